@@ -117,6 +117,16 @@ bool WantsUsage(int argc, const char* const* argv)
     return false;
 }
 
+bool WantsVersion(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] && (std::string(argv[i]) == "--version" || std::string(argv[i]) == "-version"))
+            return true;
+    return false;
+}
+
+std::string VersionLine() { return "tarvo " + VersionText() + "\n"; }
+
 std::string UsageText()
 {
     return "Usage: tarvo [options] [PROJECT.tvo]\n"
@@ -130,6 +140,7 @@ std::string UsageText()
            "  -gpu N          use the GPU with index N\n"
            "  -nogpucom       run column operations on the CPU only\n"
            "  -quitafter N    end once N frames of the window are drawn\n"
+           "  --version       print the version and end\n"
            "  --help          this text\n"
            "\n"
            "The data server it signs in to is tarvo-server (see tarvo-server --help).\n";

@@ -26,6 +26,11 @@ int32_t ReadQuitAfterFrames(int argc, const char* const* argv);
 // UsageText and ends without opening its window.
 bool WantsUsage(int argc, const char* const* argv);
 std::string UsageText();
+// "--version" (or "-version") anywhere on the line: the program prints
+// VersionLine and ends without opening its window.
+bool WantsVersion(int argc, const char* const* argv);
+// "tarvo " and the version the hub shows ("tarvo 3.5 (20250909)"), one line.
+std::string VersionLine();
 
 // The kind of failure that reached main, by the exception's type.
 enum class FailureKind { Vulkan, Runtime, Other };

@@ -5,6 +5,7 @@
 #include "app/user_AppDataIO.h"
 
 #include "core/FileEngine.h"
+#include "core/Report.h"
 #include "core/chacha20.h"
 #include "data/ByteStream.h"
 
@@ -147,6 +148,32 @@ std::string ServerLoginPathSetting()
     return EnvironmentSetting("TARVO_SERVER_LOGIN_PATH", "/?login=plindo");
 }
 
+bool ParseServerAddress(const std::string& text, std::string& host, int32_t& port)
+{
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    std::string name = text.substr(0, colon);
+    const std::string digits = text.substr(colon + 1);
+    if (name.front() == '[') {
+        if (name.size() < 3 || name.back() != ']')
+            return false;
+        name = name.substr(1, name.size() - 2);
+    } else if (name.find(':') != std::string::npos) {
+        return false; // an IPv6 address without its brackets
+    }
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const int32_t number = std::stoi(digits);
+    if (number < 1 || number > 65535)
+        return false;
+    host = name;
+    port = number;
+    return true;
+}
+
+std::string ServerAddressSetting() { return EnvironmentSetting("TARVO_SERVER_ADDRESS", ""); }
+
 void AppDataIO::UpdatePStat()
 {
     ByteStream stream;
@@ -245,6 +272,11 @@ void AppDataIO::CheckPStat()
 
 void AppDataIO::InitServerConfig()
 {
+    const std::string offered = ServerAddressSetting();
+    if (!offered.empty() && ParseServerAddress(offered, ServerHost, ServerPort))
+        ServerWSS = false;
+    else if (!offered.empty())
+        Report::Warning("TARVO_SERVER_ADDRESS is not HOST:PORT (\"" + offered + "\"): the saved server is offered");
     if (ServerHost.empty()) {
         ServerWSS = false;
         ServerHost = "localhost";

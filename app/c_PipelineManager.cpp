@@ -580,20 +580,36 @@ void PipelineManager::OnServerDisconnect(bool failed)
 
 // ---- Small services of the frame ---------------------------------------------------
 
-std::string PipelineManager::GetOSVersion(const std::string& releaseFile)
+namespace {
+
+// The value of the first line "key=value" of a release file, unquoted; empty
+// when the file or the line is missing.
+std::string ReleaseValue(const std::string& file, const std::string& key)
 {
-    std::ifstream in(releaseFile);
+    std::ifstream in(file);
     if (!in)
         return {};
     std::string line;
     for (int i = 0; i < 100 && std::getline(in, line); ++i) {
         const size_t eq = line.find('=');
-        if (line.substr(0, eq) != "DISTRIB_DESCRIPTION")
+        if (line.substr(0, eq) != key)
             continue;
         const std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
         return SLib::STR_RemoveQuotes(SLib::STR_Trim(value, " \t\n\r"));
     }
     return {};
+}
+
+} // namespace
+
+std::string PipelineManager::GetOSVersion(const std::string& releaseFile, const std::string& osReleaseFile)
+{
+    std::string description = ReleaseValue(releaseFile, "DISTRIB_DESCRIPTION");
+    // Distributions such as Debian ship no lsb-release; os-release, which
+    // every systemd-era system has, names the system too.
+    if (description.empty())
+        description = ReleaseValue(osReleaseFile, "PRETTY_NAME");
+    return description;
 }
 
 void PipelineManager::UpdateUIInputs()

@@ -132,8 +132,10 @@ public:
     void UpdateUIInputs();
     void UpdateUndoManager();
     void LogKeyState(std::string label);
-    // The operating system's description from an lsb-release file.
-    static std::string GetOSVersion(const std::string& releaseFile = "/etc/lsb-release");
+    // The operating system's description from an lsb-release file, else the
+    // pretty name of an os-release file.
+    static std::string GetOSVersion(const std::string& releaseFile = "/etc/lsb-release",
+                                    const std::string& osReleaseFile = "/etc/os-release");
 
     // The frame that a snapshot asked for now would capture.
     uint32_t SnapshotFrameIndex() const;

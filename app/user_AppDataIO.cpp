@@ -37,6 +37,17 @@ std::string VersionText()
            std::to_string(TARVO_BUILD_NUMBER) + ")";
 }
 
+std::filesystem::path ResourceFolder(const std::filesystem::path& executableFolder)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(executableFolder / "Data", ec))
+        return executableFolder;
+    const std::filesystem::path installed = executableFolder.parent_path() / "share" / "tarvo";
+    if (std::filesystem::is_directory(installed / "Data", ec))
+        return installed;
+    return executableFolder;
+}
+
 std::string VersionFolderName()
 {
     return "V" + std::to_string(TARVO_VERSION_MAJOR) + "_" + std::to_string(TARVO_VERSION_MINOR);
@@ -69,7 +80,7 @@ std::string LocalDate()
 AppDataIO::AppDataIO(const char* executablePath)
 {
     ExePath = std::filesystem::absolute(executablePath ? executablePath : "");
-    AppFolder = ExePath.parent_path();
+    AppFolder = ResourceFolder(ExePath.parent_path());
     SetADIO(this);
     SavedSettings.SyncVersionNumber();
 

@@ -43,6 +43,12 @@ const std::vector<int>& DefaultReferenceColours();
 std::string VersionText();
 // "V3_5": the version folder's name.
 std::string VersionFolderName();
+// The folder of the program's resources ("Data", "Shaders", "ServerRecipes")
+// for an executable in executableFolder: that folder itself in a build
+// folder, share/tarvo beside it once installed (bin/../share/tarvo), so an
+// unpacked package runs wherever it lies; the executable's folder when
+// neither holds "Data".
+std::filesystem::path ResourceFolder(const std::filesystem::path& executableFolder);
 // The key of "Default.theme": TARVO_PREFERENCES_KEY when set (its first 255
 // characters), else empty: the key is then the random one of the user
 // folder's "Preferences.key", readable by its owner only.
@@ -51,6 +57,13 @@ std::string PreferencesKeySetting();
 std::string ServerAuthorityFileSetting();
 // TARVO_SERVER_LOGIN_PATH when set, else "/?login=plindo".
 std::string ServerLoginPathSetting();
+// "HOST:PORT" (an IPv6 host in brackets) into its parts; false, both
+// untouched, for any other text or a port outside 1 to 65535.
+bool ParseServerAddress(const std::string& text, std::string& host, int32_t& port);
+// TARVO_SERVER_ADDRESS: the data server started for this run (scripts/run.sh
+// starts one on a free port when 9002 is another's), which the Connect page
+// offers over the saved one; empty when unset.
+std::string ServerAddressSetting();
 
 class AppDataIO {
 public:
@@ -209,6 +222,10 @@ public:
     // (0 until the bar first draws it), where the button bar's pop-ups open,
     // and the two colours the toolbar's colour pages edit (0xRRGGBB).
     float AddSlotWidth = 0;
+    // The row-label width of the sheet in each visible slot, written by the
+    // sheet panes every frame they draw, so that what lines up with a sheet
+    // can follow its zoom and its row count.
+    std::array<float, 2> RowLabelWidths{35.f, 35.f};
     std::array<float, 2> PopUpAnchor{0.f, 0.f};
     // The data sheet's column pop-ups: where the filter pop-up opens (visible
     // slot, data column, x, y), the data column whose header menu or filter
@@ -281,5 +298,13 @@ private:
     bool m_frameTimerStarted = false;
     std::chrono::system_clock::time_point m_frameTimer;
 };
+
+// Records the row-label width of the sheet drawn in a visible slot (0 or 1);
+// panes drawn outside a slot publish nothing.
+inline void PublishRowLabelWidth(int slot, float width)
+{
+    if (ADIO && slot >= 0 && slot < static_cast<int>(ADIO->RowLabelWidths.size()))
+        ADIO->RowLabelWidths[static_cast<size_t>(slot)] = width;
+}
 
 } // namespace AppCore

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // test server. Baselines in the same run: zlib's own one-call compress and a
 // memcpy of the same bytes.
 #include "server/ServerConnect.h"
-#include "server/zThread.h"
+#include "wire/zThread.h"
 #include "support/TestDataServer.h"
 
 #include <benchmark/benchmark.h>

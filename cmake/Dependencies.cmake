@@ -1,4 +1,7 @@
-# External packages, gathered in one interface target that every library links.
+# External packages. Each library folder links the packages its own sources
+# use (TARVO_PACKAGES_<folder>) and what the folders it uses bring; tarvo_deps
+# gathers every package for what needs them all (the tests' support code, the
+# fuzz build, the benchmarks).
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
@@ -7,7 +10,7 @@ find_package(simdjson REQUIRED)
 find_package(glm REQUIRED)
 find_package(glfw3 3.3 REQUIRED)
 find_package(Vulkan REQUIRED COMPONENTS glslc)
-find_package(Boost 1.74 REQUIRED COMPONENTS system regex)
+find_package(Boost 1.74 REQUIRED COMPONENTS system regex program_options)
 find_package(OpenSSL REQUIRED)
 find_package(websocketpp REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
@@ -16,22 +19,31 @@ pkg_check_modules(TRE REQUIRED IMPORTED_TARGET tre)
 pkg_check_modules(SHP REQUIRED IMPORTED_TARGET shapelib)
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
-# Only the data server links SQLite and libpq (see tarvo_link_sqlite).
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
 
-add_library(tarvo_deps INTERFACE)
-target_link_libraries(tarvo_deps INTERFACE
-  Threads::Threads ZLIB::ZLIB FastFloat::fast_float simdjson::simdjson glm::glm
-  glfw Vulkan::Headers Boost::system Boost::regex OpenSSL::SSL OpenSSL::Crypto
-  websocketpp::websocketpp
-  PkgConfig::LIBZIP PkgConfig::STB PkgConfig::TRE PkgConfig::SHP
-  PkgConfig::GTK3 ${CMAKE_DL_LIBS})
+# What every library has: the repository's include root, the build's macros,
+# threads and the dynamic loader.
+add_library(tarvo_base INTERFACE)
+target_link_libraries(tarvo_base INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
+# IMGUI_DISABLE_SSE: imgui_internal.h would otherwise pull every x86
+# intrinsics header (about a fifth of what a source that includes it parses)
+# for one static inline reciprocal square root; nothing here needs it.
+target_compile_definitions(tarvo_base INTERFACE
+  IMGUI_DISABLE_SSE
+  VULKAN_HPP_DISPATCH_LOADER_DYNAMIC=1
+  GLFW_INCLUDE_NONE
+  TARVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+  TARVO_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+  TARVO_VERSION_PATCH=${PROJECT_VERSION_PATCH})
+target_include_directories(tarvo_base INTERFACE ${PROJECT_SOURCE_DIR})
+
 # Debian ships Dear ImGui as a static archive only. With the folders built as
 # shared libraries (TARVO_SHARED_LIBS, cmake/BuildSpeed.cmake) each library
 # would take its own copy of the parts it calls, and with it its own current
 # context: there the archive's core objects become one shared library of
-# their own that every folder links.
+# their own that every folder using it links.
+add_library(tarvo_pkg_imgui INTERFACE)
 if(TARVO_SHARED_LIBS)
   list(FILTER IMGUI_LINK_LIBRARIES INCLUDE REGEX "libimgui\\.a$")
   set(imgui_objects ${CMAKE_BINARY_DIR}/imgui_objects)
@@ -47,20 +59,33 @@ if(TARVO_SHARED_LIBS)
   set_target_properties(tarvo_imgui PROPERTIES LINKER_LANGUAGE CXX)
   target_link_libraries(tarvo_imgui PRIVATE PkgConfig::STB)
   target_include_directories(tarvo_imgui INTERFACE ${IMGUI_INCLUDE_DIRS})
-  target_link_libraries(tarvo_deps INTERFACE tarvo_imgui PkgConfig::STB)
+  target_link_libraries(tarvo_pkg_imgui INTERFACE tarvo_imgui PkgConfig::STB)
 else()
-  target_link_libraries(tarvo_deps INTERFACE PkgConfig::IMGUI)
+  target_link_libraries(tarvo_pkg_imgui INTERFACE PkgConfig::IMGUI)
 endif()
-# IMGUI_DISABLE_SSE: imgui_internal.h would otherwise pull every x86
-# intrinsics header (about a fifth of what a source that includes it parses)
-# for one static inline reciprocal square root; nothing here needs it.
-target_compile_definitions(tarvo_deps INTERFACE
-  IMGUI_DISABLE_SSE
-  VULKAN_HPP_DISPATCH_LOADER_DYNAMIC=1
-  GLFW_INCLUDE_NONE
-  TARVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
-  TARVO_VERSION_MINOR=${PROJECT_VERSION_MINOR})
-target_include_directories(tarvo_deps INTERFACE ${PROJECT_SOURCE_DIR})
+
+# The packages each folder's own sources use.
+set(TARVO_PACKAGES_core FastFloat::fast_float simdjson::simdjson glm::glm PkgConfig::LIBZIP)
+set(TARVO_PACKAGES_data ZLIB::ZLIB)
+set(TARVO_PACKAGES_media PkgConfig::STB)
+set(TARVO_PACKAGES_wire ZLIB::ZLIB Boost::system OpenSSL::SSL OpenSSL::Crypto websocketpp::websocketpp)
+set(TARVO_PACKAGES_dataserver PkgConfig::SQLITE3 PkgConfig::LIBPQ OpenSSL::SSL OpenSSL::Crypto Boost::program_options
+                              Boost::system websocketpp::websocketpp)
+set(TARVO_PACKAGES_gpu glfw Vulkan::Headers tarvo_pkg_imgui)
+set(TARVO_PACKAGES_ui glfw tarvo_pkg_imgui PkgConfig::STB)
+set(TARVO_PACKAGES_app glfw Vulkan::Headers tarvo_pkg_imgui PkgConfig::STB)
+set(TARVO_PACKAGES_formula Boost::regex PkgConfig::TRE)
+set(TARVO_PACKAGES_server websocketpp::websocketpp PkgConfig::STB)
+set(TARVO_PACKAGES_interaction PkgConfig::GTK3)
+set(TARVO_PACKAGES_charts PkgConfig::SHP)
+
+add_library(tarvo_deps INTERFACE)
+target_link_libraries(tarvo_deps INTERFACE tarvo_base
+  ZLIB::ZLIB FastFloat::fast_float simdjson::simdjson glm::glm
+  glfw Vulkan::Headers Boost::system Boost::regex OpenSSL::SSL OpenSSL::Crypto
+  websocketpp::websocketpp
+  PkgConfig::LIBZIP PkgConfig::STB PkgConfig::TRE PkgConfig::SHP
+  PkgConfig::GTK3 tarvo_pkg_imgui)
 
 # websocketpp 0.8.2 (Debian 12) does not compile as C++20: its logger and
 # endpoints declare constructors and destructors with template-ids. The few
@@ -77,12 +102,4 @@ function(tarvo_websocket_cxx17)
         SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
     endif()
   endforeach()
-endfunction()
-
-# The data server's stores (SQLite, and PostgreSQL through libpq): linked to
-# its library alone, so no other folder sees either.
-function(tarvo_link_sqlite)
-  if(TARGET tarvo_dataserver)
-    target_link_libraries(tarvo_dataserver PUBLIC PkgConfig::SQLITE3 PkgConfig::LIBPQ)
-  endif()
 endfunction()

@@ -1,7 +1,18 @@
 # The library folders in dependency order: a folder may use only the folders
 # before it. The program, its tests and the fuzz build all take them from here.
-set(TARVO_FOLDERS core data gpu ui app sheets formula server media dataserver dataframe
+# wire/ holds what the program and the data server both speak (the websocket
+# wire, its compression, the secret rules). The data server stands beside the
+# program's folders: it links only the folders it names, and only tarvo-server
+# and the tests link it.
+set(TARVO_FOLDERS core data media wire gpu ui app sheets formula server dataserver dataframe
                   interaction import charts dashboards panes pages tools program)
+# The folders a folder links, where that is not every folder before it.
+set(TARVO_USES_data core)
+set(TARVO_USES_media core data)
+set(TARVO_USES_wire core data)
+set(TARVO_USES_dataserver core data media wire)
+# Folders no later folder links unless it names them.
+set(TARVO_SIDE_FOLDERS dataserver)
 # Folders split into rooms, in their order: a room may use only the rooms
 # before it (and the folders before its folder). The rooms are part of their
 # folder's one library; scripts/check_order.sh holds the sources to both orders.
@@ -9,15 +20,41 @@ set(TARVO_ROOMS_ui core text forms)
 set(TARVO_ROOMS_pages frame sheet chart map settings dashboard server app)
 set(TARVO_ROOMS_charts records base bar line pie bubble scatter venn wordcloud geo views kinds)
 
-# One static library per top-level folder, built from the sources found there.
-# A folder links every folder before it in the given order.
+# One library per top-level folder, built from the sources found there. A
+# folder links the folders it uses (TARVO_USES_<folder>, by default every
+# folder before it but the side folders) and the packages it uses
+# (TARVO_PACKAGES_<folder>, cmake/Dependencies.cmake).
+# TARVO_LIBS_UPTO_<folder>: the folder's library and all it links, later ones
+# first, for a test or tool of that folder. TARVO_PROGRAM_LIBS: every library
+# but the side folders'; TARVO_ALL_LIBS: every library.
 function(tarvo_add_libraries)
   set(kind STATIC)
   if(TARVO_SHARED_LIBS)
     set(kind SHARED)
   endif()
-  set(previous "")
+  set(built "")
+  set(program "")
   foreach(folder IN LISTS ARGN)
+    if(DEFINED TARVO_USES_${folder})
+      set(uses ${TARVO_USES_${folder}})
+    else()
+      set(uses ${program})
+    endif()
+    # The closure of what the folder uses, later folders first.
+    set(closure "")
+    foreach(used IN LISTS uses)
+      if(NOT TARGET tarvo_${used})
+        continue()
+      endif()
+      list(APPEND closure tarvo_${used} ${TARVO_LIBS_UPTO_${used}})
+    endforeach()
+    list(REMOVE_DUPLICATES closure)
+    set(ordered "")
+    foreach(lib IN LISTS built)
+      if(lib IN_LIST closure)
+        list(PREPEND ordered ${lib})
+      endif()
+    endforeach()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
          ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.c)
     list(FILTER sources EXCLUDE REGEX "/(program|dataserver)/main\\.cpp$")
@@ -29,17 +66,31 @@ function(tarvo_add_libraries)
       if(TARVO_FUZZ_IN_BUILD)
         target_compile_options(tarvo_${folder} PRIVATE -fsanitize=fuzzer-no-link)
       endif()
-      target_link_libraries(tarvo_${folder} PUBLIC tarvo_deps ${previous})
-      # libraries later in the order come first on the link line
-      list(PREPEND previous tarvo_${folder})
+      target_link_libraries(tarvo_${folder} PUBLIC tarvo_base ${TARVO_PACKAGES_${folder}} ${ordered})
+      list(APPEND built tarvo_${folder})
+      if(NOT folder IN_LIST TARVO_SIDE_FOLDERS)
+        list(APPEND program ${folder})
+      endif()
+      list(PREPEND ordered tarvo_${folder})
     endif()
-    # What a test of this folder links: the folder's library and those below.
-    set(TARVO_LIBS_UPTO_${folder} ${previous} PARENT_SCOPE)
+    set(TARVO_LIBS_UPTO_${folder} ${ordered})
+    set(TARVO_LIBS_UPTO_${folder} ${ordered} PARENT_SCOPE)
   endforeach()
-  if(NOT previous)
+  set(all "")
+  set(program_libs "")
+  foreach(lib IN LISTS built)
+    list(PREPEND all ${lib})
+    string(REGEX REPLACE "^tarvo_" "" folder ${lib})
+    if(NOT folder IN_LIST TARVO_SIDE_FOLDERS)
+      list(PREPEND program_libs ${lib})
+    endif()
+  endforeach()
+  if(NOT all)
     add_library(tarvo_empty INTERFACE)
     target_link_libraries(tarvo_empty INTERFACE tarvo_deps)
-    set(previous tarvo_empty)
+    set(all tarvo_empty)
+    set(program_libs tarvo_empty)
   endif()
-  set(TARVO_ALL_LIBS ${previous} PARENT_SCOPE)
+  set(TARVO_ALL_LIBS ${all} PARENT_SCOPE)
+  set(TARVO_PROGRAM_LIBS ${program_libs} PARENT_SCOPE)
 endfunction()

@@ -47,24 +47,30 @@ void ShareWork(size_t count, const std::function<void(size_t)>& work, size_t max
     loop->Count = count;
     loop->Work = &work;
     ch_ThreadPool* pool = TPOOL;
-    const size_t helpers = pool ? std::min({count - 1, maxHelpers, static_cast<size_t>(pool->GetNbThreads())}) : 0;
-    for (size_t h = 0; h < helpers; ++h) {
-        try {
-            (void)pool->PushJob([loop] {
-                {
-                    std::lock_guard<std::mutex> lock(loop->Mutex);
-                    if (loop->Closed)
-                        return;
-                    ++loop->Running;
-                }
-                loop->Drain();
-                std::lock_guard<std::mutex> lock(loop->Mutex);
-                --loop->Running;
-                loop->Done.notify_all();
-            });
-        } catch (const std::exception&) {
-            break; // a stopping pool takes no job: the calling thread does the rest
+    const size_t wanted = pool ? std::min({count - 1, maxHelpers, static_cast<size_t>(pool->GetNbThreads())}) : 0;
+    // On a worker the caller is one of the workers, so the pool's stand-in
+    // thread takes the place the main thread has in a loop started there.
+    const bool onWorker = pool && pool->OnWorker();
+    const size_t fromWorkers = onWorker ? std::min(wanted, static_cast<size_t>(pool->GetNbThreads() - 1)) : wanted;
+    auto helper = [loop] {
+        {
+            std::lock_guard<std::mutex> lock(loop->Mutex);
+            if (loop->Closed)
+                return;
+            ++loop->Running;
         }
+        loop->Drain();
+        std::lock_guard<std::mutex> lock(loop->Mutex);
+        --loop->Running;
+        loop->Done.notify_all();
+    };
+    try {
+        for (size_t h = 0; h < fromWorkers; ++h)
+            (void)pool->PushJob(helper);
+        if (fromWorkers < wanted)
+            pool->PushStandInJob(helper);
+    } catch (const std::exception&) {
+        // a stopping pool takes no job: the calling thread does the rest
     }
     loop->Drain();
     std::unique_lock<std::mutex> lock(loop->Mutex);

@@ -86,6 +86,7 @@ constexpr int kDoubleExpDecimalsLimit = 14;
 constexpr int kFloatExpDecimalsLimit = 5;
 constexpr int kDoubleDigitLimit = 15;
 constexpr int kFloatDigitLimit = 6;
+constexpr int kShortestPlainLimit = 24; // longest plain text a shortest double is written in
 
 template <typename T>
 std::string IntegerText(T value)
@@ -516,6 +517,15 @@ std::string STR_FromNum(float value)
 }
 
 std::string STR_Shortest(float value) { return ShortestText(value); }
+
+std::string STR_Shortest(double value)
+{
+    char buf[kShortestPlainLimit];
+    const auto res = std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::fixed);
+    if (res.ec == std::errc())
+        return std::string(buf, res.ptr);
+    return ShortestText(value);
+}
 
 std::string STR_FromNumO(double value)
 {

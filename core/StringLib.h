@@ -134,6 +134,11 @@ std::string STR_FromNum(float value);
 // The shortest text that reads back as the same float, nothing trimmed: how
 // a FLOAT cell shows the value it was given.
 std::string STR_Shortest(float value);
+// The same for a double, in plain decimal notation unless that would take
+// more than 24 characters (1e-30, 1e+300): how a BIGFLOAT cell shows and
+// exports the value it was given, with no digit the value was written
+// without.
+std::string STR_Shortest(double value);
 std::string STR_FromNumO(double value);
 // Fixed decimals, then the noise trim with minDecimals and digitLimit.
 std::string STR_FromNum(double value, int minDecimals, int decimals, int digitLimit);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/LogManager.h"
+#include "core/UsableCpus.h"
 
 ch_ThreadPool* TPOOL = nullptr;
 
@@ -12,6 +13,9 @@ void SetTPOOL(ch_ThreadPool* pool) { TPOOL = pool; }
 
 namespace {
 // Static initialisation runs on the thread that starts the process.
+// The pool whose worker this thread is.
+thread_local const ch_ThreadPool* t_workerOf = nullptr;
+
 const std::thread::id kProcessMainThread = std::this_thread::get_id();
 } // namespace
 
@@ -33,11 +37,14 @@ unsigned char ch_ThreadPool::ClampWorkerCount(unsigned requested, unsigned hardw
 
 ch_ThreadPool::ch_ThreadPool(unsigned char requested)
 {
-    unsigned char count = ClampWorkerCount(requested, std::thread::hardware_concurrency());
+    unsigned char count = ClampWorkerCount(requested, UsableCpus());
     m_nbThreads = count;
     m_idle = count;
     for (unsigned i = 0; i < count; ++i) {
-        m_workers.emplace_back([this] { ServeLoop(m_workMutex, m_workCond, m_workQueue); });
+        m_workers.emplace_back([this] {
+            t_workerOf = this;
+            ServeLoop(m_workMutex, m_workCond, m_workQueue);
+        });
         DebugTrace("Created Thread " + std::to_string(i));
     }
     m_orderedThread = std::thread([this] { ServeLoop(m_orderedMutex, m_orderedCond, m_orderedQueue); });
@@ -125,14 +132,45 @@ AppCore::AppMessage ch_ThreadPool::GetNextMsg()
     return msg;
 }
 
+bool ch_ThreadPool::OnWorker() const { return t_workerOf == this; }
+
+void ch_ThreadPool::PushStandInJob(std::function<void()> job)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_standInMutex);
+        if (m_stop.load())
+            throw std::runtime_error("PushStandInJob on stopped ThreadPool");
+        m_standInQueue.push(std::move(job));
+        if (!m_standInThread.joinable())
+            m_standInThread = std::thread([this] {
+                for (;;) {
+                    Job next;
+                    {
+                        std::unique_lock<std::mutex> lock(m_standInMutex);
+                        m_standInCond.wait(lock, [&] { return m_stop.load() || !m_standInQueue.empty(); });
+                        if (m_stop.load())
+                            return;
+                        next = std::move(m_standInQueue.front());
+                        m_standInQueue.pop();
+                    }
+                    next();
+                }
+            });
+    }
+    m_standInCond.notify_one();
+}
+
 void ch_ThreadPool::JoinThreads()
 {
     {
-        std::scoped_lock lock(m_workMutex, m_orderedMutex);
+        std::scoped_lock lock(m_workMutex, m_orderedMutex, m_standInMutex);
         m_stop = true;
     }
     m_workCond.notify_all();
     m_orderedCond.notify_all();
+    m_standInCond.notify_all();
+    if (m_standInThread.joinable())
+        m_standInThread.join();
     for (size_t i = 0; i < m_workers.size(); ++i) {
         if (m_workers[i].joinable()) {
             m_workers[i].join();
@@ -158,7 +196,10 @@ void ch_ThreadPool::DetachThreads()
 void ch_ThreadPool::AddThreads(unsigned char n)
 {
     for (unsigned i = 0; i < n; ++i) {
-        m_workers.emplace_back([this] { ServeLoop(m_workMutex, m_workCond, m_workQueue); });
+        m_workers.emplace_back([this] {
+            t_workerOf = this;
+            ServeLoop(m_workMutex, m_workCond, m_workQueue);
+        });
         DebugTrace("Created Thread " + std::to_string(i));
         std::lock_guard<std::mutex> lock(m_idleMutex);
         m_nbThreads = static_cast<unsigned char>(m_nbThreads.load() + 1);

@@ -72,6 +72,14 @@ public:
         return static_cast<unsigned char>(idle < 0 ? 0 : idle);
     }
 
+    // True on one of this pool's workers (not its ordered thread).
+    bool OnWorker() const;
+    // Runs a helper of a loop that a worker shares out, on a thread kept for
+    // that: a loop started on the main thread has the main thread and every
+    // worker, one started on a worker would have a thread fewer. Started at
+    // the first call; a stopping pool throws as PushJob does.
+    void PushStandInJob(std::function<void()> job);
+
     void JoinThreads();
     void DetachThreads();
     void AddThreads(unsigned char n);
@@ -133,6 +141,11 @@ private:
     std::condition_variable m_orderedCond;
     std::mutex m_orderedMutex;
     std::thread m_orderedThread;
+
+    std::queue<Job> m_standInQueue;
+    std::condition_variable m_standInCond;
+    std::mutex m_standInMutex;
+    std::thread m_standInThread;
 
     std::queue<Job> m_mainQueue;
     // Jobs queued by the jobs of the pass under way, and who runs it.

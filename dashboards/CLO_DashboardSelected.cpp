@@ -272,7 +272,7 @@ bool CLO_Dashboard::SetCardData(int slot, const std::string& text, int paneIndex
 {
     if (slot < 0 || slot > 2)
         return false;
-    const int index = paneIndex == -1 ? SelectedPane : paneIndex;
+    const int index = paneIndex < 0 ? SelectedPane : paneIndex;
     if (index < 0 || index >= static_cast<int>(PaneNodes.size()))
         return false;
     DPaneNode& pane = PaneNodes[index];

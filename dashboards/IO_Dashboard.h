@@ -55,10 +55,15 @@ struct PublishSnapshot {
     std::vector<int> TabTypes;
     // The project's data graph nodes (valid: rebuilt first when it was not).
     std::vector<GGNode> GraphNodes;
+    // The step code of each live and cross-linked dataframe as its editor
+    // shows it when the publish starts: the ".formula" file is written only
+    // once the user pauses, and may hold lines already gone from the editor.
+    std::unordered_map<std::string, std::string> StepCode;
     std::filesystem::path ChartFolder, DataFolder;
     // The connection as the connect page chose it.
     bool Secure = false;
     std::string Host;
+    int Port = 0;
     char ServerKind = 0;
     // The progress box is shown for this publish (the publish focus was taken).
     bool ProgressShown = false;

@@ -22,9 +22,11 @@
 #include "dashboards/PublishWarnings.h"
 #include "dataframe/DF_Graph.h"
 #include "interaction/Block_Modal_Popups.h"
+#include "interaction/DataframeEditors.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
 #include "server/ServerConnect.h"
+#include "server/ServerWebAddress.h"
 #include "sheets/SheetManager.h"
 #include "ui/core/UIStatus.h"
 
@@ -134,10 +136,14 @@ std::shared_ptr<PublishSnapshot> IO_Dashboard::TakeSnapshot(const std::string& s
         if (!graph->ValidateGraph())
             graph->BuildGraph();
         snapshot->GraphNodes = graph->Nodes;
+        for (const GGNode& node : graph->Nodes)
+            if (node.Type == GGNode::Live || node.Type == GGNode::CrossLink)
+                snapshot->StepCode[node.Name] = Blocks::DataframeEditors::GetFormulaString(node.Name);
     }
     if (SERVER) {
         snapshot->Secure = SERVER->m_secure;
         snapshot->Host = SERVER->Host();
+        snapshot->Port = SERVER->Port();
         snapshot->ServerKind = SERVER->m_serverKind.load();
     }
     if (Blocks::FocusManager* focus = Blocks::FM())
@@ -184,8 +190,8 @@ void IO_Dashboard::ImplPublishDash(std::shared_ptr<const PublishSnapshot> snapsh
 
 std::string IO_Dashboard::WebAddress(const PublishSnapshot& snapshot)
 {
-    return std::string(snapshot.Secure ? "https://" : "http://") + snapshot.Host +
-           (snapshot.ServerKind == 'A' ? "/ds/" : "/dash/") + snapshot.Group + "/" + snapshot.Name;
+    return ServerWeb::DashboardAddress(snapshot.Secure, snapshot.Host, snapshot.Port, snapshot.ServerKind,
+                                       snapshot.Group, snapshot.Name);
 }
 
 bool IO_Dashboard::ExportDash(const PublishSnapshot& snapshot, std::string& stopReason)

@@ -113,6 +113,7 @@ bool PublishWarnings::GetWarnings(const PublishSnapshot& project)
     for (size_t i = 0; i < project.TabNames.size() && i < project.TabTypes.size(); ++i)
         if (project.TabTypes[i] == Blocks::SheetManager::ChartSheet)
             ProcessChart(project.TabNames[i]);
+    ProcessWebPanes();
     m_project = nullptr;
     return WarningNumber > 1;
 }
@@ -177,6 +178,8 @@ std::string PublishWarnings::GetFormulaStr(const std::string& sheet) const
 {
     if (!m_project)
         return {};
+    if (const auto shown = m_project->StepCode.find(sheet); shown != m_project->StepCode.end())
+        return shown->second.empty() || shown->second[0] == '\0' ? std::string() : shown->second;
     const std::filesystem::path path = m_project->DataFolder / (sheet + ".formula");
     std::error_code error;
     if (!std::filesystem::exists(path, error) || error)

@@ -30,7 +30,10 @@ public:
     void ParseChartLink(const std::string& link, const std::string& sheet, const std::string& label);
     void ProcessLiveDF(const GGNode& node);
     void ProcessCrossLink(const GGNode& node);
-    // The sheet's step code, or "" when its file is missing, unreadable or empty.
+    // Panes of the published dashboard whose data is not on the server.
+    void ProcessWebPanes();
+    // The sheet's step code as the project copy holds it from its editor, else
+    // its file's; "" when that is missing, unreadable or empty.
     std::string GetFormulaStr(const std::string& sheet) const;
 
     // The one checker of the program.

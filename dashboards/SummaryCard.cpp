@@ -8,7 +8,7 @@
 #include "dashboards/DPaneNode.h"
 #include "formula/DashEval.h"
 #include "interaction/Block_ZoomManager.h"
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 #include "ui/core/UILibText.h"
 
 

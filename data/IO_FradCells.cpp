@@ -138,10 +138,12 @@ bool IsFixedWidth(int32_t base)
     return base == BaseInt || base == BaseBigInt || base == BaseFloat || base == BaseBigFloat;
 }
 
-// The plain text of a float cell, as raw cells show it.
+// The plain text of a float cell, as raw cells show it: the shortest text
+// that reads back as the stored value, so that no digit the value was given
+// without (123456.789 written as 123456.789000000004) is shown or exported.
 std::string FloatText(const NumericCell& n, int32_t base)
 {
-    return base == BaseFloat ? SLib::STR_Shortest(n.f) : SLib::STR_FromNum(n.d, 0, 12, 15);
+    return base == BaseFloat ? SLib::STR_Shortest(n.f) : SLib::STR_Shortest(n.d);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "data/MiniFrad.h"
 
 #include "core/StringLib.h"
+#include "core/UsableCpus.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,8 +13,6 @@
 #include <system_error>
 #include <thread>
 #include <type_traits>
-
-#include <sched.h>
 
 namespace fs = std::filesystem;
 
@@ -265,8 +264,7 @@ void ForEachPiece(int64_t rows, const std::function<void(int64_t, int64_t)>& che
     constexpr int64_t kPieceRows = int64_t(1) << 20;
     int64_t pieces = 1;
     if (rows >= 2 * kPieceRows) {
-        cpu_set_t allowed;
-        const int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+        const int processors = static_cast<int>(UsableCpus());
         pieces = std::clamp<int64_t>(rows / kPieceRows, 1, std::clamp(processors, 1, 16));
     }
     const auto begin = [&](int64_t piece) { return rows * piece / pieces; };

@@ -2,37 +2,20 @@
 // compute-type hook and the factory.
 #include "dataframe/DFEval.h"
 
+#include "core/UsableCpus.h"
 #include "data/IO_Tools.h"
 #include "dataframe/DFEvalCPU.h"
 #include "dataframe/RVRadixSort.h"
 
 #include <algorithm>
-#include <thread>
-
-#include <sched.h>
 
 std::unique_ptr<RVEvalCore::RVRadixSort> DFEval::RV;
-
-namespace {
-
-// The cores the process may run on: fewer than the machine has when it is
-// pinned to some, where more threads than cores only take turns.
-int UsableCores()
-{
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    if (::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
-        return CPU_COUNT(&cores);
-    return static_cast<int>(std::thread::hardware_concurrency());
-}
-
-} // namespace
 
 std::pair<int, std::unique_lock<std::timed_mutex>> DFEval::DefaultComputeType(size_t rows, int& threads)
 {
     threads = 1;
     if (rows >= ThreadedSortRows)
-        threads = std::clamp(UsableCores(), 1, MaxSortThreads);
+        threads = std::clamp(static_cast<int>(UsableCpus()), 1, MaxSortThreads);
     return {0, std::unique_lock<std::timed_mutex>()};
 }
 

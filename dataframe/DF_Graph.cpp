@@ -684,6 +684,16 @@ void GlobalGraph::ProcessLiveNode(int32_t index)
     const uint64_t ticket = ++m_ticket;
     m_liveTicket = ticket;
     const std::string name = node.Name;
+    // Code without a query (emptied, or only a CONNECT) has nothing to ask:
+    // the server is not sent an empty statement.
+    const bool anyStatement = std::any_of(parts.begin(), parts.end(), [](const std::string& part) {
+        return part.find_first_not_of(" \t\r\n;") != std::string::npos;
+    });
+    if (!anyStatement) {
+        m_liveQuery.clear();
+        FinishLiveError(name, kNothingToQuery);
+        return;
+    }
     // The user's SQL goes to the server as written; the sheet shows what was sent.
     m_liveQuery = GraphQueryText(alias, dbName, parts);
     if (TPOOL)
@@ -780,7 +790,8 @@ void GlobalGraph::FinishLiveError(const std::string& name, const std::string& me
         SetEvalDirty(index, false);
     }
     if (TPOOL)
-        TPOOL->AddMsg(AppCore::AppMessage{"TUI", "DF_UpdateOutput", {name, message + "\n" + m_liveQuery}});
+        TPOOL->AddMsg(AppCore::AppMessage{
+            "TUI", "DF_UpdateOutput", {name, m_liveQuery.empty() ? message : message + "\n" + m_liveQuery}});
     EndEvaluation();
 }
 

@@ -54,6 +54,9 @@ public:
     // Where the rebuild's scan looks recipe names up (null: the published registry).
     Blocks::ServerRecipeManager* Recipes = nullptr;
 
+    // What a live sheet's run says when its code holds no query to send.
+    static constexpr const char* kNothingToQuery = "Nothing to run: the code holds no query for the data server";
+
     // TARVO_SERVER_REPLY_TIMEOUT (seconds, 1 to 86400) when set and valid,
     // else 60 seconds.
     static std::chrono::milliseconds ReplyTimeoutSetting();

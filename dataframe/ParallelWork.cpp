@@ -13,6 +13,8 @@
 
 namespace ColumnWork {
 
+// As many on a worker as on the main thread: a loop a worker shares out gets
+// the pool's stand-in thread in the main thread's place.
 unsigned ThreadCount()
 {
     const unsigned workers = TPOOL ? TPOOL->GetNbThreads() : 0;

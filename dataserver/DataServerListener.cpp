@@ -1,8 +1,9 @@
 // The websocket listener of the data server.
 #include "dataserver/DataServerListener.h"
+#include "dataserver/WebRoutes.h"
 
-#include "server/ServerDeflate.h"
-#include "server/WebsocketWire.h"
+#include "wire/ServerDeflate.h"
+#include "wire/WebsocketWire.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -19,6 +20,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -85,6 +87,9 @@ struct Connection {
     const bool deflate; // its replies (see ListenerSettings::deflateLocal)
     std::mutex mutex;
     std::deque<std::string> waiting;
+    // The account a web browser signed in for this connection's greeting
+    // stamp; handed to the session before the requests waiting.
+    std::optional<std::string> browserSignIn;
     uint64_t waitingBytes = 0;
     bool running = false; // a worker (or a delayed reply) owns the session
     bool closed = false;
@@ -98,12 +103,16 @@ public:
     using Connections = std::map<Handle, std::shared_ptr<Connection>, std::owner_less<Handle>>;
 
     Engine(ServerCore& core, ListenerSettings settings)
-        : m_core(core), m_settings(std::move(settings)), m_pool(size_t(std::max(1, m_settings.workers)))
+        : m_core(core), m_settings(std::move(settings)), m_pool(size_t(std::max(1, m_settings.workers))),
+          m_web(core, m_settings.webFolders.page.empty() && m_settings.webFolders.libraries.empty()
+                          ? DefaultWebFolders()
+                          : m_settings.webFolders)
     {
     }
 
     ~Engine() override
     {
+        m_core.SetBrowserSignInHook(nullptr);
         m_pool.join();
     }
 
@@ -143,6 +152,13 @@ public:
                 }
                 return true;
             });
+            // Pages for web browsers on the same endpoint and scheme, bounded
+            // as the websocket is: the connection cap, a small request body
+            // and the library's bound on the request head.
+            m_server.set_max_http_body_size(kMaxFormBytes);
+            m_server.set_http_handler([this](Handle hdl) { Http(hdl); });
+            m_core.SetBrowserSignInHook(
+                [this](const std::string& stamp, const std::string& user) { return BrowserSignedIn(stamp, user); });
             m_server.set_open_handler([this](Handle hdl) { Open(hdl); });
             m_server.set_close_handler([this](Handle hdl) { Closed(hdl); });
             m_server.set_fail_handler([this](Handle hdl) { Closed(hdl); });
@@ -233,11 +249,91 @@ private:
         }
         const bool deflate = m_settings.deflateLocal || !IsLoopbackAddress(address);
         auto connection = std::make_shared<Connection>(m_core, address, deflate);
+        std::string greeting = connection->session.Greeting();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_connections[hdl] = connection;
+            m_stamps[connection->session.LoginStamp()] = hdl;
         }
-        Send(hdl, connection->session.Greeting(), connection->deflate, ec);
+        Send(hdl, std::move(greeting), connection->deflate, ec);
+    }
+
+    // A browser signed in with a greeting's stamp: that connection's session
+    // takes the sign-in in its turn on a worker.
+    bool BrowserSignedIn(const std::string& stamp, const std::string& user)
+    {
+        Handle hdl;
+        std::shared_ptr<Connection> connection;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto it = m_stamps.find(stamp);
+            if (stamp.empty() || it == m_stamps.end())
+                return false;
+            hdl = it->second;
+            m_stamps.erase(it);
+            auto found = m_connections.find(hdl);
+            if (found == m_connections.end())
+                return false;
+            connection = found->second;
+        }
+        bool start = false;
+        {
+            std::lock_guard<std::mutex> lock(connection->mutex);
+            if (connection->closed || connection->session.SignedIn())
+                return false;
+            connection->browserSignIn = user;
+            start = !connection->running;
+            connection->running = true;
+        }
+        if (start)
+            boost::asio::post(m_pool, [this, hdl, connection] { Work(hdl, connection); });
+        return true;
+    }
+
+    void Http(Handle hdl)
+    {
+        websocketpp::lib::error_code ec;
+        auto con = m_server.get_con_from_hdl(hdl, ec);
+        if (ec || !con)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stopping || m_connections.size() + m_httpBusy >= m_settings.maxConnections) {
+                con->set_status(websocketpp::http::status_code::service_unavailable);
+                con->set_body("The server is busy: try again in a moment.\n");
+                return;
+            }
+            ++m_httpBusy;
+        }
+        HttpRequest request;
+        request.method = con->get_request().get_method();
+        request.target = con->get_request().get_uri();
+        request.cookie = con->get_request_header("Cookie");
+        request.body = con->get_request_body();
+        boost::system::error_code bec;
+        request.address = con->get_raw_socket().remote_endpoint(bec).address().to_string();
+        request.secure = std::is_same_v<Config, TlsConfig>;
+        con->defer_http_response();
+        // The store is asked on a worker, never on the network thread.
+        boost::asio::post(m_pool, [this, con, request] {
+            auto response = std::make_shared<HttpResponse>(m_web.Serve(request));
+            auto finish = [this, con, response] {
+                con->set_status(websocketpp::http::status_code::value(response->status));
+                for (const auto& [key, value] : response->headers)
+                    con->append_header(key, value);
+                if (con->get_request().get_method() != "HEAD")
+                    con->set_body(std::move(response->body));
+                con->send_http_response();
+                std::lock_guard<std::mutex> lock(m_mutex);
+                --m_httpBusy;
+            };
+            if (response->delay.count() > 0) {
+                auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(), response->delay);
+                timer->async_wait([timer, finish](const boost::system::error_code&) { finish(); });
+            } else {
+                boost::asio::post(m_server.get_io_service(), finish);
+            }
+        });
     }
 
     void Closed(Handle hdl)
@@ -250,6 +346,9 @@ private:
                 return;
             connection = it->second;
             m_connections.erase(it);
+            auto stamp = m_stamps.find(connection->session.LoginStamp());
+            if (stamp != m_stamps.end() && !stamp->second.owner_before(hdl) && !hdl.owner_before(stamp->second))
+                m_stamps.erase(stamp);
         }
         {
             std::lock_guard<std::mutex> lock(connection->mutex);
@@ -303,6 +402,16 @@ private:
     {
         while (true) {
             std::string payload;
+            std::optional<std::string> browserUser;
+            {
+                std::lock_guard<std::mutex> lock(connection->mutex);
+                browserUser.swap(connection->browserSignIn);
+            }
+            if (browserUser) {
+                Reply reply = connection->session.BrowserSignedIn(*browserUser);
+                Deliver(hdl, *connection, reply);
+                continue;
+            }
             {
                 std::lock_guard<std::mutex> lock(connection->mutex);
                 if (connection->closed || connection->waiting.empty()) {
@@ -382,6 +491,9 @@ private:
     uint16_t m_port = 0;
     std::mutex m_mutex;
     Connections m_connections;
+    std::map<std::string, Handle> m_stamps; // greeting stamps of connections not signed in
+    size_t m_httpBusy = 0;                  // web requests being answered
+    WebSite m_web;
     bool m_stopping = false;
     std::shared_ptr<boost::asio::steady_timer> m_stopTimer;
     std::unique_ptr<boost::asio::signal_set> m_signals;

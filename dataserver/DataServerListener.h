@@ -8,6 +8,7 @@
 #pragma once
 
 #include "dataserver/RequestHandler.h"
+#include "dataserver/WebRoutes.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,8 @@ struct ListenerSettings {
     // Replies to a peer on this computer cross no network and go as they
     // are; set, they are deflated as for any other peer.
     bool deflateLocal = false;
+    // Where the web pages' files come from; both empty: DefaultWebFolders().
+    WebFolders webFolders;
 };
 
 // A plain listener may face only this computer: secrets travel in the clear.

@@ -58,6 +58,17 @@ struct DashboardEntry {
     std::string group, name;
 };
 
+// One signed-in session of an account: a browser's or the program's. Many
+// per account, so a sign-in elsewhere never ends another; only the digest
+// of its token is kept.
+struct SessionRecord {
+    std::string digest;
+    int64_t userId = -1;
+    std::string userName; // the account as it was named at the sign-in
+    char kind = 'B';      // 'B' a browser, 'P' the program
+    int64_t created = 0, expires = 0; // seconds since 1970
+};
+
 class Store {
 public:
     virtual ~Store() = default;
@@ -94,6 +105,16 @@ public:
                               const std::vector<DashboardFile>& files, std::string& error) = 0;
     virtual std::vector<DashboardEntry> Dashboards() = 0;
     virtual bool GetDashboard(const std::string& group, const std::string& name, std::string& document) = 0;
+    // One file published beside a dashboard ("geo" or "asset"), by its exact name.
+    virtual bool GetDashboardFile(const std::string& group, const std::string& name, const std::string& kind,
+                                  const std::string& file, std::string& bytes) = 0;
+
+    // ---- Sessions ----
+    // Adds a session and drops every one that has expired.
+    virtual bool AddSession(const SessionRecord& session, std::string& error) = 0;
+    // The session of that digest while it has not expired at now.
+    virtual bool FindSession(const std::string& digest, int64_t now, SessionRecord& session) = 0;
+    virtual bool RemoveSession(const std::string& digest) = 0;
 
     // ---- Accounts ----
     virtual std::vector<UserRecord> Users() = 0;

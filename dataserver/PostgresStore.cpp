@@ -176,6 +176,12 @@ CREATE TABLE tarvo.reader_logins(role TEXT PRIMARY KEY, password TEXT NOT NULL);
 CREATE TABLE tarvo.issued_ids(kind TEXT PRIMARY KEY, last BIGINT NOT NULL);
 INSERT INTO tarvo.issued_ids(kind, last) SELECT 'user', max(id) FROM tarvo.users HAVING count(*) > 0;
 )",
+    // Signed-in sessions, many per account, kept as digests.
+    R"(
+CREATE TABLE tarvo.sessions(
+  digest TEXT PRIMARY KEY, user_id BIGINT NOT NULL, user_name TEXT NOT NULL, kind TEXT NOT NULL,
+  created BIGINT NOT NULL, expires BIGINT NOT NULL);
+)",
 };
 
 // The plain PostgreSQL type of a base type; Tarvo's other types are domains over it.
@@ -1385,6 +1391,61 @@ bool PostgresStore::GetDashboard(const std::string& group, const std::string& na
         return false;
     document = rows[0][0];
     return true;
+}
+
+bool PostgresStore::GetDashboardFile(const std::string& group, const std::string& name, const std::string& kind,
+                                     const std::string& file, std::string& bytes)
+{
+    const auto rows = Select("SELECT bytes FROM tarvo.dashboard_files WHERE grp = $1 AND name = $2 AND kind = $3 "
+                             "AND file = $4",
+                             {group, name, kind, file}, true);
+    if (rows.size() != 1)
+        return false;
+    bytes = rows[0][0];
+    return true;
+}
+
+// ---- Sessions -----------------------------------------------------------------------
+
+bool PostgresStore::AddSession(const SessionRecord& session, std::string& error)
+{
+    return WithConnection(
+        [&](PGconn* db, std::string& why) {
+            return Do(db, "DELETE FROM tarvo.sessions WHERE expires <= $1", why, {Number(session.created)}) &&
+                   Do(db,
+                      "INSERT INTO tarvo.sessions(digest, user_id, user_name, kind, created, expires) "
+                      "VALUES($1, $2, $3, $4, $5, $6) ON CONFLICT (digest) DO NOTHING",
+                      why,
+                      {Text(session.digest), Number(session.userId), Text(session.userName),
+                       Text(std::string(1, session.kind)), Number(session.created), Number(session.expires)});
+        },
+        error);
+}
+
+bool PostgresStore::FindSession(const std::string& digest, int64_t now, SessionRecord& session)
+{
+    const auto rows = Select("SELECT digest, user_id, user_name, kind, created, expires FROM tarvo.sessions "
+                             "WHERE digest = $1 AND expires > $2",
+                             {digest, std::to_string(now)}, false);
+    if (rows.size() != 1 || rows[0].size() != 6)
+        return false;
+    session.digest = rows[0][0];
+    session.userId = std::strtoll(rows[0][1].c_str(), nullptr, 10);
+    session.userName = rows[0][2];
+    session.kind = rows[0][3].empty() ? 'B' : rows[0][3][0];
+    session.created = std::strtoll(rows[0][4].c_str(), nullptr, 10);
+    session.expires = std::strtoll(rows[0][5].c_str(), nullptr, 10);
+    return true;
+}
+
+bool PostgresStore::RemoveSession(const std::string& digest)
+{
+    std::string error;
+    return WithConnection(
+        [&](PGconn* db, std::string& why) {
+            return Do(db, "DELETE FROM tarvo.sessions WHERE digest = $1", why, {Text(digest)});
+        },
+        error);
 }
 
 // ---- Accounts -----------------------------------------------------------------------

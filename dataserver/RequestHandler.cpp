@@ -1,13 +1,15 @@
 // The requests of the program, answered from the store.
 #include "dataserver/RequestHandler.h"
+#include "dataserver/ServerLog.h"
 #include "dataserver/TableThumbnails.h"
+#include "dataserver/WebSessions.h"
 
 #include "core/chacha20.h"
 #include "data/ByteStream.h"
 #include "data/ColumnTypes.h"
 #include "data/IO_Datetimes.h"
 #include "data/MiniFrad.h"
-#include "server/ServerSecrets.h"
+#include "wire/ServerSecrets.h"
 
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
@@ -198,7 +200,7 @@ std::string Session::Greeting()
     m_loginStamp = ServerSecrets::StampText(NowNanoseconds());
     ByteStream status;
     status.AddString("Func", "STAT");
-    status.AddUInt8("H", 1);
+    status.AddUInt8("H", m_core.settings().browserSignIn ? 2 : 1);
     status.AddString("A", kServerKind);
     status.AddString("V", std::to_string(TARVO_VERSION_MAJOR) + "." + std::to_string(TARVO_VERSION_MINOR));
     status.AddString("W", m_loginText);
@@ -229,10 +231,12 @@ Reply Session::Handle(std::string_view payload, bool binary)
         // An unreachable store is said as such, not as a refused sign-in or
         // an empty list.
         const std::string unavailable = m_core.store().TakeUnavailable();
+        Log::StoreState(unavailable);
         if (!unavailable.empty())
             return Reply{ErrorReply(msid, unavailable)};
         return reply;
     } catch (const std::exception& e) {
+        Log::RequestFailed(m_user.name, func, e.what());
         return Reply{ErrorReply(msid, std::string("The server could not answer: ") + e.what())};
     }
 }
@@ -302,28 +306,49 @@ Reply Session::SignIn(const std::string& msid, ByteStream& request)
         OPENSSL_cleanse(password.data(), password.size());
     } else if (h == 201) {
         name = Text(request, "E");
-        const std::string cookie = Text(request, "C");
-        accepted = !cookie.empty() && store.FindUserByEmail(name, user) && !user.cookieHash.empty() &&
-                   user.cookieHash.size() == TokenDigest(cookie).size() &&
-                   CRYPTO_memcmp(user.cookieHash.data(), TokenDigest(cookie).data(), user.cookieHash.size()) == 0;
+        accepted = ProgramCookieUser(store, name, Text(request, "C"), user);
     }
     if (!accepted) {
         m_signedIn = false;
+        Log::SignInRefused(name, m_address, h == 101 ? "wrong name or password" : h == 201 ? "unknown e-mail or cookie" : "no credentials");
         return Reply{ErrorReply(msid, kSignInRefused), m_core.throttle().Failed(name, m_address)};
     }
     m_core.throttle().Succeeded(name, m_address);
-    const std::string cookie = RandomText(40);
-    user.cookieHash = TokenDigest(cookie);
-    user.lastSignIn = int64_t(std::time(nullptr));
+    Reply reply = SignedIn(msid, std::move(user));
+    // The cookie is replaced by the one this sign-in hands out.
+    if (h == 201 && m_signedIn)
+        CloseSession(store, Text(request, "C"));
+    return reply;
+}
+
+Reply Session::BrowserSignedIn(const std::string& userName)
+{
+    UserRecord user;
+    if (m_signedIn || !m_core.store().FindUser(userName, user))
+        return {};
+    return SignedIn({}, std::move(user));
+}
+
+Reply Session::SignedIn(const std::string& msid, UserRecord user)
+{
+    Store& store = m_core.store();
+    // The program's cookie is a session of its own: a sign-in on another
+    // computer opens another and leaves this one's valid.
     std::string error;
+    const std::string cookie = OpenSession(store, user, 'P', error);
+    if (cookie.empty())
+        return Reply{ErrorReply(msid, "The sign-in could not be recorded: " + error)};
+    user.lastSignIn = int64_t(std::time(nullptr));
     if (!store.SaveUser(user, error))
         return Reply{ErrorReply(msid, "The sign-in could not be recorded: " + error)};
     m_user = user;
     m_signedIn = true;
+    Log::SignedIn(user.name, m_address, h == 101 ? "password" : "cookie");
 
     ByteStream status;
     status.AddString("Func", "STAT");
-    status.AddString("MSID", msid);
+    if (!msid.empty())
+        status.AddString("MSID", msid);
     status.AddUInt8("H", 0);
     status.AddString("A", kServerKind);
     status.AddString("V", std::to_string(TARVO_VERSION_MAJOR) + "." + std::to_string(TARVO_VERSION_MINOR));
@@ -490,7 +515,7 @@ Reply Session::Table(const std::string& func, const std::string& msid, ByteStrea
     MiniFrad result;
     std::string error;
     if (!m_core.store().Query(group, statement, limits, result, error))
-        return Reply{ErrorReply(msid, error)};
+        return Reply{ErrorReply(msid, Log::FailedStatement(m_user.name, group, error, statement))};
     // The image cells come back pointing at thumbnails made from the files
     // their upload sent.
     const std::vector<std::string> thumbs =
@@ -516,8 +541,10 @@ Reply Session::UploadPiece(const std::string& msid, ByteStream& request)
     if (!rows.Load(&request, true))
         return Reply{ErrorReply(msid, "The rows of the upload do not read")};
     std::string error;
+    const auto began = std::chrono::steady_clock::now();
     if (!m_core.store().WriteTable(group, table, rows, overwrite, error))
         return Reply{ErrorReply(msid, error)};
+    Log::UploadFinished(m_user.name, group, table, rows.NbRows, request.GetStreamSize(), std::chrono::steady_clock::now() - began);
     return Reply{Acknowledgement("UDF", msid)};
 }
 
@@ -580,9 +607,11 @@ Reply Session::UploadStream(const std::string& msid, ByteStream& request)
 
     // The whole stream is here: the table becomes visible in one transaction.
     const fs::path file = staged.file;
+    const auto began = staged.began;
     m_staged.erase(it);
     std::string error;
     bool written = false;
+    int64_t rowCount = 0;
     {
         ByteStream stream(true);
         MiniFrad rows;
@@ -590,10 +619,12 @@ Reply Session::UploadStream(const std::string& msid, ByteStream& request)
             error = "The uploaded table does not read";
         else
             written = m_core.store().WriteTable(group, table, rows, true, error);
+        rowCount = rows.NbRows;
     }
     fs::remove(file, ec);
     if (!written)
         return Reply{ErrorReply(msid, error)};
+    Log::UploadFinished(m_user.name, group, table, rowCount, total, std::chrono::steady_clock::now() - began);
     return Reply{Acknowledgement("WDF", msid)};
 }
 
@@ -686,6 +717,7 @@ Reply Session::Publish(const std::string& msid, ByteStream& request)
     std::string error;
     if (!m_core.store().PutDashboard(group, name, document, files, error))
         return Reply{ErrorReply(msid, error)};
+    Log::Published(m_user.name, group, name);
     return Reply{Acknowledgement("PDA", msid)};
 }
 
@@ -840,6 +872,7 @@ Reply Session::ChangeUserTable(const std::string& msid, ByteStream& request)
     }
     if (!m_core.store().ChangeUsers(save, drop, error))
         return Reply{ErrorReply(msid, error)};
+    Log::AccountsChanged(m_user.name, save, drop.size());
     // The signed-in account may have changed itself (its name, say).
     for (const UserRecord& user : save)
         if (user.id == m_user.id)

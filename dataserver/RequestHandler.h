@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +29,9 @@ struct ServerSettings {
     QueryLimits limits;
     uint64_t maxUploadBytes = uint64_t(64) << 30; // one "WDF" stream file
     size_t maxThumbnailSheets = 64;               // sprite sheets sent with one table
+    // The program signs in through the web browser (its sign-in of kind 2)
+    // instead of asking for a user name and password itself.
+    bool browserSignIn = false;
 };
 
 // What the server shares between its connections.
@@ -37,10 +42,26 @@ public:
     const ServerSettings& settings() const { return m_settings; }
     SignInThrottle& throttle() { return m_throttle; }
 
+    // Who hands a browser's sign-in to the program's connection waiting with
+    // that greeting stamp (the listener): true when one waited.
+    using BrowserSignInHook = std::function<bool(const std::string& stamp, const std::string& userName)>;
+    void SetBrowserSignInHook(BrowserSignInHook hook)
+    {
+        std::lock_guard<std::mutex> lock(m_hookMutex);
+        m_browserSignIn = std::move(hook);
+    }
+    bool CompleteBrowserSignIn(const std::string& stamp, const std::string& userName)
+    {
+        std::lock_guard<std::mutex> lock(m_hookMutex);
+        return m_browserSignIn && m_browserSignIn(stamp, userName);
+    }
+
 private:
     Store& m_store;
     ServerSettings m_settings;
     SignInThrottle m_throttle;
+    std::mutex m_hookMutex;
+    BrowserSignInHook m_browserSignIn;
 };
 
 struct Reply {
@@ -63,6 +84,9 @@ public:
     std::string Greeting();
     // One received message. Never throws for any bytes.
     Reply Handle(std::string_view payload, bool binary);
+    // The account signed in in a web browser with this connection's stamp:
+    // the connection becomes signed in and the reply tells the program so.
+    Reply BrowserSignedIn(const std::string& userName);
 
     bool SignedIn() const { return m_signedIn; }
     // The sign-in key texts of the greeting, for tests that encipher as the program does.
@@ -74,6 +98,8 @@ public:
 private:
     Reply Dispatch(const std::string& func, const std::string& msid, ByteStream& request);
     Reply SignIn(const std::string& msid, ByteStream& request);
+    // Records the sign-in of the account and says so to the program.
+    Reply SignedIn(const std::string& msid, UserRecord user);
     Reply Tables(const std::string& msid, ByteStream& request);
     Reply Table(const std::string& func, const std::string& msid, ByteStream& request);
     Reply UploadPiece(const std::string& msid, ByteStream& request);
@@ -96,6 +122,7 @@ private:
     struct Staged {
         std::filesystem::path file;
         uint64_t total = 0, received = 0;
+        std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
     };
 
     ServerCore& m_core;

@@ -4,6 +4,7 @@
 #include "core/StringLib.h"
 #include "dataserver/Accounts.h"
 #include "dataserver/PostgresStore.h"
+#include "dataserver/ServerLog.h"
 #include "dataserver/SqliteStore.h"
 
 #include <openssl/evp.h>
@@ -11,13 +12,15 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <istream>
+#include <iostream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 
@@ -25,275 +28,53 @@ namespace DataServer {
 
 namespace fs = std::filesystem;
 
-fs::path DefaultDataFolder()
-{
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        return fs::path(xdg) / "tarvo-server";
-    const char* home = std::getenv("HOME");
-    return fs::path(home && *home ? home : ".") / ".local" / "share" / "tarvo-server";
-}
-
-std::string UsageText()
-{
-    return "Usage: tarvo-server [options]\n"
-           "       tarvo-server --add-user NAME [--access viewer|editor|admin] [--groups LIST] [--email ADDRESS]\n"
-           "       tarvo-server --set-password NAME   (reads the new password from standard input)\n"
-           "\n"
-           "The data server of Tarvo: keeps uploaded tables, dashboards and accounts in SQLite\n"
-           "files in one data folder (or in a PostgreSQL database, with --store) and answers\n"
-           "the program's requests over websockets.\n"
-           "\n"
-           "Options:\n"
-           "  --data DIR            data folder (default: " + DefaultDataFolder().string() + ")\n"
-           "  --config FILE         settings file of lines \"key = value\" with these options'\n"
-           "                        names (store, port, cert, max-rows, self-signed = true, ...);\n"
-           "                        without it DIR/tarvo-server.conf is read when there is one;\n"
-           "                        the command line wins over the file\n"
-           "  --store URI           keep tables, accounts and dashboards in PostgreSQL instead:\n"
-           "                        postgresql://USER@HOST:PORT/DATABASE (the login needs\n"
-           "                        CREATEROLE: it makes a reader login per group, which the\n"
-           "                        database must let connect; DIR still holds uploads in\n"
-           "                        progress and TLS)\n"
-           "  --store-connections N database connections the server keeps (default 8)\n"
-           "  --listen ADDRESS      address to listen on (default 127.0.0.1); any address but\n"
-           "                        this computer's own needs TLS\n"
-           "  --port N              port (default 9002; 0 picks a free one)\n"
-           "  --cert FILE           TLS certificate chain (PEM)\n"
-           "  --key FILE            TLS private key (PEM)\n"
-           "  --self-signed         make (once) and use a self-signed pair in DIR/tls\n"
-           "  --alias NAME          the connection name the program lists (default tarvo)\n"
-           "  --max-rows N          rows one query may return (default 10000000)\n"
-           "  --max-seconds S       time one query may run (default 30)\n"
-           "  --max-result-mb N     result size of one query (default 1024)\n"
-           "  --max-message-mb N    size of one incoming message (default 256)\n"
-           "  --max-upload-mb N     size of one uploaded table stream (default 65536)\n"
-           "  --max-connections N   connections at once (default 256)\n"
-           "  --workers N           threads that run requests (default 4)\n"
-           "  --help                this text\n"
-           "\n"
-           "On the first start the server makes the account \"admin\" with a random password,\n"
-           "prints it once and writes it to DIR/admin-password.txt (readable only by you).\n";
-}
-
 namespace {
 
-bool Number(const std::string& text, uint64_t& value)
-{
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 18)
-        return false;
-    value = std::stoull(text);
-    return true;
-}
-
-} // namespace
-
-namespace {
-
-// The words of the command line into options, without the checks of the
-// whole (ParseOptions makes those once the settings file is read too).
-bool ParseWords(const std::vector<std::string>& arguments, ServerOptions& options, std::string& error)
-{
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& option = arguments[i];
-        if (option == "--help" || option == "-h") {
-            options.command = ServerOptions::Command::Help;
-            continue;
-        }
-        if (option == "--self-signed") {
-            options.selfSigned = true;
-            continue;
-        }
-        static const std::vector<std::string> kValued = {
-            "--data",          "--listen",         "--port",          "--cert",       "--key",
-            "--alias",         "--max-rows",       "--max-seconds",   "--max-result-mb", "--max-message-mb",
-            "--max-upload-mb", "--max-connections", "--workers",      "--add-user",   "--set-password",
-            "--access",        "--groups",         "--email",         "--store",      "--store-connections",
-            "--config"};
-        if (std::find(kValued.begin(), kValued.end(), option) == kValued.end()) {
-            error = "Unknown option: " + option;
-            return false;
-        }
-        if (i + 1 >= arguments.size()) {
-            error = option + " needs a value";
-            return false;
-        }
-        const std::string& value = arguments[++i];
-        uint64_t n = 0;
-        const auto number = [&](uint64_t low, uint64_t high) {
-            if (Number(value, n) && n >= low && n <= high)
-                return true;
-            error = option + " takes a number from " + std::to_string(low) + " to " + std::to_string(high);
-            return false;
-        };
-        if (option == "--data")
-            options.dataFolder = value;
-        else if (option == "--config")
-            options.settingsFile = value;
-        else if (option == "--store") {
-            if (!IsPostgresLocation(value)) {
-                error = "--store takes a postgresql:// connection string (SQLite in --data is the default)";
-                return false;
-            }
-            options.store = value;
-        } else if (option == "--store-connections") {
-            if (!number(1, 1000))
-                return false;
-            options.storeConnections = int(n);
-        }
-        else if (option == "--listen")
-            options.listener.address = value;
-        else if (option == "--port") {
-            if (!number(0, 65535))
-                return false;
-            options.listener.port = uint16_t(n);
-        } else if (option == "--cert")
-            options.listener.certificateFile = value;
-        else if (option == "--key")
-            options.listener.keyFile = value;
-        else if (option == "--alias")
-            options.server.alias = value;
-        else if (option == "--max-rows") {
-            if (!number(1, 1'000'000'000'000))
-                return false;
-            options.server.limits.maxRows = int64_t(n);
-        } else if (option == "--max-seconds") {
-            if (!number(1, 86'400))
-                return false;
-            options.server.limits.maxTime = std::chrono::seconds(n);
-        } else if (option == "--max-result-mb") {
-            if (!number(1, 1 << 20))
-                return false;
-            options.server.limits.maxBytes = n << 20;
-        } else if (option == "--max-message-mb") {
-            if (!number(1, 4000))
-                return false;
-            options.listener.maxMessageBytes = n << 20;
-        } else if (option == "--max-upload-mb") {
-            if (!number(1, 1 << 24))
-                return false;
-            options.server.maxUploadBytes = n << 20;
-        } else if (option == "--max-connections") {
-            if (!number(1, 100'000))
-                return false;
-            options.listener.maxConnections = size_t(n);
-        } else if (option == "--workers") {
-            if (!number(1, 256))
-                return false;
-            options.listener.workers = int(n);
-        } else if (option == "--add-user") {
-            options.command = ServerOptions::Command::AddUser;
-            options.userName = value;
-        } else if (option == "--set-password") {
-            options.command = ServerOptions::Command::SetPassword;
-            options.userName = value;
-        } else if (option == "--access")
-            options.access = value;
-        else if (option == "--groups")
-            options.groups = value;
-        else if (option == "--email")
-            options.email = value;
+// The server's log for one run: stamped lines on standard error at the
+// chosen level; the console as it was once the run ends.
+class ConsoleLog {
+public:
+    explicit ConsoleLog(Report::Level level) : m_level(Report::ConsoleLevel())
+    {
+        Report::SetConsoleLevel(level);
+        Report::SetConsoleStamp(true);
     }
-    return true;
-}
-
-} // namespace
-
-bool ParseOptions(const std::vector<std::string>& arguments, ServerOptions& options, std::string& error)
-{
-    if (!ParseWords(arguments, options, error))
-        return false;
-    if (options.listener.certificateFile.empty() != options.listener.keyFile.empty()) {
-        error = "--cert and --key go together";
-        return false;
+    ~ConsoleLog()
+    {
+        Report::SetConsoleLevel(m_level);
+        Report::SetConsoleStamp(false);
     }
-    return true;
-}
 
-// ---- The settings file ----------------------------------------------------------------
+private:
+    Report::Level m_level;
+};
 
-namespace {
-
-// A file written on another system may end its lines with \r.
-std::string Trimmed(const std::string& text) { return SLib::STR_Trim(text, " \t\r"); }
-
-} // namespace
-
-bool ReadSettingsFile(const fs::path& file, bool chosen, ServerOptions& options, std::string& error)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "The settings file " + file.string() + " cannot be read";
-        return false;
+// "PID PORT" of the serving process in its data folder while it serves, so
+// that a script can tell this folder's server from anything else that
+// answers on a port. Removed on a clean stop; a killed server's file names
+// a process that is gone.
+class RunningFile {
+public:
+    RunningFile(fs::path file, uint16_t port) : m_file(std::move(file))
+    {
+        m_text = std::to_string(::getpid()) + " " + std::to_string(port) + "\n";
+        std::ofstream(m_file, std::ios::trunc) << m_text;
     }
-    // What the command line holds for a serving run; the account commands
-    // stay on the command line, and only a file named with --config may
-    // move the data folder (the default one lies inside it).
-    static const std::vector<std::string> kKeys = {
-        "store",   "store-connections", "listen",        "port",           "cert",          "key",
-        "alias",   "max-rows",          "max-seconds",   "max-result-mb",  "max-message-mb", "max-upload-mb",
-        "max-connections", "workers",   "self-signed",   "data"};
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        const std::string at = file.string() + " line " + std::to_string(number) + ": ";
-        const std::string text = Trimmed(line);
-        if (text.empty() || text[0] == '#')
-            continue;
-        const size_t equals = text.find('=');
-        if (equals == std::string::npos) {
-            error = at + "expected KEY = VALUE, found \"" + text + "\"";
-            return false;
-        }
-        const std::string key = Trimmed(text.substr(0, equals));
-        std::string value = Trimmed(text.substr(equals + 1));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
-        if (std::find(kKeys.begin(), kKeys.end(), key) == kKeys.end() || (key == "data" && !chosen)) {
-            error = at + "unknown setting \"" + key + "\"" +
-                    (key == "data" ? " (the data folder's own settings file cannot move the data folder)" : "");
-            return false;
-        }
-        if (value.empty()) {
-            error = at + key + " needs a value";
-            return false;
-        }
-        std::vector<std::string> words;
-        if (key == "self-signed") {
-            if (value != "true" && value != "false") {
-                error = at + "self-signed is true or false";
-                return false;
-            }
-            options.selfSigned = value == "true";
-            continue;
-        }
-        words = {"--" + key, value};
-        std::string why;
-        if (!ParseWords(words, options, why)) {
-            error = at + (why.rfind("--", 0) == 0 ? why.substr(2) : why);
-            return false;
-        }
-    }
-    return true;
-}
-
-bool LoadOptions(const std::vector<std::string>& arguments, ServerOptions& options, std::string& error)
-{
-    ServerOptions given;
-    if (!ParseWords(arguments, given, error))
-        return false;
-    fs::path file = given.settingsFile;
-    const bool chosen = !file.empty();
-    if (!chosen) {
-        file = (given.dataFolder.empty() ? DefaultDataFolder() : given.dataFolder) / kSettingsFile;
+    ~RunningFile()
+    {
+        std::ifstream in(m_file);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::error_code ec;
-        if (given.command == ServerOptions::Command::Help || !fs::exists(file, ec))
-            return ParseOptions(arguments, options, error);
+        if (text == m_text)
+            fs::remove(m_file, ec);
     }
-    // The file first, the command line over it.
-    options = ServerOptions();
-    return ReadSettingsFile(file, chosen, options, error) && ParseOptions(arguments, options, error);
-}
+
+private:
+    fs::path m_file;
+    std::string m_text;
+};
+
+} // namespace
 
 // ---- The self-signed pair -------------------------------------------------------------
 
@@ -366,13 +147,18 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
     ServerOptions options;
     std::string error;
     if (!LoadOptions(arguments, options, error)) {
-        err << "tarvo-server: " << error << "\n" << UsageText();
+        err << "tarvo-server: " << error << " (tarvo-server --help lists the options)\n";
         return 2;
     }
     if (options.command == ServerOptions::Command::Help) {
         out << UsageText();
         return 0;
     }
+    if (options.command == ServerOptions::Command::Version) {
+        out << VersionText();
+        return 0;
+    }
+    ConsoleLog log(options.logLevel);
     const fs::path folder = options.dataFolder.empty() ? DefaultDataFolder() : options.dataFolder;
     std::unique_ptr<Store> opened;
     if (options.store.empty()) {
@@ -398,9 +184,14 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
         err << "tarvo-server: " << error << "\n";
         return 1;
     }
-    if (!firstPassword.empty())
+    // Shown only to a person at a terminal: a service's output goes to a
+    // journal that others may read.
+    if (!firstPassword.empty() && &out == &std::cout && ::isatty(STDOUT_FILENO))
         out << "First start: sign in as \"" << kAdministrator << "\" with the password " << firstPassword
             << "\n(also written to " << (folder / kPasswordFile).string() << ")\n";
+    else if (!firstPassword.empty())
+        out << "First start: sign in as \"" << kAdministrator << "\" with the password in "
+            << (folder / kPasswordFile).string() << " (readable only by its owner)\n";
 
     if (options.command == ServerOptions::Command::AddUser) {
         UserRecord user;
@@ -429,6 +220,7 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
         }
         out << "Added " << user.name << " (" << AccessName(user.access) << ") with the password " << password
             << "\n";
+        Log::AccountsChanged("", {user}, 0);
         return 0;
     }
     if (options.command == ServerOptions::Command::SetPassword) {
@@ -450,6 +242,7 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
             return 1;
         }
         out << "The password of " << user.name << " is set" << (chosen ? " to " + password : std::string()) << "\n";
+        Log::AccountsChanged("", {user}, 0);
         return 0;
     }
 
@@ -481,12 +274,17 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
         return 1;
     }
     listener.WatchSignals();
+    const RunningFile running(folder / kRunningFile, listener.Port());
     const std::string& address = options.listener.address;
     out << "tarvo-server listening on " << (secure ? "wss://" : "ws://")
         << (address.find(':') != std::string::npos ? "[" + address + "]" : address) << ":"
         << listener.Port() << " (data in " << (options.store.empty() ? folder.string() : std::string("PostgreSQL"))
         << ")" << std::endl;
+    const std::string version = VersionText();
+    Report::Info("started: " + version.substr(0, version.size() - 1) + " on port " + std::to_string(listener.Port()) +
+                 (secure ? " with TLS" : "") + ", data in " + (options.store.empty() ? folder.string() : "PostgreSQL"));
     listener.Run(true);
+    Report::Info("stopped");
     out << "tarvo-server stopped" << std::endl;
     return 0;
 }

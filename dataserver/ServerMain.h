@@ -3,6 +3,7 @@
 // ServerMain.
 #pragma once
 
+#include "core/Report.h"
 #include "dataserver/DataServerListener.h"
 #include "dataserver/RequestHandler.h"
 
@@ -14,11 +15,12 @@
 namespace DataServer {
 
 struct ServerOptions {
-    enum class Command { Serve, Help, AddUser, SetPassword };
+    enum class Command { Serve, Help, Version, AddUser, SetPassword };
     Command command = Command::Serve;
     std::filesystem::path dataFolder; // empty: DefaultDataFolder()
     std::filesystem::path settingsFile; // of --config
-    std::string store;                // empty: SQLite in dataFolder; else a postgresql:// connection string
+    std::string store;                // empty: SQLite in dataFolder; else libpq's connection string
+    std::filesystem::path storePasswordFile; // its password, read into store by ParseOptions
     int storeConnections = 8;
     ListenerSettings listener;
     ServerSettings server;
@@ -27,14 +29,21 @@ struct ServerOptions {
     std::string access = "editor";     // of --add-user
     std::string groups = "main";       // of --add-user
     std::string email;                 // of --add-user
+    Report::Level logLevel = Report::Level::Info;
 };
 
 // $XDG_DATA_HOME/tarvo-server, else ~/.local/share/tarvo-server.
 std::filesystem::path DefaultDataFolder();
 std::string UsageText();
-// False with a reason for an option that does not read.
+std::string VersionText();
+// False with a reason for an option that does not read. The options come
+// from one table (dataserver/ServerOptions.cpp), as --name VALUE or
+// --name=VALUE; a store password file is read into the store's connection
+// string here.
 bool ParseOptions(const std::vector<std::string>& arguments, ServerOptions& options, std::string& error);
 
+// "PID PORT" of the server serving from the data folder, while it does.
+inline constexpr const char* kRunningFile = "tarvo-server.pid";
 // The settings file the data folder may hold, read when no --config names one.
 inline constexpr const char* kSettingsFile = "tarvo-server.conf";
 // Lines "key = value" ('#' starts a comment) with the command line's option

@@ -197,6 +197,9 @@ CREATE TABLE IF NOT EXISTS dashboard_files(
 CREATE TABLE IF NOT EXISTS assets(
   grp TEXT NOT NULL, path TEXT NOT NULL, kind TEXT NOT NULL, tbl TEXT NOT NULL, bytes BLOB NOT NULL,
   PRIMARY KEY(grp, path, kind));
+CREATE TABLE IF NOT EXISTS sessions(
+  digest TEXT PRIMARY KEY, user_id INTEGER NOT NULL, user_name TEXT NOT NULL, kind TEXT NOT NULL,
+  created INTEGER NOT NULL, expires INTEGER NOT NULL);
 )";
 
 }
@@ -659,6 +662,70 @@ bool SqliteStore::GetDashboard(const std::string& group, const std::string& name
         return false;
     document = select.Blob(0);
     return true;
+}
+
+bool SqliteStore::GetDashboardFile(const std::string& group, const std::string& name, const std::string& kind,
+                                   const std::string& file, std::string& bytes)
+{
+    std::lock_guard<std::mutex> lock(m_metaMutex);
+    Statement select(m_meta, "SELECT bytes FROM dashboard_files WHERE grp = ? AND name = ? AND kind = ? AND file = ?");
+    select.Bind(1, group);
+    select.Bind(2, name);
+    select.Bind(3, kind);
+    select.Bind(4, file);
+    if (!select || select.Step() != SQLITE_ROW)
+        return false;
+    bytes = select.Blob(0);
+    return true;
+}
+
+// ---- Sessions -------------------------------------------------------------------------
+
+bool SqliteStore::AddSession(const SessionRecord& session, std::string& error)
+{
+    std::lock_guard<std::mutex> lock(m_metaMutex);
+    Statement expired(m_meta, "DELETE FROM sessions WHERE expires <= ?");
+    expired.Bind(1, session.created);
+    Statement add(m_meta, "INSERT OR REPLACE INTO sessions(digest, user_id, user_name, kind, created, expires) "
+                          "VALUES(?,?,?,?,?,?)");
+    add.Bind(1, session.digest);
+    add.Bind(2, session.userId);
+    add.Bind(3, session.userName);
+    add.Bind(4, std::string(1, session.kind));
+    add.Bind(5, session.created);
+    add.Bind(6, session.expires);
+    if (!expired.Run() || !add.Run()) {
+        error = sqlite3_errmsg(m_meta);
+        return false;
+    }
+    return true;
+}
+
+bool SqliteStore::FindSession(const std::string& digest, int64_t now, SessionRecord& session)
+{
+    std::lock_guard<std::mutex> lock(m_metaMutex);
+    Statement select(m_meta, "SELECT digest, user_id, user_name, kind, created, expires FROM sessions "
+                             "WHERE digest = ? AND expires > ?");
+    select.Bind(1, digest);
+    select.Bind(2, now);
+    if (!select || select.Step() != SQLITE_ROW)
+        return false;
+    session.digest = select.Text(0);
+    session.userId = select.Int(1);
+    session.userName = select.Text(2);
+    const std::string kind = select.Text(3);
+    session.kind = kind.empty() ? 'B' : kind[0];
+    session.created = select.Int(4);
+    session.expires = select.Int(5);
+    return true;
+}
+
+bool SqliteStore::RemoveSession(const std::string& digest)
+{
+    std::lock_guard<std::mutex> lock(m_metaMutex);
+    Statement remove(m_meta, "DELETE FROM sessions WHERE digest = ?");
+    remove.Bind(1, digest);
+    return remove && remove.Run();
 }
 
 // ---- Accounts -------------------------------------------------------------------------

@@ -39,6 +39,12 @@ public:
                       const std::vector<DashboardFile>& files, std::string& error) override;
     std::vector<DashboardEntry> Dashboards() override;
     bool GetDashboard(const std::string& group, const std::string& name, std::string& document) override;
+    bool GetDashboardFile(const std::string& group, const std::string& name, const std::string& kind,
+                          const std::string& file, std::string& bytes) override;
+
+    bool AddSession(const SessionRecord& session, std::string& error) override;
+    bool FindSession(const std::string& digest, int64_t now, SessionRecord& session) override;
+    bool RemoveSession(const std::string& digest) override;
 
     std::vector<UserRecord> Users() override;
     bool FindUser(const std::string& name, UserRecord& user) override;

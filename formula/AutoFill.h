@@ -10,7 +10,7 @@
 
 #include "formula/ReferenceAdjust.h"
 #include "sheets/CellParser.h"
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 
 namespace Blocks {
 

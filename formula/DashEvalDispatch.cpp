@@ -197,8 +197,14 @@ template <typename T> bool DashEval::EvalNumeric(int node, std::vector<T>& args,
             resultKind = KindText;
             resultText = SLib::STR_FromNum(a) + SLib::STR_FromNum(b);
         } else if (op == "^") {
+            const double base = static_cast<double>(a), power = static_cast<double>(b);
+            const double value = std::pow(base, power);
+            // A power too large for a double, or one without a real value
+            // ((-8)^0.5, 0^-1), is no number to show or compute with.
+            if (!std::isfinite(value) && std::isfinite(base) && std::isfinite(power))
+                return Fail(ETypes::Num);
             resultKind = KindDouble;
-            resultDouble = std::pow(static_cast<double>(a), static_cast<double>(b));
+            resultDouble = value;
         } else if (IsComparison(op)) {
             resultKind = KindText;
             resultText = Compare(op, a, b) ? "TRUE" : "FALSE";

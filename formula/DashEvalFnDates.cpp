@@ -106,13 +106,10 @@ bool DashEval::EDATE(int node, double& out)
         return Fail(ETypes::Value);
     if (!(std::fabs(months) < 120000))
         return Fail(ETypes::Num);
-    const double whole = std::trunc(months);
-    date.ShiftMonths(whole);
-    // A day the target month does not have is its last day: 31 January plus
-    // one month is the end of February.
-    date.day = std::min(date.day, IO_Datetimes::DateTime::DaysInMonth(date.month, date.IsLeapYear()));
-    if (months != whole)
-        date.ShiftDays((months - whole) * IO_Datetimes::DateTime::DaysInMonth(date.month, date.IsLeapYear()));
+    // The day of the month is kept as it is: a day the target month does not
+    // have runs over into the next month, so 31 January plus one month is
+    // 3 March in a common year.
+    date.ShiftMonths(months);
     date.ToExcelTime(out);
     return true;
 }

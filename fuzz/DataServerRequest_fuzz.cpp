@@ -3,7 +3,7 @@
 // to one signed in as the administrator over a scratch store. Any reply must
 // be an envelope that reads, carries "Func" and the request's "MSID"; no
 // input may crash the server or leave a statement able to write.
-// Fuzz sources: dataserver media server formula sheets app ui gpu data core
+// Fuzz sources: dataserver wire media data core
 #include "data/ByteStream.h"
 #include "dataserver/RequestHandler.h"
 #include "dataserver/SqliteStore.h"

@@ -2,7 +2,7 @@
 // value and a code separated by a zero byte; both are rendered, summarised and
 // decoded, and a code must render the same text twice.
 // Fuzz sources: sheets/FormatCode.cpp sheets/FormatCells.cpp sheets/FormatDecoder.cpp core data
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 #include "sheets/FormatDecoder.h"
 
 #include <cstdio>

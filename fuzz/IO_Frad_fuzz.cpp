@@ -7,7 +7,7 @@
 #include "data/ColumnTypes.h"
 #include "data/FradSeams.h"
 #include "data/IO_Frad.h"
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -11,7 +11,7 @@
 #include "data/IO_Frad.h"
 #include "data/MiniFrad.h"
 #include "sheets/DataSConfig.h"
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
 #include "sheets/TileCache.h"

@@ -4,7 +4,7 @@
 // they were; one that is taken must leave a sheet whose files hold the
 // reply's cells and which opens through the stored reader and the in-memory
 // table with the reply's rows.
-// Fuzz sources: dataframe server formula sheets app ui gpu data core
+// Fuzz sources: dataframe server wire formula sheets app ui gpu data core
 #include "data/ByteStream.h"
 #include "data/MiniFrad.h"
 #include "dataframe/DF_Connect.h"

@@ -107,6 +107,30 @@ void SetComputeAppFolder(const std::filesystem::path& folder)
     FolderSetting() = folder;
 }
 
+namespace {
+std::filesystem::path& CacheFolderSetting()
+{
+    static std::filesystem::path folder;
+    return folder;
+}
+} // namespace
+
+std::filesystem::path ComputeCacheFolder()
+{
+    {
+        std::lock_guard<std::mutex> lock(FolderMutex());
+        if (!CacheFolderSetting().empty())
+            return CacheFolderSetting();
+    }
+    return ComputeAppFolder() / "Cache";
+}
+
+void SetComputeCacheFolder(const std::filesystem::path& folder)
+{
+    std::lock_guard<std::mutex> lock(FolderMutex());
+    CacheFolderSetting() = folder;
+}
+
 std::mutex& ComputeLock()
 {
     static std::mutex lock;
@@ -637,7 +661,7 @@ void COM_PipelineBase::UsePipelines(uint32_t subgroupSize, const std::vector<std
 
 VkOwner<VkPipelineCache> COM_PipelineBase::GetPipelineCache(const std::string& name)
 {
-    const std::filesystem::path path = ComputeAppFolder() / "Cache" / (name + ".pipe");
+    const std::filesystem::path path = ComputeCacheFolder() / (name + ".pipe");
     std::vector<unsigned char> bytes;
     std::error_code error;
     if (std::filesystem::exists(path, error)) {
@@ -670,7 +694,7 @@ VkOwner<VkPipelineCache> COM_PipelineBase::GetPipelineCache(const std::string& n
 bool COM_PipelineBase::SavePipelineCache(const std::string& name, VkPipelineCache cache)
 {
     const std::vector<uint8_t> data = vk::Device(Device()).getPipelineCacheData(cache);
-    const std::filesystem::path folder = ComputeAppFolder() / "Cache";
+    const std::filesystem::path folder = ComputeCacheFolder();
     const std::filesystem::path path = folder / (name + ".pipe");
     std::error_code error;
     std::filesystem::create_directory(folder, error);

@@ -34,6 +34,10 @@ uint32_t DataTypeSize(DataTypes type);
 // The working directory is never used.
 std::filesystem::path ComputeAppFolder();
 void SetComputeAppFolder(const std::filesystem::path& folder);
+// Where pipeline caches are kept: ComputeAppFolder()/"Cache" unless set (an
+// installed program's resources are read-only: its caches go to the user).
+std::filesystem::path ComputeCacheFolder();
+void SetComputeCacheFolder(const std::filesystem::path& folder);
 
 // Every GPU column operation holds this lock while it drives kernels: the
 // kernels are single instances shared by every sheet.

@@ -72,6 +72,14 @@ public:
     std::pair<uint64_t, uint64_t> GetRange(unsigned long firstRow, unsigned long lastRow, bool withoutNewline);
     uint64_t GetLineStart(unsigned long offset, int newlineType);
 
+    // Whether the last indexed row is the empty one after a final line break:
+    // it is counted in m_nbRows, but a file written the usual way holds no
+    // such row, so it is not shown.
+    bool EndsWithEmptyRow() const
+    {
+        return m_nbRows > 1 && m_nbRows == m_lineStarts.size() && m_lineStarts.back() == m_inSize;
+    }
+
     // A user-facing line about the last load: why it failed, or that the last
     // quote never closes. Empty when there is nothing to say.
     const std::string& Message() const { return m_message; }

@@ -2,17 +2,17 @@
 #include "import/ImportSections.h"
 
 #include "core/SharedWork.h"
+#include "core/UsableCpus.h"
 
 #include <algorithm>
 #include <exception>
-#include <thread>
 #include <vector>
 
 namespace Blocks {
 
 int DefaultSectionCount()
 {
-    const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+    const int hardware = static_cast<int>(UsableCpus());
     return hardware > 3 ? hardware - 2 : 1;
 }
 

@@ -99,12 +99,14 @@ void ImportSheet::SetSpanData()
         m_importData.NbCols = m_csv.m_nbColumns;
         m_importData.NbRows = m_csv.m_nbRows;
         ColCount = long(m_csv.m_nbColumns);
-        RowCount = long(m_csv.m_nbRows);
+        // The empty row after a final line break stays counted (the
+        // diagnostic skips it) but is not drawn as a row of the file.
+        RowCount = long(m_csv.m_nbRows) - (m_csv.EndsWithEmptyRow() ? 1 : 0);
         m_importData.ColTypes.resize(size_t(ColCount), -1);
         m_importData.ColSizes.resize(size_t(ColCount), 0);
-        if (m_importData.RowFlags.size != uint64_t(RowCount) && !m_fullLoadRunning) {
-            m_importData.RowFlags.Resize(uint64_t(RowCount));
-            std::fill_n(m_importData.RowFlags.data, RowCount, 0);
+        if (m_importData.RowFlags.size != m_csv.m_nbRows && !m_fullLoadRunning) {
+            m_importData.RowFlags.Resize(m_csv.m_nbRows);
+            std::fill_n(m_importData.RowFlags.data, m_csv.m_nbRows, 0);
         }
         if (m_importData.HeaderRow >= 0 && uint64_t(m_importData.HeaderRow) < m_csv.m_nbRows && !m_fullLoadRunning) {
             m_importData.ColNames = m_csv.GetRow(uint64_t(m_importData.HeaderRow), false);

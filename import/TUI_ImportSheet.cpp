@@ -135,7 +135,8 @@ ImportSheet* ImportSheet::Find()
 }
 
 const char* const ImportSheet::kSignInNeeded =
-    "Importing needs a signed-in data server: connect to one from Get Data, then import again";
+    "Importing needs a signed-in data server: connect and sign in on the Connect page, and the import goes on by "
+    "itself";
 const char* const ImportSheet::kUploadConnectionLost =
     "Upload Failed: the connection to the data server closed before the table was stored";
 

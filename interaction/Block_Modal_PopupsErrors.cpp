@@ -10,6 +10,7 @@
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/InteractionLayer.h"
 #include "sheets/SheetManager.h"
+#include "ui/core/InputStateData.h"
 #include "ui/core/UIClock.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UIImages.h"
@@ -201,7 +202,11 @@ void DrawCrashPopUp(float width, float height)
 
     FocusManager* focus = FM();
     const bool yes = PopUpButton(x0 + w - 89, y0 + h - 34, 80, 25, "Yes", kPrimaryButton);
-    const bool no = !yes && PopUpButton(x0 + w - 178, y0 + h - 34, 80, 25, "No", kSecondaryButton);
+    // Escape answers as "No" does: the box is a question, and every other
+    // question of the program is dismissed with it.
+    const UILib::InputStateData* in = UILib::UILibIS;
+    const bool escaped = in && in->keyState == UILib::UIEdgeDown && in->key == 256;
+    const bool no = !yes && (PopUpButton(x0 + w - 178, y0 + h - 34, 80, 25, "No", kSecondaryButton) || escaped);
     if (!yes && !no)
         return;
     if (focus) {

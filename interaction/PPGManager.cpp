@@ -195,6 +195,7 @@ void PPGManager::BuildHitRects()
 
 void PPGManager::PreRenderSetup()
 {
+    escapeClosedPage = false;
     const int previousHit = mouseHitPage;
     mouseHitPage = -1;
     toTopList.clear();
@@ -252,6 +253,7 @@ void PPGManager::PreRenderSetup()
         for (int i = static_cast<int>(m_pages.size()); i-- > 0;)
             if (!m_pages[static_cast<size_t>(i)].closing) {
                 CancelPPG(i, "Escape");
+                escapeClosedPage = true;
                 break;
             }
     }

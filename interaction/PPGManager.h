@@ -70,6 +70,9 @@ public:
     // belongs to that page (to its field, or to nothing when no field takes
     // it), never to the sheet behind it, until the next press elsewhere.
     bool KeysBelongToAPage() const;
+    // This frame's Escape closed a page: it is spent, and the sheets behind
+    // keep their selection.
+    bool EscapeClosedAPage() const { return escapeClosedPage; }
 
     // Requests, carried out at the end of the frame.
     void MovePPGToTop(int i);
@@ -147,6 +150,7 @@ private:
     bool removeFloatingRequested = false;
     int dragFromPage = -1;
     std::string pressedPage; // the name of the page the last press landed on
+    bool escapeClosedPage = false;
     int activePage = -1;
     std::string activePageName;
     glm::vec2 activePageOffset{0.0f, 0.0f};

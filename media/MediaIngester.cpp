@@ -6,6 +6,7 @@
 
 #include "core/LogManager.h"
 #include "core/StringLib.h"
+#include "core/UsableCpus.h"
 #include "core/ch_ThreadPool.h"
 #include "core/ch_Tools.h"
 #include "media/ImageFiles.h"
@@ -432,7 +433,7 @@ void MediaIngester::RunPackingJobs(uint64_t n)
 {
     auto run = std::make_shared<MediaPackingRun>();
     run->ranges = JobRanges(n, settings.spritesPerSheet,
-                            hardwareThreads ? hardwareThreads : std::thread::hardware_concurrency());
+                            hardwareThreads ? hardwareThreads : UsableCpus());
     DebugTrace("    Running multiple threads: " + std::to_string(run->ranges.size()));
     std::exception_ptr pushError;
     // The calling thread takes ranges too, so one fewer job is pushed.

@@ -16,7 +16,7 @@
 #include "panes/WorkSheet.h"
 #include "sheets/Block_LinkSel.h"
 #include "sheets/CellParts.h"
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 #include "sheets/FormatDecoder.h"
 #include "sheets/SheetManager.h"
 #include "ui/core/UIInput.h"

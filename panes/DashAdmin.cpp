@@ -19,7 +19,7 @@
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/SheetGridDraw.h"
 #include "server/ServerConnect.h"
-#include "server/ServerSecrets.h"
+#include "wire/ServerSecrets.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UILibText.h"

@@ -17,6 +17,7 @@
 #include "core/StringLib.h"
 #include "core/ch_FileSystem.h"
 #include "core/ch_ThreadPool.h"
+#include "data/ColumnTypes.h"
 #include "dataframe/DF_Graph.h"
 #include "formula/Coordinate.h"
 #include "formula/DashEval.h"
@@ -27,6 +28,7 @@
 #include "sheets/DataSConfig.h"
 #include "sheets/SheetManager.h"
 #include "ui/core/UILibContext.h"
+#include "ui/core/UILibText.h"
 #include "ui/core/UIStatus.h"
 
 namespace AppCore {
@@ -176,6 +178,15 @@ void DataSheet::SyncFromConfig()
     RowCount = long(c.NbRows);
     RowHeight = ZoomScale * c.RowHeight;
     c.ColumnWidths.resize(size_t(ColCount), 150.0);
+    // A date-time with its fraction is wider than the default column: drawn
+    // there it breaks at the column's edge. A column still at the default
+    // width gets the width its text needs (once: the width is kept).
+    if (UILib::UILibCTX) {
+        const double fitted = WidthForText(UILib::UIGetTextDim("0000-00-00 00:00:00.000000", 0).x);
+        for (size_t g = 0; g < c.ColumnWidths.size() && g < c.ColTypes.size(); ++g)
+            if (c.ColTypes[g] == TypeDatetime && c.ColumnWidths[g] == 150.0 && fitted > 150.0)
+                c.ColumnWidths[g] = fitted;
+    }
     bool media = false;
     for (long i = 0; i < ColCount; ++i) {
         const size_t g = size_t(StoredColumn(i));

@@ -128,6 +128,10 @@ public:
 
     // The texts of the card a sheet without columns shows, for the tab bar's sheet names.
     static std::vector<DataSheetCardLine> EmptySheetCard(const std::vector<std::string>& tabNames);
+    // The card of a live sheet without a table: its bar has Run, not Recipes.
+    static std::vector<DataSheetCardLine> EmptyLiveSheetCard();
+    // The card this sheet shows while it has no columns.
+    std::vector<DataSheetCardLine> EmptyCard() const;
 
     // A live sheet's table requested from the data server: while the reply
     // is awaited its card says it is loading; a refused request, an
@@ -163,6 +167,9 @@ public:
     void SyncDimensions();
     void UpdateViewDim();
     double FitColumnToContent(int64_t column);
+    // The column width, in unzoomed pixels, that shows a text of the given
+    // drawn width on one line.
+    double WidthForText(float widest) const;
     // The stored column behind a shown position.
     long StoredColumn(long shown) const;
 

@@ -13,6 +13,7 @@
 #include "interaction/ChartInput.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
+#include "interaction/PPGManager.h"
 #include "interaction/SheetGridDraw.h"
 #include "panes/CellInput.h"
 #include "sheets/DataSConfig.h"
@@ -262,6 +263,11 @@ double DataSheet::FitColumnToContent(int64_t column)
         Frad.GetFormattedCell(r, uint64_t(column), text, colour);
         widest = std::max(widest, UILib::UIGetTextDim(text, 0).x);
     }
+    return WidthForText(widest);
+}
+
+double DataSheet::WidthForText(float widest) const
+{
     const double s = std::floor((Config ? Config->RowHeight : 20.0) / 17.0);
     if (s <= 0)
         return widest > 0 ? 1000 : 30;
@@ -298,8 +304,10 @@ void DataSheet::UpdateEvents()
     if (!fm)
         return;
     if (isActive && fm->HasFocus(Blocks::FocusEscape)) {
-        // A running column job keeps the selection it works on.
-        if (JobStatus.load() == 0)
+        // A running column job keeps the selection it works on, and an
+        // Escape that closed a page was the page's.
+        const Blocks::PPGManager* pages = Blocks::PPGM();
+        if (JobStatus.load() == 0 && !(pages && pages->EscapeClosedAPage()))
             SD_ResetSel();
         return;
     }
@@ -350,6 +358,7 @@ void DataSheet::DrawSheet()
 {
     TipShown = false;
     SyncDimensions();
+    PublishRowLabelWidth(visibleSlot, float(RowLabelWidth));
     UpdateViewDim();
     UpdateFocus();
     UpdateEvents();
@@ -403,6 +412,20 @@ std::vector<DataSheetCardLine> DataSheet::EmptySheetCard(const std::vector<std::
     lines.push_back({80, 60, "Click \"Recipes\" Above To Get Started", false});
     lines.push_back({115, 60, "Why Use A Dataframe?  Quick Data Science Recipes", false});
     return lines;
+}
+
+std::vector<DataSheetCardLine> DataSheet::EmptyLiveSheetCard()
+{
+    return {{35, 40, "Empty Table", true}, {80, 60, "Click \"Run\" Above To Query The Data Server", false}};
+}
+
+std::vector<DataSheetCardLine> DataSheet::EmptyCard() const
+{
+    if (const LiveLoad* live = Config ? LiveLoadOf(Config->Name) : nullptr)
+        return LiveLoadCard(*live);
+    if (IsLive)
+        return EmptyLiveSheetCard();
+    return EmptySheetCard(ADIO ? ADIO->SavedSettings.TabNames : std::vector<std::string>());
 }
 
 namespace {
@@ -464,10 +487,7 @@ void DataSheet::DrawEmptySheet()
     UILib::UIDrawBBOutline(card, 0xCCCCCC, 1);
     const int title = Blocks::GridFont(Blocks::GetFontInd(0, 1, 6));
     const int body = Blocks::GridFont(Blocks::GetFontInd(0, 0, 3));
-    const std::vector<std::string> noTabs;
-    const LiveLoad* live = Config ? LiveLoadOf(Config->Name) : nullptr;
-    for (const DataSheetCardLine& line :
-         live ? LiveLoadCard(*live) : EmptySheetCard(ADIO ? ADIO->SavedSettings.TabNames : noTabs))
+    for (const DataSheetCardLine& line : EmptyCard())
         UILib::UIAddTextWithFontBB(UILib::GetBB(x, y0 + line.top, 500, line.height), line.text,
                                    line.title ? 0xB3B3B3 : 0x999999, line.title ? title : body, {0.5f, 0.5f});
     ImGui::PopClipRect();

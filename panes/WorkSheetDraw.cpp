@@ -216,6 +216,7 @@ void WorkSheet::DrawSheet()
         SetSpanData();
     State.RowLabelWidth = BaseLabelWidth * m_zoom;
     State.HeaderHeight = BaseHeaderHeight * m_zoom;
+    PublishRowLabelWidth(visibleSlot, float(State.RowLabelWidth));
     if (!Evaluated)
         SyncEvalUpdate();
     UpdateEvents();
@@ -259,8 +260,10 @@ void WorkSheet::UpdateEvents()
         input->rightState == UILib::UIEdgeNone && input->keyState == UILib::UIEdgeNone && !input->keyHeld &&
         tiles->HasModifiedTiles())
         SaveWorksheet();
-    if (isActive && focus && focus->HasFocus(900)) {
-        Blocks::WS_ResetSel(State);
+    const Blocks::PPGManager* pages = Blocks::PPGM();
+    if (isActive && focus && focus->HasFocus(Blocks::FocusEscape)) {
+        if (!(pages && pages->EscapeClosedAPage()))
+            Blocks::WS_ResetSel(State);
         return;
     }
     State.ScrollToEnd.clear();
@@ -275,10 +278,13 @@ void WorkSheet::UpdateEvents()
         State.SyncDim(true);
         return;
     }
-    // Keys typed into a page's text field are the field's; only a chart
-    // input, whose references are picked in the cells, shares them.
+    // Keys typed into a page's text field are the field's, and so are those
+    // typed after a press on an open page that no field takes (Return over
+    // Format Cells' General code); only a chart input, whose references are
+    // picked in the cells, shares them.
     const Blocks::ChartInput* chart = Blocks::CHI();
-    const bool pageTyping = focus && focus->HasFocus(7) && !(chart && chart->IsFocused());
+    const bool pageTyping = ((focus && focus->HasFocus(7)) || (pages && pages->KeysBelongToAPage())) &&
+                            !(chart && chart->IsFocused());
     if (isActive && !pageTyping && Blocks::WS_UpdateLinkHotKeys(State))
         return;
     if (isActive && !pageTyping && Blocks::WS_UpdateSelHotKeys(State))

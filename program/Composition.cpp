@@ -15,6 +15,7 @@
 #include "core/LogManager.h"
 #include "core/Report.h"
 #include "core/ch_CmdExec.h"
+#include "core/UsableCpus.h"
 #include "core/ch_ThreadPool.h"
 #include "dashboards/CDR_Dashboard.h"
 #include "pages/frame/ColorThemePages.h"
@@ -60,7 +61,7 @@
 #include "panes/Overlay.h"
 #include "panes/WorkSheet.h"
 #include "sheets/Block_LinkSel.h"
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 #include "sheets/Multi_CellChange.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
@@ -634,8 +635,12 @@ void InstallServices(AppCore::AppDataIO& hub)
     AppCore::GpuHub().MemoryMappedFiles = hub.UseMemoryMap;
     Blocks::ServerRecipeManager::SetThumbnails(&RecipeThumbnails());
     InstallMediaSettings(hub);
-    // Compute shaders and pipeline caches lie below the program's own folder.
+    // Compute shaders and pipeline caches lie below the program's own folder;
+    // an installed program's folder is not the user's to write, so its caches
+    // go to the user's version folder.
     AppCore::SetComputeAppFolder(hub.AppFolder);
+    if (hub.AppFolder != hub.ExePath.parent_path())
+        AppCore::SetComputeCacheFolder(hub.VersionFolder / "Cache");
     // The recalculation tells the worksheet panes what it wrote; cell
     // commands refresh the pane of their sheet.
     DASHEVAL::DashEvalLoop::ELoop().announce = [](const std::vector<Blocks::Coordinate>& cells) {
@@ -810,8 +815,9 @@ void Program::Start(int argc, const char* const* argv)
     m_server = std::make_unique<ServerConnect>();
     SetSERVER(m_server.get());
 
-    // Workers: one fewer than the hardware threads, passed as an 8-bit count.
-    const unsigned hardware = std::thread::hardware_concurrency();
+    // Workers: one fewer than the processors the process may use, passed as
+    // an 8-bit count.
+    const unsigned hardware = UsableCpus();
     m_pool = std::make_unique<ch_ThreadPool>(static_cast<unsigned char>(hardware > 1 ? hardware - 1 : 1));
     SetTPOOL(m_pool.get());
 
@@ -1101,6 +1107,10 @@ int RunMain(int argc, char** argv)
         // The answer the user asked for, on standard output as a program's
         // help is; it reports nothing.
         std::fputs(AppCore::UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (AppCore::WantsVersion(argc, argv)) {
+        std::fputs(AppCore::VersionLine().c_str(), stdout);
         return 0;
     }
     Program program;

@@ -5,6 +5,9 @@
 # only itself and the rooms before it. Every source of such a folder lives in
 # one of its rooms. tests/<folder> mirrors its folder and is held to the same
 # order; its support/ sub-folder, if any, ranks with the folder's first room.
+# A folder that names the folders it links (TARVO_USES_<folder>) includes only
+# those, and a side folder (TARVO_SIDE_FOLDERS) is included only by a folder
+# that names it; tests, which may drive any folder below theirs, are exempt.
 # Prints each include against the order and fails when there is one.
 #   bash scripts/check_order.sh [REPOSITORY]
 set -euo pipefail
@@ -15,7 +18,7 @@ lists=cmake/TarvoLibraries.cmake
 
 # The set(...) lists of the cmake file as "NAME word word ..." lines.
 sets=$(awk '
-  /^[ \t]*set\(TARVO_(FOLDERS|ROOMS_[A-Za-z0-9_]+)[ \t\n]/ { open = 1; line = "" }
+  /^[ \t]*set\(TARVO_(FOLDERS|SIDE_FOLDERS|ROOMS_[A-Za-z0-9_]+|USES_[A-Za-z0-9_]+)[ \t\n]/ { open = 1; line = "" }
   open { line = line " " $0; if ($0 ~ /\)/) { open = 0; gsub(/set\(|\)|#.*$/, "", line); print line } }
 ' "$lists")
 folders=$(echo "$sets" | awk '$1 == "TARVO_FOLDERS" { $1 = ""; print }')
@@ -43,6 +46,12 @@ done
     m = split(sets, lines, "\n")
     for (i = 1; i <= m; i++) {
       k = split(lines[i], w, " ")
+      if (w[1] == "TARVO_SIDE_FOLDERS") { for (j = 2; j <= k; j++) side[w[j]] = 1; continue }
+      if (w[1] ~ /^TARVO_USES_/) {
+        folder = substr(w[1], 12); named[folder] = 1
+        for (j = 2; j <= k; j++) uses[folder, w[j]] = 1
+        continue
+      }
       if (w[1] !~ /^TARVO_ROOMS_/) continue
       folder = substr(w[1], 13)
       rooms[folder] = 1
@@ -77,6 +86,16 @@ done
     if (rank[t[1]] > rank[at["folder"]]) {
       report(file ": includes " target ", and " t[1] "/ comes after " at["folder"] "/")
       next
+    }
+    if (!at["test"] && t[1] != at["folder"]) {
+      if ((at["folder"] in named) && !((at["folder"], t[1]) in uses)) {
+        report(file ": includes " target ", and " at["folder"] "/ does not use " t[1] "/ (TARVO_USES_" at["folder"] ")")
+        next
+      }
+      if ((t[1] in side) && !((at["folder"], t[1]) in uses)) {
+        report(file ": includes " target ", and " t[1] "/ is linked only by the folders that name it")
+        next
+      }
     }
     if (t[1] != at["folder"] || !(t[1] in rooms)) next
     if (!((at["folder"], at["room"]) in room)) next   # reported as outside the rooms

@@ -5,7 +5,8 @@
 #include "core/LogManager.h"
 #include "core/StringLib.h"
 #include "core/ch_ThreadPool.h"
-#include "server/WebsocketWire.h"
+#include "wire/ServerSecrets.h"
+#include "wire/WebsocketWire.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UIStatus.h"
 
@@ -212,6 +213,7 @@ bool ServerConnect::Connect(const std::string& host, int port, bool secure)
     m_status = kStatusConnecting;
     m_running = true;
     m_tlsHost = host;
+    m_port = port;
 
     ServerWire::Endpoint& endpoint = Current();
     if (!endpoint.IsSetUp()) {
@@ -368,4 +370,9 @@ bool ServerConnect::SendMsg(const std::string& text)
         return ImplSendText(Current(), text);
     LogManager::Global << "SendMsg Failed: Server connection not open.";
     return false;
+}
+
+bool ServerSecrets::ConnectionMayCarrySecrets(const ServerConnect& server)
+{
+    return SecretsMayTravel(server.m_secure, server.Host());
 }

@@ -6,7 +6,7 @@
 
 #include "app/HubSeams.h"
 #include "data/ByteStream.h"
-#include "server/WebsocketWire.h"
+#include "wire/WebsocketWire.h"
 
 #include <array>
 #include <atomic>
@@ -100,6 +100,8 @@ public:
     std::string GetVersionString() const;
     // The host of the last connection attempt, as it was given to Connect.
     const std::string& Host() const { return m_tlsHost; }
+    // The port of the last connection attempt.
+    int Port() const { return m_port; }
 
     // How the last connection attempt or connection ended, for the pages to
     // say in the user's words (the log keeps the detail). Reset by Connect;
@@ -197,6 +199,7 @@ private:
     bool m_initTls = true;
     bool m_running = false;
     std::string m_tlsHost; // host of the connection attempt in progress
+    int m_port = 0;
     std::string m_refusal; // why the TLS set-up refused the attempt in progress
     // The limit the open connection was made with (read on the network thread).
     std::atomic<uint64_t> m_openedLimit{0};
@@ -211,3 +214,9 @@ private:
 
 extern ServerConnect* SERVER;
 void SetSERVER(ServerConnect* server);
+
+namespace ServerSecrets {
+// The host rule (SecretsMayTravel) for the program's current connection: its
+// TLS flag and host.
+bool ConnectionMayCarrySecrets(const ServerConnect& server);
+} // namespace ServerSecrets

@@ -22,7 +22,7 @@
 #include "core/ch_ThreadPool.h"
 #include "sheets/CellParser.h"
 #include "sheets/CellParts.h"
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 #include "sheets/SheetStateDataWS.h"
 #include "sheets/TileCache.h"
 #include "ui/core/UIColor.h"

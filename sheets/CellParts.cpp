@@ -9,7 +9,7 @@
 
 #include "app/user_AppDataIO.h"
 #include "sheets/CellParser.h"
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 #include "sheets/TileCache.h"
 #include "ui/core/UIColor.h"
 

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 #include "sheets/FormatDecoder.h"
 
 namespace Blocks {

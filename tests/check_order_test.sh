@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The order check (scripts/check_order.sh) on a small tree of two folders, the
-# higher one in two rooms: the clean tree passes, and each kind of fault fails
+# The order check (scripts/check_order.sh) on a small tree of four folders
+# (one naming what it uses, one a side folder), the highest in two rooms: the clean tree passes, and each kind of fault fails
 # it with a line naming the file and the include.
 #   bash tests/check_order_test.sh scripts/check_order.sh
 set -euo pipefail
@@ -12,12 +12,17 @@ failures=0
 make_tree() {
   rm -rf "$scratch/tree"
   mkdir -p "$scratch/tree" && cd "$scratch/tree"
-  mkdir -p cmake low high/first high/second tests/high/first tests/high/support
+  mkdir -p cmake low mid side high/first high/second tests/high/first tests/high/support
   cat > cmake/TarvoLibraries.cmake <<'EOF'
-set(TARVO_FOLDERS low
+set(TARVO_FOLDERS low mid side
                   high)
+set(TARVO_USES_side low)
+set(TARVO_SIDE_FOLDERS side)
 set(TARVO_ROOMS_high first second)  # in their order
 EOF
+  echo '#pragma once' > mid/Mid.h
+  printf '#include "low/Low.h"\n' > side/Side.cpp
+  printf '#include "side/Side.h"\n' > tests/high/first/Drive_test.cpp
   echo '#pragma once' > low/Low.h
   printf '#include "low/Low.h"\n#include <vector>\n' > high/first/First.h
   printf '#include "high/first/First.h"\n#include "Beside.h"\n' > high/second/Second.cpp
@@ -68,6 +73,14 @@ expect "support outside the tests" "high/support/NotATest.h: not in one of the r
 make_tree
 printf '#include "low/Low.h"\n' > tests/high/Loose_test.cpp
 expect "test outside the rooms" "tests/high/Loose_test.cpp: not in one of the rooms of high/"
+
+make_tree
+printf '#include "mid/Mid.h"\n' >> side/Side.cpp
+expect "folder it does not use" "side/Side.cpp: includes mid/Mid.h, and side/ does not use mid/ (TARVO_USES_side)"
+
+make_tree
+printf '#include "side/Side.h"\n' >> high/second/Second.cpp
+expect "side folder from the program" "high/second/Second.cpp: includes side/Side.h, and side/ is linked only by the folders that name it"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures case(s) of the order check failed"

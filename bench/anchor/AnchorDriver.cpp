@@ -6,22 +6,33 @@
 //                                               diagnostic, conversion); keeps
 //                                               the stored dataframe and its
 //                                               description in folder
-//   tarvo_anchor <op> <folder> <threads>        sort_int, sort_text, distinct,
-//                                               like (the data sheet's column
-//                                               jobs) and groupby (the
-//                                               pipeline's ADDOP and GROUPOPS)
+//   tarvo_anchor <op> <folder> <threads>        sort_int (the full-range 64-bit
+//                                               key), sort_qty (1..1000),
+//                                               sort_text, distinct, like and
+//                                               like_count (the data sheet's
+//                                               column jobs), groupby (SUM of
+//                                               the integer qty) and
+//                                               groupby_float (SUM of price,
+//                                               the pipeline's ADDOP and
+//                                               GROUPOPS)
+// Every job runs as the program runs it: on a pool sized by the program's own
+// rule (from the processors the process may use, so taskset sets it), pushed
+// to a worker, with the import's sections and the pipeline's threads left to
+// the program; <threads> only names the run.
 // Prints one line: the operation's time, its answer (which the DuckDB side
 // must give too), the peak of anonymous memory beyond what the process held
 // before the operation, the process's peak resident memory, and the
 // processor time of the operation (all threads).
 #include "../BenchImport.h"
 #include "app/user_AppDataIO.h"
+#include "core/UsableCpus.h"
 #include "core/ch_ThreadPool.h"
 #include "data/ColumnTypes.h"
 #include "data/FradSeams.h"
 #include "data/IO_Frad.h"
 #include "data/MiniFrad.h"
 #include "dataframe/CEval.h"
+#include "dataframe/CEvalCPU.h"
 #include "dataframe/ColumnCells.h"
 #include "dataframe/DF_Pipeline.h"
 #include "import/IO_Csv.h"
@@ -33,6 +44,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -71,7 +83,8 @@ uint64_t SplitMix(uint64_t& state)
 }
 
 // id, qty (1..1000), price (two decimals), category (12 words), name (two
-// call-sign words and a digit: 4,056 texts), when (a second of 2020-2024).
+// call-sign words and a digit: 4,056 texts), when (a second of 2020-2024),
+// key (a 64-bit integer over its whole range, negative ones included).
 int Generate(uint64_t rows, const std::string& path)
 {
     FILE* out = std::fopen(path.c_str(), "wb");
@@ -79,11 +92,11 @@ int Generate(uint64_t rows, const std::string& path)
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return 1;
     }
-    std::string chunk = "id,qty,price,category,name,when\n";
+    std::string chunk = "id,qty,price,category,name,when,key\n";
     uint64_t state = 42;
     char line[160];
     for (uint64_t r = 1; r <= rows; ++r) {
-        const uint64_t a = SplitMix(state), b = SplitMix(state), c = SplitMix(state);
+        const uint64_t a = SplitMix(state), b = SplitMix(state), c = SplitMix(state), k = SplitMix(state);
         const uint64_t nameCode = b % 4056;
         const uint64_t seconds = c % (uint64_t(1826) * 86400);
         const uint64_t day = seconds / 86400;
@@ -98,13 +111,13 @@ int Generate(uint64_t rows, const std::string& path)
         const int64_t m = mp < 10 ? mp + 3 : mp - 9;
         const int64_t y = yoe + era * 400 + (m <= 2);
         const uint64_t s = seconds % 86400;
-        const int n = std::snprintf(line, sizeof line, "%llu,%llu,%llu.%02llu,%s,%s %s %llu,%04lld-%02lld-%02lld %02llu:%02llu:%02llu\n",
+        const int n = std::snprintf(line, sizeof line, "%llu,%llu,%llu.%02llu,%s,%s %s %llu,%04lld-%02lld-%02lld %02llu:%02llu:%02llu,%lld\n",
                                     (unsigned long long)r, (unsigned long long)(a % 1000 + 1),
                                     (unsigned long long)((a >> 20) % 10000), (unsigned long long)((a >> 40) % 100),
                                     kCategories[(a >> 52) % 12], kNato[nameCode % 26], kNato[(nameCode / 26) % 26],
                                     (unsigned long long)(nameCode / 676), (long long)y, (long long)m, (long long)d,
                                     (unsigned long long)(s / 3600), (unsigned long long)(s / 60 % 60),
-                                    (unsigned long long)(s % 60));
+                                    (unsigned long long)(s % 60), (long long)int64_t(k));
         chunk.append(line, static_cast<size_t>(n));
         if (chunk.size() > (8u << 20)) {
             std::fwrite(chunk.data(), 1, chunk.size(), out);
@@ -257,8 +270,10 @@ int ColumnNamed(const Blocks::DataSConfig& config, const std::string& name)
 
 int Convert(const std::string& csvPath, const fs::path& folder, int threads)
 {
+    (void)threads;
     fs::create_directories(folder);
-    ch_ThreadPool pool(static_cast<unsigned char>(threads));
+    // The program's pool: one worker fewer than the processors it may use.
+    ch_ThreadPool pool(255);
     SetTPOOL(&pool);
     AnonPeak peak;
     const auto start = Clock::now();
@@ -269,7 +284,6 @@ int Convert(const std::string& csvPath, const fs::path& folder, int threads)
     const double indexMs = MsSince(start);
     Blocks::SheetImportData record{"Anchor"};
     Blocks::SheetDiagnostic diagnostic;
-    diagnostic.SectionCount = threads;
     if (!DiagnoseIndexedCsv(csv, csvPath, record, diagnostic)) {
         std::fprintf(stderr, "the diagnostic did not start\n");
         return 1;
@@ -377,8 +391,9 @@ int ColumnJob(const std::string& op, const fs::path& stored, int threads)
             .write(reinterpret_cast<const char*>(identity.data()), std::streamsize(identity.size() * 4));
         std::ofstream(folder / "Src.cFilt", std::ios::binary).put('\0');
     }
+    (void)threads;
     const FradSource source = FradSource::From(config);
-    ch_ThreadPool pool(static_cast<unsigned char>(std::max(1, threads - 1)));
+    ch_ThreadPool pool(255);
     SetTPOOL(&pool);
     int rc = 0;
     {
@@ -387,6 +402,7 @@ int ColumnJob(const std::string& op, const fs::path& stored, int threads)
         auto eval = CEvalFactory::createCalibrate(false);
         const int id = ColumnNamed(config, "id");
         const int qty = ColumnNamed(config, "qty");
+        const int key = ColumnNamed(config, "key");
         const int name = ColumnNamed(config, "name");
         ColumnCells::Column ids;
         std::string error;
@@ -395,21 +411,32 @@ int ColumnJob(const std::string& op, const fs::path& stored, int threads)
             return 1;
         }
         ReadThrough(folder);
-        if (op == "like")
+        if (op == "like" || op == "like_count")
             reader.FilterListColumn = name;
         // The jobs report a failure by a status or by their printed line.
         eval->m_Status = true;
         AnonPeak peak;
         const auto start = Clock::now();
         const double cpuStart = CpuMs();
-        if (op == "sort_int")
-            eval->Sort(reader, qty, 1);
-        else if (op == "sort_text")
-            eval->Sort(reader, name, 1);
-        else if (op == "distinct")
-            eval->Dedup(reader, name);
-        else if (op == "like")
-            eval->FilterSearch(reader, "echo");
+        uint64_t counted = 0;
+        pool.PushJob([&] {
+                if (op == "sort_int")
+                    eval->Sort(reader, key, 1);
+                else if (op == "sort_qty")
+                    eval->Sort(reader, qty, 1);
+                else if (op == "sort_text")
+                    eval->Sort(reader, name, 1);
+                else if (op == "distinct")
+                    eval->Dedup(reader, name);
+                else if (op == "like")
+                    eval->FilterSearch(reader, "echo");
+                else if (op == "like_count") {
+                    std::vector<std::string> terms{"echo"};
+                    std::string join = "OR";
+                    std::vector<bool> hits;
+                    counted = CEvalCPU::SearchCompareText(reader, terms, join, hits);
+                }
+            }).get();
         const double ms = MsSince(start);
         cpuUsed = CpuMs() - cpuStart;
         peak.Stop();
@@ -418,7 +445,9 @@ int ColumnJob(const std::string& op, const fs::path& stored, int threads)
             rc = 1;
         } else {
             std::string answer;
-            if (op == "sort_int" || op == "sort_text") {
+            if (op == "like_count") {
+                answer = "rows=" + std::to_string(counted);
+            } else if (op == "sort_int" || op == "sort_qty" || op == "sort_text") {
                 const std::vector<uint32_t> sorted = ReadEntries(folder / "Src.cSort");
                 if (sorted.size() != static_cast<size_t>(config.NbRows)) {
                     std::fprintf(stderr, "%s failed: no order written\n", op.c_str());
@@ -448,8 +477,13 @@ int ColumnJob(const std::string& op, const fs::path& stored, int threads)
 
 // ---- The pipeline's group-by ----
 
-int GroupBy(const fs::path& stored, int threads)
+// The sum of each group in cents: the float sums of the two sides differ
+// in their last bits by the order of the additions, never by a cent.
+uint64_t Cents(double sum) { return static_cast<uint64_t>(std::llround(sum * 100.0)); }
+
+int GroupBy(const fs::path& stored, bool floatSum, int threads)
 {
+    (void)threads;
     Blocks::DataSConfig description(kSheet, "");
     if (!ReadDescription(stored, description)) {
         std::fprintf(stderr, "no stored dataframe in %s (run convert first)\n", stored.c_str());
@@ -461,7 +495,7 @@ int GroupBy(const fs::path& stored, int threads)
     int rc = 0;
     {
         AppCore::AppDataIO hub("tarvo");
-        ch_ThreadPool pool(static_cast<unsigned char>(std::max(1, threads - 1)));
+        ch_ThreadPool pool(255);
         SetTPOOL(&pool);
         Blocks::SheetManager& sheets = Blocks::SheetManager::Install(hub);
         sheets.SetProjectFolder(root / "Proj", "Proj");
@@ -473,7 +507,7 @@ int GroupBy(const fs::path& stored, int threads)
         for (const char* ext : {".cTile", ".cMint", ".cSort", ".cFilt"})
             fs::create_hard_link(stored / (std::string(kSheet) + ext), data / (std::string(kSheet) + ext));
         ReadDescription(stored, *sheets.GetDSheetP(kSheet));
-        const std::string qty = std::to_string(ColumnNamed(description, "qty"));
+        const std::string qty = std::to_string(ColumnNamed(description, floatSum ? "price" : "qty"));
         const std::string name = std::to_string(ColumnNamed(description, "name"));
         pool.ExecMainQueue();
         ReadThrough(data);
@@ -483,13 +517,15 @@ int GroupBy(const fs::path& stored, int threads)
         const auto start = Clock::now();
         const double cpuStart = CpuMs();
         // The two columns the query reads, as DuckDB reads only those: the
-        // working table's qty is A, its name B.
-        DF_EvalGraph("Out", {"CROSSLINK", "ADDOP", "GROUPOPS"}, {{"\"Src\"", qty, name}, {"0", "\"SUM\""}, {"1"}},
-                     [&](int s, std::string l) {
-                         status = s;
-                         log = std::move(l);
-                     },
-                     threads);
+        // working table's summed column is A, its name B. On a worker, with
+        // the threads the program gives it, as the program runs a sheet.
+        pool.PushJob([&] {
+                DF_EvalGraph("Out", {"CROSSLINK", "ADDOP", "GROUPOPS"},
+                             {{"\"Src\"", qty, name}, {"0", "\"SUM\""}, {"1"}}, [&](int s, std::string l) {
+                                 status = s;
+                                 log = std::move(l);
+                             });
+            }).get();
         const double ms = MsSince(start);
         cpuUsed = CpuMs() - cpuStart;
         peak.Stop();
@@ -505,13 +541,13 @@ int GroupBy(const fs::path& stored, int threads)
             // Groups in key order; the sum is the last column.
             uint64_t check = 0, total = 0;
             for (int64_t r = 0; r < out.NbRows; ++r) {
-                std::string cell;
-                out.ToString(out.NbCols - 1, r, cell);
-                const uint64_t sum = std::strtoull(cell.c_str(), nullptr, 10);
+                double value = 0;
+                out.ToDouble(out.NbCols - 1, r, value, false);
+                const uint64_t sum = floatSum ? Cents(value) : static_cast<uint64_t>(std::llround(value));
                 total += sum;
                 check = (check + (uint64_t(r + 1) % kModulus) * (sum % kModulus)) % kModulus;
             }
-            Report("groupby", ms,
+            Report(floatSum ? "groupby_float" : "groupby", ms,
                    "groups=" + std::to_string(out.NbRows) + ",total=" + std::to_string(total) +
                        ",check=" + std::to_string(check),
                    peak);
@@ -532,7 +568,7 @@ int main(int argc, char** argv)
         return Generate(std::strtoull(argv[2], nullptr, 10), argv[3]);
     if (argc != 4 && argc != 5) {
         std::fprintf(stderr, "usage: tarvo_anchor gen <rows> <file.csv> | convert <file.csv> <folder> <threads> | "
-                             "sort_int|sort_text|distinct|like|groupby <folder> <threads>\n");
+                             "sort_int|sort_qty|sort_text|distinct|like|like_count|groupby|groupby_float <folder> <threads>\n");
         return 2;
     }
     const std::string op = argv[1];
@@ -545,9 +581,10 @@ int main(int argc, char** argv)
     int rc = 2;
     if (op == "convert" && argc == 5)
         rc = Convert(argv[2], argv[3], threads);
-    else if (op == "groupby" && argc == 4)
-        rc = GroupBy(argv[2], threads);
-    else if (argc == 4 && (op == "sort_int" || op == "sort_text" || op == "distinct" || op == "like"))
+    else if ((op == "groupby" || op == "groupby_float") && argc == 4)
+        rc = GroupBy(argv[2], op == "groupby_float", threads);
+    else if (argc == 4 && (op == "sort_int" || op == "sort_qty" || op == "sort_text" || op == "distinct" ||
+                           op == "like" || op == "like_count"))
         rc = ColumnJob(op, argv[2], threads);
     std::fflush(stdout);
     return rc;

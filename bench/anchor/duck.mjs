@@ -37,6 +37,13 @@ const ops = {
     answer: async () => `rows=${(await one('SELECT count(*) FROM t'))[0]}`,
   },
   sort_int: {
+    run: 'CREATE TEMP TABLE r AS SELECT id FROM t ORDER BY key, id',
+    answer: async () => {
+      const [n, c] = await one(`SELECT count(*), sum(((rowid + 1) * id) % ${P}) % ${P} FROM r`);
+      return `rows=${n},check=${c}`;
+    },
+  },
+  sort_qty: {
     run: 'CREATE TEMP TABLE r AS SELECT id FROM t ORDER BY qty, id',
     answer: async () => {
       const [n, c] = await one(`SELECT count(*), sum(((rowid + 1) * id) % ${P}) % ${P} FROM r`);
@@ -59,6 +66,21 @@ const ops = {
     answer: async () => {
       const [n, s] = await one('SELECT count(*), coalesce(sum(id), 0) FROM f');
       return `rows=${n},idsum=${s}`;
+    },
+  },
+  like_count: {
+    run: "CREATE TEMP TABLE f AS SELECT count(*) AS n FROM t WHERE name LIKE '%echo%'",
+    answer: async () => `rows=${(await one('SELECT n FROM f'))[0]}`,
+  },
+  groupby_float: {
+    // The price as Tarvo's import stores it, a 4-byte float, so that both
+    // sides add the same values; the sums compared in cents.
+    run: 'CREATE TEMP TABLE g AS SELECT name, sum(CAST(price AS FLOAT)) AS s FROM t GROUP BY name',
+    answer: async () => {
+      const [n, total, c] = await one(
+        `SELECT count(*), sum(s), sum((rn * (s % ${P})) % ${P}) % ${P} FROM ` +
+          '(SELECT CAST(round(s * 100) AS HUGEINT) AS s, row_number() OVER (ORDER BY name) AS rn FROM g)');
+      return `groups=${n},total=${total},check=${c}`;
     },
   },
   groupby: {

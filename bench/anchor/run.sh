@@ -11,7 +11,12 @@
 #   THREADS="1 8"             thread counts; T threads run on CPUs
 #   FIRST_CPU=0               FIRST_CPU .. FIRST_CPU+T-1
 #   ROUNDS=5                  runs of each operation on each side
-#   OPS="convert sort_int sort_text groupby distinct like"
+#   OPS="convert sort_int sort_qty sort_text groupby_float groupby distinct like_count like"
+#                             sort_int: by a 64-bit key over its whole range;
+#                             sort_qty: by 1..1000; groupby_float: SUM of a
+#                             float, groupby: of an integer, on a text key;
+#                             like_count: the count of the matches alone,
+#                             like: the matching rows kept
 #   WORK=/tmp/tarvo_anchor    CSV files, stored dataframes, DuckDB's client
 #   DURABLE=1                 also time DuckDB's convert into a file-backed
 #                             database ended by a CHECKPOINT (on the disk
@@ -35,7 +40,7 @@ ROWS="${ROWS:-1000000 10000000}"
 THREADS="${THREADS:-1 8}"
 FIRST_CPU="${FIRST_CPU:-0}"
 ROUNDS="${ROUNDS:-5}"
-OPS="${OPS:-convert sort_int sort_text groupby distinct like}"
+OPS="${OPS:-convert sort_int sort_qty sort_text groupby_float groupby distinct like_count like}"
 WORK="${WORK:-/tmp/tarvo_anchor}"
 DURABLE="${DURABLE:-1}"
 
@@ -45,15 +50,24 @@ if [[ ! -x "$driver" ]]; then
 fi
 mkdir -p "$WORK"
 
-# DuckDB's Node client in a folder of its own, never a dependency of the build.
+# DuckDB's Node client in a folder of its own, never a dependency of the
+# build, at the one version the figures are compared with (DUCKDB_VERSION
+# names another): a folder holding any other is installed afresh.
+DUCKDB_VERSION="${DUCKDB_VERSION:-2.0.0-r.1}"
 duck="$WORK/duckdb"
-if [[ ! -d "$duck/node_modules/@duckdb/node-api" ]]; then
+installed() { node -p "require('$duck/node_modules/@duckdb/node-api/package.json').version" 2>/dev/null || true; }
+if [[ "$(installed)" != "$DUCKDB_VERSION" ]]; then
   mkdir -p "$duck"
   [[ -f "$duck/package.json" ]] || echo '{"name":"tarvo-anchor-duckdb","private":true}' > "$duck/package.json"
-  (cd "$duck" && npm install --no-audit --no-fund @duckdb/node-api >&2)
+  (cd "$duck" && npm install --no-audit --no-fund --save-exact "@duckdb/node-api@$DUCKDB_VERSION" >&2)
 fi
 cp "$here/duck.mjs" "$duck/duck.mjs"
-duckdb_version="$(node -p "require('$duck/node_modules/@duckdb/node-api/package.json').version")"
+duckdb_version="$(installed)"
+if [[ "$duckdb_version" != "$DUCKDB_VERSION" ]]; then
+  echo "DuckDB's Node client $DUCKDB_VERSION did not install (found '${duckdb_version}')" >&2
+  exit 1
+fi
+echo "DuckDB $duckdb_version (Node client @duckdb/node-api)" >&2
 
 cpus() { echo "$FIRST_CPU-$((FIRST_CPU + $1 - 1))"; }
 max_threads=1
@@ -103,11 +117,15 @@ run_one() { # rows threads op round side
 
 for rows in $ROWS; do
   csv="$WORK/data_$rows.csv"
+  stored="$WORK/stored_$rows"
+  # A file of an older generator, without the 64-bit key, is made afresh.
+  if [[ -s $csv ]] && ! head -1 "$csv" | grep -q ',key$'; then
+    rm -rf "$csv" "$stored"
+  fi
   if [[ ! -s $csv ]]; then
     echo "generating $csv" >&2
     "$driver" gen "$rows" "$csv.part" && mv "$csv.part" "$csv"
   fi
-  stored="$WORK/stored_$rows"
   if [[ ! -s $stored/Src.anchor ]]; then
     echo "storing $csv as a dataframe" >&2
     rm -rf "$stored"

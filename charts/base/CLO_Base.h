@@ -15,7 +15,7 @@
 #include "data/IO_Frad.h"
 #include "formula/Coordinate.h"
 #include "formula/ParseD.h"
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 
 namespace Blocks {
 class ChartSConfig;

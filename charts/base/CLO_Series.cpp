@@ -21,7 +21,7 @@
 #include "formula/ReferenceAdjust.h"
 #include "sheets/CellParser.h"
 #include "sheets/DataSConfig.h"
-#include "sheets/FormatCells.h"
+#include "data/FormatCells.h"
 #include "sheets/FormatDecoder.h"
 #include "sheets/SheetManager.h"
 #include "sheets/TileCache.h"

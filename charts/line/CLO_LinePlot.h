@@ -14,7 +14,7 @@
 #include "charts/base/CLO_Base.h"
 #include "charts/records/ChartTypeRecords.h"
 #include "charts/records/KeyFrameMgr.h"
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 
 class CLO_LinePlot : public virtual CLO_Base {
 public:

@@ -13,7 +13,7 @@
 #include "core/ch_Tools.h"
 #include "data/IO_Datetimes.h"
 #include "data/MiniFrad.h"
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 
 namespace Blocks {
 class DataSConfig;

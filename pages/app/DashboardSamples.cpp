@@ -17,7 +17,7 @@
 #include "pages/dashboard/TabToDashPage.h"
 #include "panes/WorkSheet.h"
 #include "sheets/CellParser.h"
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
 

@@ -10,10 +10,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "app/user_AppDataIO.h"
 #include "core/StringLib.h"
+#include "core/UsableCpus.h"
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
@@ -141,7 +141,7 @@ int64_t PreviewLimit(bool enabled, const std::string& text)
 
 float MaxAggregateThreads()
 {
-    const unsigned hardware = std::thread::hardware_concurrency();
+    const unsigned hardware = UsableCpus();
     return hardware > 1 ? static_cast<float>(hardware - 1) : 1.0f;
 }
 

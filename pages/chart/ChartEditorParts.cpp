@@ -235,7 +235,14 @@ void DrawChartEditor(PropertyPage& page, const ChartEditorHooks& hooks)
     const bool isNew = page.subject.empty();
     const ChartEditorButton pressed = DrawChartEditorButtons(page);
     if (pressed == ChartEditorButton::Confirm) {
-        *hooks.exitMode = isNew && ChartPPGExitOK(page) ? 0 : -1;
+        const bool letGo = ChartPPGExitOK(page);
+        *hooks.exitMode = isNew && letGo ? 0 : -1;
+        // The press that ends a field's edit is the one that closes the page:
+        // what the field took is written now, or it would be lost with the page.
+        if (!isNew && letGo && hooks.copy()) {
+            hooks.write();
+            SendChartEditorMessage("UpdateChart", {hooks.focusName, page.subject});
+        }
         CloseChartEditorPage(page);
         if (PPGManager* manager = PPGM())
             manager->RemoveExistingPPGs();

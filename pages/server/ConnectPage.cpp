@@ -17,7 +17,8 @@
 #include "pages/frame/PageFrame.h"
 #include "panes/DashAdmin.h"
 #include "server/ServerConnect.h"
-#include "server/ServerSecrets.h"
+#include "server/ServerWebAddress.h"
+#include "wire/ServerSecrets.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 
@@ -219,8 +220,12 @@ void DisconnectClicked(PropertyPage& page, ConnectPPGData& d)
     const std::string host = hub ? hub->ServerHost : d.server;
     DebugTrace("Closing connection to server: " + host + ":" + std::to_string(hub ? hub->ServerPort : 0));
     int loginMode = 0;
+    bool secure = hub && hub->ServerWSS;
+    int port = hub ? hub->ServerPort : 0;
     if (SERVER) {
         loginMode = SERVER->m_user.LoginKind;
+        secure = SERVER->m_secure;
+        port = SERVER->Port() > 0 ? SERVER->Port() : port;
         SERVER->SendMsg("DISS");
         SERVER->Disconnect();
         SERVER->m_user.Clear();
@@ -232,7 +237,7 @@ void DisconnectClicked(PropertyPage& page, ConnectPPGData& d)
     ExitConnectPPG(page);
     InitConnectPPG(page);
     if (loginMode == 2)
-        FLib::FLOpenWebLink("https://" + host + "/ds/?plindo=logout");
+        FLib::FLOpenWebLink(ServerWeb::SignInAddress(secure, host, port, "logout"));
 }
 
 // Rewrites an input's text when it has just lost focus.

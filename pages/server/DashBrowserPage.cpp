@@ -10,6 +10,7 @@
 #include "pages/frame/PageFrame.h"
 #include "pages/server/ServerRequest.h"
 #include "server/ServerConnect.h"
+#include "server/ServerWebAddress.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
 #include "ui/forms/UIForm.h"
@@ -33,13 +34,14 @@ DashBrowserPPGData* BrowseDataOf(PropertyPage& page) { return static_cast<DashBr
 
 } // namespace
 
-std::string DashboardAddress(const DashBrowserPPGData& d, bool secure, const std::string& host, char serverKind)
+std::string DashboardAddress(const DashBrowserPPGData& d, bool secure, const std::string& host, int port,
+                             char serverKind)
 {
     if (d.shownGroup < 0 || size_t(d.shownGroup) >= d.groups.size() || d.selectedDash < 0 ||
         size_t(d.selectedDash) >= d.groupDashboards.size())
         return {};
-    return std::string(secure ? "https://" : "http://") + host + (serverKind == 'A' ? "/ds/" : "/dash/") +
-           d.groups[size_t(d.shownGroup)] + "/" + d.groupDashboards[size_t(d.selectedDash)];
+    return ServerWeb::DashboardAddress(secure, host, port, serverKind, d.groups[size_t(d.shownGroup)],
+                                       d.groupDashboards[size_t(d.selectedDash)]);
 }
 
 void OpenDashBrowserPPG()
@@ -101,7 +103,7 @@ void DrawDashBrowserPPG(PropertyPage& page, float, float)
     d->openPressed = false;
     const AppCore::AppDataIO* hub = AppCore::ADIO;
     const std::string address = DashboardAddress(*d, hub && hub->ServerWSS, hub ? hub->ServerHost : std::string(),
-                                                 SERVER ? SERVER->m_serverKind.load() : '\0');
+                                                 hub ? hub->ServerPort : 0, SERVER ? SERVER->m_serverKind.load() : '\0');
     if (address.empty())
         return;
     FLib::FLOpenWebLink(address);

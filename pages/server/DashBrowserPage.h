@@ -17,10 +17,11 @@ struct DashBrowserPPGData : DashListPPGData {
 };
 
 // The chosen dashboard's address: "https://" (secure) or "http://", the
-// host, "/ds/" for the server kind 'A' else "/dash/", the group, "/" and the
-// dashboard, each as received. Empty when the group or the dashboard is not
-// one of the page's.
-std::string DashboardAddress(const DashBrowserPPGData& d, bool secure, const std::string& host, char serverKind);
+// host, the port unless it is the scheme's own, "/ds/" for the server kind
+// 'A' else "/dash/", the group, "/" and the dashboard, each as one path
+// segment. Empty when the group or the dashboard is not one of the page's.
+std::string DashboardAddress(const DashBrowserPPGData& d, bool secure, const std::string& host, int port,
+                             char serverKind);
 
 // Asks the server for its dashboards unless the page is open.
 void OpenDashBrowserPPG();

@@ -12,7 +12,9 @@
 #include "pages/server/LoginRequests.h"
 #include "pages/frame/PageFrame.h"
 #include "server/ServerConnect.h"
-#include "server/ServerSecrets.h"
+#include "server/ServerWebAddress.h"
+#include "ui/core/InputStateData.h"
+#include "wire/ServerSecrets.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UIStatus.h"
 #include "ui/forms/UIForm.h"
@@ -238,8 +240,10 @@ void OpenLoginPPG()
             UILib::UISetFormattedTimedStatusMessage(LoginRefusalText(), 0, kRefusalStrip, 0, 12.0, "");
         return;
     }
+    // The sign-in page is on the port and scheme the program connected with.
     const std::string host = AppCore::ADIO ? AppCore::ADIO->ServerHost : SERVER->Host();
-    FLib::FLOpenWebLink("https://" + host + "/ds/?plindo=" + user.m_loginStamp);
+    const int port = SERVER->Port() > 0 ? SERVER->Port() : AppCore::ADIO ? AppCore::ADIO->ServerPort : 0;
+    FLib::FLOpenWebLink(ServerWeb::SignInAddress(SERVER->m_secure, host, port, user.m_loginStamp));
     SetLoginPoll(true);
     if (connectOpen)
         OpenLoginPage();
@@ -300,8 +304,15 @@ void DrawLoginPPG(PropertyPage& page, float, float)
         ReturnToConnectPage(page);
         return;
     }
+    // Return in either field signs in as "LOG IN" does: the field takes the
+    // key first (it keeps what was typed), then the page acts on it.
+    const UILib::InputStateData* in = UILib::UILibIS;
+    const bool returnPressed = !d->browserMode && !d->busy && page.form->GetFocus() && in &&
+                               in->keyState == UILib::UIEdgeDown && (in->key == 257 || in->key == 335);
     page.form->UpdateDim(page.size.x, page.size.y - kLoginTitleHeight);
     page.form->Draw(page.pos.x, page.pos.y + kLoginTitleHeight, page.clickBlocked || d->busy);
+    if (returnPressed && !page.form->GetFocus())
+        d->loginPressed = true;
     if (FocusManager* focus = FM()) {
         if (page.form->GetFocus())
             focus->SetFocus(7, kLoginFocus);

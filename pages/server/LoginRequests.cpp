@@ -9,7 +9,7 @@
 #include "interaction/PPGManager.h"
 #include "pages/server/ServerRequest.h"
 #include "server/ServerConnect.h"
-#include "server/ServerSecrets.h"
+#include "wire/ServerSecrets.h"
 
 #include <cstdint>
 #include <memory>

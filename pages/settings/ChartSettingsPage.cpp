@@ -22,6 +22,7 @@
 #include "panes/ChartSheet.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
+#include "ui/core/UIInput.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 #include "ui/forms/UIFormCollapser.h"
@@ -235,11 +236,49 @@ void RemakeChartSettingsPPG(PropertyPage& page, bool keepState)
         page.form->scroll = scroll;
 }
 
+namespace {
+
+// The header row (a form of its own) that holds the button, at any depth.
+UILib::UIForm* HeaderRowOf(UILib::UIForm& form, const UILib::UIFormItem* button)
+{
+    for (UILib::UIFormItem* item : form.items) {
+        auto* row = dynamic_cast<UILib::UIForm*>(item);
+        if (!row)
+            continue;
+        if (std::find(row->items.begin(), row->items.end(), button) != row->items.end())
+            return row;
+        if (UILib::UIForm* found = HeaderRowOf(*row, button))
+            return found;
+    }
+    return nullptr;
+}
+
+// A press on a section's title opens or closes the section as a press on its
+// triangle does: the title is what a user reads and aims at.
+void ToggleSectionsPressedOnTheirTitle(PropertyPage& page, ChartSettingsPPGData& d)
+{
+    if (page.clickBlocked || !UILib::DragStart() || !page.form || !page.form->hovered)
+        return;
+    for (UILib::UIFormCollapserButton* header : d.Headers) {
+        // Over the triangle the button has toggled itself.
+        if (!header || header->mouseState != 0)
+            continue;
+        if (UILib::UIForm* row = HeaderRowOf(*page.form, header); row && row->hovered && !row->collapse) {
+            header->ToggleState();
+            return;
+        }
+    }
+}
+
+} // namespace
+
 void DrawChartSettingsPPG(PropertyPage& page, float, float)
 {
     if (!page.form)
         return;
     DrawPageForm(page, kChartSettingsFocus);
+    if (ChartSettingsPPGData* d = ChartSettingsDataOf(page))
+        ToggleSectionsPressedOnTheirTitle(page, *d);
     const ChartSettingsKind* kind = KindOf(page);
     if (!kind || !ChartSettingsDataOf(page))
         return;

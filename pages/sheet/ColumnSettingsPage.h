@@ -10,7 +10,7 @@
 #include "data/IO_Datetimes.h"
 #include "interaction/ColorWidgets.h"
 #include "pages/frame/PageWidgets.h"
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 
 namespace UILib {
 class UIFormText;

@@ -15,7 +15,7 @@
 #include "pages/frame/PageData.h"
 #include "pages/frame/PageFrame.h"
 #include "sheets/CellParts.h"
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 #include "ui/core/UIButtons.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/forms/UIForm.h"

@@ -125,7 +125,12 @@ void InitTableFormatPPG(PropertyPage& page)
     TableFormat& tf = d->Config->TF;
     d->Recorded = tf;
     UILib::UIFormHeader* header = UILib::AddHeader(*form, "Format - Table");
-    header->format.fontIndex = GetGeneralFont("headerS");
+    // The bold header face, drawn larger than its own 22 pixels.
+    int headerFont = GetGeneralFont("headerS");
+    float headerScale = 1.0f;
+    GetFontIndAndScale(0, 30.0f, true, false, headerFont, headerScale);
+    header->format.fontIndex = headerFont;
+    header->format.fontScale = headerScale;
     header->format.textColour = kTfTextColour;
     UILib::AddSpacer(*form, "8");
     TfAddCheckRow(*form, tf.ApplyFormat, "Apply Format");

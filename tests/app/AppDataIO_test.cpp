@@ -239,4 +239,30 @@ TEST_F(AppDataHub, ClearingOperations)
     EXPECT_TRUE(hub.CleanupTempFolders()) << "already gone";
 }
 
+TEST(ResourceFolder, BesideTheExecutableElseItsInstalledShareFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = tarvo::test::ScratchDir("resources");
+    fs::create_directories(root / "build" / "Data");
+    fs::create_directories(root / "usr" / "bin");
+    fs::create_directories(root / "usr" / "share" / "tarvo" / "Data");
+    fs::create_directories(root / "both" / "bin" / "Data");
+    fs::create_directories(root / "both" / "share" / "tarvo" / "Data");
+    fs::create_directories(root / "bare" / "bin");
+    WriteFile(root / "file" / "bin" / "Data", "not a folder");
+    fs::create_directories(root / "file" / "share" / "tarvo" / "Data");
+    const struct {
+        const char* name;
+        fs::path executableFolder, resources;
+    } cases[] = {
+        {"a build folder", root / "build", root / "build"},
+        {"an installed or unpacked root", root / "usr" / "bin", root / "usr" / "share" / "tarvo"},
+        {"Data beside the executable comes first", root / "both" / "bin", root / "both" / "bin"},
+        {"neither: the executable's folder", root / "bare" / "bin", root / "bare" / "bin"},
+        {"a file named Data is no folder", root / "file" / "bin", root / "file" / "share" / "tarvo"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ResourceFolder(c.executableFolder), c.resources) << c.name;
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -146,8 +147,27 @@ TEST(CommandLine, HelpAnywhereAsksForTheUsage)
     for (const auto& c : cases)
         EXPECT_EQ(WantsUsage(static_cast<int>(c.argv.size()), c.argv.data()), c.usage) << c.argv.back();
     // Every word the program reads is in the text.
-    for (const char* word : {"-new", "-import", "-gpu", "-nogpucom", "-quitafter", ".tvo", "--help"})
+    for (const char* word : {"-new", "-import", "-gpu", "-nogpucom", "-quitafter", ".tvo", "--help", "--version"})
         EXPECT_NE(UsageText().find(word), std::string::npos) << word;
+}
+
+TEST(CommandLine, VersionAnywhereAsksForTheVersion)
+{
+    const struct {
+        std::vector<const char*> argv;
+        bool version;
+    } cases[] = {
+        {{"tarvo", "--version"}, true},
+        {{"tarvo", "-new", "-version"}, true},
+        {{"tarvo", "--versions"}, false},
+        {{"tarvo", "-v"}, false},
+        {{"tarvo"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WantsVersion(static_cast<int>(c.argv.size()), c.argv.data()), c.version) << c.argv.back();
+    EXPECT_TRUE(std::regex_match(VersionLine(), std::regex("tarvo " + std::to_string(TARVO_VERSION_MAJOR) + "\\." +
+                                                           std::to_string(TARVO_VERSION_MINOR) + " \\(\\d+\\)\n")))
+        << VersionLine();
 }
 
 TEST(CommandLine, FailureLinesAndExitStatus)

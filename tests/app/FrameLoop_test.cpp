@@ -445,11 +445,24 @@ TEST(FrameServices, OSVersionFromReleaseFile)
         {"no such line", "DISTRIB_ID=Debian\nNAME\n", ""},
         {"key must match whole", "DISTRIB_DESCRIPTIONS=x\n", ""},
     };
+    const std::string noOsRelease = "/nonexistent/os-release";
     for (const Case& c : cases) {
         const auto file = tarvo::test::WriteFile(tarvo::test::ScratchDir("lsb") / "lsb-release", c.text);
-        EXPECT_EQ(PipelineManager::GetOSVersion(file.string()), c.expected) << c.what;
+        EXPECT_EQ(PipelineManager::GetOSVersion(file.string(), noOsRelease), c.expected) << c.what;
     }
-    EXPECT_EQ(PipelineManager::GetOSVersion("/nonexistent/lsb-release"), "");
+    EXPECT_EQ(PipelineManager::GetOSVersion("/nonexistent/lsb-release", noOsRelease), "");
+
+    // A system without lsb-release (Debian 12) is named by os-release.
+    const auto osRelease = tarvo::test::WriteFile(
+        tarvo::test::ScratchDir("osrel") / "os-release",
+        "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n");
+    EXPECT_EQ(PipelineManager::GetOSVersion("/nonexistent/lsb-release", osRelease.string()),
+              "Debian GNU/Linux 12 (bookworm)");
+    const auto bare = tarvo::test::WriteFile(tarvo::test::ScratchDir("lsb2") / "lsb-release", "DISTRIB_ID=Debian\n");
+    EXPECT_EQ(PipelineManager::GetOSVersion(bare.string(), osRelease.string()), "Debian GNU/Linux 12 (bookworm)");
+    const auto named = tarvo::test::WriteFile(tarvo::test::ScratchDir("lsb3") / "lsb-release",
+                                              "DISTRIB_DESCRIPTION=Ubuntu 22.04\n");
+    EXPECT_EQ(PipelineManager::GetOSVersion(named.string(), osRelease.string()), "Ubuntu 22.04");
 }
 
 } // namespace

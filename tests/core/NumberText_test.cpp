@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <charconv>
 #include <cstdio>
 #include <climits>
 #include <cmath>
@@ -132,6 +133,33 @@ TEST(NumberText, IntegerTexts) { ExpectIntegerTexts(); }
 TEST(NumberText, FixedDecimals) { ExpectFixedDecimals(); }
 TEST(NumberText, ShortestWithNoiseTrim) { ExpectShortestTexts(); }
 TEST(NumberText, FixedDecimalsWithNoiseTrim) { ExpectFixedWithTrim(); }
+
+// A stored double is shown and exported with just the digits that identify
+// it: what was typed or imported comes back as it was written.
+TEST(NumberText, ShortestDoubleReadsBackAndStaysPlain)
+{
+    struct Case { const char* name; double value; const char* text; };
+    const Case cases[] = {
+        {"imported decimal", 123456.789, "123456.789"},
+        {"four decimals", 9403.8088, "9403.8088"},
+        {"eight digits", 12345678.9, "12345678.9"},
+        {"sum noise kept, it is the value", 0.1 + 0.2, "0.30000000000000004"},
+        {"whole", 2.0, "2"},
+        {"negative", -2.5, "-2.5"},
+        {"small stays plain", 1e-7, "0.0000001"},
+        {"large whole stays plain", 1e20, "100000000000000000000"},
+        {"too long for plain text", 1e-30, "1e-30"},
+        {"far too long", 1e300, "1e+300"},
+        {"negative zero", -0.0, "-0"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = SLib::STR_Shortest(c.value);
+        EXPECT_EQ(text, c.text) << c.name;
+        double back = 1.0;
+        std::from_chars(text.data(), text.data() + text.size(), back);
+        EXPECT_EQ(back, c.value) << c.name;
+    }
+}
 
 TEST(NumberText, SameTextUnderCommaDecimalLocale)
 {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -105,6 +106,28 @@ TEST(SharedWork, AFailingItemIsThrownToTheCallerAfterTheOthersRan)
         EXPECT_TRUE(thrown == "item 10" || thrown == "item 500") << c.name << ": " << thrown;
         EXPECT_EQ(ran.load(), 998) << c.name;
     }
+}
+
+// A loop has as many threads at once whether it starts on the main thread or
+// on a worker: every item waits until all of them have arrived, which only
+// happens when workers + 1 threads run items together.
+TEST(SharedWork, ALoopStartedOnAWorkerHasAsManyThreadsAsOneStartedOnTheMainThread)
+{
+    ch_ThreadPool pool(3);
+    PoolScope scope(&pool);
+    const size_t threads = size_t(pool.GetNbThreads()) + 1;
+    auto allTogether = [threads] {
+        std::atomic<size_t> arrived{0};
+        std::atomic<size_t> together{0};
+        ShareWork(threads, [&](size_t) {
+            ++arrived;
+            if (PollUntil([&] { return arrived.load() == threads; }, [] {}, std::chrono::milliseconds(1), std::chrono::seconds(10)))
+                ++together;
+        });
+        return together.load();
+    };
+    EXPECT_EQ(allTogether(), threads) << "from the main thread";
+    EXPECT_EQ(pool.PushJob(allTogether).get(), threads) << "from a worker";
 }
 
 } // namespace

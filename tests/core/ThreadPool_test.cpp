@@ -1,4 +1,5 @@
 // The thread pool: worker, ordered and main-thread queues, messages, shut-down.
+#include "core/UsableCpus.h"
 #include "core/ch_ThreadPool.h"
 #include "support/Patience.h"
 
@@ -41,7 +42,7 @@ TEST(ThreadPool, OnlyTheProcesssFirstThreadIsTheMainThread)
 TEST(ThreadPool, StartsWithAllWorkersIdleAndRunsJobs)
 {
     ch_ThreadPool pool(2);
-    unsigned char expected = ch_ThreadPool::ClampWorkerCount(2, std::thread::hardware_concurrency());
+    unsigned char expected = ch_ThreadPool::ClampWorkerCount(2, UsableCpus());
     EXPECT_EQ(pool.GetNbThreads(), expected);
     EXPECT_EQ(pool.GetNbThreadsFree(), expected);
     auto f = pool.PushJob([](int a, int b) { return a * b; }, 6, 7);

@@ -38,7 +38,7 @@ TEST_F(PublishFlow, PublishingSendsTheDocumentAndOpensItsAddress)
     struct Case {
         std::string kind, address;
     };
-    const std::vector<Case> cases = {{"A", "http://127.0.0.1/ds/Finance/Q3"}, {"B", "http://127.0.0.1/dash/Finance/Q3"}};
+    const std::vector<Case> cases = {{"A", "/ds/Finance/Q3"}, {"B", "/dash/Finance/Q3"}};
     MakeDataSheet("Orders");
     MakeChart("Chart1", "Chart", "Bar");
     MakeDashboard("Sales", {{"DataFrame", "Orders", ""}, {"Bar", "Chart1", ""}});
@@ -71,7 +71,8 @@ TEST_F(PublishFlow, PublishingSendsTheDocumentAndOpensItsAddress)
         EXPECT_TRUE(Until([&] { return box.progressFraction == 1.0f; }))
             << "the box is completed once the request is sent";
         ASSERT_TRUE(Until([&] { return !Opened().empty(); }));
-        EXPECT_EQ(Opened(), std::vector<std::string>{c.address});
+        // The server's port: it answers browsers where the program connects.
+        EXPECT_EQ(Opened(), std::vector<std::string>{"http://127.0.0.1:" + std::to_string(server.Port()) + c.address});
 
         std::lock_guard<std::mutex> lock(seen);
         ASSERT_TRUE(request.has_value());

@@ -11,6 +11,7 @@
 #include "charts/records/ChartTypeRecords.h"
 #include "charts/records/SheetChart.h"
 #include "core/ch_ThreadPool.h"
+#include "dashboards/DashboardData.h"
 #include "dashboards/IO_Dashboard.h"
 #include "dashboards/PublishWarnings.h"
 #include "server/GGNode.h"
@@ -157,6 +158,23 @@ TEST_F(PublishChecks, CrossLinksNeedOneCrosslinkToASheetThatExists)
     CheckEach("Mix", GGNode::CrossLink, cases);
 }
 
+// The step code the editor showed when the publish started is checked, not
+// the file, which is written only once the user pauses: a file still holding
+// an unbalanced third line of a code the editor has cut to two lines warns
+// of nothing, and an editor's unbalanced line is found before it is saved.
+TEST_F(PublishChecks, TheStepCodeIsTheEditorsNotTheLaggingFile)
+{
+    const Steps complete = {{"CONNECT", {}}, {"SQL", {}}};
+    AddDataframe("Feed", GGNode::Live, complete, "CONNECT(a)\nGETTABLE(b)\nFILTER((x)\n");
+    project.StepCode["Feed"] = "CONNECT(a)\nGETTABLE(b)\n";
+    EXPECT_EQ(Check(), "");
+    project.StepCode["Feed"] = "CONNECT(a)\nGETTABLE((b)\n";
+    EXPECT_EQ(Check(), "1) Live Dataframe: Feed, line 2" + kParens);
+    // A sheet the copy holds no code for is read from its file.
+    project.StepCode.erase("Feed");
+    EXPECT_EQ(Check(), "1) Live Dataframe: Feed, line 3" + kParens);
+}
+
 TEST_F(PublishChecks, AChainThatLoopsEndsAfterAThousandNodes)
 {
     AddDataframe("Feed", GGNode::Live, {{"CONNECT", {}}, {"FILTER", {}}});
@@ -254,6 +272,81 @@ TEST_F(PublishChecks, SheetNamesMatchBareOrInOnePairOfQuotes)
     for (const Case& c : cases)
         EXPECT_EQ(PublishWarnings::DfSheetExists(c.name, project.TabNames), c.exists) << c.name;
     EXPECT_FALSE(PublishWarnings::DfSheetExists("Sales", {}));
+}
+
+} // namespace
+
+namespace {
+
+// A dashboard of the project: its file holds one pane per (type, sheet).
+class WebPaneChecks : public PublishChecks {
+protected:
+    void AddDashboard(const std::vector<std::pair<std::string, std::string>>& panes)
+    {
+        PublishSnapshot::Chart chart;
+        chart.Config.Name = "Board";
+        chart.Config.Category = "Canvas";
+        chart.Config.Type = "Dashboard";
+        chart.FullPath = (project.DataFolder / "Board.cdash").string();
+        DashboardData model;
+        model.Panes.emplace_back("Dashboard", "*", "*", "x", -1);
+        for (size_t i = 0; i < panes.size(); ++i) {
+            DPaneBase pane("Pane_" + std::to_string(i + 1), "*", "*", "", 0);
+            pane.Type = panes[i].first;
+            pane.Sheet = panes[i].second;
+            model.Panes.push_back(pane);
+        }
+        ASSERT_TRUE(model.ToByteStream().Save(chart.FullPath));
+        project.Charts.emplace("Board", std::move(chart));
+        AddTab("Board", Blocks::SheetManager::ChartSheet);
+        project.Sheet = "Board";
+    }
+    // A chart whose series read these sheets.
+    void AddChartReading(const std::string& name, const std::vector<std::string>& sources)
+    {
+        AddChart<BarChartData, BarChartFormat>(name, "Bar", {});
+        for (const std::string& sheet : sources)
+            project.Charts.at(name).Sources.emplace_back(sheet, 0, 0, 1, 10);
+    }
+    void AddLive(const std::string& name)
+    {
+        project.GraphNodes.emplace_back(name, 0, GGNode::Live, "");
+        project.GraphNodes[0].Children.push_back(int32_t(project.GraphNodes.size()) - 1);
+        project.DataSheets[name].Name = name;
+    }
+};
+
+TEST_F(WebPaneChecks, PanesWhoseDataIsNotOnTheServerAreNamed)
+{
+    project.DataSheets["Sales"].Name = "Sales"; // a data sheet of the project only
+    AddLive("Feed");
+    AddTab("Sheet1", Blocks::SheetManager::WorkSheet);
+    AddChartReading("FromCells", {"Sheet1"});
+    AddChartReading("FromLocal", {"Sales", "Sales"});
+    AddChartReading("FromFeed", {"Feed"});
+    AddDashboard({{"DataFrame", "Sales"}, {"DataFrame", "Feed"}, {"Bar", "FromCells"}, {"Bar", "FromLocal"},
+                  {"Bar", "FromFeed"}, {"Text", ""}});
+    // The live sheet's own check comes first; then the panes in pane order.
+    EXPECT_EQ(Check(),
+              "1) Live Dataframe: Feed - missing CONNECT formula\n"
+              "2) Dashboard: Board, pane Pane_1 - data sheet Sales is not on the server\n"
+              "   Its rows will not show on the web.\n\n"
+              "3) Dashboard: Board, pane Pane_3 - chart FromCells reads worksheet cells of Sheet1\n"
+              "   Worksheet cells are not on the server; the chart will not show them on the web.\n\n"
+              "4) Dashboard: Board, pane Pane_4 - chart FromLocal reads data sheet Sales, which is not on the server\n"
+              "   The chart will not show it on the web.\n\n");
+}
+
+TEST_F(WebPaneChecks, ADashboardOfServerDataWarnsOfNothing)
+{
+    AddLive("Feed");
+    project.GraphNodes.back().Children.push_back(int32_t(project.GraphNodes.size()));
+    project.GraphNodes.emplace_back(">Op", int32_t(project.GraphNodes.size()) - 1, GGNode::Operation, "CONNECT");
+    project.GraphNodes.back().Children.push_back(int32_t(project.GraphNodes.size()));
+    project.GraphNodes.emplace_back(">Op", int32_t(project.GraphNodes.size()) - 1, GGNode::Operation, "SQL");
+    AddChartReading("FromFeed", {"Feed"});
+    AddDashboard({{"DataFrame", "Feed"}, {"Bar", "FromFeed"}, {"Text", ""}});
+    EXPECT_EQ(Check(), "");
 }
 
 } // namespace

@@ -293,10 +293,14 @@ TEST(SelectedPane, CardStringsRetypeThePaneAndOnlyChangesSave)
         EXPECT_EQ(s.dash.PaneNodes[1].Card != nullptr, !c.type.empty()) << c.name;
     }
     EXPECT_EQ(s.dash.PaneNodes[1].Text, sep + "H2");
-    // -1 writes the selected pane; without one, or past the panes, nothing.
+    // Any negative index writes the selected pane; without one, or past the
+    // panes, nothing.
     EXPECT_FALSE(s.dash.SetCardData(0, "T", -1));
+    EXPECT_FALSE(s.dash.SetCardData(0, "T", -7));
     s.dash.SelectedPane = 2;
     EXPECT_TRUE(s.dash.SetCardData(0, "T", -1));
     EXPECT_EQ(s.dash.PaneNodes[2].Type, "Text");
+    EXPECT_TRUE(s.dash.SetCardData(2, "U", -7));
+    EXPECT_EQ(s.dash.PaneNodes[2].Text2, "U");
     EXPECT_FALSE(s.dash.SetCardData(0, "T", 3));
 }

@@ -407,6 +407,8 @@ TEST(IO_FradCells, ParseDFOfEveryBaseType)
     table.Columns.push_back({"Ratio", 4, {"0.1", std::nullopt, "-2.5", "3", "1e-9"}, ""}); // a float: its shortest text
     table.Columns.push_back({"Big", 3, {"-9223372036854775807", "0", std::nullopt, "42", "1"}, ""});
     table.Columns.push_back({"Gap", 1, {"", "", "", "", ""}, ""});
+    // A double shows the digits it was written with, not those of its binary value.
+    table.Columns.push_back({"Price", 5, {"123456.789", "9403.8088", "0.1234567890123", "1e-30", "12345678.9"}, ""});
     Frad f(table);
     struct Case { uint64_t row, col; const char* text; };
     const Case cases[] = {
@@ -417,7 +419,9 @@ TEST(IO_FradCells, ParseDFOfEveryBaseType)
         {3, 3, "1969-12-31 23:59:59.000000"}, {4, 3, "2000-02-29 12:00:00.000000"},
         {0, 4, "0.1"}, {1, 4, "NULL"}, {2, 4, "-2.5"}, {3, 4, "3"}, {4, 4, "1e-09"},
         {0, 5, "-9223372036854775807"}, {2, 5, "NULL"}, {3, 5, "42"},
-        {0, 6, "NULL"}, {0, 7, "ERROR"},
+        {0, 6, "NULL"},
+        {0, 7, "123456.789"}, {1, 7, "9403.8088"}, {2, 7, "0.1234567890123"}, {3, 7, "1e-30"}, {4, 7, "12345678.9"},
+        {0, 8, "ERROR"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(f.reader.ParseDF(c.row, c.col), c.text) << c.row << "," << c.col;

@@ -2,6 +2,7 @@
 // the SORT and DEDUP operations.
 #include "DFEvalFixture.h"
 
+#include "core/UsableCpus.h"
 #include "dataframe/RadixSort.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ TEST(DFEvalState, FactoryMakesACpuEvaluatorThatThreadsLargeSorts)
     EXPECT_EQ(threads, 1);
     EXPECT_FALSE(lock.owns_lock());
     eval->ComputeType(DFEval::ThreadedSortRows, threads);
-    EXPECT_GE(threads, std::thread::hardware_concurrency() > 1 ? 2 : 1);
+    EXPECT_EQ(threads, std::clamp(static_cast<int>(UsableCpus()), 1, DFEval::MaxSortThreads));
     EXPECT_LE(threads, DFEval::MaxSortThreads);
 }
 

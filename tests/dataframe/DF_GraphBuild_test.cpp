@@ -355,6 +355,35 @@ TEST_F(GraphLiveThreadTest, TheReplyChangesTheGraphOnlyOnTheMainThread)
     EXPECT_EQ(shownLog, "Query ran successfully\nQuery sent to sales/main: SELECT * FROM orders;");
 }
 
+// Code emptied, or holding only its CONNECT, sends nothing: the sheet says
+// there is no query and keeps its table.
+TEST_F(GraphLiveThreadTest, CodeWithoutAQuerySendsNothing)
+{
+    std::atomic<int> asked{0};
+    server.SetReply("GTS", [&](const ByteStream& request) -> std::optional<ByteStream> {
+        ++asked;
+        std::string msid;
+        request.GetString("MSID", msid);
+        return TableReply(msid);
+    });
+    for (const char* code : {"", "CONNECT(\"sales\",\"main\")"}) {
+        SCOPED_TRACE(code);
+        Code("L", code);
+        graph.BuildGraph();
+        Drain();
+        shownLog.clear();
+        const int32_t live = graph.IndexFromNameType("L", GGNode::Live);
+        ASSERT_GE(live, 0);
+        graph.EvalNode(live);
+        ASSERT_TRUE(DrainUntilEnded());
+        ASSERT_TRUE(Flush());
+        EXPECT_EQ(asked.load(), 0) << "no statement reached the server";
+        EXPECT_EQ(graph.Nodes[size_t(live)].EvalRes, 2);
+        EXPECT_EQ(shownLog, GlobalGraph::kNothingToQuery);
+        EXPECT_EQ(Texts(Stored("L")), (Rows{{"1"}, {"2"}})) << "the table stays";
+    }
+}
+
 TEST_F(GraphLiveThreadTest, AReplyAfterTheTimeoutIsDropped)
 {
     std::string pending;

@@ -10,8 +10,8 @@
 #include "dataserver/DataServerListener.h"
 #include "dataserver/SqliteStore.h"
 #include "server/ServerConnect.h"
-#include "server/ServerSecrets.h"
-#include "server/WebsocketWire.h"
+#include "wire/ServerSecrets.h"
+#include "wire/WebsocketWire.h"
 #include "support/SignInRequest.h"
 #include "support/WireClient.h"
 #include "support/TestEnv.h"
@@ -138,7 +138,8 @@ protected:
             uint8_t h = 255;
             status.GetUInt8("H", h);
             std::lock_guard<std::mutex> lock(mutex);
-            if (h == 1) {
+            lastStatus = h;
+            if (h == 1 || h == 2) {
                 status.GetString("W", loginText);
                 status.GetString("T", loginStamp);
                 greeted = true;
@@ -230,6 +231,7 @@ protected:
     std::condition_variable changed;
     std::string loginText, loginStamp;
     bool greeted = false, closed = false;
+    uint8_t lastStatus = 255; // "H" of the last "STAT"
 };
 
 } // namespace dstest

@@ -252,6 +252,38 @@ TEST_P(StoreCases, AssetsAndDashboardsAreKeptByGroup)
     EXPECT_FALSE(store->GetDashboard("other", "Sales", document));
     ASSERT_EQ(store->Dashboards().size(), 1u);
     EXPECT_EQ(store->Dashboards()[0].name, "Sales");
+    // A file published beside it, by its exact name only.
+    ASSERT_TRUE(store->PutDashboard("main", "Sales", "doc-3", {{"asset", "logo.png", png}}, error)) << error;
+    ASSERT_TRUE(store->GetDashboardFile("main", "Sales", "asset", "logo.png", bytes));
+    EXPECT_EQ(bytes, png);
+    EXPECT_FALSE(store->GetDashboardFile("main", "Sales", "geo", "logo.png", bytes));
+    EXPECT_FALSE(store->GetDashboardFile("main", "Sales", "asset", "LOGO.png", bytes));
+    EXPECT_FALSE(store->GetDashboardFile("other", "Sales", "asset", "logo.png", bytes));
+}
+
+TEST_P(StoreCases, SessionsAreFoundByDigestUntilTheyExpire)
+{
+    std::string error;
+    DataServer::SessionRecord first{"digest-1", 7, "ann", 'B', 1000, 2000};
+    DataServer::SessionRecord second{"digest-2", 7, "ann", 'P', 1500, 9000};
+    ASSERT_TRUE(store->AddSession(first, error)) << error;
+    ASSERT_TRUE(store->AddSession(second, error)) << error;
+    DataServer::SessionRecord found;
+    ASSERT_TRUE(store->FindSession("digest-1", 1999, found));
+    EXPECT_EQ(found.userId, 7);
+    EXPECT_EQ(found.userName, "ann");
+    EXPECT_EQ(found.kind, 'B');
+    EXPECT_EQ(found.expires, 2000);
+    EXPECT_FALSE(store->FindSession("digest-1", 2000, found)) << "expired";
+    ASSERT_TRUE(store->FindSession("digest-2", 1999, found)) << "an account has many sessions";
+    EXPECT_EQ(found.kind, 'P');
+    // A new session clears the expired ones; sign-out removes one.
+    DataServer::SessionRecord third{"digest-3", 8, "bob", 'B', 5000, 6000};
+    ASSERT_TRUE(store->AddSession(third, error)) << error;
+    EXPECT_FALSE(store->FindSession("digest-1", 0, found));
+    EXPECT_TRUE(store->RemoveSession("digest-2"));
+    EXPECT_FALSE(store->FindSession("digest-2", 0, found));
+    EXPECT_TRUE(store->FindSession("digest-3", 5500, found));
 }
 
 // Read statements from users, over the group "main" beside a group "other".

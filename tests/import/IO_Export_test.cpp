@@ -230,3 +230,17 @@ TEST(IO_Export, RoundTripThroughTheDataframeGivesTheNormalisedInput)
     ASSERT_EQ(again->result, 1);
     EXPECT_EQ(convtest::ReadBack(again->config, again->folder), convtest::ReadBack(f->config, f->folder));
 }
+
+TEST(IO_Export, DecimalsComeBackWithTheDigitsTheyWereImportedWith)
+{
+    // Values whose nearest double has noise past the twelfth decimal.
+    const std::string input = "amount\n123456.789\n9403.8088\n0.1\n-7.25\n12345678.9\n";
+    auto f = convtest::ImportFile(input);
+    ASSERT_EQ(f->result, 1) << f->converter.LastError;
+    ASSERT_EQ(f->config.ColTypes, (std::vector<int>{TypeBigFloat}));
+    IO_Frad frad(f->folder.string(), true, 20);
+    frad.Connect(&f->config);
+    ASSERT_TRUE(frad.IsConnected());
+    EXPECT_EQ(frad.ParseDF(0, 0), "123456.789") << "the sheet shows it as it was written";
+    EXPECT_EQ(Export(frad, f->folder / "out.csv"), input);
+}

@@ -302,6 +302,25 @@ TEST_F(ImportSheetTest, ClosingAfterAConversionDeletesTheImportFiles)
     EXPECT_TRUE(fs::exists(temp / "keep.txt"));
 }
 
+// A file that ends with a line break, as most files do, shows its rows and
+// no empty one after them; small files are indexed at once, large ones on
+// the workers.
+TEST_F(ImportSheetTest, TheLineBreakEndingAFileIsNoRowOfThePreview)
+{
+    for (const long rows : {3L, 30000L}) {
+        SCOPED_TRACE(rows);
+        const std::string path = WriteCsv("ending" + std::to_string(rows) + ".csv", NumberedCsv(rows) + "\n");
+        AppCore::ImportSheet::OpenGuidedImport(path, Type::File);
+        AppCore::ImportSheet* pane = AppCore::ImportSheet::Find();
+        ASSERT_NE(pane, nullptr);
+        ASSERT_TRUE(RunUntil([&] { return pane->m_loadState == 2 && pane->m_diagnosticState == 2; }));
+        EXPECT_EQ(pane->RowCount, rows + 1) << "the header and the rows";
+        EXPECT_EQ(pane->m_importData.RowFlags.size, uint64_t(rows + 2)) << "the flags of every counted row are kept";
+        ASSERT_TRUE(Convert(pane));
+        EXPECT_EQ(pane->RowCount, rows) << "the empty row is not converted either";
+    }
+}
+
 TEST_F(ImportSheetTest, ALargeFileShowsItsPreviewAndLoadsTheRestOnTheWorkers)
 {
     const std::string path = WriteCsv("large.csv", NumberedCsv(30000));
@@ -452,7 +471,8 @@ TEST_F(ImportSheetTest, AFolderImportListsItsFilesAndConvertsThePathsAsFiles)
     AppCore::ImportSheet* pane = OpenDiagnosed(folder.string(), Type::Folder);
     ASSERT_NE(pane, nullptr);
     ASSERT_EQ(pane->m_loadState, 2);
-    EXPECT_EQ(pane->RowCount, 4) << "the header, two files and the row after the last line feed";
+    EXPECT_EQ(pane->RowCount, 3) << "the header and two files: the end of the last line is no row";
+    EXPECT_EQ(pane->m_importData.NbRows, 4u) << "the row after the last line feed is still counted";
     EXPECT_EQ(pane->ColumnNames[3], "_File");
     EXPECT_EQ(pane->m_importData.ColTypes[3], 11) << "the path column is a FILE column";
     ASSERT_TRUE(Convert(pane));

@@ -179,8 +179,8 @@ TEST_F(PopUpQuestions, CrashRecoveryComesFirstAndClearsItselfOnEitherAnswer)
 {
     struct Case {
         const char* name;
-        float buttonX; // from the frame's right edge
-    } cases[] = {{"No", 178}, {"Yes with a project that is gone", 89}};
+        float buttonX; // from the frame's right edge; 0: Escape pressed instead
+    } cases[] = {{"No", 178}, {"Yes with a project that is gone", 89}, {"Escape, as No", 0}};
     for (const Case& c : cases) {
         Focus().ClearFocus();
         Focus().SetFocus(28, "PopUp_GenericError");
@@ -190,7 +190,12 @@ TEST_F(PopUpQuestions, CrashRecoveryComesFirstAndClearsItselfOnEitherAnswer)
         Frame();
         EXPECT_TRUE(Focus().HasFocus(1001, "CrashUI")) << c.name;
         const float x0 = 0.5f * W - 212.5f, y0 = 0.4f * H - 87.5f;
-        ClickAt({x0 + 425 - c.buttonX + 40, y0 + 175 - 34 + 12});
+        if (c.buttonX > 0) {
+            ClickAt({x0 + 425 - c.buttonX + 40, y0 + 175 - 34 + 12});
+        } else {
+            Frame({UiEvent::KeyDown(GLFW_KEY_ESCAPE)});
+            Frame({UiEvent::KeyUp(GLFW_KEY_ESCAPE)});
+        }
         EXPECT_FALSE(hub->CrashRecovery) << c.name;
         EXPECT_TRUE(hub->CrashProject.empty()) << c.name;
         EXPECT_EQ(sheets->ProjectName(), before) << c.name;

@@ -57,7 +57,7 @@ protected:
         FradSeams::SetHubReader(nullptr);
         AppCore::DataSheet::links = AppCore::StandInDataSheetLinks();
     }
-    void Bind(const FradTestTable& table, double rowHeight = 20)
+    void Bind(const FradTestTable& table, double rowHeight = 20, std::vector<double> widths = {})
     {
         const FradSource s = table.Write(drawSheetFolder, "Sheet");
         config = Blocks::DataSConfig("Sheet", "");
@@ -66,6 +66,7 @@ protected:
         config.ColNames = s.ColNames;
         config.ColTypes = s.ColTypes;
         config.ColSizes = s.ColSizes;
+        config.ColumnWidths = std::move(widths);
         config.RowHeight = rowHeight;
         config.IDEHeight = 0;
         pane.name = "DataSheet0";
@@ -195,6 +196,22 @@ TEST_F(DataSheetDrawTest, AColourFormulaPaintsTheColumnsScaleBehindItsCells)
     EXPECT_EQ(std::count(colours.begin(), colours.end(), top), 0) << "a theme of three colours paints nothing";
 }
 
+// A live sheet's bar has Run and no Recipes: its empty card says so.
+TEST_F(DataSheetDrawTest, ALiveSheetWithoutATableSendsTheUserToRun)
+{
+    FradTestTable none;
+    Bind(none);
+    config.SourcePath = "|Server";
+    pane.ConfigDS(&config);
+    ASSERT_TRUE(pane.IsLive);
+    const std::vector<AppCore::DataSheetCardLine> card = pane.EmptyCard();
+    ASSERT_EQ(card.size(), 2u);
+    EXPECT_EQ(card[0].text, "Empty Table");
+    EXPECT_EQ(card[1].text, "Click \"Run\" Above To Query The Data Server");
+    for (const AppCore::DataSheetCardLine& line : card)
+        EXPECT_EQ(line.text.find("Recipes"), std::string::npos);
+}
+
 TEST_F(DataSheetDrawTest, ASheetWithoutColumnsShowsTheEmptySheetCard)
 {
     using Lines = std::vector<std::string>;
@@ -218,6 +235,7 @@ TEST_F(DataSheetDrawTest, ASheetWithoutColumnsShowsTheEmptySheetCard)
     FradTestTable none;
     Bind(none);
     ASSERT_EQ(pane.ColCount, 0);
+    EXPECT_EQ(pane.EmptyCard()[1].text, "Click \"Recipes\" Above To Get Started");
     const std::vector<int> colours = DrawnColours();
     EXPECT_NE(std::count(colours.begin(), colours.end(), 0xE7E7E7), 0) << "the grid pattern";
     EXPECT_NE(std::count(colours.begin(), colours.end(), 0xCCCCCC), 0) << "the card's outline";
@@ -252,6 +270,29 @@ TEST_F(DataSheetDrawTest, ColumnsFitTheirWidestTextForTheRowHeight)
         EXPECT_DOUBLE_EQ(pane.FitColumnToContent(5), 150) << "a column outside the dataframe";
         harness.EndFrame();
     }
+}
+
+// A date-time shows with its fraction on one line: a column still at the
+// default width is widened to it; a width the user chose stays.
+TEST_F(DataSheetDrawTest, ADateTimeColumnIsWideEnoughForItsText)
+{
+    FradTestTable t;
+    t.Columns = {{"When", TypeDatetime, {"1767571200000000000", "1770381000000000000"}, "", 0},
+                 {"Name", TypeText, {"alpha", "beta"}, "", 0},
+                 {"Then", TypeDatetime, {"1767571200000000000", "1770381000000000000"}, "", 0}};
+    Bind(t, 20, {150.0, 150.0, 120.0});
+    harness.Frame();
+    std::string text;
+    int colour = 0;
+    pane.Frad.GetFormattedCell(0, 0, text, colour);
+    EXPECT_EQ(text, "2026-01-05 00:00:00.000000");
+    const double needed = pane.WidthForText(UILib::UIGetTextDim(text, 0).x);
+    harness.EndFrame();
+    ASSERT_GT(needed, 150.0) << "the default width is too narrow for the text";
+    EXPECT_GE(config.ColumnWidths[0], needed);
+    EXPECT_GE(pane.ColumnWidths[0], needed * pane.ZoomScale - 0.01);
+    EXPECT_EQ(config.ColumnWidths[1], 150.0) << "a text column keeps the default";
+    EXPECT_EQ(config.ColumnWidths[2], 120.0) << "a width the user set stays";
 }
 
 } // namespace

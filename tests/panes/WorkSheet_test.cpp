@@ -246,6 +246,9 @@ TEST_F(WorkSheetTest, TheWheelAtTheBottomAddsRowsPerWholeNotch)
     EXPECT_EQ(pane.State.RowHeights.size(), static_cast<size_t>(pane.State.RowCount));
     Draw(pane);
     EXPECT_EQ(pane.BaseLabelWidth, 42.0);
+    EXPECT_FLOAT_EQ(hub->RowLabelWidths[0], float(pane.State.RowLabelWidth))
+        << "the wider labels are published for the pane's slot";
+    EXPECT_FLOAT_EQ(hub->RowLabelWidths[1], 35.0f) << "the other slot is left alone";
     EXPECT_EQ(pane.State.RowPositions.size(), static_cast<size_t>(pane.State.RowCount) + 1)
         << "positions follow the count";
 

@@ -13,6 +13,7 @@
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
 #include "pages/chart/BarChartPage.h"
+#include "pages/chart/ChartEditorParts.h"
 #include "pages/settings/ChartSettingsBar.h"
 #include "pages/settings/ChartSettingsPage.h"
 #include "charts/records/SheetChart.h"
@@ -445,6 +446,138 @@ TEST_F(BarChartPageWindow, ABarWidthDragInChartSettingsWidensTheBars)
     EXPECT_EQ(headingsAfter.size(), 6u + 3u) << "the bar sections and title, legend, chart area";
 }
 
+// The series' values as the chart file of the sheet holds them.
+std::vector<std::string> StoredBarValues(const std::string& chartSheet)
+{
+    std::vector<std::string> values;
+    ChartBase details("Bar", "");
+    std::vector<BarChartData> series;
+    BarChartFormat format;
+    Blocks::SheetChart().ReadChartFile(Blocks::ChartEditorFilePath(chartSheet), details, series, format);
+    for (const BarChartData& s : series)
+        values.push_back(s.Values);
+    return values;
+}
+
+// A value link retyped on "Edit Data" of an existing chart is kept when the
+// next click is on "Done", without Return first: the click ends the edit, and
+// the chart and its file take the new link.
+TEST_F(BarChartPageWindow, ALinkTypedWithoutReturnIsKeptByTheDoneClick)
+{
+    if (SetUpStopped())
+        return;
+    Blocks::ChartSConfig* made = MakeCountBars(sheet, "Retyped", BarChartFormat());
+    ASSERT_NE(made, nullptr);
+    const std::string chartSheet = made->Name;
+    bool shown = false, pageOpened = false, focused = false, typed = false, closed = false;
+    std::string edited, laidOut;
+    std::vector<std::string> stored;
+    frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    std::thread watcher([&] {
+        AppCore::ChartSheet* pane = nullptr;
+        shown = frames::WaitFor(*pipelines, [&] {
+            pane = AppCore::ChartSheet::GetChartSheetPtr(chartSheet, false);
+            return tarvo::test::ChartPaneReady(pane);
+        });
+        if (shown)
+            frames::OnMain(*pipelines, [&] { Blocks::OpenBarChartPPG(chartSheet, false); });
+        pageOpened = shown && frames::WaitFor(*pipelines, [&] { return BarPage() && BarPage()->form; }) &&
+                     frames::WaitFrames(*pipelines, 3);
+        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        glm::vec2 values{0, 0}, done{0, 0};
+        if (pageOpened)
+            frames::OnMain(*pipelines, [&] {
+                Blocks::PropertyPage& page = *BarPage();
+                auto* d = static_cast<Blocks::BarChartPPGData*>(page.dataStack.back());
+                FieldCentre(page, d->SeriesList.Sections[0]->Inputs[2], values);
+                done = page.pos + glm::vec2{page.size.x - 79 + 35, page.size.y - 34 + 12};
+            });
+        if (pageOpened) {
+            pointer.Click(values.x, values.y);
+            focused = frames::WaitFor(*pipelines, [] { return Blocks::CHI() && Blocks::CHI()->IsFocused(); });
+        }
+        if (focused) {
+            const auto length = [] { return Blocks::CHI()->EditText ? Blocks::CHI()->EditText->size() : 0; };
+            frames::Xdo("key End BackSpace");
+            frames::WaitFor(*pipelines, [&] { return length() == std::string("=Sheet1!A1:A").size(); });
+            typed = pointer.Type("2", length);
+            frames::OnMain(*pipelines, [&] { edited = *Blocks::CHI()->EditText; });
+            pointer.Click(done.x, done.y);
+            closed = frames::WaitFor(*pipelines, [] { return !BarPage(); }) && frames::WaitFrames(*pipelines, 5);
+            frames::OnMain(*pipelines, [&] {
+                if (auto* bar = dynamic_cast<CLO_Bar*>(pane->Layout.get()); bar && !bar->Data.empty())
+                    laidOut = bar->Data[0].Values;
+                stored = StoredBarValues(chartSheet);
+            });
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(pageOpened) << "Edit Data opens the page on the chart";
+    ASSERT_TRUE(focused) << "a click into Values edits it";
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(edited, "=Sheet1!A1:A2");
+    ASSERT_TRUE(closed) << "Done closes the page";
+    EXPECT_EQ(laidOut, "=Sheet1!A1:A2") << "the chart shows the link typed before Done";
+    EXPECT_EQ(stored, std::vector<std::string>{"=Sheet1!A1:A2"}) << "and its file keeps it";
+}
+
+// A value field the chart input refuses keeps "Create" from making a chart:
+// the click that leaves the field shows why, and no chart tab comes of it.
+TEST_F(BarChartPageWindow, CreateWithARefusedValueFieldMakesNoChart)
+{
+    if (SetUpStopped())
+        return;
+    Blocks::TileCache& tiles = Blocks::SMGR()->Tiles();
+    for (int row = 1; row <= 4; ++row)
+        tiles.SetCell(sheet, 2, row, std::to_string(row));
+    bool pageOpened = false, focused = false, typed = false, refused = false;
+    std::string message, chartSheet = "unset";
+    const size_t chartSheetsBefore = Blocks::SMGR()->ChartSheets.size();
+    size_t chartSheets = 99;
+    const bool ran = RunOnSheet(program, sheet, [&](AppCore::PipelineManager& pipes, frames::Pointer& pointer,
+                                                    AppCore::WorkSheet& work) {
+        pageOpened = PickBarsForSelection(pipes, pointer, work, {2, 2, 2, 5}) &&
+                     frames::WaitFor(pipes, [&] { return BarPage() && BarPage()->form; }) && frames::WaitFrames(pipes, 3);
+        if (!pageOpened)
+            return;
+        glm::vec2 values{0, 0}, create{0, 0};
+        frames::OnMain(pipes, [&] {
+            Blocks::PropertyPage& page = *BarPage();
+            auto* d = static_cast<Blocks::BarChartPPGData*>(page.dataStack.back());
+            FieldCentre(page, d->SeriesList.Sections[0]->Inputs[2], values);
+            create = page.pos + glm::vec2{page.size.x - 79 + 35, page.size.y - 34 + 12};
+        });
+        pointer.Click(values.x, values.y);
+        focused = frames::WaitFor(pipes, [] { return Blocks::CHI() && Blocks::CHI()->IsFocused(); });
+        if (!focused)
+            return;
+        const auto length = [] { return Blocks::CHI()->EditText ? Blocks::CHI()->EditText->size() : 0; };
+        frames::Xdo("key End");
+        typed = pointer.Type(" apples", length);
+        pointer.Click(create.x, create.y);
+        refused = frames::WaitFor(pipes, [] { return Blocks::FM()->HasFocus(27); });
+        frames::WaitFrames(pipes, 10);
+        frames::OnMain(pipes, [&] {
+            message = AppCore::ADIO->ErrorText;
+            chartSheet = FirstBarSheet();
+            chartSheets = Blocks::SMGR()->ChartSheets.size();
+        });
+    });
+    ASSERT_TRUE(ran);
+    ASSERT_TRUE(pageOpened);
+    ASSERT_TRUE(focused);
+    ASSERT_TRUE(typed);
+    EXPECT_TRUE(refused) << "the chart input's error pop-up is up";
+    EXPECT_NE(message.find("Input must be"), std::string::npos) << message;
+    EXPECT_EQ(chartSheet, "") << "no bar chart sheet was made";
+    EXPECT_EQ(chartSheets, chartSheetsBefore) << "nor any other chart tab";
+}
+
 // A click acts where it lands, also when no pointer move told the program
 // where the pointer went: one whose move comes in the same frame (the
 // pointer jumps there and presses at once, as a tablet or a remote desktop
@@ -514,6 +647,62 @@ TEST_F(BarChartPageWindow, AClickWithoutAMoveBeforeItOpensTheSectionWhereItLands
     ASSERT_TRUE(shown);
     ASSERT_TRUE(pageOpened);
     EXPECT_EQ(opened, std::vector<bool>(titles.size(), true)) << "each click opened the section it landed on";
+}
+
+// A press on a section's title, beside its triangle, opens the section, and
+// the next press there closes it again.
+TEST_F(BarChartPageWindow, APressOnASectionTitleOpensAndClosesIt)
+{
+    if (SetUpStopped())
+        return;
+    Blocks::ChartSConfig* made = MakeCountBars(sheet, "Titles", BarChartFormat());
+    ASSERT_NE(made, nullptr);
+    const std::string chartSheet = made->Name;
+    bool shown = false, pageOpened = false, found = false;
+    std::vector<bool> open;
+    frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    std::thread watcher([&] {
+        shown = frames::WaitFor(*pipelines, [&] {
+            return tarvo::test::ChartPaneReady(AppCore::ChartSheet::GetChartSheetPtr(chartSheet, false));
+        });
+        if (shown)
+            frames::OnMain(*pipelines, [&] { AppCore::Chrome().openPage("ChartSettings", ""); });
+        pageOpened = shown && frames::WaitFor(*pipelines, [&] {
+                         Blocks::PropertyPage* page = SettingsPage();
+                         return page && page->form && SettingsHeader(*page, "Legend ");
+                     }) && frames::WaitFrames(*pipelines, 3);
+        glm::vec2 title{0, 0};
+        if (pageOpened)
+            frames::OnMain(*pipelines, [&] {
+                Blocks::PropertyPage& page = *SettingsPage();
+                UILib::UIFormCollapserButton* header = SettingsHeader(page, "Legend ");
+                // The title is the header row's last item, right of the triangle.
+                for (UILib::UIFormItem* item : page.form->items)
+                    if (auto* row = dynamic_cast<UILib::UIForm*>(item);
+                        row && std::find(row->items.begin(), row->items.end(), header) != row->items.end()) {
+                        const UILib::UIFormItem* text = row->items.back();
+                        title = page.pos + glm::vec2{0.0f, 20.0f} + row->pos + text->pos +
+                                glm::vec2{20.0f, text->dim.y * 0.5f};
+                        found = text != header;
+                    }
+            });
+        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        for (int press = 0; found && press < 2; ++press) {
+            pointer.Click(title.x, title.y);
+            const bool wanted = press == 0;
+            frames::WaitFor(*pipelines, [&] { return SettingsHeader(*SettingsPage(), "Legend ")->open == wanted; });
+            frames::OnMain(*pipelines, [&] { open.push_back(SettingsHeader(*SettingsPage(), "Legend ")->open); });
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(pageOpened);
+    ASSERT_TRUE(found) << "the Legend header row holds its title";
+    EXPECT_EQ(open, (std::vector<bool>{true, false})) << "the first press opened the section, the second closed it";
 }
 
 // The same for an item of a menu: the cell menu's "Format Cells..." picked by

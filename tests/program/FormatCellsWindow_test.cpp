@@ -14,7 +14,7 @@
 #include "panes/ButtonBar.h"
 #include "panes/WorkSheet.h"
 #include "sheets/CellParts.h"
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 #include "sheets/SheetStateDataWS.h"
 #include "sheets/TileCache.h"
 #include "support/ProgramFrames.h"
@@ -36,6 +36,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -189,6 +190,9 @@ struct CodeTyping {
     bool typed = false, opened = false, focused = false, typedInField = false, editingAfter = true;
     std::string cellBefore, cellAfter, field, cellAfterCancel;
     std::string valueAfter; // the cell's text, or the editor's while it is open
+    // The sheet's active cell and selection before the click into the page and after the keys.
+    std::array<long, 2> activeBefore{-1, -1}, activeAfter{-2, -2};
+    std::vector<std::array<long, 4>> selectedBefore, selectedAfter;
 };
 
 enum class OpenedBy { CellMenu, ToolbarWhileTyping, ToolbarOverTheCell };
@@ -325,15 +329,24 @@ CodeTyping TypeACustomCode(OpenedBy by, bool custom = true, bool clickAgain = fa
                 return false;
             });
             if (out.focused) {
+                frames::OnMain(*pipelines, [&] {
+                    out.activeBefore = pane->State.ActiveCell;
+                    out.selectedBefore = pane->State.CellSelections;
+                });
                 pointer.Click(shown.x, shown.y);
                 for (const char* key : {"$", "0", ".", "0"})
                     frames::Xdo(std::string("type -- '") + key + "'");
+                // Return and the arrows are the page's too, as is Backspace;
                 // Escape closes the page after the keys before it were taken.
+                frames::Xdo("key Return");
+                frames::Xdo("key Down");
                 frames::Xdo("key BackSpace");
                 frames::Xdo("key Escape");
                 out.typedInField = frames::WaitFor(*pipelines, [] { return FormatCellsData() == nullptr; }) &&
                                    frames::WaitFrames(*pipelines, 3);
                 frames::OnMain(*pipelines, [&] {
+                    out.activeAfter = pane->State.ActiveCell;
+                    out.selectedAfter = pane->State.CellSelections;
                     out.cellAfter = Blocks::TCACHE()->GetCell(sheet, column, row - 1);
                     const Blocks::CellInput* editor = Blocks::CI();
                     out.editingAfter = editor && editor->CellIsFocused();
@@ -398,8 +411,8 @@ TEST(FormatCellsWindow, TextTypedIntoTheCustomCodeFieldReachesOnlyTheField)
     }
 }
 
-// General's code field only shows the code: keys typed over it, Backspace
-// included, reach neither the cell behind the page nor an edit of it left
+// General's code field only shows the code: keys typed over it, Return,
+// Down and Backspace included, reach neither the cell behind the page nor an edit of it left
 // open, however the page was opened.
 TEST(FormatCellsWindow, KeysTypedOverTheGeneralCodeFieldNeverReachTheCellBehindThePage)
 {
@@ -422,6 +435,8 @@ TEST(FormatCellsWindow, KeysTypedOverTheGeneralCodeFieldNeverReachTheCellBehindT
         EXPECT_EQ(run.editingAfter, c.clickAgain) << "an edit begun before the page opened is still open";
         EXPECT_EQ(run.valueAfter, "45") << "nothing typed reached the cell or its editor";
         EXPECT_EQ(run.cellAfter, run.cellBefore) << "nothing typed reached the cell";
+        EXPECT_EQ(run.activeAfter, run.activeBefore) << "Return and Down left the active cell where it was";
+        EXPECT_EQ(run.selectedAfter, run.selectedBefore) << "and the Escape that closed the page the selection";
     }
 }
 

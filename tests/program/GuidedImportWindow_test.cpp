@@ -306,7 +306,12 @@ TEST(GuidedImportWindow, WithoutASignedInServerEveryEntryPointSaysWhereToConnect
         EXPECT_EQ(entry.status, AppCore::ImportSheet::kSignInNeeded);
         EXPECT_FALSE(entry.paneOpened);
     }
-    EXPECT_NE(std::string(AppCore::ImportSheet::kSignInNeeded).find("Get Data"), std::string::npos);
+    // The import waits on the Connect page and goes on after the sign-in:
+    // the notice must not send the user to start it again.
+    const std::string notice = AppCore::ImportSheet::kSignInNeeded;
+    EXPECT_NE(notice.find("Connect page"), std::string::npos);
+    EXPECT_NE(notice.find("goes on by itself"), std::string::npos);
+    EXPECT_EQ(notice.find("again"), std::string::npos);
     EXPECT_GT(notePixels, 2000u) << "the notice is on the status strip: " << shot;
 }
 

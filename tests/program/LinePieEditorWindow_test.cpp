@@ -10,17 +10,21 @@
 #include "charts/line/CLO_LinePlot.h"
 #include "charts/pie/CLO_Pie.h"
 #include "interaction/DataPopUpSeams.h"
+#include "interaction/ChartInput.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
 #include "pages/chart/LinePlotPage.h"
 #include "pages/chart/PieChartPage.h"
 #include "panes/ChartSheet.h"
 #include "panes/WorkSheet.h"
+#include "sheets/CellParts.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
 #include "sheets/TileCache.h"
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
+#include "ui/forms/UIForm.h"
+#include "ui/forms/UIFormLabeled.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +215,80 @@ TEST_F(LinePieEditorWindow, APieMadeFromB2C9TakesItsLabelsAndValues)
     EXPECT_EQ(type, "Pie");
     EXPECT_EQ(slices, 8u);
     EXPECT_GT(tarvo::test::PixelsOfColour(shot, 0x9BDCD7, box[0], box[1], box[2], box[3], 8), 100u) << shot;
+}
+
+// Cells typed into before the pie page opens from the cell the typing left
+// active: a click into each field in turn edits that field's own text, and
+// no field takes a reference it did not hold.
+TEST_F(LinePieEditorWindow, PieFieldsClickedAfterTypingInCellsKeepTheirText)
+{
+    frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    bool typed = false, opened = false;
+    std::vector<std::string> before, edited;
+    std::thread watcher([&] {
+        AppCore::WorkSheet* pane = frames::LaidOutWorkSheet(*pipelines, sheet);
+        if (!pane)
+            return program.RequestQuit();
+        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        if (frames::ClickWorksheetCell(pointer, *pipelines, *pane, 3, 4)) {
+            pointer.Type("45", [] { return Blocks::ActiveValue().size(); });
+            frames::Xdo("key Return");
+            typed = frames::WaitFor(*pipelines, [&] {
+                return Blocks::SMGR()->Tiles().GetCellValue(sheet, 3, 3) == "45" &&
+                       pane->State.ActiveCell == std::array<long, 2>{3, 5};
+            });
+        }
+        if (typed) {
+            frames::OnMain(*pipelines, [&] {
+                AppCore::ADIO->SavedSettings.SelectedSheet = pane->visibleSlot;
+                Blocks::DataPopUps().OpenChartPage(Blocks::NewChartKind::Pie, "", false);
+            });
+            opened = frames::WaitFor(*pipelines, [&] {
+                Blocks::PropertyPage* page = EditorPage("Edit Pie Chart", "");
+                return page && page->form;
+            }) && frames::WaitFrames(*pipelines, 3);
+        }
+        for (size_t input = 0; opened && input < 3; ++input) {
+            glm::vec2 at{0, 0};
+            frames::OnMain(*pipelines, [&] {
+                Blocks::PropertyPage& page = *EditorPage("Edit Pie Chart", "");
+                auto* d = static_cast<Blocks::PieChartPPGData*>(page.dataStack.back());
+                before.push_back(d->Texts[input]);
+                const UILib::UIFormTextInput* field = d->Inputs[input];
+                // The inner input's place: its labelled row's, in the page's form.
+                for (const UILib::UIFormItem* item : page.form->items)
+                    if (auto* row = dynamic_cast<const UILib::UIFormLabeledTextInput*>(item); row && &row->inner == field)
+                        at = page.pos + glm::vec2{0.0f, 20.0f - page.form->scroll} + page.form->pos + row->pos +
+                             field->pos + field->dim * 0.5f;
+            });
+            pointer.Click(at.x, at.y);
+            std::string text = "not edited";
+            frames::WaitFor(*pipelines, [&] {
+                Blocks::ChartInput* chart = Blocks::CHI();
+                if (!chart || !chart->IsFocused() || !chart->EditText)
+                    return false;
+                text = *chart->EditText;
+                return true;
+            });
+            frames::WaitFrames(*pipelines, 5);
+            frames::OnMain(*pipelines, [&] {
+                Blocks::ChartInput* chart = Blocks::CHI();
+                if (chart && chart->IsFocused() && chart->EditText)
+                    text = *chart->EditText;
+            });
+            edited.push_back(text);
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(typed) << "45 typed into D4";
+    ASSERT_TRUE(opened);
+    // A pie from one selected cell proposes that cell's column over its row.
+    EXPECT_EQ(before, (std::vector<std::string>{"Series1", "", "=Sheet1!D5:D5"}));
+    EXPECT_EQ(edited, before) << "each field clicked edits its own text";
 }
 
 } // namespace

@@ -808,7 +808,7 @@ TEST_F(MainRoadWindow, ALiveSheetsChartOnAPublishedDashboardIsAllFoundBackAfterR
     ASSERT_TRUE(onDash) << "Yes puts the chart in the dashboard's pane";
     ASSERT_TRUE(publishPage) << "the publish page opens on the server's groups";
     ASSERT_TRUE(published) << "the publish opens the dashboard's address";
-    EXPECT_EQ(publishLink, "http://127.0.0.1/dash/main/road-dash");
+    EXPECT_EQ(publishLink, "http://127.0.0.1:" + std::to_string(server.Port()) + "/dash/main/road-dash");
     {
         DataServer::SqliteStore store;
         std::string error, document;

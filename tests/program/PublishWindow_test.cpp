@@ -114,7 +114,7 @@ TEST_P(PublishWindow, TheProgressBoxShowsDuringAPublishAndClosesAfterIt)
     EXPECT_TRUE(boxClosed);
     {
         std::lock_guard<std::mutex> lock(linksMutex);
-        EXPECT_EQ(links, std::vector<std::string>{"http://127.0.0.1/dash/Finance/Q3"});
+        EXPECT_EQ(links, std::vector<std::string>{"http://127.0.0.1:" + std::to_string(server.Port()) + "/dash/Finance/Q3"});
     }
     std::string error, document;
     const std::unique_ptr<DataServer::Store> store = server.OpenStore(error);

@@ -5,7 +5,7 @@
 #include "server/ServerConnect.h"
 
 #include "ServerTestLog.h"
-#include "server/zThread.h"
+#include "wire/zThread.h"
 #include "support/TestDataServer.h"
 #include "support/TestEnv.h"
 

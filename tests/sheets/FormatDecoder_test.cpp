@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/VectorTools.h"
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 #include "sheets/FormatDecoder.h"
 
 namespace {

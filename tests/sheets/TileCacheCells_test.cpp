@@ -16,7 +16,7 @@
 
 #include "core/ch_ThreadPool.h"
 #include "sheets/CellParser.h"
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetFormula.h"
 #include "sheets/TileCache.h"

@@ -7,11 +7,13 @@
 #include "dataserver/SqliteStore.h"
 
 #include <fcntl.h>
+#include <libpq-fe.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <regex>
@@ -20,6 +22,41 @@
 namespace tarvo::test {
 
 namespace {
+
+// The store's words of the command line: the connection string without its
+// password, which goes to a file only its owner reads (the server refuses a
+// password on its command line).
+std::vector<std::string> StoreWords(const std::string& location, const std::filesystem::path& folder)
+{
+    char* message = nullptr;
+    PQconninfoOption* parsed = PQconninfoParse(location.c_str(), &message);
+    if (message)
+        PQfreemem(message);
+    if (!parsed)
+        return {"--store", location};
+    std::string words, password;
+    for (const PQconninfoOption* option = parsed; option->keyword; ++option) {
+        if (!option->val || !*option->val)
+            continue;
+        if (std::string(option->keyword) == "password")
+            password = option->val;
+        else {
+            std::string value;
+            for (const char* c = option->val; *c; ++c)
+                value += (*c == '\'' || *c == '\\') ? std::string("\\") + *c : std::string(1, *c);
+            words += std::string(words.empty() ? "" : " ") + option->keyword + "='" + value + "'";
+        }
+    }
+    PQconninfoFree(parsed);
+    if (password.empty())
+        return {"--store", location};
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "store-password";
+    WriteFile(file, password + "\n");
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace);
+    return {"--store", words, "--store-password-file", file.string()};
+}
 
 // Runs the binary with arguments, writing input to its standard input;
 // returns its exit code.
@@ -98,8 +135,10 @@ std::unique_ptr<DataServer::Store> RealDataServer::OpenStore(std::string& error)
 void RealDataServer::Start(const std::vector<Account>& accounts, const std::vector<std::string>& arguments)
 {
     std::vector<std::string> where = {"--data", m_folder.string()};
-    if (!m_store.empty())
-        where.insert(where.end(), {"--store", m_store});
+    if (!m_store.empty()) {
+        const std::vector<std::string> store = StoreWords(m_store, m_folder);
+        where.insert(where.end(), store.begin(), store.end());
+    }
     const auto with = [&](std::vector<std::string> words) {
         words.insert(words.begin(), where.begin(), where.end());
         return words;
@@ -113,6 +152,10 @@ void RealDataServer::Start(const std::vector<Account>& accounts, const std::vect
         }
     }
     std::vector<std::string> run = with({"--port", "0", "--workers", "2"});
+    // The output is read only up to the listening line and after the stop:
+    // a log of every request could fill the pipe and stall the server.
+    if (std::find(arguments.begin(), arguments.end(), "--log-level") == arguments.end())
+        run.insert(run.end(), {"--log-level", "warning"});
     run.insert(run.end(), arguments.begin(), arguments.end());
     int out[2];
     if (::pipe(out) != 0)
@@ -137,7 +180,7 @@ void RealDataServer::Start(const std::vector<Account>& accounts, const std::vect
         return;
     // Bounded: the server listens, says why it cannot, or a minute passes.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    const std::regex listening("listening on ws://127\\.0\\.0\\.1:([0-9]+)");
+    const std::regex listening("listening on wss?://127\\.0\\.0\\.1:([0-9]+)");
     while (std::chrono::steady_clock::now() < deadline) {
         pollfd p{m_out, POLLIN, 0};
         if (::poll(&p, 1, 1000) <= 0)

@@ -6,7 +6,7 @@
 
 #include "core/chacha20.h"
 #include "data/ByteStream.h"
-#include "server/ServerSecrets.h"
+#include "wire/ServerSecrets.h"
 
 #include <string>
 

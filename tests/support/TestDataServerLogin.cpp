@@ -4,7 +4,7 @@
 #include "support/TestDataServer.h"
 
 #include "core/chacha20.h"
-#include "server/ServerSecrets.h"
+#include "wire/ServerSecrets.h"
 
 namespace tarvo::test {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "data/MiniFrad.h"
-#include "server/ServerSecrets.h"
+#include "wire/ServerSecrets.h"
 
 namespace tarvo::test {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "data/ByteStream.h"
-#include "server/WebsocketWire.h"
+#include "wire/WebsocketWire.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -51,8 +51,11 @@ bool UIFormFocusChain::Set(bool focus, int direction, bool revert)
     previous = focused;
     UIFormItem* current = Item();
     if (!focus) {
-        if (current)
-            current->SetFocus(false, direction, revert);
+        // An item that refuses to let go (its text was rejected) keeps the
+        // chain's focus too, or the form would report no focus while it
+        // still edits and a page would close over the refused text.
+        if (current && current->SetFocus(false, direction, revert))
+            return true;
         focused = -1;
         return false;
     }

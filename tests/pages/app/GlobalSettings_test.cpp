@@ -7,6 +7,7 @@
 #include <climits>
 #include <thread>
 
+#include "core/UsableCpus.h"
 #include "pages/frame/ColorThemePages.h"
 #include "pages/app/GlobalSettingsPage.h"
 #include "server/ServerConnect.h"
@@ -64,7 +65,7 @@ TEST(GlobalSettingsRules, AggregateSettingsKeepAThreadAndAHundredRows)
     EXPECT_EQ(rows, 100);
     EXPECT_FLOAT_EQ(millions, 0.0001f);
     EXPECT_EQ(Blocks::MaxAggregateThreads(),
-              std::max(1.0f, static_cast<float>(std::thread::hardware_concurrency()) - 1.0f));
+              std::max(1.0f, static_cast<float>(UsableCpus()) - 1.0f));
 }
 
 TEST(GlobalSettingsRules, PreviewLimitFromTheBoxAndTheText)

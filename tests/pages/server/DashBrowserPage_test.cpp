@@ -17,14 +17,20 @@ TEST(DashBrowserAddress, SchemePrefixGroupAndNameAsReceived)
     d.ShowGroup(1);
     d.shownGroup = 1;
     d.selectedDash = 0;
-    EXPECT_EQ(Blocks::DashboardAddress(d, true, "dash.example.org", 'A'), "https://dash.example.org/ds/Sales/Q3");
-    EXPECT_EQ(Blocks::DashboardAddress(d, false, "10.0.0.2", 'B'), "http://10.0.0.2/dash/Sales/Q3");
+    EXPECT_EQ(Blocks::DashboardAddress(d, true, "dash.example.org", 0, 'A'), "https://dash.example.org/ds/Sales/Q3");
+    EXPECT_EQ(Blocks::DashboardAddress(d, false, "10.0.0.2", 0, 'B'), "http://10.0.0.2/dash/Sales/Q3");
+    // The port unless it is the scheme's own: the server answers browsers where the program connects.
+    EXPECT_EQ(Blocks::DashboardAddress(d, false, "10.0.0.2", 9002, 'B'), "http://10.0.0.2:9002/dash/Sales/Q3");
+    EXPECT_EQ(Blocks::DashboardAddress(d, true, "h", 443, 'A'), "https://h/ds/Sales/Q3");
+    EXPECT_EQ(Blocks::DashboardAddress(d, false, "h", 80, 'A'), "http://h/ds/Sales/Q3");
+    EXPECT_EQ(Blocks::DashboardAddress(d, true, "::1", 9002, 'A'), "https://[::1]:9002/ds/Sales/Q3");
     d.selectedDash = 1;
-    EXPECT_EQ(Blocks::DashboardAddress(d, false, "h", '\0'), "http://h/dash/Sales/Q 4/x");
+    // Each name is one path segment.
+    EXPECT_EQ(Blocks::DashboardAddress(d, false, "h", 0, '\0'), "http://h/dash/Sales/Q%204%2Fx");
     for (const auto& [group, dash] : std::vector<std::pair<int, int>>{{-1, 0}, {2, 0}, {1, -1}, {1, 2}}) {
         d.shownGroup = group;
         d.selectedDash = dash;
-        EXPECT_EQ(Blocks::DashboardAddress(d, true, "h", 'A'), "") << group << " " << dash;
+        EXPECT_EQ(Blocks::DashboardAddress(d, true, "h", 0, 'A'), "") << group << " " << dash;
     }
 }
 

@@ -186,7 +186,7 @@ TEST_F(DashPublishTest, ATypedNamePublishesAndIsOfferedAgainForItsSheetOnly)
     EXPECT_EQ(PublishState().PublishGroup, "Ops");
     EXPECT_EQ(PublishState().PublishName, "my-dash2");
     EXPECT_EQ(Published(1), (DashTexts{"Ops/my-dash2"}));
-    EXPECT_EQ(Opened(), (DashTexts{"http://127.0.0.1/ds/Ops/my-dash2"}));
+    EXPECT_EQ(Opened(), (DashTexts{"http://127.0.0.1:" + std::to_string(peer->Port()) + "/ds/Ops/my-dash2"}));
 
     Open("Board");
     EXPECT_EQ(Data().groupCombo->box.selected, 1);

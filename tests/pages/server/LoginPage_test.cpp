@@ -1,7 +1,8 @@
 // The Login page and the choice of sign-in against the test data server:
 // stored credentials and cookies go silently and only to their own host,
-// the browser sign-in opens the server's page, typed credentials sign in or
-// get their refusal, and a waiting action survives the page.
+// the browser sign-in opens the server's page, typed credentials sign in
+// (by LOG IN or by Return) or get their refusal, and a waiting action
+// survives the page.
 #include "pages/server/ServerPagesFixture.h"
 
 #include "core/FileLib.h"
@@ -10,11 +11,12 @@
 #include "pages/server/ConnectRules.h"
 #include "pages/server/LoginPage.h"
 #include "pages/server/LoginRequests.h"
-#include "server/ServerSecrets.h"
+#include "wire/ServerSecrets.h"
 #include "ui/core/UIStatus.h"
 #include "ui/forms/UIFormButtons.h"
 #include "ui/forms/UIFormInputs.h"
 #include "ui/forms/UIFormStatic.h"
+#include "server/ServerWebAddress.h"
 
 #include <GLFW/glfw3.h>
 
@@ -163,10 +165,11 @@ TEST_F(LoginPageTest, TypedCredentialsSignInAndTheWaitingActionRuns)
     ASSERT_TRUE(peer->WaitFor([](const TestDataServer& p) { return p.SignIns().size() == 1; }));
     EXPECT_EQ(peer->SignIns()[0].password, "wrong");
 
-    // The right password signs in. The reply may close the page within the
-    // click's own frame, so nothing of the page is read after the click.
+    // The right password, and Return in its field, signs in as LOG IN does.
+    // The reply may close the page within the key's own frame, so nothing of
+    // the page is read after it.
     TypeInto(d->passwordInput, "s3cret-pw");
-    Click(At(d->loginButton, "Login"));
+    Key(GLFW_KEY_ENTER);
     ASSERT_TRUE(PumpDrawing([&] { return !imports.empty(); }));
     EXPECT_FALSE(LoginOpen());
     EXPECT_EQ(imports, std::vector<std::string>{"/data/x.csv 0"});
@@ -295,7 +298,9 @@ TEST_F(LoginPageTest, TheBrowserSignInOpensTheServersPageOrSendsTheCookie)
     Click(At(connect->connectButton));
     ASSERT_TRUE(PumpDrawing([&] { return LoginOpen(); }));
     ASSERT_EQ(launched.size(), 1u);
-    EXPECT_EQ(launched[0], (std::vector<std::string>{FLib::kOpener, "https://localhost/ds/?plindo=" + std::string(kStamp)}));
+    // On the port and scheme of the connection, the stamp as one query value.
+    EXPECT_EQ(launched[0], (std::vector<std::string>{FLib::kOpener, ServerWeb::SignInAddress(true, "localhost", peer->Port(),
+                                                                                             kStamp)}));
     EXPECT_TRUE(window.HasPoller("ServerLogin"));
     Draw();
     EXPECT_LT(Blocks::GetPpgIndex("Connect"), 0);

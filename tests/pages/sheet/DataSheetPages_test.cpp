@@ -12,6 +12,9 @@
 #include "ui/forms/UIFormButtons.h"
 #include "ui/forms/UIFormLabeled.h"
 #include "ui/forms/UIFormStatic.h"
+#include "ui/text/UITextMap.h"
+
+#include <imgui.h>
 
 namespace pages_test {
 namespace {
@@ -88,6 +91,12 @@ TEST_F(DataSheetPages, TableFormatStartsFromTheSheetAndWritesItsEditsIntoIt)
     Blocks::PropertyPage& page = Page("Table Format");
     EXPECT_EQ(page.pos, glm::vec2(120, 80));
     EXPECT_FALSE(page.pinned);
+    // The page's title is drawn 30 pixels high.
+    auto* title = static_cast<UILib::UIFormHeader*>(page.form->items[0]);
+    EXPECT_EQ(title->text, "Format - Table");
+    const ImFont* titleFont = UILib::UIFontByIndex(title->format.fontIndex);
+    ASSERT_NE(titleFont, nullptr);
+    EXPECT_NEAR(titleFont->FontSize * title->format.fontScale, 30.0f, 0.01f);
     auto& d = *static_cast<Blocks::TableFormatPPGData*>(page.dataStack.back());
     EXPECT_EQ(d.AlignButtons.selected, 2);
     ASSERT_EQ(d.StyleButtons.buttons.size(), 3u);

@@ -1,7 +1,8 @@
 // Segmented deflate: planning, the separator rule, both joined forms read back
 // with plain zlib, and the websocket extension's compress hook.
-#include "server/ServerDeflate.h"
-#include "server/zThread.h"
+#include "core/UsableCpus.h"
+#include "wire/ServerDeflate.h"
+#include "wire/zThread.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -285,7 +286,7 @@ TEST(CompressHook, OneThreadIsTheStockExtension)
 
 TEST(CompressHook, SegmentsFromTwoThousandBytes)
 {
-    const unsigned hardware = std::thread::hardware_concurrency();
+    const unsigned hardware = UsableCpus();
     const size_t expected = hardware == 0 ? 4 : std::max(1u, std::min(4u, hardware - 1));
     Extension extension;
     Negotiate(extension);

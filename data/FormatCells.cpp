@@ -1,10 +1,10 @@
 // Format summaries: classifying a format code for the number-format page and
 // for typing chart series.
-#include "sheets/FormatCells.h"
+#include "data/FormatCells.h"
 
 #include <string_view>
 
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Spreadsheet format codes: splitting a code into sections, tokenizing a section,
 // and rendering numbers, fractions, exponents, dates and times with the tokens.
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 
 #include <algorithm>
 #include <charconv>

@@ -14,8 +14,6 @@
 #include <string>
 #include <string_view>
 
-class ServerConnect;
-
 namespace ServerSecrets {
 
 // True over TLS to any host, and over a plain connection only to a loopback
@@ -23,8 +21,6 @@ namespace ServerSecrets {
 // IPv4-mapped 127 address) or "localhost" in any case. A name that merely
 // starts with a loopback address or with "localhost" is not loopback.
 bool SecretsMayTravel(bool secure, std::string_view host);
-// The rule for the program's current connection (its TLS flag and host).
-bool ConnectionMayCarrySecrets(const ServerConnect& server);
 // What the program says when it keeps a secret back from a plain connection.
 std::string PlainConnectionRefusal(std::string_view host);
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sheets/FormatCells.h"
+#include "data/FormatCells.h"
 
 // One instance serves one thread at a time: every call rewrites its sections,
 // tokens and flags. Owners keep instances of their own.

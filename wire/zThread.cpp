@@ -1,8 +1,10 @@
 // Segmented deflate: each segment is its own zlib stream with its own window,
 // so segments compress on separate cores; the join turns them into one stream.
-#include "server/zThread.h"
+#include "wire/zThread.h"
 #include "core/Report.h"
 #include "core/PrintfText.h"
+
+#include "core/UsableCpus.h"
 
 #include <zlib.h>
 
@@ -102,7 +104,7 @@ int DeflateSegment(unsigned char* dst, unsigned long* dstLen, const unsigned cha
 
 void zThread::DivideJobs(long size, int jobs, int level)
 {
-    DivideJobs(size, jobs, level, std::thread::hardware_concurrency());
+    DivideJobs(size, jobs, level, UsableCpus());
 }
 
 void zThread::DivideJobs(long size, int jobs, int level, unsigned hardwareThreads)

@@ -1,5 +1,5 @@
 // Format codes: sections, tokens, numbers, fractions, exponents, dates, summaries.
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The reason phrases of HTTP status numbers, from the websocket library's
 // table. Kept apart: the library's headers compile as C++17 only.
-#include "server/ServerSecrets.h"
+#include "wire/ServerSecrets.h"
 
 #include <websocketpp/http/constants.hpp>
 

@@ -1,5 +1,5 @@
 // Where secrets may travel, and the user table's key text and cipher.
-#include "server/ServerSecrets.h"
+#include "wire/ServerSecrets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The host rule for secrets and the user-table key text.
-#include "server/ServerSecrets.h"
+#include "wire/ServerSecrets.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,7 +12,6 @@
 
 #include "core/chacha20.h"
 #include "data/IO_Datetimes.h"
-#include "server/ServerConnect.h"
 
 namespace ServerSecrets {
 
@@ -47,8 +46,6 @@ bool SecretsMayTravel(bool secure, std::string_view host)
     }
     return false;
 }
-
-bool ConnectionMayCarrySecrets(const ServerConnect& server) { return SecretsMayTravel(server.m_secure, server.Host()); }
 
 std::string PlainConnectionRefusal(std::string_view host)
 {

@@ -1,9 +1,9 @@
 // websocketpp clients for the server connection: endpoint set-up, the TLS
 // context (which fails closed), connecting, sending and stopping.
-#include "server/WebsocketWire.h"
+#include "wire/WebsocketWire.h"
 #include "core/Report.h"
 
-#include "server/ServerDeflate.h"
+#include "wire/ServerDeflate.h"
 
 #include <boost/asio/ssl.hpp>
 

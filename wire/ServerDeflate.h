@@ -4,7 +4,7 @@
 // websocket layer itself is used.
 #pragma once
 
-#include "server/zThread.h"
+#include "wire/zThread.h"
 
 #include <websocketpp/client.hpp>
 #include <websocketpp/config/asio_client.hpp>

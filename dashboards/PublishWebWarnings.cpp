@@ -1,0 +1,67 @@
+// The pre-publish check of what will not reach the web: panes whose data the
+// server does not hold, so the published dashboard could not show it.
+#include "dashboards/PublishWarnings.h"
+
+#include <set>
+#include <string>
+#include <utility>
+
+#include "dashboards/DashboardData.h"
+#include "dashboards/IO_Dashboard.h"
+#include "data/ByteStream.h"
+#include "server/GGNode.h"
+#include "sheets/SheetManager.h"
+
+namespace {
+
+// A live or cross-linked sheet: its rows come from the server.
+bool OnServer(const PublishSnapshot& project, const std::string& sheet)
+{
+    for (const GGNode& node : project.GraphNodes)
+        if (node.Name == sheet && (node.Type == GGNode::Live || node.Type == GGNode::CrossLink))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void PublishWarnings::ProcessWebPanes()
+{
+    if (!m_project)
+        return;
+    const PublishSnapshot& project = *m_project;
+    const PublishSnapshot::Chart* dashboard = project.FindChart(project.Sheet);
+    if (!dashboard || dashboard->Config.Type != "Dashboard")
+        return;
+    DashboardData model;
+    ByteStream file(true);
+    if (!file.Read(dashboard->FullPath) || !model.FromByteStream(file))
+        return;
+    const std::string where = ") Dashboard: " + project.Sheet + ", pane ";
+    for (size_t i = 1; i < model.Panes.size(); ++i) {
+        const DPaneBase& pane = model.Panes[i];
+        if (pane.Sheet.empty())
+            continue;
+        if (pane.Type == "DataFrame") {
+            if (project.FindData(pane.Sheet) && !OnServer(project, pane.Sheet))
+                Add(where + pane.Name + " - data sheet " + pane.Sheet +
+                    " is not on the server\n   Its rows will not show on the web.\n\n");
+            continue;
+        }
+        const PublishSnapshot::Chart* chart = project.FindChart(pane.Sheet);
+        if (!chart || chart->Config.Type == "Dashboard")
+            continue;
+        std::set<std::string> named;
+        for (const Blocks::Coordinate& source : chart->Sources) {
+            if (source.sheet.empty() || !named.insert(source.sheet).second)
+                continue;
+            const int type = project.TabType(source.sheet);
+            if (type == Blocks::SheetManager::WorkSheet)
+                Add(where + pane.Name + " - chart " + pane.Sheet + " reads worksheet cells of " + source.sheet +
+                    "\n   Worksheet cells are not on the server; the chart will not show them on the web.\n\n");
+            else if (project.FindData(source.sheet) && !OnServer(project, source.sheet))
+                Add(where + pane.Name + " - chart " + pane.Sheet + " reads data sheet " + source.sheet +
+                    ", which is not on the server\n   The chart will not show it on the web.\n\n");
+        }
+    }
+}

@@ -1,0 +1,86 @@
+// The published dashboard document as the server reads it, without the
+// program's windows: the pane tree and its settings, the display settings of
+// the data sheets its panes show, which sheets are charts, and where each
+// live sheet's rows come from. It gives the web page its model as JSON.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace DataServer {
+
+struct DocumentPane {
+    std::string name, widthExp, heightExp, split, type, sheet;
+    int32_t color = -1, fontColor = -1, outlineColor = -1;
+    float outlineThickness = 0.0f, pad = 0.0f;
+    int32_t parent = -1;
+    std::string text, equation, text2;
+    std::string picture; // the asset a picture button shows
+};
+
+struct DocumentTableFormat {
+    float headerHeight = 0.0f;
+    bool applyFormat = false;
+    int32_t bkgdColor = 0xFFFFFF, txtColor = 0;
+    bool bold = false, italic = false, underline = false;
+    int32_t lmrAlign = 0;
+    bool showHeadBorder = false, showDataframeBorder = false;
+    int32_t borderColor = 0;
+    float borderThickness = 1.0f;
+};
+
+// A data sheet a data-frame pane shows.
+struct DocumentFrame {
+    double rowHeight = 20.0;
+    float fontSize = 12.0f;
+    std::vector<double> columnWidths;
+    std::vector<std::string> codes;        // number format code of each column
+    std::vector<std::string> displayNames; // of each column, "" for its own name
+    DocumentTableFormat format;
+};
+
+// Where a sheet of the data graph takes its rows from.
+struct DocumentSource {
+    int32_t type = 0;           // 3 live, 4 cross-linked
+    std::string alias, group;   // of its connection
+    std::vector<std::string> parts; // of its statement
+    bool pipeline = false;      // steps after the statement, which need the engine
+};
+
+struct DashboardDocument {
+    std::string tab;
+    std::vector<DocumentPane> panes; // root first
+    std::vector<int32_t> bkgdColor;
+    int32_t bkgdMode = 0;
+    bool hasBorder = true;
+    int32_t borderColor = 0xCDCDCD;
+    float borderSize = 1.0f;
+    bool browserFitW = false, browserFitH = false, paneStretch = true;
+    std::map<std::string, DocumentFrame> frames;
+    std::set<std::string> charts;      // sheets the document defines a chart for
+    std::set<std::string> worksheets;  // sheets shown as worksheet areas
+    std::map<std::string, DocumentSource> sources;
+};
+
+// Reads the document's bytes; false with a reason for bytes that are no
+// document or panes that do not form a tree. Nothing in the bytes is trusted.
+bool ReadDashboardDocument(const std::string& bytes, DashboardDocument& document, std::string& error);
+
+// The statement a live sheet's rows come from, when the web can show them:
+// the sheet is live, its connection is this server's alias and the
+// dashboard's group, and no pipeline follows. Else "" and why not.
+std::string LiveStatement(const DashboardDocument& document, const std::string& sheet, const std::string& alias,
+                          const std::string& group, std::string& why);
+
+// The page's model: the panes with how each is shown ("card", "table",
+// "picture", "placeholder", "unavailable", "container") and the settings.
+std::string DashboardJson(const DashboardDocument& document, const std::string& group, const std::string& name,
+                          const std::string& alias, const std::set<std::string>& assets);
+
+// A JSON string literal of the text.
+std::string JsonString(const std::string& text);
+
+} // namespace DataServer

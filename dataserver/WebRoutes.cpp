@@ -1,0 +1,561 @@
+// The routes of the server's web side.
+#include "dataserver/WebRoutes.h"
+
+#include "dataserver/DashboardDocument.h"
+#include "dataserver/WebSessions.h"
+
+#include "data/ColumnTypes.h"
+#include "data/MiniFrad.h"
+#include "data/FormatCode.h"
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace DataServer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kHtml = "text/html; charset=utf-8";
+constexpr const char* kJson = "application/json; charset=utf-8";
+constexpr const char* kReturnToProgram = "You are signed in. You can close this page and return to Tarvo.";
+
+fs::path WebExecutableFolder()
+{
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : self.parent_path();
+}
+
+void WebSecurityHeaders(HttpResponse& r)
+{
+    r.headers.push_back({"X-Content-Type-Options", "nosniff"});
+    r.headers.push_back({"X-Frame-Options", "DENY"});
+    r.headers.push_back({"Referrer-Policy", "no-referrer"});
+    r.headers.push_back({"Cache-Control", "no-store"});
+    r.headers.push_back({"Content-Security-Policy",
+                         "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; "
+                         "frame-ancestors 'none'; form-action 'self'"});
+}
+
+HttpResponse WebReply(int status, const std::string& type, std::string body)
+{
+    HttpResponse r;
+    r.status = status;
+    r.headers.push_back({"Content-Type", type});
+    WebSecurityHeaders(r);
+    r.body = std::move(body);
+    return r;
+}
+
+std::string WebPage(const std::string& title, const std::string& body)
+{
+    return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+           "<title>" + HtmlEscape(title) + "</title><link rel=\"stylesheet\" href=\"/web/dashboard.css\"></head>"
+           "<body>" + body + "</body></html>\n";
+}
+
+HttpResponse WebMessage(int status, const std::string& title, const std::string& text)
+{
+    return WebReply(status, kHtml,
+                WebPage(title, "<main class=\"message\"><h1>" + HtmlEscape(title) + "</h1><p id=\"message\">" +
+                                HtmlEscape(text) + "</p></main>"));
+}
+
+HttpResponse WebJsonError(int status, const std::string& text)
+{
+    return WebReply(status, kJson, "{\"error\":" + JsonString(text) + "}");
+}
+
+std::map<std::string, std::string> WebParseQuery(const std::string& query) { return ParseForm(query); }
+
+// A target's path as decoded segments; false for one that could leave the
+// routes (".", "..", an encoded slash or zero byte, a bad escape).
+bool WebSegments(const std::string& path, std::vector<std::string>& out)
+{
+    out.clear();
+    if (path.empty() || path[0] != '/')
+        return false;
+    size_t start = 1;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string raw = path.substr(start, end - start);
+        bool ok = true;
+        const std::string segment = UrlDecode(raw, ok);
+        if (!ok || segment == "." || segment == ".." || segment.find('/') != std::string::npos ||
+            segment.find('\\') != std::string::npos || segment.find('\0') != std::string::npos)
+            return false;
+        out.push_back(segment);
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string WebContentType(const std::string& file)
+{
+    std::string ext = fs::path(file).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (ext == ".png")
+        return "image/png";
+    if (ext == ".jpg" || ext == ".jpeg")
+        return "image/jpeg";
+    if (ext == ".gif")
+        return "image/gif";
+    if (ext == ".webp")
+        return "image/webp";
+    if (ext == ".bmp")
+        return "image/bmp";
+    return "application/octet-stream";
+}
+
+// A page address inside this site to go on to after signing in.
+bool WebLocalNext(const std::string& next)
+{
+    return (next.rfind("/dash/", 0) == 0 || next.rfind("/ds/", 0) == 0) && next.find("//") == std::string::npos &&
+           next.find('\\') == std::string::npos &&
+           std::none_of(next.begin(), next.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+}
+
+std::string WebDashboardPath(const std::string& group, const std::string& name)
+{
+    std::string out;
+    for (unsigned char c : group + "/" + name) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '/') {
+            out += char(c);
+        } else {
+            char e[4];
+            std::snprintf(e, sizeof e, "%%%02X", c);
+            out += e;
+        }
+    }
+    return out;
+}
+
+std::string WebReadFile(const fs::path& file, bool& ok)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    ok = bool(in) || in.eof();
+    return bytes.str();
+}
+
+} // namespace
+
+WebFolders DefaultWebFolders()
+{
+    WebFolders folders;
+    const fs::path exe = WebExecutableFolder();
+    std::error_code ec;
+    for (const fs::path& candidate : {exe / "web", exe.parent_path() / "share" / "tarvo" / "web"})
+        if (fs::exists(candidate / "dashboard.js", ec)) {
+            folders.page = candidate;
+            break;
+        }
+    folders.libraries = "/usr/share/javascript";
+    return folders;
+}
+
+std::string UrlDecode(const std::string& text, bool& ok)
+{
+    ok = true;
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '%') {
+            out += c;
+            continue;
+        }
+        const auto hex = [](char h) -> int {
+            if (h >= '0' && h <= '9')
+                return h - '0';
+            if (h >= 'a' && h <= 'f')
+                return h - 'a' + 10;
+            if (h >= 'A' && h <= 'F')
+                return h - 'A' + 10;
+            return -1;
+        };
+        if (i + 2 >= text.size()) {
+            ok = false;
+            return {};
+        }
+        const int hi = hex(text[i + 1]), lo = hex(text[i + 2]);
+        if (hi < 0 || lo < 0) {
+            ok = false;
+            return {};
+        }
+        out += char(hi * 16 + lo);
+        i += 2;
+    }
+    return out;
+}
+
+std::map<std::string, std::string> ParseForm(const std::string& text)
+{
+    std::map<std::string, std::string> out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('&', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string pair = text.substr(start, end - start);
+        std::replace(pair.begin(), pair.end(), '+', ' ');
+        const size_t eq = pair.find('=');
+        bool okKey = true, okValue = true;
+        const std::string key = UrlDecode(pair.substr(0, eq), okKey);
+        const std::string value = eq == std::string::npos ? std::string() : UrlDecode(pair.substr(eq + 1), okValue);
+        if (okKey && okValue && !key.empty() && !out.count(key))
+            out[key] = value;
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string HtmlEscape(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string CookieValue(const std::string& header, const std::string& name)
+{
+    size_t start = 0;
+    while (start < header.size()) {
+        size_t end = header.find(';', start);
+        if (end == std::string::npos)
+            end = header.size();
+        std::string part = header.substr(start, end - start);
+        const size_t a = part.find_first_not_of(' ');
+        part = a == std::string::npos ? std::string() : part.substr(a);
+        if (part.rfind(name + "=", 0) == 0)
+            return part.substr(name.size() + 1);
+        start = end + 1;
+    }
+    return {};
+}
+
+WebSite::WebSite(ServerCore& core, WebFolders folders) : m_core(core), m_folders(std::move(folders))
+{
+    // The only files served from the disk, by the names the page asks for.
+    if (!m_folders.page.empty()) {
+        m_files["dashboard.js"] = {m_folders.page / "dashboard.js", "text/javascript; charset=utf-8"};
+        m_files["dashboard.css"] = {m_folders.page / "dashboard.css", "text/css; charset=utf-8"};
+    }
+    const fs::path& lib = m_folders.libraries;
+    m_files["chart.js"] = {lib / "chart.js" / "chart.min.js", "text/javascript; charset=utf-8"};
+    m_files["leaflet.js"] = {lib / "leaflet" / "leaflet.js", "text/javascript; charset=utf-8"};
+    m_files["leaflet.css"] = {lib / "leaflet" / "leaflet.css", "text/css; charset=utf-8"};
+}
+
+HttpResponse WebSite::Serve(const HttpRequest& request)
+{
+    try {
+        m_core.store().TakeUnavailable();
+        HttpResponse response = Route(request);
+        const std::string unavailable = m_core.store().TakeUnavailable();
+        if (!unavailable.empty())
+            return WebMessage(503, "Server unavailable", unavailable);
+        return response;
+    } catch (const std::exception& e) {
+        return WebMessage(500, "Server error", std::string("The server could not answer: ") + e.what());
+    }
+}
+
+bool WebSite::MayRead(const UserRecord& user, const std::string& group)
+{
+    return user.access == Access::Admin ||
+           std::find(user.groups.begin(), user.groups.end(), group) != user.groups.end();
+}
+
+bool WebSite::Viewer(const HttpRequest& request, UserRecord& user)
+{
+    return SessionUser(m_core.store(), CookieValue(request.cookie, kSessionCookie), 'B', user);
+}
+
+HttpResponse WebSite::Route(const HttpRequest& request)
+{
+    const size_t q = request.target.find('?');
+    const std::string path = request.target.substr(0, q);
+    const std::map<std::string, std::string> query =
+        q == std::string::npos ? std::map<std::string, std::string>() : WebParseQuery(request.target.substr(q + 1));
+    std::vector<std::string> parts;
+    if (!WebSegments(path, parts))
+        return WebMessage(400, "Bad request", "The address is not one this server answers");
+    const bool get = request.method == "GET" || request.method == "HEAD";
+    if (parts.size() >= 1 && (parts[0] == "ds" || parts[0] == "dash")) {
+        if (parts.size() == 3 && get)
+            return Dashboard(request, parts[1], parts[2]);
+        if (parts[0] == "ds" && (parts.size() == 1 || (parts.size() == 2 && parts[1].empty()))) {
+            if (!get)
+                return WebMessage(405, "Not allowed", "This address only shows a page");
+            const auto it = query.find("plindo");
+            const std::string stamp = it == query.end() ? std::string() : it->second;
+            if (stamp == "logout")
+                return SignOut(request);
+            return SignInPage(request, stamp, {}, {}, 200);
+        }
+        if (parts[0] == "ds" && parts.size() == 2 && parts[1] == "signin") {
+            if (request.method != "POST")
+                return WebMessage(405, "Not allowed", "Sign in through the sign-in page");
+            return SignInPost(request);
+        }
+        return WebMessage(404, "Not found", "No such page");
+    }
+    if (parts.size() >= 2 && parts[0] == "web") {
+        if (!get)
+            return WebMessage(405, "Not allowed", "This address only gives files");
+        if (parts.size() >= 3 && parts[1] == "api")
+            return Api(request, parts, query);
+        if (parts.size() == 2)
+            return StaticFile(parts[1]);
+    }
+    return WebMessage(404, "Not found", "No such page");
+}
+
+HttpResponse WebSite::StaticFile(const std::string& name)
+{
+    const auto it = m_files.find(name);
+    if (it == m_files.end())
+        return WebMessage(404, "Not found", "No such file");
+    bool ok = false;
+    std::string bytes = WebReadFile(it->second.first, ok);
+    if (!ok || bytes.empty())
+        return WebMessage(404, "Not found", "The server's installation lacks " + name);
+    HttpResponse r = WebReply(200, it->second.second, std::move(bytes));
+    // The page's files change with the server; a browser asks again after a day.
+    for (auto& [key, value] : r.headers)
+        if (key == "Cache-Control")
+            value = "max-age=86400";
+    return r;
+}
+
+HttpResponse WebSite::SignInPage(const HttpRequest& request, const std::string& stamp, const std::string& next,
+                                 const std::string& message, int status)
+{
+    (void)request;
+    std::string body = "<main class=\"signin\"><h1>Sign in to Tarvo</h1>";
+    if (!stamp.empty())
+        body += "<p class=\"note\">Signing in here also signs in the Tarvo program that opened this page.</p>";
+    body += "<form method=\"post\" action=\"/ds/signin\" id=\"signin\">"
+            "<label for=\"user\">User name</label><input id=\"user\" name=\"user\" autocomplete=\"username\" "
+            "autofocus required>"
+            "<label for=\"password\">Password</label><input id=\"password\" name=\"password\" type=\"password\" "
+            "autocomplete=\"current-password\" required>"
+            "<input type=\"hidden\" name=\"stamp\" value=\"" + HtmlEscape(stamp) + "\">"
+            "<input type=\"hidden\" name=\"next\" value=\"" + HtmlEscape(next) + "\">"
+            "<p id=\"message\" class=\"error\">" + HtmlEscape(message) + "</p>"
+            "<button type=\"submit\" id=\"login\">LOG IN</button></form></main>";
+    return WebReply(status, kHtml, WebPage("Sign in", body));
+}
+
+HttpResponse WebSite::SignInPost(const HttpRequest& request)
+{
+    if (request.body.size() > kMaxFormBytes)
+        return WebMessage(413, "Too large", "The sign-in form is too large");
+    std::map<std::string, std::string> form = ParseForm(request.body);
+    const std::string name = form["user"], stamp = form["stamp"];
+    std::string next = form["next"];
+    if (!WebLocalNext(next))
+        next.clear();
+    std::string& password = form["password"];
+    Store& store = m_core.store();
+    UserRecord user;
+    bool accepted = false;
+    if (!name.empty() && !password.empty() && name.size() <= 128 && password.size() <= 1024) {
+        // A name without an account costs the same check as a wrong password.
+        const bool known = store.FindUser(name, user);
+        accepted = VerifyPassword(password, known ? user.passwordHash : DecoyHash()) && known;
+    }
+    OPENSSL_cleanse(password.data(), password.size());
+    if (!accepted) {
+        HttpResponse r = SignInPage(request, stamp, next, kSignInRefused, 401);
+        r.delay = m_core.throttle().Failed(name, request.address);
+        return r;
+    }
+    m_core.throttle().Succeeded(name, request.address);
+    std::string error;
+    const std::string token = OpenSession(store, user, 'B', error);
+    if (token.empty())
+        return WebMessage(500, "Not signed in", "The sign-in could not be recorded: " + error);
+    HttpResponse r;
+    if (!stamp.empty()) {
+        const bool waited = m_core.CompleteBrowserSignIn(stamp, user.name);
+        r = WebMessage(200, "Signed in",
+                    waited ? kReturnToProgram
+                           : "You are signed in. The Tarvo program that asked is no longer waiting: connect again.");
+    } else if (!next.empty()) {
+        r = WebReply(303, kHtml, WebPage("Signed in", "<p><a href=\"" + HtmlEscape(next) + "\">Continue</a></p>"));
+        r.headers.push_back({"Location", next});
+    } else {
+        r = WebMessage(200, "Signed in", "You are signed in as " + user.name + ".");
+    }
+    r.headers.push_back({"Set-Cookie", std::string(kSessionCookie) + "=" + token + "; Path=/; Max-Age=" +
+                                           std::to_string(kBrowserSessionSeconds) + "; HttpOnly; SameSite=Strict" +
+                                           (request.secure ? "; Secure" : "")});
+    return r;
+}
+
+HttpResponse WebSite::SignOut(const HttpRequest& request)
+{
+    CloseSession(m_core.store(), CookieValue(request.cookie, kSessionCookie));
+    HttpResponse r = WebMessage(200, "Signed out", "You are signed out.");
+    r.headers.push_back({"Set-Cookie", std::string(kSessionCookie) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict" +
+                                           (request.secure ? "; Secure" : "")});
+    return r;
+}
+
+HttpResponse WebSite::Dashboard(const HttpRequest& request, const std::string& group, const std::string& name)
+{
+    if (!ValidGroupName(group) || !ValidTableName(name))
+        return WebMessage(404, "Not found", "No such dashboard");
+    UserRecord user;
+    if (!Viewer(request, user))
+        return SignInPage(request, {}, "/" + std::string(request.target.rfind("/ds/", 0) == 0 ? "ds" : "dash") + "/" +
+                                           WebDashboardPath(group, name),
+                          {}, 401);
+    if (!MayRead(user, group))
+        return WebMessage(403, "Not allowed", "You may not view the dashboards of " + group + ".");
+    std::string document;
+    if (!m_core.store().GetDashboard(group, name, document))
+        return WebMessage(404, "Not found", "No dashboard " + name + " in " + group);
+    const std::string body =
+        "<div id=\"dashboard\" data-group=\"" + HtmlEscape(group) + "\" data-name=\"" + HtmlEscape(name) +
+        "\"><p class=\"loading\">Loading " + HtmlEscape(name) + "…</p></div>"
+        "<script src=\"/web/dashboard.js\"></script>";
+    return WebReply(200, kHtml, WebPage(name, body));
+}
+
+HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::string>& parts,
+                          const std::map<std::string, std::string>& query)
+{
+    // /web/api/dash/G/N, /web/api/rows/G/N/PANE, /web/api/asset/G/N/FILE
+    const std::string& kind = parts[2];
+    if (parts.size() < 5 || !ValidGroupName(parts[3]) || !ValidTableName(parts[4]))
+        return WebJsonError(404, "No such dashboard");
+    const std::string &group = parts[3], &name = parts[4];
+    UserRecord user;
+    if (!Viewer(request, user))
+        return WebJsonError(401, "Sign in first");
+    if (!MayRead(user, group))
+        return WebJsonError(403, "You may not view the dashboards of " + group);
+    Store& store = m_core.store();
+    if (kind == "asset" && parts.size() == 6) {
+        std::string bytes;
+        if (!store.GetDashboardFile(group, name, "asset", parts[5], bytes))
+            return WebJsonError(404, "No such picture");
+        HttpResponse r = WebReply(200, WebContentType(parts[5]), std::move(bytes));
+        return r;
+    }
+    std::string bytes;
+    if (!store.GetDashboard(group, name, bytes))
+        return WebJsonError(404, "No dashboard " + name + " in " + group);
+    DashboardDocument document;
+    std::string error;
+    if (!ReadDashboardDocument(bytes, document, error))
+        return WebJsonError(422, error);
+    const std::string& alias = m_core.settings().alias;
+    if (kind == "dash" && parts.size() == 5) {
+        std::set<std::string> assets;
+        for (const DocumentPane& p : document.panes) {
+            std::string ignored;
+            if (!p.picture.empty() && store.GetDashboardFile(group, name, "asset", p.picture, ignored))
+                assets.insert(p.picture);
+        }
+        return WebReply(200, kJson, DashboardJson(document, group, name, alias, assets));
+    }
+    if (kind != "rows" || parts.size() != 6)
+        return WebJsonError(404, "No such request");
+    char* end = nullptr;
+    const long pane = std::strtol(parts[5].c_str(), &end, 10);
+    if (parts[5].empty() || *end || pane < 0 || size_t(pane) >= document.panes.size() ||
+        document.panes[size_t(pane)].type != "DataFrame")
+        return WebJsonError(404, "No such table pane");
+    const DocumentPane& p = document.panes[size_t(pane)];
+    std::string why;
+    const std::string statement = LiveStatement(document, p.sheet, alias, group, why);
+    if (statement.empty())
+        return WebJsonError(409, why);
+    const auto number = [&](const char* key, int64_t fallback) {
+        const auto it = query.find(key);
+        if (it == query.end())
+            return fallback;
+        char* stop = nullptr;
+        const long long v = std::strtoll(it->second.c_str(), &stop, 10);
+        return it->second.empty() || *stop || v < 0 ? int64_t(-1) : int64_t(v);
+    };
+    const int64_t offset = number("offset", 0), count = number("count", 100);
+    if (offset < 0 || count <= 0 || count > kMaxPageRows || offset > int64_t(1) << 40)
+        return WebJsonError(400, "offset is 0 or more and count 1 to " + std::to_string(kMaxPageRows));
+    QueryLimits limits = m_core.settings().limits;
+    limits.takeRows = offset + count + 1;
+    MiniFrad result;
+    if (!store.Query(group, statement, limits, result, error))
+        return WebJsonError(502, error);
+    const DocumentFrame* frame = document.frames.count(p.sheet) ? &document.frames.at(p.sheet) : nullptr;
+    FormatCode formatter;
+    std::string out = "{\"sheet\":" + JsonString(p.sheet) + ",\"offset\":" + std::to_string(offset) + ",\"columns\":[";
+    for (int64_t c = 0; c < result.NbCols; ++c) {
+        std::string shown = c < int64_t(result.ColNames.size()) ? result.ColNames[size_t(c)] : std::string();
+        if (frame && c < int64_t(frame->displayNames.size()) && !frame->displayNames[size_t(c)].empty())
+            shown = frame->displayNames[size_t(c)];
+        const int32_t type = c < int64_t(result.ColTypes.size()) ? result.ColTypes[size_t(c)] : TypeText;
+        const bool numeric = IsColumnTypeId(type) && column_types_lookup[type].IsNumeric;
+        out += std::string(c ? "," : "") + "{\"name\":" + JsonString(shown) + ",\"numeric\":" +
+               (numeric ? "true" : "false") + "}";
+    }
+    out += "],\"rows\":[";
+    const int64_t last = std::min<int64_t>(result.NbRows, offset + count);
+    for (int64_t r = offset; r < last; ++r) {
+        out += r == offset ? "[" : ",[";
+        for (int64_t c = 0; c < result.NbCols; ++c) {
+            std::string text;
+            if (!result.ValueIsNull(c, r))
+                result.ToString(c, r, text);
+            const int32_t type = c < int64_t(result.ColTypes.size()) ? result.ColTypes[size_t(c)] : TypeText;
+            const bool numeric = IsColumnTypeId(type) && column_types_lookup[type].IsNumeric &&
+                                 type != TypeDatetime;
+            std::string colour = "null";
+            if (numeric && frame && c < int64_t(frame->codes.size()) && !frame->codes[size_t(c)].empty() &&
+                !text.empty()) {
+                std::string formatted;
+                int colourValue = 0;
+                bool colourSet = false, ok = false;
+                formatter.ApplyFormat(text, frame->codes[size_t(c)], formatted, colourValue, colourSet, ok);
+                if (ok && !formatted.empty())
+                    text = formatted;
+                if (ok && colourSet) {
+                    char hex[16];
+                    std::snprintf(hex, sizeof hex, "\"#%06x\"", unsigned(colourValue) & 0xFFFFFFu);
+                    colour = hex;
+                }
+            }
+            out += std::string(c ? "," : "") + (colour == "null" ? JsonString(text)
+                                                                  : "{\"t\":" + JsonString(text) + ",\"c\":" + colour + "}");
+        }
+        out += "]";
+    }
+    out += "],\"more\":" + std::string(result.NbRows > offset + count ? "true" : "false") + "}";
+    return WebReply(200, kJson, out);
+}
+
+} // namespace DataServer

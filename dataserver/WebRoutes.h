@@ -1,0 +1,80 @@
+// The data server's web side, free of any socket: the pages that show a
+// published dashboard in a browser, the browser sign-in (also for the
+// program waiting with a greeting stamp), the page's own script and style
+// and the browser libraries. Nothing else is served from the disk.
+#pragma once
+
+#include "dataserver/RequestHandler.h"
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace DataServer {
+
+struct HttpRequest {
+    std::string method;  // "GET", "POST", ...
+    std::string target;  // the request target as sent: path and query
+    std::string cookie;  // the Cookie header
+    std::string body;    // a form's fields
+    std::string address; // of the peer
+    bool secure = false; // came over TLS
+};
+
+struct HttpResponse {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::chrono::milliseconds delay{0}; // answer only after this wait (the sign-in throttle)
+};
+
+// Where the served files come from.
+struct WebFolders {
+    std::filesystem::path page;      // the page's own script and style
+    std::filesystem::path libraries; // the browser libraries as Debian's packages put them
+};
+// The page folder beside the executable ("web", as the build leaves it) or in
+// the install's share folder; the libraries under /usr/share/javascript.
+WebFolders DefaultWebFolders();
+
+inline constexpr const char* kSessionCookie = "tarvo_session";
+// Bounds of what a browser may send.
+inline constexpr size_t kMaxFormBytes = 16 * 1024;
+inline constexpr int64_t kMaxPageRows = 500;
+
+class WebSite {
+public:
+    WebSite(ServerCore& core, WebFolders folders);
+
+    // One request; never throws.
+    HttpResponse Serve(const HttpRequest& request);
+
+private:
+    HttpResponse Route(const HttpRequest& request);
+    HttpResponse Dashboard(const HttpRequest& request, const std::string& group, const std::string& name);
+    HttpResponse SignInPage(const HttpRequest& request, const std::string& stamp, const std::string& next,
+                            const std::string& message, int status);
+    HttpResponse SignInPost(const HttpRequest& request);
+    HttpResponse SignOut(const HttpRequest& request);
+    HttpResponse Api(const HttpRequest& request, const std::vector<std::string>& parts,
+                     const std::map<std::string, std::string>& query);
+    HttpResponse StaticFile(const std::string& name);
+    // The signed-in account of the browser's session cookie.
+    bool Viewer(const HttpRequest& request, UserRecord& user);
+    static bool MayRead(const UserRecord& user, const std::string& group);
+
+    ServerCore& m_core;
+    WebFolders m_folders;
+    std::map<std::string, std::pair<std::filesystem::path, std::string>> m_files; // served name -> file, type
+};
+
+// Helpers of the routes, for tests.
+std::string UrlDecode(const std::string& text, bool& ok);
+std::map<std::string, std::string> ParseForm(const std::string& text);
+std::string HtmlEscape(const std::string& text);
+std::string CookieValue(const std::string& header, const std::string& name);
+
+} // namespace DataServer

@@ -1,0 +1,271 @@
+// The published dashboard in a web browser: lays the pane tree out as the
+// desktop does and fills each pane from the server.
+"use strict";
+
+(function () {
+  const root = document.getElementById("dashboard");
+  if (!root) return;
+  const group = root.dataset.group;
+  const name = root.dataset.name;
+  const base = "/web/api/";
+  const path = encodeURIComponent(group) + "/" + encodeURIComponent(name);
+  const PAGE_ROWS = 100;
+
+  // A size text is a number when the whole text reads as one.
+  function isNum(text) {
+    return typeof text === "string" && /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(text);
+  }
+
+  // The desktop's layout: fixed sizes in pixels, percentages of the room the
+  // fixed siblings leave, "*" sharing what is left; fixed sizes that need
+  // more than the room shrink in proportion and leave nothing to the rest.
+  function layout(panes, width, height) {
+    const children = panes.map(() => []);
+    panes.forEach((p, i) => { if (i > 0 && p.parent >= 0 && p.parent < i) children[p.parent].push(i); });
+    const rect = panes.map(() => ({ x: 0, y: 0, w: 0, h: 0 }));
+    rect[0] = { x: 0, y: 0, w: width, h: height };
+    const perc = panes.map(() => -1);
+    const f32 = Math.fround(0.01);
+    (function crawl(pi) {
+      const P = panes[pi], R = rect[pi];
+      const alongX = P.split === "x";
+      const L = alongX ? R.w : R.h;
+      let nStar = 0, fixedSum = 0, percSum = 0;
+      for (const c of children[pi]) {
+        const s = alongX ? panes[c].widthExp : panes[c].heightExp;
+        if (s === "*") nStar++;
+        else if (s.indexOf("%") < 0 && isNum(s)) { fixedSum += parseFloat(s); perc[c] = -1; }
+        else if (s.indexOf("%") >= 0) {
+          const v = s.replace(/%/g, "");
+          if (isNum(v)) { perc[c] = parseFloat(v) * f32; percSum += perc[c]; }
+        }
+      }
+      const free = L - fixedSum;
+      let starLen = 0, percScale = 1;
+      if (nStar > 0) starLen = (1 - percSum) * free / nStar;
+      else if (percSum !== 0) percScale = 1 / percSum;
+      const fixedScale = fixedSum !== 0 && fixedSum > L ? L / fixedSum : 1;
+      let x = R.x, y = R.y;
+      for (const c of children[pi]) {
+        const s = alongX ? panes[c].widthExp : panes[c].heightExp;
+        let len = 0;
+        if (s === "*") len = fixedScale === 1 ? starLen : 0;
+        else if (perc[c] !== -1) len = fixedScale === 1 ? perc[c] * free * percScale : 0;
+        else if (isNum(s)) len = parseFloat(s) * fixedScale;
+        rect[c] = alongX ? { x: x, y: y, w: len, h: R.h } : { x: x, y: y, w: R.w, h: len };
+        crawl(c);
+        if (alongX) x += len; else y += len;
+      }
+    })(0);
+    return { rect: rect, children: children };
+  }
+
+  // A card line's style codes: B I U W, H2/H3 and V2/V3 alignments, C and O
+  // with six hexadecimal digits (fill, text), S size and E spacing.
+  function readStyle(style) {
+    const f = { color: 0xFFFFFF, text: 0, ax: 0, ay: 0.5, bold: false, italic: false, underline: false, size: 12, spacing: 12 };
+    let i = 0, pending = "", num = "";
+    const settle = () => {
+      const v = parseFloat(num);
+      if (pending === "S") f.size = isFinite(v) ? v : 0;
+      if (pending === "E") f.spacing = isFinite(v) ? v : 0;
+      pending = ""; num = "";
+    };
+    while (i < style.length) {
+      const c = style[i++];
+      if ("BIUWHVCOSE".indexOf(c) < 0) { num += c; continue; }
+      settle();
+      if (c === "B") f.bold = true;
+      else if (c === "I") f.italic = true;
+      else if (c === "U") f.underline = true;
+      else if (c === "H" || c === "V") {
+        if (i >= style.length) break;
+        const a = style[i++] === "2" ? 0.5 : style[i - 1] === "3" ? 1 : (c === "H" ? f.ax : f.ay);
+        if (c === "H") f.ax = a; else f.ay = a;
+      } else if (c === "C" || c === "O") {
+        if (style.length - i < 6) break;
+        const v = parseInt(style.substr(i, 6).trim() || "0", 16) || 0;
+        if (c === "C") f.color = v; else f.text = v;
+        i += 6;
+      } else pending = c;
+    }
+    settle();
+    return f;
+  }
+
+  function hex(v) { return "#" + (v & 0xFFFFFF).toString(16).padStart(6, "0"); }
+
+  function el(tag, cls, text) {
+    const e = document.createElement(tag);
+    if (cls) e.className = cls;
+    if (text !== undefined) e.textContent = text;
+    return e;
+  }
+
+  function titled(div, pane) {
+    div.appendChild(el("div", "pane-title", pane.sheet || pane.name));
+  }
+
+  function card(div, pane) {
+    div.classList.add("card");
+    const lines = [pane.text, pane.equation, pane.text2];
+    const box = el("div", "card-lines");
+    lines.forEach((source, k) => {
+      if (!source) return;
+      const parts = source.split("\u0013");
+      if (!parts[0]) return;
+      const f = readStyle(parts[1] || "");
+      let text = parts[0];
+      const line = el("div", "card-line card-line-" + k);
+      if (k === 1 && text[0] === "=") {
+        line.classList.add("needs-evaluation");
+        line.title = "Worked out on the web in a later version: " + text;
+        text = "\u2026";
+      }
+      line.textContent = text;
+      line.style.fontSize = f.size + "pt";
+      line.style.fontWeight = f.bold ? "bold" : "normal";
+      line.style.fontStyle = f.italic ? "italic" : "normal";
+      if (f.underline) line.style.textDecoration = "underline";
+      line.style.textAlign = f.ax >= 1 ? "right" : f.ax >= 0.5 ? "center" : "left";
+      line.style.color = pane.fontColor && f.text === 0 ? pane.fontColor : hex(f.text);
+      if (f.color !== 0xFFFFFF) line.style.backgroundColor = hex(f.color);
+      if (k > 0) line.style.marginTop = f.spacing + "px";
+      box.appendChild(line);
+    });
+    div.appendChild(box);
+  }
+
+  function placeholder(div, pane, text) {
+    div.classList.add("placeholder");
+    titled(div, pane);
+    div.appendChild(el("div", "pane-reason", text));
+  }
+
+  function table(div, pane) {
+    div.classList.add("table-pane");
+    titled(div, pane);
+    const frame = pane.frame || { widths: [], displayNames: [], format: {} };
+    const scroll = el("div", "table-scroll");
+    const pager = el("div", "pager");
+    const prev = el("button", "prev", "\u25C0");
+    const next = el("button", "next", "\u25B6");
+    const info = el("span", "rows-shown", "");
+    pager.append(prev, info, next);
+    div.append(scroll, pager);
+    let offset = 0;
+    function show(reply) {
+      scroll.textContent = "";
+      const t = el("table", "frame");
+      const fmt = frame.format || {};
+      if (fmt.apply && fmt.tableBorder) t.style.border = (fmt.borderThickness || 1) + "px solid " + (fmt.borderColor || "#000");
+      const head = el("tr", "head");
+      reply.columns.forEach((c, i) => {
+        const th = el("th", "", c.name);
+        const w = frame.widths[i];
+        if (w > 0) th.style.width = th.style.minWidth = th.style.maxWidth = w + "px";
+        if (fmt.apply) {
+          if (fmt.background) th.style.backgroundColor = fmt.background;
+          if (fmt.color) th.style.color = fmt.color;
+          th.style.fontWeight = fmt.bold ? "bold" : "normal";
+          th.style.fontStyle = fmt.italic ? "italic" : "normal";
+          if (fmt.underline) th.style.textDecoration = "underline";
+          th.style.textAlign = fmt.align === 1 ? "center" : fmt.align === 2 ? "right" : "left";
+          if (fmt.headerHeight > 0) th.style.height = fmt.headerHeight + "px";
+          if (fmt.headBorder) th.style.border = (fmt.borderThickness || 1) + "px solid " + (fmt.borderColor || "#000");
+        }
+        head.appendChild(th);
+      });
+      const thead = el("thead");
+      thead.appendChild(head);
+      t.appendChild(thead);
+      const body = el("tbody");
+      reply.rows.forEach((row) => {
+        const tr = el("tr");
+        if (frame.rowHeight > 0) tr.style.height = frame.rowHeight + "px";
+        row.forEach((cell, i) => {
+          const td = el("td", reply.columns[i] && reply.columns[i].numeric ? "num" : "");
+          if (cell && typeof cell === "object") { td.textContent = cell.t; td.style.color = cell.c; }
+          else td.textContent = cell;
+          tr.appendChild(td);
+        });
+        body.appendChild(tr);
+      });
+      t.appendChild(body);
+      scroll.appendChild(t);
+      info.textContent = reply.rows.length ? "Rows " + (offset + 1) + "\u2013" + (offset + reply.rows.length) : "No rows";
+      prev.disabled = offset === 0;
+      next.disabled = !reply.more;
+      div.dataset.loaded = "1";
+    }
+    function load() {
+      fetch(base + "rows/" + path + "/" + pane.index + "?offset=" + offset + "&count=" + PAGE_ROWS, { credentials: "same-origin" })
+        .then((r) => r.json().then((j) => ({ ok: r.ok, j: j })))
+        .then(({ ok, j }) => {
+          if (!ok) { scroll.textContent = ""; scroll.appendChild(el("div", "pane-reason", j.error || "The rows did not load")); div.dataset.loaded = "error"; return; }
+          show(j);
+        })
+        .catch(() => { scroll.textContent = "The rows did not load"; div.dataset.loaded = "error"; });
+    }
+    prev.onclick = () => { offset = Math.max(0, offset - PAGE_ROWS); load(); };
+    next.onclick = () => { offset += PAGE_ROWS; load(); };
+    load();
+  }
+
+  function picture(div, pane) {
+    div.classList.add("picture");
+    const img = el("img");
+    img.alt = pane.name;
+    img.src = base + "asset/" + path + "/" + encodeURIComponent(pane.asset);
+    div.appendChild(img);
+  }
+
+  function render(model) {
+    document.title = model.name;
+    root.textContent = "";
+    const panes = model.panes;
+    if (!panes.length) { root.appendChild(el("p", "message", "This dashboard has no panes.")); return; }
+    const r0 = panes[0];
+    let width = isNum(r0.widthExp) ? parseFloat(r0.widthExp) : window.innerWidth;
+    let height = isNum(r0.heightExp) ? parseFloat(r0.heightExp) : window.innerHeight;
+    if (model.fitWidth) width = window.innerWidth;
+    if (model.fitHeight) height = window.innerHeight;
+    const canvas = el("div", "canvas");
+    canvas.style.width = width + "px";
+    canvas.style.height = height + "px";
+    canvas.style.backgroundColor = model.background || "#ffffff";
+    root.appendChild(canvas);
+    const laid = layout(panes, width, height);
+    panes.forEach((pane, i) => {
+      if (laid.children[i].length) return; // a parent is the room of its children
+      const r = laid.rect[i];
+      const div = el("div", "pane");
+      div.dataset.pane = pane.name;
+      div.dataset.show = pane.show;
+      div.style.left = r.x + "px";
+      div.style.top = r.y + "px";
+      div.style.width = r.w + "px";
+      div.style.height = r.h + "px";
+      if (pane.color) div.style.backgroundColor = pane.color;
+      if (pane.fontColor) div.style.color = pane.fontColor;
+      if (model.hasBorder) div.style.border = model.borderSize + "px solid " + model.borderColor;
+      if (pane.outlineColor && pane.outlineThickness > 0)
+        div.style.outline = pane.outlineThickness + "px solid " + pane.outlineColor;
+      canvas.appendChild(div);
+      if (pane.show === "card") card(div, pane);
+      else if (pane.show === "table") table(div, pane);
+      else if (pane.show === "picture") picture(div, pane);
+      else if (pane.show === "placeholder") placeholder(div, pane, pane.reason);
+      else if (pane.show === "unavailable") placeholder(div, pane, "Not available on the web");
+    });
+    root.dataset.ready = "1";
+  }
+
+  fetch(base + "dash/" + path, { credentials: "same-origin" })
+    .then((r) => r.json().then((j) => ({ ok: r.ok, j: j })))
+    .then(({ ok, j }) => {
+      if (!ok) { root.textContent = j.error || "The dashboard did not load"; root.dataset.ready = "error"; return; }
+      render(j);
+    })
+    .catch(() => { root.textContent = "The dashboard did not load"; root.dataset.ready = "error"; });
+})();

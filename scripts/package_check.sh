@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Makes the Debian packages of both programs from the release build the run
+# command made (build/release), unpacks each into a scratch root as nothing
+# but dpkg-deb, and runs them from there as an installed system would: the
+# data server must start on a fresh data folder, listen and answer a
+# websocket handshake, and stop cleanly; the program must draw its frames
+# under Xvfb and end. The server's package must depend on no display library.
+#   package_check.sh [BUILD]
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/release}
+scratch=$(mktemp -d)
+server_pid=""
+cleanup() {
+  if [ -n "$server_pid" ]; then kill -TERM "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+fail() { echo "Package check failed: $*"; exit 1; }
+source scripts/data_server.sh
+
+# Packages are for /usr; changing the prefix rebuilds nothing.
+cmake -S . -B "$build" -DCMAKE_INSTALL_PREFIX=/usr >/dev/null || fail "the build folder $build does not configure"
+cmake --build "$build" --target tarvo tarvo-server >/dev/null || fail "the programs do not build"
+out="$build/packages"
+rm -rf "$out"
+cpack --config "$build/CPackConfig.cmake" -B "$out" >"$scratch/cpack.log" 2>&1 || { cat "$scratch/cpack.log"; fail "cpack failed"; }
+server_deb=$(ls "$out"/tarvo-server_*.deb 2>/dev/null | head -n 1)
+program_deb=$(ls "$out"/tarvo_*.deb 2>/dev/null | head -n 1)
+[ -n "$server_deb" ] && [ -n "$program_deb" ] || fail "cpack made no tarvo and tarvo-server packages: $(ls "$out")"
+for deb in "$program_deb" "$server_deb"; do
+  echo "==== $(basename "$deb")"
+  dpkg-deb -f "$deb" Package Version Depends
+  dpkg-deb -c "$deb" | awk '{print $NF}' | grep -v '/$' | sed 's/^/  /'
+done
+depends=$(dpkg-deb -f "$server_deb" Depends)
+if grep -Eiq 'glfw|libx11|libxcb|gtk|vulkan|libgl' <<<"$depends"; then
+  fail "tarvo-server depends on a display library: $depends"
+fi
+
+root=$scratch/root
+mkdir -p "$root"
+dpkg-deb -x "$server_deb" "$root" || fail "dpkg-deb cannot unpack $server_deb"
+dpkg-deb -x "$program_deb" "$root" || fail "dpkg-deb cannot unpack $program_deb"
+[ -f "$root/usr/lib/systemd/system/tarvo-server.service" ] || [ -f "$root/lib/systemd/system/tarvo-server.service" ] ||
+  fail "the server's package has no systemd unit"
+
+# The server, on a fresh data folder in the root, on a free port.
+data=$root/var/lib/tarvo-server
+log=$scratch/server.log
+started=yes
+tarvo_server_start "$log" "$root/usr/bin/tarvo-server" --data "$data" --port 0 || started=no
+server_pid=$tarvo_server_pid
+port=$tarvo_server_port
+cat "$log"
+[ "$started" = yes ] || fail "the unpacked tarvo-server did not listen"
+tarvo_server_greets "$port" || fail "the unpacked tarvo-server did not answer a websocket handshake"
+[ "$(stat -c %a "$data/admin-password.txt" 2>/dev/null)" = 600 ] || fail "the first password is not in a file only its owner reads"
+if grep -q "$(sed -n 's/.*password: //p' "$data/admin-password.txt")" "$log"; then
+  fail "the first password is in the server's output"
+fi
+kill -TERM "$server_pid"
+wait "$server_pid"
+status=$?
+server_pid=""
+[ "$status" -eq 0 ] || fail "the unpacked tarvo-server did not stop cleanly (status $status)"
+echo "The unpacked tarvo-server served on port $port and stopped."
+
+# The program, with its resources found in the root's share/tarvo.
+home=$scratch/home
+mkdir -p "$home/Documents"
+run=("$root/usr/bin/tarvo" -quitafter 30)
+if [ -z "${DISPLAY:-}" ]; then run=(xvfb-run -a -s "-screen 0 1280x800x24" "${run[@]}"); fi
+HOME=$home timeout -k 10 300 "${run[@]}" >"$scratch/program.log" 2>&1
+status=$?
+cat "$scratch/program.log"
+[ "$status" -eq 0 ] || fail "the unpacked tarvo ended with status $status"
+grep -q "^Quitting after 30 drawn frames" "$scratch/program.log" || fail "the unpacked tarvo did not draw its frames"
+echo "Package check passed: both packages unpack and run from a scratch root."

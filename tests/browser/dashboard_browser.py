@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Drives Debian's headless chromium through a published dashboard of a real
+tarvo-server and prints what the page shows as one JSON object.
+
+  dashboard_browser.py signin URL USER PASSWORD
+      opens URL (the sign-in page), signs in, reports the page's message and cookie
+  dashboard_browser.py view URL USER PASSWORD SCREENSHOT
+      opens URL, reports the sign-in page, signs in, waits for the dashboard
+      and reports the panes' boxes, the table's cells and the pager
+"""
+import json
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+
+def browser(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+    for flag in ("--headless=new", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--window-size=1200,800",
+                 "--ignore-certificate-errors", "--user-data-dir=" + profile):
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
+    return webdriver.Chrome(service=service, options=options)
+
+
+def sign_in(driver, user, password):
+    driver.find_element(By.ID, "user").send_keys(user)
+    driver.find_element(By.ID, "password").send_keys(password)
+    driver.find_element(By.ID, "login").click()
+    WebDriverWait(driver, 30).until(lambda d: d.execute_script("return document.readyState") == "complete")
+
+
+def text_of(driver, element_id):
+    found = driver.find_elements(By.ID, element_id)
+    return found[0].text if found else ""
+
+
+def cookies(driver):
+    return [{k: c.get(k) for k in ("name", "httpOnly", "secure", "sameSite")} for c in driver.get_cookies()]
+
+
+def main(argv):
+    command = argv[1]
+    profile = tempfile.mkdtemp(prefix="tarvo-chromium-")
+    driver = browser(profile)
+    out = {}
+    try:
+        driver.get(argv[2])
+        out["first_title"] = driver.title
+        out["first_form"] = bool(driver.find_elements(By.ID, "signin"))
+        sign_in(driver, argv[3], argv[4])
+        out["title"] = driver.title
+        out["message"] = text_of(driver, "message")
+        out["cookies"] = cookies(driver)
+        if command == "view":
+            try:
+                WebDriverWait(driver, 30).until(
+                    lambda d: d.execute_script(
+                        "const r = document.getElementById('dashboard');"
+                        "if (!r || !r.dataset.ready) return false;"
+                        "return [...document.querySelectorAll('.pane[data-show=table]')].every(p => p.dataset.loaded);"))
+            except Exception:
+                pass
+            out["ready"] = driver.execute_script(
+                "const r = document.getElementById('dashboard'); return r ? (r.dataset.ready || '') : '';")
+            out["panes"] = driver.execute_script(
+                "const c = document.querySelector('.canvas'); if (!c) return [];"
+                "const o = c.getBoundingClientRect();"
+                "return [...document.querySelectorAll('.pane')].map(p => { const b = p.getBoundingClientRect();"
+                "return {name: p.dataset.pane, show: p.dataset.show, x: b.left - o.left, y: b.top - o.top,"
+                " w: b.width, h: b.height, text: p.innerText}; });")
+            out["header"] = driver.execute_script(
+                "return [...document.querySelectorAll('table.frame th')].map(t => t.textContent);")
+            out["cells"] = driver.execute_script(
+                "return [...document.querySelectorAll('table.frame tbody tr')].map(r =>"
+                " [...r.children].map(td => td.textContent));")
+            out["header_colour"] = driver.execute_script(
+                "const t = document.querySelector('table.frame th');"
+                "return t ? getComputedStyle(t).backgroundColor : '';")
+            driver.save_screenshot(argv[5])
+            out["screenshot"] = argv[5]
+    except Exception as error:  # the report says what went wrong
+        out["error"] = repr(error)
+    finally:
+        driver.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+    print(json.dumps(out))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,497 @@
+// The server's web side over a real loopback socket: the routes and their
+// refusals, the browser sign-in and its sessions, the program's sign-in
+// through the browser, and the dashboard's model and live rows.
+#include "DataServerFixture.h"
+
+#include "dataserver/Accounts.h"
+#include "dataserver/WebRoutes.h"
+#include "dataserver/WebSessions.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct HttpAnswer {
+    int status = 0;
+    std::map<std::string, std::string> headers; // lower-case names; Set-Cookie joined by "\n"
+    std::string body;
+};
+
+// One request on a fresh connection, read to the end.
+HttpAnswer Http(uint16_t port, const std::string& method, const std::string& target, const std::string& cookie = {},
+                const std::string& body = {}, const std::string& extraHeaders = {})
+{
+    HttpAnswer answer;
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return answer;
+    }
+    std::string request = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    if (!cookie.empty())
+        request += "Cookie: " + cookie + "\r\n";
+    if (!body.empty() || method == "POST")
+        request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                   std::to_string(body.size()) + "\r\n";
+    request += extraHeaders + "\r\n" + body;
+    for (size_t sent = 0; sent < request.size();) {
+        const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        sent += size_t(n);
+    }
+    std::string raw;
+    char buffer[65536];
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 1000) <= 0)
+            continue;
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        raw.append(buffer, size_t(n));
+        // The head says how long the body is; a reply that closes needs no more.
+        const size_t end = raw.find("\r\n\r\n");
+        if (end != std::string::npos) {
+            const size_t at = raw.find("Content-Length: ");
+            if (at != std::string::npos && at < end) {
+                const size_t length = std::stoul(raw.substr(at + 16));
+                if (raw.size() >= end + 4 + length)
+                    break;
+            }
+        }
+    }
+    close(fd);
+    const size_t end = raw.find("\r\n\r\n");
+    if (raw.rfind("HTTP/1.", 0) != 0 || end == std::string::npos)
+        return answer;
+    answer.status = std::stoi(raw.substr(9, 3));
+    std::istringstream head(raw.substr(0, end));
+    std::string line;
+    std::getline(head, line);
+    while (std::getline(head, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        std::string name = DataServer::LowerAscii(line.substr(0, colon));
+        std::string value = line.substr(colon + 1);
+        value.erase(0, value.find_first_not_of(' '));
+        std::string& slot = answer.headers[name];
+        slot += (slot.empty() ? "" : "\n") + value;
+    }
+    answer.body = raw.substr(end + 4);
+    return answer;
+}
+
+std::string Form(const std::vector<std::pair<std::string, std::string>>& fields)
+{
+    std::string out;
+    for (const auto& [key, value] : fields) {
+        out += (out.empty() ? "" : "&") + key + "=";
+        for (unsigned char c : value) {
+            char e[4];
+            std::snprintf(e, sizeof e, "%%%02X", c);
+            out += std::isalnum(c) ? std::string(1, char(c)) : std::string(e);
+        }
+    }
+    return out;
+}
+
+// The session cookie a sign-in set, as "name=value".
+std::string SessionCookie(const HttpAnswer& answer)
+{
+    const std::string& set = answer.headers.count("set-cookie") ? answer.headers.at("set-cookie") : std::string();
+    const std::string key = std::string(DataServer::kSessionCookie) + "=";
+    const size_t at = set.find(key);
+    if (at == std::string::npos)
+        return {};
+    return set.substr(at, set.find(';', at) - at);
+}
+
+template <class... S> std::vector<ByteStream> Streams(S&&... streams)
+{
+    std::vector<ByteStream> out;
+    (out.push_back(std::move(streams)), ...);
+    return out;
+}
+
+ByteStream Pane(const std::string& name, const std::string& w, const std::string& h, const std::string& split,
+                int32_t parent, const std::string& type = {}, const std::string& sheet = {},
+                const std::string& text = {})
+{
+    ByteStream pane;
+    pane.AddString("Name", name);
+    pane.AddString("WidthExp", w);
+    pane.AddString("HeightExp", h);
+    pane.AddString("Split", split);
+    pane.AddString("Type", type);
+    pane.AddString("Sheet", sheet);
+    pane.AddInt32("Color", -1);
+    pane.AddInt32("Parent", parent);
+    pane.AddString("Text", text);
+    return pane;
+}
+
+ByteStream GraphNode(const std::string& name, int32_t parent, int32_t type, const std::string& op,
+                     const std::vector<std::string>& args)
+{
+    ByteStream node;
+    node.AddString("Name", name);
+    node.AddInt32("Parent", parent);
+    node.AddInt32("Type", type);
+    node.AddString("Op", op);
+    node.AddStringVector("Args", args);
+    return node;
+}
+
+// A document as the program's publish lays it out: a live sheet "Sales" of
+// the group's table shown in a data-frame pane, a text card and a chart.
+std::string Document(const std::string& group, const std::string& table)
+{
+    ByteStream data;
+    data.AddStreamVector("Panes", Streams(Pane("Dashboard", "1000", "600", "x", -1), Pane("Pane_1", "60%", "*", "", 0, "DataFrame", "Sales"),
+                                   Pane("Pane_2", "*", "*", "y", 0), Pane("Pane_3", "*", "200", "", 2, "Text", "", "Revenue\x13" "B"),
+                                   Pane("Pane_4", "*", "*", "", 2, "Bar", "Chart1")));
+    ByteStream graph;
+    graph.AddStreamVector("Nodes", Streams(GraphNode("Root", -1, 0, "", {}), GraphNode("Sales", 0, 3, "", {}),
+                                    GraphNode(">Op", 1, 5, "CONNECT", {"tarvo", group, table}),
+                                    GraphNode(">Op", 2, 5, "SQL", {"SELECT", "*", "FROM", table, ";", ""})));
+    ByteStream frame;
+    frame.AddFloat("FontSize", 12.0f);
+    frame.AddDouble("RowHeight", 24.0);
+    frame.AddDoubleVector("ColumnWidths", {90.0, 120.0});
+    ByteStream plain, money;
+    plain.AddString("Code", "");
+    money.AddString("Code", "#,##0.00");
+    money.AddString("DisplayName", "Amount (EUR)");
+    frame.AddStreamVector("ColFormat", Streams(std::move(plain), std::move(money)));
+    ByteStream format;
+    format.AddBool("ApplyFormat", true);
+    format.AddInt32("BkgdColor", 0x336699);
+    frame.AddStream("TF", format);
+    ByteStream chart;
+    chart.AddString("Category", "Chart");
+    ByteStream sheets;
+    sheets.AddStream("Sales", frame);
+    sheets.AddStream("Chart1", chart);
+    ByteStream document;
+    document.AddString("Tab", "Board");
+    document.AddStream("Data", data);
+    document.AddStream("Graph", graph);
+    document.AddStream("Sheets", sheets);
+    std::string bytes(document.GetStreamSize(), '\0');
+    document.GetStream(bytes.data());
+    return bytes;
+}
+
+// A document that holds the layout alone (as an older program wrote it, or
+// one whose sheets were lost), with a picture button among its panes.
+std::string OlderDocument()
+{
+    ByteStream button;
+    button.AddString("Type", "Button");
+    button.AddStringVector2D("Grid", {{"Image", "/home/ann/logo.png", "logo.png"}, {"", ""}});
+    ByteStream picture = Pane("Pane_2", "*", "*", "", 0, "Widget");
+    picture.AddStream("Stream", button);
+    ByteStream data;
+    data.AddStreamVector("Panes", Streams(Pane("Dashboard", "800", "400", "x", -1),
+                                          Pane("Pane_1", "*", "*", "", 0, "DataFrame", "Sales"), std::move(picture),
+                                          Pane("Pane_3", "*", "*", "", 0, "Radar", "")));
+    ByteStream document;
+    document.AddString("Tab", "Old");
+    document.AddStream("Data", data);
+    std::string bytes(document.GetStreamSize(), '\0');
+    document.GetStream(bytes.data());
+    return bytes;
+}
+
+class WebRoutes : public dstest::ServerFixture {
+protected:
+    void SetUp() override
+    {
+        dstest::ServerFixture::SetUp();
+        std::string error;
+        ASSERT_TRUE(store.AddGroup("other", error)) << error;
+        for (const auto& [name, group] : std::vector<std::pair<std::string, std::string>>{{"viewer", "main"},
+                                                                                           {"outsider", "other"}}) {
+            DataServer::UserRecord user;
+            user.name = name;
+            user.email = name + "@example.org";
+            user.passwordHash = DataServer::HashPassword(name + "-pw");
+            user.groups = {group};
+            ASSERT_TRUE(store.SaveUser(user, error)) << error;
+        }
+        const MiniFrad rows = dstest::MakeTable({"Region", "Amount"}, {TypeText, TypeBigFloat},
+                                                {{"North", "1234.5"}, {"South", "-20"}, {"East", "7"}});
+        ASSERT_TRUE(store.WriteTable("main", "Sales", rows, true, error)) << error;
+        ASSERT_TRUE(store.PutDashboard("main", "Q3", Document("main", "Sales"), {}, error)) << error;
+        ASSERT_TRUE(store.PutDashboard("main", "Broken", "not a document", {}, error)) << error;
+        ASSERT_TRUE(store.PutDashboard("main", "Older", OlderDocument(), {{"asset", "logo.png", "\x89PNG-bytes"}}, error))
+            << error;
+        ASSERT_TRUE(store.PutDashboard("other", "Secret", Document("other", "Sales"), {}, error)) << error;
+    }
+    uint16_t Port() const { return listener->Port(); }
+    std::string SignInCookie(const std::string& user)
+    {
+        const HttpAnswer answer = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", user}, {"password", user + "-pw"}}));
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        return SessionCookie(answer);
+    }
+};
+
+TEST_F(WebRoutes, BadInputGetsAClearStatusAndTheServerGoesOn)
+{
+    struct Case {
+        std::string method, target;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"GET", "/../etc/passwd", 400},          {"GET", "/dash/main/%2e%2e", 400},
+        {"GET", "/dash/main%2Fother/Q3", 400},   {"GET", "/web/%2e%2e%2fdashboard.js", 400},
+        {"GET", "/web/a%zz", 400},               {"GET", "/web/passwd", 404},
+        {"GET", "/etc/passwd", 404},             {"GET", "/web/api/dash/main/..", 400},
+        {"GET", "/dash/main/Q3/extra", 404},     {"PUT", "/ds/signin", 405},
+        {"GET", "/web/api/dash/main/Q3", 401},   {"GET", "/dash/no%20such%20group!/Q3", 404},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method + " " + c.target);
+        const HttpAnswer answer = Http(Port(), c.method, c.target);
+        EXPECT_EQ(answer.status, c.status) << answer.body;
+    }
+    // A head larger than the server reads is refused, and the next request served.
+    const HttpAnswer huge = Http(Port(), "GET", "/ds/", {}, {}, "X-Filler: " + std::string(40000, 'a') + "\r\n");
+    EXPECT_GE(huge.status, 400);
+    const HttpAnswer big = Http(Port(), "POST", "/ds/signin", {}, std::string(100000, 'a'));
+    EXPECT_GE(big.status, 400);
+    // The page's own files and the browser libraries, from where they are installed.
+    StopListener();
+    DataServer::ListenerSettings settings = listenerSettings;
+    settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
+    StartListener(settings);
+    HttpAnswer file = Http(Port(), "GET", "/web/dashboard.js");
+    EXPECT_EQ(file.status, 200);
+    EXPECT_EQ(file.headers["content-type"], "text/javascript; charset=utf-8");
+    EXPECT_NE(file.body.find("function layout"), std::string::npos);
+    EXPECT_EQ(Http(Port(), "GET", "/web/dashboard.css").status, 200);
+    if (std::filesystem::exists("/usr/share/javascript/chart.js/chart.min.js"))
+        EXPECT_EQ(Http(Port(), "GET", "/web/chart.js").status, 200);
+    if (std::filesystem::exists("/usr/share/javascript/leaflet/leaflet.js"))
+        EXPECT_EQ(Http(Port(), "GET", "/web/leaflet.js").status, 200);
+    EXPECT_EQ(Http(Port(), "GET", "/web/chart.min.js").status, 404) << "only the names the page asks for";
+    const HttpAnswer page = Http(Port(), "GET", "/ds/?plindo=x");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("name=\"password\""), std::string::npos);
+}
+
+TEST_F(WebRoutes, AViewerOfTheGroupSeesTheDashboardAndNoOneElseDoes)
+{
+    // Not signed in: the sign-in page, which comes back to the dashboard.
+    HttpAnswer answer = Http(Port(), "GET", "/dash/main/Q3");
+    EXPECT_EQ(answer.status, 401);
+    EXPECT_NE(answer.body.find("value=\"/dash/main/Q3\""), std::string::npos) << answer.body;
+    EXPECT_EQ(answer.body.find("dashboard.js"), std::string::npos);
+
+    answer = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "wrong"}, {"next", "/dash/main/Q3"}}));
+    EXPECT_EQ(answer.status, 401);
+    EXPECT_NE(answer.body.find(DataServer::kSignInRefused), std::string::npos);
+    EXPECT_TRUE(SessionCookie(answer).empty());
+
+    answer = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}, {"next", "/dash/main/Q3"}}));
+    ASSERT_EQ(answer.status, 303);
+    EXPECT_EQ(answer.headers["location"], "/dash/main/Q3");
+    const std::string& set = answer.headers["set-cookie"];
+    EXPECT_NE(set.find("HttpOnly"), std::string::npos) << set;
+    EXPECT_NE(set.find("SameSite=Strict"), std::string::npos) << set;
+    EXPECT_EQ(set.find("Secure"), std::string::npos) << "a plain listener's cookie: " << set;
+    const std::string cookie = SessionCookie(answer);
+    ASSERT_FALSE(cookie.empty());
+
+    answer = Http(Port(), "GET", "/dash/main/Q3", cookie);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_NE(answer.body.find("/web/dashboard.js"), std::string::npos);
+    answer = Http(Port(), "GET", "/web/api/dash/main/Q3", cookie);
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    for (const char* part : {"\"show\":\"table\"", "\"show\":\"card\"", "\"show\":\"placeholder\"", "\"widthExp\":\"60%\"",
+                             "\"background\":\"#336699\"", "\"displayNames\":[\"\",\"Amount (EUR)\"]"})
+        EXPECT_NE(answer.body.find(part), std::string::npos) << part << " in " << answer.body;
+
+    // The live sheet's rows, paged, in its column formats.
+    answer = Http(Port(), "GET", "/web/api/rows/main/Q3/1?offset=0&count=2", cookie);
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    EXPECT_NE(answer.body.find("[\"North\",\"1,234.50\"],[\"South\",\"-20.00\"]"), std::string::npos) << answer.body;
+    EXPECT_NE(answer.body.find("\"more\":true"), std::string::npos);
+    answer = Http(Port(), "GET", "/web/api/rows/main/Q3/1?offset=2&count=2", cookie);
+    EXPECT_NE(answer.body.find("[[\"East\",\"7.00\"]],\"more\":false"), std::string::npos) << answer.body;
+    for (const char* target : {"/web/api/rows/main/Q3/3", "/web/api/rows/main/Q3/99", "/web/api/rows/main/Q3/1?count=100000",
+                               "/web/api/rows/main/Q3/1?offset=-1"})
+        EXPECT_GE(Http(Port(), "GET", target, cookie).status, 400) << target;
+
+    // Another group's dashboard, a damaged document, a missing one.
+    EXPECT_EQ(Http(Port(), "GET", "/dash/other/Secret", cookie).status, 403);
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/dash/other/Secret", cookie).status, 403);
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/rows/other/Secret/1", cookie).status, 403);
+    answer = Http(Port(), "GET", "/web/api/dash/main/Broken", cookie);
+    EXPECT_EQ(answer.status, 422);
+    EXPECT_NE(answer.body.find("does not read"), std::string::npos) << answer.body;
+    EXPECT_EQ(Http(Port(), "GET", "/dash/main/Nothing", cookie).status, 404);
+    // An older document: what it lacks is said per pane; its picture is served.
+    answer = Http(Port(), "GET", "/web/api/dash/main/Older", cookie);
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    for (const char* part : {"\"show\":\"unavailable\"", "\"show\":\"picture\",\"reason\":\"\",\"asset\":\"logo.png\"",
+                             "\"type\":\"Radar\",\"sheet\":\"\",\"parent\":0"})
+        EXPECT_NE(answer.body.find(part), std::string::npos) << part << " in " << answer.body;
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/rows/main/Older/1", cookie).status, 409);
+    answer = Http(Port(), "GET", "/web/api/asset/main/Older/logo.png", cookie);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, "\x89PNG-bytes");
+    EXPECT_EQ(answer.headers["content-type"], "image/png");
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/asset/main/Older/other.png", cookie).status, 404);
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/asset/main/Older/logo.png").status, 401);
+
+    const std::string outsider = SignInCookie("outsider");
+    EXPECT_EQ(Http(Port(), "GET", "/dash/main/Q3", outsider).status, 403);
+    EXPECT_EQ(Http(Port(), "GET", "/dash/other/Secret", outsider).status, 200);
+
+    // Signing out ends that session only.
+    EXPECT_EQ(Http(Port(), "GET", "/ds/?plindo=logout", cookie).status, 200);
+    EXPECT_EQ(Http(Port(), "GET", "/dash/main/Q3", cookie).status, 401);
+    EXPECT_EQ(Http(Port(), "GET", "/dash/other/Secret", outsider).status, 200);
+}
+
+TEST_F(WebRoutes, AnAccountHasManySessionsAndOldCookiesStayValid)
+{
+    // Two program sign-ins: the second never ends the first one's cookie.
+    std::vector<std::string> cookies;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(Connect());
+        const dstest::Answer answer = SignIn("viewer", "viewer-pw");
+        ASSERT_TRUE(answer.ok) << answer.detail;
+        std::string cookie;
+        ASSERT_TRUE(answer.reply->GetString("C", cookie));
+        cookies.push_back(cookie);
+    }
+    // The store keeps digests only.
+    DataServer::SessionRecord session;
+    EXPECT_FALSE(store.FindSession(cookies[0], std::time(nullptr), session));
+    EXPECT_TRUE(store.FindSession(DataServer::TokenDigest(cookies[0]), std::time(nullptr), session));
+    EXPECT_EQ(session.kind, 'P');
+    EXPECT_FALSE(store.FindSession(DataServer::TokenDigest(cookies[0]), session.expires, session)) << "expired";
+    // A cookie an older server kept in the account itself.
+    DataServer::UserRecord viewer;
+    ASSERT_TRUE(store.FindUser("viewer", viewer));
+    viewer.cookieHash = DataServer::TokenDigest("cookie-of-an-older-server");
+    std::string error;
+    ASSERT_TRUE(store.SaveUser(viewer, error)) << error;
+    cookies.push_back("cookie-of-an-older-server");
+    const auto cookieSignIn = [&](const std::string& cookie) {
+        EXPECT_TRUE(Connect());
+        ByteStream request;
+        request.AddUInt8("H", 201);
+        request.AddString("E", "viewer@example.org");
+        request.AddString("C", cookie);
+        return Ask("STAT", std::move(request)).ok;
+    };
+    for (const std::string& cookie : cookies)
+        EXPECT_TRUE(cookieSignIn(cookie)) << cookie;
+    // A session cookie is used once: the sign-in hands out its successor.
+    EXPECT_FALSE(cookieSignIn(cookies[0]));
+    EXPECT_FALSE(cookieSignIn("a-guess"));
+    // A browser's session is not the program's cookie.
+    const std::string browser = SignInCookie("viewer");
+    EXPECT_FALSE(cookieSignIn(browser.substr(browser.find('=') + 1)));
+}
+
+TEST_F(WebRoutes, TheBrowserSignInSignsInTheProgramWaitingWithItsStamp)
+{
+    StopListener();
+    DataServer::ServerSettings settings;
+    settings.dataFolder = folder;
+    settings.browserSignIn = true;
+    core = std::make_unique<DataServer::ServerCore>(Served(), settings);
+    StartListener(listenerSettings);
+    ASSERT_TRUE(Connect());
+    std::string stamp;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(lastStatus, 2) << "the server asks for the browser sign-in";
+        stamp = loginStamp;
+    }
+    const std::string query = Form({{"plindo", stamp}});
+    HttpAnswer answer = Http(Port(), "GET", "/ds/?" + query);
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_NE(answer.body.find("value=\"" + DataServer::HtmlEscape(stamp) + "\""), std::string::npos) << answer.body;
+
+    // A wrong password leaves the program waiting.
+    answer = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "x"}, {"stamp", stamp}}));
+    EXPECT_EQ(answer.status, 401);
+    EXPECT_NE(ServerConnect::m_status.load(), 3);
+
+    answer = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}, {"stamp", stamp}}));
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_NE(answer.body.find("return to Tarvo"), std::string::npos) << answer.body;
+    EXPECT_FALSE(SessionCookie(answer).empty()) << "the browser is signed in too";
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (ServerConnect::m_status.load() != 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(ServerConnect::m_status.load(), 3) << "the program's connection is signed in";
+    // As the viewer: the connection lists the viewer's group only.
+    ByteStream list;
+    list.AddUInt8("Access", 0);
+    const dstest::Answer tables = Ask("GTL", std::move(list));
+    ASSERT_TRUE(tables.ok) << tables.detail;
+    std::vector<ByteStream> connections;
+    ASSERT_TRUE(tables.reply->GetStreamVector("Connections", connections));
+    ASSERT_EQ(connections.size(), 1u);
+    std::vector<std::string> groups;
+    connections[0].GetStringVector("DBList", groups);
+    EXPECT_EQ(groups, std::vector<std::string>{"main"});
+
+    // The stamp is used up.
+    answer = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "outsider"}, {"password", "outsider-pw"}, {"stamp", stamp}}));
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_NE(answer.body.find("no longer waiting"), std::string::npos) << answer.body;
+}
+
+TEST_F(WebRoutes, TheConnectionCapAndTheThrottleCoverThePages)
+{
+    // Failed sign-ins from one address: the fourth answer waits.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "no"}})).status, 401);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "no"}})).status, 401);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 900ms) << "the throttle's wait";
+
+    StopListener();
+    DataServer::ListenerSettings capped = listenerSettings;
+    capped.maxConnections = 1;
+    StartListener(capped);
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(Http(Port(), "GET", "/ds/").status, 503);
+    client->Disconnect();
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    int status = 0;
+    while ((status = Http(Port(), "GET", "/ds/").status) != 200 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(status, 200) << "served again once the websocket closed";
+}
+
+} // namespace
