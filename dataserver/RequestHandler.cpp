@@ -314,7 +314,7 @@ Reply Session::SignIn(const std::string& msid, ByteStream& request)
         return Reply{ErrorReply(msid, kSignInRefused), m_core.throttle().Failed(name, m_address)};
     }
     m_core.throttle().Succeeded(name, m_address);
-    Reply reply = SignedIn(msid, std::move(user));
+    Reply reply = SignedIn(msid, std::move(user), h == 101 ? "password" : "cookie");
     // The cookie is replaced by the one this sign-in hands out.
     if (h == 201 && m_signedIn)
         CloseSession(store, Text(request, "C"));
@@ -326,10 +326,10 @@ Reply Session::BrowserSignedIn(const std::string& userName)
     UserRecord user;
     if (m_signedIn || !m_core.store().FindUser(userName, user))
         return {};
-    return SignedIn({}, std::move(user));
+    return SignedIn({}, std::move(user), "browser");
 }
 
-Reply Session::SignedIn(const std::string& msid, UserRecord user)
+Reply Session::SignedIn(const std::string& msid, UserRecord user, const char* kind)
 {
     Store& store = m_core.store();
     // The program's cookie is a session of its own: a sign-in on another
@@ -343,7 +343,7 @@ Reply Session::SignedIn(const std::string& msid, UserRecord user)
         return Reply{ErrorReply(msid, "The sign-in could not be recorded: " + error)};
     m_user = user;
     m_signedIn = true;
-    Log::SignedIn(user.name, m_address, h == 101 ? "password" : "cookie");
+    Log::SignedIn(user.name, m_address, kind);
 
     ByteStream status;
     status.AddString("Func", "STAT");

@@ -99,7 +99,8 @@ private:
     Reply Dispatch(const std::string& func, const std::string& msid, ByteStream& request);
     Reply SignIn(const std::string& msid, ByteStream& request);
     // Records the sign-in of the account and says so to the program.
-    Reply SignedIn(const std::string& msid, UserRecord user);
+    // kind names the way in for the log: "password", "cookie" or "browser".
+    Reply SignedIn(const std::string& msid, UserRecord user, const char* kind);
     Reply Tables(const std::string& msid, ByteStream& request);
     Reply Table(const std::string& func, const std::string& msid, ByteStream& request);
     Reply UploadPiece(const std::string& msid, ByteStream& request);
