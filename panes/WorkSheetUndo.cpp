@@ -1,6 +1,7 @@
 // Worksheet edits as undo steps: reading the cells an edit may change, the
 // changed cells kept, and their strings written back with recalculation.
 #include "panes/WorkSheetUndo.h"
+#include "core/Report.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -133,7 +134,7 @@ void CellEditStep::Seal()
     if (!m_tiles)
         return;
     if (!WaitForFormatJobs())
-        std::printf("Undo: a whole-sheet format job is still running; its later cells are not in the step\n");
+        Report::Warning("Undo: a whole-sheet format job is still running; its later cells are not in the step");
     m_tiles->WaitForFollowUps();
     Image after;
     after.Read(*m_tiles, m_areas);
