@@ -143,9 +143,11 @@ TEST_P(DataServerRequests, RepeatedFailedSignInsAreAnsweredSlowly)
     const auto sent = std::chrono::steady_clock::now();
     EXPECT_EQ(SignIn("admin", "guess3").detail, DataServer::kSignInRefused);
     EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1000));
-    // The right password is never held back, and clears the count.
+    // The right password is never held back; it does not clear the count,
+    // which only time forgives, so a guesser with an account of his own
+    // gains nothing by signing in with it between guesses.
     EXPECT_TRUE(SignIn("admin", adminPassword).ok);
-    EXPECT_EQ(core->throttle().Failed("admin", "127.0.0.1").count(), 0);
+    EXPECT_EQ(core->throttle().Failed("admin", "127.0.0.1").count(), 2000);
 }
 
 TEST_P(DataServerRequests, UploadedPiecesAreListedAndReadAsLiveSheetsAndStatements)

@@ -121,6 +121,12 @@ RealDataServer::RealDataServer(StoreKind store, const std::vector<Account>& acco
     Start(accounts, arguments);
 }
 
+RealDataServer::RealDataServer(const std::string& storeLocation, std::vector<std::string> arguments)
+    : m_store(storeLocation), m_folder(ScratchDir("tarvo-server"))
+{
+    Start({}, arguments);
+}
+
 std::unique_ptr<DataServer::Store> RealDataServer::OpenStore(std::string& error) const
 {
     if (m_store.empty()) {
