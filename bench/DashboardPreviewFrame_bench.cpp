@@ -27,7 +27,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,8 +157,7 @@ void BM_DashboardTwelvePreviewsFrame(benchmark::State& state)
     std::string failure;
     {
         Tarvo::Program program;
-        std::ostringstream err;
-        program.Start(2, argv, err);
+        program.Start(2, argv);
         Blocks::SheetManager& sheets = *Blocks::SMGR();
         const std::vector<std::string> dataSheets = {"Rows1", "Rows2"};
         for (const std::string& name : dataSheets)

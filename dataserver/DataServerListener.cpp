@@ -392,6 +392,8 @@ private:
         request.target = con->get_request().get_uri();
         request.cookie = con->get_request_header("Cookie");
         request.body = con->get_request_body();
+        request.host = con->get_request_header("Host");
+        request.origin = con->get_request_header("Origin");
         boost::system::error_code bec;
         request.address = con->get_raw_socket().remote_endpoint(bec).address().to_string();
         request.secure = std::is_same_v<Config, TlsConfig>;

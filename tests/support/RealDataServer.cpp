@@ -77,6 +77,9 @@ int RunBinary(const std::vector<std::string>& arguments, const std::string& inpu
         argv.push_back(const_cast<char*>(binary.c_str()));
         for (const std::string& a : arguments)
             argv.push_back(const_cast<char*>(a.c_str()));
+        // The account commands' log lines are no news to a test.
+        const std::string level = "--log-level=warning";
+        argv.push_back(const_cast<char*>(level.c_str()));
         argv.push_back(nullptr);
         ::execv(binary.c_str(), argv.data());
         ::_exit(127);
