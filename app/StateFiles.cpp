@@ -1,6 +1,8 @@
 // The run-status file "TVO.stat" and the GPU calibration file
 // "TVO.GPUcalibration": small one-line JSON objects in the user folders.
 #include "app/user_AppDataIO.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "core/JsonReader.h"
 #include "core/JsonWriter.h"
@@ -48,7 +50,7 @@ void AppDataIO::ReadStatFile(std::string& project, int32_t& status, bool& unsave
     }
     JsonReader reader(path.string());
     if (!reader.valid) {
-        std::printf("[ERROR] ReadStatFile - %s\n", simdjson::error_message(reader.error));
+        Report::Error(PrintfText("[ERROR] ReadStatFile - %s", simdjson::error_message(reader.error)));
         return;
     }
     reader.make_pair("Project", project);
@@ -97,7 +99,7 @@ bool AppDataIO::ReadCalibrationFile(const std::vector<std::string>& names, std::
         return false;
     JsonReader reader(path.string());
     if (!reader.valid) {
-        std::printf("[ERROR] ReadCalibrationFile - %s\n", simdjson::error_message(reader.error));
+        Report::Error(PrintfText("[ERROR] ReadCalibrationFile - %s", simdjson::error_message(reader.error)));
         return false;
     }
     // Unsigned values are read whole and kept to their 32 bits.

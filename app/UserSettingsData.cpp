@@ -1,5 +1,7 @@
 // Reading and writing "TVO_User.settings".
 #include "app/UserSettingsData.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "core/JsonReader.h"
 #include "core/JsonWriter.h"
@@ -42,14 +44,13 @@ void UserSettingsData::ReadFromDisk(const std::filesystem::path& folder)
             std::filesystem::path kept = path;
             kept += kBadSuffix;
             std::filesystem::copy_file(path, kept, std::filesystem::copy_options::overwrite_existing, ec);
-            std::printf("[ERROR] Unable to read TVO_User.settings file - %s; the file was kept as %s\n",
-                        simdjson::error_message(reader.error), kept.filename().string().c_str());
+            Report::Error(PrintfText("[ERROR] Unable to read TVO_User.settings file - %s; the file was kept as %s", simdjson::error_message(reader.error), kept.filename().string().c_str()));
             return;
         }
         // A missing "User" leaves the record; a "User" of any kind replaces it.
         reader.make_pair("User", *this);
     } catch (const std::exception& e) {
-        std::printf("[ERROR] Unable to read TVO_User.settings file - %s\n", e.what());
+        Report::Error(PrintfText("[ERROR] Unable to read TVO_User.settings file - %s", e.what()));
     }
 }
 
@@ -60,9 +61,9 @@ void UserSettingsData::WriteToDisk(const std::filesystem::path& folder) const
         // the previous file whole.
         std::string error;
         if (!FSWriteFileAtomically(folder / kFileName, ToJson(), error))
-            std::printf("[ERROR] Unable to write TVO_User.settings file - %s\n", error.c_str());
+            Report::Error(PrintfText("[ERROR] Unable to write TVO_User.settings file - %s", error.c_str()));
     } catch (const std::exception& e) {
-        std::printf("[ERROR] Unable to write TVO_User.settings file - %s\n", e.what());
+        Report::Error(PrintfText("[ERROR] Unable to write TVO_User.settings file - %s", e.what()));
     }
 }
 

@@ -1,5 +1,7 @@
 // Built-in layouts, fixed panes, UI fonts and layout switching.
 #include "app/c_LayoutManager.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "app/c_PipelineManager.h"
 #include "app/c_TUI_PipelineBase.h"
@@ -111,7 +113,7 @@ bool AddUIFonts(ImFontAtlas* atlas, const std::string& dataFolder)
     for (const FontEntry& entry : FontList()) {
         std::string path = (base / entry.face).string();
         if (!std::filesystem::exists(path)) {
-            std::printf("[ERROR] AddUIFonts - Font file not found: %s\n", path.c_str());
+            Report::Error(PrintfText("[ERROR] AddUIFonts - Font file not found: %s", path.c_str()));
             return false;
         }
         if (!atlas->AddFontFromFileTTF(path.c_str(), entry.size, nullptr, kTypedGlyphRanges))

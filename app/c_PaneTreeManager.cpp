@@ -1,5 +1,7 @@
 // Layout descriptions to pane trees, rectangles, and the pane registry.
 #include "app/c_PaneTreeManager.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <fast_float/fast_float.h>
 #include <algorithm>
@@ -85,7 +87,7 @@ bool PaneTreeManager::IsNum(const std::string& text)
 int PaneTreeManager::StringToInt(const std::string& text)
 {
     if (!IsNum(text)) {
-        std::printf("Window Layout, includes invalid characters: %s\n", text.c_str());
+        Report::Warning(PrintfText("Window Layout, includes invalid characters: %s", text.c_str()));
         return 0;
     }
     // The integer part only: "12.7" counts 12.
@@ -106,7 +108,7 @@ float PaneTreeManager::LengthFromPerc(std::string text, float total)
 {
     std::string rest = RemoveAll(text, '%');
     if (!IsNum(rest)) {
-        std::printf("Assert: Window Layout, includes invalid percentage string: %s\n", text.c_str());
+        Report::Error(PrintfText("Assert: Window Layout, includes invalid percentage string: %s", text.c_str()));
         return 0.0f;
     }
     double number = LeadingFloat(rest);
@@ -117,7 +119,7 @@ float PaneTreeManager::ReverseNegative(std::string text, float total)
 {
     std::string rest = RemoveAll(text, '-');
     if (!IsNum(rest)) {
-        std::printf("Assert: Window Layout, includes invalid percentage string: %s\n", text.c_str());
+        Report::Error(PrintfText("Assert: Window Layout, includes invalid percentage string: %s", text.c_str()));
         return total;
     }
     return total - LeadingFloat(rest);
@@ -126,14 +128,14 @@ float PaneTreeManager::ReverseNegative(std::string text, float total)
 void PaneTreeManager::AddPaneTree(std::string name, bool, std::vector<std::vector<std::string>> rows)
 {
     if (treeIndex.count(name)) {
-        std::printf("PTMap already contains %s\n", name.c_str());
+        Report::Warning(PrintfText("PTMap already contains %s", name.c_str()));
         return;
     }
     auto tree = std::make_unique<PaneTree>();
     tree->name = name;
     for (auto& row : rows) {
         if (row.size() != 8) {
-            std::printf("Window Layout, a row must hold 8 texts: %s\n", row.empty() ? "" : row[0].c_str());
+            Report::Warning(PrintfText("Window Layout, a row must hold 8 texts: %s", row.empty() ? "" : row[0].c_str()));
             continue;
         }
         PaneNode node;
@@ -171,7 +173,7 @@ void PaneTreeManager::AddPaneTree(std::string name, bool, std::vector<std::vecto
             ++steps;
         }
         if (at != 0) {
-            std::printf("Window Layout, a row's parents form a cycle: %s\n", nodes[i].name.c_str());
+            Report::Warning(PrintfText("Window Layout, a row's parents form a cycle: %s", nodes[i].name.c_str()));
             nodes[i].parentIndex = 0;
         }
     }
@@ -186,7 +188,7 @@ std::pair<PaneTree*, int> PaneTreeManager::GetPaneTree(const std::string& name)
 {
     auto it = treeIndex.find(name);
     if (it == treeIndex.end()) {
-        std::printf("PTMap Object not found: %s\n", name.c_str());
+        Report::Warning(PrintfText("PTMap Object not found: %s", name.c_str()));
         return {nullptr, -1};
     }
     return {trees[it->second].get(), it->second};
@@ -231,13 +233,13 @@ void PaneTreeManager::DimensionCrawl(int row, PaneTree* tree)
             if (IsNum(text))
                 reserved += StringToInt(text);
             else
-                std::printf("Window Layout, includes invalid characters: %s\n", text.c_str());
+                Report::Warning(PrintfText("Window Layout, includes invalid characters: %s", text.c_str()));
         } else {
             std::string rest = RemoveAll(text, '%');
             if (IsNum(rest))
                 child.fraction = static_cast<double>(LeadingFloat(rest)) * kPercent;
             else
-                std::printf("Window Layout, includes invalid percentage string: %s\n", text.c_str());
+                Report::Warning(PrintfText("Window Layout, includes invalid percentage string: %s", text.c_str()));
             // A percentage that never was valid reserves nothing.
             if (child.fraction >= 0)
                 reserved += RoundHalfAway(static_cast<double>(total) * child.fraction);
@@ -343,7 +345,7 @@ std::vector<TUI_PaneBase*> PaneTreeManager::GetAllTUIVector()
 bool PaneTreeManager::ReserveName(const std::string& name)
 {
     if (panes.count(name)) {
-        std::printf("Assert: PaneTreeManager map already has object with name %s\n", name.c_str());
+        Report::Error(PrintfText("Assert: PaneTreeManager map already has object with name %s", name.c_str()));
         return false;
     }
     return true;

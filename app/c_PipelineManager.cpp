@@ -1,6 +1,8 @@
 // Frames in flight, the frame cycle, message routing, pollers and the server
 // connection's callbacks of the pipeline manager.
 #include "app/c_PipelineManager.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "app/c_TUI_PipelineBase.h"
 #include "app/user_AppDataIO.h"
@@ -168,7 +170,6 @@ void PipelineManager::CreateFrameResources()
 {
     DebugTrace("--- PipelineManager::CreateFrameResources     Creating " + std::to_string(FrameResources.size()) +
                " Frame Resources");
-    std::fflush(stdout);
     const uint32_t family = GetGraphicsQueue().Family;
     for (size_t i = 0; i < FrameResources.size(); ++i) {
         FrameResources[i].reset();
@@ -414,8 +415,7 @@ void PipelineManager::RunPMCommand(const std::string& message, const std::vector
         const uint32_t frame = SnapshotFrameIndex();
         DebugTrace("Snapshot requested for frame: " + std::to_string(frame) + ", path: " + args[0]);
         if (frame >= snapshots.size()) {
-            std::printf("Snapshot resources not available for: %s\n", args[0].c_str());
-            std::fflush(stdout);
+            Report::Warning(PrintfText("Snapshot resources not available for: %s", args[0].c_str()));
             return;
         }
         const auto w = static_cast<unsigned>(std::max(0.0f, data.WindowSize[0]));

@@ -1,5 +1,6 @@
 // GLFW window creation, input callbacks, the splash switch and the main loop.
 #include "app/c_Window.h"
+#include "core/Report.h"
 
 #include "app/user_AppDataIO.h"
 #include "ui/core/UILib.h"
@@ -155,8 +156,7 @@ void Window::Create(const char* title, int width, int height)
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "tarvo.plindo");
     window = glfwCreateWindow(width, height, title, nullptr, nullptr);
     if (!window) {
-        std::printf("Could not create Window \n");
-        std::fflush(stdout);
+        Report::Error("Could not create Window ");
         return;
     }
     if (GLFWmonitor* primary = glfwGetPrimaryMonitor())

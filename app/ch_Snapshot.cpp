@@ -1,5 +1,7 @@
 // Snapshot capture on the GPU and the PNG written from its read-back copy.
 #include "app/ch_Snapshot.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "app/c_PipelineManager.h"
 #include "core/LogManager.h"
@@ -42,8 +44,7 @@ void ch_Snapshot::Init(VkPipelineBase& pipelineBase)
 bool ch_Snapshot::Set(unsigned left, unsigned top, unsigned right, unsigned bottom, const std::string& file)
 {
     if (status != 0) {
-        std::printf("Snapshot resources not available for: %s\n", file.c_str());
-        std::fflush(stdout);
+        Report::Warning(PrintfText("Snapshot resources not available for: %s", file.c_str()));
         return false;
     }
     region[0] = left;
@@ -122,10 +123,7 @@ bool ch_Snapshot::BuildCommandBuffer(VkImage source, VkFormat sourceFormat, VkIm
     format = VK_FORMAT_R8G8B8A8_UNORM;
     if (!blit) {
         if (FormatCompatibilityClass(sourceFormat) != FormatCompatibilityClass(VK_FORMAT_R8G8B8A8_UNORM)) {
-            std::printf("swapchain buffer format (%s) is not copy-compatible with selected format (%s).  Aborting snapshot.\n",
-                        vk::to_string(static_cast<vk::Format>(sourceFormat)).c_str(),
-                        vk::to_string(vk::Format::eR8G8B8A8Unorm).c_str());
-            std::fflush(stdout);
+            Report::Warning(PrintfText("swapchain buffer format (%s) is not copy-compatible with selected format (%s).  Aborting snapshot.", vk::to_string(static_cast<vk::Format>(sourceFormat)).c_str(), vk::to_string(vk::Format::eR8G8B8A8Unorm).c_str()));
             return false;
         }
         format = sourceFormat;
@@ -246,10 +244,9 @@ bool ch_Snapshot::Save()
     const bool written = converted && stbi_write_png(path.c_str(), static_cast<int>(width), static_cast<int>(height), 3,
                                                      rgb.data(), static_cast<int>(width * 3)) != 0;
     if (written)
-        std::printf("Snapshot saved: %s\n", path.c_str());
+        Report::Info(PrintfText("Snapshot saved: %s", path.c_str()));
     else
-        std::printf("Snapshot could not be written: %s\n", path.c_str());
-    std::fflush(stdout);
+        Report::Error(PrintfText("Snapshot could not be written: %s", path.c_str()));
     return written;
 }
 

@@ -1,5 +1,7 @@
 // Image files decoded with stb_image for the pane renderer.
 #include "app/ch_Texture.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "core/FileEngine.h"
 #include "core/ImageFormat.h"
@@ -18,7 +20,7 @@ std::string ch_Texture::fallbackTexture;
 
 namespace {
 
-void Report(int* out, int value)
+void SetIfAsked(int* out, int value)
 {
     if (out)
         *out = value;
@@ -30,10 +32,10 @@ unsigned char* DefaultWhitePixel(int* width, int* height, int* channels, int* by
 {
     auto* pixel = static_cast<unsigned char*>(std::malloc(4));
     std::memset(pixel, 0xFF, 4);
-    Report(width, 1);
-    Report(height, 1);
-    Report(channels, 4);
-    Report(byteSize, 4);
+    SetIfAsked(width, 1);
+    SetIfAsked(height, 1);
+    SetIfAsked(channels, 4);
+    SetIfAsked(byteSize, 4);
     return pixel;
 }
 
@@ -56,8 +58,7 @@ unsigned char* ch_Texture::GetImageData(int channels, int* width, int* height, i
                         file.OpenFile(fileName, "r", FileContent::Binary) && file.SetView();
     if (!opened || file.GetData() == nullptr || file.GetFileSize() == 0) {
         if (!opened) {
-            std::printf("Could not open image file %s\n", fileName.c_str());
-            std::fflush(stdout);
+            Report::Error(PrintfText("Could not open image file %s", fileName.c_str()));
         }
         return DefaultWhitePixel(width, height, channelsInFile, byteSize);
     }
@@ -87,10 +88,10 @@ unsigned char* ch_Texture::GetImageData(int channels, int* width, int* height, i
         return DefaultWhitePixel(width, height, channelsInFile, byteSize);
     }
     const uint32_t count = static_cast<uint32_t>(channels > 0 ? channels : n);
-    Report(width, w);
-    Report(height, h);
-    Report(channelsInFile, n);
-    Report(byteSize, static_cast<int>(static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * count * bytesPerChannel));
+    SetIfAsked(width, w);
+    SetIfAsked(height, h);
+    SetIfAsked(channelsInFile, n);
+    SetIfAsked(byteSize, static_cast<int>(static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * count * bytesPerChannel));
     return static_cast<unsigned char*>(pixels);
 }
 

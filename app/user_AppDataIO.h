@@ -208,7 +208,16 @@ public:
     std::string UnpackFolder;
     std::mutex PackLock;
 
-    int ButtonBarMode = 0;
+    // Which row of buttons the button bar shows: the file buttons, or those of
+    // the data sheet, chart, spreadsheet or dashboard shown.
+    enum ButtonBarModes : int {
+        ButtonBarFile = 0,
+        ButtonBarData = 1,
+        ButtonBarChart = 2,
+        ButtonBarSpreadsheet = 3,
+        ButtonBarDashboard = 4,
+    };
+    int ButtonBarMode = ButtonBarFile;
     // The window chrome's values: the width the bottom bar keeps for its "+"
     // (0 until the bar first draws it), where the button bar's pop-ups open,
     // and the two colours the toolbar's colour pages edit (0xRRGGBB).

@@ -1,5 +1,7 @@
 // Memory-mapped and stdio file engines.
 #include "core/FileEngine.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 #include "core/LogManager.h"
 
 #include <cerrno>
@@ -14,9 +16,9 @@ namespace AppCore {
 
 namespace {
 
-void Report(const char* text)
+void SayWithErrno(const char* text)
 {
-    std::fprintf(stderr, "%s: %s\n", text, std::strerror(errno));
+    Report::Error(PrintfText("%s: %s", text, std::strerror(errno)));
 }
 
 } // namespace
@@ -25,7 +27,7 @@ bool IsValidAccessType(const std::string& access)
 {
     if (access == "r" || access == "w")
         return true;
-    std::printf("Requested file access, \"%s\" not valid. Valid options: \"r\", \"w\"", access.c_str());
+    Report::Warning(PrintfText("Requested file access, \"%s\" not valid. Valid options: \"r\", \"w\"", access.c_str()));
     return false;
 }
 
@@ -100,13 +102,13 @@ bool MMFile::OpenFile(const std::string& path, const std::string& access, FileCo
     // project folder from elsewhere could point one anywhere.
     m_fd = ::open(path.c_str(), access == "w" ? O_RDWR | O_NOFOLLOW | O_CLOEXEC : O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) {
-        Report("MMFile - CreateFile failed with error");
+        SayWithErrno("MMFile - CreateFile failed with error");
         ClearAll();
         return false;
     }
     m_path = path;
     if (::fstat(m_fd, &m_stat) != 0) {
-        Report("MMFile - Getting FileStat failed with error");
+        SayWithErrno("MMFile - Getting FileStat failed with error");
         ClearAll();
         return false;
     }
@@ -130,7 +132,7 @@ bool MMFile::NewFile(const std::string& path, uint64_t size)
     m_content = FileContent::Binary;
     m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (m_fd < 0) {
-        Report("MMFile - CreateFile failed with error");
+        SayWithErrno("MMFile - CreateFile failed with error");
         ClearAll();
         return false;
     }
@@ -160,7 +162,7 @@ bool MMFile::SetView(uint64_t offset, uint64_t size)
     int prot = PROT_READ | (m_access == "w" ? PROT_WRITE : 0);
     void* map = ::mmap(nullptr, length, prot, MAP_SHARED, m_fd, static_cast<off_t>(m_mapOffset));
     if (map == MAP_FAILED) {
-        Report("MMFile - mmap failed with error");
+        SayWithErrno("MMFile - mmap failed with error");
         m_mapping = nullptr;
         m_mappedLength = 0;
         m_data = nullptr;
@@ -182,7 +184,7 @@ bool MMFile::ResizeFile(uint64_t size)
         return NewFile(std::string(m_path), 1);
     const uint64_t before = m_fileSize + m_markLength;
     if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0) {
-        Report("MMFile - ftruncate failed with error");
+        SayWithErrno("MMFile - ftruncate failed with error");
         return false;
     }
     // The blocks the mapping will be written into are claimed now: on a full
@@ -193,9 +195,9 @@ bool MMFile::ResizeFile(uint64_t size)
         const int err = ::posix_fallocate(m_fd, static_cast<off_t>(before), static_cast<off_t>(size - before));
         if (err == ENOSPC || err == EDQUOT || err == EFBIG) {
             errno = err;
-            Report("MMFile - no room for the file's bytes");
+            SayWithErrno("MMFile - no room for the file's bytes");
             if (::ftruncate(m_fd, static_cast<off_t>(before)) != 0)
-                Report("MMFile - ftruncate failed with error");
+                SayWithErrno("MMFile - ftruncate failed with error");
             return false;
         }
     }
@@ -212,7 +214,7 @@ bool MMFile::ResizeFile(uint64_t size)
     }
     void* map = ::mremap(m_mapping, m_mappedLength, newLength, MREMAP_MAYMOVE);
     if (map == MAP_FAILED) {
-        Report("MMFile - mremap failed with error");
+        SayWithErrno("MMFile - mremap failed with error");
         return false;
     }
     m_mapping = map;
@@ -235,7 +237,7 @@ bool MMFile::WriteToDisk(const void* data, uint64_t offset, uint64_t length)
     if (length > 0)
         std::memcpy(static_cast<char*>(m_mapping) + m_inPageOffset + (offset - m_viewOffset), data, length);
     if (::msync(m_mapping, m_mappedLength, MS_SYNC) != 0) {
-        Report("Could not flush memory to disk");
+        SayWithErrno("Could not flush memory to disk");
         return false;
     }
     return true;
@@ -248,7 +250,7 @@ bool MMFile::FlushView()
     if (!m_mapping)
         return true;
     if (::msync(m_mapping, m_mappedLength, MS_SYNC) != 0) {
-        Report("Could not flush memory to disk");
+        SayWithErrno("Could not flush memory to disk");
         return false;
     }
     return true;
@@ -352,7 +354,7 @@ bool BasicFile::OpenFile(const std::string& path, const std::string& access, Fil
     m_content = content;
     m_file = access == "r" ? std::fopen(path.c_str(), "rb") : OpenStream(path, O_RDWR, "rb+");
     if (!m_file) {
-        std::printf("BasicFile - Error opening file %s with error no: %d\n", path.c_str(), errno);
+        Report::Error(PrintfText("BasicFile - Error opening file %s with error no: %d", path.c_str(), errno));
         m_access.clear();
         return false;
     }
@@ -379,7 +381,7 @@ bool BasicFile::NewFile(const std::string& path, uint64_t size)
     m_content = FileContent::Binary;
     m_file = OpenStream(path, O_RDWR | O_CREAT | O_TRUNC, "wb+");
     if (!m_file) {
-        std::printf("BasicFile - Error creating new file %s\n", path.c_str());
+        Report::Error(PrintfText("BasicFile - Error creating new file %s", path.c_str()));
         return false;
     }
     m_path = path;
@@ -413,7 +415,7 @@ bool BasicFile::SetView(uint64_t offset, uint64_t size)
     std::fseek(m_file, static_cast<long>(offset), SEEK_SET);
     size_t got = std::fread(m_buffer, 1, m_viewSize, m_file);
     if (got < m_viewSize) {
-        std::printf("BasicFile - Error reading file, read size: %u\n", static_cast<unsigned>(got));
+        Report::Error(PrintfText("BasicFile - Error reading file, read size: %u", static_cast<unsigned>(got)));
         ClearView();
         return false;
     }
@@ -434,7 +436,7 @@ bool BasicFile::ResizeFile(uint64_t size)
         std::fclose(m_file);
     m_file = OpenStream(path, O_RDWR | O_CREAT | O_TRUNC, "wb+");
     if (!m_file) {
-        std::printf("BasicFile - Error creating new file %s\n", path.c_str());
+        Report::Error(PrintfText("BasicFile - Error creating new file %s", path.c_str()));
         ClearView();
         m_path.clear();
         return false;
@@ -468,7 +470,7 @@ bool BasicFile::WriteToDisk(const void* data, uint64_t offset, uint64_t length)
             m_fileSize = offset + length - m_markLength;
         return true;
     }
-    std::printf("BasicFile - Error writing file, characters written: %f\n", static_cast<double>(written));
+    Report::Error(PrintfText("BasicFile - Error writing file, characters written: %f", static_cast<double>(written)));
     CloseStream();
     ClearView();
     return false;
@@ -483,12 +485,12 @@ bool BasicFile::FlushView()
     std::fseek(m_file, static_cast<long>(m_viewOffset), SEEK_SET);
     size_t items = std::fwrite(m_buffer, m_viewSize, 1, m_file);
     if (items != 1) {
-        std::printf("BasicFile - Error writing file, characters written: %f\n", static_cast<double>(items));
+        Report::Error(PrintfText("BasicFile - Error writing file, characters written: %f", static_cast<double>(items)));
         DebugTrace("    outSize: " + std::to_string(items) + ", ViewSize: " + std::to_string(m_viewSize));
         if (std::feof(m_file))
-            std::printf("    Hit EOF condition.\n");
+            Report::Warning("    Hit EOF condition.");
         else
-            Report("    error:");
+            SayWithErrno("    error:");
         CloseStream();
         ClearView();
         return false;

@@ -2,6 +2,8 @@
 // exactly each write, so a program killed at any moment leaves a log that
 // holds only the text written (no zero bytes after it).
 #include "core/LogManager.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <algorithm>
 #include <atomic>
@@ -81,7 +83,7 @@ bool LogManager::Init(const std::string& folder, const std::string& name, char m
             create = true;
         }
     } else {
-        std::printf("Failed to initialize Log File. Invalid mode: %c\n", mode);
+        Report::Error(PrintfText("Failed to initialize Log File. Invalid mode: %c", mode));
         m_path.clear();
         return false;
     }
@@ -98,7 +100,7 @@ bool LogManager::Init(const std::string& folder, const std::string& name, char m
         m_startOnWrite = ok;
     }
     if (!ok) {
-        std::printf("Failed to initialize Log File: %s\n", m_path.c_str());
+        Report::Error(PrintfText("Failed to initialize Log File: %s", m_path.c_str()));
         m_file.ClearAll();
         m_path.clear();
         m_startOnWrite = false;

@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <iostream>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include <fast_float/fast_float.h>
+
+#include "core/Report.h"
 
 namespace MLib {
 
@@ -88,10 +89,10 @@ static void MConvertCharsToFLT(T* out, const char* text, uint64_t length, const 
         *out = fallback;
 }
 
-// Prints "{ v1, v2 }" to standard output, ending the line when asked.
+// Reports "{ v1, v2 }" at the debug level (a developer's look at a list).
 // Numbers are written with to_chars so no locale groups or changes them.
 template <typename T>
-void MLogVector(const std::vector<T>& values, bool newline)
+void MLogVector(const std::vector<T>& values)
 {
     std::string text = "{ ";
     char buf[64];
@@ -102,9 +103,7 @@ void MLogVector(const std::vector<T>& values, bool newline)
         text.append(buf, res.ptr);
     }
     text += " }";
-    std::cout << text;
-    if (newline)
-        std::cout << std::endl;
+    Report::Debug(text);
 }
 
 } // namespace MLib

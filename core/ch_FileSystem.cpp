@@ -1,6 +1,8 @@
 // The FS family: file and folder operations that report file-system errors
 // as "FileSystem Error: ..." lines instead of letting them escape.
 #include "core/ch_FileSystem.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -20,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void ReportError(const std::exception& error) { std::printf("FileSystem Error: %s\n", error.what()); }
+void ReportError(const std::exception& error) { Report::Error(PrintfText("FileSystem Error: %s", error.what())); }
 
 // Runs work, turning a file-system error into the printed line and false.
 template <class Work>
@@ -196,7 +198,7 @@ bool FSMoveDirectory(const fs::path& source, const fs::path& destination)
     // Removing a destination that holds the source, or lies inside it, would
     // delete the folder being moved.
     if (Within(source, destination) || Within(destination, source)) {
-        std::printf("FileSystem Error: cannot move %s onto %s\n", source.c_str(), destination.c_str());
+        Report::Error(PrintfText("FileSystem Error: cannot move %s onto %s", source.c_str(), destination.c_str()));
         return false;
     }
     FSRemoveDirectory(destination);
@@ -283,7 +285,7 @@ bool FSRenameFilesByFunc(const fs::path& folder, const FSFileNamer& namer)
     return WalkFolder(folder, false, [&](const fs::path& file) {
         fs::path renamed = file.parent_path() / namer(file.stem().string(), file.extension().string());
         if (renamed != file && !FSMoveFile(file, renamed))
-            std::printf("Unable to rename file: %s to %s\n", file.c_str(), renamed.c_str());
+            Report::Error(PrintfText("Unable to rename file: %s to %s", file.c_str(), renamed.c_str()));
     });
 }
 
@@ -292,7 +294,7 @@ bool FSCopyFilesByFunc(const fs::path& folder, const FSFileNamer& namer)
     return WalkFolder(folder, false, [&](const fs::path& file) {
         fs::path copy = file.parent_path() / namer(file.stem().string(), file.extension().string());
         if (copy != file && !FSCopyFile(file, copy, FS_COPY_OVERWRITE))
-            std::printf("Unable to copy file: %s to %s\n", file.c_str(), copy.c_str());
+            Report::Error(PrintfText("Unable to copy file: %s to %s", file.c_str(), copy.c_str()));
     });
 }
 
@@ -304,7 +306,7 @@ bool FSRenameFilesStartingWith(const fs::path& folder, const std::string& prefix
             return;
         fs::path renamed = file.parent_path() / (replacement + name.substr(prefix.size()));
         if (!FSMoveFile(file, renamed))
-            std::printf("Unable to rename file: %s to %s\n", file.c_str(), renamed.c_str());
+            Report::Error(PrintfText("Unable to rename file: %s to %s", file.c_str(), renamed.c_str()));
     });
 }
 
@@ -330,7 +332,7 @@ std::vector<std::string> FSListDirectoryFolders(const fs::path& folder)
 bool FSZipDirectory(const fs::path& source, const fs::path& archive, const std::function<void()>& onEntry)
 {
     if (!IsFolder(source)) {
-        std::printf("Zip Error: Not a directory: %s\n", source.c_str());
+        Report::Error(PrintfText("Zip Error: Not a directory: %s", source.c_str()));
         return false;
     }
     AppCore::ZipWriter writer;
@@ -348,7 +350,7 @@ bool FSZipDirectory(const fs::path& source, const fs::path& archive, const std::
             fs::file_status status = entry.status(ec);
             if (fs::is_directory(status)) {
                 if (!writer.AddFolder(name + "/")) {
-                    std::printf("Zip Error: Unable to add directory: %s\n", entry.path().c_str());
+                    Report::Error(PrintfText("Zip Error: Unable to add directory: %s", entry.path().c_str()));
                     complete = false;
                     continue;
                 }
@@ -357,7 +359,7 @@ bool FSZipDirectory(const fs::path& source, const fs::path& archive, const std::
                 bool isSelf = haveSelf && ::stat(entry.path().c_str(), &info) == 0 && info.st_dev == self.st_dev &&
                               info.st_ino == self.st_ino;
                 if (!isSelf && !writer.AddFile(name, entry.path().string())) {
-                    std::printf("Zip Error: Unable to add file: %s\n", entry.path().c_str());
+                    Report::Error(PrintfText("Zip Error: Unable to add file: %s", entry.path().c_str()));
                     complete = false;
                     continue;
                 }
@@ -369,7 +371,7 @@ bool FSZipDirectory(const fs::path& source, const fs::path& archive, const std::
     if (!walked)
         return false;  // the writer is discarded with nothing written
     if (!writer.Close()) {
-        std::printf("Zip Error: Unable to write archive: %s\n", archive.c_str());
+        Report::Error(PrintfText("Zip Error: Unable to write archive: %s", archive.c_str()));
         return false;
     }
     return complete;
@@ -379,7 +381,7 @@ bool FSUnzipDirectory(const fs::path& archive, std::atomic<float>& progress, std
                       uint64_t keepFree)
 {
     if (!IsRegularFile(archive)) {
-        std::printf("Unzip Error: Not a file: %s\n", archive.c_str());
+        Report::Error(PrintfText("Unzip Error: Not a file: %s", archive.c_str()));
         return false;
     }
     return Guarded([&] {
@@ -394,7 +396,7 @@ bool FSUnzipDirectory(const fs::path& archive, std::atomic<float>& progress, std
         }
         folder = target.string();
         if (!fs::create_directory(target)) {
-            std::printf("Unzip Error: Could not make directory: %s\n", target.c_str());
+            Report::Error(PrintfText("Unzip Error: Could not make directory: %s", target.c_str()));
             return false;
         }
 
@@ -402,7 +404,7 @@ bool FSUnzipDirectory(const fs::path& archive, std::atomic<float>& progress, std
         // sizes its entries declare, and those by the disk's free space. A
         // refusal on size takes the partly filled folder away again.
         const auto refuse = [&](const std::string& reason) {
-            std::printf("Unzip Error: %s\n", reason.c_str());
+            Report::Error(PrintfText("Unzip Error: %s", reason.c_str()));
             if (why)
                 *why = reason;
             std::error_code ec;
@@ -427,7 +429,7 @@ bool FSUnzipDirectory(const fs::path& archive, std::atomic<float>& progress, std
         for (uint64_t k = 0; k < count; ++k) {
             AppCore::ZipEntryInfo info;
             if (!reader.Stat(k, info)) {
-                std::printf("Unzip Error: Could not get info about file archive.\n");
+                Report::Error("Unzip Error: Could not get info about file archive.");
                 return false;
             }
             // Archives written with "\" separators unpack into sub-folders.
@@ -437,19 +439,19 @@ bool FSUnzipDirectory(const fs::path& archive, std::atomic<float>& progress, std
                     c = '/';
             std::string joined = target.string() + "/" + name;
             if (!SafeEntryName(name)) {
-                std::printf("Unzip Error: Could not extract to file: %s\n", joined.c_str());
+                Report::Error(PrintfText("Unzip Error: Could not extract to file: %s", joined.c_str()));
                 return false;
             }
             if (name.back() == '/') {
                 if (!fs::create_directory(joined)) {
-                    std::printf("Unzip Error: Could not make directory: %s\n", joined.c_str());
+                    Report::Error(PrintfText("Unzip Error: Could not make directory: %s", joined.c_str()));
                     return false;
                 }
             } else if (bool tooLarge = false; !reader.ExtractToFile(k, joined, info.size, &tooLarge)) {
                 if (tooLarge)
                     return refuse("The entry " + name + " holds more than the " + Decimal(info.size) +
                                   " bytes it declares");
-                std::printf("Unzip Error: Could not extract to file: %s\n", joined.c_str());
+                Report::Error(PrintfText("Unzip Error: Could not extract to file: %s", joined.c_str()));
                 return false;
             }
             progress.store(static_cast<float>(k + 1) / static_cast<float>(count), std::memory_order_relaxed);

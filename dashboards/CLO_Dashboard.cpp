@@ -1,5 +1,7 @@
 // The dashboard layout's lifecycle and its ".cdash" file.
 #include "dashboards/CLO_Dashboard.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -127,7 +129,7 @@ bool CLO_Dashboard::WriteToChartFile()
         return true;
     // Writing the root pane over a file that did not read would lose it.
     if (KeepUnreadFile) {
-        std::printf("Dashboard file %s is kept as it is until the dashboard is changed\n", ChartFile.c_str());
+        Report::Warning(PrintfText("Dashboard file %s is kept as it is until the dashboard is changed", ChartFile.c_str()));
         return true;
     }
     DashData.IncludeViewState = true;
@@ -151,7 +153,7 @@ bool CLO_Dashboard::WriteToChartFile()
     std::string error;
     const bool written = FSWriteFileAtomically(ChartFile, bytes, error);
     if (!written)
-        std::printf("Failed to write dashboard file %s: %s\n", ChartFile.c_str(), error.c_str());
+        Report::Error(PrintfText("Failed to write dashboard file %s: %s", ChartFile.c_str(), error.c_str()));
     DebugTrace("WriteToChartFile: " + ChartFile);
     return written;
 }
@@ -181,7 +183,7 @@ void CLO_Dashboard::ReadFromChartFile()
     else
         StatusText.clear();
     if (KeepUnreadFile)
-        std::printf("%s\n", StatusText.c_str());
+        Report::Warning(StatusText);
 
     PaneNodes.clear();
     PaneNodes.reserve(DashData.Panes.size());

@@ -1,5 +1,6 @@
 // The dashboard settings record and its byte-stream form.
 #include "dashboards/DashboardData.h"
+#include "core/Report.h"
 
 #include <cstdio>
 #include <type_traits>
@@ -63,7 +64,7 @@ bool DashboardData::FromByteStream(const ByteStream& stream)
         Panes[i].FromByteStream(paneStreams[i]);
     bool tree = PanesFormTree(Panes);
     if (!tree) {
-        std::printf("Dashboard panes do not form a tree; none are read\n");
+        Report::Warning("Dashboard panes do not form a tree; none are read");
         Panes.clear();
     }
     StreamIn in(stream);

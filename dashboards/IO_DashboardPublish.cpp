@@ -199,7 +199,7 @@ bool IO_Dashboard::ExportDash(const PublishSnapshot& snapshot, std::string& stop
     ByteStream document(false);
     if (!BuildDocument(snapshot, document, stopReason))
         return false;
-    if (!SERVER || ServerConnect::m_status.load() != 3) {
+    if (!SERVER || ServerConnect::m_status.load() != ServerConnect::kStatusSignedIn) {
         stopReason = "Dashboard not published: not signed in to the server";
         return false;
     }

@@ -1,6 +1,8 @@
 // ByteStream records, binary and compressed forms, stream files, in-place
 // layouts, typed adders and getters, and the debug listing.
 #include "data/ByteStream.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -55,7 +57,7 @@ void AddBlanks(std::string& out, int count)
 
 bool ReportUncompressFailure(int code)
 {
-    std::printf("Failed to uncompress ByteStream with error: %s\n", zError(code));
+    Report::Error(PrintfText("Failed to uncompress ByteStream with error: %s", zError(code)));
     return false;
 }
 
@@ -339,7 +341,7 @@ int64_t ByteStream::GetCompressedStream(void* destination) const
     int code = compress2(reinterpret_cast<Bytef*>(out + 8), &packed, reinterpret_cast<const Bytef*>(form.data),
                          m_streamSize, 6);
     if (code != Z_OK) {
-        std::printf("Failed to compress ByteStream with error: %s\n", zError(code));
+        Report::Error(PrintfText("Failed to compress ByteStream with error: %s", zError(code)));
         return 0;
     }
     return static_cast<int64_t>(8 + packed);
@@ -390,7 +392,7 @@ bool ByteStream::Save(const std::string& path)
     }
     AppCore::FileEngine file(true);
     if (!file.NewFile(path, m_streamSize)) {
-        std::printf("Failed to create new file: %s\n", path.c_str());
+        Report::Error(PrintfText("Failed to create new file: %s", path.c_str()));
         return false;
     }
     if (staged.data)
@@ -413,7 +415,7 @@ bool ByteStream::SaveCompressed(const std::string& path)
     }
     AppCore::FileEngine file(true);
     if (!file.NewFile(path, staged.data ? static_cast<uint64_t>(length) : GetCompressedSize())) {
-        std::printf("Failed to create new file: %s\n", path.c_str());
+        Report::Error(PrintfText("Failed to create new file: %s", path.c_str()));
         return false;
     }
     if (staged.data)
@@ -430,7 +432,7 @@ bool ByteStream::Read(const std::string& path)
 {
     AppCore::FileEngine file(true);
     if (!file.OpenFile(path, "r", AppCore::FileContent::Binary)) {
-        std::printf("Failed to open file: %s\n", path.c_str());
+        Report::Error(PrintfText("Failed to open file: %s", path.c_str()));
         return false;
     }
     if (file.GetFileSize() < 8)
@@ -445,7 +447,7 @@ bool ByteStream::ReadCompressed(const std::string& path)
 {
     AppCore::FileEngine file(true);
     if (!file.OpenFile(path, "r", AppCore::FileContent::Binary)) {
-        std::printf("Failed to open file: %s\n", path.c_str());
+        Report::Error(PrintfText("Failed to open file: %s", path.c_str()));
         return false;
     }
     return LoadCompressedStream(file.GetData(), file.GetFileSize());
@@ -455,7 +457,7 @@ bool ByteStream::Validate(const std::string& path)
 {
     AppCore::FileEngine file(true);
     if (!file.OpenFile(path, "r", AppCore::FileContent::Binary)) {
-        std::printf("Failed to open file: %s\n", path.c_str());
+        Report::Error(PrintfText("Failed to open file: %s", path.c_str()));
         return false;
     }
     return ValidateStream(file.GetData(), file.GetFileSize());
@@ -580,7 +582,7 @@ bool ByteStream::Open(const std::string& path)
     if (!std::filesystem::exists(path, error))
         return PreAllocate({}, path);
     if (!m_file.OpenFile(path, "w", AppCore::FileContent::Binary)) {
-        std::printf("Failed to open file: %s\n", path.c_str());
+        Report::Error(PrintfText("Failed to open file: %s", path.c_str()));
         return false;
     }
     if (!IsExactLayout(m_file.GetData(), m_file.GetFileSize()) ||

@@ -1,6 +1,8 @@
 // IO_Frad connection: opening a data sheet's dataframe files, the column
 // layout, view-to-stored row mapping, column ranges and temporary copies.
 #include "data/IO_Frad.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "core/ch_FileSystem.h"
 #include "data/ColumnTypes.h"
@@ -37,8 +39,7 @@ bool IO_Frad::ValidFRAD(const FradSource* source)
     // "..", or an absolute path would read (and back up) files outside the
     // dataframe folder.
     if (!FSIsPlainFileName(base)) {
-        std::printf("IO_Frad::Connect - Config of %s names dataframe files outside its folder\n",
-                    source->Name.c_str());
+        Report::Warning(PrintfText("IO_Frad::Connect - Config of %s names dataframe files outside its folder", source->Name.c_str()));
         return false;
     }
     std::error_code ec;
@@ -47,7 +48,7 @@ bool IO_Frad::ValidFRAD(const FradSource* source)
     // The configuration is left as it is: the files may come back (a folder
     // not mounted yet), and the sheet's column layout is not ours to erase.
     if (source->NbRows != 0 || source->NbCols != 0 || !source->ColNames.empty())
-        std::printf("IO_Frad::Connect - Config input dataframe info is out of sync with input files on disk!\n");
+        Report::Warning("IO_Frad::Connect - Config input dataframe info is out of sync with input files on disk!");
     return false;
 }
 
@@ -67,8 +68,7 @@ void IO_Frad::Connect(const FradSource* source)
     }
     const uint64_t cols = source->NbCols;
     if (source->ColTypes.size() < cols || source->ColSizes.size() < cols) {
-        std::printf("IO_Frad::Connect - Config of %s lists fewer column types or sizes than its %llu columns\n",
-                    SheetName.c_str(), static_cast<unsigned long long>(cols));
+        Report::Warning(PrintfText("IO_Frad::Connect - Config of %s lists fewer column types or sizes than its %llu columns", SheetName.c_str(), static_cast<unsigned long long>(cols)));
         Disconnect();
         return;
     }
@@ -102,8 +102,7 @@ void IO_Frad::Connect(const FradSource* source)
         const int32_t base = ColumnBaseTypeOf(ColTypes[c]);
         const bool fixed = base == BaseInt || base == BaseBigInt || base == BaseFloat || base == BaseBigFloat;
         if (ColSizes[c] < 0 || (fixed && ColSizes[c] != column_types_lookup[ColTypes[c]].Width)) {
-            std::printf("IO_Frad::Connect - Config of %s gives column %llu a size of %d, which its type cannot have\n",
-                        SheetName.c_str(), static_cast<unsigned long long>(c), ColSizes[c]);
+            Report::Error(PrintfText("IO_Frad::Connect - Config of %s gives column %llu a size of %d, which its type cannot have", SheetName.c_str(), static_cast<unsigned long long>(c), ColSizes[c]));
             Disconnect();
             return;
         }
@@ -119,7 +118,7 @@ void IO_Frad::Connect(const FradSource* source)
     auto open = [this](AppCore::FileEngine& file, const std::string& path) {
         if (file.OpenFile(path, "r", AppCore::FileContent::Binary))
             return true;
-        std::printf("IO_Frad failed to open file: %s\n", path.c_str());
+        Report::Error(PrintfText("IO_Frad failed to open file: %s", path.c_str()));
         Disconnect();
         return false;
     };
@@ -130,8 +129,7 @@ void IO_Frad::Connect(const FradSource* source)
     const uint64_t rowsHeld = RowStride > 0 ? TileFile.GetFileSize() / static_cast<uint64_t>(RowStride)
                                             : SortFile.GetFileSize() / 4;
     if (NbRows > rowsHeld) {
-        std::printf("IO_Frad::Connect - Config of %s counts %llu rows, more than its files hold\n", SheetName.c_str(),
-                    static_cast<unsigned long long>(NbRows));
+        Report::Warning(PrintfText("IO_Frad::Connect - Config of %s counts %llu rows, more than its files hold", SheetName.c_str(), static_cast<unsigned long long>(NbRows)));
         Disconnect();
         return;
     }
@@ -140,7 +138,7 @@ void IO_Frad::Connect(const FradSource* source)
         if (!fs::is_directory(tempFolder, ec))
             fs::create_directory(tempFolder, ec);
         if (!SortBackupFile.NewFile(backupPath, SortFile.GetFileSize())) {
-            std::printf("IO_Frad - Failed to create backup sort file: %s\n", backupPath.c_str());
+            Report::Error(PrintfText("IO_Frad - Failed to create backup sort file: %s", backupPath.c_str()));
             Disconnect();
             return;
         }
@@ -300,16 +298,16 @@ void IO_Frad::CopyFileToTemp(const std::string& name, char letter) const
     const FradHubFields hub = FradSeams::HubFields();
     const std::string target = (fs::path(hub.ProjectTempFolder) / (name + extension)).string();
     if (!source->GetData()) {
-        std::printf("IO_Frad - No open file to copy to: %s\n", target.c_str());
+        Report::Warning(PrintfText("IO_Frad - No open file to copy to: %s", target.c_str()));
         return;
     }
     AppCore::FileEngine copy(hub.MappedFiles);
     if (hub.ProjectTempFolder.empty() || !copy.NewFile(target, source->GetFileSize())) {
-        std::printf("IO_Frad - Failed to create temp file: %s\n", target.c_str());
+        Report::Error(PrintfText("IO_Frad - Failed to create temp file: %s", target.c_str()));
         return;
     }
     if (!copy.WriteToDisk(source->GetData(), 0, source->GetFileSize()))
-        std::printf("IO_Frad - Failed to write temp file: %s\n", target.c_str());
+        Report::Error(PrintfText("IO_Frad - Failed to write temp file: %s", target.c_str()));
     copy.ClearAll();
 }
 

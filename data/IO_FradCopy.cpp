@@ -1,6 +1,8 @@
 // IO_Frad slot copies: column ranges and row lists into caller buffers in the
 // stored cell form, 64-bit to 32-bit float copies and text offsets and lengths.
 #include "data/IO_Frad.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "data/ColumnTypes.h"
 
@@ -187,18 +189,15 @@ std::vector<char> IO_Frad::CopyToVectorInternal(int64_t start, int64_t end, int6
     const uint64_t visible = GetNbRows();
     if (start < 0 || static_cast<uint64_t>(start) >= NbRows ||
         (FilterActive && static_cast<uint64_t>(start) >= NbFilteredRows)) {
-        std::printf("Start Row %lld out of range. Expected range: 0,%llu\n", static_cast<long long>(start),
-                    static_cast<unsigned long long>(visible));
+        Report::Warning(PrintfText("Start Row %lld out of range. Expected range: 0,%llu", static_cast<long long>(start), static_cast<unsigned long long>(visible)));
         return {};
     }
     if (end < 0 || static_cast<uint64_t>(end) > NbRows) {
-        std::printf("End Row %lld out of range. Expected range: 0,%llu\n", static_cast<long long>(end),
-                    static_cast<unsigned long long>(NbRows));
+        Report::Warning(PrintfText("End Row %lld out of range. Expected range: 0,%llu", static_cast<long long>(end), static_cast<unsigned long long>(NbRows)));
         return {};
     }
     if (col < 0 || static_cast<uint64_t>(col) >= NbCols) {
-        std::printf("Column %lld out of range. Expected range: 0,%llu\n", static_cast<long long>(col),
-                    static_cast<unsigned long long>(NbCols));
+        Report::Warning(PrintfText("Column %lld out of range. Expected range: 0,%llu", static_cast<long long>(col), static_cast<unsigned long long>(NbCols)));
         return {};
     }
     const bool text = BaseTypeOf(static_cast<uint64_t>(col)) == BaseText;

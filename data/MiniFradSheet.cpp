@@ -2,6 +2,8 @@
 // list of its configuration, writing the columns back, the derived column
 // layout, and independent copies.
 #include "data/MiniFrad.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "core/ch_FileSystem.h"
 
@@ -22,7 +24,7 @@ void MiniFrad::Load(const DataSheetColumns* config, const std::string& folder, b
     const std::string base = config->FradName.empty() ? config->Name : config->FradName;
     // A name from a settings file must not lead out of the dataframe folder.
     if (!FSIsPlainFileName(base)) {
-        std::printf("MiniFrad::Load - %s names dataframe files outside its folder\n", config->Name.c_str());
+        Report::Warning(PrintfText("MiniFrad::Load - %s names dataframe files outside its folder", config->Name.c_str()));
         return;
     }
     const std::string tilePath = (fs::path(folder) / (base + ".cTile")).string();

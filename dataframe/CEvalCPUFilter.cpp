@@ -2,6 +2,8 @@
 // search expression. Both test the visible rows of the reader's filter column
 // and replace ".cFilt" with the positions of the rows that pass.
 #include "dataframe/CEvalCPU.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "core/ch_Tools.h"
 #include "data/IO_Frad.h"
@@ -267,7 +269,7 @@ static void WriteFilterResult(CEval& eval, IO_Frad& frad, const VisibleRows& row
 {
     const ColumnWork::Entries entries = HitPositions(rows, hits);
     if (!ReplaceEngineFile(frad.FilterFile, entries.data(), entries.size(), error)) {
-        std::printf("[Error] CEvalCPU::Filter - %s\n", error.c_str());
+        Report::Error(PrintfText("[Error] CEvalCPU::Filter - %s", error.c_str()));
         eval.m_Status = false;
         eval.m_StatusMessage = "Failed to generate filter file.";
         return;
@@ -321,8 +323,7 @@ void CEvalCPU::FilterExactMatch(IO_Frad& frad)
         error = "not enough memory";
     }
     if (!ok || broken) {
-        std::printf("[Error] CEvalCPU::FilterExactMatch - %s\n",
-                    broken ? "a text of the column lies outside the text file" : error.c_str());
+        Report::Error(PrintfText("[Error] CEvalCPU::FilterExactMatch - %s", broken ? "a text of the column lies outside the text file" : error.c_str()));
         m_Status = false;
         m_StatusMessage = kDamaged;
         return;
@@ -352,7 +353,7 @@ void CEvalCPU::FilterSearch(IO_Frad& frad, const std::string& text)
     Column cells;
     VisibleRows rows;
     if (!OpenColumn(frad, column, cells, error) || !ReadVisibleRows(frad, true, rows, error)) {
-        std::printf("[Error] CEvalCPU::FilterSearch - %s\n", error.c_str());
+        Report::Error(PrintfText("[Error] CEvalCPU::FilterSearch - %s", error.c_str()));
         m_Status = false;
         m_StatusMessage = kDamaged;
         return;
@@ -389,7 +390,7 @@ void CEvalCPU::FilterSearch(IO_Frad& frad, const std::string& text)
         broken = true;
     }
     if (broken) {
-        std::printf("[Error] CEvalCPU::FilterSearch - the column's texts cannot be read\n");
+        Report::Error("[Error] CEvalCPU::FilterSearch - the column's texts cannot be read");
         m_Status = false;
         m_StatusMessage = kDamaged;
         return;

@@ -12,6 +12,8 @@
 // extremes (largest, lowest) and the range is 1 for the integer types and the
 // largest finite value for the float types.
 #include "dataframe/CEvalCPU.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "data/IO_Frad.h"
 #include "dataframe/ColumnCells.h"
@@ -154,7 +156,7 @@ void CEvalCPU::Reduce(IO_Frad& frad, int column, unsigned char* results)
     Column cells;
     VisibleRows rows;
     if (!OpenColumn(frad, column, cells, error) || !ReadVisibleRows(frad, true, rows, error)) {
-        std::printf("[Error] CEvalCPU::Reduce - %s\n", error.c_str());
+        Report::Error(PrintfText("[Error] CEvalCPU::Reduce - %s", error.c_str()));
         return;
     }
     if (results && !ReduceOnDevice(cells, rows, results)) {

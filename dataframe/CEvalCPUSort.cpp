@@ -1,6 +1,8 @@
 // The CPU column sort: the ascending order of one column into ".cSort",
 // stable over the previous order, with an active filter renumbered into it.
 #include "dataframe/CEvalCPU.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "data/IO_Frad.h"
 #include "dataframe/ColumnCells.h"
@@ -20,7 +22,7 @@ namespace {
 
 void ReportSortError(const char* evaluator, const std::string& what)
 {
-    std::printf("[Error] %s::Sort - %s\n", evaluator, what.c_str());
+    Report::Error(PrintfText("[Error] %s::Sort - %s", evaluator, what.c_str()));
 }
 
 // Makes the backup sort file the very file ".cSort" is: a second name for it,

@@ -2,6 +2,8 @@
 // list, and duplicate removal into ".cFilt". Both keep the first visible row
 // of each value, what a stable sort by value keeps first in each run.
 #include "dataframe/CEvalCPU.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "core/ch_Tools.h"
 #include "data/IO_Frad.h"
@@ -17,7 +19,7 @@ namespace {
 
 void Error(const char* operation, const std::string& what)
 {
-    std::printf("[Error] CEvalCPU::%s - %s\n", operation, what.c_str());
+    Report::Error(PrintfText("[Error] CEvalCPU::%s - %s", operation, what.c_str()));
 }
 
 } // namespace

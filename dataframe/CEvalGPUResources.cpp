@@ -1,5 +1,7 @@
 // Gathering a column's visible cells into GPU buffer groups.
 #include "dataframe/CEvalGPUResources.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "dataframe/ColumnCells.h"
 #include "dataframe/ParallelWork.h"
@@ -140,8 +142,7 @@ bool RunGpuStep(const char* operation, const char* step, const std::function<voi
         work(*compute);
         return true;
     } catch (const std::exception& e) {
-        std::printf("[Error] CEvalGPU::%s - %s failed on the GPU (%s); the CPU does it instead\n", operation, step, e.what());
-        std::fflush(stdout);
+        Report::Error(PrintfText("[Error] CEvalGPU::%s - %s failed on the GPU (%s); the CPU does it instead", operation, step, e.what()));
         return false;
     }
 }

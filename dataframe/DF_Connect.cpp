@@ -1,6 +1,8 @@
 // Server tables written as live sheets' stored tables, and new cross-linked
 // sheets made from another sheet's columns.
 #include "dataframe/DF_Connect.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <cstdio>
 #include <cstring>
@@ -105,7 +107,7 @@ void ConnectInstallTable(const std::string& sheetName, ConnectStagedTable& stage
     const fs::path tile = data / (sheetName + ".cTile");
     const fs::path mint = data / (sheetName + ".cMint");
     if (!FSMoveFile(staged.tile, tile) || !FSMoveFile(staged.mint, mint)) {
-        std::printf("DF_GetTable - Failed to create new file: %s\n", tile.string().c_str());
+        Report::Error(PrintfText("DF_GetTable - Failed to create new file: %s", tile.string().c_str()));
         staged.Discard();
         return;
     }
@@ -120,14 +122,14 @@ void ConnectInstallTable(const std::string& sheetName, ConnectStagedTable& stage
     const uint64_t sideSizes[] = {sortBytes, sortBytes, 1};
     for (int i = 0; i < 3; ++i) {
         if (!ConnectWriteFile(sideFiles[i], nullptr, sideSizes[i])) {
-            std::printf("DF_GetTable - Failed to create new file: %s\n", sideFiles[i].string().c_str());
+            Report::Error(PrintfText("DF_GetTable - Failed to create new file: %s", sideFiles[i].string().c_str()));
             staged.Discard();
             return;
         }
     }
     for (const auto& [path, name] : staged.thumbs)
         if (!FSMoveFile(path, data / name))
-            std::printf("DF_GetTable - Failed to create new file: %s\n", (data / name).string().c_str());
+            Report::Error(PrintfText("DF_GetTable - Failed to create new file: %s", (data / name).string().c_str()));
 
     std::vector<std::string> args = {sheetName, "SyncFromConfig"};
     if (writeSteps) {
@@ -169,25 +171,25 @@ bool DF_GetTable(const std::string& sheetName, ByteStream& reply, bool writeStep
         complete = complete && reply.HasRecord(key);
     MiniFrad table;
     if (!complete || !table.Load(&reply, true)) {
-        std::printf("DF_GetTable - The reply's table does not read: %s\n", sheetName.c_str());
+        Report::Warning(PrintfText("DF_GetTable - The reply's table does not read: %s", sheetName.c_str()));
         return false;
     }
     const ImplDF::TableReplyLimits& limits = ImplDF::ReplyLimits();
     if (table.cTileSize > limits.TableBytes || table.cMintSize > limits.TableBytes - table.cTileSize ||
         static_cast<uint64_t>(table.NbRows) > UINT32_MAX) {
-        std::printf("DF_GetTable - The reply's table is larger than allowed: %s\n", sheetName.c_str());
+        Report::Warning(PrintfText("DF_GetTable - The reply's table is larger than allowed: %s", sheetName.c_str()));
         return false;
     }
     std::vector<const char*> thumbs;
     std::vector<uint64_t> thumbSizes;
     reply.GetBufferVector("Thumbs", thumbs, thumbSizes);
     if (thumbs.size() != thumbSizes.size() || thumbs.size() > limits.Thumbnails) {
-        std::printf("DF_GetTable - The reply has too many thumbnails: %s\n", sheetName.c_str());
+        Report::Warning(PrintfText("DF_GetTable - The reply has too many thumbnails: %s", sheetName.c_str()));
         return false;
     }
     for (uint64_t size : thumbSizes) {
         if (size > limits.ThumbnailBytes) {
-            std::printf("DF_GetTable - The reply's thumbnail is larger than allowed: %s\n", sheetName.c_str());
+            Report::Warning(PrintfText("DF_GetTable - The reply's thumbnail is larger than allowed: %s", sheetName.c_str()));
             return false;
         }
     }
@@ -206,7 +208,7 @@ bool DF_GetTable(const std::string& sheetName, ByteStream& reply, bool writeStep
          {std::tuple{staged->tile, static_cast<const char*>(table.cTile), table.cTileSize},
           std::tuple{staged->mint, static_cast<const char*>(table.cMint), table.cMintSize}}) {
         if (!ConnectWriteFile(path, bytes, size)) {
-            std::printf("DF_GetTable - Failed to create new file: %s\n", path.string().c_str());
+            Report::Error(PrintfText("DF_GetTable - Failed to create new file: %s", path.string().c_str()));
             staged->Discard();
             return false;
         }
@@ -216,7 +218,7 @@ bool DF_GetTable(const std::string& sheetName, ByteStream& reply, bool writeStep
             continue;
         const fs::path path = temp / (sheetName + "~reply_" + std::to_string(i) + "s.png");
         if (!ConnectWriteFile(path, thumbs[i], thumbSizes[i])) {
-            std::printf("DF_GetTable - Failed to create new file: %s\n", path.string().c_str());
+            Report::Error(PrintfText("DF_GetTable - Failed to create new file: %s", path.string().c_str()));
             staged->Discard();
             return false;
         }

@@ -1,6 +1,8 @@
 // Column type changes: each builds the new cell file (and text heap) aside,
 // swaps it in, and keeps the replaced files as the undo copy.
 #include "dataframe/DF_Convert.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "core/StringLib.h"
 #include "data/ColumnTypes.h"
@@ -93,7 +95,7 @@ bool ReopenEngine(AppCore::FileEngine& engine, const std::string& path, const ch
 {
     if (engine.OpenFile(path, "r", AppCore::FileContent::Binary))
         return true;
-    std::printf("%s failed to reopen file: %s\n", who, path.c_str());
+    Report::Error(PrintfText("%s failed to reopen file: %s", who, path.c_str()));
     return false;
 }
 
@@ -108,8 +110,7 @@ bool RewriteColumn(IO_Frad& frad, const ConvertPlan& plan, const FillColumn& fil
     const uint64_t heapSize = frad.MintFile.GetFileSize();
     if (!frad.TileFile.GetData() || frad.TileFile.GetFileSize() < used ||
         (plan.HeapChanges && (!frad.MintFile.GetData() || plan.HeapEnd > heapSize || plan.HeapBegin > plan.HeapEnd))) {
-        std::printf("%s found the dataframe's files shorter than its columns: %s\n", plan.Who,
-                    frad.TileFile.GetPath().c_str());
+        Report::Warning(PrintfText("%s found the dataframe's files shorter than its columns: %s", plan.Who, frad.TileFile.GetPath().c_str()));
         return false;
     }
     const int threads = DFCopyThreads(DFPartCount());
@@ -216,7 +217,7 @@ bool GuardConversion(const char* who, Work work)
     try {
         return work();
     } catch (const std::exception& error) {
-        std::printf("%s stopped: %s\n", who, error.what());
+        Report::Warning(PrintfText("%s stopped: %s", who, error.what()));
         return false;
     }
 }
@@ -375,8 +376,7 @@ bool DFConvertColumnToNum(IO_Frad* frad, int column, int newType, const T& null,
                     unparsed += ImplDFConvertColumnToFLT<T>(cells, offsets, lengths, heap, null, last - first);
             });
             if (!inHeap)
-                std::printf("DFConvertColumnToNum found texts outside the text heap: %s\n",
-                            frad->MintFile.GetPath().c_str());
+                Report::Warning(PrintfText("DFConvertColumnToNum found texts outside the text heap: %s", frad->MintFile.GetPath().c_str()));
             return inHeap.load();
         }, report);
         if (!ok)
@@ -386,8 +386,7 @@ bool DFConvertColumnToNum(IO_Frad* frad, int column, int newType, const T& null,
         if (report)
             report->Unparsed = unparsed;
         if (unparsed > 0)
-            std::printf("DFConvertColumnToNum: %llu cells of column %s held no number and are now empty\n",
-                        static_cast<unsigned long long>(unparsed.load()), frad->ColNames[column].c_str());
+            Report::Warning(PrintfText("DFConvertColumnToNum: %llu cells of column %s held no number and are now empty", static_cast<unsigned long long>(unparsed.load()), frad->ColNames[column].c_str()));
         return true;
     });
 }
@@ -469,8 +468,7 @@ bool DFConvertColumnText(IO_Frad* frad, int column, int width, DFConvertReport* 
                     last - first, static_cast<uint16_t>(width), begin);
             });
             if (!inHeap) {
-                std::printf("DFConvertColumnText found texts outside the text heap: %s\n",
-                            frad->MintFile.GetPath().c_str());
+                Report::Warning(PrintfText("DFConvertColumnText found texts outside the text heap: %s", frad->MintFile.GetPath().c_str()));
                 return false;
             }
             ChainTextParts(texts, bounds, out);

@@ -1,6 +1,8 @@
 // Copies of listed rows, cell blocks and columns of one data sheet's
 // dataframe into new dataframe files for another data sheet.
 #include "dataframe/DF_GenerateCopy.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "core/FileEngine.h"
 #include "core/ch_FileSystem.h"
@@ -64,7 +66,7 @@ struct ClipboardList {
     bool Open(const std::string& path)
     {
         if (!Engine.OpenFile(path, "r", AppCore::FileContent::Binary)) {
-            std::printf("IO_Frad failed to open file: %s\n", path.c_str());
+            Report::Error(PrintfText("IO_Frad failed to open file: %s", path.c_str()));
             return false;
         }
         Bytes = reinterpret_cast<const unsigned char*>(Engine.GetData());
@@ -76,19 +78,19 @@ struct ClipboardList {
 bool RunCopy(DataSConfig* source, DataSConfig* destination, const CopyRequest& request)
 {
     if (!source || !destination) {
-        std::printf("DFCopy needs a source and a destination data sheet\n");
+        Report::Warning("DFCopy needs a source and a destination data sheet");
         return false;
     }
     const std::string stem = destination->FradName.empty() ? destination->Name : destination->FradName;
     // Names come from configurations the sheet registry checked; this keeps
     // every write inside the folder even when one was edited by hand.
     if (!FSIsPlainFileName(stem)) {
-        std::printf("DFCopy refused the dataframe name: %s\n", stem.c_str());
+        Report::Warning(PrintfText("DFCopy refused the dataframe name: %s", stem.c_str()));
         return false;
     }
     const FradHubFields hub = FradSeams::HubFields();
     if (hub.DataframeFolder.empty()) {
-        std::printf("DFCopy has no dataframe folder for: %s\n", stem.c_str());
+        Report::Warning(PrintfText("DFCopy has no dataframe folder for: %s", stem.c_str()));
         return false;
     }
     const fs::path folder(hub.DataframeFolder);
@@ -98,7 +100,7 @@ bool RunCopy(DataSConfig* source, DataSConfig* destination, const CopyRequest& r
     IO_Frad* reader = GetFradPointer(source, owned);
     std::unique_ptr<IO_Frad> ownedReader(owned ? reader : nullptr);
     if (!reader || !reader->IsConnected()) {
-        std::printf("DFCopy could not open the dataframe of: %s\n", source->Name.c_str());
+        Report::Error(PrintfText("DFCopy could not open the dataframe of: %s", source->Name.c_str()));
         return false;
     }
 
@@ -117,15 +119,14 @@ bool RunCopy(DataSConfig* source, DataSConfig* destination, const CopyRequest& r
     for (uint64_t j = 0; j < columns; ++j) {
         const int64_t s = sourceColumns[j];
         if (s < 0 || static_cast<uint64_t>(s) >= reader->NbCols) {
-            std::printf("DFCopy found no column %lld in: %s\n", static_cast<long long>(s), source->Name.c_str());
+            Report::Warning(PrintfText("DFCopy found no column %lld in: %s", static_cast<long long>(s), source->Name.c_str()));
             return false;
         }
         CopyFradVecElem(description, *reader, static_cast<int>(j), static_cast<int>(s));
         const bool text = ColumnBaseTypeOf(description.Types[j]) == BaseText;
         widths[j] = text ? 10 : static_cast<uint64_t>(std::max(description.Sizes[j], 0));
         if (!text && widths[j] != static_cast<uint64_t>(reader->ColStrides[s])) {
-            std::printf("DFCopy found column %lld of %s narrower than its type\n", static_cast<long long>(s),
-                        source->Name.c_str());
+            Report::Warning(PrintfText("DFCopy found column %lld of %s narrower than its type", static_cast<long long>(s), source->Name.c_str()));
             return false;
         }
         offsets[j] = stride;
@@ -158,7 +159,7 @@ bool RunCopy(DataSConfig* source, DataSConfig* destination, const CopyRequest& r
         }
     });
     if (!rowsOk) {
-        std::printf("DFCopy was given rows that are not in the copied view of: %s\n", source->Name.c_str());
+        Report::Warning(PrintfText("DFCopy was given rows that are not in the copied view of: %s", source->Name.c_str()));
         return false;
     }
 
@@ -218,7 +219,7 @@ bool RunCopy(DataSConfig* source, DataSConfig* destination, const CopyRequest& r
         textBytes[k] = total;
     });
     if (!textsOk) {
-        std::printf("DFCopy found texts outside the text heap of: %s\n", source->Name.c_str());
+        Report::Warning(PrintfText("DFCopy found texts outside the text heap of: %s", source->Name.c_str()));
         return false;
     }
     uint64_t heapTotal = 0;

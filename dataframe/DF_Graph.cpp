@@ -1,4 +1,6 @@
 #include "dataframe/DF_Graph.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -68,7 +70,7 @@ std::string GraphReadCode(const std::filesystem::path& path)
     if (ec || size == 0)
         return {};
     if (size > maxCodeBytes) {
-        std::printf("Data graph: the code file %s is too large to scan (%ju bytes)\n", path.string().c_str(), size);
+        Report::Warning(PrintfText("Data graph: the code file %s is too large to scan (%ju bytes)", path.string().c_str(), size));
         return {};
     }
     std::ifstream in(path, std::ios::binary);
@@ -145,8 +147,7 @@ void GlobalGraph::AddNode(const std::string& name, const std::string& parentName
 {
     const int32_t parent = IndexFromNameType(parentName, parentType);
     if (parent < 0) {
-        std::printf("AddNode: did not insert node, could not find parent: %s of type: %d\n", parentName.c_str(),
-                    parentType);
+        Report::Error(PrintfText("AddNode: did not insert node, could not find parent: %s of type: %d", parentName.c_str(), parentType));
         return;
     }
     AddNode(name, parent, type, op);
@@ -331,7 +332,7 @@ bool GlobalGraph::SaveGraph(const std::filesystem::path& path)
     if (!FSWriteFileAtomically(path, FileBytes(Nodes), error)) {
         // The file keeps what it held; the graph stays unsaved so the next
         // project save writes it.
-        std::printf("Failed to save the data graph: %s\n", error.c_str());
+        Report::Error(PrintfText("Failed to save the data graph: %s", error.c_str()));
         return false;
     }
     Changed = false;
@@ -428,8 +429,7 @@ bool GlobalGraph::LoadGraph(const std::filesystem::path& path)
         }
         error = "it does not match the project's sheets";
     }
-    std::printf("The data graph file %s was refused (%s); the graph is rebuilt from the sheets.\n",
-                path.string().c_str(), error.c_str());
+    Report::Warning(PrintfText("The data graph file %s was refused (%s); the graph is rebuilt from the sheets.", path.string().c_str(), error.c_str()));
     Nodes = std::move(previous);
     BuildGraph();
     return false;
@@ -476,8 +476,7 @@ void GlobalGraph::BuildGraph()
                 Nodes[i].Parent = parent;
                 UpdateChildren();
             } else if (cycle) {
-                std::printf("Data graph: %s cannot cross-link from %s: the sheets would feed each other.\n",
-                            Nodes[i].Name.c_str(), source.c_str());
+                Report::Error(PrintfText("Data graph: %s cannot cross-link from %s: the sheets would feed each other.", Nodes[i].Name.c_str(), source.c_str()));
             }
             break;
         }
@@ -907,8 +906,8 @@ std::chrono::milliseconds GlobalGraph::ReplyTimeoutSetting()
         const char* end = text + std::strlen(text);
         const auto [at, error] = std::from_chars(text, end, seconds);
         if (error != std::errc() || at != end || seconds < 1 || seconds > 86400) {
-            std::printf("TARVO_SERVER_REPLY_TIMEOUT: \"%s\" is not a number of seconds from 1 to 86400; "
-                        "60 is used\n", text);
+            Report::Warning(PrintfText("TARVO_SERVER_REPLY_TIMEOUT: \"%s\" is not a number of seconds from 1 to 86400; "
+                        "60 is used", text));
             seconds = 0;
         }
     }

@@ -1,6 +1,8 @@
 // One cell of a stored dataframe rewritten in place: numbers in ".cTile",
 // texts in ".cMint" with the later heap offsets corrected.
 #include "dataframe/DF_ModifyData.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "data/ColumnTypes.h"
 #include "data/IO_Frad.h"
@@ -63,7 +65,7 @@ int EditTextCell(IO_Frad& frad, uint64_t row, uint64_t column, const std::string
     IO_Tools::ParseTEXTSize(tile() + area + rows * 8 + row * 2, oldLength);
     const uint64_t heapSize = frad.MintFile.GetFileSize();
     if (position > heapSize || oldLength > heapSize - position) {
-        std::printf("DFModifyCell found the cell's text outside the text heap: %s\n", frad.MintFile.GetPath().c_str());
+        Report::Warning(PrintfText("DFModifyCell found the cell's text outside the text heap: %s", frad.MintFile.GetPath().c_str()));
         return 1;
     }
     const uint64_t limit = std::min<uint64_t>(static_cast<uint64_t>(std::max(frad.ColSizes[column], 0)), 65535);
@@ -75,7 +77,7 @@ int EditTextCell(IO_Frad& frad, uint64_t row, uint64_t column, const std::string
         const bool flushed = frad.MintFile.FlushView();
         frad.MintFile.ChangeAccess("r");
         if (!flushed)
-            std::printf("DFModifyCell failed to write file: %s\n", frad.MintFile.GetPath().c_str());
+            Report::Error(PrintfText("DFModifyCell failed to write file: %s", frad.MintFile.GetPath().c_str()));
         return flushed ? 0 : 1;
     }
     // The new heap is written aside and renamed over the old one, so a full
@@ -113,11 +115,11 @@ int EditTextCell(IO_Frad& frad, uint64_t row, uint64_t column, const std::string
     }
     int result = 0;
     if (!frad.TileFile.FlushView()) {
-        std::printf("DFModifyCell failed to write file: %s\n", frad.TileFile.GetPath().c_str());
+        Report::Error(PrintfText("DFModifyCell failed to write file: %s", frad.TileFile.GetPath().c_str()));
         result = 1;
     }
     if (!frad.MintFile.OpenFile(mintPath, "r", AppCore::FileContent::Binary)) {
-        std::printf("DFModifyCell failed to reopen file: %s\n", mintPath.c_str());
+        Report::Error(PrintfText("DFModifyCell failed to reopen file: %s", mintPath.c_str()));
         result = 1;
     }
     return result;
@@ -152,7 +154,7 @@ int DFModifyCell(IO_Frad* frad, uint64_t row, uint64_t column, const std::string
     default: result = 0; break;
     }
     if (base != BaseText && result == 0 && !frad->TileFile.FlushView()) {
-        std::printf("DFModifyCell failed to write file: %s\n", frad->TileFile.GetPath().c_str());
+        Report::Error(PrintfText("DFModifyCell failed to write file: %s", frad->TileFile.GetPath().c_str()));
         result = 1;
     }
     frad->TileFile.ChangeAccess("r");

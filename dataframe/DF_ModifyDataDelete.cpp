@@ -1,6 +1,8 @@
 // Column deletion: the dataframe's files move aside as the undo copy and new
 // files with the kept columns take their paths.
 #include "dataframe/DF_ModifyData.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "core/ch_FileSystem.h"
 #include "data/ColumnTypes.h"
@@ -56,7 +58,7 @@ void RestoreMoved(IO_Frad& frad, const std::array<std::string, 5>& paths, const 
         if (removeNew)
             fs::remove(paths[i], ec);
         if (!FSMoveFile(moved[i], paths[i]))
-            std::printf("DFDeleteColumns failed to move back file: %s\n", moved[i].c_str());
+            Report::Error(PrintfText("DFDeleteColumns failed to move back file: %s", moved[i].c_str()));
     }
     for (size_t i = 0; i < 5; ++i)
         engines[i]->OpenFile(paths[i], "r", AppCore::FileContent::Binary);
@@ -102,8 +104,7 @@ int DFDeleteColumns(IO_Frad* frad, std::vector<long> columns, std::string folder
         newMap[k] = static_cast<long>(j);
         const auto [tileStart, tileEnd] = frad->GetFradRange(k);
         if (tileEnd > tileSize) {
-            std::printf("DFDeleteColumns found column %llu outside its cell file: %s\n",
-                        static_cast<unsigned long long>(k), frad->TileFile.GetPath().c_str());
+            Report::Warning(PrintfText("DFDeleteColumns found column %llu outside its cell file: %s", static_cast<unsigned long long>(k), frad->TileFile.GetPath().c_str()));
             columnMap = identity;
             return 1;
         }
@@ -112,8 +113,7 @@ int DFDeleteColumns(IO_Frad* frad, std::vector<long> columns, std::string folder
         if (ColumnBaseTypeOf(frad->ColTypes[k]) == BaseText && rows > 0) {
             const auto [begin, end] = frad->GetMintFileRange(k);
             if (end < begin || end > heapSize) {
-                std::printf("DFDeleteColumns found the texts of column %llu outside the text heap: %s\n",
-                            static_cast<unsigned long long>(k), frad->MintFile.GetPath().c_str());
+                Report::Warning(PrintfText("DFDeleteColumns found the texts of column %llu outside the text heap: %s", static_cast<unsigned long long>(k), frad->MintFile.GetPath().c_str()));
                 columnMap = identity;
                 return 1;
             }
@@ -134,7 +134,7 @@ int DFDeleteColumns(IO_Frad* frad, std::vector<long> columns, std::string folder
     for (size_t i = 0; i < 5; ++i) {
         paths[i] = engines[i]->GetPath();
         if (paths[i].empty()) {
-            std::printf("DFDeleteColumns found a dataframe file not open: %s\n", moved[i].c_str());
+            Report::Warning(PrintfText("DFDeleteColumns found a dataframe file not open: %s", moved[i].c_str()));
             columnMap = identity;
             return 1;
         }
@@ -143,7 +143,7 @@ int DFDeleteColumns(IO_Frad* frad, std::vector<long> columns, std::string folder
         engine->ClearAll();
     for (size_t i = 0; i < 5; ++i) {
         if (!FSMoveFile(paths[i], moved[i])) {
-            std::printf("DFDeleteColumns failed to move file: %s\n", paths[i].c_str());
+            Report::Error(PrintfText("DFDeleteColumns failed to move file: %s", paths[i].c_str()));
             RestoreMoved(*frad, paths, moved, i, false);
             columnMap = identity;
             return 1;
@@ -154,7 +154,7 @@ int DFDeleteColumns(IO_Frad* frad, std::vector<long> columns, std::string folder
                                           AppCore::FileEngine(true), AppCore::FileEngine(true),
                                           AppCore::FileEngine(true)};
     auto fail = [&](const char* what, const std::string& path) {
-        std::printf("DFDeleteColumns failed to %s file: %s\n", what, path.c_str());
+        Report::Error(PrintfText("DFDeleteColumns failed to %s file: %s", what, path.c_str()));
         for (AppCore::FileEngine& engine : old)
             engine.ClearAll();
         RestoreMoved(*frad, paths, moved, 5, true);

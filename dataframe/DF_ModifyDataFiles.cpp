@@ -1,5 +1,7 @@
 // Temp files and files written aside for the dataframe edits.
 #include "dataframe/DF_ModifyDataFiles.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "core/ch_FileSystem.h"
 #include "data/FradSeams.h"
@@ -51,7 +53,7 @@ bool MoveAside(const std::string& from, const std::string& to, const char* who)
 {
     if (FSMoveFile(from, to))
         return true;
-    std::printf("%s failed to move file: %s\n", who, from.c_str());
+    Report::Error(PrintfText("%s failed to move file: %s", who, from.c_str()));
     return false;
 }
 
@@ -82,7 +84,7 @@ bool AsideFile::Create(const std::string& path, uint64_t size, const char* who)
 {
     Drop();
     if (!m_engine.NewFile(path, size)) {
-        std::printf("%s failed to open file: %s\n", who, path.c_str());
+        Report::Error(PrintfText("%s failed to open file: %s", who, path.c_str()));
         m_engine.ClearAll();
         // Only a file this call made is removed (a folder in the way stays).
         std::error_code ec;
@@ -99,14 +101,14 @@ bool AsideFile::Finish(const char* who)
     const bool flushed = m_engine.FlushView();
     m_engine.ClearAll();
     if (!flushed)
-        std::printf("%s failed to write file: %s\n", who, m_path.c_str());
+        Report::Error(PrintfText("%s failed to write file: %s", who, m_path.c_str()));
     return flushed;
 }
 
 bool AsideFile::Commit(const std::string& target, const char* who)
 {
     if (!FSMoveFile(m_path, target)) {
-        std::printf("%s failed to replace file: %s\n", who, target.c_str());
+        Report::Error(PrintfText("%s failed to replace file: %s", who, target.c_str()));
         return false;
     }
     m_path.clear();

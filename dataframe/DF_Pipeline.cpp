@@ -2,6 +2,8 @@
 // names, the common frame of every step and its run log, and detaching and
 // reconnecting a data sheet around the replacement of its stored table.
 #include "dataframe/DF_Pipeline.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <filesystem>
 #include <mutex>
@@ -231,7 +233,7 @@ void EvalGraph::FINAL()
                 *result = std::move(copy);
             }
         } catch (const std::exception& failure) {
-            std::printf("DF_EvalGraph - Failed to write the result of %s: %s\n", m_sheetName.c_str(), failure.what());
+            Report::Error(PrintfText("DF_EvalGraph - Failed to write the result of %s: %s", m_sheetName.c_str(), failure.what()));
             result->Clear();
         }
     }
@@ -325,7 +327,7 @@ void ReconnectDF(const std::string& sheetName, MiniFrad* table, const std::strin
         const uint64_t sizes[] = {sortBytes, sortBytes, 1};
         for (int i = 0; i < 3; ++i)
             if (!PipelineSideFile(files[i], sizes[i]))
-                std::printf("ReconnectDF - Failed to create new file: %s\n", files[i].string().c_str());
+                Report::Error(PrintfText("ReconnectDF - Failed to create new file: %s", files[i].string().c_str()));
     }
     config->CarryOverLast();
     // Posted as one job so that the pane's reader is closed (the job of

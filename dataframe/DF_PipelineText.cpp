@@ -2,6 +2,8 @@
 // ".formula" file, quoting texts that come from outside, and the column map
 // that traces a cross-linked sheet's columns back to its source.
 #include "dataframe/DF_Pipeline.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <charconv>
 #include <cstdio>
@@ -65,7 +67,7 @@ void UpdateEditor(const std::string& sheetName, const std::string& text, char mo
     // The sheet name becomes a file name: it must stay inside the folder.
     if (folder.empty() || sheetName.empty() || sheetName == "." || sheetName == ".." ||
         sheetName.find_first_of("/\\") != std::string::npos || sheetName.find('\0') != std::string::npos) {
-        std::printf("Failed to create new file: %s\n", (fs::path(folder) / (sheetName + ".formula")).string().c_str());
+        Report::Error(PrintfText("Failed to create new file: %s", (fs::path(folder) / (sheetName + ".formula")).string().c_str()));
         return;
     }
     const fs::path path = fs::path(folder) / (sheetName + ".formula");
@@ -74,7 +76,7 @@ void UpdateEditor(const std::string& sheetName, const std::string& text, char mo
     if (mode != 'w' && fs::exists(path, ec)) {
         std::ifstream in(path, std::ios::binary);
         if (!in) {
-            std::printf("Failed to open file: %s\n", path.string().c_str());
+            Report::Error(PrintfText("Failed to open file: %s", path.string().c_str()));
             return;
         }
         content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -91,7 +93,7 @@ void UpdateEditor(const std::string& sheetName, const std::string& text, char mo
     // The step text is the user's work: a failed write leaves the old file.
     std::string error;
     if (!FSWriteFileAtomically(path, content, error))
-        std::printf("Failed to create new file: %s\n", path.string().c_str());
+        Report::Error(PrintfText("Failed to create new file: %s", path.string().c_str()));
 }
 
 } // namespace ImplDF

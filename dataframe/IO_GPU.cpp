@@ -1,6 +1,7 @@
 // The compute context: loader, instance, choice and ranking of the GPU,
 // logical device, command resources, descriptor sets and shader modules.
 #include "dataframe/IO_GPUDispatch.h"
+#include "core/Report.h"
 
 #include "core/VectorTools.h"
 #include "gpu/c_COM_PipelineBase.h"
@@ -388,8 +389,7 @@ bool RVCore::CheckVulkanLibrary()
 bool RVCore::CreateInstance()
 {
     if (GetInstanceProcAddr(nullptr, "vkEnumerateInstanceVersion") == nullptr) {
-        std::printf("Vulkan implementation is version 1.0.  Version 1.1 or higher is required.\n");
-        std::fflush(stdout);
+        Report::Warning("Vulkan implementation is version 1.0.  Version 1.1 or higher is required.");
         return false;
     }
     vk::DispatchLoaderDynamic& d = Table().Loader;

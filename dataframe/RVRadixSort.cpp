@@ -1,6 +1,8 @@
 // The GPU radix sort: descriptor sets, pipelines specialised per key type and
 // buffer layout, the buffers of a sort, the recorded passes and the readback.
 #include "dataframe/RVRadixSort.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "dataframe/IO_GPUDispatch.h"
 #include "gpu/GpuSelection.h"
@@ -26,8 +28,7 @@ uint64_t RadixAlign(uint64_t value, uint64_t alignment)
 
 void RadixLogFailure(const char* step, const char* what)
 {
-    std::printf("[Error] RVRadixSort::%s - %s; the CPU sort is used\n", step, what);
-    std::fflush(stdout);
+    Report::Error(PrintfText("[Error] RVRadixSort::%s - %s; the CPU sort is used", step, what));
 }
 
 } // namespace

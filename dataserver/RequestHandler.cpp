@@ -4,6 +4,7 @@
 #include "dataserver/TableThumbnails.h"
 #include "dataserver/WebSessions.h"
 
+#include "core/Report.h"
 #include "core/chacha20.h"
 #include "data/ByteStream.h"
 #include "data/ColumnTypes.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -313,12 +315,8 @@ Reply Session::SignIn(const std::string& msid, ByteStream& request)
         Log::SignInRefused(name, m_address, h == 101 ? "wrong name or password" : h == 201 ? "unknown e-mail or cookie" : "no credentials");
         return Reply{ErrorReply(msid, kSignInRefused), m_core.throttle().Failed(name, m_address)};
     }
-    m_core.throttle().Succeeded(name, m_address);
-    Reply reply = SignedIn(msid, std::move(user), h == 101 ? "password" : "cookie");
-    // The cookie is replaced by the one this sign-in hands out.
-    if (h == 201 && m_signedIn)
-        CloseSession(store, Text(request, "C"));
-    return reply;
+    return SignedIn(msid, std::move(user), h == 201 ? Text(request, "C") : std::string(),
+                    h == 101 ? "password" : "cookie");
 }
 
 Reply Session::BrowserSignedIn(const std::string& userName)
@@ -326,21 +324,33 @@ Reply Session::BrowserSignedIn(const std::string& userName)
     UserRecord user;
     if (m_signedIn || !m_core.store().FindUser(userName, user))
         return {};
-    return SignedIn({}, std::move(user), "browser");
+    return SignedIn({}, std::move(user), {}, "browser");
 }
 
-Reply Session::SignedIn(const std::string& msid, UserRecord user, const char* kind)
+Reply Session::SignedIn(const std::string& msid, UserRecord user, const std::string& usedCookie,
+                        const char* kind)
 {
     Store& store = m_core.store();
     // The program's cookie is a session of its own: a sign-in on another
-    // computer opens another and leaves this one's valid.
+    // computer opens another and leaves this one's valid. Only what the
+    // sign-in changes is written, never the record read above: a reset,
+    // demotion or rename committed meanwhile stands. And a read needs no
+    // write: when the store cannot take one (a full disk) the sign-in
+    // stands, the cookie it came with stays valid and no new one is made.
     std::string error;
-    const std::string cookie = OpenSession(store, user, 'P', error);
-    if (cookie.empty())
-        return Reply{ErrorReply(msid, "The sign-in could not be recorded: " + error)};
-    user.lastSignIn = int64_t(std::time(nullptr));
-    if (!store.SaveUser(user, error))
-        return Reply{ErrorReply(msid, "The sign-in could not be recorded: " + error)};
+    std::string cookie = OpenSession(store, user, 'P', error);
+    const int64_t now = int64_t(std::time(nullptr));
+    if (!cookie.empty() && store.RecordSignIn(user.id, {}, now, error)) {
+        user.lastSignIn = now;
+        // The cookie is replaced by the one this sign-in hands out.
+        CloseSession(store, usedCookie);
+    } else {
+        Report::Warning("sign-in of " + Log::Quoted(user.name) + " not recorded, the account signs in all the same: " +
+                        error);
+        if (cookie.empty())
+            cookie = usedCookie;
+        store.TakeUnavailable();
+    }
     m_user = user;
     m_signedIn = true;
     Log::SignedIn(user.name, m_address, kind);
@@ -361,7 +371,8 @@ Reply Session::SignedIn(const std::string& msid, UserRecord user, const char* ki
     const uint8_t rights = user.access == Access::Admin ? 0x0F : 0x00;
     record.AddUInt8Vector("A", {rights, uint8_t(user.access), 0, 0, 0});
     status.AddStream("M", record);
-    status.AddString("C", cookie);
+    if (!cookie.empty())
+        status.AddString("C", cookie);
     return Reply{Envelope(status)};
 }
 

@@ -508,11 +508,33 @@ bool SqliteStore::WriteTable(const std::string& group, const std::string& table,
             return false;
         }
     } else {
-        Statement shape(db, "SELECT count(*) FROM pragma_table_info(?)");
+        // Appended rows carry the table's columns: as many, and each of a
+        // type whose values the table's column keeps as they are (a whole
+        // number in a real column is; a real or a text in an integer column
+        // is not, and would read back as another value).
+        Statement shape(db, "SELECT type FROM pragma_table_info(?) ORDER BY cid");
         shape.Bind(1, table);
-        if (!shape || shape.Step() != SQLITE_ROW || shape.Int(0) != int64_t(columns.size())) {
+        std::vector<int32_t> stored;
+        while (shape && shape.Step() == SQLITE_ROW)
+            stored.push_back(TarvoType(shape.Text(0)));
+        if (stored.size() != columns.size()) {
             error = "The rows do not have the columns of the table " + table;
             return false;
+        }
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const int32_t incoming = rows.BaseType(columns[i]);
+            const int32_t base = ColumnBaseTypeOf(stored[i]);
+            const bool integral = base == BaseInt || base == BaseBigInt;
+            const bool real = base == BaseFloat || base == BaseBigFloat;
+            const bool fits = incoming == BaseNull || base == BaseText || (integral && (incoming == BaseInt ||
+                              incoming == BaseBigInt)) || (real && incoming != BaseText) || !(integral || real);
+            if (!fits) {
+                const std::string name = size_t(columns[i]) < rows.ColNames.size() ? rows.ColNames[size_t(columns[i])]
+                                                                                   : std::to_string(i + 1);
+                error = "The rows do not fit the table " + table + ": its column " + name + " is " +
+                        SqlType(stored[i]) + ", the rows' is " + SqlType(rows.ColTypes[size_t(columns[i])]);
+                return false;
+            }
         }
     }
     std::string sql = "INSERT INTO " + name + " VALUES(";
@@ -857,6 +879,50 @@ bool SqliteStore::ChangeUsers(std::vector<UserRecord>& save, const std::vector<i
         for (const std::string& group : user.groups)
             if (!GroupDatabase(group, error))
                 return false;
+    return true;
+}
+
+bool SqliteStore::AddFirstAccount(UserRecord& user, bool& added, std::string& error)
+{
+    added = false;
+    {
+        std::lock_guard<std::mutex> lock(m_metaMutex);
+        Transaction transaction(m_meta);
+        if (!transaction.Open()) {
+            error = sqlite3_errmsg(m_meta);
+            return false;
+        }
+        Statement any(m_meta, "SELECT count(*) FROM users");
+        if (!any || any.Step() != SQLITE_ROW) {
+            error = sqlite3_errmsg(m_meta);
+            return false;
+        }
+        if (any.Int(0) > 0)
+            return true;
+        if (!SaveUserLocked(user, error) || !transaction.Commit(error))
+            return false;
+        added = true;
+    }
+    std::lock_guard<std::mutex> lock(m_writeMutex);
+    for (const std::string& group : user.groups)
+        if (!GroupDatabase(group, error))
+            return false;
+    return true;
+}
+
+bool SqliteStore::RecordSignIn(int64_t id, const std::string& cookieHash, int64_t when, std::string& error)
+{
+    std::lock_guard<std::mutex> lock(m_metaMutex);
+    Statement update(m_meta, "UPDATE users SET last_sign_in = ?, "
+                             "cookie_hash = CASE WHEN ? = '' THEN cookie_hash ELSE ? END WHERE id = ?");
+    update.Bind(1, when);
+    update.Bind(2, cookieHash);
+    update.Bind(3, cookieHash);
+    update.Bind(4, id);
+    if (!update.Run()) {
+        error = sqlite3_errmsg(m_meta);
+        return false;
+    }
     return true;
 }
 

@@ -50,6 +50,8 @@ public:
     bool FindUser(const std::string& name, UserRecord& user) override;
     bool FindUserByEmail(const std::string& email, UserRecord& user) override;
     bool ChangeUsers(std::vector<UserRecord>& save, const std::vector<int64_t>& remove, std::string& error) override;
+    bool AddFirstAccount(UserRecord& user, bool& added, std::string& error) override;
+    bool RecordSignIn(int64_t id, const std::string& cookieHash, int64_t when, std::string& error) override;
 
     // The SQL type a column of this Tarvo type is stored with, and back
     // (a declared type of no Tarvo type maps by SQLite's affinity rules).

@@ -1,6 +1,8 @@
 // The fill handle: direction, the scan of the source into copy and series
 // patterns, and the strategies that write the target grid.
 #include "formula/AutoFill.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -51,8 +53,7 @@ Category CategoryOf(CellContentType type, const CellParser::Parts& parts)
 void FitLine(const std::vector<double>& x, const std::vector<double>& y, double& slope, double& intercept)
 {
   if (x.size() != y.size()) {
-    std::printf("X and Y data are different sizes! (X size: %lld, Y size: %lld)\n", (long long)x.size(),
-                (long long)y.size());
+    Report::Warning(PrintfText("X and Y data are different sizes! (X size: %lld, Y size: %lld)", (long long)x.size(), (long long)y.size()));
     return;
   }
   const double n = double(x.size());

@@ -1,5 +1,7 @@
 // Reading, testing, clipping and writing A1 cell and range references.
 #include "formula/Coordinate.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -108,7 +110,7 @@ std::pair<int64_t, int64_t> Coordinate::ParseSingle(std::string_view text)
         int64_t number = 0;
         auto res = std::from_chars(text.data() + firstDigit, text.data() + end, number);
         if (res.ec != std::errc()) {
-            std::fprintf(stderr, "Failed to parse coordinate: %.*s\n", int(text.size()), text.data());
+            Report::Error(PrintfText("Failed to parse coordinate: %.*s", int(text.size()), text.data()));
             return {-1, -1};
         }
         row = number - 1;

@@ -3,6 +3,8 @@
 // beside them the queued plain cells that no formula reaches. The reader
 // checks what it is given before it trusts it.
 #include "formula/DashEvalLoop.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <cstdio>
 #include <map>
@@ -298,7 +300,7 @@ bool DashEvalLoop::FromByteStream(ByteStream& in)
         return true;
     }
 
-    std::printf("DashEvalLoop::FromByteStream - Rebuilt the recalculation graph from its cells: %s\n", why.c_str());
+    Report::Warning(PrintfText("DashEvalLoop::FromByteStream - Rebuilt the recalculation graph from its cells: %s", why.c_str()));
     // The cells the stream named are crawled again from the tile store.
     std::vector<GraphKey> cells;
     for (const ByteStream& stream : streams) {

@@ -1,6 +1,8 @@
 // The deduplication kernel, chained after the radix sort on its descriptor
 // sets, and the compaction helpers it shares with the filter kernel.
 #include "gpu/c_COM_Dedup.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <vulkan/vulkan.hpp>
 
@@ -24,9 +26,7 @@ bool COM_Dedup::Setup(const VkSemaphore* timelineSemaphore, uint64_t dsWaitVal, 
         return false;
     }
     if (submitSignalVal >= dedupSignalVal) {
-        std::printf("[Error] %s::Execute - submitSignalVal (%u) must be > submitWaitVal (%u) \n", m_Name.c_str(),
-                    static_cast<unsigned>(dedupSignalVal), static_cast<unsigned>(submitSignalVal));
-        std::fflush(stdout);
+        Report::Error(PrintfText("[Error] %s::Execute - submitSignalVal (%u) must be > submitWaitVal (%u) ", m_Name.c_str(), static_cast<unsigned>(dedupSignalVal), static_cast<unsigned>(submitSignalVal)));
         Clear();
         return false;
     }

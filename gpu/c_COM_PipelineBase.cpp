@@ -1,6 +1,8 @@
 // The compute kernels' shared life cycle, semaphore protocol, host copies,
 // pipeline creation from shader files and pipeline cache files.
 #include "gpu/c_COM_PipelineBase.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "core/LogManager.h"
 #include "core/ch_ThreadPool.h"
@@ -223,16 +225,12 @@ bool COM_PipelineBase::Setup(const VkSemaphore* timelineSemaphore, uint64_t dsWa
                              uint64_t submitSignalVal)
 {
     if (submitWaitVal < dsWaitVal) {
-        std::printf("[Error] %s::Execute - submitWaitVal (%u) must be >= dsWaitVal (%u) \n", m_Name.c_str(),
-                    static_cast<unsigned>(submitWaitVal), static_cast<unsigned>(dsWaitVal));
-        std::fflush(stdout);
+        Report::Error(PrintfText("[Error] %s::Execute - submitWaitVal (%u) must be >= dsWaitVal (%u) ", m_Name.c_str(), static_cast<unsigned>(submitWaitVal), static_cast<unsigned>(dsWaitVal)));
         Clear();
         return false;
     }
     if (submitSignalVal <= submitWaitVal) {
-        std::printf("[Error] %s::Execute - submitSignalVal (%u) must be > submitWaitVal (%u) \n", m_Name.c_str(),
-                    static_cast<unsigned>(submitSignalVal), static_cast<unsigned>(submitWaitVal));
-        std::fflush(stdout);
+        Report::Error(PrintfText("[Error] %s::Execute - submitSignalVal (%u) must be > submitWaitVal (%u) ", m_Name.c_str(), static_cast<unsigned>(submitSignalVal), static_cast<unsigned>(submitWaitVal)));
         Clear();
         return false;
     }
@@ -247,9 +245,7 @@ bool COM_PipelineBase::Setup(const VkSemaphore* timelineSemaphore, uint64_t dsWa
 bool COM_PipelineBase::Execute()
 {
     if (m_TimelineSemaphore == nullptr) {
-        std::printf("[Error] %s::Execute - TimelineSemaphore cannot be nullptr. Please run Setup(...) before Execute(). ",
-                    m_Name.c_str());
-        std::fflush(stdout);
+        Report::Error(PrintfText("[Error] %s::Execute - TimelineSemaphore cannot be nullptr. Please run Setup(...) before Execute(). ", m_Name.c_str()));
         return false;
     }
     CreateComputePipelines();
@@ -270,16 +266,12 @@ bool COM_PipelineBase::Wait()
     if (m_TimelineSemaphore == nullptr || !m_Submitted) {
         // A failed Setup or a refused run submitted nothing: the value would
         // never be reached.
-        std::printf("[Error] %s::Wait - No run to wait for: Setup(...) or Run(...) failed or was not called. \n",
-                    m_Name.c_str());
-        std::fflush(stdout);
+        Report::Error(PrintfText("[Error] %s::Wait - No run to wait for: Setup(...) or Run(...) failed or was not called. ", m_Name.c_str()));
         return false;
     }
     const VkResult result = m_PipelineManager.WaitSemaphore(m_TimelineSemaphore, m_submitSignalVal);
     if (result != VK_SUCCESS) {
-        std::printf("[Error] %s::Wait - Timeline semaphore timed out with error: %s ", m_Name.c_str(),
-                    vk::to_string(static_cast<vk::Result>(result)).c_str());
-        std::fflush(stdout);
+        Report::Error(PrintfText("[Error] %s::Wait - Timeline semaphore timed out with error: %s ", m_Name.c_str(), vk::to_string(static_cast<vk::Result>(result)).c_str()));
         return false;
     }
     return true;
@@ -539,9 +531,7 @@ bool COM_PipelineBase::WriteDescriptorsInTurn(const char* operation, const std::
 {
     const VkResult result = m_PipelineManager.WaitSemaphore(m_TimelineSemaphore, m_dsWaitVal);
     if (result != VK_SUCCESS) {
-        std::printf("[Error] %s::%s - Timeline semaphore timed out with error: %s ", m_Name.c_str(), operation,
-                    vk::to_string(static_cast<vk::Result>(result)).c_str());
-        std::fflush(stdout);
+        Report::Error(PrintfText("[Error] %s::%s - Timeline semaphore timed out with error: %s ", m_Name.c_str(), operation, vk::to_string(static_cast<vk::Result>(result)).c_str()));
         return false;
     }
     write();
@@ -612,9 +602,7 @@ std::vector<VkOwner<VkPipeline>> COM_PipelineBase::GeneratePipelinesWithSubgroup
         if (LooksLikeSpirv(path))
             module = m_PipelineManager.CreateShaderModule(path.c_str());
         if (!module) {
-            std::printf("[Error] %s::CreateComputePipelines - Missing or damaged shader file: %s\n", m_Name.c_str(),
-                        path.c_str());
-            std::fflush(stdout);
+            Report::Error(PrintfText("[Error] %s::CreateComputePipelines - Missing or damaged shader file: %s", m_Name.c_str(), path.c_str()));
             throw std::runtime_error(m_Name + ": missing or damaged shader file " + path.string());
         }
         modules.push_back(std::move(module));
@@ -686,7 +674,7 @@ VkOwner<VkPipelineCache> COM_PipelineBase::GetPipelineCache(const std::string& n
             read = static_cast<uint64_t>(in.gcount()) == size;
         }
         if (!read) {
-            std::printf("Failed to open file: %s\n", path.c_str());
+            Report::Error(PrintfText("Failed to open file: %s", path.c_str()));
             bytes.clear();
         } else {
             const vk::PhysicalDeviceProperties props = vk::PhysicalDevice(m_PipelineManager.GetPhysicalDevice()).getProperties();
@@ -694,12 +682,10 @@ VkOwner<VkPipelineCache> COM_PipelineBase::GetPipelineCache(const std::string& n
                 CheckPipelineCacheData(bytes.data(), bytes.size(), props.vendorID, props.deviceID, props.pipelineCacheUUID.data());
             if (check != PipelineCacheCheck::Valid) {
                 // The next save writes a cache of this device over it.
-                std::printf("[Warning] %s::GetPipelineCache - Ignoring %s cache file: %s\n", m_Name.c_str(),
-                            check == PipelineCacheCheck::OtherDevice ? "another device's" : "a damaged", path.c_str());
+                Report::Warning(PrintfText("[Warning] %s::GetPipelineCache - Ignoring %s cache file: %s", m_Name.c_str(), check == PipelineCacheCheck::OtherDevice ? "another device's" : "a damaged", path.c_str()));
                 bytes.clear();
             }
         }
-        std::fflush(stdout);
     }
     const vk::PipelineCacheCreateInfo info({}, bytes.size(), bytes.empty() ? nullptr : bytes.data());
     return {Device(), vk::Device(Device()).createPipelineCacheUnique(info).release()};
@@ -730,8 +716,7 @@ bool COM_PipelineBase::SavePipelineCache(const std::string& name, VkPipelineCach
     }
     if (!written) {
         std::filesystem::remove(temporary, error);
-        std::printf("Failed to create new file: %s\n", path.c_str());
-        std::fflush(stdout);
+        Report::Error(PrintfText("Failed to create new file: %s", path.c_str()));
     }
     return written;
 }

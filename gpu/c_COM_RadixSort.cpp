@@ -1,5 +1,7 @@
 // The passes the two radix sorts share, and the sort of a column's rows.
 #include "gpu/c_COM_RadixSort.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "core/ch_Tools.h"
 
@@ -143,8 +145,7 @@ bool COM_RadixSort::Run(std::vector<ch_Buffer>* input, uint64_t rows, DataTypes 
         return false;
     for (const std::vector<ch_Buffer>* group : {input, offsets, lengths})
         if (group && group->size() > m_MaxBuffersPerGroup) {
-            std::printf("[Error] %s::Run - A buffer group holds more than %u buffers \n", m_Name.c_str(), m_MaxBuffersPerGroup);
-            std::fflush(stdout);
+            Report::Error(PrintfText("[Error] %s::Run - A buffer group holds more than %u buffers ", m_Name.c_str(), m_MaxBuffersPerGroup));
             return false;
         }
     m_Input = input;

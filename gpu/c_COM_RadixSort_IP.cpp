@@ -1,6 +1,8 @@
 // The in-place radix sort: the keys move between the caller's group and a
 // partner group of the same shape, an even number of passes, ending home.
 #include "gpu/c_COM_RadixSort_IP.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <vulkan/vulkan.hpp>
 
@@ -26,8 +28,7 @@ bool COM_RadixSort_IP::Run(std::vector<ch_Buffer>* keys, uint64_t rows, DataType
     if (keys == nullptr || rows == 0 || type == TEXT || type >= NOTYPE)
         return false;
     if (keys->size() > m_MaxBuffersPerGroup) {
-        std::printf("[Error] %s::Run - A buffer group holds more than %u buffers \n", m_Name.c_str(), m_MaxBuffersPerGroup);
-        std::fflush(stdout);
+        Report::Error(PrintfText("[Error] %s::Run - A buffer group holds more than %u buffers ", m_Name.c_str(), m_MaxBuffersPerGroup));
         return false;
     }
     m_Keys = keys;

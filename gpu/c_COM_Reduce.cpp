@@ -1,5 +1,7 @@
 // The statistics kernel: one dispatch, one invocation per piece of rows.
 #include "gpu/c_COM_Reduce.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <vulkan/vulkan.hpp>
 
@@ -29,13 +31,11 @@ bool COM_Reduce::Run(std::vector<ch_Buffer>* input, uint64_t rows, DataTypes typ
         return false;
     const VulkanParameters& params = m_PipelineManager.GetVulkanParameters();
     if (!params.ShaderInt64 || !params.ShaderFloat64) {
-        std::printf("[Error] %s::Run - The device has no 64-bit numbers in shaders \n", m_Name.c_str());
-        std::fflush(stdout);
+        Report::Error(PrintfText("[Error] %s::Run - The device has no 64-bit numbers in shaders ", m_Name.c_str()));
         return false;
     }
     if (input->size() > m_MaxBuffersPerGroup) {
-        std::printf("[Error] %s::Run - A buffer group holds more than %u buffers \n", m_Name.c_str(), m_MaxBuffersPerGroup);
-        std::fflush(stdout);
+        Report::Error(PrintfText("[Error] %s::Run - A buffer group holds more than %u buffers ", m_Name.c_str(), m_MaxBuffersPerGroup));
         return false;
     }
     m_Input = input;

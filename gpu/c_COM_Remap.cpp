@@ -1,5 +1,7 @@
 // The remap kernel: one dispatch of 108 workgroups over the INDEX group.
 #include "gpu/c_COM_Remap.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <vulkan/vulkan.hpp>
 
@@ -23,8 +25,7 @@ bool COM_Remap::Run(std::vector<ch_Buffer>* index, std::vector<ch_Buffer>* map)
         return false;
     if (index->size() > m_MaxBuffersPerGroup || map->size() > m_MaxBuffersPerGroup) {
         // Entries in buffers past the descriptor array would be left untouched.
-        std::printf("[Error] %s::Run - A buffer group holds more than %u buffers \n", m_Name.c_str(), m_MaxBuffersPerGroup);
-        std::fflush(stdout);
+        Report::Error(PrintfText("[Error] %s::Run - A buffer group holds more than %u buffers ", m_Name.c_str(), m_MaxBuffersPerGroup));
         return false;
     }
     m_Index = index;

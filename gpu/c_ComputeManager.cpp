@@ -1,5 +1,7 @@
 // Kernel start-up and shut-down order of the compute manager.
 #include "gpu/c_ComputeManager.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <vulkan/vulkan.hpp>
 
@@ -81,8 +83,7 @@ bool ComputeManager::RunCalibration(const CalibrationReader& read)
         } else if (failed != 0) {
             // Measuring again would fail again: the CPU does the work.
             m_CalibrationFailed = true;
-            std::printf("--- ComputeManager::RunCalibration - The calibration failed on this device: the CPU runs every column operation\n");
-            std::fflush(stdout);
+            Report::Error("--- ComputeManager::RunCalibration - The calibration failed on this device: the CPU runs every column operation");
             return true;
         } else if (values.size() != names.size() || std::find(values.begin(), values.end(), 0u) != values.end()) {
             why = "the calibration file is damaged";
@@ -93,8 +94,7 @@ bool ComputeManager::RunCalibration(const CalibrationReader& read)
             return true;
         }
     }
-    std::printf("--- ComputeManager::RunCalibration - %s: the CPU runs every column operation until it is measured\n", why);
-    std::fflush(stdout);
+    Report::Info(PrintfText("--- ComputeManager::RunCalibration - %s: the CPU runs every column operation until it is measured", why));
     return false;
 }
 

@@ -2,6 +2,7 @@
 // set, render passes, pipeline layouts and pipelines, the multisampled
 // attachments, and the submission every chart draw ends with.
 #include "gpu/c_VUI_PipelineBase.h"
+#include "core/Report.h"
 
 #include "core/LogManager.h"
 #include "gpu/GraphicsPipelineState.h"
@@ -39,8 +40,7 @@ void Check(VkResult result, const char* call)
 
 void PrintRendererLine(const std::string& line)
 {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    Report::Warning(line);
 }
 
 constexpr uint32_t kShapeSize = 64;

@@ -1,6 +1,8 @@
 // Resource helpers, one-time submissions and mapped copies of VkPipelineBase,
 // and the release functions behind VkOwner.
 #include "gpu/c_VkPipelineBase.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "core/FileEngine.h"
 #include "core/ch_ThreadPool.h"
@@ -163,16 +165,14 @@ VkOwner<VkShaderModule> VkPipelineBase::CreateShaderModule(const char* path) con
 {
     FileEngine file(GpuHub().MemoryMappedFiles);
     if (!file.OpenFile(path, "r", FileContent::Binary)) {
-        std::printf("Failed to open file: %s\n", path ? path : "");
-        std::fflush(stdout);
+        Report::Error(PrintfText("Failed to open file: %s", path ? path : ""));
         return {};
     }
     const uint64_t size = file.GetFileSize();
     // SPIR-V is a sequence of 32-bit words; anything else would be handed to
     // the driver as out-of-bounds code.
     if (size == 0 || size % 4 != 0) {
-        std::printf("Not a SPIR-V file: %s\n", path);
-        std::fflush(stdout);
+        Report::Warning(PrintfText("Not a SPIR-V file: %s", path));
         return {};
     }
     const vk::ShaderModuleCreateInfo info({}, size, reinterpret_cast<const uint32_t*>(file.GetData()));

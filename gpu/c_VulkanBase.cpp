@@ -2,6 +2,7 @@
 // swap chain of VulkanBase. Holds the storage of the one dynamic dispatcher.
 #include "gpu/c_VulkanBase.h"
 
+#include "core/Report.h"
 #include "core/LogManager.h"
 #include "gpu/VulkanExtensionsAndFeatures.h"
 
@@ -30,14 +31,6 @@ constexpr const char* kInstanceLine = "--- VulkanBase::CreateInstance    ";
 constexpr const char* kDeviceLine = "--- VulkanBase::CreateDevice      ";
 constexpr const char* kSurfaceLine = "--- VulkanBase::CreatePresentationSurface     ";
 
-// What the user needs at start: the GPU chosen, a command-line choice taken
-// or refused, and what the device cannot do.
-void PrintLine(const std::string& line)
-{
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 std::string Hex(uint64_t value)
 {
@@ -128,8 +121,14 @@ VKAPI_ATTR VkBool32 VKAPI_CALL DebugReportCallback(VkDebugUtilsMessageSeverityFl
                 out += "\t\t\tobjectName   = <" + std::string(object.pObjectName) + ">\n";
         }
     }
-    std::fputs(out.c_str(), stdout);
-    std::fflush(stdout);
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    if (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT)
+        Report::Error(out);
+    else if (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT)
+        Report::Warning(out);
+    else
+        Report::Debug(out);
     // VK_FALSE: a message must never make the Vulkan call that raised it fail.
     return VK_FALSE;
 }
@@ -169,7 +168,6 @@ bool VulkanBase::InitVulkan(WindowParameters window)
 {
     DebugTrace("------------------ INITIALIZING VULKAN USING HEADER PATCH VERSION: " + std::to_string(VK_HEADER_VERSION) +
                " ------------------");
-    std::fflush(stdout);
     Window = window;
     // What the step under way makes, so a failure names it.
     const char* making = "load the Vulkan loader";
@@ -192,7 +190,7 @@ bool VulkanBase::InitVulkan(WindowParameters window)
         // The line names the step that failed and what was thrown, rather than
         // one fixed text for every failure: a missing loader, a refused instance
         // and a lost device need different remedies from the user.
-        PrintLine(std::string("Caught Exception: Failed to ") + making + ": " + e.what());
+        Report::Error(std::string("Caught Exception: Failed to ") + making + ": " + e.what());
         return false;
     }
     return true;
@@ -215,7 +213,7 @@ bool VulkanBase::CheckVulkanLibrary()
         throw std::runtime_error("The Vulkan loader has no vkGetInstanceProcAddr");
     vk::defaultDispatchLoaderDynamic.init(InstanceProcAddr);
     if (glfwVulkanSupported() != GLFW_TRUE) {
-        PrintLine("Could not load Vulkan library!");
+        Report::Error("Could not load Vulkan library!");
         return false;
     }
     return true;
@@ -239,7 +237,7 @@ bool VulkanBase::CheckExtensionAvailability(const char* name, const std::vector<
 bool VulkanBase::CreateInstance()
 {
     if (InstanceProcAddr == nullptr || InstanceProcAddr(VK_NULL_HANDLE, "vkEnumerateInstanceVersion") == nullptr) {
-        PrintLine("Vulkan implementation is version 1.0.  Version 1.1 or higher is required.");
+        Report::Error("Vulkan implementation is version 1.0.  Version 1.1 or higher is required.");
         return false;
     }
     std::vector<VkExtensionProperties> available;
@@ -249,7 +247,7 @@ bool VulkanBase::CreateInstance()
     std::vector<const char*> extensions = GetRequiredInstanceExtensions();
     for (const char* name : extensions) {
         if (!CheckExtensionAvailability(name, available)) {
-            PrintLine(std::string("Could not find instance extension named \"") + name + "\"!");
+            Report::Error(std::string("Could not find instance extension named \"") + name + "\"!");
             return false;
         }
     }
@@ -315,7 +313,7 @@ bool VulkanBase::CreateDevice()
     vk::Instance instance(Params.Instance);
     const std::vector<vk::PhysicalDevice> gpus = instance.enumeratePhysicalDevices();
     if (gpus.empty()) {
-        PrintLine("No Vulkan Physical Devices available.");
+        Report::Error("No Vulkan Physical Devices available.");
         return false;
     }
     std::vector<std::unique_ptr<ExtFeat::PhysicalDeviceInfo>> infos;
@@ -340,11 +338,11 @@ bool VulkanBase::CreateDevice()
     GpuHubFields& hub = GpuHub();
     if (hub.GPUOverride >= 0) {
         if (static_cast<uint64_t>(hub.GPUOverride) < gpus.size()) {
-            PrintLine(std::string(kDeviceLine) + "Overriding selected GPU: " + std::to_string(ranked) +
+            Report::Info(std::string(kDeviceLine) + "Overriding selected GPU: " + std::to_string(ranked) +
                       " with user-specified GPU: " + std::to_string(hub.GPUOverride));
             chosen = static_cast<uint32_t>(hub.GPUOverride);
         } else {
-            PrintLine(std::string(kDeviceLine) + "Invalid GPU selection: " + std::to_string(hub.GPUOverride) +
+            Report::Warning(std::string(kDeviceLine) + "Invalid GPU selection: " + std::to_string(hub.GPUOverride) +
                       ". Needs to be 0 through " + std::to_string(gpus.size() - 1) + ". Using GPU " + std::to_string(ranked));
         }
     }
@@ -353,13 +351,13 @@ bool VulkanBase::CreateDevice()
     const auto& props = info.Properties.get<vk::PhysicalDeviceProperties2>().properties;
     const std::string name = props.deviceName.data();
     auto refuse = [&](const std::string& why, const std::vector<std::string>& details) {
-        PrintLine(std::string(kDeviceLine) + "Selected Physical Device (" + name + ") " + why);
+        Report::Error("Selected Physical Device (" + name + ") " + why);
         if (!details.empty()) {
-            PrintLine(std::string(kDeviceLine) + "Missing functionality includes:");
+            Report::Error("Missing functionality includes:");
             for (const std::string& message : details)
-                PrintLine(std::string(kDeviceLine) + "-- " + message);
+                Report::Error("-- " + message);
         }
-        PrintLine("Could not select a Vulkan Physical Device capable of running the application.");
+        Report::Error("Could not select a Vulkan Physical Device capable of running the application.");
         return false;
     };
     if (!info.Tiers.Core)
@@ -367,7 +365,7 @@ bool VulkanBase::CreateDevice()
 
     hub.GPUName = name;
     hub.GPUMemoryGB = static_cast<double>(info.DeviceLocalMemory) / static_cast<double>(1ull << 30);
-    PrintLine(std::string(kDeviceLine) + "Selected GPU: " + std::to_string(chosen) + " - " + hub.GPUName);
+    DebugTrace(std::string(kDeviceLine) + "Selected GPU: " + std::to_string(chosen) + " - " + hub.GPUName);
 
     Params.PhysicalDevice = gpus[chosen];
     Params.DeviceVersion = props.apiVersion;
@@ -430,7 +428,7 @@ bool VulkanBase::CreateDevice()
     RayQueryAvail = info.Tiers.RayQuery;
     if (hub.NoGPUCompute) {
         Params.GPUCompute = false;
-        PrintLine(std::string(kDeviceLine) + "Disabling GPUCOM via command line argument");
+        Report::Info(std::string(kDeviceLine) + "Disabling GPUCOM via command line argument");
     }
     if (Params.DriverID == VK_DRIVER_ID_NVIDIA_PROPRIETARY) {
         const auto& sm = info.Properties.get<vk::PhysicalDeviceShaderSMBuiltinsPropertiesNV>();
@@ -479,12 +477,27 @@ bool VulkanBase::CreateDevice()
     if (Params.DriverID == VK_DRIVER_ID_NVIDIA_PROPRIETARY)
         DebugTrace(std::string(kDeviceLine) + "NVIDIA SM Builtins: SM Count: " + std::to_string(Params.SMCount) +
                   ", Warps per SM: " + std::to_string(Params.WarpsPerSM));
+    // One line for the user: the device and what it cannot do; which
+    // extensions and features it lacks are details for the developer.
     const GpuTiers& t = info.Tiers;
-    if ((!t.Raytracing || !t.RayQuery || !t.GPUCOM) && !t.MissingSupport.empty()) {
-        PrintLine(std::string(kDeviceLine) + "Some Tarvo functionality is disabled due to the following missing device support:");
-        for (const std::string& message : t.MissingSupport)
-            PrintLine(std::string(kDeviceLine) + "-- " + message);
-    }
+    std::vector<std::string> off;
+    if (!t.Raytracing)
+        off.push_back("ray tracing");
+    if (!t.RayQuery)
+        off.push_back("ray query");
+    if (!Params.GPUCompute)
+        off.push_back(hub.NoGPUCompute && t.GPUCOM ? "GPU compute (-nogpucom)" : "GPU compute");
+    if (!t.DescriptorIndexing)
+        off.push_back("descriptor indexing");
+    std::string line = "Selected GPU: " + std::to_string(chosen) + " - " + hub.GPUName;
+    for (size_t i = 0; i < off.size(); ++i)
+        line += (i == 0 ? "; not available on it: " : ", ") + off[i];
+    if (off.empty())
+        Report::Info(line);
+    else
+        Report::Warning(line);
+    for (const std::string& message : t.MissingSupport)
+        Report::Debug(std::string(kDeviceLine) + "Missing device support: " + message);
     return true;
 }
 
@@ -509,7 +522,7 @@ bool VulkanBase::CreatePresentationSurface()
     VkSurfaceKHR surface = VK_NULL_HANDLE;
     if (Window.Window == nullptr ||
         glfwCreateWindowSurface(Params.Instance, Window.Window, nullptr, &surface) != VK_SUCCESS) {
-        PrintLine("Window surface creation failed");
+        Report::Error("Window surface creation failed");
         return false;
     }
     if (Params.PresentationSurface != VK_NULL_HANDLE)
@@ -611,12 +624,12 @@ bool VulkanBase::CheckBlitSupport()
     vk::PhysicalDevice gpu(Params.PhysicalDevice);
     const vk::FormatProperties swapProps = gpu.getFormatProperties(static_cast<vk::Format>(Params.SwapChain.Format));
     if (!(swapProps.optimalTilingFeatures & vk::FormatFeatureFlagBits::eBlitSrc)) {
-        PrintLine("Blit not supported for swap chain images");
+        Report::Debug("Blit not supported for swap chain images");
         return false;
     }
     const vk::FormatProperties linearProps = gpu.getFormatProperties(vk::Format::eR8G8B8A8Unorm);
     if (!(linearProps.linearTilingFeatures & vk::FormatFeatureFlagBits::eBlitDst)) {
-        PrintLine("Blit not supported linear images");
+        Report::Debug("Blit not supported linear images");
         return false;
     }
     return true;

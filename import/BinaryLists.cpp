@@ -1,5 +1,7 @@
 // The binary list files: one writer and one reader per format.
 #include "import/BinaryLists.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "core/FileEngine.h"
 #include "core/LogManager.h"
@@ -25,7 +27,7 @@ struct Writer {
     bool Open(const std::string& path, uint64_t bytes, bool limited)
     {
         if ((limited && bytes >= kLimit32) || !file.NewFile(path, bytes)) {
-            std::printf("Failed to create new file: %s\n", path.c_str());
+            Report::Error(PrintfText("Failed to create new file: %s", path.c_str()));
             return false;
         }
         data = reinterpret_cast<unsigned char*>(file.GetData());
@@ -46,7 +48,7 @@ struct Writer {
     void Finish(const std::string& path)
     {
         if (!file.FlushView())
-            std::printf("Failed to write file: %s\n", path.c_str());
+            Report::Error(PrintfText("Failed to write file: %s", path.c_str()));
         file.ClearAll();
     }
 };
@@ -60,7 +62,7 @@ struct Reader {
     bool Open(const std::string& path)
     {
         if (!file.OpenFile(path, "r", AppCore::FileContent::Binary)) {
-            std::printf("Failed to open file: %s\n", path.c_str());
+            Report::Error(PrintfText("Failed to open file: %s", path.c_str()));
             return false;
         }
         data = reinterpret_cast<const unsigned char*>(file.GetData());

@@ -1,5 +1,7 @@
 // The guided import's links to the server pages and their stand-ins.
 #include "import/GuidedImportSeams.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <cstdio>
 #include <vector>
@@ -34,7 +36,7 @@ void OpenConnectPage(const std::string& continuation)
         Links().connect(continuation);
         return;
     }
-    std::printf("Guided import: no connect page to sign in with (%s)\n", continuation.c_str());
+    Report::Warning(PrintfText("Guided import: no connect page to sign in with (%s)", continuation.c_str()));
 }
 
 void OpenUploadPage(Blocks::DataSConfig* config, const std::string& folder, const AppCore::AppMessage& continuation)
@@ -43,7 +45,7 @@ void OpenUploadPage(Blocks::DataSConfig* config, const std::string& folder, cons
         Links().upload(config, folder, continuation);
         return;
     }
-    std::printf("Guided import: no upload page; the upload is cancelled\n");
+    Report::Warning("Guided import: no upload page; the upload is cancelled");
     AppCore::AppMessage reply = continuation;
     if (reply.Args.empty())
         reply.Args.resize(1);
@@ -56,7 +58,7 @@ std::string RequestLiveData(const std::string& alias, const std::string& databas
 {
     if (Links().live)
         return Links().live(alias, database, table);
-    std::printf("Guided import: no live data sheet for %s/%s/%s\n", alias.c_str(), database.c_str(), table.c_str());
+    Report::Warning(PrintfText("Guided import: no live data sheet for %s/%s/%s", alias.c_str(), database.c_str(), table.c_str()));
     return {};
 }
 

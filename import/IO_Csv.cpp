@@ -1,6 +1,8 @@
 // The delimited text reader: format detection, the load plan, the preview and
 // the full load of the row-start table.
 #include "import/IO_Csv.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "core/FileEngine.h"
 #include "core/LogManager.h"
@@ -125,7 +127,7 @@ bool IO_Csv::Load1_Preview(std::string path)
         const bool mapped = Blocks::ImportUsesMemoryMap();
         m_file.SetEngine(mapped);
         if (mapped ? !m_view.Open(path) : !m_file.OpenFile(path, "r")) {
-            std::printf("IO_Csv - Failed to open csv: %s\n", path.c_str());
+            Report::Error(PrintfText("IO_Csv - Failed to open csv: %s", path.c_str()));
             std::error_code error;
             const bool empty = std::filesystem::is_regular_file(path, error) &&
                                std::filesystem::file_size(path, error) == 0 && !error;
@@ -133,7 +135,7 @@ bool IO_Csv::Load1_Preview(std::string path)
             return false;
         }
         if (const char* encoding = WideEncodingOf(path)) {
-            std::printf("IO_Csv - Not UTF-8 text (%s): %s\n", encoding, path.c_str());
+            Report::Warning(PrintfText("IO_Csv - Not UTF-8 text (%s): %s", encoding, path.c_str()));
             m_message = std::string("The file is ") + encoding +
                         " text, which cannot be imported: save it as UTF-8 and import it again: " + path;
             m_file.ClearAll();
@@ -148,13 +150,13 @@ bool IO_Csv::Load1_Preview(std::string path)
         // The size is checked before the first byte is read: an empty buffer
         // has no first byte.
         if (!m_content || (m_inSize > 0 && m_content[0] == 0)) {
-            std::printf("Cannot run IO_Csv because there is no input content.\n");
+            Report::Error("Cannot run IO_Csv because there is no input content.");
             m_message = "There is no text to import.";
             return false;
         }
     }
     if (m_inSize == 0) {
-        std::printf("Cannot run IO_Csv because input content has zero size.\n");
+        Report::Error("Cannot run IO_Csv because input content has zero size.");
         m_message = path.empty() ? "There is no text to import." : "The file is empty: " + path;
         return false;
     }
@@ -428,7 +430,7 @@ void IO_Csv::FinishQuoteCheck()
     const uint64_t from = m_lineStarts.back();
     m_message = "The last quoted field never closes: the text from byte " + std::to_string(from) +
                 " to the end is read as one row.";
-    std::printf("IO_Csv - %s\n", m_message.c_str());
+    Report::Warning(PrintfText("IO_Csv - %s", m_message.c_str()));
 }
 
 void IO_Csv::Load2_Full() { RunThreads(); }
@@ -483,7 +485,7 @@ void IO_Csv::RunThreads()
     if (!std::all_of(fits.begin(), fits.end(), [](char f) { return f != 0; })) {
         // The content changed between the passes (a file rewritten while it
         // is mapped): one pass over all of it gives the rows it holds now.
-        std::printf("IO_Csv - The content changed while it was indexed; indexing it again in one pass\n");
+        Report::Warning("IO_Csv - The content changed while it was indexed; indexing it again in one pass");
         m_lineStarts.clear();
         ScanWhole(m_inSize);
         m_fullyLoaded = true;

@@ -1,6 +1,8 @@
 // The CSV export: header, row mapping, parallel formatting and the copy of
 // the parts into a temporary file that replaces the target once complete.
 #include "import/IO_Export.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "core/FileEngine.h"
 #include "core/LogManager.h"
@@ -65,7 +67,7 @@ bool IO_Export::ExportFrad(IO_Frad& frad, std::string path, std::vector<int> col
     for (int c : m_cols) {
         if (c < 0 || static_cast<uint64_t>(c) >= frad.NbCols || static_cast<size_t>(c) >= frad.ColTypes.size()) {
             LastError = "Export failed: column " + std::to_string(c) + " is not a column of the dataframe";
-            std::printf("%s\n", LastError.c_str());
+            Report::Warning(LastError);
             return false;
         }
     }
@@ -132,12 +134,12 @@ bool IO_Export::ExportFrad(IO_Frad& frad, std::string path, std::vector<int> col
         // Nothing to write (no columns): an empty file.
         std::FILE* empty = std::fopen(partial.c_str(), "wb");
         if (!empty || std::fclose(empty) != 0) {
-            std::printf("Failed to create new file: %s\n", path.c_str());
+            Report::Error(PrintfText("Failed to create new file: %s", path.c_str()));
             return fail("Export failed: cannot create " + path);
         }
     } else {
         if (!file.NewFile(partial, total)) {
-            std::printf("Failed to create new file: %s\n", path.c_str());
+            Report::Error(PrintfText("Failed to create new file: %s", path.c_str()));
             return fail("Export failed: cannot create " + path);
         }
         char* view = file.GetData();

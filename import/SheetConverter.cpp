@@ -1,6 +1,8 @@
 // The sheet converter's state, its driver (refusals, single and multi-section
 // runs, the finish step) and the files and configuration it produces.
 #include "import/SheetConverter.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "app/user_AppDataIO.h"
 #include "core/LogManager.h"
@@ -340,7 +342,7 @@ bool SheetConverter::CreateDataframeFiles()
     DebugTrace("   NbRows: " + std::to_string(m_nbRowsIn) + ", # skip rows: " + std::to_string(m_nbSkipRows) +
                ", Frad File Size: " + std::to_string(m_nbRows * m_rowSize));
     const auto failed = [this](const char* extension, const std::string& reason) {
-        std::printf("SheetConverter - Failed to create new file: %s\n", FilePath(extension).c_str());
+        Report::Error(PrintfText("SheetConverter - Failed to create new file: %s", FilePath(extension).c_str()));
         LastError = "Failed to create " + FilePath(extension) + (reason.empty() ? "" : ": " + reason);
         return false;
     };
@@ -364,7 +366,7 @@ bool SheetConverter::CreateMintFile(uint64_t size, int outputFlag)
     const std::string name = outputFlag ? m_dfName + "_OUT" + extension : m_dfName + extension;
     const std::string path = (m_outFolder / name).string();
     if (!m_mintFile.Create(path + ".partial", size == 0 ? 1 : size)) {
-        std::printf("SheetConverter - Failed to create new file: %s\n", path.c_str());
+        Report::Error(PrintfText("SheetConverter - Failed to create new file: %s", path.c_str()));
         Fail("Failed to create " + path + ": " + m_mintFile.Error());
         return false;
     }

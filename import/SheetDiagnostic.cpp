@@ -1,5 +1,7 @@
 // The diagnostic's runs and updates, the error-row check and completion.
 #include "import/SheetDiagnostic.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "core/LogManager.h"
 #include "core/StringLib.h"
@@ -77,23 +79,23 @@ int SheetDiagnostic::RunDiagnostic(SheetImportData& importData, uint64_t* lineSt
         const bool mapped = ImportUsesMemoryMap();
         InFile.SetEngine(mapped);
         if (mapped ? !InView.Open(importData.FilePath) : !InFile.OpenFile(importData.FilePath, "r")) {
-            std::printf("SheetDiagnostic - Failed to open csv: %s\n", importData.FilePath.c_str());
+            Report::Error(PrintfText("SheetDiagnostic - Failed to open csv: %s", importData.FilePath.c_str()));
             return 0;
         }
         Data = mapped ? InView.Data() : reinterpret_cast<const unsigned char*>(InFile.GetData());
         DataSize = mapped ? InView.Size() : InFile.GetFileSize();
     } else if (!Data || (DataSize > 0 && Data[0] == 0)) {
-        std::printf("Cannot run SheetDiagnostic::RunDiagnostic because there is no input content.\n");
+        Report::Error("Cannot run SheetDiagnostic::RunDiagnostic because there is no input content.");
         return 0;
     }
     if (DataSize == 0) {
-        std::printf("Cannot run SheetDiagnostic::RunDiagnostic because input content has zero size.\n");
+        Report::Error("Cannot run SheetDiagnostic::RunDiagnostic because input content has zero size.");
         return 0;
     }
     // A run reads one row-start entry per row; without them there is
     // nothing to walk.
     if (!LineStarts && NbRows > 0) {
-        std::printf("Cannot run SheetDiagnostic::RunDiagnostic because there is no row-start table.\n");
+        Report::Error("Cannot run SheetDiagnostic::RunDiagnostic because there is no row-start table.");
         return 0;
     }
     if (DataSize <= SmallContent || !TPOOL || TPOOL->GetNbThreadsFree() <= 1) {

@@ -2,11 +2,12 @@
 // diagnostic, conversion and upload steps with their completions, its
 // messages and the frame skeleton.
 #include "import/TUI_ImportSheet.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
@@ -44,8 +45,13 @@ std::string ImportElapsed(std::chrono::system_clock::time_point since)
 
 ImportSheet::ImportSheet(PipelineManager* pipeline)
     : TUI_PaneBase(pipeline), SheetStateBase(pipeline, 3),
-      m_headerEditor(UILib::UITextMap::ModeEdit, "", UILib::UITextFormat{}, ImRect(0, 0, 0, 0))
+      m_headerEditor(UILib::UITextMap::ModeEdit, "", UILib::UITextFormat{}, ImRect(0, 0, 0, 0)),
+      m_headerTextMap(UILib::UITextMap::ModeReadOnly, "", UILib::UITextFormat{}, ImRect(0, 0, 0, 0))
 {
+    // The names are only shown: no click selects in them or takes the keyboard.
+    m_headerTextMap.mouseLocked = true;
+    m_headerTextMap.noScroll = true;
+    m_headerTextMap.autoFocus = false;
     paneKind = 3;
     RowHeight *= ZoomScale;
     m_stageDone.assign(m_stageNames.size(), false);
@@ -155,8 +161,7 @@ void ImportSheet::OpenGuidedImport(std::string path, ImportType type)
             notice();
         else if (TPOOL)
             TPOOL->PushMainJob(notice);
-        std::printf("%s: %s\n", kSignInNeeded, path.c_str());
-        std::fflush(stdout);
+        Report::Warning(PrintfText("%s: %s", kSignInNeeded, path.c_str()));
         GuidedImportSeams::OpenConnectPage(MakeContinuation(path, type));
         return;
     }
@@ -165,8 +170,7 @@ void ImportSheet::OpenGuidedImport(std::string path, ImportType type)
     PaneTreeManager& panes = PMPTR->layoutManager.GetPaneTrees();
     if (ADIO->ModalLayout != 2) {
         if (panes.GetTUI(kGuidedImportName)) {
-            std::cout << "Assert: PaneTreeManager map already has object with name " << kGuidedImportName
-                      << std::endl;
+            Report::Error(std::string("Assert: PaneTreeManager map already has object with name ") + kGuidedImportName);
         } else {
             auto pane = std::make_unique<ImportSheet>(PMPTR);
             pane->name = kGuidedImportName;
@@ -281,7 +285,7 @@ void ImportSheet::OpenCsv()
         } catch (const std::exception& failure) {
             // A folder that cannot be walked whole is a failed load, not the end of the program.
             m_failure = failure.what();
-            std::printf("Guided import: folder listing failed: %s\n", failure.what());
+            Report::Error(PrintfText("Guided import: folder listing failed: %s", failure.what()));
         }
     } else {
         loaded = m_csv.Load1_Preview(source);
@@ -333,7 +337,7 @@ void ImportSheet::CsvLoadFailed(const std::string& reason)
     SetPoller("IS_OpenCsv", false);
     Blocks::ImportStatus("Load Failed", kImportFailure, 0);
     if (!reason.empty())
-        std::printf("Guided import: load failed: %s\n", reason.c_str());
+        Report::Error(PrintfText("Guided import: load failed: %s", reason.c_str()));
 }
 
 void ImportSheet::CsvLoaded()

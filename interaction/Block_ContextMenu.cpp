@@ -54,7 +54,7 @@ void ProcessAddPlusOptions(const std::string& item)
     if (item == "New Dashboard") {
         sheets->GenDashboard("", "", "");
     } else if (item == "New Spreadsheet") {
-        AppCore::ADIO->ButtonBarMode = 3;
+        AppCore::ADIO->ButtonBarMode = AppCore::AppDataIO::ButtonBarSpreadsheet;
         const std::string name =
             sheets->NewSheet(SheetManager::WorkSheet, AppCore::ADIO->SavedSettings.SelectedSheet, {}, "", -1);
         sheets->SelectTabName(name, -1);

@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "app/TUI_PaneBase.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 #include "app/user_AppDataIO.h"
 #include "interaction/Block_Modal_Popups.h"
 #include "interaction/DataPopUpSeams.h"
@@ -46,8 +48,7 @@ const char* NewChartType(NewChartKind kind)
 
 void StandInDataPopUpLinks::OpenChartPage(NewChartKind kind, const std::string& sheetName, bool)
 {
-    std::printf("New chart: the %s editor page is not built; no page opens\n", NewChartType(kind));
-    std::fflush(stdout);
+    Report::Warning(PrintfText("New chart: the %s editor page is not built; no page opens", NewChartType(kind)));
     SheetManager* sheets = SMGR();
     if (!sheets || !sheetName.empty())
         return;
@@ -57,7 +58,7 @@ void StandInDataPopUpLinks::OpenChartPage(NewChartKind kind, const std::string& 
     if (made.empty())
         return;
     if (AppCore::ADIO)
-        AppCore::ADIO->ButtonBarMode = 2;
+        AppCore::ADIO->ButtonBarMode = AppCore::AppDataIO::ButtonBarChart;
     if (!sheets->busy) {
         sheets->requestedTabName = made;
         sheets->Dispatch();
@@ -66,14 +67,12 @@ void StandInDataPopUpLinks::OpenChartPage(NewChartKind kind, const std::string& 
 
 void StandInDataPopUpLinks::OpenConnectServerPage(const std::string&, int)
 {
-    std::printf("Get data: the server connection page is not built; no page opens\n");
-    std::fflush(stdout);
+    Report::Warning("Get data: the server connection page is not built; no page opens");
 }
 
 void StandInDataPopUpLinks::DeleteColumns(AppCore::TUI_PaneBase*, std::vector<long> storedColumns)
 {
-    std::printf("Delete columns: no data sheet pane is installed; %zu columns kept\n", storedColumns.size());
-    std::fflush(stdout);
+    Report::Warning(PrintfText("Delete columns: no data sheet pane is installed; %zu columns kept", storedColumns.size()));
     // Nothing runs that would end the busy spinner.
     if (FocusManager* focus = FM())
         focus->RevertToPane(35);

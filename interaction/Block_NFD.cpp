@@ -1,6 +1,8 @@
 // The file dialogs on GTK 3's file chooser, with the start-folder and
 // extension rules the callers rely on, and the scripted answer for tests.
 #include "interaction/Block_NFD.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -69,8 +71,7 @@ int RunChooser(const FileDialogRequest& request, std::string& out)
 {
     KeepChooserSettingsInMemoryWithoutABus();
     if (!gtk_init_check(nullptr, nullptr)) {
-        std::printf("NFD Error: %s\n", "GTK could not be initialised (no display)");
-        std::fflush(stdout);
+        Report::Error(PrintfText("NFD Error: %s", "GTK could not be initialised (no display)"));
         return 0;
     }
     const char* title = "Open File";

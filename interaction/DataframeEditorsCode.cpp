@@ -1,6 +1,8 @@
 // A data sheet's code outside of typing: loading, replacing and inserting
 // code with undo, reading the code of any sheet, and following a sheet rename.
 #include "interaction/DataframeEditors.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,7 +28,7 @@ std::string ReadSheetTextFile(const std::filesystem::path& path, bool report)
     AppCore::FileEngine file(AppCore::ADIO ? AppCore::ADIO->UseMemoryMap : true);
     if (!file.OpenFile(path.string(), "r")) {
         if (report)
-            std::printf("Failed to open file: %s\n", path.string().c_str());
+            Report::Error(PrintfText("Failed to open file: %s", path.string().c_str()));
         return {};
     }
     std::string text;

@@ -2,6 +2,7 @@
 // writes it as tab-separated text (at most the hub's copy row limit), puts it
 // on the clipboard and leaves the copy record for a later paste.
 #include "interaction/SheetStateBase.h"
+#include "core/Report.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,7 +19,7 @@ namespace AppCore {
 namespace {
 
 // A copy the selection's shape refuses says so on the console.
-void SheetCopyLine(const char* line) { std::printf("%s\n", line); }
+void SheetCopyLine(const char* line) { Report::Warning(line); }
 
 long SheetCopyRowLimit() { return ADIO ? long(ADIO->CopyLimits[0]) : 10000; }
 

@@ -1,6 +1,8 @@
 // The media ingester: codes every media cell on the calling thread, then
 // packs the thumbnails onto sprite sheets, in pool jobs when there are many.
 #include "media/MediaIngester.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "core/LogManager.h"
 #include "core/StringLib.h"
@@ -315,8 +317,7 @@ void MediaIngester::GetImageData(const std::string& text, unsigned long row, uns
     std::string path;
     const bool within = ResolveCellPath(text, path);
     if (!within || !MediaPathExists(path)) {
-        std::printf("    skip image ingest for r: %i, c: %i -- %s path does not exist\n", static_cast<int>(row),
-                    static_cast<int>(column), path.c_str());
+        Report::Warning(PrintfText("    skip image ingest for r: %i, c: %i -- %s path does not exist", static_cast<int>(row), static_cast<int>(column), path.c_str()));
         m_skips.Add(row, column, text, within ? MediaSkipReason::NotFound : MediaSkipReason::OutsideFolder);
         return;
     }
@@ -360,8 +361,7 @@ void MediaIngester::Get3DObjectData(const std::string& text, unsigned long row, 
     std::string resolved;
     const bool within = ResolveCellPath(model, resolved);
     if (!within || !MediaPathExists(resolved)) {
-        std::printf("    skip gltf ingest for r: %i, c: %i -- %s path does not exist\n", static_cast<int>(row),
-                    static_cast<int>(column), model.c_str());
+        Report::Warning(PrintfText("    skip gltf ingest for r: %i, c: %i -- %s path does not exist", static_cast<int>(row), static_cast<int>(column), model.c_str()));
         m_skips.Add(row, column, model, within ? MediaSkipReason::NotFound : MediaSkipReason::OutsideFolder);
         return;
     }
@@ -574,8 +574,7 @@ void MediaIngester::ProcessSpriteList(unsigned long first, unsigned long last)
                                                      : OutcomeOf(MediaSkipReason::TooThin);
                 }
             } else {
-                std::printf("    failed to write sprite sheet %s; its thumbnails are left out\n",
-                            path.string().c_str());
+                Report::Error(PrintfText("    failed to write sprite sheet %s; its thumbnails are left out", path.string().c_str()));
                 for (unsigned long index : drawn)
                     if (index < m_spriteOutcome.size())
                         m_spriteOutcome[index] = OutcomeOf(MediaSkipReason::SheetNotWritten);

@@ -1,5 +1,7 @@
 // Packing image files onto sprite sheets and writing the ".img" dictionary.
 #include "media/ThumbnailPacker.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "core/ch_FileSystem.h"
 #include "core/ch_Tools.h"
@@ -176,7 +178,7 @@ bool ThumbnailPacker::WritePackedSheet(const SheetData& sheet, const std::vector
         // Said aloud although the dictionary is still written and packing goes
         // on: a sheet that silently failed would show as missing thumbnails with
         // nothing to say why (a full disk, a read-only folder).
-        std::printf("ThumbnailPacker - Failed to write sprite sheet: %s\n", path.c_str());
+        Report::Error(PrintfText("ThumbnailPacker - Failed to write sprite sheet: %s", path.c_str()));
         return false;
     }
     return true;
@@ -239,7 +241,7 @@ std::vector<std::string> ThumbnailPacker::ListImageFiles(const std::string& fold
                 files.push_back((fs::path(folderPath) / entry.path().filename()).string());
         }
     } catch (const fs::filesystem_error& error) {
-        std::printf("FileSystem Error: %s\n", error.what());
+        Report::Error(PrintfText("FileSystem Error: %s", error.what()));
         files.clear();
     }
     return files;

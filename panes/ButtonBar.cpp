@@ -96,7 +96,7 @@ void TButtonBar::DrawTabLabel()
         colour = 0x6D6D6D;
     } else if (ADIO->ModalLayout == 0) {
         switch (ADIO->ButtonBarMode) {
-        case 1:
+        case AppDataIO::ButtonBarData:
             if (type != "Dataframe") {
                 nothing("NO DATA");
             } else {
@@ -106,7 +106,7 @@ void TButtonBar::DrawTabLabel()
                 TabKind = "PREVIEW";
             }
             break;
-        case 2:
+        case AppDataIO::ButtonBarChart:
             if (type != "Chart") {
                 nothing("NO CHART");
             } else if (const Blocks::ChartSConfig* config = sheets->GetHSheetP(sheet)) {
@@ -121,14 +121,14 @@ void TButtonBar::DrawTabLabel()
                 Label = "CHART";
             }
             break;
-        case 3:
+        case AppDataIO::ButtonBarSpreadsheet:
             if (type != "Sheet") {
                 nothing("NO SPREADSHEET");
             } else {
                 Label = TabKind = "SPREADSHEET";
             }
             break;
-        case 4: {
+        case AppDataIO::ButtonBarDashboard: {
             const Blocks::ChartSConfig* config = type == "Chart" ? sheets->GetHSheetP(sheet) : nullptr;
             if (config && config->Type == "Dashboard") {
                 Label = "DASHBOARD";
@@ -184,9 +184,16 @@ void TButtonBar::PlaceRowButton(float left, int row, float x, float width, const
         Chrome().setToolTip("IButton" + word, tip, ImVec2(box.Min.x - 1, box.Max.y + 4), box);
 }
 
+// In a narrow window (or a large zoom) the buttons of a tab do not all fit
+// between the label and the right end: a button that would run into the
+// buttons of the other end is left out, and so is every one after it on its
+// side, rather than drawn over them where neither can be read or pressed.
+bool TButtonBar::FitsBetweenTheEnds(float left, float width) const { return left >= LeftX && left + width <= RightX; }
+
 float TButtonBar::AddIButton(int row, float x, float width, const std::string& word, const std::string& tip)
 {
-    PlaceRowButton(LeftX, row, x, width, word, tip);
+    if (FitsBetweenTheEnds(LeftX, width * 0.5f))
+        PlaceRowButton(LeftX, row, x, width, word, tip);
     LeftX += width * 0.5f + Gap;
     return LeftX;
 }
@@ -194,7 +201,8 @@ float TButtonBar::AddIButton(int row, float x, float width, const std::string& w
 float TButtonBar::AddRIButton(int row, float x, float width, const std::string& word, const std::string& tip)
 {
     RightX -= width * 0.5f;
-    PlaceRowButton(RightX, row, x, width, word, tip);
+    if (RightX >= LeftX)
+        PlaceRowButton(RightX, row, x, width, word, tip);
     RightX -= Gap;
     return RightX;
 }
@@ -204,6 +212,10 @@ float TButtonBar::AddIButton(std::vector<float> sprite, std::vector<float> hover
 {
     if (sprite.size() < 4)
         return 0;
+    if (!FitsBetweenTheEnds(LeftX, sprite[2] * 0.5f)) {
+        LeftX += sprite[2] * 0.5f + Gap;
+        return LeftX;
+    }
     const ImRect box = UILib::GetGlobalBB(LeftX, 2.84f, sprite[2] * 0.5f, sprite[3] * 0.5f);
     LastRect = box;
     const glm::vec2 at = UILib::VecToGlobal({LeftX, 3});
@@ -245,14 +257,16 @@ void TButtonBar::DrawTabButtons()
     const std::string tab = ButtonBarSelectedName();
     Blocks::SheetManager* sheets = Blocks::SMGR();
     const int slot = ButtonBarSelectedSlot();
-    const bool signedIn = ServerConnect::m_status.load() == 3;
+    const bool signedIn = ServerConnect::m_status.load() == ServerConnect::kStatusSignedIn;
 
     if (ADIO->ModalLayout == 1 && Label == "TABLE EDITOR") {
         const int rights = Chrome().tableRights ? Chrome().tableRights() : 0;
         const struct {
             int bit;
             float x, width;
-        } icons[] = {{0x02, 10, 146}, {0x04, 163, 170}, {0x08, 339, 185}};
+        } icons[] = {{ServerUser::kAccessAddRows, 10, 146},
+                     {ServerUser::kAccessEditRows, 163, 170},
+                     {ServerUser::kAccessDropRows, 339, 185}};
         for (const auto& icon : icons) {
             if (!(rights & icon.bit))
                 continue;
@@ -260,14 +274,14 @@ void TButtonBar::DrawTabButtons()
                             {icon.x, SpriteRowY[11] + 6, icon.width, 60}, ButtonBarAtlas(), 0.5f);
             LeftX += icon.width * 0.5f + Gap;
         }
-        if (rights & 0x02)
+        if (rights & ServerUser::kAccessAddRows)
             AddIButton(11, 533, 215, "DA Add Row", "");
-        if (rights & 0x08)
+        if (rights & ServerUser::kAccessDropRows)
             AddIButton(11, 749, 246, "DA Drop Row", "");
     }
 
     switch (ADIO->ButtonBarMode) {
-    case 0:
+    case AppDataIO::ButtonBarFile:
         if (ADIO->ModalLayout == 1)
             break;
         LeftX = 10;
@@ -278,7 +292,7 @@ void TButtonBar::DrawTabButtons()
         AddRIButton(5, 852.768f, 297.227f, "Save Project", "Save a Project Folder");
         AddRIButton(5, 569.908f, 275.249f, "Open Project", "Load a Project Folder");
         break;
-    case 1: {
+    case AppDataIO::ButtonBarData: {
         if (ADIO->ModalLayout == 1)
             break;
         const bool preview = Label == "PREVIEW";
@@ -308,7 +322,7 @@ void TButtonBar::DrawTabButtons()
         AddRIButton(11, 986.624f, 264.119f, "Global Graph", "View the current\nglobal graph");
         break;
     }
-    case 2:
+    case AppDataIO::ButtonBarChart:
         if (TabKind == "CHART") {
             AddIButton(8, 258.371f, 242.485f, "New Chart", "Create a new chart");
             AddIButton(0, 7.634f, 220.969f, "Edit Data", "Edit the current chart's data");
@@ -334,7 +348,7 @@ void TButtonBar::DrawTabButtons()
                      "Select a chart tab from the bottom left to edit a chart.\nOr make a chart with 'Create Chart'.");
         }
         break;
-    case 3:
+    case AppDataIO::ButtonBarSpreadsheet:
         if (Label == "SPREADSHEET") {
             static const struct {
                 const char* word;
@@ -371,7 +385,7 @@ void TButtonBar::DrawTabButtons()
                      "Select a Spreadsheet from the bottom tabs.\nOr make one with 'New Spreadsheet'.");
         }
         break;
-    case 4:
+    case AppDataIO::ButtonBarDashboard:
         if (ADIO->ModalLayout == 1)
             break;
         if (Label == "DASHBOARD") {

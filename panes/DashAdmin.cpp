@@ -1,11 +1,11 @@
 // The user-table pane's model: opening with "GUT", loading the reply, cell
 // texts, row ids, the undoable edits, the "MUT" upload and closing.
 #include "panes/DashAdmin.h"
+#include "core/Report.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <utility>
 
 #include <GLFW/glfw3.h>
@@ -149,7 +149,7 @@ void DashAdmin::OpenEditTableSuccessFunc(ByteStream& reply, std::shared_ptr<void
         LockEdit = false;
         PaneTreeManager& panes = PMPTR->layoutManager.GetPaneTrees();
         if (panes.GetTUI(kPaneName)) {
-            std::cout << "Assert: PaneTreeManager map already has object with name " << kPaneName << std::endl;
+            Report::Error(std::string("Assert: PaneTreeManager map already has object with name ") + kPaneName);
         } else {
             panes.AddTUIObject(kPaneName, std::make_unique<DashAdmin>(PMPTR));
         }
@@ -396,7 +396,7 @@ void DashAdmin::ExecCellChange(int64_t c, int64_t r, std::string text)
 
 void DashAdmin::ProcessAddRow()
 {
-    if (LockEdit || !(TableRights() & 0x02) || !Loaded)
+    if (LockEdit || !(TableRights() & ServerUser::kAccessAddRows) || !Loaded)
         return;
     const int64_t n = RowCount;
     const std::vector<std::vector<std::string>> texts{std::vector<std::string>(static_cast<size_t>(ColCount))};
@@ -405,7 +405,7 @@ void DashAdmin::ProcessAddRow()
 
 void DashAdmin::ProcessDropRow()
 {
-    if (LockEdit || !(TableRights() & 0x08))
+    if (LockEdit || !(TableRights() & ServerUser::kAccessDropRows))
         return;
     std::vector<long> selected = SD_GetSelRows(true);
     std::vector<int64_t> rows(selected.begin(), selected.end());
@@ -541,7 +541,7 @@ void DashAdmin::ApplyEditTable()
         LockEdit = false;
         // A connection that dropped while the table was open is said nowhere
         // else: the bottom bar shows the table's buttons.
-        const bool connected = ServerConnect::m_status.load() == 3;
+        const bool connected = ServerConnect::m_status.load() == ServerConnect::kStatusSignedIn;
         Blocks::SetupGenericErrorDialog(kUploadFailedTitle, connected ? std::string(kUploadFailedText)
                                                                       : std::string(kUploadFailedText) + "\n" +
                                                                             kUploadNotConnected);

@@ -12,6 +12,7 @@
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/SheetGridDraw.h"
+#include "server/ServerConnect.h"
 #include "ui/core/InputStateData.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UIInput.h"
@@ -414,7 +415,8 @@ bool DashAdmin::ViewerSeesEmptyPassword(int64_t row) const
 {
     const int rights = TableRights();
     const bool rowOK = row != 0 || UserId() < 1;
-    return rowOK && ((rights & 0x04) || ((rights & 0x02) && row >= LoadedRowCount()));
+    return rowOK && ((rights & ServerUser::kAccessEditRows) ||
+                      ((rights & ServerUser::kAccessAddRows) && row >= LoadedRowCount()));
 }
 
 bool DashAdmin::ShownText(int64_t c, int64_t r, std::string& text)
@@ -631,7 +633,7 @@ bool DashAdmin::MayEdit(int64_t c, int64_t r) const
     if (r == 0)
         return UserId() == 0 && (c == 1 || c == 2 || c == 3 || c == kPasswordColumn);
     const int rights = TableRights();
-    return (rights & 0x04) || ((rights & 0x02) && r >= LoadedRowCount());
+    return (rights & ServerUser::kAccessEditRows) || ((rights & ServerUser::kAccessAddRows) && r >= LoadedRowCount());
 }
 
 void DashAdmin::LoadEditText()

@@ -1,6 +1,8 @@
 // The data sheet pane: binding to the sheet's configuration, the reader and
 // its three row tiles, messages, reconnection and the CSV export.
 #include "panes/DataSheet.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -42,8 +44,7 @@ DataSheetLinks StandInDataSheetLinks()
     l.openEditColumn = [](const std::string&, int) {};
     l.openColumnSettings = [](const std::string&, int) {};
     l.showSummary = [](const std::string& sheet, int column, const std::array<std::string, 6>& t) {
-        std::printf("Summary of %s column %d: %s %s %s %s %s %s\n", sheet.c_str(), column, t[0].c_str(), t[1].c_str(),
-                    t[2].c_str(), t[3].c_str(), t[4].c_str(), t[5].c_str());
+        Report::Debug(PrintfText("Summary of %s column %d: %s %s %s %s %s %s", sheet.c_str(), column, t[0].c_str(), t[1].c_str(), t[2].c_str(), t[3].c_str(), t[4].c_str(), t[5].c_str()));
     };
     return l;
 }
@@ -167,9 +168,8 @@ void DataSheet::SyncFromConfig()
     COutHeight = c.COutHeight;
     HeaderHeight = c.TF.HeaderHeight * ZoomScale;
     if (!c.ColOrder.empty() && !DataSheetOrderIsPermutation(c.ColOrder, c.NbCols)) {
-        std::printf("Sheet %s: its column order is not a permutation of its %llu columns; the stored order is "
-                    "shown\n",
-                    c.Name.c_str(), static_cast<unsigned long long>(c.NbCols));
+        Report::Warning(PrintfText("Sheet %s: its column order is not a permutation of its %llu columns; the stored order is "
+                    "shown", c.Name.c_str(), static_cast<unsigned long long>(c.NbCols)));
         c.ColOrder.clear();
     }
     ColumnNames.clear();

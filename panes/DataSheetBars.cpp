@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "app/c_PaneTreeManager.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 #include "app/c_PipelineManager.h"
 #include "dataframe/DF_Graph.h"
 #include "dataframe/DF_Pipeline.h"
@@ -55,7 +57,7 @@ bool BarsWrite(const std::string& fileName, const std::string& text)
     std::string error;
     if (Blocks::WriteSheetTextFile(path, text, error))
         return true;
-    std::printf("Failed to create new file: %s\n", path.string().c_str());
+    Report::Error(PrintfText("Failed to create new file: %s", path.string().c_str()));
     if (UILib::UILibCTX)
         UILib::UISetFormattedStatusMessage("Could not save " + fileName + ": " + error, 0x000000, 0xF4A582, 0);
     return false;
@@ -156,7 +158,7 @@ void BarsUpdateFocus(DataSheet& pane)
         if (UILib::DragStart()) {
             fm->SetFocus(9, name);
             if (AppCore::ADIO)
-                AppCore::ADIO->ButtonBarMode = 1;
+                AppCore::ADIO->ButtonBarMode = AppCore::AppDataIO::ButtonBarData;
         }
         fm->SetMFocus(9, name);
     } else if (pane.COutHeight > 0 && mouse.y >= pane.posY + pane.sizeY - pane.COutHeight) {
@@ -255,6 +257,10 @@ void DataSheet::ExecuteScript()
     if (graph && graph->Evaluating.load())
         return;
     const std::string name = Config->Name;
+    // The run, and every step it writes back into the code, starts from what
+    // the editor shows: the file is written only once the user pauses.
+    if (DFEditors.CodeModified)
+        SaveDFE();
     if (DFEditors.RecipeBlocks->HasError()) {
         const std::string report = DFEditors.CodeErrorReport();
         ImplDF::DisconnectAndDeleteDF(name);

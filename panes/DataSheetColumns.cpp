@@ -2,6 +2,8 @@
 // columns with undo through an exchange of the dataframe files, and the
 // reordering of shown columns by keys or by dragging their headers.
 #include "panes/DataSheet.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -292,7 +294,7 @@ void DataSheet::DeleteColumns(std::vector<long> columns, bool clearUndo)
         }
         result = Blocks::DFDeleteColumns(&Frad, columns, folder, swap, remap);
     } catch (const std::exception& e) {
-        std::printf("DeleteColumns: %s\n", e.what());
+        Report::Warning(PrintfText("DeleteColumns: %s", e.what()));
         result = 1;
     }
     ColumnsOnMain([pane, result, clearUndo, remap, swap] { pane->DeleteColumnsPostSync(result, clearUndo, remap, swap); });
@@ -431,7 +433,7 @@ bool DataSheet::ExecuteFradSwap(std::string sheetName, Blocks::DataSConfig layou
     if (!ok) {
         for (auto it = done.rbegin(); it != done.rend(); ++it)
             if (!FSMoveFile(it->second, it->first))
-                std::printf("FileSystem Error: cannot put back %s\n", it->first.string().c_str());
+                Report::Error(PrintfText("FileSystem Error: cannot put back %s", it->first.string().c_str()));
         ColumnsTimedStatus("Failed to exchange the dataframe files of " + sheetName + "; nothing was changed.",
                            kColumnsFailedColour);
         if (PMPTR)

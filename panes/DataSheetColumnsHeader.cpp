@@ -3,6 +3,8 @@
 // right-click column menu, the boundary boxes the column resizing hit-tests,
 // and the ghost of the columns a header drag moves.
 #include "panes/DataSheet.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,7 +58,7 @@ void DataSheet::OpenFilterPopUp(long column, const ImRect& letterBox)
         // worker may be starting to fill: the test and the reset are one step.
         std::lock_guard<std::mutex> lock(JobMutex);
         if (JobStatus.load() != 0) {
-            std::printf("Cannot run open FilterUIList because current sheet is busy: %s\n", SheetName.c_str());
+            Report::Error(PrintfText("Cannot run open FilterUIList because current sheet is busy: %s", SheetName.c_str()));
             return;
         }
         Frad.FilterUICanDraw = false;

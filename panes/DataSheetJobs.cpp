@@ -4,6 +4,8 @@
 // lists, the status bar, the undo history and the reader's reconnection are
 // only touched on the main thread, where each job hands its result.
 #include "panes/DataSheet.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -184,7 +186,7 @@ bool DataSheet::RefuseWhileBusy(const char* operation) const
 {
     if (JobStatus.load() == 0)
         return false;
-    std::printf("Cannot run DataSheet::%s because current sheet is busy: %s\n", operation, SheetName.c_str());
+    Report::Error(PrintfText("Cannot run DataSheet::%s because current sheet is busy: %s", operation, SheetName.c_str()));
     return true;
 }
 
@@ -431,7 +433,7 @@ void DataSheet::ResetFradSort()
         if (!asJob && Frad.FilterActive && Frad.SortState != 0) {
             std::string error;
             if (!JobFilterToRowOrder(Frad, false, error))
-                std::printf("Reset Sort: %s\n", error.c_str());
+                Report::Warning(PrintfText("Reset Sort: %s", error.c_str()));
         }
     });
     if (!idle)
@@ -456,7 +458,7 @@ void DataSheet::FilterUndoSort()
         if (Frad.FilterActive && Frad.SortState != 0) {
             std::string error;
             if (!JobFilterToRowOrder(Frad, true, error))
-                std::printf("Reset Sort: %s\n", error.c_str());
+                Report::Warning(PrintfText("Reset Sort: %s", error.c_str()));
         }
         JobEnd end;
         end.save = true;

@@ -5,6 +5,8 @@
 // sheet's asset folder, by paths that cannot leave it, and opened by a
 // main-thread job.
 #include "panes/DataSheet.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -71,7 +73,7 @@ fs::path DataSheetMediaResolved(const fs::path& path)
 bool DataSheetSaveAsset(const std::string& local, const unsigned char* data, unsigned long size)
 {
     if (!data || size == 0) {
-        std::printf("The asset %s arrived empty and is not saved\n", local.c_str());
+        Report::Warning(PrintfText("The asset %s arrived empty and is not saved", local.c_str()));
         return false;
     }
     std::error_code ec;
@@ -79,7 +81,7 @@ bool DataSheetSaveAsset(const std::string& local, const unsigned char* data, uns
     std::string error;
     if (FSWriteFileAtomically(local, std::string_view(reinterpret_cast<const char*>(data), size), error))
         return true;
-    std::printf("The asset %s could not be saved: %s\n", local.c_str(), error.c_str());
+    Report::Error(PrintfText("The asset %s could not be saved: %s", local.c_str(), error.c_str()));
     return false;
 }
 
@@ -88,7 +90,7 @@ void DataSheetOpenAsset(const std::string& local, bool image)
     if (image)
         DataSheet::links.openImageViewer(local);
     else if (!FLib::FLOpenFile(local))
-        std::printf("The asset %s could not be opened\n", local.c_str());
+        Report::Error(PrintfText("The asset %s could not be opened", local.c_str()));
 }
 
 } // namespace
@@ -172,13 +174,12 @@ void DataSheet::OpenLiveAsset(const std::string& path, long col, char kind, bool
     const long m = StoredColumn(col);
     const std::string folder = links.liveAssetFolder(SheetName, m);
     if (folder.empty()) {
-        std::printf("Sheet %s has no asset folder: the asset %s is not requested\n", SheetName.c_str(), path.c_str());
+        Report::Warning(PrintfText("Sheet %s has no asset folder: the asset %s is not requested", SheetName.c_str(), path.c_str()));
         return;
     }
     const std::string local = LiveAssetLocalPath(folder, path);
     if (local.empty()) {
-        std::printf("Sheet %s: the asset path %s leaves the sheet's asset folder and is not requested\n",
-                    SheetName.c_str(), path.c_str());
+        Report::Warning(PrintfText("Sheet %s: the asset path %s leaves the sheet's asset folder and is not requested", SheetName.c_str(), path.c_str()));
         return;
     }
     if (DataSheetMediaExists(local)) {
@@ -191,15 +192,13 @@ void DataSheet::OpenLiveAsset(const std::string& path, long col, char kind, bool
                        [folder, path, local, image](const unsigned char* data, unsigned long size) {
                            // Checked again: the folder may have changed while the request was out.
                            if (LiveAssetLocalPath(folder, path) != local) {
-                               std::printf("The asset path %s leaves the sheet's asset folder and is not saved\n",
-                                           path.c_str());
+                               Report::Warning(PrintfText("The asset path %s leaves the sheet's asset folder and is not saved", path.c_str()));
                                return;
                            }
                            if (!DataSheetSaveAsset(local, data, size))
                                return;
                            if (!TPOOL) {
-                               std::printf("The asset %s is saved but not opened: no main thread queue\n",
-                                           local.c_str());
+                               Report::Warning(PrintfText("The asset %s is saved but not opened: no main thread queue", local.c_str()));
                                return;
                            }
                            TPOOL->PushMainJob([local, image] { DataSheetOpenAsset(local, image); });

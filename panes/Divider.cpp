@@ -2,6 +2,7 @@
 // fraction kept in the hub's settings, the size text written into the split
 // layout.
 #include "panes/Divider.h"
+#include "core/Report.h"
 
 #include "app/c_LayoutManager.h"
 #include "app/c_PipelineManager.h"
@@ -214,7 +215,7 @@ void Divider::SyncDividerLayouts()
     const float x = ClampFraction(settings.XSplit, kDividerUpperX);
     const float y = ClampFraction(settings.YSplit, kDividerUpperY);
     if (std::isnan(settings.XSplit) || std::isnan(settings.YSplit))
-        std::printf("Split fraction in Settings.ptvo is not a number, using 0.5\n");
+        Report::Warning("Split fraction in Settings.ptvo is not a number, using 0.5");
     settings.XSplit = x;
     settings.YSplit = y;
     WriteSizeText(DividerTree("WorkSpace Y Split"), "SheetB", false, DividerPercent(y));

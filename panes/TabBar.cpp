@@ -77,7 +77,7 @@ void TabBar::DrawUI()
 void TabBar::DrawLoginLink()
 {
     const int font = ChromeFont(Blocks::GetGeneralFont("tab"));
-    const bool signedIn = ServerConnect::m_status.load() == 3;
+    const bool signedIn = ServerConnect::m_status.load() == ServerConnect::kStatusSignedIn;
     const float width = signedIn ? UILib::UIGetTextWidth(ADIO->ServerHost, font) + 30 : 122;
     const ImRect box = UILib::GetGlobalBB(sizeX - width, 0, width, sizeY);
     const bool clickable = links.clickOK && links.clickOK(10) && UILib::GetOverState(box);

@@ -1,6 +1,8 @@
 // The worksheet pane's binding to its sheet, the copy of view settings to and
 // from the configuration, saving, messages and the evaluation announcements.
 #include "panes/WorkSheet.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <cmath>
 #include <algorithm>
@@ -41,8 +43,7 @@ int64_t WorkSheetBoundCount(int64_t value, int64_t fallback, int64_t limit, cons
 {
     if (value >= 1 && value <= limit)
         return value;
-    std::printf("Worksheet %s: %s %lld is out of range; using %lld\n", sheet.c_str(), key,
-                static_cast<long long>(value), static_cast<long long>(fallback));
+    Report::Warning(PrintfText("Worksheet %s: %s %lld is out of range; using %lld", sheet.c_str(), key, static_cast<long long>(value), static_cast<long long>(fallback)));
     return fallback;
 }
 
@@ -58,7 +59,7 @@ void WorkSheetBoundSizes(std::vector<double>& sizes, const std::vector<double>& 
             ++replaced;
         }
     if (replaced)
-        std::printf("Worksheet %s: %zu %s out of range; using %g\n", sheet.c_str(), replaced, key, fallback);
+        Report::Warning(PrintfText("Worksheet %s: %zu %s out of range; using %g", sheet.c_str(), replaced, key, fallback));
     sizes.resize(count, fallback);
 }
 

@@ -1,5 +1,6 @@
 // Worksheet copy to and paste from the system clipboard.
 #include "panes/WorkSheetClipboard.h"
+#include "core/Report.h"
 
 #include <algorithm>
 #include <array>
@@ -222,7 +223,7 @@ std::vector<WsClipFollower> WsClipFollowCut(const ClipboardWS& copy, const std::
 bool WsClipPasteText(SheetStateDataWS& state, const std::string& text, int mode)
 {
     if (text.empty()) {
-        std::printf("PASTE EXIT EMPTY CLIPBOARD\n");
+        Report::Debug("PASTE EXIT EMPTY CLIPBOARD");
         return false;
     }
     if (mode == 2)
@@ -257,7 +258,7 @@ bool WsClipPasteText(SheetStateDataWS& state, const std::string& text, int mode)
     }
     const size_t items = state.CellSelections.size() + state.ColSelections.size() + state.RowSelections.size();
     if (items != 1) {
-        std::printf("PASTE EXIT STRING COPY MULTI SELECTIONS\n");
+        Report::Debug("PASTE EXIT STRING COPY MULTI SELECTIONS");
         return false;
     }
     if (!state.ColSelections.empty()) {
@@ -331,7 +332,7 @@ bool WsClipPasteOwn(SheetStateDataWS& state, const ClipboardWS& copy, int mode)
 {
     const size_t items = state.CellSelections.size() + state.ColSelections.size() + state.RowSelections.size();
     if (items > 1) {
-        std::printf("PASTE EXIT MULTI SELECTIONS\n");
+        Report::Debug("PASTE EXIT MULTI SELECTIONS");
         return false;
     }
     if (copy.CopyRowCount <= 0 || copy.CopyColCount <= 0)
@@ -594,7 +595,7 @@ void WS_CopyGrid(SheetStateDataWS& state, const std::vector<std::vector<std::arr
 bool WS_CopySelection(SheetStateDataWS& state, bool cut)
 {
     const auto refuse = [](const char* line) {
-        std::printf("%s\n", line);
+        Report::Warning(line);
         return false;
     };
     if (!state.ColSelections.empty() && !state.RowSelections.empty())
@@ -628,7 +629,6 @@ bool WS_CopySelection(SheetStateDataWS& state, bool cut)
         DebugTrace("COPY MULTI RECTS");
         WS_CopyGrid(state, bands, cut);
     }
-    std::fflush(stdout);
     if (cut) {
         CellCommandSelection selection = FormatSelectionOf(state);
         CellEditOptions options;
@@ -653,7 +653,6 @@ bool WS_PasteSelection(SheetStateDataWS& state, int mode)
     }
     DASHEVAL::DashEvalLoop::ELoop().SetupEval(state.SheetName, state.ConfigSynced);
     const bool pasted = own ? WsClipPasteOwn(state, *own, mode) : WsClipPasteText(state, text, mode);
-    std::fflush(stdout);
     return pasted;
 }
 

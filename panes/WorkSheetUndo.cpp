@@ -1,6 +1,7 @@
 // Worksheet edits as undo steps: reading the cells an edit may change, the
 // changed cells kept, and their strings written back with recalculation.
 #include "panes/WorkSheetUndo.h"
+#include "core/Report.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -133,7 +134,7 @@ void CellEditStep::Seal()
     if (!m_tiles)
         return;
     if (!WaitForFormatJobs())
-        std::printf("Undo: a whole-sheet format job is still running; its later cells are not in the step\n");
+        Report::Warning("Undo: a whole-sheet format job is still running; its later cells are not in the step");
     m_tiles->WaitForFollowUps();
     Image after;
     after.Read(*m_tiles, m_areas);
@@ -309,13 +310,17 @@ void RecordCellEdit(const std::vector<CellEditArea>& areas, bool live, const std
         return;
     }
     auto steps = std::make_shared<StepList>(1, step);
-    history->Fill({[steps] {
+    history->Fill({[steps, alongside = options.alongside] {
                        for (const auto& each : *steps)
                            each->Redo();
+                       if (alongside)
+                           alongside(true);
                    },
-                   [steps] {
+                   [steps, alongside = options.alongside] {
                        for (auto each = steps->rbegin(); each != steps->rend(); ++each)
                            (*each)->Undo();
+                       if (alongside)
+                           alongside(false);
                    }});
     if (options.cut)
         LastCut() = {steps, history, history->Size()};

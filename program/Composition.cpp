@@ -1104,6 +1104,8 @@ int RunMain(int argc, char** argv)
 {
     using AppCore::FailureKind;
     if (AppCore::WantsUsage(argc, argv)) {
+        // The answer the user asked for, on standard output as a program's
+        // help is; it reports nothing.
         std::fputs(AppCore::UsageText().c_str(), stdout);
         return 0;
     }

@@ -163,7 +163,9 @@ void InstallServerPages()
     AppCore::Overlay::links.connectPageWanted = [] {
         const int status = ServerConnect::m_status.load();
         const int mode = SERVER ? SERVER->m_user.LoginKind : 0;
-        return (status == 0 || status == 4 || status == 5) && (mode == 0 || mode == 1);
+        return (status == ServerConnect::kStatusNone || status == ServerConnect::kStatusFailed ||
+                status == ServerConnect::kStatusClosed) &&
+               (mode == 0 || mode == 1);
     };
     AppCore::Overlay::links.openConnectPage = [] { Blocks::OpenConnectPPG(""); };
     GuidedImportSeams::SetConnectPage(&Blocks::OpenConnectPPG);

@@ -30,7 +30,10 @@ struct ServerConnect::Wire {
 
 namespace {
 
-bool InUse(int32_t status) { return status >= 1 && status <= 3; }
+bool InUse(int32_t status)
+{
+    return status >= ServerConnect::kStatusConnecting && status <= ServerConnect::kStatusSignedIn;
+}
 
 // The websocket close code of a message over the incoming limit.
 constexpr uint16_t kMessageTooBig = 1009;
@@ -137,7 +140,7 @@ void ServerConnect::SetUpEndpoint(ServerWire::Endpoint& endpoint, bool tls)
     ServerWire::Events events;
     events.open = [tls] {
         LogManager::Global << (tls ? "CONNECTION STATUS - TLS Open" : "CONNECTION STATUS - Open");
-        m_status = 2;
+        m_status = kStatusOpen;
     };
     events.fail = [this, tls](const std::string& error) { ReportFailure(tls, error); };
     events.close = [this, tls](uint16_t code, const std::string& name, const std::string& reason) {
@@ -162,7 +165,7 @@ void ServerConnect::SetUpEndpoint(ServerWire::Endpoint& endpoint, bool tls)
                 if (UILib::UILibCTX)
                     UILib::UISetFormattedTimedStatusMessage(DroppedText(), 0, 0xFF0000, 0, 6.0, "");
             });
-        m_status = 5;
+        m_status = kStatusClosed;
         CloseCallback(false);
     };
     events.message = [this, tls](const std::string& payload) {
@@ -196,7 +199,7 @@ void ServerConnect::ReportFailure(bool tls, const std::string& reason)
                                "timer expired", "no route"}))
         kind = EndKind::Unreachable;
     NoteEnd(kind, reason);
-    m_status = 4;
+    m_status = kStatusFailed;
     CloseCallback(true);
 }
 
@@ -207,7 +210,7 @@ bool ServerConnect::Connect(const std::string& host, int port, bool secure)
     if (m_running)
         Disconnect();
     m_secure = secure;
-    m_status = 1;
+    m_status = kStatusConnecting;
     m_running = true;
     m_tlsHost = host;
     m_port = port;
@@ -244,7 +247,7 @@ void ServerConnect::Disconnect()
         return;
     LogManager::Global << "> Disconnecting";
     NoteEnd(EndKind::Disconnected, {});
-    m_status = 5;
+    m_status = kStatusClosed;
     if (ServerWire::Result error = Current().Stop(1001, "Closing Connection"))
         LogManager::Global << "> Error initiating close: " + error.message;
     {

@@ -28,6 +28,12 @@ struct ServerUser : AppCore::ServerUserRecord {
     int64_t m_id = -1;        // "I"; -1 when nobody is signed in
     std::vector<std::string> m_roles;
     std::array<uint8_t, 5> m_access{};
+    // The bits of the first access byte: what the user may do with the
+    // server's tables.
+    static constexpr uint8_t kAccessAdmin = 0x01;
+    static constexpr uint8_t kAccessAddRows = 0x02;
+    static constexpr uint8_t kAccessEditRows = 0x04;
+    static constexpr uint8_t kAccessDropRows = 0x08;
 
     // Signs out; the login mode and the login texts stay.
     void Clear();
@@ -165,6 +171,13 @@ public:
     int32_t m_compressLevel = 4;
     bool m_secure = false;
 
+    // The connection's state, in m_status.
+    static constexpr int32_t kStatusNone = 0;       // never connected
+    static constexpr int32_t kStatusConnecting = 1; // asked to connect, not open yet
+    static constexpr int32_t kStatusOpen = 2;       // open, not signed in
+    static constexpr int32_t kStatusSignedIn = 3;   // the server took the sign-in
+    static constexpr int32_t kStatusFailed = 4;     // the connection failed or was refused
+    static constexpr int32_t kStatusClosed = 5;     // closed, by either side
     static std::atomic<int32_t> m_status;
     static const std::string BSPrefix;
 

@@ -157,7 +157,7 @@ void ServerConnect::RouteMessage(std::string_view payload, bool tls)
             std::string kind;
             if (stream.GetString("A", kind) && !kind.empty())
                 m_serverKind = kind[0];
-            m_status = 3;
+            m_status = kStatusSignedIn;
             NoteEnd(EndKind::None, {}, true); // signed in: an earlier refusal is over
         } else if (h > 2 && h != 255) {
             NoteEnd(EndKind::SignInRefused, "status " + std::to_string(h), true);

@@ -1,6 +1,8 @@
 // Filling the recipe registry from the built-in recipes and the recipe
 // folder, its thumbnails, lookups, and publishing it to the main thread.
 #include "server/ServerRecipeManager.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <stb_image.h>
 
@@ -93,7 +95,7 @@ void ServerRecipeManager::ServerRecipeBootUp()
     } catch (const std::exception& failure) {
         // What was read before the error stays; the boot still ends.
         ScanError = failure.what();
-        std::printf("Server recipes: the scan of %s stopped: %s\n", RecipesFolder.c_str(), failure.what());
+        Report::Warning(PrintfText("Server recipes: the scan of %s stopped: %s", RecipesFolder.c_str(), failure.what()));
     }
 }
 
@@ -148,8 +150,7 @@ void ServerRecipeManager::FolderCrawl(int parent, int depth, const std::string& 
     const std::string defaultThumb = FSFormattedPath(app / "Data" / "DefaultRecipeThumb.png");
     // A folder that links back above itself would never end the crawl.
     if (depth > MaxDepth) {
-        std::printf("Server recipes: categories below %s are deeper than %d levels and are skipped\n",
-                    folder.c_str(), MaxDepth);
+        Report::Warning(PrintfText("Server recipes: categories below %s are deeper than %d levels and are skipped", folder.c_str(), MaxDepth));
         return;
     }
     // A recipe folder that was never made (a fresh installation) holds no
@@ -179,7 +180,7 @@ void ServerRecipeManager::FolderCrawl(int parent, int depth, const std::string& 
             Recipes.emplace_back(static_cast<int32_t>(Recipes.size()), self, FSFormattedPath(file.path()));
             const ServerRecipe& recipe = Recipes.back();
             if (!recipe.Valid)
-                std::printf("Server recipes: skipped %s: %s\n", recipe.Path.c_str(), recipe.ErrorMsg.c_str());
+                Report::Warning(PrintfText("Server recipes: skipped %s: %s", recipe.Path.c_str(), recipe.ErrorMsg.c_str()));
             AddToIndex(recipe);
             break;
         }

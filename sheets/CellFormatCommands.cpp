@@ -2,6 +2,8 @@
 // alignments, colours) and of the number format, applied to a selection, to
 // the cells around the view, or to a whole sheet on a worker.
 #include "sheets/CellFormatCommands.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <algorithm>
 #include <array>
@@ -129,7 +131,7 @@ void PushFormatJob(FormatJobKind kind, const std::function<void(uint64_t)>& job)
 {
     const uint64_t ticket = TakeFormatJobTicket(kind);
     if (!TPOOL) {
-        std::printf("Format job not started: no thread pool\n");
+        Report::Warning("Format job not started: no thread pool");
         return;
     }
     FormatJobsInFlight& jobs = JobsInFlight();
@@ -143,7 +145,7 @@ void PushFormatJob(FormatJobKind kind, const std::function<void(uint64_t)>& job)
     try {
         TPOOL->PushJob([job, ticket, inFlight] { job(ticket); });
     } catch (const std::exception& error) {
-        std::printf("Format job not started: %s\n", error.what());
+        Report::Warning(PrintfText("Format job not started: %s", error.what()));
     }
 }
 

@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "app/user_AppDataIO.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 #include "core/LogManager.h"
 #include "core/ch_FileSystem.h"
 #include "sheets/SheetManager.h"
@@ -122,7 +124,7 @@ std::string SheetManager::ImportAsset(const std::string& sheet, std::string sour
     if (!GetAssetFolder(sheet, folder))
         return {};
     if (!MayCopyAsset(source)) {
-        std::printf("Asset not imported, not chosen by the user: %s\n", source.c_str());
+        Report::Warning(PrintfText("Asset not imported, not chosen by the user: %s", source.c_str()));
         return {};
     }
     std::error_code ec;
@@ -304,7 +306,7 @@ bool SheetManager::Embed3DAsset(std::string& path, const std::string& folderName
     }
     fs::path destination = AssetRoot(0, folderName) / source.filename();
     if (!MayCopyAsset(source) || !FSCopyFile(source, destination, FS_COPY_NEW_NAME)) {
-        std::printf("%sFILE FOUND, COPY FAILED\n", embedding.c_str());
+        Report::Error(PrintfText("%sFILE FOUND, COPY FAILED", embedding.c_str()));
         return false;
     }
     tagged(0, destination.filename().string());

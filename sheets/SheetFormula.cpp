@@ -1,5 +1,6 @@
 // Column letters and row digits of reference texts turned into indexes.
 #include "sheets/SheetFormula.h"
+#include "core/Report.h"
 
 #include <charconv>
 #include <cctype>
@@ -65,7 +66,7 @@ int32_t STR_GetRowIndex(std::string text)
     int64_t number = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
     if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size()) {
-        std::printf("int is out of range\n");
+        Report::Warning("int is out of range");
         return 0;
     }
     if (number <= 1)

@@ -1,6 +1,8 @@
 // The sheet registry's tables, lookups and names, the visible pane slots, the
 // requests and their dispatch at frame boundaries.
 #include "sheets/SheetManager.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -417,11 +419,11 @@ void SheetManager::DispatchSheetSelection()
     // The tab bar's menu and the button bar follow the selected type.
     if (type == WorkSheet) {
         TabModel().SetMenu(3);
-        AppCore::ADIO->ButtonBarMode = 3;
+        AppCore::ADIO->ButtonBarMode = AppCore::AppDataIO::ButtonBarSpreadsheet;
         Services().SyncSourcePane(saved.SplitScreen ? saved.SelectedSheet : 0);
     } else if (type == DataSheet) {
         TabModel().SetMenu(1);
-        AppCore::ADIO->ButtonBarMode = 1;
+        AppCore::ADIO->ButtonBarMode = AppCore::AppDataIO::ButtonBarData;
     } else if (type == ChartSheet) {
         const ChartSConfig* chart = GetHSheetP(name);
         const bool dashboard = chart && chart->Type == "Dashboard";
@@ -509,7 +511,7 @@ std::string SheetManager::ResolvePane(const std::string& sheet, int type, int sl
         if (!m_layouts)
             return "BLANK";
         if (PaneByName(paneName)) {
-            std::printf("Assert: PaneTreeManager map already has object with name %s\n", paneName.c_str());
+            Report::Error(PrintfText("Assert: PaneTreeManager map already has object with name %s", paneName.c_str()));
             return "BLANK";
         }
         std::unique_ptr<AppCore::TUI_PaneBase> made = Panes().MakePane(type);

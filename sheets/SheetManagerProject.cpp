@@ -2,6 +2,8 @@
 // project of each run, attaching panes, and saving "Settings.ptvo" and
 // "assets.bstr" atomically.
 #include "sheets/SheetManager.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -288,8 +290,7 @@ bool SheetManager::WriteSettingsFile()
     if (FSWriteFileAtomically(m_settingsFile, text.str(), error))
         return true;
     LogManager::Global <<= "[ERROR] SaveProject - Unable to write " + FSFormattedPath(m_settingsFile) + ": " + error;
-    std::printf("[ERROR] SaveProject - Unable to write %s: %s\n", FSFormattedPath(m_settingsFile).c_str(),
-                error.c_str());
+    Report::Error(PrintfText("[ERROR] SaveProject - Unable to write %s: %s", FSFormattedPath(m_settingsFile).c_str(), error.c_str()));
     return false;
 }
 
@@ -318,7 +319,7 @@ bool SheetManager::WriteAssetsFile()
     if (FSWriteFileAtomically(path, bytes, error))
         return true;
     LogManager::Global <<= "[ERROR] SaveProject - Unable to write " + FSFormattedPath(path);
-    std::printf("[ERROR] SaveProject - Unable to write %s\n", FSFormattedPath(path).c_str());
+    Report::Error(PrintfText("[ERROR] SaveProject - Unable to write %s", FSFormattedPath(path).c_str()));
     return false;
 }
 

@@ -71,7 +71,7 @@ DataSConfig* SheetManager::GenDataSheet(const std::string& name, const std::stri
     const std::string made = NewSheet(DataSheet, 0, {"", sourcePath, sourceName}, name, -1);
     if (made.empty())
         return nullptr;
-    AppCore::ADIO->ButtonBarMode = 1;
+    AppCore::ADIO->ButtonBarMode = AppCore::AppDataIO::ButtonBarData;
     if (!busy) {
         requestedSplit = 0;
         requestedTabName = made;
@@ -90,7 +90,7 @@ ChartSConfig* SheetManager::GenDashboard(const std::string&, const std::string&,
     const std::string made = NewSheet(ChartSheet, 0, {"", "Canvas", "Dashboard"}, name, -1);
     if (made.empty())
         return nullptr;
-    AppCore::ADIO->ButtonBarMode = 4;
+    AppCore::ADIO->ButtonBarMode = AppCore::AppDataIO::ButtonBarDashboard;
     if (!busy) {
         requestedTabName = made;
         dispatchRequested = true;

@@ -3,6 +3,8 @@
 // own formulas renumbered, and the follow-up on the ordered thread that
 // renumbers the other sheets' references and tells the recalculation graph.
 #include "core/SharedWork.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 #include "sheets/CellParser.h"
 #include "sheets/Multi_CellChange.h"
 #include "sheets/TileCache.h"
@@ -158,9 +160,7 @@ bool TileCache::ShiftSheet(const std::string& sheet, int axis, std::vector<Span>
     const std::vector<TileData*> loaded = LoadTiles(*data, every, true);
     for (size_t i = 0; i < every.size(); ++i)
         if (!loaded[i]) {
-            std::printf("TileCache::%s%s - Nothing moved in \"%s\": tile %s could not be read\n",
-                        insert ? "Insert" : "Delete", axis == 0 ? "Columns" : "Rows", sheet.c_str(),
-                        MakeTileName(sheet, every[i].first, every[i].second).c_str());
+            Report::Error(PrintfText("TileCache::%s%s - Nothing moved in \"%s\": tile %s could not be read", insert ? "Insert" : "Delete", axis == 0 ? "Columns" : "Rows", sheet.c_str(), MakeTileName(sheet, every[i].first, every[i].second).c_str()));
             return false;
         }
 

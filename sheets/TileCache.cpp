@@ -2,6 +2,8 @@
 // actions that long changes poll, and the follow-ups of removed and renamed
 // sheets.
 #include "sheets/TileCache.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -240,7 +242,7 @@ void WriteTileFiles(std::vector<TileFileWrite>& files)
     }
     for (const TileFileWrite& file : files)
         if (!file.Saved) {
-            std::printf("TileCache::SaveTile - Failed to create new file: %s\n", file.Path.c_str());
+            Report::Error(PrintfText("TileCache::SaveTile - Failed to create new file: %s", file.Path.c_str()));
             if (journal && !file.Path.empty())
                 journal->Fail(file.Path);
         }
@@ -454,8 +456,7 @@ bool TileCache::Connect(const std::string& sheet, int64_t tileWidth, int64_t til
 {
     // A name with "/" or ".." would put its tile files outside the folder.
     if (!SheetFiles::IsSafeName(sheet) || !WorkSConfig::TileSizeFits(tileWidth, tileHeight)) {
-        std::printf("TileCache::Connect - Refused sheet \"%s\" with tiles of %lld x %lld\n", sheet.c_str(),
-                    static_cast<long long>(tileWidth), static_cast<long long>(tileHeight));
+        Report::Warning(PrintfText("TileCache::Connect - Refused sheet \"%s\" with tiles of %lld x %lld", sheet.c_str(), static_cast<long long>(tileWidth), static_cast<long long>(tileHeight)));
         return false;
     }
     std::unique_lock<std::shared_mutex> lock(m_sheetLock);
@@ -467,9 +468,8 @@ bool TileCache::Connect(const std::string& sheet, int64_t tileWidth, int64_t til
         // Its unsaved cells go to its files (in the size they were read with)
         // before its tiles are dropped; when that fails they stay in memory.
         if (!SaveSheetTiles(old)) {
-            std::printf("TileCache::Connect - Kept \"%s\" with its old tile size: unsaved tiles could not be "
-                        "written\n",
-                        sheet.c_str());
+            Report::Error(PrintfText("TileCache::Connect - Kept \"%s\" with its old tile size: unsaved tiles could not be "
+                        "written", sheet.c_str()));
             return false;
         }
         m_sheets.erase(it);
@@ -488,7 +488,7 @@ bool TileCache::Connect(const std::string& sheet, int64_t tileWidth, int64_t til
         // any reference reaches, and its extent would not fit.
         if (tileCol >= std::numeric_limits<int64_t>::max() / tileWidth ||
             tileRow >= std::numeric_limits<int64_t>::max() / tileHeight) {
-            std::printf("TileCache::Connect - Ignored tile file beyond the last cell: %s\n", file.string().c_str());
+            Report::Warning(PrintfText("TileCache::Connect - Ignored tile file beyond the last cell: %s", file.string().c_str()));
             continue;
         }
         data->AddFileTile(tileCol, tileRow);
@@ -667,7 +667,7 @@ TileData* TileCache::LoadTile(SheetTileData& sheet, int64_t tileCol, int64_t til
             if (fd >= 0)
                 ::close(fd);
             if (!read) {
-                std::printf("ERROR: TileCache::LoadTile failed to open file. \n");
+                Report::Error("ERROR: TileCache::LoadTile failed to open file. ");
                 return nullptr;
             }
             auto tile = std::make_unique<TileData>();
@@ -931,7 +931,7 @@ void TileCache::RenameSheet(const std::string& oldName, const std::string& newNa
     if (oldName == newName)
         return;
     if (!SheetFiles::IsSafeName(newName)) {
-        std::printf("TileCache::RenameSheet - Refused the new name \"%s\"\n", newName.c_str());
+        Report::Warning(PrintfText("TileCache::RenameSheet - Refused the new name \"%s\"", newName.c_str()));
         return;
     }
     {
@@ -1012,7 +1012,7 @@ void TileCache::QueueFollowUp(const char* what, std::function<void()> work)
         try {
             work();
         } catch (const std::exception& error) {
-            std::printf("TileCache - The follow-up of a sheet %s failed: %s\n", what, error.what());
+            Report::Error(PrintfText("TileCache - The follow-up of a sheet %s failed: %s", what, error.what()));
         }
     };
     if (!TPOOL) {
@@ -1033,7 +1033,7 @@ void TileCache::QueueFollowUp(const char* what, std::function<void()> work)
     } catch (const std::exception& error) {
         std::lock_guard<std::mutex> lock(m_followUps->Mutex);
         --m_followUps->Queued;
-        std::printf("TileCache - %s\n", error.what());
+        Report::Warning(PrintfText("TileCache - %s", error.what()));
     }
 }
 

@@ -2,6 +2,8 @@
 // searches, listed columns and rows, rectangles, merged blocks, and typed
 // entry of texts the way a user types them.
 #include "sheets/TileCache.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -301,8 +303,7 @@ int64_t TileCache::CopiedTileLines(SheetTileData& data, int axis, const std::vec
             if (!holds)
                 continue;
             if (!data.DenseRun(static_cast<double>(*line) + 1.0)) {
-                std::printf("TileCache - Copy of %s: the lines reach %lld tiles out, beyond the tiles there are\n",
-                            data.Name.c_str(), static_cast<long long>(*line));
+                Report::Warning(PrintfText("TileCache - Copy of %s: the lines reach %lld tiles out, beyond the tiles there are", data.Name.c_str(), static_cast<long long>(*line)));
                 if (SheetManager* sheets = SMGR())
                     sheets->ShowStatus("Not copied: the copied rows or columns of " + data.Name +
                                            " reach far beyond the sheet's cells",

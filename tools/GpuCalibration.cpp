@@ -1,5 +1,7 @@
 // The ladders of the measured calibration and the operations they time.
 #include "tools/GpuCalibration.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "app/user_AppDataIO.h"
 #include "core/LogManager.h"
@@ -150,8 +152,7 @@ bool GpuCalibration::Calibrate()
             !Calibrate(m_TextLadder, {SortText, DedupText, FilterExactMatchText, FilterSearchText, FilterUIListText}, TypeText))
             return false;
     } catch (const std::system_error& e) {
-        std::printf("Exception during callibration: %s Code: %s:%d\n", e.what(), e.code().category().name(), e.code().value());
-        std::fflush(stdout);
+        Report::Warning(PrintfText("Exception during callibration: %s Code: %s:%d", e.what(), e.code().category().name(), e.code().value()));
         m_Compute.m_CalibrationFailed = true;
         return false;
     }

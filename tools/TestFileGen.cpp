@@ -1,5 +1,7 @@
 // Random stored dataframes for the calibration and for development.
 #include "tools/TestFileGen.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -230,7 +232,7 @@ bool GenerateFRADFiles(DataSConfig* config, uint64_t rows, float nullShare, cons
     SheetManager* sheets = SMGR();
     const fs::path project = sheets ? sheets->ProjectPath() : fs::path();
     if (!InsideProject(project, config->Path, config->Name)) {
-        std::printf("GenerateFRADFiles - Refused a table outside the project: %s\n", config->Path.c_str());
+        Report::Warning(PrintfText("GenerateFRADFiles - Refused a table outside the project: %s", config->Path.c_str()));
         return false;
     }
     const fs::path folder = (project / config->Path).parent_path();
@@ -241,7 +243,7 @@ bool GenerateFRADFiles(DataSConfig* config, uint64_t rows, float nullShare, cons
     auto create = [](AppCore::FileEngine& file, const std::string& path, uint64_t size) {
         if (file.NewFile(path, std::max<uint64_t>(size, 1)))
             return true;
-        std::printf("GenerateFRADFiles - Failed to create new file: %s\n", path.c_str());
+        Report::Error(PrintfText("GenerateFRADFiles - Failed to create new file: %s", path.c_str()));
         return false;
     };
     if (!create(tileFile, base + ".cTile", rows * rowWidth) || !create(otherFile, base + ".cSort", rows * 4) ||

@@ -1,6 +1,7 @@
 // websocketpp clients for the server connection: endpoint set-up, the TLS
 // context (which fails closed), connecting, sending and stopping.
 #include "wire/WebsocketWire.h"
+#include "core/Report.h"
 
 #include "wire/ServerDeflate.h"
 
@@ -105,8 +106,7 @@ public:
                     context->load_verify_file(authorityFile());
                     return context;
                 } catch (const std::exception& e) {
-                    std::printf("%s\n", e.what());
-                    std::fflush(stdout);
+                    Report::Warning(e.what());
                     m_events.tlsRefused(e.what());
                     return nullptr;
                 }

@@ -1,6 +1,8 @@
 // Segmented deflate: each segment is its own zlib stream with its own window,
 // so segments compress on separate cores; the join turns them into one stream.
 #include "wire/zThread.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "core/UsableCpus.h"
 
@@ -144,7 +146,7 @@ bool zThread::CompressSegment(int index, const unsigned char* data, const segDes
     const int rc = DeflateSegment(reinterpret_cast<unsigned char*>(buffer.data), &length, data + segment.offset,
                                   static_cast<unsigned long>(segment.length), m_level, !finish, &bits);
     if (rc != Z_OK) {
-        std::printf("Failed to compress zThread with error: %s\n", zError(rc));
+        Report::Error(PrintfText("Failed to compress zThread with error: %s", zError(rc)));
         output.Clear();
         end = {};
         return false;

@@ -3,6 +3,8 @@
 // views from one projection to another, the map's source cells, global range
 // and sheet references, and the look-ups the map pages reach a map by.
 #include "charts/geo/CLO_Geo2D.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "charts/base/ChartSeams.h"
 #include "core/FileEngine.h"
@@ -24,7 +26,7 @@ namespace {
 void MoveCache(const std::string& from, const std::string& to)
 {
     if (!FSMoveFile(from, to))
-        std::printf("Unable to rename file: %s to %s\n", from.c_str(), to.c_str());
+        Report::Error(PrintfText("Unable to rename file: %s to %s", from.c_str(), to.c_str()));
 }
 
 template <class T>

@@ -1,5 +1,6 @@
 // GeoJSON features read with simdjson, and their loading into a map layer.
 #include "charts/geo/GeoJsonFile.h"
+#include "core/Report.h"
 #include "core/LogManager.h"
 
 #include <simdjson.h>
@@ -8,7 +9,6 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 
 namespace {
 
@@ -148,7 +148,7 @@ bool GeoJsonFile::Read(const std::string& path)
     std::error_code ec;
     const uint64_t size = std::filesystem::file_size(path, ec);
     if (ec) {
-        std::cout << "cannot open " << path << "\n";
+        Report::Error("cannot open " + path);
         Error = "cannot open " + path;
         return false;
     }
@@ -158,7 +158,7 @@ bool GeoJsonFile::Read(const std::string& path)
     }
     simdjson::padded_string bytes;
     if (simdjson::padded_string::load(path).get(bytes)) {
-        std::cout << "cannot open " << path << "\n";
+        Report::Error("cannot open " + path);
         Error = "cannot open " + path;
         return false;
     }
@@ -251,7 +251,7 @@ bool GeoLoadGeoJsonFile(const GeoLoadRequest& request, GeoFeatureTable& features
         return false;
     GeoJsonFile file;
     if (!file.Read(request.Path)) {
-        std::cout << "Error loading GeoJSON file: " << request.Path << "\n";
+        Report::Error("Error loading GeoJSON file: " + request.Path);
         return false;
     }
     if (file.Features.empty())

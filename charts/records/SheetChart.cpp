@@ -1,5 +1,6 @@
 // Chart files and chart sheets for the nine chart types.
 #include "charts/records/SheetChart.h"
+#include "core/Report.h"
 
 #include <cstdio>
 #include <exception>
@@ -50,7 +51,7 @@ private:
 
 void ReportChartFileError(const std::string& what)
 {
-    std::printf("%s\n", what.c_str());
+    Report::Warning(what);
     LogManager::Global <<= what;
 }
 

@@ -254,7 +254,7 @@ void InitSettingsPPG(PropertyPage& page)
     d->PerfSliders.sliders.back()->labelDecimals = 0;
     d->PerfSliders.MakeSlider(*form, "Threshold (Nb Rows in Millions)", d->ThresholdMillions, {1.0f, 250.0f}, "15");
 
-    if (ServerConnect::m_status.load() == 3) {
+    if (ServerConnect::m_status.load() == ServerConnect::kStatusSignedIn) {
         d->ServerSection = true;
         AddSectionHeader(*form, "Server", 0xE4E4E4);
         UILib::AddSpacer(*form, 9.0f);

@@ -1,4 +1,6 @@
 #include "pages/server/AssetRequests.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <atomic>
 #include <cstdio>
@@ -71,8 +73,7 @@ bool RequestAsset(const AssetSource& source, const std::string& path, char type,
     // replaced there), the path the file below it: neither may climb out of
     // the project's temp folder.
     if (!AssetPathIsSafe(path) || source.query.empty() || source.query == "." || source.query == "..") {
-        std::printf("The asset %s of the query %s is not requested: its path leaves the asset folder\n",
-                    path.c_str(), source.query.c_str());
+        Report::Warning(PrintfText("The asset %s of the query %s is not requested: its path leaves the asset folder", path.c_str(), source.query.c_str()));
         return false;
     }
     static std::atomic<int> counter{0};

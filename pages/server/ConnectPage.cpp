@@ -44,8 +44,11 @@ ConnectPPGData* DataOf(PropertyPage& page)
 }
 
 int Status() { return ServerConnect::m_status.load(); }
-bool Connecting(int status) { return status >= 1 && status <= 3; }
-bool IsAdmin() { return SERVER && (SERVER->m_user.m_access[0] & 0x01) != 0; }
+bool Connecting(int status)
+{
+    return status >= ServerConnect::kStatusConnecting && status <= ServerConnect::kStatusSignedIn;
+}
+bool IsAdmin() { return SERVER && (SERVER->m_user.m_access[0] & ServerUser::kAccessAdmin) != 0; }
 
 void SetPoll(bool on)
 {
@@ -109,11 +112,12 @@ std::string ReasonFor(int status)
         return {};
     // Only while the connection is one the refusal is about (a later one may
     // be secure).
-    if (status == 2)
+    if (status == ServerConnect::kStatusOpen)
         return LastLoginRefusal() == LoginRefusal::NotSecure && !ServerSecrets::ConnectionMayCarrySecrets(*SERVER)
                    ? LoginRefusalText()
                    : std::string();
-    if (status == 0 || status == 4 || status == 5) {
+    if (status == ServerConnect::kStatusNone || status == ServerConnect::kStatusFailed ||
+        status == ServerConnect::kStatusClosed) {
         AppCore::AppDataIO* hub = AppCore::ADIO;
         return ConnectionEndText(SERVER->LastEnd().kind, SERVER->Host(), hub ? hub->ServerPort : 0);
     }
@@ -135,13 +139,13 @@ void ShowReason(ConnectPPGData& d, int status)
 void ShowStatus(ConnectPPGData& d, int status)
 {
     ShowReason(d, status);
-    if (status == 1 || status == 2) {
+    if (status == ServerConnect::kStatusConnecting || status == ServerConnect::kStatusOpen) {
         d.statusText->text = "Connecting...";
         d.statusText->format.textColour = 0x000000;
         d.connectButton->text = "Connect";
         return;
     }
-    if (status == 3) {
+    if (status == ServerConnect::kStatusSignedIn) {
         d.header->text = "Server";
         d.statusText->text = "Connected (v" + (SERVER ? SERVER->GetVersionString() : std::string()) + ")";
         d.statusText->format.textColour = 0x07B29F;
@@ -326,7 +330,7 @@ void BuildConnectForm(PropertyPage& page, ConnectPPGData* d)
 
     UILib::UIForm* top = UILib::InsertForm(*form, -1, 1);
     GetFontIndAndScale(0, 33.0f, true, false, boldFont, boldScale);
-    d->header = UILib::AddHeader(*top, status == 3 ? "Server" : "Connect To Server");
+    d->header = UILib::AddHeader(*top, status == ServerConnect::kStatusSignedIn ? "Server" : "Connect To Server");
     d->header->format.fontIndex = boldFont;
     d->header->fillWeight = 1.0f;
     const int icons = hub ? hub->IconTexture : -1;
@@ -378,7 +382,7 @@ void BuildConnectForm(PropertyPage& page, ConnectPPGData* d)
     d->adminButton = UILib::AddTextButton(*buttons, d->adminPressed, "Admin");
     d->adminButton->widthText = "200";
     d->adminButton->marginLeftText = "10";
-    d->adminButton->collapse = !(IsAdmin() && status == 3);
+    d->adminButton->collapse = !(IsAdmin() && status == ServerConnect::kStatusSignedIn);
     StyleButton(*d->adminButton);
     UILib::AddSpacer(*buttons, std::string());
     d->inputsLocked = Connecting(status);
@@ -419,9 +423,10 @@ void DrawConnectPPG(PropertyPage& page, float, float)
     // The connection's thread moves the status on while it connects, with no
     // input to wake the window: only then do frames follow it. A status it
     // sets at any other time (a lost connection) comes with its own message.
-    SetPoll(status == 1 || status == 2);
+    const bool underWay = status == ServerConnect::kStatusConnecting || status == ServerConnect::kStatusOpen;
+    SetPoll(underWay);
     ShowStatus(*d, status);
-    if (status != 1 && status != 2)
+    if (!underWay)
         page.form->RequestUpdate();
     FitPageToForm(page, *d);
     page.form->UpdateDim(page.size.x, page.size.y - kTitleHeight);
@@ -440,7 +445,7 @@ void DrawConnectPPG(PropertyPage& page, float, float)
         return;
     }
     if (d->connectPressed) {
-        if (status != 3)
+        if (status != ServerConnect::kStatusSignedIn)
             ConnectClicked(*d);
         else
             DisconnectClicked(page, *d);
@@ -459,7 +464,7 @@ void DrawConnectPPG(PropertyPage& page, float, float)
     FilterOnFocusLoss(d->portFocus, d->portFocusSeen, d->port, &FilterPortText);
     if (status != d->lastStatus) {
         d->lastStatus = status;
-        if (status == 3 && !page.stringValues.empty()) {
+        if (status == ServerConnect::kStatusSignedIn && !page.stringValues.empty()) {
             std::string text = page.stringValues[0];
             for (size_t i = 1; i < page.stringValues.size(); ++i)
                 text += "|" + page.stringValues[i];

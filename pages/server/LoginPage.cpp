@@ -300,7 +300,7 @@ void DrawLoginPPG(PropertyPage& page, float, float)
     if (!d || !page.form || page.closing)
         return;
     int status = LoginStatus();
-    if (status < 1 || status > 3) {
+    if (status < ServerConnect::kStatusConnecting || status > ServerConnect::kStatusSignedIn) {
         ReturnToConnectPage(page);
         return;
     }
@@ -340,7 +340,7 @@ void DrawLoginPPG(PropertyPage& page, float, float)
         }
     }
     status = LoginStatus();
-    if (status != 1 && status != 2)
+    if (status != ServerConnect::kStatusConnecting && status != ServerConnect::kStatusOpen)
         ReturnToConnectPage(page);
 }
 
@@ -371,7 +371,7 @@ int UpdateLoginPPG(PropertyPage& page, std::string message, std::vector<std::str
 void ExitLoginPPG(PropertyPage& page)
 {
     const int status = LoginStatus();
-    if (status == 1 || status == 2) {
+    if (status == ServerConnect::kStatusConnecting || status == ServerConnect::kStatusOpen) {
         // Closing the page before signing in abandons the connection.
         if (AppCore::AppDataIO* hub = AppCore::ADIO) {
             hub->ServerState = 0;

@@ -1,4 +1,6 @@
 #include "pages/server/UploadTablePage.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
@@ -133,8 +135,7 @@ void StartUpload(UploadTablePPGData& d, const std::string& alias, const std::str
         InstalledUpload()(d.config, alias, database, table, d.folder, d.continuation);
         return;
     }
-    std::printf("Upload table: the table upload is not built; %s is not uploaded\n", SheetOf(d).c_str());
-    std::fflush(stdout);
+    Report::Warning(PrintfText("Upload table: the table upload is not built; %s is not uploaded", SheetOf(d).c_str()));
     AppCore::AppMessage answer = d.continuation;
     answer.Args = {"FAIL", SheetOf(d), "Upload is not available"};
     Answer(answer);

@@ -182,7 +182,7 @@ TEST_P(BothEngines, InvalidAccessAndMissingFiles)
         tarvo::test::StdoutCapture out;
         EXPECT_FALSE(file.OpenFile(path.string(), access));
         EXPECT_EQ(out.Text(), std::string("Requested file access, \"") + access +
-                                  "\" not valid. Valid options: \"r\", \"w\"");
+                                  "\" not valid. Valid options: \"r\", \"w\"\n");
     }
     tarvo::test::StdoutCapture out;
     EXPECT_FALSE(file.OpenFile((dir / "missing").string(), "r"));

@@ -3,6 +3,7 @@
 #include "core/MathLib.h"
 
 #include "CommaLocale.h"
+#include "support/ReportCapture.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -176,19 +177,19 @@ TEST(ConvertChars, FloatingPointUnderCommaDecimalLocale)
     ExpectFloatConversions();
 }
 
-TEST(LogVector, PrintsBracedList)
+TEST(LogVector, ReportsABracedListAtDebug)
 {
-    struct Case { std::vector<int64_t> values; bool newline; const char* text; };
+    struct Case { std::vector<int64_t> values; const char* text; };
     const Case cases[] = {
-        {{1, -2}, true, "{ 1, -2 }\n"},
-        {{}, false, "{  }"},
-        {{1234567}, false, "{ 1234567 }"},
+        {{1, -2}, "{ 1, -2 }\n"},
+        {{}, "{  }\n"},
+        {{1234567}, "{ 1234567 }\n"},
     };
     for (const Case& c : cases) {
-        tarvo::test::StdoutCapture capture;
-        MLib::MLogVector(c.values, c.newline);
-        std::cout.flush();
-        EXPECT_EQ(capture.Text(), c.text);
+        tarvo::test::ReportCapture said;
+        MLib::MLogVector(c.values);
+        EXPECT_EQ(said.Texts(Report::Level::Debug), c.text);
+        EXPECT_EQ(said.Events().size(), 1u);
     }
 }
 
@@ -196,12 +197,9 @@ TEST(LogVector, NoGroupingUnderAGroupingLocale)
 {
     tarvo::test::CommaLocale locale;
     ASSERT_FALSE(std::use_facet<std::numpunct<char>>(std::locale()).grouping().empty());
-    std::locale saved = std::cout.imbue(std::locale());
-    tarvo::test::StdoutCapture capture;
-    MLib::MLogVector(std::vector<int64_t>{1234567, -7654321}, true);
-    std::string text = capture.Text();
-    std::cout.imbue(saved);
-    EXPECT_EQ(text, "{ 1234567, -7654321 }\n");
+    tarvo::test::ReportCapture said;
+    MLib::MLogVector(std::vector<int64_t>{1234567, -7654321});
+    EXPECT_EQ(said.Texts(Report::Level::Debug), "{ 1234567, -7654321 }\n");
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // list, live sheets and statements, uploads in pieces and as a stream,
 // assets, dashboards, the user table, and the connection's bounds.
 #include "DataServerFixture.h"
+
+#include "core/Report.h"
 #include "StoreKinds.h"
 
 #include "data/ColumnTypes.h"
@@ -141,9 +143,11 @@ TEST_P(DataServerRequests, RepeatedFailedSignInsAreAnsweredSlowly)
     const auto sent = std::chrono::steady_clock::now();
     EXPECT_EQ(SignIn("admin", "guess3").detail, DataServer::kSignInRefused);
     EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1000));
-    // The right password is never held back, and clears the count.
+    // The right password is never held back; it does not clear the count,
+    // which only time forgives, so a guesser with an account of his own
+    // gains nothing by signing in with it between guesses.
     EXPECT_TRUE(SignIn("admin", adminPassword).ok);
-    EXPECT_EQ(core->throttle().Failed("admin", "127.0.0.1").count(), 0);
+    EXPECT_EQ(core->throttle().Failed("admin", "127.0.0.1").count(), 2000);
 }
 
 TEST_P(DataServerRequests, UploadedPiecesAreListedAndReadAsLiveSheetsAndStatements)
@@ -465,6 +469,29 @@ TEST_P(DataServerRequests, ListensOnLocalhostByName)
     StartListener(named);
     ASSERT_TRUE(SignInAsAdmin());
     EXPECT_TRUE(Ask("GTL").ok);
+}
+
+TEST_P(DataServerRequests, AccountChangesAreLoggedByNameWithoutTheirPasswords)
+{
+    ASSERT_TRUE(SignInAsAdmin());
+    std::vector<std::string> events;
+    std::mutex eventsMutex;
+    const int sink = Report::AddSink(
+        [&](Report::Level, std::string_view text) {
+            std::lock_guard<std::mutex> lock(eventsMutex);
+            events.emplace_back(text);
+        },
+        Report::Level::Info);
+    const bool changed =
+        ChangeUsers({{"", "gil", "gil@example.org", "Gil", "viewer", "gil-s3cret-pw", "main", "", "", ""}}, {}).ok;
+    Report::RemoveSink(sink);
+    ASSERT_TRUE(changed);
+    std::string log;
+    for (const std::string& event : events)
+        log += event + "\n";
+    EXPECT_NE(log.find("accounts changed by user \"admin\": 1 saved (\"gil\"), 0 deleted"), std::string::npos) << log;
+    EXPECT_EQ(log.find("gil-s3cret-pw"), std::string::npos) << log;
+    EXPECT_EQ(log.find("scrypt"), std::string::npos) << "not even the hash:\n" << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, DataServerRequests,

@@ -67,7 +67,7 @@ TEST_F(ComputeBase, ExecuteAndWaitWithoutASuccessfulSetupReportAndSubmitNothing)
     {
         StdoutCapture out;
         EXPECT_FALSE(kernel.Run(&indexGroup, &mapGroup));
-        EXPECT_EQ(out.Text(), "[Error] COM_Remap::Execute - TimelineSemaphore cannot be nullptr. Please run Setup(...) before Execute(). ");
+        EXPECT_EQ(out.Text(), "[Error] COM_Remap::Execute - TimelineSemaphore cannot be nullptr. Please run Setup(...) before Execute(). \n");
     }
     VkOwner<VkSemaphore> semaphore = Timeline();
     const VkSemaphore handle = semaphore.get();

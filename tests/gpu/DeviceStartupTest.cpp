@@ -23,8 +23,10 @@ TEST(DeviceStartup, PrintsTheStartupLinesAndCreatesEverything)
         traces = capture.Text();
     }
     const std::string console = out.Text();
-    // The console says which GPU was chosen; the steps are developer traces.
-    EXPECT_NE(console.find("--- VulkanBase::CreateDevice      Selected GPU: 0 - "), std::string::npos) << console;
+    // One line says which GPU was chosen and what it cannot do; the steps
+    // are developer traces.
+    EXPECT_NE(console.find("Selected GPU: 0 - "), std::string::npos) << console;
+    EXPECT_EQ(console.find("--- VulkanBase::CreateDevice      Selected GPU"), std::string::npos) << console;
     EXPECT_EQ(console.find("Created Vulkan Device"), std::string::npos) << console;
     EXPECT_EQ(console.find("Choosing Swapchain format: "), std::string::npos) << console;
     const std::string text = console + traces;
@@ -99,7 +101,7 @@ TEST(DeviceStartup, CommandLineGpuChoice)
         const std::string text = StartWith(c.override, c.noCompute, &started);
         EXPECT_TRUE(started) << text;
         EXPECT_NE(text.find(c.line), std::string::npos) << text;
-        EXPECT_NE(text.find("--- VulkanBase::CreateDevice      Selected GPU: 0 - "), std::string::npos);
+        EXPECT_NE(text.find("Selected GPU: 0 - "), std::string::npos);
         if (!c.noCompute) {
             EXPECT_EQ(text.find("Disabling GPUCOM"), std::string::npos);
         }

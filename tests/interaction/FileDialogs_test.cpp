@@ -143,10 +143,10 @@ TEST_F(FileDialogs, EachDialogAsksWithItsKindFolderAndNameAndCancelGivesNothing)
     EXPECT_EQ(last.Name, "NewProject");
 
     Answer(std::nullopt);
-    testing::internal::CaptureStdout();
+    tarvo::test::StdoutCapture printed;
     EXPECT_EQ(Blocks::DrawPickFolderDialog(root.string()), "");
     EXPECT_EQ(Blocks::DrawSaveFileDialog("csv", "/tmp", "x"), "") << "a cancel gets no extension";
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a cancel prints nothing";
+    EXPECT_EQ(printed.Text(), "") << "a cancel prints nothing";
     EXPECT_EQ(last.Kind, FileDialogKind::SaveFile);
 }
 

@@ -288,14 +288,14 @@ protected:
     std::string Copy(GridPane& g, bool expected = true)
     {
         std::string traced;
-        testing::internal::CaptureStdout();
+        tarvo::test::StdoutCapture printed;
         bool ok = false;
         {
             tarvo::test::DebugTraceCapture traces;
             ok = g.SD_CopySelection(cellText);
             traced = traces.Text();
         }
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = printed.Text();
         for (size_t at = 0; at < traced.size();) {
             const size_t end = traced.find('\n', at);
             out += "debug: " + traced.substr(at, end + 1 - at);

@@ -368,12 +368,12 @@ TEST_F(StructureFixture, AnUnreadableTileLeavesTheWholeSheetAsItWas)
     const auto before = reopened.GetCells("S", 0, 0, 1, 2);
     fs::remove(reopened.TilePath("S", 1, 1));
     fs::create_symlink(folder / "missing", reopened.TilePath("S", 1, 1));
-    testing::internal::CaptureStdout();
+    tarvo::test::StdoutCapture capture;
     EXPECT_FALSE(reopened.InsertColumns("S", {{1, 1}}));
     EXPECT_EQ(reopened.GetCells("S", 0, 0, 1, 2), before);
     EXPECT_FALSE(reopened.DeleteRows("S", {{0, 0}}));
     EXPECT_EQ(reopened.GetCells("S", 0, 0, 1, 2), before);
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = capture.Text();
     EXPECT_NE(printed.find("TileCache::InsertColumns - Nothing moved in \"S\": tile S_1_1 could not be read"),
               std::string::npos)
         << printed;
@@ -400,10 +400,10 @@ TEST_F(StructureFixture, FollowUpsRewriteEverySheetTellTheGraphAndReportFailures
     cache.Links.SheetLinkDelete = [](const std::string&, const std::string&) -> std::string {
         throw std::runtime_error("bad formula");
     };
-    testing::internal::CaptureStdout();
+    tarvo::test::StdoutCapture capture;
     cache.RemoveSheet("T");
     cache.WaitForFollowUps();
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = capture.Text();
     EXPECT_NE(printed.find("The follow-up of a sheet removal failed: bad formula"), std::string::npos) << printed;
     EXPECT_NE(log.back(), "removed T"); // the graph is not told of a half-done removal
     cache.Links.SheetLinkDelete = [](const std::string& cell, const std::string&) { return cell; };

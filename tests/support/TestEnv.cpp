@@ -10,6 +10,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "core/Report.h"
 #include "core/LogManager.h"
 
 namespace fs = std::filesystem;
@@ -84,6 +85,13 @@ StdoutCapture::StdoutCapture()
     saved_ = ::dup(STDOUT_FILENO);
     ::dup2(fd, STDOUT_FILENO);
     ::close(fd);
+    sink_ = Report::AddSink(
+        [this](Report::Level, std::string_view text) {
+            std::lock_guard<std::mutex> lock(reportsMutex_);
+            reports_.append(text);
+            reports_ += '\n';
+        },
+        Report::Level::Debug);
 }
 
 StdoutCapture::~StdoutCapture() { Text(); }
@@ -94,7 +102,10 @@ std::string StdoutCapture::Text()
         std::fflush(stdout);
         ::dup2(saved_, STDOUT_FILENO);
         ::close(saved_);
+        Report::RemoveSink(sink_);
         text_ = ReadFile(file_);
+        std::lock_guard<std::mutex> lock(reportsMutex_);
+        text_ += reports_;
         done_ = true;
     }
     return text_;

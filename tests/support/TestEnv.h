@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 namespace tarvo::test {
@@ -33,6 +34,10 @@ class StdoutCapture {
 public:
     StdoutCapture();
     ~StdoutCapture();
+    StdoutCapture(const StdoutCapture&) = delete;
+    StdoutCapture& operator=(const StdoutCapture&) = delete;
+    // What went to standard output, then the texts of the reports made
+    // meanwhile (every level), each with a line end.
     std::string Text();
 
 private:
@@ -40,6 +45,9 @@ private:
     std::filesystem::path file_;
     bool done_ = false;
     std::string text_;
+    int sink_ = 0;
+    std::mutex reportsMutex_;
+    std::string reports_;
 };
 
 // Turns the developer traces on and collects those written from here on.

@@ -1,6 +1,7 @@
 // Recording of window events into the current input and display records:
 // input events are queued for UIInputUpdate, sizes and drops apply at once.
 #include "ui/core/UIInputEvents.h"
+#include "core/Report.h"
 
 #include <GLFW/glfw3.h>
 
@@ -34,8 +35,7 @@ void InputEventsAppend(UIInputEvent e)
     }
     if (in.events.size() >= kInputEventsMax) {
         if (!in.eventsOverflow) {
-            std::printf("Input queue full: events are dropped until frames catch up\n");
-            std::fflush(stdout);
+            Report::Warning("Input queue full: events are dropped until frames catch up");
         }
         in.eventsOverflow = true;
         return;

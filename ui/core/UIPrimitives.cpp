@@ -1,8 +1,8 @@
 // Vertex primitives, polygon fills and the triangulator (the sweep).
 #include "ui/core/UIPrimitives.h"
+#include "core/Report.h"
 
 #include <cmath>
-#include <iostream>
 #include <stdexcept>
 #include <string>
 
@@ -193,7 +193,7 @@ void UITriangulate(const std::vector<glm::dvec2>& outline, std::vector<glm::dvec
         for (const glm::dvec2& p : Tessellate({kept}))
             triangles.push_back(p / scale);
     } catch (const std::runtime_error& e) {
-        std::cout << "UITriangulate() Caught Runtime Error: " << e.what() << "\n";
+        Report::Error(std::string("UITriangulate() Caught Runtime Error: ") + e.what());
     }
 }
 

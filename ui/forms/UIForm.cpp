@@ -1,6 +1,8 @@
 // Form container: construction, ownership, the layout of items along the flow
 // axis, keeping the scroll position across content changes, and removal.
 #include "ui/forms/UIForm.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -261,9 +263,7 @@ void UIForm::UpdateDim(float w, float h)
         if (*bad != badLengthText || badItem != badLengthItem) {
             badLengthText = *bad;
             badLengthItem = badItem;
-            std::printf("    Form \"%s\" cannot read the length \"%s\" of item %d\n", name.c_str(), bad->c_str(),
-                        badItem);
-            std::fflush(stdout);
+            Report::Error(PrintfText("    Form \"%s\" cannot read the length \"%s\" of item %d", name.c_str(), bad->c_str(), badItem));
         }
         return;
     }
