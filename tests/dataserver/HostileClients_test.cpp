@@ -142,7 +142,10 @@ TEST_P(HostileClients, AReaderTakesNoLockSendsNoNotificationAndChangesNoSetting)
     EXPECT_NE(Peer::Detail(viewer.Ask(Statement("SELECT 1; SELECT 2"))), "");
     if (!Postgres())
         return;
-    EXPECT_EQ(OnDatabase("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'"),
+    // Locks of this test's own database: other tests share the cluster, and
+    // their servers' writers take advisory locks of their own meanwhile.
+    EXPECT_EQ(OnDatabase("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND "
+                         "database = (SELECT oid FROM pg_database WHERE datname = current_database())"),
               std::vector<std::string>{"0"});
     // Every reader connection back in the pool was reset after its statement:
     // the last thing it ran is the reset's settings, not the reader's work.
