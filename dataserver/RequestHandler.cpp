@@ -241,13 +241,18 @@ Reply Session::Handle(std::string_view payload, bool binary)
         return {};
     try {
         m_core.store().TakeUnavailable();
+        const bool signedIn = m_signedIn;
         Reply reply = Dispatch(func, msid, request);
         // An unreachable store is said as such, not as a refused sign-in or
-        // an empty list.
+        // an empty list; and an account it could not look up is not gone:
+        // the session stays signed in for when the store is back.
         const std::string unavailable = m_core.store().TakeUnavailable();
         Log::StoreState(unavailable);
-        if (!unavailable.empty())
+        if (!unavailable.empty()) {
+            if (func != "STAT")
+                m_signedIn = signedIn;
             return Reply{ErrorReply(msid, unavailable)};
+        }
         return reply;
     } catch (const std::exception& e) {
         Log::RequestFailed(m_user.name, func, e.what());
