@@ -459,7 +459,6 @@ private:
             m_waitingAll -= std::min(m_waitingAll.load(), connection->waitingBytes);
             connection->waitingBytes = 0;
         }
-        ResumeReading();
         CheckStopped();
     }
 
@@ -497,24 +496,6 @@ private:
             if (auto con = m_server.get_con_from_hdl(hdl, error))
                 con->set_max_message_size(limit);
         });
-    }
-
-    // Connections paused while the server held too many waiting bytes read
-    // again once it holds fewer.
-    void ResumeReading()
-    {
-        if (m_waitingAll.load() > m_settings.maxWaitingBytesAll)
-            return;
-        std::vector<Handle> paused;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            paused.swap(m_paused);
-        }
-        for (const Handle& hdl : paused) {
-            websocketpp::lib::error_code ec;
-            if (auto con = m_server.get_con_from_hdl(hdl, ec))
-                con->resume_reading();
-        }
     }
 
     // Work goes to the sign-in threads until the session signs in.
@@ -584,9 +565,13 @@ private:
         bool start = false, refuse = false;
         {
             std::lock_guard<std::mutex> lock(connection->mutex);
+            // Bounded per connection and across all of them: one more
+            // past either ends this connection rather than growing the server.
             if (connection->waiting.size() >= m_settings.maxWaitingRequests ||
                 payload.size() > m_settings.maxWaitingBytes - std::min(connection->waitingBytes,
-                                                                        m_settings.maxWaitingBytes)) {
+                                                                        m_settings.maxWaitingBytes) ||
+                payload.size() > m_settings.maxWaitingBytesAll - std::min(m_waitingAll.load(),
+                                                                          m_settings.maxWaitingBytesAll)) {
                 refuse = true;
             } else {
                 connection->waitingBytes += payload.size();
@@ -600,16 +585,6 @@ private:
             websocketpp::lib::error_code ec;
             m_server.close(hdl, websocketpp::close::status::policy_violation, "Too many requests waiting", ec);
             return;
-        }
-        // Too much waits in all: this connection's next bytes stay unread
-        // (and uninflated) until the queues drain.
-        if (m_waitingAll.load() > m_settings.maxWaitingBytesAll) {
-            websocketpp::lib::error_code ec;
-            if (auto con = m_server.get_con_from_hdl(hdl, ec)) {
-                con->pause_reading();
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_paused.push_back(hdl);
-            }
         }
         if (start)
             Schedule(hdl, connection);
@@ -664,7 +639,6 @@ private:
                     ReleaseShare(connection->account);
                 return;
             }
-            ResumeReading();
             const bool binary = payload.empty() || payload[0] != '\x01';
             const std::string_view body = binary ? std::string_view(payload) : std::string_view(payload).substr(1);
             Reply reply = connection->session.Handle(body, binary);
@@ -751,7 +725,6 @@ private:
     std::map<Handle, std::string, std::owner_less<Handle>> m_pending; // validated, not yet open
     std::set<uint64_t> m_evicted; // serials of strangers being closed to make room
     uint64_t m_serial = 0;
-    std::vector<Handle> m_paused;
     std::atomic<uint64_t> m_waitingAll{0};
     std::mutex m_shareMutex;
     std::map<int64_t, AccountShare> m_shares;

@@ -27,9 +27,7 @@ struct ListenerSettings {
     size_t maxConnections = 256;                // signed in
     size_t maxWaitingRequests = 16;             // per connection
     uint64_t maxWaitingBytes = uint64_t(512) << 20; // per connection
-    // Of all connections together: past it, connections with requests
-    // waiting stop being read (their bytes stay in the network, uninflated)
-    // until the queues drain.
+    // Of all connections together: a message past it ends its connection.
     uint64_t maxWaitingBytesAll = uint64_t(1) << 30;
     int workers = 4;
     // Connections not signed in yet: closed when they have not signed in

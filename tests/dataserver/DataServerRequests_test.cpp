@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -488,6 +489,62 @@ TEST_P(DataServerRequests, ServesTlsWithItsSelfSignedPair)
     EXPECT_FALSE(handshake("ECDHE-ECDSA-AES128-SHA:ECDHE-RSA-AES128-SHA:ECDHE-ECDSA-AES256-SHA:ECDHE-RSA-AES256-SHA:"
                            "AES128-SHA:AES256-SHA"));
     EXPECT_TRUE(handshake("ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256"));
+}
+
+// What waits for the workers is bounded across all connections, not only
+// per connection: two connections, each under its own bound, that together
+// pass the server's are not both kept; a connection under both is served.
+TEST_P(DataServerRequests, WaitingRequestsAreBoundedAcrossConnections)
+{
+    StopListener();
+    DataServer::ListenerSettings bounded;
+    bounded.maxWaitingBytesAll = uint64_t(3) << 20;
+    bounded.maxWaitingBytes = uint64_t(64) << 20;
+    bounded.workers = 1;
+    bounded.workersPerAccount = 1;
+    StartListener(bounded);
+    const auto statement = [](const std::string& msid, const std::string& sql) {
+        ByteStream query = ServerConnect::InitBStream("GTS", msid);
+        query.AddString("DBAlias", "tarvo");
+        query.AddString("DBName", "main");
+        query.AddStringVector("Parts", {sql});
+        return query;
+    };
+    const bool postgres = GetParam() == dstest::StoreKind::Postgres;
+    const std::string slow = postgres ? "SELECT pg_sleep(3)"
+                                      : "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                                        "WHERE x < 4000000) SELECT count(*) FROM c";
+    // Bytes that do not deflate: as large on the wire as in the server.
+    std::mt19937 random(11);
+    std::string noise(1 << 20, '\0');
+    for (char& c : noise)
+        c = char(random());
+    std::vector<std::unique_ptr<dstest::WireClient>> wires;
+    for (int w = 0; w < 2; ++w) {
+        wires.push_back(std::make_unique<dstest::WireClient>(listener->Port()));
+        dstest::WireClient& wire = *wires.back();
+        std::optional<ByteStream> greeting = wire.Message(0);
+        std::string text, stamp;
+        ASSERT_TRUE(greeting && greeting->GetString("W", text) && greeting->GetString("T", stamp));
+        ASSERT_TRUE(wire.Send(dstest::SignInRequest(text, stamp, "admin", adminPassword, "STAT_1")));
+        ASSERT_TRUE(wire.Message(1));
+    }
+    // The one worker is held; then each connection queues 2 MiB.
+    ASSERT_TRUE(wires[0]->Send(statement("SLOW", slow)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (auto& wire : wires) {
+        for (int i = 0; i < 2; ++i) {
+            ByteStream large = statement("BIG_" + std::to_string(i), "SELECT " + std::to_string(i) + " AS n");
+            large.AddBuffer("Pad", noise.data(), noise.size());
+            wire->Send(large);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the first's arrive first
+    }
+    // The second connection passed the server's bound and was ended; the
+    // first, which stayed under it, gets every answer.
+    EXPECT_FALSE(wires[1]->Message(2, std::chrono::seconds(30)));
+    for (size_t k = 2; k < 5; ++k)
+        EXPECT_TRUE(wires[0]->Message(k, std::chrono::seconds(120))) << "reply " << k;
 }
 
 // "localhost", which the server takes without TLS, is listened on as this
