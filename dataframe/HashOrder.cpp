@@ -287,7 +287,7 @@ struct Piece {
 // Pieces per thread: a thread slowed by its rows' memory, or by other work
 // on its processor, leaves its later pieces to the others instead of ending
 // the loop last.
-constexpr uint64_t kPiecesPerThread = 4;
+constexpr uint64_t kPiecesPerThread = 16;
 
 // Past this many distinct keys, gathering rows costs more than sorting them.
 uint64_t KeyLimit(uint64_t rows) { return std::max<uint64_t>(rows / 8, 4096); }

@@ -157,6 +157,12 @@ public:
                     context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
                                          ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
                                          ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+                    // TLS 1.2 with forward secrecy and an AEAD cipher only: no
+                    // CBC suites with SHA-1 MACs (TLS 1.3's own are all sound).
+                    SSL_CTX_set_cipher_list(context->native_handle(),
+                                            "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+                                            "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+                                            "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305");
                     context->use_certificate_chain_file(m_settings.certificateFile);
                     context->use_private_key_file(m_settings.keyFile, ssl::context::pem);
                     return context;

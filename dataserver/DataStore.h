@@ -32,7 +32,19 @@ struct UserRecord {
     int64_t created = 0;    // seconds since 1970
     int64_t lastSignIn = 0; // seconds since 1970, 0 never
     std::string cookieHash; // of the last browser cookie handed out; empty none
+    // The fields a save of an existing account writes (UserField bits, all
+    // by default): a change made from a record read earlier writes only what
+    // it changed, and leaves what others changed meanwhile as they left it.
+    uint32_t fields = ~0u;
 };
+
+enum UserField : uint32_t {
+    FieldName = 1, FieldEmail = 2, FieldDisplayName = 4, FieldAccess = 8, FieldPassword = 16, FieldGroups = 32,
+    FieldRoles = 64, FieldCreated = 128, FieldLastSignIn = 256, FieldCookie = 512
+};
+// The SET list of an upsert of the account's fields ("name = excluded.name, ..."),
+// "id = excluded.id" when it writes none.
+std::string UserFieldUpdates(uint32_t fields);
 
 // The bounds of one read statement.
 struct QueryLimits {

@@ -1633,12 +1633,8 @@ bool PostgresStore::SaveUsersLocked(PGconn* db, std::vector<UserRecord>& save, c
         // an error, never a reason to drop that account.
         Result saved = Run(db,
                            std::string("INSERT INTO tarvo.users(") + kUserColumns +
-                               ") VALUES($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11) ON CONFLICT(id) DO UPDATE SET "
-                               "name = excluded.name, email = excluded.email, display_name = excluded.display_name, "
-                               "access = excluded.access, password_hash = excluded.password_hash, "
-                               "groups_list = excluded.groups_list, roles = excluded.roles, "
-                               "created = excluded.created, last_sign_in = excluded.last_sign_in, "
-                               "cookie_hash = excluded.cookie_hash",
+                               ") VALUES($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11) ON CONFLICT(id) DO UPDATE SET " +
+                               UserFieldUpdates(user.fields),
                            {Number(user.id), Text(user.name), Text(user.email), Text(user.displayName),
                             Text(AccessName(user.access)), Text(user.passwordHash), Text(JoinGroupList(user.groups)),
                             Text(user.roles), Number(user.created), Number(user.lastSignIn),

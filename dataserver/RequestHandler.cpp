@@ -44,6 +44,18 @@ int64_t NowNanoseconds()
     return ns;
 }
 
+// A name a peer sent, as an error repeats it: cut to 128 bytes (at a
+// character's start), so a refused name of megabytes costs no more.
+std::string Echo(const std::string& text)
+{
+    if (text.size() <= 128)
+        return text;
+    size_t end = 128;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end) + "...";
+}
+
 std::string Text(const ByteStream& stream, const char* key)
 {
     std::string value;
@@ -229,13 +241,18 @@ Reply Session::Handle(std::string_view payload, bool binary)
         return {};
     try {
         m_core.store().TakeUnavailable();
+        const bool signedIn = m_signedIn;
         Reply reply = Dispatch(func, msid, request);
         // An unreachable store is said as such, not as a refused sign-in or
-        // an empty list.
+        // an empty list; and an account it could not look up is not gone:
+        // the session stays signed in for when the store is back.
         const std::string unavailable = m_core.store().TakeUnavailable();
         Log::StoreState(unavailable);
-        if (!unavailable.empty())
+        if (!unavailable.empty()) {
+            if (func != "STAT")
+                m_signedIn = signedIn;
             return Reply{ErrorReply(msid, unavailable)};
+        }
         return reply;
     } catch (const std::exception& e) {
         Log::RequestFailed(m_user.name, func, e.what());
@@ -275,7 +292,7 @@ Reply Session::Dispatch(const std::string& func, const std::string& msid, ByteSt
         return UserTable(msid);
     if (func == "MUT")
         return ChangeUserTable(msid, request);
-    return Reply{ErrorReply(msid, "Unknown function: " + func)};
+    return Reply{ErrorReply(msid, "Unknown function: " + Echo(func))};
 }
 
 void Session::RefreshUser()
@@ -405,12 +422,12 @@ std::optional<Reply> Session::CheckTarget(const std::string& msid, const ByteStr
     const std::string alias = Text(request, "DBAlias");
     group = Text(request, "DBName");
     if (alias != m_core.settings().alias)
-        return Reply{ErrorReply(msid, "No such connection: " + alias)};
+        return Reply{ErrorReply(msid, "No such connection: " + Echo(alias))};
     const std::vector<std::string> groups = m_core.store().Groups();
     if (std::find(groups.begin(), groups.end(), group) == groups.end() || !MayRead(group))
-        return Reply{ErrorReply(msid, "No such database: " + group)};
+        return Reply{ErrorReply(msid, "No such database: " + Echo(group))};
     if (writing && !MayWrite(group))
-        return Reply{ErrorReply(msid, "You may not change the tables of " + group)};
+        return Reply{ErrorReply(msid, "You may not change the tables of " + Echo(group))};
     return std::nullopt;
 }
 
@@ -511,7 +528,7 @@ Reply Session::Table(const std::string& func, const std::string& msid, ByteStrea
         table = Text(request, "TableName");
         const std::vector<std::string> tables = m_core.store().Tables(group);
         if (std::find(tables.begin(), tables.end(), table) == tables.end())
-            return Reply{ErrorReply(msid, "No such table: " + table)};
+            return Reply{ErrorReply(msid, "No such table: " + Echo(table))};
         std::string quoted = "\"";
         for (char c : table)
             quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
@@ -545,7 +562,7 @@ Reply Session::UploadPiece(const std::string& msid, ByteStream& request)
         return *refused;
     const std::string table = Text(request, "TableName");
     if (!ValidTableName(table))
-        return Reply{ErrorReply(msid, "Not a table name this server keeps: " + table)};
+        return Reply{ErrorReply(msid, "Not a table name this server keeps: " + Echo(table))};
     bool overwrite = false;
     request.GetBool("Overwrite", overwrite);
     MiniFrad rows;
@@ -566,7 +583,7 @@ Reply Session::UploadStream(const std::string& msid, ByteStream& request)
         return *refused;
     const std::string table = Text(request, "TableName");
     if (!ValidTableName(table))
-        return Reply{ErrorReply(msid, "Not a table name this server keeps: " + table)};
+        return Reply{ErrorReply(msid, "Not a table name this server keeps: " + Echo(table))};
     uint64_t start = 0, total = 0, length = 0;
     request.GetUInt64("Start", start);
     request.GetUInt64("TotalSize", total);
@@ -654,7 +671,7 @@ Reply Session::UploadAssets(const std::string& msid, ByteStream& request)
         // Paths of a live source's assets: copied on the server.
         const std::string sourceGroup = Text(request, "sDBName");
         if (Text(request, "sDBAlias") != m_core.settings().alias || !MayRead(sourceGroup))
-            return Reply{ErrorReply(msid, "No such database: " + sourceGroup)};
+            return Reply{ErrorReply(msid, "No such database: " + Echo(sourceGroup))};
         if (sourceGroup != group)
             return Reply{ErrorReply(msid, "Assets are copied only inside one database")};
         for (size_t i = 0; i < std::min(sources.size(), destinations.size()); ++i)
@@ -687,7 +704,7 @@ Reply Session::Asset(const std::string& msid, ByteStream& request)
     request.GetChar("Type", kind);
     std::string bytes;
     if (!m_core.store().GetAsset(group, path, kind == 'A' ? 'A' : 'I', bytes))
-        return Reply{ErrorReply(msid, "No asset - " + path)};
+        return Reply{ErrorReply(msid, "No asset - " + Echo(path))};
     ByteStream reply;
     reply.AddString("Func", "GDI");
     reply.AddString("MSID", msid);
@@ -703,11 +720,11 @@ Reply Session::Publish(const std::string& msid, ByteStream& request)
     const std::string group = Text(request, "Group");
     const std::vector<std::string> groups = m_core.store().Groups();
     if (std::find(groups.begin(), groups.end(), group) == groups.end() || !MayRead(group))
-        return Reply{ErrorReply(msid, "No such group: " + group)};
+        return Reply{ErrorReply(msid, "No such group: " + Echo(group))};
     if (!MayWrite(group))
-        return Reply{ErrorReply(msid, "You may not publish to " + group)};
+        return Reply{ErrorReply(msid, "You may not publish to " + Echo(group))};
     if (!ValidTableName(name))
-        return Reply{ErrorReply(msid, "Not a dashboard name this server keeps: " + name)};
+        return Reply{ErrorReply(msid, "Not a dashboard name this server keeps: " + Echo(name))};
     ByteStream dash;
     if (!request.GetStream("Dash", dash))
         return Reply{ErrorReply(msid, "The dashboard does not read")};
@@ -858,6 +875,15 @@ Reply Session::ChangeUserTable(const std::string& msid, ByteStream& request)
             return Reply{ErrorReply(msid, "The account with id 0 keeps its access and groups")};
         if (!ApplyUserCell(it->second, modColumns[i], modValues[i], error))
             return Reply{ErrorReply(msid, error)};
+        // Only the edited fields are written: what changed in the account
+        // since the table was read (a sign-in, another administrator's
+        // edit) stands.
+        static const uint32_t kFieldOfColumn[] = {0,           FieldName,   FieldEmail,  FieldDisplayName,
+                                                  FieldAccess, FieldPassword, FieldGroups, FieldRoles};
+        const uint32_t field = modColumns[i] >= 1 && modColumns[i] <= 7 ? kFieldOfColumn[modColumns[i]] : 0;
+        if (!changed.count(it->first))
+            it->second.fields = 0;
+        it->second.fields |= field;
         changed.insert(it->first);
     }
     std::vector<int64_t> drop;

@@ -235,6 +235,20 @@ std::string LowerAscii(std::string text)
     return text;
 }
 
+std::string UserFieldUpdates(uint32_t fields)
+{
+    static const std::pair<uint32_t, const char*> kColumns[] = {
+        {FieldName, "name"},         {FieldEmail, "email"},   {FieldDisplayName, "display_name"},
+        {FieldAccess, "access"},     {FieldPassword, "password_hash"}, {FieldGroups, "groups_list"},
+        {FieldRoles, "roles"},       {FieldCreated, "created"},  {FieldLastSignIn, "last_sign_in"},
+        {FieldCookie, "cookie_hash"}};
+    std::string out;
+    for (const auto& [bit, column] : kColumns)
+        if (fields & bit)
+            out += (out.empty() ? "" : ", ") + std::string(column) + " = excluded." + column;
+    return out.empty() ? "id = excluded.id" : out;
+}
+
 std::string QuoteIdentifier(const std::string& identifier)
 {
     std::string out = "\"";
@@ -478,10 +492,20 @@ bool SqliteStore::WriteTable(const std::string& group, const std::string& table,
     std::vector<int64_t> columns;
     if (!ColumnsToWrite(group, table, rows, columns, error))
         return false;
-    std::lock_guard<std::mutex> lock(m_writeMutex);
-    sqlite3* db = GroupDatabase(group, error);
+    // One writer per group file: uploads to different groups go at once.
+    sqlite3* db = nullptr;
+    std::mutex* groupLock = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_writeMutex);
+        db = GroupDatabase(group, error);
+        std::unique_ptr<std::mutex>& made = m_groupLocks[group];
+        if (!made)
+            made = std::make_unique<std::mutex>();
+        groupLock = made.get();
+    }
     if (!db)
         return false;
+    std::lock_guard<std::mutex> write(*groupLock);
     Transaction transaction(db);
     if (!transaction.Open()) {
         error = "The group's tables are busy: " + std::string(sqlite3_errmsg(db));
@@ -807,11 +831,8 @@ bool SqliteStore::SaveUserLocked(UserRecord& user, std::string& error)
     // An upsert on the id alone: a name another account holds is an error,
     // never a reason to drop that account.
     Statement save(m_meta, std::string("INSERT INTO users(") + kUserColumns +
-                               ") VALUES(?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT(id) DO UPDATE SET name = excluded.name, "
-                               "email = excluded.email, display_name = excluded.display_name, "
-                               "access = excluded.access, password_hash = excluded.password_hash, "
-                               "groups_list = excluded.groups_list, roles = excluded.roles, created = excluded.created, "
-                               "last_sign_in = excluded.last_sign_in, cookie_hash = excluded.cookie_hash");
+                               ") VALUES(?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT(id) DO UPDATE SET " +
+                               UserFieldUpdates(user.fields));
     save.Bind(1, user.id);
     save.Bind(2, user.name);
     save.Bind(3, user.email);

@@ -11,6 +11,12 @@
 #include "dataserver/ServerMain.h"
 #include "server/SQLHelper.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <random>
 
 namespace {
@@ -457,6 +463,31 @@ TEST_P(DataServerRequests, ServesTlsWithItsSelfSignedPair)
     ASSERT_TRUE(Connect(true, tls.certificateFile));
     EXPECT_TRUE(client->m_secure);
     EXPECT_TRUE(SignIn("admin", adminPassword).ok);
+    // A TLS 1.2 peer that offers only CBC suites with SHA-1 MACs finds no
+    // suite in common; one that offers an AEAD suite is served.
+    const auto handshake = [&](const char* ciphers) {
+        SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_set_max_proto_version(context, TLS1_2_VERSION);
+        SSL_CTX_set_cipher_list(context, ciphers);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(listener->Port());
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bool done = false;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) {
+            SSL* ssl = SSL_new(context);
+            SSL_set_fd(ssl, fd);
+            done = SSL_connect(ssl) == 1;
+            SSL_free(ssl);
+        }
+        ::close(fd);
+        SSL_CTX_free(context);
+        return done;
+    };
+    EXPECT_FALSE(handshake("ECDHE-ECDSA-AES128-SHA:ECDHE-RSA-AES128-SHA:ECDHE-ECDSA-AES256-SHA:ECDHE-RSA-AES256-SHA:"
+                           "AES128-SHA:AES256-SHA"));
+    EXPECT_TRUE(handshake("ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256"));
 }
 
 // "localhost", which the server takes without TLS, is listened on as this

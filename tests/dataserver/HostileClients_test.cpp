@@ -12,6 +12,8 @@
 #include "support/TestEnv.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -304,6 +306,77 @@ TEST_P(HostileClients, OneUsersSlowStatementsLeaveOtherUsersAWorker)
     EXPECT_EQ(finished, 0u) << "the viewer's statements were still running";
     for (auto& peer : viewer)
         EXPECT_NE(Peer::Detail(peer->wire.Message(peer->next, std::chrono::seconds(120))), "no reply");
+}
+
+TEST_P(HostileClients, ARefusedNameIsNotEchoedWhole)
+{
+    Start();
+    Peer viewer(server->Port());
+    ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
+    const std::string huge(10'000, 'x');
+    ByteStream table = ServerConnect::InitBStream("GTP", "GTP_1");
+    table.AddString("DBAlias", "tarvo");
+    table.AddString("DBName", "main");
+    table.AddString("TableName", huge);
+    ByteStream group = ServerConnect::InitBStream("GTP", "GTP_2");
+    group.AddString("DBAlias", "tarvo");
+    group.AddString("DBName", huge);
+    for (const ByteStream* request : {&table, &group}) {
+        const std::string detail = Peer::Detail(viewer.Ask(*request));
+        EXPECT_NE(detail.find("xxx..."), std::string::npos) << detail.substr(0, 100);
+        EXPECT_LT(detail.size(), 200u);
+    }
+}
+
+// A data folder on a small file system of its own, filled up while the
+// server runs. Needs the right to mount one (the test machines have it).
+TEST(FullDisk, APasswordSignInSucceedsAndTheLastCookieStaysValid)
+{
+    const std::filesystem::path folder = tarvo::test::ScratchDir("full-disk");
+    if (std::system(("mount -t tmpfs -o size=16m tmpfs " + folder.string() + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no right to mount a small file system here";
+    struct Unmount {
+        std::filesystem::path at;
+        ~Unmount() { (void)std::system(("umount -l " + at.string()).c_str()); }
+    } unmount{folder};
+    std::string cookie;
+    {
+        RealDataServer server({{"ann", "ann-password", "ann@example.org", "viewer", "main"}}, folder);
+        ASSERT_TRUE(server.Started()) << server.Output();
+        {
+            Peer first(server.Port());
+            ASSERT_TRUE(first.greeted);
+            std::optional<ByteStream> status =
+                first.Ask(dstest::SignInRequest(first.text, first.stamp, "ann", "ann-password", "STAT_1"));
+            ASSERT_TRUE(status && status->GetString("C", cookie)) << Peer::Detail(status);
+        }
+        // The disk fills up.
+        {
+            std::ofstream filler(folder / "filler", std::ios::binary);
+            const std::string block(1 << 16, 'x');
+            while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+            }
+        }
+        Peer second(server.Port());
+        ASSERT_TRUE(second.greeted);
+        EXPECT_TRUE(second.SignIn("ann", "ann-password")) << "a read needs no write";
+        EXPECT_EQ(Peer::Detail(second.Ask(Statement("SELECT 1 AS one"))), "");
+        // The cookie handed out before still signs in.
+        Peer third(server.Port());
+        ASSERT_TRUE(third.greeted);
+        ByteStream byCookie;
+        byCookie.AddString("Func", "STAT");
+        byCookie.AddString("MSID", "STAT_2");
+        byCookie.AddUInt8("H", 201);
+        byCookie.AddString("E", "ann@example.org");
+        byCookie.AddString("C", cookie);
+        std::optional<ByteStream> status = third.Ask(byCookie);
+        std::string func;
+        EXPECT_TRUE(status && status->GetString("Func", func) && func == "STAT") << Peer::Detail(status);
+        std::filesystem::remove(folder / "filler");
+        server.Stop();
+        EXPECT_NE(server.Output().find("not recorded"), std::string::npos) << server.Output();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, HostileClients,

@@ -167,7 +167,7 @@ void RealDataServer::Start(const std::vector<Account>& accounts, const std::vect
         run.insert(run.end(), {"--log-level", "warning"});
     run.insert(run.end(), arguments.begin(), arguments.end());
     int out[2];
-    if (::pipe(out) != 0)
+    if (::pipe2(out, O_CLOEXEC) != 0) // a server started at once on another thread inherits none of it
         return;
     m_pid = ::fork();
     if (m_pid == 0) {
