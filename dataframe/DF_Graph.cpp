@@ -1,4 +1,5 @@
 #include "dataframe/DF_Graph.h"
+#include "server/ServerRecipeBlocks.h"
 #include "core/Report.h"
 #include "core/PrintfText.h"
 

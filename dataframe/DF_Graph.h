@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "server/GGNode.h"
-#include "server/ServerRecipeBlocks.h"
+#include "server/RecipeGraphLink.h"
 
 class ByteStream;
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Fails when a source the data server may build reaches the window: each
-# source is preprocessed with the repository as its only include directory of
+# Fails when a source or header the data server may build reaches the window:
+# each is preprocessed with the repository as its only include directory of
 # our own (no Dear ImGui directory, so <imgui.h> is not found), and every
 # header it reads is held against GLFW, Vulkan, Dear ImGui and the folders of
 # the program that need them (ui, gpu, app). Prints each find.
@@ -14,7 +14,7 @@ finds=0
 for source in "$@"; do
   path=$root/$source
   [ -f "$path" ] || { echo "headless_sources_check: no $path" >&2; exit 2; }
-  if ! headers=$("$compiler" -std=c++20 -I"$root" -M "$path" 2>&1); then
+  if ! headers=$("$compiler" -x c++ -std=c++20 -I"$root" -M "$path" 2>&1); then
     echo "$source does not build without the window's headers:"
     echo "$headers" | grep -E 'error' | head -5
     finds=$((finds + 1))

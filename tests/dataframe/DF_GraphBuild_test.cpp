@@ -13,6 +13,7 @@
 
 #include "data/ByteStream.h"
 #include "dataframe/DF_Graph.h"
+#include "server/ServerRecipeBlocks.h"
 #include "server/ServerConnect.h"
 #include "support/Patience.h"
 #include "support/RecipeTestRegistry.h"
