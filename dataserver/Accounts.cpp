@@ -1,5 +1,6 @@
 // Password hashing with OpenSSL's scrypt and the first administrator.
 #include "dataserver/Accounts.h"
+#include "dataserver/DataStore.h"
 
 #include <fcntl.h>
 #include <openssl/crypto.h>
@@ -192,8 +193,7 @@ std::chrono::milliseconds SignInThrottle::DelayAfter(int failures) const
 
 std::chrono::milliseconds SignInThrottle::Failed(const std::string& name, const std::string& address)
 {
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string lower = LowerAscii(name);
     std::lock_guard<std::mutex> lock(m_mutex);
     // Bounded: a flood of invented names cannot grow the record without end.
     if (m_failures.size() > 100'000)
@@ -205,8 +205,7 @@ std::chrono::milliseconds SignInThrottle::Failed(const std::string& name, const 
 
 void SignInThrottle::Succeeded(const std::string& name, const std::string& address)
 {
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string lower = LowerAscii(name);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_failures.erase("u:" + lower);
     m_failures.erase("a:" + address);

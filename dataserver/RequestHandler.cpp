@@ -42,7 +42,7 @@ int64_t NowNanoseconds()
     return ns;
 }
 
-std::string Text(const ByteStream& stream, const char* key)
+std::string StringRecord(const ByteStream& stream, const char* key)
 {
     std::string value;
     stream.GetString(key, value);
@@ -220,8 +220,8 @@ Reply Session::Handle(std::string_view payload, bool binary)
     ByteStream request(true);
     if (!request.LoadStream(payload.data() + 3, payload.size() - 3))
         return {};
-    const std::string func = Text(request, "Func");
-    const std::string msid = Text(request, "MSID");
+    const std::string func = StringRecord(request, "Func");
+    const std::string msid = StringRecord(request, "MSID");
     // Without an id no reply could reach a handler.
     if (msid.empty())
         return {};
@@ -305,8 +305,8 @@ Reply Session::SignIn(const std::string& msid, ByteStream& request)
         }
         OPENSSL_cleanse(password.data(), password.size());
     } else if (h == 201) {
-        name = Text(request, "E");
-        accepted = ProgramCookieUser(store, name, Text(request, "C"), user);
+        name = StringRecord(request, "E");
+        accepted = ProgramCookieUser(store, name, StringRecord(request, "C"), user);
     }
     if (!accepted) {
         m_signedIn = false;
@@ -317,7 +317,7 @@ Reply Session::SignIn(const std::string& msid, ByteStream& request)
     Reply reply = SignedIn(msid, std::move(user), h == 101 ? "password" : "cookie");
     // The cookie is replaced by the one this sign-in hands out.
     if (h == 201 && m_signedIn)
-        CloseSession(store, Text(request, "C"));
+        CloseSession(store, StringRecord(request, "C"));
     return reply;
 }
 
@@ -391,8 +391,8 @@ std::vector<std::string> Session::VisibleGroups(bool forWriting)
 std::optional<Reply> Session::CheckTarget(const std::string& msid, const ByteStream& request, bool writing,
                                           std::string& group)
 {
-    const std::string alias = Text(request, "DBAlias");
-    group = Text(request, "DBName");
+    const std::string alias = StringRecord(request, "DBAlias");
+    group = StringRecord(request, "DBName");
     if (alias != m_core.settings().alias)
         return Reply{ErrorReply(msid, "No such connection: " + alias)};
     const std::vector<std::string> groups = m_core.store().Groups();
@@ -497,7 +497,7 @@ Reply Session::Table(const std::string& func, const std::string& msid, ByteStrea
         limits.takeRows = limit;
     std::string statement, table;
     if (func == "GTP") {
-        table = Text(request, "TableName");
+        table = StringRecord(request, "TableName");
         const std::vector<std::string> tables = m_core.store().Tables(group);
         if (std::find(tables.begin(), tables.end(), table) == tables.end())
             return Reply{ErrorReply(msid, "No such table: " + table)};
@@ -532,7 +532,7 @@ Reply Session::UploadPiece(const std::string& msid, ByteStream& request)
     std::string group;
     if (std::optional<Reply> refused = CheckTarget(msid, request, true, group))
         return *refused;
-    const std::string table = Text(request, "TableName");
+    const std::string table = StringRecord(request, "TableName");
     if (!ValidTableName(table))
         return Reply{ErrorReply(msid, "Not a table name this server keeps: " + table)};
     bool overwrite = false;
@@ -553,7 +553,7 @@ Reply Session::UploadStream(const std::string& msid, ByteStream& request)
     std::string group;
     if (std::optional<Reply> refused = CheckTarget(msid, request, true, group))
         return *refused;
-    const std::string table = Text(request, "TableName");
+    const std::string table = StringRecord(request, "TableName");
     if (!ValidTableName(table))
         return Reply{ErrorReply(msid, "Not a table name this server keeps: " + table)};
     uint64_t start = 0, total = 0, length = 0;
@@ -633,7 +633,7 @@ Reply Session::UploadAssets(const std::string& msid, ByteStream& request)
     std::string group;
     if (std::optional<Reply> refused = CheckTarget(msid, request, true, group))
         return *refused;
-    const std::string table = Text(request, "TableName");
+    const std::string table = StringRecord(request, "TableName");
     char kind = 'I';
     request.GetChar("Type", kind);
     std::vector<std::string> destinations, sources;
@@ -641,8 +641,8 @@ Reply Session::UploadAssets(const std::string& msid, ByteStream& request)
     std::string error;
     if (request.GetStringVector("Src", sources)) {
         // Paths of a live source's assets: copied on the server.
-        const std::string sourceGroup = Text(request, "sDBName");
-        if (Text(request, "sDBAlias") != m_core.settings().alias || !MayRead(sourceGroup))
+        const std::string sourceGroup = StringRecord(request, "sDBName");
+        if (StringRecord(request, "sDBAlias") != m_core.settings().alias || !MayRead(sourceGroup))
             return Reply{ErrorReply(msid, "No such database: " + sourceGroup)};
         if (sourceGroup != group)
             return Reply{ErrorReply(msid, "Assets are copied only inside one database")};
@@ -671,7 +671,7 @@ Reply Session::Asset(const std::string& msid, ByteStream& request)
     std::string group;
     if (std::optional<Reply> refused = CheckTarget(msid, request, false, group))
         return *refused;
-    const std::string path = Text(request, "Path");
+    const std::string path = StringRecord(request, "Path");
     char kind = 'I';
     request.GetChar("Type", kind);
     std::string bytes;
@@ -688,8 +688,8 @@ Reply Session::Asset(const std::string& msid, ByteStream& request)
 
 Reply Session::Publish(const std::string& msid, ByteStream& request)
 {
-    const std::string name = Text(request, "Name");
-    const std::string group = Text(request, "Group");
+    const std::string name = StringRecord(request, "Name");
+    const std::string group = StringRecord(request, "Group");
     const std::vector<std::string> groups = m_core.store().Groups();
     if (std::find(groups.begin(), groups.end(), group) == groups.end() || !MayRead(group))
         return Reply{ErrorReply(msid, "No such group: " + group)};

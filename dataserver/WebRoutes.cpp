@@ -2,6 +2,7 @@
 #include "dataserver/WebRoutes.h"
 
 #include "dataserver/DashboardDocument.h"
+#include "dataserver/DataStore.h"
 #include "dataserver/WebSessions.h"
 
 #include "data/ColumnTypes.h"
@@ -102,8 +103,7 @@ bool WebSegments(const std::string& path, std::vector<std::string>& out)
 
 std::string WebContentType(const std::string& file)
 {
-    std::string ext = fs::path(file).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string ext = LowerAscii(fs::path(file).extension().string());
     if (ext == ".png")
         return "image/png";
     if (ext == ".jpg" || ext == ".jpeg")
