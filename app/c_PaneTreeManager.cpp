@@ -1,6 +1,7 @@
 // Layout descriptions to pane trees, rectangles, and the pane registry.
 #include "app/c_PaneTreeManager.h"
 #include "core/Report.h"
+#include "data/PaneSizeText.h"
 #include "core/PrintfText.h"
 
 #include <fast_float/fast_float.h>
@@ -50,39 +51,7 @@ PaneTreeManager::~PaneTreeManager()
     trees.clear();
 }
 
-bool PaneTreeManager::IsNum(const std::string& text)
-{
-    size_t i = 0, n = text.size();
-    if (i < n && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    size_t digits = 0;
-    while (i < n && text[i] >= '0' && text[i] <= '9') {
-        ++i;
-        ++digits;
-    }
-    if (i < n && text[i] == '.') {
-        ++i;
-        while (i < n && text[i] >= '0' && text[i] <= '9') {
-            ++i;
-            ++digits;
-        }
-    }
-    if (digits == 0)
-        return false;
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        size_t expDigits = 0;
-        while (i < n && text[i] >= '0' && text[i] <= '9') {
-            ++i;
-            ++expDigits;
-        }
-        if (expDigits == 0)
-            return false;
-    }
-    return i == n;
-}
+bool PaneTreeManager::IsNum(const std::string& text) { return PaneSizeText::IsNumber(text); }
 
 int PaneTreeManager::StringToInt(const std::string& text)
 {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/ch_ThreadPool.h"
 #include "dashboards/DashboardData.h"
 #include "dashboards/IO_Dashboard.h"
 #include "data/ByteStream.h"
@@ -105,8 +106,12 @@ void BM_WdfStreamFile10M(benchmark::State& state)
         AnonPeak anon;
         const auto start = std::chrono::steady_clock::now();
         // No server: the stream file is written, then the send fails and the
-        // file is removed.
+        // file is removed. Without a pool the upload runs where it is asked,
+        // so the time is the writing's, not a hand-over to a worker.
+        ch_ThreadPool* pool = TPOOL;
+        SetTPOOL(nullptr);
         IO_Dashboard().UploadToServerWDF(&sheet.config, "Main", "Sales", "Wide", sheet.folder.string(), {});
+        SetTPOOL(pool);
         seconds = SecondsOf(start);
         // The first run's heap stays with the allocator: the largest growth counts.
         anonGrowth = std::max(anonGrowth, anon.Stop());

@@ -21,6 +21,13 @@ pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
+# PostgreSQL's own parser (libpg-query-dev), by which the PostgreSQL store
+# reads a reader's statement before running it. Debian ships the archive only.
+find_path(PG_QUERY_INCLUDE_DIR pg_query.h REQUIRED)
+find_library(PG_QUERY_LIBRARY NAMES libpg_query.a pg_query REQUIRED)
+add_library(tarvo_pkg_pg_query INTERFACE)
+target_include_directories(tarvo_pkg_pg_query INTERFACE ${PG_QUERY_INCLUDE_DIR})
+target_link_libraries(tarvo_pkg_pg_query INTERFACE ${PG_QUERY_LIBRARY})
 
 # What every library has: the repository's include root, the build's macros,
 # threads and the dynamic loader.
@@ -69,7 +76,7 @@ set(TARVO_PACKAGES_core FastFloat::fast_float simdjson::simdjson glm::glm PkgCon
 set(TARVO_PACKAGES_data ZLIB::ZLIB)
 set(TARVO_PACKAGES_media PkgConfig::STB)
 set(TARVO_PACKAGES_wire ZLIB::ZLIB Boost::system OpenSSL::SSL OpenSSL::Crypto websocketpp::websocketpp)
-set(TARVO_PACKAGES_dataserver PkgConfig::SQLITE3 PkgConfig::LIBPQ OpenSSL::SSL OpenSSL::Crypto Boost::program_options
+set(TARVO_PACKAGES_dataserver PkgConfig::SQLITE3 PkgConfig::LIBPQ tarvo_pkg_pg_query OpenSSL::SSL OpenSSL::Crypto Boost::program_options
                               Boost::system websocketpp::websocketpp)
 set(TARVO_PACKAGES_gpu glfw Vulkan::Headers tarvo_pkg_imgui)
 set(TARVO_PACKAGES_ui glfw tarvo_pkg_imgui PkgConfig::STB)

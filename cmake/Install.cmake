@@ -16,6 +16,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/Data/Icons/tvo_icon_48.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps RENAME tarvo.png COMPONENT program)
 
 install(TARGETS tarvo-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT server)
+# The web pages' own script and style; the browser libraries they may use
+# come from Debian's packages (/usr/share/javascript), never from here.
+install(DIRECTORY ${CMAKE_BINARY_DIR}/web DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvo COMPONENT server)
 set(TARVO_SERVER_PATH ${CMAKE_INSTALL_FULL_BINDIR}/tarvo-server)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/tarvo-server.service.in
                ${CMAKE_BINARY_DIR}/packaging/tarvo-server.service @ONLY)
@@ -46,6 +49,7 @@ set(CPACK_DEBIAN_SERVER_PACKAGE_NAME tarvo-server)
 set(CPACK_COMPONENT_SERVER_DESCRIPTION
     "Data server of Tarvo\n Keeps uploaded tables, dashboards and accounts in SQLite or PostgreSQL and\n answers the Tarvo program over websockets; headless, with a systemd unit.")
 set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser")
+set(CPACK_DEBIAN_SERVER_PACKAGE_RECOMMENDS "libjs-chart.js, libjs-leaflet")
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/packaging/postinst ${PROJECT_SOURCE_DIR}/packaging/prerm ${PROJECT_SOURCE_DIR}/packaging/postrm)
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_STRICT_PERMISSION ON)

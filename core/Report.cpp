@@ -2,6 +2,7 @@
 // same order everywhere, and RemoveSink cannot return while its sink runs.
 #include "core/Report.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +26,16 @@ struct State {
     int nextId = 1;
     std::atomic<int> consoleLevel{static_cast<int>(Level::Warning)};
     std::atomic<bool> consoleStamp{false};
+    // The most detailed level any added sink takes: an event past it and
+    // past the console's costs no lock.
+    std::atomic<int> sinkLevel{-1};
+    void NoteSinks()
+    {
+        int most = -1;
+        for (const Entry& entry : sinks)
+            most = std::max(most, static_cast<int>(entry.threshold));
+        sinkLevel.store(most);
+    }
 };
 
 // Never destroyed: a thread may still report while statics are torn down.
@@ -82,8 +93,11 @@ struct InsideSinks {
 
 void Say(Level level, std::string_view text) {
     State& state = Shared();
+    if (static_cast<int>(level) > state.consoleLevel.load() && static_cast<int>(level) > state.sinkLevel.load())
+        return;
     if (insideSinks) {
-        WriteConsole(level, text, state.consoleStamp.load());
+        if (static_cast<int>(level) <= state.consoleLevel.load())
+            WriteConsole(level, text, state.consoleStamp.load());
         return;
     }
     std::lock_guard<std::mutex> lock(state.mutex);
@@ -142,6 +156,7 @@ int AddSink(Sink sink, Level threshold) {
     std::lock_guard<std::mutex> lock(state.mutex);
     const int id = state.nextId++;
     state.sinks.push_back({id, threshold, std::move(sink)});
+    state.NoteSinks();
     return id;
 }
 
@@ -151,6 +166,7 @@ void RemoveSink(int id) {
     for (auto it = state.sinks.begin(); it != state.sinks.end(); ++it) {
         if (it->id == id) {
             state.sinks.erase(it);
+            state.NoteSinks();
             return;
         }
     }

@@ -1,6 +1,7 @@
 // A sheet tab dropped on a pane of the layout editor: worksheets, live data
-// sheets and charts fed by live data are taken; a chart fed from the server
-// asks first; anything else is refused with a status message.
+// sheets and charts (maps included) fed by live data are taken; a chart fed
+// from the server asks first; anything else is refused with a status message
+// that says how to get it there.
 #include <string>
 #include <vector>
 
@@ -22,9 +23,13 @@ namespace {
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
+// The refusal says what to do: the published document carries no worksheet
+// cells and no static dataframe for a chart, only live data.
 std::string NotLiveSourceText(const std::string& name, const std::string& source)
 {
-    return name + " has source, " + source + ", that is not a live or crosslinked dataframe";
+    return name + " has source, " + source +
+           ", that is not a live or crosslinked dataframe. To show it on a dashboard, make the chart from a live "
+           "dataframe (Get Data) or a data node of one (New Data Node).";
 }
 
 } // namespace
@@ -60,7 +65,9 @@ CDR_Dashboard::TabDropVerdict CDR_Dashboard::CheckTabDrop(const std::string& nam
         return verdict;
     const std::string& type = chart->Type;
     const std::vector<Blocks::Coordinate> sources = CLO_Base::GetSources(name);
-    if (type == "Geo2D" || sources.empty())
+    // A map is held to the same rule as every other chart: its layers read
+    // their links in the published document as a bar chart's series do.
+    if (sources.empty())
         return accept(type);
     for (const Blocks::Coordinate& source : sources) {
         const Blocks::DataSConfig* data = sheets->GetDSheetP(source.sheet);
@@ -68,7 +75,7 @@ CDR_Dashboard::TabDropVerdict CDR_Dashboard::CheckTabDrop(const std::string& nam
             return report(NotLiveSourceText(name, source.sheet));
         const std::string& path = data->SourcePath;
         if (StartsWith(path, "|Server")) {
-            if (type == "BubblePlot" || type == "ScatterPlot" || type == "LinePlot")
+            if (type == "BubblePlot" || type == "ScatterPlot" || type == "LinePlot" || type == "Geo2D")
                 continue;
             verdict.Action = TabDropVerdict::Ask;
             verdict.Type = type;
@@ -115,7 +122,10 @@ void CDR_Dashboard::ProcessTabDrop(const std::string& name, int kind)
         }
         break;
     case TabDropVerdict::Refuse:
-        UILib::UISetFormattedTimedStatusMessage(verdict.Report, 0, 0xFFFFD9, 0, 3.0, "");
+        // A chart's refusal says how to get the chart there: it stays long
+        // enough to be read to its end.
+        UILib::UISetFormattedTimedStatusMessage(verdict.Report, 0, 0xFFFFD9, 0,
+                                                kind == Blocks::SheetManager::ChartSheet ? 8.0 : 3.0, "");
         break;
     case TabDropVerdict::Nothing:
         break;

@@ -14,7 +14,7 @@
 #include "core/StringLib.h"
 #include "dashboards/CLO_Dashboard.h"
 #include "dashboards/DAdvanceOptions.h"
-#include "dashboards/PaneSizeText.h"
+#include "data/PaneSizeText.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/LogManager.h"
 #include "core/ch_FileSystem.h"
 #include "dashboards/DPaneCard.h"
-#include "dashboards/PaneSizeText.h"
+#include "data/PaneSizeText.h"
 #include "data/ByteStream.h"
 #include "sheets/SheetManager.h"
 

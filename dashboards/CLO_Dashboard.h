@@ -195,7 +195,6 @@ private:
     void AddRootPane();
     // Drops the preview of a renamed or deleted sheet; saves a change at once.
     void EndSheetRefs(const std::string& oldName, bool changed);
-    void AppendBorders(int pane);
     // The selected pane's size text along its parent's split (null without one).
     std::string* SelectedSpan();
     void PrintLog(bool texts);

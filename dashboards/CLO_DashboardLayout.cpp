@@ -7,17 +7,15 @@
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "dashboards/PaneSizeText.h"
+#include "data/PaneLayout.h"
+#include "data/PaneSizeText.h"
 
 namespace {
 
 using PaneSizeText::HasPercent;
-using PaneSizeText::kPercent;
 using PaneSizeText::ReadNumber;
-using PaneSizeText::WithoutPercent;
 
 // A canvas length truncated toward zero; what no int holds counts as 0.
 int32_t CanvasLength(float length)
@@ -27,28 +25,6 @@ int32_t CanvasLength(float length)
         whole < std::numeric_limits<int32_t>::min())
         return 0;
     return static_cast<int32_t>(whole);
-}
-
-enum class SizeForm { Fill, Fixed, Percent };
-
-// How a size text is laid out. A text of none of the three forms fills, as "*" does.
-SizeForm FormOf(const std::string& text, float& value)
-{
-    if (text == "*")
-        return SizeForm::Fill;
-    if (!HasPercent(text))
-        return ReadNumber(text, value) ? SizeForm::Fixed : SizeForm::Fill;
-    return ReadNumber(WithoutPercent(text), value) ? SizeForm::Percent : SizeForm::Fill;
-}
-
-struct Edges {
-    float left, top, right, bottom;
-};
-
-Edges EdgesOf(const DPaneNode& pane)
-{
-    return {static_cast<float>(pane.X), static_cast<float>(pane.Y), static_cast<float>(pane.X + pane.W),
-            static_cast<float>(pane.Y + pane.H)};
 }
 
 } // namespace
@@ -90,94 +66,25 @@ void CLO_Dashboard::UpdateDim()
 
 void CLO_Dashboard::DimCrawl(int pane, int depth)
 {
-    const int count = static_cast<int>(PaneNodes.size());
-    if (pane < 0 || pane >= count)
-        return;
-    // Parent before children, children in order, without recursion: a deep
-    // tree from a file must not exhaust the stack. Each pane is visited at
-    // most once per pass, so a parent loop made in memory cannot hang it.
-    std::vector<std::pair<int, int>> pending{{pane, depth}};
-    size_t visits = 0;
-    while (!pending.empty() && visits++ <= static_cast<size_t>(count)) {
-        auto [index, level] = pending.back();
-        pending.pop_back();
-        if (index != 0)
-            AppendBorders(index);
-        DPaneNode& parent = PaneNodes[index];
-        const bool alongX = parent.Split == "x";
-        const double length = alongX ? parent.W : parent.H;
-
-        int nStar = 0;
-        double fixedSum = 0.0, percSum = 0.0;
-        for (int32_t child : parent.Children) {
-            DPaneNode& node = PaneNodes[child];
-            float value = 0.0f;
-            node.Perc = -1.0;
-            switch (FormOf(alongX ? node.WidthExp : node.HeightExp, value)) {
-            case SizeForm::Fill: ++nStar; break;
-            case SizeForm::Fixed: fixedSum += value; break;
-            case SizeForm::Percent:
-                node.Perc = value * kPercent;
-                percSum += node.Perc;
-                break;
-            }
-        }
-        const double free = length - fixedSum;
-        double starLen = 0.0, percScale = 1.0;
-        if (nStar > 0)
-            starLen = (1.0 - percSum) * free / nStar;
-        else if (percSum != 0.0)
-            percScale = 1.0 / percSum;
-        const double fixedScale = fixedSum != 0.0 && fixedSum > length ? length / fixedSum : 1.0;
-
-        double cursorX = parent.X, cursorY = parent.Y;
-        for (int32_t child : parent.Children) {
-            DPaneNode& node = PaneNodes[child];
-            float value = 0.0f;
-            double size = 0.0;
-            switch (FormOf(alongX ? node.WidthExp : node.HeightExp, value)) {
-            case SizeForm::Fill: size = fixedScale == 1.0 ? starLen : 0.0; break;
-            case SizeForm::Percent: size = fixedScale == 1.0 ? node.Perc * free * percScale : 0.0; break;
-            case SizeForm::Fixed: size = value * fixedScale; break;
-            }
-            node.X = cursorX;
-            node.Y = cursorY;
-            node.W = alongX ? size : parent.W;
-            node.H = alongX ? parent.H : size;
-            node.Level = level;
-            (alongX ? cursorX : cursorY) += size;
-        }
-        for (auto child = parent.Children.rbegin(); child != parent.Children.rend(); ++child)
-            pending.emplace_back(*child, level + 1);
+    std::vector<PaneLayout::Pane> panes;
+    panes.reserve(PaneNodes.size());
+    for (const DPaneNode& node : PaneNodes)
+        panes.push_back({node.WidthExp, node.HeightExp, node.Split, node.Parent, node.Children, node.X, node.Y,
+                         node.W, node.H, node.Perc, node.Level});
+    std::vector<PaneLayout::Segment> lines;
+    PaneLayout::LayOut(panes, pane, depth, lines);
+    for (size_t i = 0; i < panes.size(); ++i) {
+        DPaneNode& node = PaneNodes[i];
+        const PaneLayout::Pane& laid = panes[i];
+        node.X = laid.x;
+        node.Y = laid.y;
+        node.W = laid.w;
+        node.H = laid.h;
+        node.Perc = laid.perc;
+        node.Level = laid.level;
     }
-}
-
-void CLO_Dashboard::AppendBorders(int pane)
-{
-    const DPaneNode& node = PaneNodes[pane];
-    const Edges p = EdgesOf(node);
-    const glm::vec2 topLeft(p.left, p.top), topRight(p.right, p.top);
-    const glm::vec2 bottomLeft(p.left, p.bottom), bottomRight(p.right, p.bottom);
-    if (node.Parent < 0 || node.Parent >= static_cast<int32_t>(PaneNodes.size())) {
-        BorderLines.push_back({topLeft, topRight});
-        BorderLines.push_back({topRight, bottomRight});
-        BorderLines.push_back({topLeft, bottomLeft});
-        BorderLines.push_back({bottomLeft, bottomRight});
-        return;
-    }
-    const Edges q = EdgesOf(PaneNodes[node.Parent]);
-    const float eps = 0.0001f;
-    // An edge on the same edge of the parent that does not stick out past it is the parent's.
-    const bool withinX = p.left > q.left - eps && p.right < q.right + eps;
-    const bool withinY = p.top > q.top - eps && p.bottom < q.bottom + eps;
-    if (!(std::fabs(p.top - q.top) < eps && withinX))
-        BorderLines.push_back({topLeft, topRight});
-    if (!(std::fabs(p.right - q.right) < eps && withinY))
-        BorderLines.push_back({topRight, bottomRight});
-    if (!(std::fabs(p.left - q.left) < eps && withinY))
-        BorderLines.push_back({topLeft, bottomLeft});
-    if (!(std::fabs(p.bottom - q.bottom) < eps && withinX))
-        BorderLines.push_back({bottomLeft, bottomRight});
+    for (const PaneLayout::Segment& line : lines)
+        BorderLines.push_back({glm::vec2(line.x0, line.y0), glm::vec2(line.x1, line.y1)});
 }
 
 void CLO_Dashboard::SetExpFromWH(int pane, bool alongX)

@@ -10,7 +10,7 @@
 
 #include "core/LogManager.h"
 #include "core/StringLib.h"
-#include "dashboards/PaneSizeText.h"
+#include "data/PaneSizeText.h"
 
 namespace {
 

@@ -328,48 +328,57 @@ struct UploadCopy {
 
 } // namespace
 
-void IO_Dashboard::UploadToServerWDF(Blocks::DataSConfig* config, const std::string& dbAlias,
-                                     const std::string& dbName, std::string tableName, std::string folder,
-                                     AppCore::AppMessage doneMessage)
+namespace {
+
+// What the upload of one sheet needs once it leaves the main thread: a copy
+// of the sheet's configuration (the sheet may change meanwhile), and what
+// the data graph knows of a live source, read on the main thread.
+struct UploadJob {
+    Blocks::DataSConfig config;
+    std::string dbAlias, dbName, tableName, folder;
+    AppCore::AppMessage doneMessage;
+    bool liveFound = false;
+    std::string sourceAlias, sourceDB, sourceSQL;
+};
+
+// Writes the sheet into its byte stream and sends the first chunk. Runs on
+// a worker: a table of a million rows takes seconds to write, during which
+// the window keeps drawing and shows that the upload is being prepared.
+void RunUpload(const UploadJob& job)
 {
-    if (!config) {
-        PostDoneMessage(doneMessage, {"FAIL", "No config"});
-        return;
-    }
-    Blocks::SheetManager* sheets = Blocks::SMGR();
-    if (tableName.empty())
-        tableName = config->Name;
-    if (folder.empty() && sheets)
-        folder = sheets->DataFolder().string();
-    auto state = std::make_shared<DataWDF>();
-    auto assets = std::make_shared<DataADF>();
+    Blocks::DataSConfig config = job.config;
+    const std::string& tableName = job.tableName;
+    const AppCore::AppMessage& doneMessage = job.doneMessage;
+    auto state = std::make_shared<IO_Dashboard::DataWDF>();
+    auto assets = std::make_shared<IO_Dashboard::DataADF>();
     state->StartTime = assets->StartTime = std::chrono::system_clock::now();
-    state->DBAlias = dbAlias;
-    state->DBName = dbName;
+    state->DBAlias = job.dbAlias;
+    state->DBName = job.dbName;
     state->TableName = tableName;
-    state->SheetName = config->Name;
+    state->SheetName = config.Name;
     state->DoneMessage = doneMessage;
     const auto fail = [&](const std::string& text) {
         LogBoth(text);
         RemoveStream(state->StreamPath);
-        PostDoneMessage(doneMessage, {"FAIL", config->Name, text});
+        PostDoneMessage(doneMessage, {"FAIL", config.Name, text});
     };
 
-    DASHEVAL::DashEval::EvalFrad view(config, folder);
-    UploadCopy upload{view, view.columnCount, view.visibleRows, config->Name, {}, false, *assets};
+    DASHEVAL::DashEval::EvalFrad view(&config, job.folder);
+    UploadCopy upload{view, view.columnCount, view.visibleRows, config.Name, {}, false, *assets};
     bool media = false;
     for (int64_t c = 0; c < upload.columns; ++c)
         media = media || upload.Type(c) == kImageType || upload.Type(c) == kFileType;
     if (media) {
-        const std::string& source = config->SourcePath;
+        const std::string& source = config.SourcePath;
         if (source.rfind("|Server", 0) != 0 && source.rfind("|Join", 0) != 0 && source.rfind("|Crosslink", 0) != 0) {
             std::string parent = fs::path(source).parent_path().string();
             std::replace(parent.begin(), parent.end(), '\\', '/');
             upload.sourceFolder = parent;
-        } else if (GlobalGraph* graph = DataGraph()) {
-            const int32_t live = graph->GetLiveParent(config->Name);
-            if (live >= 0)
-                upload.liveFound = graph->GetDBInfo(live, assets->SourceAlias, assets->SourceDB, assets->SourceSQL);
+        } else if (job.liveFound) {
+            upload.liveFound = true;
+            assets->SourceAlias = job.sourceAlias;
+            assets->SourceDB = job.sourceDB;
+            assets->SourceSQL = job.sourceSQL;
         }
     }
 
@@ -381,7 +390,7 @@ void IO_Dashboard::UploadToServerWDF(Blocks::DataSConfig* config, const std::str
     fs::create_directories(temp, error);
     state->StreamPath = (temp / (msid + ".bstr")).string();
 
-    const bool plain = config->ColOrder.empty() && view.RowCount() == 0 && !media;
+    const bool plain = config.ColOrder.empty() && view.RowCount() == 0 && !media;
     if (plain) {
         ByteStream stream;
         if (!stream.PreAllocate(view.frame.PreAllocateInfo(tableName), state->StreamPath)) {
@@ -400,16 +409,16 @@ void IO_Dashboard::UploadToServerWDF(Blocks::DataSConfig* config, const std::str
         return;
     }
     state->Start = 0;
-    state->Size = std::min<uint64_t>(total, TransferMaxSize);
+    state->Size = std::min<uint64_t>(total, IO_Dashboard::TransferMaxSize);
     if (!assets->Details.empty()) {
-        assets->DBAlias = dbAlias;
-        assets->DBName = dbName;
+        assets->DBAlias = job.dbAlias;
+        assets->DBName = job.dbName;
         assets->TableName = tableName;
-        assets->SheetName = config->Name;
+        assets->SheetName = config.Name;
         assets->DoneMessage = doneMessage;
         state->Assets = assets;
     }
-    std::string entry = "Uploading " + config->Name + " to " + dbAlias + "/" + dbName + "/" + tableName +
+    std::string entry = "Uploading " + config.Name + " to " + job.dbAlias + "/" + job.dbName + "/" + tableName +
                         ", Total File Size: " + std::to_string(total);
     if (!assets->Details.empty())
         entry += ", Nb of Assets: " + std::to_string(assets->LocalPaths.size());
@@ -424,11 +433,51 @@ void IO_Dashboard::UploadToServerWDF(Blocks::DataSConfig* config, const std::str
         fail("Sending ByteStream Failed");
         return;
     }
-    SERVER->AddSuccessCallback(msid, &SuccessCallbackWDF, state);
-    SERVER->AddFailureCallback(msid, &FailureCallbackWDF, state);
+    SERVER->AddSuccessCallback(msid, &IO_Dashboard::SuccessCallbackWDF, state);
+    SERVER->AddFailureCallback(msid, &IO_Dashboard::FailureCallbackWDF, state);
     PostProgress(*state, total);
     if (!SERVER->SendMsg(request))
         fail("Sending ByteStream Failed");
+}
+
+} // namespace
+
+void IO_Dashboard::UploadToServerWDF(Blocks::DataSConfig* config, const std::string& dbAlias,
+                                     const std::string& dbName, std::string tableName, std::string folder,
+                                     AppCore::AppMessage doneMessage)
+{
+    if (!config) {
+        PostDoneMessage(doneMessage, {"FAIL", "No config"});
+        return;
+    }
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    if (tableName.empty())
+        tableName = config->Name;
+    if (folder.empty() && sheets)
+        folder = sheets->DataFolder().string();
+    auto job = std::make_shared<UploadJob>();
+    job->config = *config;
+    job->dbAlias = dbAlias;
+    job->dbName = dbName;
+    job->tableName = tableName;
+    job->folder = folder;
+    job->doneMessage = doneMessage;
+    // The data graph belongs to the main thread: a live source's query is
+    // read here, for the media files the worker may look up.
+    if (config->IsAnyLive())
+        if (GlobalGraph* graph = DataGraph()) {
+            const int32_t live = graph->GetLiveParent(config->Name);
+            if (live >= 0)
+                job->liveFound = graph->GetDBInfo(live, job->sourceAlias, job->sourceDB, job->sourceSQL);
+        }
+    const std::string preparing = "Preparing " + tableName + " for the upload...";
+    PublishStatus(preparing, 0x7FCDBB);
+    PostDoneMessage(doneMessage, {"PROGRESS", config->Name, preparing});
+    if (TPOOL) {
+        (void)TPOOL->PushJob([job] { RunUpload(*job); });
+        return;
+    }
+    RunUpload(*job);
 }
 
 void IO_Dashboard::SuccessCallbackWDF(ByteStream& reply, std::shared_ptr<void> data)

@@ -8,6 +8,7 @@
 #include "core/ch_Tools.h"
 #include "data/IO_Frad.h"
 #include "dataframe/ColumnCells.h"
+#include "dataframe/KeyBytes.h"
 #include "dataframe/ParallelWork.h"
 #include "dataframe/SearchTerms.h"
 
@@ -111,13 +112,100 @@ uint64_t MarkTextRows(const Column& cells, const VisibleRows& rows, std::vector<
     return n;
 }
 
+// The verdicts of the texts a thread has met, by their bytes: a column of
+// few distinct texts (a category, a name) is matched once per text, and its
+// other rows cost a look-up. Past its room the table keeps what it holds.
+class TextVerdicts {
+public:
+    // The verdict of the text; known tells whether it was remembered.
+    template <class Match>
+    bool Of(const unsigned char* bytes, uint16_t length, const Match& match, bool& known)
+    {
+        known = false;
+        uint64_t head[2];
+        KeyBytes::TextHead(bytes, length, head);
+        const uint64_t hash = KeyBytes::FinishHash(KeyBytes::MixTextHead(0, bytes, length, head));
+        for (uint64_t i = hash & kMask;; i = (i + 1) & kMask) {
+            Slot& slot = m_Slots[i];
+            if (slot.Text.Id == KeyBytes::TextSlot::kEmpty) {
+                const bool verdict = match(bytes, length);
+                if (m_Used * 4 < kSlots * 3) {
+                    ++m_Used;
+                    slot.Text.Hash = hash;
+                    slot.Text.Head[0] = head[0];
+                    slot.Text.Head[1] = head[1];
+                    slot.Text.Length = length;
+                    slot.Text.Id = verdict ? 1 : 0;
+                    slot.Bytes = bytes;
+                }
+                return verdict;
+            }
+            if (slot.Text.Holds(hash, length, head) &&
+                (length <= 16 || KeyBytes::SameBytes(slot.Bytes + 16, bytes + 16, length - 16u))) {
+                known = true;
+                return slot.Text.Id == 1;
+            }
+        }
+    }
+
+private:
+    static constexpr uint64_t kSlots = 1 << 13, kMask = kSlots - 1;
+    struct Slot {
+        KeyBytes::TextSlot Text;
+        const unsigned char* Bytes = nullptr;
+    };
+    std::vector<Slot> m_Slots = std::vector<Slot>(kSlots);
+    uint64_t m_Used = 0;
+};
+
 uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vector<std::string>& terms, bool orJoin,
                    std::vector<uint64_t>& hits, bool& broken)
 {
     const std::vector<SearchTerms::TextTerm> prepared(terms.begin(), terms.end());
-    return MarkTextRows(cells, rows, hits, broken, [&](const unsigned char* bytes, uint16_t length) {
+    auto match = [&](const unsigned char* bytes, uint16_t length) {
         return SearchTerms::MatchTextTerms(prepared, orJoin, bytes, length);
+    };
+    hits.assign((rows.Count + 63) / 64, 0);
+    std::atomic<uint64_t> total{0};
+    std::atomic<bool> bad{false};
+    ColumnWork::ParallelRanges(rows.Count, 1 << 14, [&](uint64_t begin, uint64_t end) {
+        TextVerdicts verdicts;
+        // Texts of many values are matched directly once a stretch of rows
+        // finds fewer than half of its texts remembered.
+        constexpr uint64_t kStretch = 1 << 14;
+        bool remember = true;
+        uint64_t known = 0, found = 0;
+        for (uint64_t word = begin; word < end; word += 64) {
+            const uint64_t stop = std::min(end, word + 64);
+            uint64_t bits = 0;
+            for (uint64_t i = word; i < stop; ++i) {
+                const unsigned char* bytes = nullptr;
+                uint16_t length = 0;
+                if (!cells.Text(rows.RowAt(i), bytes, length)) {
+                    bad = true;
+                    return;
+                }
+                bool hit;
+                if (remember) {
+                    bool was = false;
+                    hit = verdicts.Of(bytes, length, match, was);
+                    known += was;
+                    if ((i - begin) % kStretch == kStretch - 1) {
+                        remember = known * 2 >= kStretch;
+                        known = 0;
+                    }
+                } else {
+                    hit = match(bytes, length);
+                }
+                bits |= uint64_t(hit ? 1 : 0) << (i - word);
+            }
+            hits[word / 64] = bits;
+            found += static_cast<uint64_t>(std::popcount(bits));
+        }
+        total += found;
     });
+    broken = broken || bad;
+    return total;
 }
 
 // Keys of the ticked values; not-a-number equals nothing, so it is left out.

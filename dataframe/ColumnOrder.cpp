@@ -33,6 +33,10 @@ inline uint64_t RecordKey(const WideRecord& record) { return record.Key; }
 inline uint32_t RecordEntry(uint64_t record) { return static_cast<uint32_t>(record); }
 inline uint32_t RecordEntry(const WideRecord& record) { return record.Entry; }
 
+// Fewer rows are sorted a byte per pass: the buckets of the top byte would
+// hold too few records to pay for the placing.
+constexpr uint64_t kSpreadRows = 1 << 18;
+
 // Keys over at most this many values are counted instead of sorted.
 constexpr uint64_t kCountedSpan = 1 << 16;
 
@@ -105,6 +109,86 @@ void KeyBounds(const Column& column, const VisibleRows& rows, uint64_t& low, uin
     });
 }
 
+// Keys of three bytes or more: one pass places the records by their top
+// byte straight from the cells, and each of the 256 buckets, small enough to
+// stay in the cache, is then placed by its next byte and those runs sorted
+// by key and entry. Records of equal keys keep their entries' order, so this
+// is the stable sort, in two passes over the memory where a byte per pass
+// takes one per byte. False, nothing made, when the top bytes leave a bucket
+// too large for that (keys crowded in a part of their span).
+template <class T, class Record>
+bool SpreadNumbers(const Column& column, const VisibleRows& rows, uint64_t low, unsigned keyBytes,
+                   ColumnWork::LargeVector<Record>& records)
+{
+    const uint64_t n = rows.Count;
+    const unsigned shift = keyBytes * 8 - 8;
+    const uint64_t pieces = std::max<uint64_t>(1, std::min<uint64_t>(uint64_t(ColumnWork::ThreadCount()) * 4, n / kPiece));
+    auto pieceBegin = [&](uint64_t piece) { return (piece * n) / pieces; };
+    auto keyAt = [&](uint64_t i) { return uint64_t(KeyOf(column.Value<T>(rows.RowAt(i)))); };
+    std::vector<uint64_t> counts(pieces * 256, 0);
+    ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
+        uint64_t* count = counts.data() + piece * 256;
+        for (uint64_t i = pieceBegin(piece), end = pieceBegin(piece + 1); i < end; ++i)
+            ++count[((keyAt(i) - low) >> shift) & 255];
+    });
+    for (uint64_t b = 0; b < 256; ++b) {
+        uint64_t total = 0;
+        for (uint64_t piece = 0; piece < pieces; ++piece)
+            total += counts[piece * 256 + b];
+        if (total > std::max<uint64_t>(n / 16, 1 << 18))
+            return false;
+    }
+    const std::vector<uint64_t> bucketStart = ColumnWork::PlaceByBucket(counts, pieces, 256);
+    records.resize(n);
+    ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
+        uint64_t* next = counts.data() + piece * 256;
+        for (uint64_t i = pieceBegin(piece), end = pieceBegin(piece + 1); i < end; ++i) {
+            const uint64_t key = keyAt(i);
+            records[next[((key - low) >> shift) & 255]++] = MakeRecord(static_cast<decltype(KeyOf(T{}))>(key), static_cast<uint32_t>(i));
+        }
+    });
+    std::vector<uint64_t> order(256);
+    for (uint64_t b = 0; b < 256; ++b)
+        order[b] = b;
+    std::sort(order.begin(), order.end(), [&](uint64_t a, uint64_t b) {
+        return bucketStart[a + 1] - bucketStart[a] > bucketStart[b + 1] - bucketStart[b];
+    });
+    const unsigned next = shift - 8;
+    // Each thread takes buckets in turn into a buffer of its own, kept from
+    // bucket to bucket: fresh memory for each would be pages the kernel
+    // clears first.
+    std::atomic<uint64_t> taken{0};
+    auto placeBucket = [&](uint64_t b, std::vector<Record>& spread) {
+        Record* bucket = records.data() + bucketStart[b];
+        const uint64_t size = bucketStart[b + 1] - bucketStart[b];
+        if (size < 2)
+            return;
+        spread.resize(size);
+        uint64_t at[257] = {};
+        for (uint64_t r = 0; r < size; ++r)
+            ++at[(((RecordKey(bucket[r]) - low) >> next) & 255) + 1];
+        for (unsigned d = 0; d < 256; ++d)
+            at[d + 1] += at[d];
+        uint64_t fill[256];
+        std::copy(at, at + 256, fill);
+        for (uint64_t r = 0; r < size; ++r)
+            spread[fill[((RecordKey(bucket[r]) - low) >> next) & 255]++] = bucket[r];
+        const auto less = [](const Record& x, const Record& y) {
+            return RecordKey(x) != RecordKey(y) ? RecordKey(x) < RecordKey(y) : RecordEntry(x) < RecordEntry(y);
+        };
+        for (unsigned d = 0; d < 256; ++d)
+            if (at[d + 1] - at[d] > 1)
+                std::sort(spread.begin() + static_cast<int64_t>(at[d]), spread.begin() + static_cast<int64_t>(at[d + 1]), less);
+        std::copy(spread.begin(), spread.begin() + static_cast<int64_t>(size), bucket);
+    };
+    ColumnWork::ParallelFor(ColumnWork::ThreadCount(), [&](uint64_t) {
+        std::vector<Record> spread;
+        for (uint64_t k = taken++; k < 256; k = taken++)
+            placeBucket(order[k], spread);
+    });
+    return true;
+}
+
 template <class T>
 void Numbers(const Column& column, const VisibleRows& rows, bool uniqueOnly, ColumnWork::Entries& out)
 {
@@ -114,16 +198,20 @@ void Numbers(const Column& column, const VisibleRows& rows, bool uniqueOnly, Col
     if (rows.Count >= kPiece && high - low < std::min<uint64_t>(kCountedSpan, rows.Count / 4) &&
         !(uniqueOnly && KeyZeroIsNaN<T> && low == 0))
         return CountedNumbers<T>(column, rows, low, high - low + 1, uniqueOnly, out);
-    ColumnWork::LargeVector<Record> records(rows.Count);
-    ColumnWork::ParallelRanges(rows.Count, kPiece, [&](uint64_t begin, uint64_t end) {
-        for (uint64_t i = begin; i < end; ++i)
-            records[i] = MakeRecord(KeyOf(column.Value<T>(rows.RowAt(i))), static_cast<uint32_t>(i));
-    });
-    // Records start in entry order, so a stable sort by key alone keeps
-    // equal values in view order. Keys are sorted above the smallest, on as
-    // many bytes as the span of the keys needs.
+    // Keys are sorted above the smallest, on as many bytes as the span of
+    // the keys needs.
     const unsigned keyBytes = high > low ? (std::bit_width(high - low) + 7) / 8 : 0;
-    ColumnWork::RadixSort(records, keyBytes, [low](const Record& r) { return RecordKey(r) - low; });
+    ColumnWork::LargeVector<Record> records;
+    if (keyBytes < 3 || rows.Count < kSpreadRows || !SpreadNumbers<T>(column, rows, low, keyBytes, records)) {
+        records.resize(rows.Count);
+        ColumnWork::ParallelRanges(rows.Count, kPiece, [&](uint64_t begin, uint64_t end) {
+            for (uint64_t i = begin; i < end; ++i)
+                records[i] = MakeRecord(KeyOf(column.Value<T>(rows.RowAt(i))), static_cast<uint32_t>(i));
+        });
+        // Records start in entry order, so a stable sort by key alone keeps
+        // equal values in view order.
+        ColumnWork::RadixSort(records, keyBytes, [low](const Record& r) { return RecordKey(r) - low; });
+    }
     if (!uniqueOnly) {
         out.resize(records.size());
         ColumnWork::ParallelRanges(records.size(), kPiece, [&](uint64_t begin, uint64_t end) {

@@ -4,6 +4,7 @@
 
 #include "data/IO_Datetimes.h"
 #include "dataframe/DFEvalCells.h"
+#include "dataframe/FloatSum.h"
 #include "dataframe/HashOrder.h"
 
 #include <algorithm>
@@ -173,6 +174,38 @@ template <class T, class A> uint64_t DFEvalCPU::GroupByHelper::GetSum(int column
     return overflows;
 }
 
+// 4-byte floats add up exactly, rounded once (FloatSum.h), as the hashed
+// grouping adds them: the two ways give the same sums. With the division map
+// every division has its exact sum at once (the map exists only for the few
+// divisions hashing finds); without it the divisions come one by one.
+template <> uint64_t DFEvalCPU::GroupByHelper::GetSum<float, double>(int column, char* out) const
+{
+    using EvalCore::FloatSum;
+    const Column c = ColumnOf(*Frad, column);
+    const uint32_t* index = GetIndexBuffer();
+    if (!index)
+        return 0;
+    auto add = [&](__int128* words, uint32_t row) {
+        const float v = Load<float>(c.Cells, row);
+        if (!IsNull(v))
+            FloatSum::Add(words, v);
+    };
+    if (DivOfRow.size) {
+        std::vector<__int128> sums(NbDivs * FloatSum::kWords, 0);
+        ForEachRow(*this, [&](size_t g, uint32_t row) { add(sums.data() + g * FloatSum::kWords, row); });
+        for (size_t g = 0; g < NbDivs; ++g)
+            Store<double>(out, g, FloatSum::Value(sums.data() + g * FloatSum::kWords));
+        return 0;
+    }
+    for (size_t g = 0; g < NbDivs; ++g) {
+        __int128 words[FloatSum::kWords] = {};
+        for (uint32_t t = DivStarts[g]; t < DivStarts[g + 1]; ++t)
+            add(words, index[t]);
+        Store<double>(out, g, FloatSum::Value(words));
+    }
+    return 0;
+}
+
 template <class T> void DFEvalCPU::GroupByHelper::GetAverage(int column, char* out) const
 {
     const Column c = ColumnOf(*Frad, column);
@@ -204,7 +237,6 @@ template void DFEvalCPU::GroupByHelper::GetCount<double>(int, char*) const;
 template void DFEvalCPU::GroupByHelper::GetCount<std::string>(int, char*) const;
 template uint64_t DFEvalCPU::GroupByHelper::GetSum<int32_t, int64_t>(int, char*) const;
 template uint64_t DFEvalCPU::GroupByHelper::GetSum<int64_t, int64_t>(int, char*) const;
-template uint64_t DFEvalCPU::GroupByHelper::GetSum<float, double>(int, char*) const;
 template uint64_t DFEvalCPU::GroupByHelper::GetSum<double, double>(int, char*) const;
 template uint64_t DFEvalCPU::GroupByHelper::GetSum<int64_t, double>(int, char*) const;
 template void DFEvalCPU::GroupByHelper::GetAverage<int32_t>(int, char*) const;
@@ -278,8 +310,9 @@ void DFEvalCPU::GroupBy(MiniFrad* source, const std::vector<int>& columns, MiniF
         }
     }
 
-    // Counts and integer sums are added up while the keys are hashed, with
-    // no memory per row; the other aggregates read the rows by division.
+    // Counts and sums of integers and 4-byte floats are added up while the
+    // keys are hashed, with no memory per row; the other aggregates read the
+    // rows by division.
     std::vector<EvalCore::KeyColumn> keys;
     std::vector<EvalCore::KeyAggregate> aggregates;
     bool fusable = HashKeys(source, columns, keys);
@@ -293,7 +326,8 @@ void DFEvalCPU::GroupBy(MiniFrad* source, const std::vector<int>& columns, MiniF
             a.What = EvalCore::KeyAggregate::Kind::Count;
             if (c.Base == BaseText)
                 a.Texts = TextsOf(*source, c);
-        } else if (opNames[j] == "SUM" && (c.Base == BaseInt || (c.Base == BaseBigInt && !IsDatetime(*source, s)))) {
+        } else if (opNames[j] == "SUM" && (c.Base == BaseInt || c.Base == BaseFloat ||
+                                           (c.Base == BaseBigInt && !IsDatetime(*source, s)))) {
             a.What = EvalCore::KeyAggregate::Kind::Sum;
         } else {
             fusable = false;

@@ -6,6 +6,7 @@
 
 #include "data/ColumnTypes.h"
 #include "dataframe/DFEvalCells.h"
+#include "dataframe/FloatSum.h"
 #include "dataframe/KeyBytes.h"
 #include "dataframe/ParallelWork.h"
 #include "dataframe/RadixSort.h"
@@ -286,7 +287,7 @@ struct Piece {
 // Pieces per thread: a thread slowed by its rows' memory, or by other work
 // on its processor, leaves its later pieces to the others instead of ending
 // the loop last.
-constexpr uint64_t kPiecesPerThread = 4;
+constexpr uint64_t kPiecesPerThread = 16;
 
 // Past this many distinct keys, gathering rows costs more than sorting them.
 uint64_t KeyLimit(uint64_t rows) { return std::max<uint64_t>(rows / 8, 4096); }
@@ -618,7 +619,13 @@ namespace {
 // 32-bit cells takes one; a sum of 64-bit cells also its lowest and highest
 // running sum since the piece began, which tell, once the pieces are joined
 // in order, whether the running sum in table order ever left the int64 range.
-unsigned WordsOf(const KeyAggregate& a) { return a.What == KeyAggregate::Kind::Sum && a.Base == BaseBigInt ? 3 : 1; }
+// A sum of 4-byte floats takes the words of its exact sum.
+unsigned WordsOf(const KeyAggregate& a)
+{
+    if (a.What != KeyAggregate::Kind::Sum)
+        return 1;
+    return a.Base == BaseBigInt ? 3 : a.Base == BaseFloat ? FloatSum::kWords : 1;
+}
 
 template <class T> T CellAt(const unsigned char* cells, uint64_t row)
 {
@@ -653,7 +660,8 @@ bool HashGroups(const std::vector<KeyColumn>& columns, const std::vector<KeyAggr
     for (const KeyAggregate& a : aggregates) {
         const bool count = a.What == KeyAggregate::Kind::Count &&
                            ((a.Base >= BaseInt && a.Base <= BaseBigFloat && a.Cells) || a.Base == BaseText);
-        const bool sum = a.What == KeyAggregate::Kind::Sum && (a.Base == BaseInt || a.Base == BaseBigInt) && a.Cells;
+        const bool sum = a.What == KeyAggregate::Kind::Sum &&
+                         (a.Base == BaseInt || a.Base == BaseBigInt || a.Base == BaseFloat) && a.Cells;
         if (!count && !sum)
             return false;
     }
@@ -672,8 +680,9 @@ bool HashGroups(const std::vector<KeyColumn>& columns, const std::vector<KeyAggr
     // Width words per local key number, by worker; by piece when a running
     // sum must be followed in table order. A batch's rows are added
     // aggregate by aggregate, each kind in a loop of its own.
-    const bool inOrder =
-        std::any_of(aggregates.begin(), aggregates.end(), [](const KeyAggregate& a) { return WordsOf(a) > 1; });
+    const bool inOrder = std::any_of(aggregates.begin(), aggregates.end(), [](const KeyAggregate& a) {
+        return a.What == KeyAggregate::Kind::Sum && a.Base == BaseBigInt;
+    });
     std::vector<std::vector<__int128>> sums(inOrder ? pieces.size() : workers.size());
     const bool gathered = GatherPieces(
         columns, keys, limit, pieces, workers, [&](size_t w, size_t p, uint64_t first, const uint32_t* ids, unsigned count) {
@@ -690,6 +699,13 @@ bool HashGroups(const std::vector<KeyColumn>& columns, const std::vector<KeyAggr
                 if (a.What == KeyAggregate::Kind::Count) {
                     for (unsigned b = 0; b < count; ++b)
                         w[uint64_t(ids[b]) * width] += HoldsValue(a, first + b);
+                } else if (a.Base == BaseFloat) {
+                    const unsigned char* cells = a.Cells + first * 4;
+                    for (unsigned b = 0; b < count; ++b) {
+                        const float v = CellAt<float>(cells, b);
+                        if (!DFEvalCells::IsNull(v))
+                            FloatSum::Add(w + uint64_t(ids[b]) * width, v);
+                    }
                 } else if (a.Base == BaseInt) {
                     const unsigned char* cells = a.Cells + first * 4;
                     for (unsigned b = 0; b < count; ++b) {
@@ -726,7 +742,7 @@ bool HashGroups(const std::vector<KeyColumn>& columns, const std::vector<KeyAggr
     // of a key it did not meet are zeros.
     const size_t keyCount = distinct.FirstRows.size();
     constexpr __int128 kMax = std::numeric_limits<int64_t>::max(), kMin = std::numeric_limits<int64_t>::min();
-    std::vector<__int128> totals(keyCount * aggregates.size(), 0);
+    std::vector<__int128> totals(keyCount * width, 0);
     std::vector<char> over(keyCount * aggregates.size(), 0);
     for (size_t h = 0; h < sums.size() && width > 0; ++h) {
         const std::vector<uint32_t>& toGlobal = workers[inOrder ? pieces[h].Worker : h].ToGlobal;
@@ -735,10 +751,15 @@ bool HashGroups(const std::vector<KeyColumn>& columns, const std::vector<KeyAggr
             const __int128* words = sums[h].data() + id * width;
             for (size_t i = 0; i < aggregates.size(); ++i) {
                 const size_t at = key * aggregates.size() + i;
+                __int128* total = totals.data() + key * width + wordAt[i];
                 const __int128* w = words + wordAt[i];
-                if (WordsOf(aggregates[i]) == 3 && (totals[at] + w[2] > kMax || totals[at] + w[1] < kMin))
+                if (WordsOf(aggregates[i]) == FloatSum::kWords && aggregates[i].Base == BaseFloat) {
+                    FloatSum::Join(total, w);
+                    continue;
+                }
+                if (WordsOf(aggregates[i]) == 3 && (*total + w[2] > kMax || *total + w[1] < kMin))
                     over[at] = 1;
-                totals[at] += w[0];
+                *total += w[0];
             }
         }
     }
@@ -750,11 +771,14 @@ bool HashGroups(const std::vector<KeyColumn>& columns, const std::vector<KeyAggr
         firstRows[r] = distinct.FirstRows[key];
         for (size_t i = 0; i < aggregates.size(); ++i) {
             const size_t at = key * aggregates.size() + i;
-            if (over[at]) {
+            const __int128* total = totals.data() + key * width + wordAt[i];
+            if (aggregates[i].What == KeyAggregate::Kind::Sum && aggregates[i].Base == BaseFloat) {
+                results[i][r] = std::bit_cast<int64_t>(FloatSum::Value(total));
+            } else if (over[at]) {
                 results[i][r] = _null_value_bigint;
                 ++overflowed[i];
             } else {
-                results[i][r] = static_cast<int64_t>(totals[at]);
+                results[i][r] = static_cast<int64_t>(*total);
             }
         }
     }

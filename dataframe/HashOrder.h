@@ -35,7 +35,8 @@ bool HashOrder(const std::vector<KeyColumn>& keys, uint64_t rows, unsigned threa
 
 // One aggregate a grouping adds up per key as it meets the rows: the cells
 // holding a value (Count; numbers of any storage kind, or texts), or the sum
-// of the non-null integer cells (Sum; BaseInt or BaseBigInt).
+// of the non-null cells (Sum; BaseInt or BaseBigInt, or BaseFloat: the exact
+// sum rounded once, FloatSum.h, whose double's bits the int64 result holds).
 struct KeyAggregate {
     enum class Kind { Count, Sum };
     Kind What = Kind::Count;

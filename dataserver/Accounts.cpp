@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <ctime>
 #include <stdexcept>
 #include <vector>
@@ -162,9 +163,12 @@ bool EnsureAdministrator(Store& store, const std::filesystem::path& folder, std:
     admin.passwordHash = HashPassword(chosen);
     admin.groups = {kFirstGroup};
     admin.created = int64_t(std::time(nullptr));
-    // The file first: an account whose password nobody can read is no use.
+    // The file first, under a name of its own: an account whose password
+    // nobody can read is no use, and a password whose account another
+    // server made first must not be left to be read.
     const std::filesystem::path file = folder / kPasswordFile;
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const std::filesystem::path pending = folder / (std::string(kPasswordFile) + "." + RandomText(8));
+    const int fd = ::open(pending.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = "Cannot write " + file.string();
         return false;
@@ -173,42 +177,110 @@ bool EnsureAdministrator(Store& store, const std::filesystem::path& folder, std:
     const std::string text = "user: " + std::string(kAdministrator) + "\npassword: " + chosen + "\n";
     const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
     ::close(fd);
+    std::error_code ec;
     if (!written) {
+        std::filesystem::remove(pending, ec);
         error = "Cannot write " + file.string();
         return false;
     }
-    if (!store.SaveUser(admin, error))
+    bool added = false;
+    const bool stored = store.AddFirstAccount(admin, added, error);
+    if (!stored || !added) {
+        std::filesystem::remove(pending, ec);
+        return stored;
+    }
+    std::filesystem::rename(pending, file, ec);
+    if (ec) {
+        std::filesystem::remove(pending, ec);
+        error = "Cannot write " + file.string();
         return false;
+    }
     password = chosen;
     return true;
 }
 
-std::chrono::milliseconds SignInThrottle::DelayAfter(int failures) const
+namespace {
+
+std::chrono::milliseconds Doubling(int failures, int free)
 {
-    if (failures <= 3)
+    if (failures <= free)
         return std::chrono::milliseconds(0);
-    const int doublings = std::min(failures - 4, 5);
+    const int doublings = std::min(failures - free - 1, 5);
     return std::min(std::chrono::milliseconds(1000 << doublings), std::chrono::milliseconds(30'000));
+}
+
+constexpr int kFreeNameFailures = 3;
+constexpr int kFreeAddressFailures = 10;
+constexpr size_t kLongestName = 128; // see ValidUserName
+
+} // namespace
+
+std::chrono::milliseconds SignInThrottle::DelayAfter(int nameFailures, int addressFailures)
+{
+    return std::max(Doubling(nameFailures, kFreeNameFailures), Doubling(addressFailures, kFreeAddressFailures));
+}
+
+std::string SignInThrottle::NameKey(const std::string& name)
+{
+    // A name past the longest an account may have names none: counted as
+    // its first bytes, so a megabyte name costs no more than a real one.
+    std::string lower = LowerAscii(name.substr(0, kLongestName));
+    return "u:" + lower;
+}
+
+std::string SignInThrottle::AddressKey(const std::string& address) { return "a:" + address.substr(0, 64); }
+
+double SignInThrottle::Now() const
+{
+    if (m_clock)
+        return m_clock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double SignInThrottle::AddLocal(const std::string& key, double now)
+{
+    const auto decayed = [now](const Count& count) {
+        return std::max(0.0, count.failures - (now - count.at) / kForgetSeconds);
+    };
+    auto it = m_counts.find(key);
+    if (it == m_counts.end() && m_counts.size() >= kMaxEntries) {
+        // Full: the forgotten go first, then the oldest half.
+        for (auto k = m_counts.begin(); k != m_counts.end();)
+            k = decayed(k->second) <= 0 ? m_counts.erase(k) : std::next(k);
+        if (m_counts.size() >= kMaxEntries) {
+            std::vector<double> times;
+            times.reserve(m_counts.size());
+            for (const auto& [name, count] : m_counts)
+                times.push_back(count.at);
+            std::nth_element(times.begin(), times.begin() + std::ptrdiff_t(times.size() / 2), times.end());
+            const double median = times[times.size() / 2];
+            for (auto k = m_counts.begin(); k != m_counts.end();)
+                k = k->second.at <= median ? m_counts.erase(k) : std::next(k);
+        }
+    }
+    Count& count = m_counts[key];
+    count.failures = decayed(count) + 1;
+    count.at = now;
+    return count.failures;
 }
 
 std::chrono::milliseconds SignInThrottle::Failed(const std::string& name, const std::string& address)
 {
-    const std::string lower = LowerAscii(name);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    // Bounded: a flood of invented names cannot grow the record without end.
-    if (m_failures.size() > 100'000)
-        m_failures.clear();
-    const int byName = ++m_failures["u:" + lower];
-    const int byAddress = ++m_failures["a:" + address];
-    return DelayAfter(std::max(byName, byAddress));
+    const std::vector<std::string> keys = {NameKey(name), AddressKey(address)};
+    std::vector<double> counts;
+    if (!m_shared || !m_shared->CountSignInFailures(keys, kForgetSeconds, counts) || counts.size() != 2) {
+        const double now = Now();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        counts = {AddLocal(keys[0], now), AddLocal(keys[1], now)};
+    }
+    // A fraction decayed off is a failure not yet forgiven.
+    return DelayAfter(int(std::ceil(counts[0] - 1e-9)), int(std::ceil(counts[1] - 1e-9)));
 }
 
-void SignInThrottle::Succeeded(const std::string& name, const std::string& address)
+size_t SignInThrottle::Entries()
 {
-    const std::string lower = LowerAscii(name);
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_failures.erase("u:" + lower);
-    m_failures.erase("a:" + address);
+    return m_counts.size();
 }
 
 } // namespace DataServer

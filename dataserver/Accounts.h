@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -44,19 +45,44 @@ inline constexpr const char* kFirstGroup = "main";
 bool EnsureAdministrator(Store& store, const std::filesystem::path& folder, std::string& password,
                          std::string& error);
 
-// Counts failed sign-ins by user name and by address. After three failures
-// in a row every further answer waits, doubling from one second to at most
-// thirty; a success clears the count of its name and address.
+// Counts failed sign-ins by user name and by address, and says how long the
+// answer to the next failure waits: past three failures of one name, or ten
+// from one address, every further refusal waits, doubling from one second to
+// at most thirty. Counts decay (one failure is forgiven per minute), so no
+// success, of this account or another, clears them: a guesser who holds an
+// account of his own gains nothing by signing in with it. Names are counted
+// cut to the longest a user name may be, and the counts kept in memory are
+// bounded. Given a store that keeps them (several servers on one database),
+// the counts live there and every server sees each one's failures.
 class SignInThrottle {
 public:
+    explicit SignInThrottle(Store* shared = nullptr) : m_shared(shared) {}
     std::chrono::milliseconds Failed(const std::string& name, const std::string& address);
-    void Succeeded(const std::string& name, const std::string& address);
-    // The wait of the next failure, for tests.
-    std::chrono::milliseconds DelayAfter(int failures) const;
+    // The wait after this many failures of one name, and of one address.
+    static std::chrono::milliseconds DelayAfter(int nameFailures, int addressFailures = 0);
+    // The keys a name and an address are counted under.
+    static std::string NameKey(const std::string& name);
+    static std::string AddressKey(const std::string& address);
+    // Counts kept in this process.
+    size_t Entries();
+    // Seconds of the clock the counts decay by; tests move it.
+    void SetClock(std::function<double()> clock) { m_clock = std::move(clock); }
+
+    static constexpr double kForgetSeconds = 60.0; // one failure forgiven per this long
+    static constexpr size_t kMaxEntries = 100'000;
 
 private:
+    struct Count {
+        double failures = 0;
+        double at = 0;
+    };
+    double Now() const;
+    double AddLocal(const std::string& key, double now);
+
+    Store* m_shared;
+    std::function<double()> m_clock;
     std::mutex m_mutex;
-    std::map<std::string, int> m_failures;
+    std::map<std::string, Count> m_counts;
 };
 
 } // namespace DataServer

@@ -14,12 +14,14 @@
 #include <websocketpp/config/asio.hpp>
 #include <websocketpp/server.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -80,10 +82,12 @@ struct EngineBase {
 // One connection: its session and the requests waiting for it, run one at a
 // time in arrival order.
 struct Connection {
-    Connection(ServerCore& core, std::string address, bool deflate) : session(core, std::move(address)), deflate(deflate)
+    Connection(ServerCore& core, std::string address, bool deflate)
+        : session(core, address), address(std::move(address)), deflate(deflate)
     {
     }
     Session session;
+    const std::string address;
     const bool deflate; // its replies (see ListenerSettings::deflateLocal)
     std::mutex mutex;
     std::deque<std::string> waiting;
@@ -93,6 +97,18 @@ struct Connection {
     uint64_t waitingBytes = 0;
     bool running = false; // a worker (or a delayed reply) owns the session
     bool closed = false;
+    // Set once, under the engine's lock, when the session first signs in.
+    std::atomic<bool> signedIn{false};
+    int64_t account = -1;
+    uint64_t serial = 0; // the order connections opened in
+    std::shared_ptr<boost::asio::steady_timer> signInTimer;
+};
+
+// The worker share of one account: how many of its requests run now, and
+// the connections waiting for a turn.
+struct AccountShare {
+    int running = 0;
+    std::deque<std::pair<websocketpp::connection_hdl, std::shared_ptr<Connection>>> waiting;
 };
 
 template <class Config>
@@ -104,6 +120,9 @@ public:
 
     Engine(ServerCore& core, ListenerSettings settings)
         : m_core(core), m_settings(std::move(settings)), m_pool(size_t(std::max(1, m_settings.workers))),
+          m_signInPool(size_t(std::max(1u, std::thread::hardware_concurrency()))),
+          m_share(m_settings.workersPerAccount > 0 ? m_settings.workersPerAccount
+                                                   : std::max(1, m_settings.workers / 4)),
           m_web(core, m_settings.webFolders.page.empty() && m_settings.webFolders.libraries.empty()
                           ? DefaultWebFolders()
                           : m_settings.webFolders)
@@ -114,6 +133,7 @@ public:
     {
         m_core.SetBrowserSignInHook(nullptr);
         m_pool.join();
+        m_signInPool.join();
     }
 
     bool Start(std::string& error) override
@@ -137,19 +157,33 @@ public:
                     context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
                                          ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
                                          ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+                    // TLS 1.2 with forward secrecy and an AEAD cipher only: no
+                    // CBC suites with SHA-1 MACs (TLS 1.3's own are all sound).
+                    SSL_CTX_set_cipher_list(context->native_handle(),
+                                            "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+                                            "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+                                            "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305");
                     context->use_certificate_chain_file(m_settings.certificateFile);
                     context->use_private_key_file(m_settings.keyFile, ssl::context::pem);
                     return context;
                 });
             }
             m_server.set_validate_handler([this](Handle hdl) {
+                const std::string address = RemoteAddress(hdl);
                 std::lock_guard<std::mutex> lock(m_mutex);
-                if (m_stopping || m_connections.size() >= m_settings.maxConnections) {
+                const auto strangers = m_strangersByAddress.find(address);
+                if (m_stopping || (strangers != m_strangersByAddress.end() &&
+                                   strangers->second >= m_settings.maxStrangersPerAddress)) {
                     websocketpp::lib::error_code ec;
                     if (auto con = m_server.get_con_from_hdl(hdl, ec))
                         con->set_status(websocketpp::http::status_code::service_unavailable);
                     return false;
                 }
+                // Counted from here: handshakes still being answered hold
+                // their address's room too.
+                m_pending[hdl] = address;
+                ++m_strangers;
+                ++m_strangersByAddress[address];
                 return true;
             });
             // Pages for web browsers on the same endpoint and scheme, bounded
@@ -197,6 +231,7 @@ public:
         // Requests that were running finish (an upload commits or rolls back
         // whole) before the store closes.
         m_pool.join();
+        m_signInPool.join();
     }
 
     void Stop() override
@@ -239,22 +274,69 @@ private:
             m_stopTimer->cancel();
     }
 
-    void Open(Handle hdl)
+    uint64_t StrangerLimit() const { return std::min(m_settings.maxStrangerMessageBytes, m_settings.maxMessageBytes); }
+
+    std::string RemoteAddress(Handle hdl)
     {
-        std::string address;
         websocketpp::lib::error_code ec;
         if (auto con = m_server.get_con_from_hdl(hdl, ec)) {
             boost::system::error_code bec;
-            address = con->get_raw_socket().remote_endpoint(bec).address().to_string();
+            return con->get_raw_socket().remote_endpoint(bec).address().to_string();
         }
+        return {};
+    }
+
+    void Open(Handle hdl)
+    {
+        const std::string address = RemoteAddress(hdl);
+        websocketpp::lib::error_code ec;
+        auto con = m_server.get_con_from_hdl(hdl, ec);
+        if (!con)
+            return;
+        // Before sign-in a message is a sign-in, and small.
+        con->set_max_message_size(size_t(StrangerLimit()));
         const bool deflate = m_settings.deflateLocal || !IsLoopbackAddress(address);
         auto connection = std::make_shared<Connection>(m_core, address, deflate);
+        Handle evicted;
+        bool evict = false;
         std::string greeting = connection->session.Greeting();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
+            connection->serial = ++m_serial;
             m_connections[hdl] = connection;
             m_stamps[connection->session.LoginStamp()] = hdl;
+            if (!m_pending.erase(hdl)) {
+                ++m_strangers;
+                ++m_strangersByAddress[address];
+            }
+            // Full of strangers: the one waiting longest makes room, so a
+            // crowd that never signs in cannot keep a newcomer out.
+            if (m_strangers > m_settings.maxStrangers) {
+                uint64_t oldest = UINT64_MAX;
+                for (const auto& [other, waiting] : m_connections)
+                    if (!waiting->signedIn && waiting != connection && waiting->serial < oldest &&
+                        !m_evicted.count(waiting->serial)) {
+                        oldest = waiting->serial;
+                        evicted = other;
+                        evict = true;
+                    }
+                if (evict)
+                    m_evicted.insert(oldest);
+            }
         }
+        if (evict)
+            m_server.close(evicted, websocketpp::close::status::try_again_later,
+                           "Too many connections waiting to sign in", ec);
+        auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(), m_settings.signInTime);
+        connection->signInTimer = timer;
+        std::weak_ptr<Connection> weak = connection;
+        timer->async_wait([this, hdl, weak](const boost::system::error_code& error) {
+            std::shared_ptr<Connection> waiting = weak.lock();
+            if (error || !waiting || waiting->signedIn)
+                return;
+            websocketpp::lib::error_code closeError;
+            m_server.close(hdl, websocketpp::close::status::policy_violation, "Not signed in in time", closeError);
+        });
         Send(hdl, std::move(greeting), connection->deflate, ec);
     }
 
@@ -310,6 +392,8 @@ private:
         request.target = con->get_request().get_uri();
         request.cookie = con->get_request_header("Cookie");
         request.body = con->get_request_body();
+        request.host = con->get_request_header("Host");
+        request.origin = con->get_request_header("Origin");
         boost::system::error_code bec;
         request.address = con->get_raw_socket().remote_endpoint(bec).address().to_string();
         request.secure = std::is_same_v<Config, TlsConfig>;
@@ -341,21 +425,139 @@ private:
         std::shared_ptr<Connection> connection;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
+            if (auto pending = m_pending.find(hdl); pending != m_pending.end()) {
+                --m_strangers;
+                auto byAddress = m_strangersByAddress.find(pending->second);
+                if (byAddress != m_strangersByAddress.end() && --byAddress->second == 0)
+                    m_strangersByAddress.erase(byAddress);
+                m_pending.erase(pending);
+            }
             auto it = m_connections.find(hdl);
             if (it == m_connections.end())
                 return;
             connection = it->second;
             m_connections.erase(it);
+            m_evicted.erase(connection->serial);
+            if (connection->signedIn) {
+                --m_signed;
+            } else {
+                --m_strangers;
+                auto byAddress = m_strangersByAddress.find(connection->address);
+                if (byAddress != m_strangersByAddress.end() && --byAddress->second == 0)
+                    m_strangersByAddress.erase(byAddress);
+            }
             auto stamp = m_stamps.find(connection->session.LoginStamp());
             if (stamp != m_stamps.end() && !stamp->second.owner_before(hdl) && !hdl.owner_before(stamp->second))
                 m_stamps.erase(stamp);
         }
+        if (connection->signInTimer)
+            connection->signInTimer->cancel();
         {
             std::lock_guard<std::mutex> lock(connection->mutex);
             connection->closed = true;
             connection->waiting.clear();
+            m_waitingAll -= std::min(m_waitingAll.load(), connection->waitingBytes);
+            connection->waitingBytes = 0;
         }
+        ResumeReading();
         CheckStopped();
+    }
+
+    // The connection's session has signed in: from now on it counts against
+    // maxConnections, takes messages of any allowed size and has no deadline.
+    void Promote(Handle hdl, Connection& connection)
+    {
+        bool full = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (connection.signedIn || !m_connections.count(hdl))
+                return;
+            full = m_signed >= m_settings.maxConnections;
+            if (!full) {
+                --m_strangers;
+                auto byAddress = m_strangersByAddress.find(connection.address);
+                if (byAddress != m_strangersByAddress.end() && --byAddress->second == 0)
+                    m_strangersByAddress.erase(byAddress);
+                ++m_signed;
+                connection.account = connection.session.AccountId();
+                connection.signedIn = true;
+            }
+        }
+        websocketpp::lib::error_code ec;
+        if (full) {
+            m_server.close(hdl, websocketpp::close::status::try_again_later, "The server has no room", ec);
+            return;
+        }
+        const size_t limit = size_t(m_settings.maxMessageBytes);
+        std::shared_ptr<boost::asio::steady_timer> timer = connection.signInTimer;
+        boost::asio::post(m_server.get_io_service(), [this, hdl, limit, timer] {
+            if (timer)
+                timer->cancel();
+            websocketpp::lib::error_code error;
+            if (auto con = m_server.get_con_from_hdl(hdl, error))
+                con->set_max_message_size(limit);
+        });
+    }
+
+    // Connections paused while the server held too many waiting bytes read
+    // again once it holds fewer.
+    void ResumeReading()
+    {
+        if (m_waitingAll.load() > m_settings.maxWaitingBytesAll)
+            return;
+        std::vector<Handle> paused;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            paused.swap(m_paused);
+        }
+        for (const Handle& hdl : paused) {
+            websocketpp::lib::error_code ec;
+            if (auto con = m_server.get_con_from_hdl(hdl, ec))
+                con->resume_reading();
+        }
+    }
+
+    // Work goes to the sign-in threads until the session signs in.
+    void Schedule(Handle hdl, std::shared_ptr<Connection> connection)
+    {
+        if (connection->signedIn)
+            boost::asio::post(m_pool, [this, hdl, connection] { Work(hdl, connection); });
+        else
+            boost::asio::post(m_signInPool, [this, hdl, connection] { Work(hdl, connection); });
+    }
+
+    // A turn for one request of the connection's account; false when the
+    // account holds its whole share, and the connection waits for a turn.
+    bool TakeShare(Handle hdl, const std::shared_ptr<Connection>& connection)
+    {
+        std::lock_guard<std::mutex> lock(m_shareMutex);
+        AccountShare& share = m_shares[connection->account];
+        if (share.running >= m_share) {
+            share.waiting.emplace_back(hdl, connection);
+            return false;
+        }
+        ++share.running;
+        return true;
+    }
+
+    void ReleaseShare(int64_t account)
+    {
+        std::pair<Handle, std::shared_ptr<Connection>> next;
+        {
+            std::lock_guard<std::mutex> lock(m_shareMutex);
+            auto it = m_shares.find(account);
+            if (it == m_shares.end())
+                return;
+            --it->second.running;
+            if (!it->second.waiting.empty()) {
+                next = std::move(it->second.waiting.front());
+                it->second.waiting.pop_front();
+            } else if (it->second.running <= 0) {
+                m_shares.erase(it);
+            }
+        }
+        if (next.second)
+            Schedule(next.first, next.second);
     }
 
     std::shared_ptr<Connection> Find(Handle hdl)
@@ -370,6 +572,11 @@ private:
         std::shared_ptr<Connection> connection = Find(hdl);
         if (!connection)
             return;
+        if (!connection->signedIn && message->get_raw_payload().size() > StrangerLimit()) {
+            websocketpp::lib::error_code ec;
+            m_server.close(hdl, websocketpp::close::status::message_too_big, "Sign in first", ec);
+            return;
+        }
         const bool binary = message->get_opcode() == websocketpp::frame::opcode::binary;
         std::string payload = std::move(message->get_raw_payload());
         if (!binary)
@@ -383,6 +590,7 @@ private:
                 refuse = true;
             } else {
                 connection->waitingBytes += payload.size();
+                m_waitingAll += payload.size();
                 connection->waiting.push_back(std::move(payload));
                 start = !connection->running;
                 connection->running = connection->running || start;
@@ -393,15 +601,24 @@ private:
             m_server.close(hdl, websocketpp::close::status::policy_violation, "Too many requests waiting", ec);
             return;
         }
+        // Too much waits in all: this connection's next bytes stay unread
+        // (and uninflated) until the queues drain.
+        if (m_waitingAll.load() > m_settings.maxWaitingBytesAll) {
+            websocketpp::lib::error_code ec;
+            if (auto con = m_server.get_con_from_hdl(hdl, ec)) {
+                con->pause_reading();
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_paused.push_back(hdl);
+            }
+        }
         if (start)
-            boost::asio::post(m_pool, [this, hdl, connection] { Work(hdl, connection); });
+            Schedule(hdl, connection);
     }
 
     // Runs the connection's waiting requests in order on a worker.
     void Work(Handle hdl, std::shared_ptr<Connection> connection)
     {
         while (true) {
-            std::string payload;
             std::optional<std::string> browserUser;
             {
                 std::lock_guard<std::mutex> lock(connection->mutex);
@@ -410,34 +627,70 @@ private:
             if (browserUser) {
                 Reply reply = connection->session.BrowserSignedIn(*browserUser);
                 Deliver(hdl, *connection, reply);
+                // Signed in from the browser: its later requests run on the workers.
+                if (!connection->signedIn && connection->session.SignedIn()) {
+                    Promote(hdl, *connection);
+                    Schedule(hdl, connection);
+                    return;
+                }
                 continue;
             }
+            const bool signedIn = connection->signedIn;
             {
                 std::lock_guard<std::mutex> lock(connection->mutex);
                 if (connection->closed || connection->waiting.empty()) {
                     connection->running = false;
                     return;
                 }
-                payload = std::move(connection->waiting.front());
-                connection->waiting.pop_front();
-                connection->waitingBytes -= std::min<uint64_t>(connection->waitingBytes, payload.size());
             }
+            if (signedIn && !TakeShare(hdl, connection))
+                return; // its account's turn comes back through ReleaseShare
+            std::string payload;
+            bool taken = false;
+            {
+                std::lock_guard<std::mutex> lock(connection->mutex);
+                if (connection->closed || connection->waiting.empty()) {
+                    connection->running = false;
+                } else {
+                    payload = std::move(connection->waiting.front());
+                    connection->waiting.pop_front();
+                    connection->waitingBytes -= std::min<uint64_t>(connection->waitingBytes, payload.size());
+                    m_waitingAll -= std::min<uint64_t>(m_waitingAll.load(), payload.size());
+                    taken = true;
+                }
+            }
+            if (!taken) {
+                if (signedIn)
+                    ReleaseShare(connection->account);
+                return;
+            }
+            ResumeReading();
             const bool binary = payload.empty() || payload[0] != '\x01';
             const std::string_view body = binary ? std::string_view(payload) : std::string_view(payload).substr(1);
             Reply reply = connection->session.Handle(body, binary);
             payload.clear();
             payload.shrink_to_fit();
+            if (signedIn)
+                ReleaseShare(connection->account);
+            const bool promoted = !signedIn && connection->session.SignedIn();
+            if (promoted)
+                Promote(hdl, *connection);
             if (reply.delay.count() > 0) {
                 // The answer waits without holding a worker; the connection's
                 // later requests wait behind it.
                 auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(), reply.delay);
                 timer->async_wait([this, hdl, connection, timer, reply](const boost::system::error_code&) mutable {
                     Deliver(hdl, *connection, reply);
-                    boost::asio::post(m_pool, [this, hdl, connection] { Work(hdl, connection); });
+                    Schedule(hdl, connection);
                 });
                 return;
             }
             Deliver(hdl, *connection, reply);
+            if (promoted) {
+                // Its later requests run on the workers, not the sign-in threads.
+                Schedule(hdl, connection);
+                return;
+            }
         }
     }
 
@@ -488,9 +741,20 @@ private:
     ListenerSettings m_settings;
     Server m_server;
     boost::asio::thread_pool m_pool;
+    boost::asio::thread_pool m_signInPool;
+    const int m_share;
     uint16_t m_port = 0;
     std::mutex m_mutex;
     Connections m_connections;
+    size_t m_strangers = 0, m_signed = 0;
+    std::map<std::string, size_t> m_strangersByAddress;
+    std::map<Handle, std::string, std::owner_less<Handle>> m_pending; // validated, not yet open
+    std::set<uint64_t> m_evicted; // serials of strangers being closed to make room
+    uint64_t m_serial = 0;
+    std::vector<Handle> m_paused;
+    std::atomic<uint64_t> m_waitingAll{0};
+    std::mutex m_shareMutex;
+    std::map<int64_t, AccountShare> m_shares;
     std::map<std::string, Handle> m_stamps; // greeting stamps of connections not signed in
     size_t m_httpBusy = 0;                  // web requests being answered
     WebSite m_web;

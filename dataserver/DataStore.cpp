@@ -111,6 +111,20 @@ std::string LowerAscii(std::string text)
     return text;
 }
 
+std::string UserFieldUpdates(uint32_t fields)
+{
+    static const std::pair<uint32_t, const char*> kColumns[] = {
+        {FieldName, "name"},         {FieldEmail, "email"},   {FieldDisplayName, "display_name"},
+        {FieldAccess, "access"},     {FieldPassword, "password_hash"}, {FieldGroups, "groups_list"},
+        {FieldRoles, "roles"},       {FieldCreated, "created"},  {FieldLastSignIn, "last_sign_in"},
+        {FieldCookie, "cookie_hash"}};
+    std::string out;
+    for (const auto& [bit, column] : kColumns)
+        if (fields & bit)
+            out += (out.empty() ? "" : ", ") + std::string(column) + " = excluded." + column;
+    return out.empty() ? "id = excluded.id" : out;
+}
+
 std::string QuoteIdentifier(const std::string& identifier)
 {
     std::string out = "\"";

@@ -32,7 +32,19 @@ struct UserRecord {
     int64_t created = 0;    // seconds since 1970
     int64_t lastSignIn = 0; // seconds since 1970, 0 never
     std::string cookieHash; // of the last browser cookie handed out; empty none
+    // The fields a save of an existing account writes (UserField bits, all
+    // by default): a change made from a record read earlier writes only what
+    // it changed, and leaves what others changed meanwhile as they left it.
+    uint32_t fields = ~0u;
 };
+
+enum UserField : uint32_t {
+    FieldName = 1, FieldEmail = 2, FieldDisplayName = 4, FieldAccess = 8, FieldPassword = 16, FieldGroups = 32,
+    FieldRoles = 64, FieldCreated = 128, FieldLastSignIn = 256, FieldCookie = 512
+};
+// The SET list of an upsert of the account's fields ("name = excluded.name, ..."),
+// "id = excluded.id" when it writes none.
+std::string UserFieldUpdates(uint32_t fields);
 
 // The bounds of one read statement.
 struct QueryLimits {
@@ -133,6 +145,29 @@ public:
     // Saves, inserts and deletes accounts as one transaction.
     virtual bool ChangeUsers(std::vector<UserRecord>& save, const std::vector<int64_t>& remove,
                              std::string& error) = 0;
+    // Inserts the account only when the store holds none, the look and the
+    // insert in one transaction (servers starting together on one store
+    // make one first account between them); added says whether this call did.
+    virtual bool AddFirstAccount(UserRecord& user, bool& added, std::string& error) = 0;
+    // Records a sign-in on the account: its last sign-in time and, unless
+    // cookieHash is empty, its cookie's digest. Nothing else of the account
+    // is written, so a change made to it meanwhile stands. False with a
+    // reason when it could not be written (a full disk, say).
+    virtual bool RecordSignIn(int64_t id, const std::string& cookieHash, int64_t when, std::string& error) = 0;
+
+    // ---- Sign-in failures shared by the servers of one store ----
+    // Adds one failure to each key's count, after the count has decayed by
+    // one per forgetSeconds since its last failure, and gives the new counts,
+    // in one step that servers on the same store cannot interleave. False
+    // when the store keeps no such counts (one server is all it serves).
+    virtual bool CountSignInFailures(const std::vector<std::string>& keys, double forgetSeconds,
+                                     std::vector<double>& counts)
+    {
+        (void)keys;
+        (void)forgetSeconds;
+        (void)counts;
+        return false;
+    }
 
     // ---- Reachability ----
     // Why the calls this thread made since the last TakeUnavailable could not

@@ -1,6 +1,7 @@
 // The PostgreSQL store: libpq over a small pool, uploads by COPY, reads in a
 // READ ONLY transaction on a connection of the group's reader login.
 #include "dataserver/PostgresStore.h"
+#include "dataserver/PostgresGrammar.h"
 
 #include "data/ColumnTypes.h"
 #include "data/MiniFrad.h"
@@ -8,8 +9,10 @@
 #include "dataserver/ResultTable.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cctype>
 #include <chrono>
@@ -468,35 +471,6 @@ bool CopyRows(PGconn* connection, const MiniFrad& rows, const std::vector<int64_
 
 // ---- Read statements ----------------------------------------------------------------
 
-// Functions through which one statement could change its own settings (lift
-// the statement_timeout of the FETCHes after it, or leave a setting on the
-// pooled connection for the next request) or run a second statement built
-// from texts that could; and Unicode-escaped names, which could spell them.
-// Which tables a statement reads is not theirs to decide: that is the reader
-// login's, which no setting switches away from.
-bool NamesRefusedFunction(const std::string& statement, std::string& name)
-{
-    const std::string lower = LowerAscii(statement);
-    for (const char* refused : {"set_config", "query_to_xml", "ts_stat", "ts_rewrite", "u&\"", "u&'"}) {
-        if (lower.find(refused) != std::string::npos) {
-            name = refused;
-            return true;
-        }
-    }
-    return false;
-}
-
-std::string FirstWord(const std::string& statement)
-{
-    size_t a = 0;
-    while (a < statement.size() && (std::isspace(static_cast<unsigned char>(statement[a])) || statement[a] == '('))
-        ++a;
-    size_t b = a;
-    while (b < statement.size() && std::isalpha(static_cast<unsigned char>(statement[b])))
-        ++b;
-    return LowerAscii(statement.substr(a, b - a));
-}
-
 // One cell of a text-format result, added to its column.
 uint64_t AddValue(ResultColumn& column, const Result& rows, int r, int c, uint32_t oid)
 {
@@ -585,6 +559,27 @@ bool IsPostgresLocation(const std::string& location)
 
 // ---- The pool -----------------------------------------------------------------------
 
+namespace {
+
+// Set by a request on this thread that left its connection running a
+// statement it could not stop.
+thread_local bool t_abandoned = false;
+
+// Read statements see no other schema through the search path, and the
+// server's texts are UTF-8 whatever the database's default. A request waits
+// at most a minute for another's lock. discard first drops all the session
+// holds (DISCARD ALL cannot run inside the settings' transaction).
+bool ResetSession(PGconn* connection, bool discard)
+{
+    if (discard && !Result(PQexec(connection, "DISCARD ALL")).Ok())
+        return false;
+    return Result(PQexec(connection, "SET client_encoding = 'UTF8'; SET search_path = pg_catalog; "
+                                     "SET lock_timeout = '60s'"))
+        .Ok();
+}
+
+} // namespace
+
 // A pooled connection for one request: returned on destruction, and closed
 // instead when it was lost or left inside a transaction it cannot end.
 class PostgresStore::Lease {
@@ -597,9 +592,20 @@ public:
     {
         if (!m_connection)
             return;
+        // A statement still running that nothing could stop: the connection
+        // goes, unasked (asking would wait for the statement).
+        if (t_abandoned) {
+            t_abandoned = false;
+            m_store.Release(m_login, m_connection, true);
+            return;
+        }
         bool broken = Lost(m_connection);
         if (!broken && PQtransactionStatus(m_connection) != PQTRANS_IDLE)
             broken = !Result(PQexec(m_connection, "ROLLBACK")).Ok() || Lost(m_connection);
+        // A reader's statement leaves nothing on the connection the next
+        // one finds: no session lock, listen, setting or prepared statement.
+        if (!broken && !m_login.empty())
+            broken = !ResetSession(m_connection, true);
         m_store.Release(m_login, m_connection, broken);
     }
     Lease(const Lease&) = delete;
@@ -670,12 +676,7 @@ PGconn* PostgresStore::Acquire(const std::string& login, std::string& error)
     }
     // Notices ("already exists, skipping") are no news to anyone.
     PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
-    // Read statements see no other schema through the search path, and the
-    // server's texts are UTF-8 whatever the database's default.
-    // A request waits at most a minute for another's lock.
-    Result setup(PQexec(connection, "SET client_encoding = 'UTF8'; SET search_path = pg_catalog; "
-                                    "SET lock_timeout = '60s'"));
-    (void)setup;
+    ResetSession(connection, false);
     return connection;
 }
 
@@ -831,7 +832,61 @@ bool PostgresStore::Migrate(PGconn* db, std::string& error)
         }
         m_domains[present[name]] = type;
     }
+    // The sign-in failures every server on this database counts into: made
+    // when missing, as the domains are, since no older server reads it.
+    if (!Do(db,
+            "CREATE TABLE IF NOT EXISTS tarvo.sign_in_failures(key TEXT PRIMARY KEY, "
+            "failures DOUBLE PRECISION NOT NULL, updated DOUBLE PRECISION NOT NULL)",
+            error))
+        return false;
     return Do(db, "COMMIT", error);
+}
+
+bool PostgresStore::CountSignInFailures(const std::vector<std::string>& keys, double forgetSeconds,
+                                        std::vector<double>& counts)
+{
+    if (keys.empty())
+        return false;
+    // The database's clock, so every server decays the counts alike.
+    std::string sql = "INSERT INTO tarvo.sign_in_failures AS f(key, failures, updated) "
+                      "SELECT k, 1, extract(epoch FROM clock_timestamp()) FROM (VALUES ";
+    std::vector<Param> params = {Text(std::to_string(forgetSeconds))};
+    for (size_t i = 0; i < keys.size(); ++i) {
+        sql += (i ? ", ($" : "($") + std::to_string(i + 2) + "::text)";
+        params.push_back(Text(keys[i]));
+    }
+    sql += ") AS v(k) ON CONFLICT (key) DO UPDATE SET failures = "
+           "greatest(0, f.failures - (excluded.updated - f.updated) / $1::float8) + 1, updated = excluded.updated "
+           "RETURNING key, failures";
+    // Now and then the forgotten ones go, so the table stays the size of
+    // the recent failures.
+    static std::atomic<uint64_t> calls{0};
+    const bool sweep = calls++ % 512 == 511;
+    std::map<std::string, double> found;
+    std::string error;
+    const bool ok = WithConnection(
+        [&](PGconn* db, std::string& why) {
+            Result counted = Run(db, sql, params);
+            if (!counted.Ok()) {
+                why = Lost(db) ? Unavailable(db) : counted.Error();
+                return false;
+            }
+            for (int r = 0; r < counted.Rows(); ++r)
+                found[counted.Value(r, 0)] = std::strtod(counted.Value(r, 1).c_str(), nullptr);
+            if (sweep)
+                Do(db,
+                   "DELETE FROM tarvo.sign_in_failures WHERE failures - "
+                   "(extract(epoch FROM clock_timestamp()) - updated) / $1::float8 <= 0",
+                   why, {params[0]});
+            return true;
+        },
+        error);
+    if (!ok || found.size() != keys.size())
+        return false;
+    counts.clear();
+    for (const std::string& key : keys)
+        counts.push_back(found[key]);
+    return true;
 }
 
 int PostgresStore::StoredSchemaVersion()
@@ -1136,23 +1191,9 @@ bool PostgresStore::Query(const std::string& group, const std::string& statement
         error = "The statement is empty";
         return false;
     }
-    // Commands that change anything are named as such; any other word
-    // that is no query fails as a statement that does not read.
-    static const std::set<std::string> kCommands = {
-        "insert", "update", "delete", "merge", "drop", "create", "alter", "truncate", "grant", "revoke",
-        "copy", "call", "do", "set", "reset", "lock", "vacuum", "analyze", "comment", "begin", "commit",
-        "rollback", "prepare", "execute", "deallocate", "listen", "notify", "discard", "refresh", "reindex",
-        "cluster", "security", "import", "load", "checkpoint", "declare", "fetch", "move", "close", "savepoint",
-        "release", "start", "abort", "end", "explain", "show", "attach", "pragma"};
-    if (kCommands.count(FirstWord(text))) {
-        error = "Only reading statements (SELECT) are run";
+    // What PostgreSQL's grammar makes of the text decides, not its words.
+    if (!CheckReaderStatement(text, error))
         return false;
-    }
-    std::string refused;
-    if (NamesRefusedFunction(text, refused)) {
-        error = "The statement may not call the function " + refused;
-        return false;
-    }
     const std::string schema = GroupSchema(group);
     const auto deadline = std::chrono::steady_clock::now() + limits.maxTime;
     std::string reader;
@@ -1175,9 +1216,6 @@ bool PostgresStore::Query(const std::string& group, const std::string& statement
                 !Do(db, "SET LOCAL statement_timeout = " + std::to_string(timeout), why) ||
                 !Do(db, "SET LOCAL search_path = " + QuoteIdentifier(schema) + ", pg_catalog", why))
                 return false;
-            // One statement only: the extended protocol refuses a second,
-            // and a cursor holds only a query.
-            Result declared = Run(db, "DECLARE tarvo_read NO SCROLL CURSOR FOR " + text);
             const auto failed = [&](const Result& r) {
                 if (Lost(db)) {
                     why = Unavailable(db);
@@ -1201,8 +1239,6 @@ bool PostgresStore::Query(const std::string& group, const std::string& statement
                     why = "The statement failed: " + message;
                 return false;
             };
-            if (!declared.Ok())
-                return failed(declared);
 
             std::vector<ResultColumn> columns;
             std::vector<uint32_t> oids;
@@ -1241,16 +1277,63 @@ bool PostgresStore::Query(const std::string& group, const std::string& statement
                 inFlight = false;
                 return last;
             };
+            // Waits for the batch's answer until the time; false when it has
+            // not come. PostgreSQL looks at its own statement_timeout only
+            // between steps, and one long LIKE is one step: the wait here is
+            // what bounds it.
+            const auto answered = [&](std::chrono::steady_clock::time_point until) {
+                while (PQisBusy(db)) {
+                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        until - std::chrono::steady_clock::now());
+                    if (left.count() <= 0)
+                        return false;
+                    pollfd ready{PQsocket(db), POLLIN, 0};
+                    ::poll(&ready, 1, int(std::min<long long>(left.count(), 1000)));
+                    if (!PQconsumeInput(db))
+                        return true; // the loss is the answer's to tell
+                }
+                return true;
+            };
+            // Past the deadline: the statement is cancelled; should even that
+            // find no ear, the connection is left to the database and closed.
+            const auto abandon = [&]() {
+                if (PGcancel* cancel = PQgetCancel(db)) {
+                    char reason[256];
+                    PQcancel(cancel, reason, sizeof reason);
+                    PQfreeCancel(cancel);
+                }
+                if (answered(std::chrono::steady_clock::now() + std::chrono::seconds(2))) {
+                    receive();
+                } else {
+                    inFlight = false;
+                    t_abandoned = true;
+                }
+                why = TimeLimitText(limits.maxTime);
+                return false;
+            };
+            // One statement only: the extended protocol refuses a second,
+            // and a cursor holds only a query. Its planning may already
+            // compute the whole result (a statement of constants is folded
+            // there), so it is waited for as a fetch is.
+            const std::string declare = "DECLARE tarvo_read NO SCROLL CURSOR FOR " + text;
+            inFlight = PQsendQueryParams(db, declare.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+            if (!inFlight) {
+                why = Unavailable(db);
+                return false;
+            }
+            if (!answered(deadline))
+                return abandon();
+            Result declared = receive();
+            if (!declared.Ok())
+                return failed(declared);
             int64_t batch = std::min<int64_t>(wanted, fetchSize);
             if (!send(batch)) {
                 why = Unavailable(db);
                 return false;
             }
             while (true) {
-                if (std::chrono::steady_clock::now() > deadline) {
-                    why = TimeLimitText(limits.maxTime);
-                    return false;
-                }
+                if (std::chrono::steady_clock::now() > deadline || !answered(deadline))
+                    return abandon();
                 Result fetched = receive();
                 if (!fetched.Ok())
                     return failed(fetched);
@@ -1523,57 +1606,97 @@ bool PostgresStore::ChangeUsers(std::vector<UserRecord>& save, const std::vector
             // One writer of accounts at a time. An id is never given twice: a
             // change made in a user table loaded before an account was deleted
             // names that account's id, and must not reach an account made since.
+            return Do(db, "BEGIN", why) && Do(db, "LOCK TABLE tarvo.users IN EXCLUSIVE MODE", why) &&
+                   SaveUsersLocked(db, save, remove, why) && Do(db, "COMMIT", why);
+        },
+        error);
+}
+
+bool PostgresStore::SaveUsersLocked(PGconn* db, std::vector<UserRecord>& save, const std::vector<int64_t>& remove,
+                                    std::string& why)
+{
+    for (int64_t id : remove)
+        if (!Do(db, "DELETE FROM tarvo.users WHERE id = $1", why, {Number(id)}))
+            return false;
+    std::set<std::string> groups;
+    for (UserRecord& user : save) {
+        if (user.id < 0) {
+            Result next = Run(db, "SELECT greatest(coalesce((SELECT max(id) FROM tarvo.users), -1), "
+                                  "coalesce((SELECT last FROM tarvo.issued_ids WHERE kind = 'user'), -1)) + 1");
+            if (!next.Ok() || next.Rows() != 1) {
+                why = next.Error();
+                return false;
+            }
+            user.id = next.Int(0, 0);
+        }
+        // An upsert on the id alone: a name another account holds is
+        // an error, never a reason to drop that account.
+        Result saved = Run(db,
+                           std::string("INSERT INTO tarvo.users(") + kUserColumns +
+                               ") VALUES($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11) ON CONFLICT(id) DO UPDATE SET " +
+                               UserFieldUpdates(user.fields),
+                           {Number(user.id), Text(user.name), Text(user.email), Text(user.displayName),
+                            Text(AccessName(user.access)), Text(user.passwordHash), Text(JoinGroupList(user.groups)),
+                            Text(user.roles), Number(user.created), Number(user.lastSignIn),
+                            Text(user.cookieHash)});
+        if (!saved.Ok()) {
+            why = Lost(db) ? Unavailable(db)
+                  : saved.State() == "23505" ? "The user name " + user.name + " is taken"
+                                             : saved.Error();
+            return false;
+        }
+        if (!Do(db,
+                "INSERT INTO tarvo.issued_ids(kind, last) VALUES('user', $1) ON CONFLICT(kind) "
+                "DO UPDATE SET last = greatest(tarvo.issued_ids.last, excluded.last)",
+                why, {Number(user.id)}))
+            return false;
+        groups.insert(user.groups.begin(), user.groups.end());
+    }
+    // A group named by an account exists, with its schema and role.
+    for (const std::string& group : groups)
+        if (!Do(db, "SELECT pg_advisory_xact_lock($1::bigint)", why, {Number(LockKey("group/" + group))}) ||
+            !EnsureGroup(db, group, why) ||
+            !Do(db, "INSERT INTO tarvo.groups_list(name) VALUES($1) ON CONFLICT DO NOTHING", why,
+                {Text(group)}))
+            return false;
+    return true;
+}
+
+bool PostgresStore::AddFirstAccount(UserRecord& user, bool& added, std::string& error)
+{
+    added = false;
+    // The look for any account and the insert under the lock every writer
+    // of accounts takes: of servers starting at once on this database, the
+    // second waits until the first one's account is committed, then finds it.
+    return WithConnection(
+        [&](PGconn* db, std::string& why) {
             if (!Do(db, "BEGIN", why) || !Do(db, "LOCK TABLE tarvo.users IN EXCLUSIVE MODE", why))
                 return false;
-            for (int64_t id : remove)
-                if (!Do(db, "DELETE FROM tarvo.users WHERE id = $1", why, {Number(id)}))
-                    return false;
-            std::set<std::string> groups;
-            for (UserRecord& user : save) {
-                if (user.id < 0) {
-                    Result next = Run(db, "SELECT greatest(coalesce((SELECT max(id) FROM tarvo.users), -1), "
-                                          "coalesce((SELECT last FROM tarvo.issued_ids WHERE kind = 'user'), -1)) + 1");
-                    if (!next.Ok() || next.Rows() != 1) {
-                        why = next.Error();
-                        return false;
-                    }
-                    user.id = next.Int(0, 0);
-                }
-                // An upsert on the id alone: a name another account holds is
-                // an error, never a reason to drop that account.
-                Result saved = Run(db,
-                                   std::string("INSERT INTO tarvo.users(") + kUserColumns +
-                                       ") VALUES($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11) ON CONFLICT(id) DO UPDATE SET "
-                                       "name = excluded.name, email = excluded.email, display_name = excluded.display_name, "
-                                       "access = excluded.access, password_hash = excluded.password_hash, "
-                                       "groups_list = excluded.groups_list, roles = excluded.roles, "
-                                       "created = excluded.created, last_sign_in = excluded.last_sign_in, "
-                                       "cookie_hash = excluded.cookie_hash",
-                                   {Number(user.id), Text(user.name), Text(user.email), Text(user.displayName),
-                                    Text(AccessName(user.access)), Text(user.passwordHash), Text(JoinGroupList(user.groups)),
-                                    Text(user.roles), Number(user.created), Number(user.lastSignIn),
-                                    Text(user.cookieHash)});
-                if (!saved.Ok()) {
-                    why = Lost(db) ? Unavailable(db)
-                          : saved.State() == "23505" ? "The user name " + user.name + " is taken"
-                                                     : saved.Error();
-                    return false;
-                }
-                if (!Do(db,
-                        "INSERT INTO tarvo.issued_ids(kind, last) VALUES('user', $1) ON CONFLICT(kind) "
-                        "DO UPDATE SET last = greatest(tarvo.issued_ids.last, excluded.last)",
-                        why, {Number(user.id)}))
-                    return false;
-                groups.insert(user.groups.begin(), user.groups.end());
+            Result any = Run(db, "SELECT count(*) FROM tarvo.users");
+            if (!any.Ok() || any.Rows() != 1) {
+                why = Lost(db) ? Unavailable(db) : any.Error();
+                return false;
             }
-            // A group named by an account exists, with its schema and role.
-            for (const std::string& group : groups)
-                if (!Do(db, "SELECT pg_advisory_xact_lock($1::bigint)", why, {Number(LockKey("group/" + group))}) ||
-                    !EnsureGroup(db, group, why) ||
-                    !Do(db, "INSERT INTO tarvo.groups_list(name) VALUES($1) ON CONFLICT DO NOTHING", why,
-                        {Text(group)}))
-                    return false;
-            return Do(db, "COMMIT", why);
+            if (any.Int(0, 0) > 0)
+                return Do(db, "COMMIT", why);
+            std::vector<UserRecord> one{user};
+            if (!SaveUsersLocked(db, one, {}, why) || !Do(db, "COMMIT", why))
+                return false;
+            user = one.front();
+            added = true;
+            return true;
+        },
+        error);
+}
+
+bool PostgresStore::RecordSignIn(int64_t id, const std::string& cookieHash, int64_t when, std::string& error)
+{
+    return WithConnection(
+        [&](PGconn* db, std::string& why) {
+            return Do(db,
+                      "UPDATE tarvo.users SET last_sign_in = $1, "
+                      "cookie_hash = CASE WHEN $2 = '' THEN cookie_hash ELSE $2 END WHERE id = $3",
+                      why, {Number(when), Text(cookieHash), Number(id)});
         },
         error);
 }

@@ -72,7 +72,11 @@ public:
     bool FindUser(const std::string& name, UserRecord& user) override;
     bool FindUserByEmail(const std::string& email, UserRecord& user) override;
     bool ChangeUsers(std::vector<UserRecord>& save, const std::vector<int64_t>& remove, std::string& error) override;
+    bool AddFirstAccount(UserRecord& user, bool& added, std::string& error) override;
+    bool RecordSignIn(int64_t id, const std::string& cookieHash, int64_t when, std::string& error) override;
     std::string TakeUnavailable() override;
+    bool CountSignInFailures(const std::vector<std::string>& keys, double forgetSeconds,
+                             std::vector<double>& counts) override;
 
     // The schema that holds a group's tables, and the role that may read them.
     static std::string GroupSchema(const std::string& group);
@@ -104,6 +108,9 @@ private:
     static std::vector<std::string> FirstColumn(const std::vector<std::vector<std::string>>& rows);
     bool FindUserWhere(const char* condition, const std::string& value, UserRecord& user);
     bool EnsureGroup(PGconn* connection, const std::string& group, std::string& error);
+    // The saves and deletes of ChangeUsers, inside a transaction holding the accounts' lock.
+    bool SaveUsersLocked(PGconn* db, std::vector<UserRecord>& save, const std::vector<int64_t>& remove,
+                         std::string& why);
     int32_t ColumnTarvoType(PGconn* connection, uint32_t typeOid, uint32_t table, int column);
 
     std::string m_connection;

@@ -4,6 +4,7 @@
 #include "dataserver/TableThumbnails.h"
 #include "dataserver/WebSessions.h"
 
+#include "core/Report.h"
 #include "core/chacha20.h"
 #include "data/ByteStream.h"
 #include "data/ColumnTypes.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -40,6 +42,18 @@ int64_t NowNanoseconds()
     int64_t ns = 0;
     now.ToDatetime64_ns(ns);
     return ns;
+}
+
+// A name a peer sent, as an error repeats it: cut to 128 bytes (at a
+// character's start), so a refused name of megabytes costs no more.
+std::string Echo(const std::string& text)
+{
+    if (text.size() <= 128)
+        return text;
+    size_t end = 128;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end) + "...";
 }
 
 std::string StringRecord(const ByteStream& stream, const char* key)
@@ -227,13 +241,18 @@ Reply Session::Handle(std::string_view payload, bool binary)
         return {};
     try {
         m_core.store().TakeUnavailable();
+        const bool signedIn = m_signedIn;
         Reply reply = Dispatch(func, msid, request);
         // An unreachable store is said as such, not as a refused sign-in or
-        // an empty list.
+        // an empty list; and an account it could not look up is not gone:
+        // the session stays signed in for when the store is back.
         const std::string unavailable = m_core.store().TakeUnavailable();
         Log::StoreState(unavailable);
-        if (!unavailable.empty())
+        if (!unavailable.empty()) {
+            if (func != "STAT")
+                m_signedIn = signedIn;
             return Reply{ErrorReply(msid, unavailable)};
+        }
         return reply;
     } catch (const std::exception& e) {
         Log::RequestFailed(m_user.name, func, e.what());
@@ -273,7 +292,7 @@ Reply Session::Dispatch(const std::string& func, const std::string& msid, ByteSt
         return UserTable(msid);
     if (func == "MUT")
         return ChangeUserTable(msid, request);
-    return Reply{ErrorReply(msid, "Unknown function: " + func)};
+    return Reply{ErrorReply(msid, "Unknown function: " + Echo(func))};
 }
 
 void Session::RefreshUser()
@@ -313,12 +332,8 @@ Reply Session::SignIn(const std::string& msid, ByteStream& request)
         Log::SignInRefused(name, m_address, h == 101 ? "wrong name or password" : h == 201 ? "unknown e-mail or cookie" : "no credentials");
         return Reply{ErrorReply(msid, kSignInRefused), m_core.throttle().Failed(name, m_address)};
     }
-    m_core.throttle().Succeeded(name, m_address);
-    Reply reply = SignedIn(msid, std::move(user), h == 101 ? "password" : "cookie");
-    // The cookie is replaced by the one this sign-in hands out.
-    if (h == 201 && m_signedIn)
-        CloseSession(store, StringRecord(request, "C"));
-    return reply;
+    return SignedIn(msid, std::move(user), h == 201 ? StringRecord(request, "C") : std::string(),
+                    h == 101 ? "password" : "cookie");
 }
 
 Reply Session::BrowserSignedIn(const std::string& userName)
@@ -326,21 +341,33 @@ Reply Session::BrowserSignedIn(const std::string& userName)
     UserRecord user;
     if (m_signedIn || !m_core.store().FindUser(userName, user))
         return {};
-    return SignedIn({}, std::move(user), "browser");
+    return SignedIn({}, std::move(user), {}, "browser");
 }
 
-Reply Session::SignedIn(const std::string& msid, UserRecord user, const char* kind)
+Reply Session::SignedIn(const std::string& msid, UserRecord user, const std::string& usedCookie,
+                        const char* kind)
 {
     Store& store = m_core.store();
     // The program's cookie is a session of its own: a sign-in on another
-    // computer opens another and leaves this one's valid.
+    // computer opens another and leaves this one's valid. Only what the
+    // sign-in changes is written, never the record read above: a reset,
+    // demotion or rename committed meanwhile stands. And a read needs no
+    // write: when the store cannot take one (a full disk) the sign-in
+    // stands, the cookie it came with stays valid and no new one is made.
     std::string error;
-    const std::string cookie = OpenSession(store, user, 'P', error);
-    if (cookie.empty())
-        return Reply{ErrorReply(msid, "The sign-in could not be recorded: " + error)};
-    user.lastSignIn = int64_t(std::time(nullptr));
-    if (!store.SaveUser(user, error))
-        return Reply{ErrorReply(msid, "The sign-in could not be recorded: " + error)};
+    std::string cookie = OpenSession(store, user, 'P', error);
+    const int64_t now = int64_t(std::time(nullptr));
+    if (!cookie.empty() && store.RecordSignIn(user.id, {}, now, error)) {
+        user.lastSignIn = now;
+        // The cookie is replaced by the one this sign-in hands out.
+        CloseSession(store, usedCookie);
+    } else {
+        Report::Warning("sign-in of " + Log::Quoted(user.name) + " not recorded, the account signs in all the same: " +
+                        error);
+        if (cookie.empty())
+            cookie = usedCookie;
+        store.TakeUnavailable();
+    }
     m_user = user;
     m_signedIn = true;
     Log::SignedIn(user.name, m_address, kind);
@@ -361,7 +388,8 @@ Reply Session::SignedIn(const std::string& msid, UserRecord user, const char* ki
     const uint8_t rights = user.access == Access::Admin ? 0x0F : 0x00;
     record.AddUInt8Vector("A", {rights, uint8_t(user.access), 0, 0, 0});
     status.AddStream("M", record);
-    status.AddString("C", cookie);
+    if (!cookie.empty())
+        status.AddString("C", cookie);
     return Reply{Envelope(status)};
 }
 
@@ -394,12 +422,12 @@ std::optional<Reply> Session::CheckTarget(const std::string& msid, const ByteStr
     const std::string alias = StringRecord(request, "DBAlias");
     group = StringRecord(request, "DBName");
     if (alias != m_core.settings().alias)
-        return Reply{ErrorReply(msid, "No such connection: " + alias)};
+        return Reply{ErrorReply(msid, "No such connection: " + Echo(alias))};
     const std::vector<std::string> groups = m_core.store().Groups();
     if (std::find(groups.begin(), groups.end(), group) == groups.end() || !MayRead(group))
-        return Reply{ErrorReply(msid, "No such database: " + group)};
+        return Reply{ErrorReply(msid, "No such database: " + Echo(group))};
     if (writing && !MayWrite(group))
-        return Reply{ErrorReply(msid, "You may not change the tables of " + group)};
+        return Reply{ErrorReply(msid, "You may not change the tables of " + Echo(group))};
     return std::nullopt;
 }
 
@@ -500,7 +528,7 @@ Reply Session::Table(const std::string& func, const std::string& msid, ByteStrea
         table = StringRecord(request, "TableName");
         const std::vector<std::string> tables = m_core.store().Tables(group);
         if (std::find(tables.begin(), tables.end(), table) == tables.end())
-            return Reply{ErrorReply(msid, "No such table: " + table)};
+            return Reply{ErrorReply(msid, "No such table: " + Echo(table))};
         std::string quoted = "\"";
         for (char c : table)
             quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
@@ -534,7 +562,7 @@ Reply Session::UploadPiece(const std::string& msid, ByteStream& request)
         return *refused;
     const std::string table = StringRecord(request, "TableName");
     if (!ValidTableName(table))
-        return Reply{ErrorReply(msid, "Not a table name this server keeps: " + table)};
+        return Reply{ErrorReply(msid, "Not a table name this server keeps: " + Echo(table))};
     bool overwrite = false;
     request.GetBool("Overwrite", overwrite);
     MiniFrad rows;
@@ -555,7 +583,7 @@ Reply Session::UploadStream(const std::string& msid, ByteStream& request)
         return *refused;
     const std::string table = StringRecord(request, "TableName");
     if (!ValidTableName(table))
-        return Reply{ErrorReply(msid, "Not a table name this server keeps: " + table)};
+        return Reply{ErrorReply(msid, "Not a table name this server keeps: " + Echo(table))};
     uint64_t start = 0, total = 0, length = 0;
     request.GetUInt64("Start", start);
     request.GetUInt64("TotalSize", total);
@@ -643,7 +671,7 @@ Reply Session::UploadAssets(const std::string& msid, ByteStream& request)
         // Paths of a live source's assets: copied on the server.
         const std::string sourceGroup = StringRecord(request, "sDBName");
         if (StringRecord(request, "sDBAlias") != m_core.settings().alias || !MayRead(sourceGroup))
-            return Reply{ErrorReply(msid, "No such database: " + sourceGroup)};
+            return Reply{ErrorReply(msid, "No such database: " + Echo(sourceGroup))};
         if (sourceGroup != group)
             return Reply{ErrorReply(msid, "Assets are copied only inside one database")};
         for (size_t i = 0; i < std::min(sources.size(), destinations.size()); ++i)
@@ -676,7 +704,7 @@ Reply Session::Asset(const std::string& msid, ByteStream& request)
     request.GetChar("Type", kind);
     std::string bytes;
     if (!m_core.store().GetAsset(group, path, kind == 'A' ? 'A' : 'I', bytes))
-        return Reply{ErrorReply(msid, "No asset - " + path)};
+        return Reply{ErrorReply(msid, "No asset - " + Echo(path))};
     ByteStream reply;
     reply.AddString("Func", "GDI");
     reply.AddString("MSID", msid);
@@ -692,11 +720,11 @@ Reply Session::Publish(const std::string& msid, ByteStream& request)
     const std::string group = StringRecord(request, "Group");
     const std::vector<std::string> groups = m_core.store().Groups();
     if (std::find(groups.begin(), groups.end(), group) == groups.end() || !MayRead(group))
-        return Reply{ErrorReply(msid, "No such group: " + group)};
+        return Reply{ErrorReply(msid, "No such group: " + Echo(group))};
     if (!MayWrite(group))
-        return Reply{ErrorReply(msid, "You may not publish to " + group)};
+        return Reply{ErrorReply(msid, "You may not publish to " + Echo(group))};
     if (!ValidTableName(name))
-        return Reply{ErrorReply(msid, "Not a dashboard name this server keeps: " + name)};
+        return Reply{ErrorReply(msid, "Not a dashboard name this server keeps: " + Echo(name))};
     ByteStream dash;
     if (!request.GetStream("Dash", dash))
         return Reply{ErrorReply(msid, "The dashboard does not read")};
@@ -847,6 +875,15 @@ Reply Session::ChangeUserTable(const std::string& msid, ByteStream& request)
             return Reply{ErrorReply(msid, "The account with id 0 keeps its access and groups")};
         if (!ApplyUserCell(it->second, modColumns[i], modValues[i], error))
             return Reply{ErrorReply(msid, error)};
+        // Only the edited fields are written: what changed in the account
+        // since the table was read (a sign-in, another administrator's
+        // edit) stands.
+        static const uint32_t kFieldOfColumn[] = {0,           FieldName,   FieldEmail,  FieldDisplayName,
+                                                  FieldAccess, FieldPassword, FieldGroups, FieldRoles};
+        const uint32_t field = modColumns[i] >= 1 && modColumns[i] <= 7 ? kFieldOfColumn[modColumns[i]] : 0;
+        if (!changed.count(it->first))
+            it->second.fields = 0;
+        it->second.fields |= field;
         changed.insert(it->first);
     }
     std::vector<int64_t> drop;

@@ -37,7 +37,10 @@ struct ServerSettings {
 // What the server shares between its connections.
 class ServerCore {
 public:
-    ServerCore(Store& store, ServerSettings settings) : m_store(store), m_settings(std::move(settings)) {}
+    ServerCore(Store& store, ServerSettings settings)
+        : m_store(store), m_settings(std::move(settings)), m_throttle(&store)
+    {
+    }
     Store& store() { return m_store; }
     const ServerSettings& settings() const { return m_settings; }
     SignInThrottle& throttle() { return m_throttle; }
@@ -89,6 +92,8 @@ public:
     Reply BrowserSignedIn(const std::string& userName);
 
     bool SignedIn() const { return m_signedIn; }
+    // The signed-in account's id (-1 before a sign-in).
+    int64_t AccountId() const { return m_signedIn ? m_user.id : -1; }
     // The sign-in key texts of the greeting, for tests that encipher as the program does.
     const std::string& LoginText() const { return m_loginText; }
     const std::string& LoginStamp() const { return m_loginStamp; }
@@ -99,8 +104,9 @@ private:
     Reply Dispatch(const std::string& func, const std::string& msid, ByteStream& request);
     Reply SignIn(const std::string& msid, ByteStream& request);
     // Records the sign-in of the account and says so to the program.
-    // kind names the way in for the log: "password", "cookie" or "browser".
-    Reply SignedIn(const std::string& msid, UserRecord user, const char* kind);
+    // Records the sign-in (best effort, see there) and builds its reply; the
+    // cookie the sign-in came with, if any, and how it signed in.
+    Reply SignedIn(const std::string& msid, UserRecord user, const std::string& usedCookie, const char* kind);
     Reply Tables(const std::string& msid, ByteStream& request);
     Reply Table(const std::string& func, const std::string& msid, ByteStream& request);
     Reply UploadPiece(const std::string& msid, ByteStream& request);

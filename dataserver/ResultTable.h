@@ -106,6 +106,15 @@ public:
         m_fixed = true;
     }
 
+    // A real read into an integer column: its whole part, or a null when it
+    // has none an integer holds (NaN, infinities, past +-2^63).
+    static int64_t IntegerOf(double real)
+    {
+        if (!(real >= -9223372036854775808.0 && real < 9223372036854775808.0))
+            return _null_value_bigint;
+        return static_cast<int64_t>(real);
+    }
+
     // Adds the row's value of the given kind (Unknown: a null); a text value
     // comes with its integer and real readings, used when the column is
     // declared numeric. Returns the bytes it takes in the result.
@@ -117,7 +126,7 @@ public:
         switch (m_kind) {
         case Integer:
             m_integers.push_back(value == Unknown ? _null_value_bigint
-                                 : value == Real  ? static_cast<int64_t>(real)
+                                 : value == Real  ? IntegerOf(real)
                                                   : integer);
             return 8;
         case Real:

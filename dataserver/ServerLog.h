@@ -19,7 +19,8 @@ namespace DataServer::Log {
 // at most `limit` characters of the text (then "..." follows).
 std::string Quoted(std::string_view text, size_t limit = 200);
 
-// kind: "password" or "cookie".
+// kind: "password", "cookie", "browser" (a program signed in through a
+// browser) or "web" (a browser's own session).
 void SignedIn(std::string_view user, std::string_view address, std::string_view kind);
 void SignInRefused(std::string_view user, std::string_view address, std::string_view why);
 // Says the failed statement (cut to 200 characters) and returns the reason

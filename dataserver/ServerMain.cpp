@@ -159,6 +159,14 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
         return 0;
     }
     ConsoleLog log(options.logLevel);
+    // Before anything is made: a first start refused here must leave no
+    // account, and no printed password, behind.
+    if (options.command == ServerOptions::Command::Serve && !options.selfSigned &&
+        options.listener.certificateFile.empty() && !IsLoopbackAddress(options.listener.address)) {
+        err << "tarvo-server: passwords would cross the network unencrypted: listening on "
+            << options.listener.address << " needs --cert and --key (or --self-signed)\n";
+        return 2;
+    }
     const fs::path folder = options.dataFolder.empty() ? DefaultDataFolder() : options.dataFolder;
     std::unique_ptr<Store> opened;
     if (options.store.empty()) {

@@ -111,6 +111,16 @@ const std::vector<Option>& Table()
         {"max-connections", "N", "connections at once (default 256)", true,
          TARVO_COUNT(size_t, 1, 100'000, 0, o.listener.maxConnections)},
         {"workers", "N", "threads that run requests (default 4)", true, TARVO_COUNT(int, 1, 256, 0, o.listener.workers)},
+        {"sign-in-seconds", "S", "time a new connection has to sign in (default 60)", true,
+         [](const std::string& name, const std::string& value, ServerOptions& o, std::string& why) {
+             int64_t seconds = 0;
+             if (!Count<int64_t, 1, 3600>(name, value, seconds, why))
+                 return false;
+             o.listener.signInTime = std::chrono::seconds(seconds);
+             return true;
+         }},
+        {"max-unsigned", "N", "connections from one address not signed in yet (default 64)", true,
+         TARVO_COUNT(size_t, 1, 100'000, 0, o.listener.maxStrangersPerAddress)},
         {"log-level", "LEVEL",
          "what the log on standard error holds: error, warning, info\n(default: sign-ins, uploads, publishing, account changes,\nstart and stop) or debug",
          true,

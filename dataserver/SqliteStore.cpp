@@ -323,10 +323,20 @@ bool SqliteStore::WriteTable(const std::string& group, const std::string& table,
     std::vector<int64_t> columns;
     if (!ColumnsToWrite(group, table, rows, columns, error))
         return false;
-    std::lock_guard<std::mutex> lock(m_writeMutex);
-    sqlite3* db = GroupDatabase(group, error);
+    // One writer per group file: uploads to different groups go at once.
+    sqlite3* db = nullptr;
+    std::mutex* groupLock = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_writeMutex);
+        db = GroupDatabase(group, error);
+        std::unique_ptr<std::mutex>& made = m_groupLocks[group];
+        if (!made)
+            made = std::make_unique<std::mutex>();
+        groupLock = made.get();
+    }
     if (!db)
         return false;
+    std::lock_guard<std::mutex> write(*groupLock);
     Transaction transaction(db);
     if (!transaction.Open()) {
         error = "The group's tables are busy: " + std::string(sqlite3_errmsg(db));
@@ -353,11 +363,33 @@ bool SqliteStore::WriteTable(const std::string& group, const std::string& table,
             return false;
         }
     } else {
-        Statement shape(db, "SELECT count(*) FROM pragma_table_info(?)");
+        // Appended rows carry the table's columns: as many, and each of a
+        // type whose values the table's column keeps as they are (a whole
+        // number in a real column is; a real or a text in an integer column
+        // is not, and would read back as another value).
+        Statement shape(db, "SELECT type FROM pragma_table_info(?) ORDER BY cid");
         shape.Bind(1, table);
-        if (!shape || shape.Step() != SQLITE_ROW || shape.Int(0) != int64_t(columns.size())) {
+        std::vector<int32_t> stored;
+        while (shape && shape.Step() == SQLITE_ROW)
+            stored.push_back(TarvoType(shape.Text(0)));
+        if (stored.size() != columns.size()) {
             error = "The rows do not have the columns of the table " + table;
             return false;
+        }
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const int32_t incoming = rows.BaseType(columns[i]);
+            const int32_t base = ColumnBaseTypeOf(stored[i]);
+            const bool integral = base == BaseInt || base == BaseBigInt;
+            const bool real = base == BaseFloat || base == BaseBigFloat;
+            const bool fits = incoming == BaseNull || base == BaseText || (integral && (incoming == BaseInt ||
+                              incoming == BaseBigInt)) || (real && incoming != BaseText) || !(integral || real);
+            if (!fits) {
+                const std::string name = size_t(columns[i]) < rows.ColNames.size() ? rows.ColNames[size_t(columns[i])]
+                                                                                   : std::to_string(i + 1);
+                error = "The rows do not fit the table " + table + ": its column " + name + " is " +
+                        SqlType(stored[i]) + ", the rows' is " + SqlType(rows.ColTypes[size_t(columns[i])]);
+                return false;
+            }
         }
     }
     std::string sql = "INSERT INTO " + name + " VALUES(";
@@ -630,11 +662,8 @@ bool SqliteStore::SaveUserLocked(UserRecord& user, std::string& error)
     // An upsert on the id alone: a name another account holds is an error,
     // never a reason to drop that account.
     Statement save(m_meta, std::string("INSERT INTO users(") + kUserColumns +
-                               ") VALUES(?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT(id) DO UPDATE SET name = excluded.name, "
-                               "email = excluded.email, display_name = excluded.display_name, "
-                               "access = excluded.access, password_hash = excluded.password_hash, "
-                               "groups_list = excluded.groups_list, roles = excluded.roles, created = excluded.created, "
-                               "last_sign_in = excluded.last_sign_in, cookie_hash = excluded.cookie_hash");
+                               ") VALUES(?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT(id) DO UPDATE SET " +
+                               UserFieldUpdates(user.fields));
     save.Bind(1, user.id);
     save.Bind(2, user.name);
     save.Bind(3, user.email);
@@ -702,6 +731,50 @@ bool SqliteStore::ChangeUsers(std::vector<UserRecord>& save, const std::vector<i
         for (const std::string& group : user.groups)
             if (!GroupDatabase(group, error))
                 return false;
+    return true;
+}
+
+bool SqliteStore::AddFirstAccount(UserRecord& user, bool& added, std::string& error)
+{
+    added = false;
+    {
+        std::lock_guard<std::mutex> lock(m_metaMutex);
+        Transaction transaction(m_meta);
+        if (!transaction.Open()) {
+            error = sqlite3_errmsg(m_meta);
+            return false;
+        }
+        Statement any(m_meta, "SELECT count(*) FROM users");
+        if (!any || any.Step() != SQLITE_ROW) {
+            error = sqlite3_errmsg(m_meta);
+            return false;
+        }
+        if (any.Int(0) > 0)
+            return true;
+        if (!SaveUserLocked(user, error) || !transaction.Commit(error))
+            return false;
+        added = true;
+    }
+    std::lock_guard<std::mutex> lock(m_writeMutex);
+    for (const std::string& group : user.groups)
+        if (!GroupDatabase(group, error))
+            return false;
+    return true;
+}
+
+bool SqliteStore::RecordSignIn(int64_t id, const std::string& cookieHash, int64_t when, std::string& error)
+{
+    std::lock_guard<std::mutex> lock(m_metaMutex);
+    Statement update(m_meta, "UPDATE users SET last_sign_in = ?, "
+                             "cookie_hash = CASE WHEN ? = '' THEN cookie_hash ELSE ? END WHERE id = ?");
+    update.Bind(1, when);
+    update.Bind(2, cookieHash);
+    update.Bind(3, cookieHash);
+    update.Bind(4, id);
+    if (!update.Run()) {
+        error = sqlite3_errmsg(m_meta);
+        return false;
+    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 
 struct sqlite3;
@@ -50,6 +51,8 @@ public:
     bool FindUser(const std::string& name, UserRecord& user) override;
     bool FindUserByEmail(const std::string& email, UserRecord& user) override;
     bool ChangeUsers(std::vector<UserRecord>& save, const std::vector<int64_t>& remove, std::string& error) override;
+    bool AddFirstAccount(UserRecord& user, bool& added, std::string& error) override;
+    bool RecordSignIn(int64_t id, const std::string& cookieHash, int64_t when, std::string& error) override;
 
     // The SQL type a column of this Tarvo type is stored with, and back
     // (a declared type of no Tarvo type maps by SQLite's affinity rules).
@@ -57,14 +60,16 @@ public:
     static int32_t TarvoType(const std::string& declared);
 
 private:
-    sqlite3* GroupDatabase(const std::string& group, std::string& error); // under m_writeMutex
+    // The group's open file, under m_writeMutex; written under its lock in m_groupLocks.
+    sqlite3* GroupDatabase(const std::string& group, std::string& error);
     bool SaveUserLocked(UserRecord& user, std::string& error);
     std::filesystem::path GroupFile(const std::string& group) const;
 
     std::filesystem::path m_folder;
     sqlite3* m_meta = nullptr;
     std::mutex m_metaMutex;
-    std::mutex m_writeMutex;
+    std::mutex m_writeMutex;                                   // the open group files and their locks
+    std::map<std::string, std::unique_ptr<std::mutex>> m_groupLocks; // one writer per group file
     std::map<std::string, sqlite3*> m_groups;
 };
 

@@ -3,8 +3,10 @@
 
 #include "data/ColumnTypes.h"
 #include "data/MiniFrad.h"
+#include "dataserver/BoundedTextFunctions.h"
 #include "dataserver/ResultTable.h"
 #include "dataserver/SqliteStore.h"
+#include "dataserver/Watchdog.h"
 
 #include <sqlite3.h>
 
@@ -103,8 +105,9 @@ bool OnlySpaceOrSemicolons(const char* tail)
 
 // The statement's value of column c in the current row, added to its column.
 // The value is read through one handle rather than one statement call per
-// reading, each of which takes the connection's lock again: the caller holds
-// that lock for the row, which makes the handle safe to read.
+// reading: the connection is this thread's alone (opened without SQLite's
+// mutexes; the watchdog only calls sqlite3_interrupt, which needs none), so
+// nothing else touches the value while it is read.
 uint64_t AddColumnValue(ResultColumn& column, sqlite3_stmt* statement, int c)
 {
     sqlite3_value* value = sqlite3_column_value(statement, c);
@@ -128,15 +131,6 @@ uint64_t AddColumnValue(ResultColumn& column, sqlite3_stmt* statement, int c)
     }
     }
 }
-
-// Holds the connection's lock while a row's values are read.
-struct RowLock {
-    explicit RowLock(sqlite3* db) : mutex(sqlite3_db_mutex(db)) { sqlite3_mutex_enter(mutex); }
-    ~RowLock() { sqlite3_mutex_leave(mutex); }
-    RowLock(const RowLock&) = delete;
-    RowLock& operator=(const RowLock&) = delete;
-    sqlite3_mutex* mutex;
-};
 
 // Closes the connection however the statement ends.
 struct Connection {
@@ -191,13 +185,18 @@ bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::
     state.deadline = std::chrono::steady_clock::now() + limits.maxTime;
     sqlite3_set_authorizer(db, &Authorize, &state);
     sqlite3_progress_handler(db, 1000, &Progress, &state);
+    InstallBoundedTextFunctions(db, &state.deadline);
+    // From outside too, for whatever runs long between the handler's calls;
+    // disarmed before the connection closes.
+    const ArmedDeadline watch(state.deadline, [db] { sqlite3_interrupt(db); });
+    const auto pastDeadline = [&] { return state.timedOut || std::chrono::steady_clock::now() >= state.deadline; };
 
     const char* tail = nullptr;
     const int prepared = sqlite3_prepare_v3(db, statement.c_str(), int(statement.size()), 0, &connection.statement,
                                             &tail);
     if (prepared != SQLITE_OK) {
         error = !state.refusal.empty() ? state.refusal
-                : state.timedOut       ? TimeLimitText(limits.maxTime)
+                : pastDeadline()       ? TimeLimitText(limits.maxTime)
                                        : "The statement does not read: " + std::string(sqlite3_errmsg(db));
         return false;
     }
@@ -228,7 +227,7 @@ bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::
         if (step == SQLITE_DONE)
             break;
         if (step != SQLITE_ROW) {
-            error = state.timedOut ? TimeLimitText(limits.maxTime)
+            error = pastDeadline() ? TimeLimitText(limits.maxTime)
                                    : "The statement failed: " + std::string(sqlite3_errmsg(db));
             return false;
         }
@@ -236,11 +235,8 @@ bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::
             error = RowLimitText(limits.maxRows);
             return false;
         }
-        {
-            const RowLock lock(db);
-            for (int c = 0; c < count; ++c)
-                bytes += AddColumnValue(columns[size_t(c)], connection.statement, c);
-        }
+        for (int c = 0; c < count; ++c)
+            bytes += AddColumnValue(columns[size_t(c)], connection.statement, c);
         if (bytes > limits.maxBytes) {
             error = ByteLimitText(limits.maxBytes);
             return false;

@@ -3,6 +3,7 @@
 
 #include "dataserver/DashboardDocument.h"
 #include "dataserver/DataStore.h"
+#include "dataserver/ServerLog.h"
 #include "dataserver/WebSessions.h"
 
 #include "data/ColumnTypes.h"
@@ -38,7 +39,9 @@ void WebSecurityHeaders(HttpResponse& r)
 {
     r.headers.push_back({"X-Content-Type-Options", "nosniff"});
     r.headers.push_back({"X-Frame-Options", "DENY"});
-    r.headers.push_back({"Referrer-Policy", "no-referrer"});
+    // Same-origin: the sign-in form posts with its real Origin (no-referrer
+    // makes a browser send "null"); other sites learn nothing.
+    r.headers.push_back({"Referrer-Policy", "same-origin"});
     r.headers.push_back({"Cache-Control", "no-store"});
     r.headers.push_back({"Content-Security-Policy",
                          "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; "
@@ -277,6 +280,7 @@ HttpResponse WebSite::Serve(const HttpRequest& request)
             return WebMessage(503, "Server unavailable", unavailable);
         return response;
     } catch (const std::exception& e) {
+        Log::RequestFailed("", "web " + request.method, e.what());
         return WebMessage(500, "Server error", std::string("The server could not answer: ") + e.what());
     }
 }
@@ -372,6 +376,16 @@ HttpResponse WebSite::SignInPost(const HttpRequest& request)
 {
     if (request.body.size() > kMaxFormBytes)
         return WebMessage(413, "Too large", "The sign-in form is too large");
+    // A form another site posts would sign this browser in to an account of
+    // that site's choosing: only this server's own page signs in.
+    if (!request.origin.empty()) {
+        const size_t scheme = request.origin.find("://");
+        const std::string authority = scheme == std::string::npos ? std::string() : request.origin.substr(scheme + 3);
+        if (authority.empty() || authority != request.host) {
+            Log::SignInRefused("", request.address, "a sign-in form posted from " + request.origin);
+            return WebMessage(403, "Not allowed", "Sign in on this server's own sign-in page.");
+        }
+    }
     std::map<std::string, std::string> form = ParseForm(request.body);
     const std::string name = form["user"], stamp = form["stamp"];
     std::string next = form["next"];
@@ -388,15 +402,18 @@ HttpResponse WebSite::SignInPost(const HttpRequest& request)
     }
     OPENSSL_cleanse(password.data(), password.size());
     if (!accepted) {
+        Log::SignInRefused(name, request.address, "wrong name or password on the web sign-in page");
         HttpResponse r = SignInPage(request, stamp, next, kSignInRefused, 401);
         r.delay = m_core.throttle().Failed(name, request.address);
         return r;
     }
-    m_core.throttle().Succeeded(name, request.address);
     std::string error;
     const std::string token = OpenSession(store, user, 'B', error);
-    if (token.empty())
+    if (token.empty()) {
+        Log::RequestFailed(name, "web sign-in", error);
         return WebMessage(500, "Not signed in", "The sign-in could not be recorded: " + error);
+    }
+    Log::SignedIn(user.name, request.address, "web");
     HttpResponse r;
     if (!stamp.empty()) {
         const bool waited = m_core.CompleteBrowserSignIn(stamp, user.name);
@@ -471,8 +488,10 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         return WebJsonError(404, "No dashboard " + name + " in " + group);
     DashboardDocument document;
     std::string error;
-    if (!ReadDashboardDocument(bytes, document, error))
+    if (!ReadDashboardDocument(bytes, document, error)) {
+        Log::RequestFailed(user.name, "web dashboard " + group + "/" + name, error);
         return WebJsonError(422, error);
+    }
     const std::string& alias = m_core.settings().alias;
     if (kind == "dash" && parts.size() == 5) {
         std::set<std::string> assets;
@@ -510,7 +529,7 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
     limits.takeRows = offset + count + 1;
     MiniFrad result;
     if (!store.Query(group, statement, limits, result, error))
-        return WebJsonError(502, error);
+        return WebJsonError(502, Log::FailedStatement(user.name, group, error, statement));
     const DocumentFrame* frame = document.frames.count(p.sheet) ? &document.frames.at(p.sheet) : nullptr;
     FormatCode formatter;
     std::string out = "{\"sheet\":" + JsonString(p.sheet) + ",\"offset\":" + std::to_string(offset) + ",\"columns\":[";

@@ -20,6 +20,8 @@ struct HttpRequest {
     std::string target;  // the request target as sent: path and query
     std::string cookie;  // the Cookie header
     std::string body;    // a form's fields
+    std::string host;    // the Host header
+    std::string origin;  // the Origin header, "" when the browser sent none
     std::string address; // of the peer
     bool secure = false; // came over TLS
 };

@@ -1,7 +1,7 @@
 // libFuzzer target for number format codes and typed input: the input is a
 // value and a code separated by a zero byte; both are rendered, summarised and
 // decoded, and a code must render the same text twice.
-// Fuzz sources: sheets/FormatCode.cpp sheets/FormatCells.cpp sheets/FormatDecoder.cpp core data
+// Fuzz sources: sheets/FormatDecoder.cpp core data
 #include "data/FormatCode.h"
 #include "sheets/FormatDecoder.h"
 

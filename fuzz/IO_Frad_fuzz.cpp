@@ -3,7 +3,7 @@
 // state) and carries the bytes of its cell, text, sort and filter files; the
 // reader connects to them and every read is asked of what connected: rows as
 // text, formatted cells, copies into slots, text references, tiles.
-// Fuzz sources: sheets/FormatCode.cpp sheets/FormatCells.cpp sheets/FormatDecoder.cpp data core
+// Fuzz sources: sheets/FormatDecoder.cpp data core
 #include "data/ColumnTypes.h"
 #include "data/FradSeams.h"
 #include "data/IO_Frad.h"

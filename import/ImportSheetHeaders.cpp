@@ -157,6 +157,19 @@ void ImportSheet::CloseHeaderEditor(bool commit)
     m_editMode = 0;
 }
 
+void ImportSheet::DrawHeaderText(const ImRect& box, bool lowBox)
+{
+    if (lowBox && m_headerTextMap.lines.size() > 0 && m_headerTextMap.lines[0].width > box.GetWidth()) {
+        m_headerTextFormat.alignX = 0.0f;
+        m_headerTextMap.UpdateFormat(m_headerTextFormat);
+    } else if (m_headerTextMap.textHeight > box.GetHeight()) {
+        m_headerTextFormat.alignY = 0.0f;
+        m_headerTextMap.UpdateFormat(m_headerTextFormat);
+    }
+    ImRect drawn = box;
+    m_headerTextMap.Draw(drawn, box);
+}
+
 void ImportSheet::DrawColumnHeaders()
 {
     m_colDragBoxes.clear();
@@ -170,6 +183,16 @@ void ImportSheet::DrawColumnHeaders()
     m_headerFormat.fonts = {UILib::UIFontData{SafeFont(editFont), editScale, 0x000000}};
     m_headerFormat.alignX = m_headerFormat.alignY = 0.5f;
     m_headerFormat.wrap = UILib::UITextWrapChar;
+    // Names break onto further lines only where the header has room for them.
+    const int boldFont = cellFont + 1 < ImGui::GetIO().Fonts->Fonts.Size ? cellFont + 1 : cellFont;
+    if (m_previewView) {
+        m_headerTextFormat.fonts = {UILib::UIFontData{boldFont, FontScale, 0xFFFFFF}};
+        m_headerTextFormat.wrap = HeaderHeight > 2 * u ? UILib::UITextWrapChar : UILib::UITextWrapNone;
+    } else {
+        m_headerTextFormat.fonts = {UILib::UIFontData{cellFont, FontScale, 0x000000},
+                                    UILib::UIFontData{cellFont, 0.9f * FontScale, 0x888888}};
+        m_headerTextFormat.wrap = HeaderHeight > u ? UILib::UITextWrapChar : UILib::UITextWrapNone;
+    }
     const float top = SheetRect.Min.y, bottom = CellRect.Max.y;
     HeaderLine(SheetRect.Min.x + float(RowLabelWidth), top, bottom, 0xC0C0C0);
     const bool combosOn = !(m_previewView && m_diagnosticState == 1);
@@ -198,9 +221,8 @@ void ImportSheet::DrawColumnHeaders()
                 ImRect nameBox(cell.Min.x + pad, cell.Min.y + 2 * pad, cell.Max.x - pad,
                                std::min(cell.Max.y, m_typeComboRect.Min.y));
                 if (m_editMode == 1 && m_editColumn == c) {
-                    UILib::UIAddTextWithFontBB(nameBox, letter, 0xFFFFFF, cellFont + 1 < ImGui::GetIO().Fonts->Fonts.Size ? cellFont + 1 : cellFont,
-                                               {0.0f, 0.5f}, FontScale);
-                    nameBox.Min.x += UILib::UIGetTextWidth(letter, cellFont, FontScale) + pad;
+                    UILib::UIAddTextWithFontBB(nameBox, letter, 0xFFFFFF, boldFont, {0.0f, 0.5f}, FontScale);
+                    nameBox.Min.x += UILib::UIGetTextWidth(letter, boldFont, FontScale) + pad;
                     UILib::UIDrawBB(nameBox, 0xFFFFFF);
                     UILib::UIDrawBBOutline(nameBox, 0x2BA9E0, 1);
                     ImRect inner(nameBox.Min.x + 1, nameBox.Min.y + 1, nameBox.Max.x - 1, nameBox.Max.y - 1);
@@ -208,12 +230,9 @@ void ImportSheet::DrawColumnHeaders()
                     m_headerEditor.UpdateFormat(m_headerFormat);
                     m_headerEditor.Draw(inner, inner);
                 } else {
-                    const int bold = cellFont + 1 < ImGui::GetIO().Fonts->Fonts.Size ? cellFont + 1 : cellFont;
-                    const std::string text = HeaderText(c);
-                    const bool wide = UILib::UIGetTextWidth(text, bold, FontScale) > nameBox.GetWidth();
-                    ImGui::PushClipRect(nameBox.Min, nameBox.Max, true);
-                    UILib::UIAddTextWithFontBB(nameBox, text, 0xFFFFFF, bold, {wide ? 0.0f : 0.5f, 0.5f}, FontScale);
-                    ImGui::PopClipRect();
+                    m_headerTextFormat.alignX = m_headerTextFormat.alignY = 0.5f;
+                    m_headerTextMap.Set(HeaderText(c), nameBox, m_headerTextFormat);
+                    DrawHeaderText(nameBox, nameBox.GetHeight() <= u);
                     const bool mayClick = fm && (fm->ClickOK(10) || c == m_clickedColumn) && !m_busy;
                     if (UILib::VecInBB(mouse, nameBox) && mayClick) {
                         UILib::UIDrawBBOutline(nameBox, 0x000000, 1);
@@ -246,8 +265,8 @@ void ImportSheet::DrawColumnHeaders()
                 // The text size box.
                 if (size_t(c) < m_importData.ColTypes.size() && m_importData.ColTypes[size_t(c)] == TypeText) {
                     ImRect row(comboBox.Min.x, comboBox.Min.y + u - pad, comboBox.Max.x, comboBox.Max.y + u - pad);
-                    UILib::UIAddTextWithFontBB(row, "Size:", 0xFFFFFF, cellFont, {0.0f, 0.5f}, FontScale);
-                    row.Min.x += UILib::UIGetTextWidth("Size:", cellFont, FontScale) + pad;
+                    UILib::UIAddTextWithFontBB(row, "Size:", 0xFFFFFF, boldFont, {0.0f, 0.5f}, FontScale);
+                    row.Min.x += UILib::UIGetTextWidth("Size:", boldFont, FontScale) + pad;
                     if (m_editMode == 2 && m_editColumn == c) {
                         const ImRect outer(row.Min.x - 1, row.Min.y - 1, row.Max.x + 1, row.Max.y + 1);
                         UILib::UIDrawBB(outer, 0xFFFFFF);
@@ -275,16 +294,23 @@ void ImportSheet::DrawColumnHeaders()
                 if (type == TypeText && size_t(c) < m_frad.ColSizes.size())
                     typeText += "," + std::to_string(m_frad.ColSizes[size_t(c)]);
                 if (nameBox.GetWidth() > 0) {
+                    // The name and a space in the first style, the type in
+                    // the second (smaller and grey).
                     const std::string shown = size_t(c) < ColumnNames.size() ? ColumnNames[size_t(c)] : "";
-                    const float nameW = UILib::UIGetTextWidth(shown + " ", cellFont, FontScale);
-                    const float typeW = UILib::UIGetTextWidth(typeText, cellFont, 0.9f * FontScale);
-                    const float left = nameBox.Min.x + std::max(0.0f, (nameBox.GetWidth() - nameW - typeW) / 2);
-                    ImGui::PushClipRect(nameBox.Min, nameBox.Max, true);
-                    UILib::UIAddTextWithFontBB(ImRect(left, nameBox.Min.y, left + nameW, nameBox.Max.y), shown,
-                                               0x000000, cellFont, {0.0f, 0.5f}, FontScale);
-                    UILib::UIAddTextWithFontBB(ImRect(left + nameW, nameBox.Min.y, left + nameW + typeW, nameBox.Max.y),
-                                               typeText, 0x888888, cellFont, {0.0f, 0.5f}, 0.9f * FontScale);
-                    ImGui::PopClipRect();
+                    std::vector<UILib::UITextMap::CharData> chars;
+                    const auto add = [&chars](const std::string& text, int8_t style) {
+                        for (const char ch : text) {
+                            UILib::UITextMap::CharData one;
+                            one.ch = uint8_t(ch);
+                            one.style = style;
+                            chars.push_back(one);
+                        }
+                    };
+                    add(shown + " ", 0);
+                    add(typeText, 1);
+                    m_headerTextFormat.alignX = m_headerTextFormat.alignY = 0.5f;
+                    m_headerTextMap.Set(std::move(chars), nameBox, m_headerTextFormat);
+                    DrawHeaderText(nameBox, HeaderHeight <= u);
                 }
                 UILib::UIDrawBB(badge, 0x939393);
                 UILib::UIAddTextWithFontBB(badge, letter, 0xFFFFFF, SafeFont(Blocks::GetLargeFontIndex() + 1),

@@ -45,8 +45,13 @@ std::string ImportElapsed(std::chrono::system_clock::time_point since)
 
 ImportSheet::ImportSheet(PipelineManager* pipeline)
     : TUI_PaneBase(pipeline), SheetStateBase(pipeline, 3),
-      m_headerEditor(UILib::UITextMap::ModeEdit, "", UILib::UITextFormat{}, ImRect(0, 0, 0, 0))
+      m_headerEditor(UILib::UITextMap::ModeEdit, "", UILib::UITextFormat{}, ImRect(0, 0, 0, 0)),
+      m_headerTextMap(UILib::UITextMap::ModeReadOnly, "", UILib::UITextFormat{}, ImRect(0, 0, 0, 0))
 {
+    // The names are only shown: no click selects in them or takes the keyboard.
+    m_headerTextMap.mouseLocked = true;
+    m_headerTextMap.noScroll = true;
+    m_headerTextMap.autoFocus = false;
     paneKind = 3;
     RowHeight *= ZoomScale;
     m_stageDone.assign(m_stageNames.size(), false);

@@ -109,6 +109,10 @@ public:
 
     // ---- Column headers and types ----
     void DrawColumnHeaders();
+    // Draws the name laid out in m_headerTextMap in its box: from its start
+    // when a low box cannot hold its first line, from the top when it is
+    // taller than the box, else centred.
+    void DrawHeaderText(const ImRect& box, bool lowBox);
     void ClearTypeCombos();
     int GetComboListIndex(int type) const;
     // The column's header text: its letter, or "A - Price" when it has a name.
@@ -202,6 +206,9 @@ public:
     double m_previewRowHeight = 0, m_frameRowHeight = 0;
     UILib::UITextFormat m_headerFormat;
     UILib::UITextMap m_headerEditor;
+    // The header names: wrapped onto several lines when the header is tall.
+    UILib::UITextFormat m_headerTextFormat;
+    UILib::UITextMap m_headerTextMap;
     int m_editColumn = -1, m_editMode = 0, m_clickedColumn = -1;
     Blocks::ImageCodeData m_imageCode;
     Blocks::FileCodeData m_fileCode;

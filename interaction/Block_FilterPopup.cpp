@@ -115,7 +115,10 @@ void DrawFilterPopUp()
     const bool ready = frad && frad->FilterUICanDraw;
     const bool disabled = !ready;
     const bool press = UILib::DragStart();
-    auto clicked = [&](bool pressed) { return pressed && !disabled && focus->ClickOK(90); };
+    // The pop-up is drawn above the pages: a page under one of its buttons
+    // must not keep the press from it, or it could not be closed there. Only
+    // a higher modal level does.
+    auto clicked = [&](bool pressed) { return pressed && !disabled && focus->AnyClickOK(90); };
 
     if (clicked(UILib::UIAddButtonRect(ImRect(x + 9, y + 15, x + 237, y + 40), "Sort A to Z", kFilterPlainButton, 0,
                                        disabled, {0.05f, 0.5f}))) {

@@ -184,9 +184,16 @@ void TButtonBar::PlaceRowButton(float left, int row, float x, float width, const
         Chrome().setToolTip("IButton" + word, tip, ImVec2(box.Min.x - 1, box.Max.y + 4), box);
 }
 
+// In a narrow window (or a large zoom) the buttons of a tab do not all fit
+// between the label and the right end: a button that would run into the
+// buttons of the other end is left out, and so is every one after it on its
+// side, rather than drawn over them where neither can be read or pressed.
+bool TButtonBar::FitsBetweenTheEnds(float left, float width) const { return left >= LeftX && left + width <= RightX; }
+
 float TButtonBar::AddIButton(int row, float x, float width, const std::string& word, const std::string& tip)
 {
-    PlaceRowButton(LeftX, row, x, width, word, tip);
+    if (FitsBetweenTheEnds(LeftX, width * 0.5f))
+        PlaceRowButton(LeftX, row, x, width, word, tip);
     LeftX += width * 0.5f + Gap;
     return LeftX;
 }
@@ -194,7 +201,8 @@ float TButtonBar::AddIButton(int row, float x, float width, const std::string& w
 float TButtonBar::AddRIButton(int row, float x, float width, const std::string& word, const std::string& tip)
 {
     RightX -= width * 0.5f;
-    PlaceRowButton(RightX, row, x, width, word, tip);
+    if (RightX >= LeftX)
+        PlaceRowButton(RightX, row, x, width, word, tip);
     RightX -= Gap;
     return RightX;
 }
@@ -204,6 +212,10 @@ float TButtonBar::AddIButton(std::vector<float> sprite, std::vector<float> hover
 {
     if (sprite.size() < 4)
         return 0;
+    if (!FitsBetweenTheEnds(LeftX, sprite[2] * 0.5f)) {
+        LeftX += sprite[2] * 0.5f + Gap;
+        return LeftX;
+    }
     const ImRect box = UILib::GetGlobalBB(LeftX, 2.84f, sprite[2] * 0.5f, sprite[3] * 0.5f);
     LastRect = box;
     const glm::vec2 at = UILib::VecToGlobal({LeftX, 3});

@@ -51,6 +51,8 @@ public:
 private:
     // Draws, tests and routes one row button whose left edge is `left`.
     void PlaceRowButton(float left, int row, float x, float width, const std::string& word, const std::string& tip);
+    // A left button at left, width wide, stays clear of the right end's buttons.
+    bool FitsBetweenTheEnds(float left, float width) const;
     void LabelTip(const ImRect& hover, const std::string& id, const std::string& text);
     void DrawFixedIcons();
     void SendToPanes(const std::string& message, std::vector<std::string> args);

@@ -95,6 +95,19 @@ public:
     static void SyncRenameSheetRefs(Blocks::ChartSConfig* chart, const std::string& oldName,
                                     const std::string& newName);
     static void SyncDeleteSheetRefs(Blocks::ChartSConfig* chart, const std::string& deletedName);
+    // A chart file as it was before its links followed moved rows or columns,
+    // and after: the undo history puts either back.
+    struct ChartFileChange {
+        std::string sheet, before, after;
+    };
+    // Every chart's links into `sheet` follow the rows (axis 1) or columns
+    // (axis 0) inserted or deleted there (oldToNew and the deleted spans as
+    // the tile cache moved the cells); the files that changed, as they were.
+    static std::vector<ChartFileChange> FollowMovedLines(const std::string& sheet, int axis,
+                                                         const std::vector<int64_t>& oldToNew,
+                                                         const std::vector<std::pair<int64_t, int64_t>>& deleted);
+    // Writes the files back as they were before (or after) and has the charts read them.
+    static void PutChartFiles(const std::vector<ChartFileChange>& changes, bool after);
 
     static ChartSheetLinks links;
 

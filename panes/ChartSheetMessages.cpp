@@ -5,10 +5,19 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
+#include "charts/base/CLO_Base.h"
 #include "charts/base/ChartSeams.h"
+#include "core/LogManager.h"
 #include "core/ch_ThreadPool.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
@@ -261,6 +270,122 @@ void ChartSheet::SyncDeleteSheetRefs(Blocks::ChartSConfig* chart, const std::str
     pane->EvalSynced = false;
     if (pane->visibleSlot >= 0)
         pane->ProcessChartUpdate({"", ""});
+}
+
+namespace {
+
+// Every string of a chart file that is a sheet link goes through rewrite; the
+// rest of the text stays byte for byte. A string with an escape is never a
+// link the editors write, and a rewritten link that would need one is kept.
+std::string RewriteChartFileLinks(const std::string& json, const std::function<bool(std::string&)>& rewrite)
+{
+    std::string out;
+    out.reserve(json.size());
+    size_t i = 0;
+    while (i < json.size()) {
+        if (json[i] != '"') {
+            out += json[i++];
+            continue;
+        }
+        size_t j = i + 1;
+        bool escaped = false;
+        while (j < json.size() && json[j] != '"') {
+            if (json[j] == '\\') {
+                escaped = true;
+                ++j;
+            }
+            ++j;
+        }
+        if (j >= json.size()) {
+            out.append(json, i, std::string::npos);
+            break;
+        }
+        std::string text = json.substr(i + 1, j - i - 1);
+        const auto plain = [](const std::string& t) {
+            return std::none_of(t.begin(), t.end(), [](char c) { return c == '"' || c == '\\' || (unsigned char)c < 0x20; });
+        };
+        if (!escaped && !text.empty() && text[0] == '=' && rewrite(text) && plain(text))
+            out += '"' + text + '"';
+        else
+            out.append(json, i, j - i + 1);
+        i = j + 1;
+    }
+    return out;
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return in ? std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) : std::string();
+}
+
+// Beside the old file, then renamed into place: a failed write keeps the chart.
+bool WriteWholeFile(const std::string& path, const std::string& text)
+{
+    const std::string temporary = path + ".moving";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out || !out.write(text.data(), std::streamsize(text.size())))
+            return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        std::filesystem::remove(temporary, error);
+        LogManager::Global <<= "[ERROR] Could not rewrite the chart file " + path;
+        return false;
+    }
+    return true;
+}
+
+void RereadChart(ChartSheet& pane)
+{
+    if (!pane.Layout)
+        return;
+    pane.Layout->FullUpdate();
+    pane.Layout->EvalUpdate = true;
+    pane.EvalSynced = false;
+    if (PMPTR)
+        PMPTR->SendAppMessage("PPG", "DataChange", {pane.name, pane.Config ? pane.Config->Name : std::string()});
+}
+
+} // namespace
+
+std::vector<ChartSheet::ChartFileChange> ChartSheet::FollowMovedLines(
+    const std::string& sheet, int axis, const std::vector<int64_t>& oldToNew,
+    const std::vector<std::pair<int64_t, int64_t>>& deleted)
+{
+    std::vector<ChartFileChange> changes;
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    if (!sheets)
+        return changes;
+    for (Blocks::ChartSConfig* config : sheets->ChartSheets) {
+        ChartSheet* pane = config ? GetChartSheetPtr(config, true) : nullptr;
+        if (!pane || !pane->Layout || pane->Layout->ChartFile.empty())
+            continue;
+        // What the layout holds is in its file before the file is rewritten.
+        pane->Layout->SaveChart(true);
+        const std::string path = pane->Layout->ChartFile;
+        const std::string before = ReadWholeFile(path);
+        const std::string after = RewriteChartFileLinks(
+            before, [&](std::string& link) { return CLO_Base::ApplyLinesMovedRef(link, sheet, axis, oldToNew, deleted); });
+        if (after == before || !WriteWholeFile(path, after))
+            continue;
+        RereadChart(*pane);
+        changes.push_back({config->Name, before, after});
+    }
+    return changes;
+}
+
+void ChartSheet::PutChartFiles(const std::vector<ChartFileChange>& changes, bool after)
+{
+    for (const ChartFileChange& change : changes) {
+        ChartSheet* pane = GetChartSheetPtr(change.sheet, true);
+        if (!pane || !pane->Layout || pane->Layout->ChartFile.empty())
+            continue;
+        if (WriteWholeFile(pane->Layout->ChartFile, after ? change.after : change.before))
+            RereadChart(*pane);
+    }
 }
 
 } // namespace AppCore

@@ -257,6 +257,10 @@ void DataSheet::ExecuteScript()
     if (graph && graph->Evaluating.load())
         return;
     const std::string name = Config->Name;
+    // The run, and every step it writes back into the code, starts from what
+    // the editor shows: the file is written only once the user pauses.
+    if (DFEditors.CodeModified)
+        SaveDFE();
     if (DFEditors.RecipeBlocks->HasError()) {
         const std::string report = DFEditors.CodeErrorReport();
         ImplDF::DisconnectAndDeleteDF(name);

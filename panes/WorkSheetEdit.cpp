@@ -4,12 +4,14 @@
 #include "panes/WorkSheetSelect.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "app/user_AppDataIO.h"
 #include "formula/ReferenceAdjust.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
+#include "panes/ChartSheet.h"
 #include "panes/WorkSheet.h"
 #include "panes/WorkSheetClipboard.h"
 #include "panes/WorkSheetUndo.h"
@@ -101,6 +103,26 @@ bool WsEditInsertCopied(SheetStateDataWS& state, TileCache& tiles, int axis)
                      : tiles.InsertRowsWithClip(state.SheetName, spans, clip);
 }
 
+// The chart files' links into the sheet renumbered as the tile cache moved
+// its cells; blockSize is the number of copied lines an insertion with the
+// clipboard puts before each span (-1 for a plain insertion).
+std::vector<AppCore::ChartSheet::ChartFileChange> WsEditFollowCharts(const std::string& sheet, const WsEditOp& op,
+                                                                     std::vector<Span> spans, int64_t blockSize)
+{
+    // Beyond the largest sheet a link can name nothing moves.
+    const int64_t extent = op.axis == 0 ? int64_t(16384) : int64_t(1048576);
+    std::vector<int64_t> newToOld, oldToNew;
+    int64_t changed = 0;
+    if (!op.insert)
+        TileCache::GetDeleteMaps(newToOld, oldToNew, extent, spans, changed);
+    else if (blockSize >= 0)
+        TileCache::GetInsertClipMaps(newToOld, oldToNew, extent, spans, blockSize, changed);
+    else
+        TileCache::GetInsertMaps(newToOld, oldToNew, extent, spans, changed);
+    const std::vector<Span> deleted = op.insert ? std::vector<Span>{} : spans;
+    return AppCore::ChartSheet::FollowMovedLines(sheet, op.axis, oldToNew, deleted);
+}
+
 bool WsEditRun(SheetStateDataWS& state, const WsEditOp& op, bool withCopy)
 {
     const auto& own = op.axis == 0 ? state.ColSelections : state.RowSelections;
@@ -118,9 +140,15 @@ bool WsEditRun(SheetStateDataWS& state, const WsEditOp& op, bool withCopy)
     for (const std::string& other : tiles->ConnectedSheets(state.SheetName))
         areas.push_back(CellEditArea::WholeSheet(other, true));
     bool done = false;
+    // The charts' links into the sheet follow its cells, in the same undo step.
+    auto charts = std::make_shared<std::vector<AppCore::ChartSheet::ChartFileChange>>();
+    CellEditOptions options;
+    options.alongside = [charts](bool redo) { AppCore::ChartSheet::PutChartFiles(*charts, redo); };
     RecordCellEdit(
         areas, state.ConfigSynced,
         [&] {
+            const ClipboardWS* copy = WS_GetClipboardWS();
+            const int64_t copied = copy ? (op.axis == 0 ? copy->CopyColCount : copy->CopyRowCount) : 0;
             if (op.insert && withCopy)
                 done = WsEditInsertCopied(state, *tiles, op.axis);
             else if (op.insert)
@@ -129,8 +157,10 @@ bool WsEditRun(SheetStateDataWS& state, const WsEditOp& op, bool withCopy)
             else
                 done = op.axis == 0 ? tiles->DeleteColumns(state.SheetName, WsEditSpans(own))
                                     : tiles->DeleteRows(state.SheetName, WsEditSpans(own));
+            if (done)
+                *charts = WsEditFollowCharts(state.SheetName, op, WsEditSpans(own), op.insert && withCopy ? copied : -1);
         },
-        {}, tiles);
+        options, tiles);
     state.Redraw = true;
     return done;
 }

@@ -310,13 +310,17 @@ void RecordCellEdit(const std::vector<CellEditArea>& areas, bool live, const std
         return;
     }
     auto steps = std::make_shared<StepList>(1, step);
-    history->Fill({[steps] {
+    history->Fill({[steps, alongside = options.alongside] {
                        for (const auto& each : *steps)
                            each->Redo();
+                       if (alongside)
+                           alongside(true);
                    },
-                   [steps] {
+                   [steps, alongside = options.alongside] {
                        for (auto each = steps->rbegin(); each != steps->rend(); ++each)
                            (*each)->Undo();
+                       if (alongside)
+                           alongside(false);
                    }});
     if (options.cut)
         LastCut() = {steps, history, history->Size()};

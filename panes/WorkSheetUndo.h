@@ -109,6 +109,9 @@ struct CellEditOptions {
     // puts the cells back where they were cut from.
     bool cut = false;
     bool pasteOfCut = false;
+    // What the edit changed beside the cells (the chart files that follow
+    // inserted rows): redone (true) after the cells, undone (false) after them.
+    std::function<void(bool redo)> alongside;
 };
 
 // Runs the edit and records it as one step on the history (null: the program's;

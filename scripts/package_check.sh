@@ -55,6 +55,9 @@ port=$tarvo_server_port
 cat "$log"
 [ "$started" = yes ] || fail "the unpacked tarvo-server did not listen"
 tarvo_server_greets "$port" || fail "the unpacked tarvo-server did not answer a websocket handshake"
+# The web pages' files come from the root's share/tarvo/web.
+web_status=$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/web/dashboard.css")
+[ "$web_status" = 200 ] || fail "the unpacked tarvo-server did not serve its web page's style (HTTP $web_status)"
 [ "$(stat -c %a "$data/admin-password.txt" 2>/dev/null)" = 600 ] || fail "the first password is not in a file only its owner reads"
 if grep -q "$(sed -n 's/.*password: //p' "$data/admin-password.txt")" "$log"; then
   fail "the first password is in the server's output"
@@ -75,5 +78,7 @@ HOME=$home timeout -k 10 300 "${run[@]}" >"$scratch/program.log" 2>&1
 status=$?
 cat "$scratch/program.log"
 [ "$status" -eq 0 ] || fail "the unpacked tarvo ended with status $status"
-grep -q "^Quitting after 30 drawn frames" "$scratch/program.log" || fail "the unpacked tarvo did not draw its frames"
+# The program notes the end it was asked for in the day's log.
+find "$home/Documents" -type f -name 'Log_*' -exec grep -q "Quitting after 30 drawn frames" {} + ||
+  fail "the unpacked tarvo did not draw its frames"
 echo "Package check passed: both packages unpack and run from a scratch root."

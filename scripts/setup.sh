@@ -6,10 +6,11 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   libimgui-dev libstb-dev libglfw3-dev libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers
-  glslc spirv-tools xvfb xauth xdotool imagemagick
+  glslc spirv-tools xvfb xauth xdotool imagemagick curl
   libboost-dev libboost-system-dev libboost-regex-dev libboost-program-options-dev libwebsocketpp-dev
   libssl-dev zlib1g-dev libsimdjson-dev libfast-float-dev libshp-dev
   libglm-dev libzip-dev libgtk-3-dev libtre-dev libsqlite3-dev libpq-dev postgresql
+  libpg-query-dev
   fonts-open-sans fonts-inconsolata
   libgtest-dev libgmock-dev libbenchmark-dev unzip zip
   clang libclang-rt-14-dev lld dpkg-dev

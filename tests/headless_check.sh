@@ -11,7 +11,8 @@ binary=$1
 [ -e "$binary" ] || { echo "headless_check: no $binary" >&2; exit 2; }
 finds=0
 files=("$binary")
-if file -L "$binary" | grep -q 'ELF.*\(executable\|shared object\)'; then
+# A static archive has no dependency tree, only symbols.
+if [[ "$binary" != *.a ]]; then
   tree=$(ldd "$binary") || { echo "headless_check: ldd cannot read $binary" >&2; exit 2; }
   while read -r name _ path _; do
     case "$name" in

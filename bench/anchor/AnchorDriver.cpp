@@ -536,6 +536,8 @@ int GroupBy(const fs::path& stored, bool floatSum, int threads)
             std::fprintf(stderr, "the pipeline ended with status %d:\n%s\n", status, log.c_str());
             rc = 1;
         } else {
+            // The steps' own timing lines, for where the time went.
+            std::fprintf(stderr, "%s", log.c_str());
             MiniFrad out;
             out.Load(sheets.GetDSheetP("Out"), data.string(), true);
             // Groups in key order; the sum is the last column.

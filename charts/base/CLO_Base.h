@@ -143,6 +143,12 @@ public:
     // "#REF!". True when the link changed; texts that are no links never do.
     static bool ApplyRenameSheetRef(std::string& text, const std::string& oldName, const std::string& newName);
     static bool ApplyDeleteSheetRef(std::string& text, const std::string& name);
+    // References into `sheet` follow its rows (axis 1) or columns (axis 0)
+    // inserted or deleted: indices renumbered through oldToNew, those wholly
+    // in the deleted spans lost as "#REF!". True when the link changed.
+    static bool ApplyLinesMovedRef(std::string& text, const std::string& sheet, int axis,
+                                   const std::vector<int64_t>& oldToNew,
+                                   const std::vector<std::pair<int64_t, int64_t>>& deleted);
     // The value texts a link points at, into LinkLabels: the first column of
     // a tall range, else the first row; maxCount below 0 reads all.
     void GetSheetLinkValues(const std::string& link, int maxCount);

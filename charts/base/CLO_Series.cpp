@@ -133,6 +133,17 @@ bool CLO_Base::ApplyDeleteSheetRef(std::string& text, const std::string& name)
     return ReplaceLink(text, Blocks::ReferenceAdjust().SheetLinkDelete(AsFormulaCell(text), name));
 }
 
+bool CLO_Base::ApplyLinesMovedRef(std::string& text, const std::string& sheet, int axis,
+                                  const std::vector<int64_t>& oldToNew,
+                                  const std::vector<std::pair<int64_t, int64_t>>& deleted)
+{
+    if (GetType(text) != 2 || sheet.empty())
+        return false;
+    const Blocks::ReferenceAdjust::AdjustData data{sheet, axis, oldToNew, deleted};
+    // No bare reference means the changed sheet: the chart is a sheet of its own.
+    return ReplaceLink(text, Blocks::ReferenceAdjust().AdjustCellA1(AsFormulaCell(text), data, std::string()));
+}
+
 namespace {
 
 bool SameSource(const Blocks::Coordinate& a, const Blocks::Coordinate& b)

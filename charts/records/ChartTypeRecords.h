@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "charts/records/CoreChartTypes.h"
-#include "ui/core/ColorThemes.h"
+#include "data/ThemeColours.h"
 
 // ---- Bar ----
 

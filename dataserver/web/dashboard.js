@@ -170,7 +170,7 @@
           th.style.fontWeight = fmt.bold ? "bold" : "normal";
           th.style.fontStyle = fmt.italic ? "italic" : "normal";
           if (fmt.underline) th.style.textDecoration = "underline";
-          th.style.textAlign = fmt.align === 1 ? "center" : fmt.align === 2 ? "right" : "left";
+          th.style.textAlign = fmt.align === 0 ? "left" : fmt.align === 2 ? "right" : "center";
           if (fmt.headerHeight > 0) th.style.height = fmt.headerHeight + "px";
           if (fmt.headBorder) th.style.border = (fmt.borderThickness || 1) + "px solid " + (fmt.borderColor || "#000");
         }

@@ -184,8 +184,10 @@ TEST(Report, SayFromInsideASinkReachesTheConsoleOnly)
     Report::SetConsoleLevel(Level::Warning);
     Capture capture(Level::Info);
     int id = Report::AddSink([](Level, std::string_view text) {
-        if (text == "outer")
+        if (text == "outer") {
             Report::Warning("sink failed");
+            Report::Info("below the console's level");
+        }
     }, Level::Info);
     testing::internal::CaptureStderr();
     Report::Info("outer");

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -161,8 +162,9 @@ TEST_F(ChunkedUpload, StreamFilesGoInChunksOfAtMostTheLimit)
         IO_Dashboard().UploadToServerWDF(config, "Main", "Sales", "Exact", "", Message());
         ASSERT_TRUE(Until([&] { return !Done().empty(); }));
         EXPECT_EQ(Done(), std::vector<std::string>{"TUI IS_UploadTable|OK|" + name + "|Main/Sales/Exact"});
-        // Each piece is announced before it goes, as one of all of them.
-        std::vector<std::string> announced;
+        // The writing of the stream is announced first, then each piece
+        // before it goes, as one of all of them.
+        std::vector<std::string> announced{"Preparing Exact for the upload..."};
         for (size_t i = 0; i < c.starts.size(); ++i)
             announced.push_back("Uploading Exact: piece " + std::to_string(i + 1) + " of " +
                                 std::to_string(c.starts.size()));
@@ -198,11 +200,42 @@ TEST_F(ChunkedUpload, ARefusedChunkOrAFailedSendLeavesNoStreamFile)
     }
     done.clear();
     IO_Dashboard().UploadToServerWDF(config, "Main", "Sales", "", "", Message());
+    ASSERT_TRUE(Until([&] { return !Done().empty(); }));
     EXPECT_EQ(Done(), std::vector<std::string>{"TUI IS_UploadTable|FAIL|Orders|Sending ByteStream Failed"});
     EXPECT_TRUE(StreamFiles().empty());
     done.clear();
     IO_Dashboard().UploadToServerWDF(nullptr, "Main", "Sales", "", "", Message());
     EXPECT_EQ(Done(), std::vector<std::string>{"TUI IS_UploadTable|FAIL|No config"});
+}
+
+// The stream of a large sheet takes seconds to write: it is written on a
+// worker, so the call returns at once (the window keeps drawing) with the
+// preparation announced, and the sheet may change meanwhile.
+TEST_F(ChunkedUpload, TheStreamIsWrittenOffTheCallersThread)
+{
+    Blocks::DataSConfig* config = StoreSheet("Orders", {6, 2}, {{"a", "1"}, {"b", "2"}}, {"Name", "Qty"});
+    TestDataServer server(false);
+    server.SetReply("WDF", tarvo::test::Acknowledge(Record()));
+    ASSERT_TRUE(SignIn(server));
+    // Every worker held: the upload can only wait for one.
+    std::promise<void> release;
+    std::shared_future<void> held = release.get_future().share();
+    const unsigned char workers = pool.Pool().GetNbThreads();
+    for (unsigned char i = 0; i < workers; ++i)
+        (void)pool.Pool().PushJob([held] { held.wait(); });
+    IO_Dashboard().UploadToServerWDF(config, "Main", "Sales", "", "", Message());
+    EXPECT_TRUE(Done().empty());
+    EXPECT_EQ(progress, std::vector<std::string>{"Preparing Orders for the upload..."})
+        << "nothing written or sent on the caller's thread";
+    EXPECT_TRUE(StreamFiles().empty());
+    config->ColOrder = {1, 0};
+    release.set_value();
+    ASSERT_TRUE(Until([&] { return !Done().empty(); }));
+    EXPECT_EQ(Done(), std::vector<std::string>{"TUI IS_UploadTable|OK|Orders|Main/Sales/Orders"});
+    const std::vector<Request> sent = Requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].table, "Orders");
+    client->Disconnect();
 }
 
 TEST_F(ChunkedUpload, MediaCellsPointAtServerFoldersAndTheirFilesFollowInBatches)

@@ -358,6 +358,9 @@ protected:
 
 TEST_F(DashboardTabDrops, LiveDataIsTakenAndEverythingElseIsTold)
 {
+    // Every refusal of a chart ends with how to get the chart there.
+    const std::string kHow = ". To show it on a dashboard, make the chart from a live dataframe (Get Data) or a "
+                             "data node of one (New Data Node).";
     using V = CDR_Dashboard::TabDropVerdict;
     constexpr int kWork = Blocks::SheetManager::WorkSheet, kData = Blocks::SheetManager::DataSheet,
                   kChart = Blocks::SheetManager::ChartSheet;
@@ -366,7 +369,7 @@ TEST_F(DashboardTabDrops, LiveDataIsTakenAndEverythingElseIsTold)
         int kind;
         std::vector<std::string> sources;
         V::Kind action;
-        const char* typeOrReport;
+        std::string typeOrReport;
     } cases[] = {
         {"Sheet1", kWork, {}, V::Take, "SpreadSheet"},
         {"Nowhere", kWork, {}, V::Nothing, ""},
@@ -380,10 +383,11 @@ TEST_F(DashboardTabDrops, LiveDataIsTakenAndEverythingElseIsTold)
         {"Bars", kChart, {"Linked", "Joined"}, V::Take, "Bar"},
         {"Bars", kChart, {"Feed"}, V::Ask, "Bar"},
         {"Bars", kChart, {"Linked", "Static", "Sheet1"}, V::Refuse,
-         "Bars has source, Static, that is not a live or crosslinked dataframe"},
-        {"Bars", kChart, {"Sheet1"}, V::Refuse, "Bars has source, Sheet1, that is not a live or crosslinked dataframe"},
+         "Bars has source, Static, that is not a live or crosslinked dataframe" + kHow},
+        {"Bars", kChart, {"Sheet1"}, V::Refuse,
+         "Bars has source, Sheet1, that is not a live or crosslinked dataframe" + kHow},
         {"Bars", kChart, {"Static", "Feed"}, V::Refuse,
-         "Bars has source, Static, that is not a live or crosslinked dataframe"},
+         "Bars has source, Static, that is not a live or crosslinked dataframe" + kHow},
         {"Scatter", kChart, {"Feed", "Linked"}, V::Take, "ScatterPlot"},
         // A line plot fed from the server is taken without the warning.
         {"Trend", kChart, {"Feed"}, V::Take, "LinePlot"},
@@ -391,7 +395,7 @@ TEST_F(DashboardTabDrops, LiveDataIsTakenAndEverythingElseIsTold)
         // source that is not live is looked at.
         {"Bars", kChart, {"Feed", "Static"}, V::Ask, "Bar"},
         {"Scatter", kChart, {"Feed", "Static"}, V::Refuse,
-         "Scatter has source, Static, that is not a live or crosslinked dataframe"},
+         "Scatter has source, Static, that is not a live or crosslinked dataframe" + kHow},
         {"Circles", kChart, {"Feed"}, V::Ask, "Venn"},
         {"Bars", 2, {}, V::Nothing, ""},
         {"Nowhere", kChart, {}, V::Nothing, ""},
@@ -403,11 +407,27 @@ TEST_F(DashboardTabDrops, LiveDataIsTakenAndEverythingElseIsTold)
         EXPECT_EQ(verdict.Action, c.action);
         EXPECT_EQ(c.action == V::Refuse ? verdict.Report : verdict.Type, c.typeOrReport);
     }
-    // A map is taken whatever feeds it.
+    // A map is held to the same rule: taken when live data or nothing feeds
+    // it (a server feed without the warning), refused on worksheet cells.
     AddChart("Map", "Canvas", "Geo2D");
-    Feed("Map", {"Static"});
-    EXPECT_EQ(CDR_Dashboard::CheckTabDrop("Map", kChart).Action, V::Take);
-    EXPECT_EQ(CDR_Dashboard::CheckTabDrop("Map", kChart).Type, "Geo2D");
+    const struct MapCase {
+        std::vector<std::string> sources;
+        V::Kind action;
+        std::string typeOrReport;
+    } maps[] = {
+        {{}, V::Take, "Geo2D"},
+        {{"Linked"}, V::Take, "Geo2D"},
+        {{"Feed"}, V::Take, "Geo2D"},
+        {{"Sheet1"}, V::Refuse, "Map has source, Sheet1, that is not a live or crosslinked dataframe" + kHow},
+        {{"Static"}, V::Refuse, "Map has source, Static, that is not a live or crosslinked dataframe" + kHow},
+    };
+    for (const MapCase& c : maps) {
+        SCOPED_TRACE("map fed by " + std::to_string(c.sources.size()) + " sources");
+        Feed("Map", c.sources);
+        const V verdict = CDR_Dashboard::CheckTabDrop("Map", kChart);
+        EXPECT_EQ(verdict.Action, c.action);
+        EXPECT_EQ(c.action == V::Refuse ? verdict.Report : verdict.Type, c.typeOrReport);
+    }
 }
 
 TEST_F(DashboardTabDrops, ADropActsOnThePaneUnderTheMouse)

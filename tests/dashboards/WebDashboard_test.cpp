@@ -12,6 +12,7 @@
 #include "dataserver/DataStore.h"
 #include "server/GGNode.h"
 #include "server/ServerConnect.h"
+#include "support/HeadlessBrowser.h"
 #include "support/RealDataServer.h"
 #include "support/Screenshot.h"
 
@@ -29,44 +30,8 @@ namespace {
 
 using publish_test::ServerFixture;
 
-const char* kScript = TARVO_SOURCE_DIR "/tests/browser/dashboard_browser.py";
-
-// Why the browser cannot run here, or "".
-std::string BrowserMissing()
-{
-    for (const char* tool : {"/usr/bin/chromium", "/usr/bin/chromedriver"})
-        if (!std::filesystem::exists(tool))
-            return std::string(tool) + " is not installed (scripts/setup.sh installs chromium and chromium-driver)";
-    if (std::system("/usr/bin/python3 -c 'import selenium' >/dev/null 2>&1") != 0)
-        return "python3-selenium is not installed (scripts/setup.sh installs it)";
-    return {};
-}
-
-std::string Quote(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// Runs one browser step and gives its report.
-std::string Browser(const std::vector<std::string>& words)
-{
-    std::string command = "/usr/bin/python3 " + Quote(kScript);
-    for (const std::string& w : words)
-        command += " " + Quote(w);
-    command += " 2>/dev/null";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer{};
-        size_t n = 0;
-        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            out.append(buffer.data(), n);
-        pclose(pipe);
-    }
-    return out;
-}
+using tarvo::test::HeadlessBrowser;
+using tarvo::test::HeadlessBrowserMissing;
 
 using Field = simdjson::simdjson_result<simdjson::dom::element>;
 Field Wrap(simdjson::dom::element e) { return Field(std::move(e)); }
@@ -135,14 +100,14 @@ protected:
             std::snprintf(e, sizeof e, "%%%02X", c);
             address += std::isalnum(c) ? std::string(1, char(c)) : std::string(e);
         }
-        report = Browser({"signin", address, user, password});
+        report = HeadlessBrowser({"signin", address, user, password});
         return Until([] { return ServerConnect::m_status == 3; });
     }
 };
 
 TEST_F(WebDashboard, APublishedDashboardOpensInABrowserForTheGroupOnly)
 {
-    const std::string missing = BrowserMissing();
+    const std::string missing = HeadlessBrowserMissing();
     if (!missing.empty()) {
         std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
         GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
@@ -216,7 +181,7 @@ TEST_F(WebDashboard, APublishedDashboardOpensInABrowserForTheGroupOnly)
 
     // A viewer of the group: the sign-in page first, then the dashboard.
     const std::string shot = tarvo::test::ShotPath("web_dashboard.png");
-    report = Browser({"view", address, "viewer", "view-pw", shot});
+    report = HeadlessBrowser({"view", address, "viewer", "view-pw", shot});
     simdjson::dom::parser parser;
     simdjson::dom::element page;
     ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
@@ -269,14 +234,14 @@ TEST_F(WebDashboard, APublishedDashboardOpensInABrowserForTheGroupOnly)
     EXPECT_GT(tarvo::test::PixelsOfColour(shot, 0xFFF2CC), 300u * 150u) << shot;
 
     // An account of another group is refused.
-    report = Browser({"view", address, "outsider", "out-pw", tarvo::test::ShotPath("web_refused.png")});
+    report = HeadlessBrowser({"view", address, "outsider", "out-pw", tarvo::test::ShotPath("web_refused.png")});
     EXPECT_NE(report.find("\"title\": \"Not allowed\""), std::string::npos) << report;
     EXPECT_EQ(report.find("North"), std::string::npos) << report;
 }
 
 TEST_F(WebDashboard, OverTlsTheSessionCookieIsSecure)
 {
-    const std::string missing = BrowserMissing();
+    const std::string missing = HeadlessBrowserMissing();
     if (!missing.empty()) {
         std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
         GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
@@ -286,7 +251,7 @@ TEST_F(WebDashboard, OverTlsTheSessionCookieIsSecure)
                                        {"--self-signed"});
     ASSERT_TRUE(server.Started()) << server.Output();
     const std::string report =
-        Browser({"signin", "https://localhost:" + std::to_string(server.Port()) + "/ds/", "viewer", "view-pw"});
+        HeadlessBrowser({"signin", "https://localhost:" + std::to_string(server.Port()) + "/ds/", "viewer", "view-pw"});
     simdjson::dom::parser parser;
     simdjson::dom::element page;
     ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -340,6 +341,64 @@ TEST(CEvalFilterOnThreads, ManyRowsKeepThePlainScansHits)
         EXPECT_EQ(t.FilterEntries(), plainScan([](const std::optional<std::string>& cell) {
                       return cell == std::string("b") || cell == std::string("xaBy");
                   }));
+    }
+    SetTPOOL(previous);
+}
+
+// Texts matched once per distinct text and then looked up: long texts that
+// share their first 16 bytes and differ after them, every text its own value
+// (which stops the remembering), empty and null texts among them. The hits
+// are the plain scan's.
+TEST(CEvalFilterOnThreads, RememberedVerdictsKeepThePlainScansHits)
+{
+    const std::string head = "0123456789abcdef"; // 16 bytes
+    struct Shape {
+        const char* name;
+        std::function<std::optional<std::string>(uint32_t, std::mt19937&)> cell;
+    };
+    const Shape shapes[] = {
+        {"long texts sharing their head",
+         [&](uint32_t, std::mt19937& random) -> std::optional<std::string> {
+             const unsigned pick = random() % 60;
+             if (pick == 0)
+                 return std::nullopt;
+             if (pick == 1)
+                 return std::string();
+             // "echo" past the head in some, a near miss in others, or cut short.
+             const char* tails[] = {"Echo", "ech0", "xecho", "ec", "", "ECHO1"};
+             return head + tails[pick % 6] + std::to_string(pick % 7);
+         }},
+        {"every text its own value",
+         [&](uint32_t r, std::mt19937& random) -> std::optional<std::string> {
+             return "t" + std::to_string(r) + (random() % 7 == 0 ? "echo" : "ech");
+         }},
+        {"few values then many",
+         [&](uint32_t r, std::mt19937& random) -> std::optional<std::string> {
+             if (r < 60000)
+                 return random() % 2 ? "echo" : "delta";
+             return std::to_string(r) + (random() % 3 == 0 ? "eCho" : "");
+         }},
+    };
+    ch_ThreadPool* const previous = TPOOL;
+    ch_ThreadPool pool(4);
+    SetTPOOL(&pool);
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const uint32_t rows = 120000;
+        std::mt19937 random(17);
+        Cells cells(rows);
+        for (uint32_t r = 0; r < rows; ++r)
+            cells[r] = shape.cell(r, random);
+        std::vector<uint32_t> found;
+        for (uint32_t r = 0; r < rows; ++r) {
+            std::string text = cells[r].value_or("");
+            std::transform(text.begin(), text.end(), text.begin(), [](char c) { return char(std::tolower(c)); });
+            if (text.find("echo") != std::string::npos)
+                found.push_back(r);
+        }
+        const FradTestTable table = OneColumn(TypeText, cells);
+        EXPECT_TRUE(Search(table, "echo").entries == found) << "echo";
+        EXPECT_TRUE(Search(table, "ECHO").entries == found) << "ECHO";
     }
     SetTPOOL(previous);
 }

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <optional>
 #include <charconv>
 #include <numeric>
 #include <random>
@@ -458,6 +460,100 @@ TEST_F(ParallelSortAgreement, DedupKeepsTheFirstRowOfEachValue)
     CEvalCPU eval;
     eval.Dedup(t.reader, 0);
     EXPECT_EQ(t.FilterEntries(), firsts);
+}
+
+// Keys over a wide span (64-bit integers over their whole range, doubles from
+// tiny to huge of either sign, 32-bit integers), with repeats, nulls and both
+// zeros, seen through a shuffled previous order and a filter, on enough rows
+// to be placed by their top bytes first; and keys crowded into a corner of
+// their span, which that refuses: each sort writes exactly the plain stable
+// sort, and the dedup keeps the first row of each value.
+TEST_F(ParallelSortAgreement, WideKeysOfManyRowsSortAsAPlainStableSort)
+{
+    const uint32_t n = 400000;
+    std::mt19937_64 random(23);
+    std::vector<std::optional<int64_t>> big(n), crowded(n), small(n);
+    std::vector<std::optional<double>> real(n);
+    for (uint32_t r = 0; r < n; ++r) {
+        // About one value in three repeats an earlier one.
+        const uint32_t from = r > 0 && random() % 3 == 0 ? uint32_t(random() % r) : r;
+        if (from != r) {
+            big[r] = big[from], crowded[r] = crowded[from], small[r] = small[from], real[r] = real[from];
+            continue;
+        }
+        if (random() % 50 == 0)
+            continue; // null in every column
+        big[r] = static_cast<int64_t>(random());
+        crowded[r] = random() % 10 == 0 ? static_cast<int64_t>(random() >> 1) : int64_t(random() % 5000);
+        small[r] = static_cast<int32_t>(random() >> 32);
+        const double magnitude = std::ldexp(double(random() % 1000000) + 1, int(random() % 600) - 300);
+        real[r] = random() % 40 == 0 ? (random() % 2 ? 0.0 : -0.0) : (random() % 2 ? magnitude : -magnitude);
+    }
+    auto cellsOf = [&](const auto& values) {
+        Cells cells(n);
+        for (uint32_t r = 0; r < n; ++r)
+            if (values[r]) {
+                char buffer[64];
+                const auto end = std::to_chars(buffer, buffer + sizeof buffer, *values[r]).ptr;
+                cells[r] = std::string(buffer, end);
+            }
+        return cells;
+    };
+    FradTestTable table;
+    table.Columns = {{"Big", TypeBigInt, cellsOf(big), ""},
+                     {"Crowded", TypeBigInt, cellsOf(crowded), ""},
+                     {"Small", TypeInt, cellsOf(small), ""},
+                     {"Real", TypeBigFloat, cellsOf(real), ""}};
+    std::vector<uint32_t> previous(n);
+    std::iota(previous.begin(), previous.end(), 0u);
+    std::shuffle(previous.begin(), previous.end(), random);
+    std::vector<uint32_t> filter;
+    for (uint32_t p = 0; p < n; ++p)
+        if (random() % 5 != 0)
+            filter.push_back(p);
+    // Nulls first, then the values; the two zeros are one value.
+    auto nullsFirst = [](const auto& values) {
+        return [&values](uint32_t a, uint32_t b) { return values[b] && (!values[a] || *values[a] < *values[b]); };
+    };
+    auto sorted = [&](auto less) {
+        std::vector<uint32_t> order = previous;
+        std::stable_sort(order.begin(), order.end(), less);
+        return order;
+    };
+    auto firsts = [&](auto less) {
+        std::vector<uint32_t> order(n);
+        std::iota(order.begin(), order.end(), 0u);
+        std::stable_sort(order.begin(), order.end(), less);
+        std::vector<uint32_t> kept;
+        for (uint32_t k = 0; k < n; ++k)
+            if (k == 0 || less(order[k - 1], order[k]))
+                kept.push_back(order[k]);
+        std::sort(kept.begin(), kept.end());
+        return kept;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> order, dedup;
+    };
+    const Case cases[] = {
+        {"full-range 64-bit integers", sorted(nullsFirst(big)), firsts(nullsFirst(big))},
+        {"crowded 64-bit integers", sorted(nullsFirst(crowded)), firsts(nullsFirst(crowded))},
+        {"32-bit integers", sorted(nullsFirst(small)), firsts(nullsFirst(small))},
+        {"doubles", sorted(nullsFirst(real)), {}},
+    };
+    for (int column = 0; column < 4; ++column) {
+        const Case& c = cases[column];
+        SCOPED_TRACE(c.name);
+        ColumnOpsTable t(WithView(table, previous, 1, filter, true));
+        // Compared whole: a difference in 400,000 entries is not worth printing.
+        EXPECT_TRUE(SortOnce(t, column) == c.order) << "sort";
+        if (c.dedup.empty())
+            continue; // a null double is not-a-number, which equals nothing
+        ColumnOpsTable plain(table);
+        CEvalCPU eval;
+        eval.Dedup(plain.reader, column);
+        EXPECT_TRUE(plain.FilterEntries() == c.dedup) << "dedup";
+    }
 }
 
 } // namespace

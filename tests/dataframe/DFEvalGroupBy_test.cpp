@@ -2,6 +2,12 @@
 // key, the operation list, and the cells that have no value.
 #include "DFEvalFixture.h"
 
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <random>
+
 using namespace dfeval_test;
 
 namespace {
@@ -179,6 +185,94 @@ TEST(DFEvalGroupByHelper, KeyTextsAfterExistingHeapBytes)
     h.GetCategoryNumber<int32_t>(7, reinterpret_cast<char*>(cells), -5);
     EXPECT_EQ(cells[0], -5);
     EXPECT_EQ(cells[1], -5);
+}
+
+// The sums of column 1 by column 0: a SUM alone (added while the keys are
+// hashed), or beside an AVERAGE (read by division).
+MiniFrad FloatSums(MiniFrad& source, bool withAverage, int threads)
+{
+    const auto eval = Evaluator();
+    eval->NbThreads = threads;
+    MiniFrad out = Output();
+    if (withAverage) {
+        eval->AddOp(1, "SUM", "");
+        eval->AddOp(1, "AVERAGE", "");
+        eval->GroupByOps(&source, {0}, &out);
+    } else {
+        eval->GroupBySum(&source, {0}, &out);
+    }
+    return out;
+}
+
+// Float sums by a text key (empty and null texts, keys of one row and keys
+// of many, null and repeated values of every magnitude): the grouping that
+// adds while it hashes (a SUM alone), the one that reads the rows by division
+// (a SUM beside an AVERAGE) and either on several threads give the same bits,
+// and values of few bits give the plain sum.
+TEST(DFEvalGroupBy, FloatSumsAreTheSameWhicheverWayTheRowsAreGrouped)
+{
+    std::mt19937 random(9);
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "values of every magnitude" : "values of few bits");
+        Rows rows;
+        std::vector<float> values;
+        std::map<std::string, double> plain;
+        for (int r = 0; r < 20000; ++r) {
+            const unsigned pick = random() % 600;
+            const std::string key = pick == 0 ? "" : pick == 1 ? NullText : "k" + std::to_string(pick % 300 + (pick > 590 ? r : 0));
+            float v = wide ? std::ldexp(float(random() % 16777216), int(random() % 120) - 60) * (random() % 2 ? 1 : -1)
+                           : float(int(random() % 20000) - 10000) / 16.0f;
+            if (!values.empty() && random() % 4 == 0)
+                v = values[random() % values.size()];
+            char text[64];
+            const char* end = std::to_chars(text, text + sizeof text, v).ptr;
+            const bool null = random() % 30 == 0;
+            rows.push_back({key, null ? "NULL" : std::string(text, static_cast<size_t>(end - text))});
+            if (!null)
+                values.push_back(v);
+            plain[key] += null ? 0.0 : double(v);
+        }
+        MiniFrad source = Table({"k", "v"}, {TypeText, TypeFloat}, rows);
+        auto sums = [&](bool withAverage, int threads) {
+            const MiniFrad out = FloatSums(source, withAverage, threads);
+            std::vector<uint64_t> bits;
+            for (int64_t g = 0; g < out.NbRows; ++g)
+                bits.push_back(std::bit_cast<uint64_t>(CellValue<double>(out, 1, g)));
+            return bits;
+        };
+        const std::vector<uint64_t> hashed = sums(false, 1);
+        ASSERT_FALSE(hashed.empty());
+        ASSERT_EQ(hashed.size(), plain.size());
+        EXPECT_EQ(sums(false, 4), hashed) << "hashed on four threads";
+        EXPECT_EQ(sums(true, 1), hashed) << "by division";
+        EXPECT_EQ(sums(true, 4), hashed) << "by division on four threads";
+        if (!wide) {
+            // The keys in the order of the output: the empty text, the null
+            // text, then the names; every sum here is exact in a double.
+            std::vector<uint64_t> expected;
+            expected.push_back(std::bit_cast<uint64_t>(plain[""]));
+            expected.push_back(std::bit_cast<uint64_t>(plain[NullText]));
+            std::vector<std::pair<std::string, double>> named(plain.begin(), plain.end());
+            for (const auto& [key, sum] : named)
+                if (key != "" && key != NullText)
+                    expected.push_back(std::bit_cast<uint64_t>(sum));
+            EXPECT_EQ(hashed, expected);
+        }
+    }
+}
+
+// A small value between large ones that cancel is kept, whichever way the
+// rows are grouped: adding in table order would lose it.
+TEST(DFEvalGroupBy, AFloatSumKeepsASmallValueBesideLargeOnesThatCancel)
+{
+    MiniFrad source = Table({"k", "v"}, {TypeText, TypeFloat},
+                            {{"a", "1e30"}, {"b", "2"}, {"a", "1"}, {"a", "-1e30"}, {"b", "NULL"}});
+    for (const bool withAverage : {false, true}) {
+        const MiniFrad out = FloatSums(source, withAverage, 1);
+        ASSERT_EQ(out.NbRows, 2) << withAverage;
+        EXPECT_EQ(CellValue<double>(out, 1, 0), 1.0) << (withAverage ? "by division" : "hashed");
+        EXPECT_EQ(CellValue<double>(out, 1, 1), 2.0) << (withAverage ? "by division" : "hashed");
+    }
 }
 
 } // namespace

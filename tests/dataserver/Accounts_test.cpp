@@ -58,19 +58,44 @@ TEST_F(FirstStart, MakesTheAdministratorOnceWithAPrivatePasswordFile)
     EXPECT_EQ(store.Users().size(), 1u);
 }
 
-TEST(SignInThrottle, SlowsRepeatedFailuresAndForgetsThemOnSuccess)
+TEST(SignInThrottle, SlowsRepeatedFailuresByNameAndByAddressAndForgetsThemOnlyWithTime)
 {
     DataServer::SignInThrottle throttle;
+    double now = 1000;
+    throttle.SetClock([&] { return now; });
     std::vector<int64_t> waits;
     for (int i = 0; i < 6; ++i)
-        waits.push_back(throttle.Failed("Ann", "10.0.0.1").count());
+        waits.push_back(throttle.Failed("Ann", "10.0.0." + std::to_string(i)).count());
     EXPECT_EQ(waits, (std::vector<int64_t>{0, 0, 0, 1000, 2000, 4000}));
-    // The address counts on its own: another name from it waits too.
-    EXPECT_EQ(throttle.Failed("bob", "10.0.0.1").count(), 8000);
-    EXPECT_EQ(throttle.Failed("ann", "10.0.0.2").count(), 8000) << "names compare without case";
-    throttle.Succeeded("ann", "10.0.0.1");
-    EXPECT_EQ(throttle.Failed("ann", "10.0.0.3").count(), 0);
-    EXPECT_EQ(throttle.DelayAfter(100).count(), 30000);
+    EXPECT_EQ(throttle.Failed("ann", "10.0.1.1").count(), 8000) << "names compare without case";
+    // One address guessing across many names is slowed on its own, past ten.
+    waits.clear();
+    for (int i = 0; i < 12; ++i)
+        waits.push_back(throttle.Failed("name" + std::to_string(i), "10.9.9.9").count());
+    EXPECT_EQ(waits, (std::vector<int64_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1000, 2000}));
+    // Time forgives: a failure a minute.
+    now += 3 * DataServer::SignInThrottle::kForgetSeconds;
+    EXPECT_EQ(throttle.Failed("ann", "10.0.2.1").count(), 2000) << "7 failures less 3 forgiven, plus this one";
+    now += 3600;
+    EXPECT_EQ(throttle.Failed("ann", "10.0.2.1").count(), 0);
+    EXPECT_EQ(DataServer::SignInThrottle::DelayAfter(100).count(), 30000);
+}
+
+TEST(SignInThrottle, HugeAndCountlessNamesKeepItsMemoryBounded)
+{
+    DataServer::SignInThrottle throttle;
+    // A megabyte name is counted as the longest name an account may have.
+    const std::string huge(1 << 20, 'x');
+    EXPECT_EQ(DataServer::SignInThrottle::NameKey(huge).size(), 2u + 128u);
+    EXPECT_EQ(DataServer::SignInThrottle::NameKey(huge), DataServer::SignInThrottle::NameKey(huge + "y"));
+    for (int i = 0; i < 4; ++i)
+        throttle.Failed(huge + std::to_string(i), "10.0.0.1");
+    EXPECT_EQ(throttle.Failed(huge, "10.0.0.2").count(), 2000) << "the cut names are one name";
+    for (size_t i = 0; i < DataServer::SignInThrottle::kMaxEntries + 10; ++i)
+        throttle.Failed("n" + std::to_string(i), "10.0.0.3");
+    EXPECT_LE(throttle.Entries(), DataServer::SignInThrottle::kMaxEntries);
+    // The address kept on failing: it is among the recent counts, and slowed.
+    EXPECT_EQ(throttle.Failed("someone", "10.0.0.3").count(), 30000);
 }
 
 } // namespace

@@ -3,11 +3,19 @@
 // list, live sheets and statements, uploads in pieces and as a stream,
 // assets, dashboards, the user table, and the connection's bounds.
 #include "DataServerFixture.h"
+
+#include "core/Report.h"
 #include "StoreKinds.h"
 
 #include "data/ColumnTypes.h"
 #include "dataserver/ServerMain.h"
 #include "server/SQLHelper.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <random>
 
@@ -141,9 +149,11 @@ TEST_P(DataServerRequests, RepeatedFailedSignInsAreAnsweredSlowly)
     const auto sent = std::chrono::steady_clock::now();
     EXPECT_EQ(SignIn("admin", "guess3").detail, DataServer::kSignInRefused);
     EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1000));
-    // The right password is never held back, and clears the count.
+    // The right password is never held back; it does not clear the count,
+    // which only time forgives, so a guesser with an account of his own
+    // gains nothing by signing in with it between guesses.
     EXPECT_TRUE(SignIn("admin", adminPassword).ok);
-    EXPECT_EQ(core->throttle().Failed("admin", "127.0.0.1").count(), 0);
+    EXPECT_EQ(core->throttle().Failed("admin", "127.0.0.1").count(), 2000);
 }
 
 TEST_P(DataServerRequests, UploadedPiecesAreListedAndReadAsLiveSheetsAndStatements)
@@ -453,6 +463,31 @@ TEST_P(DataServerRequests, ServesTlsWithItsSelfSignedPair)
     ASSERT_TRUE(Connect(true, tls.certificateFile));
     EXPECT_TRUE(client->m_secure);
     EXPECT_TRUE(SignIn("admin", adminPassword).ok);
+    // A TLS 1.2 peer that offers only CBC suites with SHA-1 MACs finds no
+    // suite in common; one that offers an AEAD suite is served.
+    const auto handshake = [&](const char* ciphers) {
+        SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_set_max_proto_version(context, TLS1_2_VERSION);
+        SSL_CTX_set_cipher_list(context, ciphers);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(listener->Port());
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bool done = false;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) {
+            SSL* ssl = SSL_new(context);
+            SSL_set_fd(ssl, fd);
+            done = SSL_connect(ssl) == 1;
+            SSL_free(ssl);
+        }
+        ::close(fd);
+        SSL_CTX_free(context);
+        return done;
+    };
+    EXPECT_FALSE(handshake("ECDHE-ECDSA-AES128-SHA:ECDHE-RSA-AES128-SHA:ECDHE-ECDSA-AES256-SHA:ECDHE-RSA-AES256-SHA:"
+                           "AES128-SHA:AES256-SHA"));
+    EXPECT_TRUE(handshake("ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256"));
 }
 
 // "localhost", which the server takes without TLS, is listened on as this
@@ -465,6 +500,29 @@ TEST_P(DataServerRequests, ListensOnLocalhostByName)
     StartListener(named);
     ASSERT_TRUE(SignInAsAdmin());
     EXPECT_TRUE(Ask("GTL").ok);
+}
+
+TEST_P(DataServerRequests, AccountChangesAreLoggedByNameWithoutTheirPasswords)
+{
+    ASSERT_TRUE(SignInAsAdmin());
+    std::vector<std::string> events;
+    std::mutex eventsMutex;
+    const int sink = Report::AddSink(
+        [&](Report::Level, std::string_view text) {
+            std::lock_guard<std::mutex> lock(eventsMutex);
+            events.emplace_back(text);
+        },
+        Report::Level::Info);
+    const bool changed =
+        ChangeUsers({{"", "gil", "gil@example.org", "Gil", "viewer", "gil-s3cret-pw", "main", "", "", ""}}, {}).ok;
+    Report::RemoveSink(sink);
+    ASSERT_TRUE(changed);
+    std::string log;
+    for (const std::string& event : events)
+        log += event + "\n";
+    EXPECT_NE(log.find("accounts changed by user \"admin\": 1 saved (\"gil\"), 0 deleted"), std::string::npos) << log;
+    EXPECT_EQ(log.find("gil-s3cret-pw"), std::string::npos) << log;
+    EXPECT_EQ(log.find("scrypt"), std::string::npos) << "not even the hash:\n" << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, DataServerRequests,

@@ -167,7 +167,10 @@ TEST_P(ManyClients, FiftyUploadQueryAndPublishAtOnce)
             publish.AddString("Name", "board " + n);
             publish.AddString("Group", "main");
             publish.AddStream("Dash", dash);
-            if (!wire.Send(signIn) || !wire.Send(put) || !wire.Send(query) || !wire.Send(publish)) {
+            // Before its sign-in is answered a connection may send only small
+            // messages: the upload follows the answer.
+            if (!wire.Send(signIn) || !wire.Message(1, std::chrono::seconds(250)) || !wire.Send(put) ||
+                !wire.Send(query) || !wire.Send(publish)) {
                 failures[size_t(i)] = "not sent";
                 return;
             }

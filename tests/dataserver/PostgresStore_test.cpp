@@ -157,7 +157,10 @@ TEST_F(PostgresStoreTest, StatementsReadOnlyTheirGroupsTables)
         {"SELECT * FROM tarvo_g_other.secrets", "refused"},
         {"SELECT set_config('role', 'none', true)", "function set_config"},
         {"SELECT query_to_xml('SELECT * FROM tarvo.users', true, false, '')", "function query_to_xml"},
-        {"SELECT * FROM U&\"tarvo\".users", "function u&"},
+        // Unicode escapes spell what the grammar reads.
+        {"SELECT * FROM U&\"tarvo\".users", "refused"},
+        {"SELECT U&\"set\\005fconfig\"('role', 'none', true)", "function set_config"},
+        {"SELECT pg_advisory_lock(1)", "function pg_advisory_lock"},
         {"SELECT ts_rewrite('a'::tsquery, 'SELECT * FROM tarvo.users')", "function ts_rewrite"},
         {"WITH d AS (DELETE FROM sales RETURNING *) SELECT * FROM d", ""},
         {"SELECT pg_read_file('/etc/passwd')", "refused"},

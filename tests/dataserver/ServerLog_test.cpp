@@ -1,7 +1,8 @@
 // The data server's log: a real server on loopback writes one stamped line per
 // event (start, sign-in and its refusal, a failed statement, a finished
 // upload, publishing, stop) and never a password or cookie; peer text cannot
-// forge a line; a store outage is said once when it starts and once when it ends.
+// forge a line; a store outage is said once when it starts and once when it
+// ends, and the sessions it met are still signed in afterwards.
 #include "DataServerFixture.h"
 
 #include "core/Report.h"
@@ -191,6 +192,63 @@ TEST(TarvoServerBinary, NamesItsProcessAndPortInItsDataFolderWhileItServes)
         ASSERT_EQ(server.Stop(), 0) << server.Output();
     }
     EXPECT_FALSE(std::filesystem::exists(file)) << "a clean stop removes it";
+}
+
+TEST(TarvoServerLog, AStoreOutageIsLoggedWhenItStartsAndWhenItEndsAndSignsNobodyOut)
+{
+    RealDataServer server(tarvo::test::StoreKind::Postgres, {}, {"--log-level", "info"});
+    if (!server.SkipReason().empty())
+        GTEST_SKIP() << server.SkipReason();
+    ASSERT_TRUE(server.Started()) << server.Output();
+    const std::string location = server.StoreLocation();
+    const std::string database = location.substr(location.rfind('/') + 1);
+    const auto reachable = [&](bool open) {
+        std::string error;
+        EXPECT_TRUE(tarvo::test::PostgresTestDatabase::Admin(
+            "ALTER DATABASE " + database + " ALLOW_CONNECTIONS " + (open ? "true" : "false"), error))
+            << error;
+        if (!open)
+            EXPECT_TRUE(tarvo::test::PostgresTestDatabase::Admin(
+                "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + database + "'", error))
+                << error;
+    };
+    {
+        dstest::WireClient wire(server.Port());
+        std::optional<ByteStream> greeting = wire.Message(0);
+        std::string text, stamp;
+        ASSERT_TRUE(greeting && greeting->GetString("W", text) && greeting->GetString("T", stamp));
+        size_t replies = 0;
+        ASSERT_EQ(Func(Ask(wire, replies, dstest::SignInRequest(text, stamp, "admin", server.AdminPassword(), "STAT_1"))),
+                  "STAT");
+        const auto list = [&](int n) {
+            ByteStream request = ServerConnect::InitBStream("GTL", "GTL_" + std::to_string(n));
+            request.AddUInt8("Access", 0);
+            std::optional<ByteStream> reply = Ask(wire, replies, request);
+            std::string detail;
+            if (reply)
+                reply->GetString("Detail", detail);
+            return Func(reply) + (detail.empty() ? "" : ": " + detail.substr(0, 24));
+        };
+        EXPECT_EQ(list(1), "GTL");
+        reachable(false);
+        EXPECT_EQ(list(2), "ERR: The store is unavailable");
+        EXPECT_EQ(list(3), "ERR: The store is unavailable") << "still signed in while the store is away";
+        reachable(true);
+        EXPECT_EQ(list(4), "GTL") << "signed in as before once it is back";
+        EXPECT_EQ(list(5), "GTL");
+    }
+    ASSERT_EQ(server.Stop(), 0) << server.Output();
+    const std::string log = server.Output();
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(error: store outage: The store is unavailable)"))) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(info: store recovered: requests reach it again)"))) << log;
+    const auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("store outage"), 1u) << "said once however many requests meet it\n" << log;
+    EXPECT_EQ(count("store recovered"), 1u) << log;
 }
 
 } // namespace

@@ -38,6 +38,7 @@ max-upload-mb = 2048
 max-connections = 40
 workers = 6
 self-signed = true
+browser-sign-in = true
 data = /srv/tarvo
 )");
     ServerOptions options;
@@ -59,6 +60,7 @@ data = /srv/tarvo
     EXPECT_EQ(options.server.maxUploadBytes, uint64_t(2048) << 20);
     EXPECT_EQ(options.listener.maxConnections, 40u);
     EXPECT_TRUE(options.selfSigned);
+    EXPECT_TRUE(options.server.browserSignIn);
     EXPECT_EQ(options.dataFolder, "/srv/tarvo");
 
     // The data folder's own file is read without --config, and --data on
@@ -72,6 +74,7 @@ data = /srv/tarvo
     EXPECT_EQ(own.server.limits.maxRows, 8);
     EXPECT_EQ(own.server.alias, "ops");
     EXPECT_EQ(own.dataFolder, data);
+    EXPECT_FALSE(own.server.browserSignIn) << "the program signs in with its own page unless asked";
     // Without a file, the command line alone.
     ServerOptions plain;
     ASSERT_TRUE(LoadOptions({"--data", folder.string()}, plain, error)) << error;

@@ -7,6 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using dstest::MakeTable;
@@ -62,6 +65,62 @@ TEST_F(SqliteStore, TypesMapBothWays)
     EXPECT_EQ(DataServer::SqliteStore::TarvoType("real"), TypeBigFloat);
     EXPECT_EQ(DataServer::SqliteStore::TarvoType("smallint"), TypeBigInt);
     EXPECT_EQ(DataServer::SqliteStore::TarvoType("blob"), -1);
+}
+
+TEST_F(SqliteStore, AppendsKeepTheTablesColumnTypesAndOddCellsReadWithoutOverflow)
+{
+    std::string error;
+    ASSERT_TRUE(store.WriteTable("main", "counts", MakeTable({"n", "label"}, {TypeBigInt, TypeText}, {{"1", "a"}}),
+                                 true, error))
+        << error;
+    // A real, or a text, does not go into the integer column; an integer does.
+    EXPECT_FALSE(store.WriteTable("main", "counts", MakeTable({"n", "label"}, {TypeBigFloat, TypeText}, {{"-2.5", "b"}}),
+                                  false, error));
+    EXPECT_NE(error.find("column n"), std::string::npos) << error;
+    EXPECT_FALSE(store.WriteTable("main", "counts", MakeTable({"n", "label"}, {TypeText, TypeText}, {{"x", "b"}}),
+                                  false, error));
+    ASSERT_TRUE(store.WriteTable("main", "counts", MakeTable({"n", "label"}, {TypeInt, TypeText}, {{"3", "c"}}), false,
+                                 error))
+        << error;
+    MiniFrad result;
+    ASSERT_TRUE(store.Query("main", "SELECT n FROM counts", DataServer::QueryLimits{}, result, error)) << error;
+    EXPECT_EQ(dstest::Cells(result), (std::vector<std::vector<std::string>>{{"1"}, {"3"}}));
+
+    // Reals another SQLite tool left in the integer column: none is cast
+    // out of range (a null), a fraction keeps its whole part.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / "tables" / "main.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO counts VALUES (1e300, 'huge'), (-2.5, 'half'), (-1e300, 'low')", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_TRUE(store.Query("main", "SELECT n FROM counts WHERE label IN ('huge', 'half', 'low') ORDER BY label",
+                            DataServer::QueryLimits{}, result, error))
+        << error;
+    EXPECT_EQ(dstest::Cells(result), (std::vector<std::vector<std::string>>{{"-2"}, {"<null>"}, {"<null>"}}));
+}
+
+TEST_F(SqliteStore, UploadsToDifferentGroupsDoNotWaitForEachOther)
+{
+    std::string error;
+    ASSERT_TRUE(store.AddGroup("other", error)) << error;
+    std::vector<std::vector<std::string>> cells;
+    for (int r = 0; r < 400'000; ++r)
+        cells.push_back({std::to_string(r), "row " + std::to_string(r)});
+    const MiniFrad large = MakeTable({"n", "label"}, {TypeBigInt, TypeText}, cells);
+    std::atomic<bool> largeDone{false}, smallDone{false}, smallFirst{false};
+    std::thread uploading([&] {
+        std::string why;
+        EXPECT_TRUE(store.WriteTable("main", "large", large, true, why)) << why;
+        largeDone = true;
+        smallFirst = smallDone.load();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(store.WriteTable("other", "small", MakeTable({"n"}, {TypeBigInt}, {{"1"}}), true, error)) << error;
+    smallDone = true;
+    const bool whileLargeRan = !largeDone.load();
+    uploading.join();
+    EXPECT_TRUE(whileLargeRan && smallFirst) << "the small upload to another group waited for the large one";
 }
 
 } // namespace

@@ -93,6 +93,32 @@ TEST_P(StoreCases, ResultsOfManyRowsKeepEveryValue)
     EXPECT_EQ(back.NbRows, 4321);
 }
 
+TEST_P(StoreCases, ASaveOfSomeFieldsLeavesTheOthersAsTheyAreNow)
+{
+    std::string error;
+    DataServer::UserRecord ann;
+    ann.name = "ann";
+    ann.email = "ann@example.org";
+    ann.access = DataServer::Access::Editor;
+    ann.groups = {"main"};
+    ASSERT_TRUE(store->SaveUser(ann, error)) << error;
+    const DataServer::UserRecord stale = ann;
+    // Meanwhile: a demotion and a sign-in.
+    ann.access = DataServer::Access::Viewer;
+    ASSERT_TRUE(store->SaveUser(ann, error)) << error;
+    ASSERT_TRUE(store->RecordSignIn(ann.id, "", 1234, error)) << error;
+    // A change of the e-mail made from the record read before.
+    DataServer::UserRecord edit = stale;
+    edit.email = "ann@example.com";
+    edit.fields = DataServer::FieldEmail;
+    ASSERT_TRUE(store->SaveUser(edit, error)) << error;
+    DataServer::UserRecord now;
+    ASSERT_TRUE(store->FindUser("ann", now));
+    EXPECT_EQ(now.email, "ann@example.com");
+    EXPECT_EQ(now.access, DataServer::Access::Viewer);
+    EXPECT_EQ(now.lastSignIn, 1234);
+}
+
 TEST_P(StoreCases, AppendsAddRowsAndAReplaceStartsAgain)
 {
     std::string error;

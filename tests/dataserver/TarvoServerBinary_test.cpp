@@ -61,6 +61,10 @@ TEST(TarvoServerCommandLine, PrintsUsageAndRefusesWhatItCannotDoSafely)
         EXPECT_EQ(RunServer(r.arguments, out, err), r.code) << r.says;
         EXPECT_NE(err.find(r.says), std::string::npos) << err;
     }
+    // Refused before the first start made anything: no account, no password.
+    EXPECT_EQ(RunServer({"--data", data + "/open", "--listen", "0.0.0.0", "--port", "0"}, out, err), 2);
+    EXPECT_EQ(out.find("First start"), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(data + "/open/admin-password.txt"));
 }
 
 TEST(TarvoServerCommandLine, AddsAccountsAndSetsTheirPasswords)

@@ -43,7 +43,8 @@ HttpAnswer Http(uint16_t port, const std::string& method, const std::string& tar
             close(fd);
         return answer;
     }
-    std::string request = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    std::string request = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                          "\r\nConnection: close\r\n";
     if (!cookie.empty())
         request += "Cookie: " + cookie + "\r\n";
     if (!body.empty() || method == "POST")
@@ -315,7 +316,17 @@ TEST_F(WebRoutes, AViewerOfTheGroupSeesTheDashboardAndNoOneElseDoes)
     EXPECT_NE(answer.body.find(DataServer::kSignInRefused), std::string::npos);
     EXPECT_TRUE(SessionCookie(answer).empty());
 
-    answer = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}, {"next", "/dash/main/Q3"}}));
+    // Posted from another site's page: refused, whatever the password.
+    const std::string good = Form({{"user", "viewer"}, {"password", "viewer-pw"}, {"next", "/dash/main/Q3"}});
+    answer = Http(Port(), "POST", "/ds/signin", {}, good, "Origin: http://elsewhere.example\r\n");
+    EXPECT_EQ(answer.status, 403);
+    EXPECT_TRUE(SessionCookie(answer).empty());
+    answer = Http(Port(), "POST", "/ds/signin", {}, good, "Origin: http://127.0.0.1:1\r\n");
+    EXPECT_EQ(answer.status, 403) << "another port is another site";
+    answer = Http(Port(), "POST", "/ds/signin", {}, good,
+                  "Origin: http://127.0.0.1:" + std::to_string(Port()) + "\r\n");
+    EXPECT_EQ(answer.status, 303) << "the server's own page";
+    answer = Http(Port(), "POST", "/ds/signin", {}, good);
     ASSERT_EQ(answer.status, 303);
     EXPECT_EQ(answer.headers["location"], "/dash/main/Q3");
     const std::string& set = answer.headers["set-cookie"];

@@ -195,6 +195,38 @@ TEST_F(ImportSheetTest, HeaderEditsRenameAndResizeColumns)
     EXPECT_FALSE(AppCore::ImportSheet::ParseSize("+12", parsed));
 }
 
+// A name wider than its column breaks onto further lines where the header
+// is tall enough for them; in a header one line high it stays on one line.
+TEST_F(ImportSheetTest, HeaderNamesTakeSeveralLinesInATallHeader)
+{
+    const std::string name = "a_rather_long_column_name_for_a_narrow_column";
+    AppCore::ImportSheet* pane = OpenDiagnosed(WriteCsv("n.csv", "word," + name + "\nx,1\ny,2\n"));
+    ASSERT_NE(pane, nullptr);
+    struct Case {
+        bool converted;
+        double header;
+        bool severalLines;
+    } cases[] = {{false, 78, true}, {false, 52, false}, {false, 160, true}, {true, 26, false}, {true, 104, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.converted) + " " + std::to_string(c.header));
+        if (c.converted)
+            ASSERT_TRUE(Convert(pane));
+        Frame(pane);
+        // The map holds the last column drawn: the long name's.
+        pane->ColumnWidths[1] = 90;
+        pane->SD_UpdateColumnLengths();
+        pane->HeaderHeight = c.header;
+        pane->DimsDirty = true;
+        Frame(pane);
+        Frame(pane);
+        EXPECT_EQ(pane->m_previewView, !c.converted);
+        ASSERT_GT(pane->m_headerTextMap.lines.size(), 0u);
+        EXPECT_EQ(pane->m_headerTextMap.lineCount > 1, c.severalLines);
+        EXPECT_LE(pane->m_headerTextMap.lines[0].width, c.severalLines ? 90.0f : 1e9f);
+        EXPECT_NE(pane->m_headerTextMap.GetText().find(name.substr(0, 20)), std::string::npos);
+    }
+}
+
 TEST_F(ImportSheetTest, RowOptionsDropKeepAndChooseTheHeaderRow)
 {
     // Row 4 (0-based) has too many fields.

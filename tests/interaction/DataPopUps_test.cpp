@@ -12,6 +12,7 @@
 #include "interaction/Block_ContextMenu.h"
 #include "interaction/Block_Modal_Popups.h"
 #include "interaction/DataPopUpSeams.h"
+#include "interaction/PPGManager.h"
 #include "interaction/SheetStateBase.h"
 #include "sheets/DataSConfig.h"
 #include "sheets/SheetRegistryFixture.h"
@@ -394,6 +395,23 @@ TEST_F(FilterPopUp, SortButtonsSendTheDirectionAndClose)
         EXPECT_EQ(sent, Names{c.message});
         EXPECT_FALSE(Open());
     }
+}
+
+// The pop-up is drawn over the pages: a page lying under its buttons (a
+// chart page beside the sheet) takes none of their presses, and Cancel and
+// Select All act as they do over the sheet.
+TEST_F(FilterPopUp, ItsButtonsActOverAPageUnderIt)
+{
+    Blocks::PPGManager* pages = Blocks::PPGM();
+    ASSERT_NE(pages, nullptr);
+    pages->AddPPG("Edit Bar Chart", true, {250, 150}, {375, 405});
+    Frame({UiEvent::Move(0, 0)});
+    Press(At(42, 110));
+    EXPECT_EQ(Checked(), 300u) << "Select All over the page";
+    Press(At(123, 368));
+    EXPECT_EQ(Checked(), 0u) << "Cancel over the page clears the choice";
+    EXPECT_FALSE(Open()) << "and closes the pop-up";
+    EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(FilterPopUp, SelectAllOkAndCancelSetTheChecksAndWhatIsSent)

@@ -322,6 +322,32 @@ TEST_F(BarsTest, FileTabPacksButtonsFromBothEnds)
     }
 }
 
+// The spreadsheet tab's buttons do not all fit in a window 1,000 pixels wide:
+// those that would run into the settings and help icons at the right end are
+// left out, so no button is drawn over another.
+TEST_F(BarsTest, ButtonsThatDoNotFitAreLeftOutNotDrawnOverTheRightEnd)
+{
+    hub->ButtonBarMode = 3;
+    MakeSelected(Blocks::SheetManager::WorkSheet, {""}, "Grid");
+    auto* bar = Bar<AppCore::TButtonBar>("TButtonBar");
+    Frame();
+    ASSERT_EQ(bar->Label, "SPREADSHEET");
+    const float y = bar->posY + 15;
+    const float right = bar->posX + bar->sizeX - 60;
+    EXPECT_LE(bar->LastRect.Max.x, right) << "the last button drawn ends before the icons";
+    // Over the last 60 pixels before the icons no left button answers.
+    for (float x = right - 1; x > right - 60; x -= 4) {
+        tips.clear();
+        Frame({UiEvent::Move(x, y)});
+        for (const std::string& tip : tips)
+            EXPECT_EQ(tip.rfind("IButton", 0), std::string::npos) << tip << " at x " << x;
+    }
+    // "Bold", well inside, is still there.
+    tips.clear();
+    Frame({UiEvent::Move(bar->LabelBoxWidth + 5 + 150.829f * 0.5f + 2 + 206.098f * 0.5f + 2 + 10, y)});
+    EXPECT_EQ(tips, std::vector<std::string>{"IButtonBold"});
+}
+
 TEST_F(BarsTest, PressingAButtonRoutesItsWordInThatFrame)
 {
     hub->ButtonBarMode = 3;
@@ -365,7 +391,9 @@ TEST_F(BarsTest, SpritePairButtons)
         float next = 0;
         harness->EndFrame();
         harness->Frame({UiEvent::Move(110, 10), UiEvent::ButtonDown()}, [&] {
+            // The cursors as the bar's frame sets them: the right end leaves room.
             bar->LeftX = 100;
+            bar->RightX = bar->sizeX - 60;
             next = bar->AddIButton(sprite, {}, "Run LiveDF", "Run", c.inactive);
         });
         harness->Frame({UiEvent::ButtonUp()});

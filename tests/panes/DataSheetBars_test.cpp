@@ -168,6 +168,22 @@ TEST_F(DataSheetBarsTest, ALiveSheetKeepsItsOutputInItsGraphNode)
     graph.Evaluating = false;
 }
 
+// Run starts from the code on screen: typed and not yet saved (the save
+// waits for a pause), it is written to the sheet's file before the run.
+TEST_F(DataSheetBarsTest, RunSavesTheCodeOnScreenFirst)
+{
+    graph.AddNode("Sales", 0, GGNode::CrossLink, "");
+    Bind("|Crosslink");
+    BarsWriteBytes(Data() / "Sales.formula", "SORT(1)");
+    pane->LoadDFE();
+    pane->DFEditors.SetFormulaCode("SORT(1)\nTOP(3)", false);
+    ASSERT_TRUE(pane->IsModified());
+    tarvo::test::StdoutCapture quiet;
+    pane->ExecuteScript();
+    EXPECT_EQ(BarsReadBytes(Data() / "Sales.formula"), "SORT(1)\nTOP(3)");
+    EXPECT_FALSE(pane->IsModified());
+}
+
 TEST_F(DataSheetBarsTest, DraggingABarsEdgeResizesItAndTheTableKeepsItsHeaderRow)
 {
     using tarvo::test::UiEvent;

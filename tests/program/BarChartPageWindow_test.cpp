@@ -25,6 +25,7 @@
 #include "ui/forms/UIFormSliders.h"
 #include "panes/ChartSheet.h"
 #include "panes/WorkSheet.h"
+#include "panes/WorkSheetSelect.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
 #include "sheets/TileCache.h"
@@ -576,6 +577,79 @@ TEST_F(BarChartPageWindow, CreateWithARefusedValueFieldMakesNoChart)
     EXPECT_NE(message.find("Input must be"), std::string::npos) << message;
     EXPECT_EQ(chartSheet, "") << "no bar chart sheet was made";
     EXPECT_EQ(chartSheets, chartSheetsBefore) << "nor any other chart tab";
+}
+
+// A chart's series link follows the rows inserted or deleted before or
+// inside it, as a formula does, and one undo puts it back with the cells.
+TEST_F(BarChartPageWindow, ASeriesLinkFollowsInsertedAndDeletedRows)
+{
+    if (SetUpStopped())
+        return;
+    Blocks::ChartSConfig* made = MakeCountBars(sheet, "Moving", BarChartFormat());
+    ASSERT_NE(made, nullptr);
+    const std::string chartSheet = made->Name;
+    bool shown = false;
+    struct Seen {
+        std::string laidOut;
+        std::vector<std::string> stored;
+    };
+    std::vector<Seen> seen;
+    frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    std::thread watcher([&] {
+        AppCore::ChartSheet* pane = nullptr;
+        shown = frames::WaitFor(*pipelines, [&] {
+            pane = AppCore::ChartSheet::GetChartSheetPtr(chartSheet, false);
+            return tarvo::test::ChartPaneReady(pane);
+        });
+        if (!shown)
+            return program.RequestQuit();
+        // The worksheet's record, as its pane keeps it whether shown or not.
+        AppCore::WorkSheet* work = nullptr;
+        frames::OnMain(*pipelines, [&] {
+            Blocks::SMGR()->SelectTabName(sheet, 1);
+        });
+        work = frames::WaitForWorkSheet(program, sheet);
+        if (!work)
+            return;
+        const auto look = [&] {
+            frames::WaitFrames(*pipelines, 3);
+            frames::OnMain(*pipelines, [&] {
+                Seen s;
+                if (auto* bar = dynamic_cast<CLO_Bar*>(pane->Layout.get()); bar && !bar->Data.empty())
+                    s.laidOut = bar->Data[0].Values;
+                s.stored = StoredBarValues(chartSheet);
+                seen.push_back(s);
+            });
+        };
+        const auto rows = [&](long first, long last, bool insert) {
+            frames::OnMain(*pipelines, [&] {
+                Blocks::WS_ResetSel(work->State);
+                work->State.RowSelections = {{first, last}};
+                if (insert)
+                    Blocks::WS_InsertSelRows(work->State, false);
+                else
+                    Blocks::WS_DeleteSelRows(work->State);
+            });
+            look();
+        };
+        rows(2, 2, true);  // one row inserted at the link's third row
+        rows(0, 0, true);  // one above the link
+        frames::OnMain(*pipelines, [&] { pipelines->undoManager.Undo(); });
+        look();
+        rows(0, 1, false); // the link's first two rows deleted
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(shown);
+    const std::vector<std::string> wanted = {"=Sheet1!A1:A5", "=Sheet1!A2:A6", "=Sheet1!A1:A5", "=Sheet1!A1:A3"};
+    ASSERT_EQ(seen.size(), wanted.size());
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        EXPECT_EQ(seen[i].laidOut, wanted[i]) << "step " << i;
+        EXPECT_EQ(seen[i].stored, std::vector<std::string>{wanted[i]}) << "step " << i;
+    }
 }
 
 // A click acts where it lands, also when no pointer move told the program

@@ -41,6 +41,7 @@
 #include "sheets/TileCache.h"
 #include "support/ProgramFrames.h"
 #include "support/ProgramPages.h"
+#include "support/HeadlessBrowser.h"
 #include "support/RealDataServer.h"
 #include "support/TestEnv.h"
 #include "ui/core/UILibContext.h"
@@ -57,6 +58,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <simdjson.h>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -397,7 +399,8 @@ protected:
         return out;
     }
 
-    tarvo::test::RealDataServer server{{{"ann", "road-pw", "ann@example.org", "editor", "main"}}};
+    tarvo::test::RealDataServer server{{{"ann", "road-pw", "ann@example.org", "editor", "main"},
+                                        {"bea", "bea-pw", "bea@example.org", "viewer", "main"}}};
     fs::path csv;
     std::mutex linksMutex;
     std::vector<std::string> links;
@@ -871,6 +874,173 @@ TEST_F(MainRoadWindow, ALiveSheetsChartOnAPublishedDashboardIsAllFoundBackAfterR
     ASSERT_TRUE(liveBack) << liveSheet << " is filled by the server again (" << rowsBack << " rows)";
     EXPECT_EQ(liveCells,
               (Rows{{"Oslo", "700000"}, {"Bergen", "285000"}, {"Tromso", "77000"}, {"Stavanger", "144000"}}));
+}
+
+
+// A live sheet beside a text card on a dashboard, published from the window,
+// opens in a headless chromium for another account of the group: the panes
+// where the desktop lays them out, the card's text and the server's rows.
+TEST_F(MainRoadWindow, ALiveSheetsTableOnAPublishedDashboardOpensInABrowser)
+{
+    if (SetUpStopped())
+        return;
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    struct Box {
+        std::string name;
+        double x = 0, y = 0, w = 0, h = 0;
+    };
+    std::string liveSheet, publishLink;
+    bool signedIn = false, shown = false, dashShown = false, onDash = false, published = false;
+    ImportWalk walk;
+    int64_t liveRows = -1;
+    std::vector<Box> desktop;
+    {
+        Tarvo::Program program;
+        liveSheet = OpenNew(program);
+        AppCore::PipelineManager* pipelines = program.Pipelines();
+        ASSERT_NE(pipelines, nullptr);
+        std::thread watcher([&] {
+            const auto quit = [&] { program.RequestQuit(); };
+            if (!(signedIn = SignIn(*pipelines, server.Port())))
+                return quit();
+            frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+            if (!(shown = DropAndUpload(program, pointer, csv.string(), "web_cities", liveSheet, walk, liveRows)))
+                return quit();
+            frames::OnMain(*pipelines, [] {
+                Blocks::SMGR()->NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Dashboard"}, "Dash", -1);
+            });
+            AppCore::ChartSheet* dashPane = dashboard_window::WaitForDashboard(*pipelines);
+            if (!(dashShown = DashEditor(dashPane) != nullptr))
+                return quit();
+            // Split as the split menu's 25% / 75% does; the left pane a text card.
+            glm::vec2 tab{0, 0}, right{0, 0};
+            bool tabFound = false;
+            frames::OnMain(*pipelines, [&] {
+                CDR_Dashboard* editor = DashEditor(dashPane);
+                editor->SplitPane(0, 5);
+                CLO_Dashboard& dash = *editor->Dashboard();
+                dash.PaneNodes[1].Type = "Text";
+                dash.PaneNodes[1].Text = "Cities\x13" "BS18";
+                dash.PaneNodes[1].Text2 = "from the server";
+                dash.Modified = true;
+                tabFound = dashboard_window::TabCentre(liveSheet, tab);
+                ImRect r = editor->PaneRect(2);
+                r.Translate(ImVec2(dashPane->posX, dashPane->posY));
+                r.Max.y = std::min(r.Max.y, dashPane->posY + dashPane->sizeY);
+                right = {(r.Min.x + r.Max.x) / 2, (r.Min.y + r.Max.y) / 2};
+            });
+            if (!tabFound)
+                return quit();
+            pointer.MoveTo(tab.x, tab.y);
+            pointer.Press();
+            for (int step = 1; step <= 6; ++step)
+                pointer.MoveTo(tab.x + (right.x - tab.x) * float(step) / 6,
+                               tab.y + (right.y - tab.y) * float(step) / 6);
+            frames::WaitFrames(*pipelines, 3);
+            pointer.Release();
+            onDash = frames::WaitFor(*pipelines, [&] {
+                CDR_Dashboard* editor = DashEditor(dashPane);
+                return editor && DashLeafSheets(*editor->Dashboard()) == std::vector<std::string>{"", liveSheet};
+            });
+            if (!onDash)
+                return quit();
+            frames::OnMain(*pipelines, [&] {
+                for (const DPaneNode& node : DashEditor(dashPane)->Dashboard()->PaneNodes)
+                    if (node.Children.empty())
+                        desktop.push_back({node.Name, node.X, node.Y, node.W, node.H});
+            });
+            Blocks::DashPublishPPGData* publish = OpenPublishPage(*pipelines);
+            if (!publish)
+                return quit();
+            glm::vec2 button{-1, -1};
+            frames::OnMain(*pipelines, [&] {
+                const Blocks::PropertyPage& page = *ShownPage("Publish Dashboard");
+                publish->saveAsName = "web-dash";
+                button = CentreOn(page, TextButton(page.form, "PUBLISH"));
+            });
+            pointer.Click(button.x, button.y);
+            published = tarvo::test::PollUntil(
+                [&] {
+                    std::lock_guard<std::mutex> lock(linksMutex);
+                    return !links.empty();
+                },
+                [] {}, std::chrono::milliseconds(50));
+            {
+                std::lock_guard<std::mutex> lock(linksMutex);
+                publishLink = links.empty() ? "" : links.back();
+            }
+            quit();
+        });
+        program.Run();
+        watcher.join();
+        SERVER->Disconnect();
+    }
+    ASSERT_TRUE(signedIn);
+    ASSERT_TRUE(shown) << liveSheet << " (" << liveRows << " rows)";
+    ASSERT_TRUE(dashShown);
+    ASSERT_TRUE(onDash) << "the live sheet's tab dropped on the right pane";
+    ASSERT_TRUE(published);
+    ASSERT_EQ(publishLink, "http://127.0.0.1:" + std::to_string(server.Port()) + "/dash/main/web-dash");
+    ASSERT_EQ(desktop.size(), 2u);
+
+    const std::string shot = tarvo::test::ShotPath("web_road_dashboard.png");
+    const std::string report = tarvo::test::HeadlessBrowser({"view", publishLink, "bea", "bea-pw", shot});
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    std::string_view ready;
+    EXPECT_EQ(page["ready"].get(ready), simdjson::SUCCESS);
+    EXPECT_EQ(ready, "1") << report;
+    simdjson::dom::array panes;
+    ASSERT_EQ(page["panes"].get(panes), simdjson::SUCCESS) << report;
+    std::vector<Box> browser;
+    std::string cardText;
+    for (simdjson::dom::element p : panes) {
+        Box box;
+        std::string_view name, text;
+        (void)p["name"].get(name);
+        (void)p["text"].get(text);
+        (void)p["x"].get(box.x);
+        (void)p["y"].get(box.y);
+        (void)p["w"].get(box.w);
+        (void)p["h"].get(box.h);
+        box.name = std::string(name);
+        if (box.name == desktop[0].name)
+            cardText = std::string(text);
+        browser.push_back(box);
+    }
+    ASSERT_EQ(browser.size(), desktop.size()) << report;
+    for (size_t i = 0; i < desktop.size(); ++i) {
+        SCOPED_TRACE(desktop[i].name);
+        EXPECT_EQ(browser[i].name, desktop[i].name);
+        EXPECT_NEAR(browser[i].x, desktop[i].x, 0.51) << "laid out as on the desktop";
+        EXPECT_NEAR(browser[i].y, desktop[i].y, 0.51);
+        EXPECT_NEAR(browser[i].w, desktop[i].w, 0.51);
+        EXPECT_NEAR(browser[i].h, desktop[i].h, 0.51);
+    }
+    EXPECT_NE(cardText.find("Cities"), std::string::npos) << cardText;
+    EXPECT_NE(cardText.find("from the server"), std::string::npos) << cardText;
+    std::vector<std::vector<std::string>> cells;
+    simdjson::dom::array rows;
+    ASSERT_EQ(page["cells"].get(rows), simdjson::SUCCESS) << report;
+    for (simdjson::dom::element row : rows) {
+        cells.emplace_back();
+        simdjson::dom::array values;
+        if (row.get(values) == simdjson::SUCCESS)
+            for (simdjson::dom::element cell : values) {
+                std::string_view text;
+                (void)cell.get(text);
+                cells.back().push_back(std::string(text));
+            }
+    }
+    ASSERT_EQ(cells.size(), 4u) << report;
+    EXPECT_EQ(cells[0][0], "Oslo") << report;
+    EXPECT_EQ(cells[3][0], "Stavanger") << report;
+    EXPECT_EQ(cells[1][1], "285000") << report;
 }
 
 } // namespace

@@ -77,6 +77,9 @@ int RunBinary(const std::vector<std::string>& arguments, const std::string& inpu
         argv.push_back(const_cast<char*>(binary.c_str()));
         for (const std::string& a : arguments)
             argv.push_back(const_cast<char*>(a.c_str()));
+        // The account commands' log lines are no news to a test.
+        const std::string level = "--log-level=warning";
+        argv.push_back(const_cast<char*>(level.c_str()));
         argv.push_back(nullptr);
         ::execv(binary.c_str(), argv.data());
         ::_exit(127);
@@ -116,6 +119,12 @@ RealDataServer::RealDataServer(StoreKind store, const std::vector<Account>& acco
         m_store = m_database->Location();
     }
     Start(accounts, arguments);
+}
+
+RealDataServer::RealDataServer(const std::string& storeLocation, std::vector<std::string> arguments)
+    : m_store(storeLocation), m_folder(ScratchDir("tarvo-server"))
+{
+    Start({}, arguments);
 }
 
 std::unique_ptr<DataServer::Store> RealDataServer::OpenStore(std::string& error) const
@@ -158,7 +167,7 @@ void RealDataServer::Start(const std::vector<Account>& accounts, const std::vect
         run.insert(run.end(), {"--log-level", "warning"});
     run.insert(run.end(), arguments.begin(), arguments.end());
     int out[2];
-    if (::pipe(out) != 0)
+    if (::pipe2(out, O_CLOEXEC) != 0) // a server started at once on another thread inherits none of it
         return;
     m_pid = ::fork();
     if (m_pid == 0) {

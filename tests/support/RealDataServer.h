@@ -36,6 +36,10 @@ public:
     // On PostgreSQL without a test PostgreSQL it does not start and
     // SkipReason() says why (the test skips with it).
     RealDataServer(StoreKind store, const std::vector<Account>& accounts, std::vector<std::string> arguments = {});
+    // Another server on a store that exists already (storeLocation: a
+    // PostgreSQL database, such as another server's StoreLocation()), with
+    // a data folder of its own, as a second instance behind a balancer runs.
+    RealDataServer(const std::string& storeLocation, std::vector<std::string> arguments);
     ~RealDataServer();
     RealDataServer(const RealDataServer&) = delete;
     RealDataServer& operator=(const RealDataServer&) = delete;

@@ -10,10 +10,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-namespace Blocks {
+#include "data/ThemeColours.h"
 
-extern const std::vector<int> DefaultChartColorTheme;   // {0x061B42, 0x225EA8, 0x7FCDBB, 0xFFFFD9}
-extern const std::vector<int> DefaultHeatmapColorTheme; // {0x440154, 0x31668D, 0x35B778, 0xFDE724}
+namespace Blocks {
 
 // Reverses every entry.
 void FlipColorTheme(std::vector<int>& theme);

@@ -4,6 +4,7 @@
 #include "charts/base/ChartSeams.h"
 #include "charts/base/FontContextFixture.h"
 #include "charts/records/SheetChart.h"
+#include "ui/core/ColorThemes.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetRegistryFixture.h"
 #include "sheets/TileCache.h"

@@ -5,6 +5,7 @@
 #include "charts/scatter/CLO_ScatterPlot3D.h"
 #include "charts/base/ChartSeams.h"
 #include "charts/records/SheetChart.h"
+#include "ui/core/ColorThemes.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetRegistryFixture.h"
 #include "sheets/TileCache.h"

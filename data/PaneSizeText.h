@@ -9,7 +9,10 @@ namespace PaneSizeText {
 // 0.01 as a 32-bit float, widened: a percentage size is its number times this.
 constexpr double kPercent = 0.009999999776482582;
 
-// The text is one finite number (see CLO_Dashboard::IsNum); value gets it as a 32-bit float.
+// A sign, digits with at most one point (at least one digit), and an
+// optional exponent of digits, and nothing else.
+bool IsNumber(const std::string& text);
+// The text is one finite number (IsNumber); value gets it as a 32-bit float.
 bool ReadNumber(const std::string& text, float& value);
 bool HasPercent(const std::string& text);
 std::string WithoutPercent(const std::string& text);

@@ -1,19 +1,52 @@
 // Size texts of dashboard panes.
-#include "dashboards/PaneSizeText.h"
+#include "data/PaneSizeText.h"
 
 #include <charconv>
 #include <cmath>
 #include <fast_float/fast_float.h>
 #include <system_error>
 
-#include "app/c_PaneTreeManager.h"
 #include "core/StringLib.h"
 
 namespace PaneSizeText {
 
+bool IsNumber(const std::string& text)
+{
+    size_t i = 0, n = text.size();
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    size_t digits = 0;
+    while (i < n && text[i] >= '0' && text[i] <= '9') {
+        ++i;
+        ++digits;
+    }
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        size_t expDigits = 0;
+        while (i < n && text[i] >= '0' && text[i] <= '9') {
+            ++i;
+            ++expDigits;
+        }
+        if (expDigits == 0)
+            return false;
+    }
+    return i == n;
+}
+
 bool ReadNumber(const std::string& text, float& value)
 {
-    if (!AppCore::PaneTreeManager::IsNum(text))
+    if (!IsNumber(text))
         return false;
     const char* first = text.data();
     const char* last = first + text.size();

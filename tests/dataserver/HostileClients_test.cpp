@@ -1,0 +1,389 @@
+// The tarvo-server binary against clients that mean harm, on both stores: a
+// reader's statement that would take locks, notify or change settings; a
+// crowd of connections that never sign in; oversized messages before a
+// sign-in. Each case talks to the real listener on loopback through the
+// program's websocket layer.
+#include "DataServerFixture.h"
+#include "StoreKinds.h"
+
+#include "data/ColumnTypes.h"
+#include "server/ServerConnect.h"
+#include "support/RealDataServer.h"
+#include "support/TestEnv.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using dstest::Cells;
+using dstest::MakeTable;
+using dstest::WireClient;
+using Rows = std::vector<std::vector<std::string>>;
+using tarvo::test::RealDataServer;
+
+// One connection to the server and the replies it has read so far.
+class Peer {
+public:
+    explicit Peer(uint16_t port) : wire(port)
+    {
+        std::optional<ByteStream> greeting = wire.Message(0, std::chrono::seconds(30));
+        greeted = wire.Opened() && greeting && greeting->GetString("W", text) && greeting->GetString("T", stamp);
+    }
+    // Sends the request and waits for its reply (nullopt: none came, the
+    // connection closed).
+    std::optional<ByteStream> Ask(const ByteStream& request, std::chrono::seconds bound = std::chrono::seconds(120))
+    {
+        if (!wire.Send(request))
+            return std::nullopt;
+        return wire.Message(next++, bound);
+    }
+    bool SignIn(const std::string& user, const std::string& password)
+    {
+        std::optional<ByteStream> status = Ask(dstest::SignInRequest(text, stamp, user, password, "STAT_1"));
+        std::string func;
+        return status && status->GetString("Func", func) && func == "STAT";
+    }
+    // The "ERR" detail of the reply, "" for any other reply, "no reply" without one.
+    static std::string Detail(const std::optional<ByteStream>& reply)
+    {
+        if (!reply)
+            return "no reply";
+        std::string func, detail;
+        reply->GetString("Func", func);
+        reply->GetString("Detail", detail);
+        return func == "ERR" ? detail : std::string();
+    }
+
+    WireClient wire;
+    bool greeted = false;
+    std::string text, stamp;
+    size_t next = 1;
+};
+
+ByteStream Statement(const std::string& sql, const std::string& msid = "GTS_1")
+{
+    ByteStream query = ServerConnect::InitBStream("GTS", msid);
+    query.AddString("DBAlias", "tarvo");
+    query.AddString("DBName", "main");
+    query.AddStringVector("Parts", {sql});
+    return query;
+}
+
+class HostileClients : public ::testing::TestWithParam<dstest::StoreKind> {
+protected:
+    void Start(std::vector<std::string> arguments = {})
+    {
+        server = std::make_unique<RealDataServer>(
+            GetParam(),
+            std::vector<RealDataServer::Account>{{"viewer", "viewer-password", "viewer@example.org", "viewer", "main"},
+                                                 {"other", "other-password", "other@example.org", "viewer", "main"}},
+            std::move(arguments));
+        if (!server->SkipReason().empty())
+            GTEST_SKIP() << server->SkipReason();
+        ASSERT_TRUE(server->Started()) << server->Output();
+        std::string error;
+        store = server->OpenStore(error);
+        ASSERT_TRUE(store) << error;
+        ASSERT_TRUE(store->WriteTable("main", "numbers", MakeTable({"n"}, {TypeBigInt}, {{"1"}, {"2"}, {"3"}}), true,
+                                      error))
+            << error;
+    }
+    bool Postgres() const { return GetParam() == dstest::StoreKind::Postgres; }
+    // Runs sql on the server's PostgreSQL database as its owner; the first column.
+    std::vector<std::string> OnDatabase(const std::string& sql)
+    {
+        std::vector<std::string> rows;
+        std::string error;
+        EXPECT_TRUE(dstest::PostgresTestDatabase::Run(server->StoreLocation(), sql, error, &rows)) << error;
+        return rows;
+    }
+
+    std::unique_ptr<RealDataServer> server;
+    std::unique_ptr<DataServer::Store> store;
+};
+
+TEST_P(HostileClients, AReaderTakesNoLockSendsNoNotificationAndChangesNoSetting)
+{
+    Start();
+    Peer viewer(server->Port());
+    ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
+    const struct {
+        const char* sql;
+        const char* function;
+    } refused[] = {
+        {"SELECT count(pg_advisory_lock(x)) FROM generate_series(1, 60000) x", "pg_advisory_lock"},
+        {"SELECT pg_catalog.pg_advisory_lock(4242)", "pg_advisory_lock"},
+        {"SELECT PG_TRY_ADVISORY_LOCK(1, 2)", "pg_try_advisory_lock"},
+        {"SELECT x FROM pg_advisory_lock_shared(7) AS x", "pg_advisory_lock_shared"},
+        {"SELECT \"pg_advisory_xact_lock\"(1)", "pg_advisory_xact_lock"},
+        {"SELECT n FROM numbers WHERE n IN (SELECT 1 FROM pg_notify('ch', 'x'))", "pg_notify"},
+        {"SELECT set_config('statement_timeout', '0', false)", "set_config"},
+        {"SELECT txid_current()", "txid_current"},
+        {"SELECT pg_terminate_backend(pg_backend_pid())", "pg_terminate_backend"},
+        {"SELECT query_to_xml('SELECT pg_advisory_lock(1)', true, true, '')", "query_to_xml"},
+    };
+    for (const auto& r : refused) {
+        const std::string detail = Peer::Detail(viewer.Ask(Statement(r.sql)));
+        if (Postgres())
+            EXPECT_EQ(detail, "The statement may not call the function " + std::string(r.function)) << r.sql;
+        else // none of these is an SQLite function
+            EXPECT_NE(detail, "") << r.sql;
+    }
+    // A name in a text or an alias is no call.
+    for (const char* sql : {"SELECT 'set_config' AS note", "SELECT 1 AS my_ts_stats",
+                            "SELECT 'pg_advisory_lock(1)' AS text_only", "SELECT n AS pg_notify FROM numbers"}) {
+        std::optional<ByteStream> reply = viewer.Ask(Statement(sql));
+        EXPECT_EQ(Peer::Detail(reply), "") << sql;
+    }
+    EXPECT_NE(Peer::Detail(viewer.Ask(Statement("SELECT 1; SELECT 2"))), "");
+    if (!Postgres())
+        return;
+    // Locks of this test's own database: other tests share the cluster, and
+    // their servers' writers take advisory locks of their own meanwhile.
+    EXPECT_EQ(OnDatabase("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND "
+                         "database = (SELECT oid FROM pg_database WHERE datname = current_database())"),
+              std::vector<std::string>{"0"});
+    // Every reader connection back in the pool was reset after its statement:
+    // the last thing it ran is the reset's settings, not the reader's work.
+    const std::vector<std::string> last = OnDatabase(
+        "SELECT query FROM pg_stat_activity WHERE datname = current_database() AND usename LIKE 'tarvo_r_%' "
+        "AND state = 'idle'");
+    ASSERT_FALSE(last.empty());
+    for (const std::string& query : last)
+        EXPECT_EQ(query.rfind("SET client_encoding", 0), 0u) << query;
+}
+
+TEST_P(HostileClients, StrangersNeverCrowdOutSignedInUsers)
+{
+    Start({"--max-connections", "8", "--max-unsigned", "8"});
+    // A signed-in user first, then a crowd that never signs in from the same
+    // address, more than the server takes.
+    Peer viewer(server->Port());
+    ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
+    std::vector<std::unique_ptr<WireClient>> crowd;
+    for (int i = 0; i < 40; ++i)
+        crowd.push_back(std::make_unique<WireClient>(server->Port()));
+    size_t greetedCrowd = 0;
+    for (auto& stranger : crowd)
+        greetedCrowd += stranger->Message(0, std::chrono::seconds(5)) ? 1 : 0;
+    EXPECT_LE(greetedCrowd, 8u) << "one address holds a few connections that have not signed in";
+    // The signed-in user is still served, and another user still signs in.
+    EXPECT_EQ(Peer::Detail(viewer.Ask(Statement("SELECT n FROM numbers"))), "");
+    crowd.resize(4); // most of the crowd goes; the rest stays silent
+    // The closes reach the server a moment later.
+    std::unique_ptr<Peer> other;
+    for (int attempt = 0; attempt < 20 && !(other && other->greeted); ++attempt) {
+        if (attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        other = std::make_unique<Peer>(server->Port());
+    }
+    ASSERT_TRUE(other->greeted) << other->wire.Failure();
+    EXPECT_TRUE(other->SignIn("other", "other-password"));
+}
+
+TEST_P(HostileClients, AConnectionThatDoesNotSignInIsClosedAndItsMessagesStaySmall)
+{
+    Start({"--sign-in-seconds", "1"});
+    Peer silent(server->Port());
+    ASSERT_TRUE(silent.greeted);
+    // No second message ever comes; the connection is closed well before a minute.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(silent.wire.Message(1, std::chrono::seconds(60)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_FALSE(silent.wire.Send(Statement("SELECT 1")) && silent.wire.Message(1, std::chrono::seconds(2)));
+
+    // A megabyte before sign-in ends the connection without an answer.
+    Peer big(server->Port());
+    ASSERT_TRUE(big.greeted);
+    ByteStream huge = ServerConnect::InitBStream("STAT", "STAT_1");
+    huge.AddString("U", std::string(1 << 20, 'x'));
+    EXPECT_FALSE(big.Ask(huge, std::chrono::seconds(30)));
+    // After a sign-in a large message is taken.
+    Peer user(server->Port());
+    ASSERT_TRUE(user.greeted && user.SignIn("viewer", "viewer-password"));
+    const std::string longName(1 << 20, 'x');
+    const std::string detail = Peer::Detail(user.Ask(Statement("SELECT '" + longName + "' AS t")));
+    EXPECT_NE(detail, "no reply");
+}
+
+TEST_P(HostileClients, AccountChangesRacingSignInsStand)
+{
+    Start();
+    std::string error;
+    for (int round = 0; round < 6; ++round) {
+        const std::string name = "viewer" + std::string(size_t(round), '+');
+        const std::string renamed = "viewer" + std::string(size_t(round + 1), '+');
+        const std::string password = round == 0 ? "viewer-password" : "reset " + std::to_string(round - 1);
+        Peer peer(server->Port());
+        ASSERT_TRUE(peer.greeted);
+        bool signedIn = false;
+        std::thread signing([&] { signedIn = peer.SignIn(name, password); });
+        // While the password is checked, an administrator promotes, renames
+        // and resets the account.
+        DataServer::UserRecord changed;
+        ASSERT_TRUE(store->FindUser(name, changed));
+        changed.name = renamed;
+        changed.access = DataServer::Access::Editor;
+        changed.passwordHash = DataServer::HashPassword("reset " + std::to_string(round));
+        ASSERT_TRUE(store->SaveUser(changed, error)) << error;
+        signing.join();
+        EXPECT_TRUE(signedIn) << "round " << round;
+        DataServer::UserRecord now;
+        ASSERT_TRUE(store->FindUser(renamed, now)) << "the rename stands, round " << round;
+        EXPECT_EQ(now.access, DataServer::Access::Editor);
+        EXPECT_TRUE(DataServer::VerifyPassword("reset " + std::to_string(round), now.passwordHash));
+        EXPECT_FALSE(store->FindUser(name, now));
+    }
+}
+
+TEST_P(HostileClients, AnotherAccountsSuccessDoesNotClearTheFailuresOfAName)
+{
+    Start();
+    Peer peer(server->Port());
+    ASSERT_TRUE(peer.greeted);
+    // A guesser with an account of his own: guesses at the viewer's
+    // password, signing in as himself between guesses.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(peer.SignIn("viewer", "guess " + std::to_string(i)));
+        EXPECT_TRUE(peer.SignIn("other", "other-password"));
+    }
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_FALSE(peer.SignIn("viewer", "guess 3"));
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1000));
+}
+
+TEST_P(HostileClients, OneLongPatternMatchEndsAtTheTimeLimit)
+{
+    Start({"--max-seconds", "1"});
+    Peer viewer(server->Port());
+    ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
+    const std::vector<std::string> slow =
+        Postgres() ? std::vector<std::string>{"SELECT repeat('a', 2000000) LIKE '%' || repeat('a', 20000) || 'b' AS slow"}
+                   : std::vector<std::string>{
+                         "SELECT printf('%.*c', 10000000, 'a') LIKE '%' || printf('%.*c', 10000, 'a') || 'b' AS slow",
+                         "SELECT printf('%.*c', 10000000, 'a') GLOB '*' || printf('%.*c', 10000, 'a') || 'b' AS slow",
+                         "SELECT instr(printf('%.*c', 10000000, 'a'), printf('%.*c', 100000, 'a') || 'b') AS slow",
+                         "SELECT length(replace(printf('%.*c', 10000000, 'a'), printf('%.*c', 100000, 'a') || 'b', "
+                         "'x')) AS slow"};
+    for (const std::string& sql : slow) {
+        const auto sent = std::chrono::steady_clock::now();
+        const std::string detail = Peer::Detail(viewer.Ask(Statement(sql)));
+        EXPECT_NE(detail.find("it ran longer than the server's limit of 1.0 seconds"), std::string::npos)
+            << sql << ": " << detail;
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(15)) << sql;
+    }
+    // The functions still answer as SQLite's do.
+    if (!Postgres()) {
+        std::optional<ByteStream> reply = viewer.Ask(Statement(
+            "SELECT 'Hello' LIKE 'h_L%', 'a%c' LIKE 'a!%c' ESCAPE '!', 'abc' GLOB 'a[a-c]?', 'abc' GLOB 'A*', "
+            "instr('h\xc3\xa9llo', 'l'), replace('banana', 'an', 'AN')"));
+        MiniFrad table;
+        ASSERT_TRUE(reply && table.Load(&*reply, false)) << Peer::Detail(reply);
+        EXPECT_EQ(Cells(table), (Rows{{"1", "1", "1", "0", "3", "bANANa"}}));
+    }
+}
+
+TEST_P(HostileClients, OneUsersSlowStatementsLeaveOtherUsersAWorker)
+{
+    Start({"--max-seconds", "4"});
+    const std::string slow = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
+    std::vector<std::unique_ptr<Peer>> viewer;
+    for (int i = 0; i < 4; ++i) {
+        viewer.push_back(std::make_unique<Peer>(server->Port()));
+        ASSERT_TRUE(viewer.back()->greeted && viewer.back()->SignIn("viewer", "viewer-password"));
+    }
+    Peer other(server->Port());
+    ASSERT_TRUE(other.greeted && other.SignIn("other", "other-password"));
+    for (auto& peer : viewer)
+        ASSERT_TRUE(peer->wire.Send(Statement(slow)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Another user's statement is answered while the viewer's still run.
+    EXPECT_EQ(Peer::Detail(other.Ask(Statement("SELECT n FROM numbers"))), "");
+    size_t finished = 0;
+    for (auto& peer : viewer)
+        finished += peer->wire.Message(peer->next, std::chrono::seconds(0)) ? 1 : 0;
+    EXPECT_EQ(finished, 0u) << "the viewer's statements were still running";
+    for (auto& peer : viewer)
+        EXPECT_NE(Peer::Detail(peer->wire.Message(peer->next, std::chrono::seconds(120))), "no reply");
+}
+
+TEST_P(HostileClients, ARefusedNameIsNotEchoedWhole)
+{
+    Start();
+    Peer viewer(server->Port());
+    ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
+    const std::string huge(10'000, 'x');
+    ByteStream table = ServerConnect::InitBStream("GTP", "GTP_1");
+    table.AddString("DBAlias", "tarvo");
+    table.AddString("DBName", "main");
+    table.AddString("TableName", huge);
+    ByteStream group = ServerConnect::InitBStream("GTP", "GTP_2");
+    group.AddString("DBAlias", "tarvo");
+    group.AddString("DBName", huge);
+    for (const ByteStream* request : {&table, &group}) {
+        const std::string detail = Peer::Detail(viewer.Ask(*request));
+        EXPECT_NE(detail.find("xxx..."), std::string::npos) << detail.substr(0, 100);
+        EXPECT_LT(detail.size(), 200u);
+    }
+}
+
+// A data folder on a small file system of its own, filled up while the
+// server runs. Needs the right to mount one (the test machines have it).
+TEST(FullDisk, APasswordSignInSucceedsAndTheLastCookieStaysValid)
+{
+    const std::filesystem::path folder = tarvo::test::ScratchDir("full-disk");
+    if (std::system(("mount -t tmpfs -o size=16m tmpfs " + folder.string() + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no right to mount a small file system here";
+    struct Unmount {
+        std::filesystem::path at;
+        ~Unmount() { (void)std::system(("umount -l " + at.string()).c_str()); }
+    } unmount{folder};
+    std::string cookie;
+    {
+        RealDataServer server({{"ann", "ann-password", "ann@example.org", "viewer", "main"}}, folder);
+        ASSERT_TRUE(server.Started()) << server.Output();
+        {
+            Peer first(server.Port());
+            ASSERT_TRUE(first.greeted);
+            std::optional<ByteStream> status =
+                first.Ask(dstest::SignInRequest(first.text, first.stamp, "ann", "ann-password", "STAT_1"));
+            ASSERT_TRUE(status && status->GetString("C", cookie)) << Peer::Detail(status);
+        }
+        // The disk fills up.
+        {
+            std::ofstream filler(folder / "filler", std::ios::binary);
+            const std::string block(1 << 16, 'x');
+            while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+            }
+        }
+        Peer second(server.Port());
+        ASSERT_TRUE(second.greeted);
+        EXPECT_TRUE(second.SignIn("ann", "ann-password")) << "a read needs no write";
+        EXPECT_EQ(Peer::Detail(second.Ask(Statement("SELECT 1 AS one"))), "");
+        // The cookie handed out before still signs in.
+        Peer third(server.Port());
+        ASSERT_TRUE(third.greeted);
+        ByteStream byCookie;
+        byCookie.AddString("Func", "STAT");
+        byCookie.AddString("MSID", "STAT_2");
+        byCookie.AddUInt8("H", 201);
+        byCookie.AddString("E", "ann@example.org");
+        byCookie.AddString("C", cookie);
+        std::optional<ByteStream> status = third.Ask(byCookie);
+        std::string func;
+        EXPECT_TRUE(status && status->GetString("Func", func) && func == "STAT") << Peer::Detail(status);
+        std::filesystem::remove(folder / "filler");
+        server.Stop();
+        EXPECT_NE(server.Output().find("not recorded"), std::string::npos) << server.Output();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, HostileClients,
+                         ::testing::Values(dstest::StoreKind::Sqlite, dstest::StoreKind::Postgres),
+                         dstest::StoreKindName);
+
+} // namespace

@@ -1,0 +1,142 @@
+// Two tarvo-server processes on one PostgreSQL database, each with a data
+// folder of its own, as a team runs them behind a balancer: the first start
+// of both at once makes one administrator, failed sign-ins on either slow the
+// next on the other, and account changes made while users sign in on both
+// stand.
+#include "DataServerFixture.h"
+#include "StoreKinds.h"
+
+#include "server/ServerConnect.h"
+#include "support/RealDataServer.h"
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+using tarvo::test::RealDataServer;
+
+struct Peer {
+    explicit Peer(uint16_t port) : wire(port)
+    {
+        std::optional<ByteStream> greeting = wire.Message(0, std::chrono::seconds(30));
+        greeted = wire.Opened() && greeting && greeting->GetString("W", text) && greeting->GetString("T", stamp);
+    }
+    // The sign-in's "Func" ("STAT" or "ERR"), "" without a reply.
+    std::string SignIn(const std::string& user, const std::string& password)
+    {
+        if (!wire.Send(dstest::SignInRequest(text, stamp, user, password, "STAT_" + std::to_string(next))))
+            return {};
+        std::optional<ByteStream> reply = wire.Message(next++, std::chrono::seconds(120));
+        std::string func;
+        if (reply)
+            reply->GetString("Func", func);
+        return func;
+    }
+    dstest::WireClient wire;
+    bool greeted = false;
+    std::string text, stamp;
+    size_t next = 1;
+};
+
+class TwoInstances : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (dstest::PostgresTestDatabase::Server().empty())
+            GTEST_SKIP() << dstest::PostgresTestDatabase::kSkip;
+        std::string error;
+        ASSERT_TRUE(database.Create(error)) << error;
+        // Both start at once on the empty database.
+        std::thread second([&] { b = std::make_unique<RealDataServer>(database.Location(), std::vector<std::string>{}); });
+        a = std::make_unique<RealDataServer>(database.Location(), std::vector<std::string>{});
+        second.join();
+        ASSERT_TRUE(a->Started()) << a->Output();
+        ASSERT_TRUE(b->Started()) << b->Output();
+    }
+    void TearDown() override
+    {
+        a.reset();
+        b.reset();
+    }
+    const std::string& Password() const { return a->AdminPassword().empty() ? b->AdminPassword() : a->AdminPassword(); }
+
+    dstest::PostgresTestDatabase database;
+    std::unique_ptr<RealDataServer> a, b;
+};
+
+TEST_F(TwoInstances, TheFirstStartOfBothMakesOneAdministratorWhosePasswordWorksOnEither)
+{
+    EXPECT_NE(a->AdminPassword().empty(), b->AdminPassword().empty())
+        << "exactly one made and printed a password:\n"
+        << a->Output() << "\n---\n"
+        << b->Output();
+    const bool aSaid = a->Output().find("First start") != std::string::npos;
+    const bool bSaid = b->Output().find("First start") != std::string::npos;
+    EXPECT_NE(aSaid, bSaid) << a->Output() << "\n---\n" << b->Output();
+    for (RealDataServer* server : {a.get(), b.get()}) {
+        Peer peer(server->Port());
+        ASSERT_TRUE(peer.greeted);
+        EXPECT_EQ(peer.SignIn("admin", Password()), "STAT");
+    }
+}
+
+TEST_F(TwoInstances, FailedSignInsOnOneSlowTheNextOnTheOther)
+{
+    Peer onA(a->Port()), onB(b->Port());
+    ASSERT_TRUE(onA.greeted && onB.greeted);
+    EXPECT_EQ(onA.SignIn("admin", "guess 1"), "ERR");
+    EXPECT_EQ(onB.SignIn("admin", "guess 2"), "ERR");
+    EXPECT_EQ(onA.SignIn("admin", "guess 3"), "ERR");
+    // The fourth failure of the name, wherever it lands, waits.
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ(onB.SignIn("admin", "guess 4"), "ERR");
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1000));
+    std::vector<std::string> kept;
+    std::string error;
+    ASSERT_TRUE(dstest::PostgresTestDatabase::Run(database.Location(),
+                                                  "SELECT round(failures) FROM tarvo.sign_in_failures "
+                                                  "WHERE key = 'u:admin'",
+                                                  error, &kept))
+        << error;
+    EXPECT_EQ(kept, std::vector<std::string>{"4"});
+}
+
+TEST_F(TwoInstances, AccountChangesMadeWhileUsersSignInOnBothStand)
+{
+    std::string error;
+    std::unique_ptr<DataServer::Store> store = a->OpenStore(error);
+    ASSERT_TRUE(store) << error;
+    DataServer::UserRecord ed;
+    ed.name = "ed";
+    ed.access = DataServer::Access::Editor;
+    ed.passwordHash = DataServer::HashPassword("ed-password");
+    ed.groups = {"main"};
+    ASSERT_TRUE(store->SaveUser(ed, error)) << error;
+    for (int round = 0; round < 6; ++round) {
+        // Sign-ins on both instances while the account is demoted.
+        Peer onA(a->Port()), onB(b->Port());
+        ASSERT_TRUE(onA.greeted && onB.greeted);
+        std::string signedA, signedB;
+        std::thread signingA([&] { signedA = onA.SignIn("ed", "ed-password"); });
+        std::thread signingB([&] { signedB = onB.SignIn("ed", "ed-password"); });
+        DataServer::UserRecord demoted;
+        ASSERT_TRUE(store->FindUser("ed", demoted));
+        demoted.access = DataServer::Access::Viewer;
+        demoted.displayName = "round " + std::to_string(round);
+        ASSERT_TRUE(store->SaveUser(demoted, error)) << error;
+        signingA.join();
+        signingB.join();
+        EXPECT_EQ(signedA, "STAT");
+        EXPECT_EQ(signedB, "STAT");
+        DataServer::UserRecord now;
+        ASSERT_TRUE(store->FindUser("ed", now));
+        EXPECT_EQ(now.access, DataServer::Access::Viewer) << "round " << round;
+        EXPECT_EQ(now.displayName, "round " + std::to_string(round));
+        EXPECT_GT(now.lastSignIn, 0);
+        now.access = DataServer::Access::Editor;
+        ASSERT_TRUE(store->SaveUser(now, error)) << error;
+    }
+}
+
+} // namespace
