@@ -84,9 +84,16 @@ endfunction()
 # its own: one that leans on a header an earlier source of its batch included
 # fails here. Syntax only (nothing is generated, so these steps run again in
 # every build) and with the test headers precompiled, it costs a fraction of
-# compiling the tests unbatched. The libraries' sources are checked by the
-# unbatched build of the run command (scripts/start_check.sh in CI).
+# compiling the tests unbatched. The libraries' sources are batched in every
+# build CI makes (the run command's too): scripts/check_alone.sh compiles
+# them one by one with the run command's compiler, those changed in the last
+# commits in CI (.ci/run) and every one with ALL=1.
 option(TARVO_CHECK_ALONE "In a batched build, check that every test and benchmark source compiles on its own" OFF)
+# scripts/check_alone.sh: every source is only parsed, nothing is generated.
+option(TARVO_SYNTAX_ONLY "Compile syntax only (a check of sources, no objects)" OFF)
+if(TARVO_SYNTAX_ONLY)
+  add_compile_options(-fsyntax-only)
+endif()
 function(tarvo_check_alone target)
   if(NOT (TARVO_UNITY AND TARVO_CHECK_ALONE))
     return()

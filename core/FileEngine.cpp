@@ -266,8 +266,14 @@ bool MMFile::ChangeAccess(const std::string& access)
 
 void MMFile::ClearView()
 {
-    if (m_mapping)
-        ::munmap(m_mapping, m_mappedLength);
+    // The whole pages, as the kernel unmaps them anyway: a sanitizer that
+    // forgets what threads did in the pages unmapped forgets it only for
+    // whole pages, and the next mapping placed there by another thread would
+    // seem to race with this one.
+    if (m_mapping) {
+        const uint64_t page = static_cast<uint64_t>(m_pageSize);
+        ::munmap(m_mapping, (m_mappedLength + page - 1) / page * page);
+    }
     m_mapping = nullptr;
     m_data = nullptr;
     m_mappedLength = m_viewOffset = m_viewSize = m_mapOffset = m_inPageOffset = 0;

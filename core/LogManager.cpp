@@ -83,8 +83,11 @@ bool LogManager::Init(const std::string& folder, const std::string& name, char m
             create = true;
         }
     } else {
-        Report::Error(PrintfText("Failed to initialize Log File. Invalid mode: %c", mode));
         m_path.clear();
+        // Said after the lock is let go: the day's log is itself a sink of
+        // the reporting path, which holds its own lock while it writes here.
+        lock.unlock();
+        Report::Error(PrintfText("Failed to initialize Log File. Invalid mode: %c", mode));
         return false;
     }
 
@@ -100,10 +103,12 @@ bool LogManager::Init(const std::string& folder, const std::string& name, char m
         m_startOnWrite = ok;
     }
     if (!ok) {
-        Report::Error(PrintfText("Failed to initialize Log File: %s", m_path.c_str()));
+        const std::string failed = m_path;
         m_file.ClearAll();
         m_path.clear();
         m_startOnWrite = false;
+        lock.unlock();
+        Report::Error("Failed to initialize Log File: " + failed);
         return false;
     }
     // Not under the lock: the trace may go to this very log.

@@ -1,5 +1,6 @@
 // Password hashing with OpenSSL's scrypt and the first administrator.
 #include "dataserver/Accounts.h"
+#include "dataserver/DataStore.h"
 
 #include <fcntl.h>
 #include <openssl/crypto.h>

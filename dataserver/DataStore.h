@@ -177,6 +177,16 @@ public:
     virtual std::string TakeUnavailable() { return {}; }
 };
 
+// The error texts of the query limits, the same from every store.
+std::string RowLimitText(int64_t rows);
+std::string ByteLimitText(uint64_t bytes);
+std::string TimeLimitText(std::chrono::milliseconds time);
+
+// The SQL name of a Tarvo column type: the type's own name for the plain
+// ones, else "TEXT_" or "DOUBLE_" and the type's name without spaces (a
+// store reads the type back from it).
+std::string StoreTypeName(int32_t tarvoType);
+
 // Names a user chooses for groups and tables. A group names a database
 // file: 1 to 64 letters, digits, '_' or '-'. A table: 1 to 128 characters,
 // none of them a control character, '"' or '/', not starting or ending with
@@ -197,7 +207,7 @@ std::vector<std::string> SplitNames(const std::string& text);
 std::string JoinGroupList(const std::vector<std::string>& names);
 // Text in ASCII lower case.
 std::string LowerAscii(std::string text);
-// The columns of an SQL store's accounts table, in ReadUser order.
+// The columns of an SQL store's accounts table, in the order the stores read an account.
 inline constexpr const char* kUserColumns =
     "id, name, email, display_name, access, password_hash, groups_list, roles, created, last_sign_in, cookie_hash";
 // An SQL identifier in double quotes, any '"' doubled.

@@ -7,8 +7,6 @@
 #include "data/MiniFrad.h"
 #include "dataserver/Accounts.h"
 #include "dataserver/ResultTable.h"
-#include "dataserver/SqliteStore.h"
-#include "dataserver/StatementGuard.h"
 
 #include <libpq-fe.h>
 #include <poll.h>
@@ -130,11 +128,13 @@ uint64_t Fnv(const std::string& text)
     return hash;
 }
 
-std::string Hex(uint64_t value)
+// Sixteen hex digits, most significant first.
+std::string HexOfNumber(uint64_t value)
 {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-    return text;
+    unsigned char bytes[8];
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<unsigned char>(value >> (56 - 8 * i));
+    return Hex(bytes, sizeof bytes);
 }
 
 // The key of the advisory lock that keeps two writers of one group (or two
@@ -817,7 +817,7 @@ bool PostgresStore::Migrate(PGconn* db, std::string& error)
     for (int32_t type = TypeNull; type < TypeCount; ++type) {
         if (PlainType(type) || !IsColumnTypeId(type))
             continue;
-        const std::string name = SqliteStore::SqlType(type);
+        const std::string name = StoreTypeName(type);
         if (!present.count(name)) {
             if (!Do(db,
                     "CREATE DOMAIN tarvo." + QuoteIdentifier(name) + " AS " + BaseSqlType(ColumnBaseTypeOf(type)),
@@ -944,14 +944,14 @@ std::string PostgresStore::GroupSchema(const std::string& group)
     const std::string name = "tarvo_g_" + group;
     if (name.size() <= kMaxIdentifier)
         return name;
-    return name.substr(0, kMaxIdentifier - 17) + "_" + Hex(Fnv(group));
+    return name.substr(0, kMaxIdentifier - 17) + "_" + HexOfNumber(Fnv(group));
 }
 
 std::string PostgresStore::ReaderRole(const std::string& group) const
 {
     // Roles belong to the whole cluster: the database's name keeps two
     // servers' groups of one name apart.
-    return "tarvo_r_" + Hex(Fnv(m_database + "/" + group));
+    return "tarvo_r_" + HexOfNumber(Fnv(m_database + "/" + group));
 }
 
 std::string PostgresStore::SqlType(int32_t tarvoType)
@@ -960,7 +960,7 @@ std::string PostgresStore::SqlType(int32_t tarvoType)
         return BaseSqlType(ColumnBaseTypeOf(tarvoType));
     if (!IsColumnTypeId(tarvoType) || tarvoType == TypeDrop)
         return "text";
-    return "tarvo." + QuoteIdentifier(SqliteStore::SqlType(tarvoType));
+    return "tarvo." + QuoteIdentifier(StoreTypeName(tarvoType));
 }
 
 // Made inside the caller's transaction, under the group's lock.

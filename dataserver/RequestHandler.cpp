@@ -56,7 +56,7 @@ std::string Echo(const std::string& text)
     return text.substr(0, end) + "...";
 }
 
-std::string Text(const ByteStream& stream, const char* key)
+std::string StringRecord(const ByteStream& stream, const char* key)
 {
     std::string value;
     stream.GetString(key, value);
@@ -234,8 +234,8 @@ Reply Session::Handle(std::string_view payload, bool binary)
     ByteStream request(true);
     if (!request.LoadStream(payload.data() + 3, payload.size() - 3))
         return {};
-    const std::string func = Text(request, "Func");
-    const std::string msid = Text(request, "MSID");
+    const std::string func = StringRecord(request, "Func");
+    const std::string msid = StringRecord(request, "MSID");
     // Without an id no reply could reach a handler.
     if (msid.empty())
         return {};
@@ -324,15 +324,15 @@ Reply Session::SignIn(const std::string& msid, ByteStream& request)
         }
         OPENSSL_cleanse(password.data(), password.size());
     } else if (h == 201) {
-        name = Text(request, "E");
-        accepted = ProgramCookieUser(store, name, Text(request, "C"), user);
+        name = StringRecord(request, "E");
+        accepted = ProgramCookieUser(store, name, StringRecord(request, "C"), user);
     }
     if (!accepted) {
         m_signedIn = false;
         Log::SignInRefused(name, m_address, h == 101 ? "wrong name or password" : h == 201 ? "unknown e-mail or cookie" : "no credentials");
         return Reply{ErrorReply(msid, kSignInRefused), m_core.throttle().Failed(name, m_address)};
     }
-    return SignedIn(msid, std::move(user), h == 201 ? Text(request, "C") : std::string(),
+    return SignedIn(msid, std::move(user), h == 201 ? StringRecord(request, "C") : std::string(),
                     h == 101 ? "password" : "cookie");
 }
 
@@ -419,8 +419,8 @@ std::vector<std::string> Session::VisibleGroups(bool forWriting)
 std::optional<Reply> Session::CheckTarget(const std::string& msid, const ByteStream& request, bool writing,
                                           std::string& group)
 {
-    const std::string alias = Text(request, "DBAlias");
-    group = Text(request, "DBName");
+    const std::string alias = StringRecord(request, "DBAlias");
+    group = StringRecord(request, "DBName");
     if (alias != m_core.settings().alias)
         return Reply{ErrorReply(msid, "No such connection: " + Echo(alias))};
     const std::vector<std::string> groups = m_core.store().Groups();
@@ -525,7 +525,7 @@ Reply Session::Table(const std::string& func, const std::string& msid, ByteStrea
         limits.takeRows = limit;
     std::string statement, table;
     if (func == "GTP") {
-        table = Text(request, "TableName");
+        table = StringRecord(request, "TableName");
         const std::vector<std::string> tables = m_core.store().Tables(group);
         if (std::find(tables.begin(), tables.end(), table) == tables.end())
             return Reply{ErrorReply(msid, "No such table: " + Echo(table))};
@@ -560,7 +560,7 @@ Reply Session::UploadPiece(const std::string& msid, ByteStream& request)
     std::string group;
     if (std::optional<Reply> refused = CheckTarget(msid, request, true, group))
         return *refused;
-    const std::string table = Text(request, "TableName");
+    const std::string table = StringRecord(request, "TableName");
     if (!ValidTableName(table))
         return Reply{ErrorReply(msid, "Not a table name this server keeps: " + Echo(table))};
     bool overwrite = false;
@@ -581,7 +581,7 @@ Reply Session::UploadStream(const std::string& msid, ByteStream& request)
     std::string group;
     if (std::optional<Reply> refused = CheckTarget(msid, request, true, group))
         return *refused;
-    const std::string table = Text(request, "TableName");
+    const std::string table = StringRecord(request, "TableName");
     if (!ValidTableName(table))
         return Reply{ErrorReply(msid, "Not a table name this server keeps: " + Echo(table))};
     uint64_t start = 0, total = 0, length = 0;
@@ -661,7 +661,7 @@ Reply Session::UploadAssets(const std::string& msid, ByteStream& request)
     std::string group;
     if (std::optional<Reply> refused = CheckTarget(msid, request, true, group))
         return *refused;
-    const std::string table = Text(request, "TableName");
+    const std::string table = StringRecord(request, "TableName");
     char kind = 'I';
     request.GetChar("Type", kind);
     std::vector<std::string> destinations, sources;
@@ -669,8 +669,8 @@ Reply Session::UploadAssets(const std::string& msid, ByteStream& request)
     std::string error;
     if (request.GetStringVector("Src", sources)) {
         // Paths of a live source's assets: copied on the server.
-        const std::string sourceGroup = Text(request, "sDBName");
-        if (Text(request, "sDBAlias") != m_core.settings().alias || !MayRead(sourceGroup))
+        const std::string sourceGroup = StringRecord(request, "sDBName");
+        if (StringRecord(request, "sDBAlias") != m_core.settings().alias || !MayRead(sourceGroup))
             return Reply{ErrorReply(msid, "No such database: " + Echo(sourceGroup))};
         if (sourceGroup != group)
             return Reply{ErrorReply(msid, "Assets are copied only inside one database")};
@@ -699,7 +699,7 @@ Reply Session::Asset(const std::string& msid, ByteStream& request)
     std::string group;
     if (std::optional<Reply> refused = CheckTarget(msid, request, false, group))
         return *refused;
-    const std::string path = Text(request, "Path");
+    const std::string path = StringRecord(request, "Path");
     char kind = 'I';
     request.GetChar("Type", kind);
     std::string bytes;
@@ -716,8 +716,8 @@ Reply Session::Asset(const std::string& msid, ByteStream& request)
 
 Reply Session::Publish(const std::string& msid, ByteStream& request)
 {
-    const std::string name = Text(request, "Name");
-    const std::string group = Text(request, "Group");
+    const std::string name = StringRecord(request, "Name");
+    const std::string group = StringRecord(request, "Group");
     const std::vector<std::string> groups = m_core.store().Groups();
     if (std::find(groups.begin(), groups.end(), group) == groups.end() || !MayRead(group))
         return Reply{ErrorReply(msid, "No such group: " + Echo(group))};

@@ -23,7 +23,7 @@ namespace po = boost::program_options;
 
 namespace {
 
-bool Number(const std::string& text, uint64_t& value)
+bool ReadWholeNumber(const std::string& text, uint64_t& value)
 {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 18)
         return false;
@@ -47,7 +47,7 @@ template <class T, uint64_t low, uint64_t high, int shift = 0>
 bool Count(const std::string& name, const std::string& value, T& target, std::string& why)
 {
     uint64_t n = 0;
-    if (!Number(value, n) || n < low || n > high) {
+    if (!ReadWholeNumber(value, n) || n < low || n > high) {
         why = "--" + name + " takes a number from " + std::to_string(low) + " to " + std::to_string(high);
         return false;
     }

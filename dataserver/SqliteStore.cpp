@@ -19,75 +19,6 @@ namespace DataServer {
 
 namespace fs = std::filesystem;
 
-// ---- Names and levels ---------------------------------------------------------------
-
-const char* AccessName(Access access)
-{
-    switch (access) {
-    case Access::Admin:
-        return "admin";
-    case Access::Editor:
-        return "editor";
-    default:
-        return "viewer";
-    }
-}
-
-bool AccessFromName(const std::string& name, Access& access)
-{
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    for (Access a : {Access::Viewer, Access::Editor, Access::Admin})
-        if (lower == AccessName(a)) {
-            access = a;
-            return true;
-        }
-    return false;
-}
-
-bool ValidGroupName(const std::string& name)
-{
-    if (name.empty() || name.size() > 64)
-        return false;
-    return std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; });
-}
-
-bool ValidUserName(const std::string& name)
-{
-    return !name.empty() && name.size() <= 128 &&
-           std::none_of(name.begin(), name.end(), [](unsigned char c) { return c < 32 || c == 127; });
-}
-
-bool ValidTableName(const std::string& name)
-{
-    if (name.empty() || name.size() > 128 || name.front() == ' ' || name.back() == ' ')
-        return false;
-    std::string lower = name.substr(0, 7);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (lower == "sqlite_")
-        return false;
-    return std::none_of(name.begin(), name.end(),
-                        [](unsigned char c) { return c < 32 || c == 127 || c == '"' || c == '/'; });
-}
-
-bool ColumnsToWrite(const std::string& group, const std::string& table, const MiniFrad& rows,
-                    std::vector<int64_t>& columns, std::string& error)
-{
-    if (!ValidGroupName(group) || !ValidTableName(table)) {
-        error = "Not a table name this server keeps: " + table;
-        return false;
-    }
-    columns.clear();
-    for (int64_t c = 0; c < rows.NbCols; ++c)
-        if (c < int64_t(rows.ColTypes.size()) && rows.ColTypes[size_t(c)] != TypeDrop)
-            columns.push_back(c);
-    if (columns.empty()) {
-        error = "The table has no columns";
-        return false;
-    }
-    return true;
-}
-
 namespace {
 
 class Statement {
@@ -204,84 +135,9 @@ CREATE TABLE IF NOT EXISTS sessions(
 
 }
 
-std::vector<std::string> SplitNames(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::string part;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == ',') {
-            const size_t a = part.find_first_not_of(' ');
-            if (a != std::string::npos)
-                out.push_back(part.substr(a, part.find_last_not_of(' ') - a + 1));
-            part.clear();
-        } else {
-            part += text[i];
-        }
-    }
-    return out;
-}
-
-std::string JoinGroupList(const std::vector<std::string>& names)
-{
-    std::string out;
-    for (const std::string& name : names)
-        out += (out.empty() ? "" : ",") + name;
-    return out;
-}
-
-std::string LowerAscii(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
-std::string UserFieldUpdates(uint32_t fields)
-{
-    static const std::pair<uint32_t, const char*> kColumns[] = {
-        {FieldName, "name"},         {FieldEmail, "email"},   {FieldDisplayName, "display_name"},
-        {FieldAccess, "access"},     {FieldPassword, "password_hash"}, {FieldGroups, "groups_list"},
-        {FieldRoles, "roles"},       {FieldCreated, "created"},  {FieldLastSignIn, "last_sign_in"},
-        {FieldCookie, "cookie_hash"}};
-    std::string out;
-    for (const auto& [bit, column] : kColumns)
-        if (fields & bit)
-            out += (out.empty() ? "" : ", ") + std::string(column) + " = excluded." + column;
-    return out.empty() ? "id = excluded.id" : out;
-}
-
-std::string QuoteIdentifier(const std::string& identifier)
-{
-    std::string out = "\"";
-    for (char c : identifier) {
-        out += c;
-        if (c == '"')
-            out += '"';
-    }
-    return out + "\"";
-}
-
-std::vector<std::string> DistinctNames(const std::vector<std::string>& names)
-{
-    std::vector<std::string> out;
-    std::set<std::string> seen;
-    for (size_t c = 0; c < names.size(); ++c) {
-        std::string base = names[c].empty() ? "Column " + std::to_string(c + 1) : names[c];
-        std::string name = base;
-        for (int n = 2; !seen.insert([&] {
-                 std::string l = name;
-                 std::transform(l.begin(), l.end(), l.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
-                 return l;
-             }()).second;
-             ++n)
-            name = base + " (" + std::to_string(n) + ")";
-        out.push_back(name);
-    }
-    return out;
-}
-
 namespace {
 
-UserRecord ReadUser(const Statement& row)
+UserRecord ReadUserRow(const Statement& row)
 {
     UserRecord user;
     user.id = row.Int(0);
@@ -344,32 +200,7 @@ void BindCell(sqlite3_stmt* insert, int p, const MiniFrad& rows, int64_t c, int6
 
 // ---- Types ----------------------------------------------------------------------------
 
-std::string SqliteStore::SqlType(int32_t tarvoType)
-{
-    switch (tarvoType) {
-    case TypeNull:
-        return "NULL";
-    case TypeInt:
-        return "INTEGER";
-    case TypeBigInt:
-        return "BIGINT";
-    case TypeFloat:
-        return "FLOAT";
-    case TypeBigFloat:
-        return "DOUBLE";
-    case TypeText:
-        return "TEXT";
-    case TypeDatetime:
-        return "DATETIME";
-    default:
-        break;
-    }
-    if (!IsColumnTypeId(tarvoType))
-        return "TEXT";
-    std::string name = column_types_lookup[tarvoType].TypeName;
-    name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
-    return (ColumnBaseTypeOf(tarvoType) == BaseText ? "TEXT_" : "DOUBLE_") + name;
-}
+std::string SqliteStore::SqlType(int32_t tarvoType) { return StoreTypeName(tarvoType); }
 
 int32_t SqliteStore::TarvoType(const std::string& declared)
 {
@@ -782,7 +613,7 @@ std::vector<UserRecord> SqliteStore::Users()
     std::vector<UserRecord> out;
     Statement select(m_meta, std::string("SELECT ") + kUserColumns + " FROM users ORDER BY id");
     while (select && select.Step() == SQLITE_ROW)
-        out.push_back(ReadUser(select));
+        out.push_back(ReadUserRow(select));
     return out;
 }
 
@@ -793,7 +624,7 @@ bool SqliteStore::FindUser(const std::string& name, UserRecord& user)
     select.Bind(1, name);
     if (!select || select.Step() != SQLITE_ROW)
         return false;
-    user = ReadUser(select);
+    user = ReadUserRow(select);
     return true;
 }
 
@@ -806,7 +637,7 @@ bool SqliteStore::FindUserByEmail(const std::string& email, UserRecord& user)
     select.Bind(1, email);
     if (!select || select.Step() != SQLITE_ROW)
         return false;
-    user = ReadUser(select);
+    user = ReadUserRow(select);
     return true;
 }
 

@@ -108,7 +108,7 @@ bool OnlySpaceOrSemicolons(const char* tail)
 // reading: the connection is this thread's alone (opened without SQLite's
 // mutexes; the watchdog only calls sqlite3_interrupt, which needs none), so
 // nothing else touches the value while it is read.
-uint64_t AddValue(ResultColumn& column, sqlite3_stmt* statement, int c)
+uint64_t AddColumnValue(ResultColumn& column, sqlite3_stmt* statement, int c)
 {
     sqlite3_value* value = sqlite3_column_value(statement, c);
     switch (sqlite3_value_type(value)) {
@@ -148,24 +148,6 @@ struct Connection {
 bool SafeFunction(const std::string& name)
 {
     return std::find(kSafeFunctions.begin(), kSafeFunctions.end(), name) != kSafeFunctions.end();
-}
-
-std::string RowLimitText(int64_t rows)
-{
-    return "The statement was stopped: its result passed the server's limit of " + std::to_string(rows) + " rows";
-}
-
-std::string ByteLimitText(uint64_t bytes)
-{
-    return "The statement was stopped: its result passed the server's limit of " + std::to_string(bytes >> 20) +
-           " MiB";
-}
-
-std::string TimeLimitText(std::chrono::milliseconds time)
-{
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f", double(time.count()) / 1000.0);
-    return "The statement was stopped: it ran longer than the server's limit of " + std::string(seconds) + " seconds";
 }
 
 bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::string>& readable,
@@ -254,7 +236,7 @@ bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::
             return false;
         }
         for (int c = 0; c < count; ++c)
-            bytes += AddValue(columns[size_t(c)], connection.statement, c);
+            bytes += AddColumnValue(columns[size_t(c)], connection.statement, c);
         if (bytes > limits.maxBytes) {
             error = ByteLimitText(limits.maxBytes);
             return false;

@@ -27,9 +27,5 @@ bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::
                          const std::string& statement, const QueryLimits& limits, MiniFrad& result,
                          std::string& error);
 
-// The error texts of the limits.
-std::string RowLimitText(int64_t rows);
-std::string ByteLimitText(uint64_t bytes);
-std::string TimeLimitText(std::chrono::milliseconds time);
 
 } // namespace DataServer

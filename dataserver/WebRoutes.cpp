@@ -2,6 +2,7 @@
 #include "dataserver/WebRoutes.h"
 
 #include "dataserver/DashboardDocument.h"
+#include "dataserver/DataStore.h"
 #include "dataserver/ServerLog.h"
 #include "dataserver/WebSessions.h"
 
@@ -105,8 +106,7 @@ bool WebSegments(const std::string& path, std::vector<std::string>& out)
 
 std::string WebContentType(const std::string& file)
 {
-    std::string ext = fs::path(file).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string ext = LowerAscii(fs::path(file).extension().string());
     if (ext == ".png")
         return "image/png";
     if (ext == ".jpg" || ext == ".jpeg")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the test suites of the folders that run threads with ThreadSanitizer
 # (clang, TARVO_TSAN) and runs each whole: the thread pool and the log (core),
-# the tile store's follow-ups (sheets), the recalculation graph and the
-# threaded column kernels (formula), the server connection (server), the data
+# the segmented compression and the websocket threads (wire), the tile
+# store's follow-ups (sheets), the recalculation graph and the threaded
+# column kernels (formula), the server connection (server), the data
 # server (dataserver), the sectioned import (import) and the dashboard widgets
 # (dashboards). A report fails its test (halt_on_error); tests/tsan.supp names
 # only races inside uninstrumented system libraries.
@@ -17,7 +18,7 @@ shift || true
 jobs=${JOBS:-3}
 folders=("$@")
 if [ ${#folders[@]} -eq 0 ]; then
-  folders=(core sheets formula server dataserver import dashboards)
+  folders=(core wire sheets formula server dataserver import dashboards)
 fi
 if ! command -v clang++ >/dev/null || ! command -v clang >/dev/null; then
   echo "clang is not installed: the ThreadSanitizer run needs it"

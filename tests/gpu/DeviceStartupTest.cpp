@@ -1,6 +1,7 @@
 // Start-up on the machine's real device: instance, surface, device, swap
 // chain, and the lines the start-up prints.
 #include "GpuTestDevice.h"
+#include "support/ReportCapture.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@ TEST(DeviceStartup, PrintsTheStartupLinesAndCreatesEverything)
         GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     GpuTestDevice gpu;
     StdoutCapture out;
+    // What the console shows (its threshold is warning).
+    tarvo::test::ReportCapture onConsole(Report::Level::Warning);
     std::string traces;
     {
         tarvo::test::DebugTraceCapture capture;
@@ -27,6 +30,16 @@ TEST(DeviceStartup, PrintsTheStartupLinesAndCreatesEverything)
     // are developer traces.
     EXPECT_NE(console.find("Selected GPU: 0 - "), std::string::npos) << console;
     EXPECT_EQ(console.find("--- VulkanBase::CreateDevice      Selected GPU"), std::string::npos) << console;
+    // On a CPU device that line is the console's only one: the GPU and what
+    // it cannot do, each lack named once.
+    const std::vector<tarvo::test::ReportCapture::Event> shown = onConsole.Events();
+    ASSERT_EQ(shown.size(), 1u) << console;
+    EXPECT_EQ(shown[0].text.rfind("Selected GPU: 0 - ", 0), 0u) << shown[0].text;
+    for (const char* lack : {"ray tracing", "ray query", "GPU compute"}) {
+        const size_t at = shown[0].text.find(lack);
+        EXPECT_NE(at, std::string::npos) << lack << ": " << shown[0].text;
+        EXPECT_EQ(shown[0].text.find(lack, at + 1), std::string::npos) << lack << " twice: " << shown[0].text;
+    }
     EXPECT_EQ(console.find("Created Vulkan Device"), std::string::npos) << console;
     EXPECT_EQ(console.find("Choosing Swapchain format: "), std::string::npos) << console;
     const std::string text = console + traces;

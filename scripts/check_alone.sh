@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Compiles library sources each on its own, syntax only, with the run
+# command's compiler: the batched builds (the run command's and the tests')
+# compile a batch of sources as one, where a source that leans on a header an
+# earlier source of its batch included still compiles, and would stop
+# compiling once the batches fall differently.
+#   check_alone.sh [SINCE]   the sources changed since the commit SINCE
+#                            (default: the last 20 commits), and those that
+#                            include a header changed since then
+#   ALL=1 check_alone.sh     every library source (about a core-hour)
+# JOBS (default 3) bounds the parallelism.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build/alone
+jobs=${JOBS:-3}
+mkdir -p build
+# Unbatched, and nothing generated: each step only parses its source.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVO_TESTS=OFF -DTARVO_UNITY=OFF \
+      -DTARVO_SYNTAX_ONLY=ON > "$build.configure.log" 2>&1 \
+  || { cat "$build.configure.log"; exit 1; }
+# The library folders, as cmake/TarvoLibraries.cmake lists them.
+folders=$(awk '/^set\(TARVO_FOLDERS/ { on = 1; sub(/^set\(TARVO_FOLDERS/, "") }
+               on { done = sub(/\).*/, ""); printf "%s ", $0; if (done) exit }' cmake/TarvoLibraries.cmake)
+is_library_source() {
+  local top=${1%%/*}
+  case "$1" in */main.cpp) return 1 ;; esac
+  for folder in $folders; do
+    [ "$folder" = "$top" ] && return 0
+  done
+  return 1
+}
+sources=()
+if [ "${ALL:-0}" = 1 ]; then
+  for folder in $folders; do
+    while IFS= read -r source; do
+      is_library_source "$source" && sources+=("$source")
+    done < <(find "$folder" -name '*.cpp' | sort)
+  done
+else
+  since=${1:-}
+  if [ -z "$since" ]; then
+    count=$(git rev-list --count HEAD)
+    since=HEAD~$(( count > 20 ? 20 : count - 1 ))
+  fi
+  declare -A chosen=()
+  while IFS= read -r path; do
+    [ -f "$path" ] || continue
+    case "$path" in
+      *.cpp) is_library_source "$path" && chosen[$path]=1 ;;
+      *.h)
+        while IFS= read -r user; do
+          is_library_source "$user" && chosen[$user]=1
+        done < <(grep -rlF "#include \"$path\"" $folders --include='*.cpp' || true)
+        ;;
+    esac
+  done < <(git diff --name-only "$since" --)
+  sources=("${!chosen[@]}")
+fi
+if [ ${#sources[@]} -eq 0 ]; then
+  echo "No library source to check"
+  exit 0
+fi
+objects=()
+for source in "${sources[@]}"; do
+  objects+=("CMakeFiles/tarvo_${source%%/*}.dir/$source.o")
+done
+echo "Compiling ${#sources[@]} library sources each on its own"
+started=$SECONDS
+# -k 0: every source is tried; the failures are listed at the end.
+if ninja -C "$build" -k 0 -j "$jobs" "${objects[@]}" > "$build.log" 2>&1; then
+  echo "Every source compiles alone ($(( SECONDS - started )) s)"
+  exit 0
+fi
+grep -E "^FAILED:|error:" "$build.log" | head -n 40
+echo "Sources that compile only inside their batch: see $build.log"
+exit 1
