@@ -77,7 +77,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -1104,13 +1103,11 @@ int RunMain(int argc, char** argv)
 {
     using AppCore::FailureKind;
     if (AppCore::WantsUsage(argc, argv)) {
-        // The answer the user asked for, on standard output as a program's
-        // help is; it reports nothing.
-        std::fputs(AppCore::UsageText().c_str(), stdout);
+        Report::Answer(AppCore::UsageText());
         return 0;
     }
     if (AppCore::WantsVersion(argc, argv)) {
-        std::fputs(AppCore::VersionLine().c_str(), stdout);
+        Report::Answer(AppCore::VersionLine());
         return 0;
     }
     Program program;
