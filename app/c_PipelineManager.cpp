@@ -624,7 +624,7 @@ void PipelineManager::UpdateUIInputs()
 
 void PipelineManager::UpdateUndoManager()
 {
-    if (data.ModalLayout != 0 || seams.textHoldsKeys())
+    if (data.ModalLayout != AppDataIO::ModalNone || seams.textHoldsKeys())
         return;
     const int input = UILib::GetUndoInput();
     if (input == 1)

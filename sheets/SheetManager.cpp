@@ -65,7 +65,7 @@ void SheetManager::SetLayouts(AppCore::LayoutManager* layouts)
 
 void SheetManager::PreRenderSetup()
 {
-    if (!AppCore::ADIO || AppCore::ADIO->ModalLayout != 0)
+    if (!AppCore::ADIO || AppCore::ADIO->ModalLayout != AppCore::AppDataIO::ModalNone)
         return;
     // The key switches the tab sets only, with no selection request; the
     // workspace still has to show the new layout with its own panes, or the
@@ -80,7 +80,7 @@ void SheetManager::PreRenderSetup()
 
 void SheetManager::PostRenderSetup()
 {
-    if (!AppCore::ADIO || AppCore::ADIO->ModalLayout != 0)
+    if (!AppCore::ADIO || AppCore::ADIO->ModalLayout != AppCore::AppDataIO::ModalNone)
         return;
     if (dispatchRequested)
         DispatchSheetSelection();
@@ -428,7 +428,8 @@ void SheetManager::DispatchSheetSelection()
         const ChartSConfig* chart = GetHSheetP(name);
         const bool dashboard = chart && chart->Type == "Dashboard";
         TabModel().SetMenu(dashboard ? 4 : 2);
-        AppCore::ADIO->ButtonBarMode = dashboard ? 4 : 2;
+        AppCore::ADIO->ButtonBarMode =
+            dashboard ? AppCore::AppDataIO::ButtonBarDashboard : AppCore::AppDataIO::ButtonBarChart;
     }
     if (Services().CellIsFocused() && !Services().CellIsFormula())
         Services().ProcessCellExit();

@@ -108,7 +108,7 @@ TEST_P(DataServerRequests, SignsInByPasswordAndByCookie)
     uint8_t h = 255;
     ASSERT_TRUE(right.reply->GetUInt8("H", h));
     EXPECT_EQ(h, 0);
-    EXPECT_EQ(ServerConnect::m_status.load(), 3) << "the program's connection counts as signed in";
+    EXPECT_EQ(ServerConnect::m_status.load(), ServerConnect::kStatusSignedIn) << "the program's connection counts as signed in";
     ByteStream user;
     ASSERT_TRUE(right.reply->GetStream("M", user));
     int64_t id = -1;
