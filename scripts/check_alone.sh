@@ -11,9 +11,9 @@
 #                            HEAD descends from it; else what the last commit
 #                            brought (HEAD^1: for a merge, the whole branch).
 #   ALL=1 check_alone.sh     every library source (about a core-hour)
-# JOBS (default 3) bounds the parallelism. A source costs about 6 core-seconds:
-# the last 20 commits of main changed or touched 350 sources, 20 minutes on 2
-# cores, where what one merge brings is a few minutes at most.
+# JOBS (default 3) bounds the parallelism. A source not in ccache costs about
+# 4 core-seconds: the last 20 commits of main changed or touched 354 sources,
+# 12 minutes on 2 cores, where one merge brings a few dozen at most.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/alone
