@@ -521,7 +521,7 @@ void PipelineManager::QueueForwardFrames(int count)
 {
     for (int i = 0; i < count; ++i) {
         ++forwardFramesQueued;
-        glfwPostEmptyEvent();
+        WakeMainLoop();
     }
 }
 
@@ -575,7 +575,7 @@ void PipelineManager::OnServerDisconnect(bool failed)
             data.UpdatePStat();
         });
     TPOOL->AddMsg(AppMessage{"TUI", "ServerDisconnect", {""}});
-    glfwPostEmptyEvent();
+    WakeMainLoop();
 }
 
 // ---- Small services of the frame ---------------------------------------------------

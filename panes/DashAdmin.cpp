@@ -8,9 +8,8 @@
 #include <cstring>
 #include <utility>
 
-#include <GLFW/glfw3.h>
-
 #include "app/c_PipelineManager.h"
+#include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
 #include "core/LogManager.h"
 #include "core/StringLib.h"
@@ -45,8 +44,7 @@ template <class Fn> void DashAdminOnMain(Fn&& fn)
     if (!TPOOL)
         return;
     TPOOL->PushMainJob(std::forward<Fn>(fn));
-    if (glfwGetCurrentContext() || UILib::UILibCTX)
-        glfwPostEmptyEvent();
+    WakeMainLoop();
 }
 
 void DashAdminSetScreenMode(int mode)

@@ -373,7 +373,7 @@ public:
             request->answered = true;
             request->done.notify_all();
         });
-        glfwPostEmptyEvent();
+        AppCore::WakeMainLoop();
         std::unique_lock<std::mutex> hold(request->lock);
         if (!request->done.wait_for(hold, std::chrono::seconds(10), [&] { return request->answered; })) {
             LogManager::Global << "WIDGET(" + dashboard + ", " + widget +
@@ -1016,8 +1016,7 @@ void Program::RequestQuit()
         if (AppCore::PMPTR)
             AppCore::PMPTR->quitRequested = true;
     });
-    if (m_window)
-        glfwPostEmptyEvent();
+    AppCore::WakeMainLoop();
 }
 
 void Program::CloseWindow()
