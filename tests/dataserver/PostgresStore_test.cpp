@@ -125,6 +125,29 @@ TEST_F(PostgresStoreTest, RowsAppendToATableMadeElsewhereWithOtherTypes)
         << error;
     EXPECT_EQ(direct.Run("SELECT amount::text, note, day::text FROM tarvo_g_main.ledger ORDER BY amount"),
               (Rows{{"12.50", "paid", "2026-12-28"}, {"<null>", "due", "2027-01-05"}}));
+
+    // What the table's types cannot take is refused whole, naming the column:
+    // a text in a number column by the store, a number past a smallint's
+    // range or a text that is no date by PostgreSQL as it converts.
+    ASSERT_EQ(direct.Run("ALTER TABLE tarvo_g_main.ledger ADD COLUMN units smallint"), Rows{});
+    const struct {
+        std::vector<int32_t> types;
+        std::vector<std::string> cells;
+        const char* says;
+    } refused[] = {
+        {{TypeText, TypeText, TypeText, TypeInt}, {"3", "x", "2027-01-01", "1"}, "column amount"},
+        {{TypeBigFloat, TypeText, TypeText, TypeBigInt}, {"3", "x", "2027-01-01", "40000"}, "units"},
+        {{TypeBigFloat, TypeText, TypeText, TypeInt}, {"3", "x", "someday", "1"}, "day"},
+        {{TypeBigFloat, TypeText, TypeText, TypeBigFloat}, {"3", "x", "2027-01-01", "1.5"}, "column units"},
+    };
+    for (const auto& r : refused) {
+        EXPECT_FALSE(store.WriteTable("main", "ledger", MakeTable({"amount", "note", "day", "units"}, r.types,
+                                                                  {r.cells, {"4", "y", "2027-01-02", "2"}}),
+                                      false, error))
+            << r.says;
+        EXPECT_NE(error.find(r.says), std::string::npos) << error;
+    }
+    EXPECT_EQ(direct.Run("SELECT count(*) FROM tarvo_g_main.ledger"), (Rows{{"2"}}));
 }
 
 TEST_F(PostgresStoreTest, TheSchemaIsMadeOnceAndMigratedByItsVersion)
