@@ -700,7 +700,11 @@ bool HashGroups(const std::vector<KeyColumn>& columns, const std::vector<KeyAggr
                     for (unsigned b = 0; b < count; ++b)
                         w[uint64_t(ids[b]) * width] += HoldsValue(a, first + b);
                 } else if (a.Base == BaseFloat) {
+                    // Many groups' sums outgrow the nearest caches: the words
+                    // the batch adds to are asked for first.
                     const unsigned char* cells = a.Cells + first * 4;
+                    for (unsigned b = 0; b < count; ++b)
+                        __builtin_prefetch(w + uint64_t(ids[b]) * width + FloatSum::WordOf(CellAt<float>(cells, b)), 1);
                     for (unsigned b = 0; b < count; ++b) {
                         const float v = CellAt<float>(cells, b);
                         if (!DFEvalCells::IsNull(v))
