@@ -366,7 +366,7 @@ bool MiniFrad::Validate(bool deep) const
     for (int64_t c = 0; c < NbCols; ++c)
         if (ColumnBaseTypeOf(ColTypes[c]) == BaseText)
             textColumns.push_back(c);
-    constexpr int64_t kPieceRows = int64_t(1) << 20;
+    constexpr int64_t kPieceRows = int64_t(1) << 18;
     const int64_t pieces = std::max<int64_t>(1, (NbRows + kPieceRows - 1) / kPieceRows);
     const size_t tasks = textColumns.size() * static_cast<size_t>(pieces);
     const size_t threads = NbRows >= 2 * kPieceRows ? std::clamp<size_t>(UsableCpus(), 1, 16) : 1;
