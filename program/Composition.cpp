@@ -156,6 +156,12 @@ public:
             input->RenameSourceSheet(oldName, newName);
     }
     void SyncDividerLayouts() override { AppCore::Divider::SyncDividerLayouts(); }
+    // As a worksheet pane first shown evaluates its sheet (a pane's sheet is live).
+    bool EvaluateSheet(const std::string& sheet) override
+    {
+        DASHEVAL::DashEvalLoop::ELoop().EvalSheet(sheet, true);
+        return true;
+    }
     void RemoveAllPPGs() override
     {
         if (Blocks::PPGManager* pages = Blocks::PPGM())

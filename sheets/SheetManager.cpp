@@ -33,6 +33,7 @@ SheetManager::SheetManager(AppCore::AppDataIO& hub)
 
 SheetManager::~SheetManager()
 {
+    WaitForOpenWorker();
     for (WorkSConfig* config : WorkSheets)
         delete config;
     for (DataSConfig* config : DataSheets)
@@ -377,6 +378,9 @@ void SheetManager::SetSplitScreen(bool on, int splitType)
 
 void SheetManager::DispatchSheetSelection()
 {
+    // While a project opens no sheet is shown: the request waits for it.
+    if (m_opening)
+        return;
     AppCore::AppDataIO::SavedSettingsData& saved = AppCore::ADIO->SavedSettings;
     busy = true;
     if (TabModel().SelectedTabs().empty() && Services().ClickOK(10))
