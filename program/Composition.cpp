@@ -24,6 +24,7 @@
 #include "data/FradSeams.h"
 #include "dataframe/CEvalSeams.h"
 #include "dataframe/DF_Graph.h"
+#include "dataframe/DF_GraphProgram.h"
 #include "dataframe/DF_PipelineSeams.h"
 #include "dataframe/DFEval.h"
 #include "dataframe/RVRadixSort.h"
@@ -846,6 +847,9 @@ void Program::Start(int argc, const char* const* argv)
     Blocks::SheetManager& sheets = Blocks::SheetManager::Install(*m_hub);
     InstallTileLinks(sheets.Tiles());
     // The data graph before the first project opens: opening loads its file.
+    // It reads the sheets' code with the code editor's scan and sends the
+    // live sheets' queries on the client's connection.
+    ImplDF::InstallProgramGraphSides();
     m_graph = std::make_unique<GlobalGraph>();
     m_graph->ReplyTimeout = GlobalGraph::ReplyTimeoutSetting();
     SetDataGraph(m_graph.get());
@@ -1084,6 +1088,7 @@ void Program::Shutdown(bool joinPool)
     if (m_graph && DataGraph() == m_graph.get())
         SetDataGraph(nullptr);
     m_graph.reset();
+    ImplDF::UninstallProgramGraphSides();
     m_sheetServices.reset();
     if (m_pool && TPOOL == m_pool.get())
         SetTPOOL(nullptr);
