@@ -22,6 +22,7 @@
 #include "dashboards/DashboardChartPairs.h"
 #include "dashboards/WidgetValueHelper.h"
 #include "data/FradSeams.h"
+#include "dataframe/CEvalGPU.h"
 #include "dataframe/CEvalSeams.h"
 #include "dataframe/DF_Graph.h"
 #include "dataframe/DF_GraphProgram.h"
@@ -967,6 +968,8 @@ void Program::OpenWindow()
     // its stored crossovers.
     m_compute = std::make_unique<AppCore::ComputeManager>(*m_pipelines);
     AppCore::SetCOMPUTE(m_compute.get());
+    // The column operations take the GPU where the crossover table says so.
+    CEvalFactory::InstallGpuSide(&ComputeManagerGpuSide());
     m_pipelines->InitPipelines(m_window->GetParameters());
     // "-quitafter N": frames are drawn one after another, without waiting for
     // input, and the program quits once N are drawn.
@@ -1056,6 +1059,7 @@ void Program::CloseWindow()
         DFEval::RV.reset();
     }
     if (m_compute) {
+        CEvalFactory::InstallGpuSide(nullptr);
         AppCore::SetCOMPUTE(nullptr);
         std::lock_guard<std::mutex> lock(AppCore::ComputeLock());
         m_compute.reset();
