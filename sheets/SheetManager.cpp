@@ -11,6 +11,7 @@
 #include "app/c_LayoutManager.h"
 #include "app/user_AppDataIO.h"
 #include "core/StringLib.h"
+#include "sheets/EngineHost.h"
 #include "sheets/TileCache.h"
 
 namespace Blocks {
@@ -34,6 +35,7 @@ SheetManager::SheetManager(AppCore::AppDataIO& hub)
 SheetManager::~SheetManager()
 {
     WaitForOpenWorker();
+    StopServingEngine();
     for (WorkSConfig* config : WorkSheets)
         delete config;
     for (DataSConfig* config : DataSheets)
@@ -47,6 +49,7 @@ SheetManager& SheetManager::Install(AppCore::AppDataIO& hub)
     auto registry = std::make_unique<SheetManager>(hub);
     SheetManager& installed = *registry;
     hub.InstallSheets(std::move(registry));
+    installed.ServeEngine(hub);
     return installed;
 }
 
