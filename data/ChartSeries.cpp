@@ -375,14 +375,18 @@ LinkRead SeriesNumbers(const std::string& text, SeriesSheets& sheets, int cap, b
     return read;
 }
 
-std::vector<std::string> SeriesLabels(const std::string& text, SeriesSheets& sheets, int count)
+std::vector<std::string> SeriesLabels(const std::string& text, SeriesSheets& sheets, int count, bool* error)
 {
     std::vector<std::string> labels;
     const int kind = TextKind(text);
-    if (kind == 1)
+    if (kind == 1) {
         labels = ConstantLabels(text);
-    else if (kind == 2)
-        labels = ReadTexts(text, sheets, count).labels;
+    } else if (kind == 2) {
+        LinkRead read = ReadTexts(text, sheets, count);
+        if (error && read.error)
+            *error = true;
+        labels = std::move(read.labels);
+    }
     if (count >= 0)
         labels.resize(size_t(count));
     return labels;

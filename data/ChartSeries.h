@@ -90,8 +90,9 @@ LinkRead ReadTexts(const std::string& link, SeriesSheets& sheets, int cap);
 // items; plain text gives none.
 LinkRead SeriesNumbers(const std::string& text, SeriesSheets& sheets, int cap, bool withLabels);
 // A series text as labels: a link's texts, a constant array's items, count
-// of them when count is not negative (padded with "").
-std::vector<std::string> SeriesLabels(const std::string& text, SeriesSheets& sheets, int count);
+// of them when count is not negative (padded with ""); error is set when a
+// link reached past its sheet.
+std::vector<std::string> SeriesLabels(const std::string& text, SeriesSheets& sheets, int count, bool* error = nullptr);
 // A series name: a plain text as it is, a link's first text.
 std::string SeriesName(const std::string& text, SeriesSheets& sheets);
 

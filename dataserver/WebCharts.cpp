@@ -210,7 +210,7 @@ void CategorySeries(LiveSheets& sheets, const ChartBase& details, const std::vec
         WebSeries s;
         s.name = ChartSeries::SeriesName(r.Name, sheets);
         s.y = Values(sheets, r.Values, &s.texts, error);
-        s.labels = ChartSeries::SeriesLabels(r.Labels, sheets, int(s.y.size()));
+        s.labels = ChartSeries::SeriesLabels(r.Labels, sheets, int(s.y.size()), &error);
         s.color = color(r, i);
         if (s.color < 0)
             s.color = ThemeColor(details, i);
@@ -230,7 +230,7 @@ void PointSeries(LiveSheets& sheets, const ChartBase& details, const std::vector
         s.y = Values(sheets, r.YValues, &s.texts, error);
         if (sized)
             s.z = Values(sheets, r.ZValues, nullptr, error);
-        s.labels = ChartSeries::SeriesLabels(r.Labels, sheets, int(s.y.size()));
+        s.labels = ChartSeries::SeriesLabels(r.Labels, sheets, int(s.y.size()), &error);
         s.color = r.Marker.Color >= 0 ? r.Marker.Color : ThemeColor(details, i);
         out.push_back(std::move(s));
     }

@@ -460,7 +460,7 @@ HttpResponse WebSite::Dashboard(const HttpRequest& request, const std::string& g
     const std::string body =
         "<div id=\"dashboard\" data-group=\"" + HtmlEscape(group) + "\" data-name=\"" + HtmlEscape(name) +
         "\"><p class=\"loading\">Loading " + HtmlEscape(name) + "…</p></div>"
-        "<script src=\"/web/dashboard.js\"></script>";
+        "<script src=\"/web/chart.js\"></script><script src=\"/web/dashboard.js\"></script>";
     return WebReply(200, kHtml, WebPage(name, body));
 }
 

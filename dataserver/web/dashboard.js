@@ -212,6 +212,133 @@
     load();
   }
 
+  // A number as a format code of the sheets shows it: the decimals and the
+  // thousands separator of its number part, a percentage, the texts around it.
+  function formatNumber(v, code) {
+    if (typeof v !== "number" || !isFinite(v)) return "";
+    if (!code || code === "General") return String(+v.toPrecision(12));
+    const section = code.split(";")[v < 0 && code.indexOf(";") >= 0 ? 1 : 0] || code;
+    const m = section.match(/[#0?][#0?,]*(\.[#0?]+)?/);
+    if (!m) return section.replace(/["\\]/g, "");
+    const pattern = m[0];
+    const decimals = m[1] ? m[1].length - 1 : 0;
+    const percent = section.indexOf("%") >= 0;
+    let value = percent ? v * 100 : v;
+    if (code.indexOf(";") >= 0 && v < 0) value = -value;
+    const text = value.toLocaleString("en-US", { minimumFractionDigits: decimals, maximumFractionDigits: decimals,
+                                                 useGrouping: pattern.indexOf(",") >= 0 });
+    const before = section.slice(0, m.index).replace(/["\\]/g, "").replace(/_./g, " ");
+    const after = section.slice(m.index + pattern.length).replace(/["\\]/g, "").replace(/_./g, " ");
+    return before + text + after;
+  }
+
+  function font(f) {
+    if (!f) return {};
+    return { size: f.size > 0 ? f.size * 0.75 : undefined, weight: f.bold ? "bold" : "normal", style: f.italic ? "italic" : "normal" };
+  }
+
+  function scale(axis, stacked) {
+    const s = { display: axis.show !== false, stacked: !!stacked, beginAtZero: !!axis.zero,
+                grid: { display: axis.grid !== false, color: axis.gridColor || "#d5d5d5" },
+                ticks: { display: axis.labels !== false, font: font(axis.font) } };
+    if (axis.font && axis.font.color) s.ticks.color = axis.font.color;
+    if (axis.min !== null && axis.min !== undefined) s.min = axis.min;
+    if (axis.max !== null && axis.max !== undefined) s.max = axis.max;
+    if (axis.format) s.ticks.callback = (v) => formatNumber(typeof v === "number" ? v : parseFloat(v), axis.format);
+    if (axis.title) s.title = { display: true, text: axis.title };
+    return s;
+  }
+
+  // The chart's values as a table the page keeps hidden: one row per point.
+  function valuesTable(model) {
+    const t = el("table", "chart-values");
+    t.hidden = true;
+    model.series.forEach((s, i) => {
+      const n = Math.max(s.y.length, s.x.length, s.labels.length);
+      for (let k = 0; k < n; k++) {
+        const tr = el("tr");
+        tr.dataset.series = String(i);
+        const cells = [s.name, s.labels[k] || "", s.x[k] === undefined ? "" : s.x[k] === null ? "" : String(s.x[k]),
+                       s.y[k] === undefined || s.y[k] === null ? "" : String(s.y[k]),
+                       s.z[k] === undefined || s.z[k] === null ? "" : String(s.z[k]), s.texts[k] || ""];
+        cells.forEach((c) => tr.appendChild(el("td", "", c)));
+        t.appendChild(tr);
+      }
+    });
+    return t;
+  }
+
+  function chartConfig(m) {
+    const first = m.series[0] || { labels: [] };
+    const title = { display: !!m.title, text: m.title, font: font(m.titleFont) };
+    if (m.titleFont && m.titleFont.color) title.color = m.titleFont.color;
+    const legend = { display: !!(m.legend && m.legend.show), labels: { font: font(m.legend && m.legend.font) } };
+    const options = { animation: false, responsive: true, maintainAspectRatio: false,
+                      plugins: { title: title, legend: legend,
+                                 tooltip: { callbacks: {} } } };
+    let type = m.kind, data;
+    const fmtY = (m.y && m.y.format) || "";
+    if (m.kind === "bar" || m.kind === "line") {
+      data = { labels: first.labels, datasets: m.series.map((s) => ({
+        label: s.name, data: s.y, backgroundColor: s.color, borderColor: s.color,
+        spanGaps: m.kind === "line" ? !!m.spanGaps : undefined, pointRadius: m.kind === "line" ? 3 : undefined })) };
+      const horizontal = m.kind === "bar" && m.horizontal;
+      if (horizontal) options.indexAxis = "y";
+      const value = scale(m.y, m.stacked), category = scale(m.x, m.stacked);
+      delete category.ticks.callback;
+      options.scales = horizontal ? { x: value, y: category } : { x: category, y: value };
+    } else if (m.kind === "pie") {
+      type = "doughnut";
+      data = { labels: first.labels, datasets: m.series.map((s) => ({ label: s.name, data: s.y, backgroundColor: s.colors })) };
+      options.cutout = Math.max(0, Math.min(0.95, m.doughnut || 0)) * 100 + "%";
+    } else {
+      let zMax = 0;
+      m.series.forEach((s) => s.z.forEach((z) => { if (z !== null && Math.abs(z) > zMax) zMax = Math.abs(z); }));
+      data = { datasets: m.series.map((s) => ({
+        label: s.name,
+        data: s.y.map((y, k) => {
+          const p = { x: s.x[k], y: y };
+          if (m.kind === "bubble") p.r = zMax > 0 && s.z[k] !== null && s.z[k] !== undefined ? 4 + 26 * Math.sqrt(Math.abs(s.z[k]) / zMax) : 4;
+          return p;
+        }).filter((p) => p.x !== null && p.x !== undefined && p.y !== null),
+        backgroundColor: m.kind === "bubble" && s.colors.length ? s.colors : s.color, borderColor: s.color })) };
+      options.scales = { x: scale(m.x), y: scale(m.y) };
+    }
+    if (fmtY) options.plugins.tooltip.callbacks.label = (c) => (c.dataset.label ? c.dataset.label + ": " : "") +
+      formatNumber(typeof c.raw === "number" ? c.raw : c.raw.y, fmtY);
+    return { type: type, data: data, options: options };
+  }
+
+  function chart(div, pane) {
+    div.classList.add("chart-pane");
+    fetch(base + "chart/" + path + "/" + pane.index, { credentials: "same-origin" })
+      .then((r) => r.json().then((j) => ({ ok: r.ok, j: j })))
+      .then(({ ok, j }) => {
+        if (!ok || j.show !== "chart") {
+          div.dataset.show = "unavailable";
+          placeholder(div, pane, (j && (j.reason || j.error)) || "The chart did not load");
+          div.dataset.loaded = "error";
+          return;
+        }
+        if (j.background) div.style.backgroundColor = j.background;
+        div.dataset.kind = j.kind;
+        const box = el("div", "chart-box");
+        const canvas = el("canvas");
+        box.appendChild(canvas);
+        div.appendChild(box);
+        if (j.why || j.cut) div.appendChild(el("div", "chart-note", (j.cut ? "Only the first rows are drawn. " : "") + (j.why || "")));
+        div.appendChild(valuesTable(j));
+        if (typeof Chart === "undefined") {
+          box.appendChild(el("div", "pane-reason", "The server's installation lacks the chart library"));
+          div.dataset.loaded = "error";
+          return;
+        }
+        new Chart(canvas, chartConfig(j));
+        div.dataset.loaded = "1";
+      })
+      .catch(() => { placeholder(div, pane, "The chart did not load"); div.dataset.loaded = "error"; });
+  }
+
   function picture(div, pane) {
     div.classList.add("picture");
     const img = el("img");
@@ -255,6 +382,7 @@
       if (pane.show === "card") card(div, pane);
       else if (pane.show === "table") table(div, pane);
       else if (pane.show === "picture") picture(div, pane);
+      else if (pane.show === "chart") chart(div, pane);
       else if (pane.show === "placeholder") placeholder(div, pane, pane.reason);
       else if (pane.show === "unavailable") placeholder(div, pane, "Not available on the web");
     });
