@@ -421,4 +421,77 @@ std::string SeriesName(const std::string& text, SeriesSheets& sheets)
     return {};
 }
 
+namespace {
+
+// The columns padded with 0 to the longest of them.
+std::vector<std::vector<double>> Padded(std::vector<std::vector<double>> columns)
+{
+    size_t rows = 0;
+    for (const std::vector<double>& column : columns)
+        rows = std::max(rows, column.size());
+    for (std::vector<double>& column : columns)
+        column.resize(rows, 0.0);
+    return columns;
+}
+
+} // namespace
+
+std::vector<int32_t> VennTwoRegions(const std::vector<double>& a, const std::vector<double>& b)
+{
+    const std::vector<std::vector<double>> cols = Padded({a, b});
+    int32_t onlyA = 0, onlyB = 0, both = 0;
+    for (size_t k = 0; k < cols[0].size(); ++k) {
+        const double x = cols[0][k], y = cols[1][k];
+        if (x == y && x > 0)
+            ++both;
+        else if (x == 1.0)
+            ++onlyA;
+        else if (y == 1.0)
+            ++onlyB;
+    }
+    return {onlyA, onlyB, both};
+}
+
+std::vector<int32_t> VennThreeRegions(const std::vector<double>& a, const std::vector<double>& b,
+                                      const std::vector<double>& c)
+{
+    const std::vector<std::vector<double>> cols = Padded({a, b, c});
+    enum { A, B, C, AB, BC, AC, ABC, None };
+    std::vector<int32_t> regions(7, 0);
+    for (size_t k = 0; k < cols[0].size(); ++k) {
+        const double x = cols[0][k], y = cols[1][k], z = cols[2][k];
+        int region = None;
+        if (x == 1.0 && y == z && y != 1.0)
+            region = A;
+        else if (y == 1.0 && x == z)
+            region = x == 1.0 ? ABC : B;
+        else if (z != 1.0)
+            region = x == 1.0 ? AB : (y == 1.0 ? BC : None);
+        else if (x == y)
+            region = x == 1.0 ? ABC : C;
+        else
+            region = x == 1.0 ? AC : (y == 1.0 ? BC : None);
+        if (region != None)
+            ++regions[size_t(region)];
+    }
+    return regions;
+}
+
+std::vector<int32_t> VennRegions(const std::vector<double>& a, const std::vector<double>& b,
+                                 const std::vector<double>& c)
+{
+    const std::vector<double> lone = {0.0};
+    const int present = (a.empty() ? 0 : 1) | (b.empty() ? 0 : 2) | (c.empty() ? 0 : 4);
+    switch (present) {
+    case 7: return VennThreeRegions(a, b, c);
+    case 6: return VennTwoRegions(b, c);
+    case 5: return VennTwoRegions(a, c);
+    case 3: return VennTwoRegions(a, b);
+    case 1: return VennTwoRegions(a, lone);
+    case 2: return VennTwoRegions(b, lone);
+    case 4: return VennTwoRegions(c, lone);
+    default: return VennThreeRegions(lone, lone, lone);
+    }
+}
+
 } // namespace ChartSeries

@@ -96,4 +96,17 @@ std::vector<std::string> SeriesLabels(const std::string& text, SeriesSheets& she
 // A series name: a plain text as it is, a link's first text.
 std::string SeriesName(const std::string& text, SeriesSheets& sheets);
 
+// Venn regions counted from set columns whose rows are 1 where the row is in
+// the set; the shorter columns count as 0 past their end.
+// Two sets: [A only, B only, both].
+std::vector<int32_t> VennTwoRegions(const std::vector<double>& a, const std::vector<double>& b);
+// Three sets: [A, B, C only, A and B, B and C, A and C only, all three].
+std::vector<int32_t> VennThreeRegions(const std::vector<double>& a, const std::vector<double>& b,
+                                      const std::vector<double>& c);
+// The regions of up to three set columns, empty ones left out: three sets
+// give the three-set regions, fewer the two-set ones (a lone set against an
+// empty one); none gives the three-set regions of three empty sets.
+std::vector<int32_t> VennRegions(const std::vector<double>& a, const std::vector<double>& b,
+                                 const std::vector<double>& c);
+
 } // namespace ChartSeries

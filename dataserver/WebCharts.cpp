@@ -115,6 +115,9 @@ struct WebSeries {
     std::vector<std::string> labels;
     std::vector<double> x, y, z;
     std::vector<std::string> texts; // y (or the value) as the sheet formats it
+    int marker = -1;                 // 0 none, 1 circle, 2 square, 3 triangle; -1 the chart's own
+    float markerSize = 0.0f, lineSize = 0.0f;
+    bool line = true;
 };
 
 int32_t ThemeColor(const ChartBase& details, size_t i)
@@ -196,7 +199,9 @@ std::string SeriesJson(const WebSeries& s)
 {
     return "{\"name\":" + JsonString(s.name) + ",\"color\":" + JsonColor(s.color) + ",\"colors\":" + Colors(s.colors) +
            ",\"labels\":" + Texts(s.labels) + ",\"x\":" + Numbers(s.x) + ",\"y\":" + Numbers(s.y) +
-           ",\"z\":" + Numbers(s.z) + ",\"texts\":" + Texts(s.texts) + "}";
+           ",\"z\":" + Numbers(s.z) + ",\"texts\":" + Texts(s.texts) + ",\"marker\":" + std::to_string(s.marker) +
+           ",\"markerSize\":" + JsonValue(s.markerSize) + ",\"lineSize\":" + JsonValue(s.lineSize) +
+           ",\"line\":" + (s.line ? "true" : "false") + "}";
 }
 
 // Category charts (bar, line, pie): each series' values over the labels of
@@ -232,6 +237,8 @@ void PointSeries(LiveSheets& sheets, const ChartBase& details, const std::vector
             s.z = Values(sheets, r.ZValues, nullptr, error);
         s.labels = ChartSeries::SeriesLabels(r.Labels, sheets, int(s.y.size()), &error);
         s.color = r.Marker.Color >= 0 ? r.Marker.Color : ThemeColor(details, i);
+        s.marker = r.Marker.Shape;
+        s.markerSize = r.Marker.Size;
         out.push_back(std::move(s));
     }
 }
@@ -239,11 +246,66 @@ void PointSeries(LiveSheets& sheets, const ChartBase& details, const std::vector
 const char* WebKind(const std::string& type)
 {
     static const std::pair<const char*, const char*> kKinds[] = {
-        {"Bar", "bar"}, {"LinePlot", "line"}, {"Pie", "pie"}, {"ScatterPlot", "scatter"}, {"BubblePlot", "bubble"}};
+        {"Bar", "bar"},         {"LinePlot", "line"}, {"Pie", "pie"},           {"ScatterPlot", "scatter"},
+        {"BubblePlot", "bubble"}, {"Venn", "venn"},   {"WordCloud", "wordcloud"}};
     for (const auto& [name, kind] : kKinds)
         if (type == name)
             return kind;
     return nullptr;
+}
+
+// The most words a word cloud on the web draws.
+constexpr size_t kMaxCloudWords = 2000;
+
+// One series of the diagram's regions, named after the sets they lie in.
+WebSeries VennSeries(LiveSheets& sheets, const ChartBase& details, const std::vector<VennData>& records,
+                     std::vector<std::string>& setNames, bool& error)
+{
+    VennData sets = records.empty() ? VennData() : records.front();
+    sets.Values.resize(3);
+    const int named = int(std::count_if(sets.Values.begin(), sets.Values.end(), [](const std::string& v) { return !v.empty(); }));
+    setNames = ChartSeries::SeriesLabels(sets.Labels, sheets, named, &error);
+    std::vector<std::vector<double>> columns;
+    for (const std::string& link : sets.Values)
+        columns.push_back(Values(sheets, link, nullptr, error));
+    WebSeries s;
+    const std::vector<int32_t> regions = ChartSeries::VennRegions(columns[0], columns[1], columns[2]);
+    s.y.assign(regions.begin(), regions.end());
+    const size_t count = regions.size() == 7 ? 3 : 2;
+    setNames.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (setNames[i].empty())
+            setNames[i] = "Set " + std::to_string(i + 1);
+        s.colors.push_back(ThemeColor(details, i));
+    }
+    const auto both = [&](size_t i, size_t j) { return setNames[i] + " \u2229 " + setNames[j]; };
+    if (count == 2)
+        s.labels = {setNames[0], setNames[1], both(0, 1)};
+    else
+        s.labels = {setNames[0], setNames[1], setNames[2], both(0, 1), both(1, 2), both(0, 2),
+                    both(0, 1) + " \u2229 " + setNames[2]};
+    for (double v : s.y)
+        s.texts.push_back(SLib::STR_FromNum(v));
+    return s;
+}
+
+WebSeries CloudSeries(LiveSheets& sheets, const std::vector<WordCloudData>& records, const WordCloudFormat& format,
+                      bool& error)
+{
+    const WordCloudData w = records.empty() ? WordCloudData() : records.front();
+    WebSeries s;
+    s.labels = ChartSeries::SeriesLabels(w.Words, sheets, -1, &error);
+    s.y = Values(sheets, w.Freqs, nullptr, error);
+    // A word without a frequency counts 1, as on the desktop.
+    if (s.y.size() < s.labels.size())
+        s.y.resize(s.labels.size(), 1.0);
+    s.z = Values(sheets, w.Sents, nullptr, error);
+    const size_t most = std::min<size_t>(kMaxCloudWords, size_t(std::max(format.MaxSize, 0)));
+    s.labels.resize(std::min(s.labels.size(), most));
+    s.y.resize(s.labels.size());
+    if (s.z.size() > s.labels.size())
+        s.z.resize(s.labels.size());
+    return s;
 }
 
 std::string Unavailable(const std::string& sheet, const std::string& reason)
@@ -278,6 +340,13 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
                  ",\"showLabels\":" + (f.ShowLabels ? "true" : "false");
     } else if (chart.type == "LinePlot") {
         CategorySeries(sheets, d, chart.lines, [](const LinePlotData& r, size_t) { return r.Line.Color; }, series, error);
+        for (size_t i = 0; i < series.size(); ++i) {
+            const LinePlotData& r = chart.lines[i];
+            series[i].marker = r.Marker.Shape;
+            series[i].markerSize = r.Marker.Size;
+            series[i].line = r.HasLine;
+            series[i].lineSize = r.Line.Size;
+        }
         const LinePlotFormat& f = chart.lineFormat;
         format = ",\"x\":" + AxisJson(f.AxisX, f.GridlineX) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY) +
                  ",\"spanGaps\":" + (f.InterpolateNull ? "true" : "false");
@@ -291,6 +360,15 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         PointSeries(sheets, d, chart.scatters, series, error, false);
         const ScatterPlotFormat& f = chart.scatterFormat;
         format = ",\"x\":" + AxisJson(f.AxisX, f.GridlineX) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY);
+    } else if (chart.type == "Venn") {
+        std::vector<std::string> names;
+        series.push_back(VennSeries(sheets, d, chart.venns, names, error));
+        format = ",\"sets\":" + Texts(names) + ",\"alpha\":" + JsonValue(chart.vennFormat.FillAlpha);
+    } else if (chart.type == "WordCloud") {
+        series.push_back(CloudSeries(sheets, chart.words, chart.wordFormat, error));
+        std::vector<int32_t> theme(d.ColorTheme.begin(), d.ColorTheme.end());
+        format = ",\"theme\":" + Colors(theme) +
+                 ",\"preferHorizontal\":" + JsonValue(chart.wordFormat.PreferHorizontal);
     } else {
         PointSeries(sheets, d, chart.bubbles, series, error, true);
         for (size_t i = 0; i < series.size(); ++i) {
@@ -301,8 +379,10 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         const BubblePlotFormat& f = chart.bubbleFormat;
         format = ",\"x\":" + AxisJson(f.AxisX, f.GridlineX) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY);
     }
-    const bool anyValue = std::any_of(series.begin(), series.end(), [](const WebSeries& s) {
-        return std::any_of(s.y.begin(), s.y.end(), [](double v) { return !std::isnan(v); });
+    // A diagram's regions count 0 without rows: a count must be positive.
+    const bool counts = chart.type == "Venn";
+    const bool anyValue = std::any_of(series.begin(), series.end(), [&](const WebSeries& s) {
+        return std::any_of(s.y.begin(), s.y.end(), [&](double v) { return !std::isnan(v) && (!counts || v > 0); });
     });
     if (!anyValue && !sheets.Why().empty())
         return Unavailable(sheet, sheets.Why());
@@ -310,7 +390,9 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
     if (error)
         why += std::string(why.empty() ? "" : "; ") + "A series link reaches past the columns of its sheet";
     std::string out = "{\"sheet\":" + JsonString(sheet) + ",\"show\":\"chart\",\"kind\":\"" + kind + "\"";
-    out += ",\"title\":" + JsonString(d.ShowTitle ? d.Title : std::string()) + ",\"titleFont\":" + FontJson(d.TitleFont);
+    // A title may be a link to the cell that holds it.
+    out += ",\"title\":" + JsonString(d.ShowTitle ? ChartSeries::SeriesName(d.Title, sheets) : std::string()) +
+           ",\"titleFont\":" + FontJson(d.TitleFont);
     out += ",\"legend\":{\"show\":" + std::string(d.Legend.Show ? "true" : "false") +
            ",\"font\":" + FontJson(d.Legend.Font) + "}";
     out += ",\"background\":" + JsonColor(d.Layout.HasBkgdFill ? d.Layout.BkgdFill.Color : -1);

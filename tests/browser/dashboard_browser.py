@@ -71,7 +71,10 @@ def chart_report(driver):
     return driver.execute_script(
         "return [...document.querySelectorAll('.pane.chart-pane')].map(p => ({"
         " name: p.dataset.pane, show: p.dataset.show, kind: p.dataset.kind || '', loaded: p.dataset.loaded || '',"
-        " canvas: !!p.querySelector('canvas'), text: p.innerText,"
+        " canvas: !!p.querySelector('canvas'), svg: p.querySelectorAll('svg circle').length >= 2,"
+        " text: p.innerText,"
+        " ticks: (() => { const c = window.Chart && p.querySelector('canvas') && Chart.getChart(p.querySelector('canvas'));"
+        "   return c && c.scales && c.scales.y ? c.scales.y.ticks.map(t => String(t.label)) : []; })(),"
         " values: [...p.querySelectorAll('table.chart-values tr')].map(r =>"
         "   [...r.children].map(td => td.textContent))}));")
 

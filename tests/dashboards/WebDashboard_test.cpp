@@ -270,9 +270,12 @@ TEST_F(WebDashboard, ChartsOnLiveSheetsAreDrawnWithTheirValuesAndFollowAnUpload)
     std::unique_ptr<DataServer::Store> store = server.OpenStore(error);
     ASSERT_TRUE(store) << error;
     const auto rows = [](std::vector<std::vector<std::string>> cells) {
-        return MiniFrad::GenMiniFrad("T", {TypeText, TypeBigFloat, TypeBigFloat}, cells, {"Region", "Amount", "Units"});
+        return MiniFrad::GenMiniFrad("T", {TypeText, TypeBigFloat, TypeBigFloat, TypeBigInt, TypeBigInt}, cells,
+                                     {"Region", "Amount", "Units", "Member", "Loyal"});
     };
-    ASSERT_TRUE(store->WriteTable("Finance", "Sales", rows({{"North", "40", "3"}, {"South", "25", "5"}, {"East", "10", "2"}}),
+    ASSERT_TRUE(store->WriteTable("Finance", "Sales",
+                                  rows({{"North", "40", "3", "1", "1"}, {"South", "25", "5", "1", "0"},
+                                        {"East", "10", "2", "0", "1"}}),
                                   true, error))
         << error;
     std::string report;
@@ -280,7 +283,7 @@ TEST_F(WebDashboard, ChartsOnLiveSheetsAreDrawnWithTheirValuesAndFollowAnUpload)
 
     // The charts, each in its own chart file: the bar and the pie in colours
     // of their own that the screenshot looks for.
-    MakeDataSheet("Sales", {"", "#,##0.0", ""});
+    MakeDataSheet("Sales", {"", "#,##0.0", "", "", ""});
     const auto write = [&](const std::string& name, const std::string& type, auto series, auto format) {
         Blocks::ChartSConfig* config = MakeChart(name, "Chart", type);
         ChartBase details(type, name + " title");
@@ -291,7 +294,12 @@ TEST_F(WebDashboard, ChartsOnLiveSheetsAreDrawnWithTheirValuesAndFollowAnUpload)
     bar.Values = "=Sales!B:B";
     bar.Labels = "=Sales!A:A";
     bar.Colors = {0xE4572E, -1, -1, -1};
-    write("BarC", "Bar", std::vector<BarChartData>{bar}, BarChartFormat());
+    // Its value axis up to 50, in a number format of its own.
+    BarChartFormat barFormat;
+    barFormat.AxisY.LabelFormat = "#,##0.0\" k\"";
+    barFormat.GridlineY.AutoMax = false;
+    barFormat.GridlineY.MaxBound = 50.0;
+    write("BarC", "Bar", std::vector<BarChartData>{bar}, barFormat);
     LinePlotData line;
     line.Values = "=Sales!C:C";
     line.Labels = "=Sales!A:A";
@@ -310,16 +318,25 @@ TEST_F(WebDashboard, ChartsOnLiveSheetsAreDrawnWithTheirValuesAndFollowAnUpload)
     bubble.YValues = "=Sales!B:B";
     bubble.ZValues = "=Sales!C:C";
     write("BubbleC", "BubblePlot", std::vector<BubblePlotData>{bubble}, BubblePlotFormat());
+    VennData sets;
+    sets.Values = {"=Sales!D:D", "=Sales!E:E", ""};
+    sets.Labels = "={Members, Loyal}";
+    write("VennC", "Venn", std::vector<VennData>{sets}, VennFormat());
+    WordCloudData words;
+    words.Words = "=Sales!A:A";
+    words.Freqs = "=Sales!B:B";
+    write("WordsC", "WordCloud", std::vector<WordCloudData>{words}, WordCloudFormat());
 
     Blocks::ChartSConfig* board = MakeChart("Board", "Canvas", "Dashboard");
     DashboardData model;
-    model.Panes.emplace_back("Dashboard", "1050", "700", "y", -1);
+    model.Panes.emplace_back("Dashboard", "1160", "700", "y", -1);
     model.Panes.emplace_back("Top", "*", "*", "x", 0);
     model.Panes.emplace_back("Bottom", "*", "*", "x", 0);
     const std::vector<std::pair<std::string, std::string>> charts = {
-        {"Bar", "BarC"}, {"Line", "LineC"}, {"Pie", "PieC"}, {"Scatter", "ScatterC"}, {"Bubble", "BubbleC"}};
+        {"Bar", "BarC"},       {"Line", "LineC"}, {"Pie", "PieC"},       {"Scatter", "ScatterC"},
+        {"Bubble", "BubbleC"}, {"Venn", "VennC"}, {"WordCloud", "WordsC"}};
     for (size_t i = 0; i < charts.size(); ++i) {
-        DPaneBase pane("Pane_" + charts[i].first, "*", "*", "", i < 3 ? 1 : 2);
+        DPaneBase pane("Pane_" + charts[i].first, "*", "*", "", i < 4 ? 1 : 2);
         pane.Type = charts[i].first;
         pane.Sheet = charts[i].second;
         model.Panes.push_back(pane);
@@ -345,7 +362,8 @@ TEST_F(WebDashboard, ChartsOnLiveSheetsAreDrawnWithTheirValuesAndFollowAnUpload)
     });
     const bool reported = tarvo::test::PollUntil([&] { return std::filesystem::exists(folder / "first.json"); }, [] {},
                                                  std::chrono::milliseconds(50), std::chrono::seconds(120));
-    const bool appended = reported && store->WriteTable("Finance", "Sales", rows({{"West", "55", "7"}}), false, error);
+    const bool appended =
+        reported && store->WriteTable("Finance", "Sales", rows({{"West", "55", "7", "1", "1"}}), false, error);
     std::ofstream(folder / "go") << "go";
     browser.join();
     ASSERT_TRUE(reported) << browserReport;
@@ -358,14 +376,19 @@ TEST_F(WebDashboard, ChartsOnLiveSheetsAreDrawnWithTheirValuesAndFollowAnUpload)
     // Per pane its kind and, row by row, the value it drew (y) beside its x.
     struct Drawn {
         std::string kind;
-        std::vector<std::string> y, x, labels;
+        std::vector<std::string> y, x, labels, ticks;
     };
     const auto read = [&](const char* key) {
         std::map<std::string, Drawn> out;
         for (simdjson::dom::element p : List(page[key])) {
             Drawn& d = out[Str(p["name"])];
             d.kind = Str(p["kind"]);
-            EXPECT_TRUE(Flag(p["canvas"])) << Str(p["name"]) << " draws on a canvas: " << Str(p["text"]);
+            for (simdjson::dom::element t : List(p["ticks"]))
+                d.ticks.push_back(Str(Wrap(t)));
+            if (d.kind != "venn")
+                EXPECT_TRUE(Flag(p["canvas"])) << Str(p["name"]) << " draws on a canvas: " << Str(p["text"]);
+            else
+                EXPECT_TRUE(Flag(p["svg"])) << Str(p["name"]) << " draws its circles: " << Str(p["text"]);
             for (simdjson::dom::element row : List(p["values"])) {
                 std::vector<std::string> cells;
                 for (simdjson::dom::element c : List(Wrap(row)))
@@ -385,14 +408,19 @@ TEST_F(WebDashboard, ChartsOnLiveSheetsAreDrawnWithTheirValuesAndFollowAnUpload)
         const char* pane;
         const char* kind;
         std::vector<std::string> y, x, labels;
-        const char* uploadedY; // of the row uploaded later
+        size_t uploadedCount;  // of values after the upload
+        const char* uploadedY; // the last of them
     };
+    const std::vector<std::string> none = {"", "", ""};
     const std::vector<Expected> expected = {
-        {"Pane_Bar", "bar", amounts, {"", "", ""}, regions, "55"},
-        {"Pane_Line", "line", units, {"", "", ""}, regions, "7"},
-        {"Pane_Pie", "pie", amounts, {"", "", ""}, regions, "55"},
-        {"Pane_Scatter", "scatter", amounts, units, {"", "", ""}, "55"},
-        {"Pane_Bubble", "bubble", amounts, units, {"", "", ""}, "55"},
+        {"Pane_Bar", "bar", amounts, none, regions, 4, "55"},
+        {"Pane_Line", "line", units, none, regions, 4, "7"},
+        {"Pane_Pie", "pie", amounts, none, regions, 4, "55"},
+        {"Pane_Scatter", "scatter", amounts, units, none, 4, "55"},
+        {"Pane_Bubble", "bubble", amounts, units, none, 4, "55"},
+        // The regions: members only, loyal only, both; the new row is both.
+        {"Pane_Venn", "venn", {"1", "1", "1"}, none, {"Members", "Loyal", "Members \u2229 Loyal"}, 3, "2"},
+        {"Pane_WordCloud", "wordcloud", amounts, none, regions, 4, "55"},
     };
     std::map<std::string, Drawn> drawn = read("first");
     ASSERT_EQ(drawn.size(), expected.size()) << browserReport;
@@ -404,6 +432,10 @@ TEST_F(WebDashboard, ChartsOnLiveSheetsAreDrawnWithTheirValuesAndFollowAnUpload)
         EXPECT_EQ(d.x, e.x);
         EXPECT_EQ(d.labels, e.labels);
     }
+    const std::vector<std::string>& ticks = drawn["Pane_Bar"].ticks;
+    ASSERT_FALSE(ticks.empty()) << browserReport;
+    EXPECT_EQ(ticks.front(), "0.0 k") << "the axis' number format";
+    EXPECT_EQ(ticks.back(), "50.0 k") << "the axis' fixed maximum";
     // The bar's own colour and the pie's theme colours are on the screen.
     EXPECT_GT(tarvo::test::PixelsOfColour(first, 0xE4572E), 2000u) << first;
     EXPECT_GT(tarvo::test::PixelsOfColour(first, 0xF6AE2D), 500u) << "the pie's second slice: " << first;
@@ -413,11 +445,11 @@ TEST_F(WebDashboard, ChartsOnLiveSheetsAreDrawnWithTheirValuesAndFollowAnUpload)
     for (const Expected& e : expected) {
         SCOPED_TRACE(std::string(e.pane) + " after the upload");
         const Drawn& d = drawn[e.pane];
-        ASSERT_EQ(d.y.size(), 4u) << browserReport;
+        ASSERT_EQ(d.y.size(), e.uploadedCount) << browserReport;
         EXPECT_EQ(d.y.back(), e.uploadedY);
         if (!e.x.front().empty())
             EXPECT_EQ(d.x.back(), "7");
-        if (!e.labels.front().empty())
+        if (!e.labels.front().empty() && e.uploadedCount == 4)
             EXPECT_EQ(d.labels.back(), "West");
     }
 }

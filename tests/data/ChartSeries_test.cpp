@@ -217,4 +217,28 @@ TEST(ChartSeriesRead, ColumnPositionsGoThroughTheSheetsOrder)
     EXPECT_TRUE(ChartSeries::ReadNumbers("=Sales!C:C", sheets, -1, false).error) << "the order does not reach C";
 }
 
+TEST(ChartSeriesVenn, RegionsCountTheRowsOfEachMixOfSets)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> a, b, c;
+        std::vector<int32_t> regions;
+    };
+    const Case cases[] = {
+        {"two sets", {1, 1, 0, 0}, {1, 0, 1, 0}, {}, {1, 1, 1}},
+        {"two sets, the shorter padded with 0", {1, 1, 1}, {1}, {}, {2, 0, 1}},
+        {"the second and third", {}, {1, 0}, {0, 1}, {1, 1, 0}},
+        {"a lone set", {}, {}, {1, 1, 0}, {2, 0, 0}},
+        {"three sets, each mix once", {1, 0, 0, 1, 0, 1, 1}, {0, 1, 0, 1, 1, 0, 1}, {0, 0, 1, 0, 1, 1, 1},
+         {1, 1, 1, 1, 1, 1, 1}},
+        {"rows in no set count nowhere", {0, 0}, {0, 0}, {0, 0}, {0, 0, 0, 0, 0, 0, 0}},
+        {"equal marks above 0 count as both", {2, 1}, {2, 0}, {}, {1, 0, 1}},
+        {"no set at all", {}, {}, {}, {0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ChartSeries::VennRegions(c.a, c.b, c.c), c.regions);
+    }
+}
+
 } // namespace

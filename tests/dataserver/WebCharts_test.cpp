@@ -74,9 +74,10 @@ protected:
     {
         dstest::StoreFixture::SetUp();
         std::string error;
-        // Region, Amount (a blank and a text-like gap), Units, Day (dates).
-        const MiniFrad rows = dstest::MakeTable({"Region", "Amount", "Units"}, {TypeText, TypeBigFloat, TypeBigInt},
-                                                {{"North", "1234.5", "3"}, {"South", "", "5"}, {"East", "-20", ""}});
+        // Region, Amount and Units (each with a blank) and Member, 1 for rows in a set.
+        const MiniFrad rows =
+            dstest::MakeTable({"Region", "Amount", "Units", "Member"}, {TypeText, TypeBigFloat, TypeBigInt, TypeBigInt},
+                              {{"North", "1234.5", "3", "1"}, {"South", "", "5", "1"}, {"East", "-20", "", "0"}});
         ASSERT_TRUE(store.WriteTable("main", "Sales", rows, true, error)) << error;
         const MiniFrad none = dstest::MakeTable({"Region", "Amount"}, {TypeText, TypeBigFloat}, {});
         ASSERT_TRUE(store.WriteTable("main", "Blank", none, true, error)) << error;
@@ -94,7 +95,7 @@ protected:
         AddLiveSheet(nodes, "Piped", "main", "SELECT * FROM Sales");
         nodes.push_back(GraphNode(">Op", int32_t(nodes.size()) - 1, 5, "FILTER", {"Units > 3"}));
         ByteStream amount;
-        amount.AddStringVector("NumFormat", {"", "#,##0.00", "0"});
+        amount.AddStringVector("NumFormat", {"", "#,##0.00", "0", ""});
         std::vector<std::pair<std::string, ByteStream>> sheets;
         sheets.emplace_back("C", std::move(entry));
         sheets.emplace_back("Sales", std::move(amount));
@@ -165,6 +166,20 @@ TEST_F(WebCharts, EachKindTakesItsSeriesFromTheLiveSheet)
              return ChartEntry("BubblePlot", Details("BubblePlot"), std::vector<BubblePlotData>{bubbles},
                                BubblePlotFormat());
          }, "bubble", {1, 2, 3}, {3, 5, null}, {1234.5, null, -20}, {"", "", ""}, "#112233"},
+        {"venn: rows counted by the sets they are in", [] {
+             VennData sets;
+             sets.Values = {"=Sales!D:D", "={1,0,1}", "={1,1,1}"};
+             sets.Labels = "={A, B, C}";
+             return ChartEntry("Venn", Details("Venn"), std::vector<VennData>{sets}, VennFormat());
+         }, "venn", {}, {0, 0, 0, 0, 1, 1, 1}, {},
+         {"A", "B", "C", "A \u2229 B", "B \u2229 C", "A \u2229 C", "A \u2229 B \u2229 C"}, ""},
+        {"word cloud", [] {
+             WordCloudData words;
+             words.Words = "=Sales!A:A";
+             words.Freqs = "=Sales!C:C";
+             return ChartEntry("WordCloud", Details("WordCloud"), std::vector<WordCloudData>{words},
+                               WordCloudFormat());
+         }, "wordcloud", {}, {3, 5, null}, {}, {"North", "South", "East"}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,9 +264,8 @@ TEST_F(WebCharts, AwkwardLinksAndSheets)
 
 TEST_F(WebCharts, ChartsTheWebDoesNotDrawSayWhy)
 {
-    VennData venn;
-    venn.Values = {"=Sales!A:A", "=Sales!A:A", ""};
-    std::string model = Model(ChartEntry("Venn", Details("Venn"), std::vector<VennData>{venn}, VennFormat()));
+    Geo2DData map;
+    std::string model = Model(ChartEntry("Geo2D", Details("Geo2D"), std::vector<Geo2DData>{map}, Geo2DFormat()));
     EXPECT_NE(model.find("\"show\":\"unavailable\""), std::string::npos) << model;
     EXPECT_NE(model.find("later version"), std::string::npos) << model;
     ByteStream noRecords;
@@ -260,14 +274,41 @@ TEST_F(WebCharts, ChartsTheWebDoesNotDrawSayWhy)
     EXPECT_NE(model.find("\"show\":\"unavailable\""), std::string::npos) << model;
 }
 
+TEST_F(WebCharts, AWordCloudCountsAWordWithoutAFrequencyOnceAndKeepsItsLimit)
+{
+    WordCloudData words;
+    words.Words = "=Sales!A:A";
+    words.Freqs = "={4}";
+    WordCloudFormat format;
+    format.MaxSize = 2;
+    const std::string model =
+        Model(ChartEntry("WordCloud", Details("WordCloud"), std::vector<WordCloudData>{words}, format));
+    simdjson::dom::parser parser;
+    Element root;
+    ASSERT_EQ(parser.parse(model).get(root), simdjson::SUCCESS) << model;
+    Element s = root["series"].at(0);
+    EXPECT_EQ(TextsOf(s["labels"]), (std::vector<std::string>{"North", "South"}));
+    ExpectNumbers(NumbersOf(s["y"]), {4, 1});
+}
+
+TEST_F(WebCharts, ATitleLinkShowsItsCell)
+{
+    BarChartData bar;
+    bar.Values = "=Sales!B:B";
+    ChartBase details = Details("Bar");
+    details.Title = "=Sales!A3";
+    const std::string model = Model(ChartEntry("Bar", details, std::vector<BarChartData>{bar}, BarChartFormat()));
+    EXPECT_NE(model.find("\"title\":\"East\""), std::string::npos) << model;
+}
+
 TEST_F(WebCharts, AChartReadsAtMostItsRowLimit)
 {
     std::vector<std::vector<std::string>> many;
     for (int64_t i = 0; i < DataServer::kMaxChartRows + 5; ++i)
-        many.push_back({"r", std::to_string(i), "1"});
+        many.push_back({"r", std::to_string(i), "1", "0"});
     std::string error;
-    ASSERT_TRUE(store.WriteTable("main", "Sales", dstest::MakeTable({"Region", "Amount", "Units"},
-                                                                   {TypeText, TypeBigFloat, TypeBigInt}, many),
+    ASSERT_TRUE(store.WriteTable("main", "Sales", dstest::MakeTable({"Region", "Amount", "Units", "Member"},
+                                                                   {TypeText, TypeBigFloat, TypeBigInt, TypeBigInt}, many),
                                  true, error))
         << error;
     BarChartData bar;

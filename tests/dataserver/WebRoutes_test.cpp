@@ -4,7 +4,6 @@
 #include "DataServerFixture.h"
 #include "WebTestSupport.h"
 
-#include "data/ChartTypeRecords.h"
 #include "dataserver/Accounts.h"
 #include "dataserver/WebRoutes.h"
 #include "dataserver/WebSessions.h"
@@ -250,32 +249,9 @@ TEST_F(WebRoutes, AViewerOfTheGroupSeesTheDashboardAndNoOneElseDoes)
 
 TEST_F(WebRoutes, ChartPanesGetTheirSeriesAndFollowTheTablesTheyRead)
 {
-    BarChartData bar;
-    bar.Values = "=Sales!B:B";
-    bar.Labels = "=Sales!A:A";
-    std::vector<ByteStream> nodes;
-    nodes.push_back(GraphNode("Root", -1, 0, "", {}));
-    AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Sales");
     const auto publish = [&](const std::string& values) {
-        bar.Values = values;
-        std::vector<std::pair<std::string, ByteStream>> sheets;
-        sheets.emplace_back("Chart1", ChartEntry("Bar", ChartBase("Bar", "Revenue"), std::vector<BarChartData>{bar},
-                                                 BarChartFormat()));
-        std::vector<ByteStream> graph;
-        for (const ByteStream& n : nodes) {
-            std::string bytes(n.GetStreamSize(), '\0');
-            n.GetStream(bytes.data());
-            ByteStream copy;
-            copy.LoadStream(bytes.data(), bytes.size());
-            graph.push_back(std::move(copy));
-        }
         std::string error;
-        ASSERT_TRUE(store.PutDashboard("main", "Charts",
-                                       DocumentBytes(Streams(Pane("Dashboard", "800", "600", "x", -1),
-                                                             Pane("Pane_1", "*", "*", "", 0, "Bar", "Chart1"),
-                                                             Pane("Pane_2", "*", "*", "", 0, "Text", "", "Note")),
-                                                     std::move(graph), std::move(sheets)),
-                                       {}, error))
+        ASSERT_TRUE(store.PutDashboard("main", "Charts", BarChartDocument("main", values, "=Sales!A:A"), {}, error))
             << error;
     };
     publish("=Sales!B:B");

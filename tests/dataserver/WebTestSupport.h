@@ -5,6 +5,7 @@
 
 #include "data/ByteStream.h"
 #include "data/ChartBase.h"
+#include "data/ChartTypeRecords.h"
 #include "dataserver/DataStore.h"
 #include "dataserver/WebRoutes.h"
 
@@ -216,6 +217,24 @@ ByteStream ChartEntry(const std::string& type, const ChartBase& details, const s
     entry.AddStreamVector("CData", data);
     entry.AddStream("FData", format.ToByteStream());
     return entry;
+}
+
+// A dashboard of a bar chart "Chart1" of values and labels over the live
+// sheet Sales of the group's table, in pane 1, beside a text card in pane 2.
+inline std::string BarChartDocument(const std::string& group, const std::string& values, const std::string& labels)
+{
+    BarChartData bar;
+    bar.Values = values;
+    bar.Labels = labels;
+    std::vector<ByteStream> nodes;
+    nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+    AddLiveSheet(nodes, "Sales", group, "SELECT * FROM Sales");
+    std::vector<std::pair<std::string, ByteStream>> sheets;
+    sheets.emplace_back("Chart1",
+                        ChartEntry("Bar", ChartBase("Bar", "Revenue"), std::vector<BarChartData>{bar}, BarChartFormat()));
+    return DocumentBytes(Streams(Pane("Dashboard", "800", "600", "x", -1), Pane("Pane_1", "*", "*", "", 0, "Bar", "Chart1"),
+                                 Pane("Pane_2", "*", "*", "", 0, "Text", "", "Note")),
+                         std::move(nodes), std::move(sheets));
 }
 
 } // namespace dstest::web
