@@ -101,6 +101,9 @@ public:
     // refused, fails or passes a limit.
     virtual bool Query(const std::string& group, const std::string& statement, const QueryLimits& limits,
                        MiniFrad& result, std::string& error) = 0;
+    // A number the store moves on with every table written to the group,
+    // kept where every instance on the same store reads it; 0 before the first.
+    virtual int64_t DataVersion(const std::string& group) = 0;
 
     // ---- Assets of uploaded tables ----
     virtual bool PutAssets(const std::string& group, const std::string& table, const std::vector<Asset>& assets,

@@ -12,6 +12,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <charconv>
 #include <atomic>
 #include <bit>
 #include <cctype>
@@ -1171,7 +1172,13 @@ bool PostgresStore::WriteTable(const std::string& group, const std::string& tabl
                 why = Lost(db) ? Unavailable(db) : "The rows could not be written: " + copy.Error();
                 return false;
             }
-            return CopyRows(db, rows, columns, binary, why) && Do(db, "COMMIT", why);
+            // The version moves in the same transaction as the rows.
+            return CopyRows(db, rows, columns, binary, why) &&
+                   Do(db,
+                      "INSERT INTO tarvo.issued_ids(kind, last) VALUES($1, 1) "
+                      "ON CONFLICT(kind) DO UPDATE SET last = tarvo.issued_ids.last + 1",
+                      why, {Text("data " + group)}) &&
+                   Do(db, "COMMIT", why);
         },
         error);
 }
@@ -1487,6 +1494,17 @@ bool PostgresStore::GetDashboard(const std::string& group, const std::string& na
         return false;
     document = rows[0][0];
     return true;
+}
+
+int64_t PostgresStore::DataVersion(const std::string& group)
+{
+    const auto rows = Select("SELECT last FROM tarvo.issued_ids WHERE kind = $1", {"data " + group}, false);
+    if (rows.size() != 1 || rows[0].empty())
+        return 0;
+    int64_t version = 0;
+    const std::string& text = rows[0][0];
+    std::from_chars(text.data(), text.data() + text.size(), version);
+    return version;
 }
 
 bool PostgresStore::GetDashboardFile(const std::string& group, const std::string& name, const std::string& kind,

@@ -390,7 +390,18 @@ bool SqliteStore::WriteTable(const std::string& group, const std::string& table,
         }
         sqlite3_reset(insert.get());
     }
-    return transaction.Commit(error);
+    if (!transaction.Commit(error))
+        return false;
+    std::lock_guard<std::mutex> lock(m_metaMutex);
+    Statement bump(m_meta, "INSERT INTO issued_ids(kind, last) VALUES(?, 1) "
+                           "ON CONFLICT(kind) DO UPDATE SET last = last + 1");
+    bump.Bind(1, "data " + group);
+    if (!bump || bump.Step() != SQLITE_DONE) {
+        error = "The rows were written, but pages showing them may not see the change: " +
+                std::string(sqlite3_errmsg(m_meta));
+        return false;
+    }
+    return true;
 }
 
 bool SqliteStore::Query(const std::string& group, const std::string& statement, const QueryLimits& limits,
@@ -519,6 +530,16 @@ bool SqliteStore::GetDashboard(const std::string& group, const std::string& name
         return false;
     document = select.Blob(0);
     return true;
+}
+
+int64_t SqliteStore::DataVersion(const std::string& group)
+{
+    std::lock_guard<std::mutex> lock(m_metaMutex);
+    Statement select(m_meta, "SELECT last FROM issued_ids WHERE kind = ?");
+    select.Bind(1, "data " + group);
+    if (!select || select.Step() != SQLITE_ROW)
+        return 0;
+    return select.Int(0);
 }
 
 bool SqliteStore::GetDashboardFile(const std::string& group, const std::string& name, const std::string& kind,

@@ -10,6 +10,7 @@
 #include "data/ColumnTypes.h"
 #include "dataserver/ServerMain.h"
 #include "server/SQLHelper.h"
+#include "support/ReportCapture.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -110,7 +111,7 @@ TEST_P(DataServerRequests, SignsInByPasswordAndByCookie)
     uint8_t h = 255;
     ASSERT_TRUE(right.reply->GetUInt8("H", h));
     EXPECT_EQ(h, 0);
-    EXPECT_EQ(ServerConnect::m_status.load(), 3) << "the program's connection counts as signed in";
+    EXPECT_EQ(ServerConnect::m_status.load(), ServerConnect::kStatusSignedIn) << "the program's connection counts as signed in";
     ByteStream user;
     ASSERT_TRUE(right.reply->GetStream("M", user));
     int64_t id = -1;
@@ -805,21 +806,15 @@ TEST_P(DataServerRequests, ListensOnLocalhostByName)
 TEST_P(DataServerRequests, AccountChangesAreLoggedByNameWithoutTheirPasswords)
 {
     ASSERT_TRUE(SignInAsAdmin());
-    std::vector<std::string> events;
-    std::mutex eventsMutex;
-    const int sink = Report::AddSink(
-        [&](Report::Level, std::string_view text) {
-            std::lock_guard<std::mutex> lock(eventsMutex);
-            events.emplace_back(text);
-        },
-        Report::Level::Info);
+    auto said = std::make_unique<tarvo::test::ReportCapture>(Report::Level::Info);
     const bool changed =
         ChangeUsers({{"", "gil", "gil@example.org", "Gil", "viewer", "gil-s3cret-pw", "main", "", "", ""}}, {}).ok;
-    Report::RemoveSink(sink);
+    const std::vector<tarvo::test::ReportCapture::Event> events = said->Events();
+    said.reset();
     ASSERT_TRUE(changed);
     std::string log;
-    for (const std::string& event : events)
-        log += event + "\n";
+    for (const tarvo::test::ReportCapture::Event& event : events)
+        log += event.text + "\n";
     EXPECT_NE(log.find("accounts changed by user \"admin\": 1 saved (\"gil\"), 0 deleted"), std::string::npos) << log;
     EXPECT_EQ(log.find("gil-s3cret-pw"), std::string::npos) << log;
     EXPECT_EQ(log.find("scrypt"), std::string::npos) << "not even the hash:\n" << log;

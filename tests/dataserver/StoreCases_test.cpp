@@ -213,6 +213,27 @@ TEST_P(StoreCases, AFailedUploadLeavesTheTableAsItWas)
         << error;
 }
 
+TEST_P(StoreCases, EveryWrittenTableMovesItsGroupsDataVersion)
+{
+    std::string error;
+    ASSERT_TRUE(store->AddGroup("second", error)) << error;
+    EXPECT_EQ(store->DataVersion("main"), 0) << "no table written yet";
+    const MiniFrad rows = MakeTable({"a"}, {TypeInt}, {{"1"}});
+    ASSERT_TRUE(store->WriteTable("main", "t", rows, true, error)) << error;
+    const int64_t made = store->DataVersion("main");
+    EXPECT_GT(made, 0);
+    ASSERT_TRUE(store->WriteTable("main", "t", rows, false, error)) << error;
+    const int64_t appended = store->DataVersion("main");
+    EXPECT_GT(appended, made) << "an append moves it";
+    ASSERT_TRUE(store->WriteTable("main", "u", rows, true, error)) << error;
+    EXPECT_GT(store->DataVersion("main"), appended) << "another table of the group moves it";
+    const int64_t before = store->DataVersion("main");
+    EXPECT_FALSE(store->WriteTable("main", "t", MakeTable({"a", "b"}, {TypeInt, TypeInt}, {{"5", "6"}}), false, error));
+    EXPECT_EQ(store->DataVersion("main"), before) << "a refused write leaves it";
+    EXPECT_EQ(store->DataVersion("second"), 0) << "the other group's stays";
+    EXPECT_EQ(store->DataVersion("nowhere"), 0);
+}
+
 TEST_P(StoreCases, ColumnNamesSQLCannotHoldAreMadeDistinct)
 {
     std::string error;
