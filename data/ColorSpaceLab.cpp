@@ -59,10 +59,6 @@ Rgb LabToRgb(const Lab& lab)
     return Rgb{LinearToSrgb(r), LinearToSrgb(g), LinearToSrgb(b)};
 }
 
-} // namespace ColorSpace
-
-namespace UILib {
-
 namespace {
 
 unsigned Red(unsigned c) { return (c >> 16) & 0xFF; }
@@ -103,4 +99,4 @@ int LabtoInt(ColorSpace::Lab lab)
     return RGBtoInt(channel(rgb.r), channel(rgb.g), channel(rgb.b));
 }
 
-} // namespace UILib
+} // namespace ColorSpace

@@ -30,10 +30,6 @@ Lab RgbToLab(const Rgb& rgb);
 // L*a*b* to sRGB components 0 to 255, not clamped.
 Rgb LabToRgb(const Lab& lab);
 
-} // namespace ColorSpace
-
-namespace UILib {
-
 // Packing: components are truncated (after scaling by 255 for floats) and
 // each masked to 8 bits, so an out-of-range component wraps.
 int RGBtoInt(int r, int g, int b);
@@ -46,7 +42,7 @@ glm::vec3 IntToRGB(unsigned color); // components 0 to 255
 glm::vec3 HexToRGBVec(int color);   // components 0 to 1
 
 // CIE L*a*b* (D65).
-ColorSpace::Lab ClToLab(unsigned color);
-int LabtoInt(ColorSpace::Lab lab);
+Lab ClToLab(unsigned color);
+int LabtoInt(Lab lab);
 
-} // namespace UILib
+} // namespace ColorSpace

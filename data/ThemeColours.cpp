@@ -42,9 +42,9 @@ int ThemeScaleColour(const std::vector<glm::vec3>& curvePoints, const std::vecto
                   float w)
 {
     const glm::vec3 p = GetBezierPoint(curvePoints, w);
-    const glm::vec3 curve = UILib::HexToRGBVec(UILib::LabtoInt(ColorSpace::Lab{p.x, p.y, p.z}));
+    const glm::vec3 curve = ColorSpace::HexToRGBVec(ColorSpace::LabtoInt(ColorSpace::Lab{p.x, p.y, p.z}));
     const glm::vec3 ramp = GetLinearRGB(rampColours, w);
-    return UILib::RGBtoInt((1.0f - mix) * ramp + mix * curve);
+    return ColorSpace::RGBtoInt((1.0f - mix) * ramp + mix * curve);
 }
 
 int ThemeScaleColour(const ThemeScale& scales, float mix, float w)
@@ -83,7 +83,7 @@ std::vector<int> GetColorsFromThemeWeights(std::vector<int> theme, float mix, st
 
 int GetLinearClr(const std::vector<int>& theme, float x)
 {
-    return UILib::RGBtoInt(GetLinearRGB(ThemetoLinearClrs(theme), x));
+    return ColorSpace::RGBtoInt(GetLinearRGB(ThemetoLinearClrs(theme), x));
 }
 
 std::vector<glm::vec3> ThemetoLinearClrs(const std::vector<int>& theme)
@@ -91,7 +91,7 @@ std::vector<glm::vec3> ThemetoLinearClrs(const std::vector<int>& theme)
     std::vector<glm::vec3> colours;
     colours.reserve(theme.size());
     for (int c : theme)
-        colours.push_back(UILib::HexToRGBVec(c));
+        colours.push_back(ColorSpace::HexToRGBVec(c));
     return colours;
 }
 
@@ -106,7 +106,7 @@ std::vector<glm::vec3> ThemeToLabPnts(const std::vector<int>& theme)
 
 glm::vec3 GetLabPnts(int colour)
 {
-    const ColorSpace::Lab lab = UILib::ClToLab(static_cast<unsigned>(colour));
+    const ColorSpace::Lab lab = ColorSpace::ClToLab(static_cast<unsigned>(colour));
     return glm::vec3(float(lab.l), float(lab.a), float(lab.b));
 }
 

@@ -13,6 +13,14 @@
 
 namespace UILib {
 
+// The packing and L*a*b* forms live below the UI, where the records and the
+// data server share them.
+using ColorSpace::ClToLab;
+using ColorSpace::HexToRGBVec;
+using ColorSpace::IntToRGB;
+using ColorSpace::LabtoInt;
+using ColorSpace::RGBtoInt;
+
 // To ImGui colours; bits above 0xFFFFFF are ignored.
 unsigned Cl(unsigned color);                       // opaque
 unsigned ClWithAlpha(unsigned color, float alpha); // alpha 0 to 1, rounded to a byte
