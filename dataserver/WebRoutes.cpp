@@ -7,6 +7,7 @@
 #include "dataserver/WebCharts.h"
 #include "dataserver/WebSessions.h"
 
+#include "core/StringLib.h"
 #include "data/ColumnTypes.h"
 #include "data/MiniFrad.h"
 #include "data/FormatCode.h"
@@ -181,20 +182,11 @@ std::string UrlDecode(const std::string& text, bool& ok)
             out += c;
             continue;
         }
-        const auto hex = [](char h) -> int {
-            if (h >= '0' && h <= '9')
-                return h - '0';
-            if (h >= 'a' && h <= 'f')
-                return h - 'a' + 10;
-            if (h >= 'A' && h <= 'F')
-                return h - 'A' + 10;
-            return -1;
-        };
         if (i + 2 >= text.size()) {
             ok = false;
             return {};
         }
-        const int hi = hex(text[i + 1]), lo = hex(text[i + 2]);
+        const int hi = SLib::HexDigit(text[i + 1]), lo = SLib::HexDigit(text[i + 2]);
         if (hi < 0 || lo < 0) {
             ok = false;
             return {};

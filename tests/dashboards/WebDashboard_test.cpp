@@ -131,7 +131,7 @@ protected:
             address += std::isalnum(c) ? std::string(1, char(c)) : std::string(e);
         }
         report = HeadlessBrowser({"signin", address, user, password});
-        return Until([] { return ServerConnect::m_status == 3; });
+        return Until([] { return ServerConnect::m_status == ServerConnect::kStatusSignedIn; });
     }
 };
 

@@ -353,16 +353,16 @@ TEST_F(WebRoutes, TheBrowserSignInSignsInTheProgramWaitingWithItsStamp)
     // A wrong password leaves the program waiting.
     answer = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "x"}, {"stamp", stamp}}));
     EXPECT_EQ(answer.status, 401);
-    EXPECT_NE(ServerConnect::m_status.load(), 3);
+    EXPECT_NE(ServerConnect::m_status.load(), ServerConnect::kStatusSignedIn);
 
     answer = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}, {"stamp", stamp}}));
     ASSERT_EQ(answer.status, 200);
     EXPECT_NE(answer.body.find("return to Tarvo"), std::string::npos) << answer.body;
     EXPECT_FALSE(SessionCookie(answer).empty()) << "the browser is signed in too";
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (ServerConnect::m_status.load() != 3 && std::chrono::steady_clock::now() < deadline)
+    while (ServerConnect::m_status.load() != ServerConnect::kStatusSignedIn && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(ServerConnect::m_status.load(), 3) << "the program's connection is signed in";
+    ASSERT_EQ(ServerConnect::m_status.load(), ServerConnect::kStatusSignedIn) << "the program's connection is signed in";
     // As the viewer: the connection lists the viewer's group only.
     ByteStream list;
     list.AddUInt8("Access", 0);
