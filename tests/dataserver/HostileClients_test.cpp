@@ -75,6 +75,15 @@ ByteStream Statement(const std::string& sql, const std::string& msid = "GTS_1")
 
 class HostileClients : public ::testing::TestWithParam<dstest::StoreKind> {
 protected:
+    // A skip inside Start() would only leave Start(): the PostgreSQL cases
+    // skip here, before their body runs, when there is no test PostgreSQL.
+    void SetUp() override
+    {
+        if (Postgres() && dstest::PostgresTestDatabase::Server().empty())
+            GTEST_SKIP() << dstest::PostgresTestDatabase::kSkip;
+    }
+    // Called as ASSERT_NO_FATAL_FAILURE(Start(...)), so a server that did not
+    // start ends the test instead of leaving it to run on a null store.
     void Start(std::vector<std::string> arguments = {})
     {
         server = std::make_unique<RealDataServer>(
@@ -108,7 +117,7 @@ protected:
 
 TEST_P(HostileClients, AReaderTakesNoLockSendsNoNotificationAndChangesNoSetting)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     Peer viewer(server->Port());
     ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
     const struct {
@@ -159,7 +168,7 @@ TEST_P(HostileClients, AReaderTakesNoLockSendsNoNotificationAndChangesNoSetting)
 
 TEST_P(HostileClients, StrangersNeverCrowdOutSignedInUsers)
 {
-    Start({"--max-connections", "8", "--max-unsigned", "8"});
+    ASSERT_NO_FATAL_FAILURE(Start({"--max-connections", "8", "--max-unsigned", "8"}));
     // A signed-in user first, then a crowd that never signs in from the same
     // address, more than the server takes.
     Peer viewer(server->Port());
@@ -189,7 +198,7 @@ TEST_P(HostileClients, AConnectionThatDoesNotSignInIsClosedAndItsMessagesStaySma
 {
     // Three seconds: the viewer below must get its sign-in checked in time
     // on a loaded machine, where one password hash can take a second.
-    Start({"--sign-in-seconds", "3"});
+    ASSERT_NO_FATAL_FAILURE(Start({"--sign-in-seconds", "3"}));
     Peer silent(server->Port());
     ASSERT_TRUE(silent.greeted);
     // No second message ever comes; the connection is closed well before a minute.
@@ -214,7 +223,7 @@ TEST_P(HostileClients, AConnectionThatDoesNotSignInIsClosedAndItsMessagesStaySma
 
 TEST_P(HostileClients, AccountChangesRacingSignInsStand)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     std::string error;
     for (int round = 0; round < 6; ++round) {
         const std::string name = "viewer" + std::string(size_t(round), '+');
@@ -244,7 +253,7 @@ TEST_P(HostileClients, AccountChangesRacingSignInsStand)
 
 TEST_P(HostileClients, AnotherAccountsSuccessDoesNotClearTheFailuresOfAName)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     Peer peer(server->Port());
     ASSERT_TRUE(peer.greeted);
     // A guesser with an account of his own: guesses at the viewer's
@@ -260,7 +269,7 @@ TEST_P(HostileClients, AnotherAccountsSuccessDoesNotClearTheFailuresOfAName)
 
 TEST_P(HostileClients, OneLongPatternMatchEndsAtTheTimeLimit)
 {
-    Start({"--max-seconds", "1"});
+    ASSERT_NO_FATAL_FAILURE(Start({"--max-seconds", "1"}));
     Peer viewer(server->Port());
     ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
     const std::vector<std::string> slow =
@@ -291,7 +300,7 @@ TEST_P(HostileClients, OneLongPatternMatchEndsAtTheTimeLimit)
 
 TEST_P(HostileClients, OneUsersSlowStatementsLeaveOtherUsersAWorker)
 {
-    Start({"--max-seconds", "4"});
+    ASSERT_NO_FATAL_FAILURE(Start({"--max-seconds", "4"}));
     const std::string slow = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
     std::vector<std::unique_ptr<Peer>> viewer;
     for (int i = 0; i < 4; ++i) {
@@ -315,7 +324,7 @@ TEST_P(HostileClients, OneUsersSlowStatementsLeaveOtherUsersAWorker)
 
 TEST_P(HostileClients, ARefusedNameIsNotEchoedWhole)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     Peer viewer(server->Port());
     ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
     const std::string huge(10'000, 'x');
