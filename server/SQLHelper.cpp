@@ -37,7 +37,38 @@ bool SqlIsName(const std::string& piece)
     return true;
 }
 
+// The name a FROM clause gives: a quoted identifier loses its quotes and
+// its doubled inner quotes; anything else stays as written.
+std::string SqlTableOf(const std::string& clause)
+{
+    if (clause.size() < 2 || clause.front() != '"' || clause.back() != '"')
+        return clause;
+    std::string name;
+    for (size_t i = 1; i + 1 < clause.size(); ++i) {
+        if (clause[i] == '"') {
+            if (i + 2 >= clause.size() || clause[i + 1] != '"')
+                return clause; // a quote that ends the name early: not one identifier
+            ++i;
+        }
+        name += clause[i];
+    }
+    return name;
+}
+
 } // namespace
+
+std::string SQLDetails::QuoteTableName(const std::string& table)
+{
+    std::string quoted = "\"";
+    for (char c : table)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+std::vector<std::string> SQLDetails::WholeTableParts(const std::string& table)
+{
+    return {"SELECT", "*", "FROM", QuoteTableName(table), ";", ""};
+}
 
 std::vector<std::string> SQLDetails::SQLToParts(const std::string& input)
 {
@@ -78,7 +109,7 @@ void SQLDetails::SetSQL(const std::vector<std::string>& parts, int64_t rowLimit)
     if (parts.size() >= 5 && parts[4] == ";" && SqlUpper(parts[0]) == "SELECT" && SqlUpper(parts[2]) == "FROM") {
         const std::string& list = parts[1];
         if (list == "*") {
-            TableName = parts[3];
+            TableName = SqlTableOf(parts[3]);
             RowLimit = rowLimit;
         } else if (!list.empty()) {
             std::string inner = list;
@@ -98,7 +129,7 @@ void SQLDetails::SetSQL(const std::vector<std::string>& parts, int64_t rowLimit)
                 plain = plain && SqlIsName(piece);
             }
             if (plain) {
-                TableName = parts[3];
+                TableName = SqlTableOf(parts[3]);
                 Columns = std::move(pieces);
                 RowLimit = rowLimit;
             }

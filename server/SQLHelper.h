@@ -28,7 +28,13 @@ public:
     // dropped. Keywords: SELECT, FROM, WHERE, GROUP BY, HAVING, ORDER BY,
     // LIMIT and ";", matched case-sensitively anywhere in the text.
     static std::vector<std::string> SQLToParts(const std::string& text);
+    // The parts the program itself sends for a whole table: its name quoted,
+    // so a database that folds unquoted names (PostgreSQL) finds it as stored.
+    static std::vector<std::string> WholeTableParts(const std::string& table);
+    // A table name as a quoted identifier ("Sales", inner quotes doubled).
+    static std::string QuoteTableName(const std::string& table);
     // Reads a parts list: a plain "SELECT * | columns FROM table;" names its
-    // table, anything else is rebuilt into SQL.
+    // table (a quoted name is read without its quotes), anything else is
+    // rebuilt into SQL.
     void SetSQL(const std::vector<std::string>& parts, int64_t rowLimit);
 };

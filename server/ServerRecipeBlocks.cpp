@@ -251,7 +251,7 @@ void ServerRecipeBlocks::ProcessSqlRecipes()
     }
     if (recorded(GetTableBlock, 1)) {
         table = BlocksArg(Blocks[GetTableBlock], 0);
-        parts = {"SELECT", "*", "FROM", table, ";", ""};
+        parts = SQLDetails::WholeTableParts(table);
     }
     if (parts.empty() && recorded(SqlBlock, 1)) {
         parts = SQLDetails::SQLToParts(BlocksArg(Blocks[SqlBlock], 0));

@@ -14,6 +14,7 @@
 #include "data/ByteStream.h"
 #include "dataframe/DF_Graph.h"
 #include "dataframe/DF_GraphSeams.h"
+#include "server/SQLHelper.h"
 #include "server/ServerRecipeBlocks.h"
 #include "server/ServerConnect.h"
 #include "support/ReportCapture.h"
@@ -111,7 +112,7 @@ TEST_F(GraphBuildTest, TheRebuildScansEverySheetsCode)
                                          ">Op|2|5|SORT|0",
                                          "A|0|3||*",
                                          ">Op|4|5|CONNECT|sales,main,orders",
-                                         ">Op|5|5|SQL|SELECT,*,FROM,orders,;,",
+                                         ">Op|5|5|SQL|SELECT,*,FROM,\"orders\",;,",
                                          "D|0|4||*",
                                          "E|7|4||*",
                                          ">Op|8|5|CROSSLINK|\"D\"",
@@ -181,7 +182,9 @@ TEST_F(GraphBuildTest, AnEditorScanReplacesALiveChainOnlyWhenACallChanged)
     EXPECT_FALSE(graph.Changed);
     EXPECT_EQ(PageUpdates(), 0);
 
-    // A plain select names its table; the GETTABLE form sends the same parts.
+    // A plain select names its table as the user wrote it; the GETTABLE form
+    // quotes the name, so a database that folds unquoted names finds it as
+    // stored, and names the same table.
     editor.ScanText("CONNECT(\"db\",\"main\")\nSQL(\"SELECT * FROM t;\")");
     EXPECT_EQ(Chain("L"), (std::vector<std::string>{"CONNECT|db,main,t", "SQL|SELECT,*,FROM,t,;,"}));
     const int32_t live = graph.IndexFromDFName("L");
@@ -190,10 +193,19 @@ TEST_F(GraphBuildTest, AnEditorScanReplacesALiveChainOnlyWhenACallChanged)
     EXPECT_EQ(alias + "/" + db + "/" + table, "db/main/t");
     EXPECT_TRUE(graph.Changed);
     EXPECT_EQ(PageUpdates(), 1);
-    graph.Changed = false;
-    editor.ScanText("CONNECT(\"db\",\"main\")\nGETTABLE(\"t\")");
-    EXPECT_FALSE(graph.Changed) << "the same chain as the plain select";
-    EXPECT_EQ(PageUpdates(), 0);
+    for (const char* name : {"t", "Sales", "Q1 Orders"}) {
+        graph.Changed = false;
+        editor.ScanText("CONNECT(\"db\",\"main\")\nGETTABLE(\"" + std::string(name) + "\")");
+        EXPECT_EQ(Chain("L"), (std::vector<std::string>{"CONNECT|db,main," + std::string(name),
+                                                        "SQL|SELECT,*,FROM," + SQLDetails::QuoteTableName(name) +
+                                                            ",;,"}))
+            << name;
+        EXPECT_TRUE(graph.Changed) << name;
+        alias = db = table = "-";
+        EXPECT_TRUE(graph.GetDBInfo(live, alias, db, table)) << name;
+        EXPECT_EQ(alias + "/" + db + "/" + table, "db/main/" + std::string(name));
+    }
+    PageUpdates();
 
     // The database of a live sheet: only a plain select from one table.
     editor.ScanText("CONNECT(\"db\",\"main\")\nSQL(\"SELECT a FROM t WHERE x > 1;\")");
@@ -278,7 +290,7 @@ TEST_F(GraphBuildTest, APartialGraphHoldsWhatTheSheetsDependOn)
                                           "Root|-1|0||",
                                           "A|0|3||",
                                           ">Op|1|5|CONNECT|a,b,T",
-                                          ">Op|2|5|SQL|SELECT,*,FROM,T,;,",
+                                          ">Op|2|5|SQL|SELECT,*,FROM,\"T\",;,",
                                           "B|1|4||",
                                           ">Op|4|5|CROSSLINK|\"A\"",
                                           ">Op|5|5|SORT|0",
@@ -287,7 +299,7 @@ TEST_F(GraphBuildTest, APartialGraphHoldsWhatTheSheetsDependOn)
     graph.ConstructGraph({"C"}, target);
     const std::vector<std::string> rows = GraphBuildRows(target);
     EXPECT_NE(std::find(rows.begin(), rows.end(), "D|0|3||"), rows.end());
-    EXPECT_NE(std::find(rows.begin(), rows.end(), ">Op|2|5|SQL|SELECT,*,FROM,T,;,"), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), ">Op|2|5|SQL|SELECT,*,FROM,\"T\",;,"), rows.end());
     EXPECT_EQ(target.Nodes[target.IndexFromDFName("C")].Parent, target.IndexFromDFName("A"));
     graph.ConstructGraph({"Nope"}, target);
     EXPECT_EQ(target.Nodes.size(), 1u);

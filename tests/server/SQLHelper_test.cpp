@@ -55,6 +55,13 @@ TEST(SQLHelper, PlainSelectsNameTheirTableAndOthersAreRebuilt)
         {"SELECT a FROM t WHERE x > 1;", 100, "", {}, "SELECT a FROM t WHERE x > 1 LIMIT 100; ", -1},
         {"SELECT a FROM t WHERE x > 1; SELECT b FROM u WHERE y;", -1, "", {},
          "SELECT a FROM t WHERE x > 1;  SELECT b FROM u WHERE y; ", -1},
+        // A quoted name is the table without its quotes; the name is kept
+        // as written otherwise.
+        {"SELECT * FROM \"Sales\";", -1, "Sales", {}, "", -1},
+        {"SELECT (a) FROM \"Q1 Orders\";", 5, "Q1 Orders", {"a"}, "", 5},
+        {"SELECT * FROM \"say \"\"hi\"\"\";", -1, "say \"hi\"", {}, "", -1},
+        {"SELECT * FROM \"a\" \"b\";", -1, "\"a\" \"b\"", {}, "", -1},
+        {"SELECT * FROM Sales;", -1, "Sales", {}, "", -1},
         {"SELECT * FROM ;", -1, "", {}, "SELECT * FROM; ", -1},
         {"SELECT * FROM ;", 7, "", {}, "SELECT * FROM LIMIT 7; ", 7},
         {"", -1, "", {}, "", -1},
@@ -67,6 +74,13 @@ TEST(SQLHelper, PlainSelectsNameTheirTableAndOthersAreRebuilt)
         EXPECT_EQ(details.SQL, c.sql) << c.text;
         EXPECT_EQ(details.RowLimit, c.rowLimit) << c.text;
         EXPECT_EQ(details.Name, "Sheet");
+    }
+    // The whole-table parts the program sends read back as their table.
+    for (const std::string name : {"t", "Sales", "Q1 Orders", "say \"hi\"", "\""}) {
+        SQLDetails whole;
+        whole.SetSQL(SQLDetails::WholeTableParts(name), -1);
+        EXPECT_EQ(whole.TableName, name);
+        EXPECT_EQ(SQLDetails::WholeTableParts(name)[3].front(), '"') << name;
     }
     // Keyword 0 must be a select.
     SQLDetails where;
