@@ -96,13 +96,42 @@ void ChartInput::SetArrowFocus(bool on)
 
 bool ChartInput::EnterFocus(std::string name, std::string* text, ImRect* rect, int font)
 {
+    return EnterField(std::move(name), text, rect, font, nullptr);
+}
+
+bool ChartInput::EnterActiveInput()
+{
+    if (!UILib::UILibCTX)
+        return false;
+    UILib::UITextInputState& s = UILib::UILibCTX->textInput;
+    return EnterField(s.inputName, &s.inputText, &s.inputRect, s.inputFont, UILib::UILibCTX);
+}
+
+bool ChartInput::HasField()
+{
+    if (!Focused || !EditText || !EditRect)
+        return false;
+    if (FieldContext && (UILib::UILibCTX != FieldContext || UILib::UILibCTX->serial != FieldSerial)) {
+        // The window holding the field has closed: its text and rect went
+        // with its UI context, so there is nothing left to check or keep.
+        ExitFocus();
+        return false;
+    }
+    return true;
+}
+
+bool ChartInput::EnterField(std::string name, std::string* text, ImRect* rect, int font, UILib::UILibContext* owner)
+{
+    HasField(); // a field left behind by a closed window is dropped, not checked
     const bool wasIdle = !Focused;
-    if (Focused && name == InputName)
+    if (Focused && name == InputName && owner == FieldContext)
         return true;
     if (Focused && !ProcessExit(false))
         return false;
     if (!text || !rect)
         return false;
+    FieldContext = owner;
+    FieldSerial = owner ? owner->serial : 0;
     InputName = std::move(name);
     Focused = true;
     EditText = text;
@@ -129,6 +158,8 @@ void ChartInput::SetInputFocus(std::string name, bool on, std::string* text, ImR
     FontIndex = font;
     EditText = text;
     EditRect = rect;
+    FieldContext = nullptr;
+    FieldSerial = 0;
     SetIgnoredKeys();
 }
 
@@ -142,6 +173,8 @@ void ChartInput::ExitFocus()
     SyntaxColoured = false;
     EditText = nullptr;
     EditRect = nullptr;
+    FieldContext = nullptr;
+    FieldSerial = 0;
     EditMap = UILib::TextMap();
     TypedText.clear();
     SourceSheet.clear();
@@ -157,10 +190,10 @@ void ChartInput::Draw()
     // The UI library forgets a field without leaving it when the field goes
     // away, as when its page closes while its text stands refused; the editing
     // ends with it, or the sheets would go on writing links into nothing.
-    if (Focused && UILib::UILibCTX && EditText == &UILib::UILibCTX->textInput.inputText &&
+    if (HasField() && UILib::UILibCTX && EditText == &UILib::UILibCTX->textInput.inputText &&
         !UILib::UIInputTextGetFocusHandle())
         ExitFocus();
-    if (!Focused || !EditText || !EditRect)
+    if (!HasField())
         return;
     SheetManager* sheets = SMGR();
     for (int slot = 0; slot < 2; ++slot) {
@@ -184,7 +217,7 @@ void ChartInput::Draw()
 
 void ChartInput::ProcessInput()
 {
-    if (!Focused || !EditText || !EditRect)
+    if (!HasField())
         return;
     EditMap.active = Focused && !ChartInputErrorUp() ? 1 : 0;
     UILib::UIKeyInputSS(EditMap, *EditText, 0, TypedText);
@@ -267,7 +300,7 @@ void ChartInput::ProcessInput()
 
 void ChartInput::DrawOverlay()
 {
-    if (!Focused || !EditRect)
+    if (!HasField())
         return;
     ImGui::PushClipRect(EditRect->Min, EditRect->Max, true);
     if (SyntaxColoured)
@@ -389,8 +422,7 @@ bool EnterChartInputWithRules(uint32_t mask)
     if (!input || !UILib::UILibCTX)
         return false;
     input->AddChartRule(mask);
-    UILib::UITextInputState& s = UILib::UILibCTX->textInput;
-    return input->EnterFocus(s.inputName, &s.inputText, &s.inputRect, s.inputFont);
+    return input->EnterActiveInput();
 }
 
 } // namespace

@@ -23,6 +23,10 @@ class TUI_PaneBase;
 class SheetStateBase;
 } // namespace AppCore
 
+namespace UILib {
+struct UILibContext;
+} // namespace UILib
+
 namespace Blocks {
 
 class Coordinate;
@@ -69,7 +73,15 @@ public:
     void SetArrowFocus(bool on);
 
     // Starts or switches editing; false when the field being left is refused.
+    // The text and rect are the caller's, and must outlive the editing.
     bool EnterFocus(std::string name, std::string* text, ImRect* rect, int font);
+    // The same for the UI library's active input of the current UI context.
+    // Its text and rect live in that context: once the context is gone (its
+    // window closed) the editing ends without reading them again.
+    bool EnterActiveInput();
+    // True while a field is edited and its text and rect are still there; a
+    // field whose UI context has gone ends the editing here.
+    bool HasField();
     // Attaches or detaches a field without committing, copying or laying out.
     void SetInputFocus(std::string name, bool on, std::string* text, ImRect* rect, int font);
     void ExitFocus();
@@ -121,8 +133,13 @@ public:
     bool ArrowFocus = false;
     UILib::TextFormat EditFormat;
     std::vector<UILib::UITextSelection> SavedSelections;
+    // The UI context holding the edited field (null for a caller's own
+    // field), and its serial, told apart from a later one at that address.
+    UILib::UILibContext* FieldContext = nullptr;
+    uint64_t FieldSerial = 0;
 
 private:
+    bool EnterField(std::string name, std::string* text, ImRect* rect, int font, UILib::UILibContext* owner);
     void SetIgnoredKeys();
     void ResetLinkState();
     bool Reject(const std::string& message);

@@ -106,7 +106,7 @@ ChartLinkCut ChartLinkCutAt(const ParseD& parsed, const std::string& text, int c
 
 bool ChartInput::InitDragLinkCord()
 {
-    if (!Focused || !EditText)
+    if (!HasField())
         return true;
     const std::string& text = *EditText;
     const int caret = EditMap.selections.empty() ? int(text.size()) : EditMap.selections.front().caret;
@@ -187,7 +187,7 @@ bool ChartInput::InitDragLinkCord()
 
 void ChartInput::WriteLinkReference(std::string reference, const std::string& sheetName)
 {
-    if (!Focused || !EditText)
+    if (!HasField())
         return;
     if (sheetName != SourceSheet)
         reference = sheetName + "!" + reference;

@@ -72,7 +72,7 @@ bool ChartInput::Accept()
 
 bool ChartInput::ProcessExit(bool cancel)
 {
-    if (!Focused || !EditText)
+    if (!HasField())
         return true;
     const FocusManager* focus = FM();
     const bool errorUp = focus && focus->HasFocus(27);

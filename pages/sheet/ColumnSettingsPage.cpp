@@ -69,8 +69,7 @@ bool CsEnterChartField(uint32_t rules, const std::string& sheet)
         if (rules & bit)
             input->AddChartRule(bit);
     input->SetSourceSheet(sheet);
-    UILib::UITextInputState& s = UILib::UILibCTX->textInput;
-    return input->EnterFocus(s.inputName, &s.inputText, &s.inputRect, s.inputFont);
+    return input->EnterActiveInput();
 }
 
 bool CsExitChartField(bool cancel, std::string& bound)

@@ -14,7 +14,11 @@
 #include "app/user_AppDataIO.h"
 #include "dashboards/CLO_Dashboard.h"
 #include "interaction/TabManager.h"
+#include "interaction/InteractionLayer.h"
+#include "interaction/PPGManager.h"
 #include "interaction/PropertyPage.h"
+#include "pages/sheet/SetAreaPage.h"
+#include "panes/ChromeSeams.h"
 #include "panes/ChartSheet.h"
 #include "program/Composition.h"
 #include "sheets/SheetManager.h"
@@ -85,6 +89,23 @@ inline bool ItemCentre(Blocks::PropertyPage& page, const UILib::UIFormItem* targ
         at += item->pos;
     at += target->dim * 0.5f;
     return true;
+}
+
+// Opens the Set Area page on the shown worksheet and waits until its input
+// is drawn; where that is, in window coordinates (watcher thread).
+inline bool OpenSetAreaInput(AppCore::PipelineManager& pipelines, glm::vec2& inputAt)
+{
+    tarvo::test::frames::OnMain(pipelines, [] { AppCore::Chrome().openPage("SetArea", ""); });
+    return tarvo::test::frames::WaitFor(pipelines, [&] {
+        const int i = Blocks::GetPpgIndex("Set Spreadsheet Area");
+        if (i < 0)
+            return false;
+        Blocks::PropertyPage& page = (*Blocks::PPGs())[size_t(i)];
+        if (page.dataStack.empty() || !page.form)
+            return false;
+        auto* d = static_cast<Blocks::SetAreaPPGData*>(page.dataStack.back());
+        return d->input.input && ItemCentre(page, d->input.input, inputAt);
+    });
 }
 
 // Centre of the named sheet's tab in the single tab row, from the last frame.

@@ -110,11 +110,8 @@ TEST(TypedBurstWindow, TextTypedAtFullSpeedReachesACellAndAPageInputWhole)
     const std::string shot = tarvo::test::ShotPath("typed_burst_page.png");
     fs::remove(shot);
     Tarvo::Program program;
-    frames::StartNew(program);
-    const std::string sheet = frames::NewConnectedWorksheet("Sheet1");
-    ASSERT_EQ(sheet, "Sheet1");
-    frames::OpenWindowWithoutConnectPage(program);
-    AppCore::PipelineManager* pipelines = program.Pipelines();
+    const std::string sheet = "Sheet1";
+    AppCore::PipelineManager* pipelines = frames::StartWithWorksheet(program, sheet);
     ASSERT_NE(pipelines, nullptr);
 
     std::string cellTyped, cellStored, pageTyped, pageStored;
@@ -148,18 +145,8 @@ TEST(TypedBurstWindow, TextTypedAtFullSpeedReachesACellAndAPageInputWhole)
         // The Set Area page's input: its text edited through the typed-field editor.
         frames::OnMain(*pipelines, [&] { Blocks::SMGR()->SelectTabName(sheet, 0); });
         frames::WaitFrames(*pipelines, 3);
-        frames::OnMain(*pipelines, [&] { AppCore::Chrome().openPage("SetArea", ""); });
         glm::vec2 inputAt(0.0f);
-        pageOpened = frames::WaitFor(*pipelines, [&] {
-            const int i = Blocks::GetPpgIndex("Set Spreadsheet Area");
-            if (i < 0)
-                return false;
-            Blocks::PropertyPage& page = (*Blocks::PPGs())[size_t(i)];
-            if (page.dataStack.empty() || !page.form)
-                return false;
-            auto* d = static_cast<Blocks::SetAreaPPGData*>(page.dataStack.back());
-            return d->input.input && dashboard_window::ItemCentre(page, d->input.input, inputAt);
-        });
+        pageOpened = dashboard_window::OpenSetAreaInput(*pipelines, inputAt);
         if (!pageOpened) {
             program.RequestQuit();
             return;

@@ -120,6 +120,18 @@ inline std::string NewConnectedWorksheet(const std::string& name)
     return sheet;
 }
 
+// A new project holding the connected worksheet `name`, its window open
+// past the Connect page; the window's pipelines, or null when the sheet or
+// the window was not made.
+inline AppCore::PipelineManager* StartWithWorksheet(Tarvo::Program& program, const std::string& name)
+{
+    StartNew(program);
+    if (NewConnectedWorksheet(name) != name)
+        return nullptr;
+    OpenWindowWithoutConnectPage(program);
+    return program.Pipelines();
+}
+
 // The pane `find` returns on the main thread once it is there, after a few
 // more frames drawn with it; null when it never came.
 template <class F> auto WaitForPane(AppCore::PipelineManager& pipelines, F&& find) -> decltype(find())

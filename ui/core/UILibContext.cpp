@@ -3,6 +3,8 @@
 
 #include <GLFW/glfw3.h>
 
+#include <atomic>
+
 #include "ui/core/UISchemes.h"
 
 namespace UILib {
@@ -21,7 +23,9 @@ void UISetSchemeLoader(UISchemeLoader loader) { schemeLoader = loader ? loader :
 
 UILibContext* UICreateContext()
 {
+    static std::atomic<uint64_t> made{0};
     auto* ctx = new UILibContext();
+    ctx->serial = ++made;
     if (!UILibCTX)
         UISetCurrentContext(ctx);
     // ImGui keeps its current context when one exists, so creating a second

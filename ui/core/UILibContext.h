@@ -36,6 +36,9 @@ struct UIKeyRepeat {
 
 struct UILibContext {
     ImGuiContext* imGuiContext = nullptr;     // owned
+    // Unique to this context over the process: one made later at the same
+    // address has another, so a holder of its fields can tell it is gone.
+    uint64_t serial = 0;
     std::vector<std::string> frameImages;     // image paths of this frame, first-use order
     int32_t imageIndexBase = 0;               // image index of frameImages[0]
     int32_t cursorCode = 0;
