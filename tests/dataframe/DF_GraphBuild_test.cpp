@@ -393,7 +393,7 @@ TEST_F(GraphLiveThreadTest, TheReplyChangesTheGraphOnlyOnTheMainThread)
     EXPECT_EQ(graph.Nodes[1].EvalRes, 0);
     // The sheet shows the query it sent with the result.
     EXPECT_NE(std::find(messages.begin(), messages.end(), "TUI DF_UpdateOutput | L | <log>"), messages.end());
-    EXPECT_EQ(shownLog, "Query ran successfully\nQuery sent to sales/main: SELECT * FROM orders;");
+    EXPECT_EQ(shownLog, "Query ran successfully\nQuery sent to sales/main: SELECT * FROM \"orders\";");
 }
 
 // Code emptied, or holding only its CONNECT, sends nothing: the sheet says
@@ -439,7 +439,7 @@ TEST_F(GraphLiveThreadTest, AReplyAfterTheTimeoutIsDropped)
     ASSERT_TRUE(DrainUntilEnded());
     EXPECT_EQ(graph.Nodes[1].EvalMsg, "Query failed: the server did not answer in time");
     EXPECT_EQ(shownLog, "Query failed: the server did not answer in time\nQuery sent to sales/main: SELECT * FROM "
-                        "orders;");
+                        "\"orders\";");
     // Under load the timeout can end the evaluation before the server has
     // even read the request: wait for the request itself.
     std::string msid;
