@@ -26,6 +26,7 @@
 #include "core/ch_FileSystem.h"
 #include "core/ch_ThreadPool.h"
 #include "data/ByteStream.h"
+#include "sheets/TileCache.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UIStatus.h"
 
@@ -38,6 +39,8 @@ namespace {
 constexpr int kGreen = 0x29DDAB;
 constexpr int kRed = 0xFF0000;
 constexpr int kYellow = 0xFFFFD9;
+// The frame poller of an open on a worker.
+const char* const kOpenPoller = "ProjectOpen";
 
 // Reads the elements of a sheet list into fresh configurations; a key that
 // is not an array leaves the list empty.
@@ -344,8 +347,16 @@ void SheetManager::LoadOpenedSheets(OpenedProject& opened)
                           " of " + std::to_string(count) + ")");
         const auto [columns, rows] = TileSizeOf(config);
         Services().TileCacheConnect(config.Name, columns, rows);
-        if (Services().EvaluateSheet(config.Name))
+        if (Services().EvaluateSheet(config.Name)) {
             opened.evaluated.push_back(config.Name);
+            // The values the evaluation wrote are saved here as well: left to
+            // the first pane that lets go of the sheet, thousands of tile
+            // files would be written while the window waits.
+            SetPackStatusText("Opening " + opened.name + ": saving the values of " + config.Name);
+            if (!Tiles().SaveSheet(config.Name))
+                LogManager::Global <<= "[ERROR] OpenProject - The evaluated values of " + config.Name +
+                                           " could not all be saved; they are saved with the project";
+        }
         hub.PackProgress.store(0.1f + 0.9f * static_cast<float>(i + 1) / static_cast<float>(count));
     }
 }
@@ -483,6 +494,9 @@ bool SheetManager::StartOpenProject(const std::string& folder, int mode, bool fr
     StartUnpacking();
     SetPackStatusText("Opening " + opened->name + ": reading its settings");
     Services().SetFocus(31, "PopUp_UnPackProject");
+    // Frames follow the progress without input, and the steps handed back to
+    // this thread run in them.
+    Services().SendAppMessage("PM", "SetPoll", {kOpenPoller, "true"});
     OpenOnWorker(
         [this, opened, mode] {
             ReadProject(*opened);
@@ -508,6 +522,9 @@ void SheetManager::OpenJobRead(const std::shared_ptr<OpenedProject>& opened, int
     // From here until the install no pane shows a project: the worker
     // fills the tile store and the recalculation graph alone.
     UnlinkProject(mode);
+    // Letting go of the panes closes their pages, which gives their focus
+    // back: the progress pop-up takes it again.
+    Services().SetFocus(31, "PopUp_UnPackProject");
     OpenOnWorker(
         [this, opened, mode] {
             try {
@@ -545,6 +562,9 @@ void SheetManager::FinishOpenJob()
     m_opening.reset();
     AppCore::ADIO->PackProgress.store(1.0f);
     AppCore::ADIO->PackDone.store(true);
+    Services().SendAppMessage("PM", "SetPoll", {kOpenPoller, "false"});
+    // The pop-up closes and the opened sheets are shown in the next frames.
+    Services().QueueForwardFrames(3);
 }
 
 void SheetManager::WaitForOpenWorker()
