@@ -22,8 +22,10 @@
 #include "dashboards/DashboardChartPairs.h"
 #include "dashboards/WidgetValueHelper.h"
 #include "data/FradSeams.h"
+#include "dataframe/CEvalGPU.h"
 #include "dataframe/CEvalSeams.h"
 #include "dataframe/DF_Graph.h"
+#include "dataframe/DF_GraphProgram.h"
 #include "dataframe/DF_PipelineSeams.h"
 #include "dataframe/DFEval.h"
 #include "dataframe/RVRadixSort.h"
@@ -77,7 +79,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -380,7 +381,7 @@ public:
             request->answered = true;
             request->done.notify_all();
         });
-        glfwPostEmptyEvent();
+        AppCore::WakeMainLoop();
         std::unique_lock<std::mutex> hold(request->lock);
         if (!request->done.wait_for(hold, std::chrono::seconds(10), [&] { return request->answered; })) {
             LogManager::Global << "WIDGET(" + dashboard + ", " + widget +
@@ -852,6 +853,9 @@ void Program::Start(int argc, const char* const* argv)
     Blocks::SheetManager& sheets = Blocks::SheetManager::Install(*m_hub);
     InstallTileLinks(sheets.Tiles());
     // The data graph before the first project opens: opening loads its file.
+    // It reads the sheets' code with the code editor's scan and sends the
+    // live sheets' queries on the client's connection.
+    ImplDF::InstallProgramGraphSides();
     m_graph = std::make_unique<GlobalGraph>();
     m_graph->ReplyTimeout = GlobalGraph::ReplyTimeoutSetting();
     SetDataGraph(m_graph.get());
@@ -969,6 +973,8 @@ void Program::OpenWindow()
     // its stored crossovers.
     m_compute = std::make_unique<AppCore::ComputeManager>(*m_pipelines);
     AppCore::SetCOMPUTE(m_compute.get());
+    // The column operations take the GPU where the crossover table says so.
+    CEvalFactory::InstallGpuSide(&ComputeManagerGpuSide());
     m_pipelines->InitPipelines(m_window->GetParameters());
     // "-quitafter N": frames are drawn one after another, without waiting for
     // input, and the program quits once N are drawn.
@@ -1023,8 +1029,7 @@ void Program::RequestQuit()
         if (AppCore::PMPTR)
             AppCore::PMPTR->quitRequested = true;
     });
-    if (m_window)
-        glfwPostEmptyEvent();
+    AppCore::WakeMainLoop();
 }
 
 void Program::CloseWindow()
@@ -1058,6 +1063,7 @@ void Program::CloseWindow()
         DFEval::RV.reset();
     }
     if (m_compute) {
+        CEvalFactory::InstallGpuSide(nullptr);
         AppCore::SetCOMPUTE(nullptr);
         std::lock_guard<std::mutex> lock(AppCore::ComputeLock());
         m_compute.reset();
@@ -1090,6 +1096,7 @@ void Program::Shutdown(bool joinPool)
     if (m_graph && DataGraph() == m_graph.get())
         SetDataGraph(nullptr);
     m_graph.reset();
+    ImplDF::UninstallProgramGraphSides();
     m_sheetServices.reset();
     if (m_pool && TPOOL == m_pool.get())
         SetTPOOL(nullptr);
@@ -1110,13 +1117,11 @@ int RunMain(int argc, char** argv)
 {
     using AppCore::FailureKind;
     if (AppCore::WantsUsage(argc, argv)) {
-        // The answer the user asked for, on standard output as a program's
-        // help is; it reports nothing.
-        std::fputs(AppCore::UsageText().c_str(), stdout);
+        Report::Answer(AppCore::UsageText());
         return 0;
     }
     if (AppCore::WantsVersion(argc, argv)) {
-        std::fputs(AppCore::VersionLine().c_str(), stdout);
+        Report::Answer(AppCore::VersionLine());
         return 0;
     }
     Program program;

@@ -11,6 +11,7 @@
 #include "app/c_LayoutManager.h"
 #include "app/user_AppDataIO.h"
 #include "core/StringLib.h"
+#include "sheets/EngineHost.h"
 #include "sheets/TileCache.h"
 
 namespace Blocks {
@@ -34,6 +35,7 @@ SheetManager::SheetManager(AppCore::AppDataIO& hub)
 SheetManager::~SheetManager()
 {
     WaitForOpenWorker();
+    StopServingEngine();
     for (WorkSConfig* config : WorkSheets)
         delete config;
     for (DataSConfig* config : DataSheets)
@@ -47,6 +49,7 @@ SheetManager& SheetManager::Install(AppCore::AppDataIO& hub)
     auto registry = std::make_unique<SheetManager>(hub);
     SheetManager& installed = *registry;
     hub.InstallSheets(std::move(registry));
+    installed.ServeEngine(hub);
     return installed;
 }
 
@@ -66,7 +69,7 @@ void SheetManager::SetLayouts(AppCore::LayoutManager* layouts)
 
 void SheetManager::PreRenderSetup()
 {
-    if (!AppCore::ADIO || AppCore::ADIO->ModalLayout != 0)
+    if (!AppCore::ADIO || AppCore::ADIO->ModalLayout != AppCore::AppDataIO::ModalNone)
         return;
     // The key switches the tab sets only, with no selection request; the
     // workspace still has to show the new layout with its own panes, or the
@@ -81,7 +84,7 @@ void SheetManager::PreRenderSetup()
 
 void SheetManager::PostRenderSetup()
 {
-    if (!AppCore::ADIO || AppCore::ADIO->ModalLayout != 0)
+    if (!AppCore::ADIO || AppCore::ADIO->ModalLayout != AppCore::AppDataIO::ModalNone)
         return;
     if (dispatchRequested)
         DispatchSheetSelection();
@@ -432,7 +435,8 @@ void SheetManager::DispatchSheetSelection()
         const ChartSConfig* chart = GetHSheetP(name);
         const bool dashboard = chart && chart->Type == "Dashboard";
         TabModel().SetMenu(dashboard ? 4 : 2);
-        AppCore::ADIO->ButtonBarMode = dashboard ? 4 : 2;
+        AppCore::ADIO->ButtonBarMode =
+            dashboard ? AppCore::AppDataIO::ButtonBarDashboard : AppCore::AppDataIO::ButtonBarChart;
     }
     if (Services().CellIsFocused() && !Services().CellIsFormula())
         Services().ProcessCellExit();

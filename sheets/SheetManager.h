@@ -37,6 +37,7 @@ class TUI_PaneBase;
 
 namespace Blocks {
 
+class EngineHost;
 class TileCache;
 
 class SheetManager : public AppCore::SheetRegistry {
@@ -60,8 +61,13 @@ public:
     SheetManager(const SheetManager&) = delete;
     SheetManager& operator=(const SheetManager&) = delete;
 
-    // Makes the registry and hands it to the hub, which owns it from then on.
+    // Makes the registry and hands it to the hub, which owns it from then on;
+    // the registry then serves the engine's reads (Blocks::Engine()).
     static SheetManager& Install(AppCore::AppDataIO& hub);
+    // Installs this registry, with the hub's settings, as the engine's host;
+    // the registry's end uninstalls it.
+    void ServeEngine(AppCore::AppDataIO& hub);
+    void StopServingEngine();
 
     // Neighbours reached through seams; stand-ins until they are set.
     void SetPanes(SheetPanesLink* link) { m_panes = link ? link : &m_standInPanes; }
@@ -350,6 +356,7 @@ private:
 
     AppCore::LayoutManager* m_layouts = nullptr;
     std::unique_ptr<TileCache> m_tiles;
+    std::unique_ptr<EngineHost> m_engine;
     StandInSheetPanes m_standInPanes;
     StandInSheetServices m_standInServices;
     TransformerTabModel m_tabs;

@@ -22,6 +22,7 @@
 #include "core/LogManager.h"
 #include "core/StringLib.h"
 #include "core/ch_FileSystem.h"
+#include "core/ch_Tools.h"
 #include "data/ByteStream.h"
 
 namespace fs = std::filesystem;
@@ -40,15 +41,7 @@ void MakeFolderLevel(const fs::path& folder)
 
 // ---- Folders and paths ----
 
-std::string SheetManager::GetTStamp()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32] = {};
-    std::strftime(text, sizeof text, "%y%m%d%H%M%S", &local);
-    return text;
-}
+std::string SheetManager::GetTStamp() { return AppCore::Tools::GetStampYMDHMS(); }
 
 void SheetManager::SetProjectFolder(const fs::path& folder, const std::string& name)
 {
