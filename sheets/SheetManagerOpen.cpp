@@ -574,6 +574,8 @@ void SheetManager::WaitForOpenWorker()
     m_openWorker = {};
 }
 
+std::string SheetManager::OpeningFolder() const { return m_opening ? m_opening->folder : std::string(); }
+
 bool SheetManager::TakeEvaluatedAtOpen(const std::string& sheet) { return m_evaluatedAtOpen.erase(sheet) > 0; }
 
 void SheetManager::OpenProjectUI()
