@@ -159,8 +159,10 @@ struct SheetManager::OpenedProject {
     std::vector<std::unique_ptr<DataSConfig>> data;
     std::vector<std::unique_ptr<ChartSConfig>> charts;
     std::unordered_map<std::string, std::vector<AssetDetails>> assets;
-    // Worksheets whose formulas the open evaluated.
+    // Worksheets whose formulas the open evaluated, and whether it began to
+    // fill the tile store and the recalculation graph at all.
     std::vector<std::string> evaluated;
+    bool loading = false;
     // A path given from outside (start-up, a drop): the time it took is
     // shown, and a refusal is reported.
     bool fromPath = false;
@@ -339,6 +341,7 @@ bool SheetManager::ReadProject(OpenedProject& opened) const
 void SheetManager::LoadOpenedSheets(OpenedProject& opened)
 {
     AppCore::AppDataIO& hub = *AppCore::ADIO;
+    opened.loading = true;
     Services().TileCacheInit((fs::path(opened.folder) / m_projectFolders[1]).string());
     const size_t count = opened.work.size();
     for (size_t i = 0; i < count; ++i) {
@@ -374,8 +377,9 @@ bool SheetManager::InstallProject(OpenedProject& opened, int mode)
         m_workFolder = previousPaths[1];
         m_dataFolder = previousPaths[2];
         m_chartFolder = previousPaths[3];
-        // What the open evaluated belongs to the project that was refused.
-        if (!opened.evaluated.empty())
+        // What the open read and evaluated, all or in part, belongs to the
+        // project that was refused.
+        if (opened.loading)
             Services().ResetRecalcGraph();
         SyncProjectPaths();
         dispatchRequested = true;
