@@ -521,7 +521,7 @@ void PipelineManager::QueueForwardFrames(int count)
 {
     for (int i = 0; i < count; ++i) {
         ++forwardFramesQueued;
-        glfwPostEmptyEvent();
+        WakeMainLoop();
     }
 }
 
@@ -575,7 +575,7 @@ void PipelineManager::OnServerDisconnect(bool failed)
             data.UpdatePStat();
         });
     TPOOL->AddMsg(AppMessage{"TUI", "ServerDisconnect", {""}});
-    glfwPostEmptyEvent();
+    WakeMainLoop();
 }
 
 // ---- Small services of the frame ---------------------------------------------------
@@ -624,7 +624,7 @@ void PipelineManager::UpdateUIInputs()
 
 void PipelineManager::UpdateUndoManager()
 {
-    if (data.ModalLayout != 0 || seams.textHoldsKeys())
+    if (data.ModalLayout != AppDataIO::ModalNone || seams.textHoldsKeys())
         return;
     const int input = UILib::GetUndoInput();
     if (input == 1)

@@ -9,6 +9,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -136,8 +137,22 @@ void WindowBase::SetBlinkPoll(const std::string& name, bool on)
 
 // ---- Window ------------------------------------------------------------------
 
+namespace {
+
+// Between a successful glfwInit and glfwTerminate.
+std::atomic<bool> glfwUp{false};
+
+} // namespace
+
+void WakeMainLoop()
+{
+    if (glfwUp.load())
+        glfwPostEmptyEvent();
+}
+
 Window::~Window()
 {
+    glfwUp.store(false);
     if (window)
         glfwDestroyWindow(window);
     glfwTerminate();
@@ -149,6 +164,7 @@ void Window::Create(const char* title, int width, int height)
         glfwTerminate();
         return;
     }
+    glfwUp.store(true);
     glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
     glfwWindowHint(GLFW_COCOA_RETINA_FRAMEBUFFER, GLFW_FALSE);

@@ -64,6 +64,12 @@ void SetExitDialogOpener(ExitDialogOpener opener);
 void ExitDialogStandIn(WindowBase& window);
 bool ExitDialogIsStandIn();
 
+// Wakes the main loop from its wait for events; callable from any thread.
+// Does nothing while GLFW is not up (before the window's start, after its
+// end, in tests without a window): GLFW reports a call made then into one
+// buffer of its own, which two threads would write at once.
+void WakeMainLoop();
+
 // UI scale for a primary monitor's work area height: 0.5 above twice
 // 1080 pixels, 1080 / height above 1.3 times, else the current scale.
 float UIScaleForWorkArea(int workAreaHeight, float current);

@@ -248,7 +248,15 @@ public:
     std::string ServerAuthorityFile = ServerAuthorityFileSetting();
     std::string ServerLoginPath = ServerLoginPathSetting();
 
-    int ModalLayout = 0;
+    // What holds the window in place of the usual layout: nothing, the user
+    // table's editor (the button bar then shows its row buttons only), or an
+    // import sheet.
+    enum ModalLayouts : int {
+        ModalNone = 0,
+        ModalTableEditor = 1,
+        ModalImport = 2,
+    };
+    int ModalLayout = ModalNone;
     int RecipePageState = 0;
     int32_t DebugMode = 0;
     SavedSettingsData SavedSettings;

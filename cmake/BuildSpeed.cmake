@@ -86,8 +86,8 @@ endfunction()
 # every build) and with the test headers precompiled, it costs a fraction of
 # compiling the tests unbatched. The libraries' sources are batched in every
 # build CI makes (the run command's too): scripts/check_alone.sh compiles
-# them one by one with the run command's compiler, those changed in the last
-# commits in CI (.ci/run) and every one with ALL=1.
+# them one by one with the run command's compiler, in CI (.ci/run) those
+# changed since its last pass (or in the last commit), every one with ALL=1.
 option(TARVO_CHECK_ALONE "In a batched build, check that every test and benchmark source compiles on its own" OFF)
 # scripts/check_alone.sh: every source is only parsed, nothing is generated.
 option(TARVO_SYNTAX_ONLY "Compile syntax only (a check of sources, no objects)" OFF)

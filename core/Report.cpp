@@ -109,6 +109,15 @@ void Say(Level level, std::string_view text) {
             entry.sink(level, text);
 }
 
+void Answer(std::string_view text) {
+    State& state = Shared();
+    std::unique_lock<std::mutex> lock(state.mutex, std::defer_lock);
+    if (!insideSinks)
+        lock.lock();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
 const char* LevelName(Level level) {
     switch (level) {
     case Level::Error: return "error";

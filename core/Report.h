@@ -30,6 +30,11 @@ void SetConsoleLevel(Level level);
 Level ConsoleLevel();
 void SetConsoleStamp(bool on);
 
+// What the user asked the command line for (the usage text, the version), on
+// standard output as it stands: an answer is no event, so no sink and no log
+// takes it, and the path's lock keeps it from cutting a report's line.
+void Answer(std::string_view text);
+
 // Further sinks (the program's day's log, its screen messages, a test's
 // capture). Sinks run one event at a time under the path's own lock: a Say
 // from inside a sink goes to the console alone, and a sink must not call

@@ -113,8 +113,14 @@ inline std::string ColorizeText(const std::string& text, int code)
 {
     return "\x1b[" + std::to_string(code) + "m" + text + "\x1b[0m";
 }
-// Kept for callers that switch the console colour; deliberately does nothing.
-inline void ConsoleColor(int code) {}
+
+// ---- Hexadecimal digits -------------------------------------------------------
+
+// The value of a hexadecimal digit of either case, or -1 for any other byte.
+constexpr int HexDigit(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
 
 // ---- Numbers as text ('.' decimal point whatever the locale, no grouping) ----
 

@@ -2,6 +2,8 @@
 #include "dataserver/Accounts.h"
 #include "dataserver/DataStore.h"
 
+#include "core/StringLib.h"
+
 #include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -34,10 +36,7 @@ bool FromHex(const std::string& text, std::vector<unsigned char>& out)
         return false;
     out.clear();
     for (size_t i = 0; i < text.size(); i += 2) {
-        const auto digit = [](char c) {
-            return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        };
-        const int hi = digit(text[i]), lo = digit(text[i + 1]);
+        const int hi = SLib::HexDigit(text[i]), lo = SLib::HexDigit(text[i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         out.push_back(static_cast<unsigned char>(hi * 16 + lo));

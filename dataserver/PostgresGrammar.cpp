@@ -5,6 +5,8 @@
 
 #include "dataserver/DataStore.h"
 
+#include "core/StringLib.h"
+
 #include <pg_query.h>
 
 #include <algorithm>
@@ -83,11 +85,7 @@ private:
             return false;
         code = 0;
         for (int i = 0; i < 4; ++i) {
-            const char c = m_text[m_at++];
-            const int digit = c >= '0' && c <= '9' ? c - '0'
-                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                     : -1;
+            const int digit = SLib::HexDigit(m_text[m_at++]);
             if (digit < 0)
                 return false;
             code = code * 16 + unsigned(digit);

@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <iostream>
+#include <istream>
 #include <iterator>
 #include <memory>
 #include <ostream>
@@ -73,6 +73,12 @@ private:
     fs::path m_file;
     std::string m_text;
 };
+
+void RefusePlainListen(const std::string& address)
+{
+    Report::Error("passwords would cross the network unencrypted: listening on " + address +
+                  " needs --cert and --key (or --self-signed)");
+}
 
 } // namespace
 
@@ -142,12 +148,12 @@ bool MakeSelfSignedPair(const fs::path& folder, std::string& certificate, std::s
 
 // ---- The run --------------------------------------------------------------------------
 
-int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err)
+int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, bool outIsTerminal)
 {
     ServerOptions options;
     std::string error;
     if (!LoadOptions(arguments, options, error)) {
-        err << "tarvo-server: " << error << " (tarvo-server --help lists the options)\n";
+        Report::Error(error + " (tarvo-server --help lists the options)");
         return 2;
     }
     if (options.command == ServerOptions::Command::Help) {
@@ -163,8 +169,7 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
     // account, and no printed password, behind.
     if (options.command == ServerOptions::Command::Serve && !options.selfSigned &&
         options.listener.certificateFile.empty() && !IsLoopbackAddress(options.listener.address)) {
-        err << "tarvo-server: passwords would cross the network unencrypted: listening on "
-            << options.listener.address << " needs --cert and --key (or --self-signed)\n";
+        RefusePlainListen(options.listener.address);
         return 2;
     }
     const fs::path folder = options.dataFolder.empty() ? DefaultDataFolder() : options.dataFolder;
@@ -183,18 +188,18 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
             opened = std::move(postgres);
     }
     if (!opened) {
-        err << "tarvo-server: " << error << "\n";
+        Report::Error(error);
         return 1;
     }
     Store& store = *opened;
     std::string firstPassword;
     if (!EnsureAdministrator(store, folder, firstPassword, error)) {
-        err << "tarvo-server: " << error << "\n";
+        Report::Error(error);
         return 1;
     }
     // Shown only to a person at a terminal: a service's output goes to a
     // journal that others may read.
-    if (!firstPassword.empty() && &out == &std::cout && ::isatty(STDOUT_FILENO))
+    if (!firstPassword.empty() && outIsTerminal)
         out << "First start: sign in as \"" << kAdministrator << "\" with the password " << firstPassword
             << "\n(also written to " << (folder / kPasswordFile).string() << ")\n";
     else if (!firstPassword.empty())
@@ -208,22 +213,22 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
         user.groups = SplitNames(options.groups);
         user.created = int64_t(std::time(nullptr));
         if (!ValidUserName(user.name)) {
-            err << "tarvo-server: " << kUserNameRule << "\n";
+            Report::Error(kUserNameRule);
             return 2;
         }
         if (!AccessFromName(options.access, user.access)) {
-            err << "tarvo-server: --access is viewer, editor or admin\n";
+            Report::Error("--access is viewer, editor or admin");
             return 2;
         }
         UserRecord existing;
         if (store.FindUser(user.name, existing)) {
-            err << "tarvo-server: the user " << user.name << " exists already\n";
+            Report::Error("the user " + user.name + " exists already");
             return 1;
         }
         const std::string password = RandomText(16);
         user.passwordHash = HashPassword(password);
         if (!store.SaveUser(user, error)) {
-            err << "tarvo-server: " << error << "\n";
+            Report::Error(error);
             return 1;
         }
         out << "Added " << user.name << " (" << AccessName(user.access) << ") with the password " << password
@@ -234,7 +239,7 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
     if (options.command == ServerOptions::Command::SetPassword) {
         UserRecord user;
         if (!store.FindUser(options.userName, user)) {
-            err << "tarvo-server: no user " << options.userName << "\n";
+            Report::Error("no user " + options.userName);
             return 1;
         }
         std::string password;
@@ -246,7 +251,7 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
             password = RandomText(16);
         user.passwordHash = HashPassword(password);
         if (!store.SaveUser(user, error)) {
-            err << "tarvo-server: " << error << "\n";
+            Report::Error(error);
             return 1;
         }
         out << "The password of " << user.name << " is set" << (chosen ? " to " + password : std::string()) << "\n";
@@ -256,7 +261,7 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
 
     if (options.selfSigned && options.listener.certificateFile.empty() &&
         !MakeSelfSignedPair(folder / "tls", options.listener.certificateFile, options.listener.keyFile, error)) {
-        err << "tarvo-server: " << error << "\n";
+        Report::Error(error);
         return 1;
     }
     const bool secure = !options.listener.certificateFile.empty();
@@ -264,12 +269,11 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
     // file are "asio.ssl error".
     for (const std::string& file : {options.listener.certificateFile, options.listener.keyFile})
         if (secure && !std::ifstream(file)) {
-            err << "tarvo-server: the TLS file " << file << " cannot be read\n";
+            Report::Error("the TLS file " + file + " cannot be read");
             return 1;
         }
     if (!secure && !IsLoopbackAddress(options.listener.address)) {
-        err << "tarvo-server: passwords would cross the network unencrypted: listening on "
-            << options.listener.address << " needs --cert and --key (or --self-signed)\n";
+        RefusePlainListen(options.listener.address);
         return 2;
     }
     options.server.dataFolder = folder;
@@ -278,7 +282,7 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
     ServerCore core(store, options.server);
     Listener listener(core, options.listener);
     if (!listener.Start(error)) {
-        err << "tarvo-server: " << error << "\n";
+        Report::Error(error);
         return 1;
     }
     listener.WatchSignals();

@@ -61,8 +61,13 @@ bool MakeSelfSignedPair(const std::filesystem::path& folder, std::string& certif
                         std::string& error);
 
 // The whole program: exit code 0 on a clean run or stop, 2 for bad options,
-// 1 for anything that stops it from starting. in is where --set-password
-// reads the new password from.
-int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err);
+// 1 for anything that stops it from starting, each said as an error on the
+// reporting path (the server's log). in is where --set-password reads the new
+// password from; out takes what a command answers (the usage text, the
+// version, a password it made, where it listens), which is no report and
+// never goes into the log; the first start's password is printed only when
+// out is a person's terminal.
+int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
+               bool outIsTerminal = false);
 
 } // namespace DataServer

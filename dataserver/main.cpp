@@ -3,7 +3,10 @@
 
 #include <iostream>
 
+#include <unistd.h>
+
 int main(int argc, char** argv)
 {
-    return DataServer::ServerMain(std::vector<std::string>(argv + 1, argv + argc), std::cin, std::cout, std::cerr);
+    return DataServer::ServerMain(std::vector<std::string>(argv + 1, argv + argc), std::cin, std::cout,
+                                  ::isatty(STDOUT_FILENO) == 1);
 }

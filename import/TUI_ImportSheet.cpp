@@ -168,7 +168,7 @@ void ImportSheet::OpenGuidedImport(std::string path, ImportType type)
     if (!PMPTR || !ADIO)
         return;
     PaneTreeManager& panes = PMPTR->layoutManager.GetPaneTrees();
-    if (ADIO->ModalLayout != 2) {
+    if (ADIO->ModalLayout != AppCore::AppDataIO::ModalImport) {
         if (panes.GetTUI(kGuidedImportName)) {
             Report::Error(std::string("Assert: PaneTreeManager map already has object with name ") + kGuidedImportName);
         } else {
@@ -177,7 +177,7 @@ void ImportSheet::OpenGuidedImport(std::string path, ImportType type)
             panes.AddTUIObject(kGuidedImportName, std::move(pane));
         }
         PMPTR->layoutManager.SetModalLayout(kGuidedImportName, true);
-        ADIO->ModalLayout = 2;
+        ADIO->ModalLayout = AppCore::AppDataIO::ModalImport;
     }
     ImportSheet* sheet = Find();
     if (!sheet)
@@ -202,7 +202,7 @@ void ImportSheet::CloseGuidedImport()
         PMPTR->layoutManager.GetPaneTrees().RemoveTUI(kGuidedImportName);
     }
     if (ADIO)
-        ADIO->ModalLayout = 0;
+        ADIO->ModalLayout = AppCore::AppDataIO::ModalNone;
     if (Blocks::PPGManager* pages = Blocks::PPGM())
         pages->RemoveExistingPPGs();
 }

@@ -55,7 +55,7 @@ void BottomBar::DrawPane()
     ImGui::SetNextWindowSize(ImVec2(sizeX, sizeY));
     // The status bar paints its whole window in the main layout: the
     // window's own background would only be painted over.
-    const bool painted = ADIO && ADIO->ModalLayout == 0;
+    const bool painted = ADIO && ADIO->ModalLayout == AppDataIO::ModalNone;
     ImGui::Begin("BottomBar", nullptr, 15 | (painted ? ImGuiWindowFlags_NoBackground : 0));
     DrawUI();
     ImGui::End();
@@ -66,11 +66,11 @@ void BottomBar::DrawUI()
 {
     if (!ADIO)
         return;
-    if (ADIO->ModalLayout == 1) {
+    if (ADIO->ModalLayout == AppDataIO::ModalTableEditor) {
         DrawAdminUserUI();
         return;
     }
-    if (ADIO->ModalLayout != 0)
+    if (ADIO->ModalLayout != AppDataIO::ModalNone)
         return;
     const UILib::UIStatusMessage& message = UILib::UIGetStatusMessage();
     UILib::UIDrawBB(UILib::GetGlobalBB(0, 0, sizeX, sizeY), message.backgroundColor);

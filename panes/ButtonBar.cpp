@@ -91,10 +91,10 @@ void TButtonBar::DrawTabLabel()
         LabelLine2 = "SELECTED";
         size = 20;
     };
-    if (ADIO->ModalLayout == 1) {
+    if (ADIO->ModalLayout == AppDataIO::ModalTableEditor) {
         Label = TabKind = "TABLE EDITOR";
         colour = 0x6D6D6D;
-    } else if (ADIO->ModalLayout == 0) {
+    } else if (ADIO->ModalLayout == AppDataIO::ModalNone) {
         switch (ADIO->ButtonBarMode) {
         case AppDataIO::ButtonBarData:
             if (type != "Dataframe") {
@@ -259,7 +259,7 @@ void TButtonBar::DrawTabButtons()
     const int slot = ButtonBarSelectedSlot();
     const bool signedIn = ServerConnect::m_status.load() == ServerConnect::kStatusSignedIn;
 
-    if (ADIO->ModalLayout == 1 && Label == "TABLE EDITOR") {
+    if (ADIO->ModalLayout == AppDataIO::ModalTableEditor && Label == "TABLE EDITOR") {
         const int rights = Chrome().tableRights ? Chrome().tableRights() : 0;
         const struct {
             int bit;
@@ -282,7 +282,7 @@ void TButtonBar::DrawTabButtons()
 
     switch (ADIO->ButtonBarMode) {
     case AppDataIO::ButtonBarFile:
-        if (ADIO->ModalLayout == 1)
+        if (ADIO->ModalLayout == AppDataIO::ModalTableEditor)
             break;
         LeftX = 10;
         AddIButton(5, 403.946f, 145.851f, "New", "Create a new project");
@@ -293,7 +293,7 @@ void TButtonBar::DrawTabButtons()
         AddRIButton(5, 569.908f, 275.249f, "Open Project", "Load a Project Folder");
         break;
     case AppDataIO::ButtonBarData: {
-        if (ADIO->ModalLayout == 1)
+        if (ADIO->ModalLayout == AppDataIO::ModalTableEditor)
             break;
         const bool preview = Label == "PREVIEW";
         const bool node = Label == "DATA NODE";
@@ -386,7 +386,7 @@ void TButtonBar::DrawTabButtons()
         }
         break;
     case AppDataIO::ButtonBarDashboard:
-        if (ADIO->ModalLayout == 1)
+        if (ADIO->ModalLayout == AppDataIO::ModalTableEditor)
             break;
         if (Label == "DASHBOARD") {
             AddIButton(9, 451.187f, 159.816f, "New Dashboard", "Create a new dashboard");

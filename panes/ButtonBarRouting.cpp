@@ -42,7 +42,7 @@ void TButtonBar::RouteClickStr(const std::string& word)
 {
     if (!ADIO)
         return;
-    if (ADIO->ModalLayout == 1) {
+    if (ADIO->ModalLayout == AppDataIO::ModalTableEditor) {
         if (word == "DA Add Row")
             SendToPanes("DashAdmin", {"AddRow"});
         else if (word == "DA Drop Row")
@@ -50,19 +50,19 @@ void TButtonBar::RouteClickStr(const std::string& word)
         return;
     }
     switch (ADIO->ButtonBarMode) {
-    case 0:
+    case AppDataIO::ButtonBarFile:
         RouteFileWord(word);
         break;
-    case 1:
+    case AppDataIO::ButtonBarData:
         RouteDataWord(word);
         break;
-    case 2:
+    case AppDataIO::ButtonBarChart:
         RouteChartWord(word);
         break;
-    case 3:
+    case AppDataIO::ButtonBarSpreadsheet:
         RouteSpreadsheetWord(word);
         break;
-    case 4:
+    case AppDataIO::ButtonBarDashboard:
         RouteDashboardWord(word);
         break;
     default:

@@ -8,9 +8,8 @@
 #include <cstring>
 #include <utility>
 
-#include <GLFW/glfw3.h>
-
 #include "app/c_PipelineManager.h"
+#include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
 #include "core/LogManager.h"
 #include "core/StringLib.h"
@@ -45,8 +44,7 @@ template <class Fn> void DashAdminOnMain(Fn&& fn)
     if (!TPOOL)
         return;
     TPOOL->PushMainJob(std::forward<Fn>(fn));
-    if (glfwGetCurrentContext() || UILib::UILibCTX)
-        glfwPostEmptyEvent();
+    WakeMainLoop();
 }
 
 void DashAdminSetScreenMode(int mode)
@@ -55,7 +53,7 @@ void DashAdminSetScreenMode(int mode)
         ADIO->ModalLayout = mode;
 }
 
-int DashAdminScreenMode() { return ADIO ? ADIO->ModalLayout : 0; }
+int DashAdminScreenMode() { return ADIO ? ADIO->ModalLayout : AppDataIO::ModalNone; }
 
 // Whether the connection may carry secrets; when not, says why (pop-up and log).
 bool DashAdminSecretsMayGo(const char* withheld)
@@ -121,11 +119,12 @@ DashAdmin* DashAdmin::Find()
 
 void DashAdmin::OpenEditTable()
 {
-    if (DashAdminScreenMode() == 1 || !SERVER)
+    if (DashAdminScreenMode() == AppDataIO::ModalTableEditor || !SERVER)
         return;
     constexpr const char* kNotConnected =
         "Not connected to a data server: connect from Get Data, then open the user table again.";
-    if (const int32_t status = ServerConnect::m_status.load(); status < 1 || status > 3) {
+    if (const int32_t status = ServerConnect::m_status.load();
+        status < ServerConnect::kStatusConnecting || status > ServerConnect::kStatusSignedIn) {
         Blocks::SetupGenericErrorDialog("Not Connected", kNotConnected);
         return;
     }
@@ -144,7 +143,7 @@ void DashAdmin::OpenEditTableSuccessFunc(ByteStream& reply, std::shared_ptr<void
 {
     auto copy = std::make_shared<ByteStream>(reply.GetCopy());
     DashAdminOnMain([copy] {
-        if (DashAdminScreenMode() == 1 || !PMPTR)
+        if (DashAdminScreenMode() == AppDataIO::ModalTableEditor || !PMPTR)
             return;
         LockEdit = false;
         PaneTreeManager& panes = PMPTR->layoutManager.GetPaneTrees();
@@ -154,7 +153,7 @@ void DashAdmin::OpenEditTableSuccessFunc(ByteStream& reply, std::shared_ptr<void
             panes.AddTUIObject(kPaneName, std::make_unique<DashAdmin>(PMPTR));
         }
         PMPTR->layoutManager.SetModalLayout(kPaneName, false);
-        DashAdminSetScreenMode(1);
+        DashAdminSetScreenMode(AppDataIO::ModalTableEditor);
         if (DashAdmin* pane = Find())
             pane->LoadData(copy.get());
     });
@@ -182,7 +181,7 @@ void DashAdmin::CloseEditTable()
         PMPTR->layoutManager.GetPaneTrees().RemoveTUI(kPaneName);
     }
     LockEdit = false;
-    DashAdminSetScreenMode(0);
+    DashAdminSetScreenMode(AppDataIO::ModalNone);
 }
 
 // ---- Loading ----
@@ -556,7 +555,7 @@ void DashAdmin::ApplyEditTableSuccessFunc(ByteStream&, std::shared_ptr<void>)
             PMPTR->layoutManager.GetPaneTrees().RemoveTUI(kPaneName);
         }
         LockEdit = false;
-        DashAdminSetScreenMode(0);
+        DashAdminSetScreenMode(AppDataIO::ModalNone);
         Blocks::SetupGenericErrorDialog("Upload Complete", "Changes uploaded to the USER table.");
     });
 }

@@ -78,7 +78,7 @@ void Overlay::DrawUI()
 {
     ImGui::SetWindowFocus();
     const float w = sizeX, h = sizeY;
-    if (ADIO && ADIO->ModalLayout != 0) {
+    if (ADIO && ADIO->ModalLayout != AppDataIO::ModalNone) {
         DrawMouseCursor();
         if (Blocks::PPGManager* pages = Blocks::PPGM())
             pages->ProcessQueuedMessages();

@@ -49,7 +49,7 @@ void TabBar::DrawUI()
     Blocks::GetFontIndAndScale(0, 17.5f, true, false, font, scale);
     font = ChromeFont(font);
     UILib::UIDrawBB(UILib::GetGlobalBB(0, 0, sizeX, sizeY), 0xE1E4E8);
-    if (ADIO->ModalLayout == 0) {
+    if (ADIO->ModalLayout == AppDataIO::ModalNone) {
         const int n = static_cast<int>(Menus.size());
         int& topTab = ADIO->ButtonBarMode;
         if (Selected >= 0 && Selected < n && topTab >= 0 && topTab < n) {

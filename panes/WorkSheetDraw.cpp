@@ -39,24 +39,13 @@ namespace {
 
 constexpr char kWorkSheetSeparator = 0x13;
 
-int WorkSheetHexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Up to six hex digits from `at`; digits counts how many were read.
 int WorkSheetColour(std::string_view text, size_t at, int& digits)
 {
     int colour = 0;
     digits = 0;
     while (digits < 6 && at + static_cast<size_t>(digits) < text.size()) {
-        const int d = WorkSheetHexDigit(text[at + static_cast<size_t>(digits)]);
+        const int d = SLib::HexDigit(text[at + static_cast<size_t>(digits)]);
         if (d < 0)
             break;
         colour = colour * 16 + d;

@@ -79,7 +79,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -159,6 +158,12 @@ public:
             input->RenameSourceSheet(oldName, newName);
     }
     void SyncDividerLayouts() override { AppCore::Divider::SyncDividerLayouts(); }
+    // As a worksheet pane first shown evaluates its sheet (a pane's sheet is live).
+    bool EvaluateSheet(const std::string& sheet) override
+    {
+        DASHEVAL::DashEvalLoop::ELoop().EvalSheet(sheet, true);
+        return true;
+    }
     void RemoveAllPPGs() override
     {
         if (Blocks::PPGManager* pages = Blocks::PPGM())
@@ -376,7 +381,7 @@ public:
             request->answered = true;
             request->done.notify_all();
         });
-        glfwPostEmptyEvent();
+        AppCore::WakeMainLoop();
         std::unique_lock<std::mutex> hold(request->lock);
         if (!request->done.wait_for(hold, std::chrono::seconds(10), [&] { return request->answered; })) {
             LogManager::Global << "WIDGET(" + dashboard + ", " + widget +
@@ -1030,8 +1035,7 @@ void Program::RequestQuit()
         if (AppCore::PMPTR)
             AppCore::PMPTR->quitRequested = true;
     });
-    if (m_window)
-        glfwPostEmptyEvent();
+    AppCore::WakeMainLoop();
 }
 
 void Program::CloseWindow()
@@ -1119,13 +1123,11 @@ int RunMain(int argc, char** argv)
 {
     using AppCore::FailureKind;
     if (AppCore::WantsUsage(argc, argv)) {
-        // The answer the user asked for, on standard output as a program's
-        // help is; it reports nothing.
-        std::fputs(AppCore::UsageText().c_str(), stdout);
+        Report::Answer(AppCore::UsageText());
         return 0;
     }
     if (AppCore::WantsVersion(argc, argv)) {
-        std::fputs(AppCore::VersionLine().c_str(), stdout);
+        Report::Answer(AppCore::VersionLine());
         return 0;
     }
     Program program;

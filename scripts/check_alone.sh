@@ -4,14 +4,20 @@
 # compile a batch of sources as one, where a source that leans on a header an
 # earlier source of its batch included still compiles, and would stop
 # compiling once the batches fall differently.
-#   check_alone.sh [SINCE]   the sources changed since the commit SINCE
-#                            (default: the last 20 commits), and those that
-#                            include a header changed since then
+#   check_alone.sh [SINCE]   the sources changed since the commit SINCE,
+#                            and those that include a header changed since
+#                            then. Default: since the commit the last passing
+#                            check here was made on (build/alone/checked), when
+#                            HEAD descends from it; else what the last commit
+#                            brought (HEAD^1: for a merge, the whole branch).
 #   ALL=1 check_alone.sh     every library source (about a core-hour)
-# JOBS (default 3) bounds the parallelism.
+# JOBS (default 3) bounds the parallelism. A source not in ccache costs about
+# 4 core-seconds: the last 20 commits of main changed or touched 354 sources,
+# 12 minutes on 2 cores, where one merge brings a few dozen at most.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/alone
+checked=$build/checked
 jobs=${JOBS:-3}
 mkdir -p build
 # Unbatched, and nothing generated: each step only parses its source.
@@ -38,10 +44,18 @@ if [ "${ALL:-0}" = 1 ]; then
   done
 else
   since=${1:-}
-  if [ -z "$since" ]; then
-    count=$(git rev-list --count HEAD)
-    since=HEAD~$(( count > 20 ? 20 : count - 1 ))
+  if [ -z "$since" ] && [ -f "$checked" ]; then
+    last=$(cat "$checked")
+    git merge-base --is-ancestor "$last" HEAD 2>/dev/null && since=$last
   fi
+  if [ -z "$since" ]; then
+    if git rev-parse -q --verify HEAD^1 >/dev/null; then
+      since=HEAD^1
+    else
+      since=$(git hash-object -t tree /dev/null) # the first commit: all of it
+    fi
+  fi
+  echo "Library sources changed since $(git rev-parse --short "$since")"
   declare -A chosen=()
   while IFS= read -r path; do
     [ -f "$path" ] || continue
@@ -56,8 +70,10 @@ else
   done < <(git diff --name-only "$since" --)
   sources=("${!chosen[@]}")
 fi
+head=$(git rev-parse HEAD)
 if [ ${#sources[@]} -eq 0 ]; then
   echo "No library source to check"
+  [ -n "$(git status --porcelain --untracked-files=no)" ] || echo "$head" > "$checked"
   exit 0
 fi
 objects=()
@@ -69,6 +85,8 @@ started=$SECONDS
 # -k 0: every source is tried; the failures are listed at the end.
 if ninja -C "$build" -k 0 -j "$jobs" "${objects[@]}" > "$build.log" 2>&1; then
   echo "Every source compiles alone ($(( SECONDS - started )) s)"
+  # Only a clean tree's pass stands for its commit.
+  [ -n "$(git status --porcelain --untracked-files=no)" ] || echo "$head" > "$checked"
   exit 0
 fi
 grep -E "^FAILED:|error:" "$build.log" | head -n 40

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds the test suites of the folders that run threads with ThreadSanitizer
 # (clang, TARVO_TSAN) and runs each whole: the thread pool and the log (core),
-# the segmented compression and the websocket threads (wire), the tile
-# store's follow-ups (sheets), the recalculation graph and the threaded
-# column kernels (formula), the server connection (server), the data
-# server (dataserver), the sectioned import (import) and the dashboard widgets
-# (dashboards). A report fails its test (halt_on_error); tests/tsan.supp names
-# only races inside uninstrumented system libraries.
+# the table reader's helper threads (data), the media ingester's jobs
+# (media), the segmented compression and the websocket threads (wire), the
+# tile store's follow-ups (sheets), the recalculation graph and the threaded
+# column kernels (formula), the server connection (server), the data server
+# (dataserver), the parallel sorts and group-bys (dataframe), the pop-ups'
+# pool jobs (interaction), the sectioned import (import), the dashboard
+# widgets (dashboards), the data sheet's sort and filter jobs (panes) and the
+# server pages' requests (pages). A report fails its test (halt_on_error);
+# tests/tsan.supp names only races inside uninstrumented system libraries.
 #   tsan.sh [BUILD_DIR] [FOLDER...]   (default build/tsan and every folder above)
 # JOBS (default 3) bounds the build's parallelism. The data server's
 # PostgreSQL tests run against a throwaway database (scripts/pg_test.sh) and
@@ -18,7 +21,7 @@ shift || true
 jobs=${JOBS:-3}
 folders=("$@")
 if [ ${#folders[@]} -eq 0 ]; then
-  folders=(core wire sheets formula server dataserver import dashboards)
+  folders=(core data media wire sheets formula server dataserver dataframe interaction import dashboards panes pages)
 fi
 if ! command -v clang++ >/dev/null || ! command -v clang >/dev/null; then
   echo "clang is not installed: the ThreadSanitizer run needs it"
@@ -60,7 +63,9 @@ for folder in "${folders[@]}"; do
   executable=tarvo_${folder}_tests
   echo "== $executable"
   started=$SECONDS
-  if "${display[@]}" "$build/tests/$executable"; then
+  # From the build folder, as ctest runs them: the program's folder of a
+  # test is where its "Data" is.
+  if (cd "$build" && "${display[@]}" "./tests/$executable"); then
     echo "== $executable passed in $(( SECONDS - started )) s"
   else
     echo "== $executable FAILED after $(( SECONDS - started )) s"

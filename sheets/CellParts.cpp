@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/user_AppDataIO.h"
+#include "core/StringLib.h"
 #include "sheets/CellParser.h"
 #include "data/FormatCode.h"
 #include "sheets/TileCache.h"
@@ -31,16 +32,8 @@ uint32_t CellPartsHex(const std::string& text, uint32_t fallback)
     if (text.empty())
         return fallback;
     uint32_t value = 0;
-    for (char c : text) {
-        int d = 0;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        value = value * 16 + static_cast<uint32_t>(d);
-    }
+    for (char c : text)
+        value = value * 16 + static_cast<uint32_t>(std::max(0, SLib::HexDigit(c)));
     return value;
 }
 

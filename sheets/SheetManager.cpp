@@ -34,6 +34,7 @@ SheetManager::SheetManager(AppCore::AppDataIO& hub)
 
 SheetManager::~SheetManager()
 {
+    WaitForOpenWorker();
     StopServingEngine();
     for (WorkSConfig* config : WorkSheets)
         delete config;
@@ -68,7 +69,7 @@ void SheetManager::SetLayouts(AppCore::LayoutManager* layouts)
 
 void SheetManager::PreRenderSetup()
 {
-    if (!AppCore::ADIO || AppCore::ADIO->ModalLayout != 0)
+    if (!AppCore::ADIO || AppCore::ADIO->ModalLayout != AppCore::AppDataIO::ModalNone)
         return;
     // The key switches the tab sets only, with no selection request; the
     // workspace still has to show the new layout with its own panes, or the
@@ -83,7 +84,7 @@ void SheetManager::PreRenderSetup()
 
 void SheetManager::PostRenderSetup()
 {
-    if (!AppCore::ADIO || AppCore::ADIO->ModalLayout != 0)
+    if (!AppCore::ADIO || AppCore::ADIO->ModalLayout != AppCore::AppDataIO::ModalNone)
         return;
     if (dispatchRequested)
         DispatchSheetSelection();
@@ -380,6 +381,9 @@ void SheetManager::SetSplitScreen(bool on, int splitType)
 
 void SheetManager::DispatchSheetSelection()
 {
+    // While a project opens no sheet is shown: the request waits for it.
+    if (m_opening)
+        return;
     AppCore::AppDataIO::SavedSettingsData& saved = AppCore::ADIO->SavedSettings;
     busy = true;
     if (TabModel().SelectedTabs().empty() && Services().ClickOK(10))
@@ -431,7 +435,8 @@ void SheetManager::DispatchSheetSelection()
         const ChartSConfig* chart = GetHSheetP(name);
         const bool dashboard = chart && chart->Type == "Dashboard";
         TabModel().SetMenu(dashboard ? 4 : 2);
-        AppCore::ADIO->ButtonBarMode = dashboard ? 4 : 2;
+        AppCore::ADIO->ButtonBarMode =
+            dashboard ? AppCore::AppDataIO::ButtonBarDashboard : AppCore::AppDataIO::ButtonBarChart;
     }
     if (Services().CellIsFocused() && !Services().CellIsFormula())
         Services().ProcessCellExit();

@@ -152,17 +152,17 @@ std::string SheetManager::GetFullPath(const std::string& relative) const
     // folder itself or its parent.
     if (file.empty() || file == "." || file == "..")
         return {};
-    const fs::path* base = nullptr;
-    if (folder == m_projectFolders[1])
-        base = &m_workFolder;
-    else if (folder == m_projectFolders[2])
-        base = &m_dataFolder;
-    else if (folder == m_projectFolders[3])
-        base = &m_chartFolder;
-    if (!base || base->empty())
+    const fs::path* const own[] = {&m_workFolder, &m_dataFolder, &m_chartFolder};
+    fs::path base;
+    for (size_t i = 1; i < 4; ++i)
+        if (folder == m_projectFolders[i])
+            base = s_readingProject ? *s_readingProject / m_projectFolders[i] : *own[i - 1];
+    if (base.empty())
         return {};
-    return (*base / file).string();
+    return (base / file).string();
 }
+
+thread_local const fs::path* SheetManager::s_readingProject = nullptr;
 
 std::string SheetManager::GetSaveName(bool)
 {
@@ -192,6 +192,8 @@ void SheetManager::UnlinkProject(int mode, bool savePanes)
 {
     if (mode < 0)
         return;
+    // An open's worker may be filling the tile store: it ends first.
+    WaitForOpenWorker();
     if (m_layouts) {
         for (AppCore::TUI_PaneBase* pane : m_layouts->GetPaneTrees().GetAllTUIVector()) {
             if (savePanes)

@@ -5,9 +5,7 @@
 #   bash tests/check_order_test.sh scripts/check_order.sh
 set -euo pipefail
 check=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
+source "$(dirname "$0")/check_cases.sh"
 
 make_tree() {
   rm -rf "$scratch/tree"
@@ -30,17 +28,6 @@ EOF
   printf '#include "high/first/First.h"\n' > tests/high/support/Fixture.h
   printf '#include "high/support/Fixture.h"\n#include "support/TestEnv.h"\n' > tests/high/first/First_test.cpp
   printf '// #include "high/second/Beside.h" is not an include\n' > low/Low.cpp
-}
-
-# Runs the check on the tree; expect is "pass" or the text a failing run prints.
-expect() {
-  local name=$1 want=$2 out status=0
-  out=$(bash "$check" "$scratch/tree" 2>&1) || status=$?
-  if [ "$want" = pass ]; then
-    if [ "$status" -ne 0 ]; then echo "FAIL $name: the check failed:"; echo "$out"; failures=$((failures + 1)); fi
-  elif [ "$status" -ne 1 ] || ! grep -qF -- "$want" <<<"$out"; then
-    echo "FAIL $name: wanted status 1 and \"$want\", got status $status:"; echo "$out"; failures=$((failures + 1))
-  fi
 }
 
 make_tree

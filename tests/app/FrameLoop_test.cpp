@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <GLFW/glfw3.h>
+
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace AppCore;
 using tarvo::test::StdoutCapture;
@@ -429,6 +433,28 @@ TEST_F(FrameLoop, ServerDisconnect)
     pm->CheckThreadPoolMessages();
     EXPECT_EQ(hub->ServerState, 0);
     EXPECT_EQ(pane->heard.size(), 2u);
+}
+
+// Without a window GLFW is not up: waking the loop, from the network thread
+// and the main thread at once as a server's end does, calls none of it
+// (GLFW would report each such call into one buffer both threads write).
+std::atomic<int> glfwErrors{0};
+
+TEST_F(FrameLoop, WakingTheLoopWithoutAWindowLeavesGlfwAlone)
+{
+    glfwErrors = 0;
+    GLFWerrorfun previous = glfwSetErrorCallback([](int, const char*) { ++glfwErrors; });
+    std::thread network([&] {
+        for (int i = 0; i < 50; ++i)
+            pm->QueueForwardFrames(1);
+    });
+    for (int i = 0; i < 50; ++i)
+        WakeMainLoop();
+    network.join();
+    pm->OnServerDisconnect(false);
+    glfwSetErrorCallback(previous);
+    EXPECT_EQ(glfwErrors.load(), 0);
+    EXPECT_GE(pm->forwardFramesQueued.load(), 50u) << "the frames are still queued";
 }
 
 TEST(FrameServices, OSVersionFromReleaseFile)

@@ -138,6 +138,32 @@ TEST(Report, ConsoleThresholdAndStamp)
     EXPECT_TRUE(std::regex_match(out, shape)) << out;
 }
 
+// An answer (a usage text, a version) goes to standard output as it stands:
+// no level, no sink, nothing on the error stream, also from inside a sink.
+TEST(Report, AnAnswerIsStandardOutputAndNoEvent)
+{
+    ConsoleState console;
+    Report::SetConsoleLevel(Level::Debug);
+    Capture capture(Level::Debug);
+    int id = Report::AddSink([](Level, std::string_view text) {
+        if (text == "asks")
+            Report::Answer("from a sink\n");
+    }, Level::Debug);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Report::Answer("Usage: tarvo [WORD...]\n  -new\n");
+    Report::Answer("no line end");
+    Report::Info("asks");
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    Report::RemoveSink(id);
+    EXPECT_EQ(out, "Usage: tarvo [WORD...]\n  -new\nno line endfrom a sink\n");
+    EXPECT_EQ(err, "info: asks\n");
+    auto events = capture.Events();
+    ASSERT_EQ(events.size(), 1u) << "only the report is an event";
+    EXPECT_EQ(events[0].text, "asks");
+}
+
 TEST(Report, MultiLineTextIsOneEvent)
 {
     ConsoleState console;

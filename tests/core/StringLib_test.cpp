@@ -323,6 +323,20 @@ TEST(StringSearch, GetEndDigits)
     EXPECT_EQ(rest, "n");
 }
 
+// Every byte: the sixteen digits of each case read as their value, and the
+// bytes around the ranges ('/', ':', '@', 'G', '`', 'g') and the rest as -1.
+TEST(StringHex, DigitOfEveryByte)
+{
+    const std::string lower = "0123456789abcdef", upper = "0123456789ABCDEF";
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        const size_t at = lower.find(c) != std::string::npos ? lower.find(c) : upper.find(c);
+        const int expected = c != '\0' && at != std::string::npos ? static_cast<int>(at) : -1;
+        EXPECT_EQ(SLib::HexDigit(c), expected) << "byte " << byte;
+    }
+    static_assert(SLib::HexDigit('f') == 15 && SLib::HexDigit('G') == -1, "usable in constant expressions");
+}
+
 TEST(StringConsole, ColorizeWrapsInEscapes)
 {
     EXPECT_EQ(SLib::ColorizeText("RECIPE: ", 96), "\x1b[96mRECIPE: \x1b[0m");

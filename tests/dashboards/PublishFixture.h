@@ -147,7 +147,7 @@ protected:
     void SetUp() override
     {
         PublishFixture::SetUp();
-        ServerConnect::m_status = 0;
+        ServerConnect::m_status = ServerConnect::kStatusNone;
         LogManager::Global.Init(tarvo::test::ScratchDir("publishlog").string(), "Log.txt", 'w');
         client = std::make_unique<ServerConnect>();
         SetSERVER(client.get());
@@ -168,7 +168,7 @@ protected:
         SetSERVER(nullptr);
         FLib::SetLauncher({});
         LogManager::Global.Close();
-        ServerConnect::m_status = 0;
+        ServerConnect::m_status = ServerConnect::kStatusNone;
         PublishFixture::TearDown();
         UILib::UISetCurrentContext(previousUi);
         UILib::UIDestroyContext(ui);
@@ -177,7 +177,7 @@ protected:
     {
         if (!client->Connect("127.0.0.1", server.Port(), false))
             return false;
-        return Until([] { return ServerConnect::m_status == 3; });
+        return Until([] { return ServerConnect::m_status == ServerConnect::kStatusSignedIn; });
     }
     // Drains the main-thread queue until the condition holds; false only
     // when the wait reached the bound that a hang reaches.

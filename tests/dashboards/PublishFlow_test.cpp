@@ -145,7 +145,7 @@ TEST_F(PublishFlow, StopsBeforeSendingCloseTheBoxWithTheirReason)
         for (const TestDataServer::Received& message : server.Messages())
             EXPECT_NE(message.func, "PDA");
         client->Disconnect();
-        ServerConnect::m_status = 0;
+        ServerConnect::m_status = ServerConnect::kStatusNone;
         Blocks::PopUpData() = Blocks::PopUpRecords{};
     }
 }

@@ -85,7 +85,7 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        ServerConnect::m_status = 0;
+        ServerConnect::m_status = ServerConnect::kStatusNone;
         LogManager::Global.Init(tarvo::test::ScratchDir("serverlog").string(), "Log.txt", 'w');
         DataServer::ServerSettings settings;
         settings.dataFolder = folder;
@@ -102,7 +102,7 @@ protected:
         client.reset();
         StopListener();
         LogManager::Global.Close();
-        ServerConnect::m_status = 0;
+        ServerConnect::m_status = ServerConnect::kStatusNone;
     }
 
     void StartListener(DataServer::ListenerSettings settings)

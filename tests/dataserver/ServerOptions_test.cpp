@@ -4,6 +4,7 @@
 // point to --help.
 #include "dataserver/ServerMain.h"
 
+#include "support/ReportCapture.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -113,20 +114,24 @@ TEST(ServerOptions, TheSettingsFileTakesTheNewOptionsToo)
 TEST(ServerOptions, AnErrorIsOneLineThatPointsToHelpAndVersionPrintsTheVersion)
 {
     std::istringstream in;
-    std::ostringstream out, err;
-    EXPECT_EQ(DataServer::ServerMain({"--port=many"}, in, out, err), 2);
-    EXPECT_EQ(err.str(), "tarvo-server: --port takes a number from 0 to 65535 (tarvo-server --help lists the options)\n");
+    std::ostringstream out;
+    tarvo::test::ReportCapture said;
+    EXPECT_EQ(DataServer::ServerMain({"--port=many"}, in, out), 2);
+    EXPECT_EQ(said.Texts(Report::Level::Error),
+              "--port takes a number from 0 to 65535 (tarvo-server --help lists the options)\n");
+    EXPECT_EQ(said.Events().size(), 1u) << "one line, nothing else";
     EXPECT_EQ(out.str(), "") << "no usage text after an error";
 
-    std::ostringstream version, none;
-    EXPECT_EQ(DataServer::ServerMain({"--version"}, in, version, none), 0);
+    said.Clear();
+    std::ostringstream version;
+    EXPECT_EQ(DataServer::ServerMain({"--version"}, in, version), 0);
     EXPECT_EQ(version.str(), "tarvo-server " + std::to_string(TARVO_VERSION_MAJOR) + "." +
                                  std::to_string(TARVO_VERSION_MINOR) + "." + std::to_string(TARVO_VERSION_PATCH) + "\n");
-    EXPECT_EQ(none.str(), "");
 
     // Every option of the table is in the usage text, on a line of its own.
-    std::ostringstream usage, quiet;
-    EXPECT_EQ(DataServer::ServerMain({"--help"}, in, usage, quiet), 0);
+    std::ostringstream usage;
+    EXPECT_EQ(DataServer::ServerMain({"--help"}, in, usage), 0);
+    EXPECT_TRUE(said.Events().empty()) << "an answer is no report: " << said.Texts(Report::Level::Info);
     for (const char* option : {"--store-password-file FILE", "--log-level LEVEL", "--version", "--port N"})
         EXPECT_NE(usage.str().find("\n  " + std::string(option)), std::string::npos) << option;
 }

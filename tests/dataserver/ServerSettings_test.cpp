@@ -3,6 +3,7 @@
 // take stops the server with the file, the line and the reason.
 #include "dataserver/ServerMain.h"
 
+#include "support/ReportCapture.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -120,10 +121,11 @@ TEST(ServerSettingsFile, UnknownKeysAndBadValuesAreRefusedWithTheLine)
     // The program stops before serving, saying so.
     const fs::path file = tarvo::test::WriteFile(folder / "bad.conf", "port = 9002\nlisten = 127.0.0.1\nfast = yes\n");
     std::istringstream in;
-    std::ostringstream out, err;
-    EXPECT_EQ(DataServer::ServerMain({"--config", file.string()}, in, out, err), 2);
-    EXPECT_EQ(err.str().rfind("tarvo-server: " + file.string() + " line 3: unknown setting \"fast\"", 0), 0u)
-        << err.str();
+    std::ostringstream out;
+    tarvo::test::ReportCapture said(Report::Level::Error);
+    EXPECT_EQ(DataServer::ServerMain({"--config", file.string()}, in, out), 2);
+    const std::string errors = said.Texts(Report::Level::Error);
+    EXPECT_EQ(errors.rfind(file.string() + " line 3: unknown setting \"fast\"", 0), 0u) << errors;
 }
 
 } // namespace

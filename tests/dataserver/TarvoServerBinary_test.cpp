@@ -7,6 +7,7 @@
 #include "dataserver/ServerMain.h"
 #include "data/ColumnTypes.h"
 #include "support/RealDataServer.h"
+#include "support/ReportCapture.h"
 
 #include <sstream>
 
@@ -17,10 +18,11 @@ using tarvo::test::RealDataServer;
 int RunServer(const std::vector<std::string>& arguments, std::string& out, std::string& err, const std::string& in = "")
 {
     std::istringstream input(in);
-    std::ostringstream output, errors;
-    const int code = DataServer::ServerMain(arguments, input, output, errors);
+    std::ostringstream output;
+    tarvo::test::ReportCapture said(Report::Level::Error);
+    const int code = DataServer::ServerMain(arguments, input, output);
     out = output.str();
-    err = errors.str();
+    err = said.Texts(Report::Level::Error);
     return code;
 }
 

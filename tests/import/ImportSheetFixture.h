@@ -67,7 +67,7 @@ protected:
         hub->ProjectTempFolder = temp;
         pm = std::make_unique<AppCore::PipelineManager>("Tarvo", *hub);
         pm->layoutManager.InitLayouts();
-        ServerConnect::m_status = 3;
+        ServerConnect::m_status = ServerConnect::kStatusSignedIn;
         GuidedImportSeams::SetConnectPage([this](const std::string& text) { continuations.push_back(text); });
         GuidedImportSeams::SetUploadPage(
             [this](Blocks::DataSConfig* config, const std::string& folder, const AppCore::AppMessage& reply) {
@@ -88,7 +88,7 @@ protected:
         GuidedImportSeams::SetConnectPage({});
         GuidedImportSeams::SetUploadPage({});
         GuidedImportSeams::SetLiveData({});
-        ServerConnect::m_status = 0;
+        ServerConnect::m_status = ServerConnect::kStatusNone;
         pm.reset();
         hub.reset();
         pool->JoinThreads();

@@ -30,11 +30,11 @@ int ReasonVertices(ImDrawData* data, const ImRect* within = nullptr)
 
 TEST_F(ImportSheetTest, WithoutAServerTheConnectPageOpensWithTheContinuation)
 {
-    ServerConnect::m_status = 0;
+    ServerConnect::m_status = ServerConnect::kStatusNone;
     AppCore::ImportSheet::OpenGuidedImport("/data/in.csv", Type::File);
     ASSERT_EQ(continuations, (std::vector<std::string>{"OpenGuidedImport|/data/in.csv|0"}));
     EXPECT_EQ(AppCore::ImportSheet::Find(), nullptr) << "no pane";
-    EXPECT_EQ(hub->ModalLayout, 0);
+    EXPECT_EQ(hub->ModalLayout, AppCore::AppDataIO::ModalNone);
 }
 
 TEST_F(ImportSheetTest, TheContinuationKeepsAPathHoldingABar)
@@ -71,7 +71,7 @@ TEST_F(ImportSheetTest, OpeningPlacesTheModalPaneAndKeepsItsStageForTheSamePath)
     AppCore::ImportSheet::OpenGuidedImport("", Type::Folder);
     AppCore::ImportSheet* pane = AppCore::ImportSheet::Find();
     ASSERT_NE(pane, nullptr);
-    EXPECT_EQ(hub->ModalLayout, 2);
+    EXPECT_EQ(hub->ModalLayout, AppCore::AppDataIO::ModalImport);
     EXPECT_EQ(pm->layoutManager.GetCurrentLayout(), "Modal Fullscreen");
     EXPECT_EQ(pane->m_stage, Stage::Ingest) << "an empty path loads nothing";
     EXPECT_EQ(pane->m_importType, Type::Folder);
@@ -295,7 +295,7 @@ TEST_F(ImportSheetTest, ClosingAfterAConversionDeletesTheImportFiles)
     pane->SetStage(Stage::Finish);
     RunMainJobs();
     EXPECT_EQ(AppCore::ImportSheet::Find(), nullptr);
-    EXPECT_EQ(hub->ModalLayout, 0);
+    EXPECT_EQ(hub->ModalLayout, AppCore::AppDataIO::ModalNone);
     for (const fs::directory_entry& e : fs::directory_iterator(temp))
         EXPECT_NE(e.path().filename().string().rfind("_import", 0), 0u) << e.path();
     EXPECT_FALSE(fs::exists(temp / "temp"));

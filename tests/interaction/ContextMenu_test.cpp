@@ -62,10 +62,10 @@ TEST_F(ContextMenus, PaneMenusGoToThePanesByExactNameWithTheItemAsTheOneArgument
 TEST_F(ContextMenus, NewSpreadsheetSwitchesTheToolbarAndAddsAWorksheet)
 {
     MakeTabs({"S1"});
-    hub->ButtonBarMode = 0;
+    hub->ButtonBarMode = AppCore::AppDataIO::ButtonBarFile;
     Blocks::ProcessContextClick("AddPlusOptions", "New Spreadsheet");
     Draw();
-    EXPECT_EQ(hub->ButtonBarMode, 3);
+    EXPECT_EQ(hub->ButtonBarMode, AppCore::AppDataIO::ButtonBarSpreadsheet);
     ASSERT_EQ(Saved().TabNames.size(), 2u);
     EXPECT_EQ(Saved().TIndex, 1) << "the new sheet is shown";
     EXPECT_EQ(sheets->GetTabType(Saved().TabNames[1]), 0);

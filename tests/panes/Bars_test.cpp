@@ -63,7 +63,7 @@ protected:
         links.exportCsv = [this](const std::string& sheet) { log.push_back("csv:" + sheet); };
         AppCore::SetPMPTR(pm.get());
         hub->IconTexture = 1;
-        ServerConnect::m_status = 0;
+        ServerConnect::m_status = ServerConnect::kStatusNone;
     }
     void TearDown() override
     {
@@ -220,7 +220,7 @@ TEST_F(BarsTest, PopUpWordsRaiseTheirPopUpUnderTheLabelBox)
 TEST_F(BarsTest, NewDashboardPressesGiveNamesOneApartAndSkipTakenNames)
 {
     auto* bar = Bar<AppCore::TButtonBar>("TButtonBar");
-    hub->ButtonBarMode = 4;
+    hub->ButtonBarMode = AppCore::AppDataIO::ButtonBarDashboard;
     // A sheet already holds the next generated name: the press takes the one after.
     const int next = hub->SavedSettings.UniqueIndex + 1;
     sheets->NewSheet(Blocks::SheetManager::WorkSheet, 0, {""}, "Dash" + std::to_string(next), -1);
@@ -238,7 +238,7 @@ TEST_F(BarsTest, NewDashboardPressesGiveNamesOneApartAndSkipTakenNames)
 
 TEST_F(BarsTest, NewSpreadsheetMakesAWorksheetAndSelectsIt)
 {
-    hub->ButtonBarMode = 3;
+    hub->ButtonBarMode = AppCore::AppDataIO::ButtonBarSpreadsheet;
     const size_t before = hub->SavedSettings.TabNames.size();
     Bar<AppCore::TButtonBar>("TButtonBar")->RouteClickStr("New Spreadsheet");
     ASSERT_EQ(hub->SavedSettings.TabNames.size(), before + 1);
@@ -250,7 +250,7 @@ TEST_F(BarsTest, NewSpreadsheetMakesAWorksheetAndSelectsIt)
 TEST_F(BarsTest, ColourPageSendsFormatWithItsColourWhileTheUserChangesIt)
 {
     auto* bar = Bar<AppCore::TButtonBar>("TButtonBar");
-    hub->ButtonBarMode = 3;
+    hub->ButtonBarMode = AppCore::AppDataIO::ButtonBarSpreadsheet;
     bar->RouteClickStr("Cell Color");
     ASSERT_EQ(colourValue, &hub->CellColor);
     *colourValue = 0x123456; // the page edits the hub's colour in place
@@ -278,7 +278,7 @@ TEST_F(BarsTest, SaveProjectOfASavedProjectWritesItAndSaysSo)
     }
     ASSERT_FALSE(sheets->IsTempProject());
     std::filesystem::remove(sheets->SettingsFile());
-    hub->ButtonBarMode = 0;
+    hub->ButtonBarMode = AppCore::AppDataIO::ButtonBarFile;
     Bar<AppCore::TButtonBar>("TButtonBar")->RouteClickStr("Save Project");
     EXPECT_TRUE(services.dialogs.empty()) << "a saved project is written in place";
     const UILib::UIStatusMessage& status = UILib::UIGetStatusMessage();
@@ -291,7 +291,7 @@ TEST_F(BarsTest, SaveProjectOfASavedProjectWritesItAndSaysSo)
 
 TEST_F(BarsTest, FileTabPacksButtonsFromBothEnds)
 {
-    hub->ButtonBarMode = 0;
+    hub->ButtonBarMode = AppCore::AppDataIO::ButtonBarFile;
     Frame();
     auto* bar = Bar<AppCore::TButtonBar>("TButtonBar");
     ASSERT_NE(bar, nullptr);
@@ -327,7 +327,7 @@ TEST_F(BarsTest, FileTabPacksButtonsFromBothEnds)
 // left out, so no button is drawn over another.
 TEST_F(BarsTest, ButtonsThatDoNotFitAreLeftOutNotDrawnOverTheRightEnd)
 {
-    hub->ButtonBarMode = 3;
+    hub->ButtonBarMode = AppCore::AppDataIO::ButtonBarSpreadsheet;
     MakeSelected(Blocks::SheetManager::WorkSheet, {""}, "Grid");
     auto* bar = Bar<AppCore::TButtonBar>("TButtonBar");
     Frame();
@@ -350,7 +350,7 @@ TEST_F(BarsTest, ButtonsThatDoNotFitAreLeftOutNotDrawnOverTheRightEnd)
 
 TEST_F(BarsTest, PressingAButtonRoutesItsWordInThatFrame)
 {
-    hub->ButtonBarMode = 3;
+    hub->ButtonBarMode = AppCore::AppDataIO::ButtonBarSpreadsheet;
     MakeSelected(Blocks::SheetManager::WorkSheet, {""}, "Grid");
     auto* bar = Bar<AppCore::TButtonBar>("TButtonBar");
     Frame();
@@ -384,7 +384,7 @@ TEST_F(BarsTest, SpritePairButtons)
         // Inactive: drawn only, no pointer test.
         {true, {}, {}},
     };
-    hub->ButtonBarMode = 1;
+    hub->ButtonBarMode = AppCore::AppDataIO::ButtonBarData;
     for (const auto& c : cases) {
         tips.clear();
         log.clear();
@@ -457,7 +457,7 @@ TEST_F(BarsTest, LabelBoxFollowsModeTabAndSelectedSheet)
         EXPECT_EQ(bar->LabelBoxWidth > 0, *c.label != 0) << c.name;
     }
     // After a recognised chart, a chart of another type keeps the chart buttons.
-    hub->ButtonBarMode = 2;
+    hub->ButtonBarMode = AppCore::AppDataIO::ButtonBarChart;
     const std::string bar2 = MakeSelected(Blocks::SheetManager::ChartSheet, {"", "Chart", "Bar"}, "Bars");
     sheets->GetHSheetP(bar2)->Type = "Bar";
     Frame();
@@ -474,7 +474,7 @@ TEST_F(BarsTest, LabelBoxFollowsModeTabAndSelectedSheet)
 TEST_F(BarsTest, LabelToolTipNamesTheSelectedBottomTab)
 {
     auto* bar = Bar<AppCore::TButtonBar>("TButtonBar");
-    hub->ButtonBarMode = 3;
+    hub->ButtonBarMode = AppCore::AppDataIO::ButtonBarSpreadsheet;
     MakeSelected(Blocks::SheetManager::WorkSheet, {""}, "Budget");
     tips.clear();
     tipTexts.clear();
@@ -493,7 +493,7 @@ TEST_F(BarsTest, LabelToolTipNamesTheSelectedBottomTab)
 TEST_F(BarsTest, FixedIconsOpenHelpAndSettings)
 {
     auto* bar = Bar<AppCore::TButtonBar>("TButtonBar");
-    hub->ButtonBarMode = 0;
+    hub->ButtonBarMode = AppCore::AppDataIO::ButtonBarFile;
     Frame();
     const struct {
         float fromRight;
@@ -514,12 +514,12 @@ TEST_F(BarsTest, TabBarFollowsTheTopTabAndAClickSetsIt)
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->Selected, 4);
     EXPECT_EQ(bar->PrevSelected, -1);
-    hub->ButtonBarMode = 0;
+    hub->ButtonBarMode = AppCore::AppDataIO::ButtonBarFile;
     Frame();
     Frame();
     EXPECT_EQ(bar->Selected, 0) << "the bar moves to the top tab the application holds";
     // Someone else sets the top tab: the highlight follows on the next frame.
-    hub->ButtonBarMode = 3;
+    hub->ButtonBarMode = AppCore::AppDataIO::ButtonBarSpreadsheet;
     Frame();
     EXPECT_EQ(bar->Selected, 3);
 
@@ -538,16 +538,16 @@ TEST_F(BarsTest, TabBarFollowsTheTopTabAndAClickSetsIt)
     });
     Frame({UiEvent::Move(chartX, 12)});
     Frame({UiEvent::ButtonDown()});
-    EXPECT_EQ(hub->ButtonBarMode, 2) << "the top tab changes in the frame of the click";
+    EXPECT_EQ(hub->ButtonBarMode, AppCore::AppDataIO::ButtonBarChart) << "the top tab changes in the frame of the click";
     Frame({UiEvent::ButtonUp()});
     EXPECT_EQ(bar->Selected, 2);
 
     // While the user-table editor holds the window no tab is drawn or clicked.
-    hub->ModalLayout = 1;
-    hub->ButtonBarMode = 0;
+    hub->ModalLayout = AppCore::AppDataIO::ModalTableEditor;
+    hub->ButtonBarMode = AppCore::AppDataIO::ButtonBarFile;
     Frame({UiEvent::ButtonDown()});
     Frame({UiEvent::ButtonUp()});
-    EXPECT_EQ(hub->ButtonBarMode, 0);
+    EXPECT_EQ(hub->ButtonBarMode, AppCore::AppDataIO::ButtonBarFile);
 }
 
 TEST_F(BarsTest, LoginLinkOpensTheConnectPageWhenTheFocusAllows)
@@ -594,7 +594,7 @@ TEST_F(BarsTest, PlusMakesADashboardOrOpensItsMenu)
     Click(17.5f, y);
     ASSERT_EQ(hub->SavedSettings.TabNames.size(), before + 1);
     EXPECT_EQ(hub->SavedSettings.TabNames.back().rfind("Dash", 0), 0u);
-    EXPECT_EQ(hub->ButtonBarMode, 4);
+    EXPECT_EQ(hub->ButtonBarMode, AppCore::AppDataIO::ButtonBarDashboard);
 }
 
 TEST_F(BarsTest, SplitIconAlwaysAsksForSplitScreenAndFlipsOrientation)
@@ -641,7 +641,7 @@ TEST_F(BarsTest, TableEditorButtonsFollowTheUsersRights)
     AppCore::Chrome().tableRights = [&] { return rights; };
     AppCore::Chrome().applyEditTable = [this] { log.push_back("apply"); };
     AppCore::Chrome().closeEditTable = [this] { log.push_back("close"); };
-    hub->ModalLayout = 1;
+    hub->ModalLayout = AppCore::AppDataIO::ModalTableEditor;
     Frame();
     const float y = bar->posY + bar->sizeY * 0.5f;
     const struct {
@@ -672,7 +672,7 @@ namespace {
 TEST_F(ChromeTest, ButtonToolTipsReachTheTipManager)
 {
     ASSERT_NE(Blocks::TIPS(), nullptr);
-    hub->ButtonBarMode = 0;
+    hub->ButtonBarMode = AppCore::AppDataIO::ButtonBarFile;
     Frame();
     Frame({tarvo::test::UiEvent::Move(12, Pane("TButtonBar")->posY + 15)});
     EXPECT_EQ(Blocks::TIPS()->tipId, "IButtonNew");

@@ -113,12 +113,12 @@ protected:
     {
         if (!server->Connect(host, peer->Port(), false))
             return false;
-        return Pump([&] { return ServerConnect::m_status.load() == 3 && server->m_user.m_id == 7; });
+        return Pump([&] { return ServerConnect::m_status.load() == ServerConnect::kStatusSignedIn && server->m_user.m_id == 7; });
     }
     // Signs in, opens the pane and waits for its table.
     DashAdmin* Open()
     {
-        if (ServerConnect::m_status.load() != 3 && !SignIn())
+        if (ServerConnect::m_status.load() != ServerConnect::kStatusSignedIn && !SignIn())
             return nullptr;
         DashAdmin::OpenEditTable();
         DashAdmin* pane = nullptr;
@@ -186,7 +186,7 @@ TEST_F(DashAdminTest, OpensWithAllButTheTrailingRowAndMasksEveryPassword)
     DashAdmin* pane = Open();
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(Requests("GUT"), 1u);
-    EXPECT_EQ(hub->ModalLayout, 1);
+    EXPECT_EQ(hub->ModalLayout, AppCore::AppDataIO::ModalTableEditor);
     ASSERT_TRUE(pane->IsLoaded());
     EXPECT_EQ(pane->ColCount, 11);
     EXPECT_EQ(pane->RowCount, 3);
@@ -275,7 +275,7 @@ TEST_F(DashAdminTest, ARefusedRequestSaysWhatFailed)
     ASSERT_TRUE(Pump([&] { return hub->ErrorTitle == "Refused by the Server"; }));
     EXPECT_EQ(hub->ErrorText, "The data server refused the user table: Access denied");
     EXPECT_EQ(DashAdmin::Find(), nullptr);
-    EXPECT_EQ(hub->ModalLayout, 0);
+    EXPECT_EQ(hub->ModalLayout, AppCore::AppDataIO::ModalNone);
 }
 
 TEST_F(DashAdminTest, APlainConnectionToAnotherHostIsAskedNothing)
@@ -377,7 +377,7 @@ TEST_F(DashAdminTest, ApplyWithoutChangesSendsFiveEmptyVectorsAndCloses)
     ASSERT_TRUE(Pump([&] { return hub->ErrorTitle == "Upload Complete"; }));
     EXPECT_EQ(hub->ErrorText, "Changes uploaded to the USER table.");
     EXPECT_EQ(DashAdmin::Find(), nullptr);
-    EXPECT_EQ(hub->ModalLayout, 0);
+    EXPECT_EQ(hub->ModalLayout, AppCore::AppDataIO::ModalNone);
     EXPECT_FALSE(DashAdmin::LockEdit);
     const std::vector<TestDataServer::Upload> uploads = peer->Uploads();
     ASSERT_EQ(uploads.size(), 1u);
@@ -489,7 +489,7 @@ TEST_F(DashAdminTest, AnUploadAfterTheConnectionDroppedSaysSoAndKeepsTheChanges)
     pane->ExecCellChange(1, 1, "anna");
     server->Disconnect();
     pool->ExecMainQueue();
-    ASSERT_NE(ServerConnect::m_status.load(), 3);
+    ASSERT_NE(ServerConnect::m_status.load(), ServerConnect::kStatusSignedIn);
     hub->ErrorTitle.clear();
     DashAdmin::ApplyEditTable();
     pool->ExecMainQueue();
@@ -512,7 +512,7 @@ TEST_F(DashAdminTest, ServerDisconnectUnlocksAndKeepsThePane)
     EXPECT_FALSE(DashAdmin::LockEdit);
     EXPECT_EQ(DashAdmin::Find(), pane);
     EXPECT_EQ(pane->ModifiedCells.size(), 1u);
-    EXPECT_EQ(hub->ModalLayout, 1);
+    EXPECT_EQ(hub->ModalLayout, AppCore::AppDataIO::ModalTableEditor);
     EXPECT_EQ(pane->ListenForMessage("DashAdmin", {}), 2);
     EXPECT_EQ(pane->ListenForMessage("Other", {}), 0);
 }
@@ -713,10 +713,10 @@ TEST_F(DashAdminTest, AUserTableThatDoesNotReadLeavesThePaneEmpty)
         std::string text;
         EXPECT_FALSE(pane->GetCell(1, 0, text));
         Settle(); // draws an empty pane
-        EXPECT_EQ(hub->ModalLayout, 1);
+        EXPECT_EQ(hub->ModalLayout, AppCore::AppDataIO::ModalTableEditor);
         DashAdmin::CloseEditTable();
         EXPECT_EQ(DashAdmin::Find(), nullptr);
-        EXPECT_EQ(hub->ModalLayout, 0);
+        EXPECT_EQ(hub->ModalLayout, AppCore::AppDataIO::ModalNone);
     }
 }
 

@@ -233,12 +233,12 @@ TEST_F(DataSheetBarsTest, APressInABarGivesItTheKeyboardAndARightClickOpensTheOu
     pane->visibleSlot = 0;
     pane->IDEHeight = 100;
     pane->COutHeight = 100;
-    hub->ButtonBarMode = 3;
+    hub->ButtonBarMode = AppCore::AppDataIO::ButtonBarSpreadsheet;
     Frame({});
     Click(300, 61 + 40);
     EXPECT_TRUE(Blocks::FM()->HasFocus(9, "DF_Formula_0"));
     EXPECT_TRUE(pane->DFEditors.Editor1.CodeMap.focused) << "the code editor takes the typed keys";
-    EXPECT_EQ(hub->ButtonBarMode, 1) << "the toolbar shows the Data buttons";
+    EXPECT_EQ(hub->ButtonBarMode, AppCore::AppDataIO::ButtonBarData) << "the toolbar shows the Data buttons";
     Frame({UiEvent::Char('x')});
     EXPECT_EQ(Code(), "x");
     // Ctrl and "=" zoom the code, not the table, while the code bar has the keys.

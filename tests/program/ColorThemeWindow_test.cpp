@@ -93,7 +93,7 @@ TEST(ColorThemeWindow, ChartColorOpensThePageAndThePickerChangesTheChip)
     size_t chipPixelsBefore = 0, chipPixelsAfter = 0, titlePixels = 0;
     std::thread watcher([&] {
         frames::WaitFor(*pipelines, [] { return AppCore::ChartSheet::GetChartSheetPtr("Bars", false) != nullptr; });
-        frames::OnMain(*pipelines, [&] { program.Hub().ButtonBarMode = 2; });
+        frames::OnMain(*pipelines, [&] { program.Hub().ButtonBarMode = AppCore::AppDataIO::ButtonBarChart; });
         frames::WaitFrames(*pipelines, 5);
         frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
         // The "Chart Color" button: third of the chart buttons after the label box.

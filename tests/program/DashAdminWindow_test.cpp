@@ -89,7 +89,7 @@ TEST_P(DashAdminWindow, TheUserTableShowsMaskedPasswordsAnEditAndApplies)
             return fail();
         tarvo::test::frames::OnMain(*pipelines, [&] { Blocks::SendCredentials("admin", server.AdminPassword()); });
         int rights = 0;
-        if (!tarvo::test::PollUntil([&] { return ServerConnect::m_status.load() == 3 && rights == 0x0F; },
+        if (!tarvo::test::PollUntil([&] { return ServerConnect::m_status.load() == ServerConnect::kStatusSignedIn && rights == 0x0F; },
                                     [&] {
                                         tarvo::test::frames::OnMain(
                                             *pipelines, [&] { rights = AppCore::DashAdmin::TableRights(); });
@@ -136,7 +136,7 @@ TEST_P(DashAdminWindow, TheUserTableShowsMaskedPasswordsAnEditAndApplies)
         tarvo::test::frames::WaitFor(*pipelines, [&] { return AppCore::DashAdmin::Find() == nullptr; });
         tarvo::test::frames::WaitFrames(*pipelines, 4);
         tarvo::test::frames::OnMain(*pipelines, [&] {
-            closed = AppCore::DashAdmin::Find() == nullptr && AppCore::ADIO->ModalLayout == 0;
+            closed = AppCore::DashAdmin::Find() == nullptr && AppCore::ADIO->ModalLayout == AppCore::AppDataIO::ModalNone;
             title = AppCore::ADIO->ErrorTitle;
         });
         if (std::system(("import -window root '" + doneShot + "' 2>/dev/null").c_str()) != 0)

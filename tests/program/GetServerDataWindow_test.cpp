@@ -152,7 +152,7 @@ TEST_P(GetServerDataWindow, OkMakesALiveSheetFilledFromTheServersTableAndADataNo
         if (!frames::WaitFor(*pipelines, [] { return ShownPage("Login") != nullptr; }))
             return quit();
         frames::OnMain(*pipelines, [] { Blocks::SendCredentials("tester", "s3cret-pw"); });
-        signedIn = frames::WaitFor(*pipelines, [] { return ServerConnect::m_status.load() == 3; });
+        signedIn = frames::WaitFor(*pipelines, [] { return ServerConnect::m_status.load() == ServerConnect::kStatusSignedIn; });
         if (!signedIn)
             return quit();
         frames::OnMain(*pipelines, [] { Blocks::DataPopUps().OpenConnectServerPage("", -1); });
@@ -336,7 +336,7 @@ TEST(GetServerDataWindow, ALiveSheetSaysItIsLoadingAndWhyItFailed)
     std::thread watcher([&] {
         const auto quit = [&] { program.RequestQuit(); };
         frames::OnMain(*pipelines, [&] { SERVER->Connect("127.0.0.1", peer.Port(), false); });
-        signedIn = frames::WaitFor(*pipelines, [] { return ServerConnect::m_status.load() == 3; });
+        signedIn = frames::WaitFor(*pipelines, [] { return ServerConnect::m_status.load() == ServerConnect::kStatusSignedIn; });
         if (!signedIn)
             return quit();
         frames::OnMain(*pipelines, [&] {

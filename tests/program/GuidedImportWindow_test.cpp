@@ -247,7 +247,7 @@ TEST(GuidedImportWindow, WithoutASignedInServerEveryEntryPointSaysWhereToConnect
     const std::string path = csv.string();
     const char* argv[] = {"tarvo", "-import", path.c_str()};
     program.Start(3, argv);
-    ASSERT_NE(ServerConnect::m_status.load(), 3);
+    ASSERT_NE(ServerConnect::m_status.load(), ServerConnect::kStatusSignedIn);
     const std::string shot = tarvo::test::ShotPath("import_needs_server.png");
     fs::remove(shot);
 
@@ -437,7 +437,7 @@ TEST(GuidedImportWindow, AFailedUploadSaysWhyInTheImportPane)
             reasonPixels = ReasonPixels(shot, reason, pointer);
         // The connection goes; UPLOAD again.
         frames::OnMain(*pipelines, [] { SERVER->Disconnect(); });
-        frames::WaitFor(*pipelines, [] { return ServerConnect::m_status.load() == 5; });
+        frames::WaitFor(*pipelines, [] { return ServerConnect::m_status.load() == ServerConnect::kStatusClosed; });
         reviewAgain = forward([&] {
             disconnected = pane->m_uploadFailure;
             return disconnected != refused && pane->m_stage == AppCore::ImportSheet::ImportStage::Review;

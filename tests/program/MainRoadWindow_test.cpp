@@ -13,7 +13,7 @@
 #include "app/c_PipelineManager.h"
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
-#include "charts/records/ChartTypeRecords.h"
+#include "data/ChartTypeRecords.h"
 #include "charts/bar/CLO_Bar.h"
 #include "core/FileLib.h"
 #include "core/ch_ThreadPool.h"
@@ -87,12 +87,12 @@ bool SignIn(AppCore::PipelineManager& pipelines, uint16_t port)
     bool asked = false;
     if (!frames::WaitFor(pipelines, [&] {
             asked = ShownPage("Login") != nullptr;
-            return asked || ServerConnect::m_status.load() == 3;
+            return asked || ServerConnect::m_status.load() == ServerConnect::kStatusSignedIn;
         }))
         return false;
     if (asked)
         frames::OnMain(pipelines, [] { Blocks::SendCredentials("ann", "road-pw"); });
-    return frames::WaitFor(pipelines, [] { return ServerConnect::m_status.load() == 3; });
+    return frames::WaitFor(pipelines, [] { return ServerConnect::m_status.load() == ServerConnect::kStatusSignedIn; });
 }
 
 // How far the walk through the guided import came.

@@ -74,7 +74,7 @@ TEST_P(PublishWindow, TheProgressBoxShowsDuringAPublishAndClosesAfterIt)
         if (!tarvo::test::frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Login") >= 0; }))
             return program.RequestQuit();
         tarvo::test::frames::OnMain(*pipelines, [] { Blocks::SendCredentials("editor", "edit-pw"); });
-        signedIn = tarvo::test::frames::WaitFor(*pipelines, [] { return ServerConnect::m_status.load() == 3; });
+        signedIn = tarvo::test::frames::WaitFor(*pipelines, [] { return ServerConnect::m_status.load() == ServerConnect::kStatusSignedIn; });
         if (!signedIn)
             return program.RequestQuit();
         // The publish waits behind this job until the first screenshot is taken.

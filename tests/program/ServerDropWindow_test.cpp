@@ -52,7 +52,7 @@ TEST(ServerDropWindow, AServerThatStopsWhileSignedInIsSaidOnTheStatusLine)
         frames::OnMain(*pipelines, [&] { before = UILib::UIGetStatusMessage().text; });
 
         server.Stop();
-        closed = frames::WaitFor(*pipelines, [] { return ServerConnect::m_status.load() == 5; });
+        closed = frames::WaitFor(*pipelines, [] { return ServerConnect::m_status.load() == ServerConnect::kStatusClosed; });
         said = frames::WaitFor(*pipelines, [&] {
             after = UILib::UIGetStatusMessage().text;
             return after == ServerConnect::DroppedText();

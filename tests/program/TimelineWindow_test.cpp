@@ -113,7 +113,7 @@ TEST_F(TimelineWindow, AnimateOpensTheStripWhoseCursorMovesWhilePlaying)
             return program.RequestQuit();
         // The chart buttons, whose right end holds "Animate" (its 60-pixel
         // frame drawn at half size), clicked as a user does.
-        frames::OnMain(*pipelines, [&] { program.Hub().ButtonBarMode = 2; });
+        frames::OnMain(*pipelines, [&] { program.Hub().ButtonBarMode = AppCore::AppDataIO::ButtonBarChart; });
         frames::WaitFrames(*pipelines, 3);
         glm::vec2 animate{0, 0};
         frames::OnMain(*pipelines, [&] {

@@ -157,7 +157,7 @@ TEST_F(ServerConnectUnit, FragmentBounds)
 TEST_F(ServerConnectUnit, ReceiveRouting)
 {
     ServerConnect server;
-    ServerConnect::m_status = 2;
+    ServerConnect::m_status = ServerConnect::kStatusOpen;
     int stats = 0;
     server.StatCallback = [&](ByteStream&) { ++stats; };
     std::vector<std::string> results;
@@ -212,14 +212,14 @@ TEST_F(ServerConnectUnit, ReceiveRouting)
     login.AddString("Func", "STAT");
     login.AddUInt8("H", 1);
     server.RouteMessage(Envelope(login), false);
-    EXPECT_EQ(ServerConnect::m_status, 2) << "a login request leaves the status";
+    EXPECT_EQ(ServerConnect::m_status, ServerConnect::kStatusOpen) << "a login request leaves the status";
     ByteStream signedIn;
     signedIn.AddString("Func", "STAT");
     signedIn.AddString("MSID", "STAT_1");
     signedIn.AddUInt8("H", 0);
     signedIn.AddString("A", "Analytics");
     server.RouteMessage(Envelope(signedIn), false);
-    EXPECT_EQ(ServerConnect::m_status, 3);
+    EXPECT_EQ(ServerConnect::m_status, ServerConnect::kStatusSignedIn);
     EXPECT_EQ(server.m_serverKind, 'A');
     EXPECT_EQ(stats, 2);
 
@@ -231,13 +231,13 @@ TEST_F(ServerConnectUnit, ReceiveRouting)
     EXPECT_NE(log.find("MSID: \"GTS_2\""), std::string::npos);
     EXPECT_NE(log.find("ERR Detail: no such table"), std::string::npos);
     EXPECT_NE(log.find("Dropped"), std::string::npos);
-    ServerConnect::m_status = 0;
+    ServerConnect::m_status = ServerConnect::kStatusNone;
 }
 
 TEST_F(ServerConnectUnit, NothingSendsOrConnectsWithoutAConnection)
 {
     ServerConnect server;
-    ServerConnect::m_status = 0;
+    ServerConnect::m_status = ServerConnect::kStatusNone;
     bool called = false;
     server.AddSuccessCallback("GTL_1", [&](ByteStream&, std::shared_ptr<void>) { called = true; }, nullptr);
     server.AddFailureCallback("GTL_1", [&](std::string, std::shared_ptr<void>) { called = true; }, nullptr);
@@ -256,11 +256,11 @@ TEST_F(ServerConnectUnit, NothingSendsOrConnectsWithoutAConnection)
 
     // A host that makes the URI invalid (an unclosed IPv6 bracket).
     EXPECT_FALSE(server.Connect("[::1", 80, false));
-    EXPECT_EQ(ServerConnect::m_status, 4);
+    EXPECT_EQ(ServerConnect::m_status, ServerConnect::kStatusFailed);
     EXPECT_NE(LogText().find("> Connect initialization error: "), std::string::npos);
     server.Disconnect();
-    EXPECT_EQ(ServerConnect::m_status, 5);
-    ServerConnect::m_status = 0;
+    EXPECT_EQ(ServerConnect::m_status, ServerConnect::kStatusClosed);
+    ServerConnect::m_status = ServerConnect::kStatusNone;
 }
 
 } // namespace

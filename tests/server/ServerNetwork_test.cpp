@@ -137,7 +137,7 @@ TEST_F(ServerNetwork, PlainConnectSignsInAndDisconnects)
         return false;
     }));
     client->Disconnect();
-    EXPECT_EQ(ServerConnect::m_status, 5);
+    EXPECT_EQ(ServerConnect::m_status, ServerConnect::kStatusClosed);
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(fails, 0);
     EXPECT_EQ(client->PendingHandlers(), 0u);
@@ -164,7 +164,7 @@ TEST_F(ServerNetwork, LoginRequestKeepsTheSocketOpenStatus)
     server.SetGreeting(login);
     ASSERT_TRUE(client->Connect("localhost", server.Port(), false));
     ASSERT_TRUE(notices.WaitUntil([this] { return stats == 1; }));
-    EXPECT_EQ(ServerConnect::m_status, 2);
+    EXPECT_EQ(ServerConnect::m_status, ServerConnect::kStatusOpen);
 }
 
 TEST_F(ServerNetwork, RequestsAndRepliesPairByMessageId)
@@ -325,7 +325,7 @@ TEST_F(ServerNetwork, ServerCloseAndRefusedConnections)
         ASSERT_TRUE(WaitStatus(3));
         server.CloseAll(1000, "maintenance");
         ASSERT_TRUE(notices.WaitUntil([this] { return closes == 1; }));
-        EXPECT_EQ(ServerConnect::m_status, 5);
+        EXPECT_EQ(ServerConnect::m_status, ServerConnect::kStatusClosed);
         EXPECT_NE(LogText().find("close code: 1000 (Normal close), close reason: maintenance"), std::string::npos);
         ByteStream late = ServerConnect::InitBStream("ECHO", "late_1");
         EXPECT_FALSE(client->SendMsg(late));
@@ -333,7 +333,7 @@ TEST_F(ServerNetwork, ServerCloseAndRefusedConnections)
     // Nothing listens on port 1 of the loopback: the attempt fails.
     ASSERT_TRUE(client->Connect("127.0.0.1", 1, false));
     ASSERT_TRUE(notices.WaitUntil([this] { return fails == 1; }));
-    EXPECT_EQ(ServerConnect::m_status, 4);
+    EXPECT_EQ(ServerConnect::m_status, ServerConnect::kStatusFailed);
     EXPECT_NE(LogText().find("CONNECTION STATUS - Failed"), std::string::npos);
 
     // The next attempt joins the failed one's thread first.
@@ -369,7 +369,7 @@ TEST_F(ServerNetwork, SecureConnections)
             // The context is refused before the connection exists, and the
             // failure handler hears of it with the reason.
             EXPECT_FALSE(started);
-            EXPECT_EQ(ServerConnect::m_status, 4);
+            EXPECT_EQ(ServerConnect::m_status, ServerConnect::kStatusFailed);
             EXPECT_EQ(fails, failsBefore + 1) << c.name;
             const std::string log = LogText();
             EXPECT_NE(log.find("> TLS set-up refused the connection: "), std::string::npos);
@@ -393,7 +393,7 @@ TEST_F(ServerNetwork, SecureConnections)
             EXPECT_NE(LogText().find("CONNECTION STATUS - TLS Close"), std::string::npos);
         } else {
             ASSERT_TRUE(notices.WaitUntil([&] { return fails == failsBefore + 1; })) << c.name;
-            EXPECT_EQ(ServerConnect::m_status, 4) << c.name;
+            EXPECT_EQ(ServerConnect::m_status, ServerConnect::kStatusFailed) << c.name;
             EXPECT_EQ(stats, 1) << c.name << ": nothing was received over an unverified connection";
         }
     }
@@ -494,7 +494,7 @@ TEST_F(ServerNetwork, IncomingMessagesAreBoundedByTheirInflatedSize)
         // The connection closes as too big, with its status line, long
         // before the message could take its 64 MiB.
         ASSERT_TRUE(notices.WaitUntil([&] { return closes == closesBefore + 1; })) << c.name;
-        EXPECT_EQ(ServerConnect::m_status, 5) << c.name;
+        EXPECT_EQ(ServerConnect::m_status, ServerConnect::kStatusClosed) << c.name;
         EXPECT_EQ(delivered, 0) << c.name;
         EXPECT_LT(ProcessMemory("VmHWM") - resident, uint64_t{32} << 20) << c.name;
         const std::string log = LogText();
@@ -542,7 +542,7 @@ TEST_F(ServerNetwork, AReplyThatClaimsGigabytesAndNeverEndsHoldsNeitherMemoryNor
     // The close waits a frame or two for the peer, not the five seconds the
     // socket library's closing handshake would wait by default.
     EXPECT_LT(waited, std::chrono::milliseconds(4000));
-    EXPECT_EQ(ServerConnect::m_status, 5);
+    EXPECT_EQ(ServerConnect::m_status, ServerConnect::kStatusClosed);
     EXPECT_EQ(closes, 1);
     EXPECT_NE(LogText().find("close code: 1001 (Going away), close reason: Closing Connection"), std::string::npos);
 
@@ -560,7 +560,7 @@ TEST_F(ServerNetwork, AnExceptionOnTheNetworkThreadEndsOnlyTheConnection)
     TestDataServer server(false);
     ASSERT_TRUE(client->Connect("127.0.0.1", server.Port(), false));
     ASSERT_TRUE(notices.WaitUntil([this] { return closes == 1; })) << LogText();
-    EXPECT_EQ(ServerConnect::m_status, 5);
+    EXPECT_EQ(ServerConnect::m_status, ServerConnect::kStatusClosed);
     const std::string log = LogText();
     const size_t error = log.find("CONNECTION STATUS - Error");
     ASSERT_NE(error, std::string::npos) << log;

@@ -19,14 +19,14 @@ class ServerTestLog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ServerConnect::m_status = 0;
+        ServerConnect::m_status = ServerConnect::kStatusNone;
         const std::filesystem::path folder = tarvo::test::ScratchDir("serverlog");
         LogManager::Global.Init(folder.string(), "Log.txt", 'w');
     }
     void TearDown() override
     {
         LogManager::Global.Close();
-        ServerConnect::m_status = 0;
+        ServerConnect::m_status = ServerConnect::kStatusNone;
     }
     static std::string LogText() { return LogManager::Global.GetLogString(); }
 };

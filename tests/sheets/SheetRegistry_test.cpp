@@ -342,7 +342,7 @@ TEST_F(SheetRegistryTest, DispatchShowsTheSelectedTab)
     EXPECT_EQ(sheets->GetVisibleDataSheet(-1), nullptr);
     EXPECT_EQ(sheets->GetVisibleTab(-1), (std::pair<int, AppCore::TUI_PaneBase*>{-1, nullptr}));
     EXPECT_TRUE(sheets->IsSheetVisible("Dash2"));
-    EXPECT_EQ(hub->ButtonBarMode, 4);
+    EXPECT_EQ(hub->ButtonBarMode, AppCore::AppDataIO::ButtonBarDashboard);
     EXPECT_EQ(Tabs().menu, 4);
     EXPECT_TRUE(Has(events, "Message PPG DispatchSheetSelection Dash2 Chart"));
     EXPECT_TRUE(Has(events, "ConfigHS ChartSheet0 Dash2"));
@@ -364,7 +364,7 @@ TEST_F(SheetRegistryTest, DispatchShowsTheSelectedTab)
     Frame();
     EXPECT_EQ(Slot("SheetA"), "WorkSheet0");
     EXPECT_EQ(sheets->GetVisibleTabName(0), "Sheet1");
-    EXPECT_EQ(hub->ButtonBarMode, 3);
+    EXPECT_EQ(hub->ButtonBarMode, AppCore::AppDataIO::ButtonBarSpreadsheet);
     EXPECT_EQ(sheets->GetPaneName("Dash2"), "ChartSheet0");
 }
 
@@ -446,13 +446,13 @@ TEST_F(SheetRegistryTest, CellEditIsCommittedUnlessAFormula)
 TEST_F(SheetRegistryTest, ModalStateHoldsRequestsAndF4)
 {
     sheets->NewSheet(SheetManager::WorkSheet, 0, {}, "W", -1);
-    hub->ModalLayout = 2;
+    hub->ModalLayout = AppCore::AppDataIO::ModalImport;
     services.f4 = true;
     sheets->PreRenderSetup();
     sheets->PostRenderSetup();
     EXPECT_FALSE(Saved().SplitScreen);
     EXPECT_TRUE(sheets->dispatchRequested);
-    hub->ModalLayout = 0;
+    hub->ModalLayout = AppCore::AppDataIO::ModalNone;
     tarvo::test::StdoutCapture quiet;
     sheets->PreRenderSetup();
     EXPECT_TRUE(Saved().SplitScreen) << "F4 toggles split screen";

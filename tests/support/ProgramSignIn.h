@@ -78,7 +78,7 @@ inline SignInSteps SignInThroughPages(Tarvo::Program& program, const std::string
         afterFilling();
     pointer.Click(button.x, button.y);
     steps.signedIn = frames::WaitFor(pipelines, [] {
-        return ServerConnect::m_status.load() == 3 && ShownPage("Login") == nullptr && ShownPage("Connect") != nullptr;
+        return ServerConnect::m_status.load() == ServerConnect::kStatusSignedIn && ShownPage("Login") == nullptr && ShownPage("Connect") != nullptr;
     });
     return steps;
 }

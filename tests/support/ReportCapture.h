@@ -4,6 +4,7 @@
 
 #include "core/Report.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -22,7 +23,7 @@ public:
     {
         m_id = Report::AddSink(
             [this](Report::Level level, std::string_view text) {
-                std::lock_guard<std::mutex> lock(m_mutex);
+                std::lock_guard<std::mutex> lock(*m_mutex);
                 m_events.push_back({level, std::string(text)});
             },
             threshold);
@@ -33,7 +34,7 @@ public:
 
     std::vector<Event> Events()
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(*m_mutex);
         return m_events;
     }
     // The texts of the events at exactly that level, one per line.
@@ -47,13 +48,18 @@ public:
     }
     void Clear()
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(*m_mutex);
         m_events.clear();
     }
 
 private:
     int m_id = 0;
-    std::mutex m_mutex;
+    // On the heap: the sink takes it under the reporting path's lock, and a
+    // capture on one test's stack shares its address with a mutex of a later
+    // test's object. ThreadSanitizer, which never sees a std::mutex end, would
+    // take the two for one lock and their orders for a cycle; a freed block
+    // ends the mutex for it.
+    std::unique_ptr<std::mutex> m_mutex = std::make_unique<std::mutex>();
     std::vector<Event> m_events;
 };
 

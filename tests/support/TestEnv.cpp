@@ -87,7 +87,7 @@ StdoutCapture::StdoutCapture()
     ::close(fd);
     sink_ = Report::AddSink(
         [this](Report::Level, std::string_view text) {
-            std::lock_guard<std::mutex> lock(reportsMutex_);
+            std::lock_guard<std::mutex> lock(*reportsMutex_);
             reports_.append(text);
             reports_ += '\n';
         },
@@ -104,7 +104,7 @@ std::string StdoutCapture::Text()
         ::close(saved_);
         Report::RemoveSink(sink_);
         text_ = ReadFile(file_);
-        std::lock_guard<std::mutex> lock(reportsMutex_);
+        std::lock_guard<std::mutex> lock(*reportsMutex_);
         text_ += reports_;
         done_ = true;
     }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -46,7 +47,8 @@ private:
     bool done_ = false;
     std::string text_;
     int sink_ = 0;
-    std::mutex reportsMutex_;
+    // On the heap, as ReportCapture's (support/ReportCapture.h says why).
+    std::unique_ptr<std::mutex> reportsMutex_ = std::make_unique<std::mutex>();
     std::string reports_;
 };
 

@@ -199,10 +199,10 @@ TEST_F(GlobalSettings, ForceUpdatePollerEndsWithThePage)
 
 TEST_F(GlobalSettings, ServerLimitIsWrittenToTheSettingsFile)
 {
-    ServerConnect::m_status = 3;
+    ServerConnect::m_status = ServerConnect::kStatusSignedIn;
     hub->UserSettings.ServerDefaultLimit = -1;
     SettingsPPGData& d = Open();
-    ServerConnect::m_status = 0;
+    ServerConnect::m_status = ServerConnect::kStatusNone;
     ASSERT_TRUE(d.ServerSection);
     EXPECT_FALSE(d.LimitEnabled);
     EXPECT_EQ(d.LimitText, "");

@@ -60,7 +60,7 @@ protected:
             return reply;
         });
         ASSERT_TRUE(server->Connect("127.0.0.1", peer->Port(), false));
-        ASSERT_TRUE(Pump([] { return ServerConnect::m_status.load() == 3; }));
+        ASSERT_TRUE(Pump([] { return ServerConnect::m_status.load() == ServerConnect::kStatusSignedIn; }));
     }
     bool Waiting()
     {

@@ -173,7 +173,7 @@ TEST_F(LoginPageTest, TypedCredentialsSignInAndTheWaitingActionRuns)
     ASSERT_TRUE(PumpDrawing([&] { return !imports.empty(); }));
     EXPECT_FALSE(LoginOpen());
     EXPECT_EQ(imports, std::vector<std::string>{"/data/x.csv 0"});
-    EXPECT_EQ(ServerConnect::m_status.load(), 3);
+    EXPECT_EQ(ServerConnect::m_status.load(), ServerConnect::kStatusSignedIn);
     // The reply's own handler keeps the password a job or two after the
     // status signed the user in, which may be a frame after the page closed.
     EXPECT_TRUE(PumpDrawing([&] { return server->m_user.Password == "s3cret-pw"; }));
@@ -206,10 +206,10 @@ TEST_F(LoginPageTest, StoredCredentialsGoOnlyToTheirOwnHost)
         ASSERT_TRUE(PumpDrawing([&] { return !loginModes.empty(); }));
         loginModes.clear();
         if (c.signedIn) {
-            ASSERT_TRUE(PumpDrawing([&] { return ServerConnect::m_status.load() == 3; }));
+            ASSERT_TRUE(PumpDrawing([&] { return ServerConnect::m_status.load() == ServerConnect::kStatusSignedIn; }));
             EXPECT_FALSE(LoginOpen());
         } else if (c.sent) {
-            ASSERT_TRUE(PumpDrawing([&] { return ServerConnect::m_status.load() != 3 && server->m_user.Password.empty(); }));
+            ASSERT_TRUE(PumpDrawing([&] { return ServerConnect::m_status.load() != ServerConnect::kStatusSignedIn && server->m_user.Password.empty(); }));
             EXPECT_TRUE(server->m_user.UserName.empty());
             EXPECT_FALSE(LoginOpen());
         } else {
@@ -245,13 +245,13 @@ TEST_F(LoginPageTest, APlainConnectionShowsWhyNothingWasSent)
     Blocks::OpenLoginPPG();
     server->Disconnect();
     pool->ExecMainQueue();
-    ServerConnect::m_status = 2; // as while the server waits for the sign-in
+    ServerConnect::m_status = ServerConnect::kStatusOpen; // as while the server waits for the sign-in
     Draw();
     ASSERT_TRUE(LoginOpen());
     EXPECT_EQ(Data()->message->text, ServerSecrets::PlainConnectionRefusal("10.0.0.5"));
     EXPECT_FALSE(Data()->message->collapse);
     EXPECT_EQ(Blocks::LastLoginRefusal(), Blocks::LoginRefusal::NotSecure);
-    ServerConnect::m_status = 0;
+    ServerConnect::m_status = ServerConnect::kStatusNone;
     Draw();
     EXPECT_FALSE(LoginOpen());
     EXPECT_GE(Blocks::GetPpgIndex("Connect"), 0);
@@ -275,14 +275,14 @@ TEST_F(LoginPageTest, ACookieKeptBackFromAPlainConnectionIsSaid)
     EXPECT_TRUE(launched.empty()) << "nothing else happens";
     server->Disconnect();
     pool->ExecMainQueue();
-    ServerConnect::m_status = 2; // as while the server waits for the sign-in
+    ServerConnect::m_status = ServerConnect::kStatusOpen; // as while the server waits for the sign-in
     Blocks::OpenConnectPPG("");
     Draw();
     Draw();
     auto* d = static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
     EXPECT_FALSE(d->reasonText->collapse);
     EXPECT_EQ(d->reasonText->text, refusal);
-    ServerConnect::m_status = 0;
+    ServerConnect::m_status = ServerConnect::kStatusNone;
 }
 
 // The browser sign-in: with the Connect page open the server's page opens
@@ -313,14 +313,14 @@ TEST_F(LoginPageTest, TheBrowserSignInOpensTheServersPageOrSendsTheCookie)
     Draw();
     EXPECT_EQ(hub->ServerState, 0);
     EXPECT_FALSE(window.HasPoller("ServerLogin"));
-    ASSERT_TRUE(Pump([] { return ServerConnect::m_status.load() != 2; }));
+    ASSERT_TRUE(Pump([] { return ServerConnect::m_status.load() != ServerConnect::kStatusOpen; }));
 
     launched.clear();
     UsePeer(true, 2);
     server->m_user.Email = "tester@example.org";
     server->m_user.Cookie = "cookie-1";
     ASSERT_TRUE(server->Connect("localhost", peer->Port(), true));
-    ASSERT_TRUE(PumpDrawing([&] { return ServerConnect::m_status.load() == 3; }));
+    ASSERT_TRUE(PumpDrawing([&] { return ServerConnect::m_status.load() == ServerConnect::kStatusSignedIn; }));
     EXPECT_TRUE(launched.empty());
     EXPECT_FALSE(LoginOpen());
     ASSERT_FALSE(peer->SignIns().empty());

@@ -57,7 +57,7 @@ protected:
     void SetUp() override
     {
         PagesTest::SetUp();
-        ServerConnect::m_status = 0;
+        ServerConnect::m_status = ServerConnect::kStatusNone;
         LogManager::Global.Init(tarvo::test::ScratchDir("serverpages").string(), "Log.txt", 'w');
         layer->SetWindow(&window);
         pm = std::make_unique<AppCore::PipelineManager>("Tarvo", *hub);
@@ -75,7 +75,7 @@ protected:
         server.reset();
         peer.reset();
         pm.reset();
-        ServerConnect::m_status = 0;
+        ServerConnect::m_status = ServerConnect::kStatusNone;
         PagesTest::TearDown();
     }
 
@@ -121,7 +121,7 @@ protected:
     {
         if (!server->Connect(host, peer->Port(), tls))
             return false;
-        return Pump([&] { return ServerConnect::m_status.load() == 3 || !loginModes.empty(); });
+        return Pump([&] { return ServerConnect::m_status.load() == ServerConnect::kStatusSignedIn || !loginModes.empty(); });
     }
     // The centre of an item of a page's form, its rows or a labelled item.
     glm::vec2 At(const UILib::UIFormItem* item, const std::string& pageName = "Connect")

@@ -136,7 +136,7 @@ TEST_F(ServerRequestTest, CredentialsDecipherAtThePeerOverTlsAndLoopback)
         } else {
             // Refused with no Login page open: the record is forgotten and
             // the connection closed.
-            ASSERT_TRUE(Pump([&] { return ServerConnect::m_status.load() != 3 && server->m_user.UserName.empty(); }));
+            ASSERT_TRUE(Pump([&] { return ServerConnect::m_status.load() != ServerConnect::kStatusSignedIn && server->m_user.UserName.empty(); }));
             EXPECT_FALSE(server->m_user.SignedIn);
             EXPECT_TRUE(server->m_user.Password.empty());
             EXPECT_TRUE(pageMessages.empty());
@@ -242,10 +242,10 @@ TEST_F(ServerRequestTest, TheConnectPageConnectsAndRunsItsContinuation)
         Click(button);
         // Frames follow the connection while it is being made (unless the
         // peer already answered before the click's frame ended).
-        EXPECT_TRUE(window.HasPoller("ConnectPPG") || ServerConnect::m_status.load() == 3);
+        EXPECT_TRUE(window.HasPoller("ConnectPPG") || ServerConnect::m_status.load() == ServerConnect::kStatusSignedIn);
         ASSERT_TRUE(Pump([&] {
             Draw();
-            return ServerConnect::m_status.load() == 3 && (Blocks::GetPpgIndex("Connect") < 0 ||
+            return ServerConnect::m_status.load() == ServerConnect::kStatusSignedIn && (Blocks::GetPpgIndex("Connect") < 0 ||
                                                          d->statusText->text.rfind("Connected", 0) == 0);
         }));
         Draw();
@@ -265,7 +265,7 @@ TEST_F(ServerRequestTest, TheConnectPageConnectsAndRunsItsContinuation)
         Click(At(d->connectButton));
         d = static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
         Draw();
-        EXPECT_NE(ServerConnect::m_status.load(), 3);
+        EXPECT_NE(ServerConnect::m_status.load(), ServerConnect::kStatusSignedIn);
         EXPECT_EQ(d->statusText->text, "Not Connected");
         EXPECT_FALSE(server->m_user.SignedIn);
         EXPECT_EQ(hub->ServerState, 0);
