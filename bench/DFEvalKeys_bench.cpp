@@ -1,5 +1,6 @@
 // Key-based table operations at 1M and 10M rows and 1, 2 and 8 threads:
-// group-by sums over a TEXT key (100 groups) and an INT key (1000 groups),
+// group-by sums over a TEXT key (100 groups; a FLOAT sum over 4096 groups)
+// and an INT key (1000 groups),
 // deduplication (count distinct) of a TEXT key with few and many values, and
 // the SORT of TEXT and INT keys. Each sits beside its limit measured in the
 // same run on one core: a hash pass (std::unordered_map) for the group-by and
@@ -23,7 +24,8 @@
 namespace dfeval_keys_bench {
 
 // Columns: 0 TEXT key of `distinct` values in mixed case, 1 INT key of
-// 1000 values, 2 BIG FLOAT value, 3 INT of random values.
+// 1000 values, 2 BIG FLOAT value, 3 INT of random values, 4 FLOAT of prices
+// (two decimals, 0 to 9999.99).
 struct KeyTable {
     MiniFrad Table;
     std::vector<std::string_view> Texts;
@@ -41,7 +43,7 @@ struct KeyTable {
             heap += words[p].size();
         }
         Table.New("bench");
-        Table.Set(rows, {"t", "k", "v", "n"}, {TypeText, TypeInt, TypeBigFloat, TypeInt}, {});
+        Table.Set(rows, {"t", "k", "v", "n", "p"}, {TypeText, TypeInt, TypeBigFloat, TypeInt, TypeFloat}, {});
         Table.ResizeCMint(heap);
         uint64_t at = 0;
         for (int64_t r = 0; r < rows; ++r) {
@@ -57,6 +59,8 @@ struct KeyTable {
             std::memcpy(Table.GetCTilePtr(r, 1), &k, 4);
             std::memcpy(Table.GetCTilePtr(r, 2), &v, 8);
             std::memcpy(Table.GetCTilePtr(r, 3), &n, 4);
+            const float p = static_cast<float>(rng() % 1000000) / 100.0f;
+            std::memcpy(Table.GetCTilePtr(r, 4), &p, 4);
         }
         Texts.resize(static_cast<size_t>(rows));
         for (int64_t r = 0; r < rows; ++r) {
@@ -117,6 +121,13 @@ void GroupSumText(benchmark::State& s)
         e.GroupByOps(&t, {0}, &out);
     });
 }
+void GroupSumFloatText(benchmark::State& s)
+{
+    RunTableOp(s, [](DFEval& e, MiniFrad& t, MiniFrad& out) {
+        e.AddOp(4, "SUM", "");
+        e.GroupByOps(&t, {0}, &out);
+    });
+}
 void GroupSumInt(benchmark::State& s)
 {
     RunTableOp(s, [](DFEval& e, MiniFrad& t, MiniFrad& out) {
@@ -139,17 +150,20 @@ void SortInt(benchmark::State& s)
 
 // ---- Limits, one core ----
 
-void HashSumTextLimit(benchmark::State& state)
+// Sums of column col, read as T, per text key.
+template <class T, int col> void HashSumTextLimitOf(benchmark::State& state)
 {
     KeyTable& t = TableOf(state.range(0), static_cast<uint32_t>(state.range(1)));
     for (auto _ : state) {
         std::unordered_map<std::string_view, double> sums;
         for (int64_t r = 0; r < state.range(0); ++r)
-            sums[t.Texts[static_cast<size_t>(r)]] += t.Value<double>(2, r);
+            sums[t.Texts[static_cast<size_t>(r)]] += t.Value<T>(col, r);
         benchmark::DoNotOptimize(sums.size());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+void HashSumTextLimit(benchmark::State& state) { HashSumTextLimitOf<double, 2>(state); }
+void HashSumFloatTextLimit(benchmark::State& state) { HashSumTextLimitOf<float, 4>(state); }
 void HashSumIntLimit(benchmark::State& state)
 {
     KeyTable& t = TableOf(state.range(0), static_cast<uint32_t>(state.range(1)));
@@ -215,6 +229,8 @@ void Limit(benchmark::internal::Benchmark* b, int64_t distinct)
 
 BENCHMARK(GroupSumText)->Apply([](auto* b) { Threads(b, 100); });
 BENCHMARK(HashSumTextLimit)->Apply([](auto* b) { Limit(b, 100); });
+BENCHMARK(GroupSumFloatText)->Apply([](auto* b) { Threads(b, 4096); });
+BENCHMARK(HashSumFloatTextLimit)->Apply([](auto* b) { Limit(b, 4096); });
 BENCHMARK(GroupSumInt)->Apply([](auto* b) { Threads(b, 100); });
 BENCHMARK(HashSumIntLimit)->Apply([](auto* b) { Limit(b, 100); });
 BENCHMARK(DistinctText)->Apply([](auto* b) { Threads(b, 100); });

@@ -15,7 +15,7 @@
 #include "charts/base/CDR_Base.h"
 #include "charts/base/CLO_Base.h"
 #include "charts/base/ChartSeams.h"
-#include "charts/records/CoreChartTypes.h"
+#include "data/CoreChartTypes.h"
 #include "dashboards/DPaneNode.h"
 #include "dashboards/DashboardData.h"
 

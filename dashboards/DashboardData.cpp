@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "charts/records/ChartRecordIO.h"
+#include "data/ChartRecordIO.h"
 #include "data/ByteStream.h"
 
 template <class IO> void DashboardData::SerializeSettings(IO& io)

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "charts/records/ChartBase.h"
-#include "charts/records/ChartTypeRecords.h"
+#include "data/ChartBase.h"
+#include "data/ChartTypeRecords.h"
 #include "charts/geo/GeoCacheFile.h"
 #include "charts/records/SheetChart.h"
 #include "dashboards/DashboardData.h"

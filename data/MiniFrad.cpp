@@ -255,33 +255,60 @@ bool MiniFrad::CheckColumnLists() const
 
 namespace {
 
-// Runs check(first, last) over [0, rows) in consecutive pieces at once, on
-// threads started for the call (the first piece on the caller's), one per
-// processor this process may run on, for tables large enough to pay for
-// them. A thread that cannot be started leaves its piece to the caller.
-void ForEachPiece(int64_t rows, const std::function<void(int64_t, int64_t)>& check)
+// Runs check(task) for task 0 .. tasks - 1 on threads started for the call
+// (the caller's among them), one per processor this process may use and no
+// more than there are tasks; a thread that ends a task takes the next one
+// left, so one slowed by other work on its processor does not leave a large
+// share to finish last. A thread that cannot be started leaves its tasks to
+// the others. check returns false to stop every thread's further tasks.
+void ForEachTask(size_t tasks, size_t threads, const std::function<bool(size_t)>& check)
 {
-    constexpr int64_t kPieceRows = int64_t(1) << 20;
-    int64_t pieces = 1;
-    if (rows >= 2 * kPieceRows) {
-        const int processors = static_cast<int>(UsableCpus());
-        pieces = std::clamp<int64_t>(rows / kPieceRows, 1, std::clamp(processors, 1, 16));
-    }
-    const auto begin = [&](int64_t piece) { return rows * piece / pieces; };
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    const auto run = [&] {
+        for (size_t t = next++; t < tasks && !stop.load(std::memory_order_relaxed); t = next++)
+            if (!check(t))
+                stop = true;
+    };
     std::vector<std::thread> helpers;
-    std::vector<int64_t> left;
-    for (int64_t p = 1; p < pieces; ++p) {
+    for (size_t h = 1; h < std::min(threads, tasks); ++h) {
         try {
-            helpers.emplace_back([&check, first = begin(p), last = begin(p + 1)] { check(first, last); });
+            helpers.emplace_back(run);
         } catch (const std::system_error&) {
-            left.push_back(p);
+            break;
         }
     }
-    check(begin(0), begin(1));
-    for (int64_t p : left)
-        check(begin(p), begin(p + 1));
+    run();
     for (std::thread& helper : helpers)
         helper.join();
+}
+
+// Whether rows first .. last - 1 of a text column lie in row order in a heap
+// of heapSize bytes: each text inside it, none starting before the end of the
+// one before (the row before first included). Reads the rows in blocks, each
+// without a branch per row, and stops at the first block with a fault.
+bool TextsLaidOut(const char* offsets, const char* lengths, uint64_t heapSize, bool heapHeld, int64_t first,
+                  int64_t last)
+{
+    constexpr int64_t kBlock = 4096;
+    uint64_t end = 0;
+    if (first > 0)
+        end = MiniFradCell::Load<uint64_t>(offsets + 8 * (first - 1)) + MiniFradCell::Load<uint16_t>(lengths + 2 * (first - 1));
+    for (int64_t begin = first; begin < last; begin += kBlock) {
+        const int64_t stop = std::min(last, begin + kBlock);
+        bool bad = false, text = false;
+        for (int64_t r = begin; r < stop; ++r) {
+            const uint64_t offset = MiniFradCell::Load<uint64_t>(offsets + 8 * r);
+            const uint64_t length = MiniFradCell::Load<uint16_t>(lengths + 2 * r);
+            // A faulty row's end may wrap around; the fault is noted already.
+            bad |= (offset > heapSize) | (length > heapSize - offset) | (offset < end);
+            text |= length != 0;
+            end = offset + length;
+        }
+        if (bad || (text && !heapHeld))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -333,32 +360,35 @@ bool MiniFrad::Validate(bool deep) const
     // The layout rule every writer relies on: a text column's texts lie in row
     // order, each after the end of the one before, and the heap spans of two
     // columns never overlap. Views and appends copy and shift whole spans.
+    // Every text column's rows are checked in pieces, each from the pair of
+    // the row before it, all columns' pieces on the same threads at once.
+    std::vector<int64_t> textColumns;
+    for (int64_t c = 0; c < NbCols; ++c)
+        if (ColumnBaseTypeOf(ColTypes[c]) == BaseText)
+            textColumns.push_back(c);
+    constexpr int64_t kPieceRows = int64_t(1) << 18;
+    const int64_t pieces = std::max<int64_t>(1, (NbRows + kPieceRows - 1) / kPieceRows);
+    const size_t tasks = textColumns.size() * static_cast<size_t>(pieces);
+    const size_t threads = NbRows >= 2 * kPieceRows ? std::clamp<size_t>(UsableCpus(), 1, 16) : 1;
+    const auto offsetsOf = [&](int64_t c) { return cTile + NbRows * ColOffsets[c]; };
+    const auto lengthsOf = [&](int64_t c) { return offsetsOf(c) + NbRows * TextStride[0]; };
+    std::atomic<bool> laidOut{true};
+    ForEachTask(tasks, threads, [&](size_t task) {
+        const int64_t c = textColumns[task / static_cast<size_t>(pieces)];
+        const int64_t piece = static_cast<int64_t>(task % static_cast<size_t>(pieces));
+        if (TextsLaidOut(offsetsOf(c), lengthsOf(c), cMintSize, cMint != nullptr, NbRows * piece / pieces,
+                         NbRows * (piece + 1) / pieces))
+            return true;
+        laidOut = false;
+        return false;
+    });
+    if (!laidOut)
+        return false;
     std::vector<std::pair<uint64_t, uint64_t>> spans;
-    for (int64_t c = 0; c < NbCols; ++c) {
-        if (ColumnBaseTypeOf(ColTypes[c]) != BaseText)
-            continue;
-        const char* offsets = cTile + NbRows * ColOffsets[c];
-        const char* lengths = offsets + NbRows * TextStride[0];
-        const auto offsetAt = [&](int64_t r) { return MiniFradCell::Load<uint64_t>(offsets + TextStride[0] * r); };
-        const auto lengthAt = [&](int64_t r) { return MiniFradCell::Load<uint16_t>(lengths + TextStride[1] * r); };
-        // Each row is checked against the one before it alone, so pieces of
-        // the rows are checked at once, each from its first row's pair.
-        std::atomic<bool> laidOut{true};
-        ForEachPiece(NbRows, [&](int64_t first, int64_t last) {
-            uint64_t end = first > 0 ? offsetAt(first - 1) + lengthAt(first - 1) : 0;
-            for (int64_t r = first; r < last; ++r) {
-                const uint64_t offset = offsetAt(r);
-                const uint16_t len = lengthAt(r);
-                if (!InHeap(offset, len) || (r > 0 && offset < end)) {
-                    laidOut = false;
-                    return;
-                }
-                end = offset + len;
-            }
-        });
-        if (!laidOut)
-            return false;
-        spans.emplace_back(offsetAt(0), offsetAt(NbRows - 1) + lengthAt(NbRows - 1));
+    for (const int64_t c : textColumns) {
+        const uint64_t last = MiniFradCell::Load<uint64_t>(offsetsOf(c) + TextStride[0] * (NbRows - 1));
+        const uint16_t lastLength = MiniFradCell::Load<uint16_t>(lengthsOf(c) + TextStride[1] * (NbRows - 1));
+        spans.emplace_back(MiniFradCell::Load<uint64_t>(offsetsOf(c)), last + lastLength);
     }
     std::sort(spans.begin(), spans.end());
     for (size_t i = 1; i < spans.size(); ++i)

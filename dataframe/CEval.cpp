@@ -6,9 +6,8 @@
 #include "core/ch_ThreadPool.h"
 #include "core/ch_Tools.h"
 #include "dataframe/CEvalCPU.h"
-#include "dataframe/CEvalGPU.h"
-#include "gpu/c_ComputeManager.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <future>
@@ -16,10 +15,18 @@
 #include <locale>
 #include <sstream>
 
+namespace {
+std::atomic<const CEvalGpuSide*> g_gpuSide{nullptr};
+} // namespace
+
+void CEvalFactory::InstallGpuSide(const CEvalGpuSide* side) { g_gpuSide.store(side); }
+
+const CEvalGpuSide* CEvalFactory::InstalledGpuSide() { return g_gpuSide.load(); }
+
 std::unique_ptr<CEval> CEvalFactory::create(bool gpu)
 {
-    if (gpu)
-        return std::make_unique<CEvalGPU>();
+    if (const CEvalGpuSide* side = g_gpuSide.load(); gpu && side)
+        return side->CreateGpu();
     return std::make_unique<CEvalCPU>();
 }
 
@@ -32,8 +39,8 @@ std::unique_ptr<CEval> CEvalFactory::createCalibrate(bool gpu)
 
 std::unique_ptr<CEval> CEvalFactory::create(CEvalSeams::CalibrationDataOps op, unsigned long rows)
 {
-    const AppCore::ComputeManager* compute = AppCore::COMPUTE();
-    return create(compute != nullptr && compute->UseGpu(op, rows));
+    const CEvalGpuSide* side = g_gpuSide.load();
+    return create(side != nullptr && side->UseGpu(op, rows));
 }
 
 void CEval::CopyMemoryMT(unsigned char* dst, const unsigned char* src, unsigned long len)

@@ -76,13 +76,31 @@ protected:
 // when given, " Rows: ", the rows, " Execution time: ", the milliseconds, " ms".
 std::string TimingLine(const char* header, int column, const int* direction, uint64_t rows, double ms);
 
+// The GPU side of the factory: its evaluator, and the crossover table that
+// decides when to use it. The program installs it at start-up (CEvalGPU over
+// the compute manager, dataframe/CEvalGPU.h); without it every evaluator is
+// the CPU one.
+class CEvalGpuSide {
+public:
+    virtual ~CEvalGpuSide() = default;
+    virtual std::unique_ptr<CEval> CreateGpu() const = 0;
+    // Whether the variant's calibrated crossover is below rows.
+    virtual bool UseGpu(CEvalSeams::CalibrationDataOps op, unsigned long rows) const = 0;
+};
+
 class CEvalFactory {
 public:
-    // A GPU evaluator when gpu is true, else a CPU evaluator.
+    // Installs the GPU side (null: the CPU only). It must outlive its
+    // installation.
+    static void InstallGpuSide(const CEvalGpuSide* side);
+    static const CEvalGpuSide* InstalledGpuSide();
+    // A GPU evaluator when gpu is true and a GPU side is installed, else a
+    // CPU evaluator.
     static std::unique_ptr<CEval> create(bool gpu);
     // The same, for the calibration: no timing lines.
     static std::unique_ptr<CEval> createCalibrate(bool gpu);
-    // The GPU evaluator exactly when the crossover table is calibrated and the
-    // variant's crossover is below rows; otherwise the CPU evaluator.
+    // The GPU evaluator exactly when a GPU side is installed and its crossover
+    // table is calibrated with the variant's crossover below rows; otherwise
+    // the CPU evaluator.
     static std::unique_ptr<CEval> create(CEvalSeams::CalibrationDataOps op, unsigned long rows);
 };

@@ -8,6 +8,11 @@
 
 #include "dataframe/CEvalCPU.h"
 
+// The factory's GPU side over the compute manager (AppCore::COMPUTE()): a
+// CEvalGPU, when the manager's crossover table says so. The program installs
+// it with CEvalFactory::InstallGpuSide.
+const CEvalGpuSide& ComputeManagerGpuSide();
+
 class CEvalGPU : public CEvalCPU {
 public:
     // Rows per GPU buffer; 0 is the device's limit. Smaller values split the

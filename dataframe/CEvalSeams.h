@@ -6,7 +6,7 @@
 //                       its column, so a distinct-value list is always kept.
 #pragma once
 
-#include "gpu/ComputeOps.h"
+#include "data/ComputeOps.h"
 
 #include <cstdint>
 

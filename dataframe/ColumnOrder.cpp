@@ -528,53 +528,68 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
         if (sample.Texts.size() > kSample / 2)
             return Gathered::TooMany;
     }
-    const uint64_t pieceCount = std::clamp<uint64_t>(n / kPiece, 1, ColumnWork::ThreadCount());
+    // A few pieces per thread, which the threads take in turn, each into a
+    // table of its own: a thread slowed by other work on its processor
+    // leaves its later pieces to the others instead of ending the loop last.
+    // A thread meets its pieces in view order, so the first position it
+    // keeps of a text is its first among them.
+    constexpr uint64_t kPiecesPerThread = 8;
+    const uint64_t threads = std::clamp<uint64_t>(n / kPiece, 1, ColumnWork::ThreadCount());
+    const uint64_t pieceCount = std::clamp<uint64_t>(n / kPiece, 1, threads * kPiecesPerThread);
     auto pieceBegin = [&](uint64_t piece) { return (piece * n) / pieceCount; };
-    std::vector<ByteTexts> tables(pieceCount, ByteTexts(limit));
-    // The text number of every position in its piece's table, and the rows
-    // of each text of each piece, for the order.
+    std::vector<ByteTexts> tables(threads, ByteTexts(limit));
+    // The text number of every position in its thread's table, the thread
+    // of every piece, and the rows of each text of each piece, for the order.
     ColumnWork::LargeVector<uint32_t> textOf(uniqueOnly ? 0 : n);
+    std::vector<uint32_t> threadOf(pieceCount, 0);
     std::vector<std::vector<uint32_t>> counts(pieceCount);
+    std::atomic<uint64_t> nextPiece{0};
     std::atomic<int> stop{0}; // 1: too many texts; 2: a text outside the heap
-    ColumnWork::ParallelFor(pieceCount, [&](uint64_t piece) {
-        ByteTexts& table = tables[piece];
-        std::vector<uint32_t>& count = counts[piece];
-        // Positions go in batches: a batch's texts read and hashed first (each
-        // text's first 16 bytes read once, for its hash and its slot check),
-        // their slots asked of the memory meanwhile, then the look-ups.
-        constexpr unsigned kBatch = 16;
-        uint64_t hashes[kBatch];
-        uint64_t heads[kBatch][2];
-        const unsigned char* bytes[kBatch];
-        uint16_t lengths[kBatch];
-        for (uint64_t begin = pieceBegin(piece), end = pieceBegin(piece + 1); begin < end; begin += kBatch) {
-            if ((begin & 4095) < kBatch && stop.load(std::memory_order_relaxed))
-                return;
-            const unsigned batch = static_cast<unsigned>(std::min<uint64_t>(kBatch, end - begin));
-            for (unsigned b = 0; b < batch; ++b) {
-                bytes[b] = nullptr;
-                lengths[b] = 0;
-                if (!column.Text(rows.RowAt(begin + b), bytes[b], lengths[b])) {
-                    stop = 2;
+    ColumnWork::ParallelFor(threads, [&](uint64_t thread) {
+        ByteTexts& table = tables[thread];
+        for (uint64_t piece = nextPiece++; piece < pieceCount; piece = nextPiece++) {
+            threadOf[piece] = static_cast<uint32_t>(thread);
+            std::vector<uint32_t>& count = counts[piece];
+            // Positions go in batches: a batch's texts read and hashed first
+            // (each text's first 16 bytes read once, for its hash and its slot
+            // check), their slots asked of the memory meanwhile, then the
+            // look-ups.
+            constexpr unsigned kBatch = 16;
+            uint64_t hashes[kBatch];
+            uint64_t heads[kBatch][2];
+            const unsigned char* bytes[kBatch];
+            uint16_t lengths[kBatch];
+            for (uint64_t begin = pieceBegin(piece), end = pieceBegin(piece + 1); begin < end; begin += kBatch) {
+                if ((begin & 4095) < kBatch && stop.load(std::memory_order_relaxed))
                     return;
+                const unsigned batch = static_cast<unsigned>(std::min<uint64_t>(kBatch, end - begin));
+                for (unsigned b = 0; b < batch; ++b) {
+                    bytes[b] = nullptr;
+                    lengths[b] = 0;
+                    if (!column.Text(rows.RowAt(begin + b), bytes[b], lengths[b])) {
+                        stop = 2;
+                        return;
+                    }
+                    KeyBytes::TextHead(bytes[b], lengths[b], heads[b]);
+                    hashes[b] = KeyBytes::FinishHash(KeyBytes::MixTextHead(0, bytes[b], lengths[b], heads[b]));
+                    table.Prefetch(hashes[b]);
                 }
-                KeyBytes::TextHead(bytes[b], lengths[b], heads[b]);
-                hashes[b] = KeyBytes::FinishHash(KeyBytes::MixTextHead(0, bytes[b], lengths[b], heads[b]));
-                table.Prefetch(hashes[b]);
-            }
-            for (unsigned b = 0; b < batch; ++b) {
-                const uint64_t i = begin + b;
-                const uint32_t id = table.Find(hashes[b], bytes[b], lengths[b], heads[b], static_cast<uint32_t>(i));
-                if (id == kNoText) {
-                    int none = 0;
-                    stop.compare_exchange_strong(none, 1);
-                    return;
-                }
-                if (!uniqueOnly) {
-                    if (id == count.size())
-                        count.push_back(0);
-                    ++count[id];
-                    textOf[i] = id;
+                for (unsigned b = 0; b < batch; ++b) {
+                    const uint64_t i = begin + b;
+                    const uint32_t id = table.Find(hashes[b], bytes[b], lengths[b], heads[b], static_cast<uint32_t>(i));
+                    if (id == kNoText) {
+                        int none = 0;
+                        stop.compare_exchange_strong(none, 1);
+                        return;
+                    }
+                    if (!uniqueOnly) {
+                        // A text met first in an earlier piece of this
+                        // thread may be missing from this piece's counts.
+                        if (id >= count.size())
+                            count.resize(id + 1, 0);
+                        ++count[id];
+                        textOf[i] = id;
+                    }
                 }
             }
         }
@@ -584,17 +599,22 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
     if (stop == 1)
         return Gathered::TooMany;
 
-    // Pieces in view order, so the first position kept of a text is its first.
+    // The threads' texts in one table, each with its least first position:
+    // the threads' pieces interleave in view order.
     ByteTexts all(limit);
-    std::vector<std::vector<uint32_t>> toAll(pieceCount);
-    for (uint64_t piece = 0; piece < pieceCount; ++piece) {
-        toAll[piece].resize(tables[piece].Texts.size());
-        for (size_t id = 0; id < tables[piece].Texts.size(); ++id) {
-            const ByteTexts::Text& text = tables[piece].Texts[id];
+    std::vector<std::vector<uint32_t>> toAll(threads);
+    for (uint64_t thread = 0; thread < threads; ++thread) {
+        toAll[thread].resize(tables[thread].Texts.size());
+        for (size_t id = 0; id < tables[thread].Texts.size(); ++id) {
+            const ByteTexts::Text& text = tables[thread].Texts[id];
             const uint32_t g = all.Find(text.Hash, text.Bytes, text.Length, text.First);
             if (g == kNoText)
                 return Gathered::TooMany;
-            toAll[piece][id] = g;
+            if (text.First < all.Texts[g].First) {
+                all.Texts[g].First = text.First;
+                all.Texts[g].Bytes = text.Bytes;
+            }
+            toAll[thread][id] = g;
         }
     }
 
@@ -626,21 +646,23 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
 
     // Where each piece writes the positions of each rank: ranks in order,
     // pieces in order within a rank.
+    std::vector<std::vector<uint32_t>> rankOfText(threads);
+    for (uint64_t thread = 0; thread < threads; ++thread) {
+        rankOfText[thread].resize(toAll[thread].size());
+        for (size_t id = 0; id < toAll[thread].size(); ++id)
+            rankOfText[thread][id] = rankOf[toAll[thread][id]];
+    }
     std::vector<uint64_t> next(pieceCount * ranks, 0);
-    std::vector<std::vector<uint32_t>> rankOfText(pieceCount);
     for (uint64_t piece = 0; piece < pieceCount; ++piece) {
-        rankOfText[piece].resize(toAll[piece].size());
-        for (size_t id = 0; id < toAll[piece].size(); ++id) {
-            const uint32_t rank = rankOf[toAll[piece][id]];
-            rankOfText[piece][id] = rank;
-            next[piece * ranks + rank] += counts[piece][id];
-        }
+        const std::vector<uint32_t>& rankOfId = rankOfText[threadOf[piece]];
+        for (size_t id = 0; id < counts[piece].size(); ++id)
+            next[piece * ranks + rankOfId[id]] += counts[piece][id];
     }
     ColumnWork::PlaceByBucket(next, pieceCount, ranks);
     out.resize(n);
     ColumnWork::ParallelFor(pieceCount, [&](uint64_t piece) {
         uint64_t* to = next.data() + piece * ranks;
-        const uint32_t* rank = rankOfText[piece].data();
+        const uint32_t* rank = rankOfText[threadOf[piece]].data();
         for (uint64_t i = pieceBegin(piece), end = pieceBegin(piece + 1); i < end; ++i)
             out[to[rank[textOf[i]]]++] = static_cast<uint32_t>(i);
     });

@@ -5,11 +5,10 @@
 #include "core/UsableCpus.h"
 #include "data/IO_Tools.h"
 #include "dataframe/DFEvalCPU.h"
-#include "dataframe/RVRadixSort.h"
 
 #include <algorithm>
 
-std::unique_ptr<RVEvalCore::RVRadixSort> DFEval::RV;
+std::unique_ptr<ColumnGpuSorter> DFEval::RV;
 
 std::pair<int, std::unique_lock<std::timed_mutex>> DFEval::DefaultComputeType(size_t rows, int& threads)
 {
@@ -29,7 +28,7 @@ std::pair<int, std::unique_lock<std::timed_mutex>> DFEval::GpuComputeType(size_t
 {
     if (rows >= GpuSortRows) {
         std::unique_lock<std::timed_mutex> lock(GpuSortLock());
-        if (RV && RV->Ready) {
+        if (RV && RV->SorterReady()) {
             threads = 1;
             return {1, std::move(lock)};
         }

@@ -15,10 +15,26 @@
 
 class MiniFrad;
 
-namespace RVEvalCore {
-// The GPU radix sort (dataframe/RVRadixSort.h).
-class RVRadixSort;
-} // namespace RVEvalCore
+// A GPU sort of one numeric column, to which the CPU evaluator hands its
+// large sorts. The program installs its Vulkan radix sort
+// (RVEvalCore::RVRadixSort) in DFEval::RV; without one every sort runs on the
+// CPU.
+class ColumnGpuSorter {
+public:
+    virtual ~ColumnGpuSorter() = default;
+    // Whether the sorter may be used; a sorter that failed is not ready.
+    virtual bool SorterReady() const = 0;
+    // Starts a sort of count keys into index (init: from 0 .. count - 1,
+    // else refining the permutation index holds, stably). index must stay
+    // valid until WaitToFinish. False, index untouched, when not started.
+    virtual bool Sort(const int32_t* keys, size_t count, unsigned* index, bool init) = 0;
+    virtual bool Sort(const float* keys, size_t count, unsigned* index, bool init) = 0;
+    virtual bool Sort(const int64_t* keys, size_t count, unsigned* index, bool init) = 0;
+    virtual bool Sort(const double* keys, size_t count, unsigned* index, bool init) = 0;
+    // Waits for the started sort and writes the permutation into index;
+    // false (index as it was) when it failed: the caller sorts on the CPU.
+    virtual bool WaitToFinish() = 0;
+};
 
 class DFEval {
 public:
@@ -40,7 +56,7 @@ public:
     // Bytes a pivot may take for its working storage and output cells.
     uint64_t PivotMemoryBudget = uint64_t(2) << 30;
 
-    static std::unique_ptr<RVEvalCore::RVRadixSort> RV;
+    static std::unique_ptr<ColumnGpuSorter> RV;
 
     virtual ~DFEval() = default;
 

@@ -7,7 +7,6 @@
 #include "dataframe/HashOrder.h"
 #include "dataframe/ParallelWork.h"
 #include "dataframe/RadixSort.h"
-#include "dataframe/RVRadixSort.h"
 
 #include <algorithm>
 #include <cstring>
@@ -202,7 +201,7 @@ bool DFEvalCPU::SortColumn(MiniFrad* table, int column, uint32_t* index, bool in
         return false;
     auto [computeType, lock] = ComputeType(rows, NbThreads);
     const size_t threads = static_cast<size_t>(std::max(NbThreads, 1));
-    RVEvalCore::RVRadixSort* gpu = computeType != 0 ? RV.get() : nullptr;
+    ColumnGpuSorter* gpu = computeType != 0 ? RV.get() : nullptr;
     WithCellType(c.Base, [&](auto cell) {
         using T = decltype(cell);
         const T* keys = reinterpret_cast<const T*>(c.Cells);

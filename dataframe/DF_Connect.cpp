@@ -13,7 +13,6 @@
 #include <vector>
 #include <system_error>
 
-#include "app/user_AppDataIO.h"
 #include "core/FileEngine.h"
 #include "core/ch_FileSystem.h"
 #include "core/ch_ThreadPool.h"
@@ -24,7 +23,7 @@
 #include "dataframe/DF_Pipeline.h"
 #include "dataframe/DF_PipelineSeams.h"
 #include "sheets/DataSConfig.h"
-#include "sheets/SheetManager.h"
+#include "sheets/EngineHost.h"
 
 namespace fs = std::filesystem;
 
@@ -40,7 +39,7 @@ TableReplyLimits& ReplyLimits()
 
 namespace {
 
-bool ConnectMappedFiles() { return AppCore::ADIO ? AppCore::ADIO->UseMemoryMap : true; }
+bool ConnectMappedFiles() { return Blocks::Engine().MappedFiles(); }
 
 // A new file holding exactly the bytes (one zero byte for none).
 bool ConnectWriteFile(const fs::path& path, const char* bytes, uint64_t size)
@@ -67,8 +66,7 @@ void ConnectSendMessage(std::vector<std::string> args)
 {
     if (TPOOL)
         TPOOL->AddMsg(AppCore::AppMessage{"TUI", "DF_Reconnect", std::move(args)});
-    if (Blocks::SheetManager* sheets = Blocks::SMGR())
-        sheets->Services().QueueForwardFrames(1);
+    Blocks::Engine().QueueForwardFrames(1);
 }
 
 // A reply's table written beside the sheet's files, waiting for the main
@@ -94,8 +92,7 @@ struct ConnectStagedTable {
 // the panes open the new table afterwards (relink).
 void ConnectInstallTable(const std::string& sheetName, ConnectStagedTable& staged, bool writeSteps)
 {
-    Blocks::SheetManager* sheets = Blocks::SMGR();
-    Blocks::DataSConfig* config = sheets ? sheets->GetDSheetP(sheetName) : nullptr;
+    Blocks::DataSConfig* config = Blocks::Engine().DataSheet(sheetName);
     if (!config) {
         staged.Discard();
         return;
@@ -147,8 +144,7 @@ void ConnectInstallTable(const std::string& sheetName, ConnectStagedTable& stage
     // After the close job the disconnect queued.
     ImplDF::PostMain([sheetName, args] {
         ConnectSendMessage(args);
-        if (Blocks::SheetManager* registry = Blocks::SMGR())
-            registry->SaveProject();
+        Blocks::Engine().SaveProject();
         ImplDF::Links().SetEvalDirtyByName(sheetName, false);
     });
 }
@@ -157,8 +153,7 @@ void ConnectInstallTable(const std::string& sheetName, ConnectStagedTable& stage
 
 bool DF_GetTable(const std::string& sheetName, ByteStream& reply, bool writeSteps)
 {
-    Blocks::SheetManager* sheets = Blocks::SMGR();
-    Blocks::DataSConfig* config = sheets ? sheets->GetDSheetP(sheetName) : nullptr;
+    Blocks::DataSConfig* config = Blocks::Engine().DataSheet(sheetName);
     if (!config)
         return false;
 
@@ -246,9 +241,8 @@ void DF_CrossLink(const std::string& target, const std::string& source, std::vec
 {
     if (target == source)
         return;
-    Blocks::SheetManager* sheets = Blocks::SMGR();
-    Blocks::DataSConfig* to = sheets ? sheets->GetDSheetP(target) : nullptr;
-    Blocks::DataSConfig* from = sheets ? sheets->GetDSheetP(source) : nullptr;
+    Blocks::DataSConfig* to = Blocks::Engine().DataSheet(target);
+    Blocks::DataSConfig* from = Blocks::Engine().DataSheet(source);
     if (!to || !from)
         return;
     const int64_t n = static_cast<int64_t>(from->NbCols);
@@ -283,8 +277,7 @@ void DF_CrossLink(const std::string& target, const std::string& source, std::vec
 
     ConnectSendMessage({target, "SyncFromConfig", "LoadDFE"});
     ImplDF::PostMain([] {
-        if (Blocks::SheetManager* registry = Blocks::SMGR())
-            registry->SaveProject();
+        Blocks::Engine().SaveProject();
     });
     if (!groupOperation.empty())
         ImplDF::PostMain([target] { ImplDF::Links().EvalNodeByName(target); });

@@ -1,5 +1,4 @@
 #include "dataframe/DF_Graph.h"
-#include "server/ServerRecipeBlocks.h"
 #include "core/Report.h"
 #include "core/PrintfText.h"
 
@@ -11,23 +10,24 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/user_AppDataIO.h"
 #include "core/AppMessage.h"
 #include "core/LogManager.h"
 #include "core/ch_FileSystem.h"
 #include "core/ch_ThreadPool.h"
 #include "data/ByteStream.h"
 #include "dataframe/DF_Connect.h"
+#include "dataframe/DF_GraphSeams.h"
 #include "dataframe/DF_Pipeline.h"
 #include "formula/FormulaParser.h"
 #include "server/SQLHelper.h"
-#include "server/ServerConnect.h"
 #include "sheets/DataSConfig.h"
-#include "sheets/SheetManager.h"
+#include "sheets/EngineHost.h"
 
 namespace {
 
 std::atomic<GlobalGraph*> g_dataGraph{nullptr};
+std::atomic<ImplDF::GraphCodeScanMaker> g_codeScan{nullptr};
+std::atomic<ImplDF::LiveQuerySender*> g_liveQueries{nullptr};
 
 bool GraphSourceBegins(const std::string& source, const char* prefix) { return source.find(prefix) == 0; }
 
@@ -106,6 +106,13 @@ struct GraphLiveContext {
 GlobalGraph* DataGraph() { return g_dataGraph.load(); }
 
 void SetDataGraph(GlobalGraph* graph) { g_dataGraph.store(graph); }
+
+namespace ImplDF {
+void InstallGraphCodeScan(GraphCodeScanMaker maker) { g_codeScan.store(maker); }
+GraphCodeScanMaker InstalledGraphCodeScan() { return g_codeScan.load(); }
+void InstallLiveQuerySender(LiveQuerySender* sender) { g_liveQueries.store(sender); }
+LiveQuerySender* InstalledLiveQuerySender() { return g_liveQueries.load(); }
+} // namespace ImplDF
 
 GlobalGraph::GlobalGraph() { Reset(); }
 
@@ -376,10 +383,7 @@ bool GlobalGraph::ValidShape(const std::vector<GGNode>& nodes, std::string& erro
 
 bool GlobalGraph::ValidateGraph() const
 {
-    Blocks::SheetManager* sheets = Sheets ? Sheets : Blocks::SMGR();
-    if (!sheets)
-        return true;
-    for (const Blocks::DataSConfig* sheet : sheets->DataSheets) {
+    for (const Blocks::DataSConfig* sheet : Blocks::Engine().DataSheets()) {
         if (!sheet || !(GraphSheetIsLive(sheet->SourcePath) || GraphSheetIsCrossLink(sheet->SourcePath)))
             continue;
         const int32_t index = IndexFromDFName(sheet->Name);
@@ -439,26 +443,28 @@ bool GlobalGraph::LoadGraph(const std::filesystem::path& path)
 void GlobalGraph::BuildGraph()
 {
     Reset();
-    Blocks::SheetManager* sheets = Sheets ? Sheets : Blocks::SMGR();
-    if (sheets) {
-        // One scan for the whole rebuild: each sheet's code gives its
-        // operation chain (and a cross-link sheet its parent) as the code
-        // editor's scan would.
-        Blocks::ServerRecipeBlocks scan(this);
-        scan.Registry = Recipes;
-        scan.Sheets = sheets;
-        for (const Blocks::DataSConfig* sheet : sheets->DataSheets) {
-            if (!sheet)
-                continue;
-            const bool live = GraphSheetIsLive(sheet->SourcePath);
-            if (!live && !GraphSheetIsCrossLink(sheet->SourcePath))
-                continue;
-            scan.SheetName = sheet->Name;
-            scan.Type = live ? Blocks::ServerRecipe::LIVE : Blocks::ServerRecipe::CROSSLINK;
-            AddNode(sheet->Name, 0, live ? GGNode::Live : GGNode::CrossLink, "");
-            scan.ScanText(GraphReadCode(sheets->DataFolder() / (sheet->Name + ".formula")));
-        }
+    Blocks::EngineHost& host = Blocks::Engine();
+    // One scan for the whole rebuild: each sheet's code gives its operation
+    // chain (and a cross-link sheet its parent) as the code editor's scan
+    // would.
+    const ImplDF::GraphCodeScanMaker maker = ImplDF::InstalledGraphCodeScan();
+    std::unique_ptr<ImplDF::GraphCodeScan> scan = maker ? maker(*this) : nullptr;
+    bool unscanned = false;
+    for (const Blocks::DataSConfig* sheet : host.DataSheets()) {
+        if (!sheet)
+            continue;
+        const bool live = GraphSheetIsLive(sheet->SourcePath);
+        if (!live && !GraphSheetIsCrossLink(sheet->SourcePath))
+            continue;
+        AddNode(sheet->Name, 0, live ? GGNode::Live : GGNode::CrossLink, "");
+        if (scan)
+            scan->ScanSheet(sheet->Name, live, GraphReadCode(host.DataFolder() / (sheet->Name + ".formula")));
+        else
+            unscanned = true;
     }
+    if (unscanned)
+        Report::Error("The data graph was rebuilt without the sheets' code: this process has no scan of the "
+                      "recipe code, so the live and cross-link sheets have no steps.");
     // A cross-link sheet scanned before its source found no node for it.
     for (size_t i = 0; i < Nodes.size(); ++i) {
         if (Nodes[i].Type != GGNode::CrossLink)
@@ -611,10 +617,7 @@ void GlobalGraph::EvalNode(int32_t index)
         ProcessCrossLinkNode(index);
         Evaluating.exchange(false);
         Changed = true;
-        ImplDF::PostMain([] {
-            if (Blocks::SheetManager* sheets = Blocks::SMGR())
-                sheets->SaveProject();
-        });
+        ImplDF::PostMain([] { Blocks::Engine().SaveProject(); });
     } else if (Nodes[index].Type == GGNode::Live) {
         Evaluating.exchange(true);
         ProcessLiveNode(index);
@@ -699,29 +702,24 @@ void GlobalGraph::ProcessLiveNode(int32_t index)
     m_liveQuery = GraphQueryText(alias, dbName, parts);
     if (TPOOL)
         TPOOL->AddMsg(AppCore::AppMessage{"TUI", "DF_UpdateOutput", {name, m_liveQuery}});
-    if (!SERVER) {
+    ImplDF::LiveQuerySender* server = ImplDF::InstalledLiveQuerySender();
+    if (!server || !server->Connected()) {
         FinishLiveError(name, "Query failed: no server connection");
         return;
     }
-    const std::string msid = ServerConnect::GenerateMSID("GTS");
-    auto context = std::make_shared<GraphLiveContext>(GraphLiveContext{name, index, ticket});
-    SERVER->AddSuccessCallback(
-        msid, [this](ByteStream& reply, std::shared_ptr<void> ctx) { PostProcessLiveNode(reply, std::move(ctx)); },
-        context);
-    SERVER->AddFailureCallback(
-        msid, [this](std::string error, std::shared_ptr<void> ctx) { PostProcessLiveNodeError(error, std::move(ctx)); },
-        context);
-    ByteStream request = ServerConnect::InitBStream("GTS", msid);
-    request.AddString("DBAlias", alias);
-    request.AddString("DBName", dbName);
-    request.AddStringVector("Parts", parts);
+    std::shared_ptr<void> context = std::make_shared<GraphLiveContext>(GraphLiveContext{name, index, ticket});
+    ImplDF::LiveQuery query;
+    query.Alias = alias;
+    query.Database = dbName;
+    query.Parts = std::move(parts);
     // The user's "Limit Server Preview Records" setting, read at each query
     // so an edit on the settings page holds from the next one.
-    const int64_t limit = AppCore::ADIO ? AppCore::ADIO->UserSettings.ServerDefaultLimit : -1;
-    if (limit > 0)
-        request.AddInt64("Limit", limit);
+    query.Limit = Blocks::Engine().ServerRowLimit();
     StartWatch(ticket, name);
-    if (!SERVER->SendMsg(request)) {
+    const bool sent = server->Send(
+        query, [this, context](ByteStream& reply) { PostProcessLiveNode(reply, context); },
+        [this, context](const std::string& error) { PostProcessLiveNodeError(error, context); });
+    if (!sent) {
         // Neither handler will ever run: the evaluation ends here.
         FinishLiveError(name, "Query failed: the server connection is not open");
     }
@@ -801,10 +799,7 @@ void GlobalGraph::EndEvaluation()
     m_liveTicket = 0;
     Evaluating.exchange(false);
     Changed = true;
-    ImplDF::PostMain([] {
-        if (Blocks::SheetManager* sheets = Blocks::SMGR())
-            sheets->SaveProject();
-    });
+    ImplDF::PostMain([] { Blocks::Engine().SaveProject(); });
 }
 
 void GlobalGraph::StartWatch(uint64_t ticket, std::string name)

@@ -31,7 +31,6 @@ class ByteStream;
 
 namespace Blocks {
 class ServerRecipeManager;
-class SheetManager;
 } // namespace Blocks
 
 class GlobalGraph : public Blocks::RecipeGraphLink {
@@ -45,9 +44,6 @@ public:
     std::atomic<bool> Evaluating{false};
     bool Changed = false;
 
-    // Where the project's data sheets and their code come from (null: a
-    // project without data sheets).
-    Blocks::SheetManager* Sheets = nullptr;
     // How long a live evaluation waits for the server's reply before it ends
     // with an error, so the panes never stay locked.
     std::chrono::milliseconds ReplyTimeout{std::chrono::seconds(60)};

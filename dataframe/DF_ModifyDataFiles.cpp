@@ -6,7 +6,7 @@
 #include "core/ch_FileSystem.h"
 #include "data/FradSeams.h"
 #include "data/IO_Frad.h"
-#include "sheets/SheetManager.h"
+#include "core/ch_Tools.h"
 
 #include <atomic>
 #include <cstdio>
@@ -30,12 +30,12 @@ std::string TempFolder(const IO_Frad& frad)
 
 std::string TempPath(const IO_Frad& frad, const std::string& extension)
 {
-    return (fs::path(TempFolder(frad)) / (frad.FileName + "_" + SheetManager::GetTStamp() + extension)).string();
+    return (fs::path(TempFolder(frad)) / (frad.FileName + "_" + AppCore::Tools::GetStampYMDHMS() + extension)).string();
 }
 
 std::string TempBase(const IO_Frad& frad)
 {
-    const std::string stem = (fs::path(TempFolder(frad)) / (frad.FileName + "_" + SheetManager::GetTStamp())).string();
+    const std::string stem = (fs::path(TempFolder(frad)) / (frad.FileName + "_" + AppCore::Tools::GetStampYMDHMS())).string();
     auto taken = [](const std::string& base) {
         std::error_code ec;
         for (const char* suffix : {".cTile", ".cMint", "_undo.cTile", "_undo.cMint"})

@@ -10,7 +10,6 @@
 #include <set>
 #include <system_error>
 
-#include "app/user_AppDataIO.h"
 #include "core/FileEngine.h"
 #include "core/StringLib.h"
 #include "core/ch_FileSystem.h"
@@ -20,7 +19,7 @@
 #include "data/IO_Tools.h"
 #include "dataframe/DF_PipelineSeams.h"
 #include "sheets/DataSConfig.h"
-#include "sheets/SheetManager.h"
+#include "sheets/EngineHost.h"
 
 namespace fs = std::filesystem;
 
@@ -62,11 +61,10 @@ void PipelineSendMessage(const std::string& target, const std::string& message, 
 
 Blocks::DataSConfig* PipelineSheet(const std::string& name)
 {
-    Blocks::SheetManager* sheets = Blocks::SMGR();
-    return sheets ? sheets->GetDSheetP(name) : nullptr;
+    return Blocks::Engine().DataSheet(name);
 }
 
-bool PipelineMappedFiles() { return AppCore::ADIO ? AppCore::ADIO->UseMemoryMap : true; }
+bool PipelineMappedFiles() { return Blocks::Engine().MappedFiles(); }
 
 // A new file of size bytes (at least 1), zero-filled; false when it cannot be made.
 bool PipelineSideFile(const fs::path& path, uint64_t size)
@@ -87,14 +85,13 @@ void PostMain(std::function<void()> job)
 
 std::string EvalGraph::DataFolder()
 {
-    Blocks::SheetManager* sheets = Blocks::SMGR();
-    return sheets ? sheets->DataFolder().string() : std::string();
+    return Blocks::Engine().DataFolder().string();
 }
 
 std::string EvalGraph::TempFolder()
 {
-    if (AppCore::ADIO && !AppCore::ADIO->ProjectTempFolder.empty())
-        return AppCore::ADIO->ProjectTempFolder.string();
+    if (const fs::path temp = Blocks::Engine().ProjectTempFolder(); !temp.empty())
+        return temp.string();
     const std::string data = DataFolder();
     return data.empty() ? std::string() : (fs::path(data) / "temp").string();
 }
@@ -334,8 +331,7 @@ void ReconnectDF(const std::string& sheetName, MiniFrad* table, const std::strin
     // DisconnectAndDeleteDF, queued before) before it reconnects.
     PostMain([sheetName, message] {
         PipelineSendMessage("TUI", "DF_Reconnect", {sheetName, "SyncFromConfig"});
-        if (Blocks::SheetManager* sheets = Blocks::SMGR())
-            sheets->SaveProject();
+        Blocks::Engine().SaveProject();
         if (!message.empty())
             PipelineSendMessage("TUI", "DF_UpdateOutput", {sheetName, message});
     });

@@ -19,7 +19,7 @@
 #include "dataframe/DF_WidgetValues.h"
 #include "dataframe/ParallelWork.h"
 #include "sheets/DataSConfig.h"
-#include "sheets/SheetManager.h"
+#include "sheets/EngineHost.h"
 
 namespace ImplDF {
 
@@ -140,7 +140,6 @@ RowEvalSetup EvalGraph::InitDashEval(const std::string& formula)
     m_parsed = m_parser.Parse(text);
     const size_t n = m_parsed.tokens.size();
     m_parsed.ranges.resize(n);
-    Blocks::SheetManager* sheets = Blocks::SMGR();
     int64_t min = std::numeric_limits<int64_t>::max();
     for (size_t i = 0; i < n; ++i) {
         int& kind = m_parsed.kinds[i];
@@ -155,7 +154,7 @@ RowEvalSetup EvalGraph::InitDashEval(const std::string& formula)
         }
         // The table being built is always read live, even before its sheet
         // is registered as a cross-link.
-        Blocks::DataSConfig* config = sheets ? sheets->GetDSheetP(c.sheet) : nullptr;
+        Blocks::DataSConfig* config = Blocks::Engine().DataSheet(c.sheet);
         if (c.sheet == m_sheetName || (config && config->IsAnyLive())) {
             kind += 4;
             if (c.row0 >= 0 && c.row0 < min)

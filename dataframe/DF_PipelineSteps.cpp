@@ -12,7 +12,7 @@
 #include "core/ch_ThreadPool.h"
 #include "data/IO_Tools.h"
 #include "sheets/DataSConfig.h"
-#include "sheets/SheetManager.h"
+#include "sheets/EngineHost.h"
 
 namespace ImplDF {
 
@@ -54,8 +54,7 @@ std::string StepsText(const std::string& name, const std::vector<std::string>& a
 
 Blocks::DataSConfig* StepsDataSheet(const std::string& name)
 {
-    Blocks::SheetManager* sheets = Blocks::SMGR();
-    return sheets ? sheets->GetDSheetP(name) : nullptr;
+    return Blocks::Engine().DataSheet(name);
 }
 
 } // namespace

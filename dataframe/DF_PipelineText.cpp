@@ -14,7 +14,7 @@
 #include "core/StringLib.h"
 #include "core/ch_FileSystem.h"
 #include "sheets/DataSConfig.h"
-#include "sheets/SheetManager.h"
+#include "sheets/EngineHost.h"
 
 namespace fs = std::filesystem;
 
@@ -119,8 +119,7 @@ void DF_UpdateColMap(const std::string& stepName, const std::vector<std::string>
     if (args.empty())
         return;
     if (stepName == "CROSSLINK") {
-        Blocks::SheetManager* sheets = Blocks::SMGR();
-        Blocks::DataSConfig* source = sheets ? sheets->GetDSheetP(SLib::STR_RemoveQuotes(args[0])) : nullptr;
+        Blocks::DataSConfig* source = Blocks::Engine().DataSheet(SLib::STR_RemoveQuotes(args[0]));
         if (!source)
             return;
         const int64_t n = static_cast<int64_t>(source->NbCols);

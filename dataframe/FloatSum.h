@@ -21,6 +21,15 @@ struct FloatSum {
     static constexpr unsigned kWords = 5;
     enum : unsigned { kPlusInfinity = 1, kMinusInfinity = 2, kNotANumber = 4 };
 
+    // The word Add changes for v: a limb, or the fifth for an infinity or a
+    // not-a-number. A caller adding many values at scattered sums asks the
+    // memory for that word ahead.
+    static unsigned WordOf(float v)
+    {
+        const unsigned e = (std::bit_cast<uint32_t>(v) >> 23) & 255;
+        return e == 255 ? 4 : (e == 0 ? 0 : e - 1) >> 6;
+    }
+
     static void Add(__int128* words, float v)
     {
         const uint32_t bits = std::bit_cast<uint32_t>(v);

@@ -349,11 +349,12 @@ void ForPieces(size_t pieces, size_t workers, const std::function<void(size_t, s
 // The pieces' rows gathered by key, each thread in a table of its own:
 // met(worker, piece, first, ids, count) for each batch of consecutive rows
 // first .. first + count - 1 with the worker's key numbers, in table order
-// within a piece. False when some worker met more distinct keys than the
-// limit.
+// within a piece. With countRows, each piece also counts the rows of each
+// key it met (Piece::Counts), which placing the rows by key needs. False
+// when some worker met more distinct keys than the limit.
 template <class Met>
 bool GatherPieces(const std::vector<KeyColumn>& columns, const RowKeys& keys, uint64_t limit,
-                  std::vector<Piece>& pieces, std::vector<KeysMet>& workers, Met&& met)
+                  std::vector<Piece>& pieces, std::vector<KeysMet>& workers, bool countRows, Met&& met)
 {
     std::atomic<bool> tooMany{false};
     // One text key, the usual group-by, reads each row's text once for its
@@ -399,9 +400,11 @@ bool GatherPieces(const std::vector<KeyColumn>& columns, const RowKeys& keys, ui
                 }
                 // Key numbers met first in an earlier piece of this worker
                 // may be missing here.
-                if (id >= piece.Counts.size())
-                    piece.Counts.resize(id + 1, 0);
-                ++piece.Counts[id];
+                if (countRows) {
+                    if (id >= piece.Counts.size())
+                        piece.Counts.resize(id + 1, 0);
+                    ++piece.Counts[id];
+                }
                 ids[b] = id;
             }
             met(w, p, begin, static_cast<const uint32_t*>(ids), count);
@@ -418,7 +421,7 @@ bool GatherPieces(const std::vector<KeyColumn>& columns, const RowKeys& keys, ui
 // them (ToGlobal), and the rows with each.
 struct Distinct {
     std::vector<uint32_t> FirstRows; // by distinct key: the first row with it in table order
-    std::vector<uint64_t> RowCounts; // by distinct key
+    std::vector<uint64_t> RowCounts; // by distinct key; zeros where the pieces did not count rows
 };
 
 bool MergePieces(const RowKeys& keys, uint64_t limit, std::vector<KeysMet>& workers, const std::vector<Piece>& pieces,
@@ -514,7 +517,7 @@ bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned th
         keyOf = ownKeys.get();
         ColumnWork::AdviseHugePages(keyOf, rows * sizeof(uint32_t));
     }
-    if (!GatherPieces(columns, keys, limit, pieces, workers,
+    if (!GatherPieces(columns, keys, limit, pieces, workers, true,
                       [keyOf](size_t, size_t, uint64_t first, const uint32_t* ids, unsigned count) {
                           std::memcpy(keyOf + first, ids, count * sizeof(uint32_t));
                       }))
@@ -684,8 +687,9 @@ bool HashGroups(const std::vector<KeyColumn>& columns, const std::vector<KeyAggr
         return a.What == KeyAggregate::Kind::Sum && a.Base == BaseBigInt;
     });
     std::vector<std::vector<__int128>> sums(inOrder ? pieces.size() : workers.size());
+    // The groups' row counts are not needed: nothing is placed by key.
     const bool gathered = GatherPieces(
-        columns, keys, limit, pieces, workers, [&](size_t w, size_t p, uint64_t first, const uint32_t* ids, unsigned count) {
+        columns, keys, limit, pieces, workers, false, [&](size_t w, size_t p, uint64_t first, const uint32_t* ids, unsigned count) {
             std::vector<__int128>& piece = sums[inOrder ? p : w];
             uint32_t top = 0;
             for (unsigned b = 0; b < count; ++b)
@@ -700,7 +704,11 @@ bool HashGroups(const std::vector<KeyColumn>& columns, const std::vector<KeyAggr
                     for (unsigned b = 0; b < count; ++b)
                         w[uint64_t(ids[b]) * width] += HoldsValue(a, first + b);
                 } else if (a.Base == BaseFloat) {
+                    // Many groups' sums outgrow the nearest caches: the words
+                    // the batch adds to are asked for first.
                     const unsigned char* cells = a.Cells + first * 4;
+                    for (unsigned b = 0; b < count; ++b)
+                        __builtin_prefetch(w + uint64_t(ids[b]) * width + FloatSum::WordOf(CellAt<float>(cells, b)), 1);
                     for (unsigned b = 0; b < count; ++b) {
                         const float v = CellAt<float>(cells, b);
                         if (!DFEvalCells::IsNull(v))

@@ -3,6 +3,7 @@
 // passes per key byte on the compute context of IO_GPU.
 #pragma once
 
+#include "dataframe/DFEval.h"
 #include "dataframe/IO_GPU.h"
 
 #include <array>
@@ -11,7 +12,7 @@
 
 namespace RVEvalCore {
 
-class RVRadixSort : public virtual RVCore {
+class RVRadixSort : public virtual RVCore, public ColumnGpuSorter {
 public:
     std::array<uint32_t, 2> PipelineKey{0xFFFFFFFFu, 0xFFFFFFFFu};
     uint32_t MultiBuffer = 0;
@@ -52,15 +53,16 @@ public:
     // WaitToFinish. True when the sort was submitted; false (index untouched,
     // a line logged for a failure) when the sorter is not ready, count is 0,
     // the keys exceed what it sorts, or a Vulkan step failed.
-    bool Sort(const int32_t* keys, size_t count, unsigned* index, bool init);
-    bool Sort(const float* keys, size_t count, unsigned* index, bool init);
-    bool Sort(const int64_t* keys, size_t count, unsigned* index, bool init);
-    bool Sort(const double* keys, size_t count, unsigned* index, bool init);
+    bool Sort(const int32_t* keys, size_t count, unsigned* index, bool init) override;
+    bool Sort(const float* keys, size_t count, unsigned* index, bool init) override;
+    bool Sort(const int64_t* keys, size_t count, unsigned* index, bool init) override;
+    bool Sort(const double* keys, size_t count, unsigned* index, bool init) override;
+    bool SorterReady() const override { return Ready; }
     // Waits for the submitted sort and writes the permutation into index.
     // False when nothing was in flight or the wait failed or timed out: index
     // is then left as it was, the sorter is no longer Ready, and the caller
     // sorts on the CPU.
-    bool WaitToFinish();
+    bool WaitToFinish() override;
     // Runs the configured sort again over all passes.
     bool Execute();
     // Whether count keys of keyBytes each fit the sort's buffers.

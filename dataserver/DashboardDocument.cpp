@@ -2,9 +2,13 @@
 #include "dataserver/DashboardDocument.h"
 
 #include "data/ByteStream.h"
+#include "dataserver/WebCharts.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 
 namespace DataServer {
 
@@ -75,6 +79,46 @@ void ReadDocumentFrame(const ByteStream& s, DocumentFrame& f)
     }
 }
 
+template <class D, class F>
+void ReadChartRecords(const ByteStream& entry, std::vector<D>& series, F& format)
+{
+    std::vector<ByteStream> data;
+    entry.GetStreamVector("CData", data);
+    series.resize(std::min(data.size(), kMaxChartSeries));
+    for (size_t i = 0; i < series.size(); ++i)
+        series[i].FromByteStream(data[i]);
+    ByteStream f;
+    if (entry.GetStream("FData", f))
+        format.FromByteStream(f);
+}
+
+// The records of a chart entry. The legacy axis bounds of the details are
+// kept between reads in one place, so reads take turns.
+void ReadDocumentChart(const ByteStream& entry, DocumentChart& chart)
+{
+    static std::mutex detailsLock;
+    entry.GetString("Type", chart.type);
+    ByteStream details;
+    if (entry.GetStream("Details", details)) {
+        std::lock_guard<std::mutex> lock(detailsLock);
+        chart.details.FromByteStream(details);
+    }
+    if (chart.type == "Bar")
+        ReadChartRecords(entry, chart.bars, chart.barFormat);
+    else if (chart.type == "Pie")
+        ReadChartRecords(entry, chart.pies, chart.pieFormat);
+    else if (chart.type == "LinePlot")
+        ReadChartRecords(entry, chart.lines, chart.lineFormat);
+    else if (chart.type == "ScatterPlot")
+        ReadChartRecords(entry, chart.scatters, chart.scatterFormat);
+    else if (chart.type == "BubblePlot")
+        ReadChartRecords(entry, chart.bubbles, chart.bubbleFormat);
+    else if (chart.type == "Venn")
+        ReadChartRecords(entry, chart.venns, chart.vennFormat);
+    else if (chart.type == "WordCloud")
+        ReadChartRecords(entry, chart.words, chart.wordFormat);
+}
+
 struct GraphNode {
     std::string name, op;
     int32_t parent = -1, type = 0;
@@ -128,15 +172,6 @@ void ReadDocumentSources(const ByteStream& graph, std::map<std::string, Document
             sources[n.name].type = n.type;
 }
 
-std::string JsonColor(int32_t c)
-{
-    if (c < 0)
-        return "null";
-    char text[16];
-    std::snprintf(text, sizeof text, "\"#%06x\"", unsigned(c) & 0xFFFFFFu);
-    return text;
-}
-
 std::string JsonNumber(double v)
 {
     if (!(v == v) || v > 1e15 || v < -1e15)
@@ -153,6 +188,24 @@ const std::set<std::string> kEngineTypes = {"Geo3D", "Quant", "Cohort", "Graph",
                                             "TextSearch", "DateSearch", "Search", "NoteBook", "Widget"};
 
 } // namespace
+
+std::string JsonColor(int32_t c)
+{
+    if (c < 0)
+        return "null";
+    char text[16];
+    std::snprintf(text, sizeof text, "\"#%06x\"", unsigned(c) & 0xFFFFFFu);
+    return text;
+}
+
+std::string JsonValue(double v)
+{
+    if (!std::isfinite(v))
+        return "null";
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+    return ec == std::errc() ? std::string(text, end) : std::string("null");
+}
 
 std::string JsonString(const std::string& text)
 {
@@ -224,8 +277,13 @@ bool ReadDashboardDocument(const std::string& bytes, DashboardDocument& document
                 document.worksheets.insert(key);
             else if (entry.GetRecord("TF") || entry.GetRecord("ColFormat"))
                 ReadDocumentFrame(entry, document.frames[key]);
-            else if (!entry.GetRecord("NumFormat"))
+            else if (entry.GetStringVector("NumFormat", document.numFormats[key]))
+                continue;
+            else {
+                document.numFormats.erase(key);
                 document.charts.insert(key);
+                ReadDocumentChart(entry, document.chartRecords[key]);
+            }
         }
     }
     ByteStream graph;
@@ -290,8 +348,13 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
             }
         } else if (kChartTypes.count(p.type) || p.type == "SpreadSheet") {
             const bool defined = p.type == "SpreadSheet" ? d.worksheets.count(p.sheet) > 0 : d.charts.count(p.sheet) > 0;
-            show = defined ? "placeholder" : "unavailable";
-            reason = defined ? "Shown on the web in a later version" : "Not available on the web";
+            const auto records = d.chartRecords.find(p.sheet);
+            if (defined && records != d.chartRecords.end() && WebDrawsChart(records->second.type)) {
+                show = "chart";
+            } else {
+                show = defined ? "placeholder" : "unavailable";
+                reason = defined ? "Shown on the web in a later version" : "Not available on the web";
+            }
         } else if (kEngineTypes.count(p.type)) {
             show = "placeholder";
             reason = "Shown on the web in a later version";

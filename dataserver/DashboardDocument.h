@@ -4,6 +4,9 @@
 // live sheet's rows come from. It gives the web page its model as JSON.
 #pragma once
 
+#include "data/ChartBase.h"
+#include "data/ChartTypeRecords.h"
+
 #include <cstdint>
 #include <map>
 #include <set>
@@ -50,6 +53,30 @@ struct DocumentSource {
     bool pipeline = false;      // steps after the statement, which need the engine
 };
 
+// A chart the document defines: its details, series and format records
+// (the lists of the chart's own type only).
+struct DocumentChart {
+    std::string type; // "Bar", "Pie", "LinePlot", "ScatterPlot", "BubblePlot", "Venn", "WordCloud", "Geo2D"
+    ChartBase details;
+    std::vector<BarChartData> bars;
+    BarChartFormat barFormat;
+    std::vector<PieChartData> pies;
+    PieChartFormat pieFormat;
+    std::vector<LinePlotData> lines;
+    LinePlotFormat lineFormat;
+    std::vector<ScatterPlotData> scatters;
+    ScatterPlotFormat scatterFormat;
+    std::vector<BubblePlotData> bubbles;
+    BubblePlotFormat bubbleFormat;
+    std::vector<VennData> venns;
+    VennFormat vennFormat;
+    std::vector<WordCloudData> words;
+    WordCloudFormat wordFormat;
+};
+
+// The most series a chart of the document keeps.
+inline constexpr size_t kMaxChartSeries = 64;
+
 struct DashboardDocument {
     std::string tab;
     std::vector<DocumentPane> panes; // root first
@@ -61,6 +88,8 @@ struct DashboardDocument {
     bool browserFitW = false, browserFitH = false, paneStretch = true;
     std::map<std::string, DocumentFrame> frames;
     std::set<std::string> charts;      // sheets the document defines a chart for
+    std::map<std::string, DocumentChart> chartRecords; // of the chart types the web draws
+    std::map<std::string, std::vector<std::string>> numFormats; // number format codes of data sheets' columns
     std::set<std::string> worksheets;  // sheets shown as worksheet areas
     std::map<std::string, DocumentSource> sources;
 };
@@ -82,5 +111,9 @@ std::string DashboardJson(const DashboardDocument& document, const std::string& 
 
 // A JSON string literal of the text.
 std::string JsonString(const std::string& text);
+// "#rrggbb" of a 0xRRGGBB colour as a JSON string; null for a negative one.
+std::string JsonColor(int32_t color);
+// A number as JSON; null for NaN and the infinities.
+std::string JsonValue(double value);
 
 } // namespace DataServer

@@ -70,6 +70,13 @@ constexpr size_t kSegmentedFrom = size_t(1) << 20;
 constexpr int kDeflateThreads = 4;
 constexpr int kDeflateLevel = 1;
 
+std::shared_ptr<ServerWire::IncomingBudget> MakeBudget(uint64_t limit)
+{
+    auto budget = std::make_shared<ServerWire::IncomingBudget>();
+    budget->limit = limit;
+    return budget;
+}
+
 struct EngineBase {
     virtual ~EngineBase() = default;
     virtual bool Start(std::string& error) = 0;
@@ -102,6 +109,8 @@ struct Connection {
     int64_t account = -1;
     uint64_t serial = 0; // the order connections opened in
     std::shared_ptr<boost::asio::steady_timer> signInTimer;
+    // Its inflater's, when the peer compresses: what a message may inflate to.
+    std::shared_ptr<ServerWire::InflateAccount> inflate;
 };
 
 // The worker share of one account: how many of its requests run now, and
@@ -169,6 +178,12 @@ public:
                 });
             }
             m_server.set_validate_handler([this](Handle hdl) {
+                std::shared_ptr<ServerWire::InflateAccount> inflate = ServerWire::TakeNegotiatedAccount();
+                if (inflate) {
+                    // Before sign-in a message is a sign-in, and small, also inflated.
+                    inflate->budget = m_budget;
+                    inflate->limit = StrangerLimit();
+                }
                 const std::string address = RemoteAddress(hdl);
                 std::lock_guard<std::mutex> lock(m_mutex);
                 const auto strangers = m_strangersByAddress.find(address);
@@ -181,7 +196,7 @@ public:
                 }
                 // Counted from here: handshakes still being answered hold
                 // their address's room too.
-                m_pending[hdl] = address;
+                m_pending[hdl] = Pending{address, std::move(inflate)};
                 ++m_strangers;
                 ++m_strangersByAddress[address];
                 return true;
@@ -305,7 +320,10 @@ private:
             connection->serial = ++m_serial;
             m_connections[hdl] = connection;
             m_stamps[connection->session.LoginStamp()] = hdl;
-            if (!m_pending.erase(hdl)) {
+            if (auto pending = m_pending.find(hdl); pending != m_pending.end()) {
+                connection->inflate = std::move(pending->second.inflate);
+                m_pending.erase(pending);
+            } else {
                 ++m_strangers;
                 ++m_strangersByAddress[address];
             }
@@ -427,7 +445,7 @@ private:
             std::lock_guard<std::mutex> lock(m_mutex);
             if (auto pending = m_pending.find(hdl); pending != m_pending.end()) {
                 --m_strangers;
-                auto byAddress = m_strangersByAddress.find(pending->second);
+                auto byAddress = m_strangersByAddress.find(pending->second.address);
                 if (byAddress != m_strangersByAddress.end() && --byAddress->second == 0)
                     m_strangersByAddress.erase(byAddress);
                 m_pending.erase(pending);
@@ -456,9 +474,11 @@ private:
             std::lock_guard<std::mutex> lock(connection->mutex);
             connection->closed = true;
             connection->waiting.clear();
-            m_waitingAll -= std::min(m_waitingAll.load(), connection->waitingBytes);
+            m_budget->Give(connection->waitingBytes);
             connection->waitingBytes = 0;
         }
+        if (connection->inflate)
+            connection->inflate->Release();
         CheckStopped();
     }
 
@@ -488,6 +508,8 @@ private:
             return;
         }
         const size_t limit = size_t(m_settings.maxMessageBytes);
+        if (connection.inflate)
+            connection.inflate->limit = limit;
         std::shared_ptr<boost::asio::steady_timer> timer = connection.signInTimer;
         boost::asio::post(m_server.get_io_service(), [this, hdl, limit, timer] {
             if (timer)
@@ -553,7 +575,11 @@ private:
         std::shared_ptr<Connection> connection = Find(hdl);
         if (!connection)
             return;
+        // A compressed message was counted in the budget as it inflated.
+        const uint64_t counted =
+            message->get_compressed() && connection->inflate ? connection->inflate->HandOver() : 0;
         if (!connection->signedIn && message->get_raw_payload().size() > StrangerLimit()) {
+            m_budget->Give(counted);
             websocketpp::lib::error_code ec;
             m_server.close(hdl, websocketpp::close::status::message_too_big, "Sign in first", ec);
             return;
@@ -570,12 +596,11 @@ private:
             if (connection->waiting.size() >= m_settings.maxWaitingRequests ||
                 payload.size() > m_settings.maxWaitingBytes - std::min(connection->waitingBytes,
                                                                         m_settings.maxWaitingBytes) ||
-                payload.size() > m_settings.maxWaitingBytesAll - std::min(m_waitingAll.load(),
-                                                                          m_settings.maxWaitingBytesAll)) {
+                !m_budget->Take(payload.size() - std::min<uint64_t>(counted, payload.size()))) {
                 refuse = true;
+                m_budget->Give(counted);
             } else {
                 connection->waitingBytes += payload.size();
-                m_waitingAll += payload.size();
                 connection->waiting.push_back(std::move(payload));
                 start = !connection->running;
                 connection->running = connection->running || start;
@@ -630,7 +655,7 @@ private:
                     payload = std::move(connection->waiting.front());
                     connection->waiting.pop_front();
                     connection->waitingBytes -= std::min<uint64_t>(connection->waitingBytes, payload.size());
-                    m_waitingAll -= std::min<uint64_t>(m_waitingAll.load(), payload.size());
+                    m_budget->Give(payload.size());
                     taken = true;
                 }
             }
@@ -722,10 +747,15 @@ private:
     Connections m_connections;
     size_t m_strangers = 0, m_signed = 0;
     std::map<std::string, size_t> m_strangersByAddress;
-    std::map<Handle, std::string, std::owner_less<Handle>> m_pending; // validated, not yet open
+    struct Pending {
+        std::string address;
+        std::shared_ptr<ServerWire::InflateAccount> inflate;
+    };
+    std::map<Handle, Pending, std::owner_less<Handle>> m_pending; // validated, not yet open
     std::set<uint64_t> m_evicted; // serials of strangers being closed to make room
     uint64_t m_serial = 0;
-    std::atomic<uint64_t> m_waitingAll{0};
+    // The requests waiting on all connections and the messages being inflated.
+    std::shared_ptr<ServerWire::IncomingBudget> m_budget = MakeBudget(m_settings.maxWaitingBytesAll);
     std::mutex m_shareMutex;
     std::map<int64_t, AccountShare> m_shares;
     std::map<std::string, Handle> m_stamps; // greeting stamps of connections not signed in

@@ -80,6 +80,32 @@ bool ColumnsToWrite(const std::string& group, const std::string& table, const Mi
     return true;
 }
 
+bool AppendFitsColumns(const std::string& table, const MiniFrad& rows, const std::vector<int64_t>& columns,
+                       const std::vector<int32_t>& stored, std::string& error)
+{
+    if (stored.size() != columns.size()) {
+        error = "The rows do not have the columns of the table " + table;
+        return false;
+    }
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const int32_t incoming = rows.BaseType(columns[i]);
+        const int32_t base = stored[i] < 0 ? -1 : ColumnBaseTypeOf(stored[i]);
+        const bool integral = base == BaseInt || base == BaseBigInt;
+        const bool real = base == BaseFloat || base == BaseBigFloat;
+        const bool fits = incoming == BaseNull || !(integral || real) ||
+                          (integral && (incoming == BaseInt || incoming == BaseBigInt)) ||
+                          (real && incoming != BaseText);
+        if (!fits) {
+            const std::string name =
+                size_t(columns[i]) < rows.ColNames.size() ? rows.ColNames[size_t(columns[i])] : std::to_string(i + 1);
+            error = "The rows do not fit the table " + table + ": its column " + name + " is " +
+                    StoreTypeName(stored[i]) + ", the rows' is " + StoreTypeName(rows.ColTypes[size_t(columns[i])]);
+            return false;
+        }
+    }
+    return true;
+}
+
 std::vector<std::string> SplitNames(const std::string& text)
 {
     std::vector<std::string> out;

@@ -101,6 +101,9 @@ public:
     // refused, fails or passes a limit.
     virtual bool Query(const std::string& group, const std::string& statement, const QueryLimits& limits,
                        MiniFrad& result, std::string& error) = 0;
+    // A number the store moves on with every table written to the group,
+    // kept where every instance on the same store reads it; 0 before the first.
+    virtual int64_t DataVersion(const std::string& group) = 0;
 
     // ---- Assets of uploaded tables ----
     virtual bool PutAssets(const std::string& group, const std::string& table, const std::vector<Asset>& assets,
@@ -201,6 +204,13 @@ bool ValidTableName(const std::string& name);
 // a store may write.
 bool ColumnsToWrite(const std::string& group, const std::string& table, const MiniFrad& rows,
                     std::vector<int64_t>& columns, std::string& error);
+// Whether rows appended to a table fit its columns (stored: the Tarvo type of
+// each column of the table, -1 where its values decide): as many columns, and
+// each of a type whose values the table's column keeps as they are (a whole
+// number in a real column is; a real or a text in an integer column is not,
+// and would read back as another value). False with the reason.
+bool AppendFitsColumns(const std::string& table, const MiniFrad& rows, const std::vector<int64_t>& columns,
+                       const std::vector<int32_t>& stored, std::string& error);
 // A comma-separated list of names, each trimmed of spaces; empty ones left out.
 std::vector<std::string> SplitNames(const std::string& text);
 // The names joined by "," as the stores keep a list of groups (SplitNames reads it).

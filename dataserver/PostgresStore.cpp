@@ -12,9 +12,11 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <charconv>
 #include <atomic>
 #include <bit>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -265,19 +267,22 @@ std::string CutName(const std::string& name, size_t bytes)
 
 // ---- COPY text rows -----------------------------------------------------------------
 
-void AppendNumber(std::string& out, const char* format, double value)
+// A number in its shortest form that reads back as the same value (a real
+// appended to a text column reads as the program shows it, 0.1 and not
+// 0.10000000000000001).
+template <class T> void AppendNumber(std::string& out, T value)
 {
     if (value != value) {
         out += "\\N";
         return;
     }
-    if (value == std::numeric_limits<double>::infinity() || value == -std::numeric_limits<double>::infinity()) {
+    if (value == std::numeric_limits<T>::infinity() || value == -std::numeric_limits<T>::infinity()) {
         out += value > 0 ? "Infinity" : "-Infinity";
         return;
     }
     char text[40];
-    const int n = std::snprintf(text, sizeof text, format, value);
-    out.append(text, size_t(std::max(n, 0)));
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+    out.append(text, written.ptr);
 }
 
 // Appends cell (c, r) in COPY's text form: \N for Tarvo's null cells.
@@ -300,7 +305,7 @@ void AppendCell(std::string& out, const MiniFrad& rows, int64_t c, int64_t r)
         if (bits == _null_value_float_bits)
             out += "\\N";
         else
-            AppendNumber(out, "%.9g", double(std::bit_cast<float>(bits)));
+            AppendNumber(out, std::bit_cast<float>(bits));
         break;
     }
     case BaseBigFloat: {
@@ -308,7 +313,7 @@ void AppendCell(std::string& out, const MiniFrad& rows, int64_t c, int64_t r)
         if (bits == _null_value_bigfloat_bits)
             out += "\\N";
         else
-            AppendNumber(out, "%.17g", std::bit_cast<double>(bits));
+            AppendNumber(out, std::bit_cast<double>(bits));
         break;
     }
     case BaseText: {
@@ -1134,22 +1139,31 @@ bool PostgresStore::WriteTable(const std::string& group, const std::string& tabl
                     return false;
                 }
             } else {
-                // The columns' types, a domain's as its base type.
+                // The columns' types: Tarvo's own domains, and a domain made
+                // elsewhere as its base type.
                 Result shape = Run(db,
-                                   "SELECT CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END "
+                                   "SELECT a.atttypid, CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END "
                                    "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
                                    "WHERE a.attrelid = $1::regclass AND a.attnum > 0 AND NOT a.attisdropped "
                                    "ORDER BY a.attnum",
                                    {Text(target)});
-                if (!shape.Ok() || shape.Rows() != int(columns.size())) {
-                    why = shape.Ok() ? "The rows do not have the columns of the table " + table : shape.Error();
+                if (!shape.Ok()) {
+                    why = shape.Error();
                     return false;
                 }
-                // A table made elsewhere with other types takes the text
-                // form, which PostgreSQL converts.
+                std::vector<int32_t> stored;
+                for (int i = 0; i < shape.Rows(); ++i) {
+                    const auto domain = m_domains.find(uint32_t(shape.Int(i, 0)));
+                    stored.push_back(domain != m_domains.end() ? domain->second
+                                                               : BuiltinTarvoType(uint32_t(shape.Int(i, 1))));
+                }
+                if (!AppendFitsColumns(table, rows, columns, stored, why))
+                    return false;
+                // Columns of other types (a table made elsewhere) take the
+                // text form, which PostgreSQL converts as the column's type says.
                 for (size_t i = 0; i < columns.size(); ++i) {
                     const uint32_t oid = BinaryOid(rows.BaseType(columns[i]));
-                    if (oid != 0 && uint32_t(shape.Int(int(i), 0)) != oid)
+                    if (oid != 0 && uint32_t(shape.Int(int(i), 1)) != oid)
                         binary = false;
                 }
             }
@@ -1158,7 +1172,13 @@ bool PostgresStore::WriteTable(const std::string& group, const std::string& tabl
                 why = Lost(db) ? Unavailable(db) : "The rows could not be written: " + copy.Error();
                 return false;
             }
-            return CopyRows(db, rows, columns, binary, why) && Do(db, "COMMIT", why);
+            // The version moves in the same transaction as the rows.
+            return CopyRows(db, rows, columns, binary, why) &&
+                   Do(db,
+                      "INSERT INTO tarvo.issued_ids(kind, last) VALUES($1, 1) "
+                      "ON CONFLICT(kind) DO UPDATE SET last = tarvo.issued_ids.last + 1",
+                      why, {Text("data " + group)}) &&
+                   Do(db, "COMMIT", why);
         },
         error);
 }
@@ -1474,6 +1494,17 @@ bool PostgresStore::GetDashboard(const std::string& group, const std::string& na
         return false;
     document = rows[0][0];
     return true;
+}
+
+int64_t PostgresStore::DataVersion(const std::string& group)
+{
+    const auto rows = Select("SELECT last FROM tarvo.issued_ids WHERE kind = $1", {"data " + group}, false);
+    if (rows.size() != 1 || rows[0].empty())
+        return 0;
+    int64_t version = 0;
+    const std::string& text = rows[0][0];
+    std::from_chars(text.data(), text.data() + text.size(), version);
+    return version;
 }
 
 bool PostgresStore::GetDashboardFile(const std::string& group, const std::string& name, const std::string& kind,

@@ -61,6 +61,7 @@ public:
                       const std::vector<DashboardFile>& files, std::string& error) override;
     std::vector<DashboardEntry> Dashboards() override;
     bool GetDashboard(const std::string& group, const std::string& name, std::string& document) override;
+    int64_t DataVersion(const std::string& group) override;
     bool GetDashboardFile(const std::string& group, const std::string& name, const std::string& kind,
                           const std::string& file, std::string& bytes) override;
 

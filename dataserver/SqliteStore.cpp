@@ -363,34 +363,14 @@ bool SqliteStore::WriteTable(const std::string& group, const std::string& table,
             return false;
         }
     } else {
-        // Appended rows carry the table's columns: as many, and each of a
-        // type whose values the table's column keeps as they are (a whole
-        // number in a real column is; a real or a text in an integer column
-        // is not, and would read back as another value).
+        // Appended rows carry the table's columns, each of a type the column keeps.
         Statement shape(db, "SELECT type FROM pragma_table_info(?) ORDER BY cid");
         shape.Bind(1, table);
         std::vector<int32_t> stored;
         while (shape && shape.Step() == SQLITE_ROW)
             stored.push_back(TarvoType(shape.Text(0)));
-        if (stored.size() != columns.size()) {
-            error = "The rows do not have the columns of the table " + table;
+        if (!AppendFitsColumns(table, rows, columns, stored, error))
             return false;
-        }
-        for (size_t i = 0; i < columns.size(); ++i) {
-            const int32_t incoming = rows.BaseType(columns[i]);
-            const int32_t base = ColumnBaseTypeOf(stored[i]);
-            const bool integral = base == BaseInt || base == BaseBigInt;
-            const bool real = base == BaseFloat || base == BaseBigFloat;
-            const bool fits = incoming == BaseNull || base == BaseText || (integral && (incoming == BaseInt ||
-                              incoming == BaseBigInt)) || (real && incoming != BaseText) || !(integral || real);
-            if (!fits) {
-                const std::string name = size_t(columns[i]) < rows.ColNames.size() ? rows.ColNames[size_t(columns[i])]
-                                                                                   : std::to_string(i + 1);
-                error = "The rows do not fit the table " + table + ": its column " + name + " is " +
-                        SqlType(stored[i]) + ", the rows' is " + SqlType(rows.ColTypes[size_t(columns[i])]);
-                return false;
-            }
-        }
     }
     std::string sql = "INSERT INTO " + name + " VALUES(";
     for (size_t i = 0; i < columns.size(); ++i)
@@ -410,7 +390,18 @@ bool SqliteStore::WriteTable(const std::string& group, const std::string& table,
         }
         sqlite3_reset(insert.get());
     }
-    return transaction.Commit(error);
+    if (!transaction.Commit(error))
+        return false;
+    std::lock_guard<std::mutex> lock(m_metaMutex);
+    Statement bump(m_meta, "INSERT INTO issued_ids(kind, last) VALUES(?, 1) "
+                           "ON CONFLICT(kind) DO UPDATE SET last = last + 1");
+    bump.Bind(1, "data " + group);
+    if (!bump || bump.Step() != SQLITE_DONE) {
+        error = "The rows were written, but pages showing them may not see the change: " +
+                std::string(sqlite3_errmsg(m_meta));
+        return false;
+    }
+    return true;
 }
 
 bool SqliteStore::Query(const std::string& group, const std::string& statement, const QueryLimits& limits,
@@ -539,6 +530,16 @@ bool SqliteStore::GetDashboard(const std::string& group, const std::string& name
         return false;
     document = select.Blob(0);
     return true;
+}
+
+int64_t SqliteStore::DataVersion(const std::string& group)
+{
+    std::lock_guard<std::mutex> lock(m_metaMutex);
+    Statement select(m_meta, "SELECT last FROM issued_ids WHERE kind = ?");
+    select.Bind(1, "data " + group);
+    if (!select || select.Step() != SQLITE_ROW)
+        return 0;
+    return select.Int(0);
 }
 
 bool SqliteStore::GetDashboardFile(const std::string& group, const std::string& name, const std::string& kind,

@@ -4,6 +4,7 @@
 #include "dataserver/DashboardDocument.h"
 #include "dataserver/DataStore.h"
 #include "dataserver/ServerLog.h"
+#include "dataserver/WebCharts.h"
 #include "dataserver/WebSessions.h"
 
 #include "core/StringLib.h"
@@ -12,6 +13,7 @@
 #include "data/FormatCode.h"
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -450,8 +452,59 @@ HttpResponse WebSite::Dashboard(const HttpRequest& request, const std::string& g
     const std::string body =
         "<div id=\"dashboard\" data-group=\"" + HtmlEscape(group) + "\" data-name=\"" + HtmlEscape(name) +
         "\"><p class=\"loading\">Loading " + HtmlEscape(name) + "…</p></div>"
-        "<script src=\"/web/dashboard.js\"></script>";
+        "<script src=\"/web/chart.js\"></script><script src=\"/web/dashboard.js\"></script>";
     return WebReply(200, kHtml, WebPage(name, body));
+}
+
+namespace {
+
+std::string DocumentDigest(const std::string& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (!EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr))
+        return std::to_string(bytes.size()) + ":" + bytes.substr(0, 64);
+    return std::string(reinterpret_cast<const char*>(digest), size);
+}
+
+// The most dashboards whose chart panes are kept made.
+constexpr size_t kMaxCachedDashboards = 256;
+
+} // namespace
+
+std::string WebSite::ChartPane(const std::string& group, const std::string& name, const std::string& bytes,
+                               const DashboardDocument& document, size_t pane)
+{
+    const std::string key = group + "/" + name;
+    const std::string digest = DocumentDigest(bytes);
+    // The version is read before the rows: rows written meanwhile move it
+    // past what the cache records, and the next request makes them again.
+    const int64_t version = m_core.store().DataVersion(group);
+    {
+        std::lock_guard<std::mutex> lock(m_chartLock);
+        const auto found = m_charts.find(key);
+        if (found != m_charts.end() && found->second.document == digest && found->second.version == version) {
+            const auto made = found->second.panes.find(pane);
+            if (made != found->second.panes.end())
+                return made->second;
+        }
+    }
+    // Every chart pane of the dashboard at once, each sheet read once.
+    LiveSheets sheets(m_core.store(), document, m_core.settings().alias, group, m_core.settings().limits);
+    ChartCache made;
+    made.document = digest;
+    made.version = version;
+    for (size_t i = 0; i < document.panes.size(); ++i)
+        if (document.charts.count(document.panes[i].sheet))
+            made.panes[i] = ChartPaneJson(document, document.panes[i].sheet, sheets);
+    if (!sheets.Why().empty())
+        Log::RequestFailed("", "web charts of " + key, sheets.Why());
+    const std::string out = made.panes[pane];
+    std::lock_guard<std::mutex> lock(m_chartLock);
+    if (m_charts.size() >= kMaxCachedDashboards && !m_charts.count(key))
+        m_charts.erase(m_charts.begin());
+    m_charts[key] = std::move(made);
+    return out;
 }
 
 HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::string>& parts,
@@ -493,6 +546,14 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
                 assets.insert(p.picture);
         }
         return WebReply(200, kJson, DashboardJson(document, group, name, alias, assets));
+    }
+    if (kind == "chart" && parts.size() == 6) {
+        char* stop = nullptr;
+        const long pane = std::strtol(parts[5].c_str(), &stop, 10);
+        if (parts[5].empty() || *stop || pane < 0 || size_t(pane) >= document.panes.size() ||
+            !document.charts.count(document.panes[size_t(pane)].sheet))
+            return WebJsonError(404, "No such chart pane");
+        return WebReply(200, kJson, ChartPane(group, name, bytes, document, size_t(pane)));
     }
     if (kind != "rows" || parts.size() != 6)
         return WebJsonError(404, "No such request");

@@ -9,11 +9,14 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace DataServer {
+
+struct DashboardDocument;
 
 struct HttpRequest {
     std::string method;  // "GET", "POST", ...
@@ -64,6 +67,10 @@ private:
     HttpResponse Api(const HttpRequest& request, const std::vector<std::string>& parts,
                      const std::map<std::string, std::string>& query);
     HttpResponse StaticFile(const std::string& name);
+    // The chart panes' models of a dashboard, made again when its document
+    // or a table of its group changed since they were made.
+    std::string ChartPane(const std::string& group, const std::string& name, const std::string& bytes,
+                          const DashboardDocument& document, size_t pane);
     // The signed-in account of the browser's session cookie.
     bool Viewer(const HttpRequest& request, UserRecord& user);
     static bool MayRead(const UserRecord& user, const std::string& group);
@@ -71,6 +78,13 @@ private:
     ServerCore& m_core;
     WebFolders m_folders;
     std::map<std::string, std::pair<std::filesystem::path, std::string>> m_files; // served name -> file, type
+    struct ChartCache {
+        std::string document; // digest of the document the panes were made from
+        int64_t version = -1; // of the group's tables then
+        std::map<size_t, std::string> panes;
+    };
+    std::mutex m_chartLock;
+    std::map<std::string, ChartCache> m_charts; // by group and name
 };
 
 // Helpers of the routes, for tests.

@@ -1,14 +1,13 @@
-// Cell results as the recalculation graph stores them, the hub's environment
+// Cell results as the recalculation graph stores them, the engine host's environment
 // and the stand-in grid of cells.
 #include "formula/DashEvalSeams.h"
 
 #include <cstring>
 
-#include "app/user_AppDataIO.h"
 #include "core/StringLib.h"
 #include "formula/DashEval.h"
 #include "formula/ETypes.h"
-#include "sheets/SheetManager.h"
+#include "sheets/EngineHost.h"
 
 namespace DASHEVAL {
 
@@ -228,53 +227,35 @@ void CellResult::SetResult(const std::vector<std::string>& texts)
     }
 }
 
-// ---- The hub's environment ----
+// ---- The engine host's environment ----
 
-Blocks::DataSConfig* HubEvalEnvironment::DataSheet(const std::string& name)
+Blocks::DataSConfig* HostEvalEnvironment::DataSheet(const std::string& name)
 {
-    Blocks::SheetManager* sheets = Blocks::SMGR();
-    return sheets ? sheets->GetDSheetP(name) : nullptr;
+    return Blocks::Engine().DataSheet(name);
 }
 
-int HubEvalEnvironment::TabType(const std::string& name)
-{
-    Blocks::SheetManager* sheets = Blocks::SMGR();
-    return sheets ? sheets->GetTabType(name) : -1;
-}
+int HostEvalEnvironment::TabType(const std::string& name) { return Blocks::Engine().TabType(name); }
 
-std::string HubEvalEnvironment::DataFolder()
-{
-    Blocks::SheetManager* sheets = Blocks::SMGR();
-    return sheets ? sheets->DataFolder().string() : std::string();
-}
+std::string HostEvalEnvironment::DataFolder() { return Blocks::Engine().DataFolder().string(); }
 
-int HubEvalEnvironment::Threads() { return AppCore::ADIO ? std::max(1, AppCore::ADIO->NbThreads) : 1; }
+int HostEvalEnvironment::Threads() { return Blocks::Engine().Threads(); }
 
-int64_t HubEvalEnvironment::RowThreshold()
-{
-    return AppCore::ADIO ? std::max<int64_t>(100, AppCore::ADIO->RowThreshold) : 40000000;
-}
+int64_t HostEvalEnvironment::RowThreshold() { return Blocks::Engine().RowThreshold(); }
 
-std::string HubEvalEnvironment::Locale()
-{
-    return AppCore::ADIO ? AppCore::ADIO->SavedSettings.Locale : EvalEnvironment::Locale();
-}
+std::string HostEvalEnvironment::Locale() { return Blocks::Engine().Locale(); }
 
-std::string HubEvalEnvironment::ResourceFolder()
-{
-    return AppCore::ADIO ? (AppCore::ADIO->AppFolder / "Data").string() : std::string();
-}
+std::string HostEvalEnvironment::ResourceFolder() { return Blocks::Engine().ResourceFolder().string(); }
 
 namespace {
-HubEvalEnvironment hubEnvironment;
-EvalEnvironment* installedEnvironment = &hubEnvironment;
+HostEvalEnvironment hostEnvironment;
+EvalEnvironment* installedEnvironment = &hostEnvironment;
 } // namespace
 
 EvalEnvironment& InstalledEvalEnvironment() { return *installedEnvironment; }
 
 void InstallEvalEnvironment(EvalEnvironment* environment)
 {
-    installedEnvironment = environment ? environment : &hubEnvironment;
+    installedEnvironment = environment ? environment : &hostEnvironment;
 }
 
 // ---- Stand-in grid ----

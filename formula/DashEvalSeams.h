@@ -5,9 +5,10 @@
 // StandInCellGrid is a small in-memory grid of cell results, linked to
 // formulas by enumerating their references, for evaluating one formula
 // without tiles or runs (the evaluator's own tests).
-// The registry and settings are real (HubEvalEnvironment); the composition
-// root installs one with InstallEvalEnvironment, and tests hand their own
-// environment to the evaluators they build.
+// The registry and settings are the engine host's (HostEvalEnvironment,
+// through Blocks::Engine()); another environment can be installed with
+// InstallEvalEnvironment, and tests hand their own to the evaluators they
+// build.
 #pragma once
 
 #include <cstdint>
@@ -98,8 +99,8 @@ public:
     virtual std::string ResourceFolder() { return std::string(); }
 };
 
-// Reads the hub's sheet registry and settings (none before they exist).
-class HubEvalEnvironment : public EvalEnvironment {
+// Reads the engine host's sheets and settings (Blocks::Engine()).
+class HostEvalEnvironment : public EvalEnvironment {
 public:
     Blocks::DataSConfig* DataSheet(const std::string& name) override;
     int TabType(const std::string& name) override;
@@ -110,8 +111,8 @@ public:
     std::string ResourceFolder() override;
 };
 
-// The environment of evaluators built without one; the hub's until the
-// composition root installs another (null restores the hub's).
+// The environment of evaluators built without one; the engine host's until
+// another is installed (null restores the engine host's).
 EvalEnvironment& InstalledEvalEnvironment();
 void InstallEvalEnvironment(EvalEnvironment* environment);
 

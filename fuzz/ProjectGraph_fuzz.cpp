@@ -6,6 +6,7 @@
 // read back and give the same file.
 // Fuzz sources: dataframe server wire formula sheets app ui gpu data core
 #include "dataframe/DF_Graph.h"
+#include "dataframe/DF_GraphProgram.h"
 #include "fuzz/FuzzSupport.h"
 #include "server/GGNode.h"
 
@@ -33,10 +34,10 @@ void GraphFuzzCheckShape(const GlobalGraph& graph)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     g_graphWorld = new fuzzsupport::ScratchProject("graph");
+    ImplDF::InstallProgramGraphSides();
     for (const auto& [name, source] : {std::pair{"L", "|Server"}, {"X", "|Crosslink"}, {"Plain", ""}})
         g_graphWorld->sheets->NewSheet(Blocks::SheetManager::DataSheet, 0, {"", source, ""}, name, -1);
     GlobalGraph built;
-    built.Sheets = g_graphWorld->sheets;
     built.BuildGraph();
     g_rebuilt = built.ToString(false, false);
     return 0;
@@ -50,7 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     fuzzsupport::WriteBytes(path, std::string(reinterpret_cast<const char*>(data), size));
 
     GlobalGraph graph;
-    graph.Sheets = g_graphWorld->sheets;
     const bool used = graph.LoadGraph(path);
     GraphFuzzCheckShape(graph);
     if (!used && graph.ToString(false, false) != g_rebuilt)
@@ -60,7 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     const std::string saved = GlobalGraph::FileBytes(graph.Nodes);
     fuzzsupport::WriteBytes(path, saved);
     GlobalGraph again;
-    again.Sheets = g_graphWorld->sheets;
     if (!again.LoadGraph(path) || GlobalGraph::FileBytes(again.Nodes) != saved)
         std::abort();
     GraphFuzzCheckShape(again);

@@ -288,6 +288,9 @@ void WorkSheet::SyncEvalUpdate()
     if (Evaluated || !Config)
         return;
     Evaluated = true;
+    // The open that read the project evaluated its sheets on its worker.
+    if (Blocks::SheetManager* sheets = Blocks::SMGR(); sheets && sheets->TakeEvaluatedAtOpen(State.SheetName))
+        return;
     DASHEVAL::DashEvalLoop::ELoop().EvalSheet(State.SheetName, State.ConfigSynced);
 }
 

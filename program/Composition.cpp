@@ -22,8 +22,10 @@
 #include "dashboards/DashboardChartPairs.h"
 #include "dashboards/WidgetValueHelper.h"
 #include "data/FradSeams.h"
+#include "dataframe/CEvalGPU.h"
 #include "dataframe/CEvalSeams.h"
 #include "dataframe/DF_Graph.h"
+#include "dataframe/DF_GraphProgram.h"
 #include "dataframe/DF_PipelineSeams.h"
 #include "dataframe/DFEval.h"
 #include "dataframe/RVRadixSort.h"
@@ -156,6 +158,12 @@ public:
             input->RenameSourceSheet(oldName, newName);
     }
     void SyncDividerLayouts() override { AppCore::Divider::SyncDividerLayouts(); }
+    // As a worksheet pane first shown evaluates its sheet (a pane's sheet is live).
+    bool EvaluateSheet(const std::string& sheet) override
+    {
+        DASHEVAL::DashEvalLoop::ELoop().EvalSheet(sheet, true);
+        return true;
+    }
     void RemoveAllPPGs() override
     {
         if (Blocks::PPGManager* pages = Blocks::PPGM())
@@ -845,6 +853,9 @@ void Program::Start(int argc, const char* const* argv)
     Blocks::SheetManager& sheets = Blocks::SheetManager::Install(*m_hub);
     InstallTileLinks(sheets.Tiles());
     // The data graph before the first project opens: opening loads its file.
+    // It reads the sheets' code with the code editor's scan and sends the
+    // live sheets' queries on the client's connection.
+    ImplDF::InstallProgramGraphSides();
     m_graph = std::make_unique<GlobalGraph>();
     m_graph->ReplyTimeout = GlobalGraph::ReplyTimeoutSetting();
     SetDataGraph(m_graph.get());
@@ -962,6 +973,8 @@ void Program::OpenWindow()
     // its stored crossovers.
     m_compute = std::make_unique<AppCore::ComputeManager>(*m_pipelines);
     AppCore::SetCOMPUTE(m_compute.get());
+    // The column operations take the GPU where the crossover table says so.
+    CEvalFactory::InstallGpuSide(&ComputeManagerGpuSide());
     m_pipelines->InitPipelines(m_window->GetParameters());
     // "-quitafter N": frames are drawn one after another, without waiting for
     // input, and the program quits once N are drawn.
@@ -1050,6 +1063,7 @@ void Program::CloseWindow()
         DFEval::RV.reset();
     }
     if (m_compute) {
+        CEvalFactory::InstallGpuSide(nullptr);
         AppCore::SetCOMPUTE(nullptr);
         std::lock_guard<std::mutex> lock(AppCore::ComputeLock());
         m_compute.reset();
@@ -1082,6 +1096,7 @@ void Program::Shutdown(bool joinPool)
     if (m_graph && DataGraph() == m_graph.get())
         SetDataGraph(nullptr);
     m_graph.reset();
+    ImplDF::UninstallProgramGraphSides();
     m_sheetServices.reset();
     if (m_pool && TPOOL == m_pool.get())
         SetTPOOL(nullptr);

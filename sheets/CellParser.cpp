@@ -1,6 +1,7 @@
 // Splitting, joining and classifying worksheet cell strings.
 #include "sheets/CellParser.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "core/StringLib.h"
@@ -164,6 +165,26 @@ size_t CellParser::ReadMergeNumbers(std::string_view text, size_t at, int32_t* n
     }
   }
   return at;
+}
+
+std::string RemoveMergeMarks(const std::string& formatPart)
+{
+    std::string out;
+    out.reserve(formatPart.size());
+    for (size_t i = 0; i < formatPart.size();) {
+        if (formatPart[i] != 'M') {
+            out.push_back(formatPart[i++]);
+            continue;
+        }
+        ++i;
+        int bars = 0;
+        while (i < formatPart.size() && bars < 3 &&
+               (std::isdigit(static_cast<unsigned char>(formatPart[i])) || formatPart[i] == '|')) {
+            bars += formatPart[i] == '|';
+            ++i;
+        }
+    }
+    return out;
 }
 
 }  // namespace Blocks

@@ -69,4 +69,8 @@ class CellParser {
   static size_t ReadMergeNumbers(std::string_view text, size_t at, int32_t* numbers, int count);
 };
 
+// Drops every merge mark ("M" with its digits and "|", up to the third "|")
+// from a format part; other style tokens stay.
+std::string RemoveMergeMarks(const std::string& formatPart);
+
 }  // namespace Blocks

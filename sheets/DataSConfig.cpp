@@ -13,7 +13,7 @@
 #include "core/ch_FileSystem.h"
 #include "data/ColumnTypes.h"
 #include "sheets/SConfig.h"
-#include "sheets/SheetManager.h"
+#include "sheets/EngineHost.h"
 
 namespace fs = std::filesystem;
 
@@ -119,8 +119,7 @@ void ReadSharedKeys(JsonReader& reader, Record& r)
 
 std::string FullPath(const std::string& relative)
 {
-    SheetManager* sheets = SMGR();
-    return sheets ? sheets->GetFullPath(relative) : std::string();
+    return Engine().FullPath(relative);
 }
 
 bool IsDataSDigit(char c) { return c >= '0' && c <= '9'; }
@@ -302,8 +301,7 @@ bool DataSConfig::IsValidFile(const std::string& stem, const std::string& extens
 
 void DataSConfig::ProcessRename(const std::string& newName)
 {
-    SheetManager* sheets = SMGR();
-    const fs::path folder = sheets ? sheets->DataFolder() : fs::path();
+    const fs::path folder = Engine().DataFolder();
     const auto belongs = [this](const std::string& s, const std::string& e) { return IsValidFile(s, e); };
     if (!folder.empty()) {
         SheetFiles::RenameFiles(folder, Name, newName, belongs);
@@ -317,8 +315,7 @@ void DataSConfig::ProcessRename(const std::string& newName)
 
 void DataSConfig::ProcessDelete()
 {
-    SheetManager* sheets = SMGR();
-    const fs::path folder = sheets ? sheets->DataFolder() : fs::path();
+    const fs::path folder = Engine().DataFolder();
     if (folder.empty())
         return;
     const auto belongs = [this](const std::string& s, const std::string& e) { return IsValidFile(s, e); };
@@ -333,8 +330,7 @@ void DataSConfig::ProcessCopy(DataSConfig* source)
         return;
     const std::string newName = Name;
     *this = *source;
-    SheetManager* sheets = SMGR();
-    const fs::path folder = sheets ? sheets->DataFolder() : fs::path();
+    const fs::path folder = Engine().DataFolder();
     if (!folder.empty()) {
         const auto belongs = [source](const std::string& s, const std::string& e) { return source->IsValidFile(s, e); };
         SheetFiles::CopyFiles(folder, source->Name, newName, belongs);

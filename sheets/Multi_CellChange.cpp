@@ -67,26 +67,6 @@ CellCommandPane& CellCommandPaneLink()
     return pane;
 }
 
-std::string RemoveMergeMarks(const std::string& formatPart)
-{
-    std::string out;
-    out.reserve(formatPart.size());
-    for (size_t i = 0; i < formatPart.size();) {
-        if (formatPart[i] != 'M') {
-            out.push_back(formatPart[i++]);
-            continue;
-        }
-        ++i;
-        int bars = 0;
-        while (i < formatPart.size() && bars < 3 &&
-               (std::isdigit(static_cast<unsigned char>(formatPart[i])) || formatPart[i] == '|')) {
-            bars += formatPart[i] == '|';
-            ++i;
-        }
-    }
-    return out;
-}
-
 void MergeCells(CellCommandSelection& selection, TileCache* tiles)
 {
     TileCache* store = CommandTiles(tiles);

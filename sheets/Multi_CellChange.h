@@ -66,10 +66,6 @@ std::vector<int64_t> ExpandSelectedLines(const std::vector<std::pair<int64_t, in
 // The pane side every command uses; empty until the panes exist.
 CellCommandPane& CellCommandPaneLink();
 
-// Drops every merge mark ("M" with its digits and "|", up to the third "|")
-// from a format part; other style tokens stay.
-std::string RemoveMergeMarks(const std::string& formatPart);
-
 // Turns the one selected rectangle (of more than one cell, no line or
 // whole-sheet selection) into a merged block; covered cells are emptied and
 // leave the recalculation graph. tiles null: the registry's store.

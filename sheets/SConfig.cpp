@@ -2,9 +2,8 @@
 // with the file steps all three configuration classes share.
 #include "sheets/SConfig.h"
 
-#include "app/user_AppDataIO.h"
 #include "core/ch_FileSystem.h"
-#include "sheets/SheetManager.h"
+#include "sheets/EngineHost.h"
 
 namespace fs = std::filesystem;
 
@@ -79,10 +78,7 @@ namespace {
 
 fs::path FolderOf(int which)
 {
-    SheetManager* sheets = SMGR();
-    if (!sheets)
-        return {};
-    return which == 0 ? sheets->WorkFolder() : sheets->ChartFolder();
+    return which == 0 ? Engine().WorkFolder() : Engine().ChartFolder();
 }
 
 bool IsSConfigDigit(char c) { return c >= '0' && c <= '9'; }
@@ -94,7 +90,7 @@ std::function<std::string(const std::string&, int64_t, int64_t, int64_t, int64_t
 
 WorkSConfig::WorkSConfig()
 {
-    TileDim = AppCore::ADIO ? AppCore::ADIO->TileDim : std::vector<int>{40, 200};
+    TileDim = Engine().TileSize();
 }
 
 WorkSConfig::WorkSConfig(std::string name, std::string path) : WorkSConfig()
@@ -132,8 +128,7 @@ void WorkSConfig::ProcessRename(const std::string& newName)
     SheetFiles::RenameFiles(folder, Name, newName,
                             [this](const std::string& s, const std::string& e) { return IsValidFile(s, e); });
     SheetFiles::RenameEntry(folder, Name, newName);
-    if (SheetManager* sheets = SMGR())
-        sheets->Services().RenameSourceSheet(Name, newName);
+    Engine().RenameSourceSheet(Name, newName);
     Name = newName;
     Path = SheetFiles::ReplaceFileName(Path, newName + "_0_0.tile");
 }

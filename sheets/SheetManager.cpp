@@ -11,6 +11,7 @@
 #include "app/c_LayoutManager.h"
 #include "app/user_AppDataIO.h"
 #include "core/StringLib.h"
+#include "sheets/EngineHost.h"
 #include "sheets/TileCache.h"
 
 namespace Blocks {
@@ -33,6 +34,8 @@ SheetManager::SheetManager(AppCore::AppDataIO& hub)
 
 SheetManager::~SheetManager()
 {
+    WaitForOpenWorker();
+    StopServingEngine();
     for (WorkSConfig* config : WorkSheets)
         delete config;
     for (DataSConfig* config : DataSheets)
@@ -46,6 +49,7 @@ SheetManager& SheetManager::Install(AppCore::AppDataIO& hub)
     auto registry = std::make_unique<SheetManager>(hub);
     SheetManager& installed = *registry;
     hub.InstallSheets(std::move(registry));
+    installed.ServeEngine(hub);
     return installed;
 }
 
@@ -377,6 +381,9 @@ void SheetManager::SetSplitScreen(bool on, int splitType)
 
 void SheetManager::DispatchSheetSelection()
 {
+    // While a project opens no sheet is shown: the request waits for it.
+    if (m_opening)
+        return;
     AppCore::AppDataIO::SavedSettingsData& saved = AppCore::ADIO->SavedSettings;
     busy = true;
     if (TabModel().SelectedTabs().empty() && Services().ClickOK(10))

@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <string>
 #include <unordered_map>
@@ -35,6 +37,7 @@ class TUI_PaneBase;
 
 namespace Blocks {
 
+class EngineHost;
 class TileCache;
 
 class SheetManager : public AppCore::SheetRegistry {
@@ -58,8 +61,13 @@ public:
     SheetManager(const SheetManager&) = delete;
     SheetManager& operator=(const SheetManager&) = delete;
 
-    // Makes the registry and hands it to the hub, which owns it from then on.
+    // Makes the registry and hands it to the hub, which owns it from then on;
+    // the registry then serves the engine's reads (Blocks::Engine()).
     static SheetManager& Install(AppCore::AppDataIO& hub);
+    // Installs this registry, with the hub's settings, as the engine's host;
+    // the registry's end uninstalls it.
+    void ServeEngine(AppCore::AppDataIO& hub);
+    void StopServingEngine();
 
     // Neighbours reached through seams; stand-ins until they are set.
     void SetPanes(SheetPanesLink* link) { m_panes = link ? link : &m_standInPanes; }
@@ -195,6 +203,20 @@ public:
     // hub's ErrorTitle and ErrorText then say why.
     bool OpenProject(const std::string& folder, int mode);
     void OpenProjectUI();
+    // Opens the project in folder with the window drawing: its settings are
+    // read, then (the open project let go) its worksheets' tiles read and
+    // their formulas evaluated on a worker, behind the unpack pop-up's
+    // progress bar; the opened project is installed on the main thread in
+    // one step once it is whole, or the open one put back. Until then no
+    // pane shows either project and sheet selections wait. False when the
+    // folder is refused at once or another open runs. fromPath: a path from
+    // outside (start-up, a drop), whose refusal is reported and whose
+    // loading time is shown.
+    bool StartOpenProject(const std::string& folder, int mode, bool fromPath = false);
+    bool OpenInProgress() const { return m_opening != nullptr; }
+    // True once for a sheet whose formulas the last open evaluated already:
+    // its first pane need not evaluate them again.
+    bool TakeEvaluatedAtOpen(const std::string& sheet);
 
     // ---- Packing, unpacking ----
     bool PackProjectUI();
@@ -273,9 +295,28 @@ private:
     std::filesystem::path SaveJournalFile() const;
     // Opening: the sheet lists and tab model from a parsed settings file, the
     // sheet-type map, and the asset registry from "assets.bstr".
-    void ReadSettings(JsonReader& reader);
+    struct OpenedProject;
+    void ReadSettings(JsonReader& reader, OpenedProject& opened) const;
     void RebuildTabTypes();
-    void ReadAssetsFile();
+    // Reads the project in opened.folder without touching the open one (any
+    // thread); false, with the reason in opened.error, when it is refused.
+    bool ReadProject(OpenedProject& opened) const;
+    // Worker, with no project attached: the opened worksheets' tiles and
+    // their first evaluation.
+    void LoadOpenedSheets(OpenedProject& opened);
+    // Main thread, the open project let go: makes the opened one current.
+    bool InstallProject(OpenedProject& opened, int mode);
+    // The checks before anything is read: no other open runs and the folder
+    // holds a project. False, with the refusal shown, when it is refused.
+    bool CheckOpenFolder(OpenedProject& opened, const std::string& folder);
+    // The error pop-up with why an open was refused ("" keeps the hub's text).
+    void ShowOpenRefusal(const std::string& why);
+    // Main thread: the steps of StartOpenProject after each worker stage.
+    void OpenJobRead(const std::shared_ptr<OpenedProject>& opened, int mode);
+    void OpenJobLoaded(const std::shared_ptr<OpenedProject>& opened, int mode);
+    void FinishOpenJob();
+    // Waits for a running open's worker stage (a detach or the registry's end).
+    void WaitForOpenWorker();
     // Asset copies: may this source be copied into the project?
     bool MayCopyAsset(const std::filesystem::path& source) const;
     std::filesystem::path AssetRoot(int index, const std::string& folderName) const;
@@ -297,6 +338,13 @@ private:
     std::filesystem::path m_chartFolder;
     std::filesystem::path m_settingsFile;
     std::mutex m_lock;
+    // The folder of the project whose settings this thread reads: the paths
+    // they name (GetFullPath) lie there, not in the open project.
+    static thread_local const std::filesystem::path* s_readingProject;
+    // The open that StartOpenProject runs, and its worker stage.
+    std::shared_ptr<OpenedProject> m_opening;
+    std::future<void> m_openWorker;
+    std::set<std::string> m_evaluatedAtOpen;
 
     std::vector<std::string> m_projectFolders{"Settings", "Sheets_Work", "Sheets_Dataframe", "Sheets_Chart"};
     std::vector<std::string> m_namePrefixes{"Sheet", "Dataframe", "Import", "Chart", "Notebook"};
@@ -308,6 +356,7 @@ private:
 
     AppCore::LayoutManager* m_layouts = nullptr;
     std::unique_ptr<TileCache> m_tiles;
+    std::unique_ptr<EngineHost> m_engine;
     StandInSheetPanes m_standInPanes;
     StandInSheetServices m_standInServices;
     TransformerTabModel m_tabs;

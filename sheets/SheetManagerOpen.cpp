@@ -5,12 +5,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <chrono>
 #include <exception>
+#include <future>
 #include <limits>
+#include <memory>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <type_traits>
+#include <unordered_map>
 
 #include "app/c_LayoutManager.h"
 #include "app/user_AppDataIO.h"
@@ -37,10 +42,8 @@ constexpr int kYellow = 0xFFFFD9;
 // Reads the elements of a sheet list into fresh configurations; a key that
 // is not an array leaves the list empty.
 template <class Config, class Read>
-void ReadList(JsonReader& reader, const char* key, std::vector<Config*>& list, Read read)
+void ReadList(JsonReader& reader, const char* key, std::vector<std::unique_ptr<Config>>& list, Read read)
 {
-    for (Config* config : list)
-        delete config;
     list.clear();
     simdjson::dom::element value;
     simdjson::dom::array array;
@@ -51,9 +54,47 @@ void ReadList(JsonReader& reader, const char* key, std::vector<Config*>& list, R
         reader.current = item;
         auto config = std::make_unique<Config>();
         read(*config);
-        list.push_back(config.release());
+        list.push_back(std::move(config));
     }
     reader.current = saved;
+}
+
+// The opened lists replace the registry's, which it owns as plain pointers.
+template <class Config>
+void ReplaceList(std::vector<Config*>& list, std::vector<std::unique_ptr<Config>>& opened)
+{
+    for (Config* config : list)
+        delete config;
+    list.clear();
+    for (std::unique_ptr<Config>& config : opened)
+        list.push_back(config.release());
+    opened.clear();
+}
+
+// The tile size a worksheet's cells are read with: its own, as its pane
+// connects it.
+std::pair<int, int> TileSizeOf(const WorkSConfig& config)
+{
+    const bool own = config.TileDim.size() >= 2 && config.TileDim[0] > 0 && config.TileDim[1] > 0;
+    return own ? std::pair<int, int>{config.TileDim[0], config.TileDim[1]} : std::pair<int, int>{40, 200};
+}
+
+template <class Job>
+void OpenOnWorker(Job job, std::future<void>& running)
+{
+    if (TPOOL)
+        running = TPOOL->PushJob(std::move(job));
+    else
+        job();
+}
+
+template <class Job>
+void OpenOnMain(Job job)
+{
+    if (TPOOL)
+        TPOOL->PushMainJob(std::move(job));
+    else
+        job();
 }
 
 // The first worksheet whose tile size no sheet can be connected with, as
@@ -100,6 +141,28 @@ T Bounded(T value, T low, T high)
 
 } // namespace
 
+// Everything an open reads before the project becomes the registry's.
+struct SheetManager::OpenedProject {
+    std::string folder;
+    std::string name;
+    int classification = 0;
+    // The folder check's warning, shown once the project is open.
+    std::string warning;
+    // Why the project is refused; empty while it is not.
+    std::string error;
+    bool hasSettings = false;
+    AppCore::AppDataIO::SavedSettingsData settings;
+    std::vector<std::unique_ptr<WorkSConfig>> work;
+    std::vector<std::unique_ptr<DataSConfig>> data;
+    std::vector<std::unique_ptr<ChartSConfig>> charts;
+    std::unordered_map<std::string, std::vector<AssetDetails>> assets;
+    // Worksheets whose formulas the open evaluated.
+    std::vector<std::string> evaluated;
+    // A path given from outside (start-up, a drop): the time it took is
+    // shown, and a refusal is reported.
+    bool fromPath = false;
+};
+
 void SheetManager::ShowStatus(const std::string& text, int color)
 {
     const auto show = [text, color] {
@@ -115,17 +178,16 @@ void SheetManager::ShowStatus(const std::string& text, int color)
 
 // ---- Opening ----
 
-void SheetManager::ReadSettings(JsonReader& reader)
+void SheetManager::ReadSettings(JsonReader& reader, OpenedProject& opened) const
 {
-    AppCore::AppDataIO& hub = *AppCore::ADIO;
-    AppCore::AppDataIO::SavedSettingsData settings;
-    if (reader.make_pair("Settings", settings)) {
+    AppCore::AppDataIO::SavedSettingsData& settings = opened.settings;
+    opened.hasSettings = reader.make_pair("Settings", settings);
+    if (opened.hasSettings) {
         settings.XSplit = Bounded(settings.XSplit, 0.f, 1.f);
         settings.YSplit = Bounded(settings.YSplit, 0.f, 1.f);
-        hub.SavedSettings = std::move(settings);
     }
 
-    ReadList(reader, "WorkSheets", WorkSheets, [&reader](WorkSConfig& config) {
+    ReadList(reader, "WorkSheets", opened.work, [&reader](WorkSConfig& config) {
         config.serialize(reader);
         config.Path = FSFormattedPath(config.Path);
         if (config.TileDim.size() < 2)
@@ -151,8 +213,8 @@ void SheetManager::ReadSettings(JsonReader& reader)
              std::any_of(config.SetArea.begin(), config.SetArea.end(), [](int64_t at) { return at < 0; })))
             config.SetArea = WorkSConfig().SetArea;
     });
-    ReadList(reader, "DataSheets", DataSheets, [&reader](DataSConfig& config) { config.serialize(reader); });
-    ReadList(reader, "ChartSheets", ChartSheets, [&reader](ChartSConfig& config) {
+    ReadList(reader, "DataSheets", opened.data, [&reader](DataSConfig& config) { config.serialize(reader); });
+    ReadList(reader, "ChartSheets", opened.charts, [&reader](ChartSConfig& config) {
         config.serialize(reader);
         if (config.SourceCell.size() != 2)
             config.SourceCell = {-1, -1};
@@ -161,16 +223,15 @@ void SheetManager::ReadSettings(JsonReader& reader)
 
     // A sheet whose name could reach outside its folder is not taken: its
     // file names are built from the name.
-    const auto unsafe = [](auto* config) {
+    const auto unsafe = [](const auto& config) {
         if (SheetFiles::IsSafeName(config->Name))
             return false;
         LogManager::Global <<= "[ERROR] OpenProject - Skipped sheet with an invalid name: " + config->Name;
-        delete config;
         return true;
     };
-    std::erase_if(WorkSheets, unsafe);
-    std::erase_if(DataSheets, unsafe);
-    std::erase_if(ChartSheets, unsafe);
+    std::erase_if(opened.work, unsafe);
+    std::erase_if(opened.data, unsafe);
+    std::erase_if(opened.charts, unsafe);
 }
 
 void SheetManager::RebuildTabTypes()
@@ -203,73 +264,95 @@ void SheetManager::RebuildTabTypes()
         TabTypes.emplace(saved.TabNames[i], saved.TabTypes[i]);
 }
 
-void SheetManager::ReadAssetsFile()
+namespace {
+
+std::unordered_map<std::string, std::vector<SheetManager::AssetDetails>> ReadAssets(const fs::path& path)
 {
-    Assets.clear();
-    const fs::path path = m_settingsFolder / "assets.bstr";
+    std::unordered_map<std::string, std::vector<SheetManager::AssetDetails>> assets;
     std::error_code ec;
     if (!fs::exists(path, ec))
-        return;
+        return assets;
     ByteStream stream;
     if (!stream.Read(path.string())) {
         LogManager::Global <<= "[ERROR] OpenProject - Unreadable asset list: " + FSFormattedPath(path);
-        return;
+        return assets;
     }
     for (uint64_t i = 0; i < stream.GetRecordCount(); ++i) {
         const std::string key = stream.GetRecordKey(i);
         ByteStream::Rows<std::string> rows;
         if (!stream.GetStringVector2D(key, rows) || rows.size() < 2)
             continue;
-        std::vector<AssetDetails> list;
+        std::vector<SheetManager::AssetDetails> list;
         const size_t count = std::min(rows[0].size(), rows[1].size());
         for (size_t k = 0; k < count; ++k)
             list.emplace_back(rows[0][k], rows[1][k]);
-        Assets[key] = std::move(list);
+        assets[key] = std::move(list);
+    }
+    return assets;
+}
+
+double SecondsSince(std::chrono::system_clock::time_point start)
+{
+    const auto elapsed = std::chrono::system_clock::now() - start;
+    return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) / 1e9;
+}
+
+} // namespace
+
+bool SheetManager::ReadProject(OpenedProject& opened) const
+{
+    const fs::path root(opened.folder);
+    const fs::path settingsFile = root / m_projectFolders[0] / "Settings.ptvo";
+    // A save cut short finishes (or is undone) before anything is read.
+    FSSaveJournal::Recover(root / m_projectFolders[0] / "Save.journal", opened.folder);
+    auto reader = std::make_unique<JsonReader>(settingsFile.string(), kMaxSettingsBytes);
+    if (!reader->valid) {
+        opened.error = FSFormattedPath(opened.folder) + (reader->error == simdjson::CAPACITY
+                                                             ? " has a settings file larger than the 64 MiB a "
+                                                               "project's settings may take."
+                                                             : " has a settings file that cannot be read.");
+        LogManager::Global << "[ERROR] OpenProject - Unreadable settings file: " + FSFormattedPath(settingsFile);
+        return false;
+    }
+    if (const std::string problem = UnusableTileSize(*reader); !problem.empty()) {
+        opened.error = FSFormattedPath(opened.folder) + problem;
+        LogManager::Global <<= "[ERROR] OpenProject - " + opened.error;
+        return false;
+    }
+    try {
+        s_readingProject = &root;
+        ReadSettings(*reader, opened);
+        s_readingProject = nullptr;
+    } catch (const std::exception& error) {
+        s_readingProject = nullptr;
+        opened.error = FSFormattedPath(opened.folder) + " has settings that cannot be read: " + error.what();
+        LogManager::Global <<= "[ERROR] OpenProject - " + opened.error;
+        return false;
+    }
+    opened.assets = ReadAssets(root / m_projectFolders[0] / "assets.bstr");
+    return true;
+}
+
+void SheetManager::LoadOpenedSheets(OpenedProject& opened)
+{
+    AppCore::AppDataIO& hub = *AppCore::ADIO;
+    Services().TileCacheInit((fs::path(opened.folder) / m_projectFolders[1]).string());
+    const size_t count = opened.work.size();
+    for (size_t i = 0; i < count; ++i) {
+        const WorkSConfig& config = *opened.work[i];
+        SetPackStatusText("Opening " + opened.name + ": worksheet " + config.Name + " (" + std::to_string(i + 1) +
+                          " of " + std::to_string(count) + ")");
+        const auto [columns, rows] = TileSizeOf(config);
+        Services().TileCacheConnect(config.Name, columns, rows);
+        if (Services().EvaluateSheet(config.Name))
+            opened.evaluated.push_back(config.Name);
+        hub.PackProgress.store(0.1f + 0.9f * static_cast<float>(i + 1) / static_cast<float>(count));
     }
 }
 
-bool SheetManager::OpenProject(const std::string& folder, int mode)
+bool SheetManager::InstallProject(OpenedProject& opened, int mode)
 {
     AppCore::AppDataIO& hub = *AppCore::ADIO;
-    // A refused folder leaves the open project as it was; the reason, in the
-    // hub's error text, is shown in the error pop-up so the refusal is seen.
-    const auto refused = [&] {
-        hub.ErrorTitle = "Project Open Error";
-        Services().SetFocus(28, "PopUp_GenericError");
-        return false;
-    };
-    const int classification = ValidateProject(folder);
-    if (classification == 1) {
-        LogManager::Global << "[ERROR] OpenProject - " + hub.ErrorText;
-        return refused();
-    }
-    const std::string name = fs::path(folder).stem().string();
-    const fs::path settingsFile = fs::path(folder) / m_projectFolders[0] / "Settings.ptvo";
-    // A save cut short finishes (or is undone) before anything is read.
-    FSSaveJournal::Recover(fs::path(folder) / m_projectFolders[0] / "Save.journal", folder);
-    // The settings are parsed before anything is detached: a project whose
-    // settings cannot be read is refused and the open one stays as it was.
-    auto reader = std::make_unique<JsonReader>(settingsFile.string(), kMaxSettingsBytes);
-    if (!reader->valid) {
-        hub.ErrorText = FSFormattedPath(folder) + (reader->error == simdjson::CAPACITY
-                                                       ? " has a settings file larger than the 64 MiB a project's "
-                                                         "settings may take."
-                                                       : " has a settings file that cannot be read.");
-        LogManager::Global << "[ERROR] OpenProject - Unreadable settings file: " + FSFormattedPath(settingsFile);
-        ShowStatus("Failed to open project: " + name, kRed);
-        return refused();
-    }
-
-    if (const std::string problem = UnusableTileSize(*reader); !problem.empty()) {
-        hub.ErrorText = FSFormattedPath(folder) + problem;
-        LogManager::Global <<= "[ERROR] OpenProject - " + hub.ErrorText;
-        ShowStatus("Failed to open project: " + name, kRed);
-        return refused();
-    }
-
-    LogManager::Global << "Open Project: " + folder;
-    UnlinkProject(mode);
-
     const fs::path previousFolder = m_projectFolder;
     const std::string previousName = m_projectName;
     const fs::path previousPaths[4] = {m_settingsFolder, m_workFolder, m_dataFolder, m_chartFolder};
@@ -280,34 +363,44 @@ bool SheetManager::OpenProject(const std::string& folder, int mode)
         m_workFolder = previousPaths[1];
         m_dataFolder = previousPaths[2];
         m_chartFolder = previousPaths[3];
+        // What the open evaluated belongs to the project that was refused.
+        if (!opened.evaluated.empty())
+            Services().ResetRecalcGraph();
         SyncProjectPaths();
         dispatchRequested = true;
         LinkProject(mode);
-        ShowStatus("Failed to open project: " + name, kRed);
+        ShowStatus("Failed to open project: " + opened.name, kRed);
         return false;
     };
-    m_projectFolder = folder;
-    m_projectName = name;
+    if (!opened.error.empty()) {
+        hub.ErrorText = opened.error;
+        return restore();
+    }
+    m_projectFolder = opened.folder;
+    m_projectName = opened.name;
     if (!GetProjectFolders())
         return restore();
 
     try {
         const float xSplit = hub.SavedSettings.XSplit;
         const float ySplit = hub.SavedSettings.YSplit;
-        ReadSettings(*reader);
-        reader.reset();
+        ReplaceList(WorkSheets, opened.work);
+        ReplaceList(DataSheets, opened.data);
+        ReplaceList(ChartSheets, opened.charts);
+        if (opened.hasSettings)
+            hub.SavedSettings = std::move(opened.settings);
         RebuildTabTypes();
         hub.SavedSettings.SyncVersionNumber();
         Services().GraphLoad((m_settingsFolder / "Project.graph").string());
-        ReadAssetsFile();
+        Assets = std::move(opened.assets);
         SyncProjectPaths();
         for (const auto& [sheet, paneName] : PaneNames)
             RemovePane(paneName);
         PaneNames.clear();
-        const std::vector<int>& tile = hub.TileDim;
-        for (WorkSConfig* config : WorkSheets)
-            Services().TileCacheConnect(config->Name, tile.size() > 0 ? tile[0] : 40,
-                                        tile.size() > 1 ? tile[1] : 200);
+        for (WorkSConfig* config : WorkSheets) {
+            const auto [columns, rows] = TileSizeOf(*config);
+            Services().TileCacheConnect(config->Name, columns, rows);
+        }
         UILib::UISetWindowTitle("Tarvo - " + m_projectName);
         TabModel().LoadfromBASE();
         if (!(hub.SavedSettings.XSplit == xSplit) || !(hub.SavedSettings.YSplit == ySplit))
@@ -317,13 +410,15 @@ bool SheetManager::OpenProject(const std::string& folder, int mode)
         return restore();
     }
 
+    m_evaluatedAtOpen = std::set<std::string>(opened.evaluated.begin(), opened.evaluated.end());
     dispatchRequested = true;
     if (m_tempProject)
         RemoveProject(previousFolder.string());
     m_tempProject = false;
     hub.WriteStatFile(1);
     LinkProject(mode);
-    if (classification == 2) {
+    if (opened.classification == 2) {
+        hub.ErrorText = opened.warning;
         LogManager::Global <<= "Project opened with error warning: " + hub.ErrorText;
         ShowStatus("Opened Project: " + m_projectName + ", warning: " + hub.ErrorText, kYellow);
     } else {
@@ -333,6 +428,134 @@ bool SheetManager::OpenProject(const std::string& folder, int mode)
     return true;
 }
 
+void SheetManager::ShowOpenRefusal(const std::string& why)
+{
+    AppCore::AppDataIO& hub = *AppCore::ADIO;
+    if (!why.empty())
+        hub.ErrorText = why;
+    hub.ErrorTitle = "Project Open Error";
+    Services().SetFocus(28, "PopUp_GenericError");
+}
+
+bool SheetManager::CheckOpenFolder(OpenedProject& opened, const std::string& folder)
+{
+    AppCore::AppDataIO& hub = *AppCore::ADIO;
+    // A refused folder leaves the open project as it was; the reason, in the
+    // hub's error text, is shown in the error pop-up so the refusal is seen.
+    if (m_opening)
+        hub.ErrorText = "The project " + m_opening->name + " is still opening.";
+    opened.folder = folder;
+    opened.name = fs::path(folder).stem().string();
+    opened.classification = m_opening ? 1 : ValidateProject(folder);
+    if (opened.classification == 1) {
+        LogManager::Global << "[ERROR] OpenProject - " + hub.ErrorText;
+        ShowOpenRefusal("");
+        return false;
+    }
+    opened.warning = hub.ErrorText;
+    return true;
+}
+
+bool SheetManager::OpenProject(const std::string& folder, int mode)
+{
+    OpenedProject opened;
+    if (!CheckOpenFolder(opened, folder))
+        return false;
+    // The settings are read before anything is detached: a project whose
+    // settings cannot be read is refused and the open one stays as it was.
+    if (!ReadProject(opened)) {
+        ShowStatus("Failed to open project: " + opened.name, kRed);
+        ShowOpenRefusal(opened.error);
+        return false;
+    }
+    LogManager::Global << "Open Project: " + folder;
+    UnlinkProject(mode);
+    return InstallProject(opened, mode);
+}
+
+bool SheetManager::StartOpenProject(const std::string& folder, int mode, bool fromPath)
+{
+    auto opened = std::make_shared<OpenedProject>();
+    if (!CheckOpenFolder(*opened, folder))
+        return false;
+    opened->fromPath = fromPath;
+    m_opening = opened;
+    StartUnpacking();
+    SetPackStatusText("Opening " + opened->name + ": reading its settings");
+    Services().SetFocus(31, "PopUp_UnPackProject");
+    OpenOnWorker(
+        [this, opened, mode] {
+            ReadProject(*opened);
+            AppCore::ADIO->PackProgress.store(0.1f);
+            OpenOnMain([this, opened, mode] { OpenJobRead(opened, mode); });
+        },
+        m_openWorker);
+    return true;
+}
+
+void SheetManager::OpenJobRead(const std::shared_ptr<OpenedProject>& opened, int mode)
+{
+    WaitForOpenWorker();
+    if (!opened->error.empty()) {
+        FinishOpenJob();
+        ShowStatus("Failed to open project: " + opened->name, kRed);
+        ShowOpenRefusal(opened->error);
+        if (opened->fromPath)
+            Report::Error("Cannot open the project " + opened->folder + ": " + opened->error);
+        return;
+    }
+    LogManager::Global << "Open Project: " + opened->folder;
+    // From here until the install no pane shows a project: the worker
+    // fills the tile store and the recalculation graph alone.
+    UnlinkProject(mode);
+    OpenOnWorker(
+        [this, opened, mode] {
+            try {
+                LoadOpenedSheets(*opened);
+            } catch (const std::exception& error) {
+                opened->error = FSFormattedPath(opened->folder) + " could not be read: " + error.what();
+                LogManager::Global <<= "[ERROR] OpenProject - " + opened->error;
+            }
+            OpenOnMain([this, opened, mode] { OpenJobLoaded(opened, mode); });
+        },
+        m_openWorker);
+}
+
+void SheetManager::OpenJobLoaded(const std::shared_ptr<OpenedProject>& opened, int mode)
+{
+    WaitForOpenWorker();
+    const bool installed = InstallProject(*opened, mode);
+    FinishOpenJob();
+    if (!installed) {
+        ShowOpenRefusal("");
+        if (opened->fromPath)
+            Report::Error("Cannot open the project " + opened->folder +
+                          (AppCore::ADIO->ErrorText.empty() ? std::string() : ": " + AppCore::ADIO->ErrorText));
+        return;
+    }
+    if (opened->fromPath) {
+        const double seconds = SecondsSince(StartTime);
+        StartTime = std::chrono::system_clock::now();
+        ShowStatus("Loaded project in " + SLib::STR_FromNum(seconds, 3) + " s", kGreen);
+    }
+}
+
+void SheetManager::FinishOpenJob()
+{
+    m_opening.reset();
+    AppCore::ADIO->PackProgress.store(1.0f);
+    AppCore::ADIO->PackDone.store(true);
+}
+
+void SheetManager::WaitForOpenWorker()
+{
+    if (m_openWorker.valid())
+        m_openWorker.wait();
+    m_openWorker = {};
+}
+
+bool SheetManager::TakeEvaluatedAtOpen(const std::string& sheet) { return m_evaluatedAtOpen.erase(sheet) > 0; }
+
 void SheetManager::OpenProjectUI()
 {
     if (m_openStartFolder.empty())
@@ -340,7 +563,7 @@ void SheetManager::OpenProjectUI()
     const std::string answer = Services().PickFolderDialog(m_openStartFolder);
     if (answer.empty())
         return;
-    if (OpenProject(answer, 0))
+    if (StartOpenProject(answer, 0))
         m_openStartFolder = FSFormattedPath(fs::path(answer).parent_path());
 }
 
@@ -376,16 +599,9 @@ void SheetManager::ImportFromPath(const std::string& path)
     if (fs::is_directory(status)) {
         StartTime = std::chrono::system_clock::now();
         Services().RemoveAllPPGs();
-        if (!OpenProject(path, 0)) {
+        if (!StartOpenProject(path, 0, true))
             Report::Error("Cannot open the project " + path +
                           (AppCore::ADIO->ErrorText.empty() ? std::string() : ": " + AppCore::ADIO->ErrorText));
-            return;
-        }
-        const auto now = std::chrono::system_clock::now();
-        const double seconds =
-            static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - StartTime).count()) / 1e9;
-        StartTime = now;
-        ShowStatus("Loaded project in " + SLib::STR_FromNum(seconds, 3) + " s", kGreen);
         return;
     }
     if (!fs::is_regular_file(status)) {

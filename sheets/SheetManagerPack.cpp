@@ -146,7 +146,7 @@ bool SheetManager::OpenUnpackedProject()
     if (folder.empty())
         return false;
     SetUnpackFolder("");
-    return OpenProject(folder, 0);
+    return StartOpenProject(folder, 0);
 }
 
 bool SheetManager::MoveProject(const std::string& folder)

@@ -22,6 +22,7 @@
 #include "core/LogManager.h"
 #include "core/StringLib.h"
 #include "core/ch_FileSystem.h"
+#include "core/ch_Tools.h"
 #include "data/ByteStream.h"
 
 namespace fs = std::filesystem;
@@ -40,15 +41,7 @@ void MakeFolderLevel(const fs::path& folder)
 
 // ---- Folders and paths ----
 
-std::string SheetManager::GetTStamp()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32] = {};
-    std::strftime(text, sizeof text, "%y%m%d%H%M%S", &local);
-    return text;
-}
+std::string SheetManager::GetTStamp() { return AppCore::Tools::GetStampYMDHMS(); }
 
 void SheetManager::SetProjectFolder(const fs::path& folder, const std::string& name)
 {
@@ -159,17 +152,17 @@ std::string SheetManager::GetFullPath(const std::string& relative) const
     // folder itself or its parent.
     if (file.empty() || file == "." || file == "..")
         return {};
-    const fs::path* base = nullptr;
-    if (folder == m_projectFolders[1])
-        base = &m_workFolder;
-    else if (folder == m_projectFolders[2])
-        base = &m_dataFolder;
-    else if (folder == m_projectFolders[3])
-        base = &m_chartFolder;
-    if (!base || base->empty())
+    const fs::path* const own[] = {&m_workFolder, &m_dataFolder, &m_chartFolder};
+    fs::path base;
+    for (size_t i = 1; i < 4; ++i)
+        if (folder == m_projectFolders[i])
+            base = s_readingProject ? *s_readingProject / m_projectFolders[i] : *own[i - 1];
+    if (base.empty())
         return {};
-    return (*base / file).string();
+    return (base / file).string();
 }
+
+thread_local const fs::path* SheetManager::s_readingProject = nullptr;
 
 std::string SheetManager::GetSaveName(bool)
 {
@@ -199,6 +192,8 @@ void SheetManager::UnlinkProject(int mode, bool savePanes)
 {
     if (mode < 0)
         return;
+    // An open's worker may be filling the tile store: it ends first.
+    WaitForOpenWorker();
     if (m_layouts) {
         for (AppCore::TUI_PaneBase* pane : m_layouts->GetPaneTrees().GetAllTUIVector()) {
             if (savePanes)

@@ -6,9 +6,12 @@
 //                       DataSheet, ChartSheet): plain panes, no binding.
 //   StandInSheetServices for focus, cell input, data graph, undo, property
 //                       pages, shell messages, file dialogs, the guided
-//                       import, dividers and server recipes: records nothing,
-//                       does nothing, dialogs answer "". Its tile-cache calls
-//                       are real: they reach the registry's Blocks::TileCache.
+//                       import, dividers, server recipes and the first
+//                       evaluation of an opened sheet: records nothing, does
+//                       nothing, dialogs answer "", nothing is evaluated (the
+//                       panes evaluate their sheets when first shown). Its
+//                       tile-cache calls are real: they reach the registry's
+//                       Blocks::TileCache.
 //   WorkSConfig set-area reading/writing (Blocks::Coordinate lies above this
 //                       folder): unset until the formula library installs it.
 #pragma once
@@ -112,6 +115,9 @@ public:
     virtual void GraphLoad(const std::string& path) = 0;
     virtual void TileCacheConnect(const std::string& sheet, int columnsPerTile, int rowsPerTile) = 0;
     virtual void SyncDividerLayouts() = 0;
+    // Evaluates every formula of an opened worksheet, on the worker of the
+    // open while no pane shows the project; false when nothing evaluated it.
+    virtual bool EvaluateSheet(const std::string& sheet) = 0;
     // The guided import pane for a delimited text file (type 0).
     virtual void OpenGuidedImport(const std::string& path, int importType) = 0;
     // Sets the recipe folder and pushes the recipe loading job.
@@ -168,6 +174,7 @@ public:
     void GraphLoad(const std::string&) override {}
     void TileCacheConnect(const std::string& sheet, int columnsPerTile, int rowsPerTile) override;
     void SyncDividerLayouts() override {}
+    bool EvaluateSheet(const std::string&) override { return false; }
     void OpenGuidedImport(const std::string&, int) override {}
     // There is no recipe job to run, so the boot's poller, which the
     // registry set just before, is cleared at once.

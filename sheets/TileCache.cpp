@@ -30,7 +30,7 @@
 #include "core/SharedWork.h"
 #include "core/ch_ThreadPool.h"
 #include "sheets/SConfig.h"
-#include "sheets/SheetManager.h"
+#include "sheets/EngineHost.h"
 
 namespace fs = std::filesystem;
 
@@ -1080,10 +1080,6 @@ void TileCache::RemoveAction(const std::string& name, std::atomic<bool>* flag)
         m_actions.erase(it);
 }
 
-TileCache* TCACHE()
-{
-    SheetManager* sheets = SMGR();
-    return sheets ? &sheets->Tiles() : nullptr;
-}
+TileCache* TCACHE() { return Engine().Tiles(); }
 
 } // namespace Blocks

@@ -9,11 +9,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/user_AppDataIO.h"
 #include "core/SharedWork.h"
 #include "sheets/CellParser.h"
 #include "sheets/SConfig.h"
-#include "sheets/SheetManager.h"
+#include "sheets/EngineHost.h"
 
 namespace Blocks {
 
@@ -304,10 +303,9 @@ int64_t TileCache::CopiedTileLines(SheetTileData& data, int axis, const std::vec
                 continue;
             if (!data.DenseRun(static_cast<double>(*line) + 1.0)) {
                 Report::Warning(PrintfText("TileCache - Copy of %s: the lines reach %lld tiles out, beyond the tiles there are", data.Name.c_str(), static_cast<long long>(*line)));
-                if (SheetManager* sheets = SMGR())
-                    sheets->ShowStatus("Not copied: the copied rows or columns of " + data.Name +
-                                           " reach far beyond the sheet's cells",
-                                       0xFF0000);
+                Engine().ShowStatus("Not copied: the copied rows or columns of " + data.Name +
+                                        " reach far beyond the sheet's cells",
+                                    0xFF0000);
                 return -1;
             }
             return *line + 1;
@@ -627,7 +625,7 @@ void TileCache::SetCellsValue(const std::string& sheet, int64_t col0, int64_t ro
     const SheetRef data = GetSheetData(sheet);
     if (!data)
         return;
-    const int dmode = FormatDecoder::GetDMode(AppCore::ADIO ? AppCore::ADIO->SavedSettings.Locale : std::string());
+    const int dmode = FormatDecoder::GetDMode(Engine().Locale());
     const int64_t col1 = col0 + static_cast<int64_t>(texts[0].size()) - 1;
     const int64_t row1 = row0 + static_cast<int64_t>(texts.size()) - 1;
 

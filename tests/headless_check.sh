@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Fails when a binary (an executable, a shared or a static library) needs a
-# display library or holds the program's UI code: every library in its whole
+# display library or holds the window's code: every library in its whole
 # dependency tree (ldd) is held against GLFW, X11, GTK and Vulkan, and the
 # symbols of the binary and of each of this build's own libraries in that
-# tree (nm) against Dear ImGui's and the UI library's. Dear ImGui is a static
-# archive, so only the symbols show it. Prints each find.
+# tree (nm) against Dear ImGui's, the UI library's, vulkan.hpp's and GLFW's.
+# Dear ImGui is a static archive and the Vulkan loader is opened at run time,
+# so only the symbols show them. Prints each find.
 #   bash tests/headless_check.sh BINARY
 set -uo pipefail
 binary=$1
@@ -25,10 +26,10 @@ if [[ "$binary" != *.a ]]; then
   done <<<"$tree"
 fi
 for f in "${files[@]}"; do
-  hits=$( { nm -C "$f" 2>/dev/null; nm -C -D "$f" 2>/dev/null; } | grep -E ' (ImGui|UILib)::' | sort -u)
+  hits=$( { nm -C "$f" 2>/dev/null; nm -C -D "$f" 2>/dev/null; } | grep -E ' (ImGui|UILib|vk)::| glfw[A-Z]' | sort -u)
   if [ -n "$hits" ]; then
     count=$(wc -l <<<"$hits")
-    echo "$f holds $count UI symbol(s), such as: $(head -1 <<<"$hits" | sed 's/^[0-9a-f ]*[A-Za-z] //')"
+    echo "$f holds $count window symbol(s), such as: $(head -1 <<<"$hits" | sed 's/^[0-9a-f ]*[A-Za-z] //')"
     finds=$((finds + 1))
   fi
 done
@@ -36,4 +37,4 @@ if [ "$finds" -ne 0 ]; then
   echo "$binary is not headless: $finds find(s)"
   exit 1
 fi
-echo "$binary needs no display library and holds no UI code"
+echo "$binary needs no display library and holds no window code"

@@ -11,6 +11,7 @@
 #include "data/FradSeams.h"
 #include "data/IO_Frad.h"
 #include "dataframe/CEval.h"
+#include "dataframe/CEvalGPU.h"
 #include "tools/TestFileGen.h"
 
 #include <cstdio>
@@ -49,7 +50,10 @@ void TimeBothEvaluators(IO_Frad& table, double& cpuMs, double& gpuMs, Op op)
     op(*cpu, table);
     cpuMs = cpu->m_TimeCPU;
     CalibrationReconnect(table);
-    std::unique_ptr<CEval> gpu = CEvalFactory::createCalibrate(true);
+    // The calibration measures the GPU evaluator itself, installed as the
+    // factory's GPU side or not.
+    std::unique_ptr<CEval> gpu = ComputeManagerGpuSide().CreateGpu();
+    gpu->m_Calibrating = true;
     op(*gpu, table);
     gpuMs = gpu->m_TimeGPU;
 }

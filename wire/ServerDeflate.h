@@ -27,6 +27,57 @@ namespace ServerWire {
 // for a compressed message says nothing about what they inflate to.
 std::atomic<uint64_t>& IncomingLimit();
 
+// What all of a server's connections may hold of incoming messages at once,
+// in bytes: the messages waiting for their turn and those still arriving
+// inflated. Shared by the server and its connections' inflaters.
+struct IncomingBudget {
+    std::atomic<uint64_t> used{0};
+    uint64_t limit = UINT64_MAX;
+
+    // Takes n bytes when they fit, else takes nothing and says so.
+    bool Take(uint64_t n)
+    {
+        uint64_t now = used.load(std::memory_order_relaxed);
+        do {
+            if (now > limit || n > limit - now)
+                return false;
+        } while (!used.compare_exchange_weak(now, now + n, std::memory_order_relaxed));
+        return true;
+    }
+    void Give(uint64_t n)
+    {
+        uint64_t now = used.load(std::memory_order_relaxed);
+        while (!used.compare_exchange_weak(now, now - std::min(now, n), std::memory_order_relaxed)) {
+        }
+    }
+};
+
+// One server connection's inflater as its server sees it: the most one
+// message may inflate to, and what the message being inflated holds of the
+// budget so far, so that a small compressed frame is counted as it grows
+// and not only once whole.
+struct InflateAccount {
+    std::atomic<uint64_t> limit{UINT64_MAX};
+    std::shared_ptr<IncomingBudget> budget; // set before the first message
+    std::atomic<uint64_t> charged{0};
+
+    // The finished message's bytes, which whoever takes the message counts from here on.
+    uint64_t HandOver() { return charged.exchange(0); }
+    // The connection is gone: its unfinished message holds nothing.
+    void Release()
+    {
+        const uint64_t held = charged.exchange(0);
+        if (budget)
+            budget->Give(held);
+    }
+};
+
+// The inflater account made by the server handshake this thread answers
+// now (the extension is negotiated before the handshake is validated),
+// handed to the server once; null when the peer asked for no compression.
+std::shared_ptr<InflateAccount> TakeNegotiatedAccount();
+std::shared_ptr<InflateAccount>& NegotiatedAccount();
+
 // The message buffers of incoming frames. The stock manager reserves the size
 // a frame header declares before one byte of it has arrived, so a 14-byte
 // header could claim gigabytes; here the payload grows with what arrives.
@@ -89,22 +140,50 @@ public:
                     websocketpp::extensions::permessage_deflate::error::zlib_error);
             }
             m_inflater = std::move(inflater);
+            if (isServer) {
+                m_account = std::make_shared<InflateAccount>();
+                NegotiatedAccount() = m_account;
+            }
         }
         return ec;
     }
 
+    SegmentedDeflate() = default;
+    SegmentedDeflate(const SegmentedDeflate&) = delete;
+    SegmentedDeflate& operator=(const SegmentedDeflate&) = delete;
+    ~SegmentedDeflate()
+    {
+        if (m_account)
+            m_account->Release();
+    }
+
     // The stock inflater appends whatever a message inflates to; this one
-    // stops at the incoming limit, counting the bytes of the message so far
-    // (out), so a small compressed frame cannot become a huge message.
+    // stops at the incoming limit (a server connection's own, else the
+    // global one), counting the bytes of the message so far (out), so a
+    // small compressed frame cannot become a huge message. On a server every
+    // inflated byte is taken from the budget of all its connections as it
+    // is made: frames of many connections' unfinished messages cannot add
+    // up past it either.
     websocketpp::lib::error_code decompress(uint8_t const* buf, size_t len, std::string& out)
     {
         namespace pmd = websocketpp::extensions::permessage_deflate;
         if (!m_inflater)
             return pmd::error::make_error_code(pmd::error::uninitialized);
+        const auto tooBig = [] {
+            return websocketpp::processor::error::make_error_code(websocketpp::processor::error::message_too_big);
+        };
         z_stream& s = *m_inflater;
         s.next_in = const_cast<unsigned char*>(buf);
         s.avail_in = static_cast<uInt>(len);
-        const uint64_t limit = IncomingLimit().load(std::memory_order_relaxed);
+        uint64_t limit = IncomingLimit().load(std::memory_order_relaxed);
+        IncomingBudget* budget = m_account ? m_account->budget.get() : nullptr;
+        if (m_account) {
+            limit = std::min(limit, m_account->limit.load(std::memory_order_relaxed));
+            // A message that began anew holds nothing of the one before,
+            // which was never handed over.
+            if (out.empty())
+                m_account->Release();
+        }
         unsigned char chunk[16384];
         do {
             s.next_out = chunk;
@@ -114,8 +193,12 @@ public:
                 return pmd::error::make_error_code(pmd::error::zlib_error);
             const size_t produced = sizeof(chunk) - s.avail_out;
             if (out.size() > limit || produced > limit - out.size())
-                return websocketpp::processor::error::make_error_code(
-                    websocketpp::processor::error::message_too_big);
+                return tooBig();
+            if (budget && produced) {
+                if (!budget->Take(produced))
+                    return tooBig();
+                m_account->charged.fetch_add(produced, std::memory_order_relaxed);
+            }
             out.append(reinterpret_cast<const char*>(chunk), produced);
         } while (s.avail_out == 0);
         return {};
@@ -183,6 +266,7 @@ private:
     };
 
     std::unique_ptr<z_stream, InflateEnd> m_inflater;
+    std::shared_ptr<InflateAccount> m_account; // a server connection's
     bool m_initialized = false;
     bool m_isServer = false;
     bool m_serverResets = false;

@@ -30,6 +30,14 @@ std::atomic<uint64_t>& IncomingLimit()
     return limit;
 }
 
+std::shared_ptr<InflateAccount>& NegotiatedAccount()
+{
+    thread_local std::shared_ptr<InflateAccount> account;
+    return account;
+}
+
+std::shared_ptr<InflateAccount> TakeNegotiatedAccount() { return std::move(NegotiatedAccount()); }
+
 namespace {
 
 // How long a closing connection waits for the peer's close frame once the

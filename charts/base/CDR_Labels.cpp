@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "charts/base/CLO_Base.h"
-#include "charts/records/CoreChartTypes.h"
+#include "data/CoreChartTypes.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
 #include "ui/core/InputStateData.h"

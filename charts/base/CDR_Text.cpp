@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "charts/records/CoreChartTypes.h"
+#include "data/CoreChartTypes.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UILibText.h"
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "charts/records/ChartBase.h"
+#include "data/ChartBase.h"
 #include "data/IO_Datetimes.h"
 #include "data/IO_Frad.h"
 #include "formula/Coordinate.h"
@@ -22,6 +22,9 @@ class ChartSConfig;
 class DataSConfig;
 } // namespace Blocks
 struct DashPaneSync;
+namespace ChartSeries {
+struct LinkRead;
+}
 
 class CLO_Base {
 public:
@@ -291,17 +294,12 @@ public:
     IO_Datetimes::DateTime ScratchTime;
 
 private:
-    // The worksheet cells a sheet reference reads, in order: the first
-    // column of a tall range, else the first row. Whole columns and rows read none.
-    static std::vector<std::string> WorksheetCells(const Blocks::Coordinate& reference, int kind);
     // Every fetched row of a single cell or rectangular worksheet reference.
     static std::vector<std::vector<std::string>> WorksheetRows(const Blocks::Coordinate& reference, int kind);
-    // Connects the reader to the data sheet of a reference and gives the
-    // stored column it names; -1, with LinkError set and the reader closed,
-    // when the sheet has no such column.
-    int64_t OpenFrameColumn(const Blocks::Coordinate& reference);
-    // The text of each visible row of a data sheet column, into LinkLabels.
-    void ReadFrameTexts(const Blocks::Coordinate& reference, int maxCount);
+    // The project's sheets as the shared series reader reaches them.
+    class ProjectSheets;
+    // A link's values and labels into LinkValues and LinkLabels, its references into the sources.
+    void TakeLinkRead(ChartSeries::LinkRead& read);
     // Connects the reader to the data sheet of a reference and finds the
     // stored column and view row of its first cell; false (LinkError set) when
     // the sheet has no configuration.

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "app/user_AppDataIO.h"
 #include "core/StringLib.h"
 #include "core/VectorTools.h"
+#include "data/ChartSeries.h"
 #include "data/ColumnTypes.h"
 #include "data/FradSeams.h"
 #include "formula/FormulaParser.h"
@@ -26,71 +28,21 @@
 #include "sheets/SheetManager.h"
 #include "sheets/TileCache.h"
 
-int CLO_Base::GetType(const std::string& text)
-{
-    if (text.starts_with("={"))
-        return 1;
-    return text.starts_with("=") ? 2 : 0;
-}
+int CLO_Base::GetType(const std::string& text) { return ChartSeries::TextKind(text); }
 
-double CLO_Base::CellNumber(const std::string& valueText)
-{
-    if (valueText.empty())
-        return _null_value_bigfloat;
-    const std::string text = valueText[0] == '.' ? "0" + valueText : valueText;
-    double value = 0.0;
-    if (!MLib::MConvertCharsToFLT(&value, text.data(), text.size()))
-        return _null_value_bigfloat;
-    return value;
-}
+double CLO_Base::CellNumber(const std::string& valueText) { return ChartSeries::CellNumber(valueText); }
 
 std::vector<double> CLO_Base::ConstantArrayValues(const std::string& text, char axis)
 {
-    std::vector<double> values;
-    std::string item;
-    auto append = [&] {
-        const double value = CellNumber(item);
-        values.push_back(value);
+    std::vector<double> values = ChartSeries::ConstantValues(text, ValueCap);
+    for (double value : values)
         UpdateGlobalMinMax(value, axis);
-        item.clear();
-    };
-    for (size_t i = 2; i < text.size() && text[i] != '}'; ++i) {
-        const char c = text[i];
-        if (c == ',') {
-            append();
-            if (ValueCap >= 0 && values.size() >= static_cast<size_t>(ValueCap))
-                return values;
-        } else if (c != '=' && c != '{' && c != ' ') {
-            item.push_back(c);
-        }
-    }
-    if (!item.empty())
-        append();
     return values;
 }
 
 std::vector<std::string> CLO_Base::ConstantArrayLabels(const std::string& text)
 {
-    std::vector<std::string> labels;
-    std::string item;
-    bool afterComma = false;
-    size_t i = 2;
-    for (; i < text.size() && text[i] != '}'; ++i) {
-        const char c = text[i];
-        if (c == ',') {
-            labels.push_back(std::move(item));
-            item.clear();
-            afterComma = true;
-            continue;
-        }
-        if (c == ' ' && afterComma)
-            continue;
-        afterComma = false;
-        if (c != '=' && c != '{' && c != '"')
-            item.push_back(c);
-    }
-    labels.push_back(std::move(item));
-    return labels;
+    return ChartSeries::ConstantLabels(text);
 }
 
 void CLO_Base::SetCurrentParse(const std::string& link)
@@ -179,19 +131,18 @@ namespace {
 // A reference of a link that names its sheet, with the kind of that sheet
 // (-1 when no sheet has the name).
 struct SheetReference {
-    const Blocks::Coordinate* reference;
+    Blocks::Coordinate reference;
     int kind;
     int type;
 };
 
-std::vector<SheetReference> SheetReferences(const ParseD& parse)
+std::vector<SheetReference> SheetReferences(const std::string& link)
 {
     std::vector<SheetReference> references;
     Blocks::SheetManager* sheets = Blocks::SMGR();
-    for (size_t i = 0; i < parse.kinds.size() && i < parse.ranges.size(); ++i)
-        if (parse.kinds[i] > 34)
-            references.push_back({&parse.ranges[i], parse.kinds[i],
-                                  sheets ? sheets->GetTabType(parse.ranges[i].sheet) : -1});
+    for (const ChartSeries::LinkReference& r : ChartSeries::LinkReferences(link))
+        references.push_back({Blocks::Coordinate(r.sheet, r.col0, r.col1, r.row0, r.row1), r.kind,
+                              sheets ? sheets->GetTabType(r.sheet) : -1});
     return references;
 }
 
@@ -210,23 +161,6 @@ std::vector<std::vector<std::string>> CLO_Base::WorksheetRows(const Blocks::Coor
     const int64_t lastColumn = kind == 35 ? reference.col0 : reference.col1;
     const int64_t lastRow = kind == 35 ? reference.row0 : reference.row1;
     return tiles->GetCells(reference.sheet, reference.col0, reference.row0, lastColumn, lastRow);
-}
-
-std::vector<std::string> CLO_Base::WorksheetCells(const Blocks::Coordinate& reference, int kind)
-{
-    std::vector<std::string> cells;
-    Blocks::CellGrid grid = WorksheetRows(reference, kind);
-    if (grid.empty())
-        return cells;
-    const auto [columns, rows] = reference.GetDimensions();
-    if (columns < rows) {
-        for (std::vector<std::string>& row : grid)
-            if (!row.empty())
-                cells.push_back(std::move(row.front()));
-    } else {
-        cells = std::move(grid.front());
-    }
-    return cells;
 }
 
 void CLO_Base::SetFradPtr(const std::string& sheetName)
@@ -329,92 +263,133 @@ void Widen(double value, double& low, double& high)
 
 } // namespace
 
-int64_t CLO_Base::OpenFrameColumn(const Blocks::Coordinate& reference)
-{
-    SetFradPtr(reference.sheet);
-    const Blocks::DataSConfig* config = DataSheetConfig(reference.sheet);
-    const int64_t shown = reference.col0;
-    const int64_t column =
-        shown < 0 || static_cast<uint64_t>(shown) >= Frad.NbCols || !config ? -1 : StoredColumn(*config, shown);
-    if (column < 0 || static_cast<uint64_t>(column) >= Frad.NbCols) {
-        LinkError = true;
-        UnsetFradPtr();
-        return -1;
-    }
-    return column;
-}
+namespace {
 
-void CLO_Base::ReadFrameTexts(const Blocks::Coordinate& reference, int maxCount)
-{
-    const int64_t column = OpenFrameColumn(reference);
-    if (column < 0)
-        return;
-    const uint64_t visible = Frad.GetNbRows();
-    if (IsDateTimeColumn(Frad, column)) {
-        LinkLabels.assign(visible, std::string());
-        const bool read = ReadFrameNumbers(Frad, column, [&](uint64_t position, double serial) {
-            LinkLabels[position] = SLib::STR_FromNum(serial);
-        });
-        if (!read)
-            LinkError = true;
-    } else {
-        const uint64_t count = maxCount >= 0 ? std::min<uint64_t>(static_cast<uint64_t>(maxCount), visible) : visible;
-        const int32_t type = Frad.ColTypes[static_cast<size_t>(column)];
+// A data sheet's rows as the chart reads them: through the sheet's column
+// order and its view (filter and sort).
+class FrameTable final : public ChartSeries::SeriesTable {
+public:
+    FrameTable(IO_Frad& frad, const Blocks::DataSConfig& config) : m_frad(frad), m_config(config) {}
+
+    int64_t Rows() const override { return static_cast<int64_t>(m_frad.GetNbRows()); }
+    int64_t StoredColumn(int64_t shown) const override
+    {
+        if (shown < 0 || static_cast<uint64_t>(shown) >= m_frad.NbCols)
+            return -1;
+        const int64_t column = ::StoredColumn(m_config, shown);
+        return column >= 0 && static_cast<uint64_t>(column) < m_frad.NbCols ? column : -1;
+    }
+    bool IsDateColumn(int64_t column) const override { return IsDateTimeColumn(m_frad, column); }
+    bool Numbers(int64_t column, std::vector<double>& values) const override
+    {
+        values.assign(m_frad.GetNbRows(), _null_value_bigfloat);
+        if (CopyFrameDoubles(m_frad, column, values))
+            return true;
+        return ReadFrameNumbers(m_frad, column, [&](uint64_t position, double value) { values[position] = value; });
+    }
+    bool Texts(int64_t column, int64_t count, std::vector<std::string>& texts) const override
+    {
+        const uint64_t visible = m_frad.GetNbRows();
+        const uint64_t take = std::min<uint64_t>(static_cast<uint64_t>(std::max<int64_t>(count, 0)), visible);
+        const int32_t type = m_frad.ColTypes[static_cast<size_t>(column)];
         const uint64_t width = ColumnBaseTypeOf(type) == BaseText
                                    ? 10
-                                   : static_cast<uint64_t>(std::max(Frad.ColSizes[static_cast<size_t>(column)], 0));
+                                   : static_cast<uint64_t>(std::max(m_frad.ColSizes[static_cast<size_t>(column)], 0));
         // The cells come in the stored order of the sort index; a descending
         // view shows that order backwards, so its first rows are the last
         // positions, read from last to first.
-        const bool descending = Frad.SortState == -1;
+        const bool descending = m_frad.SortState == -1;
         std::vector<char> cells;
-        if (count > 0)
-            cells = descending ? Frad.CopyToVectorInternal(static_cast<int64_t>(visible - count),
-                                                           static_cast<int64_t>(visible), column)
-                               : Frad.CopyToVectorInternal(0, static_cast<int64_t>(count), column);
-        if (width == 0 || cells.size() < count * width) {
-            LinkError = true;
-        } else {
-            std::string text;
-            for (uint64_t p = 0; p < count; ++p) {
-                const char* cell = cells.data() + (descending ? count - 1 - p : p) * width;
-                if (Frad.ParseTo(cell, type, text))
-                    LinkLabels.push_back(text);
+        if (take > 0)
+            cells = descending ? m_frad.CopyToVectorInternal(static_cast<int64_t>(visible - take),
+                                                             static_cast<int64_t>(visible), column)
+                               : m_frad.CopyToVectorInternal(0, static_cast<int64_t>(take), column);
+        if (width == 0 || cells.size() < take * width)
+            return false;
+        std::string text;
+        for (uint64_t p = 0; p < take; ++p) {
+            const char* cell = cells.data() + (descending ? take - 1 - p : p) * width;
+            if (m_frad.ParseTo(cell, type, text))
+                texts.push_back(text);
+        }
+        return true;
+    }
+
+private:
+    // The reader is the layout's; its copy functions are not const.
+    IO_Frad& m_frad;
+    const Blocks::DataSConfig& m_config;
+};
+
+} // namespace
+
+// The project's sheets as a chart's links reach them: worksheets through the
+// tile cache, data sheets through the layout's dataframe reader.
+class CLO_Base::ProjectSheets final : public ChartSeries::SeriesSheets {
+public:
+    explicit ProjectSheets(CLO_Base& layout) : m_layout(layout) {}
+    ~ProjectSheets() override { Close(); }
+
+    int SheetKind(const std::string& sheet) override
+    {
+        Blocks::SheetManager* sheets = Blocks::SMGR();
+        return sheets ? sheets->GetTabType(sheet) : -1;
+    }
+    const ChartSeries::SeriesTable* Table(const std::string& sheet) override
+    {
+        Close();
+        m_layout.SetFradPtr(sheet);
+        const Blocks::DataSConfig* config = DataSheetConfig(sheet);
+        if (!config)
+            return nullptr;
+        m_table.emplace(m_layout.Frad, *config);
+        return &*m_table;
+    }
+    std::vector<std::vector<ChartSeries::SeriesCell>> Cells(const ChartSeries::LinkReference& r) override
+    {
+        std::vector<std::vector<ChartSeries::SeriesCell>> out;
+        const Blocks::Coordinate reference(r.sheet, r.col0, r.col1, r.row0, r.row1);
+        for (const std::vector<std::string>& row : WorksheetRows(reference, r.kind)) {
+            out.emplace_back();
+            for (const std::string& cell : row) {
+                const Blocks::CellParser::Parts parts = Blocks::CellParser::ParseCell(cell.c_str());
+                out.back().push_back({parts[Blocks::CellParser::ValuePart], parts[Blocks::CellParser::DisplayPart]});
             }
         }
+        return out;
     }
-    UnsetFradPtr();
+
+private:
+    void Close()
+    {
+        if (m_table) {
+            m_table.reset();
+            m_layout.UnsetFradPtr();
+        } else if (m_layout.ActiveFrad) {
+            m_layout.UnsetFradPtr();
+        }
+    }
+
+    CLO_Base& m_layout;
+    std::optional<FrameTable> m_table;
+};
+
+void CLO_Base::TakeLinkRead(ChartSeries::LinkRead& read)
+{
+    for (const ChartSeries::LinkReference& r : read.references)
+        AddSourceCoord(Blocks::Coordinate(r.sheet, r.col0, r.col1, r.row0, r.row1));
+    if (read.error)
+        LinkError = true;
+    LinkValues = std::move(read.values);
+    LinkLabels = std::move(read.labels);
 }
 
 void CLO_Base::GetSheetLinkValues(const std::string& link, int maxCount)
 {
-    SetCurrentParse(link);
-    LinkLabels.clear();
-    bool worksheetRead = false;
-    for (const SheetReference& sheetReference : SheetReferences(CurrentParse)) {
-        const Blocks::Coordinate& reference = *sheetReference.reference;
-        const int kind = sheetReference.kind;
-        const int type = sheetReference.type;
-        AddSourceCoord(reference);
-        if (type == Blocks::SheetManager::WorkSheet) {
-            for (const std::string& cell : WorksheetCells(reference, kind)) {
-                if (maxCount >= 0 && LinkLabels.size() >= static_cast<size_t>(maxCount))
-                    break;
-                LinkLabels.push_back(Blocks::CellParser::ParseCellValue(cell));
-            }
-            worksheetRead = true;
-        } else if (type == Blocks::SheetManager::DataSheet) {
-            // A link mixing worksheet cells with a following dataframe column
-            // reads nothing; otherwise its first dataframe column is all it reads.
-            if (worksheetRead)
-                LinkLabels.clear();
-            else
-                ReadFrameTexts(reference, maxCount);
-            return;
-        }
-        if (maxCount >= 0 && LinkLabels.size() >= static_cast<size_t>(maxCount))
-            return;
-    }
+    ProjectSheets sheets(*this);
+    ChartSeries::LinkRead read = ChartSeries::ReadTexts(link, sheets, maxCount);
+    TakeLinkRead(read);
+    LinkValues.clear();
 }
 
 std::vector<std::string> CLO_Base::GetSheetLinkStrings(const std::string& link, int maxCount)
@@ -427,71 +402,11 @@ std::vector<std::string> CLO_Base::GetSheetLinkStrings(const std::string& link, 
 
 std::pair<double, double> CLO_Base::GetSheetLinkDoubles(const std::string& link, int maxCount, bool withLabels)
 {
-    SetCurrentParse(link);
-    LinkValues.clear();
-    LinkLabels.clear();
-    double low = DBL_MAX, high = -DBL_MAX;
-    bool worksheetRead = false;
-    auto full = [&] { return maxCount >= 0 && LinkValues.size() >= static_cast<size_t>(maxCount); };
-    for (const SheetReference& sheetReference : SheetReferences(CurrentParse)) {
-        const Blocks::Coordinate& reference = *sheetReference.reference;
-        const int kind = sheetReference.kind;
-        const int type = sheetReference.type;
-        AddSourceCoord(reference);
-        if (type == Blocks::SheetManager::WorkSheet) {
-            for (const std::string& cell : WorksheetCells(reference, kind)) {
-                if (full())
-                    break;
-                const Blocks::CellParser::Parts parts = Blocks::CellParser::ParseCell(cell.c_str());
-                const double value = CellNumber(parts[Blocks::CellParser::ValuePart]);
-                LinkValues.push_back(value);
-                if (withLabels) {
-                    const std::string& display = parts[Blocks::CellParser::DisplayPart];
-                    LinkLabels.push_back(display.empty() ? SLib::STR_FromNum(value) : display);
-                }
-                Widen(value, low, high);
-            }
-            worksheetRead = true;
-        } else if (type == Blocks::SheetManager::DataSheet) {
-            if (worksheetRead) {
-                LinkValues.clear();
-                LinkLabels.clear();
-                return {low, high};
-            }
-            // One dataframe column, whole: the value cap does not apply.
-            const int64_t column = OpenFrameColumn(reference);
-            if (column < 0)
-                return {low, high};
-            const uint64_t rows = Frad.GetNbRows();
-            LinkValues.assign(rows, _null_value_bigfloat);
-            const bool dates = IsDateTimeColumn(Frad, column);
-            if (withLabels)
-                LinkLabels.assign(rows, std::string());
-            auto widenAndLabel = [&](uint64_t position, double value) {
-                if (withLabels && !dates)
-                    LinkLabels[position] = SLib::STR_FromNum(value);
-                Widen(value, low, high);
-            };
-            bool read = true;
-            if (CopyFrameDoubles(Frad, column, LinkValues)) {
-                for (size_t i = 0; i < LinkValues.size(); ++i)
-                    if (!std::isnan(LinkValues[i]))
-                        widenAndLabel(i, LinkValues[i]);
-            } else {
-                read = ReadFrameNumbers(Frad, column, [&](uint64_t position, double value) {
-                    LinkValues[position] = value;
-                    widenAndLabel(position, value);
-                });
-            }
-            if (!read)
-                LinkError = true;
-            UnsetFradPtr();
-            return {low, high};
-        }
-        if (full())
-            break;
-    }
-    return {low, high};
+    ProjectSheets sheets(*this);
+    ChartSeries::LinkRead read = ChartSeries::ReadNumbers(link, sheets, maxCount, withLabels);
+    const std::pair<double, double> range{read.low, read.high};
+    TakeLinkRead(read);
+    return range;
 }
 
 bool CLO_Base::FrameTopLeft(const Blocks::Coordinate& reference, Blocks::DataSConfig*& config, int64_t& row,
@@ -513,9 +428,8 @@ bool CLO_Base::FrameTopLeft(const Blocks::Coordinate& reference, Blocks::DataSCo
 std::string CLO_Base::GetSheetLinkTopLeftCell(const std::string& link)
 {
     static const std::string separator(1, Blocks::CellParser::Separator);
-    SetCurrentParse(link);
-    for (const SheetReference& sheetReference : SheetReferences(CurrentParse)) {
-        const Blocks::Coordinate& reference = *sheetReference.reference;
+    for (const SheetReference& sheetReference : SheetReferences(link)) {
+        const Blocks::Coordinate& reference = sheetReference.reference;
         AddSourceCoord(reference);
         if (sheetReference.type == Blocks::SheetManager::DataSheet) {
             Blocks::DataSConfig* config = nullptr;
@@ -559,11 +473,10 @@ std::string CLO_Base::GetSeriesFormat(const std::string& text)
 {
     if (GetType(text) != 2)
         return {};
-    SetCurrentParse(text);
-    const std::vector<SheetReference> references = SheetReferences(CurrentParse);
+    const std::vector<SheetReference> references = SheetReferences(text);
     if (references.empty())
         return {};
-    const Blocks::Coordinate& reference = *references.front().reference;
+    const Blocks::Coordinate& reference = references.front().reference;
     if (references.front().type == Blocks::SheetManager::DataSheet) {
         const Blocks::DataSConfig* config = DataSheetConfig(reference.sheet);
         if (!config || reference.col0 < 0 || static_cast<uint64_t>(reference.col0) >= config->NbCols)
@@ -590,9 +503,8 @@ int CLO_Base::GetSeriesType(const std::string& text)
 {
     if (GetType(text) != 2)
         return -1;
-    SetCurrentParse(text);
-    for (const SheetReference& sheetReference : SheetReferences(CurrentParse)) {
-        const Blocks::Coordinate& reference = *sheetReference.reference;
+    for (const SheetReference& sheetReference : SheetReferences(text)) {
+        const Blocks::Coordinate& reference = sheetReference.reference;
         AddSourceCoord(reference);
         if (sheetReference.type == Blocks::SheetManager::WorkSheet) {
             Blocks::TileCache* tiles = Blocks::TCACHE();
@@ -667,7 +579,6 @@ std::vector<double> CLO_Base::GetSeriesValues(const std::string& series, char ax
 
 std::pair<double, double> CLO_Base::GetSheetLinkDoublesGrid(const std::string& link, int maxColumns)
 {
-    SetCurrentParse(link);
     GridValues.clear();
     GridLabels.clear();
     double low = DBL_MAX, high = -DBL_MAX;
@@ -678,8 +589,8 @@ std::pair<double, double> CLO_Base::GetSheetLinkDoublesGrid(const std::string& l
         GridLabels.clear();
         return std::pair{low, high};
     };
-    for (const SheetReference& sheetReference : SheetReferences(CurrentParse)) {
-        const Blocks::Coordinate& reference = *sheetReference.reference;
+    for (const SheetReference& sheetReference : SheetReferences(link)) {
+        const Blocks::Coordinate& reference = sheetReference.reference;
         AddSourceCoord(reference);
         if (sheetReference.type == Blocks::SheetManager::WorkSheet) {
             if (frameRead)

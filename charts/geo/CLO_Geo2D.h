@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "charts/base/CLO_Base.h"
-#include "charts/records/ChartTypeRecords.h"
+#include "data/ChartTypeRecords.h"
 #include "charts/geo/GeoCacheFile.h"
 #include "charts/geo/GeoProjection.h"
 #include "charts/geo/Geo2DModel.h"

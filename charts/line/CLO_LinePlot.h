@@ -12,7 +12,7 @@
 
 #include "charts/bar/CLO_Bar.h"
 #include "charts/base/CLO_Base.h"
-#include "charts/records/ChartTypeRecords.h"
+#include "data/ChartTypeRecords.h"
 #include "charts/records/KeyFrameMgr.h"
 #include "data/FormatCode.h"
 

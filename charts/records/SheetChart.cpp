@@ -13,7 +13,7 @@
 
 #include "app/user_AppDataIO.h"
 #include "charts/records/ChartEditHistory.h"
-#include "charts/records/ChartRecordIO.h"
+#include "data/ChartRecordIO.h"
 #include "core/JsonReader.h"
 #include "core/JsonWriter.h"
 #include "core/LogManager.h"

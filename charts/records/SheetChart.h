@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "charts/records/ChartBase.h"
-#include "charts/records/ChartTypeRecords.h"
+#include "data/ChartBase.h"
+#include "data/ChartTypeRecords.h"
 
 namespace Blocks {
 

@@ -13,7 +13,7 @@
 
 #include "charts/base/CLO_Base.h"
 #include "charts/base/PointSeries.h"
-#include "charts/records/ChartTypeRecords.h"
+#include "data/ChartTypeRecords.h"
 
 class CLO_ScatterPlot : public virtual CLO_Base {
 public:

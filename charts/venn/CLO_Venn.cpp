@@ -7,6 +7,7 @@
 
 #include "charts/records/SheetChart.h"
 #include "core/LogManager.h"
+#include "data/ChartSeries.h"
 #include "ui/core/ColorThemes.h"
 
 namespace {
@@ -16,17 +17,6 @@ const std::vector<int32_t> kVenn2Swap = {1, 0, 2};
 const std::vector<int32_t> kVenn3Identity = {0, 1, 2, 3, 4, 5, 6};
 const std::vector<int32_t> kVenn3Rotation1 = {2, 0, 1, 5, 3, 4, 6};
 const std::vector<int32_t> kVenn3Rotation2 = {1, 2, 0, 4, 5, 3, 6};
-
-// The columns padded with 0 to the longest of them.
-std::vector<std::vector<double>> Padded(std::vector<std::vector<double>> columns)
-{
-    size_t rows = 0;
-    for (const std::vector<double>& column : columns)
-        rows = std::max(rows, column.size());
-    for (std::vector<double>& column : columns)
-        column.resize(rows, 0.0);
-    return columns;
-}
 
 } // namespace
 
@@ -72,24 +62,16 @@ void CLO_Venn::Init()
     for (const std::string& link : sets.Values)
         SetValues.push_back(GetSeriesValues(link, 'x', nullptr));
 
-    const std::vector<double> lone = {0.0};
-    const std::vector<double>& a = SetValues[0];
-    const std::vector<double>& b = SetValues[1];
-    const std::vector<double>& c = SetValues[2];
-    const int present = (a.empty() ? 0 : 1) | (b.empty() ? 0 : 2) | (c.empty() ? 0 : 4);
-    switch (present) {
-    case 7: pullDataVenn3(a, b, c); break;
-    case 6: pullDataVenn2(b, c); break;
-    case 5: pullDataVenn2(a, c); break;
-    case 3: pullDataVenn2(a, b); break;
-    case 1: pullDataVenn2(a, lone); break;
-    case 2: pullDataVenn2(b, lone); break;
-    case 4: pullDataVenn2(c, lone); break;
-    default:
-        SetValues.assign(3, lone);
-        pullDataVenn3(SetValues[0], SetValues[1], SetValues[2]);
-        break;
-    }
+    const int present = static_cast<int>(std::count_if(SetValues.begin(), SetValues.end(),
+                                                        [](const std::vector<double>& v) { return !v.empty(); }));
+    if (present == 0)
+        SetValues.assign(3, std::vector<double>{0.0});
+    RegionValues = ChartSeries::VennRegions(SetValues[0], SetValues[1], SetValues[2]);
+    PairRegionCount = 0;
+    if (RegionValues.size() == 7)
+        for (size_t pair = 3; pair <= 5; ++pair)
+            PairRegionCount += RegionValues[pair] > 0 ? 1 : 0;
+    SetNames.resize(RegionValues.size() == 7 ? 3 : 2);
     // Rows count by membership marks: numbers of another kind (amounts, say)
     // leave every region empty, and the chart says so instead of drawing an
     // empty diagram without a word.
@@ -105,43 +87,14 @@ void CLO_Venn::Init()
 
 void CLO_Venn::pullDataVenn2(const std::vector<double>& a, const std::vector<double>& b)
 {
-    const std::vector<std::vector<double>> cols = Padded({a, b});
-    int32_t onlyA = 0, onlyB = 0, both = 0;
-    for (size_t k = 0; k < cols[0].size(); ++k) {
-        const double x = cols[0][k], y = cols[1][k];
-        if (x == y && x > 0)
-            ++both;
-        else if (x == 1.0)
-            ++onlyA;
-        else if (y == 1.0)
-            ++onlyB;
-    }
-    RegionValues = {onlyA, onlyB, both};
+    RegionValues = ChartSeries::VennTwoRegions(a, b);
     SetNames.resize(2);
 }
 
 void CLO_Venn::pullDataVenn3(const std::vector<double>& a, const std::vector<double>& b, const std::vector<double>& c)
 {
-    const std::vector<std::vector<double>> cols = Padded({a, b, c});
-    enum { A, B, C, AB, BC, AC, ABC, None };
-    RegionValues.assign(7, 0);
-    for (size_t k = 0; k < cols[0].size(); ++k) {
-        const double x = cols[0][k], y = cols[1][k], z = cols[2][k];
-        int region = None;
-        if (x == 1.0 && y == z && y != 1.0)
-            region = A;
-        else if (y == 1.0 && x == z)
-            region = x == 1.0 ? ABC : B;
-        else if (z != 1.0)
-            region = x == 1.0 ? AB : (y == 1.0 ? BC : None);
-        else if (x == y)
-            region = x == 1.0 ? ABC : C;
-        else
-            region = x == 1.0 ? AC : (y == 1.0 ? BC : None);
-        if (region != None)
-            ++RegionValues[region];
-    }
-    for (int pair = AB; pair <= AC; ++pair)
+    RegionValues = ChartSeries::VennThreeRegions(a, b, c);
+    for (size_t pair = 3; pair <= 5; ++pair)
         PairRegionCount += RegionValues[pair] > 0 ? 1 : 0;
     SetNames.resize(3);
 }

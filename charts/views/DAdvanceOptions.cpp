@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "charts/records/ChartRecordIO.h"
+#include "data/ChartRecordIO.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "charts/records/CoreChartTypes.h"
+#include "data/CoreChartTypes.h"
 #include "data/ByteStream.h"
 
 struct DAdvanceOptions_SS {

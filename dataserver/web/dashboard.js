@@ -212,6 +212,311 @@
     load();
   }
 
+  // A number as a format code of the sheets shows it: the decimals and the
+  // thousands separator of its number part, a percentage, the texts around it.
+  function formatNumber(v, code) {
+    if (typeof v !== "number" || !isFinite(v)) return "";
+    if (!code || code === "General") return String(+v.toPrecision(12));
+    const section = code.split(";")[v < 0 && code.indexOf(";") >= 0 ? 1 : 0] || code;
+    const m = section.match(/[#0?][#0?,]*(\.[#0?]+)?/);
+    if (!m) return section.replace(/["\\]/g, "");
+    const pattern = m[0];
+    const decimals = m[1] ? m[1].length - 1 : 0;
+    const percent = section.indexOf("%") >= 0;
+    let value = percent ? v * 100 : v;
+    if (code.indexOf(";") >= 0 && v < 0) value = -value;
+    const text = value.toLocaleString("en-US", { minimumFractionDigits: decimals, maximumFractionDigits: decimals,
+                                                 useGrouping: pattern.indexOf(",") >= 0 });
+    const before = section.slice(0, m.index).replace(/["\\]/g, "").replace(/_./g, " ");
+    const after = section.slice(m.index + pattern.length).replace(/["\\]/g, "").replace(/_./g, " ");
+    return before + text + after;
+  }
+
+  function font(f) {
+    if (!f) return {};
+    return { size: f.size > 0 ? f.size * 0.75 : undefined, weight: f.bold ? "bold" : "normal", style: f.italic ? "italic" : "normal" };
+  }
+
+  function scale(axis, stacked) {
+    const s = { display: axis.show !== false, stacked: !!stacked, beginAtZero: !!axis.zero,
+                grid: { display: axis.grid !== false, color: axis.gridColor || "#d5d5d5" },
+                ticks: { display: axis.labels !== false, font: font(axis.font) } };
+    if (axis.font && axis.font.color) s.ticks.color = axis.font.color;
+    if (axis.min !== null && axis.min !== undefined) s.min = axis.min;
+    if (axis.max !== null && axis.max !== undefined) s.max = axis.max;
+    if (axis.format) s.ticks.callback = (v) => formatNumber(typeof v === "number" ? v : parseFloat(v), axis.format);
+    if (axis.title) s.title = { display: true, text: axis.title };
+    return s;
+  }
+
+  // The chart's values as a table the page keeps hidden: one row per point.
+  function valuesTable(model) {
+    const t = el("table", "chart-values");
+    t.hidden = true;
+    model.series.forEach((s, i) => {
+      const n = Math.max(s.y.length, s.x.length, s.labels.length);
+      for (let k = 0; k < n; k++) {
+        const tr = el("tr");
+        tr.dataset.series = String(i);
+        const cells = [s.name, s.labels[k] || "", s.x[k] === undefined ? "" : s.x[k] === null ? "" : String(s.x[k]),
+                       s.y[k] === undefined || s.y[k] === null ? "" : String(s.y[k]),
+                       s.z[k] === undefined || s.z[k] === null ? "" : String(s.z[k]), s.texts[k] || ""];
+        cells.forEach((c) => tr.appendChild(el("td", "", c)));
+        t.appendChild(tr);
+      }
+    });
+    return t;
+  }
+
+  const POINT_STYLES = [false, "circle", "rect", "triangle"];
+
+  // A series' markers as a data set's point settings; a point chart always shows its points.
+  function points(s, always) {
+    const shape = s.marker >= 0 && s.marker < POINT_STYLES.length ? s.marker : -1;
+    if (shape === 0 && !always) return { pointRadius: 0 };
+    const out = { pointStyle: shape > 0 ? POINT_STYLES[shape] : "circle" };
+    if (s.markerSize > 0) out.pointRadius = Math.max(1, s.markerSize / 2);
+    return out;
+  }
+
+  function chartConfig(m) {
+    const first = m.series[0] || { labels: [] };
+    const title = { display: !!m.title, text: m.title, font: font(m.titleFont) };
+    if (m.titleFont && m.titleFont.color) title.color = m.titleFont.color;
+    const legend = { display: !!(m.legend && m.legend.show), labels: { font: font(m.legend && m.legend.font) } };
+    const options = { animation: false, responsive: true, maintainAspectRatio: false,
+                      plugins: { title: title, legend: legend,
+                                 tooltip: { callbacks: {} } } };
+    let type = m.kind, data;
+    const fmtY = (m.y && m.y.format) || "";
+    if (m.kind === "bar" || m.kind === "line") {
+      data = { labels: first.labels, datasets: m.series.map((s) => Object.assign({
+        label: s.name, data: s.y, backgroundColor: s.color, borderColor: s.color },
+        m.kind === "line" ? Object.assign({ spanGaps: !!m.spanGaps, showLine: s.line !== false,
+                                            borderWidth: s.lineSize > 0 ? s.lineSize : 2 }, points(s, false)) : {})) };
+      const horizontal = m.kind === "bar" && m.horizontal;
+      if (horizontal) options.indexAxis = "y";
+      const value = scale(m.y, m.stacked), category = scale(m.x, m.stacked);
+      delete category.ticks.callback;
+      options.scales = horizontal ? { x: value, y: category } : { x: category, y: value };
+    } else if (m.kind === "pie") {
+      type = "doughnut";
+      data = { labels: first.labels, datasets: m.series.map((s) => ({ label: s.name, data: s.y, backgroundColor: s.colors })) };
+      options.cutout = Math.max(0, Math.min(0.95, m.doughnut || 0)) * 100 + "%";
+    } else {
+      let zMax = 0;
+      m.series.forEach((s) => s.z.forEach((z) => { if (z !== null && Math.abs(z) > zMax) zMax = Math.abs(z); }));
+      data = { datasets: m.series.map((s) => Object.assign({
+        label: s.name,
+        data: s.y.map((y, k) => {
+          const p = { x: s.x[k], y: y };
+          if (m.kind === "bubble") p.r = zMax > 0 && s.z[k] !== null && s.z[k] !== undefined ? 4 + 26 * Math.sqrt(Math.abs(s.z[k]) / zMax) : 4;
+          return p;
+        }).filter((p) => p.x !== null && p.x !== undefined && p.y !== null),
+        backgroundColor: m.kind === "bubble" && s.colors.length ? s.colors : s.color, borderColor: s.color },
+        m.kind === "scatter" ? points(s, true) : {})) };
+      options.scales = { x: scale(m.x), y: scale(m.y) };
+    }
+    if (fmtY) options.plugins.tooltip.callbacks.label = (c) => (c.dataset.label ? c.dataset.label + ": " : "") +
+      formatNumber(typeof c.raw === "number" ? c.raw : c.raw.y, fmtY);
+    return { type: type, data: data, options: options };
+  }
+
+  const SVG = "http://www.w3.org/2000/svg";
+  function svg(tag, attrs) {
+    const e = document.createElementNS(SVG, tag);
+    for (const k in attrs) e.setAttribute(k, attrs[k]);
+    return e;
+  }
+
+  // The area two circles of radii r1 and r2 share at distance d.
+  function lens(r1, r2, d) {
+    if (d >= r1 + r2) return 0;
+    if (d <= Math.abs(r1 - r2)) return Math.PI * Math.min(r1, r2) ** 2;
+    const a = r1 * r1 * Math.acos((d * d + r1 * r1 - r2 * r2) / (2 * d * r1));
+    const b = r2 * r2 * Math.acos((d * d + r2 * r2 - r1 * r1) / (2 * d * r2));
+    const c = 0.5 * Math.sqrt((-d + r1 + r2) * (d + r1 - r2) * (d - r1 + r2) * (d + r1 + r2));
+    return a + b - c;
+  }
+
+  // The distance at which two circles share the area, by halving.
+  function distanceFor(r1, r2, area) {
+    if (area <= 0) return r1 + r2 + Math.min(r1, r2) * 0.1;
+    let lo = Math.abs(r1 - r2), hi = r1 + r2;
+    for (let k = 0; k < 60; k++) {
+      const mid = (lo + hi) / 2;
+      if (lens(r1, r2, mid) > area) lo = mid; else hi = mid;
+    }
+    return (lo + hi) / 2;
+  }
+
+  // The Venn diagram: circles of areas of their sets' rows, apart by what
+  // each pair shares, each region labelled with its count.
+  function venn(box, m) {
+    const s = m.series[0];
+    const n = s.y.length === 7 ? 3 : 2;
+    const c = s.y.map((v) => Math.max(0, v || 0));
+    const size = n === 2 ? [c[0] + c[2], c[1] + c[2]] : [c[0] + c[3] + c[5] + c[6], c[1] + c[3] + c[4] + c[6], c[2] + c[4] + c[5] + c[6]];
+    const shared = n === 2 ? { "01": c[2] } : { "01": c[3] + c[6], "12": c[4] + c[6], "02": c[5] + c[6] };
+    const r = size.map((v) => Math.sqrt(Math.max(v, 0.5) / Math.PI));
+    const d01 = distanceFor(r[0], r[1], shared["01"]);
+    const centres = [{ x: 0, y: 0 }, { x: d01, y: 0 }];
+    if (n === 3) {
+      const d02 = distanceFor(r[0], r[2], shared["02"]), d12 = distanceFor(r[1], r[2], shared["12"]);
+      let x = (d02 * d02 - d12 * d12 + d01 * d01) / (2 * d01);
+      x = Math.max(-d02, Math.min(d02, x));
+      centres.push({ x: x, y: Math.sqrt(Math.max(0, d02 * d02 - x * x)) });
+    }
+    const minX = Math.min(...centres.map((p, i) => p.x - r[i])), maxX = Math.max(...centres.map((p, i) => p.x + r[i]));
+    const minY = Math.min(...centres.map((p, i) => p.y - r[i])), maxY = Math.max(...centres.map((p, i) => p.y + r[i]));
+    // Room beside the circles for the sets' names.
+    const W = box.clientWidth || 300, H = box.clientHeight || 200, padX = Math.min(90, W * 0.25), padY = 24;
+    const k = Math.max(0.001, Math.min((W - 2 * padX) / (maxX - minX), (H - 2 * padY) / (maxY - minY)));
+    const ox = (W - k * (maxX - minX)) / 2 - k * minX, oy = (H - k * (maxY - minY)) / 2 - k * minY;
+    const root = svg("svg", { width: W, height: H, class: "venn" });
+    centres.forEach((p, i) => {
+      root.appendChild(svg("circle", { cx: ox + k * p.x, cy: oy + k * p.y, r: k * r[i], fill: s.colors[i] || "#888",
+                                        "fill-opacity": m.alpha === undefined ? 0.68 : m.alpha, stroke: s.colors[i] || "#888" }));
+    });
+    // Each region's label at the middle of the grid points inside it alone.
+    const regionOf = (x, y) => {
+      const inside = centres.map((p, i) => (x - p.x) ** 2 + (y - p.y) ** 2 <= r[i] * r[i]);
+      if (n === 2) return inside[0] && inside[1] ? 2 : inside[0] ? 0 : inside[1] ? 1 : -1;
+      const key = inside.map((b) => (b ? "1" : "0")).join("");
+      return { "100": 0, "010": 1, "001": 2, "110": 3, "011": 4, "101": 5, "111": 6 }[key] ?? -1;
+    };
+    const sum = c.map(() => ({ x: 0, y: 0, n: 0 }));
+    const step = (maxX - minX) / 80;
+    for (let x = minX; x <= maxX; x += step)
+      for (let y = minY; y <= maxY; y += step) {
+        const g = regionOf(x, y);
+        if (g >= 0) { sum[g].x += x; sum[g].y += y; sum[g].n++; }
+      }
+    sum.forEach((p, g) => {
+      if (!p.n) return;
+      const t = svg("text", { x: ox + k * p.x / p.n, y: oy + k * p.y / p.n, "text-anchor": "middle", "dominant-baseline": "middle", class: "venn-count" });
+      t.textContent = s.texts[g] || String(c[g]);
+      root.appendChild(t);
+    });
+    // Each set's name outside its circle, away from the middle of the diagram.
+    const mid = { x: centres.reduce((t, p) => t + p.x, 0) / n, y: centres.reduce((t, p) => t + p.y, 0) / n };
+    (m.sets || []).forEach((name, i) => {
+      if (i >= centres.length) return;
+      let dx = centres[i].x - mid.x, dy = centres[i].y - mid.y;
+      const len = Math.hypot(dx, dy);
+      if (len < 1e-9) { dx = 0; dy = -1; } else { dx /= len; dy /= len; }
+      const at = { x: ox + k * (centres[i].x + dx * r[i]) + dx * 8, y: oy + k * (centres[i].y + dy * r[i]) + dy * 14 };
+      const anchor = dx > 0.3 ? "start" : dx < -0.3 ? "end" : "middle";
+      const t = svg("text", { x: at.x, y: at.y, "text-anchor": anchor, "dominant-baseline": "middle", class: "venn-set" });
+      t.textContent = name;
+      root.appendChild(t);
+    });
+    box.appendChild(root);
+  }
+
+  // A colour between the theme's stops at a weight from 0 to 1.
+  function blend(theme, w) {
+    if (!theme.length) return "#333333";
+    const at = Math.max(0, Math.min(1, w)) * (theme.length - 1);
+    const i = Math.min(theme.length - 2, Math.floor(at));
+    if (theme.length === 1) return theme[0];
+    const f = at - i, a = parseInt(theme[i].slice(1), 16), b = parseInt(theme[i + 1].slice(1), 16);
+    const mix = (sh) => Math.round(((a >> sh) & 255) * (1 - f) + ((b >> sh) & 255) * f);
+    return "#" + ((mix(16) << 16) | (mix(8) << 8) | mix(0)).toString(16).padStart(6, "0");
+  }
+
+  // The word cloud: the most frequent words first and largest, each on a
+  // spiral out from the middle to the first place where it meets no other.
+  function wordcloud(box, m) {
+    const s = m.series[0];
+    const W = box.clientWidth || 300, H = box.clientHeight || 200;
+    const canvas = el("canvas");
+    canvas.width = W;
+    canvas.height = H;
+    box.appendChild(canvas);
+    const g = canvas.getContext("2d");
+    const words = s.labels.map((w, i) => ({ w: w, f: s.y[i] === null ? 0 : s.y[i], i: i })).filter((w) => w.w && w.f > 0);
+    words.sort((a, b) => b.f - a.f);
+    if (!words.length) return;
+    const top = words[0].f, mean = words.reduce((t, w) => t + w.f, 0) / words.length;
+    const theme = m.theme || [];
+    const placed = [];
+    let seed = 7;
+    const random = () => { seed = (seed * 16807) % 2147483647; return seed / 2147483647; };
+    const fits = (b) => b.x >= 0 && b.y >= 0 && b.x + b.w <= W && b.y + b.h <= H &&
+      placed.every((p) => b.x + b.w <= p.x || p.x + p.w <= b.x || b.y + b.h <= p.y || p.y + p.h <= b.y);
+    const biggest = Math.max(12, Math.min(H / 4, W / 6));
+    for (const word of words) {
+      const px = Math.max(8, biggest * Math.sqrt(word.f / top));
+      g.font = "bold " + px + "px sans-serif";
+      const tw = g.measureText(word.w).width, th = px * 1.1;
+      const upright = random() > (m.preferHorizontal === undefined ? 0.95 : m.preferHorizontal);
+      const w = upright ? th : tw, h = upright ? tw : th;
+      for (let t = 0; t < 2000; t++) {
+        const a = t * 0.35, rr = 2 * a;
+        const b = { x: W / 2 + rr * Math.cos(a) - w / 2, y: H / 2 + rr * Math.sin(a) - h / 2, w: w, h: h };
+        if (!fits(b)) continue;
+        placed.push(b);
+        g.save();
+        g.fillStyle = blend(theme, word.f / (2 * mean));
+        g.textBaseline = "middle";
+        g.textAlign = "center";
+        g.translate(b.x + w / 2, b.y + h / 2);
+        if (upright) g.rotate(-Math.PI / 2);
+        g.fillText(word.w, 0, 0);
+        g.restore();
+        break;
+      }
+    }
+  }
+
+  function chart(div, pane) {
+    div.classList.add("chart-pane");
+    fetch(base + "chart/" + path + "/" + pane.index, { credentials: "same-origin" })
+      .then((r) => r.json().then((j) => ({ ok: r.ok, j: j })))
+      .then(({ ok, j }) => {
+        if (!ok || j.show !== "chart") {
+          div.dataset.show = "unavailable";
+          placeholder(div, pane, (j && (j.reason || j.error)) || "The chart did not load");
+          div.dataset.loaded = "error";
+          return;
+        }
+        if (j.background) div.style.backgroundColor = j.background;
+        div.dataset.kind = j.kind;
+        const box = el("div", "chart-box");
+        div.appendChild(box);
+        if (j.why || j.cut) div.appendChild(el("div", "chart-note", (j.cut ? "Only the first rows are drawn. " : "") + (j.why || "")));
+        div.appendChild(valuesTable(j));
+        if (j.kind === "venn" || j.kind === "wordcloud") {
+          box.classList.add("diagram");
+          if (j.title) {
+            const t = el("div", "chart-title", j.title);
+            const f = j.titleFont || {};
+            if (f.color) t.style.color = f.color;
+            if (f.size > 0) t.style.fontSize = f.size * 0.75 + "px";
+            t.style.fontWeight = f.bold === false ? "normal" : "bold";
+            t.style.fontStyle = f.italic ? "italic" : "normal";
+            box.appendChild(t);
+          }
+          const area = el("div", "chart-area");
+          box.appendChild(area);
+          (j.kind === "venn" ? venn : wordcloud)(area, j);
+          div.dataset.loaded = "1";
+          return;
+        }
+        if (typeof Chart === "undefined") {
+          box.appendChild(el("div", "pane-reason", "The server's installation lacks the chart library"));
+          div.dataset.loaded = "error";
+          return;
+        }
+        const canvas = el("canvas");
+        box.appendChild(canvas);
+        new Chart(canvas, chartConfig(j));
+        div.dataset.loaded = "1";
+      })
+      .catch(() => { placeholder(div, pane, "The chart did not load"); div.dataset.loaded = "error"; });
+  }
+
   function picture(div, pane) {
     div.classList.add("picture");
     const img = el("img");
@@ -255,6 +560,7 @@
       if (pane.show === "card") card(div, pane);
       else if (pane.show === "table") table(div, pane);
       else if (pane.show === "picture") picture(div, pane);
+      else if (pane.show === "chart") chart(div, pane);
       else if (pane.show === "placeholder") placeholder(div, pane, pane.reason);
       else if (pane.show === "unavailable") placeholder(div, pane, "Not available on the web");
     });

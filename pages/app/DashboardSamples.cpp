@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/user_AppDataIO.h"
-#include "charts/records/ChartBase.h"
+#include "data/ChartBase.h"
 #include "charts/views/DAdvanceOptions.h"
 #include "charts/geo/GeoProjection.h"
 #include "charts/records/SheetChart.h"

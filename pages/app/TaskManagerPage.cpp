@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "core/LogManager.h"
-#include "gpu/ComputeOps.h"
+#include "data/ComputeOps.h"
 #include "gpu/c_ComputeManager.h"
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/InteractionLayer.h"

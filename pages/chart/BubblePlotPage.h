@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "charts/records/ChartTypeRecords.h"
+#include "data/ChartTypeRecords.h"
 #include "interaction/PropertyPage.h"
 #include "pages/chart/PointSeriesPage.h"
 

@@ -10,7 +10,7 @@
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "charts/base/CLO_Base.h"
-#include "charts/records/ChartBase.h"
+#include "data/ChartBase.h"
 #include "data/ColumnTypes.h"
 #include "data/IO_Tools.h"
 #include "interaction/Block_ZoomManager.h"

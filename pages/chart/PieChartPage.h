@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "charts/records/ChartBase.h"
-#include "charts/records/ChartTypeRecords.h"
+#include "data/ChartBase.h"
+#include "data/ChartTypeRecords.h"
 #include "interaction/PropertyPage.h"
 #include "pages/chart/ChartPageHelpers.h"
 #include "pages/chart/SeriesEditorCommon.h"

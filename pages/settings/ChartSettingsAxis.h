@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "charts/records/CoreChartTypes.h"
+#include "data/CoreChartTypes.h"
 #include "interaction/PropertyPage.h"
 #include "pages/frame/PageWidgets.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "charts/records/ChartTypeRecords.h"
+#include "data/ChartTypeRecords.h"
 #include "interaction/ColorWidgets.h"
 #include "interaction/PropertyPage.h"
 #include "pages/settings/ChartSettingsAxis.h"

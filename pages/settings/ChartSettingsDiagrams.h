@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "charts/records/ChartTypeRecords.h"
+#include "data/ChartTypeRecords.h"
 #include "interaction/PropertyPage.h"
 #include "pages/settings/ChartSettingsPage.h"
 #include "pages/frame/PageWidgets.h"

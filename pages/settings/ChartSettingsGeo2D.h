@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "charts/records/ChartTypeRecords.h"
+#include "data/ChartTypeRecords.h"
 #include "interaction/ColorWidgets.h"
 #include "pages/settings/ChartSettingsPage.h"
 #include "pages/frame/PageWidgets.h"

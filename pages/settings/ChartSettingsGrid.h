@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "charts/records/CoreChartTypes.h"
+#include "data/CoreChartTypes.h"
 #include "interaction/PropertyPage.h"
 #include "pages/frame/PageWidgets.h"
 

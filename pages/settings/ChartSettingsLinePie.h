@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "charts/records/ChartTypeRecords.h"
+#include "data/ChartTypeRecords.h"
 #include "interaction/PropertyPage.h"
 #include "pages/settings/ChartSettingsAxis.h"
 #include "pages/settings/ChartSettingsGrid.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "charts/records/ChartBase.h"
+#include "data/ChartBase.h"
 #include "interaction/PropertyPage.h"
 #include "pages/frame/PageWidgets.h"
 

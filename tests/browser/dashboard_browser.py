@@ -7,6 +7,10 @@ tarvo-server and prints what the page shows as one JSON object.
   dashboard_browser.py view URL USER PASSWORD SCREENSHOT
       opens URL, reports the sign-in page, signs in, waits for the dashboard
       and reports the panes' boxes, the table's cells and the pager
+  dashboard_browser.py charts URL USER PASSWORD SCREENSHOT1 SCREENSHOT2 FOLDER
+      opens URL, signs in, waits for every chart and reports each chart
+      pane's kind and the values it drew (FOLDER/first.json); waits for
+      FOLDER/go, reloads the page and reports again
 """
 import json
 import os
@@ -50,6 +54,48 @@ def cookies(driver):
     return [{k: c.get(k) for k in ("name", "httpOnly", "secure", "sameSite")} for c in driver.get_cookies()]
 
 
+WAIT_PANES = ("const r = document.getElementById('dashboard');"
+              "if (!r || !r.dataset.ready) return false;"
+              "return [...document.querySelectorAll('.pane[data-show=table], .pane.chart-pane')]"
+              ".every(p => p.dataset.loaded);")
+
+
+def wait_for_panes(driver):
+    try:
+        WebDriverWait(driver, 30).until(lambda d: d.execute_script(WAIT_PANES))
+    except Exception:
+        pass
+
+
+def chart_report(driver):
+    return driver.execute_script(
+        "return [...document.querySelectorAll('.pane.chart-pane')].map(p => ({"
+        " name: p.dataset.pane, show: p.dataset.show, kind: p.dataset.kind || '', loaded: p.dataset.loaded || '',"
+        " canvas: !!p.querySelector('canvas'), svg: p.querySelectorAll('svg circle').length >= 2,"
+        " text: p.innerText,"
+        " ticks: (() => { const c = window.Chart && p.querySelector('canvas') && Chart.getChart(p.querySelector('canvas'));"
+        "   return c && c.scales && c.scales.y ? c.scales.y.ticks.map(t => String(t.label)) : []; })(),"
+        " values: [...p.querySelectorAll('table.chart-values tr')].map(r =>"
+        "   [...r.children].map(td => td.textContent))}));")
+
+
+def charts(driver, argv, out):
+    folder = argv[7]
+    wait_for_panes(driver)
+    out["first"] = chart_report(driver)
+    driver.save_screenshot(argv[5])
+    with open(os.path.join(folder, "first.json.part"), "w") as f:
+        json.dump(out["first"], f)
+    os.rename(os.path.join(folder, "first.json.part"), os.path.join(folder, "first.json"))
+    deadline = time.time() + 90
+    while not os.path.exists(os.path.join(folder, "go")) and time.time() < deadline:
+        time.sleep(0.2)
+    driver.refresh()
+    wait_for_panes(driver)
+    out["second"] = chart_report(driver)
+    driver.save_screenshot(argv[6])
+
+
 def main(argv):
     command = argv[1]
     profile = tempfile.mkdtemp(prefix="tarvo-chromium-")
@@ -63,6 +109,8 @@ def main(argv):
         out["title"] = driver.title
         out["message"] = text_of(driver, "message")
         out["cookies"] = cookies(driver)
+        if command == "charts":
+            charts(driver, argv, out)
         if command == "view":
             try:
                 WebDriverWait(driver, 30).until(

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "charts/records/ChartTypeRecords.h"
+#include "data/ChartTypeRecords.h"
 #include "charts/records/SheetChart.h"
 #include "dashboards/IO_Dashboard.h"
 #include "data/ByteStream.h"

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "charts/records/ChartBase.h"
-#include "charts/records/ChartTypeRecords.h"
+#include "data/ChartBase.h"
+#include "data/ChartTypeRecords.h"
 #include "charts/records/SheetChart.h"
 #include "core/ch_ThreadPool.h"
 #include "dashboards/DashboardData.h"

@@ -6,7 +6,9 @@
 // session cookie is Secure. A screenshot of the page is kept.
 #include "PublishFixture.h"
 
+#include "charts/records/SheetChart.h"
 #include "dashboards/IO_Dashboard.h"
+#include "data/ChartTypeRecords.h"
 #include "data/ColumnTypes.h"
 #include "data/MiniFrad.h"
 #include "dataserver/DataStore.h"
@@ -20,7 +22,11 @@
 #include <simdjson.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <map>
+#include <thread>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -66,6 +72,29 @@ simdjson::dom::array List(Field e)
 
 class WebDashboard : public ServerFixture {
 protected:
+    // Publishes the snapshot with Sales a live sheet of the group's table,
+    // its chain as its step code CONNECT and GETTABLE makes it.
+    bool PublishWithLiveSales(PublishSnapshot& snapshot)
+    {
+        std::vector<GGNode>& nodes = snapshot.GraphNodes;
+        if (nodes.empty())
+            nodes.emplace_back("Root", -1, GGNode::Root, "");
+        const int32_t live = int32_t(nodes.size());
+        nodes.emplace_back("Sales", 0, GGNode::Live, "");
+        nodes[0].Children.push_back(live);
+        nodes.emplace_back(">Op", live, GGNode::Operation, "CONNECT");
+        nodes.back().Args = {"tarvo", "Finance", "Sales"};
+        nodes[size_t(live)].Children.push_back(live + 1);
+        nodes.emplace_back(">Op", live + 1, GGNode::Operation, "SQL");
+        nodes.back().Args = {"SELECT", "*", "FROM", "Sales", ";", ""};
+        nodes[size_t(live + 1)].Children.push_back(live + 2);
+        IO_Dashboard exporter;
+        std::string stop;
+        const bool published = exporter.ExportDash(snapshot, stop);
+        EXPECT_TRUE(published) << stop;
+        return published;
+    }
+
     // The program connects; the server asks for the browser sign-in and the
     // browser signs in with the greeting's stamp.
     bool SignInThroughTheBrowser(tarvo::test::RealDataServer& server, const std::string& user,
@@ -157,24 +186,7 @@ TEST_F(WebDashboard, APublishedDashboardOpensInABrowserForTheGroupOnly)
     ASSERT_TRUE(model.ToByteStream().Save(sheets->GetFullPath(board->Path)));
 
     std::shared_ptr<PublishSnapshot> snapshot = Snapshot("Board");
-    // The live sheet's chain as its step code CONNECT and GETTABLE makes it.
-    std::vector<GGNode>& nodes = snapshot->GraphNodes;
-    if (nodes.empty())
-        nodes.emplace_back("Root", -1, GGNode::Root, "");
-    const int32_t live = int32_t(nodes.size());
-    nodes.emplace_back("Sales", 0, GGNode::Live, "");
-    nodes[0].Children.push_back(live);
-    nodes.emplace_back(">Op", live, GGNode::Operation, "CONNECT");
-    nodes.back().Args = {"tarvo", "Finance", "Sales"};
-    nodes[size_t(live)].Children.push_back(live + 1);
-    nodes.emplace_back(">Op", live + 1, GGNode::Operation, "SQL");
-    nodes.back().Args = {"SELECT", "*", "FROM", "Sales", ";", ""};
-    nodes[size_t(live + 1)].Children.push_back(live + 2);
-    {
-        IO_Dashboard exporter;
-        std::string stop;
-        ASSERT_TRUE(exporter.ExportDash(*snapshot, stop)) << stop;
-    }
+    ASSERT_TRUE(PublishWithLiveSales(*snapshot));
     const std::string address = "http://127.0.0.1:" + std::to_string(server.Port()) + "/dash/Finance/Q3";
     ASSERT_TRUE(Until([&] { return !Opened().empty(); })) << "the publish opens the dashboard's address";
     EXPECT_EQ(Opened().back(), address) << "the address carries the server's port";
@@ -202,7 +214,7 @@ TEST_F(WebDashboard, APublishedDashboardOpensInABrowserForTheGroupOnly)
     };
     const std::vector<Box> expected = {{"Pane_1", "table", 0, 0, 600, 600},
                                        {"Pane_3", "card", 600, 0, 400, 200},
-                                       {"Pane_4", "placeholder", 600, 200, 400, 400}};
+                                       {"Pane_4", "chart", 600, 200, 400, 400}};
     std::vector<Box> shown;
     std::string cardText;
     for (simdjson::dom::element p : List(page["panes"])) {
@@ -237,6 +249,209 @@ TEST_F(WebDashboard, APublishedDashboardOpensInABrowserForTheGroupOnly)
     report = HeadlessBrowser({"view", address, "outsider", "out-pw", tarvo::test::ShotPath("web_refused.png")});
     EXPECT_NE(report.find("\"title\": \"Not allowed\""), std::string::npos) << report;
     EXPECT_EQ(report.find("North"), std::string::npos) << report;
+}
+
+// One pane of each chart kind the web draws, on a live sheet, published
+// from the program: the page draws each with the table's values and the
+// charts' colours, and after new rows are uploaded a reload shows them.
+TEST_F(WebDashboard, ChartsOnLiveSheetsAreDrawnWithTheirValuesAndFollowAnUpload)
+{
+    const std::string missing = HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    tarvo::test::RealDataServer server(tarvo::test::StoreKind::Sqlite,
+                                       {{"editor", "edit-pw", "editor@example.org", "editor", "Finance"},
+                                        {"viewer", "view-pw", "viewer@example.org", "viewer", "Finance"}},
+                                       {"--browser-sign-in"});
+    ASSERT_TRUE(server.Started()) << server.Output();
+    std::string error;
+    std::unique_ptr<DataServer::Store> store = server.OpenStore(error);
+    ASSERT_TRUE(store) << error;
+    const auto rows = [](std::vector<std::vector<std::string>> cells) {
+        return MiniFrad::GenMiniFrad("T", {TypeText, TypeBigFloat, TypeBigFloat, TypeBigInt, TypeBigInt}, cells,
+                                     {"Region", "Amount", "Units", "Member", "Loyal"});
+    };
+    ASSERT_TRUE(store->WriteTable("Finance", "Sales",
+                                  rows({{"North", "40", "3", "1", "1"}, {"South", "25", "5", "1", "0"},
+                                        {"East", "10", "2", "0", "1"}}),
+                                  true, error))
+        << error;
+    std::string report;
+    ASSERT_TRUE(SignInThroughTheBrowser(server, "editor", "edit-pw", report)) << report;
+
+    // The charts, each in its own chart file: the bar and the pie in colours
+    // of their own that the screenshot looks for.
+    MakeDataSheet("Sales", {"", "#,##0.0", "", "", ""});
+    const auto write = [&](const std::string& name, const std::string& type, auto series, auto format) {
+        Blocks::ChartSConfig* config = MakeChart(name, "Chart", type);
+        ChartBase details(type, name + " title");
+        details.ColorTheme = {0x2E86AB, 0xF6AE2D, 0x86BA90};
+        ASSERT_TRUE(Blocks::SheetChart().WriteChartFile(sheets->GetFullPath(config->Path), details, series, format));
+    };
+    BarChartData bar;
+    bar.Values = "=Sales!B:B";
+    bar.Labels = "=Sales!A:A";
+    bar.Colors = {0xE4572E, -1, -1, -1};
+    // Its value axis up to 50, in a number format of its own.
+    BarChartFormat barFormat;
+    barFormat.AxisY.LabelFormat = "#,##0.0\" k\"";
+    barFormat.GridlineY.AutoMax = false;
+    barFormat.GridlineY.MaxBound = 50.0;
+    write("BarC", "Bar", std::vector<BarChartData>{bar}, barFormat);
+    LinePlotData line;
+    line.Values = "=Sales!C:C";
+    line.Labels = "=Sales!A:A";
+    write("LineC", "LinePlot", std::vector<LinePlotData>{line}, LinePlotFormat());
+    PieChartData pie;
+    pie.Values = "=Sales!B:B";
+    pie.Labels = "=Sales!A:A";
+    write("PieC", "Pie", std::vector<PieChartData>{pie}, PieChartFormat());
+    ScatterPlotData scatter;
+    scatter.XValues = "=Sales!C:C";
+    scatter.YValues = "=Sales!B:B";
+    scatter.Marker.Shape = 1;
+    write("ScatterC", "ScatterPlot", std::vector<ScatterPlotData>{scatter}, ScatterPlotFormat());
+    BubblePlotData bubble;
+    bubble.XValues = "=Sales!C:C";
+    bubble.YValues = "=Sales!B:B";
+    bubble.ZValues = "=Sales!C:C";
+    write("BubbleC", "BubblePlot", std::vector<BubblePlotData>{bubble}, BubblePlotFormat());
+    VennData sets;
+    sets.Values = {"=Sales!D:D", "=Sales!E:E", ""};
+    sets.Labels = "={Members, Loyal}";
+    write("VennC", "Venn", std::vector<VennData>{sets}, VennFormat());
+    WordCloudData words;
+    words.Words = "=Sales!A:A";
+    words.Freqs = "=Sales!B:B";
+    write("WordsC", "WordCloud", std::vector<WordCloudData>{words}, WordCloudFormat());
+
+    Blocks::ChartSConfig* board = MakeChart("Board", "Canvas", "Dashboard");
+    DashboardData model;
+    model.Panes.emplace_back("Dashboard", "1160", "700", "y", -1);
+    model.Panes.emplace_back("Top", "*", "*", "x", 0);
+    model.Panes.emplace_back("Bottom", "*", "*", "x", 0);
+    const std::vector<std::pair<std::string, std::string>> charts = {
+        {"Bar", "BarC"},       {"Line", "LineC"}, {"Pie", "PieC"},       {"Scatter", "ScatterC"},
+        {"Bubble", "BubbleC"}, {"Venn", "VennC"}, {"WordCloud", "WordsC"}};
+    for (size_t i = 0; i < charts.size(); ++i) {
+        DPaneBase pane("Pane_" + charts[i].first, "*", "*", "", i < 4 ? 1 : 2);
+        pane.Type = charts[i].first;
+        pane.Sheet = charts[i].second;
+        model.Panes.push_back(pane);
+    }
+    DPaneBase table("Pane_Table", "*", "*", "", 2);
+    table.Type = "DataFrame";
+    table.Sheet = "Sales";
+    model.Panes.push_back(table);
+    ASSERT_TRUE(model.ToByteStream().Save(sheets->GetFullPath(board->Path)));
+
+    std::shared_ptr<PublishSnapshot> snapshot = Snapshot("Board");
+    ASSERT_TRUE(PublishWithLiveSales(*snapshot));
+    ASSERT_TRUE(Until([&] { return !Opened().empty(); }));
+    const std::string address = Opened().back();
+
+    // The browser reports, waits for the upload, reloads and reports again.
+    const std::filesystem::path folder = tarvo::test::ScratchDir("web_charts");
+    const std::string first = tarvo::test::ShotPath("web_charts.png");
+    const std::string second = tarvo::test::ShotPath("web_charts_reloaded.png");
+    std::string browserReport;
+    std::thread browser([&] {
+        browserReport = HeadlessBrowser({"charts", address, "viewer", "view-pw", first, second, folder.string()});
+    });
+    const bool reported = tarvo::test::PollUntil([&] { return std::filesystem::exists(folder / "first.json"); }, [] {},
+                                                 std::chrono::milliseconds(50), std::chrono::seconds(120));
+    const bool appended =
+        reported && store->WriteTable("Finance", "Sales", rows({{"West", "55", "7", "1", "1"}}), false, error);
+    std::ofstream(folder / "go") << "go";
+    browser.join();
+    ASSERT_TRUE(reported) << browserReport;
+    ASSERT_TRUE(appended) << error;
+
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(browserReport).get(page), simdjson::SUCCESS) << browserReport;
+    EXPECT_EQ(Str(page["error"]), "") << browserReport;
+    // Per pane its kind and, row by row, the value it drew (y) beside its x.
+    struct Drawn {
+        std::string kind;
+        std::vector<std::string> y, x, labels, ticks;
+    };
+    const auto read = [&](const char* key) {
+        std::map<std::string, Drawn> out;
+        for (simdjson::dom::element p : List(page[key])) {
+            Drawn& d = out[Str(p["name"])];
+            d.kind = Str(p["kind"]);
+            for (simdjson::dom::element t : List(p["ticks"]))
+                d.ticks.push_back(Str(Wrap(t)));
+            if (d.kind != "venn")
+                EXPECT_TRUE(Flag(p["canvas"])) << Str(p["name"]) << " draws on a canvas: " << Str(p["text"]);
+            else
+                EXPECT_TRUE(Flag(p["svg"])) << Str(p["name"]) << " draws its circles: " << Str(p["text"]);
+            for (simdjson::dom::element row : List(p["values"])) {
+                std::vector<std::string> cells;
+                for (simdjson::dom::element c : List(Wrap(row)))
+                    cells.push_back(Str(Wrap(c)));
+                if (cells.size() < 6)
+                    continue;
+                d.labels.push_back(cells[1]);
+                d.x.push_back(cells[2]);
+                d.y.push_back(cells[3]);
+            }
+        }
+        return out;
+    };
+    const std::vector<std::string> amounts = {"40", "25", "10"}, units = {"3", "5", "2"};
+    const std::vector<std::string> regions = {"North", "South", "East"};
+    struct Expected {
+        const char* pane;
+        const char* kind;
+        std::vector<std::string> y, x, labels;
+        size_t uploadedCount;  // of values after the upload
+        const char* uploadedY; // the last of them
+    };
+    const std::vector<std::string> none = {"", "", ""};
+    const std::vector<Expected> expected = {
+        {"Pane_Bar", "bar", amounts, none, regions, 4, "55"},
+        {"Pane_Line", "line", units, none, regions, 4, "7"},
+        {"Pane_Pie", "pie", amounts, none, regions, 4, "55"},
+        {"Pane_Scatter", "scatter", amounts, units, none, 4, "55"},
+        {"Pane_Bubble", "bubble", amounts, units, none, 4, "55"},
+        // The regions: members only, loyal only, both; the new row is both.
+        {"Pane_Venn", "venn", {"1", "1", "1"}, none, {"Members", "Loyal", "Members \u2229 Loyal"}, 3, "2"},
+        {"Pane_WordCloud", "wordcloud", amounts, none, regions, 4, "55"},
+    };
+    std::map<std::string, Drawn> drawn = read("first");
+    ASSERT_EQ(drawn.size(), expected.size()) << browserReport;
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.pane);
+        const Drawn& d = drawn[e.pane];
+        EXPECT_EQ(d.kind, e.kind);
+        EXPECT_EQ(d.y, e.y);
+        EXPECT_EQ(d.x, e.x);
+        EXPECT_EQ(d.labels, e.labels);
+    }
+    const std::vector<std::string>& ticks = drawn["Pane_Bar"].ticks;
+    ASSERT_FALSE(ticks.empty()) << browserReport;
+    EXPECT_EQ(ticks.front(), "0.0 k") << "the axis' number format";
+    EXPECT_EQ(ticks.back(), "50.0 k") << "the axis' fixed maximum";
+    // The bar's own colour and the pie's theme colours are on the screen.
+    EXPECT_GT(tarvo::test::PixelsOfColour(first, 0xE4572E), 2000u) << first;
+    EXPECT_GT(tarvo::test::PixelsOfColour(first, 0xF6AE2D), 500u) << "the pie's second slice: " << first;
+
+    // After the upload and a reload every chart shows the new row.
+    drawn = read("second");
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(std::string(e.pane) + " after the upload");
+        const Drawn& d = drawn[e.pane];
+        ASSERT_EQ(d.y.size(), e.uploadedCount) << browserReport;
+        EXPECT_EQ(d.y.back(), e.uploadedY);
+        if (!e.x.front().empty())
+            EXPECT_EQ(d.x.back(), "7");
+        if (!e.labels.front().empty() && e.uploadedCount == 4)
+            EXPECT_EQ(d.labels.back(), "West");
+    }
 }
 
 TEST_F(WebDashboard, OverTlsTheSessionCookieIsSecure)

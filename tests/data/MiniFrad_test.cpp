@@ -158,51 +158,67 @@ TEST(MiniFrad, ValidateShallowAndDeep)
     EXPECT_TRUE(empty.Validate(true)); // no rows: sizes are not looked at
 }
 
-// A table large enough for the deep check to take its rows in pieces: a
-// text out of place is found wherever it lies, at the first row after a
-// piece's start as well as inside one and at the very end.
+// A table large enough for the deep check to take its rows in pieces, of
+// two text columns whose pieces are checked side by side: a text out of
+// place is found wherever it lies, in either column, at the first row after
+// a piece's or a block's start as well as inside one and at the very end.
 TEST(MiniFrad, DeepCheckFindsATextOutOfPlaceInAnyPieceOfALargeTable)
 {
     constexpr int64_t kRows = int64_t(3) << 20;
     MiniFrad t;
     t.New("large");
-    t.Set(kRows, {"name"}, {TypeText}, {2});
-    ASSERT_TRUE(t.ResizeCMint(static_cast<uint64_t>(kRows) * 2));
+    t.Set(kRows, {"name", "note"}, {TypeText, TypeText}, {2, 2});
+    ASSERT_TRUE(t.ResizeCMint(static_cast<uint64_t>(kRows) * 4));
     std::memset(t.cMint, 'x', t.cMintSize);
-    // Texts of one and two bytes by turns, so every row's offset is its own.
+    // Texts of one and two bytes by turns, so every row's offset is its own;
+    // the second column's texts after all of the first's.
     uint64_t at = 0;
-    for (int64_t r = 0; r < kRows; ++r) {
-        const uint16_t length = static_cast<uint16_t>(1 + r % 2);
-        Write<uint64_t>(t.GetCTilePtr(r, 0, 0), at);
-        Write<uint16_t>(t.GetCTilePtr(r, 0, 1), length);
-        at += length;
+    for (int col = 0; col < 2; ++col) {
+        for (int64_t r = 0; r < kRows; ++r) {
+            const uint16_t length = static_cast<uint16_t>(1 + r % 2);
+            Write<uint64_t>(t.GetCTilePtr(r, col, 0), at);
+            Write<uint16_t>(t.GetCTilePtr(r, col, 1), length);
+            at += length;
+        }
     }
     ASSERT_TRUE(t.Validate(true));
 
     struct Case {
         const char* what;
+        int col;
         int64_t row;
         bool pastHeap; // else the text starts inside the one before
     };
     const Case cases[] = {
-        {"overlap at the second row", 1, false},
-        {"overlap inside a piece", 12345, false},
+        {"overlap at the second row", 0, 1, false},
+        {"overlap inside a piece", 0, 12345, false},
+        {"overlap at the first row of a block of rows", 0, 4096, false},
+        {"overlap at the last row of a block of rows", 1, 8191, false},
         // The first rows of the pieces of two and of three threads.
-        {"overlap at the middle row", int64_t(3) << 19, false},
-        {"overlap at a third of the rows", int64_t(1) << 20, false},
-        {"overlap at two thirds of the rows", int64_t(2) << 20, false},
-        {"overlap at the last row", kRows - 1, false},
-        {"past the heap at a third of the rows", int64_t(1) << 20, true},
-        {"past the heap at the last row", kRows - 1, true},
+        {"overlap at the middle row", 0, int64_t(3) << 19, false},
+        {"overlap at a third of the rows", 0, int64_t(1) << 20, false},
+        {"overlap at two thirds of the rows", 0, int64_t(2) << 20, false},
+        {"overlap at the last row", 0, kRows - 1, false},
+        {"overlap in the second column's first row after the first", 1, 1, false},
+        {"overlap at two thirds of the second column", 1, int64_t(2) << 20, false},
+        {"past the heap at a third of the rows", 0, int64_t(1) << 20, true},
+        {"past the heap at the last row", 0, kRows - 1, true},
+        {"past the heap at the second column's last row", 1, kRows - 1, true},
     };
     for (const Case& c : cases) {
-        char* offset = t.GetCTilePtr(c.row, 0, 0);
+        char* offset = t.GetCTilePtr(c.row, c.col, 0);
         const uint64_t kept = Read<uint64_t>(offset);
         Write<uint64_t>(offset, c.pastHeap ? t.cMintSize : kept - 1);
         EXPECT_FALSE(t.Validate(true)) << c.what;
         Write<uint64_t>(offset, kept);
     }
     EXPECT_TRUE(t.Validate(true)) << "every text put back";
+    // The second column's span starting inside the first's.
+    char* first = t.GetCTilePtr(0, 1, 0);
+    const uint64_t kept = Read<uint64_t>(first);
+    Write<uint64_t>(first, kept - 1);
+    EXPECT_FALSE(t.Validate(true)) << "the two columns' spans overlap";
+    Write<uint64_t>(first, kept);
 }
 
 TEST(MiniFrad, RangesAndSizes)

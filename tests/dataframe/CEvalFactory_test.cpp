@@ -19,13 +19,22 @@ using namespace CEvalSeams;
 namespace {
 
 // A compute manager whose kernels are never started: only its crossover
-// table is used.
+// table is used. The factory's GPU side over it is installed as the
+// program installs it.
 struct GpuGuard {
     bool ready = false;
     AppCore::VkPipelineBase device{ready};
     AppCore::ComputeManager manager{device};
-    GpuGuard() { AppCore::SetCOMPUTE(&manager); }
-    ~GpuGuard() { AppCore::SetCOMPUTE(nullptr); }
+    GpuGuard()
+    {
+        AppCore::SetCOMPUTE(&manager);
+        CEvalFactory::InstallGpuSide(&ComputeManagerGpuSide());
+    }
+    ~GpuGuard()
+    {
+        CEvalFactory::InstallGpuSide(nullptr);
+        AppCore::SetCOMPUTE(nullptr);
+    }
 };
 
 bool IsGpu(const std::unique_ptr<CEval>& eval) { return dynamic_cast<CEvalGPU*>(eval.get()) != nullptr; }
@@ -75,6 +84,33 @@ TEST(CEvalFactory, CrossoverRule)
     EXPECT_TRUE(IsGpu(CEvalFactory::create(CalibrationDataOps(2), 500)));
     EXPECT_TRUE(IsGpu(CEvalFactory::create(true)));
     EXPECT_FALSE(IsGpu(CEvalFactory::create(false)));
+}
+
+// A process that installs no GPU side (one without the window) gets the CPU
+// evaluator for every request, whatever a compute manager's table says.
+TEST(CEvalFactory, WithoutTheGpuSideEveryEvaluatorIsTheCpus)
+{
+    bool ready = false;
+    AppCore::VkPipelineBase device{ready};
+    AppCore::ComputeManager manager{device};
+    manager.m_Calibrated = true;
+    for (int op = 0; op < CalibrationDataOpsCount; ++op)
+        manager.SetCrossover(CalibrationDataOps(op), 1);
+    AppCore::SetCOMPUTE(&manager);
+    ASSERT_EQ(CEvalFactory::InstalledGpuSide(), nullptr);
+    for (int op = 0; op < CalibrationDataOpsCount; ++op)
+        EXPECT_FALSE(IsGpu(CEvalFactory::create(CalibrationDataOps(op), 100000000ul))) << op;
+    EXPECT_FALSE(IsGpu(CEvalFactory::create(true)));
+    EXPECT_FALSE(IsGpu(CEvalFactory::createCalibrate(true)));
+    {
+        GpuGuard guard; // the program's side, over its own manager
+        guard.manager.m_Calibrated = true;
+        guard.manager.SetCrossover(CalibrationDataOps(0), 1);
+        EXPECT_TRUE(IsGpu(CEvalFactory::create(CalibrationDataOps(0), 2)));
+    }
+    EXPECT_EQ(CEvalFactory::InstalledGpuSide(), nullptr) << "the guard uninstalls the side";
+    EXPECT_FALSE(IsGpu(CEvalFactory::create(true)));
+    AppCore::SetCOMPUTE(nullptr);
 }
 
 TEST(CEvalFactory, CalibrationEvaluatorsStoreTheirTimeSilently)

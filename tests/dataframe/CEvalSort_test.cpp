@@ -442,6 +442,54 @@ TEST_F(ParallelSortAgreement, ADamagedPreviousOrderOfManyRowsIsFoundAndDropped)
     }
 }
 
+// Texts of few values over enough rows that each thread takes several
+// pieces in turn: a text a thread met in an earlier piece comes back in a
+// later one, a case variant and a text of one row appear only in the last
+// pieces, and two threads meet the same texts. The sort writes the plain
+// stable sort of the rows by case-blind weights; the dedup keeps the first
+// row of each case-blind text.
+TEST_F(ParallelSortAgreement, TextsOfFewValuesTakenInManyPiecesPerThread)
+{
+    const uint32_t n = 600000;
+    const unsigned char* w = AppCore::Tools::ascii_map_no_case;
+    for (const unsigned distinct : {2u, 700u}) {
+        SCOPED_TRACE(testing::Message() << distinct << " values");
+        std::mt19937 random(distinct + 3);
+        Cells cells(n);
+        std::vector<std::string> folded(n);
+        for (uint32_t r = 0; r < n; ++r) {
+            std::string text = "code " + std::to_string(random() % distinct);
+            if (r > n - 1000 && r % 7 == 0)
+                text[0] = 'C'; // a case variant, only in the last piece
+            if (r == n - 2)
+                text = "a text of one row";
+            cells[r] = text;
+            for (char& c : text)
+                c = static_cast<char>(w[static_cast<unsigned char>(c)]);
+            folded[r] = text;
+        }
+        std::vector<uint32_t> expected(n);
+        std::iota(expected.begin(), expected.end(), 0u);
+        std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) { return folded[a] < folded[b]; });
+        std::vector<uint32_t> firsts;
+        std::map<std::string, uint32_t> seen;
+        for (uint32_t r = 0; r < n; ++r)
+            if (seen.emplace(folded[r], r).second)
+                firsts.push_back(r);
+        StdoutCapture quiet;
+        {
+            ColumnOpsTable t(OneColumn(TypeText, cells));
+            EXPECT_EQ(SortOnce(t, 0), expected);
+        }
+        {
+            ColumnOpsTable t(OneColumn(TypeText, cells));
+            CEvalCPU eval;
+            eval.Dedup(t.reader, 0);
+            EXPECT_EQ(t.FilterEntries(), firsts);
+        }
+    }
+}
+
 TEST_F(ParallelSortAgreement, DedupKeepsTheFirstRowOfEachValue)
 {
     const uint32_t n = 120000;

@@ -275,4 +275,80 @@ TEST(DFEvalGroupBy, AFloatSumKeepsASmallValueBesideLargeOnesThatCancel)
     }
 }
 
+// Integer and float sums and counts added while a text key is hashed, in
+// every shape a table takes: no rows, one row, values all null, one key for
+// every row, many groups, null keys and values among the others; with enough
+// rows that the threads take many pieces each. Each group gives what a plain
+// grouping of the same rows gives (the float values have few bits, so their
+// plain sums are exact), on one thread and on four.
+TEST(DFEvalGroupBy, HashedSumsAndCountsMatchAPlainGroupingInEveryShape)
+{
+    struct Shape {
+        const char* name;
+        int rows;
+        int keys;
+        int nullKeyEvery;   // 0: none
+        int nullValueEvery; // 1: all
+    };
+    const Shape shapes[] = {
+        {"no rows", 0, 1, 0, 0},
+        {"one row", 1, 1, 0, 0},
+        {"values all null", 140000, 50, 0, 1},
+        {"one key for every row", 140000, 1, 0, 0},
+        {"many groups", 140000, 15000, 0, 0},
+        {"null keys and values among the others", 140000, 300, 13, 7},
+    };
+    struct Group {
+        int64_t IntSum = 0;
+        double FloatSum = 0;
+        int64_t Count = 0;
+    };
+    std::mt19937 random(21);
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        Rows rows;
+        std::map<std::string, Group> plain;
+        for (int r = 0; r < shape.rows; ++r) {
+            const bool nullKey = shape.nullKeyEvery && r % shape.nullKeyEvery == 0;
+            const std::string key = nullKey ? NullText : "k" + std::to_string(random() % unsigned(shape.keys));
+            const bool nullValue = shape.nullValueEvery && r % shape.nullValueEvery == 0;
+            const int q = int(random() % 2001) - 1000;
+            const float p = float(int(random() % 320001) - 160000) / 16.0f;
+            char text[32];
+            const char* end = std::to_chars(text, text + sizeof text, p).ptr;
+            rows.push_back({key, nullValue ? "NULL" : std::to_string(q),
+                            nullValue ? "NULL" : std::string(text, static_cast<size_t>(end - text))});
+            Group& g = plain[key];
+            if (!nullValue) {
+                g.IntSum += q;
+                g.FloatSum += double(p);
+                ++g.Count;
+            }
+        }
+        MiniFrad source = Table({"k", "q", "p"}, {TypeText, TypeInt, TypeFloat}, rows);
+        for (const int threads : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            const auto eval = Evaluator();
+            eval->NbThreads = threads;
+            eval->AddOp(1, "SUM", "");
+            eval->AddOp(2, "SUM", "");
+            eval->AddOp(2, "COUNT", "");
+            MiniFrad out = Output();
+            eval->GroupByOps(&source, {0}, &out);
+            ASSERT_EQ(out.NbRows, static_cast<int64_t>(plain.size()));
+            ASSERT_EQ(Types(out), (std::vector<int32_t>{TypeText, TypeBigInt, TypeBigFloat, TypeBigInt}));
+            int64_t g = 0;
+            for (const auto& [key, expected] : plain) {
+                if (key != NullText)
+                    EXPECT_EQ(CellText(out, 0, g), key);
+                EXPECT_EQ(CellValue<int64_t>(out, 1, g), expected.IntSum) << key;
+                EXPECT_EQ(CellValue<double>(out, 2, g), expected.FloatSum) << key;
+                EXPECT_EQ(CellValue<int64_t>(out, 3, g), expected.Count) << key;
+                ++g;
+            }
+            EXPECT_TRUE(eval->Message.empty());
+        }
+    }
+}
+
 } // namespace

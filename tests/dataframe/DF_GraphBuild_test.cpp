@@ -13,8 +13,10 @@
 
 #include "data/ByteStream.h"
 #include "dataframe/DF_Graph.h"
+#include "dataframe/DF_GraphSeams.h"
 #include "server/ServerRecipeBlocks.h"
 #include "server/ServerConnect.h"
+#include "support/ReportCapture.h"
 #include "support/Patience.h"
 #include "support/RecipeTestRegistry.h"
 #include "support/TestDataServer.h"
@@ -44,7 +46,6 @@ protected:
     {
         PipelineTest::SetUp();
         registry = tarvo::test::MakeTestRecipeRegistry();
-        graph.Sheets = sheets;
         graph.Recipes = registry.get();
     }
     void Code(const std::string& sheet, const std::string& code)
@@ -125,10 +126,37 @@ TEST_F(GraphBuildTest, TheRebuildScansEverySheetsCode)
     // Saved and opened again, the project reads the same graph.
     ASSERT_TRUE(graph.SaveGraph(sheets->SettingsFolder() / "Project.graph"));
     GlobalGraph opened;
-    opened.Sheets = sheets;
     EXPECT_TRUE(opened.LoadGraph(sheets->SettingsFolder() / "Project.graph"));
     EXPECT_EQ(GraphBuildRows(opened), GraphBuildRows(graph));
 
+}
+
+// A process that reads no recipe code (none installed its scan) still gets
+// a node per live and cross-link sheet, and is told that they have no steps;
+// such a graph does not pass for the project's.
+TEST_F(GraphBuildTest, WithoutACodeScanTheRebuildKeepsTheSheetsAndSaysWhy)
+{
+    MakeTarget("C");
+    MakeSheet("A", "|Server", {}, {}, {});
+    MakeSheet("Plain", "", {}, {}, {});
+    Code("C", "CROSSLINK(\"A\")");
+    Code("A", "CONNECT(\"sales\", \"main\")\nGETTABLE(\"orders\")");
+    ImplDF::InstallGraphCodeScan(nullptr);
+    tarvo::test::ReportCapture said(Report::Level::Error);
+    {
+        tarvo::test::StdoutCapture quiet;
+        graph.BuildGraph();
+    }
+    EXPECT_EQ(GraphBuildRows(graph), (std::vector<std::string>{"Root|-1|0||", "C|0|4||", "A|0|3||"}));
+    EXPECT_NE(said.Texts(Report::Level::Error).find("rebuilt without the sheets' code"), std::string::npos)
+        << said.Texts(Report::Level::Error);
+    EXPECT_FALSE(graph.ValidateGraph()) << "a live sheet without its CONNECT is not the project's graph";
+
+    // With the program's scan the same sheets get their chains.
+    ImplDF::InstallProgramGraphSides();
+    graph.BuildGraph();
+    EXPECT_EQ(GraphBuildRows(graph).size(), 6u);
+    EXPECT_TRUE(graph.ValidateGraph());
 }
 
 TEST_F(GraphBuildTest, AnEditorScanReplacesALiveChainOnlyWhenACallChanged)

@@ -12,6 +12,7 @@
 
 #include "data/ByteStream.h"
 #include "dataframe/DF_Graph.h"
+#include "dataframe/DF_GraphSeams.h"
 #include "server/ServerConnect.h"
 #include "support/Patience.h"
 #include "support/TestDataServer.h"
@@ -47,7 +48,6 @@ protected:
     void SetUp() override
     {
         PipelineTest::SetUp();
-        graph.Sheets = sheets;
     }
     std::filesystem::path GraphFile() const { return sheets->SettingsFolder() / "Project.graph"; }
     // Drains the main-thread queue until the condition holds; false only
@@ -145,7 +145,6 @@ TEST_F(GraphTest, TheFileRoundTripsAndASecondSaveWritesNothing)
     ASSERT_TRUE(graph.SaveGraph(GraphFile()));
 
     GlobalGraph loaded;
-    loaded.Sheets = sheets;
     EXPECT_TRUE(loaded.LoadGraph(GraphFile()));
     EXPECT_FALSE(loaded.Changed);
     EXPECT_EQ(loaded.ToString(false, false), saved);
@@ -179,7 +178,6 @@ TEST_F(GraphTest, ADamagedOrStaleFileIsRefusedAndTheGraphRebuilt)
     MakeSheet("L", "|Server", {"A"}, {TypeInt}, {{"1"}});
     MakeSheet("Plain", "", {"A"}, {TypeInt}, {{"1"}});
     GlobalGraph built;
-    built.Sheets = sheets;
     built.BuildGraph();
     // Registration order, a live sheet with its (empty) connection chain,
     // the cross-link sheet under the root while its code names no source.
@@ -219,7 +217,6 @@ TEST_F(GraphTest, ADamagedOrStaleFileIsRefusedAndTheGraphRebuilt)
             std::ofstream(GraphFile(), std::ios::binary) << bytes;
         }
         GlobalGraph loaded;
-        loaded.Sheets = sheets;
         tarvo::test::StdoutCapture quiet;
         EXPECT_FALSE(loaded.LoadGraph(GraphFile()));
         EXPECT_EQ(loaded.ToString(false, false), rebuilt);
@@ -233,7 +230,6 @@ TEST_F(GraphTest, ADamagedOrStaleFileIsRefusedAndTheGraphRebuilt)
     std::filesystem::resize_file(GraphFile(), GlobalGraph::kMaxGraphBytes + 1);
     {
         GlobalGraph huge;
-        huge.Sheets = sheets;
         tarvo::test::StdoutCapture said;
         EXPECT_FALSE(huge.LoadGraph(GraphFile()));
         EXPECT_NE(said.Text().find("was refused (it is larger than the 64 MiB a data graph may take)"),
@@ -243,7 +239,6 @@ TEST_F(GraphTest, ADamagedOrStaleFileIsRefusedAndTheGraphRebuilt)
     }
     std::filesystem::remove(GraphFile());
     GlobalGraph missing;
-    missing.Sheets = sheets;
     EXPECT_FALSE(missing.LoadGraph(GraphFile()));
     EXPECT_EQ(missing.ToString(false, false), rebuilt);
 }
@@ -421,6 +416,126 @@ TEST_F(LiveGraphTest, CrossLinkEvaluationRunsItsSubtreeOnceAndRootOrOpsDoNothing
     EXPECT_NE(graph.Nodes[5].EvalMsg.find("does not exist"), std::string::npos);
     EXPECT_NE(graph.Nodes[7].EvalRes, -1) << "Y still ran";
     EXPECT_TRUE(graph.Changed);
+}
+
+
+// The connection a process without the window installs: it answers each
+// query on a thread of its own, as a network thread would.
+class ThreadedSender : public ImplDF::LiveQuerySender {
+public:
+    enum Answer { Table, Failure, Refuse };
+    ~ThreadedSender() override { Join(); }
+    bool Connected() override { return connected; }
+    bool Send(const ImplDF::LiveQuery& query, std::function<void(ByteStream&)> onReply,
+              std::function<void(const std::string&)> onFailure) override
+    {
+        queries.push_back(query);
+        if (answer == Refuse)
+            return false;
+        Join();
+        worker = std::thread([this, onReply = std::move(onReply), onFailure = std::move(onFailure)] {
+            if (answer == Failure) {
+                onFailure(failure);
+                return;
+            }
+            ByteStream reply;
+            table.AddToByteStream(reply, "orders");
+            onReply(reply);
+        });
+        return true;
+    }
+    void Join()
+    {
+        if (worker.joinable())
+            worker.join();
+    }
+
+    bool connected = true;
+    Answer answer = Table;
+    std::string failure;
+    MiniFrad table;
+    std::vector<ImplDF::LiveQuery> queries;
+    std::thread worker;
+};
+
+class GraphSenderTest : public GraphTest {
+protected:
+    void SetUp() override
+    {
+        GraphTest::SetUp();
+        sender.table = MiniFrad::GenMiniFrad("orders", {TypeText, TypeInt}, {{"pear", "3"}, {"fig", "5"}},
+                                             {"Fruit", "Count"});
+        MakeSheet("L", "|Server", {"Old"}, {TypeInt}, {{"1"}, {"2"}});
+        MakeTarget("X");
+        MakeTarget("Y");
+        MakeChainGraph(graph);
+        ImplDF::InstallLiveQuerySender(&sender);
+        Drain();
+    }
+    void TearDown() override
+    {
+        sender.Join();
+        ImplDF::InstallLiveQuerySender(nullptr);
+        GraphTest::TearDown();
+    }
+    ThreadedSender sender;
+};
+
+// Whatever carries the query, the graph sends the code's connection, SQL and
+// the row limit, and writes the answer into the sheet and the cross-link
+// sheets below it.
+TEST_F(GraphSenderTest, AnInstalledSenderCarriesTheQueryAndItsReplyBecomesTheTable)
+{
+    hub->UserSettings.ServerDefaultLimit = 7;
+    graph.EvalNodeByName("L");
+    ASSERT_TRUE(DrainUntil([&] { return !graph.Evaluating.load(); }));
+    ASSERT_EQ(sender.queries.size(), 1u);
+    EXPECT_EQ(sender.queries[0].Alias, "sales");
+    EXPECT_EQ(sender.queries[0].Database, "main");
+    EXPECT_EQ(sender.queries[0].Parts, (std::vector<std::string>{"SELECT", "*", "FROM", "orders"}));
+    EXPECT_EQ(sender.queries[0].Limit, 7);
+    EXPECT_EQ(graph.Nodes[1].EvalRes, 0) << graph.Nodes[1].EvalMsg;
+    EXPECT_EQ(Texts(Stored("L")), (Rows{{"pear", "3"}, {"fig", "5"}}));
+    EXPECT_EQ(graph.Nodes[7].EvalRes, 0) << graph.Nodes[7].EvalMsg;
+    EXPECT_EQ(Texts(Stored("Y")), (Rows{{"pear"}, {"fig"}}));
+}
+
+TEST_F(GraphSenderTest, ASenderThatCannotCarryTheQueryEndsTheRunAndKeepsTheTable)
+{
+    struct Case {
+        const char* name;
+        bool installed;
+        bool connected;
+        ThreadedSender::Answer answer;
+        std::string failure;
+        std::string shown;
+        size_t sent;
+    };
+    const Case cases[] = {
+        {"none installed", false, true, ThreadedSender::Table, "", "Query failed: no server connection", 0},
+        {"not connected", true, false, ThreadedSender::Table, "", "Query failed: no server connection", 0},
+        {"refused", true, true, ThreadedSender::Refuse, "", "Query failed: the server connection is not open", 1},
+        {"server error", true, true, ThreadedSender::Failure, "Syntax - near FROM", " near FROM", 1},
+        {"empty error", true, true, ThreadedSender::Failure, "", "Query failed", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sender.queries.clear();
+        sender.connected = c.connected;
+        sender.answer = c.answer;
+        sender.failure = c.failure;
+        ImplDF::InstallLiveQuerySender(c.installed ? &sender : nullptr);
+        {
+            tarvo::test::StdoutCapture quiet;
+            graph.EvalNode(1);
+        }
+        ASSERT_TRUE(DrainUntil([&] { return !graph.Evaluating.load(); }));
+        EXPECT_EQ(sender.queries.size(), c.sent);
+        EXPECT_EQ(graph.Nodes[1].EvalRes, 2);
+        EXPECT_EQ(graph.Nodes[1].EvalMsg, c.shown);
+        EXPECT_EQ(Texts(Stored("L")), (Rows{{"1"}, {"2"}})) << "a failed query deletes nothing";
+        EXPECT_EQ(graph.Nodes[5].EvalRes, -1) << "the cross-link sheets are not re-run";
+    }
 }
 
 } // namespace

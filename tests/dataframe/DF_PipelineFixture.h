@@ -16,6 +16,7 @@
 #include "core/ch_ThreadPool.h"
 #include "data/FradSeams.h"
 #include "data/MiniFrad.h"
+#include "dataframe/DF_GraphProgram.h"
 #include "dataframe/DF_Pipeline.h"
 #include "dataframe/DF_PipelineSeams.h"
 #include "sheets/SheetManager.h"
@@ -93,6 +94,8 @@ protected:
         sheets->CreateProjectFolders();
         sheets->SyncProjectPaths();
         ImplDF::InstallPipelineLinks(&links);
+        // The data graph scans code and reaches the server as the program's does.
+        ImplDF::InstallProgramGraphSides();
         // The stored-dataframe copies read the project's folders from the hub.
         FradSeams::SetHubReader([] {
             FradHubFields fields;
@@ -106,6 +109,7 @@ protected:
     {
         Drain();
         ImplDF::InstallPipelineLinks(nullptr);
+        ImplDF::UninstallProgramGraphSides();
         FradSeams::SetHubReader(nullptr);
         LogManager::Project.Close();
         hub.reset();

@@ -88,3 +88,37 @@ TEST(FloatSum, TheSumIsTheSameInEveryOrderAndSplit)
 }
 
 } // namespace
+
+// The word a value changes, which callers ask of the memory ahead, is the
+// one Add changes and no other, from the subnormals to the largest floats,
+// either sign, the limbs' edges, infinities and not-a-numbers.
+TEST(FloatSum, WordOfNamesTheOneWordAddChanges)
+{
+    struct Case {
+        const char* name;
+        float value;
+        unsigned word;
+    };
+    const Case cases[] = {
+        {"the least subnormal", kTiny, 0},
+        {"a negative subnormal", -kTiny * 3, 0},
+        {"the least normal", std::numeric_limits<float>::min(), 0},
+        {"the last scale of the first limb", std::ldexp(1.0f, -63), 0},
+        {"the first scale of the second limb", std::ldexp(1.0f, -62), 1},
+        {"one", 1.0f, 1},
+        {"a price", -1234.56f, 2},
+        {"a large value", 1e30f, 3},
+        {"the largest float", kHuge, 3},
+        {"plus infinity", kInf, 4},
+        {"minus infinity", -kInf, 4},
+        {"not a number", std::numeric_limits<float>::quiet_NaN(), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FloatSum::WordOf(c.value), c.word);
+        __int128 words[FloatSum::kWords] = {};
+        FloatSum::Add(words, c.value);
+        for (unsigned j = 0; j < FloatSum::kWords; ++j)
+            EXPECT_EQ(words[j] != 0, j == c.word) << "word " << j;
+    }
+}

@@ -287,7 +287,7 @@ TEST(GpuRadixSortEvaluator, HookChoosingTheGpuSortsTablesAsTheCpu)
     StdoutCapture quiet;
     RVCore::ShaderPath = std::filesystem::path(TARVO_BINARY_DIR) / "Shaders" / "Dataframe";
     DFEval::RV = std::make_unique<RVRadixSort>(kLavapipe);
-    ASSERT_TRUE(DFEval::RV->Ready);
+    ASSERT_TRUE(DFEval::RV->SorterReady());
     MiniFrad t = Table({"a", "b", "c"}, {TypeInt, TypeBigFloat, TypeBigInt},
                        {{"2", "1.5", "7"}, {"NULL", "-0", "1"}, {"2", "NULL", "7"}, {"1", "0", "-3"}, {"2", "1.5", "-7"}});
     auto cpu = DFEvalFactory::create(false);
@@ -302,7 +302,7 @@ TEST(GpuRadixSortEvaluator, HookChoosingTheGpuSortsTablesAsTheCpu)
     cpu->IndirectSort(&t, {0, 1, 2}, cpuOrder.data());
     gpu->IndirectSort(&t, {0, 1, 2}, gpuOrder.data());
     EXPECT_EQ(asked, 3);
-    EXPECT_TRUE(DFEval::RV->Ready);
+    EXPECT_TRUE(DFEval::RV->SorterReady());
     DFEval::RV.reset();
     EXPECT_EQ(gpuOrder, cpuOrder);
     EXPECT_EQ(gpuOrder, (std::vector<uint32_t>{1, 3, 2, 4, 0}));
@@ -318,8 +318,10 @@ TEST(GpuRadixSortEvaluator, FactoryHookTakesAnInstalledReadySorterForLargeSorts)
     }
     StdoutCapture quiet;
     RVCore::ShaderPath = std::filesystem::path(TARVO_BINARY_DIR) / "Shaders" / "Dataframe";
-    DFEval::RV = std::make_unique<RVRadixSort>(kLavapipe);
-    ASSERT_TRUE(DFEval::RV->Ready);
+    auto installed = std::make_unique<RVRadixSort>(kLavapipe);
+    RVRadixSort& sorter = *installed;
+    DFEval::RV = std::move(installed);
+    ASSERT_TRUE(DFEval::RV->SorterReady());
     {
         auto [type, lock] = DFEval::GpuComputeType(DFEval::GpuSortRows, threads);
         EXPECT_EQ(type, 1);
@@ -331,7 +333,7 @@ TEST(GpuRadixSortEvaluator, FactoryHookTakesAnInstalledReadySorterForLargeSorts)
         EXPECT_EQ(type, 0) << "small sorts stay on the CPU";
         EXPECT_FALSE(lock.owns_lock());
     }
-    DFEval::RV->Ready = false;
+    sorter.Ready = false;
     {
         auto [type, lock] = DFEval::GpuComputeType(DFEval::GpuSortRows, threads);
         EXPECT_EQ(type, 0) << "a sorter that failed is not used again";

@@ -15,8 +15,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <random>
 #include <thread>
@@ -546,6 +548,247 @@ TEST_P(DataServerRequests, WaitingRequestsAreBoundedAcrossConnections)
     EXPECT_FALSE(wires[1]->Message(2, std::chrono::seconds(30)));
     for (size_t k = 2; k < 5; ++k)
         EXPECT_TRUE(wires[0]->Message(k, std::chrono::seconds(120))) << "reply " << k;
+}
+
+// A websocket peer written from the frame format, with compression
+// negotiated: it can send what the program's own client never does, such
+// as a compressed message that never ends.
+class RawPeer {
+public:
+    explicit RawPeer(uint16_t port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(port);
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
+            return;
+        const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                    "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+                                    "Sec-WebSocket-Extensions: permessage-deflate; client_no_context_takeover; "
+                                    "server_no_context_takeover\r\n\r\n";
+        if (!Write(request))
+            return;
+        std::string head;
+        while (head.find("\r\n\r\n") == std::string::npos && head.size() < 8192) {
+            char c = 0;
+            if (!Read(&c, 1, std::chrono::seconds(30)))
+                return;
+            head += c;
+        }
+        m_open = head.compare(0, 12, "HTTP/1.1 101") == 0 && head.find("permessage-deflate") != std::string::npos;
+    }
+    ~RawPeer()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    RawPeer(const RawPeer&) = delete;
+    RawPeer& operator=(const RawPeer&) = delete;
+
+    bool Open() const { return m_open; }
+
+    // One masked frame: opcode 2 binary, 0 continuation; compressed sets RSV1.
+    bool Frame(int opcode, bool fin, bool compressed, const std::string& payload)
+    {
+        std::string frame;
+        frame += char((fin ? 0x80 : 0) | (compressed ? 0x40 : 0) | opcode);
+        if (payload.size() < 126) {
+            frame += char(0x80 | payload.size());
+        } else if (payload.size() < 65536) {
+            frame += char(0x80 | 126);
+            frame += char(payload.size() >> 8);
+            frame += char(payload.size());
+        } else {
+            frame += char(0x80 | 127);
+            for (int shift = 56; shift >= 0; shift -= 8)
+                frame += char(uint64_t(payload.size()) >> shift);
+        }
+        const char mask[4] = {0x12, 0x34, 0x56, 0x78};
+        frame.append(mask, 4);
+        const size_t start = frame.size();
+        frame += payload;
+        for (size_t i = start; i < frame.size(); ++i)
+            frame[i] ^= mask[(i - start) % 4];
+        return Write(frame);
+    }
+    bool Send(const ByteStream& stream)
+    {
+        std::string bytes(stream.GetStreamSize(), '\0');
+        stream.GetStream(bytes.data());
+        return Frame(2, true, false, "BS=" + bytes);
+    }
+
+    // The next whole data message, nullopt once the connection is closed
+    // or nothing came within the bound.
+    std::optional<std::string> Message(std::chrono::seconds bound)
+    {
+        std::string message;
+        while (true) {
+            unsigned char head[2];
+            if (!Read(head, 2, bound))
+                return std::nullopt;
+            uint64_t length = head[1] & 0x7F;
+            const int extra = length == 126 ? 2 : length == 127 ? 8 : 0;
+            if (extra) {
+                unsigned char bytes[8];
+                if (!Read(bytes, size_t(extra), bound))
+                    return std::nullopt;
+                length = 0;
+                for (int i = 0; i < extra; ++i)
+                    length = length << 8 | bytes[i];
+            }
+            std::string payload(length, '\0');
+            if (length && !Read(payload.data(), length, bound))
+                return std::nullopt;
+            const int opcode = head[0] & 0x0F;
+            if (opcode == 8)
+                return std::nullopt;
+            if (opcode >= 8)
+                continue;
+            message += payload;
+            if (head[0] & 0x80)
+                return message;
+        }
+    }
+    std::optional<ByteStream> Reply(std::chrono::seconds bound = std::chrono::seconds(60))
+    {
+        std::optional<std::string> message = Message(bound);
+        ByteStream stream;
+        if (!message || message->compare(0, 3, "BS=") != 0 || !stream.LoadStream(message->data() + 3,
+                                                                                  message->size() - 3))
+            return std::nullopt;
+        return stream;
+    }
+    bool SignIn(const std::string& user, const std::string& password)
+    {
+        std::optional<ByteStream> greeting = Reply();
+        std::string text, stamp, func;
+        if (!greeting || !greeting->GetString("W", text) || !greeting->GetString("T", stamp) ||
+            !Send(dstest::SignInRequest(text, stamp, user, password, "STAT_1")))
+            return false;
+        std::optional<ByteStream> status = Reply();
+        return status && status->GetString("Func", func) && func == "STAT";
+    }
+    // Whether the server ends the connection within the bound (messages that come meanwhile are read and dropped).
+    bool EndedWithin(std::chrono::seconds bound)
+    {
+        const auto until = std::chrono::steady_clock::now() + bound;
+        while (std::chrono::steady_clock::now() < until) {
+            if (!Message(std::chrono::duration_cast<std::chrono::seconds>(until - std::chrono::steady_clock::now()) +
+                         std::chrono::seconds(1)))
+                return !m_timedOut;
+        }
+        return false;
+    }
+
+private:
+    bool Write(const std::string& bytes)
+    {
+        for (size_t at = 0; at < bytes.size();) {
+            const ssize_t n = ::send(m_fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            at += size_t(n);
+        }
+        return true;
+    }
+    bool Read(void* into, size_t size, std::chrono::seconds bound)
+    {
+        m_timedOut = false;
+        auto* bytes = static_cast<char*>(into);
+        const auto until = std::chrono::steady_clock::now() + bound;
+        for (size_t at = 0; at < size;) {
+            pollfd wait{m_fd, POLLIN, 0};
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || ::poll(&wait, 1, int(left.count())) <= 0) {
+                m_timedOut = true;
+                return false;
+            }
+            const ssize_t n = ::recv(m_fd, bytes + at, size - at, 0);
+            if (n <= 0)
+                return false;
+            at += size_t(n);
+        }
+        return true;
+    }
+
+    int m_fd = -1;
+    bool m_open = false;
+    bool m_timedOut = false;
+};
+
+// Bytes in the raw deflate form of a websocket message; with whole, the
+// message's last frame (the closing empty block left for the receiver to add).
+std::string Deflated(const std::string& bytes, bool whole)
+{
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, uLong(bytes.size())) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = uInt(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_SYNC_FLUSH);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    if (whole && out.size() >= 4)
+        out.resize(out.size() - 4);
+    return out;
+}
+
+// Compressed messages count against the bound of all connections as they
+// inflate, not once whole: a few kilobytes that inflate to tens of
+// megabytes, left unfinished on many connections, cannot hold the server's
+// memory. Before sign-in a compressed message is held to the small size of
+// a sign-in, inflated.
+TEST_P(DataServerRequests, CompressedMessagesCountAsTheyInflate)
+{
+    StopListener();
+    DataServer::ListenerSettings bounded;
+    bounded.maxWaitingBytesAll = uint64_t(64) << 20;
+    StartListener(bounded);
+    const std::string zeros(size_t(40) << 20, '\0');
+    const std::string bomb = Deflated(zeros, false);
+    ASSERT_LT(bomb.size(), size_t(1) << 20) << "the bytes deflate to little on the wire";
+
+    // A stranger's unfinished message past a sign-in's size ends its
+    // connection at once, not at the sign-in deadline.
+    RawPeer stranger(listener->Port());
+    ASSERT_TRUE(stranger.Open());
+    ASSERT_TRUE(stranger.Reply()) << "the greeting";
+    ASSERT_TRUE(stranger.Frame(2, false, true, Deflated(std::string(size_t(1) << 20, '\0'), false)));
+    EXPECT_TRUE(stranger.EndedWithin(std::chrono::seconds(10)));
+
+    // One signed-in user's unfinished 40 MiB fits the 64 MiB the server
+    // holds; a second's would not, and ends that connection.
+    RawPeer first(listener->Port()), second(listener->Port());
+    ASSERT_TRUE(first.Open() && first.SignIn("admin", adminPassword));
+    ASSERT_TRUE(second.Open() && second.SignIn("admin", adminPassword));
+    ASSERT_TRUE(first.Frame(2, false, true, bomb));
+    EXPECT_FALSE(first.EndedWithin(std::chrono::seconds(2))) << "a message within the bound was refused";
+    second.Frame(2, false, true, bomb);
+    EXPECT_TRUE(second.EndedWithin(std::chrono::seconds(10))) << "inflating messages held more than the bound";
+
+    // The first one ends unfinished: what it held is given back, and a whole
+    // compressed request as large is served.
+    first.Frame(8, true, false, "");
+    EXPECT_TRUE(first.EndedWithin(std::chrono::seconds(10)));
+    ByteStream request = ServerConnect::InitBStream("GTL", "GTL_1");
+    request.AddBuffer("Pad", zeros.data(), zeros.size());
+    std::string bytes(request.GetStreamSize(), '\0');
+    request.GetStream(bytes.data());
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        RawPeer third(listener->Port());
+        ASSERT_TRUE(third.Open() && third.SignIn("admin", adminPassword));
+        ASSERT_TRUE(third.Frame(2, true, true, Deflated("BS=" + bytes, true)));
+        std::optional<ByteStream> reply = third.Reply();
+        std::string func;
+        ASSERT_TRUE(reply && reply->GetString("Func", func)) << "round " << attempt;
+        EXPECT_EQ(func, "GTL");
+    }
 }
 
 // "localhost", which the server takes without TLS, is listened on as this

@@ -125,6 +125,29 @@ TEST_F(PostgresStoreTest, RowsAppendToATableMadeElsewhereWithOtherTypes)
         << error;
     EXPECT_EQ(direct.Run("SELECT amount::text, note, day::text FROM tarvo_g_main.ledger ORDER BY amount"),
               (Rows{{"12.50", "paid", "2026-12-28"}, {"<null>", "due", "2027-01-05"}}));
+
+    // What the table's types cannot take is refused whole, naming the column:
+    // a text in a number column by the store, a number past a smallint's
+    // range or a text that is no date by PostgreSQL as it converts.
+    ASSERT_EQ(direct.Run("ALTER TABLE tarvo_g_main.ledger ADD COLUMN units smallint"), Rows{});
+    const struct {
+        std::vector<int32_t> types;
+        std::vector<std::string> cells;
+        const char* says;
+    } refused[] = {
+        {{TypeText, TypeText, TypeText, TypeInt}, {"3", "x", "2027-01-01", "1"}, "column amount"},
+        {{TypeBigFloat, TypeText, TypeText, TypeBigInt}, {"3", "x", "2027-01-01", "40000"}, "units"},
+        {{TypeBigFloat, TypeText, TypeText, TypeInt}, {"3", "x", "someday", "1"}, "day"},
+        {{TypeBigFloat, TypeText, TypeText, TypeBigFloat}, {"3", "x", "2027-01-01", "1.5"}, "column units"},
+    };
+    for (const auto& r : refused) {
+        EXPECT_FALSE(store.WriteTable("main", "ledger", MakeTable({"amount", "note", "day", "units"}, r.types,
+                                                                  {r.cells, {"4", "y", "2027-01-02", "2"}}),
+                                      false, error))
+            << r.says;
+        EXPECT_NE(error.find(r.says), std::string::npos) << error;
+    }
+    EXPECT_EQ(direct.Run("SELECT count(*) FROM tarvo_g_main.ledger"), (Rows{{"2"}}));
 }
 
 TEST_F(PostgresStoreTest, TheSchemaIsMadeOnceAndMigratedByItsVersion)
@@ -176,6 +199,58 @@ TEST_F(PostgresStoreTest, StatementsReadOnlyTheirGroupsTables)
     EXPECT_EQ(Cells(result), (Rows{{"2"}}));
     ASSERT_TRUE(store.Query("other", "SELECT s FROM secrets", QueryLimits{}, result, error)) << error;
     EXPECT_EQ(Cells(result), (Rows{{"hidden"}}));
+}
+
+// PostgreSQL lets every login read the catalogs of its database, and the
+// server's login (no superuser) cannot take that away: a reader of one
+// group lists the names of another group's schema, tables, columns and
+// reader role and the size of its tables, but the views that go by
+// privilege list only its own group's tables, and no row, password or hash
+// of another is read. The README says the same.
+TEST_F(PostgresStoreTest, AReaderListsOtherGroupsNamesButNoneOfTheirRows)
+{
+    const std::string otherReader = store.ReaderRole("other");
+    const struct {
+        std::string statement;
+        const char* lists; // the one cell it reads; nullptr: refused or failed
+    } cases[] = {
+        // What the catalogs show every login.
+        {"SELECT nspname FROM pg_namespace WHERE nspname = 'tarvo_g_other'", "tarvo_g_other"},
+        {"SELECT tablename FROM pg_tables WHERE schemaname = 'tarvo_g_other'", "secrets"},
+        {"SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+         "WHERE n.nspname = 'tarvo_g_other' AND c.relkind = 'r'", "secrets"},
+        {"SELECT a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+         "WHERE c.relname = 'secrets' AND a.attnum > 0", "s"},
+        {"SELECT rolname FROM pg_roles WHERE rolname = '" + otherReader + "'", otherReader.c_str()},
+        {"SELECT tablename FROM pg_tables WHERE schemaname = 'tarvo' AND tablename = 'users'", "users"},
+        {"SELECT pg_relation_size(c.oid)::text FROM pg_class c WHERE c.relname = 'secrets'", "8192"},
+        // What goes by privilege: the reader's own group only.
+        {"SELECT count(*) FROM information_schema.tables WHERE table_schema = 'tarvo_g_other'", "0"},
+        {"SELECT count(*) FROM information_schema.columns WHERE table_name = 'secrets'", "0"},
+        {"SELECT string_agg(table_name, ',') FROM information_schema.tables WHERE table_schema LIKE 'tarvo%'",
+         "sales"},
+        {"SELECT count(*) FROM pg_stats WHERE tablename = 'secrets'", "0"},
+        // Rows, passwords and hashes: never; nor is the other group's schema named.
+        {"SELECT s FROM tarvo_g_other.secrets", nullptr},
+        {"SELECT pg_relation_size('tarvo_g_other.secrets')", nullptr},
+        {"SELECT 'tarvo_g_other.secrets'::regclass::oid", nullptr},
+        {"SELECT rolpassword FROM pg_authid", nullptr},
+        {"SELECT passwd FROM pg_shadow", nullptr},
+        {"SELECT password FROM tarvo.reader_logins", nullptr},
+        {"SELECT count(*) FROM tarvo.users", nullptr},
+    };
+    for (const auto& c : cases) {
+        MiniFrad result;
+        std::string error;
+        const bool read = store.Query("main", c.statement, QueryLimits{}, result, error);
+        if (!c.lists) {
+            EXPECT_FALSE(read) << c.statement << " read " << ::testing::PrintToString(Cells(result));
+            continue;
+        }
+        EXPECT_TRUE(read) << c.statement << " -> " << error;
+        if (read)
+            EXPECT_EQ(Cells(result), (Rows{{c.lists}})) << c.statement;
+    }
 }
 
 TEST_F(PostgresStoreTest, ReadStatementsRunAsTheGroupsReaderLoginWhichCannotSwitchBack)

@@ -138,6 +138,57 @@ TEST_P(StoreCases, AppendsAddRowsAndAReplaceStartsAgain)
     EXPECT_EQ(store->Tables("main"), std::vector<std::string>{"t"});
 }
 
+TEST_P(StoreCases, AppendsOfOtherColumnTypesAreCheckedAgainstTheTable)
+{
+    std::string error;
+    const std::vector<std::string> names = {"n", "ratio", "label", "day"};
+    ASSERT_TRUE(store->WriteTable("main", "counts",
+                                  MakeTable(names, {TypeBigInt, TypeBigFloat, TypeText, TypeDatetime},
+                                            {{"1", "0.5", "a", "1700000000"}}),
+                                  true, error))
+        << error;
+    // A column whose values the table's column would read back as others
+    // is refused by name, before any row lands; whole numbers go into a
+    // real column, and numbers into a text column read as the program shows them.
+    const struct {
+        std::vector<int32_t> types;
+        std::vector<std::string> cells;
+        const char* refusedColumn; // nullptr: taken
+        Rows readBack;
+    } cases[] = {
+        {{TypeBigFloat, TypeBigFloat, TypeText, TypeDatetime}, {"-2.5", "1", "b", "0"}, "column n", {}},
+        {{TypeBigFloat, TypeBigFloat, TypeText, TypeDatetime}, {"1e300", "1", "b", "0"}, "column n", {}},
+        {{TypeText, TypeBigFloat, TypeText, TypeDatetime}, {"12", "1", "b", "0"}, "column n", {}},
+        {{TypeBigInt, TypeText, TypeText, TypeDatetime}, {"2", "1.5", "b", "0"}, "column ratio", {}},
+        {{TypeBigInt, TypeBigFloat, TypeText, TypeText}, {"2", "1", "b", "2026-12-31"}, "column day", {}},
+        {{TypeInt, TypeBigInt, TypeBigFloat, TypeBigInt}, {"3", "2", "0.1", "5"}, nullptr, {{"3", "2", "0.1", "5"}}},
+        {{TypeBigInt, TypeFloat, TypeInt, TypeDatetime}, {"4", "0.25", "7", ""}, nullptr, {{"4", "0.25", "7", "<null>"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cells[0] + "/" + c.cells[1] + "/" + c.cells[2] + "/" + c.cells[3]);
+        std::string why;
+        const bool taken = store->WriteTable("main", "counts", MakeTable(names, c.types, {c.cells}), false, why);
+        MiniFrad back;
+        ASSERT_TRUE(store->Query("main", "SELECT n, ratio, label, CAST(day AS BIGINT) FROM counts WHERE n = " +
+                                             (c.refusedColumn ? std::string("2") : c.readBack[0][0]),
+                                 QueryLimits{}, back, error))
+            << error;
+        if (c.refusedColumn) {
+            EXPECT_FALSE(taken);
+            EXPECT_NE(why.find(c.refusedColumn), std::string::npos) << why;
+            EXPECT_EQ(back.NbRows, 0) << "a refused row landed";
+        } else {
+            EXPECT_TRUE(taken) << why;
+            EXPECT_EQ(Cells(back), c.readBack);
+            EXPECT_EQ(std::vector<int32_t>(back.ColTypes.begin(), back.ColTypes.begin() + 3),
+                      (std::vector<int32_t>{TypeBigInt, TypeBigFloat, TypeText}));
+        }
+    }
+    MiniFrad count;
+    ASSERT_TRUE(store->Query("main", "SELECT count(*) FROM counts", QueryLimits{}, count, error)) << error;
+    EXPECT_EQ(Cells(count), (Rows{{"3"}}));
+}
+
 TEST_P(StoreCases, AFailedUploadLeavesTheTableAsItWas)
 {
     std::string error;
@@ -160,6 +211,27 @@ TEST_P(StoreCases, AFailedUploadLeavesTheTableAsItWas)
             << r.group << "/" << r.table;
     EXPECT_TRUE(store->WriteTable("main", "Sales 2024 (EU)", MakeTable({"a"}, {TypeInt}, {{"1"}}), true, error))
         << error;
+}
+
+TEST_P(StoreCases, EveryWrittenTableMovesItsGroupsDataVersion)
+{
+    std::string error;
+    ASSERT_TRUE(store->AddGroup("second", error)) << error;
+    EXPECT_EQ(store->DataVersion("main"), 0) << "no table written yet";
+    const MiniFrad rows = MakeTable({"a"}, {TypeInt}, {{"1"}});
+    ASSERT_TRUE(store->WriteTable("main", "t", rows, true, error)) << error;
+    const int64_t made = store->DataVersion("main");
+    EXPECT_GT(made, 0);
+    ASSERT_TRUE(store->WriteTable("main", "t", rows, false, error)) << error;
+    const int64_t appended = store->DataVersion("main");
+    EXPECT_GT(appended, made) << "an append moves it";
+    ASSERT_TRUE(store->WriteTable("main", "u", rows, true, error)) << error;
+    EXPECT_GT(store->DataVersion("main"), appended) << "another table of the group moves it";
+    const int64_t before = store->DataVersion("main");
+    EXPECT_FALSE(store->WriteTable("main", "t", MakeTable({"a", "b"}, {TypeInt, TypeInt}, {{"5", "6"}}), false, error));
+    EXPECT_EQ(store->DataVersion("main"), before) << "a refused write leaves it";
+    EXPECT_EQ(store->DataVersion("second"), 0) << "the other group's stays";
+    EXPECT_EQ(store->DataVersion("nowhere"), 0);
 }
 
 TEST_P(StoreCases, ColumnNamesSQLCannotHoldAreMadeDistinct)

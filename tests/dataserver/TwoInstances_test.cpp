@@ -2,9 +2,12 @@
 // folder of its own, as a team runs them behind a balancer: the first start
 // of both at once makes one administrator, failed sign-ins on either slow the
 // next on the other, and account changes made while users sign in on both
-// stand.
+// stand; a chart of a published dashboard shows the same values on both,
+// also after rows are appended to the table it reads.
 #include "DataServerFixture.h"
 #include "StoreKinds.h"
+#include "WebTestSupport.h"
+
 
 #include "server/ServerConnect.h"
 #include "support/RealDataServer.h"
@@ -137,6 +140,40 @@ TEST_F(TwoInstances, AccountChangesMadeWhileUsersSignInOnBothStand)
         now.access = DataServer::Access::Editor;
         ASSERT_TRUE(store->SaveUser(now, error)) << error;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TwoInstances, AChartShowsTheSameValuesOnBothAfterAnUpload)
+{
+    using namespace dstest::web;
+    std::string error;
+    std::unique_ptr<DataServer::Store> store = a->OpenStore(error);
+    ASSERT_TRUE(store) << error;
+    ASSERT_TRUE(store->AddGroup("main", error)) << error;
+    const auto rows = [](std::vector<std::vector<std::string>> cells) {
+        return dstest::MakeTable({"Region", "Amount"}, {TypeText, TypeBigFloat}, cells);
+    };
+    // PostgreSQL folds the statement's unquoted Sales to sales: the table is made so.
+    ASSERT_TRUE(store->WriteTable("main", "sales", rows({{"North", "40"}, {"South", "25"}}), true, error)) << error;
+    ASSERT_TRUE(store->PutDashboard("main", "Q3", BarChartDocument("main", "=Sales!B:B", "=Sales!A:A"), {}, error))
+        << error;
+    const auto chart = [&](RealDataServer& server) {
+        const HttpAnswer signedIn =
+            Http(server.Port(), "POST", "/ds/signin", {}, Form({{"user", "admin"}, {"password", Password()}}));
+        const HttpAnswer answer = Http(server.Port(), "GET", "/web/api/chart/main/Q3/1", SessionCookie(signedIn));
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        const size_t at = answer.body.find("\"y\":[");
+        return at == std::string::npos ? answer.body : answer.body.substr(at, answer.body.find(']', at) - at + 1);
+    };
+    EXPECT_EQ(chart(*a), "\"y\":[40,25]");
+    EXPECT_EQ(chart(*b), "\"y\":[40,25]");
+    // Appended rows reach both, whichever made its charts before.
+    ASSERT_TRUE(store->WriteTable("main", "sales", rows({{"West", "5"}}), false, error)) << error;
+    EXPECT_EQ(chart(*b), "\"y\":[40,25,5]");
+    EXPECT_EQ(chart(*a), "\"y\":[40,25,5]");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // refusals, the browser sign-in and its sessions, the program's sign-in
 // through the browser, and the dashboard's model and live rows.
 #include "DataServerFixture.h"
+#include "WebTestSupport.h"
 
 #include "dataserver/Accounts.h"
 #include "dataserver/WebRoutes.h"
@@ -20,149 +21,7 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
-struct HttpAnswer {
-    int status = 0;
-    std::map<std::string, std::string> headers; // lower-case names; Set-Cookie joined by "\n"
-    std::string body;
-};
-
-// One request on a fresh connection, read to the end.
-HttpAnswer Http(uint16_t port, const std::string& method, const std::string& target, const std::string& cookie = {},
-                const std::string& body = {}, const std::string& extraHeaders = {})
-{
-    HttpAnswer answer;
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        if (fd >= 0)
-            close(fd);
-        return answer;
-    }
-    std::string request = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                          "\r\nConnection: close\r\n";
-    if (!cookie.empty())
-        request += "Cookie: " + cookie + "\r\n";
-    if (!body.empty() || method == "POST")
-        request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                   std::to_string(body.size()) + "\r\n";
-    request += extraHeaders + "\r\n" + body;
-    for (size_t sent = 0; sent < request.size();) {
-        const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            break;
-        sent += size_t(n);
-    }
-    std::string raw;
-    char buffer[65536];
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 1000) <= 0)
-            continue;
-        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            break;
-        raw.append(buffer, size_t(n));
-        // The head says how long the body is; a reply that closes needs no more.
-        const size_t end = raw.find("\r\n\r\n");
-        if (end != std::string::npos) {
-            const size_t at = raw.find("Content-Length: ");
-            if (at != std::string::npos && at < end) {
-                const size_t length = std::stoul(raw.substr(at + 16));
-                if (raw.size() >= end + 4 + length)
-                    break;
-            }
-        }
-    }
-    close(fd);
-    const size_t end = raw.find("\r\n\r\n");
-    if (raw.rfind("HTTP/1.", 0) != 0 || end == std::string::npos)
-        return answer;
-    answer.status = std::stoi(raw.substr(9, 3));
-    std::istringstream head(raw.substr(0, end));
-    std::string line;
-    std::getline(head, line);
-    while (std::getline(head, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const size_t colon = line.find(':');
-        if (colon == std::string::npos)
-            continue;
-        std::string name = DataServer::LowerAscii(line.substr(0, colon));
-        std::string value = line.substr(colon + 1);
-        value.erase(0, value.find_first_not_of(' '));
-        std::string& slot = answer.headers[name];
-        slot += (slot.empty() ? "" : "\n") + value;
-    }
-    answer.body = raw.substr(end + 4);
-    return answer;
-}
-
-std::string Form(const std::vector<std::pair<std::string, std::string>>& fields)
-{
-    std::string out;
-    for (const auto& [key, value] : fields) {
-        out += (out.empty() ? "" : "&") + key + "=";
-        for (unsigned char c : value) {
-            char e[4];
-            std::snprintf(e, sizeof e, "%%%02X", c);
-            out += std::isalnum(c) ? std::string(1, char(c)) : std::string(e);
-        }
-    }
-    return out;
-}
-
-// The session cookie a sign-in set, as "name=value".
-std::string SessionCookie(const HttpAnswer& answer)
-{
-    const std::string& set = answer.headers.count("set-cookie") ? answer.headers.at("set-cookie") : std::string();
-    const std::string key = std::string(DataServer::kSessionCookie) + "=";
-    const size_t at = set.find(key);
-    if (at == std::string::npos)
-        return {};
-    return set.substr(at, set.find(';', at) - at);
-}
-
-template <class... S> std::vector<ByteStream> Streams(S&&... streams)
-{
-    std::vector<ByteStream> out;
-    (out.push_back(std::move(streams)), ...);
-    return out;
-}
-
-ByteStream Pane(const std::string& name, const std::string& w, const std::string& h, const std::string& split,
-                int32_t parent, const std::string& type = {}, const std::string& sheet = {},
-                const std::string& text = {})
-{
-    ByteStream pane;
-    pane.AddString("Name", name);
-    pane.AddString("WidthExp", w);
-    pane.AddString("HeightExp", h);
-    pane.AddString("Split", split);
-    pane.AddString("Type", type);
-    pane.AddString("Sheet", sheet);
-    pane.AddInt32("Color", -1);
-    pane.AddInt32("Parent", parent);
-    pane.AddString("Text", text);
-    return pane;
-}
-
-ByteStream GraphNode(const std::string& name, int32_t parent, int32_t type, const std::string& op,
-                     const std::vector<std::string>& args)
-{
-    ByteStream node;
-    node.AddString("Name", name);
-    node.AddInt32("Parent", parent);
-    node.AddInt32("Type", type);
-    node.AddString("Op", op);
-    node.AddStringVector("Args", args);
-    return node;
-}
+using namespace dstest::web;
 
 // A document as the program's publish lays it out: a live sheet "Sales" of
 // the group's table shown in a data-frame pane, a text card and a chart.
@@ -386,6 +245,46 @@ TEST_F(WebRoutes, AViewerOfTheGroupSeesTheDashboardAndNoOneElseDoes)
     EXPECT_EQ(Http(Port(), "GET", "/ds/?plindo=logout", cookie).status, 200);
     EXPECT_EQ(Http(Port(), "GET", "/dash/main/Q3", cookie).status, 401);
     EXPECT_EQ(Http(Port(), "GET", "/dash/other/Secret", outsider).status, 200);
+}
+
+TEST_F(WebRoutes, ChartPanesGetTheirSeriesAndFollowTheTablesTheyRead)
+{
+    const auto publish = [&](const std::string& values) {
+        std::string error;
+        ASSERT_TRUE(store.PutDashboard("main", "Charts", BarChartDocument("main", values, "=Sales!A:A"), {}, error))
+            << error;
+    };
+    publish("=Sales!B:B");
+    const std::string chart = "/web/api/chart/main/Charts/1";
+    EXPECT_EQ(Http(Port(), "GET", chart).status, 401) << "signed in only";
+    EXPECT_EQ(Http(Port(), "GET", chart, SignInCookie("outsider")).status, 403);
+    const std::string cookie = SignInCookie("viewer");
+    for (const char* target : {"/web/api/chart/main/Charts/2", "/web/api/chart/main/Charts/9",
+                               "/web/api/chart/main/Charts/x1", "/web/api/chart/main/Charts/-1",
+                               "/web/api/chart/main/Nowhere/1"})
+        EXPECT_EQ(Http(Port(), "GET", target, cookie).status, 404) << target;
+    HttpAnswer answer = Http(Port(), "GET", "/web/api/dash/main/Charts", cookie);
+    EXPECT_NE(answer.body.find("\"show\":\"chart\""), std::string::npos) << answer.body;
+    answer = Http(Port(), "GET", chart, cookie);
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    EXPECT_NE(answer.body.find("\"y\":[1234.5,-20,7]"), std::string::npos) << answer.body;
+    EXPECT_NE(answer.body.find("\"labels\":[\"North\",\"South\",\"East\"]"), std::string::npos) << answer.body;
+
+    // Rows appended to the table it reads: the next request shows them.
+    std::string error;
+    const int64_t version = store.DataVersion("main");
+    ASSERT_TRUE(store.WriteTable("main", "Sales", dstest::MakeTable({"Region", "Amount"}, {TypeText, TypeBigFloat},
+                                                                   {{"West", "99"}}),
+                                 false, error))
+        << error;
+    EXPECT_GT(store.DataVersion("main"), version);
+    EXPECT_EQ(store.DataVersion("other"), 0) << "each group has its own version";
+    answer = Http(Port(), "GET", chart, cookie);
+    EXPECT_NE(answer.body.find("\"y\":[1234.5,-20,7,99]"), std::string::npos) << answer.body;
+    // The dashboard published again: its new links.
+    publish("=Sales!A:A");
+    answer = Http(Port(), "GET", chart, cookie);
+    EXPECT_NE(answer.body.find("\"y\":[null,null,null,null]"), std::string::npos) << answer.body;
 }
 
 TEST_F(WebRoutes, AnAccountHasManySessionsAndOldCookiesStayValid)

@@ -13,7 +13,7 @@
 #include "app/c_PipelineManager.h"
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
-#include "charts/records/ChartTypeRecords.h"
+#include "data/ChartTypeRecords.h"
 #include "charts/bar/CLO_Bar.h"
 #include "core/FileLib.h"
 #include "core/ch_ThreadPool.h"

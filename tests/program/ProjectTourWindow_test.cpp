@@ -9,8 +9,8 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/c_TUI_PipelineBase.h"
-#include "charts/records/ChartBase.h"
-#include "charts/records/ChartTypeRecords.h"
+#include "data/ChartBase.h"
+#include "data/ChartTypeRecords.h"
 #include "charts/records/SheetChart.h"
 #include "gpu/c_VUI_PipelineBase.h"
 #include "interaction/DataPopUpSeams.h"

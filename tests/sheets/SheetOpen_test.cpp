@@ -1,6 +1,7 @@
 // Opening a project folder: refused folders and settings files that keep the
 // open project, the tab model clean-up, defaults of read sheets, assets, the
-// temporary project, and the start-up paths.
+// temporary project, the start-up paths, and the open that reads a project on
+// a worker while the window draws.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "SheetRegistryFixture.h"
 #include "core/ch_FileSystem.h"
 #include "data/ByteStream.h"
+#include "support/TestPool.h"
 
 using namespace sheets_test;
 using Blocks::SheetManager;
@@ -257,6 +259,69 @@ TEST_F(OpenProjectTest, ReadsSheetsAndReplacesTheOldLists)
     ASSERT_TRUE(Open(MakeProject("Empty", R"({"Settings": {}})")));
     EXPECT_TRUE(sheets->WorkSheets.empty());
     EXPECT_TRUE(sheets->ChartSheets.empty());
+}
+
+// The open on a worker: until its main-thread step installs the project the
+// open one stays the registry's, sheet selections wait and no second open
+// starts; a project refused by the worker leaves the open one in place.
+TEST_F(OpenProjectTest, AnOpenOnAWorkerInstallsTheProjectWholeOrKeepsTheOpenOne)
+{
+    struct Case {
+        const char* what;
+        std::string settings;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"readable settings", R"({"Settings": {"TabNames": ["W", "D"], "TabTypes": [0, 1]},
+            "WorkSheets": [{"Name": "W"}], "DataSheets": [{"Name": "D", "NbCols": 0}]})", true},
+        {"settings that are not JSON", "{\"Settings\": {", false},
+        {"a worksheet with tiles no sheet may have", R"({"WorkSheets": [{"Name": "W", "TileDim": [0, 5]}]})", false},
+    };
+    tarvo::test::PoolScope pool(2);
+    for (const Case& c : cases) {
+        sheets->SetProjectFolder(root / "Proj", "Proj");
+        sheets->CreateProjectFolders();
+        const std::string old = "Old" + std::to_string(&c - cases);
+        ASSERT_EQ(sheets->NewSheet(SheetManager::WorkSheet, 0, {}, old, -1), old);
+        const fs::path folder = MakeProject(std::string("Sales") + std::to_string(&c - cases), c.settings);
+        events.clear();
+        const auto quietly = [](auto&& step) {
+            tarvo::test::StdoutCapture quiet;
+            return step();
+        };
+        ASSERT_TRUE(quietly([&] { return sheets->StartOpenProject(folder.string(), 0); })) << c.what;
+        EXPECT_TRUE(sheets->OpenInProgress()) << c.what;
+        EXPECT_NE(std::find(events.begin(), events.end(), "SetFocus 31 PopUp_UnPackProject"), events.end()) << c.what;
+        // Only the main-thread steps change the registry.
+        EXPECT_EQ(sheets->ProjectPath(), root / "Proj") << c.what;
+        EXPECT_EQ(Names(sheets->WorkSheets), std::vector<std::string>{old}) << c.what;
+        sheets->dispatchRequested = true;
+        sheets->DispatchSheetSelection();
+        EXPECT_TRUE(sheets->dispatchRequested) << c.what << ": the selection waits for the open";
+        EXPECT_FALSE(quietly([&] { return sheets->StartOpenProject((root / "Proj").string(), 0); })) << c.what;
+        EXPECT_FALSE(quietly([&] { return sheets->OpenProject((root / "Proj").string(), 0); })) << c.what;
+        EXPECT_NE(hub->ErrorText.find("is still opening"), std::string::npos) << c.what;
+        ASSERT_TRUE(quietly([&] {
+            return tarvo::test::PollUntil([&] { return !sheets->OpenInProgress(); }, [] { TPOOL->ExecMainQueue(); });
+        })) << c.what;
+        EXPECT_TRUE(hub->PackDone.load()) << c.what << ": the pop-up closes";
+        if (c.opens) {
+            EXPECT_EQ(sheets->ProjectPath(), folder) << c.what;
+            EXPECT_EQ(Names(sheets->WorkSheets), std::vector<std::string>{"W"}) << c.what;
+            EXPECT_EQ(Names(sheets->DataSheets), std::vector<std::string>{"D"}) << c.what;
+            EXPECT_EQ(Saved().TabNames, (std::vector<std::string>{"W", "D"})) << c.what;
+        } else {
+            EXPECT_EQ(sheets->ProjectPath(), root / "Proj") << c.what;
+            EXPECT_EQ(Names(sheets->WorkSheets), std::vector<std::string>{old}) << c.what;
+            EXPECT_NE(std::find(events.begin(), events.end(), "SetFocus 28 PopUp_GenericError"), events.end())
+                << c.what;
+            EXPECT_NE(hub->ErrorText.find(folder.filename().string()), std::string::npos) << hub->ErrorText;
+        }
+        // Each case starts from the project it opened, or kept.
+        for (Blocks::WorkSConfig* config : sheets->WorkSheets)
+            delete config;
+        sheets->WorkSheets.clear();
+    }
 }
 
 TEST_F(OpenProjectTest, RemovedTabsMoveTheIndexes)

@@ -3,7 +3,7 @@
 // where the scale puts them.
 #include "charts/base/CDR_Fixture.h"
 
-#include "charts/records/CoreChartTypes.h"
+#include "data/CoreChartTypes.h"
 #include "interaction/TipManager.h"
 #include "ui/support/DrawCapture.h"
 

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "charts/records/ChartBase.h"
+#include "data/ChartBase.h"
 #include "charts/views/DAdvanceOptions.h"
 #include "charts/records/SheetChart.h"
 #include "dashboards/WidgetData.h"

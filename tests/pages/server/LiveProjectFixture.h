@@ -9,6 +9,7 @@
 #include "data/FradSeams.h"
 #include "data/MiniFrad.h"
 #include "dataframe/DF_Graph.h"
+#include "dataframe/DF_GraphProgram.h"
 #include "dataframe/DF_Pipeline.h"
 #include "sheets/DataSConfig.h"
 #include "sheets/SheetManager.h"
@@ -36,7 +37,7 @@ protected:
             fields.ProjectTempFolder = AppCore::ADIO->ProjectTempFolder.string();
             return fields;
         });
-        graph.Sheets = sheets;
+        ImplDF::InstallProgramGraphSides();
         SetDataGraph(&graph);
         graph.Nodes.emplace_back("Root", -1, 0, "");
     }
@@ -45,6 +46,7 @@ protected:
         Drain();
         PagesTest::TearDown();
         SetDataGraph(nullptr);
+        ImplDF::UninstallProgramGraphSides();
         FradSeams::SetHubReader(nullptr);
     }
     // A data sheet with the source text; a stored table when columns are given.

@@ -1,6 +1,6 @@
 // The chart details: the "Details" object, what a read in place keeps, and
 // the byte-stream form with its highlight colours and legacy axis bounds.
-#include "charts/records/ChartBase.h"
+#include "data/ChartBase.h"
 
 #include "core/JsonReader.h"
 #include "core/JsonWriter.h"

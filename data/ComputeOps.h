@@ -1,5 +1,6 @@
 // The column operation variants the CPU-or-GPU crossover table is kept for,
-// and their display names. No Vulkan here: the evaluator factory includes it.
+// and their display names: what the column evaluators and the compute manager
+// both name, so it lies below either.
 #pragma once
 
 #include <array>

@@ -1,6 +1,6 @@
 // The chart option records: their JSON text, the defaults a JSON object
 // falls back to, what the byte-stream form keeps, and round trips of both.
-#include "charts/records/CoreChartTypes.h"
+#include "data/CoreChartTypes.h"
 
 #include "core/JsonReader.h"
 #include "core/JsonWriter.h"

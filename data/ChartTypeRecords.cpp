@@ -1,8 +1,8 @@
 // The fields of each chart type's records in the order both forms use, and
 // the rules by which a chart file's short or missing lists are completed.
-#include "charts/records/ChartTypeRecords.h"
+#include "data/ChartTypeRecords.h"
 
-#include "charts/records/ChartRecordIO.h"
+#include "data/ChartRecordIO.h"
 #include "core/JsonReader.h"
 #include "core/JsonWriter.h"
 

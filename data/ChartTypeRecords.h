@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "charts/records/CoreChartTypes.h"
+#include "data/CoreChartTypes.h"
 #include "data/ThemeColours.h"
 
 // ---- Bar ----

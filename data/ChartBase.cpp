@@ -1,10 +1,10 @@
 // The chart details' two forms: the "Details" object of a chart file and the
 // byte stream, whose key order and highlight colours differ from the file's.
-#include "charts/records/ChartBase.h"
+#include "data/ChartBase.h"
 
 #include <utility>
 
-#include "charts/records/ChartRecordIO.h"
+#include "data/ChartRecordIO.h"
 #include "core/JsonReader.h"
 #include "core/JsonWriter.h"
 

@@ -1,7 +1,7 @@
 // The fields of the chart option records, in the one order both forms use.
-#include "charts/records/CoreChartTypes.h"
+#include "data/CoreChartTypes.h"
 
-#include "charts/records/ChartRecordIO.h"
+#include "data/ChartRecordIO.h"
 #include "core/JsonReader.h"
 #include "core/JsonWriter.h"
 

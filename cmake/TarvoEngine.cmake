@@ -1,0 +1,33 @@
+# The engine a process without the window evaluates documents with: the tile
+# store and the sheet records, the formula evaluator, the dataframe pipelines
+# and the data graph, over the folders below the window (core, data). The
+# program links the same sources in their folders' libraries, where the
+# composition root installs the window's sides of the engine's seams (the
+# sheet registry as Blocks::EngineHost, the recipe code scan and the client's
+# connection for the data graph, the GPU evaluators); tarvo_engine holds none
+# of those sides and links no window, UI or GPU library.
+# Every source of formula/ and dataframe/ belongs to it but the GPU paths and
+# the data graph's program side; of sheets/, the tile store and the records.
+file(GLOB TARVO_ENGINE_SOURCES RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/formula/*.cpp ${PROJECT_SOURCE_DIR}/dataframe/*.cpp)
+list(FILTER TARVO_ENGINE_SOURCES EXCLUDE REGEX
+     "^dataframe/(CEvalGPU[A-Za-z]*|IO_GPU[A-Za-z]*|RVRadixSort|DF_GraphProgram)\\.cpp$")
+list(APPEND TARVO_ENGINE_SOURCES
+     sheets/EngineHost.cpp sheets/TileCache.cpp sheets/TileCacheCells.cpp sheets/TileCacheModify.cpp
+     sheets/DataSConfig.cpp sheets/SConfig.cpp sheets/CellParser.cpp sheets/FormatDecoder.cpp
+     sheets/SheetFormula.cpp sheets/SheetStructure.cpp
+     server/SQLHelper.cpp server/GGNode.cpp)
+# The folders below the window it links, and the packages of the folders its
+# sources come from.
+set(TARVO_ENGINE_LIBS tarvo_data tarvo_core)
+set(TARVO_ENGINE_PACKAGES ${TARVO_PACKAGES_formula})
+
+function(tarvo_add_engine)
+  set(sources "")
+  foreach(source IN LISTS TARVO_ENGINE_SOURCES)
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/${source})
+  endforeach()
+  add_library(tarvo_engine STATIC ${sources})
+  tarvo_unity(tarvo_engine)
+  target_link_libraries(tarvo_engine PUBLIC tarvo_base ${TARVO_ENGINE_PACKAGES} ${TARVO_ENGINE_LIBS})
+endfunction()

@@ -1,0 +1,83 @@
+// The data graph's sides in the program: the recipe scan and the client's
+// server connection.
+#include "dataframe/DF_GraphProgram.h"
+
+#include "data/ByteStream.h"
+#include "dataframe/DF_Graph.h"
+#include "dataframe/DF_GraphSeams.h"
+#include "server/ServerConnect.h"
+#include "server/ServerRecipeBlocks.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace ImplDF {
+
+namespace {
+
+// One scan for the whole rebuild, as the code editor's scan reads the code;
+// it reaches the program's sheet registry for the sheets a cross-link names.
+class RecipeCodeScan : public GraphCodeScan {
+public:
+    explicit RecipeCodeScan(GlobalGraph& graph) : m_scan(&graph) { m_scan.Registry = graph.Recipes; }
+    void ScanSheet(const std::string& sheet, bool live, const std::string& code) override
+    {
+        m_scan.SheetName = sheet;
+        m_scan.Type = live ? Blocks::ServerRecipe::LIVE : Blocks::ServerRecipe::CROSSLINK;
+        m_scan.ScanText(code);
+    }
+
+private:
+    Blocks::ServerRecipeBlocks m_scan;
+};
+
+std::unique_ptr<GraphCodeScan> MakeRecipeCodeScan(GlobalGraph& graph)
+{
+    return std::make_unique<RecipeCodeScan>(graph);
+}
+
+// A "GTS" request on the client's connection.
+class ServerLiveQueries : public LiveQuerySender {
+public:
+    bool Connected() override { return SERVER != nullptr; }
+    bool Send(const LiveQuery& query, std::function<void(ByteStream&)> onReply,
+              std::function<void(const std::string&)> onFailure) override
+    {
+        ServerConnect* server = SERVER;
+        if (!server)
+            return false;
+        const std::string msid = ServerConnect::GenerateMSID("GTS");
+        server->AddSuccessCallback(
+            msid, [onReply = std::move(onReply)](ByteStream& reply, std::shared_ptr<void>) { onReply(reply); },
+            nullptr);
+        server->AddFailureCallback(
+            msid, [onFailure = std::move(onFailure)](std::string error, std::shared_ptr<void>) { onFailure(error); },
+            nullptr);
+        ByteStream request = ServerConnect::InitBStream("GTS", msid);
+        request.AddString("DBAlias", query.Alias);
+        request.AddString("DBName", query.Database);
+        request.AddStringVector("Parts", query.Parts);
+        if (query.Limit > 0)
+            request.AddInt64("Limit", query.Limit);
+        return server->SendMsg(request);
+    }
+};
+
+ServerLiveQueries g_serverQueries;
+
+} // namespace
+
+void InstallProgramGraphSides()
+{
+    InstallGraphCodeScan(&MakeRecipeCodeScan);
+    InstallLiveQuerySender(&g_serverQueries);
+}
+
+void UninstallProgramGraphSides()
+{
+    InstallGraphCodeScan(nullptr);
+    InstallLiveQuerySender(nullptr);
+}
+
+} // namespace ImplDF

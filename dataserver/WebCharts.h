@@ -1,0 +1,79 @@
+// The chart panes of a published dashboard as the web page draws them: each
+// chart's series made from its links over the rows of the live sheets, with
+// what the page needs of the chart's definition (titles, colours, number
+// formats, legend, axis ranges), as JSON.
+#pragma once
+
+#include "data/ChartSeries.h"
+#include "data/MiniFrad.h"
+#include "dataserver/DashboardDocument.h"
+#include "dataserver/DataStore.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace DataServer {
+
+// The most rows of a sheet a chart on the web reads.
+inline constexpr int64_t kMaxChartRows = 20000;
+
+// A table's rows in their stored order, as a series reads them.
+class RowsTable final : public ChartSeries::SeriesTable {
+public:
+    explicit RowsTable(const MiniFrad& rows) : m_rows(rows) {}
+    int64_t Rows() const override;
+    int64_t StoredColumn(int64_t shown) const override;
+    bool IsDateColumn(int64_t column) const override;
+    bool Numbers(int64_t column, std::vector<double>& values) const override;
+    bool Texts(int64_t column, int64_t count, std::vector<std::string>& texts) const override;
+
+private:
+    const MiniFrad& m_rows;
+};
+
+// The sheets of a published dashboard whose rows the server fetches: live
+// sheets of this server's alias and the dashboard's group without a
+// pipeline, each read once through the statement guard. Other sheets are
+// none, with the reason kept for the page.
+class LiveSheets final : public ChartSeries::SeriesSheets {
+public:
+    LiveSheets(Store& store, const DashboardDocument& document, std::string alias, std::string group,
+               QueryLimits limits);
+
+    int SheetKind(const std::string& sheet) override;
+    const ChartSeries::SeriesTable* Table(const std::string& sheet) override;
+    std::vector<std::vector<ChartSeries::SeriesCell>> Cells(const ChartSeries::LinkReference&) override { return {}; }
+
+    // Why sheets could not be read, "" when all could.
+    const std::string& Why() const { return m_why; }
+    // A sheet had more rows than a chart reads.
+    bool Cut() const { return m_cut; }
+    // The format code of a sheet's column, "" for none.
+    std::string ColumnFormat(const std::string& sheet, int64_t column) const;
+
+private:
+    struct Loaded {
+        bool ok = false;
+        MiniFrad rows;
+        std::unique_ptr<RowsTable> table;
+    };
+    void Note(const std::string& why);
+
+    Store& m_store;
+    const DashboardDocument& m_document;
+    std::string m_alias, m_group;
+    QueryLimits m_limits;
+    std::map<std::string, Loaded> m_loaded;
+    std::string m_why;
+    bool m_cut = false;
+};
+
+// The page draws charts of this type (a chart entry's "Type").
+bool WebDrawsChart(const std::string& type);
+
+// The page's model of one chart pane: "show" is "chart" with the chart's
+// kind, definition and series, or "unavailable" with the reason.
+std::string ChartPaneJson(const DashboardDocument& document, const std::string& sheet, LiveSheets& sheets);
+
+} // namespace DataServer

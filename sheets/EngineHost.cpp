@@ -1,0 +1,45 @@
+// The engine's view of the process around it, and the answers of a process
+// with no project open.
+#include "sheets/EngineHost.h"
+
+#include <atomic>
+
+namespace Blocks {
+
+DataSConfig* EngineHost::DataSheet(const std::string&) { return nullptr; }
+std::vector<DataSConfig*> EngineHost::DataSheets() { return {}; }
+int EngineHost::TabType(const std::string&) { return -1; }
+std::filesystem::path EngineHost::DataFolder() { return {}; }
+std::filesystem::path EngineHost::WorkFolder() { return {}; }
+std::filesystem::path EngineHost::ChartFolder() { return {}; }
+std::filesystem::path EngineHost::ProjectTempFolder() { return {}; }
+std::string EngineHost::FullPath(const std::string&) { return {}; }
+TileCache* EngineHost::Tiles() { return nullptr; }
+bool EngineHost::SaveProject() { return false; }
+void EngineHost::ShowStatus(const std::string&, int) {}
+void EngineHost::QueueForwardFrames(int) {}
+void EngineHost::RenameSourceSheet(const std::string&, const std::string&) {}
+bool EngineHost::MappedFiles() { return true; }
+int64_t EngineHost::ServerRowLimit() { return -1; }
+int EngineHost::Threads() { return 1; }
+int64_t EngineHost::RowThreshold() { return 40000000; }
+std::vector<int> EngineHost::TileSize() { return {40, 200}; }
+std::string EngineHost::Locale() { return "English - United States"; }
+std::filesystem::path EngineHost::ResourceFolder() { return {}; }
+
+namespace {
+EngineHost g_noProject;
+std::atomic<EngineHost*> g_installed{&g_noProject};
+} // namespace
+
+EngineHost& Engine() { return *g_installed.load(std::memory_order_acquire); }
+
+void InstallEngineHost(EngineHost* host) { g_installed.store(host ? host : &g_noProject, std::memory_order_release); }
+
+void UninstallEngineHost(const EngineHost* host)
+{
+    EngineHost* expected = const_cast<EngineHost*>(host);
+    g_installed.compare_exchange_strong(expected, &g_noProject, std::memory_order_acq_rel);
+}
+
+} // namespace Blocks

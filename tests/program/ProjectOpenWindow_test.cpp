@@ -1,0 +1,162 @@
+// Opening a saved project whose worksheet holds many formulas, in the real
+// window: the window keeps drawing, with the progress pop-up up, while the
+// settings are read, the tiles loaded and the formulas evaluated, and the
+// project that comes up is whole: its sheets, its tabs and every formula's
+// value as the opened cells give it.
+#include "app/c_PipelineManager.h"
+#include "app/user_AppDataIO.h"
+#include "interaction/FocusManager.h"
+#include "interaction/InteractionLayer.h"
+#include "panes/WorkSheet.h"
+#include "program/Composition.h"
+#include "sheets/ProjectPacking.h"
+#include "sheets/SConfig.h"
+#include "sheets/SheetManager.h"
+#include "sheets/TileCache.h"
+#include "support/ProgramFrames.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+namespace frames = tarvo::test::frames;
+using Clock = std::chrono::steady_clock;
+
+// Rows of the opened worksheet: A holds row + 1, B the formula =A*2 of its
+// row. Enough that evaluating them takes many frames' time in the test build.
+constexpr int64_t kRows = 20000;
+
+std::vector<std::string> WorksheetNames()
+{
+    std::vector<std::string> names;
+    for (const Blocks::WorkSConfig* config : Blocks::SMGR()->WorkSheets)
+        names.push_back(config->Name);
+    return names;
+}
+
+class ProjectOpenWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs the virtual display";
+        frames::StartNew(program);
+    }
+    Tarvo::Program program;
+};
+
+// What the test thread saw of the frames while the project opened.
+struct OpenWatch {
+    uint64_t framesDuring = 0;
+    Clock::duration longestStall{};
+    Clock::duration openTook{};
+    bool progressShown = false;
+    bool opened = false;
+};
+
+TEST_F(ProjectOpenWindow, FramesAreDrawnWhileAProjectOfManyFormulasOpensAndItIsWholeAfter)
+{
+    // The project: formulas written as typed but never evaluated, so only an
+    // evaluation on opening gives column B its values.
+    const std::string sheet = frames::NewConnectedWorksheet("Sheet1");
+    ASSERT_EQ(sheet, "Sheet1");
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    Blocks::CellGrid grid(static_cast<size_t>(kRows));
+    for (int64_t row = 0; row < kRows; ++row)
+        grid[static_cast<size_t>(row)] = {std::to_string(row + 1), "=A" + std::to_string(row + 1) + "*2"};
+    sheets.Tiles().SetCellsValue(sheet, 0, 0, grid, false);
+    ASSERT_EQ(sheets.Tiles().GetCellValue(sheet, 1, kRows - 1), "") << "nothing evaluated the formulas yet";
+    const fs::path copy = tarvo::test::ScratchDir("open") / "Project";
+    fs::remove_all(copy);
+    ASSERT_TRUE(sheets.Tiles().SaveTiles() && sheets.SaveProject());
+    fs::copy(sheets.ProjectPath(), copy, fs::copy_options::recursive);
+    const std::vector<std::string> names = WorksheetNames();
+    const std::vector<std::string> tabs = program.Hub().SavedSettings.TabNames;
+
+    frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    OpenWatch watch;
+    std::vector<std::string> openedNames, openedTabs;
+    std::vector<std::string> values;
+    bool paneShown = false;
+    std::thread watcher([&] {
+        frames::WaitFrames(*pipelines, 5);
+        // Dropped on the window, as a user drops a project folder.
+        TPOOL->PushMainJob([&] { Blocks::SMGR()->ImportFromPath(copy.string()); });
+        const auto start = Clock::now();
+        const auto deadline = start + tarvo::test::kHangBound;
+        uint64_t frames = pipelines->framesDrawn;
+        const uint64_t first = frames;
+        auto lastFrame = start;
+        std::atomic<bool> done{false};
+        while (!done && Clock::now() < deadline) {
+            glfwPostEmptyEvent();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const auto now = Clock::now();
+            if (pipelines->framesDrawn != frames) {
+                frames = pipelines->framesDrawn;
+                watch.longestStall = std::max(watch.longestStall, now - lastFrame);
+                lastFrame = now;
+            }
+            // Looked at between frames, as a frame sees it; the main thread
+            // is busy until the next frame when the open holds it.
+            std::atomic<bool> looked{false};
+            TPOOL->PushMainJob([&] {
+                const AppCore::WorkSheet* pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false);
+                const bool popUp = Blocks::FM() && Blocks::FM()->HasFocus(31);
+                if (popUp && Blocks::PackStatusText().find("Opening Project:") != std::string::npos)
+                    watch.progressShown = true;
+                done = Blocks::SMGR()->ProjectName() == "Project" && pane && pane->Linked && pane->Evaluated && !popUp;
+                looked = true;
+            });
+            while (!looked && Clock::now() < deadline) {
+                glfwPostEmptyEvent();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+        watch.openTook = Clock::now() - start;
+        watch.longestStall = std::max(watch.longestStall, Clock::now() - lastFrame);
+        watch.framesDuring = pipelines->framesDrawn - first;
+        watch.opened = done;
+        frames::WaitFrames(*pipelines, 3);
+        frames::OnMain(*pipelines, [&] {
+            openedNames = WorksheetNames();
+            openedTabs = program.Hub().SavedSettings.TabNames;
+            Blocks::TileCache& tiles = Blocks::SMGR()->Tiles();
+            for (int64_t row : {int64_t{0}, kRows / 2, kRows - 1})
+                values.push_back(tiles.GetCellValue(sheet, 1, row));
+            const AppCore::WorkSheet* pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false);
+            paneShown = pane && pane->Linked;
+        });
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+
+    ASSERT_TRUE(watch.opened) << "the project opened within the bound";
+    EXPECT_TRUE(watch.progressShown) << "the progress pop-up was up while the project opened";
+    EXPECT_GE(watch.framesDuring, 3u) << "frames were drawn while the project opened";
+    // One frame may wait on the last steps of the open, never on the whole.
+    EXPECT_LT(watch.longestStall * 3, watch.openTook)
+        << "longest wait for a frame "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(watch.longestStall).count() << " ms of "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(watch.openTook).count() << " ms";
+    EXPECT_EQ(openedNames, names);
+    EXPECT_EQ(openedTabs, tabs);
+    EXPECT_TRUE(paneShown);
+    const std::vector<std::string> expected = {"2", std::to_string(2 * (kRows / 2 + 1)), std::to_string(2 * kRows)};
+    EXPECT_EQ(values, expected) << "every formula has its value after the open";
+}
+
+} // namespace
