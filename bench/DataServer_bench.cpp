@@ -5,10 +5,12 @@
 // websocket to the program's own websocket layer (the reply sent and
 // received). Rows: INT key, BIG FLOAT value, TEXT name; TARVO_BENCH_ROWS sets
 // how many (1,000,000 by default; the aim is shown with 10,000,000). Last,
-// many clients signing in and querying at once, beside one client alone.
+// many clients signing in and querying at once, beside one client alone and
+// beside the bare password hashes their sign-ins cost.
 #include "data/ByteStream.h"
 #include "data/ColumnTypes.h"
 #include "data/MiniFrad.h"
+#include "dataserver/Accounts.h"
 #include "dataserver/DataServerListener.h"
 #include "dataserver/RequestHandler.h"
 #include "dataserver/SqliteStore.h"
@@ -18,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -200,6 +203,69 @@ void BM_DataServer_SelectAll(benchmark::State& state)
 }
 BENCHMARK(BM_DataServer_SelectAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// ---- SQLite's own floor: the same rows, the same pragmas ----
+
+sqlite3* DsFloorDatabase()
+{
+    static sqlite3* db = [] {
+        sqlite3* opened = nullptr;
+        sqlite3_open((DsScratch("floor") / "floor.sqlite").c_str(), &opened);
+        sqlite3_exec(opened, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        return opened;
+    }();
+    return db;
+}
+
+void DsFloorInsert()
+{
+    sqlite3* db = DsFloorDatabase();
+    sqlite3_exec(db, "BEGIN; DROP TABLE IF EXISTS bench; CREATE TABLE bench(key INTEGER, value DOUBLE, name TEXT)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO bench VALUES(?,?,?)", -1, &insert, nullptr);
+    const int64_t rows = DsRows();
+    for (int64_t i = 0; i < rows; ++i) {
+        const std::string name = DsName(i);
+        sqlite3_bind_int64(insert, 1, i);
+        sqlite3_bind_double(insert, 2, double(i) * 0.5);
+        sqlite3_bind_text(insert, 3, name.data(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// One scan of the floor's table, as BM_SQLite_Scan times it, in milliseconds.
+double DsFloorScanMs()
+{
+    static const bool filled = (DsFloorInsert(), true);
+    (void)filled;
+    sqlite3* db = DsFloorDatabase();
+    const auto start = std::chrono::steady_clock::now();
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM bench", -1, &select, nullptr);
+    int64_t sum = 0;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        sum += sqlite3_column_int64(select, 0);
+        benchmark::DoNotOptimize(sqlite3_column_double(select, 1));
+        benchmark::DoNotOptimize(sqlite3_column_text(select, 2));
+        sum += sqlite3_column_bytes(select, 2);
+    }
+    sqlite3_finalize(select);
+    benchmark::DoNotOptimize(sum);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double DsMedian(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
 // ---- The same select over the wire ----
 
 ByteStream DsSelectRequest(const std::string& msid, std::vector<std::string> parts)
@@ -275,27 +341,91 @@ void BM_DataServer_SelectAllOverWire(benchmark::State& state)
         return;
     }
     size_t next = 2, size = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         const std::string msid = "W_" + std::to_string(next);
         if (!wire.Send(DsSelectRequest(msid, {"SELECT", "*", "FROM", "bench", ";", ""}))) {
             state.SkipWithError("the request was not sent");
             break;
         }
-        const std::optional<std::string> payload = wire.TakePayload(next++, std::chrono::seconds(600));
+        std::optional<std::string> payload = wire.TakePayload(next++, std::chrono::seconds(600));
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (!DsAnswers(payload, "GTS", msid)) {
             state.SkipWithError("the select was not answered");
             break;
         }
         size = payload->size();
+        payload.reset();
+        // SQLite's own scan right after, so that both meet the same load.
+        state.PauseTiming();
+        ratios.push_back(ms / DsFloorScanMs());
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * DsRows());
     state.counters["reply_MB"] = double(size) / 1e6;
+    // The select's time over SQLite's scan of the same rows, each time just
+    // after it (the median of the iterations'); the aim is 1.5.
+    state.counters["x_scan"] = DsMedian(ratios);
 }
-BENCHMARK(BM_DataServer_SelectAllOverWire)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DataServer_SelectAllOverWire)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// Clients (the argument) each connect, sign in and ask for one row of a
-// small table, all at once. client_ms is the mean time a client waited from
-// its connection to its answer; one client alone is the floor.
+// Clients each connect, sign in and ask for one row of a small table, all
+// at once. Returns each client's wait from its connection to its answer, in
+// milliseconds (empty when one was not answered) and the wall time of all.
+std::vector<double> DsClientsAtOnce(int clients, double& wallMs)
+{
+    std::vector<double> waited(size_t(clients), -1.0);
+    const auto begin = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i)
+        threads.emplace_back([&, i] {
+            const auto start = std::chrono::steady_clock::now();
+            tarvo::test::WireClient wire(DsListener().Port());
+            const std::string msid = "C_" + std::to_string(i);
+            if (!DsSignIn(wire, "STAT_" + std::to_string(i)) ||
+                !wire.Send(DsSelectRequest(msid, {"SELECT", "label", "FROM", "clients", "WHERE",
+                                                  "n = " + std::to_string(i % 100)})) ||
+                !DsAnswers(wire.TakePayload(2), "GTS", msid))
+                return;
+            waited[size_t(i)] =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        });
+    for (std::thread& t : threads)
+        t.join();
+    wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    for (double w : waited)
+        if (w < 0)
+            return {};
+    return waited;
+}
+
+// The wall time of n password hashes on as many threads as the server's
+// sign-ins get (one per core): what a sign-in costs at the least, each one
+// hash, so the most that many clients at once can gain over one on this
+// machine in this run.
+double DsHashesAtOnce(int n)
+{
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    std::atomic<int> next{0};
+    const auto begin = std::chrono::steady_clock::now();
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            while (next.fetch_add(1) < n)
+                benchmark::DoNotOptimize(DataServer::VerifyPassword("not the password", DataServer::DecoyHash()));
+        });
+    for (std::thread& t : pool)
+        t.join();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
+// Many signed-in clients against one, in the same iteration: one client
+// alone, then the argument's number at once, then as many bare password
+// hashes on one thread per core. throughput_x is what the many get done per
+// second over the one; hash_x the same for the bare hashes, its ceiling on
+// this machine now (the hash is bound by memory, not only by cores).
+// latency_x: the many's median wait over the one's.
 void BM_DataServer_ClientsAtOnce(benchmark::State& state)
 {
     const int clients = int(state.range(0));
@@ -315,70 +445,31 @@ void BM_DataServer_ClientsAtOnce(benchmark::State& state)
         state.SkipWithError("the listener did not start");
         return;
     }
-    double waited = 0;
+    std::vector<double> oneMs, manyWallMs, manyMedianMs, hashOneMs, hashManyMs;
     for (auto _ : state) {
-        std::atomic<int> answered{0};
-        std::atomic<int64_t> waitedNs{0};
-        std::vector<std::thread> threads;
-        for (int i = 0; i < clients; ++i)
-            threads.emplace_back([&, i] {
-                const auto start = std::chrono::steady_clock::now();
-                tarvo::test::WireClient wire(DsListener().Port());
-                const std::string msid = "C_" + std::to_string(i);
-                if (!DsSignIn(wire, "STAT_" + std::to_string(i)) ||
-                    !wire.Send(DsSelectRequest(msid, {"SELECT", "label", "FROM", "clients", "WHERE",
-                                                      "n = " + std::to_string(i % 100)})) ||
-                    !DsAnswers(wire.TakePayload(2), "GTS", msid))
-                    return;
-                waitedNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
-                                                                                 start)
-                                .count();
-                ++answered;
-            });
-        for (std::thread& t : threads)
-            t.join();
-        if (answered.load() != clients) {
+        double wall = 0;
+        const std::vector<double> one = DsClientsAtOnce(1, wall);
+        const std::vector<double> many = DsClientsAtOnce(clients, wall);
+        if (one.empty() || many.empty()) {
             state.SkipWithError("a client was not answered");
             break;
         }
-        waited += double(waitedNs.load()) / 1e6 / clients;
+        oneMs.push_back(one[0]);
+        manyWallMs.push_back(wall);
+        manyMedianMs.push_back(DsMedian(many));
+        hashOneMs.push_back(DsHashesAtOnce(1));
+        hashManyMs.push_back(DsHashesAtOnce(clients));
     }
-    state.counters["client_ms"] = state.iterations() ? waited / double(state.iterations()) : 0;
+    const double one = DsMedian(oneMs), hashOne = DsMedian(hashOneMs);
+    state.counters["one_ms"] = one;
+    state.counters["many_wall_ms"] = DsMedian(manyWallMs);
+    state.counters["many_median_ms"] = DsMedian(manyMedianMs);
+    state.counters["throughput_x"] = one > 0 ? clients * one / DsMedian(manyWallMs) : 0;
+    state.counters["latency_x"] = one > 0 ? DsMedian(manyMedianMs) / one : 0;
+    state.counters["hash_x"] = hashOne > 0 ? clients * hashOne / DsMedian(hashManyMs) : 0;
+    state.counters["cores"] = double(std::thread::hardware_concurrency());
 }
-BENCHMARK(BM_DataServer_ClientsAtOnce)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-
-// ---- SQLite's own floor: the same rows, the same pragmas ----
-
-sqlite3* DsFloorDatabase()
-{
-    static sqlite3* db = [] {
-        sqlite3* opened = nullptr;
-        sqlite3_open((DsScratch("floor") / "floor.sqlite").c_str(), &opened);
-        sqlite3_exec(opened, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-        return opened;
-    }();
-    return db;
-}
-
-void DsFloorInsert()
-{
-    sqlite3* db = DsFloorDatabase();
-    sqlite3_exec(db, "BEGIN; DROP TABLE IF EXISTS bench; CREATE TABLE bench(key INTEGER, value DOUBLE, name TEXT)",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO bench VALUES(?,?,?)", -1, &insert, nullptr);
-    const int64_t rows = DsRows();
-    for (int64_t i = 0; i < rows; ++i) {
-        const std::string name = DsName(i);
-        sqlite3_bind_int64(insert, 1, i);
-        sqlite3_bind_double(insert, 2, double(i) * 0.5);
-        sqlite3_bind_text(insert, 3, name.data(), int(name.size()), SQLITE_TRANSIENT);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-}
+BENCHMARK(BM_DataServer_ClientsAtOnce)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_SQLite_BulkInsert(benchmark::State& state)
 {
@@ -390,21 +481,8 @@ BENCHMARK(BM_SQLite_BulkInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 
 void BM_SQLite_Scan(benchmark::State& state)
 {
-    DsFloorInsert();
-    sqlite3* db = DsFloorDatabase();
-    for (auto _ : state) {
-        sqlite3_stmt* select = nullptr;
-        sqlite3_prepare_v2(db, "SELECT * FROM bench", -1, &select, nullptr);
-        int64_t sum = 0;
-        while (sqlite3_step(select) == SQLITE_ROW) {
-            sum += sqlite3_column_int64(select, 0);
-            benchmark::DoNotOptimize(sqlite3_column_double(select, 1));
-            benchmark::DoNotOptimize(sqlite3_column_text(select, 2));
-            sum += sqlite3_column_bytes(select, 2);
-        }
-        sqlite3_finalize(select);
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state)
+        DsFloorScanMs();
     state.SetItemsProcessed(state.iterations() * DsRows());
 }
 BENCHMARK(BM_SQLite_Scan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -714,7 +714,12 @@ private:
             auto message = con->get_message(websocketpp::frame::opcode::binary, 0);
             message->get_raw_payload().swap(payload);
             message->set_compressed(deflate);
-            if (!deflate || message->get_payload().size() < kSegmentedFrom) {
+            if (!deflate) {
+                Framed(*message, websocketpp::frame::opcode::binary, true);
+                ec = con->send(message);
+                return;
+            }
+            if (message->get_payload().size() < kSegmentedFrom) {
                 ec = con->send(message);
                 return;
             }
@@ -729,11 +734,27 @@ private:
             auto message = con->get_message(start == 0 ? websocketpp::frame::opcode::binary
                                                        : websocketpp::frame::opcode::continuation,
                                             length);
-            message->get_raw_payload().assign(payload, start, length);
-            message->set_fin(start + length == payload.size());
+            std::string& piece = message->get_raw_payload();
+            piece.reserve(length);
+            ServerWire::TakePagesAtOnce(piece.data(), piece.capacity());
+            piece.assign(payload, start, length);
             message->set_compressed(false);
+            Framed(*message, start == 0 ? websocketpp::frame::opcode::binary : websocketpp::frame::opcode::continuation,
+                   start + length == payload.size());
             ec = con->send(message);
         }
+    }
+
+    // Frames a message that goes as it is, neither masked (a server's never
+    // are) nor deflated: the layer then sends its payload where it lies, where
+    // it would copy the payload once more into a frame of its own.
+    static void Framed(typename Config::message_type& message, websocketpp::frame::opcode::value op, bool fin)
+    {
+        const uint64_t size = message.get_payload().size();
+        message.set_fin(fin);
+        message.set_header(websocketpp::frame::prepare_header(websocketpp::frame::basic_header(op, size, fin, false),
+                                                              websocketpp::frame::extended_header(size)));
+        message.set_prepared(true);
     }
 
     ServerCore& m_core;

@@ -11,6 +11,7 @@
 #include "data/IO_Datetimes.h"
 #include "data/MiniFrad.h"
 #include "wire/ServerSecrets.h"
+#include "wire/WebsocketWire.h"
 
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
@@ -492,7 +493,10 @@ std::string TableReply(const TextRecords& before, const MiniFrad& table, const s
         layout.emplace_back(std::string(record->GetKey()), record->GetType(), record->GetValueSize());
     }
     const uint64_t size = ByteStream::GetPreAllocateSize(layout);
-    std::string payload(3 + size, '\0');
+    std::string payload;
+    payload.reserve(3 + size);
+    ServerWire::TakePagesAtOnce(payload.data(), payload.capacity());
+    payload.resize(3 + size);
     ByteStream reply;
     // A layout leaves out records without a value (an empty heap, a table
     // without rows): such a reply goes the plain way.

@@ -1,6 +1,8 @@
 // The result table of a read statement.
 #include "dataserver/ResultTable.h"
 
+#include "wire/WebsocketWire.h"
+
 namespace DataServer {
 
 bool BuildTable(std::vector<ResultColumn>& columns, int64_t rows, MiniFrad& result, std::string& error)
@@ -24,6 +26,9 @@ bool BuildTable(std::vector<ResultColumn>& columns, int64_t rows, MiniFrad& resu
         error = "The result could not be held in memory";
         return false;
     }
+    // Every cell is written next: the pages come at once.
+    ServerWire::TakePagesAtOnce(result.cTile, result.cTileSize);
+    ServerWire::TakePagesAtOnce(result.cMint, result.cMintSize);
     uint64_t at = 0;
     for (size_t c = 0; c < columns.size(); ++c) {
         const uint64_t heapBytes = ColumnBaseTypeOf(columns[c].Type()) == BaseText ? columns[c].HeapBytes() : 0;

@@ -80,24 +80,46 @@ std::shared_ptr<InflateAccount>& NegotiatedAccount();
 
 // The message buffers of incoming frames. The stock manager reserves the size
 // a frame header declares before one byte of it has arrived, so a 14-byte
-// header could claim gigabytes; here the payload grows with what arrives.
-template <class Message>
-class BoundedMessageManager : public websocketpp::lib::enable_shared_from_this<BoundedMessageManager<Message>> {
+// header could claim gigabytes; here a server's payload grows with what
+// arrives. A client reads its own server's replies: it reserves what the
+// first frame declares, and for a frame as large as a fragment of a large
+// reply room for many more, untouched until they come (so the message does
+// not grow by copies): up to half its limit, and a header
+// that claims more than a fragment's share of the limit a quarter at most
+// (the room is only reserved; pages are taken as bytes arrive).
+template <class Message, bool kClient = false>
+class BoundedMessageManager
+    : public websocketpp::lib::enable_shared_from_this<BoundedMessageManager<Message, kClient>> {
 public:
-    typedef BoundedMessageManager<Message> type;
+    typedef BoundedMessageManager<Message, kClient> type;
     typedef websocketpp::lib::shared_ptr<type> ptr;
     typedef websocketpp::lib::weak_ptr<type> weak_ptr;
     typedef typename Message::ptr message_ptr;
 
     static constexpr size_t kFirstReserve = 64 * 1024;
+    static constexpr size_t kLargeFrame = size_t(1) << 20;
+    static constexpr size_t kRoomForFrames = 16;
 
     message_ptr get_message() { return websocketpp::lib::make_shared<Message>(this->shared_from_this()); }
     message_ptr get_message(websocketpp::frame::opcode::value op, size_t size)
     {
-        return websocketpp::lib::make_shared<Message>(this->shared_from_this(), op, std::min(size, kFirstReserve));
+        if constexpr (!kClient) {
+            return websocketpp::lib::make_shared<Message>(this->shared_from_this(), op, std::min(size, kFirstReserve));
+        } else {
+            // A frame of a fragment's size gets room for many more, up to
+            // half the limit; one that claims more than that gets a quarter
+            // of the limit at most, however much it claims.
+            const uint64_t limit = IncomingLimit().load(std::memory_order_relaxed);
+            const uint64_t room = size < kLargeFrame                  ? size
+                                  : size <= limit / kRoomForFrames ? std::min<uint64_t>(limit / 2, size * kRoomForFrames)
+                                                                   : std::min<uint64_t>(limit / 4, size);
+            return websocketpp::lib::make_shared<Message>(this->shared_from_this(), op, size_t(room));
+        }
     }
     bool recycle(Message*) { return false; }
 };
+template <class Message> using ClientMessageManager = BoundedMessageManager<Message, true>;
+template <class Message> using ServerMessageManager = BoundedMessageManager<Message, false>;
 
 // What the sender wants for the messages it sends on this thread: the
 // websocket layer prepares (and compresses) a message inside send(), on the
@@ -277,11 +299,13 @@ private:
 // when the server wants.
 struct DeflateSettings {
     static constexpr bool kServerResets = false;
+    template <class Message> using MessageManager = ClientMessageManager<Message>;
 };
 // A server's: it answers every offer with server_no_context_takeover, so each
 // message it sends is deflated on its own and may go the segmented path.
 struct ServerDeflateSettings {
     static constexpr bool kServerResets = true;
+    template <class Message> using MessageManager = ServerMessageManager<Message>;
 };
 
 // A client configuration (or a server's, with ServerDeflateSettings): the
@@ -290,8 +314,8 @@ struct ServerDeflateSettings {
 // sending.
 template <class Base, class Deflate = DeflateSettings>
 struct BoundedConfig : Base {
-    typedef websocketpp::message_buffer::message<BoundedMessageManager> message_type;
-    typedef BoundedMessageManager<message_type> con_msg_manager_type;
+    typedef websocketpp::message_buffer::message<Deflate::template MessageManager> message_type;
+    typedef typename Deflate::template MessageManager<message_type> con_msg_manager_type;
     typedef websocketpp::message_buffer::alloc::endpoint_msg_manager<con_msg_manager_type>
         endpoint_msg_manager_type;
     typedef SegmentedDeflate<Deflate> permessage_deflate_type;

@@ -6,6 +6,7 @@
 #include "wire/ServerDeflate.h"
 
 #include <boost/asio/ssl.hpp>
+#include <sys/mman.h>
 
 #include <atomic>
 #include <cstdio>
@@ -28,6 +29,22 @@ std::atomic<uint64_t>& IncomingLimit()
     // Each connection sets its own limit as it opens.
     static std::atomic<uint64_t> limit{0};
     return limit;
+}
+
+void TakePagesAtOnce(void* data, unsigned long bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    constexpr uintptr_t kPage = 4096;
+    if (!data || bytes < (uintptr_t(4) << 20))
+        return;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kPage - 1);
+    if (end > start)
+        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
 }
 
 std::shared_ptr<InflateAccount>& NegotiatedAccount()

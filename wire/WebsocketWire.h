@@ -19,6 +19,13 @@ namespace ServerWire {
 inline constexpr unsigned long kMaxOnePiece = 31'999'999;
 inline constexpr unsigned long kFragmentStep = 31'999'997;
 
+// Takes the pages of [data, data + bytes), a fresh buffer about to be filled
+// whole, in one call rather than one fault at a time: faulting in hundreds
+// of megabytes page by page costs a large message or result more than its
+// copy does. Only a hint (a kernel without it faults as before); small
+// buffers are left alone.
+void TakePagesAtOnce(void* data, unsigned long bytes);
+
 // What the network thread reports.
 struct Events {
     std::function<void()> open;
