@@ -419,7 +419,10 @@ uint64_t CEvalCPU::SearchCompareText(IO_Frad& frad, std::vector<std::string>& te
         return 0;
     if (hits.size() < rows.Rows)
         hits.resize(rows.Rows, false);
-    for (uint32_t p : HitPositions(rows, bits))
-        hits[p] = true;
+    // Straight from the bits: a list of the positions first would take four
+    // bytes a hit.
+    for (uint64_t w = 0; w < bits.size(); ++w)
+        for (uint64_t word = bits[w]; word; word &= word - 1)
+            hits[rows.Position(w * 64 + std::countr_zero(word))] = true;
     return count;
 }

@@ -123,12 +123,17 @@ constexpr bool KeyZeroIsNaN = std::is_floating_point_v<T>;
 // A record of a 32-bit key and its entry, ordered by key, then entry.
 inline uint64_t PackRecord(uint32_t key, uint32_t entry) { return (uint64_t(key) << 32) | entry; }
 
-// A record of a 64-bit key and its entry.
+// A record of a 64-bit key and its entry, in 12 bytes rather than 16: a
+// sort of 100M rows holds one record a row, and the key read at a 4-byte
+// boundary costs nothing on the processors the program runs on.
+#pragma pack(push, 4)
 struct WideRecord {
     uint64_t Key;
     uint32_t Entry;
     bool operator<(const WideRecord& o) const { return Key != o.Key ? Key < o.Key : Entry < o.Entry; }
 };
+#pragma pack(pop)
+static_assert(sizeof(WideRecord) == 12);
 
 // A text record: the first eight weights packed high byte first decide most
 // comparisons without touching the heap.

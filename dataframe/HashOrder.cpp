@@ -125,31 +125,36 @@ public:
         return true;
     }
 
-    // The first key's order packed in a number: numbers by their radix key,
-    // texts by their first eight weights. Equal prefixes decide nothing.
-    uint64_t Prefix(uint64_t row) const
+    // The order of keys from their cells as Store wrote them, so that
+    // ordering the distinct keys reads their copies side by side rather than
+    // the table's rows, which lie anywhere in a large table. The prefix is
+    // the first key's order packed in a number: numbers by their radix key,
+    // texts by their first eight weights; equal prefixes decide nothing.
+    uint64_t PrefixStored(const unsigned char* stored) const
     {
         if (Keys.empty())
             return 0;
-        return OrderOf(Keys[0], row);
+        return OrderOfStored(Keys[0], stored);
     }
-
     // -1, 0 or 1 by the order of the keys, the first key most significant.
-    int Compare(uint64_t a, uint64_t b) const
+    int CompareStored(const unsigned char* a, const unsigned char* b) const
     {
         for (const KeyReader& k : Keys) {
             if (k.Width) {
-                const uint64_t ka = OrderOf(k, a), kb = OrderOf(k, b);
+                const uint64_t ka = OrderOfStored(k, a), kb = OrderOfStored(k, b);
                 if (ka != kb)
                     return ka < kb ? -1 : 1;
+                a += k.Width;
+                b += k.Width;
                 continue;
             }
-            const unsigned char *pa, *pb;
             uint16_t na, nb;
-            k.Texts.Text(a, pa, na);
-            k.Texts.Text(b, pb, nb);
-            if (const int c = CompareText(ascii_map_no_case, pa, na, pb, nb))
+            std::memcpy(&na, a, 2);
+            std::memcpy(&nb, b, 2);
+            if (const int c = CompareText(ascii_map_no_case, a + 2, na, b + 2, nb))
                 return c;
+            a += 2 + na;
+            b += 2 + nb;
         }
         return 0;
     }
@@ -157,21 +162,20 @@ public:
 private:
     std::vector<KeyReader> Keys;
 
-    static uint64_t OrderOf(const KeyReader& k, uint64_t row)
+    static uint64_t OrderOfStored(const KeyReader& k, const unsigned char* stored)
     {
         switch (k.Base) {
-        case BaseInt: return OrderKey<int32_t>(k.Cells + row * 4);
-        case BaseFloat: return OrderKey<float>(k.Cells + row * 4);
-        case BaseBigInt: return OrderKey<int64_t>(k.Cells + row * 8);
-        case BaseBigFloat: return OrderKey<double>(k.Cells + row * 8);
+        case BaseInt: return OrderKey<int32_t>(stored);
+        case BaseFloat: return OrderKey<float>(stored);
+        case BaseBigInt: return OrderKey<int64_t>(stored);
+        case BaseBigFloat: return OrderKey<double>(stored);
         default: break;
         }
-        const unsigned char* p;
         uint16_t n;
-        k.Texts.Text(row, p, n);
+        std::memcpy(&n, stored, 2);
         uint64_t prefix = 0;
         for (unsigned i = 0; i < 8; ++i)
-            prefix = (prefix << 8) | (i < n ? ascii_map_no_case[p[i]] : 0);
+            prefix = (prefix << 8) | (i < n ? ascii_map_no_case[stored[2 + i]] : 0);
         return prefix;
     }
 };
@@ -204,6 +208,32 @@ public:
                 return s.Id;
         }
     }
+    // The same for a key given by its cells as RowKeys::Store writes them
+    // (stored, bytes long) and the row it was met at: the cells are compared
+    // and copied as they are, the table's row is not read.
+    uint32_t FindStored(uint32_t row, uint64_t hash, const unsigned char* stored, uint64_t bytes)
+    {
+        for (uint64_t i = hash & Mask;; i = (i + 1) & Mask) {
+            Slot& s = Slots[i];
+            if (s.Id == kNone)
+                return Add(row, hash, i, stored, bytes);
+            if (s.Hash == hash && StoredBytes(s.Id) == bytes &&
+                std::memcmp(Stored.data() + StoredAt[s.Id], stored, bytes) == 0)
+                return s.Id;
+        }
+    }
+    // The cells of key number id, as RowKeys::Store wrote them.
+    const unsigned char* StoredCells(uint32_t id) const { return Stored.data() + StoredAt[id]; }
+    uint64_t StoredBytes(uint32_t id) const
+    {
+        return (id + 1 < StoredAt.size() ? StoredAt[id + 1] : Stored.size()) - StoredAt[id];
+    }
+    // Hands over the stored cells of all keys and where each starts.
+    void TakeStored(std::vector<unsigned char>& cells, std::vector<uint64_t>& at)
+    {
+        cells = std::move(Stored);
+        at = std::move(StoredAt);
+    }
     // Asks for the slot a look-up of this hash starts at.
     void Prefetch(uint64_t hash) const { __builtin_prefetch(Slots.data() + (hash & Mask)); }
     // The same in a table of one text key, for a row whose text has these
@@ -230,8 +260,9 @@ private:
     std::vector<unsigned char> Stored; // the key cells of every key number
     std::vector<uint64_t> StoredAt;    // by key number: where its cells start
 
-    // A new key for the row in the empty slot i.
-    uint32_t Add(uint32_t row, uint64_t hash, uint64_t i)
+    // A new key for the row in the empty slot i; its cells copied from
+    // stored when given, else read from the row.
+    uint32_t Add(uint32_t row, uint64_t hash, uint64_t i, const unsigned char* stored = nullptr, uint64_t bytes = 0)
     {
         if (Rows.size() >= Limit)
             return kNone;
@@ -239,7 +270,10 @@ private:
         Rows.push_back(row);
         Hashes.push_back(hash);
         StoredAt.push_back(Stored.size());
-        Keys.Store(row, Stored);
+        if (stored)
+            Stored.insert(Stored.end(), stored, stored + bytes);
+        else
+            Keys.Store(row, Stored);
         Slots[i] = SlotOf(id);
         if (Rows.size() * 2 > Slots.size())
             Resize(Slots.size() * 2);
@@ -274,6 +308,8 @@ private:
 struct KeysMet {
     std::vector<uint32_t> Rows;     // by local key number: its first row
     std::vector<uint64_t> Hashes;   // by local key number
+    std::vector<unsigned char> Stored; // the key cells, as RowKeys::Store writes them
+    std::vector<uint64_t> StoredAt;    // by local key number: where its cells start
     std::vector<uint32_t> ToGlobal; // local key number -> distinct key
 };
 
@@ -300,20 +336,33 @@ bool LooksDistinct(const RowKeys& keys, uint64_t rows, unsigned threads)
     if (rows <= 8 * kSample)
         return false;
     // Sampled on all threads: the rows lie far apart, and each waits for the
-    // memory that holds it. The parts' keys then meet in the first table.
+    // memory that holds it. The samples' keys are told apart by their hashes
+    // alone, in one set of open addressing: two keys of the same 64-bit hash
+    // among so few would at worst send the grouping on to find that it has
+    // too many keys.
     const size_t parts = std::clamp<size_t>(threads, 1, 16);
-    std::vector<KeyTable> samples(parts, KeyTable(keys, kSample));
+    std::vector<uint64_t> hashes(kSample);
     ColumnWork::RunParts(parts, [&](size_t part) {
-        for (uint64_t i = part * kSample / parts, end = (part + 1) * kSample / parts; i < end; ++i) {
-            const uint64_t row = i * rows / kSample;
-            samples[part].Find(static_cast<uint32_t>(row), keys.Hash(row));
-        }
+        for (uint64_t i = part * kSample / parts, end = (part + 1) * kSample / parts; i < end; ++i)
+            hashes[i] = keys.Hash(i * rows / kSample);
     });
-    KeyTable& sample = samples[0];
-    for (size_t part = 1; part < parts; ++part)
-        for (size_t id = 0; id < samples[part].Rows.size(); ++id)
-            sample.Find(samples[part].Rows[id], samples[part].Hashes[id]);
-    return sample.Rows.size() > kSample * 97 / 100;
+    constexpr uint64_t kSlots = 4 * kSample;
+    std::vector<uint64_t> set(kSlots, 0);
+    bool zero = false; // the hash 0, which marks an empty slot
+    uint64_t distinct = 0;
+    for (const uint64_t h : hashes) {
+        if (h == 0) {
+            distinct += !zero;
+            zero = true;
+            continue;
+        }
+        uint64_t i = h & (kSlots - 1);
+        while (set[i] != 0 && set[i] != h)
+            i = (i + 1) & (kSlots - 1);
+        distinct += set[i] == 0;
+        set[i] = h;
+    }
+    return distinct > kSample * 97 / 100;
 }
 
 std::vector<Piece> PiecesOf(uint64_t rows, unsigned threads)
@@ -413,6 +462,7 @@ bool GatherPieces(const std::vector<KeyColumn>& columns, const RowKeys& keys, ui
     for (size_t w = 0; w < workers.size(); ++w) {
         workers[w].Rows = std::move(tables[w].Rows);
         workers[w].Hashes = std::move(tables[w].Hashes);
+        tables[w].TakeStored(workers[w].Stored, workers[w].StoredAt);
     }
     return !tooMany;
 }
@@ -421,6 +471,8 @@ bool GatherPieces(const std::vector<KeyColumn>& columns, const RowKeys& keys, ui
 // them (ToGlobal), and the rows with each.
 struct Distinct {
     std::vector<uint32_t> FirstRows; // by distinct key: the first row with it in table order
+    std::vector<unsigned char> Stored; // the key cells, as RowKeys::Store writes them
+    std::vector<uint64_t> StoredAt;    // by distinct key: where its cells start
     std::vector<uint64_t> RowCounts; // by distinct key; zeros where the pieces did not count rows
 };
 
@@ -431,7 +483,9 @@ bool MergePieces(const RowKeys& keys, uint64_t limit, std::vector<KeysMet>& work
     for (KeysMet& worker : workers) {
         worker.ToGlobal.resize(worker.Rows.size());
         for (size_t id = 0; id < worker.Rows.size(); ++id) {
-            const uint32_t key = distinct.Find(worker.Rows[id], worker.Hashes[id]);
+            const uint64_t at = worker.StoredAt[id];
+            const uint64_t bytes = (id + 1 < worker.StoredAt.size() ? worker.StoredAt[id + 1] : worker.Stored.size()) - at;
+            const uint32_t key = distinct.FindStored(worker.Rows[id], worker.Hashes[id], worker.Stored.data() + at, bytes);
             if (key == kNone)
                 return false;
             worker.ToGlobal[id] = key;
@@ -447,6 +501,7 @@ bool MergePieces(const RowKeys& keys, uint64_t limit, std::vector<KeysMet>& work
             out.RowCounts[toGlobal[id]] += piece.Counts[id];
     }
     out.FirstRows = std::move(distinct.Rows);
+    distinct.TakeStored(out.Stored, out.StoredAt);
     return true;
 }
 
@@ -458,20 +513,22 @@ struct Ranking {
     std::vector<bool> Mixed;      // by rank: several distinct keys share it
 };
 
-Ranking RankKeys(const RowKeys& keys, const std::vector<uint32_t>& firstRows)
+Ranking RankKeys(const RowKeys& keys, const Distinct& distinct)
 {
     struct Ranked {
         uint64_t Prefix;
         uint32_t Key;
     };
+    const std::vector<uint32_t>& firstRows = distinct.FirstRows;
+    const auto cells = [&](uint32_t key) { return distinct.Stored.data() + distinct.StoredAt[key]; };
     const size_t keyCount = firstRows.size();
     std::vector<Ranked> order(keyCount);
     for (uint32_t k = 0; k < keyCount; ++k)
-        order[k] = Ranked{keys.Prefix(firstRows[k]), k};
+        order[k] = Ranked{keys.PrefixStored(cells(k)), k};
     std::sort(order.begin(), order.end(), [&](const Ranked& a, const Ranked& b) {
         if (a.Prefix != b.Prefix)
             return a.Prefix < b.Prefix;
-        const int c = keys.Compare(firstRows[a.Key], firstRows[b.Key]);
+        const int c = keys.CompareStored(cells(a.Key), cells(b.Key));
         return c != 0 ? c < 0 : firstRows[a.Key] < firstRows[b.Key];
     });
     Ranking ranking;
@@ -479,7 +536,7 @@ Ranking RankKeys(const RowKeys& keys, const std::vector<uint32_t>& firstRows)
     ranking.RankOf.resize(keyCount);
     for (size_t i = 0; i < keyCount; ++i) {
         const bool same = i > 0 && order[i].Prefix == order[i - 1].Prefix &&
-                          keys.Compare(firstRows[order[i].Key], firstRows[order[i - 1].Key]) == 0;
+                          keys.CompareStored(cells(order[i].Key), cells(order[i - 1].Key)) == 0;
         if (same)
             ranking.Mixed.back() = true;
         else
@@ -526,7 +583,7 @@ bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned th
     if (!MergePieces(keys, limit, workers, pieces, distinct))
         return false;
     const std::vector<uint64_t>& keyRows = distinct.RowCounts;
-    const Ranking ranking = RankKeys(keys, distinct.FirstRows);
+    const Ranking ranking = RankKeys(keys, distinct);
     const std::vector<uint32_t>& rankOf = ranking.RankOf;
     const std::vector<bool>& mixed = ranking.Mixed;
     const size_t rankCount = mixed.size();
@@ -740,7 +797,7 @@ bool HashGroups(const std::vector<KeyColumn>& columns, const std::vector<KeyAggr
     Distinct distinct;
     if (!MergePieces(keys, limit, workers, pieces, distinct))
         return false;
-    const Ranking ranking = RankKeys(keys, distinct.FirstRows);
+    const Ranking ranking = RankKeys(keys, distinct);
     if (std::find(ranking.Mixed.begin(), ranking.Mixed.end(), true) != ranking.Mixed.end())
         return false;
 

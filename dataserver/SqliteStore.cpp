@@ -5,6 +5,7 @@
 
 #include "data/ColumnTypes.h"
 #include "data/MiniFrad.h"
+#include "dataserver/ServerLog.h"
 #include "dataserver/StatementGuard.h"
 
 #include <sqlite3.h>
@@ -392,15 +393,18 @@ bool SqliteStore::WriteTable(const std::string& group, const std::string& table,
     }
     if (!transaction.Commit(error))
         return false;
+    // The version moves after the rows are in: a page made meanwhile read
+    // the old rows under the old version. The rows stand either way, so a
+    // version that does not move is logged, not reported as a failed write
+    // (which the client would send again).
     std::lock_guard<std::mutex> lock(m_metaMutex);
     Statement bump(m_meta, "INSERT INTO issued_ids(kind, last) VALUES(?, 1) "
                            "ON CONFLICT(kind) DO UPDATE SET last = last + 1");
     bump.Bind(1, "data " + group);
-    if (!bump || bump.Step() != SQLITE_DONE) {
-        error = "The rows were written, but pages showing them may not see the change: " +
-                std::string(sqlite3_errmsg(m_meta));
-        return false;
-    }
+    if (!bump || bump.Step() != SQLITE_DONE)
+        Log::RequestFailed("", "data version of " + group,
+                           "web pages may show the rows of " + table + " as they were before: " +
+                               std::string(sqlite3_errmsg(m_meta)));
     return true;
 }
 

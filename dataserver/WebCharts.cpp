@@ -5,8 +5,10 @@
 #include "data/ColumnTypes.h"
 #include "data/FormatCode.h"
 #include "data/IO_Datetimes.h"
+#include "data/ThemeColours.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <utility>
 
@@ -120,10 +122,21 @@ struct WebSeries {
     bool line = true;
 };
 
-int32_t ThemeColor(const ChartBase& details, size_t i)
+// The colours the program gives count series, slices or sets of its own:
+// evenly spaced steps of the chart's colour scale.
+std::vector<int> ThemeSteps(const ChartBase& details, size_t count)
 {
-    const std::vector<int>& theme = details.ColorTheme;
-    return theme.empty() ? 0x4472C4 : theme[i % theme.size()];
+    std::vector<int> steps = Blocks::GetColorStepsFromTheme(details.ColorTheme, details.ColorSmooth, int(count)).first;
+    steps.resize(count, 0);
+    return steps;
+}
+
+// The colour of a scale at a weight, as the program's blender gives it:
+// clamped to 0 to 1, and 0 for no number.
+int ScaleColour(const Blocks::ThemeScale& scale, float mix, double weight)
+{
+    const float w = std::isnan(weight) ? 0.0f : std::clamp(float(weight), 0.0f, 1.0f);
+    return Blocks::ThemeScaleColour(scale, mix, w);
 }
 
 std::string FormatCodeOf(LiveSheets& sheets, const std::string& link)
@@ -210,6 +223,7 @@ template <class Record, class Color>
 void CategorySeries(LiveSheets& sheets, const ChartBase& details, const std::vector<Record>& records, Color color,
                     std::vector<WebSeries>& out, bool& error)
 {
+    const std::vector<int> steps = ThemeSteps(details, records.size());
     for (size_t i = 0; i < records.size(); ++i) {
         const Record& r = records[i];
         WebSeries s;
@@ -218,7 +232,7 @@ void CategorySeries(LiveSheets& sheets, const ChartBase& details, const std::vec
         s.labels = ChartSeries::SeriesLabels(r.Labels, sheets, int(s.y.size()), &error);
         s.color = color(r, i);
         if (s.color < 0)
-            s.color = ThemeColor(details, i);
+            s.color = steps[i];
         out.push_back(std::move(s));
     }
 }
@@ -227,6 +241,7 @@ template <class Record>
 void PointSeries(LiveSheets& sheets, const ChartBase& details, const std::vector<Record>& records,
                  std::vector<WebSeries>& out, bool& error, bool sized)
 {
+    const std::vector<int> steps = ThemeSteps(details, records.size());
     for (size_t i = 0; i < records.size(); ++i) {
         const Record& r = records[i];
         WebSeries s;
@@ -236,7 +251,7 @@ void PointSeries(LiveSheets& sheets, const ChartBase& details, const std::vector
         if (sized)
             s.z = Values(sheets, r.ZValues, nullptr, error);
         s.labels = ChartSeries::SeriesLabels(r.Labels, sheets, int(s.y.size()), &error);
-        s.color = r.Marker.Color >= 0 ? r.Marker.Color : ThemeColor(details, i);
+        s.color = r.Marker.Color >= 0 ? r.Marker.Color : steps[i];
         s.marker = r.Marker.Shape;
         s.markerSize = r.Marker.Size;
         out.push_back(std::move(s));
@@ -273,11 +288,10 @@ WebSeries VennSeries(LiveSheets& sheets, const ChartBase& details, const std::ve
     s.y.assign(regions.begin(), regions.end());
     const size_t count = regions.size() == 7 ? 3 : 2;
     setNames.resize(count);
-    for (size_t i = 0; i < count; ++i) {
+    s.colors = ThemeSteps(details, count);
+    for (size_t i = 0; i < count; ++i)
         if (setNames[i].empty())
             setNames[i] = "Set " + std::to_string(i + 1);
-        s.colors.push_back(ThemeColor(details, i));
-    }
     const auto both = [&](size_t i, size_t j) { return setNames[i] + " \u2229 " + setNames[j]; };
     if (count == 2)
         s.labels = {setNames[0], setNames[1], both(0, 1)};
@@ -353,8 +367,7 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
     } else if (chart.type == "Pie") {
         CategorySeries(sheets, d, chart.pies, [](const PieChartData&, size_t) { return -1; }, series, error);
         for (WebSeries& s : series)
-            for (size_t j = 0; j < s.y.size(); ++j)
-                s.colors.push_back(ThemeColor(d, j));
+            s.colors = ThemeSteps(d, s.y.size());
         format = ",\"doughnut\":" + JsonValue(chart.pieFormat.Doughnut);
     } else if (chart.type == "ScatterPlot") {
         PointSeries(sheets, d, chart.scatters, series, error, false);
@@ -366,15 +379,38 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         format = ",\"sets\":" + Texts(names) + ",\"alpha\":" + JsonValue(chart.vennFormat.FillAlpha);
     } else if (chart.type == "WordCloud") {
         series.push_back(CloudSeries(sheets, chart.words, chart.wordFormat, error));
+        // Each word in the scale by its frequency against the middle of the frequencies.
+        WebSeries& s = series.back();
+        double low = DBL_MAX, high = -DBL_MAX;
+        for (double f : s.y)
+            if (!std::isnan(f)) {
+                low = std::min(low, f);
+                high = std::max(high, f);
+            }
+        const Blocks::ThemeScale scale = Blocks::PrepareThemeScale(d.ColorTheme);
+        for (double f : s.y)
+            s.colors.push_back(ScaleColour(scale, 0.1f, low <= high ? f / ((low + high) * 0.5) : 0.0));
         std::vector<int32_t> theme(d.ColorTheme.begin(), d.ColorTheme.end());
         format = ",\"theme\":" + Colors(theme) +
                  ",\"preferHorizontal\":" + JsonValue(chart.wordFormat.PreferHorizontal);
     } else {
         PointSeries(sheets, d, chart.bubbles, series, error, true);
+        // Each point in its series' scale by its size, smallest to largest.
         for (size_t i = 0; i < series.size(); ++i) {
-            const std::vector<int>& theme = chart.bubbles[i].ColorTheme;
-            for (size_t j = 0; j < series[i].y.size() && !theme.empty(); ++j)
-                series[i].colors.push_back(theme[j % theme.size()]);
+            const std::vector<int>& own = chart.bubbles[i].ColorTheme;
+            const std::vector<int>& theme = own.empty() ? Blocks::DefaultChartColorTheme : own;
+            const Blocks::ThemeScale scale = Blocks::PrepareThemeScale(theme);
+            WebSeries& s = series[i];
+            double low = DBL_MAX, high = -DBL_MAX;
+            for (double z : s.z)
+                if (!std::isnan(z)) {
+                    low = std::min(low, z);
+                    high = std::max(high, z);
+                }
+            // The program gives a bubble series its scale's first colour, whatever its marker says.
+            s.color = theme.front();
+            for (double z : s.z)
+                s.colors.push_back(high > low ? ScaleColour(scale, d.ColorSmooth, (z - low) / (high - low)) : theme.front());
         }
         const BubblePlotFormat& f = chart.bubbleFormat;
         format = ",\"x\":" + AxisJson(f.AxisX, f.GridlineX) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY);

@@ -458,7 +458,7 @@
         if (!fits(b)) continue;
         placed.push(b);
         g.save();
-        g.fillStyle = blend(theme, word.f / (2 * mean));
+        g.fillStyle = s.colors[word.i] || blend(theme, word.f / (2 * mean));
         g.textBaseline = "middle";
         g.textAlign = "center";
         g.translate(b.x + w / 2, b.y + h / 2);

@@ -9,6 +9,7 @@
 #include "charts/records/SheetChart.h"
 #include "dashboards/IO_Dashboard.h"
 #include "data/ChartTypeRecords.h"
+#include "data/ThemeColours.h"
 #include "data/ColumnTypes.h"
 #include "data/MiniFrad.h"
 #include "dataserver/DataStore.h"
@@ -436,9 +437,12 @@ TEST_F(WebDashboard, ChartsOnLiveSheetsAreDrawnWithTheirValuesAndFollowAnUpload)
     ASSERT_FALSE(ticks.empty()) << browserReport;
     EXPECT_EQ(ticks.front(), "0.0 k") << "the axis' number format";
     EXPECT_EQ(ticks.back(), "50.0 k") << "the axis' fixed maximum";
-    // The bar's own colour and the pie's theme colours are on the screen.
+    // The bar's own colour and the pie's slices in the program's steps of its theme are on the screen.
     EXPECT_GT(tarvo::test::PixelsOfColour(first, 0xE4572E), 2000u) << first;
-    EXPECT_GT(tarvo::test::PixelsOfColour(first, 0xF6AE2D), 500u) << "the pie's second slice: " << first;
+    const std::vector<int> slices = Blocks::GetColorStepsFromTheme({0x2E86AB, 0xF6AE2D, 0x86BA90}, 0.1f, 3).first;
+    for (int slice : slices)
+        EXPECT_GT(tarvo::test::PixelsOfColour(first, uint32_t(slice), 0, 0, INT_MAX, INT_MAX, 1), 500u)
+            << "the pie's slice of colour " << std::hex << slice << ": " << first;
 
     // After the upload and a reload every chart shows the new row.
     drawn = read("second");

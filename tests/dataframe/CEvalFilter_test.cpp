@@ -187,6 +187,35 @@ TEST(CEvalFilterSearch, SearchCompareTextSetsHitsByPositionBeforeFiltering)
     EXPECT_EQ(hits, (std::vector<bool>{true, false, false, true}));
 }
 
+// Over several words of hits: every visible position whose row matches is
+// set, in a reversed order with a filter on, whatever word it falls in.
+TEST(CEvalFilterSearch, SearchCompareTextSetsEveryHitAcrossWords)
+{
+    const uint32_t n = 200;
+    Cells cells(n);
+    std::vector<uint32_t> sort(n), filter;
+    for (uint32_t r = 0; r < n; ++r) {
+        cells[r] = r % 3 == 0 ? "xa" : r % 3 == 1 ? "b" : "ab";
+        sort[r] = n - 1 - r;
+    }
+    for (uint32_t p = 0; p < n; ++p)
+        if (p % 4 != 1)
+            filter.push_back(p);
+    std::vector<bool> expected(n, false);
+    uint64_t matches = 0;
+    for (uint32_t p : filter)
+        if (sort[p] % 3 != 1) {
+            expected[p] = true;
+            ++matches;
+        }
+    ColumnOpsTable t(WithView(OneColumn(TypeText, cells), sort, 1, filter, true));
+    std::vector<std::string> terms = {"a"};
+    std::string op = "OR";
+    std::vector<bool> hits;
+    EXPECT_EQ(CEvalCPU::SearchCompareText(t.reader, terms, op, hits), matches);
+    EXPECT_EQ(hits, expected);
+}
+
 // ---- Exact match ----
 
 struct Ticked {

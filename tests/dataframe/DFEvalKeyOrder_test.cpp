@@ -268,6 +268,20 @@ TEST(DFEvalKeyOrder, MatchesThePlainStableSortOnRandomTables)
     }
 }
 
+// A table long enough that a sample of its rows foretells its keys nearly
+// all distinct, on eight threads: they are sorted, not hashed, and every
+// operation gives what the definition gives. (Long tables of few keys,
+// which the sample sends to the hashing, are in the group-by's tests.)
+TEST(DFEvalKeyOrder, ASampleOfALongTableForetellsNearlyAllKeysDistinct)
+{
+    const MiniFrad t = RandomTable(135000, 1u << 30, 7);
+    const std::vector<int> keys = {0};
+    const Expected expected = ExpectedOf(t, keys);
+    ASSERT_GT(expected.Firsts.size(), 130000u) << "the table has the keys it means to";
+    auto eval = EvaluatorWith(8, false);
+    CheckTable(t, keys, expected, *eval, "nearly all keys distinct, 8 threads");
+}
+
 // Texts that first turn up all through a table large enough for each thread
 // to take several pieces of it, one after another: a thread can meet a text
 // further down than the piece another thread takes later, where the text's

@@ -187,7 +187,9 @@ TEST_P(HostileClients, StrangersNeverCrowdOutSignedInUsers)
 
 TEST_P(HostileClients, AConnectionThatDoesNotSignInIsClosedAndItsMessagesStaySmall)
 {
-    Start({"--sign-in-seconds", "1"});
+    // Three seconds: the viewer below must get its sign-in checked in time
+    // on a loaded machine, where one password hash can take a second.
+    Start({"--sign-in-seconds", "3"});
     Peer silent(server->Port());
     ASSERT_TRUE(silent.greeted);
     // No second message ever comes; the connection is closed well before a minute.

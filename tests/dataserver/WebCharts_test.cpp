@@ -7,6 +7,7 @@
 
 #include "data/ChartTypeRecords.h"
 #include "data/ColumnTypes.h"
+#include "data/ThemeColours.h"
 #include "dataserver/DashboardDocument.h"
 #include "dataserver/WebCharts.h"
 
@@ -118,6 +119,17 @@ ChartBase Details(const std::string& type)
     return details;
 }
 
+// "#rrggbb" of the colour the program's colour scale gives step i of count
+// steps of the charts' theme.
+std::string Step(size_t i, size_t count)
+{
+    const ChartBase details = Details("Bar");
+    const int c = Blocks::GetColorStepsFromTheme(details.ColorTheme, details.ColorSmooth, int(count)).first.at(i);
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06x", unsigned(c));
+    return text;
+}
+
 TEST_F(WebCharts, EachKindTakesItsSeriesFromTheLiveSheet)
 {
     const double null = std::nan("");
@@ -143,13 +155,13 @@ TEST_F(WebCharts, EachKindTakesItsSeriesFromTheLiveSheet)
              line.Values = "=Sales!C:C";
              line.Labels = "=Sales!A:A";
              return ChartEntry("LinePlot", Details("LinePlot"), std::vector<LinePlotData>{line}, LinePlotFormat());
-         }, "line", {}, {3, 5, null}, {}, {"North", "South", "East"}, "#112233"},
+         }, "line", {}, {3, 5, null}, {}, {"North", "South", "East"}, Step(0, 1)},
         {"pie", [] {
              PieChartData pie;
              pie.Values = "=Sales!C1:C3";
              pie.Labels = "={a, b, c}";
              return ChartEntry("Pie", Details("Pie"), std::vector<PieChartData>{pie}, PieChartFormat());
-         }, "pie", {}, {3, 5, null}, {}, {"a", "b", "c"}, "#112233"},
+         }, "pie", {}, {3, 5, null}, {}, {"a", "b", "c"}, Step(0, 1)},
         {"scatter", [] {
              ScatterPlotData points;
              points.XValues = "=Sales!C:C";
@@ -165,7 +177,7 @@ TEST_F(WebCharts, EachKindTakesItsSeriesFromTheLiveSheet)
              bubbles.ZValues = "=Sales!B:B";
              return ChartEntry("BubblePlot", Details("BubblePlot"), std::vector<BubblePlotData>{bubbles},
                                BubblePlotFormat());
-         }, "bubble", {1, 2, 3}, {3, 5, null}, {1234.5, null, -20}, {"", "", ""}, "#112233"},
+         }, "bubble", {1, 2, 3}, {3, 5, null}, {1234.5, null, -20}, {"", "", ""}, "#061b42"},
         {"venn: rows counted by the sets they are in", [] {
              VennData sets;
              sets.Values = {"=Sales!D:D", "={1,0,1}", "={1,1,1}"};
@@ -201,6 +213,30 @@ TEST_F(WebCharts, EachKindTakesItsSeriesFromTheLiveSheet)
         EXPECT_EQ(TextsOf(s["labels"]), c.labels);
         EXPECT_EQ(TextOf(s["color"]), c.color);
     }
+}
+
+TEST_F(WebCharts, ColoursAreTheProgramsStepsOfTheChartsScale)
+{
+    PieChartData pie;
+    pie.Values = "=Sales!C1:C3";
+    simdjson::dom::parser parser;
+    Element root;
+    std::string model = Model(ChartEntry("Pie", Details("Pie"), std::vector<PieChartData>{pie}, PieChartFormat()));
+    ASSERT_EQ(parser.parse(model).get(root), simdjson::SUCCESS) << model;
+    EXPECT_EQ(TextsOf(root["series"].at(0)["colors"]), (std::vector<std::string>{Step(0, 3), Step(1, 3), Step(2, 3)}))
+        << "one step per slice";
+    BarChartData own, themed;
+    own.Values = themed.Values = "=Sales!B:B";
+    own.Colors = {0x00AA00, -1, -1, -1};
+    model = Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{own, themed}, BarChartFormat()));
+    ASSERT_EQ(parser.parse(model).get(root), simdjson::SUCCESS) << model;
+    EXPECT_EQ(TextOf(root["series"].at(0)["color"]), "#00aa00") << "a series' own colour";
+    EXPECT_EQ(TextOf(root["series"].at(1)["color"]), Step(1, 2)) << "else its step among the series";
+    VennData sets;
+    sets.Values = {"={1,0}", "={0,1}", ""};
+    model = Model(ChartEntry("Venn", Details("Venn"), std::vector<VennData>{sets}, VennFormat()));
+    ASSERT_EQ(parser.parse(model).get(root), simdjson::SUCCESS) << model;
+    EXPECT_EQ(TextsOf(root["series"].at(0)["colors"]), (std::vector<std::string>{Step(0, 2), Step(1, 2)}));
 }
 
 TEST_F(WebCharts, ValuesKeepTheSheetsNumberFormatAndTheNameItsCell)

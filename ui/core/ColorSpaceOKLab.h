@@ -2,7 +2,7 @@
 // for blends and scales, converted to and from 8-bit sRGB.
 #pragma once
 
-#include "ui/core/ColorSpaceLab.h"
+#include "data/ColorSpaceLab.h"
 
 namespace ColorSpace {
 
@@ -17,11 +17,6 @@ struct OKLCH {
     double c = 0.0; // chroma, 0 for greys
     double h = 0.0; // hue in degrees, 0 to 360
 };
-
-// sRGB components 0 to 255 to linear light 0 to 1, and back (not clamped; a
-// negative linear value encodes as the negative of its magnitude's encoding).
-double SrgbToLinear(double component);
-double LinearToSrgb(double linear);
 
 // Chroma below this counts as none: such a colour has chroma 0 and hue 0.
 constexpr double kAchromaticChroma = 1e-13;

@@ -56,26 +56,4 @@ private:
     void Prepare();
 };
 
-// n evenly spaced colours of the scale and their weights (0 to 1; one colour
-// sits at 0.5). The scale is prepared once for the whole call.
-std::pair<std::vector<int>, std::vector<float>> GetColorStepsFromTheme(std::vector<int> theme, float mix, int count);
-// One colour at position (not clamped, not reversed); prepares the scale afresh.
-int GetColorFromTheme(std::vector<int> theme, float mix, float position);
-// One colour per weight: 0 for a negative weight.
-std::vector<int> GetColorsFromThemeWeights(std::vector<int> theme, float mix, std::vector<float>& weights);
-// The ramp alone.
-int GetLinearClr(const std::vector<int>& theme, float x);
-std::vector<glm::vec3> ThemetoLinearClrs(const std::vector<int>& theme);
-std::vector<glm::vec3> ThemeToLabPnts(const std::vector<int>& theme);
-glm::vec3 GetLabPnts(int colour);
-// The piecewise-linear ramp through colours at x; the first colour where no
-// segment holds x (x <= 0, one colour, beyond the end).
-glm::vec3 GetLinearRGB(const std::vector<glm::vec3>& colours, float x);
-// The fitted curve's inner control points moved towards the theme's own inner
-// colours as the fit ratio grows, so loops straighten.
-std::vector<glm::vec3> SmoothBezierKnots(float ratio, std::vector<glm::vec3> labPoints,
-                                         std::vector<glm::vec3> fitted);
-// (min(high, max(low, value)) - low) / (high - low).
-float GetPercInRange(float value, float low, float high);
-
 } // namespace Blocks

@@ -58,17 +58,6 @@ T BlendRamp(const std::vector<T>& stops, float t, Blend blend)
 
 } // namespace
 
-int RGBtoInt(int r, int g, int b) { return ((r << 16) & 0xFF0000) | ((g << 8) & 0xFF00) | (b & 0xFF); }
-
-int RGBtoInt(float r, float g, float b)
-{
-    return RGBtoInt(static_cast<int>(r * 255.0f), static_cast<int>(g * 255.0f), static_cast<int>(b * 255.0f));
-}
-
-int RGBtoInt(glm::vec3 rgb) { return RGBtoInt(rgb.x, rgb.y, rgb.z); }
-
-int RGBtoInt(glm::vec4 rgba) { return RGBtoInt(rgba.x, rgba.y, rgba.z); }
-
 unsigned Cl(unsigned color) { return 0xFF000000u | Swizzle(color); }
 
 unsigned ClWithAlpha(unsigned color, float alpha)
@@ -78,10 +67,6 @@ unsigned ClWithAlpha(unsigned color, float alpha)
 }
 
 unsigned ClearCl(unsigned color) { return Swizzle(color); }
-
-glm::vec3 IntToRGB(unsigned color) { return glm::vec3(float(Red(color)), float(Green(color)), float(Blue(color))); }
-
-glm::vec3 HexToRGBVec(int color) { return IntToRGB(static_cast<unsigned>(color)) / 255.0f; }
 
 void IntToVec4(unsigned color, glm::vec4& out) { out = glm::vec4(IntToRGB(color) / 255.0f, 1.0f); }
 
@@ -118,23 +103,6 @@ int HVStoInt(float& h, float& s, float& v)
     float r = 0, g = 0, b = 0;
     ImGui::ColorConvertHSVtoRGB(h, s, v, r, g, b);
     return RGBtoInt(r, g, b);
-}
-
-ColorSpace::Lab ClToLab(unsigned color)
-{
-    return ColorSpace::RgbToLab(ColorSpace::Rgb{double(Red(color)), double(Green(color)), double(Blue(color))});
-}
-
-int LabtoInt(ColorSpace::Lab lab)
-{
-    lab.l = std::clamp(lab.l, 0.0, 100.0);
-    lab.a = std::clamp(lab.a, -86.185, 98.254);
-    lab.b = std::clamp(lab.b, -107.863, 94.482);
-    const ColorSpace::Rgb rgb = ColorSpace::LabToRgb(lab);
-    // Colours outside the sRGB gamut are clamped per channel: masking them
-    // to 8 bits would wrap 256 to 0 and -1 to 255.
-    auto channel = [](double c) { return static_cast<int>(std::clamp(c, 0.0, 255.0)); };
-    return RGBtoInt(channel(rgb.r), channel(rgb.g), channel(rgb.b));
 }
 
 int UIGetBlendClr(const std::vector<int>& stops, float t)

@@ -9,25 +9,24 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include "ui/core/ColorSpaceLab.h"
+#include "data/ColorSpaceLab.h"
 
 namespace UILib {
 
-// Packing: components are truncated (after scaling by 255 for floats) and
-// each masked to 8 bits, so an out-of-range component wraps.
-int RGBtoInt(int r, int g, int b);
-int RGBtoInt(float r, float g, float b);
-int RGBtoInt(glm::vec3 rgb);
-int RGBtoInt(glm::vec4 rgba); // alpha ignored
+// The packing and L*a*b* forms live below the UI, where the records and the
+// data server share them.
+using ColorSpace::ClToLab;
+using ColorSpace::HexToRGBVec;
+using ColorSpace::IntToRGB;
+using ColorSpace::LabtoInt;
+using ColorSpace::RGBtoInt;
 
 // To ImGui colours; bits above 0xFFFFFF are ignored.
 unsigned Cl(unsigned color);                       // opaque
 unsigned ClWithAlpha(unsigned color, float alpha); // alpha 0 to 1, rounded to a byte
 unsigned ClearCl(unsigned color);                  // fully transparent
 
-// Unpacking.
-glm::vec3 IntToRGB(unsigned color);                // components 0 to 255
-glm::vec3 HexToRGBVec(int color);                  // components 0 to 1
+// Unpacking (and IntToRGB, HexToRGBVec in data/ColorSpaceLab.h).
 void IntToVec4(unsigned color, glm::vec4& out);    // components 0 to 1, alpha 1
 
 // "RRGGBB" in upper case without prefix.
@@ -40,9 +39,6 @@ void IntToHSV(unsigned color, float& h, float& s, float& v);
 void HexToHSV(const std::string& text, float& h, float& s, float& v);
 int HVStoInt(float& h, float& s, float& v);
 
-// CIE L*a*b* (D65).
-ColorSpace::Lab ClToLab(unsigned color);
-int LabtoInt(ColorSpace::Lab lab);
 
 // Colour or value at position t (0 to 1) of a ramp of equally spaced stops.
 int UIGetBlendClr(const std::vector<int>& stops, float t);

@@ -1,8 +1,7 @@
 // sRGB <-> CIE XYZ <-> CIE L*a*b*, with the D65 reference white.
-#include "ui/core/ColorSpaceLab.h"
+#include "data/ColorSpaceLab.h"
 
-#include "ui/core/ColorSpaceOKLab.h"
-
+#include <algorithm>
 #include <cmath>
 
 namespace ColorSpace {
@@ -58,6 +57,46 @@ Rgb LabToRgb(const Lab& lab)
     const double g = x * -0.9692660 + y * 1.8760108 + z * 0.0415560;
     const double b = x * 0.0556434 + y * -0.2040259 + z * 1.0572252;
     return Rgb{LinearToSrgb(r), LinearToSrgb(g), LinearToSrgb(b)};
+}
+
+namespace {
+
+unsigned Red(unsigned c) { return (c >> 16) & 0xFF; }
+unsigned Green(unsigned c) { return (c >> 8) & 0xFF; }
+unsigned Blue(unsigned c) { return c & 0xFF; }
+
+} // namespace
+
+int RGBtoInt(int r, int g, int b) { return ((r << 16) & 0xFF0000) | ((g << 8) & 0xFF00) | (b & 0xFF); }
+
+int RGBtoInt(float r, float g, float b)
+{
+    return RGBtoInt(static_cast<int>(r * 255.0f), static_cast<int>(g * 255.0f), static_cast<int>(b * 255.0f));
+}
+
+int RGBtoInt(glm::vec3 rgb) { return RGBtoInt(rgb.x, rgb.y, rgb.z); }
+
+int RGBtoInt(glm::vec4 rgba) { return RGBtoInt(rgba.x, rgba.y, rgba.z); }
+
+glm::vec3 IntToRGB(unsigned color) { return glm::vec3(float(Red(color)), float(Green(color)), float(Blue(color))); }
+
+glm::vec3 HexToRGBVec(int color) { return IntToRGB(static_cast<unsigned>(color)) / 255.0f; }
+
+ColorSpace::Lab ClToLab(unsigned color)
+{
+    return ColorSpace::RgbToLab(ColorSpace::Rgb{double(Red(color)), double(Green(color)), double(Blue(color))});
+}
+
+int LabtoInt(ColorSpace::Lab lab)
+{
+    lab.l = std::clamp(lab.l, 0.0, 100.0);
+    lab.a = std::clamp(lab.a, -86.185, 98.254);
+    lab.b = std::clamp(lab.b, -107.863, 94.482);
+    const ColorSpace::Rgb rgb = ColorSpace::LabToRgb(lab);
+    // Colours outside the sRGB gamut are clamped per channel: masking them
+    // to 8 bits would wrap 256 to 0 and -1 to 255.
+    auto channel = [](double c) { return static_cast<int>(std::clamp(c, 0.0, 255.0)); };
+    return RGBtoInt(channel(rgb.r), channel(rgb.g), channel(rgb.b));
 }
 
 } // namespace ColorSpace
