@@ -7,7 +7,8 @@
 # connection for the data graph, the GPU evaluators); tarvo_engine holds none
 # of those sides and links no window, UI or GPU library.
 # Every source of formula/ and dataframe/ belongs to it but the GPU paths and
-# the data graph's program side; of sheets/, the tile store and the records.
+# the data graph's program side; of sheets/, the tile store, its cell
+# commands and the sheet records.
 file(GLOB TARVO_ENGINE_SOURCES RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/formula/*.cpp ${PROJECT_SOURCE_DIR}/dataframe/*.cpp)
 list(FILTER TARVO_ENGINE_SOURCES EXCLUDE REGEX
@@ -15,7 +16,7 @@ list(FILTER TARVO_ENGINE_SOURCES EXCLUDE REGEX
 list(APPEND TARVO_ENGINE_SOURCES
      sheets/EngineHost.cpp sheets/TileCache.cpp sheets/TileCacheCells.cpp sheets/TileCacheModify.cpp
      sheets/DataSConfig.cpp sheets/SConfig.cpp sheets/CellParser.cpp sheets/FormatDecoder.cpp
-     sheets/SheetFormula.cpp sheets/SheetStructure.cpp
+     sheets/SheetFormula.cpp sheets/SheetStructure.cpp sheets/Multi_CellChange.cpp
      server/SQLHelper.cpp server/GGNode.cpp)
 # The folders below the window it links, and the packages of the folders its
 # sources come from.

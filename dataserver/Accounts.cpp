@@ -53,6 +53,13 @@ bool Scrypt(const std::string& password, const unsigned char* salt, size_t saltL
                           out, outLength) == 1;
 }
 
+// The costs a stored hash may name: a hash asking for more is refused
+// rather than worked through.
+bool KnownCost(int logN, int r, int p)
+{
+    return logN >= 10 && logN <= 20 && r >= 1 && r <= 32 && p >= 1 && p <= 16;
+}
+
 std::vector<std::string> Fields(const std::string& text)
 {
     std::vector<std::string> out(1);
@@ -97,11 +104,17 @@ std::string RandomText(size_t length)
 
 std::string HashPassword(const std::string& password)
 {
+    return HashPassword(password, kLogN, kR, kP);
+}
+
+std::string HashPassword(const std::string& password, int logN, int r, int p)
+{
     unsigned char salt[kSaltBytes];
     unsigned char hash[kHashBytes];
-    if (RAND_bytes(salt, sizeof salt) != 1 || !Scrypt(password, salt, sizeof salt, kLogN, kR, kP, hash, sizeof hash))
+    if (!KnownCost(logN, r, p) || RAND_bytes(salt, sizeof salt) != 1 ||
+        !Scrypt(password, salt, sizeof salt, logN, r, p, hash, sizeof hash))
         throw std::runtime_error("the password could not be hashed");
-    return "scrypt$" + std::to_string(kLogN) + "$" + std::to_string(kR) + "$" + std::to_string(kP) + "$" +
+    return "scrypt$" + std::to_string(logN) + "$" + std::to_string(r) + "$" + std::to_string(p) + "$" +
            Hex(salt, sizeof salt) + "$" + Hex(hash, sizeof hash);
 }
 
@@ -119,8 +132,7 @@ bool VerifyPassword(const std::string& password, const std::string& stored)
         return false;
     }
     std::vector<unsigned char> salt, hash;
-    if (logN < 10 || logN > 20 || r < 1 || r > 32 || p < 1 || p > 16 || !FromHex(f[4], salt) ||
-        !FromHex(f[5], hash) || hash.empty() || hash.size() > 64)
+    if (!KnownCost(logN, r, p) || !FromHex(f[4], salt) || !FromHex(f[5], hash) || hash.empty() || hash.size() > 64)
         return false;
     std::vector<unsigned char> computed(hash.size());
     ++g_passwordChecks;

@@ -17,6 +17,9 @@ namespace DataServer {
 // "scrypt$<log2 N>$<r>$<p>$<salt hex>$<hash hex>" of the password under a new
 // random salt.
 std::string HashPassword(const std::string& password);
+// The same at a chosen cost: 2^logN x r x 128 bytes, p passes; what
+// VerifyPassword reads is 10..20, 1..32 and 1..16.
+std::string HashPassword(const std::string& password, int logN, int r, int p);
 // True when the password gives the hash; a hash that does not read is false.
 bool VerifyPassword(const std::string& password, const std::string& hash);
 // The hash of a random password, made once at the same cost as every stored

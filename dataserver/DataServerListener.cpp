@@ -109,6 +109,9 @@ struct Connection {
     int64_t account = -1;
     uint64_t serial = 0; // the order connections opened in
     std::shared_ptr<boost::asio::steady_timer> signInTimer;
+    // The time to send a sign-in ran out while one was waiting or being
+    // checked: the connection stays for that check and closes unless it signs in.
+    bool lateSignIn = false; // under mutex
     // Its inflater's, when the peer compresses: what a message may inflate to.
     std::shared_ptr<ServerWire::InflateAccount> inflate;
 };
@@ -352,8 +355,16 @@ private:
             std::shared_ptr<Connection> waiting = weak.lock();
             if (error || !waiting || waiting->signedIn)
                 return;
-            websocketpp::lib::error_code closeError;
-            m_server.close(hdl, websocketpp::close::status::policy_violation, "Not signed in in time", closeError);
+            {
+                // A sign-in that came in time is checked to its end; the
+                // worker closes the connection after it if it is refused.
+                std::lock_guard<std::mutex> lock(waiting->mutex);
+                if (waiting->running || !waiting->waiting.empty()) {
+                    waiting->lateSignIn = true;
+                    return;
+                }
+            }
+            CloseLate(hdl);
         });
         Send(hdl, std::move(greeting), connection->deflate, ec);
     }
@@ -636,12 +647,19 @@ private:
                 continue;
             }
             const bool signedIn = connection->signedIn;
+            bool late = false;
             {
                 std::lock_guard<std::mutex> lock(connection->mutex);
-                if (connection->closed || connection->waiting.empty()) {
+                late = !signedIn && connection->lateSignIn;
+                if (connection->closed || connection->waiting.empty() || late) {
                     connection->running = false;
-                    return;
+                    if (!late)
+                        return;
                 }
+            }
+            if (late) {
+                CloseLate(hdl);
+                return;
             }
             if (signedIn && !TakeShare(hdl, connection))
                 return; // its account's turn comes back through ReleaseShare
@@ -674,23 +692,50 @@ private:
             const bool promoted = !signedIn && connection->session.SignedIn();
             if (promoted)
                 Promote(hdl, *connection);
+            // Refused after the time to sign in ran out: the answer goes, then
+            // the connection, so refused sign-ins never hold it.
+            const bool refusedLate = !signedIn && !promoted && LateSignIn(*connection);
             if (reply.delay.count() > 0) {
                 // The answer waits without holding a worker; the connection's
                 // later requests wait behind it.
                 auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(), reply.delay);
-                timer->async_wait([this, hdl, connection, timer, reply](const boost::system::error_code&) mutable {
-                    Deliver(hdl, *connection, reply);
-                    Schedule(hdl, connection);
-                });
+                timer->async_wait(
+                    [this, hdl, connection, timer, reply, refusedLate](const boost::system::error_code&) mutable {
+                        Deliver(hdl, *connection, reply);
+                        if (refusedLate)
+                            CloseLate(hdl);
+                        else
+                            Schedule(hdl, connection);
+                    });
                 return;
             }
             Deliver(hdl, *connection, reply);
+            if (refusedLate) {
+                {
+                    std::lock_guard<std::mutex> lock(connection->mutex);
+                    connection->running = false;
+                }
+                CloseLate(hdl);
+                return;
+            }
             if (promoted) {
                 // Its later requests run on the workers, not the sign-in threads.
                 Schedule(hdl, connection);
                 return;
             }
         }
+    }
+
+    static bool LateSignIn(Connection& connection)
+    {
+        std::lock_guard<std::mutex> lock(connection.mutex);
+        return connection.lateSignIn;
+    }
+
+    void CloseLate(Handle hdl)
+    {
+        websocketpp::lib::error_code ec;
+        m_server.close(hdl, websocketpp::close::status::policy_violation, "Not signed in in time", ec);
     }
 
     void Deliver(Handle hdl, const Connection& connection, Reply& reply)

@@ -24,6 +24,9 @@ namespace AppCore {
 
 namespace {
 
+// The focus of a column selection drag (the grid state's own).
+constexpr int kColumnDragFocus = 63;
+const char* const kColumnDragName = "ColumnSelectionDrag";
 
 void HeaderLine(float x, float y0, float y1, int colour)
 {
@@ -109,6 +112,22 @@ void ImportSheet::ChangeColumnType(long col, int type)
         }
         m_diagnostic.UpdateDiagnostic(types);
     });
+}
+
+bool ImportSheet::TakeHeaderEditorFocus()
+{
+    Blocks::FocusManager* fm = Blocks::FM();
+    if (!fm)
+        return false;
+    // The press that opens the editor began a column selection drag in the
+    // header input; it ends here, keeping what it selected, or its focus
+    // would hold the keyboard the editor needs.
+    if (DragMode == 1) {
+        DragMode = -1;
+        DragSubMode = 0;
+        fm->RevertToPane(kColumnDragFocus, kColumnDragName);
+    }
+    return fm->SetFocus(18, name);
 }
 
 void ImportSheet::OpenHeaderEditor(long col, int mode, const ImRect& box)
@@ -239,8 +258,7 @@ void ImportSheet::DrawColumnHeaders()
                         const bool doubleClick = UILib::DoubleClicked();
                         const bool released = c == m_clickedColumn && UILib::UILibIS &&
                                               UILib::UILibIS->leftState == UILib::UIEdgeReleased;
-                        if (doubleClick || released) {
-                            fm->SetFocus(18, name);
+                        if ((doubleClick || released) && TakeHeaderEditorFocus()) {
                             OpenHeaderEditor(c, 1, nameBox);
                             if (doubleClick)
                                 UILib::UILibIS->doubleClicked = false;
@@ -281,7 +299,7 @@ void ImportSheet::DrawColumnHeaders()
                         UILib::UIAddTextWithFontBB(row, std::to_string(m_importData.ColSizes[size_t(c)]), 0x000000,
                                                    SafeFont(editFont), {0.5f, 0.5f}, editScale);
                         if (fm && !m_busy && UILib::VecInBB(mouse, row) && UILib::DragStart() &&
-                            fm->SetFocus(18, name))
+                            TakeHeaderEditorFocus())
                             OpenHeaderEditor(c, 2, row);
                     }
                 }

@@ -69,7 +69,7 @@ void ImportSheet::GetColumnDim()
             return;
         }
         const bool inBand = m_previewView && UILib::VecInBB(mouse, m_typeComboRect);
-        if (UILib::DragStart() && fm->ClickOK(10) && !inBand && !UILib::DoubleClicked()) {
+        if (UILib::DragStart() && fm->ClickOK(10) && !inBand && !UILib::DoubleClicked() && !MouseInHeaderEditor()) {
             if (InputShift()) {
                 SD_ShiftClickCol();
             } else {
@@ -154,12 +154,21 @@ void ImportSheet::GetRowDim()
     }
 }
 
+// A press in the open header editor is the editor's: neither the column
+// input nor the pane takes the keyboard's focus from it, which its closing
+// gives back to the grid (taken from it, the closing would find nothing to
+// give back, and an Escape would leave no one with the keyboard).
+bool ImportSheet::MouseInHeaderEditor() const
+{
+    return m_editColumn >= 0 && UILib::VecInBB({MousePos.x, MousePos.y}, m_headerEditor.rect);
+}
+
 void ImportSheet::UpdateFocus()
 {
     Blocks::FocusManager* fm = Blocks::FM();
     if (!fm || m_busy || !fm->ClickOK(10) || !UILib::VecInBB({MousePos.x, MousePos.y}, PaneRect))
         return;
-    if (UILib::DragStart())
+    if (UILib::DragStart() && !MouseInHeaderEditor())
         fm->SetFocus(3, name);
     fm->SetMFocus(3, name);
 }

@@ -119,6 +119,10 @@ public:
     std::string HeaderText(long col) const;
     // Queues the re-diagnosis after the user chose another type for a column.
     void ChangeColumnType(long col, int type);
+    // The keyboard's focus for the header editor (18 under the pane name),
+    // ending the column drag its press began; false when it is refused.
+    bool TakeHeaderEditorFocus();
+    bool MouseInHeaderEditor() const;
     void OpenHeaderEditor(long col, int mode, const ImRect& box);
     void CloseHeaderEditor(bool commit);
     // Reads an edited size: optional '-', digits, within 32 bits.

@@ -136,10 +136,14 @@ void DrawUnPackingProject(float width, float height)
     const float w = 750, h = 210;
     const float x = 0.5f * (width - w), y = 0.4f * (height - h);
     UILib::UIAddBorderRect(x, y, w, h, 0xFFFFFF, 0xA8A8A8, 1.0f);
-    UILib::UIAddTextWithFont(x + 15, y + 30, 735, 30, "Unpack Project Folder:", 0x000000, GetFontInd(0, 0, 4),
-                             {0.0f, 0.5f});
-    std::string folder;
-    {
+    // The same box follows the open of the project once it is unpacked, and
+    // of a project folder.
+    const SheetManager* sheets = SMGR();
+    const bool opening = sheets && sheets->OpenInProgress();
+    UILib::UIAddTextWithFont(x + 15, y + 30, 735, 30, opening ? "Open Project Folder:" : "Unpack Project Folder:",
+                             0x000000, GetFontInd(0, 0, 4), {0.0f, 0.5f});
+    std::string folder = opening ? sheets->OpeningFolder() : std::string();
+    if (!opening) {
         std::lock_guard lock(AppCore::ADIO->PackLock);
         folder = AppCore::ADIO->UnpackFolder;
     }

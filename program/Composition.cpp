@@ -669,6 +669,10 @@ void InstallServices(AppCore::AppDataIO& hub)
         if (Blocks::CellInput* input = Blocks::CI())
             input->ExitFocus(true);
     };
+    Blocks::CellCommandPaneLink().ClearActiveTexts = [] {
+        if (AppCore::ADIO)
+            AppCore::ADIO->ClearActiveData();
+    };
     Blocks::SetCI(&ProgramCellInput());
     hub.CellHooks = &ProgramCellInput();
     // The chart input: the sheets ask it whether their arrow keys move a link
@@ -745,6 +749,8 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         out.push_back("worksheet selection: cell commands do not refresh the active cell");
     if (!Blocks::CellCommandPaneLink().ExitCellEditing)
         out.push_back("cell input: cell commands do not close the cell editor");
+    if (!Blocks::CellCommandPaneLink().ClearActiveTexts)
+        out.push_back("cell input: cell commands leave the active cell's texts as they were");
     if (!DASHEVAL::DashEvalLoop::ELoop().announce)
         out.push_back("worksheet panes: the cells a recalculation wrote are announced to no pane");
     if (Blocks::ServerRecipeManager::ThumbnailsAreStandIn())

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/user_AppDataIO.h"
 #include "sheets/CellParser.h"
 #include "sheets/TileCache.h"
 
@@ -166,8 +165,8 @@ void Multi_CellChange::DeleteSelCells(CellCommandSelection& selection)
     }
     if (links.RunEval)
         links.RunEval();
-    if (AppCore::ADIO)
-        AppCore::ADIO->ClearActiveData();
+    if (CellCommandPaneLink().ClearActiveTexts)
+        CellCommandPaneLink().ClearActiveTexts();
     if (CellCommandPaneLink().SetActiveCell)
         CellCommandPaneLink().SetActiveCell(selection);
     if (CellCommandPaneLink().ExitCellEditing)
@@ -184,8 +183,8 @@ void Multi_CellChange::DeleteSelCellsFormat(CellCommandSelection& selection)
         parts[CellParser::DisplayPart].clear();
         cell = CellParser::MakeCell(parts);
     });
-    if (AppCore::ADIO)
-        AppCore::ADIO->ClearActiveData();
+    if (CellCommandPaneLink().ClearActiveTexts)
+        CellCommandPaneLink().ClearActiveTexts();
     RefreshAfterMarks(tiles, selection);
 }
 

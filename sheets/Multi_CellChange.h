@@ -58,6 +58,9 @@ struct CellCommandPane {
     std::function<void(CellCommandSelection&)> SetActiveCell;
     // Ends the cell editor's editing.
     std::function<void()> ExitCellEditing;
+    // Empties the texts the window keeps of the active cell, which the
+    // command changed under it.
+    std::function<void()> ClearActiveTexts;
 };
 
 // The single lines of all ranges, sorted, each once.

@@ -214,6 +214,8 @@ public:
     // loading time is shown.
     bool StartOpenProject(const std::string& folder, int mode, bool fromPath = false);
     bool OpenInProgress() const { return m_opening != nullptr; }
+    // The folder the running open reads, "" when none runs.
+    std::string OpeningFolder() const;
     // True once for a sheet whose formulas the last open evaluated already:
     // its first pane need not evaluate them again.
     bool TakeEvaluatedAtOpen(const std::string& sheet);

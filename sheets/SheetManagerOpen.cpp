@@ -26,6 +26,7 @@
 #include "core/ch_FileSystem.h"
 #include "core/ch_ThreadPool.h"
 #include "data/ByteStream.h"
+#include "sheets/TileCache.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UIStatus.h"
 
@@ -38,6 +39,8 @@ namespace {
 constexpr int kGreen = 0x29DDAB;
 constexpr int kRed = 0xFF0000;
 constexpr int kYellow = 0xFFFFD9;
+// The frame poller of an open on a worker.
+const char* const kOpenPoller = "ProjectOpen";
 
 // Reads the elements of a sheet list into fresh configurations; a key that
 // is not an array leaves the list empty.
@@ -156,8 +159,10 @@ struct SheetManager::OpenedProject {
     std::vector<std::unique_ptr<DataSConfig>> data;
     std::vector<std::unique_ptr<ChartSConfig>> charts;
     std::unordered_map<std::string, std::vector<AssetDetails>> assets;
-    // Worksheets whose formulas the open evaluated.
+    // Worksheets whose formulas the open evaluated, and whether it began to
+    // fill the tile store and the recalculation graph at all.
     std::vector<std::string> evaluated;
+    bool loading = false;
     // A path given from outside (start-up, a drop): the time it took is
     // shown, and a refusal is reported.
     bool fromPath = false;
@@ -336,6 +341,7 @@ bool SheetManager::ReadProject(OpenedProject& opened) const
 void SheetManager::LoadOpenedSheets(OpenedProject& opened)
 {
     AppCore::AppDataIO& hub = *AppCore::ADIO;
+    opened.loading = true;
     Services().TileCacheInit((fs::path(opened.folder) / m_projectFolders[1]).string());
     const size_t count = opened.work.size();
     for (size_t i = 0; i < count; ++i) {
@@ -344,8 +350,16 @@ void SheetManager::LoadOpenedSheets(OpenedProject& opened)
                           " of " + std::to_string(count) + ")");
         const auto [columns, rows] = TileSizeOf(config);
         Services().TileCacheConnect(config.Name, columns, rows);
-        if (Services().EvaluateSheet(config.Name))
+        if (Services().EvaluateSheet(config.Name)) {
             opened.evaluated.push_back(config.Name);
+            // The values the evaluation wrote are saved here as well: left to
+            // the first pane that lets go of the sheet, thousands of tile
+            // files would be written while the window waits.
+            SetPackStatusText("Opening " + opened.name + ": saving the values of " + config.Name);
+            if (!Tiles().SaveSheet(config.Name))
+                LogManager::Global <<= "[ERROR] OpenProject - The evaluated values of " + config.Name +
+                                           " could not all be saved; they are saved with the project";
+        }
         hub.PackProgress.store(0.1f + 0.9f * static_cast<float>(i + 1) / static_cast<float>(count));
     }
 }
@@ -363,8 +377,9 @@ bool SheetManager::InstallProject(OpenedProject& opened, int mode)
         m_workFolder = previousPaths[1];
         m_dataFolder = previousPaths[2];
         m_chartFolder = previousPaths[3];
-        // What the open evaluated belongs to the project that was refused.
-        if (!opened.evaluated.empty())
+        // What the open read and evaluated, all or in part, belongs to the
+        // project that was refused.
+        if (opened.loading)
             Services().ResetRecalcGraph();
         SyncProjectPaths();
         dispatchRequested = true;
@@ -483,6 +498,9 @@ bool SheetManager::StartOpenProject(const std::string& folder, int mode, bool fr
     StartUnpacking();
     SetPackStatusText("Opening " + opened->name + ": reading its settings");
     Services().SetFocus(31, "PopUp_UnPackProject");
+    // Frames follow the progress without input, and the steps handed back to
+    // this thread run in them.
+    Services().SendAppMessage("PM", "SetPoll", {kOpenPoller, "true"});
     OpenOnWorker(
         [this, opened, mode] {
             ReadProject(*opened);
@@ -508,6 +526,9 @@ void SheetManager::OpenJobRead(const std::shared_ptr<OpenedProject>& opened, int
     // From here until the install no pane shows a project: the worker
     // fills the tile store and the recalculation graph alone.
     UnlinkProject(mode);
+    // Letting go of the panes closes their pages, which gives their focus
+    // back: the progress pop-up takes it again.
+    Services().SetFocus(31, "PopUp_UnPackProject");
     OpenOnWorker(
         [this, opened, mode] {
             try {
@@ -545,6 +566,9 @@ void SheetManager::FinishOpenJob()
     m_opening.reset();
     AppCore::ADIO->PackProgress.store(1.0f);
     AppCore::ADIO->PackDone.store(true);
+    Services().SendAppMessage("PM", "SetPoll", {kOpenPoller, "false"});
+    // The pop-up closes and the opened sheets are shown in the next frames.
+    Services().QueueForwardFrames(3);
 }
 
 void SheetManager::WaitForOpenWorker()
@@ -553,6 +577,8 @@ void SheetManager::WaitForOpenWorker()
         m_openWorker.wait();
     m_openWorker = {};
 }
+
+std::string SheetManager::OpeningFolder() const { return m_opening ? m_opening->folder : std::string(); }
 
 bool SheetManager::TakeEvaluatedAtOpen(const std::string& sheet) { return m_evaluatedAtOpen.erase(sheet) > 0; }
 

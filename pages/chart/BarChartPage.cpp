@@ -10,6 +10,7 @@
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
 #include "pages/chart/ChartEditorParts.h"
+#include "pages/chart/SeriesEditorCommon.h"
 #include "pages/frame/PageData.h"
 #include "pages/frame/PageFrame.h"
 #include "pages/frame/ThemeRows.h"
@@ -71,23 +72,7 @@ void BarChartPPGData::SetValuesHook(bool snapshots) { SetSectionsValueHooks(Seri
 
 std::vector<BarChartData> ProposeBarSeriesFromCells(const std::string& sheet, long c0, long r0, long c1, long r1)
 {
-    std::vector<BarChartData> series;
-    if (c0 > c1)
-        std::swap(c0, c1);
-    if (r0 > r1)
-        std::swap(r0, r1);
-    if (r1 <= r0 && c1 <= c0)
-        return series;
-    const bool labelled = c1 > c0;
-    const std::string labels = labelled ? ChartEditorColumnLink(sheet, c0, r0, r1) : std::string();
-    for (long column = labelled ? c0 + 1 : c0; column <= c1; ++column) {
-        BarChartData record;
-        record.Name = "Series" + std::to_string(series.size() + 1);
-        record.Values = ChartEditorColumnLink(sheet, column, r0, r1);
-        record.Labels = series.empty() ? labels : std::string();
-        series.push_back(std::move(record));
-    }
-    return series;
+    return SeriesFromCells<BarChartData>(sheet, c0, r0, c1, r1);
 }
 
 std::vector<BarChartData> ProposeBarSeriesFromColumns(const DataSConfig& config,

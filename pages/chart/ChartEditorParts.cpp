@@ -6,8 +6,8 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
+#include "pages/chart/SeriesEditorCommon.h"
 #include "charts/base/CLO_Base.h"
-#include "data/IO_Tools.h"
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/ChartInput.h"
 #include "interaction/FocusManager.h"
@@ -337,10 +337,7 @@ ChartEditorSelection CurrentChartEditorSelection()
 
 std::string ChartEditorColumnLink(const std::string& sheet, long column, long firstRow, long lastRow)
 {
-    const std::string letters = IO_Tools::GetA1ColumnName(int64_t(column) + 1);
-    if (firstRow <= 0)
-        return "=" + sheet + "!" + letters + ":" + letters;
-    return "=" + sheet + "!" + letters + std::to_string(firstRow) + ":" + letters + std::to_string(lastRow);
+    return firstRow <= 0 ? SheetColumnLink(sheet, column) : SheetRowsLink(sheet, column, firstRow, lastRow);
 }
 
 long ChartEditorStoredColumn(const DataSConfig& config, long shown)

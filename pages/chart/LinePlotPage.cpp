@@ -86,23 +86,7 @@ bool LinePlotPPGData::CopySeriesInputToData()
 
 std::vector<LinePlotData> LineSeriesFromCells(const WorksheetSelection& cells)
 {
-    std::vector<LinePlotData> out;
-    if (cells.r1 <= cells.r0 && cells.c1 <= cells.c0)
-        return out; // a single cell
-    std::string labels;
-    long first = cells.c0;
-    if (cells.c1 > cells.c0) {
-        labels = SheetRowsLink(cells.sheet, cells.c0, cells.r0, cells.r1);
-        first = cells.c0 + 1;
-    }
-    for (long k = first; k <= cells.c1; ++k) {
-        LinePlotData series;
-        series.Name = "Series" + std::to_string(out.size() + 1);
-        series.Values = SheetRowsLink(cells.sheet, k, cells.r0, cells.r1);
-        series.Labels = out.empty() ? labels : std::string();
-        out.push_back(std::move(series));
-    }
-    return out;
+    return SeriesFromCells<LinePlotData>(cells.sheet, cells.c0, cells.r0, cells.c1, cells.r1);
 }
 
 std::vector<LinePlotData> LineSeriesFromColumns(const DataSheetSelection& columns)

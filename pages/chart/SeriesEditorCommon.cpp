@@ -8,6 +8,7 @@
 #include "charts/base/CLO_Base.h"
 #include "data/IO_Tools.h"
 #include "interaction/ChartInput.h"
+#include "pages/chart/ChartEditorParts.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
@@ -84,9 +85,7 @@ bool SelectedWorksheetRange(WorksheetSelection& out)
 
 long DataSheetSelection::StoredColumn(long position) const
 {
-    if (config && position >= 0 && size_t(position) < config->ColOrder.size())
-        return config->ColOrder[size_t(position)];
-    return position;
+    return config ? ChartEditorStoredColumn(*config, position) : position;
 }
 
 bool SelectedDataColumns(DataSheetSelection& out)

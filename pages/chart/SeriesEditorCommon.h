@@ -1,12 +1,13 @@
-// What the line and pie editor pages share: opening or raising a page per
-// chart sheet, reading the selection a new chart starts from, the
-// "Create"/"Done" and "Cancel" buttons under the form, and the per-frame
-// check of which series input gained or lost focus.
+// What the series editor pages share: opening or raising a page per chart
+// sheet, reading the selection a new chart starts from and the series a cell
+// rectangle proposes, the "Create"/"Done" and "Cancel" buttons under the
+// form, and the per-frame check of which series input gained or lost focus.
 #pragma once
 
 #include <array>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interaction/PropertyPage.h"
@@ -34,6 +35,32 @@ void OpenSeriesEditorPPG(const std::string& pageName, const std::string& sheetNa
 // "=Sheet!B2:B9" (rows as numbered on the sheet) and "=Sheet!B:B"; columns count from 0.
 std::string SheetRowsLink(const std::string& sheet, long column, long firstRow, long lastRow);
 std::string SheetColumnLink(const std::string& sheet, long column);
+
+// The series a worksheet rectangle proposes (columns from 0, rows as numbered
+// on the sheet, corners in either order): with more than one column the first
+// holds the labels, given to the first series only, and every other column is
+// a series "Series<n>" of its cells. Nothing for a single cell.
+template <class Record>
+std::vector<Record> SeriesFromCells(const std::string& sheet, long c0, long r0, long c1, long r1)
+{
+    std::vector<Record> series;
+    if (c0 > c1)
+        std::swap(c0, c1);
+    if (r0 > r1)
+        std::swap(r0, r1);
+    if (r1 <= r0 && c1 <= c0)
+        return series;
+    const bool labelled = c1 > c0;
+    const std::string labels = labelled ? SheetRowsLink(sheet, c0, r0, r1) : std::string();
+    for (long column = labelled ? c0 + 1 : c0; column <= c1; ++column) {
+        Record record;
+        record.Name = "Series" + std::to_string(series.size() + 1);
+        record.Values = SheetRowsLink(sheet, column, r0, r1);
+        record.Labels = series.empty() ? labels : std::string();
+        series.push_back(std::move(record));
+    }
+    return series;
+}
 
 // The first selected rectangle of the worksheet shown in the selected pane
 // slot: sheet name, first/last column from 0 and first/last row from 1.

@@ -221,6 +221,58 @@ TEST_P(HostileClients, AConnectionThatDoesNotSignInIsClosedAndItsMessagesStaySma
     EXPECT_NE(detail, "no reply");
 }
 
+TEST_P(HostileClients, ASignInSentInTimeIsCheckedToItsEndAndARefusalGetsNoMoreTime)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({"--sign-in-seconds", "1"}));
+    if (IsSkipped())
+        return;
+    // An account whose hash takes seconds to check (32 times the usual cost):
+    // a sign-in sent at once is still being checked when the second is over.
+    DataServer::UserRecord slow;
+    std::string error;
+    ASSERT_TRUE(store->FindUser("other", slow));
+    slow.passwordHash = DataServer::HashPassword("slow-password", 16, 8, 16);
+    ASSERT_TRUE(store->SaveUser(slow, error)) << error;
+
+    Peer user(server->Port());
+    ASSERT_TRUE(user.greeted);
+    auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(user.SignIn("other", "slow-password"));
+    ASSERT_GT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1500))
+        << "the check did not outlast the time to sign in";
+    // Signed in, the connection has no deadline any more.
+    EXPECT_EQ(Peer::Detail(user.Ask(Statement("SELECT n FROM numbers"))), "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(Peer::Detail(user.Ask(Statement("SELECT n FROM numbers"))), "");
+
+    // The same check refused after the second is over: the refusal comes,
+    // then the close, and a further sign-in is not taken.
+    Peer guesser(server->Port());
+    ASSERT_TRUE(guesser.greeted);
+    std::optional<ByteStream> refusal =
+        guesser.Ask(dstest::SignInRequest(guesser.text, guesser.stamp, "other", "wrong-password", "STAT_1"));
+    EXPECT_NE(Peer::Detail(refusal), "");
+    EXPECT_NE(Peer::Detail(refusal), "no reply");
+    EXPECT_FALSE(guesser.SignIn("viewer", "viewer-password"));
+
+    // Refused in time, a stranger keeps only what is left of the second:
+    // refused sign-ins one after another do not keep the connection.
+    Peer stranger(server->Port());
+    ASSERT_TRUE(stranger.greeted);
+    sent = std::chrono::steady_clock::now();
+    int refused = 0;
+    while (refused < 60 && std::chrono::steady_clock::now() - sent < std::chrono::seconds(60)) {
+        std::optional<ByteStream> reply = stranger.Ask(
+            dstest::SignInRequest(stranger.text, stranger.stamp, "viewer", "guess " + std::to_string(refused), "STAT_1"));
+        if (!reply)
+            break;
+        EXPECT_NE(Peer::Detail(reply), "");
+        ++refused;
+    }
+    EXPECT_GE(refused, 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(20)) << refused << " refusals";
+}
+
 TEST_P(HostileClients, AccountChangesRacingSignInsStand)
 {
     ASSERT_NO_FATAL_FAILURE(Start());

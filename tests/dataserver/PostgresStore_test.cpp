@@ -169,6 +169,43 @@ TEST_F(PostgresStoreTest, TheSchemaIsMadeOnceAndMigratedByItsVersion)
     EXPECT_NE(error.find("newer"), std::string::npos) << error;
 }
 
+// Every type's cells as PostgreSQL gives them, in both forms a result
+// comes in: plain numbers and texts in binary form, any other type in the
+// row in text form, whose escapes are undone.
+TEST_F(PostgresStoreTest, ReadCellsOfEveryTypeComeAsStored)
+{
+    const struct {
+        const char* statement;
+        Rows cells;
+    } cases[] = {
+        {"SELECT 7::int2, -2::int4, 9223372036854775807::int8, '-9223372036854775807'::int8",
+         {{"7", "-2", "9223372036854775807", "-9223372036854775807"}}},
+        {"SELECT 'NaN'::float8 AS a, 'Infinity'::float8 AS b, '-Infinity'::float4 AS c, 1.5::float4 AS d, "
+         "-0.125::float8 AS e",
+         {{"nan", "inf", "-inf", "1.5", "-0.125"}}},
+        {"SELECT E'a\\tb\\nc\\\\d\\re' AS t, NULL::text AS n, ''::varchar AS e, 'x'::char(3) AS c",
+         {{"a\tb\nc\\d\re", "<null>", "", "x  "}}},
+        {"SELECT E'a\\tb\\nc\\\\d\\re' AS t, NULL::text AS n, E'\\\\N' AS m, DATE '2024-02-29' AS d",
+         {{"a\tb\nc\\d\re", "<null>", "\\N", "2024-02-29"}}},
+        {"SELECT TIMESTAMP '2024-02-29 13:45:01.5' AS t, NULL::date AS d, 12.50::numeric(6, 2) AS n, "
+         "NULL::numeric AS z, E'\\x01\\x7f' AS c",
+         {{"2024-02-29 13:45:01.5", "<null>", "12.5", "<null>", "\x01\x7f"}}},
+        {"SELECT true AS t, false AS f, NULL::bool AS n", {{"1", "0", "<null>"}}},
+        {"SELECT true AS t, NULL::bool AS n, 1.5::numeric AS x", {{"1", "<null>", "1.5"}}},
+        {"SELECT x, x::text || E'\\t' AS t FROM generate_series(1, 3) x ORDER BY x",
+         {{"1", "1\t"}, {"2", "2\t"}, {"3", "3\t"}}},
+        {"SELECT x::numeric, x::text || E'\\\\' AS t FROM generate_series(1, 2) x ORDER BY x",
+         {{"1", "1\\"}, {"2", "2\\"}}},
+        {"SELECT 1 AS a WHERE false", {}},
+    };
+    for (const auto& c : cases) {
+        MiniFrad result;
+        std::string error;
+        ASSERT_TRUE(store.Query("main", c.statement, QueryLimits{}, result, error)) << c.statement << ": " << error;
+        EXPECT_EQ(Cells(result), c.cells) << c.statement;
+    }
+}
+
 TEST_F(PostgresStoreTest, StatementsReadOnlyTheirGroupsTables)
 {
     const struct {

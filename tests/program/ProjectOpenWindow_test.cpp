@@ -2,7 +2,7 @@
 // window: the window keeps drawing, with the progress pop-up up, while the
 // settings are read, the tiles loaded and the formulas evaluated, and the
 // project that comes up is whole: its sheets, its tabs and every formula's
-// value as the opened cells give it.
+// value as the opened cells give it, saved with its tiles.
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "interaction/FocusManager.h"
@@ -13,6 +13,7 @@
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
 #include "sheets/TileCache.h"
+#include "support/Patience.h"
 #include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
 
@@ -90,18 +91,21 @@ TEST_F(ProjectOpenWindow, FramesAreDrawnWhileAProjectOfManyFormulasOpensAndItIsW
     std::vector<std::string> openedNames, openedTabs;
     std::vector<std::string> values;
     bool paneShown = false;
+    std::string savedValue;
     std::thread watcher([&] {
         frames::WaitFrames(*pipelines, 5);
-        // Dropped on the window, as a user drops a project folder.
+        // Dropped on the window, as a user drops a project folder. From here
+        // on nothing but the program itself asks for frames: a window that
+        // waits for input while the project opens draws none.
         TPOOL->PushMainJob([&] { Blocks::SMGR()->ImportFromPath(copy.string()); });
+        glfwPostEmptyEvent();
         const auto start = Clock::now();
-        const auto deadline = start + tarvo::test::kHangBound;
+        const auto deadline = start + std::chrono::seconds(60);
         uint64_t frames = pipelines->framesDrawn;
         const uint64_t first = frames;
         auto lastFrame = start;
-        std::atomic<bool> done{false};
+        std::atomic<bool> done{false}, looking{false};
         while (!done && Clock::now() < deadline) {
-            glfwPostEmptyEvent();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             const auto now = Clock::now();
             if (pipelines->framesDrawn != frames) {
@@ -109,27 +113,25 @@ TEST_F(ProjectOpenWindow, FramesAreDrawnWhileAProjectOfManyFormulasOpensAndItIsW
                 watch.longestStall = std::max(watch.longestStall, now - lastFrame);
                 lastFrame = now;
             }
-            // Looked at between frames, as a frame sees it; the main thread
-            // is busy until the next frame when the open holds it.
-            std::atomic<bool> looked{false};
+            // Looked at between frames, as a frame sees it.
+            if (looking.exchange(true))
+                continue;
             TPOOL->PushMainJob([&] {
                 const AppCore::WorkSheet* pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false);
                 const bool popUp = Blocks::FM() && Blocks::FM()->HasFocus(31);
                 if (popUp && Blocks::PackStatusText().find("Opening Project:") != std::string::npos)
                     watch.progressShown = true;
                 done = Blocks::SMGR()->ProjectName() == "Project" && pane && pane->Linked && pane->Evaluated && !popUp;
-                looked = true;
+                looking = false;
             });
-            while (!looked && Clock::now() < deadline) {
-                glfwPostEmptyEvent();
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
         }
         watch.openTook = Clock::now() - start;
         watch.longestStall = std::max(watch.longestStall, Clock::now() - lastFrame);
         watch.framesDuring = pipelines->framesDrawn - first;
         watch.opened = done;
         frames::WaitFrames(*pipelines, 3);
+        // The last look has run before what it writes goes away.
+        tarvo::test::PollUntil([&] { return !looking; }, [] { glfwPostEmptyEvent(); });
         frames::OnMain(*pipelines, [&] {
             openedNames = WorksheetNames();
             openedTabs = program.Hub().SavedSettings.TabNames;
@@ -138,6 +140,11 @@ TEST_F(ProjectOpenWindow, FramesAreDrawnWhileAProjectOfManyFormulasOpensAndItIsW
                 values.push_back(tiles.GetCellValue(sheet, 1, row));
             const AppCore::WorkSheet* pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false);
             paneShown = pane && pane->Linked;
+            // The evaluated values are in the tile files too: no pane is left
+            // to write thousands of them while the window waits.
+            Blocks::TileCache fromDisk(Blocks::SMGR()->WorkFolder().string());
+            if (fromDisk.Connect(sheet, 40, 200))
+                savedValue = fromDisk.GetCellValue(sheet, 1, kRows - 1);
         });
         program.RequestQuit();
     });
@@ -157,6 +164,7 @@ TEST_F(ProjectOpenWindow, FramesAreDrawnWhileAProjectOfManyFormulasOpensAndItIsW
     EXPECT_TRUE(paneShown);
     const std::vector<std::string> expected = {"2", std::to_string(2 * (kRows / 2 + 1)), std::to_string(2 * kRows)};
     EXPECT_EQ(values, expected) << "every formula has its value after the open";
+    EXPECT_EQ(savedValue, expected.back()) << "the open saved the values it evaluated";
 }
 
 } // namespace

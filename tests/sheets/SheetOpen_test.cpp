@@ -291,6 +291,7 @@ TEST_F(OpenProjectTest, AnOpenOnAWorkerInstallsTheProjectWholeOrKeepsTheOpenOne)
         };
         ASSERT_TRUE(quietly([&] { return sheets->StartOpenProject(folder.string(), 0); })) << c.what;
         EXPECT_TRUE(sheets->OpenInProgress()) << c.what;
+        EXPECT_EQ(sheets->OpeningFolder(), folder.string()) << c.what << ": the pop-up names the folder";
         EXPECT_NE(std::find(events.begin(), events.end(), "SetFocus 31 PopUp_UnPackProject"), events.end()) << c.what;
         // Only the main-thread steps change the registry.
         EXPECT_EQ(sheets->ProjectPath(), root / "Proj") << c.what;
@@ -305,6 +306,7 @@ TEST_F(OpenProjectTest, AnOpenOnAWorkerInstallsTheProjectWholeOrKeepsTheOpenOne)
             return tarvo::test::PollUntil([&] { return !sheets->OpenInProgress(); }, [] { TPOOL->ExecMainQueue(); });
         })) << c.what;
         EXPECT_TRUE(hub->PackDone.load()) << c.what << ": the pop-up closes";
+        EXPECT_EQ(sheets->OpeningFolder(), "") << c.what;
         if (c.opens) {
             EXPECT_EQ(sheets->ProjectPath(), folder) << c.what;
             EXPECT_EQ(Names(sheets->WorkSheets), std::vector<std::string>{"W"}) << c.what;

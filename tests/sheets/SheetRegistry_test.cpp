@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "SheetRegistryFixture.h"
+#include "sheets/EngineHost.h"
+#include "sheets/TileCache.h"
 
 using namespace sheets_test;
 using Blocks::SheetManager;
@@ -27,6 +30,63 @@ TEST_F(SheetRegistryTest, InstalledRegistryServesTheHub)
     EXPECT_EQ(hub->Project, static_cast<AppCore::ProjectLink*>(sheets));
     EXPECT_EQ(hub->SheetHooks, static_cast<AppCore::FrameHooks*>(sheets));
     EXPECT_EQ(hub->Project->ProjectFolder(), (root / "Proj").string());
+}
+
+// The installed registry is the engine's host: the pipelines, the formula
+// evaluator and the tile store read its sheets and folders and the hub's
+// settings as they stand at each read; its end leaves the engine with no
+// project.
+TEST_F(SheetRegistryTest, InstalledRegistryServesTheEngine)
+{
+    Blocks::EngineHost& engine = Blocks::Engine();
+    {
+        tarvo::test::StdoutCapture quiet;
+        ASSERT_EQ(sheets->NewSheet(SheetManager::DataSheet, 0, {"", "|Server", ""}, "Sales", -1), "Sales");
+        ASSERT_EQ(sheets->NewSheet(SheetManager::WorkSheet, 0, {"", "", ""}, "Grid", -1), "Grid");
+    }
+    sheets->SyncProjectPaths();
+    EXPECT_EQ(engine.DataSheet("Sales"), sheets->GetDSheetP("Sales"));
+    EXPECT_EQ(engine.DataSheet("Grid"), nullptr);
+    EXPECT_EQ(engine.DataSheets(), sheets->DataSheets);
+    EXPECT_EQ(engine.TabType("Sales"), 1);
+    EXPECT_EQ(engine.TabType("Grid"), 0);
+    EXPECT_EQ(engine.TabType("Nothing"), -1);
+    EXPECT_EQ(engine.DataFolder(), sheets->DataFolder());
+    EXPECT_EQ(engine.WorkFolder(), sheets->WorkFolder());
+    EXPECT_EQ(engine.ProjectTempFolder(), hub->ProjectTempFolder);
+    EXPECT_EQ(engine.FullPath("Sheets_Dataframe/Sales.cTile"), sheets->GetFullPath("Sheets_Dataframe/Sales.cTile"));
+    EXPECT_EQ(engine.Tiles(), &sheets->Tiles());
+    EXPECT_EQ(Blocks::TCACHE(), &sheets->Tiles());
+
+    struct Setting {
+        const char* name;
+        std::function<void()> change;
+        std::function<bool()> seen;
+    };
+    const Setting settings[] = {
+        {"threads", [&] { hub->NbThreads = 6; }, [&] { return engine.Threads() == 6; }},
+        {"no threads", [&] { hub->NbThreads = 0; }, [&] { return engine.Threads() == 1; }},
+        {"row threshold", [&] { hub->RowThreshold = 5; }, [&] { return engine.RowThreshold() == 100; }},
+        {"mapped files", [&] { hub->UseMemoryMap = false; }, [&] { return !engine.MappedFiles(); }},
+        {"row limit", [&] { hub->UserSettings.ServerDefaultLimit = 250; }, [&] { return engine.ServerRowLimit() == 250; }},
+        {"locale", [&] { Saved().Locale = "English - United Kingdom"; },
+         [&] { return engine.Locale() == "English - United Kingdom"; }},
+        {"tile size", [&] { hub->TileDim = {16, 64}; }, [&] { return engine.TileSize() == std::vector<int>{16, 64}; }},
+    };
+    for (const Setting& setting : settings) {
+        setting.change();
+        EXPECT_TRUE(setting.seen()) << setting.name;
+    }
+
+    // Requests reach the registry's neighbours.
+    events.clear();
+    engine.RenameSourceSheet("Grid", "Grid2");
+    EXPECT_TRUE(Has(events, "RenameSourceSheet Grid Grid2"));
+
+    hub->InstallSheets(nullptr);
+    EXPECT_EQ(Blocks::Engine().DataSheet("Sales"), nullptr) << "the registry's end uninstalls it";
+    EXPECT_EQ(Blocks::TCACHE(), nullptr);
+    sheets = nullptr;
 }
 
 // A registry needs the hub whose tab record its tab model keeps.
