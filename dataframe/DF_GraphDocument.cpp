@@ -37,48 +37,23 @@ bool DocumentPlainName(const std::string& name)
 
 // The engine's view of the document: its live and cross-link sheets in the
 // evaluation's folder, no worksheets, the document's own thread count.
-class DocumentHost : public Blocks::EngineHost {
+class DocumentHost : public Blocks::FolderHost {
 public:
-    DocumentHost(const fs::path& folder, int threads) : m_folder(folder), m_threads(threads) {}
+    DocumentHost(const fs::path& folder, int threads) : FolderHost(folder), m_threads(threads) {}
 
-    Blocks::DataSConfig* DataSheet(const std::string& name) override
-    {
-        for (const auto& sheet : m_sheets)
-            if (sheet->Name == name)
-                return sheet.get();
-        return nullptr;
-    }
-    std::vector<Blocks::DataSConfig*> DataSheets() override
-    {
-        std::vector<Blocks::DataSConfig*> all;
-        for (const auto& sheet : m_sheets)
-            all.push_back(sheet.get());
-        return all;
-    }
-    int TabType(const std::string& name) override { return DataSheet(name) ? 1 : -1; }
-    fs::path DataFolder() override { return m_folder; }
-    fs::path ProjectTempFolder() override { return m_folder / "temp"; }
     std::string FullPath(const std::string& relative) override
     {
         const std::string prefix = "Sheets_Dataframe/";
         if (relative.compare(0, prefix.size(), prefix) != 0 || !DocumentPlainName(relative.substr(prefix.size())))
             return {};
-        return (m_folder / relative.substr(prefix.size())).string();
+        return (DataFolder() / relative.substr(prefix.size())).string();
     }
     // Nothing to save: the tables are the evaluation's result.
     bool SaveProject() override { return true; }
     int Threads() override { return m_threads; }
 
-    void Add(const std::string& name, bool live)
-    {
-        m_sheets.push_back(std::make_unique<Blocks::DataSConfig>(name, "Sheets_Dataframe/" + name + ".cTile"));
-        m_sheets.back()->SourcePath = live ? "|Server" : "|Crosslink";
-    }
-
 private:
-    fs::path m_folder;
     int m_threads;
-    std::vector<std::unique_ptr<Blocks::DataSConfig>> m_sheets;
 };
 
 DocumentHost* g_documentHost = nullptr; // under g_documentLock
@@ -246,7 +221,7 @@ std::map<std::string, DocumentTable> RunDocumentSheets(const DocumentRun& run)
                                                  "\" that is no plain sheet name or appears twice");
             return out;
         }
-        host.Add(node.Name, node.Type == GGNode::Live);
+        host.Add(node.Name, node.Type == GGNode::Live ? "|Server" : "|Crosslink");
     }
 
     // The live sheets to query, each once, in the order asked.
