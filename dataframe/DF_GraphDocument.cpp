@@ -175,18 +175,19 @@ int32_t DocumentLiveRoot(const GlobalGraph& graph, int32_t at)
 
 } // namespace
 
-std::map<std::string, DocumentTable> RunDocumentSheets(const DocumentRun& run)
+namespace {
+
+void DocumentEvaluate(const DocumentRun& run, std::map<std::string, DocumentTable>& out)
 {
-    std::map<std::string, DocumentTable> out;
     ByteStream root(true);
     ByteStream graphStream;
     if (run.Document.empty() || !root.LoadStream(run.Document.data(), run.Document.size())) {
         DocumentFailAll(out, run.Sheets, "The document does not read");
-        return out;
+        return;
     }
     if (!root.GetStream("Graph", graphStream)) {
         DocumentFailAll(out, run.Sheets, "The document holds no data graph");
-        return out;
+        return;
     }
     const int threads = std::clamp(run.Threads, 1, 64);
 
@@ -196,7 +197,7 @@ std::map<std::string, DocumentTable> RunDocumentSheets(const DocumentRun& run)
     std::string error;
     if (!GlobalGraph::ValidShape(graph.Nodes, error)) {
         DocumentFailAll(out, run.Sheets, "The document's data graph is damaged: " + error);
-        return out;
+        return;
     }
     graph.UpdateChildren();
 
@@ -206,7 +207,7 @@ std::map<std::string, DocumentTable> RunDocumentSheets(const DocumentRun& run)
     fs::create_directories(folder / "temp", ec);
     if (ec || run.Folder.empty()) {
         DocumentFailAll(out, run.Sheets, "The evaluation's folder cannot be made: " + folder.string());
-        return out;
+        return;
     }
 
     DocumentHost host(folder, threads);
@@ -219,7 +220,7 @@ std::map<std::string, DocumentTable> RunDocumentSheets(const DocumentRun& run)
         if (!DocumentPlainName(node.Name) || !names.insert(node.Name).second) {
             DocumentFailAll(out, run.Sheets, "The document's data graph names a sheet \"" + node.Name +
                                                  "\" that is no plain sheet name or appears twice");
-            return out;
+            return;
         }
         host.Add(node.Name, node.Type == GGNode::Live ? "|Server" : "|Crosslink");
     }
@@ -286,6 +287,22 @@ std::map<std::string, DocumentTable> RunDocumentSheets(const DocumentRun& run)
             table.NbRows = stored.NbRows;
             table.Ok = true;
         }
+    }
+}
+
+} // namespace
+
+std::map<std::string, DocumentTable> RunDocumentSheets(const DocumentRun& run)
+{
+    std::map<std::string, DocumentTable> out;
+    try {
+        DocumentEvaluate(run, out);
+    } catch (const std::exception& failure) {
+        // Out of memory or a file system failure mid-way: every sheet not
+        // done says so; the process's engine state is back already.
+        for (const std::string& sheet : run.Sheets)
+            if (!out[sheet].Ok && out[sheet].Error.empty())
+                out[sheet].Error = std::string("The evaluation failed: ") + failure.what();
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -224,6 +225,49 @@ TEST_F(DocumentPipeline, FailuresAreSaidPerSheetAndTheProcessStateIsRestored)
     const auto results = Run(good.Bytes(), {"Out"});
     ASSERT_TRUE(results.at("Out").Ok) << results.at("Out").Error;
     EXPECT_EQ(results.at("Out").NbRows, 5);
+}
+
+// Evaluations from several threads take turns: each gets its own sheets'
+// tables, and the process's engine state is as before once all are done.
+TEST_F(DocumentPipeline, EvaluationsFromSeveralThreadsTakeTurns)
+{
+    DocumentGraph north;
+    north.CrossLink("Out", north.Live("Live", "Shop", "Main", {"SELECT Region FROM Sales"}),
+                    {{"CROSSLINK", {Q + "Live" + Q}}, {"FILTER", {"0", Q + "North" + Q}}});
+    DocumentGraph south;
+    south.CrossLink("Out", south.Live("Live", "Shop", "Main", {"SELECT Region FROM Sales"}),
+                    {{"CROSSLINK", {Q + "Live" + Q}}, {"FILTER", {"0", Q + "South" + Q}}});
+    const std::string documents[2] = {north.Bytes(), south.Bytes()};
+    std::map<std::string, ImplDF::DocumentTable> results[2][3];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round) {
+                ImplDF::DocumentRun run;
+                run.Document = documents[t];
+                run.Sheets = {"Out"};
+                run.Folder = folder / ("thread" + std::to_string(t));
+                run.Query = [this](const ImplDF::LiveQuery& query, ByteStream& reply, std::string& error) {
+                    return tables.Query(query, reply, error);
+                };
+                results[t][round] = ImplDF::RunDocumentSheets(run);
+            }
+        });
+    {
+        tarvo::test::StdoutCapture quiet;
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(results[0][round]["Out"].Ok) << results[0][round]["Out"].Error;
+        ASSERT_TRUE(results[1][round]["Out"].Ok) << results[1][round]["Out"].Error;
+        EXPECT_EQ(TableRows(results[0][round]["Out"]), (Rows{{"North"}, {"North"}}));
+        EXPECT_EQ(TableRows(results[1][round]["Out"]), (Rows{{"South"}, {"South"}}));
+    }
+    EXPECT_EQ(tables.queries, 6);
+    EXPECT_EQ(TPOOL, nullptr);
+    EXPECT_EQ(DataGraph(), nullptr);
+    EXPECT_TRUE(Blocks::Engine().DataFolder().empty());
 }
 
 } // namespace
