@@ -2,7 +2,11 @@
 // sheet's code into its operation chain when the graph is rebuilt from the
 // sheets, and the connection that sends a live sheet's query to the data
 // server. The program installs both at start-up (ImplDF::InstallProgramGraphSides,
-// dataframe/DF_GraphProgram.h); a process without the window installs its own.
+// dataframe/DF_GraphProgram.h); a process without the window installs the
+// engine's recipe scan (ImplDF::InstallRecipeCodeScan, dataframe/DF_GraphScan.h),
+// the same one the program installs, and a sender of its own; a published
+// document's graph, already scanned, runs through dataframe/DF_GraphDocument.h
+// with the caller's query function as its sender.
 // Before they are installed, a rebuild gives each live and cross-link sheet
 // its node only, with an error said, and a live sheet's run fails with "no
 // server connection".
