@@ -507,6 +507,61 @@ std::string WebSite::ChartPane(const std::string& group, const std::string& name
     return out;
 }
 
+HttpResponse WebSite::EvaluatedPane(const std::string& group, const std::string& name, std::string bytes,
+                                    std::shared_ptr<const DashboardDocument> document, size_t pane,
+                                    const WidgetValues& widgets)
+{
+    if (!InstalledDocumentEvaluator())
+        return WebJsonError(503, "This server evaluates no dashboards: the pane cannot be shown");
+    // The version is read before the evaluation reads any rows: rows written
+    // meanwhile move it past the key, and the next request evaluates again.
+    const int64_t version = m_core.store().DataVersion(group);
+    std::string key = group + "/" + name + "\n" + DocumentDigest(bytes) + "\n" + std::to_string(version);
+    for (const auto& [widget, value] : widgets)
+        key += "\n" + JsonString(widget) + "=" + JsonString(value);
+    auto shared = std::make_shared<const std::string>(std::move(bytes));
+    HttpResponse r;
+    r.later = [this, key, group, name, shared, document, pane, widgets](HttpResponse::Send send) {
+        auto job = [this, group, name, shared, document, widgets] {
+            EvaluationQueue::Answer answer;
+            DocumentEvaluator* evaluator = InstalledDocumentEvaluator();
+            if (!evaluator) {
+                answer.text = "This server evaluates no dashboards";
+                return answer;
+            }
+            const ServerSettings& settings = m_core.settings();
+            EvaluatedDocument evaluated;
+            const EvaluationInput input{*document, *shared, m_core.store(), settings.alias, group, settings.limits, widgets};
+            if (!evaluator->Evaluate(input, evaluated, answer.text)) {
+                Log::RequestFailed("", "web evaluation of " + group + "/" + name, answer.text);
+                return answer;
+            }
+            // Every pane of the dashboard that needs the evaluation, at once.
+            LiveSheets sheets(m_core.store(), *document, settings.alias, group, settings.limits, &evaluated);
+            for (size_t i = 0; i < document->panes.size(); ++i) {
+                const DocumentPane& p = document->panes[i];
+                if (document->charts.count(p.sheet))
+                    answer.panes[i] = ChartPaneJson(*document, p.sheet, sheets);
+                else if (p.type == "SpreadSheet" && document->areas.count(p.sheet))
+                    answer.panes[i] = AreaPaneJson(*document, p.sheet, evaluated);
+            }
+            if (!sheets.Why().empty())
+                Log::RequestFailed("", "web evaluation of " + group + "/" + name, sheets.Why());
+            answer.ok = true;
+            return answer;
+        };
+        m_evaluations.Request(key, job, [send, pane](const EvaluationQueue::Answer& answer) {
+            if (!answer.ok) {
+                send(WebJsonError(503, answer.text));
+                return;
+            }
+            const auto made = answer.panes.find(pane);
+            send(made == answer.panes.end() ? WebJsonError(404, "No such pane") : WebReply(200, kJson, made->second));
+        });
+    };
+    return r;
+}
+
 HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::string>& parts,
                           const std::map<std::string, std::string>& query)
 {
@@ -547,12 +602,18 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         }
         return WebReply(200, kJson, DashboardJson(document, group, name, alias, assets));
     }
-    if (kind == "chart" && parts.size() == 6) {
+    if ((kind == "chart" || kind == "area") && parts.size() == 6) {
         char* stop = nullptr;
         const long pane = std::strtol(parts[5].c_str(), &stop, 10);
-        if (parts[5].empty() || *stop || pane < 0 || size_t(pane) >= document.panes.size() ||
-            !document.charts.count(document.panes[size_t(pane)].sheet))
+        const bool known = !parts[5].empty() && !*stop && pane >= 0 && size_t(pane) < document.panes.size();
+        const DocumentPane* p = known ? &document.panes[size_t(pane)] : nullptr;
+        if (kind == "chart" && (!p || !document.charts.count(p->sheet)))
             return WebJsonError(404, "No such chart pane");
+        if (kind == "area" && (!p || p->type != "SpreadSheet" || !document.areas.count(p->sheet)))
+            return WebJsonError(404, "No such worksheet area pane");
+        if (kind == "area" || (NeedsEvaluation(document) && InstalledDocumentEvaluator()))
+            return EvaluatedPane(group, name, std::move(bytes), std::make_shared<const DashboardDocument>(std::move(document)),
+                                 size_t(pane), WidgetValues());
         return WebReply(200, kJson, ChartPane(group, name, bytes, document, size_t(pane)));
     }
     if (kind != "rows" || parts.size() != 6)

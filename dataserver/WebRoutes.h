@@ -5,9 +5,11 @@
 #pragma once
 
 #include "dataserver/RequestHandler.h"
+#include "dataserver/WebEvaluation.h"
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -34,6 +36,11 @@ struct HttpResponse {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     std::chrono::milliseconds delay{0}; // answer only after this wait (the sign-in throttle)
+    // An answer made later, off the request workers (an evaluation): when
+    // set, the listener sends nothing now and gives later the function that
+    // sends the response, which it calls once, from any thread.
+    using Send = std::function<void(HttpResponse)>;
+    std::function<void(Send)> later;
 };
 
 // Where the served files come from.
@@ -71,6 +78,13 @@ private:
     // or a table of its group changed since they were made.
     std::string ChartPane(const std::string& group, const std::string& name, const std::string& bytes,
                           const DashboardDocument& document, size_t pane);
+    // A pane whose model needs the evaluator (a worksheet area, a chart over
+    // worksheet cells or a pipeline's rows): answered once the evaluation of
+    // the dashboard for these widget values is done, on the evaluation
+    // thread. Every such pane of the dashboard is made by the one evaluation.
+    HttpResponse EvaluatedPane(const std::string& group, const std::string& name, std::string bytes,
+                               std::shared_ptr<const DashboardDocument> document, size_t pane,
+                               const WidgetValues& widgets);
     // The signed-in account of the browser's session cookie.
     bool Viewer(const HttpRequest& request, UserRecord& user);
     static bool MayRead(const UserRecord& user, const std::string& group);
@@ -85,6 +99,7 @@ private:
     };
     std::mutex m_chartLock;
     std::map<std::string, ChartCache> m_charts; // by group and name
+    EvaluationQueue m_evaluations;
 };
 
 // Helpers of the routes, for tests.
