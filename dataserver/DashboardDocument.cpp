@@ -362,6 +362,8 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
             if (!d.frames.count(p.sheet)) {
                 show = "unavailable";
                 reason = "The sheet " + p.sheet + " is not part of the published dashboard";
+            } else if (d.sources.count(p.sheet) && d.sources.at(p.sheet).pipeline) {
+                show = "table"; // its rows are the evaluation's
             } else if (LiveStatement(d, p.sheet, alias, group, reason).empty()) {
                 show = "placeholder";
             } else {

@@ -104,6 +104,7 @@ public:
         bool ok = false;
         std::string text;
         std::map<size_t, std::string> panes;
+        std::shared_ptr<const EvaluatedDocument> evaluated; // what the models were made of
     };
     using Done = std::function<void(const Answer&)>;
     using Job = std::function<Answer()>;

@@ -509,7 +509,7 @@ std::string WebSite::ChartPane(const std::string& group, const std::string& name
 
 HttpResponse WebSite::EvaluatedPane(const std::string& group, const std::string& name, std::string bytes,
                                     std::shared_ptr<const DashboardDocument> document, size_t pane,
-                                    const WidgetValues& widgets)
+                                    const WidgetValues& widgets, FromEvaluation made)
 {
     if (!InstalledDocumentEvaluator())
         return WebJsonError(503, "This server evaluates no dashboards: the pane cannot be shown");
@@ -521,7 +521,7 @@ HttpResponse WebSite::EvaluatedPane(const std::string& group, const std::string&
         key += "\n" + JsonString(widget) + "=" + JsonString(value);
     auto shared = std::make_shared<const std::string>(std::move(bytes));
     HttpResponse r;
-    r.later = [this, key, group, name, shared, document, pane, widgets](HttpResponse::Send send) {
+    r.later = [this, key, group, name, shared, document, pane, widgets, made](HttpResponse::Send send) {
         auto job = [this, group, name, shared, document, widgets] {
             EvaluationQueue::Answer answer;
             DocumentEvaluator* evaluator = InstalledDocumentEvaluator();
@@ -530,7 +530,9 @@ HttpResponse WebSite::EvaluatedPane(const std::string& group, const std::string&
                 return answer;
             }
             const ServerSettings& settings = m_core.settings();
-            EvaluatedDocument evaluated;
+            auto result = std::make_shared<EvaluatedDocument>();
+            EvaluatedDocument& evaluated = *result;
+            answer.evaluated = result;
             const EvaluationInput input{*document, *shared, m_core.store(), settings.alias, group, settings.limits, widgets};
             if (!evaluator->Evaluate(input, evaluated, answer.text)) {
                 Log::RequestFailed("", "web evaluation of " + group + "/" + name, answer.text);
@@ -550,9 +552,13 @@ HttpResponse WebSite::EvaluatedPane(const std::string& group, const std::string&
             answer.ok = true;
             return answer;
         };
-        m_evaluations.Request(key, job, [send, pane](const EvaluationQueue::Answer& answer) {
+        m_evaluations.Request(key, job, [send, pane, made](const EvaluationQueue::Answer& answer) {
             if (!answer.ok) {
                 send(WebJsonError(503, answer.text));
+                return;
+            }
+            if (made) {
+                send(made(answer));
                 return;
             }
             const auto made = answer.panes.find(pane);
@@ -624,10 +630,6 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         document.panes[size_t(pane)].type != "DataFrame")
         return WebJsonError(404, "No such table pane");
     const DocumentPane& p = document.panes[size_t(pane)];
-    std::string why;
-    const std::string statement = LiveStatement(document, p.sheet, alias, group, why);
-    if (statement.empty())
-        return WebJsonError(409, why);
     const auto number = [&](const char* key, int64_t fallback) {
         const auto it = query.find(key);
         if (it == query.end())
@@ -639,14 +641,41 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
     const int64_t offset = number("offset", 0), count = number("count", 100);
     if (offset < 0 || count <= 0 || count > kMaxPageRows || offset > int64_t(1) << 40)
         return WebJsonError(400, "offset is 0 or more and count 1 to " + std::to_string(kMaxPageRows));
+    const auto source = document.sources.find(p.sheet);
+    if (source != document.sources.end() && source->second.pipeline && InstalledDocumentEvaluator()) {
+        // A pipeline's rows: paged from the evaluation's table.
+        const std::string sheet = p.sheet;
+        auto shared = std::make_shared<const DashboardDocument>(std::move(document));
+        return EvaluatedPane(group, name, std::move(bytes), shared, size_t(pane), WidgetValues(),
+                             [shared, sheet, offset, count](const EvaluationQueue::Answer& answer) {
+                                 const EvaluatedDocument& e = *answer.evaluated;
+                                 const auto table = e.tables.find(sheet);
+                                 if (table == e.tables.end() || !table->second) {
+                                     const auto failed = e.failed.find(sheet);
+                                     return WebJsonError(409, failed != e.failed.end() ? failed->second
+                                                                                       : "The rows of " + sheet + " were not worked out");
+                                 }
+                                 return WebReply(200, kJson, RowsPageJson(*shared, sheet, *table->second, offset, count));
+                             });
+    }
+    std::string why;
+    const std::string statement = LiveStatement(document, p.sheet, alias, group, why);
+    if (statement.empty())
+        return WebJsonError(409, why);
     QueryLimits limits = m_core.settings().limits;
     limits.takeRows = offset + count + 1;
     MiniFrad result;
     if (!store.Query(group, statement, limits, result, error))
         return WebJsonError(502, Log::FailedStatement(user.name, group, error, statement));
-    const DocumentFrame* frame = document.frames.count(p.sheet) ? &document.frames.at(p.sheet) : nullptr;
+    return WebReply(200, kJson, RowsPageJson(document, p.sheet, result, offset, count));
+}
+
+std::string RowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& result,
+                         int64_t offset, int64_t count)
+{
+    const DocumentFrame* frame = document.frames.count(sheet) ? &document.frames.at(sheet) : nullptr;
     FormatCode formatter;
-    std::string out = "{\"sheet\":" + JsonString(p.sheet) + ",\"offset\":" + std::to_string(offset) + ",\"columns\":[";
+    std::string out = "{\"sheet\":" + JsonString(sheet) + ",\"offset\":" + std::to_string(offset) + ",\"columns\":[";
     for (int64_t c = 0; c < result.NbCols; ++c) {
         std::string shown = c < int64_t(result.ColNames.size()) ? result.ColNames[size_t(c)] : std::string();
         if (frame && c < int64_t(frame->displayNames.size()) && !frame->displayNames[size_t(c)].empty())
@@ -688,7 +717,7 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         out += "]";
     }
     out += "],\"more\":" + std::string(result.NbRows > offset + count ? "true" : "false") + "}";
-    return WebReply(200, kJson, out);
+    return out;
 }
 
 } // namespace DataServer

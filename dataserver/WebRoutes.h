@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+class MiniFrad;
+
 namespace DataServer {
 
 struct DashboardDocument;
@@ -82,9 +84,11 @@ private:
     // worksheet cells or a pipeline's rows): answered once the evaluation of
     // the dashboard for these widget values is done, on the evaluation
     // thread. Every such pane of the dashboard is made by the one evaluation.
+    // made answers from the evaluation's answer (by default the pane's model).
+    using FromEvaluation = std::function<HttpResponse(const EvaluationQueue::Answer&)>;
     HttpResponse EvaluatedPane(const std::string& group, const std::string& name, std::string bytes,
                                std::shared_ptr<const DashboardDocument> document, size_t pane,
-                               const WidgetValues& widgets);
+                               const WidgetValues& widgets, FromEvaluation made = nullptr);
     // The signed-in account of the browser's session cookie.
     bool Viewer(const HttpRequest& request, UserRecord& user);
     static bool MayRead(const UserRecord& user, const std::string& group);
@@ -101,6 +105,11 @@ private:
     std::map<std::string, ChartCache> m_charts; // by group and name
     EvaluationQueue m_evaluations;
 };
+
+// One page of a data-frame pane's rows, from offset, in the sheet's column
+// names and formats.
+std::string RowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& rows,
+                         int64_t offset, int64_t count);
 
 // Helpers of the routes, for tests.
 std::string UrlDecode(const std::string& text, bool& ok);

@@ -7,6 +7,7 @@
 #include "data/FormatCode.h"
 #include "data/FradSeams.h"
 #include "data/MiniFrad.h"
+#include "dataframe/DF_GraphDocument.h"
 #include "dataframe/DF_Pipeline.h"
 #include "dataserver/DashboardDocument.h"
 #include "formula/DashEval.h"
@@ -183,6 +184,48 @@ EvaluatedCell CellOf(const std::string& text)
     return cell;
 }
 
+// The document's sheets that a pipeline works out, run by the engine's
+// document run with every live sheet's statement through the statement
+// guard as the dashboard's group; each sheet's table or why not into out.
+void RunPipelines(const EvaluationInput& input, const fs::path& folder, EvaluatedDocument& out)
+{
+    ImplDF::DocumentRun run;
+    for (const auto& [sheet, source] : input.document.sources)
+        if (source.pipeline)
+            run.Sheets.push_back(sheet);
+    if (run.Sheets.empty())
+        return;
+    run.Document = input.bytes;
+    run.Folder = folder;
+    run.Query = [&input](const ImplDF::LiveQuery& query, ByteStream& reply, std::string& error) {
+        if (query.Alias != input.alias || query.Database != input.group) {
+            error = "The rows come from another database (" + query.Alias + ", " + query.Database + ")";
+            return false;
+        }
+        std::string statement;
+        for (const std::string& part : query.Parts)
+            statement += (statement.empty() ? "" : " ") + part;
+        MiniFrad rows;
+        if (!input.store.Query(input.group, statement, input.limits, rows, error))
+            return false;
+        rows.AddToByteStream(reply, "reply");
+        return true;
+    };
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    std::map<std::string, ImplDF::DocumentTable> tables = ImplDF::RunDocumentSheets(run);
+    for (const std::string& sheet : run.Sheets) {
+        ImplDF::DocumentTable& table = tables[sheet];
+        auto rows = std::make_shared<MiniFrad>();
+        if (!table.Ok || !rows->Load(&table.Table, false)) {
+            out.failed[sheet] = "The rows of " + sheet + " could not be worked out: " +
+                                (table.Error.empty() ? std::string("its table does not read") : table.Error);
+            continue;
+        }
+        out.tables[sheet] = std::move(rows);
+    }
+}
+
 } // namespace
 
 bool WidgetValue(const DataServer::WidgetValues& values, const std::string& first, const std::string& second,
@@ -229,6 +272,7 @@ bool EngineEvaluator::Evaluate(const EvaluationInput& input, EvaluatedDocument& 
         return false;
     }
     std::string why;
+    RunPipelines(input, folder / "pipelines", out);
     const std::vector<StreamCell> cells = DocumentCells(input.bytes, why);
     {
         DocumentHost host(folder);
@@ -244,6 +288,20 @@ bool EngineEvaluator::Evaluate(const EvaluationInput& input, EvaluatedDocument& 
             dataSheets.insert(area.dataSheets.begin(), area.dataSheets.end());
         for (const std::string& sheet : dataSheets) {
             std::string reason;
+            // A pipeline's rows, run above; a live sheet's, fetched here.
+            const auto piped = out.tables.find(sheet);
+            if (piped != out.tables.end()) {
+                MiniFrad stored = piped->second->GenerateCopy(sheet, host.DataFolder().string());
+                if (stored.Initialised) {
+                    host.Add(sheet);
+                    ImplDF::ReconnectDF(sheet, &stored, "");
+                    if (TPOOL)
+                        TPOOL->ExecMainQueue();
+                }
+                continue;
+            }
+            if (out.failed.count(sheet))
+                continue;
             const std::string statement =
                 DataServer::LiveStatement(input.document, sheet, input.alias, input.group, reason);
             MiniFrad rows;

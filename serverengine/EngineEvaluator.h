@@ -1,8 +1,9 @@
 // The data server's evaluator of published dashboards over the engine built
-// without the window (tarvo_engine): the worksheet areas' cells recalculated
-// by the formula evaluator's recalculation graph, over the data sheets their
-// formulas read (fetched through the statement guard). tarvo-server installs
-// one at its start (serverengine/main.cpp).
+// without the window (tarvo_engine): the sheets a pipeline works out (the
+// document's data graph run by the engine, each live sheet's statement
+// through the statement guard), and the worksheet areas' cells recalculated
+// by the formula evaluator's recalculation graph over the data sheets their
+// formulas read. tarvo-server installs one at its start (serverengine/main.cpp).
 //
 // The engine's host, its thread pool and the stored-table reader's folders
 // are process-global: an evaluation installs them for its own run, so

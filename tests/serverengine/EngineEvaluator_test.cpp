@@ -13,6 +13,8 @@
 #include "dataserver/DataServerListener.h"
 #include "dataserver/SqliteStore.h"
 #include "dataserver/WebCharts.h"
+#include "dataframe/DF_Graph.h"
+#include "server/GGNode.h"
 #include "formula/DashEvalLoop.h"
 #include "formula/DashEvalSeams.h"
 #include "serverengine/EngineEvaluator.h"
@@ -329,6 +331,138 @@ TEST_F(EngineEvaluatorTest, AFormulasDataSheetThatIsNotReadableFailsAloneWithIts
     EXPECT_FALSE(DataServer::ReadDashboardDocument("not a document", broken, error));
 }
 
+const std::string Q = "\"";
+
+// A dashboard of a cross-link sheet Small worked out by its pipeline over the
+// live sheet Sales of the group (its columns 0 and 1, amounts under 50,
+// sorted by region): a data-frame pane of Small and a bar chart of it.
+std::string PipelineDocument(const std::string& salesGroup = "main")
+{
+    GlobalGraph graph;
+    graph.AddNode("Sales", 0, GGNode::Live, "");
+    int32_t at = int32_t(graph.Nodes.size()) - 1;
+    const int32_t live = at;
+    const auto chain = [&](int32_t parent, const std::vector<std::pair<std::string, std::vector<std::string>>>& steps) {
+        for (const auto& [op, args] : steps) {
+            graph.AddNode(">Op", parent, GGNode::Operation, op);
+            parent = int32_t(graph.Nodes.size()) - 1;
+            graph.Nodes[size_t(parent)].Args = args;
+        }
+    };
+    chain(live, {{"CONNECT", {"tarvo", salesGroup, "Sales"}}, {"SQL", {"SELECT", "*", "FROM", "Sales", ";", ""}}});
+    graph.AddNode("Small", live, GGNode::CrossLink, "");
+    at = int32_t(graph.Nodes.size()) - 1;
+    chain(at, {{"CROSSLINK", {Q + "Sales" + Q, "0", "1"}}, {"FILTER", {"1", Q + "<50" + Q}}, {"SORT", {"0"}}});
+
+    BarChartData bar;
+    bar.Values = "=Small!B:B";
+    bar.Labels = "=Small!A:A";
+    ByteStream frame;
+    frame.AddDouble("RowHeight", 22.0);
+    ByteStream plain, money;
+    plain.AddString("Code", "");
+    money.AddString("Code", "0.00");
+    frame.AddStreamVector("ColFormat", Streams(std::move(plain), std::move(money)));
+    std::vector<std::pair<std::string, ByteStream>> sheets;
+    sheets.emplace_back("Small", std::move(frame));
+    sheets.emplace_back("C", ChartEntry("Bar", ChartBase("Bar", "Small sales"), std::vector<BarChartData>{bar},
+                                        BarChartFormat()));
+    std::string bytes = DocumentBytes(Streams(Pane("Dashboard", "800", "600", "x", -1),
+                                              Pane("Pane_1", "*", "*", "", 0, "DataFrame", "Small"),
+                                              Pane("Pane_2", "*", "*", "", 0, "Bar", "C")),
+                                      {}, std::move(sheets));
+    ByteStream root(true);
+    EXPECT_TRUE(root.LoadStream(bytes.data(), bytes.size()));
+    ByteStream copy(false);
+    for (uint64_t i = 0; i < root.GetRecordCount(); ++i) {
+        const std::string key = root.GetRecordKey(i);
+        if (key == "Graph")
+            continue;
+        ByteStream sub;
+        std::string text;
+        if (root.GetStream(key, sub))
+            copy.AddStream(key, sub);
+        else if (root.GetString(key, text))
+            copy.AddString(key, text);
+    }
+    copy.AddStream("Graph", graph.ToByteStream());
+    std::string out(copy.GetStreamSize(), '\0');
+    copy.GetStream(out.data());
+    return out;
+}
+
+void WriteSales(DataServer::Store& store, const std::string& group)
+{
+    std::string error;
+    const MiniFrad sales = MiniFrad::GenMiniFrad(
+        "T", {TypeText, TypeBigInt, TypeBigInt},
+        {{"North", "10", "2024"}, {"South", "5", "2024"}, {"North", "7", "2025"}, {"East", "100", "2024"},
+         {"South", "8", "2025"}},
+        {"Region", "Amount", "Year"});
+    ASSERT_TRUE(store.WriteTable(group, "Sales", sales, true, error)) << error;
+}
+
+TEST_F(EngineEvaluatorTest, ALiveSheetsPipelineRunsOverTheGroupsTableAndFeedsItsChart)
+{
+    WriteSales(store, "main");
+    EvaluatedDocument evaluated;
+    DataServer::DashboardDocument document;
+    std::string error;
+    const std::string bytes = PipelineDocument();
+    ASSERT_TRUE(Evaluate(bytes, {}, evaluated, document, error)) << error;
+    ASSERT_TRUE(evaluated.tables.count("Small")) << (evaluated.failed.count("Small") ? evaluated.failed.at("Small") : "");
+    const MiniFrad& small = *evaluated.tables.at("Small");
+    std::vector<std::vector<std::string>> rows;
+    for (int64_t r = 0; r < small.NbRows; ++r) {
+        rows.emplace_back();
+        for (int64_t c = 0; c < small.NbCols; ++c) {
+            std::string text;
+            small.ToString(c, r, text);
+            rows.back().push_back(text);
+        }
+    }
+    EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"North", "10"}, {"North", "7"}, {"South", "5"}, {"South", "8"}}));
+
+    DataServer::LiveSheets sheets(store, document, "tarvo", "main", DataServer::QueryLimits(), &evaluated);
+    const std::string json = DataServer::ChartPaneJson(document, "C", sheets);
+    simdjson::dom::parser parser;
+    simdjson::dom::element chart;
+    ASSERT_EQ(parser.parse(json).get(chart), simdjson::SUCCESS) << json;
+    ASSERT_EQ(Text(chart["show"]), "chart") << json;
+    std::vector<double> y;
+    for (double v : chart["series"].at(0)["y"].get_array())
+        y.push_back(v);
+    std::vector<std::string> labels;
+    for (std::string_view v : chart["series"].at(0)["labels"].get_array())
+        labels.emplace_back(v);
+    EXPECT_EQ(y, (std::vector<double>{10, 7, 5, 8}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"North", "North", "South", "South"}));
+
+    // The page of rows in the sheet's formats.
+    const std::string page = DataServer::RowsPageJson(document, "Small", small, 1, 2);
+    EXPECT_NE(page.find("[\"North\",\"7.00\"],[\"South\",\"5.00\"]"), std::string::npos) << page;
+    EXPECT_NE(page.find("\"more\":true"), std::string::npos) << page;
+}
+
+// The pipeline's source of another group is never read: the sheet fails with
+// why, and its chart says so.
+TEST_F(EngineEvaluatorTest, APipelineOverAnotherGroupsTableFailsWithItsReason)
+{
+    WriteSales(store, "other");
+    EvaluatedDocument evaluated;
+    DataServer::DashboardDocument document;
+    std::string error;
+    ASSERT_TRUE(Evaluate(PipelineDocument("other"), {}, evaluated, document, error)) << error;
+    EXPECT_FALSE(evaluated.tables.count("Small"));
+    ASSERT_TRUE(evaluated.failed.count("Small"));
+    EXPECT_NE(evaluated.failed.at("Small").find("another database"), std::string::npos) << evaluated.failed.at("Small");
+    DataServer::LiveSheets sheets(store, document, "tarvo", "main", DataServer::QueryLimits(), &evaluated);
+    const std::string json = DataServer::ChartPaneJson(document, "C", sheets);
+    EXPECT_NE(json.find("\"show\":\"unavailable\""), std::string::npos) << json;
+    EXPECT_NE(json.find("another database"), std::string::npos) << json;
+    EXPECT_EQ(json.find("North"), std::string::npos) << json;
+}
+
 // One evaluation thread: requests for the same key join one job, a full
 // queue refuses at once, and a made answer is kept.
 TEST(EvaluationQueue, RequestsJoinQueueAndAreBounded)
@@ -484,6 +618,35 @@ TEST_F(EvaluatedRoutes, TheAreaAndTheChartOnItsCellsAreServedFromTheEvaluation)
     for (const auto& r : refusals)
         EXPECT_EQ(Http(port, "GET", r.target, cookie).status, r.status) << r.target;
     EXPECT_EQ(Http(port, "GET", "/web/api/area/main/Cells/1").status, 401) << "signed in only";
+}
+
+TEST_F(EvaluatedRoutes, APipelinesTableIsPagedFromTheEvaluation)
+{
+    WriteSales(store, "main");
+    std::string error;
+    ASSERT_TRUE(store.PutDashboard("main", "Pipe", PipelineDocument(), {}, error)) << error;
+    const uint16_t port = listener->Port();
+    simdjson::dom::parser parser;
+    simdjson::dom::element e;
+    const HttpAnswer dash = Http(port, "GET", "/web/api/dash/main/Pipe", cookie);
+    ASSERT_EQ(parser.parse(dash.body).get(e), simdjson::SUCCESS) << dash.body;
+    EXPECT_EQ(Text(e["panes"].at(1)["show"]), "table") << dash.body;
+    const struct {
+        const char* target;
+        int status;
+        const char* holds;
+    } cases[] = {
+        {"/web/api/rows/main/Pipe/1?offset=0&count=3", 200, "[\"North\",\"10.00\"],[\"North\",\"7.00\"],[\"South\",\"5.00\"]],\"more\":true"},
+        {"/web/api/rows/main/Pipe/1?offset=3&count=3", 200, "\"rows\":[[\"South\",\"8.00\"]],\"more\":false"},
+        {"/web/api/rows/main/Pipe/1?offset=0&count=0", 400, "count 1 to"},
+        {"/web/api/chart/main/Pipe/2", 200, "\"y\":[10,7,5,8]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const HttpAnswer answer = Http(port, "GET", c.target, cookie);
+        EXPECT_EQ(answer.status, c.status) << answer.body;
+        EXPECT_NE(answer.body.find(c.holds), std::string::npos) << answer.body;
+    }
 }
 
 } // namespace
