@@ -329,7 +329,7 @@ bool EngineEvaluator::Evaluate(const EvaluationInput& input, EvaluatedDocument& 
         Blocks::TileCache& tiles = host.tiles;
         const std::vector<int> tile = host.TileSize();
         for (const std::string& sheet : host.worksheets)
-            if (!tiles.Connect(sheet, tile.size() > 1 ? tile[1] : 200, tile.empty() ? 40 : tile[0])) {
+            if (!tiles.Connect(sheet, tile.empty() ? 40 : tile[0], tile.size() > 1 ? tile[1] : 200)) {
                 error = "The worksheet " + sheet + " could not be opened for the evaluation";
                 return false;
             }
