@@ -11,10 +11,13 @@
 #include "dataserver/Accounts.h"
 #include "dataserver/DashboardDocument.h"
 #include "dataserver/DataServerListener.h"
+#include "dataserver/PostgresStore.h"
 #include "dataserver/SqliteStore.h"
+#include "support/TestPostgres.h"
 #include "dataserver/WebCharts.h"
 #include "dataframe/DF_Graph.h"
 #include "server/GGNode.h"
+#include "server/SQLHelper.h"
 #include "formula/DashEvalLoop.h"
 #include "formula/DashEvalSeams.h"
 #include "serverengine/EngineEvaluator.h"
@@ -135,7 +138,11 @@ std::string AreaDocument(const std::string& pricesGroup = "main")
     bar.Name = "=S!B3";
     std::vector<ByteStream> nodes;
     nodes.push_back(GraphNode("Root", -1, 0, "", {}));
-    AddLiveSheet(nodes, "Prices", pricesGroup, "SELECT * FROM Prices");
+    // The statement the program composes for a whole table.
+    std::string statement;
+    for (const std::string& part : SQLDetails::WholeTableParts("Prices"))
+        statement += (statement.empty() ? "" : " ") + part;
+    AddLiveSheet(nodes, "Prices", pricesGroup, statement);
     std::vector<std::pair<std::string, ByteStream>> sheets;
     sheets.emplace_back("S", AreaEntry({"Prices"}));
     sheets.emplace_back("C", ChartEntry("Bar", ChartBase("Bar", "From cells"), std::vector<BarChartData>{bar},
@@ -160,19 +167,33 @@ std::string Text(simdjson::simdjson_result<simdjson::dom::element> e)
     return e.get(v) == simdjson::SUCCESS ? std::string(v) : std::string();
 }
 
-class EngineEvaluatorTest : public ::testing::Test {
+// On both stores: the statements of the evaluation go through each store's
+// own statement guard.
+class EngineEvaluatorTest : public ::testing::TestWithParam<tarvo::test::StoreKind> {
 protected:
     void SetUp() override
     {
         folder = tarvo::test::ScratchDir("evalstore");
         std::string error;
-        ASSERT_TRUE(store.Open(folder, error)) << error;
-        ASSERT_TRUE(store.AddGroup("main", error)) << error;
-        ASSERT_TRUE(store.AddGroup("other", error)) << error;
+        if (GetParam() == tarvo::test::StoreKind::Sqlite) {
+            auto sqlite = std::make_unique<DataServer::SqliteStore>();
+            ASSERT_TRUE(sqlite->Open(folder, error)) << error;
+            store = std::move(sqlite);
+        } else {
+            if (tarvo::test::PostgresTestDatabase::Server().empty())
+                GTEST_SKIP() << tarvo::test::PostgresTestDatabase::kSkip;
+            database = std::make_unique<tarvo::test::PostgresTestDatabase>();
+            ASSERT_TRUE(database->Create(error)) << error;
+            auto postgres = std::make_unique<DataServer::PostgresStore>();
+            ASSERT_TRUE(postgres->Open(database->Location(), error)) << error;
+            store = std::move(postgres);
+        }
+        ASSERT_TRUE(store->AddGroup("main", error)) << error;
+        ASSERT_TRUE(store->AddGroup("other", error)) << error;
         const MiniFrad prices =
             MiniFrad::GenMiniFrad("T", {TypeText, TypeBigInt}, {{"pear", "3"}, {"fig", "5"}, {"plum", "4"}},
                                   {"Item", "Price"});
-        ASSERT_TRUE(store.WriteTable("main", "Prices", prices, true, error)) << error;
+        ASSERT_TRUE(store->WriteTable("main", "Prices", prices, true, error)) << error;
     }
 
     bool Evaluate(const std::string& bytes, const DataServer::WidgetValues& widgets, EvaluatedDocument& out,
@@ -180,17 +201,18 @@ protected:
     {
         if (!DataServer::ReadDashboardDocument(bytes, document, error))
             return false;
-        const DataServer::EvaluationInput input{document, bytes, store, "tarvo", "main", DataServer::QueryLimits(),
+        const DataServer::EvaluationInput input{document, bytes, *store, "tarvo", "main", DataServer::QueryLimits(),
                                                 widgets};
         return evaluator.Evaluate(input, out, error);
     }
 
     std::filesystem::path folder;
-    DataServer::SqliteStore store;
+    std::unique_ptr<tarvo::test::PostgresTestDatabase> database;
+    std::unique_ptr<DataServer::Store> store;
     ServerEngine::EngineEvaluator evaluator{tarvo::test::ScratchDir("evaluations")};
 };
 
-TEST_F(EngineEvaluatorTest, AWorksheetAreaIsRecalculatedWithItsFormatsAndTheLiveSheetItReads)
+TEST_P(EngineEvaluatorTest, AWorksheetAreaIsRecalculatedWithItsFormatsAndTheLiveSheetItReads)
 {
     EvaluatedDocument evaluated;
     DataServer::DashboardDocument document;
@@ -254,7 +276,7 @@ TEST_F(EngineEvaluatorTest, AWorksheetAreaIsRecalculatedWithItsFormatsAndTheLive
 
 // The widget values are one session's: another map gives other values, and
 // none leaves WIDGET without a value.
-TEST_F(EngineEvaluatorTest, EachSessionsWidgetValuesFeedItsOwnEvaluation)
+TEST_P(EngineEvaluatorTest, EachSessionsWidgetValuesFeedItsOwnEvaluation)
 {
     const std::string bytes = AreaDocument();
     struct Case {
@@ -279,14 +301,14 @@ TEST_F(EngineEvaluatorTest, EachSessionsWidgetValuesFeedItsOwnEvaluation)
     }
 }
 
-TEST_F(EngineEvaluatorTest, AChartOverWorksheetCellsTakesTheirEvaluatedValues)
+TEST_P(EngineEvaluatorTest, AChartOverWorksheetCellsTakesTheirEvaluatedValues)
 {
     EvaluatedDocument evaluated;
     DataServer::DashboardDocument document;
     std::string error;
     const std::string bytes = AreaDocument();
     ASSERT_TRUE(Evaluate(bytes, {}, evaluated, document, error)) << error;
-    DataServer::LiveSheets sheets(store, document, "tarvo", "main", DataServer::QueryLimits(), &evaluated);
+    DataServer::LiveSheets sheets(*store, document, "tarvo", "main", DataServer::QueryLimits(), &evaluated);
     const std::string json = DataServer::ChartPaneJson(document, "C", sheets);
     simdjson::dom::parser parser;
     simdjson::dom::element chart;
@@ -300,7 +322,7 @@ TEST_F(EngineEvaluatorTest, AChartOverWorksheetCellsTakesTheirEvaluatedValues)
     EXPECT_EQ(Text(series["name"]), "Total") << "the series is named by its cell";
 
     // Without the evaluation the same chart has no cells to read, and says so.
-    DataServer::LiveSheets plain(store, document, "tarvo", "main", DataServer::QueryLimits());
+    DataServer::LiveSheets plain(*store, document, "tarvo", "main", DataServer::QueryLimits());
     const std::string without = DataServer::ChartPaneJson(document, "C", plain);
     ASSERT_EQ(parser.parse(without).get(chart), simdjson::SUCCESS) << without;
     EXPECT_EQ(Text(chart["show"]), "unavailable") << without;
@@ -308,7 +330,7 @@ TEST_F(EngineEvaluatorTest, AChartOverWorksheetCellsTakesTheirEvaluatedValues)
 }
 
 // What cannot be read is said, sheet by sheet, and the rest is still shown.
-TEST_F(EngineEvaluatorTest, AFormulasDataSheetThatIsNotReadableFailsAloneWithItsReason)
+TEST_P(EngineEvaluatorTest, AFormulasDataSheetThatIsNotReadableFailsAloneWithItsReason)
 {
     EvaluatedDocument evaluated;
     DataServer::DashboardDocument document;
@@ -349,7 +371,7 @@ std::string PipelineDocument(const std::string& salesGroup = "main")
             graph.Nodes[size_t(parent)].Args = args;
         }
     };
-    chain(live, {{"CONNECT", {"tarvo", salesGroup, "Sales"}}, {"SQL", {"SELECT", "*", "FROM", "Sales", ";", ""}}});
+    chain(live, {{"CONNECT", {"tarvo", salesGroup, "Sales"}}, {"SQL", SQLDetails::WholeTableParts("Sales")}});
     graph.AddNode("Small", live, GGNode::CrossLink, "");
     at = int32_t(graph.Nodes.size()) - 1;
     chain(at, {{"CROSSLINK", {Q + "Sales" + Q, "0", "1"}}, {"FILTER", {"1", Q + "<50" + Q}}, {"SORT", {"0"}}});
@@ -402,9 +424,9 @@ void WriteSales(DataServer::Store& store, const std::string& group)
     ASSERT_TRUE(store.WriteTable(group, "Sales", sales, true, error)) << error;
 }
 
-TEST_F(EngineEvaluatorTest, ALiveSheetsPipelineRunsOverTheGroupsTableAndFeedsItsChart)
+TEST_P(EngineEvaluatorTest, ALiveSheetsPipelineRunsOverTheGroupsTableAndFeedsItsChart)
 {
-    WriteSales(store, "main");
+    WriteSales(*store, "main");
     EvaluatedDocument evaluated;
     DataServer::DashboardDocument document;
     std::string error;
@@ -423,7 +445,7 @@ TEST_F(EngineEvaluatorTest, ALiveSheetsPipelineRunsOverTheGroupsTableAndFeedsIts
     }
     EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"North", "10"}, {"North", "7"}, {"South", "5"}, {"South", "8"}}));
 
-    DataServer::LiveSheets sheets(store, document, "tarvo", "main", DataServer::QueryLimits(), &evaluated);
+    DataServer::LiveSheets sheets(*store, document, "tarvo", "main", DataServer::QueryLimits(), &evaluated);
     const std::string json = DataServer::ChartPaneJson(document, "C", sheets);
     simdjson::dom::parser parser;
     simdjson::dom::element chart;
@@ -446,9 +468,9 @@ TEST_F(EngineEvaluatorTest, ALiveSheetsPipelineRunsOverTheGroupsTableAndFeedsIts
 
 // The pipeline's source of another group is never read: the sheet fails with
 // why, and its chart says so.
-TEST_F(EngineEvaluatorTest, APipelineOverAnotherGroupsTableFailsWithItsReason)
+TEST_P(EngineEvaluatorTest, APipelineOverAnotherGroupsTableFailsWithItsReason)
 {
-    WriteSales(store, "other");
+    WriteSales(*store, "other");
     EvaluatedDocument evaluated;
     DataServer::DashboardDocument document;
     std::string error;
@@ -456,7 +478,7 @@ TEST_F(EngineEvaluatorTest, APipelineOverAnotherGroupsTableFailsWithItsReason)
     EXPECT_FALSE(evaluated.tables.count("Small"));
     ASSERT_TRUE(evaluated.failed.count("Small"));
     EXPECT_NE(evaluated.failed.at("Small").find("another database"), std::string::npos) << evaluated.failed.at("Small");
-    DataServer::LiveSheets sheets(store, document, "tarvo", "main", DataServer::QueryLimits(), &evaluated);
+    DataServer::LiveSheets sheets(*store, document, "tarvo", "main", DataServer::QueryLimits(), &evaluated);
     const std::string json = DataServer::ChartPaneJson(document, "C", sheets);
     EXPECT_NE(json.find("\"show\":\"unavailable\""), std::string::npos) << json;
     EXPECT_NE(json.find("another database"), std::string::npos) << json;
@@ -520,12 +542,59 @@ TEST(EvaluationQueue, RequestsJoinQueueAndAreBounded)
     EXPECT_EQ(queue.JobsRun(), DataServer::EvaluationQueue::kMaxQueued + 2);
 }
 
+// Kept answers are bounded by count (the least recently used leaves first)
+// and by what they hold.
+TEST(EvaluationQueue, KeptAnswersAreBounded)
+{
+    DataServer::EvaluationQueue queue;
+    std::atomic<int> done{0};
+    const auto made = [](std::string model) {
+        return [model] {
+            DataServer::EvaluationQueue::Answer a;
+            a.ok = true;
+            a.panes[0] = model;
+            return a;
+        };
+    };
+    const auto count = [&](const DataServer::EvaluationQueue::Answer&) { ++done; };
+    const size_t kept = DataServer::EvaluationQueue::kKeptAnswers;
+    const auto run = [&](size_t i, const std::string& model) {
+        const int before = done.load();
+        queue.Request("k" + std::to_string(i), made(model), count);
+        for (int w = 0; w < 1000 && done.load() == before; ++w)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    for (size_t i = 0; i < kept; ++i)
+        run(i, "m" + std::to_string(i));
+    const size_t jobs = queue.JobsRun();
+    run(0, "again"); // answered from what is kept, and k0 is the most recent again
+    EXPECT_EQ(queue.JobsRun(), jobs);
+    run(kept, "m" + std::to_string(kept)); // one more: the least recently used leaves
+    DataServer::EvaluationQueue::Answer a;
+    EXPECT_TRUE(queue.Kept("k0", a)) << "used again, so kept";
+    EXPECT_EQ(a.panes[0], "m0");
+    EXPECT_FALSE(queue.Kept("k1", a)) << "the least recently used left";
+    EXPECT_TRUE(queue.Kept("k" + std::to_string(kept), a));
+
+    // The size of an answer counts its models and the evaluation's cells.
+    DataServer::EvaluationQueue::Answer small, large;
+    small.panes[0] = std::string(10, 'x');
+    large.panes[0] = std::string(10, 'x');
+    auto evaluated = std::make_shared<EvaluatedDocument>();
+    for (int64_t r = 0; r < 1000; ++r)
+        evaluated->worksheets["S"].cells[{0, r}] = DataServer::EvaluatedCell{"12345", "", "", ""};
+    large.evaluated = evaluated;
+    EXPECT_GT(DataServer::EvaluationQueue::AnswerBytes(large), DataServer::EvaluationQueue::AnswerBytes(small) + 1000 * 96);
+}
+
 // The web routes through the real listener with the evaluator installed.
 class EvaluatedRoutes : public EngineEvaluatorTest {
 protected:
     void SetUp() override
     {
         EngineEvaluatorTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         LogManager::Global.Init(tarvo::test::ScratchDir("serverlog").string(), "Log.txt", 'w');
         std::string error;
         DataServer::UserRecord user;
@@ -533,11 +602,11 @@ protected:
         user.email = "viewer@example.org";
         user.passwordHash = DataServer::HashPassword("viewer-pw");
         user.groups = {"main"};
-        ASSERT_TRUE(store.SaveUser(user, error)) << error;
-        ASSERT_TRUE(store.PutDashboard("main", "Cells", AreaDocument(), {}, error)) << error;
+        ASSERT_TRUE(store->SaveUser(user, error)) << error;
+        ASSERT_TRUE(store->PutDashboard("main", "Cells", AreaDocument(), {}, error)) << error;
         DataServer::ServerSettings settings;
         settings.dataFolder = folder;
-        core = std::make_unique<DataServer::ServerCore>(store, settings);
+        core = std::make_unique<DataServer::ServerCore>(*store, settings);
         DataServer::InstallDocumentEvaluator(&evaluator);
         listener = std::make_unique<DataServer::Listener>(*core, DataServer::ListenerSettings{});
         ASSERT_TRUE(listener->Start(error)) << error;
@@ -556,6 +625,7 @@ protected:
         listener.reset();
         DataServer::InstallDocumentEvaluator(nullptr);
         LogManager::Global.Close();
+        EngineEvaluatorTest::TearDown();
     }
 
     std::unique_ptr<DataServer::ServerCore> core;
@@ -564,7 +634,7 @@ protected:
     std::string cookie;
 };
 
-TEST_F(EvaluatedRoutes, TheAreaAndTheChartOnItsCellsAreServedFromTheEvaluation)
+TEST_P(EvaluatedRoutes, TheAreaAndTheChartOnItsCellsAreServedFromTheEvaluation)
 {
     const uint16_t port = listener->Port();
     simdjson::dom::parser parser;
@@ -603,7 +673,7 @@ TEST_F(EvaluatedRoutes, TheAreaAndTheChartOnItsCellsAreServedFromTheEvaluation)
     // New rows of the table the area reads: the next request evaluates again.
     std::string error;
     const MiniFrad more = MiniFrad::GenMiniFrad("T", {TypeText, TypeBigInt}, {{"kiwi", "10"}}, {"Item", "Price"});
-    ASSERT_TRUE(store.WriteTable("main", "Prices", more, false, error)) << error;
+    ASSERT_TRUE(store->WriteTable("main", "Prices", more, false, error)) << error;
     const HttpAnswer again = Http(port, "GET", "/web/api/area/main/Cells/1", cookie);
     ASSERT_EQ(parser.parse(again.body).get(e), simdjson::SUCCESS) << again.body;
     EXPECT_EQ(Text(e["cells"].at(0).at(1)["t"]), "24") << again.body;
@@ -620,11 +690,11 @@ TEST_F(EvaluatedRoutes, TheAreaAndTheChartOnItsCellsAreServedFromTheEvaluation)
     EXPECT_EQ(Http(port, "GET", "/web/api/area/main/Cells/1").status, 401) << "signed in only";
 }
 
-TEST_F(EvaluatedRoutes, APipelinesTableIsPagedFromTheEvaluation)
+TEST_P(EvaluatedRoutes, APipelinesTableIsPagedFromTheEvaluation)
 {
-    WriteSales(store, "main");
+    WriteSales(*store, "main");
     std::string error;
-    ASSERT_TRUE(store.PutDashboard("main", "Pipe", PipelineDocument(), {}, error)) << error;
+    ASSERT_TRUE(store->PutDashboard("main", "Pipe", PipelineDocument(), {}, error)) << error;
     const uint16_t port = listener->Port();
     simdjson::dom::parser parser;
     simdjson::dom::element e;
@@ -648,5 +718,12 @@ TEST_F(EvaluatedRoutes, APipelinesTableIsPagedFromTheEvaluation)
         EXPECT_NE(answer.body.find(c.holds), std::string::npos) << answer.body;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, EngineEvaluatorTest,
+                         ::testing::Values(tarvo::test::StoreKind::Sqlite, tarvo::test::StoreKind::Postgres),
+                         tarvo::test::StoreKindName);
+INSTANTIATE_TEST_SUITE_P(Stores, EvaluatedRoutes,
+                         ::testing::Values(tarvo::test::StoreKind::Sqlite, tarvo::test::StoreKind::Postgres),
+                         tarvo::test::StoreKindName);
 
 } // namespace
