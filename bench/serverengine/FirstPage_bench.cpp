@@ -181,7 +181,7 @@ struct Served {
         store.AddGroup("main", error);
         const int64_t n = BenchRows();
         const char* regions[] = {"North", "South", "East", "West", "Centre", "Coast", "Hills", "Lakes"};
-        std::vector<std::vector<std::string>> rows(size_t(n));
+        std::vector<std::vector<std::string>> rows(static_cast<size_t>(n));
         for (int64_t i = 0; i < n; ++i)
             rows[size_t(i)] = {regions[i % 8], std::to_string((i * 7919) % 1000) + ".5", std::to_string(i % 97)};
         store.WriteTable("main", "Sales",
@@ -198,7 +198,9 @@ struct Served {
         DataServer::ServerSettings settings;
         settings.dataFolder = folder;
         core = std::make_unique<DataServer::ServerCore>(store, settings);
-        listener = std::make_unique<DataServer::Listener>(*core, DataServer::ListenerSettings{});
+        DataServer::ListenerSettings listening;
+        listening.port = 0; // any free port
+        listener = std::make_unique<DataServer::Listener>(*core, listening);
         listener->Start(error);
         serving = std::thread([this] { listener->Run(false); });
         cookie = SessionCookie(

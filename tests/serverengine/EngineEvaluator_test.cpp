@@ -169,6 +169,15 @@ std::string Text(simdjson::simdjson_result<simdjson::dom::element> e)
 
 // On both stores: the statements of the evaluation go through each store's
 // own statement guard.
+// The values the first series of a chart model draws.
+std::vector<double> FirstSeries(simdjson::dom::element chart)
+{
+    std::vector<double> y;
+    for (double v : chart["series"].at(0)["y"].get_array())
+        y.push_back(v);
+    return y;
+}
+
 class EngineEvaluatorTest : public ::testing::TestWithParam<tarvo::test::StoreKind> {
 protected:
     void SetUp() override
@@ -314,12 +323,8 @@ TEST_P(EngineEvaluatorTest, AChartOverWorksheetCellsTakesTheirEvaluatedValues)
     simdjson::dom::element chart;
     ASSERT_EQ(parser.parse(json).get(chart), simdjson::SUCCESS) << json;
     ASSERT_EQ(Text(chart["show"]), "chart") << json;
-    simdjson::dom::element series = chart["series"].at(0);
-    std::vector<double> y;
-    for (double v : series["y"].get_array())
-        y.push_back(v);
-    EXPECT_EQ(y, (std::vector<double>{2, 3, 5, 50}));
-    EXPECT_EQ(Text(series["name"]), "Total") << "the series is named by its cell";
+    EXPECT_EQ(FirstSeries(chart), (std::vector<double>{2, 3, 5, 50}));
+    EXPECT_EQ(Text(chart["series"].at(0)["name"]), "Total") << "the series is named by its cell";
 
     // Without the evaluation the same chart has no cells to read, and says so.
     DataServer::LiveSheets plain(*store, document, "tarvo", "main", DataServer::QueryLimits());
@@ -451,13 +456,10 @@ TEST_P(EngineEvaluatorTest, ALiveSheetsPipelineRunsOverTheGroupsTableAndFeedsIts
     simdjson::dom::element chart;
     ASSERT_EQ(parser.parse(json).get(chart), simdjson::SUCCESS) << json;
     ASSERT_EQ(Text(chart["show"]), "chart") << json;
-    std::vector<double> y;
-    for (double v : chart["series"].at(0)["y"].get_array())
-        y.push_back(v);
     std::vector<std::string> labels;
     for (std::string_view v : chart["series"].at(0)["labels"].get_array())
         labels.emplace_back(v);
-    EXPECT_EQ(y, (std::vector<double>{10, 7, 5, 8}));
+    EXPECT_EQ(FirstSeries(chart), (std::vector<double>{10, 7, 5, 8}));
     EXPECT_EQ(labels, (std::vector<std::string>{"North", "North", "South", "South"}));
 
     // The page of rows in the sheet's formats.
@@ -608,7 +610,9 @@ protected:
         settings.dataFolder = folder;
         core = std::make_unique<DataServer::ServerCore>(*store, settings);
         DataServer::InstallDocumentEvaluator(&evaluator);
-        listener = std::make_unique<DataServer::Listener>(*core, DataServer::ListenerSettings{});
+        DataServer::ListenerSettings listening;
+        listening.port = 0; // any free port
+        listener = std::make_unique<DataServer::Listener>(*core, listening);
         ASSERT_TRUE(listener->Start(error)) << error;
         serving = std::thread([this] { listener->Run(false); });
         const HttpAnswer signin =
@@ -665,10 +669,7 @@ TEST_P(EvaluatedRoutes, TheAreaAndTheChartOnItsCellsAreServedFromTheEvaluation)
     EXPECT_EQ(Text(e["cells"].at(2).at(0)["t"]), "5.00") << answers[0].body;
     EXPECT_EQ(Text(e["cells"].at(1).at(1)["t"]), "#VALUE!") << "no session widget values";
     ASSERT_EQ(parser.parse(answers[1].body).get(e), simdjson::SUCCESS);
-    std::vector<double> y;
-    for (double v : e["series"].at(0)["y"].get_array())
-        y.push_back(v);
-    EXPECT_EQ(y, (std::vector<double>{2, 3, 5, 50})) << answers[1].body;
+    EXPECT_EQ(FirstSeries(e), (std::vector<double>{2, 3, 5, 50})) << answers[1].body;
 
     // New rows of the table the area reads: the next request evaluates again.
     std::string error;
