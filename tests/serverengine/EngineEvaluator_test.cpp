@@ -720,6 +720,42 @@ TEST_P(EvaluatedRoutes, APipelinesTableIsPagedFromTheEvaluation)
     }
 }
 
+// Two instances of the server on one PostgreSQL database: an upload through
+// one moves the data version both read, and each evaluates the area again.
+TEST_P(EvaluatedRoutes, TwoInstancesOnOneDatabaseShowTheSameValuesAfterAnUpload)
+{
+    if (GetParam() != tarvo::test::StoreKind::Postgres)
+        GTEST_SKIP() << "instances share a PostgreSQL database";
+    std::string error;
+    DataServer::PostgresStore second;
+    ASSERT_TRUE(second.Open(database->Location(), error)) << error;
+    DataServer::ServerSettings settings;
+    settings.dataFolder = tarvo::test::ScratchDir("second");
+    DataServer::ServerCore core2(second, settings);
+    DataServer::ListenerSettings listening;
+    listening.port = 0;
+    DataServer::Listener other(core2, listening);
+    ASSERT_TRUE(other.Start(error)) << error;
+    std::thread serving2([&] { other.Run(false); });
+    const auto cellA1B = [&](uint16_t port) {
+        simdjson::dom::parser parser;
+        simdjson::dom::element e;
+        const HttpAnswer answer = Http(port, "GET", "/web/api/area/main/Cells/1", cookie);
+        if (answer.status != 200 || parser.parse(answer.body).get(e) != simdjson::SUCCESS)
+            return "status " + std::to_string(answer.status) + ": " + answer.body;
+        return Text(e["cells"].at(0).at(1)["t"]);
+    };
+    // The browser's session is the database's: the second instance knows it.
+    EXPECT_EQ(cellA1B(listener->Port()), "14");
+    EXPECT_EQ(cellA1B(other.Port()), "14");
+    const MiniFrad more = MiniFrad::GenMiniFrad("T", {TypeText, TypeBigInt}, {{"kiwi", "10"}}, {"Item", "Price"});
+    ASSERT_TRUE(second.WriteTable("main", "Prices", more, false, error)) << error;
+    EXPECT_EQ(cellA1B(other.Port()), "24") << "the instance that took the upload";
+    EXPECT_EQ(cellA1B(listener->Port()), "24") << "the other instance";
+    other.Stop();
+    serving2.join();
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, EngineEvaluatorTest,
                          ::testing::Values(tarvo::test::StoreKind::Sqlite, tarvo::test::StoreKind::Postgres),
                          tarvo::test::StoreKindName);
