@@ -130,7 +130,7 @@ ByteStream AreaEntry(std::vector<std::string> dataSheets)
 // A dashboard of the area of S in pane 1 and a bar chart over its cells in
 // pane 2; Prices is a live sheet of the group's table (or of another
 // group's, to fail).
-std::string AreaDocument(const std::string& pricesGroup = "main")
+std::string AreaDocument(const std::string& pricesGroup = "main", const std::string& pricesTable = "Prices")
 {
     BarChartData bar;
     bar.Values = "=S!A1:A4";
@@ -140,7 +140,7 @@ std::string AreaDocument(const std::string& pricesGroup = "main")
     nodes.push_back(GraphNode("Root", -1, 0, "", {}));
     // The statement the program composes for a whole table.
     std::string statement;
-    for (const std::string& part : SQLDetails::WholeTableParts("Prices"))
+    for (const std::string& part : SQLDetails::WholeTableParts(pricesTable))
         statement += (statement.empty() ? "" : " ") + part;
     AddLiveSheet(nodes, "Prices", pricesGroup, statement);
     std::vector<std::pair<std::string, ByteStream>> sheets;
@@ -218,7 +218,8 @@ protected:
     std::filesystem::path folder;
     std::unique_ptr<tarvo::test::PostgresTestDatabase> database;
     std::unique_ptr<DataServer::Store> store;
-    ServerEngine::EngineEvaluator evaluator{tarvo::test::ScratchDir("evaluations")};
+    std::filesystem::path evaluations = tarvo::test::ScratchDir("evaluations");
+    ServerEngine::EngineEvaluator evaluator{evaluations};
 };
 
 TEST_P(EngineEvaluatorTest, AWorksheetAreaIsRecalculatedWithItsFormatsAndTheLiveSheetItReads)
@@ -754,6 +755,60 @@ TEST_P(EvaluatedRoutes, TwoInstancesOnOneDatabaseShowTheSameValuesAfterAnUpload)
     EXPECT_EQ(cellA1B(listener->Port()), "24") << "the other instance";
     other.Stop();
     serving2.join();
+}
+
+// An evaluation never holds a request worker: with one worker, requests that
+// need none are answered while a long evaluation runs.
+TEST_P(EvaluatedRoutes, AnEvaluationLeavesTheRequestWorkersToOtherReaders)
+{
+    if (GetParam() != tarvo::test::StoreKind::Sqlite)
+        GTEST_SKIP() << "the workers are the listener's, whatever the store";
+    std::string error;
+    std::vector<std::vector<std::string>> rows(200000);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = {"item" + std::to_string(i % 1000), std::to_string(i % 10)};
+    ASSERT_TRUE(store->WriteTable("main", "Bulk", MiniFrad::GenMiniFrad("T", {TypeText, TypeBigInt}, rows, {"Item", "Price"}),
+                                  true, error))
+        << error;
+    ASSERT_TRUE(store->PutDashboard("main", "Slow", AreaDocument("main", "Bulk"), {}, error)) << error;
+    DataServer::ListenerSettings listening;
+    listening.port = 0;
+    listening.workers = 1;
+    DataServer::Listener single(*core, listening);
+    ASSERT_TRUE(single.Start(error)) << error;
+    std::thread serving1([&] { single.Run(false); });
+    std::mutex lock;
+    std::vector<std::string> finished;
+    std::thread slow([&] {
+        const HttpAnswer answer = Http(single.Port(), "GET", "/web/api/area/main/Slow/1", cookie);
+        std::lock_guard<std::mutex> hold(lock);
+        finished.push_back("area " + std::to_string(answer.status) +
+                           (answer.body.find("\"t\":\"9000") != std::string::npos ? " summed" : " " + answer.body.substr(0, 200)));
+    });
+    // Until the evaluation runs (its folder is there while it does).
+    const auto evaluating = [&] {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(evaluations, ec))
+            if (entry.path().filename().string().rfind("evaluation-", 0) == 0)
+                return true;
+        return false;
+    };
+    bool running = false;
+    for (int i = 0; i < 4000 && !(running = evaluating()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(running) << "the evaluation started";
+    for (int i = 0; i < 5; ++i) {
+        const HttpAnswer answer = Http(single.Port(), "GET", "/web/api/dash/main/Cells", cookie);
+        std::lock_guard<std::mutex> hold(lock);
+        finished.push_back("model " + std::to_string(answer.status));
+    }
+    slow.join();
+    single.Stop();
+    serving1.join();
+    // The five models while the area was evaluated; then the area, with the
+    // sum of the Bulk prices (0..9 twenty thousand times each) plus A1.
+    EXPECT_EQ(finished, (std::vector<std::string>{"model 200", "model 200", "model 200", "model 200", "model 200",
+                                                  "area 200 summed"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, EngineEvaluatorTest,
