@@ -11,6 +11,10 @@ tarvo-server and prints what the page shows as one JSON object.
       opens URL, signs in, waits for every chart and reports each chart
       pane's kind and the values it drew (FOLDER/first.json); waits for
       FOLDER/go, reloads the page and reports again
+  dashboard_browser.py evaluated URL USER PASSWORD SCREENSHOT
+      opens URL, signs in, waits for every chart, table and worksheet area
+      and reports each chart's values, each area's cells as shown (with
+      their weight, colours and alignment) and each table's rows
 """
 import json
 import os
@@ -56,7 +60,7 @@ def cookies(driver):
 
 WAIT_PANES = ("const r = document.getElementById('dashboard');"
               "if (!r || !r.dataset.ready) return false;"
-              "return [...document.querySelectorAll('.pane[data-show=table], .pane.chart-pane')]"
+              "return [...document.querySelectorAll('.pane[data-show=table], .pane.chart-pane, .pane.area-pane')]"
               ".every(p => p.dataset.loaded);")
 
 
@@ -77,6 +81,27 @@ def chart_report(driver):
         "   return c && c.scales && c.scales.y ? c.scales.y.ticks.map(t => String(t.label)) : []; })(),"
         " values: [...p.querySelectorAll('table.chart-values tr')].map(r =>"
         "   [...r.children].map(td => td.textContent))}));")
+
+
+def area_report(driver):
+    return driver.execute_script(
+        "return [...document.querySelectorAll('.pane.area-pane')].map(p => ({"
+        " name: p.dataset.pane, show: p.dataset.show, loaded: p.dataset.loaded || '', text: p.innerText,"
+        " columns: [...p.querySelectorAll('table.area thead th')].map(th => th.textContent),"
+        " cells: [...p.querySelectorAll('table.area tbody tr')].map(r => [...r.querySelectorAll('td')].map(td => {"
+        "   const s = getComputedStyle(td);"
+        "   return {t: td.textContent, bold: Number(s.fontWeight) >= 600, color: s.color,"
+        "           background: s.backgroundColor, align: s.textAlign}; }))}));")
+
+
+def evaluated(driver, argv, out):
+    wait_for_panes(driver)
+    out["charts"] = chart_report(driver)
+    out["areas"] = area_report(driver)
+    out["tables"] = driver.execute_script(
+        "return [...document.querySelectorAll('.pane[data-show=table]')].map(p => ({name: p.dataset.pane,"
+        " rows: [...p.querySelectorAll('table.frame tbody tr')].map(r => [...r.children].map(td => td.textContent))}));")
+    driver.save_screenshot(argv[5])
 
 
 def charts(driver, argv, out):
@@ -111,6 +136,8 @@ def main(argv):
         out["cookies"] = cookies(driver)
         if command == "charts":
             charts(driver, argv, out)
+        if command == "evaluated":
+            evaluated(driver, argv, out)
         if command == "view":
             try:
                 WebDriverWait(driver, 30).until(
