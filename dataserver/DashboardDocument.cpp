@@ -117,6 +117,8 @@ void ReadDocumentChart(const ByteStream& entry, DocumentChart& chart)
         ReadChartRecords(entry, chart.venns, chart.vennFormat);
     else if (chart.type == "WordCloud")
         ReadChartRecords(entry, chart.words, chart.wordFormat);
+    else if (chart.type == "Geo2D")
+        ReadChartRecords(entry, chart.maps, chart.mapFormat);
 }
 
 struct GraphNode {

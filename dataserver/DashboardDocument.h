@@ -72,6 +72,8 @@ struct DocumentChart {
     VennFormat vennFormat;
     std::vector<WordCloudData> words;
     WordCloudFormat wordFormat;
+    std::vector<Geo2DData> maps;
+    Geo2DFormat mapFormat;
 };
 
 // The most series a chart of the document keeps.

@@ -452,7 +452,8 @@ HttpResponse WebSite::Dashboard(const HttpRequest& request, const std::string& g
     const std::string body =
         "<div id=\"dashboard\" data-group=\"" + HtmlEscape(group) + "\" data-name=\"" + HtmlEscape(name) +
         "\"><p class=\"loading\">Loading " + HtmlEscape(name) + "…</p></div>"
-        "<script src=\"/web/chart.js\"></script><script src=\"/web/dashboard.js\"></script>";
+        "<link rel=\"stylesheet\" href=\"/web/leaflet.css\"><script src=\"/web/chart.js\"></script>"
+        "<script src=\"/web/leaflet.js\"></script><script src=\"/web/dashboard.js\"></script>";
     return WebReply(200, kHtml, WebPage(name, body));
 }
 
@@ -491,6 +492,7 @@ std::string WebSite::ChartPane(const std::string& group, const std::string& name
     }
     // Every chart pane of the dashboard at once, each sheet read once.
     LiveSheets sheets(m_core.store(), document, m_core.settings().alias, group, m_core.settings().limits);
+    sheets.SetDashboard(name);
     ChartCache made;
     made.document = digest;
     made.version = version;

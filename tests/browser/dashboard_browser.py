@@ -11,6 +11,9 @@ tarvo-server and prints what the page shows as one JSON object.
       opens URL, signs in, waits for every chart and reports each chart
       pane's kind and the values it drew (FOLDER/first.json); waits for
       FOLDER/go, reloads the page and reports again
+  dashboard_browser.py chart-once URL USER PASSWORD SCREENSHOT
+      opens URL, signs in, waits for every chart and reports each chart
+      pane as "charts" does, with what it drew, once
 """
 import json
 import os
@@ -73,6 +76,16 @@ def chart_report(driver):
         " name: p.dataset.pane, show: p.dataset.show, kind: p.dataset.kind || '', loaded: p.dataset.loaded || '',"
         " canvas: !!p.querySelector('canvas'), svg: p.querySelectorAll('svg circle').length >= 2,"
         " text: p.innerText,"
+        " regions: [...p.querySelectorAll('path.region')].map(x => ({key: x.getAttribute('data-key') || '',"
+        "   fill: x.getAttribute('fill') || '', stroke: x.getAttribute('stroke') || ''})),"
+        " drawn: (() => { const c = p.querySelector('canvas'); return c && c.dataset.drawn ? JSON.parse(c.dataset.drawn) : null; })(),"
+        " words: (() => { const c = p.querySelector('canvas'); return c && c.dataset.words ? JSON.parse(c.dataset.words) : []; })(),"
+        " canvasBox: (() => { const c = p.querySelector('canvas'); return c ? {w: c.clientWidth, h: c.clientHeight} : null; })(),"
+        " legend: (() => { const l = p.querySelector('.chart-legend'); if (!l) return null;"
+        "   const b = l.parentElement.getBoundingClientRect(), o = l.getBoundingClientRect();"
+        "   return {x: o.left - b.left, y: o.top - b.top, w: b.width, h: b.height,"
+        "     entries: [...l.querySelectorAll('.legend-item')].map(i => ({name: i.querySelector('.legend-text').textContent,"
+        "       color: getComputedStyle(i.querySelector('.legend-chip')).backgroundColor}))}; })(),"
         " ticks: (() => { const c = window.Chart && p.querySelector('canvas') && Chart.getChart(p.querySelector('canvas'));"
         "   return c && c.scales && c.scales.y ? c.scales.y.ticks.map(t => String(t.label)) : []; })(),"
         " values: [...p.querySelectorAll('table.chart-values tr')].map(r =>"
@@ -111,6 +124,10 @@ def main(argv):
         out["cookies"] = cookies(driver)
         if command == "charts":
             charts(driver, argv, out)
+        if command == "chart-once":
+            wait_for_panes(driver)
+            out["first"] = chart_report(driver)
+            driver.save_screenshot(argv[5])
         if command == "view":
             try:
                 WebDriverWait(driver, 30).until(
