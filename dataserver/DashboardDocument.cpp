@@ -121,6 +121,26 @@ void ReadDocumentChart(const ByteStream& entry, DocumentChart& chart)
         ReadChartRecords(entry, chart.maps, chart.mapFormat);
 }
 
+// The area's bounds are kept only when they read as an area of cells.
+void ReadDocumentArea(const ByteStream& entry, const std::string& sheet, DashboardDocument& document)
+{
+    document.worksheets.insert(sheet);
+    DocumentArea area;
+    std::vector<int64_t> bounds;
+    entry.GetInt64Vector("SetArea", bounds);
+    if (bounds.size() != 4 || bounds[0] < 0 || bounds[1] < 0 || bounds[2] < bounds[0] || bounds[3] < bounds[1])
+        return;
+    area.col0 = bounds[0];
+    area.row0 = bounds[1];
+    area.col1 = bounds[2];
+    area.row1 = bounds[3];
+    entry.GetFloat("FontSize", area.fontSize);
+    entry.GetDoubleVector("RowHeights", area.rowHeights);
+    entry.GetDoubleVector("ColumnWidths", area.columnWidths);
+    entry.GetStringVector("DFList", area.dataSheets);
+    document.areas[sheet] = std::move(area);
+}
+
 struct GraphNode {
     std::string name, op;
     int32_t parent = -1, type = 0;
@@ -276,7 +296,7 @@ bool ReadDashboardDocument(const std::string& bytes, DashboardDocument& document
             if (!sheets.GetStream(key, entry))
                 continue;
             if (entry.GetRecord("SetArea"))
-                document.worksheets.insert(key);
+                ReadDocumentArea(entry, key, document);
             else if (entry.GetRecord("TF") || entry.GetRecord("ColFormat"))
                 ReadDocumentFrame(entry, document.frames[key]);
             else if (entry.GetStringVector("NumFormat", document.numFormats[key]))
@@ -288,6 +308,7 @@ bool ReadDashboardDocument(const std::string& bytes, DashboardDocument& document
             }
         }
     }
+    document.recalculation = root.GetRecord("DAG") != nullptr;
     ByteStream graph;
     if (root.GetStream("Graph", graph))
         ReadDocumentSources(graph, document.sources);
@@ -343,11 +364,15 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
             if (!d.frames.count(p.sheet)) {
                 show = "unavailable";
                 reason = "The sheet " + p.sheet + " is not part of the published dashboard";
+            } else if (d.sources.count(p.sheet) && d.sources.at(p.sheet).pipeline) {
+                show = "table"; // its rows are the evaluation's
             } else if (LiveStatement(d, p.sheet, alias, group, reason).empty()) {
                 show = "placeholder";
             } else {
                 show = "table";
             }
+        } else if (p.type == "SpreadSheet" && d.areas.count(p.sheet)) {
+            show = "area";
         } else if (kChartTypes.count(p.type) || p.type == "SpreadSheet") {
             const bool defined = p.type == "SpreadSheet" ? d.worksheets.count(p.sheet) > 0 : d.charts.count(p.sheet) > 0;
             const auto records = d.chartRecords.find(p.sheet);

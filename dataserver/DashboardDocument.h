@@ -76,6 +76,15 @@ struct DocumentChart {
     Geo2DFormat mapFormat;
 };
 
+// A worksheet area a pane shows: its cells, 0-based and inclusive, and the
+// sizes of its rows and columns.
+struct DocumentArea {
+    int64_t col0 = 0, row0 = 0, col1 = -1, row1 = -1;
+    float fontSize = 12.0f;
+    std::vector<double> rowHeights, columnWidths;
+    std::vector<std::string> dataSheets; // the data sheets its formulas read
+};
+
 // The most series a chart of the document keeps.
 inline constexpr size_t kMaxChartSeries = 64;
 
@@ -93,6 +102,8 @@ struct DashboardDocument {
     std::map<std::string, DocumentChart> chartRecords; // of the chart types the web draws
     std::map<std::string, std::vector<std::string>> numFormats; // number format codes of data sheets' columns
     std::set<std::string> worksheets;  // sheets shown as worksheet areas
+    std::map<std::string, DocumentArea> areas; // of those sheets
+    bool recalculation = false;        // the document holds the areas' recalculation graph
     std::map<std::string, DocumentSource> sources;
 };
 

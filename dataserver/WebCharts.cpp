@@ -7,7 +7,9 @@
 #include "data/GeoCacheFile.h"
 #include "data/GeoRegions.h"
 #include "data/IO_Datetimes.h"
+#include "data/IO_Tools.h"
 #include "data/ThemeColours.h"
+#include "data/WorksheetCellLook.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -16,7 +18,12 @@
 
 namespace DataServer {
 
-int64_t RowsTable::Rows() const { return m_rows.NbRows; }
+RowsTable::RowsTable(const MiniFrad& rows, int64_t most)
+    : m_rows(rows), m_count(most >= 0 ? std::min(most, rows.NbRows) : rows.NbRows)
+{
+}
+
+int64_t RowsTable::Rows() const { return m_count; }
 
 int64_t RowsTable::StoredColumn(int64_t shown) const { return shown >= 0 && shown < m_rows.NbCols ? shown : -1; }
 
@@ -29,8 +36,8 @@ bool RowsTable::Numbers(int64_t column, std::vector<double>& values) const
 {
     if (column < 0 || column >= m_rows.NbCols)
         return false;
-    values.assign(size_t(m_rows.NbRows), _null_value_bigfloat);
-    for (int64_t r = 0; r < m_rows.NbRows; ++r) {
+    values.assign(size_t(m_count), _null_value_bigfloat);
+    for (int64_t r = 0; r < m_count; ++r) {
         double value = 0.0;
         if (!m_rows.ValueIsNull(column, r) && m_rows.ToDouble(column, r, value, true))
             values[size_t(r)] = value;
@@ -42,7 +49,7 @@ bool RowsTable::Texts(int64_t column, int64_t count, std::vector<std::string>& t
 {
     if (column < 0 || column >= m_rows.NbCols)
         return false;
-    const int64_t last = std::min(count, m_rows.NbRows);
+    const int64_t last = std::min(count, m_count);
     for (int64_t r = 0; r < last; ++r) {
         std::string text;
         if (!m_rows.ValueIsNull(column, r))
@@ -53,8 +60,9 @@ bool RowsTable::Texts(int64_t column, int64_t count, std::vector<std::string>& t
 }
 
 LiveSheets::LiveSheets(Store& store, const DashboardDocument& document, std::string alias, std::string group,
-                       QueryLimits limits)
-    : m_store(store), m_document(document), m_alias(std::move(alias)), m_group(std::move(group)), m_limits(limits)
+                       QueryLimits limits, const EvaluatedDocument* evaluated)
+    : m_store(store), m_document(document), m_alias(std::move(alias)), m_group(std::move(group)), m_limits(limits),
+      m_evaluated(evaluated)
 {
     m_limits.takeRows = m_limits.takeRows > 0 ? std::min(m_limits.takeRows, kMaxChartRows + 1) : kMaxChartRows + 1;
 }
@@ -67,14 +75,65 @@ void LiveSheets::Note(const std::string& why)
 
 int LiveSheets::SheetKind(const std::string& sheet)
 {
+    if (m_document.worksheets.count(sheet) || (m_evaluated && m_evaluated->worksheets.count(sheet)))
+        return WorkSheet;
     if (Table(sheet))
         return DataSheet;
     return None;
 }
 
+std::vector<std::vector<ChartSeries::SeriesCell>> LiveSheets::Cells(const ChartSeries::LinkReference& r)
+{
+    // A single cell (kind 35) or a range (36); the desktop reads no other.
+    if (r.kind != 35 && r.kind != 36)
+        return {};
+    const auto sheet = m_evaluated ? m_evaluated->worksheets.find(r.sheet) : decltype(m_evaluated->worksheets.end())();
+    if (!m_evaluated || sheet == m_evaluated->worksheets.end()) {
+        Note(m_evaluated ? "The cells of " + r.sheet + " are not part of the published dashboard"
+                         : "The cells of " + r.sheet + " are not evaluated on this server");
+        return {};
+    }
+    const int64_t c0 = r.col0, r0 = r.row0;
+    const int64_t c1 = r.kind == 35 || r.col1 < 0 ? r.col0 : r.col1;
+    const int64_t r1 = r.kind == 35 || r.row1 < 0 ? r.row0 : r.row1;
+    if (c0 < 0 || r0 < 0 || c1 < c0 || r1 < r0)
+        return {};
+    if ((c1 - c0 + 1) > kMaxAreaCells / (r1 - r0 + 1)) {
+        Note("A chart reads more cells of " + r.sheet + " than the web shows");
+        return {};
+    }
+    std::vector<std::vector<ChartSeries::SeriesCell>> out;
+    for (int64_t row = r0; row <= r1; ++row) {
+        out.emplace_back();
+        for (int64_t column = c0; column <= c1; ++column) {
+            const EvaluatedCell* cell = sheet->second.Find(column, row);
+            out.back().push_back(cell ? ChartSeries::SeriesCell{cell->value, cell->display} : ChartSeries::SeriesCell{});
+        }
+    }
+    return out;
+}
+
 const ChartSeries::SeriesTable* LiveSheets::Table(const std::string& sheet)
 {
     auto found = m_loaded.find(sheet);
+    if (found == m_loaded.end() && m_evaluated) {
+        // A pipeline's rows, as the evaluation left them.
+        const auto table = m_evaluated->tables.find(sheet);
+        if (table != m_evaluated->tables.end() && table->second) {
+            Loaded& loaded = m_loaded[sheet];
+            loaded.ok = true;
+            loaded.evaluated = table->second;
+            m_cut = m_cut || loaded.evaluated->NbRows > kMaxChartRows;
+            loaded.table = std::make_unique<RowsTable>(*loaded.evaluated, kMaxChartRows);
+            return loaded.table.get();
+        }
+        const auto failed = m_evaluated->failed.find(sheet);
+        if (failed != m_evaluated->failed.end()) {
+            m_loaded[sheet];
+            Note(failed->second);
+            return nullptr;
+        }
+    }
     if (found == m_loaded.end()) {
         Loaded& loaded = m_loaded[sheet];
         std::string why;
@@ -863,6 +922,76 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
     for (size_t i = 0; i < series.size(); ++i)
         out += (i ? "," : "") + SeriesJson(series[i]);
     return out + "]}";
+}
+
+namespace {
+
+// One cell as the page draws it: its text and, where it has them, its look.
+std::string AreaCellJson(const EvaluatedCell& cell)
+{
+    // The look is read from the cell string's parts as the worksheet draws them.
+    const char sep = 0x13;
+    const std::string joined = cell.value + sep + sep + cell.format + sep + cell.code + sep + cell.display;
+    const AppCore::WorksheetCellLook look = AppCore::ReadWorksheetCell(joined, true);
+    std::string out = "{\"t\":" + JsonString(std::string(look.Text()));
+    if (look.bold)
+        out += ",\"b\":true";
+    if (look.italic)
+        out += ",\"i\":true";
+    if (look.underline)
+        out += ",\"u\":true";
+    if (look.hasBackground)
+        out += ",\"bg\":" + JsonColor(look.background);
+    const int colour = look.DrawColour();
+    if (colour != 0)
+        out += ",\"fg\":" + JsonColor(colour);
+    // Text leans left and numbers right unless the cell says where.
+    const bool number = !cell.value.empty() && SLib::STR_IsNum(cell.value);
+    const bool aligned = cell.format.find('H') != std::string::npos;
+    out += ",\"h\":" + JsonValue(aligned ? look.alignX : (number ? 1.0 : 0.0));
+    return out + "}";
+}
+
+} // namespace
+
+std::string AreaPaneJson(const DashboardDocument& document, const std::string& sheet, const EvaluatedDocument& evaluated)
+{
+    const auto area = document.areas.find(sheet);
+    if (area == document.areas.end())
+        return Unavailable(sheet, "The worksheet area " + sheet + " is not part of the published dashboard");
+    const DocumentArea& a = area->second;
+    const int64_t columns = a.col1 - a.col0 + 1, rows = a.row1 - a.row0 + 1;
+    if (columns <= 0 || rows <= 0 || columns > kMaxAreaCells / rows)
+        return Unavailable(sheet, "The worksheet area " + sheet + " is larger than the web shows");
+    const auto cells = evaluated.worksheets.find(sheet);
+    std::string out = "{\"sheet\":" + JsonString(sheet) + ",\"show\":\"area\",\"col0\":" + std::to_string(a.col0) +
+                      ",\"row0\":" + std::to_string(a.row0) + ",\"fontSize\":" + JsonValue(a.fontSize);
+    out += ",\"columnNames\":[";
+    for (int64_t c = 0; c < columns; ++c)
+        out += (c ? "," : "") + JsonString(IO_Tools::GetA1ColumnName(a.col0 + c + 1));
+    out += "],\"widths\":[";
+    for (int64_t c = 0; c < columns; ++c)
+        out += (c ? "," : "") + JsonValue(size_t(c) < a.columnWidths.size() ? a.columnWidths[size_t(c)] : 100.0);
+    out += "],\"heights\":[";
+    for (int64_t r = 0; r < rows; ++r)
+        out += (r ? "," : "") + JsonValue(size_t(r) < a.rowHeights.size() ? a.rowHeights[size_t(r)] : 20.0);
+    out += "],\"cells\":[";
+    for (int64_t r = 0; r < rows; ++r) {
+        out += r ? ",[" : "[";
+        for (int64_t c = 0; c < columns; ++c) {
+            const EvaluatedCell* cell =
+                cells == evaluated.worksheets.end() ? nullptr : cells->second.Find(a.col0 + c, a.row0 + r);
+            out += (c ? "," : "") + (cell ? AreaCellJson(*cell) : std::string("{\"t\":\"\"}"));
+        }
+        out += "]";
+    }
+    std::string why;
+    for (const std::string& data : a.dataSheets) {
+        const auto failed = evaluated.failed.find(data);
+        if (failed != evaluated.failed.end())
+            why += (why.empty() ? "" : "; ") + failed->second;
+    }
+    return out + "],\"why\":" + JsonString(why) + "}";
 }
 
 } // namespace DataServer

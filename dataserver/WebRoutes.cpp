@@ -509,6 +509,67 @@ std::string WebSite::ChartPane(const std::string& group, const std::string& name
     return out;
 }
 
+HttpResponse WebSite::EvaluatedPane(const std::string& group, const std::string& name, std::string bytes,
+                                    std::shared_ptr<const DashboardDocument> document, size_t pane,
+                                    const WidgetValues& widgets, FromEvaluation made)
+{
+    if (!InstalledDocumentEvaluator())
+        return WebJsonError(503, "This server evaluates no dashboards: the pane cannot be shown");
+    // The version is read before the evaluation reads any rows: rows written
+    // meanwhile move it past the key, and the next request evaluates again.
+    const int64_t version = m_core.store().DataVersion(group);
+    std::string key = group + "/" + name + "\n" + DocumentDigest(bytes) + "\n" + std::to_string(version);
+    for (const auto& [widget, value] : widgets)
+        key += "\n" + JsonString(widget) + "=" + JsonString(value);
+    auto shared = std::make_shared<const std::string>(std::move(bytes));
+    HttpResponse r;
+    r.later = [this, key, group, name, shared, document, pane, widgets, made](HttpResponse::Send send) {
+        auto job = [this, group, name, shared, document, widgets] {
+            EvaluationQueue::Answer answer;
+            DocumentEvaluator* evaluator = InstalledDocumentEvaluator();
+            if (!evaluator) {
+                answer.text = "This server evaluates no dashboards";
+                return answer;
+            }
+            const ServerSettings& settings = m_core.settings();
+            auto result = std::make_shared<EvaluatedDocument>();
+            EvaluatedDocument& evaluated = *result;
+            answer.evaluated = result;
+            const EvaluationInput input{*document, *shared, m_core.store(), settings.alias, group, settings.limits, widgets};
+            if (!evaluator->Evaluate(input, evaluated, answer.text)) {
+                Log::RequestFailed("", "web evaluation of " + group + "/" + name, answer.text);
+                return answer;
+            }
+            // Every pane of the dashboard that needs the evaluation, at once.
+            LiveSheets sheets(m_core.store(), *document, settings.alias, group, settings.limits, &evaluated);
+            for (size_t i = 0; i < document->panes.size(); ++i) {
+                const DocumentPane& p = document->panes[i];
+                if (document->charts.count(p.sheet))
+                    answer.panes[i] = ChartPaneJson(*document, p.sheet, sheets);
+                else if (p.type == "SpreadSheet" && document->areas.count(p.sheet))
+                    answer.panes[i] = AreaPaneJson(*document, p.sheet, evaluated);
+            }
+            if (!sheets.Why().empty())
+                Log::RequestFailed("", "web evaluation of " + group + "/" + name, sheets.Why());
+            answer.ok = true;
+            return answer;
+        };
+        m_evaluations.Request(key, job, [send, pane, made](const EvaluationQueue::Answer& answer) {
+            if (!answer.ok) {
+                send(WebJsonError(503, answer.text));
+                return;
+            }
+            if (made) {
+                send(made(answer));
+                return;
+            }
+            const auto made = answer.panes.find(pane);
+            send(made == answer.panes.end() ? WebJsonError(404, "No such pane") : WebReply(200, kJson, made->second));
+        });
+    };
+    return r;
+}
+
 HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::string>& parts,
                           const std::map<std::string, std::string>& query)
 {
@@ -549,12 +610,18 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         }
         return WebReply(200, kJson, DashboardJson(document, group, name, alias, assets));
     }
-    if (kind == "chart" && parts.size() == 6) {
+    if ((kind == "chart" || kind == "area") && parts.size() == 6) {
         char* stop = nullptr;
         const long pane = std::strtol(parts[5].c_str(), &stop, 10);
-        if (parts[5].empty() || *stop || pane < 0 || size_t(pane) >= document.panes.size() ||
-            !document.charts.count(document.panes[size_t(pane)].sheet))
+        const bool known = !parts[5].empty() && !*stop && pane >= 0 && size_t(pane) < document.panes.size();
+        const DocumentPane* p = known ? &document.panes[size_t(pane)] : nullptr;
+        if (kind == "chart" && (!p || !document.charts.count(p->sheet)))
             return WebJsonError(404, "No such chart pane");
+        if (kind == "area" && (!p || p->type != "SpreadSheet" || !document.areas.count(p->sheet)))
+            return WebJsonError(404, "No such worksheet area pane");
+        if (kind == "area" || (NeedsEvaluation(document) && InstalledDocumentEvaluator()))
+            return EvaluatedPane(group, name, std::move(bytes), std::make_shared<const DashboardDocument>(std::move(document)),
+                                 size_t(pane), WidgetValues());
         return WebReply(200, kJson, ChartPane(group, name, bytes, document, size_t(pane)));
     }
     if (kind != "rows" || parts.size() != 6)
@@ -565,10 +632,6 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         document.panes[size_t(pane)].type != "DataFrame")
         return WebJsonError(404, "No such table pane");
     const DocumentPane& p = document.panes[size_t(pane)];
-    std::string why;
-    const std::string statement = LiveStatement(document, p.sheet, alias, group, why);
-    if (statement.empty())
-        return WebJsonError(409, why);
     const auto number = [&](const char* key, int64_t fallback) {
         const auto it = query.find(key);
         if (it == query.end())
@@ -580,14 +643,41 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
     const int64_t offset = number("offset", 0), count = number("count", 100);
     if (offset < 0 || count <= 0 || count > kMaxPageRows || offset > int64_t(1) << 40)
         return WebJsonError(400, "offset is 0 or more and count 1 to " + std::to_string(kMaxPageRows));
+    const auto source = document.sources.find(p.sheet);
+    if (source != document.sources.end() && source->second.pipeline && InstalledDocumentEvaluator()) {
+        // A pipeline's rows: paged from the evaluation's table.
+        const std::string sheet = p.sheet;
+        auto shared = std::make_shared<const DashboardDocument>(std::move(document));
+        return EvaluatedPane(group, name, std::move(bytes), shared, size_t(pane), WidgetValues(),
+                             [shared, sheet, offset, count](const EvaluationQueue::Answer& answer) {
+                                 const EvaluatedDocument& e = *answer.evaluated;
+                                 const auto table = e.tables.find(sheet);
+                                 if (table == e.tables.end() || !table->second) {
+                                     const auto failed = e.failed.find(sheet);
+                                     return WebJsonError(409, failed != e.failed.end() ? failed->second
+                                                                                       : "The rows of " + sheet + " were not worked out");
+                                 }
+                                 return WebReply(200, kJson, RowsPageJson(*shared, sheet, *table->second, offset, count));
+                             });
+    }
+    std::string why;
+    const std::string statement = LiveStatement(document, p.sheet, alias, group, why);
+    if (statement.empty())
+        return WebJsonError(409, why);
     QueryLimits limits = m_core.settings().limits;
     limits.takeRows = offset + count + 1;
     MiniFrad result;
     if (!store.Query(group, statement, limits, result, error))
         return WebJsonError(502, Log::FailedStatement(user.name, group, error, statement));
-    const DocumentFrame* frame = document.frames.count(p.sheet) ? &document.frames.at(p.sheet) : nullptr;
+    return WebReply(200, kJson, RowsPageJson(document, p.sheet, result, offset, count));
+}
+
+std::string RowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& result,
+                         int64_t offset, int64_t count)
+{
+    const DocumentFrame* frame = document.frames.count(sheet) ? &document.frames.at(sheet) : nullptr;
     FormatCode formatter;
-    std::string out = "{\"sheet\":" + JsonString(p.sheet) + ",\"offset\":" + std::to_string(offset) + ",\"columns\":[";
+    std::string out = "{\"sheet\":" + JsonString(sheet) + ",\"offset\":" + std::to_string(offset) + ",\"columns\":[";
     for (int64_t c = 0; c < result.NbCols; ++c) {
         std::string shown = c < int64_t(result.ColNames.size()) ? result.ColNames[size_t(c)] : std::string();
         if (frame && c < int64_t(frame->displayNames.size()) && !frame->displayNames[size_t(c)].empty())
@@ -629,7 +719,7 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         out += "]";
     }
     out += "],\"more\":" + std::string(result.NbRows > offset + count ? "true" : "false") + "}";
-    return WebReply(200, kJson, out);
+    return out;
 }
 
 } // namespace DataServer

@@ -807,6 +807,60 @@
       .catch(() => { placeholder(div, pane, "The chart did not load"); div.dataset.loaded = "error"; });
   }
 
+  // A worksheet area: its cells as the server's evaluation left them, in
+  // their formats, with the sheet's column letters and row numbers.
+  function area(div, pane) {
+    div.classList.add("area-pane");
+    titled(div, pane);
+    const scroll = el("div", "table-scroll");
+    div.appendChild(scroll);
+    fetch(base + "area/" + path + "/" + pane.index, { credentials: "same-origin" })
+      .then((r) => r.json().then((j) => ({ ok: r.ok, j: j })))
+      .then(({ ok, j }) => {
+        if (!ok || j.show !== "area") {
+          div.dataset.show = "unavailable";
+          scroll.appendChild(el("div", "pane-reason", (j && (j.reason || j.error)) || "The worksheet did not load"));
+          div.dataset.loaded = "error";
+          return;
+        }
+        const t = el("table", "area");
+        if (j.fontSize > 0) t.style.fontSize = j.fontSize * 0.75 + "pt";
+        const head = el("tr", "head");
+        head.appendChild(el("th", "corner", ""));
+        j.columnNames.forEach((name, c) => {
+          const th = el("th", "", name);
+          const w = j.widths[c];
+          if (w > 0) th.style.width = th.style.minWidth = th.style.maxWidth = w + "px";
+          head.appendChild(th);
+        });
+        const thead = el("thead");
+        thead.appendChild(head);
+        t.appendChild(thead);
+        const body = el("tbody");
+        j.cells.forEach((row, r) => {
+          const tr = el("tr");
+          if (j.heights[r] > 0) tr.style.height = j.heights[r] + "px";
+          tr.appendChild(el("th", "row", String(j.row0 + r + 1)));
+          row.forEach((cell) => {
+            const td = el("td", "", cell.t);
+            if (cell.b) td.style.fontWeight = "bold";
+            if (cell.i) td.style.fontStyle = "italic";
+            if (cell.u) td.style.textDecoration = "underline";
+            if (cell.bg) td.style.backgroundColor = cell.bg;
+            if (cell.fg) td.style.color = cell.fg;
+            td.style.textAlign = cell.h >= 1 ? "right" : cell.h >= 0.5 ? "center" : "left";
+            tr.appendChild(td);
+          });
+          body.appendChild(tr);
+        });
+        t.appendChild(body);
+        scroll.appendChild(t);
+        if (j.why) div.appendChild(el("div", "chart-note", j.why));
+        div.dataset.loaded = "1";
+      })
+      .catch(() => { scroll.appendChild(el("div", "pane-reason", "The worksheet did not load")); div.dataset.loaded = "error"; });
+  }
+
   function picture(div, pane) {
     div.classList.add("picture");
     const img = el("img");
@@ -851,6 +905,7 @@
       else if (pane.show === "table") table(div, pane);
       else if (pane.show === "picture") picture(div, pane);
       else if (pane.show === "chart") chart(div, pane);
+      else if (pane.show === "area") area(div, pane);
       else if (pane.show === "placeholder") placeholder(div, pane, pane.reason);
       else if (pane.show === "unavailable") placeholder(div, pane, "Not available on the web");
     });

@@ -14,6 +14,10 @@ tarvo-server and prints what the page shows as one JSON object.
   dashboard_browser.py chart-once URL USER PASSWORD SCREENSHOT
       opens URL, signs in, waits for every chart and reports each chart
       pane as "charts" does, with what it drew, once
+  dashboard_browser.py evaluated URL USER PASSWORD SCREENSHOT
+      opens URL, signs in, waits for every chart, table and worksheet area
+      and reports each chart's values, each area's cells as shown (with
+      their weight, colours and alignment) and each table's rows
 """
 import json
 import os
@@ -59,7 +63,7 @@ def cookies(driver):
 
 WAIT_PANES = ("const r = document.getElementById('dashboard');"
               "if (!r || !r.dataset.ready) return false;"
-              "return [...document.querySelectorAll('.pane[data-show=table], .pane.chart-pane')]"
+              "return [...document.querySelectorAll('.pane[data-show=table], .pane.chart-pane, .pane.area-pane')]"
               ".every(p => p.dataset.loaded);")
 
 
@@ -90,6 +94,27 @@ def chart_report(driver):
         "   return c && c.scales && c.scales.y ? c.scales.y.ticks.map(t => String(t.label)) : []; })(),"
         " values: [...p.querySelectorAll('table.chart-values tr')].map(r =>"
         "   [...r.children].map(td => td.textContent))}));")
+
+
+def area_report(driver):
+    return driver.execute_script(
+        "return [...document.querySelectorAll('.pane.area-pane')].map(p => ({"
+        " name: p.dataset.pane, show: p.dataset.show, loaded: p.dataset.loaded || '', text: p.innerText,"
+        " columns: [...p.querySelectorAll('table.area thead th')].map(th => th.textContent),"
+        " cells: [...p.querySelectorAll('table.area tbody tr')].map(r => [...r.querySelectorAll('td')].map(td => {"
+        "   const s = getComputedStyle(td);"
+        "   return {t: td.textContent, bold: Number(s.fontWeight) >= 600, color: s.color,"
+        "           background: s.backgroundColor, align: s.textAlign}; }))}));")
+
+
+def evaluated(driver, argv, out):
+    wait_for_panes(driver)
+    out["charts"] = chart_report(driver)
+    out["areas"] = area_report(driver)
+    out["tables"] = driver.execute_script(
+        "return [...document.querySelectorAll('.pane[data-show=table]')].map(p => ({name: p.dataset.pane,"
+        " rows: [...p.querySelectorAll('table.frame tbody tr')].map(r => [...r.children].map(td => td.textContent))}));")
+    driver.save_screenshot(argv[5])
 
 
 def charts(driver, argv, out):
@@ -128,6 +153,8 @@ def main(argv):
             wait_for_panes(driver)
             out["first"] = chart_report(driver)
             driver.save_screenshot(argv[5])
+        if command == "evaluated":
+            evaluated(driver, argv, out)
         if command == "view":
             try:
                 WebDriverWait(driver, 30).until(

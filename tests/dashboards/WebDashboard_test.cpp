@@ -16,6 +16,10 @@
 #include "data/ColumnTypes.h"
 #include "data/MiniFrad.h"
 #include "dataserver/DataStore.h"
+#include "formula/DashEvalLoop.h"
+#include "formula/DashEvalSeams.h"
+#include "sheets/CellParser.h"
+#include "sheets/TileCache.h"
 #include "server/GGNode.h"
 #include "server/ServerConnect.h"
 #include "support/HeadlessBrowser.h"
@@ -29,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 #include <cstdlib>
@@ -100,7 +105,8 @@ protected:
 
     // Publishes the snapshot with Sales a live sheet of the group's table,
     // its chain as its step code CONNECT and GETTABLE makes it.
-    bool PublishWithLiveSales(PublishSnapshot& snapshot)
+    bool PublishWithLiveSales(PublishSnapshot& snapshot,
+                              const std::function<void(std::vector<GGNode>&, int32_t)>& below = {})
     {
         std::vector<GGNode>& nodes = snapshot.GraphNodes;
         if (nodes.empty())
@@ -114,6 +120,8 @@ protected:
         nodes.emplace_back(">Op", live + 1, GGNode::Operation, "SQL");
         nodes.back().Args = {"SELECT", "*", "FROM", "Sales", ";", ""};
         nodes[size_t(live + 1)].Children.push_back(live + 2);
+        if (below)
+            below(nodes, live);
         IO_Dashboard exporter;
         std::string stop;
         const bool published = exporter.ExportDash(snapshot, stop);
@@ -784,6 +792,190 @@ TEST_F(WebDashboard, AMapsRegionsAreColouredByTheirValues)
     for (uint32_t colour : {0xFF0000u, 0x80FF00u, 0x0000FFu, 0xC0C0C0u})
         EXPECT_GT(tarvo::test::PixelsOfColour(shot, colour, 0, 0, INT_MAX, INT_MAX, 1), 1500u)
             << std::hex << colour << " on the screen: " << shot;
+}
+
+// A dashboard published from the program with what only the server's engine
+// can work out: a worksheet area of formulas in their formats, a chart over
+// its cells, and a chart and a table of a sheet whose pipeline runs over the
+// group's live table. The page shows the values the program computes for the
+// same document.
+TEST_F(WebDashboard, WorksheetAreasAndPipelinesAreEvaluatedByTheServer)
+{
+    SKIP_WITHOUT_BROWSER();
+    tarvo::test::RealDataServer server(tarvo::test::StoreKind::Sqlite,
+                                       {{"editor", "edit-pw", "editor@example.org", "editor", "Finance"},
+                                        {"viewer", "view-pw", "viewer@example.org", "viewer", "Finance"}},
+                                       {"--browser-sign-in"});
+    ASSERT_TRUE(server.Started()) << server.Output();
+    std::string error;
+    {
+        std::unique_ptr<DataServer::Store> store = server.OpenStore(error);
+        ASSERT_TRUE(store) << error;
+        const MiniFrad rows = MiniFrad::GenMiniFrad(
+            "T", {TypeText, TypeBigFloat},
+            {{"North", "10"}, {"South", "5"}, {"North", "7"}, {"East", "100"}, {"South", "8"}}, {"Region", "Amount"});
+        ASSERT_TRUE(store->WriteTable("Finance", "Sales", rows, true, error)) << error;
+    }
+    std::string report;
+    ASSERT_TRUE(SignInThroughTheBrowser(server, "editor", "edit-pw", report)) << report;
+
+    // The worksheet's area A1:B4 as typed: numbers, formulas, formats.
+    MakeWorkSheet("Work", {0, 1, 1, 4});
+    Blocks::TileCache* tiles = Blocks::TCACHE();
+    ASSERT_NE(tiles, nullptr);
+    ASSERT_TRUE(tiles->Connect("Work", 40, 200));
+    const auto cell = [](const std::string& formula, const std::string& style, const std::string& code) {
+        Blocks::CellParser::Parts parts;
+        if (formula.rfind('=', 0) == 0)
+            parts[Blocks::CellParser::FormulaPart] = formula.substr(1);
+        else
+            parts[Blocks::CellParser::ValuePart] = formula;
+        parts[Blocks::CellParser::FormatPart] = style;
+        parts[Blocks::CellParser::FormatFormulaPart] = code;
+        return Blocks::CellParser::MakeCell(parts);
+    };
+    const std::vector<std::array<std::string, 5>> typed = {
+        {"0", "0", "2", "", ""},           {"0", "1", "3", "", ""},
+        {"0", "2", "=SUM(A1:A2)", "B", "#,##0.00"}, {"0", "3", "=A3*10", "", ""},
+        {"1", "0", "Total", "Off0000Cffee00", ""}, {"1", "1", "=AVERAGE(A1:A3)", "", "0.000"},
+        {"1", "2", "=A4/A3", "", ""},      {"1", "3", "=ROUND(A4/7,2)", "", ""}};
+    for (const auto& [c, r, text, style, code] : typed)
+        tiles->SetCell("Work", std::stoll(c), std::stoll(r), cell(text, style, code));
+
+    // A chart of the area's first column, and one of the pipeline sheet Small.
+    MakeDataSheet("Sales", {"", "0.0"});
+    MakeDataSheet("Small", {"", "0.00"});
+    const auto write = [&](const std::string& name, const BarChartData& bar) {
+        Blocks::ChartSConfig* config = MakeChart(name, "Chart", "Bar");
+        ChartBase details("Bar", name + " title");
+        ASSERT_TRUE(Blocks::SheetChart().WriteChartFile(sheets->GetFullPath(config->Path), details,
+                                                        std::vector<BarChartData>{bar}, BarChartFormat()));
+    };
+    BarChartData onCells;
+    onCells.Values = "=Work!A1:A4";
+    onCells.Labels = "={w,x,y,z}";
+    write("CellsC", onCells);
+    BarChartData onPipeline;
+    onPipeline.Values = "=Small!B:B";
+    onPipeline.Labels = "=Small!A:A";
+    write("PipeC", onPipeline);
+    Blocks::ChartSConfig* board = MakeChart("Board", "Canvas", "Dashboard");
+    DashboardData model;
+    model.Panes.emplace_back("Dashboard", "1100", "600", "x", -1);
+    const std::vector<std::pair<std::string, std::string>> panes = {
+        {"SpreadSheet", "Work"}, {"Bar", "CellsC"}, {"Bar", "PipeC"}, {"DataFrame", "Small"}};
+    for (const auto& [type, sheet] : panes) {
+        DPaneBase pane("Pane_" + sheet, "*", "*", "", 0);
+        pane.Type = type;
+        pane.Sheet = sheet;
+        model.Panes.push_back(pane);
+    }
+    ASSERT_TRUE(model.ToByteStream().Save(sheets->GetFullPath(board->Path)));
+
+    // Small: the regions and amounts of Sales under 50, by region.
+    const std::string Q = "\"";
+    std::shared_ptr<PublishSnapshot> snapshot = Snapshot("Board");
+    ASSERT_TRUE(PublishWithLiveSales(*snapshot, [&](std::vector<GGNode>& nodes, int32_t live) {
+        const int32_t small = int32_t(nodes.size());
+        nodes.emplace_back("Small", live, GGNode::CrossLink, "");
+        nodes[size_t(live)].Children.push_back(small);
+        const std::vector<std::pair<std::string, std::vector<std::string>>> steps = {
+            {"CROSSLINK", {Q + "Sales" + Q, "0", "1"}}, {"FILTER", {"1", Q + "<50" + Q}}, {"SORT", {"0"}}};
+        int32_t parent = small;
+        for (const auto& [op, args] : steps) {
+            const int32_t at = int32_t(nodes.size());
+            nodes.emplace_back(">Op", parent, GGNode::Operation, op);
+            nodes.back().Args = args;
+            nodes[size_t(parent)].Children.push_back(at);
+            parent = at;
+        }
+    }));
+    ASSERT_TRUE(Until([&] { return !Opened().empty(); }));
+    const std::string address = Opened().back();
+
+    // What the program computes for the same cells, after the publish: the
+    // texts its worksheet shows.
+    {
+        DASHEVAL::DashEvalLoop loop(&DASHEVAL::InstalledEvalEnvironment());
+        loop.tiles = tiles;
+        loop.SetupEval("", true);
+        for (const auto& t : typed)
+            loop.AddToEval(DASHEVAL::CellKey{"Work", long(std::stoll(t[0])), long(std::stoll(t[1]))});
+        loop.RunEval();
+        Drain();
+    }
+    std::vector<std::vector<std::string>> computed(4, std::vector<std::string>(2));
+    std::vector<std::string> firstColumn; // the values a chart of A1:A4 reads
+    for (int64_t r = 0; r < 4; ++r)
+        for (int64_t c = 0; c < 2; ++c) {
+            const Blocks::CellParser::Parts parts = Blocks::CellParser::ParseCell(tiles->GetCell("Work", c, r).c_str());
+            const std::string& display = parts[Blocks::CellParser::DisplayPart];
+            computed[size_t(r)][size_t(c)] = display.empty() ? parts[Blocks::CellParser::ValuePart] : display;
+            if (c == 0)
+                firstColumn.push_back(parts[Blocks::CellParser::ValuePart]);
+        }
+    ASSERT_EQ(computed[2][0], "5.00") << "the program's own evaluation";
+
+    const std::string shot = tarvo::test::ShotPath("web_evaluated.png");
+    report = HeadlessBrowser({"evaluated", address, "viewer", "view-pw", shot});
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    EXPECT_EQ(Str(page["error"]), "") << report;
+
+    // The area: the program's texts, the bold sum, the red label on its
+    // yellow, numbers right.
+    std::vector<std::vector<std::string>> shown;
+    std::string sumWeight, labelColour, numberAlign;
+    for (simdjson::dom::element a : List(page["areas"])) {
+        EXPECT_EQ(Str(a["loaded"]), "1") << Str(a["text"]);
+        for (simdjson::dom::element row : List(a["cells"])) {
+            shown.emplace_back();
+            for (simdjson::dom::element c : List(Wrap(row)))
+                shown.back().push_back(Str(c["t"]));
+        }
+        if (List(a["cells"]).size() == 4) {
+            sumWeight = Flag(a["cells"].at(2).at(0)["bold"]) ? "bold" : "normal";
+            labelColour = Str(a["cells"].at(0).at(1)["color"]);
+            numberAlign = Str(a["cells"].at(3).at(0)["align"]);
+        }
+    }
+    EXPECT_EQ(shown, computed) << report;
+    EXPECT_EQ(sumWeight, "bold");
+    EXPECT_EQ(labelColour, "rgb(255, 0, 0)");
+    EXPECT_EQ(numberAlign, "right");
+
+    // The charts: over the area's cells, and over the pipeline's rows.
+    std::map<std::string, std::vector<std::string>> drawn, labels;
+    for (simdjson::dom::element p : List(page["charts"])) {
+        const std::string name = Str(p["name"]);
+        EXPECT_TRUE(Flag(p["canvas"])) << name << ": " << Str(p["text"]);
+        for (simdjson::dom::element row : List(p["values"])) {
+            std::vector<std::string> cells;
+            for (simdjson::dom::element c : List(Wrap(row)))
+                cells.push_back(Str(Wrap(c)));
+            if (cells.size() < 6)
+                continue;
+            labels[name].push_back(cells[1]);
+            drawn[name].push_back(cells[3]);
+        }
+    }
+    EXPECT_EQ(drawn["Pane_CellsC"], firstColumn) << report;
+    EXPECT_EQ(drawn["Pane_PipeC"], (std::vector<std::string>{"10", "7", "5", "8"})) << report;
+    EXPECT_EQ(labels["Pane_PipeC"], (std::vector<std::string>{"North", "North", "South", "South"})) << report;
+
+    // The pipeline's table, in the sheet's format.
+    std::vector<std::vector<std::string>> tableRows;
+    for (simdjson::dom::element t : List(page["tables"]))
+        for (simdjson::dom::element row : List(t["rows"])) {
+            tableRows.emplace_back();
+            for (simdjson::dom::element c : List(Wrap(row)))
+                tableRows.back().push_back(Str(Wrap(c)));
+        }
+    EXPECT_EQ(tableRows, (std::vector<std::vector<std::string>>{
+                             {"North", "10.00"}, {"North", "7.00"}, {"South", "5.00"}, {"South", "8.00"}}))
+        << report;
+    EXPECT_GT(tarvo::test::PixelsOfColour(shot, 0xFFEE00), 1000u) << "the label's cell shows its colour: " << shot;
 }
 
 TEST_F(WebDashboard, OverTlsTheSessionCookieIsSecure)
