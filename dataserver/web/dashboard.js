@@ -10,6 +10,8 @@
   const base = "/web/api/";
   const path = encodeURIComponent(group) + "/" + encodeURIComponent(name);
   const PAGE_ROWS = 100;
+  // Draws pane i again in its place (set once the panes are laid out).
+  let redraw = () => {};
 
   // A size text is a number when the whole text reads as one.
   function isNum(text) {
@@ -866,7 +868,102 @@
     const img = el("img");
     img.alt = pane.name;
     img.src = base + "asset/" + path + "/" + encodeURIComponent(pane.asset);
-    div.appendChild(img);
+    // An image button with a web link opens it, as on the desktop.
+    if (pane.link && /^https?:\/\//.test(pane.link)) {
+      const a = el("a", "image-button");
+      a.href = pane.link;
+      a.target = "_blank";
+      a.rel = "noopener noreferrer";
+      a.appendChild(img);
+      div.appendChild(a);
+    } else div.appendChild(img);
+  }
+
+  // A number as the desktop's widgets write it: no trailing zeros.
+  function plainNumber(v, integer) {
+    if (!isFinite(v)) return "0";
+    return integer ? String(Math.trunc(v)) : String(+v.toPrecision(15));
+  }
+
+  // A widget drawn from its settings; a change sends its value to the
+  // server, which keeps it for this browser session, and the panes that
+  // read it are drawn again.
+  function widget(div, pane) {
+    div.classList.add("widget-pane");
+    const w = pane.widget || { kind: "", grid: [] };
+    const grid = w.grid || [];
+    const first = (r) => (grid[r] && grid[r][0] !== undefined ? grid[r][0] : "");
+    div.appendChild(el("div", "widget-label", w.label || pane.name));
+    const row = el("div", "widget-row");
+    div.appendChild(row);
+    div.dataset.kind = w.kind;
+    const send = (value) => {
+      div.dataset.value = value;
+      div.dataset.sent = "0";
+      const body = new URLSearchParams({ pane: pane.name, value: value });
+      fetch(base + "widget/" + path, { method: "POST", credentials: "same-origin", body: body })
+        .then((r) => r.json().then((j) => ({ ok: r.ok, j: j })))
+        .then(({ ok, j }) => {
+          if (!ok) { div.dataset.sent = "error"; div.title = j.error || "The value was not sent"; return; }
+          (j.redraw || []).forEach(redraw);
+          div.dataset.sent = "1";
+        })
+        .catch(() => { div.dataset.sent = "error"; });
+    };
+    const kind = w.kind;
+    const number = (text, fallback) => { const v = parseFloat(text); return isNum(String(text).trim()) ? v : fallback; };
+    if (kind === "Slider" || kind === "Slider - Integer") {
+      const integer = kind === "Slider - Integer";
+      let low = number(first(2), 0), high = number(first(3), 100);
+      if (low >= high) [low, high] = [high, low];
+      const input = el("input", "widget-slider");
+      input.type = "range";
+      input.min = String(low);
+      input.max = String(high);
+      input.step = integer ? "1" : "any";
+      input.value = String(w.value !== null && w.value !== undefined ? number(w.value, 50) : number(first(1), 50));
+      const shown = el("span", "widget-value", plainNumber(parseFloat(input.value), integer));
+      input.addEventListener("input", () => { shown.textContent = plainNumber(parseFloat(input.value), integer); });
+      input.addEventListener("change", () => send(plainNumber(parseFloat(input.value), integer)));
+      row.append(input, shown);
+    } else if (kind === "Checkbox Combo - Auto Filter") {
+      const items = grid.map((r) => r[0]).filter((t) => t);
+      const chosen = new Set(w.value ? w.value.split("\n") : items);
+      items.forEach((item) => {
+        const label = el("label", "widget-check");
+        const box = el("input");
+        box.type = "checkbox";
+        box.value = item;
+        box.checked = chosen.has(item);
+        box.addEventListener("change", () =>
+          send([...row.querySelectorAll("input:checked")].map((b) => b.value).join("\n")));
+        label.append(box, el("span", "", item));
+        row.appendChild(label);
+      });
+    } else if (kind.indexOf("Combo") >= 0 || kind === "Date Presets") {
+      const items = grid.map((r) => r[0]).filter((t) => t);
+      items.push(kind === "Combo - Set Filters" ? "None" : "All");
+      const select = el("select", "widget-combo");
+      items.forEach((item) => select.appendChild(Object.assign(el("option", "", item), { value: item })));
+      select.value = w.value !== null && w.value !== undefined && items.indexOf(w.value) >= 0 ? w.value : items[items.length - 1];
+      select.addEventListener("change", () => send(select.value));
+      row.appendChild(select);
+    } else if (kind === "Date Range" || kind === "Date & Time Range") {
+      const type = kind === "Date Range" ? "date" : "datetime-local";
+      const given = (w.value || "").split(",");
+      const from = Object.assign(el("input", "widget-from"), { type: type, value: given[0] || first(0) || "" });
+      const to = Object.assign(el("input", "widget-to"), { type: type, value: given[1] || first(1) || "" });
+      const changed = () => send(from.value + "," + to.value);
+      from.addEventListener("change", changed);
+      to.addEventListener("change", changed);
+      row.append(from, el("span", "", "\u2013"), to);
+    } else {
+      const input = Object.assign(el("input", "widget-input"), { type: "text", value: w.value || "" });
+      input.placeholder = w.label || "";
+      input.addEventListener("change", () => send(input.value));
+      row.appendChild(input);
+    }
+    div.dataset.loaded = "1";
   }
 
   function render(model) {
@@ -885,8 +982,18 @@
     canvas.style.backgroundColor = model.background || "#ffffff";
     root.appendChild(canvas);
     const laid = layout(panes, width, height);
-    panes.forEach((pane, i) => {
-      if (laid.children[i].length) return; // a parent is the room of its children
+    const made = [];
+    // A pane drawn again in its place: what a widget's value changed.
+    redraw = (i) => {
+      const old = made[i];
+      if (!old) return;
+      old.querySelectorAll("canvas").forEach((c) => { const chart = window.Chart && Chart.getChart(c); if (chart) chart.destroy(); });
+      const fresh = makePane(i);
+      old.replaceWith(fresh);
+      fresh.$draw();
+    };
+    const makePane = (i) => {
+      const pane = panes[i];
       const r = laid.rect[i];
       const div = el("div", "pane");
       div.dataset.pane = pane.name;
@@ -900,14 +1007,19 @@
       if (model.hasBorder) div.style.border = model.borderSize + "px solid " + model.borderColor;
       if (pane.outlineColor && pane.outlineThickness > 0)
         div.style.outline = pane.outlineThickness + "px solid " + pane.outlineColor;
+      made[i] = div;
+      const kinds = { card: card, table: table, picture: picture, chart: chart, area: area, widget: widget };
+      return Object.assign(div, { $draw: () => {
+        if (kinds[pane.show]) kinds[pane.show](div, pane);
+        else if (pane.show === "placeholder") placeholder(div, pane, pane.reason);
+        else if (pane.show === "unavailable") placeholder(div, pane, "Not available on the web");
+      } });
+    };
+    panes.forEach((pane, i) => {
+      if (laid.children[i].length) return; // a parent is the room of its children
+      const div = makePane(i);
       canvas.appendChild(div);
-      if (pane.show === "card") card(div, pane);
-      else if (pane.show === "table") table(div, pane);
-      else if (pane.show === "picture") picture(div, pane);
-      else if (pane.show === "chart") chart(div, pane);
-      else if (pane.show === "area") area(div, pane);
-      else if (pane.show === "placeholder") placeholder(div, pane, pane.reason);
-      else if (pane.show === "unavailable") placeholder(div, pane, "Not available on the web");
+      div.$draw();
     });
     root.dataset.ready = "1";
   }

@@ -11,6 +11,11 @@ tarvo-server and prints what the page shows as one JSON object.
       opens URL, signs in, waits for every chart and reports each chart
       pane's kind and the values it drew (FOLDER/first.json); waits for
       FOLDER/go, reloads the page and reports again
+  dashboard_browser.py widgets URL USER PASSWORD SCREENSHOT VALUE
+      opens URL, signs in and reports the worksheet areas and the slider;
+      moves the slider to VALUE and reports them once the panes are drawn
+      again; signs in a second browser of its own and reports what it
+      shows; reloads the first and reports again
   dashboard_browser.py chart-once URL USER PASSWORD SCREENSHOT
       opens URL, signs in, waits for every chart and reports each chart
       pane as "charts" does, with what it drew, once
@@ -107,6 +112,44 @@ def area_report(driver):
         "           background: s.backgroundColor, align: s.textAlign}; }))}));")
 
 
+WIDGETS = ("return {areas: [...document.querySelectorAll('.pane.area-pane')].map(p => ({name: p.dataset.pane,"
+           " loaded: p.dataset.loaded || '', cells: [...p.querySelectorAll('table.area tbody tr')].map(r =>"
+           " [...r.querySelectorAll('td')].map(td => td.textContent))})),"
+           " sliders: [...document.querySelectorAll('.pane.widget-pane input.widget-slider')].map(i => i.value)};")
+
+
+def widget_state(driver):
+    wait_for_panes(driver)
+    return driver.execute_script(WIDGETS)
+
+
+def widgets(driver, argv, out):
+    out["before"] = widget_state(driver)
+    driver.execute_script(
+        "const i = document.querySelector('.pane.widget-pane input.widget-slider');"
+        "i.value = arguments[0]; i.dispatchEvent(new Event('input')); i.dispatchEvent(new Event('change'));", argv[6])
+    try:
+        WebDriverWait(driver, 30).until(lambda d: d.execute_script(
+            "const w = document.querySelector('.pane.widget-pane');"
+            "return w && w.dataset.sent && w.dataset.sent !== '0';"))
+    except Exception:
+        pass
+    out["sent"] = driver.execute_script("const w = document.querySelector('.pane.widget-pane'); return w ? w.dataset.sent : '';")
+    out["after"] = widget_state(driver)
+    driver.save_screenshot(argv[5])
+    profile = tempfile.mkdtemp(prefix="tarvo-chromium-")
+    other = browser(profile)
+    try:
+        other.get(argv[2])
+        sign_in(other, argv[3], argv[4])
+        out["other"] = widget_state(other)
+    finally:
+        other.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+    driver.refresh()
+    out["reloaded"] = widget_state(driver)
+
+
 def evaluated(driver, argv, out):
     wait_for_panes(driver)
     out["charts"] = chart_report(driver)
@@ -149,6 +192,8 @@ def main(argv):
         out["cookies"] = cookies(driver)
         if command == "charts":
             charts(driver, argv, out)
+        if command == "widgets":
+            widgets(driver, argv, out)
         if command == "chart-once":
             wait_for_panes(driver)
             out["first"] = chart_report(driver)

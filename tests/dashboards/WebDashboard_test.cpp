@@ -8,6 +8,7 @@
 
 #include "charts/records/SheetChart.h"
 #include "dashboards/IO_Dashboard.h"
+#include "dashboards/WidgetData.h"
 #include "data/ChartTypeRecords.h"
 #include "data/GeoCacheFile.h"
 #include "ui/core/ColorThemes.h"
@@ -101,6 +102,21 @@ protected:
                 {"editor", "edit-pw", "editor@example.org", "editor", "Finance"},
                 {"viewer", "view-pw", "viewer@example.org", "viewer", "Finance"}},
             std::vector<std::string>{"--browser-sign-in"});
+    }
+
+    // A started server of EditorAndViewer with the group's table Sales of
+    // these rows; null, with error, when either fails.
+    static std::unique_ptr<tarvo::test::RealDataServer> ServerWithSales(const MiniFrad& rows, std::string& error)
+    {
+        std::unique_ptr<tarvo::test::RealDataServer> server = EditorAndViewer();
+        if (!server->Started()) {
+            error = server->Output();
+            return nullptr;
+        }
+        std::unique_ptr<DataServer::Store> store = server->OpenStore(error);
+        if (!store || !store->WriteTable("Finance", "Sales", rows, true, error))
+            return nullptr;
+        return server;
     }
 
     // Publishes the snapshot with Sales a live sheet of the group's table,
@@ -497,20 +513,15 @@ TEST_F(WebDashboard, ChartsOnLiveSheetsAreDrawnWithTheirValuesAndFollowAnUpload)
 TEST_F(WebDashboard, ChartDefinitionsAreFollowedOnThePage)
 {
     SKIP_WITHOUT_BROWSER();
-    std::unique_ptr<tarvo::test::RealDataServer> started = EditorAndViewer();
-    ASSERT_TRUE(started->Started()) << started->Output();
-    tarvo::test::RealDataServer& server = *started;
     std::string error;
-    std::unique_ptr<DataServer::Store> store = server.OpenStore(error);
-    ASSERT_TRUE(store) << error;
-    ASSERT_TRUE(store->WriteTable("Finance", "Sales",
-                                  MiniFrad::GenMiniFrad("T", {TypeText, TypeBigFloat, TypeBigFloat, TypeBigFloat},
-                                                        {{"North", "40", "3", "0.8"},
-                                                         {"South", "25", "5", "-0.6"},
-                                                         {"East", "10", "2", "0"}},
-                                                        {"Region", "Amount", "Units", "Mood"}),
-                                  true, error))
-        << error;
+    const std::unique_ptr<tarvo::test::RealDataServer> started =
+        ServerWithSales(MiniFrad::GenMiniFrad("T", {TypeText, TypeBigFloat, TypeBigFloat, TypeBigFloat},
+                                              {{"North", "40", "3", "0.8"}, {"South", "25", "5", "-0.6"},
+                                               {"East", "10", "2", "0"}},
+                                              {"Region", "Amount", "Units", "Mood"}),
+                        error);
+    ASSERT_TRUE(started) << error;
+    tarvo::test::RealDataServer& server = *started;
     std::string report;
     ASSERT_TRUE(SignInThroughTheBrowser(server, "editor", "edit-pw", report)) << report;
     MakeDataSheet("Sales", {"", "#,##0.0", "", ""});
@@ -724,18 +735,13 @@ TEST_F(WebDashboard, ChartDefinitionsAreFollowedOnThePage)
 TEST_F(WebDashboard, AMapsRegionsAreColouredByTheirValues)
 {
     SKIP_WITHOUT_BROWSER();
-    std::unique_ptr<tarvo::test::RealDataServer> started = EditorAndViewer();
-    ASSERT_TRUE(started->Started()) << started->Output();
-    tarvo::test::RealDataServer& server = *started;
     std::string error;
-    std::unique_ptr<DataServer::Store> store = server.OpenStore(error);
-    ASSERT_TRUE(store) << error;
-    ASSERT_TRUE(store->WriteTable("Finance", "Sales",
-                                  MiniFrad::GenMiniFrad("T", {TypeText, TypeBigFloat},
-                                                        {{"North", "40"}, {"South", "25"}, {"East", "10"}},
-                                                        {"Region", "Amount"}),
-                                  true, error))
-        << error;
+    const std::unique_ptr<tarvo::test::RealDataServer> started = ServerWithSales(
+        MiniFrad::GenMiniFrad("T", {TypeText, TypeBigFloat}, {{"North", "40"}, {"South", "25"}, {"East", "10"}},
+                              {"Region", "Amount"}),
+        error);
+    ASSERT_TRUE(started) << error;
+    tarvo::test::RealDataServer& server = *started;
     std::string report;
     ASSERT_TRUE(SignInThroughTheBrowser(server, "editor", "edit-pw", report)) << report;
     MakeDataSheet("Sales", {"", ""});
@@ -976,6 +982,91 @@ TEST_F(WebDashboard, WorksheetAreasAndPipelinesAreEvaluatedByTheServer)
                              {"North", "10.00"}, {"North", "7.00"}, {"South", "5.00"}, {"South", "8.00"}}))
         << report;
     EXPECT_GT(tarvo::test::PixelsOfColour(shot, 0xFFEE00), 1000u) << "the label's cell shows its colour: " << shot;
+}
+
+// A slider on the published page: moved in one browser, the worksheet area
+// whose formula reads it through WIDGET follows; a second browser session
+// of the same account keeps the slider's own value, and the first keeps
+// its own after a reload.
+TEST_F(WebDashboard, AMovedSliderIsFollowedByThePanesThatReadItInItsSessionAlone)
+{
+    SKIP_WITHOUT_BROWSER();
+    std::string error;
+    const std::unique_ptr<tarvo::test::RealDataServer> started =
+        ServerWithSales(MiniFrad::GenMiniFrad("T", {TypeText, TypeBigFloat}, {{"North", "1"}}, {"Region", "Amount"}), error);
+    ASSERT_TRUE(started) << error;
+    tarvo::test::RealDataServer& server = *started;
+    std::string report;
+    ASSERT_TRUE(SignInThroughTheBrowser(server, "editor", "edit-pw", report)) << report;
+
+    // A1 twice the slider, B1 a text beside it.
+    MakeWorkSheet("Work", {0, 1, 1, 1});
+    Blocks::TileCache* tiles = Blocks::TCACHE();
+    ASSERT_NE(tiles, nullptr);
+    ASSERT_TRUE(tiles->Connect("Work", 40, 200));
+    Blocks::CellParser::Parts twice, label;
+    twice[Blocks::CellParser::FormulaPart] = "WIDGET(\"Board\",\"Pane_Slider\")*2";
+    label[Blocks::CellParser::ValuePart] = "twice";
+    tiles->SetCell("Work", 0, 0, Blocks::CellParser::MakeCell(twice));
+    tiles->SetCell("Work", 1, 0, Blocks::CellParser::MakeCell(label));
+    MakeDataSheet("Sales", {"", ""});
+
+    WidgetData slider;
+    slider.SheetName = "Board";
+    slider.Type = "Slider - Integer";
+    slider.Label = "Level";
+    slider.Grid = {{"0"}, {"30"}, {"0"}, {"100"}};
+    Blocks::ChartSConfig* board = MakeChart("Board", "Canvas", "Dashboard");
+    DashboardData model;
+    model.Panes.emplace_back("Dashboard", "900", "400", "x", -1);
+    DPaneBase widget("Pane_Slider", "300", "*", "", 0);
+    widget.Type = "Widget";
+    widget.Stream = slider.ToByteStream();
+    DPaneBase area("Pane_Work", "*", "*", "", 0);
+    area.Type = "SpreadSheet";
+    area.Sheet = "Work";
+    DPaneBase table("Pane_Table", "200", "*", "", 0);
+    table.Type = "DataFrame";
+    table.Sheet = "Sales";
+    for (DPaneBase* pane : {&widget, &area, &table})
+        model.Panes.push_back(*pane);
+    ASSERT_TRUE(model.ToByteStream().Save(sheets->GetFullPath(board->Path)));
+    std::shared_ptr<PublishSnapshot> snapshot = Snapshot("Board");
+    ASSERT_TRUE(PublishWithLiveSales(*snapshot));
+    ASSERT_TRUE(Until([&] { return !Opened().empty(); }));
+
+    const std::string shot = tarvo::test::ShotPath("web_widgets.png");
+    report = HeadlessBrowser({"widgets", Opened().back(), "viewer", "view-pw", shot, "80"});
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    EXPECT_EQ(Str(page["error"]), "") << report;
+    EXPECT_EQ(Str(page["sent"]), "1") << report;
+    // Per state: the slider's position and the area's first cell.
+    struct State {
+        const char* key;
+        std::string slider, cell;
+    };
+    const State states[] = {{"before", "30", "60"}, {"after", "80", "160"}, {"other", "30", "60"},
+                            {"reloaded", "80", "160"}};
+    for (const State& state : states) {
+        SCOPED_TRACE(state.key);
+        simdjson::dom::element shown = page[state.key];
+        std::vector<std::string> sliders;
+        for (simdjson::dom::element v : List(shown["sliders"]))
+            sliders.push_back(Str(Wrap(v)));
+        EXPECT_EQ(sliders, std::vector<std::string>{state.slider}) << report;
+        std::string cell;
+        for (simdjson::dom::element a : List(shown["areas"])) {
+            EXPECT_EQ(Str(a["loaded"]), "1") << report;
+            for (simdjson::dom::element row : List(a["cells"]))
+                for (simdjson::dom::element c : List(Wrap(row))) {
+                    cell = Str(Wrap(c));
+                    break;
+                }
+        }
+        EXPECT_EQ(cell, state.cell) << report;
+    }
 }
 
 TEST_F(WebDashboard, OverTlsTheSessionCookieIsSecure)
