@@ -35,3 +35,14 @@ function(tarvo_add_engine)
   tarvo_unity(tarvo_engine)
   target_link_libraries(tarvo_engine PUBLIC tarvo_base ${TARVO_ENGINE_PACKAGES} ${TARVO_ENGINE_LIBS})
 endfunction()
+
+# tarvo-server's top (serverengine/, a TARVO_TOP_FOLDERS entry): the engine's
+# evaluator of published dashboards over the data server's library and the
+# engine, for tarvo-server and its tests; main.cpp is the program's own.
+function(tarvo_add_server_top)
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/serverengine/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  add_library(tarvo_serverengine STATIC ${sources})
+  tarvo_unity(tarvo_serverengine)
+  target_link_libraries(tarvo_serverengine PUBLIC tarvo_engine ${TARVO_LIBS_UPTO_dataserver})
+endfunction()
