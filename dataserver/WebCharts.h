@@ -18,6 +18,8 @@ namespace DataServer {
 
 // The most rows of a sheet a chart on the web reads.
 inline constexpr int64_t kMaxChartRows = 20000;
+// The most vertices of a map's shape layers the page is sent.
+inline constexpr size_t kMaxMapVertices = 2000000;
 
 // A table's rows in their stored order, as a series reads them: the first
 // `most` of them when given.
@@ -57,6 +59,10 @@ public:
     bool Cut() const { return m_cut; }
     // The format code of a sheet's column, "" for none.
     std::string ColumnFormat(const std::string& sheet, int64_t column) const;
+    // The published dashboard whose map caches MapCache reads.
+    void SetDashboard(const std::string& name) { m_dashboard = name; }
+    // A map cache published beside the dashboard, by its name without ".geo".
+    bool MapCache(const std::string& name, std::string& bytes);
 
 private:
     struct Loaded {
@@ -69,7 +75,7 @@ private:
 
     Store& m_store;
     const DashboardDocument& m_document;
-    std::string m_alias, m_group;
+    std::string m_alias, m_group, m_dashboard;
     QueryLimits m_limits;
     const EvaluatedDocument* m_evaluated;
     std::map<std::string, Loaded> m_loaded;

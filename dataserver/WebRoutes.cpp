@@ -285,6 +285,69 @@ bool WebSite::MayRead(const UserRecord& user, const std::string& group)
            std::find(user.groups.begin(), user.groups.end(), group) != user.groups.end();
 }
 
+bool WebSite::ForeignOrigin(const HttpRequest& request)
+{
+    if (request.origin.empty())
+        return false;
+    const size_t scheme = request.origin.find("://");
+    const std::string authority = scheme == std::string::npos ? std::string() : request.origin.substr(scheme + 3);
+    return authority.empty() || authority != request.host;
+}
+
+WidgetValues WebSite::SessionValues(const HttpRequest& request, const std::string& group, const std::string& name,
+                                    const DashboardDocument& document)
+{
+    WidgetValues values = WidgetDefaults(document);
+    for (auto& [widget, value] : m_widgets.Values(CookieValue(request.cookie, kSessionCookie), group + "/" + name))
+        values[widget] = std::move(value);
+    return values;
+}
+
+HttpResponse WebSite::WidgetPost(const HttpRequest& request, const std::string& group, const std::string& name)
+{
+    if (request.body.size() > kMaxFormBytes)
+        return WebJsonError(413, "The widget's value is too large");
+    if (!ValidGroupName(group) || !ValidTableName(name))
+        return WebJsonError(404, "No such dashboard");
+    // Another site's page may not move this browser's widgets.
+    if (ForeignOrigin(request))
+        return WebJsonError(403, "Widgets are moved on this server's own page");
+    UserRecord user;
+    if (!Viewer(request, user))
+        return WebJsonError(401, "Sign in first");
+    if (!MayRead(user, group))
+        return WebJsonError(403, "You may not view the dashboards of " + group);
+    std::string bytes;
+    if (!m_core.store().GetDashboard(group, name, bytes))
+        return WebJsonError(404, "No dashboard " + name + " in " + group);
+    DashboardDocument document;
+    std::string error;
+    if (!ReadDashboardDocument(bytes, document, error))
+        return WebJsonError(422, error);
+    std::map<std::string, std::string> form = ParseForm(request.body);
+    const std::string& pane = form["pane"];
+    const auto widget = std::find_if(document.panes.begin(), document.panes.end(), [&](const DocumentPane& p) {
+        return p.name == pane && p.type == "Widget" && WebDrawsWidget(p.widgetType);
+    });
+    if (widget == document.panes.end())
+        return WebJsonError(404, "No such widget");
+    if (!m_widgets.Set(CookieValue(request.cookie, kSessionCookie), group + "/" + name, pane, form["value"]))
+        return WebJsonError(400, "The widget's value was not kept: at most " +
+                                     std::to_string(SessionWidgets::kMaxWidgetValueBytes) + " bytes a value and " +
+                                     std::to_string(SessionWidgets::kMaxWidgetValues) + " widgets a dashboard");
+    // The panes the values feed: every pane the evaluation makes.
+    std::string redraw;
+    for (size_t i = 0; i < document.panes.size(); ++i) {
+        const DocumentPane& p = document.panes[i];
+        const auto source = document.sources.find(p.sheet);
+        const bool evaluated = document.charts.count(p.sheet) || (p.type == "SpreadSheet" && document.areas.count(p.sheet)) ||
+                               (p.type == "DataFrame" && source != document.sources.end() && source->second.pipeline);
+        if (evaluated)
+            redraw += (redraw.empty() ? "" : ",") + std::to_string(i);
+    }
+    return WebReply(200, kJson, "{\"ok\":true,\"redraw\":[" + redraw + "]}");
+}
+
 bool WebSite::Viewer(const HttpRequest& request, UserRecord& user)
 {
     return SessionUser(m_core.store(), CookieValue(request.cookie, kSessionCookie), 'B', user);
@@ -318,6 +381,12 @@ HttpResponse WebSite::Route(const HttpRequest& request)
             return SignInPost(request);
         }
         return WebMessage(404, "Not found", "No such page");
+    }
+    // /web/api/widget/G/N: a widget's value, posted.
+    if (parts.size() == 5 && parts[0] == "web" && parts[1] == "api" && parts[2] == "widget") {
+        if (request.method != "POST")
+            return WebMessage(405, "Not allowed", "A widget's value is posted");
+        return WidgetPost(request, parts[3], parts[4]);
     }
     if (parts.size() >= 2 && parts[0] == "web") {
         if (!get)
@@ -372,13 +441,9 @@ HttpResponse WebSite::SignInPost(const HttpRequest& request)
         return WebMessage(413, "Too large", "The sign-in form is too large");
     // A form another site posts would sign this browser in to an account of
     // that site's choosing: only this server's own page signs in.
-    if (!request.origin.empty()) {
-        const size_t scheme = request.origin.find("://");
-        const std::string authority = scheme == std::string::npos ? std::string() : request.origin.substr(scheme + 3);
-        if (authority.empty() || authority != request.host) {
-            Log::SignInRefused("", request.address, "a sign-in form posted from " + request.origin);
-            return WebMessage(403, "Not allowed", "Sign in on this server's own sign-in page.");
-        }
+    if (ForeignOrigin(request)) {
+        Log::SignInRefused("", request.address, "a sign-in form posted from " + request.origin);
+        return WebMessage(403, "Not allowed", "Sign in on this server's own sign-in page.");
     }
     std::map<std::string, std::string> form = ParseForm(request.body);
     const std::string name = form["user"], stamp = form["stamp"];
@@ -452,7 +517,8 @@ HttpResponse WebSite::Dashboard(const HttpRequest& request, const std::string& g
     const std::string body =
         "<div id=\"dashboard\" data-group=\"" + HtmlEscape(group) + "\" data-name=\"" + HtmlEscape(name) +
         "\"><p class=\"loading\">Loading " + HtmlEscape(name) + "…</p></div>"
-        "<script src=\"/web/chart.js\"></script><script src=\"/web/dashboard.js\"></script>";
+        "<link rel=\"stylesheet\" href=\"/web/leaflet.css\"><script src=\"/web/chart.js\"></script>"
+        "<script src=\"/web/leaflet.js\"></script><script src=\"/web/dashboard.js\"></script>";
     return WebReply(200, kHtml, WebPage(name, body));
 }
 
@@ -491,6 +557,7 @@ std::string WebSite::ChartPane(const std::string& group, const std::string& name
     }
     // Every chart pane of the dashboard at once, each sheet read once.
     LiveSheets sheets(m_core.store(), document, m_core.settings().alias, group, m_core.settings().limits);
+    sheets.SetDashboard(name);
     ChartCache made;
     made.document = digest;
     made.version = version;
@@ -606,7 +673,7 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
             if (!p.picture.empty() && store.GetDashboardFile(group, name, "asset", p.picture, ignored))
                 assets.insert(p.picture);
         }
-        return WebReply(200, kJson, DashboardJson(document, group, name, alias, assets));
+        return WebReply(200, kJson, DashboardJson(document, group, name, alias, assets, SessionValues(request, group, name, document)));
     }
     if ((kind == "chart" || kind == "area") && parts.size() == 6) {
         char* stop = nullptr;
@@ -618,8 +685,11 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         if (kind == "area" && (!p || p->type != "SpreadSheet" || !document.areas.count(p->sheet)))
             return WebJsonError(404, "No such worksheet area pane");
         if (kind == "area" || (NeedsEvaluation(document) && InstalledDocumentEvaluator()))
+        {
+            WidgetValues widgets = SessionValues(request, group, name, document);
             return EvaluatedPane(group, name, std::move(bytes), std::make_shared<const DashboardDocument>(std::move(document)),
-                                 size_t(pane), WidgetValues());
+                                 size_t(pane), widgets);
+        }
         return WebReply(200, kJson, ChartPane(group, name, bytes, document, size_t(pane)));
     }
     if (kind != "rows" || parts.size() != 6)
@@ -645,8 +715,9 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
     if (source != document.sources.end() && source->second.pipeline && InstalledDocumentEvaluator()) {
         // A pipeline's rows: paged from the evaluation's table.
         const std::string sheet = p.sheet;
+        WidgetValues widgets = SessionValues(request, group, name, document);
         auto shared = std::make_shared<const DashboardDocument>(std::move(document));
-        return EvaluatedPane(group, name, std::move(bytes), shared, size_t(pane), WidgetValues(),
+        return EvaluatedPane(group, name, std::move(bytes), shared, size_t(pane), widgets,
                              [shared, sheet, offset, count](const EvaluationQueue::Answer& answer) {
                                  const EvaluatedDocument& e = *answer.evaluated;
                                  const auto table = e.tables.find(sheet);

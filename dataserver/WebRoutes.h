@@ -6,6 +6,7 @@
 
 #include "dataserver/RequestHandler.h"
 #include "dataserver/WebEvaluation.h"
+#include "dataserver/WebSessions.h"
 
 #include <chrono>
 #include <filesystem>
@@ -89,6 +90,15 @@ private:
     HttpResponse EvaluatedPane(const std::string& group, const std::string& name, std::string bytes,
                                std::shared_ptr<const DashboardDocument> document, size_t pane,
                                const WidgetValues& widgets, FromEvaluation made = nullptr);
+    // A widget's value from the page: kept for this browser session and
+    // dashboard alone; the answer names the panes to draw again.
+    HttpResponse WidgetPost(const HttpRequest& request, const std::string& group, const std::string& name);
+    // The widget values the dashboard's formulas read in this browser
+    // session: the widgets' own, then those the session gave them.
+    WidgetValues SessionValues(const HttpRequest& request, const std::string& group, const std::string& name,
+                               const DashboardDocument& document);
+    // A form or request another site's page sent: its Origin is not this server.
+    static bool ForeignOrigin(const HttpRequest& request);
     // The signed-in account of the browser's session cookie.
     bool Viewer(const HttpRequest& request, UserRecord& user);
     static bool MayRead(const UserRecord& user, const std::string& group);
@@ -104,6 +114,7 @@ private:
     std::mutex m_chartLock;
     std::map<std::string, ChartCache> m_charts; // by group and name
     EvaluationQueue m_evaluations;
+    SessionWidgets m_widgets;
 };
 
 // One page of a data-frame pane's rows, from offset, in the sheet's column
