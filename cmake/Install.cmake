@@ -48,8 +48,9 @@ set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "libvulkan1, mesa-vulkan-drivers | vulk
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME tarvo-server)
 set(CPACK_COMPONENT_SERVER_DESCRIPTION
     "Data server of Tarvo\n Keeps uploaded tables, dashboards and accounts in SQLite or PostgreSQL and\n answers the Tarvo program over websockets; headless, with a systemd unit.")
-set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser")
-set(CPACK_DEBIAN_SERVER_PACKAGE_RECOMMENDS "libjs-chart.js, libjs-leaflet")
+# The published dashboards' pages draw their charts and maps with Debian's
+# browser libraries, which the server serves from where the packages put them.
+set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser, libjs-chart.js, libjs-leaflet")
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/packaging/postinst ${PROJECT_SOURCE_DIR}/packaging/prerm ${PROJECT_SOURCE_DIR}/packaging/postrm)
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -164,6 +164,11 @@ public:
     std::vector<std::string> LinkSheets;
     std::vector<std::vector<int32_t>> LinkColumns;
     std::unordered_set<std::string> GeoCacheNames;
+    // The worksheet cells the dashboard's charts read: queued on the
+    // recalculation graph, so the document carries them and the server
+    // evaluates them (at most kMaxChartCells in all).
+    std::vector<Blocks::Coordinate> ChartCells;
+    static constexpr int64_t kMaxChartCells = 100000;
     int32_t StepsDone = 0;
     int32_t StepsTotal = 0;
 

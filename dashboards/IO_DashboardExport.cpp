@@ -187,6 +187,13 @@ void IO_Dashboard::AddChartData(ByteStream& sheets, const std::string& name, con
         for (const Blocks::Coordinate& source : chart->Sources) {
             if (source.sheet.empty() || source.col0 < 0)
                 continue;
+            // Worksheet cells travel as cells of the recalculation graph; a
+            // whole column or row of a worksheet is not read on the web.
+            if (snapshot.TabType(source.sheet) == Blocks::SheetManager::WorkSheet) {
+                if (source.row0 >= 0)
+                    ChartCells.push_back(source);
+                continue;
+            }
             std::unordered_set<int>& columns = SheetColumns[source.sheet];
             if (source.col1 < 0)
                 columns.insert(static_cast<int>(source.col0));
@@ -236,6 +243,7 @@ bool IO_Dashboard::BuildDocument(const PublishSnapshot& snapshot, ByteStream& do
     LinkSheets.clear();
     LinkColumns.clear();
     GeoCacheNames.clear();
+    ChartCells.clear();
     m_progressSheet = sheet;
     m_showProgress = snapshot.ProgressShown;
     m_shown = 0.0f;
@@ -281,8 +289,17 @@ bool IO_Dashboard::BuildDocument(const PublishSnapshot& snapshot, ByteStream& do
         Step();
     }
 
-    // The recalculation graph of the shown areas, and the dataframes its
-    // formulas read (per worksheet).
+    // The cells the charts read, with the areas' on the one graph.
+    int64_t chartCells = 0;
+    for (const Blocks::Coordinate& cells : ChartCells) {
+        const int64_t c1 = cells.col1 < 0 ? cells.col0 : cells.col1, r1 = cells.row1 < 0 ? cells.row0 : cells.row1;
+        for (int64_t r = cells.row0; r <= r1 && chartCells < kMaxChartCells; ++r)
+            for (int64_t c = cells.col0; c <= c1 && chartCells < kMaxChartCells; ++c, ++chartCells)
+                recalc.AddToEval(DASHEVAL::CellKey(cells.sheet, static_cast<long>(c), static_cast<long>(r)));
+    }
+
+    // The recalculation graph of the shown areas and the charts' cells, and
+    // the dataframes its formulas read (per worksheet).
     ByteStream dag(false);
     const bool hasCells = recalc.AddToByteStream(dag);
     std::unordered_map<std::string, std::unordered_set<std::string>> dataframeLinks;

@@ -53,12 +53,16 @@ void PublishWarnings::ProcessWebPanes()
             continue;
         std::set<std::string> named;
         for (const Blocks::Coordinate& source : chart->Sources) {
-            if (source.sheet.empty() || !named.insert(source.sheet).second)
-                continue;
             const int type = project.TabType(source.sheet);
-            if (type == Blocks::SheetManager::WorkSheet)
-                Add(where + pane.Name + " - chart " + pane.Sheet + " reads worksheet cells of " + source.sheet +
-                    "\n   Worksheet cells are not on the server; the chart will not show them on the web.\n\n");
+            // A worksheet is named once, for its whole columns or rows; its
+            // cells travel with the document.
+            const bool wholeWorksheet = type == Blocks::SheetManager::WorkSheet && (source.row0 < 0 || source.col0 < 0);
+            if (source.sheet.empty() || (type == Blocks::SheetManager::WorkSheet && !wholeWorksheet) ||
+                !named.insert(source.sheet).second)
+                continue;
+            if (wholeWorksheet)
+                Add(where + pane.Name + " - chart " + pane.Sheet + " reads whole columns or rows of worksheet " +
+                    source.sheet + "\n   Only cells and ranges of cells reach the web; the chart will not show them.\n\n");
             else if (project.FindData(source.sheet) && !OnServer(project, source.sheet))
                 Add(where + pane.Name + " - chart " + pane.Sheet + " reads data sheet " + source.sheet +
                     ", which is not on the server\n   The chart will not show it on the web.\n\n");

@@ -539,6 +539,11 @@
         data.datasets.forEach((ds) => { ds.clip = reach + 2; });
       }
     }
+    // Room at the plot's edges for the labels of the points at its ends.
+    if ((m.kind === "line" || m.kind === "scatter") && m.series.some((s) => s.dataLabels && s.dataLabels.length)) {
+      options.layout = { padding: { right: 28, left: 8 } };
+      if (options.scales.y.max === undefined) options.scales.y.grace = "10%";
+    }
     if (fmtY) options.plugins.tooltip.callbacks.label = (c) => (c.dataset.label ? c.dataset.label + ": " : "") +
       formatNumber(typeof c.raw === "number" ? c.raw : c.raw.y, fmtY);
     return { type: type, data: data, options: options };

@@ -14,6 +14,7 @@
 #include "charts/records/SheetChart.h"
 #include "dashboards/IO_Dashboard.h"
 #include "data/ByteStream.h"
+#include "sheets/TileCache.h"
 
 namespace {
 
@@ -139,6 +140,56 @@ TEST_F(PublishDocument, DataFramePanesAndChartsAreTakenOnceAndCounted)
     EXPECT_EQ(exporter.StepsDone, 7 + 1 + 1 + 1);
     EXPECT_EQ(Set(exporter.ExportedCharts), (std::set<std::string>{"SalesBoard", "Bars"}));
     EXPECT_EQ(Set(exporter.WholeSheets), (std::set<std::string>{"Sales"}));
+}
+
+// The worksheet cells a chart reads travel on the recalculation graph, with
+// the cells their formulas read; a whole column of a worksheet does not.
+TEST_F(PublishDocument, WorksheetCellsThatChartsReadAreCarriedOnTheGraph)
+{
+    MakeWorkSheet("Cells", {});
+    Blocks::TileCache* tiles = Blocks::TCACHE();
+    ASSERT_NE(tiles, nullptr);
+    ASSERT_TRUE(tiles->Connect("Cells", 40, 200));
+    tiles->SetCell("Cells", 0, 0, "5");
+    tiles->SetCell("Cells", 1, 1, "4");
+    tiles->SetCell("Cells", 1, 2, "\x13" "B2*2");
+    tiles->SetCell("Cells", 1, 3, "\x13" "A1+1");
+    tiles->SetCell("Cells", 2, 5, "not read");
+    MakeChart("C1", "Chart", "Bar");
+    MakeDashboard("Dash", {{"Bar", "C1", ""}});
+    auto snapshot = Snapshot("Dash");
+    snapshot->Charts["C1"].Sources = {Blocks::Coordinate("Cells", 1, 1, 1, 3), Blocks::Coordinate("Cells", 2, 2, -1, -1)};
+    IO_Dashboard exporter;
+    ByteStream document(false);
+    std::string reason;
+    {
+        tarvo::test::StdoutCapture quiet;
+        ASSERT_TRUE(exporter.BuildDocument(*snapshot, document, reason)) << reason;
+    }
+    ASSERT_TRUE(document.HasRecord("DAG"));
+    const ByteStream dag = Sub(document, "DAG");
+    std::set<std::string> carried;
+    std::vector<ByteStream> nodes;
+    dag.GetStreamVector("DAG", nodes);
+    for (const ByteStream& node : nodes) {
+        std::string sheet;
+        int64_t column = -1, row = -1;
+        node.GetString("Sheet", sheet);
+        node.GetInt64("Col", column);
+        node.GetInt64("Row", row);
+        carried.insert(sheet + ":" + std::to_string(column) + "," + std::to_string(row));
+    }
+    std::vector<std::string> sheetsOf;
+    std::vector<int64_t> columns, rows;
+    dag.GetStringVector("Cells_sheet", sheetsOf);
+    dag.GetInt64Vector("Cells_col", columns);
+    dag.GetInt64Vector("Cells_row", rows);
+    for (size_t i = 0; i < sheetsOf.size() && i < columns.size() && i < rows.size(); ++i)
+        carried.insert(sheetsOf[i] + ":" + std::to_string(columns[i]) + "," + std::to_string(rows[i]));
+    EXPECT_EQ(carried, (std::set<std::string>{"Cells:0,0", "Cells:1,1", "Cells:1,2", "Cells:1,3"}));
+    std::vector<std::string> links;
+    document.GetStringVector("Links", links);
+    EXPECT_TRUE(std::find(links.begin(), links.end(), "Cells") == links.end()) << "a worksheet is no linked table";
 }
 
 TEST_F(PublishDocument, ChartSourcesGiveSortedLinksAndNumberFormats)

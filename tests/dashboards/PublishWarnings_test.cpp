@@ -324,17 +324,21 @@ TEST_F(WebPaneChecks, PanesWhoseDataIsNotOnTheServerAreNamed)
     AddChartReading("FromCells", {"Sheet1"});
     AddChartReading("FromLocal", {"Sales", "Sales"});
     AddChartReading("FromFeed", {"Feed"});
+    // A whole column of the worksheet beside its cells.
+    AddChartReading("FromColumn", {"Sheet1"});
+    project.Charts.at("FromColumn").Sources.emplace_back("Sheet1", 1, 1, -1, -1);
     AddDashboard({{"DataFrame", "Sales"}, {"DataFrame", "Feed"}, {"Bar", "FromCells"}, {"Bar", "FromLocal"},
-                  {"Bar", "FromFeed"}, {"Text", ""}});
+                  {"Bar", "FromFeed"}, {"Text", ""}, {"Bar", "FromColumn"}});
     // The live sheet's own check comes first; then the panes in pane order.
+    // Worksheet cells travel with the document: only the whole column warns.
     EXPECT_EQ(Check(),
               "1) Live Dataframe: Feed - missing CONNECT formula\n"
               "2) Dashboard: Board, pane Pane_1 - data sheet Sales is not on the server\n"
               "   Its rows will not show on the web.\n\n"
-              "3) Dashboard: Board, pane Pane_3 - chart FromCells reads worksheet cells of Sheet1\n"
-              "   Worksheet cells are not on the server; the chart will not show them on the web.\n\n"
-              "4) Dashboard: Board, pane Pane_4 - chart FromLocal reads data sheet Sales, which is not on the server\n"
-              "   The chart will not show it on the web.\n\n");
+              "3) Dashboard: Board, pane Pane_4 - chart FromLocal reads data sheet Sales, which is not on the server\n"
+              "   The chart will not show it on the web.\n\n"
+              "4) Dashboard: Board, pane Pane_7 - chart FromColumn reads whole columns or rows of worksheet Sheet1\n"
+              "   Only cells and ranges of cells reach the web; the chart will not show them.\n\n");
 }
 
 TEST_F(WebPaneChecks, ADashboardOfServerDataWarnsOfNothing)
