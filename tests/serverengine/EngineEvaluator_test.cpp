@@ -539,7 +539,10 @@ protected:
         settings.dataFolder = folder;
         core = std::make_unique<DataServer::ServerCore>(store, settings);
         DataServer::InstallDocumentEvaluator(&evaluator);
-        listener = std::make_unique<DataServer::Listener>(*core, DataServer::ListenerSettings{});
+        // Any free port: the fixture's tests run side by side.
+        DataServer::ListenerSettings listening;
+        listening.port = 0;
+        listener = std::make_unique<DataServer::Listener>(*core, listening);
         ASSERT_TRUE(listener->Start(error)) << error;
         serving = std::thread([this] { listener->Run(false); });
         const HttpAnswer signin =
