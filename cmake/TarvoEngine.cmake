@@ -3,12 +3,14 @@
 # and the data graph, over the folders below the window (core, data). The
 # program links the same sources in their folders' libraries, where the
 # composition root installs the window's sides of the engine's seams (the
-# sheet registry as Blocks::EngineHost, the recipe code scan and the client's
-# connection for the data graph, the GPU evaluators); tarvo_engine holds none
-# of those sides and links no window, UI or GPU library.
+# sheet registry as Blocks::EngineHost, the client's connection for the data
+# graph, the GPU evaluators); tarvo_engine holds none of those sides and links
+# no window, UI or GPU library. The recipe code scan is the engine's own
+# (dataframe/DF_GraphScan.h): the program installs the same one.
 # Every source of formula/ and dataframe/ belongs to it but the GPU paths and
 # the data graph's program side; of sheets/, the tile store, its cell
-# commands and the sheet records.
+# commands and the sheet records; of server/, the recipes, their registry
+# without the thumbnails and the recipe code scan without the editor's hook.
 file(GLOB TARVO_ENGINE_SOURCES RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/formula/*.cpp ${PROJECT_SOURCE_DIR}/dataframe/*.cpp)
 list(FILTER TARVO_ENGINE_SOURCES EXCLUDE REGEX
@@ -17,7 +19,8 @@ list(APPEND TARVO_ENGINE_SOURCES
      sheets/EngineHost.cpp sheets/TileCache.cpp sheets/TileCacheCells.cpp sheets/TileCacheModify.cpp
      sheets/DataSConfig.cpp sheets/SConfig.cpp sheets/CellParser.cpp sheets/FormatDecoder.cpp
      sheets/SheetFormula.cpp sheets/SheetStructure.cpp sheets/Multi_CellChange.cpp
-     server/SQLHelper.cpp server/GGNode.cpp)
+     server/SQLHelper.cpp server/GGNode.cpp
+     server/ServerRecipe.cpp server/ServerRecipeManager.cpp server/ServerRecipeBlocks.cpp server/ServerRecipeScan.cpp)
 # The folders below the window it links, and the packages of the folders its
 # sources come from.
 set(TARVO_ENGINE_LIBS tarvo_data tarvo_core)

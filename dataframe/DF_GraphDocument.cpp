@@ -37,48 +37,23 @@ bool DocumentPlainName(const std::string& name)
 
 // The engine's view of the document: its live and cross-link sheets in the
 // evaluation's folder, no worksheets, the document's own thread count.
-class DocumentHost : public Blocks::EngineHost {
+class DocumentHost : public Blocks::FolderHost {
 public:
-    DocumentHost(const fs::path& folder, int threads) : m_folder(folder), m_threads(threads) {}
+    DocumentHost(const fs::path& folder, int threads) : FolderHost(folder), m_threads(threads) {}
 
-    Blocks::DataSConfig* DataSheet(const std::string& name) override
-    {
-        for (const auto& sheet : m_sheets)
-            if (sheet->Name == name)
-                return sheet.get();
-        return nullptr;
-    }
-    std::vector<Blocks::DataSConfig*> DataSheets() override
-    {
-        std::vector<Blocks::DataSConfig*> all;
-        for (const auto& sheet : m_sheets)
-            all.push_back(sheet.get());
-        return all;
-    }
-    int TabType(const std::string& name) override { return DataSheet(name) ? 1 : -1; }
-    fs::path DataFolder() override { return m_folder; }
-    fs::path ProjectTempFolder() override { return m_folder / "temp"; }
     std::string FullPath(const std::string& relative) override
     {
         const std::string prefix = "Sheets_Dataframe/";
         if (relative.compare(0, prefix.size(), prefix) != 0 || !DocumentPlainName(relative.substr(prefix.size())))
             return {};
-        return (m_folder / relative.substr(prefix.size())).string();
+        return (DataFolder() / relative.substr(prefix.size())).string();
     }
     // Nothing to save: the tables are the evaluation's result.
     bool SaveProject() override { return true; }
     int Threads() override { return m_threads; }
 
-    void Add(const std::string& name, bool live)
-    {
-        m_sheets.push_back(std::make_unique<Blocks::DataSConfig>(name, "Sheets_Dataframe/" + name + ".cTile"));
-        m_sheets.back()->SourcePath = live ? "|Server" : "|Crosslink";
-    }
-
 private:
-    fs::path m_folder;
     int m_threads;
-    std::vector<std::unique_ptr<Blocks::DataSConfig>> m_sheets;
 };
 
 DocumentHost* g_documentHost = nullptr; // under g_documentLock
@@ -200,18 +175,19 @@ int32_t DocumentLiveRoot(const GlobalGraph& graph, int32_t at)
 
 } // namespace
 
-std::map<std::string, DocumentTable> RunDocumentSheets(const DocumentRun& run)
+namespace {
+
+void DocumentEvaluate(const DocumentRun& run, std::map<std::string, DocumentTable>& out)
 {
-    std::map<std::string, DocumentTable> out;
     ByteStream root(true);
     ByteStream graphStream;
     if (run.Document.empty() || !root.LoadStream(run.Document.data(), run.Document.size())) {
         DocumentFailAll(out, run.Sheets, "The document does not read");
-        return out;
+        return;
     }
     if (!root.GetStream("Graph", graphStream)) {
         DocumentFailAll(out, run.Sheets, "The document holds no data graph");
-        return out;
+        return;
     }
     const int threads = std::clamp(run.Threads, 1, 64);
 
@@ -221,7 +197,7 @@ std::map<std::string, DocumentTable> RunDocumentSheets(const DocumentRun& run)
     std::string error;
     if (!GlobalGraph::ValidShape(graph.Nodes, error)) {
         DocumentFailAll(out, run.Sheets, "The document's data graph is damaged: " + error);
-        return out;
+        return;
     }
     graph.UpdateChildren();
 
@@ -231,7 +207,7 @@ std::map<std::string, DocumentTable> RunDocumentSheets(const DocumentRun& run)
     fs::create_directories(folder / "temp", ec);
     if (ec || run.Folder.empty()) {
         DocumentFailAll(out, run.Sheets, "The evaluation's folder cannot be made: " + folder.string());
-        return out;
+        return;
     }
 
     DocumentHost host(folder, threads);
@@ -244,9 +220,9 @@ std::map<std::string, DocumentTable> RunDocumentSheets(const DocumentRun& run)
         if (!DocumentPlainName(node.Name) || !names.insert(node.Name).second) {
             DocumentFailAll(out, run.Sheets, "The document's data graph names a sheet \"" + node.Name +
                                                  "\" that is no plain sheet name or appears twice");
-            return out;
+            return;
         }
-        host.Add(node.Name, node.Type == GGNode::Live);
+        host.Add(node.Name, node.Type == GGNode::Live ? "|Server" : "|Crosslink");
     }
 
     // The live sheets to query, each once, in the order asked.
@@ -311,6 +287,22 @@ std::map<std::string, DocumentTable> RunDocumentSheets(const DocumentRun& run)
             table.NbRows = stored.NbRows;
             table.Ok = true;
         }
+    }
+}
+
+} // namespace
+
+std::map<std::string, DocumentTable> RunDocumentSheets(const DocumentRun& run)
+{
+    std::map<std::string, DocumentTable> out;
+    try {
+        DocumentEvaluate(run, out);
+    } catch (const std::exception& failure) {
+        // Out of memory or a file system failure mid-way: every sheet not
+        // done says so; the process's engine state is back already.
+        for (const std::string& sheet : run.Sheets)
+            if (!out[sheet].Ok && out[sheet].Error.empty())
+                out[sheet].Error = std::string("The evaluation failed: ") + failure.what();
     }
     return out;
 }

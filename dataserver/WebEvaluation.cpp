@@ -3,6 +3,8 @@
 
 #include "dataserver/DashboardDocument.h"
 
+#include "data/MiniFrad.h"
+
 #include <atomic>
 
 namespace DataServer {
@@ -114,16 +116,39 @@ size_t EvaluationQueue::MostQueued() const
     return m_mostQueued;
 }
 
+uint64_t EvaluationQueue::AnswerBytes(const Answer& answer)
+{
+    uint64_t bytes = answer.text.size();
+    for (const auto& [pane, model] : answer.panes)
+        bytes += model.size() + 64;
+    if (const EvaluatedDocument* e = answer.evaluated.get()) {
+        for (const auto& [sheet, table] : e->tables)
+            if (table)
+                bytes += uint64_t(std::max<int64_t>(table->NbRows, 0)) * uint64_t(std::max<int64_t>(table->NbCols, 1)) * 16;
+        for (const auto& [sheet, cells] : e->worksheets)
+            for (const auto& [at, cell] : cells.cells)
+                bytes += 96 + cell.value.size() + cell.display.size() + cell.format.size() + cell.code.size();
+    }
+    return bytes;
+}
+
 void EvaluationQueue::Keep(const std::string& key, const Answer& answer)
 {
     for (auto it = m_kept.begin(); it != m_kept.end(); ++it)
         if (it->first == key) {
+            m_keptBytes -= AnswerBytes(it->second);
             m_kept.erase(it);
             break;
         }
+    const uint64_t bytes = AnswerBytes(answer);
+    if (bytes > kKeptBytes)
+        return;
     m_kept.emplace_front(key, answer);
-    while (m_kept.size() > kKeptAnswers)
+    m_keptBytes += bytes;
+    while (m_kept.size() > kKeptAnswers || m_keptBytes > kKeptBytes) {
+        m_keptBytes -= AnswerBytes(m_kept.back().second);
         m_kept.pop_back();
+    }
 }
 
 void EvaluationQueue::Run()

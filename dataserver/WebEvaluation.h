@@ -92,11 +92,13 @@ bool NeedsEvaluation(const DashboardDocument& document);
 // already queued or running waits for that one, and a finished job's answer
 // is kept (at most kKeptAnswers, the least recently used leaving first).
 // At most kMaxQueued jobs wait; a request past that is answered at once with
-// a refusal.
+// a refusal. The kept answers hold at most kKeptBytes of models and tables
+// (an answer larger than that is given but not kept).
 class EvaluationQueue {
 public:
     static constexpr size_t kMaxQueued = 32;
     static constexpr size_t kKeptAnswers = 64;
+    static constexpr uint64_t kKeptBytes = uint64_t(512) << 20;
 
     // The answer of a job: the models it made, by pane, or (not ok) the
     // reason they could not be made.
@@ -123,6 +125,8 @@ public:
     // For tests: jobs run so far, and how many waited at most at once.
     size_t JobsRun() const;
     size_t MostQueued() const;
+    // About how much memory an answer holds.
+    static uint64_t AnswerBytes(const Answer& answer);
 
 private:
     struct Pending {
@@ -138,6 +142,7 @@ private:
     std::deque<std::shared_ptr<Pending>> m_queue;
     std::shared_ptr<Pending> m_running;
     std::list<std::pair<std::string, Answer>> m_kept; // most recent first
+    uint64_t m_keptBytes = 0;
     bool m_stop = false;
     size_t m_jobsRun = 0, m_mostQueued = 0;
     std::thread m_thread;

@@ -248,6 +248,13 @@ EngineEvaluator::EngineEvaluator(fs::path scratch) : m_scratch(std::move(scratch
         SetTPOOL(m_pool.get());
     }
     FradSeams::SetCellFormatter(&FormatThroughCode);
+    // The tables an evaluation fetches are the group's: no other account of
+    // the machine may read them.
+    std::error_code ec;
+    fs::create_directories(m_scratch, ec);
+    fs::permissions(m_scratch, fs::perms::owner_all, fs::perm_options::replace, ec);
+    if (ec)
+        Report::Error("The evaluation folder " + m_scratch.string() + " could not be made private: " + ec.message());
 }
 
 EngineEvaluator::~EngineEvaluator()

@@ -4,20 +4,19 @@
 // tables of the sheets asked for handed back.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/ch_ThreadPool.h"
 #include "data/ByteStream.h"
-#include "data/ColumnTypes.h"
 #include "data/MiniFrad.h"
 #include "dataframe/DF_Graph.h"
 #include "dataframe/DF_GraphDocument.h"
+#include "engine/RecipeCodeCases.h"
 #include "server/SQLHelper.h"
 #include "sheets/EngineHost.h"
 #include "support/TestEnv.h"
@@ -27,65 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using Rows = std::vector<std::vector<std::string>>;
 const std::string Q = "\"";
-
-// The connection's other side: SQLite tables answering the queries of the
-// alias "Shop" and database "Main" as a data server answers "GTS".
-class SqliteTables {
-public:
-    SqliteTables()
-    {
-        sqlite3_open(":memory:", &m_db);
-        Exec("CREATE TABLE Sales(Region TEXT, Year INTEGER, Amount INTEGER);"
-             "INSERT INTO Sales VALUES('North',2024,10),('South',2024,5),('North',2025,7),"
-             "('East',2024,100),('South',2025,8);");
-    }
-    ~SqliteTables() { sqlite3_close(m_db); }
-    SqliteTables(const SqliteTables&) = delete;
-    SqliteTables& operator=(const SqliteTables&) = delete;
-
-    void Exec(const std::string& sql) { ASSERT_EQ(sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK); }
-
-    bool Query(const ImplDF::LiveQuery& query, ByteStream& reply, std::string& error)
-    {
-        ++queries;
-        if (query.Alias != "Shop" || query.Database != "Main") {
-            error = "no database " + query.Alias + "/" + query.Database;
-            return false;
-        }
-        std::string sql;
-        for (const std::string& part : query.Parts)
-            sql += (sql.empty() ? "" : " ") + part;
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-            error = sqlite3_errmsg(m_db);
-            return false;
-        }
-        const int columns = sqlite3_column_count(statement);
-        std::vector<std::string> names;
-        std::vector<int32_t> types;
-        for (int c = 0; c < columns; ++c) {
-            names.push_back(sqlite3_column_name(statement, c));
-            const char* declared = sqlite3_column_decltype(statement, c);
-            types.push_back(declared && std::string(declared) == "INTEGER" ? TypeInt : TypeText);
-        }
-        Rows rows;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            rows.emplace_back();
-            for (int c = 0; c < columns; ++c) {
-                const unsigned char* text = sqlite3_column_text(statement, c);
-                rows.back().push_back(text ? reinterpret_cast<const char*>(text) : "");
-            }
-        }
-        sqlite3_finalize(statement);
-        MiniFrad::GenMiniFrad("reply", types, rows, names).AddToByteStream(reply, "reply");
-        return true;
-    }
-
-    int queries = 0;
-
-private:
-    sqlite3* m_db = nullptr;
-};
 
 // A published document whose data graph holds the sheets: a live sheet with
 // its CONNECT and statement, cross-link sheets with their steps.
@@ -134,17 +74,9 @@ private:
 Rows TableRows(const ImplDF::DocumentTable& result)
 {
     MiniFrad table;
-    ByteStream& stream = const_cast<ByteStream&>(result.Table);
-    if (!table.Load(&stream, true))
+    if (!table.Load(const_cast<ByteStream*>(&result.Table), true))
         return {{"<no table>"}};
-    Rows rows(static_cast<size_t>(std::max<int64_t>(table.NbRows, 0)));
-    for (int64_t r = 0; r < table.NbRows; ++r)
-        for (int64_t c = 0; c < table.NbCols; ++c) {
-            std::string text;
-            table.ToString(c, r, text);
-            rows[size_t(r)].push_back(text);
-        }
-    return rows;
+    return tarvo::test::TableTexts(table);
 }
 
 class DocumentPipeline : public ::testing::Test {
@@ -162,7 +94,7 @@ protected:
         return ImplDF::RunDocumentSheets(run);
     }
 
-    SqliteTables tables;
+    tarvo::test::SqliteTables tables;
     fs::path folder = tarvo::test::ScratchDir("document_pipeline");
 };
 
@@ -293,6 +225,49 @@ TEST_F(DocumentPipeline, FailuresAreSaidPerSheetAndTheProcessStateIsRestored)
     const auto results = Run(good.Bytes(), {"Out"});
     ASSERT_TRUE(results.at("Out").Ok) << results.at("Out").Error;
     EXPECT_EQ(results.at("Out").NbRows, 5);
+}
+
+// Evaluations from several threads take turns: each gets its own sheets'
+// tables, and the process's engine state is as before once all are done.
+TEST_F(DocumentPipeline, EvaluationsFromSeveralThreadsTakeTurns)
+{
+    DocumentGraph north;
+    north.CrossLink("Out", north.Live("Live", "Shop", "Main", {"SELECT Region FROM Sales"}),
+                    {{"CROSSLINK", {Q + "Live" + Q}}, {"FILTER", {"0", Q + "North" + Q}}});
+    DocumentGraph south;
+    south.CrossLink("Out", south.Live("Live", "Shop", "Main", {"SELECT Region FROM Sales"}),
+                    {{"CROSSLINK", {Q + "Live" + Q}}, {"FILTER", {"0", Q + "South" + Q}}});
+    const std::string documents[2] = {north.Bytes(), south.Bytes()};
+    std::map<std::string, ImplDF::DocumentTable> results[2][3];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round) {
+                ImplDF::DocumentRun run;
+                run.Document = documents[t];
+                run.Sheets = {"Out"};
+                run.Folder = folder / ("thread" + std::to_string(t));
+                run.Query = [this](const ImplDF::LiveQuery& query, ByteStream& reply, std::string& error) {
+                    return tables.Query(query, reply, error);
+                };
+                results[t][round] = ImplDF::RunDocumentSheets(run);
+            }
+        });
+    {
+        tarvo::test::StdoutCapture quiet;
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(results[0][round]["Out"].Ok) << results[0][round]["Out"].Error;
+        ASSERT_TRUE(results[1][round]["Out"].Ok) << results[1][round]["Out"].Error;
+        EXPECT_EQ(TableRows(results[0][round]["Out"]), (Rows{{"North"}, {"North"}}));
+        EXPECT_EQ(TableRows(results[1][round]["Out"]), (Rows{{"South"}, {"South"}}));
+    }
+    EXPECT_EQ(tables.queries, 6);
+    EXPECT_EQ(TPOOL, nullptr);
+    EXPECT_EQ(DataGraph(), nullptr);
+    EXPECT_TRUE(Blocks::Engine().DataFolder().empty());
 }
 
 } // namespace

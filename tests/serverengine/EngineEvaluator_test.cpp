@@ -11,10 +11,13 @@
 #include "dataserver/Accounts.h"
 #include "dataserver/DashboardDocument.h"
 #include "dataserver/DataServerListener.h"
+#include "dataserver/PostgresStore.h"
 #include "dataserver/SqliteStore.h"
+#include "support/TestPostgres.h"
 #include "dataserver/WebCharts.h"
 #include "dataframe/DF_Graph.h"
 #include "server/GGNode.h"
+#include "server/SQLHelper.h"
 #include "formula/DashEvalLoop.h"
 #include "formula/DashEvalSeams.h"
 #include "serverengine/EngineEvaluator.h"
@@ -127,7 +130,7 @@ ByteStream AreaEntry(std::vector<std::string> dataSheets)
 // A dashboard of the area of S in pane 1 and a bar chart over its cells in
 // pane 2; Prices is a live sheet of the group's table (or of another
 // group's, to fail).
-std::string AreaDocument(const std::string& pricesGroup = "main")
+std::string AreaDocument(const std::string& pricesGroup = "main", const std::string& pricesTable = "Prices")
 {
     BarChartData bar;
     bar.Values = "=S!A1:A4";
@@ -135,7 +138,11 @@ std::string AreaDocument(const std::string& pricesGroup = "main")
     bar.Name = "=S!B3";
     std::vector<ByteStream> nodes;
     nodes.push_back(GraphNode("Root", -1, 0, "", {}));
-    AddLiveSheet(nodes, "Prices", pricesGroup, "SELECT * FROM Prices");
+    // The statement the program composes for a whole table.
+    std::string statement;
+    for (const std::string& part : SQLDetails::WholeTableParts(pricesTable))
+        statement += (statement.empty() ? "" : " ") + part;
+    AddLiveSheet(nodes, "Prices", pricesGroup, statement);
     std::vector<std::pair<std::string, ByteStream>> sheets;
     sheets.emplace_back("S", AreaEntry({"Prices"}));
     sheets.emplace_back("C", ChartEntry("Bar", ChartBase("Bar", "From cells"), std::vector<BarChartData>{bar},
@@ -160,19 +167,42 @@ std::string Text(simdjson::simdjson_result<simdjson::dom::element> e)
     return e.get(v) == simdjson::SUCCESS ? std::string(v) : std::string();
 }
 
-class EngineEvaluatorTest : public ::testing::Test {
+// On both stores: the statements of the evaluation go through each store's
+// own statement guard.
+// The values the first series of a chart model draws.
+std::vector<double> FirstSeries(simdjson::dom::element chart)
+{
+    std::vector<double> y;
+    for (double v : chart["series"].at(0)["y"].get_array())
+        y.push_back(v);
+    return y;
+}
+
+class EngineEvaluatorTest : public ::testing::TestWithParam<tarvo::test::StoreKind> {
 protected:
     void SetUp() override
     {
         folder = tarvo::test::ScratchDir("evalstore");
         std::string error;
-        ASSERT_TRUE(store.Open(folder, error)) << error;
-        ASSERT_TRUE(store.AddGroup("main", error)) << error;
-        ASSERT_TRUE(store.AddGroup("other", error)) << error;
+        if (GetParam() == tarvo::test::StoreKind::Sqlite) {
+            auto sqlite = std::make_unique<DataServer::SqliteStore>();
+            ASSERT_TRUE(sqlite->Open(folder, error)) << error;
+            store = std::move(sqlite);
+        } else {
+            if (tarvo::test::PostgresTestDatabase::Server().empty())
+                GTEST_SKIP() << tarvo::test::PostgresTestDatabase::kSkip;
+            database = std::make_unique<tarvo::test::PostgresTestDatabase>();
+            ASSERT_TRUE(database->Create(error)) << error;
+            auto postgres = std::make_unique<DataServer::PostgresStore>();
+            ASSERT_TRUE(postgres->Open(database->Location(), error)) << error;
+            store = std::move(postgres);
+        }
+        ASSERT_TRUE(store->AddGroup("main", error)) << error;
+        ASSERT_TRUE(store->AddGroup("other", error)) << error;
         const MiniFrad prices =
             MiniFrad::GenMiniFrad("T", {TypeText, TypeBigInt}, {{"pear", "3"}, {"fig", "5"}, {"plum", "4"}},
                                   {"Item", "Price"});
-        ASSERT_TRUE(store.WriteTable("main", "Prices", prices, true, error)) << error;
+        ASSERT_TRUE(store->WriteTable("main", "Prices", prices, true, error)) << error;
     }
 
     bool Evaluate(const std::string& bytes, const DataServer::WidgetValues& widgets, EvaluatedDocument& out,
@@ -180,17 +210,19 @@ protected:
     {
         if (!DataServer::ReadDashboardDocument(bytes, document, error))
             return false;
-        const DataServer::EvaluationInput input{document, bytes, store, "tarvo", "main", DataServer::QueryLimits(),
+        const DataServer::EvaluationInput input{document, bytes, *store, "tarvo", "main", DataServer::QueryLimits(),
                                                 widgets};
         return evaluator.Evaluate(input, out, error);
     }
 
     std::filesystem::path folder;
-    DataServer::SqliteStore store;
-    ServerEngine::EngineEvaluator evaluator{tarvo::test::ScratchDir("evaluations")};
+    std::unique_ptr<tarvo::test::PostgresTestDatabase> database;
+    std::unique_ptr<DataServer::Store> store;
+    std::filesystem::path evaluations = tarvo::test::ScratchDir("evaluations");
+    ServerEngine::EngineEvaluator evaluator{evaluations};
 };
 
-TEST_F(EngineEvaluatorTest, AWorksheetAreaIsRecalculatedWithItsFormatsAndTheLiveSheetItReads)
+TEST_P(EngineEvaluatorTest, AWorksheetAreaIsRecalculatedWithItsFormatsAndTheLiveSheetItReads)
 {
     EvaluatedDocument evaluated;
     DataServer::DashboardDocument document;
@@ -254,7 +286,7 @@ TEST_F(EngineEvaluatorTest, AWorksheetAreaIsRecalculatedWithItsFormatsAndTheLive
 
 // The widget values are one session's: another map gives other values, and
 // none leaves WIDGET without a value.
-TEST_F(EngineEvaluatorTest, EachSessionsWidgetValuesFeedItsOwnEvaluation)
+TEST_P(EngineEvaluatorTest, EachSessionsWidgetValuesFeedItsOwnEvaluation)
 {
     const std::string bytes = AreaDocument();
     struct Case {
@@ -279,28 +311,24 @@ TEST_F(EngineEvaluatorTest, EachSessionsWidgetValuesFeedItsOwnEvaluation)
     }
 }
 
-TEST_F(EngineEvaluatorTest, AChartOverWorksheetCellsTakesTheirEvaluatedValues)
+TEST_P(EngineEvaluatorTest, AChartOverWorksheetCellsTakesTheirEvaluatedValues)
 {
     EvaluatedDocument evaluated;
     DataServer::DashboardDocument document;
     std::string error;
     const std::string bytes = AreaDocument();
     ASSERT_TRUE(Evaluate(bytes, {}, evaluated, document, error)) << error;
-    DataServer::LiveSheets sheets(store, document, "tarvo", "main", DataServer::QueryLimits(), &evaluated);
+    DataServer::LiveSheets sheets(*store, document, "tarvo", "main", DataServer::QueryLimits(), &evaluated);
     const std::string json = DataServer::ChartPaneJson(document, "C", sheets);
     simdjson::dom::parser parser;
     simdjson::dom::element chart;
     ASSERT_EQ(parser.parse(json).get(chart), simdjson::SUCCESS) << json;
     ASSERT_EQ(Text(chart["show"]), "chart") << json;
-    simdjson::dom::element series = chart["series"].at(0);
-    std::vector<double> y;
-    for (double v : series["y"].get_array())
-        y.push_back(v);
-    EXPECT_EQ(y, (std::vector<double>{2, 3, 5, 50}));
-    EXPECT_EQ(Text(series["name"]), "Total") << "the series is named by its cell";
+    EXPECT_EQ(FirstSeries(chart), (std::vector<double>{2, 3, 5, 50}));
+    EXPECT_EQ(Text(chart["series"].at(0)["name"]), "Total") << "the series is named by its cell";
 
     // Without the evaluation the same chart has no cells to read, and says so.
-    DataServer::LiveSheets plain(store, document, "tarvo", "main", DataServer::QueryLimits());
+    DataServer::LiveSheets plain(*store, document, "tarvo", "main", DataServer::QueryLimits());
     const std::string without = DataServer::ChartPaneJson(document, "C", plain);
     ASSERT_EQ(parser.parse(without).get(chart), simdjson::SUCCESS) << without;
     EXPECT_EQ(Text(chart["show"]), "unavailable") << without;
@@ -308,7 +336,7 @@ TEST_F(EngineEvaluatorTest, AChartOverWorksheetCellsTakesTheirEvaluatedValues)
 }
 
 // What cannot be read is said, sheet by sheet, and the rest is still shown.
-TEST_F(EngineEvaluatorTest, AFormulasDataSheetThatIsNotReadableFailsAloneWithItsReason)
+TEST_P(EngineEvaluatorTest, AFormulasDataSheetThatIsNotReadableFailsAloneWithItsReason)
 {
     EvaluatedDocument evaluated;
     DataServer::DashboardDocument document;
@@ -349,7 +377,7 @@ std::string PipelineDocument(const std::string& salesGroup = "main")
             graph.Nodes[size_t(parent)].Args = args;
         }
     };
-    chain(live, {{"CONNECT", {"tarvo", salesGroup, "Sales"}}, {"SQL", {"SELECT", "*", "FROM", "Sales", ";", ""}}});
+    chain(live, {{"CONNECT", {"tarvo", salesGroup, "Sales"}}, {"SQL", SQLDetails::WholeTableParts("Sales")}});
     graph.AddNode("Small", live, GGNode::CrossLink, "");
     at = int32_t(graph.Nodes.size()) - 1;
     chain(at, {{"CROSSLINK", {Q + "Sales" + Q, "0", "1"}}, {"FILTER", {"1", Q + "<50" + Q}}, {"SORT", {"0"}}});
@@ -402,9 +430,9 @@ void WriteSales(DataServer::Store& store, const std::string& group)
     ASSERT_TRUE(store.WriteTable(group, "Sales", sales, true, error)) << error;
 }
 
-TEST_F(EngineEvaluatorTest, ALiveSheetsPipelineRunsOverTheGroupsTableAndFeedsItsChart)
+TEST_P(EngineEvaluatorTest, ALiveSheetsPipelineRunsOverTheGroupsTableAndFeedsItsChart)
 {
-    WriteSales(store, "main");
+    WriteSales(*store, "main");
     EvaluatedDocument evaluated;
     DataServer::DashboardDocument document;
     std::string error;
@@ -423,19 +451,16 @@ TEST_F(EngineEvaluatorTest, ALiveSheetsPipelineRunsOverTheGroupsTableAndFeedsIts
     }
     EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"North", "10"}, {"North", "7"}, {"South", "5"}, {"South", "8"}}));
 
-    DataServer::LiveSheets sheets(store, document, "tarvo", "main", DataServer::QueryLimits(), &evaluated);
+    DataServer::LiveSheets sheets(*store, document, "tarvo", "main", DataServer::QueryLimits(), &evaluated);
     const std::string json = DataServer::ChartPaneJson(document, "C", sheets);
     simdjson::dom::parser parser;
     simdjson::dom::element chart;
     ASSERT_EQ(parser.parse(json).get(chart), simdjson::SUCCESS) << json;
     ASSERT_EQ(Text(chart["show"]), "chart") << json;
-    std::vector<double> y;
-    for (double v : chart["series"].at(0)["y"].get_array())
-        y.push_back(v);
     std::vector<std::string> labels;
     for (std::string_view v : chart["series"].at(0)["labels"].get_array())
         labels.emplace_back(v);
-    EXPECT_EQ(y, (std::vector<double>{10, 7, 5, 8}));
+    EXPECT_EQ(FirstSeries(chart), (std::vector<double>{10, 7, 5, 8}));
     EXPECT_EQ(labels, (std::vector<std::string>{"North", "North", "South", "South"}));
 
     // The page of rows in the sheet's formats.
@@ -446,9 +471,9 @@ TEST_F(EngineEvaluatorTest, ALiveSheetsPipelineRunsOverTheGroupsTableAndFeedsIts
 
 // The pipeline's source of another group is never read: the sheet fails with
 // why, and its chart says so.
-TEST_F(EngineEvaluatorTest, APipelineOverAnotherGroupsTableFailsWithItsReason)
+TEST_P(EngineEvaluatorTest, APipelineOverAnotherGroupsTableFailsWithItsReason)
 {
-    WriteSales(store, "other");
+    WriteSales(*store, "other");
     EvaluatedDocument evaluated;
     DataServer::DashboardDocument document;
     std::string error;
@@ -456,7 +481,7 @@ TEST_F(EngineEvaluatorTest, APipelineOverAnotherGroupsTableFailsWithItsReason)
     EXPECT_FALSE(evaluated.tables.count("Small"));
     ASSERT_TRUE(evaluated.failed.count("Small"));
     EXPECT_NE(evaluated.failed.at("Small").find("another database"), std::string::npos) << evaluated.failed.at("Small");
-    DataServer::LiveSheets sheets(store, document, "tarvo", "main", DataServer::QueryLimits(), &evaluated);
+    DataServer::LiveSheets sheets(*store, document, "tarvo", "main", DataServer::QueryLimits(), &evaluated);
     const std::string json = DataServer::ChartPaneJson(document, "C", sheets);
     EXPECT_NE(json.find("\"show\":\"unavailable\""), std::string::npos) << json;
     EXPECT_NE(json.find("another database"), std::string::npos) << json;
@@ -520,12 +545,59 @@ TEST(EvaluationQueue, RequestsJoinQueueAndAreBounded)
     EXPECT_EQ(queue.JobsRun(), DataServer::EvaluationQueue::kMaxQueued + 2);
 }
 
+// Kept answers are bounded by count (the least recently used leaves first)
+// and by what they hold.
+TEST(EvaluationQueue, KeptAnswersAreBounded)
+{
+    DataServer::EvaluationQueue queue;
+    std::atomic<int> done{0};
+    const auto made = [](std::string model) {
+        return [model] {
+            DataServer::EvaluationQueue::Answer a;
+            a.ok = true;
+            a.panes[0] = model;
+            return a;
+        };
+    };
+    const auto count = [&](const DataServer::EvaluationQueue::Answer&) { ++done; };
+    const size_t kept = DataServer::EvaluationQueue::kKeptAnswers;
+    const auto run = [&](size_t i, const std::string& model) {
+        const int before = done.load();
+        queue.Request("k" + std::to_string(i), made(model), count);
+        for (int w = 0; w < 1000 && done.load() == before; ++w)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    for (size_t i = 0; i < kept; ++i)
+        run(i, "m" + std::to_string(i));
+    const size_t jobs = queue.JobsRun();
+    run(0, "again"); // answered from what is kept, and k0 is the most recent again
+    EXPECT_EQ(queue.JobsRun(), jobs);
+    run(kept, "m" + std::to_string(kept)); // one more: the least recently used leaves
+    DataServer::EvaluationQueue::Answer a;
+    EXPECT_TRUE(queue.Kept("k0", a)) << "used again, so kept";
+    EXPECT_EQ(a.panes[0], "m0");
+    EXPECT_FALSE(queue.Kept("k1", a)) << "the least recently used left";
+    EXPECT_TRUE(queue.Kept("k" + std::to_string(kept), a));
+
+    // The size of an answer counts its models and the evaluation's cells.
+    DataServer::EvaluationQueue::Answer small, large;
+    small.panes[0] = std::string(10, 'x');
+    large.panes[0] = std::string(10, 'x');
+    auto evaluated = std::make_shared<EvaluatedDocument>();
+    for (int64_t r = 0; r < 1000; ++r)
+        evaluated->worksheets["S"].cells[{0, r}] = DataServer::EvaluatedCell{"12345", "", "", ""};
+    large.evaluated = evaluated;
+    EXPECT_GT(DataServer::EvaluationQueue::AnswerBytes(large), DataServer::EvaluationQueue::AnswerBytes(small) + 1000 * 96);
+}
+
 // The web routes through the real listener with the evaluator installed.
 class EvaluatedRoutes : public EngineEvaluatorTest {
 protected:
     void SetUp() override
     {
         EngineEvaluatorTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         LogManager::Global.Init(tarvo::test::ScratchDir("serverlog").string(), "Log.txt", 'w');
         std::string error;
         DataServer::UserRecord user;
@@ -533,15 +605,14 @@ protected:
         user.email = "viewer@example.org";
         user.passwordHash = DataServer::HashPassword("viewer-pw");
         user.groups = {"main"};
-        ASSERT_TRUE(store.SaveUser(user, error)) << error;
-        ASSERT_TRUE(store.PutDashboard("main", "Cells", AreaDocument(), {}, error)) << error;
+        ASSERT_TRUE(store->SaveUser(user, error)) << error;
+        ASSERT_TRUE(store->PutDashboard("main", "Cells", AreaDocument(), {}, error)) << error;
         DataServer::ServerSettings settings;
         settings.dataFolder = folder;
-        core = std::make_unique<DataServer::ServerCore>(store, settings);
+        core = std::make_unique<DataServer::ServerCore>(*store, settings);
         DataServer::InstallDocumentEvaluator(&evaluator);
-        // Any free port: the fixture's tests run side by side.
         DataServer::ListenerSettings listening;
-        listening.port = 0;
+        listening.port = 0; // any free port
         listener = std::make_unique<DataServer::Listener>(*core, listening);
         ASSERT_TRUE(listener->Start(error)) << error;
         serving = std::thread([this] { listener->Run(false); });
@@ -559,6 +630,7 @@ protected:
         listener.reset();
         DataServer::InstallDocumentEvaluator(nullptr);
         LogManager::Global.Close();
+        EngineEvaluatorTest::TearDown();
     }
 
     std::unique_ptr<DataServer::ServerCore> core;
@@ -567,7 +639,7 @@ protected:
     std::string cookie;
 };
 
-TEST_F(EvaluatedRoutes, TheAreaAndTheChartOnItsCellsAreServedFromTheEvaluation)
+TEST_P(EvaluatedRoutes, TheAreaAndTheChartOnItsCellsAreServedFromTheEvaluation)
 {
     const uint16_t port = listener->Port();
     simdjson::dom::parser parser;
@@ -598,15 +670,12 @@ TEST_F(EvaluatedRoutes, TheAreaAndTheChartOnItsCellsAreServedFromTheEvaluation)
     EXPECT_EQ(Text(e["cells"].at(2).at(0)["t"]), "5.00") << answers[0].body;
     EXPECT_EQ(Text(e["cells"].at(1).at(1)["t"]), "#VALUE!") << "no session widget values";
     ASSERT_EQ(parser.parse(answers[1].body).get(e), simdjson::SUCCESS);
-    std::vector<double> y;
-    for (double v : e["series"].at(0)["y"].get_array())
-        y.push_back(v);
-    EXPECT_EQ(y, (std::vector<double>{2, 3, 5, 50})) << answers[1].body;
+    EXPECT_EQ(FirstSeries(e), (std::vector<double>{2, 3, 5, 50})) << answers[1].body;
 
     // New rows of the table the area reads: the next request evaluates again.
     std::string error;
     const MiniFrad more = MiniFrad::GenMiniFrad("T", {TypeText, TypeBigInt}, {{"kiwi", "10"}}, {"Item", "Price"});
-    ASSERT_TRUE(store.WriteTable("main", "Prices", more, false, error)) << error;
+    ASSERT_TRUE(store->WriteTable("main", "Prices", more, false, error)) << error;
     const HttpAnswer again = Http(port, "GET", "/web/api/area/main/Cells/1", cookie);
     ASSERT_EQ(parser.parse(again.body).get(e), simdjson::SUCCESS) << again.body;
     EXPECT_EQ(Text(e["cells"].at(0).at(1)["t"]), "24") << again.body;
@@ -623,11 +692,11 @@ TEST_F(EvaluatedRoutes, TheAreaAndTheChartOnItsCellsAreServedFromTheEvaluation)
     EXPECT_EQ(Http(port, "GET", "/web/api/area/main/Cells/1").status, 401) << "signed in only";
 }
 
-TEST_F(EvaluatedRoutes, APipelinesTableIsPagedFromTheEvaluation)
+TEST_P(EvaluatedRoutes, APipelinesTableIsPagedFromTheEvaluation)
 {
-    WriteSales(store, "main");
+    WriteSales(*store, "main");
     std::string error;
-    ASSERT_TRUE(store.PutDashboard("main", "Pipe", PipelineDocument(), {}, error)) << error;
+    ASSERT_TRUE(store->PutDashboard("main", "Pipe", PipelineDocument(), {}, error)) << error;
     const uint16_t port = listener->Port();
     simdjson::dom::parser parser;
     simdjson::dom::element e;
@@ -651,5 +720,102 @@ TEST_F(EvaluatedRoutes, APipelinesTableIsPagedFromTheEvaluation)
         EXPECT_NE(answer.body.find(c.holds), std::string::npos) << answer.body;
     }
 }
+
+// Two instances of the server on one PostgreSQL database: an upload through
+// one moves the data version both read, and each evaluates the area again.
+TEST_P(EvaluatedRoutes, TwoInstancesOnOneDatabaseShowTheSameValuesAfterAnUpload)
+{
+    if (GetParam() != tarvo::test::StoreKind::Postgres)
+        GTEST_SKIP() << "instances share a PostgreSQL database";
+    std::string error;
+    DataServer::PostgresStore second;
+    ASSERT_TRUE(second.Open(database->Location(), error)) << error;
+    DataServer::ServerSettings settings;
+    settings.dataFolder = tarvo::test::ScratchDir("second");
+    DataServer::ServerCore core2(second, settings);
+    DataServer::ListenerSettings listening;
+    listening.port = 0;
+    DataServer::Listener other(core2, listening);
+    ASSERT_TRUE(other.Start(error)) << error;
+    std::thread serving2([&] { other.Run(false); });
+    const auto cellA1B = [&](uint16_t port) {
+        simdjson::dom::parser parser;
+        simdjson::dom::element e;
+        const HttpAnswer answer = Http(port, "GET", "/web/api/area/main/Cells/1", cookie);
+        if (answer.status != 200 || parser.parse(answer.body).get(e) != simdjson::SUCCESS)
+            return "status " + std::to_string(answer.status) + ": " + answer.body;
+        return Text(e["cells"].at(0).at(1)["t"]);
+    };
+    // The browser's session is the database's: the second instance knows it.
+    EXPECT_EQ(cellA1B(listener->Port()), "14");
+    EXPECT_EQ(cellA1B(other.Port()), "14");
+    const MiniFrad more = MiniFrad::GenMiniFrad("T", {TypeText, TypeBigInt}, {{"kiwi", "10"}}, {"Item", "Price"});
+    ASSERT_TRUE(second.WriteTable("main", "Prices", more, false, error)) << error;
+    EXPECT_EQ(cellA1B(other.Port()), "24") << "the instance that took the upload";
+    EXPECT_EQ(cellA1B(listener->Port()), "24") << "the other instance";
+    other.Stop();
+    serving2.join();
+}
+
+// An evaluation never holds a request worker: with one worker, requests that
+// need none are answered while a long evaluation runs.
+TEST_P(EvaluatedRoutes, AnEvaluationLeavesTheRequestWorkersToOtherReaders)
+{
+    if (GetParam() != tarvo::test::StoreKind::Sqlite)
+        GTEST_SKIP() << "the workers are the listener's, whatever the store";
+    std::string error;
+    std::vector<std::vector<std::string>> rows(200000);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = {"item" + std::to_string(i % 1000), std::to_string(i % 10)};
+    ASSERT_TRUE(store->WriteTable("main", "Bulk", MiniFrad::GenMiniFrad("T", {TypeText, TypeBigInt}, rows, {"Item", "Price"}),
+                                  true, error))
+        << error;
+    ASSERT_TRUE(store->PutDashboard("main", "Slow", AreaDocument("main", "Bulk"), {}, error)) << error;
+    DataServer::ListenerSettings listening;
+    listening.port = 0;
+    listening.workers = 1;
+    DataServer::Listener single(*core, listening);
+    ASSERT_TRUE(single.Start(error)) << error;
+    std::thread serving1([&] { single.Run(false); });
+    std::mutex lock;
+    std::vector<std::string> finished;
+    std::thread slow([&] {
+        const HttpAnswer answer = Http(single.Port(), "GET", "/web/api/area/main/Slow/1", cookie);
+        std::lock_guard<std::mutex> hold(lock);
+        finished.push_back("area " + std::to_string(answer.status) +
+                           (answer.body.find("\"t\":\"9000") != std::string::npos ? " summed" : " " + answer.body.substr(0, 200)));
+    });
+    // Until the evaluation runs (its folder is there while it does).
+    const auto evaluating = [&] {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(evaluations, ec))
+            if (entry.path().filename().string().rfind("evaluation-", 0) == 0)
+                return true;
+        return false;
+    };
+    bool running = false;
+    for (int i = 0; i < 4000 && !(running = evaluating()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(running) << "the evaluation started";
+    for (int i = 0; i < 5; ++i) {
+        const HttpAnswer answer = Http(single.Port(), "GET", "/web/api/dash/main/Cells", cookie);
+        std::lock_guard<std::mutex> hold(lock);
+        finished.push_back("model " + std::to_string(answer.status));
+    }
+    slow.join();
+    single.Stop();
+    serving1.join();
+    // The five models while the area was evaluated; then the area, with the
+    // sum of the Bulk prices (0..9 twenty thousand times each) plus A1.
+    EXPECT_EQ(finished, (std::vector<std::string>{"model 200", "model 200", "model 200", "model 200", "model 200",
+                                                  "area 200 summed"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, EngineEvaluatorTest,
+                         ::testing::Values(tarvo::test::StoreKind::Sqlite, tarvo::test::StoreKind::Postgres),
+                         tarvo::test::StoreKindName);
+INSTANTIATE_TEST_SUITE_P(Stores, EvaluatedRoutes,
+                         ::testing::Values(tarvo::test::StoreKind::Sqlite, tarvo::test::StoreKind::Postgres),
+                         tarvo::test::StoreKindName);
 
 } // namespace
