@@ -1,6 +1,8 @@
 // Feature numbering, box widening and the feature values of a map's shape layers.
 #include "data/GeoRegions.h"
 
+#include "data/GeoProjection.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -181,3 +183,47 @@ std::vector<std::vector<float>> GeoRegionValues(const GeoFeatureTable& features,
 }
 
 bool GeoRegionHasValue(float value) { return value >= 0.0f && !IsNullFloat(value); }
+
+std::vector<glm::vec4> GeoCoordPoints(const GeoProjection& projection, const std::vector<double>& lat,
+                                      const std::vector<double>& lon, std::vector<double> radius,
+                                      std::vector<double> colour, bool& uniform)
+{
+    const size_t n = std::min(lat.size(), lon.size());
+    uniform = true;
+    if (n == 0)
+        return {};
+    // The linked range maps onto 0.1 .. 1.0; no link, or one value, is 1.0.
+    auto scaler = [&](std::vector<double>& values) {
+        double low = 0.0, high = 0.0;
+        if (!values.empty()) {
+            low = *std::min_element(values.begin(), values.end(), [](double a, double b) { return a < b; });
+            high = *std::max_element(values.begin(), values.end(), [](double a, double b) { return a < b; });
+        }
+        const double range = high - low;
+        if (!(range == 0.0))
+            uniform = false;
+        const bool linked = !values.empty();
+        if (values.size() < n)
+            values.resize(n, 0.0);
+        return [=](double v) {
+            if (!linked || range == 0.0)
+                return 1.0f;
+            return static_cast<float>((v - low) / range * 0.9 + 0.1);
+        };
+    };
+    const auto size = scaler(radius);
+    const auto tint = scaler(colour);
+    std::vector<glm::vec4> points(n);
+    for (size_t i = 0; i < n; ++i) {
+        const glm::vec2 p = projection.Project(lon[i], lat[i]);
+        points[i] = {p.x, p.y, size(radius[i]), tint(colour[i])};
+    }
+    // Larger points first; sizes that are not numbers after all others, so
+    // the order stays strict.
+    std::stable_sort(points.begin(), points.end(), [](const glm::vec4& a, const glm::vec4& b) {
+        if (std::isnan(a.z) || std::isnan(b.z))
+            return !std::isnan(a.z) && std::isnan(b.z);
+        return a.z > b.z;
+    });
+    return points;
+}

@@ -89,5 +89,13 @@ std::vector<std::vector<float>> GeoRegionValues(const GeoFeatureTable& features,
                                                 const std::vector<std::string>& keys,
                                                 const std::vector<double>& values,
                                                 const std::vector<double>& times, bool accumulate);
+struct GeoProjection;
+// The points of a coordinate layer: each latitude and longitude projected,
+// with its size and colour values scaled to 0.1 to 1 over their range (1
+// without a link or with one value), larger points first; uniform when
+// neither link varies.
+std::vector<glm::vec4> GeoCoordPoints(const GeoProjection& projection, const std::vector<double>& lat,
+                                      const std::vector<double>& lon, std::vector<double> radius,
+                                      std::vector<double> colour, bool& uniform);
 // A value of a row that colours its feature: 0 to 1 (neither negative nor the null marker).
 bool GeoRegionHasValue(float value);

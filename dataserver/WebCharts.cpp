@@ -5,6 +5,7 @@
 #include "data/ColumnTypes.h"
 #include "data/FormatCode.h"
 #include "data/GeoCacheFile.h"
+#include "data/GeoProjection.h"
 #include "data/GeoRegions.h"
 #include "data/IO_Datetimes.h"
 #include "data/IO_Tools.h"
@@ -624,6 +625,44 @@ int32_t RampColour(const std::vector<int>& theme, float value)
     return channel(16) | channel(8) | channel(0);
 }
 
+// The map's coordinate layers: each point at its latitude and longitude in
+// the map's plane, as bubbles of the layer's radius; a layer whose links
+// vary colours its points on its palette's ramp and rings them, else all
+// are in its marker colour (markers of an image of their own are drawn as
+// such bubbles).
+std::string MapCoordsJson(LiveSheets& sheets, const Geo2DData& map, bool& error)
+{
+    const GeoProjection projection = GeoProjection::FromRecord(map.ProjectionMode, map.ProjectionData);
+    const auto read = [&](const std::string& link) {
+        return !link.empty() && ChartSeries::TextKind(link) == 2 ? Values(sheets, link, nullptr, error)
+                                                                 : std::vector<double>();
+    };
+    std::string out = "[";
+    for (const Geo2DCoordLayerData& layer : map.CoordLayerData) {
+        if (!layer.Visible)
+            continue;
+        bool uniform = true;
+        const std::vector<glm::vec4> points =
+            GeoCoordPoints(projection, read(layer.Lat), read(layer.Lon), read(layer.Radius), read(layer.Color), uniform);
+        const Geo2DChartCoordAttributes& a = layer.Attributes;
+        std::vector<int> palette = a.BubbleColorPalette;
+        if (uniform)
+            palette.assign(4, a.SpriteColor);
+        std::string list;
+        for (const glm::vec4& p : points) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                continue;
+            list += (list.empty() ? "" : ",") + JsonValue(p.x) + "," + JsonValue(p.y) + "," +
+                    JsonColor(RampColour(palette, p.w));
+        }
+        out += std::string(out.size() > 1 ? "," : "") + "{\"name\":" + JsonString(layer.Name) +
+               ",\"radius\":" + JsonValue(std::max(a.Radius, 0.5f)) + ",\"alpha\":" + JsonValue(a.Alpha) +
+               ",\"ring\":" + JsonColor(uniform && a.BubbleRingSize <= 0.01f ? -1 : a.BubbleRingColor) + ",\"ringSize\":" + JsonValue(a.BubbleRingSize) +
+               ",\"points\":[" + list + "]}";
+    }
+    return out + "]";
+}
+
 // The map's shape layers from their published caches: per shape its
 // geometry in the map's plane, its feature's key and the colour its value
 // gives it (the layer's colour without one). Layers whose cache is missing
@@ -854,11 +893,13 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
             why += std::string(why.empty() ? "" : "; ") + sheets.Why();
         if (error)
             why += std::string(why.empty() ? "" : "; ") + "A series link reaches past the columns of its sheet";
+        const std::string coords = MapCoordsJson(sheets, chart.maps.front(), error);
         return "{\"sheet\":" + JsonString(sheet) + ",\"show\":\"chart\",\"kind\":\"map\",\"title\":" +
                JsonString(d.ShowTitle ? ChartSeries::SeriesName(d.Title, sheets) : std::string()) +
                ",\"titleFont\":" + FontJson(d.TitleFont) +
                ",\"background\":" + JsonColor(d.Layout.HasBkgdFill ? d.Layout.BkgdFill.Color : -1) +
-               ",\"layers\":" + layers + ",\"why\":" + JsonString(why) + ",\"cut\":false,\"series\":[]}";
+               ",\"layers\":" + layers + ",\"coords\":" + coords + ",\"why\":" + JsonString(why) +
+               ",\"cut\":false,\"series\":[]}";
     } else {
         PointSeries(sheets, d, chart.bubbles, series, error, true);
         // Each point in its series' scale by its size, smallest to largest.

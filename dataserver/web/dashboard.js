@@ -745,7 +745,25 @@
         drawn.push({ key: shape.key, color: shape.color });
       });
     }
-    if (bounds) map.fitBounds(bounds, { padding: [8, 8], animate: false });
+    // The coordinate layers above the shapes, the first on top.
+    const points = [];
+    for (let li = (m.coords || []).length - 1; li >= 0; li--) {
+      const layer = m.coords[li];
+      const p = layer.points;
+      for (let k = 0; k + 2 < p.length; k += 3) {
+        const ring = layer.ring && layer.ringSize > 0;
+        const dot = L.circleMarker([p[k + 1], p[k]], {
+          radius: layer.radius, stroke: !!ring, color: layer.ring || p[k + 2], weight: ring ? layer.ringSize : 0,
+          opacity: layer.alpha, fill: true, fillColor: p[k + 2], fillOpacity: layer.alpha, className: "coord" });
+        dot.addTo(map);
+        if (layer.name) dot.bindTooltip(layer.name, { sticky: true });
+        bounds = bounds ? bounds.extend(dot.getLatLng()) : L.latLngBounds(dot.getLatLng(), dot.getLatLng());
+        points.push({ layer: li, color: p[k + 2] });
+      }
+    }
+    area.dataset.points = JSON.stringify(points);
+    const reach = 8 + Math.max(0, ...(m.coords || []).map((c) => c.radius));
+    if (bounds) map.fitBounds(bounds, { padding: [reach, reach], animate: false });
     // Each region's key on its path, for whoever reads the page.
     items.forEach(([item, shape]) => {
       const path = item.getElement();

@@ -85,6 +85,7 @@ def chart_report(driver):
         " name: p.dataset.pane, show: p.dataset.show, kind: p.dataset.kind || '', loaded: p.dataset.loaded || '',"
         " canvas: !!p.querySelector('canvas'), svg: p.querySelectorAll('svg circle').length >= 2,"
         " text: p.innerText,"
+        " coords: [...p.querySelectorAll('path.coord')].map(x => ({fill: x.getAttribute('fill') || ''})),"
         " regions: [...p.querySelectorAll('path.region')].map(x => ({key: x.getAttribute('data-key') || '',"
         "   fill: x.getAttribute('fill') || '', stroke: x.getAttribute('stroke') || ''})),"
         " drawn: (() => { const c = p.querySelector('canvas'); return c && c.dataset.drawn ? JSON.parse(c.dataset.drawn) : null; })(),"

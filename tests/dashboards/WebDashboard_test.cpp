@@ -737,14 +737,15 @@ TEST_F(WebDashboard, AMapsRegionsAreColouredByTheirValues)
     SKIP_WITHOUT_BROWSER();
     std::string error;
     const std::unique_ptr<tarvo::test::RealDataServer> started = ServerWithSales(
-        MiniFrad::GenMiniFrad("T", {TypeText, TypeBigFloat}, {{"North", "40"}, {"South", "25"}, {"East", "10"}},
-                              {"Region", "Amount"}),
+        MiniFrad::GenMiniFrad("T", {TypeText, TypeBigFloat, TypeBigFloat, TypeBigFloat},
+                              {{"North", "40", "17.8", "-34"}, {"South", "25", "17.8", "-27"}, {"East", "10", "", ""}},
+                              {"Region", "Amount", "Lat", "Lon"}),
         error);
     ASSERT_TRUE(started) << error;
     tarvo::test::RealDataServer& server = *started;
     std::string report;
     ASSERT_TRUE(SignInThroughTheBrowser(server, "editor", "edit-pw", report)) << report;
-    MakeDataSheet("Sales", {"", ""});
+    MakeDataSheet("Sales", {"", "", "", ""});
 
     // Four squares side by side in the map's plane, keyed by region.
     const std::vector<std::string> keys = {"North", "South", "East", "West"};
@@ -769,8 +770,19 @@ TEST_F(WebDashboard, AMapsRegionsAreColouredByTheirValues)
     layer.Locations = "=Sales!A:A";
     layer.ColorValues = "=Sales!B:B";
     layer.ShapeColor = 0xC0C0C0;
+    // Stores above the squares where the rows have a place, coloured by
+    // Amount: North's at the top of its palette.
+    Geo2DCoordLayerData stores;
+    stores.Name = "Stores";
+    stores.Lat = "=Sales!C:C";
+    stores.Lon = "=Sales!D:D";
+    stores.Color = "=Sales!B:B";
+    stores.Attributes.Radius = 20.0f;
+    stores.Attributes.Alpha = 1.0f;
+    stores.Attributes.BubbleColorPalette = {0x000000, 0x000000, 0x000000, 0xFF00FF};
     Geo2DData map;
     map.ShapeLayerData = {layer};
+    map.CoordLayerData = {stores};
     ChartBase details("Geo2D", "Regions");
     details.ColorTheme = {0x0000FF, 0x00FF00, 0xFFFF00, 0xFF0000};
     ASSERT_TRUE(Blocks::SheetChart().WriteChartFile(sheets->GetFullPath(config->Path), details,
@@ -784,12 +796,17 @@ TEST_F(WebDashboard, AMapsRegionsAreColouredByTheirValues)
     ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
     EXPECT_EQ(Str(page["error"]), "") << report;
     std::map<std::string, std::string> fills;
+    std::vector<std::string> dots;
     for (simdjson::dom::element p : List(page["first"])) {
         EXPECT_EQ(Str(p["kind"]), "map") << report;
         EXPECT_EQ(Str(p["loaded"]), "1") << report;
         for (simdjson::dom::element r : List(p["regions"]))
             fills[Str(r["key"])] = Str(r["fill"]);
+        for (simdjson::dom::element c : List(p["coords"]))
+            dots.push_back(Str(c["fill"]));
     }
+    EXPECT_EQ(dots, (std::vector<std::string>{"#ff00ff", "#000000"})) << "the stores on their palette: " << report;
+    EXPECT_GT(tarvo::test::PixelsOfColour(shot, 0xFF00FF, 0, 0, INT_MAX, INT_MAX, 1), 600u) << shot;
     // 40 the top of the ramp, 10 its foot, 25 halfway between its second
     // and third colours; West has no row.
     const std::map<std::string, std::string> expected = {

@@ -8,6 +8,7 @@
 #include "data/ChartTypeRecords.h"
 #include "data/ColumnTypes.h"
 #include "data/GeoCacheFile.h"
+#include "data/GeoProjection.h"
 #include "data/ThemeColours.h"
 #include "dataserver/DashboardDocument.h"
 #include "dataserver/WebCharts.h"
@@ -742,6 +743,72 @@ TEST_F(WebMaps, AMissingOrDamagedCacheIsNamedAndNothingElseIsDrawn)
     EXPECT_EQ(TextOf(shapes.at(0)["color"]), "#000000");
     EXPECT_EQ(TextOf(shapes.at(1)["color"]), "#550000");
     EXPECT_EQ(TextOf(shapes.at(2)["color"]), "#aa0000");
+}
+
+TEST_F(WebMaps, CoordinateLayersArePlacedInTheMapsPlaneAndColouredByTheirValues)
+{
+    const std::string bytes = CacheBytes();
+    Geo2DShapeLayerData shapes;
+    Geo2DCoordLayerData varying, uniform, hidden;
+    std::string error;
+    ASSERT_TRUE(store.WriteTable("main", "Places",
+                                 dstest::MakeTable({"Lat", "Lon", "Color", "One"},
+                                                   {TypeBigFloat, TypeBigFloat, TypeBigFloat, TypeBigFloat},
+                                                   {{"10", "-30", "1", "0"}, {"20", "0", "3", ""}, {"30", "40", "5", ""}}),
+                                 true, error))
+        << error;
+    varying.Name = "Stores";
+    varying.Lat = "=Places!A:A";
+    varying.Lon = "=Places!B:B";
+    varying.Color = "=Places!C:C";
+    varying.Attributes.BubbleColorPalette = {0x000000, 0x640000, 0xAA0000, 0xFF0000};
+    varying.Attributes.Radius = 12.0f;
+    uniform.Lat = "=Places!D1";
+    uniform.Lon = "=Places!D1";
+    uniform.Attributes.SpriteColor = 0x00FF00;
+    uniform.Attributes.BubbleRingSize = 0.0f;
+    hidden = varying;
+    hidden.Visible = false;
+    Geo2DData map;
+    map.ShapeLayerData = {shapes};
+    map.CoordLayerData = {varying, uniform, hidden};
+    std::vector<std::pair<std::string, ByteStream>> sheets;
+    sheets.emplace_back("Map", ChartEntry("Geo2D", Details("Geo2D"), std::vector<Geo2DData>{map}, Geo2DFormat()));
+    std::vector<ByteStream> nodes;
+    nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+    AddLiveSheet(nodes, "Places", "main", "SELECT * FROM Places");
+    const std::string document =
+        DocumentBytes(Streams(Pane("Dashboard", "800", "600", "x", -1), Pane("Pane_1", "*", "*", "", 0, "Geo2D", "Map")),
+                      std::move(nodes), std::move(sheets));
+    ASSERT_TRUE(store.PutDashboard("main", "Regions", document, {{"geo", "Map_S00", bytes}}, error)) << error;
+    DataServer::DashboardDocument read;
+    ASSERT_TRUE(DataServer::ReadDashboardDocument(document, read, error)) << error;
+    DataServer::LiveSheets live(store, read, "tarvo", "main", DataServer::QueryLimits());
+    live.SetDashboard("Regions");
+    simdjson::dom::parser parser;
+    Element root = Parsed(parser, DataServer::ChartPaneJson(read, "Map", live));
+    simdjson::dom::array coords;
+    ASSERT_EQ(root["coords"].get(coords), simdjson::SUCCESS) << root;
+    ASSERT_EQ(coords.size(), 2u) << "the hidden layer is left out";
+    // Per point x, y and colour: the colour values 1, 3, 5 scaled to 0.1, 0.55, 1 of the ramp.
+    simdjson::dom::array points;
+    ASSERT_EQ(coords.at(0)["points"].get(points), simdjson::SUCCESS);
+    ASSERT_EQ(points.size(), 9u);
+    const GeoProjection plane = GeoProjection::FromRecord(1, {});
+    const glm::vec2 first = plane.Project(-30, 10), last = plane.Project(40, 30);
+    double x = 0, y = 0;
+    EXPECT_EQ(points.at(0).get(x), simdjson::SUCCESS);
+    EXPECT_EQ(points.at(1).get(y), simdjson::SUCCESS);
+    EXPECT_FLOAT_EQ(float(x), first.x);
+    EXPECT_FLOAT_EQ(float(y), first.y);
+    EXPECT_EQ(points.at(6).get(x), simdjson::SUCCESS);
+    EXPECT_FLOAT_EQ(float(x), last.x);
+    EXPECT_EQ(TextOf(points.at(2)), "#1e0000") << "0.1 of the way: 0.3 of the first step";
+    EXPECT_EQ(TextOf(points.at(8)), "#ff0000");
+    EXPECT_EQ(TextOf(coords.at(0)["ring"]), "#ffffff") << "a varying layer rings its bubbles";
+    // A layer whose links do not vary is all in its marker colour, without a ring.
+    EXPECT_EQ(TextOf(coords.at(1)["points"].at(2)), "#00ff00");
+    EXPECT_TRUE(coords.at(1)["ring"].is_null());
 }
 
 } // namespace
