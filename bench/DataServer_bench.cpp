@@ -360,6 +360,11 @@ void BM_DataServer_SelectAllOverWire(benchmark::State& state)
     // The select's time over SQLite's scan of the same rows, each time just
     // after it (the median of the iterations'); the aim is 1.5.
     state.counters["x_scan"] = BenchMedian(ratios);
+    // And the spread of those iterations, so that a loaded run shows as one.
+    if (!ratios.empty()) {
+        state.counters["x_scan_lo"] = *std::min_element(ratios.begin(), ratios.end());
+        state.counters["x_scan_hi"] = *std::max_element(ratios.begin(), ratios.end());
+    }
 }
 BENCHMARK(BM_DataServer_SelectAllOverWire)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
