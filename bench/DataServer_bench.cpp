@@ -7,6 +7,7 @@
 // how many (1,000,000 by default; the aim is shown with 10,000,000). Last,
 // many clients signing in and querying at once, beside one client alone and
 // beside the bare password hashes their sign-ins cost.
+#include "BenchMedian.h"
 #include "data/ByteStream.h"
 #include "data/ColumnTypes.h"
 #include "data/MiniFrad.h"
@@ -257,14 +258,6 @@ double DsFloorScanMs()
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-double DsMedian(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
 
 // ---- The same select over the wire ----
 
@@ -366,7 +359,12 @@ void BM_DataServer_SelectAllOverWire(benchmark::State& state)
     state.counters["reply_MB"] = double(size) / 1e6;
     // The select's time over SQLite's scan of the same rows, each time just
     // after it (the median of the iterations'); the aim is 1.5.
-    state.counters["x_scan"] = DsMedian(ratios);
+    state.counters["x_scan"] = BenchMedian(ratios);
+    // And the spread of those iterations, so that a loaded run shows as one.
+    if (!ratios.empty()) {
+        state.counters["x_scan_lo"] = *std::min_element(ratios.begin(), ratios.end());
+        state.counters["x_scan_hi"] = *std::max_element(ratios.begin(), ratios.end());
+    }
 }
 BENCHMARK(BM_DataServer_SelectAllOverWire)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -456,17 +454,17 @@ void BM_DataServer_ClientsAtOnce(benchmark::State& state)
         }
         oneMs.push_back(one[0]);
         manyWallMs.push_back(wall);
-        manyMedianMs.push_back(DsMedian(many));
+        manyMedianMs.push_back(BenchMedian(many));
         hashOneMs.push_back(DsHashesAtOnce(1));
         hashManyMs.push_back(DsHashesAtOnce(clients));
     }
-    const double one = DsMedian(oneMs), hashOne = DsMedian(hashOneMs);
+    const double one = BenchMedian(oneMs), hashOne = BenchMedian(hashOneMs);
     state.counters["one_ms"] = one;
-    state.counters["many_wall_ms"] = DsMedian(manyWallMs);
-    state.counters["many_median_ms"] = DsMedian(manyMedianMs);
-    state.counters["throughput_x"] = one > 0 ? clients * one / DsMedian(manyWallMs) : 0;
-    state.counters["latency_x"] = one > 0 ? DsMedian(manyMedianMs) / one : 0;
-    state.counters["hash_x"] = hashOne > 0 ? clients * hashOne / DsMedian(hashManyMs) : 0;
+    state.counters["many_wall_ms"] = BenchMedian(manyWallMs);
+    state.counters["many_median_ms"] = BenchMedian(manyMedianMs);
+    state.counters["throughput_x"] = one > 0 ? clients * one / BenchMedian(manyWallMs) : 0;
+    state.counters["latency_x"] = one > 0 ? BenchMedian(manyMedianMs) / one : 0;
+    state.counters["hash_x"] = hashOne > 0 ? clients * hashOne / BenchMedian(hashManyMs) : 0;
     state.counters["cores"] = double(std::thread::hardware_concurrency());
 }
 BENCHMARK(BM_DataServer_ClientsAtOnce)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -6,6 +6,7 @@
 // against PostgreSQL's own COPY TO of the table. The aim is at most 1.5x.
 // Needs a PostgreSQL: TARVO_TEST_PG (scripts/pg_test.sh start sets it);
 // TARVO_BENCH_ROWS changes the row count.
+#include "BenchMedian.h"
 #include "data/ColumnTypes.h"
 #include "data/MiniFrad.h"
 #include "dataserver/PostgresStore.h"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -158,6 +160,28 @@ BENCHMARK(BM_PostgresOwnCopyIn)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_PostgresOwnCopyInBinary(benchmark::State& state) { OwnCopyIn(state, true); }
 BENCHMARK(BM_PostgresOwnCopyInBinary)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// PostgreSQL's own COPY TO of the table, every row read and let go, in ms;
+// -1 when rows were missed.
+double OwnScanMs(PostgresBench& bench)
+{
+    Direct direct(bench.location);
+    const auto start = std::chrono::steady_clock::now();
+    PQclear(PQexec(direct.connection, "COPY tarvo_g_main.bench TO STDOUT"));
+    int64_t lines = 0;
+    char* buffer = nullptr;
+    while (PQgetCopyData(direct.connection, &buffer, 0) > 0) {
+        ++lines;
+        PQfreemem(buffer);
+    }
+    while (PGresult* result = PQgetResult(direct.connection))
+        PQclear(result);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return lines == bench.rows.NbRows ? ms : -1;
+}
+
+// The store's read, each time followed by PostgreSQL's own COPY TO of the
+// same rows, so that both meet the same load: x_copy is the median of the
+// iterations' ratios (the aim is 1.5).
 void BM_PostgresStoreSelectAll(benchmark::State& state)
 {
     PostgresBench& bench = PostgresBench::Get();
@@ -168,18 +192,32 @@ void BM_PostgresStoreSelectAll(benchmark::State& state)
     DataServer::QueryLimits limits;
     limits.maxRows = bench.rows.NbRows + 1;
     limits.maxTime = std::chrono::minutes(30);
+    std::vector<double> ratios;
     for (auto _ : state) {
-        MiniFrad result;
-        std::string error;
-        if (!bench.store->Query("main", "SELECT * FROM bench", limits, result, error) ||
-            result.NbRows != bench.rows.NbRows) {
-            state.SkipWithError(error.empty() ? "rows missing" : error.c_str());
+        const auto start = std::chrono::steady_clock::now();
+        {
+            MiniFrad result;
+            std::string error;
+            if (!bench.store->Query("main", "SELECT * FROM bench", limits, result, error) ||
+                result.NbRows != bench.rows.NbRows) {
+                state.SkipWithError(error.empty() ? "rows missing" : error.c_str());
+                return;
+            }
+        }
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        const double own = OwnScanMs(bench);
+        if (own <= 0) {
+            state.SkipWithError("the scan missed rows");
             return;
         }
+        ratios.push_back(ms / own);
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * bench.rows.NbRows);
+    state.counters["x_copy"] = BenchMedian(ratios);
 }
-BENCHMARK(BM_PostgresStoreSelectAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PostgresStoreSelectAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The floor: PostgreSQL's own scan of the table, out as COPY text.
 void BM_PostgresOwnScan(benchmark::State& state)
@@ -189,18 +227,8 @@ void BM_PostgresOwnScan(benchmark::State& state)
         state.SkipWithError(bench.error.c_str());
         return;
     }
-    Direct direct(bench.location);
     for (auto _ : state) {
-        PQclear(PQexec(direct.connection, "COPY tarvo_g_main.bench TO STDOUT"));
-        int64_t lines = 0;
-        char* buffer = nullptr;
-        while (PQgetCopyData(direct.connection, &buffer, 0) > 0) {
-            ++lines;
-            PQfreemem(buffer);
-        }
-        while (PGresult* result = PQgetResult(direct.connection))
-            PQclear(result);
-        if (lines != bench.rows.NbRows) {
+        if (OwnScanMs(bench) < 0) {
             state.SkipWithError("the scan missed rows");
             return;
         }

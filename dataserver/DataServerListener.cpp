@@ -182,10 +182,17 @@ public:
             }
             m_server.set_validate_handler([this](Handle hdl) {
                 std::shared_ptr<ServerWire::InflateAccount> inflate = ServerWire::TakeNegotiatedAccount();
-                if (inflate) {
-                    // Before sign-in a message is a sign-in, and small, also inflated.
-                    inflate->budget = m_budget;
-                    inflate->limit = StrangerLimit();
+                // What arrives counts against the budget as it comes, and
+                // what a compressed message inflates to as it inflates.
+                if (!inflate)
+                    inflate = std::make_shared<ServerWire::InflateAccount>();
+                // Before sign-in a message is a sign-in, and small, also inflated.
+                inflate->budget = m_budget;
+                inflate->limit = StrangerLimit();
+                {
+                    websocketpp::lib::error_code ec;
+                    if (auto con = m_server.get_con_from_hdl(hdl, ec))
+                        con->CountArrivals(inflate);
                 }
                 const std::string address = RemoteAddress(hdl);
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -596,16 +603,21 @@ private:
         std::shared_ptr<Connection> connection = Find(hdl);
         if (!connection)
             return;
-        // A compressed message was counted in the budget as it inflated.
-        const uint64_t counted =
-            message->get_compressed() && connection->inflate ? connection->inflate->HandOver() : 0;
+        // The message was counted in the budget as it arrived (and, when
+        // compressed, as it inflated): from here its own size is counted.
+        uint64_t counted = connection->inflate ? connection->inflate->HandOver() : 0;
+        const bool binary = message->get_opcode() == websocketpp::frame::opcode::binary;
+        const uint64_t size = message->get_raw_payload().size() + (binary ? 0 : 1); // with the text mark
+        if (counted > size) {
+            m_budget->Give(counted - size);
+            counted = size;
+        }
         if (!connection->signedIn && message->get_raw_payload().size() > StrangerLimit()) {
             m_budget->Give(counted);
             websocketpp::lib::error_code ec;
             m_server.close(hdl, websocketpp::close::status::message_too_big, "Sign in first", ec);
             return;
         }
-        const bool binary = message->get_opcode() == websocketpp::frame::opcode::binary;
         std::string payload = std::move(message->get_raw_payload());
         if (!binary)
             payload.insert(0, 1, '\x01'); // the text mark: see Work

@@ -174,11 +174,17 @@ public:
 
     // ---- Reachability ----
     // Why the calls this thread made since the last TakeUnavailable could not
-    // reach the store, "" when they could. A store behind a network says so,
-    // so that a lookup that came back empty is not taken for an answer (an
-    // embedded store is always there).
+    // reach the store, "" when they could. A store says so, so that a
+    // lookup that came back empty is not taken for an answer (a database
+    // out of reach, a file locked or unreadable).
     virtual std::string TakeUnavailable() { return {}; }
+    // Whether a call this thread made since the last TakeUnavailable could
+    // not reach the store, without taking the reason.
+    virtual bool Unreachable() { return false; }
 };
+
+// The start of every text that says the store could not be reached.
+inline constexpr const char* StoreUnavailableText = "The store is unavailable";
 
 // The error texts of the query limits, the same from every store.
 std::string RowLimitText(int64_t rows);

@@ -12,6 +12,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstring>
 #include <charconv>
 #include <atomic>
 #include <bit>
@@ -476,13 +477,12 @@ bool CopyRows(PGconn* connection, const MiniFrad& rows, const std::vector<int64_
 
 // ---- Read statements ----------------------------------------------------------------
 
-// One cell of a text-format result, added to its column.
-uint64_t AddValue(ResultColumn& column, const Result& rows, int r, int c, uint32_t oid)
+// One cell in text form, added to its column; text ends with a 0 byte
+// past its length (the number readings stop there).
+uint64_t AddValue(ResultColumn& column, const char* text, size_t length, bool null, uint32_t oid)
 {
-    if (rows.Null(r, c))
+    if (null)
         return column.Add(ResultColumn::Unknown, 0, 0, {});
-    const char* text = PQgetvalue(rows.get(), r, c);
-    const size_t length = size_t(PQgetlength(rows.get(), r, c));
     if (oid == 16)
         return column.Add(ResultColumn::Integer, text[0] == 't' ? 1 : 0, 0, {});
     switch (BuiltinTarvoType(oid)) {
@@ -526,13 +526,12 @@ uint64_t BigEndian(const unsigned char* bytes, int width)
     return value;
 }
 
-// One cell of a binary-format result (a BinaryReadable type), added to its column.
-uint64_t AddBinaryValue(ResultColumn& column, const Result& rows, int r, int c, uint32_t oid)
+// One cell in binary form (a BinaryReadable type), added to its column;
+// a text is copied into ended so that its number readings stop at its end.
+uint64_t AddBinaryValue(ResultColumn& column, const unsigned char* bytes, int length, uint32_t oid, std::string& ended)
 {
-    if (rows.Null(r, c))
+    if (length < 0)
         return column.Add(ResultColumn::Unknown, 0, 0, {});
-    const auto* bytes = reinterpret_cast<const unsigned char*>(PQgetvalue(rows.get(), r, c));
-    const int length = PQgetlength(rows.get(), r, c);
     switch (oid) {
     case 16:
         return column.Add(ResultColumn::Integer, length > 0 && bytes[0] ? 1 : 0, 0, {});
@@ -547,12 +546,121 @@ uint64_t AddBinaryValue(ResultColumn& column, const Result& rows, int r, int c, 
     case 701:
         return column.Add(ResultColumn::Real, 0, std::bit_cast<double>(BigEndian(bytes, 8)), {});
     default: {
-        // libpq ends every value with a 0 byte, so the readings stop there.
-        const char* text = reinterpret_cast<const char*>(bytes);
-        return column.Add(ResultColumn::Text, std::strtoll(text, nullptr, 10), std::strtod(text, nullptr),
-                          std::string_view(text, size_t(length)));
+        ended.assign(reinterpret_cast<const char*>(bytes), size_t(length));
+        return column.Add(ResultColumn::Text, std::strtoll(ended.c_str(), nullptr, 10),
+                          std::strtod(ended.c_str(), nullptr), ended);
     }
     }
+}
+
+// Reads the rows of a COPY TO in binary form, one message at a time: the
+// header once, then a row per message (its cells' lengths and bytes), then
+// the end mark. False with the reason when a message does not read.
+class BinaryCopyRows {
+public:
+    // The cells of the message's row through cell(c, bytes, length); false
+    // for a message that does not read, done once the end mark came.
+    template <class Cell>
+    bool Row(const unsigned char* at, size_t size, size_t columns, bool& row, Cell&& cell)
+    {
+        row = false;
+        const unsigned char* end = at + size;
+        if (!m_headed) {
+            static const char signature[] = "PGCOPY\n\377\r\n\0";
+            if (size < 19 || std::memcmp(at, signature, 11) != 0)
+                return false;
+            const uint64_t extension = BigEndian(at + 15, 4);
+            if (extension > size - 19)
+                return false;
+            at += 19 + extension;
+            m_headed = true;
+            if (at == end)
+                return true;
+        }
+        if (end - at < 2)
+            return false;
+        const int16_t count = int16_t(BigEndian(at, 2));
+        at += 2;
+        if (count == -1) {
+            done = true;
+            return true;
+        }
+        if (size_t(uint16_t(count)) != columns)
+            return false;
+        for (size_t c = 0; c < columns; ++c) {
+            if (end - at < 4)
+                return false;
+            const int32_t length = int32_t(BigEndian(at, 4));
+            at += 4;
+            if (length > end - at)
+                return false;
+            cell(c, at, length);
+            if (length > 0)
+                at += length;
+        }
+        row = true;
+        return at == end;
+    }
+    bool done = false;
+
+private:
+    bool m_headed = false;
+};
+
+// Splits one line of a COPY TO in text form into its cells, undoing its
+// escapes: cell(c, text, length, null), text ending with a 0 byte. False
+// when the line does not hold the columns.
+template <class Cell>
+bool TextCopyRow(const char* at, size_t size, size_t columns, std::string& cellText, Cell&& cell)
+{
+    const char* end = at + size;
+    if (at < end && end[-1] == '\n')
+        --end;
+    size_t c = 0;
+    while (true) {
+        cellText.clear();
+        bool null = false;
+        const char* start = at;
+        while (at < end && *at != '\t') {
+            if (*at != '\\') {
+                const char* plain = at;
+                while (at < end && *at != '\t' && *at != '\\')
+                    ++at;
+                cellText.append(plain, size_t(at - plain));
+                continue;
+            }
+            if (++at == end)
+                return false;
+            const char e = *at++;
+            switch (e) {
+            case 'N':
+                null = at - start == 2 && (at == end || *at == '\t');
+                break;
+            case 'b': cellText += '\b'; break;
+            case 'f': cellText += '\f'; break;
+            case 'n': cellText += '\n'; break;
+            case 'r': cellText += '\r'; break;
+            case 't': cellText += '\t'; break;
+            case 'v': cellText += '\v'; break;
+            default:
+                if (e >= '0' && e <= '7') {
+                    int value = e - '0';
+                    for (int digits = 1; digits < 3 && at < end && *at >= '0' && *at <= '7'; ++digits)
+                        value = value * 8 + (*at++ - '0');
+                    cellText += char(value);
+                } else {
+                    cellText += e;
+                }
+            }
+        }
+        if (c >= columns)
+            return false;
+        cell(c++, cellText.c_str(), cellText.size(), null);
+        if (at == end)
+            break;
+        ++at; // the tab
+    }
+    return c == columns;
 }
 
 } // namespace
@@ -714,6 +822,8 @@ std::string PostgresStore::TakeUnavailable()
     why.swap(t_unavailable);
     return why;
 }
+
+bool PostgresStore::Unreachable() { return !t_unavailable.empty(); }
 
 template <class Op> bool PostgresStore::WithConnection(Op op, std::string& error)
 {
@@ -1266,43 +1376,48 @@ bool PostgresStore::Query(const std::string& group, const std::string& statement
             uint64_t bytes = 0;
             const int64_t wanted = limits.takeRows >= 0 ? std::min(limits.takeRows, limits.maxRows + 1)
                                                         : limits.maxRows + 1;
-            bool described = false, binary = false;
-            // Small first fetches answer small statements at once; larger
-            // ones later save round trips on large results.
-            int64_t fetchSize = 1'000;
-            // The next batch is asked for before this one is read, so the
-            // database produces rows while the server converts the last.
             bool inFlight = false;
-            struct Drain {
-                PGconn* db;
+            bool copying = false; // the COPY's rows are still coming
+            // A request that leaves with its statement unfinished (a path
+            // that could not wait for its end) leaves the connection too:
+            // asking for its results now could wait without end.
+            struct Unsettled {
                 bool& inFlight;
-                ~Drain()
+                bool& copying;
+                ~Unsettled()
                 {
-                    while (inFlight) {
-                        PGresult* rest = PQgetResult(db);
-                        inFlight = rest != nullptr;
-                        PQclear(rest);
-                    }
+                    if (inFlight || copying)
+                        t_abandoned = true;
                 }
-            } drain{db, inFlight};
-            const auto send = [&](int64_t count) {
-                const std::string fetch = "FETCH FORWARD " + std::to_string(count) + " FROM tarvo_read";
-                inFlight = PQsendQueryParams(db, fetch.c_str(), 0, nullptr, nullptr, nullptr, nullptr, binary ? 1 : 0) == 1;
-                return inFlight;
-            };
+            } unsettled{inFlight, copying};
+            // The results of what was sent, up to the rows of a COPY (whose
+            // result stands until its rows are read) or to the end.
             const auto receive = [&]() {
                 Result last;
-                while (PGresult* next = PQgetResult(db))
+                while (PGresult* next = PQgetResult(db)) {
+                    const ExecStatusType status = PQresultStatus(next);
                     last = Result(next);
+                    if (status == PGRES_COPY_OUT) {
+                        copying = true;
+                        return last;
+                    }
+                }
                 inFlight = false;
                 return last;
             };
-            // Waits for the batch's answer until the time; false when it has
-            // not come. PostgreSQL looks at its own statement_timeout only
+            // Waits for the answer until the time; false when it has not
+            // come. PostgreSQL looks at its own statement_timeout only
             // between steps, and one long LIKE is one step: the wait here is
             // what bounds it.
             const auto answered = [&](std::chrono::steady_clock::time_point until) {
+                bool looked = false;
                 while (PQisBusy(db)) {
+                    if (!looked) {
+                        looked = true;
+                        if (!PQconsumeInput(db))
+                            return true;
+                        continue;
+                    }
                     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                         until - std::chrono::steady_clock::now());
                     if (left.count() <= 0)
@@ -1314,93 +1429,203 @@ bool PostgresStore::Query(const std::string& group, const std::string& statement
                 }
                 return true;
             };
-            // Past the deadline: the statement is cancelled; should even that
-            // find no ear, the connection is left to the database and closed.
-            const auto abandon = [&]() {
+            // The next row of the COPY: > 0 its length, -1 at its end, -2 on
+            // a loss, 0 when the time ran out first. What has arrived is
+            // read even when the time is already out.
+            char* line = nullptr;
+            const auto nextLine = [&](std::chrono::steady_clock::time_point until) {
+                bool looked = false;
+                while (true) {
+                    const int length = PQgetCopyData(db, &line, 1);
+                    if (length != 0)
+                        return length;
+                    if (!looked) {
+                        looked = true;
+                        if (!PQconsumeInput(db))
+                            return -2;
+                        continue;
+                    }
+                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        until - std::chrono::steady_clock::now());
+                    if (left.count() <= 0)
+                        return 0;
+                    pollfd ready{PQsocket(db), POLLIN, 0};
+                    ::poll(&ready, 1, int(std::min<long long>(left.count(), 1000)));
+                    if (!PQconsumeInput(db))
+                        return -2;
+                }
+            };
+            // Reads what the statement still sends, rows and results, until
+            // the connection is idle again: true once it is, false when the
+            // time ran out or the connection was lost first. cancelled says
+            // whether the statement ended by a cancel (its last error).
+            const auto settle = [&](std::chrono::steady_clock::time_point until, bool& cancelled) {
+                while (copying || inFlight) {
+                    if (copying) {
+                        const int length = nextLine(until);
+                        if (length > 0) {
+                            PQfreemem(line);
+                            continue;
+                        }
+                        if (length == 0)
+                            return false;
+                        copying = false;
+                        if (length == -2)
+                            return false;
+                    }
+                    if (!answered(until))
+                        return false;
+                    PGresult* next = PQgetResult(db);
+                    if (!next) {
+                        inFlight = false;
+                        break;
+                    }
+                    const Result taken(next);
+                    if (taken.Status() == PGRES_COPY_OUT)
+                        copying = true;
+                    else if (taken.State() == "57014")
+                        cancelled = taken.Error().find("user request") != std::string::npos;
+                    if (Lost(db))
+                        return false;
+                }
+                return true;
+            };
+            // Stops the statement where it is. When all it sends has come
+            // already there is nothing to stop; else it is cancelled and
+            // what it still sends is read to its end. A cancel travels apart
+            // from the connection and may land on whatever runs next: unless
+            // the statement is seen ending by it, the connection is not used
+            // again. Should the statement not end, the connection is left to
+            // the database and closed.
+            const auto stop = [&]() {
+                bool cancelled = false;
+                if (settle(std::chrono::steady_clock::now(), cancelled))
+                    return;
                 if (PGcancel* cancel = PQgetCancel(db)) {
                     char reason[256];
                     PQcancel(cancel, reason, sizeof reason);
                     PQfreeCancel(cancel);
                 }
-                if (answered(std::chrono::steady_clock::now() + std::chrono::seconds(2))) {
-                    receive();
-                } else {
-                    inFlight = false;
+                if (!settle(std::chrono::steady_clock::now() + std::chrono::seconds(2), cancelled)) {
+                    inFlight = copying = false;
                     t_abandoned = true;
+                    return;
                 }
+                if (!cancelled)
+                    t_abandoned = true;
+            };
+            const auto abandon = [&]() {
+                stop();
                 why = TimeLimitText(limits.maxTime);
                 return false;
             };
-            // One statement only: the extended protocol refuses a second,
-            // and a cursor holds only a query. Its planning may already
-            // compute the whole result (a statement of constants is folded
-            // there), so it is waited for as a fetch is.
-            const std::string declare = "DECLARE tarvo_read NO SCROLL CURSOR FOR " + text;
-            inFlight = PQsendQueryParams(db, declare.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
-            if (!inFlight) {
-                why = Unavailable(db);
+            const auto refuse = [&](std::string reason) {
+                stop();
+                why = std::move(reason);
                 return false;
-            }
-            if (!answered(deadline))
-                return abandon();
-            Result declared = receive();
-            if (!declared.Ok())
-                return failed(declared);
-            int64_t batch = std::min<int64_t>(wanted, fetchSize);
-            if (!send(batch)) {
-                why = Unavailable(db);
-                return false;
-            }
-            while (true) {
-                if (std::chrono::steady_clock::now() > deadline || !answered(deadline))
+            };
+            // One step of the read, sent (or not, the connection gone) and
+            // its answer waited for until the deadline.
+            const auto step = [&](bool sent, Result& answer) {
+                inFlight = sent;
+                if (!inFlight) {
+                    why = Unavailable(db);
+                    return false;
+                }
+                if (!answered(deadline))
                     return abandon();
-                Result fetched = receive();
-                if (!fetched.Ok())
-                    return failed(fetched);
-                if (!described) {
-                    described = true;
-                    const int count = PQnfields(fetched.get());
-                    for (int c = 0; c < count; ++c) {
-                        const uint32_t oid = PQftype(fetched.get(), c);
-                        oids.push_back(oid);
-                        const char* name = PQfname(fetched.get(), c);
-                        columns.emplace_back(name ? name : "",
-                                             ColumnTarvoType(db, oid, PQftable(fetched.get(), c),
-                                                             PQftablecol(fetched.get(), c)));
-                    }
-                    // After the first rows, columns of plain types come in
-                    // binary form: neither side prints or parses their numbers.
-                    binary = std::all_of(oids.begin(), oids.end(), BinaryReadable);
-                }
-                const bool inBinary = PQfformat(fetched.get(), 0) == 1;
-                const int n = fetched.Rows();
-                const bool last = n == 0 || n < batch || rows + n >= wanted;
-                if (!last) {
-                    fetchSize = std::min<int64_t>(fetchSize * 4, 200'000);
-                    batch = std::min<int64_t>(wanted - (rows + n), fetchSize);
-                    if (!send(batch)) {
-                        why = Unavailable(db);
-                        return false;
-                    }
-                }
-                for (int r = 0; r < n; ++r) {
-                    if (rows >= limits.maxRows) {
-                        why = RowLimitText(limits.maxRows);
-                        return false;
-                    }
-                    for (size_t c = 0; c < columns.size(); ++c)
-                        bytes += inBinary ? AddBinaryValue(columns[c], fetched, r, int(c), oids[c])
-                                          : AddValue(columns[c], fetched, r, int(c), oids[c]);
-                    if (bytes > limits.maxBytes) {
-                        why = ByteLimitText(limits.maxBytes);
-                        return false;
-                    }
-                    ++rows;
-                }
-                if (last)
-                    break;
+                answer = receive();
+                return true;
+            };
+            // One statement only: the extended protocol refuses a second.
+            // Its description (names and types of its columns) comes before
+            // any row, from the statement as written.
+            Result prepared, described, opened;
+            if (!step(PQsendPrepare(db, "", text.c_str(), 0, nullptr) == 1, prepared))
+                return false;
+            if (!prepared.Ok())
+                return failed(prepared);
+            if (!step(PQsendDescribePrepared(db, "") == 1, described))
+                return false;
+            if (!described.Ok())
+                return failed(described);
+            const int count = PQnfields(described.get());
+            for (int c = 0; c < count; ++c) {
+                const uint32_t oid = PQftype(described.get(), c);
+                oids.push_back(oid);
+                const char* name = PQfname(described.get(), c);
+                columns.emplace_back(name ? name : "", ColumnTarvoType(db, oid, PQftable(described.get(), c),
+                                                                       PQftablecol(described.get(), c)));
             }
-            Do(db, "ROLLBACK", why);
+            // Columns of plain types come in binary form: neither side prints
+            // or parses their numbers. The statement stands alone between
+            // lines of its own, so nothing in it reaches past the parentheses
+            // (it parsed alone just now).
+            const bool binary = std::all_of(oids.begin(), oids.end(), BinaryReadable);
+            const std::string copy =
+                "COPY (\n" + text + "\n) TO STDOUT" + std::string(binary ? " (FORMAT binary)" : "");
+            if (!step(PQsendQueryParams(db, copy.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1, opened))
+                return false;
+            if (opened.Status() != PGRES_COPY_OUT)
+                return failed(opened);
+            copying = true;
+            if ((PQbinaryTuples(opened.get()) == 1) != binary || PQnfields(opened.get()) != count)
+                return refuse("The statement's rows did not come as asked");
+            BinaryCopyRows binaryRows;
+            std::string cellText;
+            if (limits.takeRows == 0)
+                stop(); // no row asked for: none is waited for
+            while (copying) {
+                const int length = nextLine(deadline);
+                if (length == 0)
+                    return abandon();
+                if (length < 0) {
+                    copying = false;
+                    break;
+                }
+                struct Freed {
+                    char* line;
+                    ~Freed() { PQfreemem(line); }
+                } freed{line};
+                uint64_t added = 0;
+                bool row = false, read = false;
+                if (binary) {
+                    read = binaryRows.Row(reinterpret_cast<const unsigned char*>(line), size_t(length),
+                                          columns.size(), row,
+                                          [&](size_t c, const unsigned char* bytes, int size) {
+                                              added += AddBinaryValue(columns[c], bytes, size, oids[c], cellText);
+                                          });
+                } else {
+                    read = row = TextCopyRow(line, size_t(length), columns.size(), cellText,
+                                             [&](size_t c, const char* cell, size_t size, bool null) {
+                                                 added += AddValue(columns[c], cell, size, null, oids[c]);
+                                             });
+                }
+                if (!read)
+                    return refuse("The statement's rows did not read");
+                if (!row)
+                    continue;
+                if (rows >= limits.maxRows)
+                    return refuse(RowLimitText(limits.maxRows));
+                bytes += added;
+                if (bytes > limits.maxBytes)
+                    return refuse(ByteLimitText(limits.maxBytes));
+                if (++rows >= wanted && limits.takeRows >= 0) {
+                    // What was asked for is here: the rest is not waited for.
+                    stop();
+                    break;
+                }
+            }
+            if (inFlight) {
+                if (!answered(deadline))
+                    return abandon();
+                Result ended = receive();
+                if (!ended.Ok())
+                    return failed(ended);
+            }
+            // A connection that goes anyway is not asked for more.
+            if (!t_abandoned)
+                Do(db, "ROLLBACK", why);
             return BuildTable(columns, rows, result, why);
         },
         error);

@@ -25,8 +25,6 @@ typedef struct pg_conn PGconn;
 
 namespace DataServer {
 
-inline constexpr const char* StoreUnavailableText = "The store is unavailable";
-
 // True for a --store value naming a PostgreSQL database.
 bool IsPostgresLocation(const std::string& location);
 
@@ -76,6 +74,7 @@ public:
     bool AddFirstAccount(UserRecord& user, bool& added, std::string& error) override;
     bool RecordSignIn(int64_t id, const std::string& cookieHash, int64_t when, std::string& error) override;
     std::string TakeUnavailable() override;
+    bool Unreachable() override;
     bool CountSignInFailures(const std::vector<std::string>& keys, double forgetSeconds,
                              std::vector<double>& counts) override;
 

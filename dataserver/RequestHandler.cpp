@@ -319,14 +319,23 @@ Reply Session::SignIn(const std::string& msid, ByteStream& request)
         name = BufferText(request, "U");
         std::string password = BufferText(request, "P");
         if (!m_loginText.empty() && DecipherSignIn(m_loginText, m_loginStamp, name, password)) {
-            // A name without an account costs the same check as a wrong password.
+            // A name without an account costs the same check as a wrong
+            // password; a store that could not be asked checks nothing.
             const bool known = store.FindUser(name, user);
-            accepted = VerifyPassword(password, known ? user.passwordHash : DecoyHash()) && known;
+            if (known || !store.Unreachable())
+                accepted = VerifyPassword(password, known ? user.passwordHash : DecoyHash()) && known;
         }
         OPENSSL_cleanse(password.data(), password.size());
     } else if (h == 201) {
         name = StringRecord(request, "E");
         accepted = ProgramCookieUser(store, name, StringRecord(request, "C"), user);
+    }
+    if (!accepted && store.Unreachable()) {
+        // Nothing was checked: the user is told the store is unavailable
+        // (Handle answers with its reason) and no failure is counted.
+        m_signedIn = false;
+        Log::SignInRefused(name, m_address, "the store is unavailable, the sign-in was not checked");
+        return {};
     }
     if (!accepted) {
         m_signedIn = false;

@@ -61,6 +61,23 @@ private:
     sqlite3_stmt* m_statement = nullptr;
 };
 
+// Why a lookup of this thread's found its file unreadable (locked past the
+// wait, unreadable, damaged), until taken.
+thread_local std::string t_unreachable;
+
+// Steps a lookup: true at a row, false at none, and false when the file
+// could not be read, which is kept as the store being unavailable (a locked
+// or unreadable file is no answer that the row is missing).
+bool LookedUp(sqlite3* db, Statement& select)
+{
+    const int rc = select ? select.Step() : sqlite3_errcode(db);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        t_unreachable = std::string(StoreUnavailableText) + ": " + sqlite3_errmsg(db);
+    return false;
+}
+
 bool Exec(sqlite3* db, const char* sql, std::string* error = nullptr)
 {
     char* message = nullptr;
@@ -590,7 +607,7 @@ bool SqliteStore::FindSession(const std::string& digest, int64_t now, SessionRec
                              "WHERE digest = ? AND expires > ?");
     select.Bind(1, digest);
     select.Bind(2, now);
-    if (!select || select.Step() != SQLITE_ROW)
+    if (!LookedUp(m_meta, select))
         return false;
     session.digest = select.Text(0);
     session.userId = select.Int(1);
@@ -622,12 +639,21 @@ std::vector<UserRecord> SqliteStore::Users()
     return out;
 }
 
+std::string SqliteStore::TakeUnavailable()
+{
+    std::string why;
+    why.swap(t_unreachable);
+    return why;
+}
+
+bool SqliteStore::Unreachable() { return !t_unreachable.empty(); }
+
 bool SqliteStore::FindUser(const std::string& name, UserRecord& user)
 {
     std::lock_guard<std::mutex> lock(m_metaMutex);
     Statement select(m_meta, std::string("SELECT ") + kUserColumns + " FROM users WHERE name = ?");
     select.Bind(1, name);
-    if (!select || select.Step() != SQLITE_ROW)
+    if (!LookedUp(m_meta, select))
         return false;
     user = ReadUserRow(select);
     return true;
@@ -640,7 +666,7 @@ bool SqliteStore::FindUserByEmail(const std::string& email, UserRecord& user)
     std::lock_guard<std::mutex> lock(m_metaMutex);
     Statement select(m_meta, std::string("SELECT ") + kUserColumns + " FROM users WHERE email = ? COLLATE NOCASE");
     select.Bind(1, email);
-    if (!select || select.Step() != SQLITE_ROW)
+    if (!LookedUp(m_meta, select))
         return false;
     user = ReadUserRow(select);
     return true;

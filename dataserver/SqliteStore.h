@@ -50,6 +50,8 @@ public:
 
     std::vector<UserRecord> Users() override;
     bool FindUser(const std::string& name, UserRecord& user) override;
+    std::string TakeUnavailable() override;
+    bool Unreachable() override;
     bool FindUserByEmail(const std::string& email, UserRecord& user) override;
     bool ChangeUsers(std::vector<UserRecord>& save, const std::vector<int64_t>& remove, std::string& error) override;
     bool AddFirstAccount(UserRecord& user, bool& added, std::string& error) override;

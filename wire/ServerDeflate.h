@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace ServerWire {
 
@@ -295,16 +296,75 @@ private:
     bool m_clientResets = false;
 };
 
+// A server connection's transport that counts what it reads against its
+// server's budget as the bytes arrive, through the connection's account:
+// a message held unfinished holds its bytes of the budget before it is
+// whole, whether it comes compressed or not (inflated bytes are counted
+// again by the inflater). Once the server takes the whole message
+// (HandOver) the message's own size is counted instead. A read that does
+// not fit the budget ends the connection.
+template <class config>
+class ArrivalCountingConnection : public websocketpp::transport::asio::connection<config> {
+    using Base = websocketpp::transport::asio::connection<config>;
+
+public:
+    typedef ArrivalCountingConnection<config> type;
+    typedef websocketpp::lib::shared_ptr<type> ptr;
+
+    using Base::Base;
+
+    // Set once the handshake is accepted; reads before it are the handshake's.
+    void CountArrivals(std::shared_ptr<InflateAccount> account) { m_account = std::move(account); }
+
+    void async_read_at_least(size_t num_bytes, char* buf, size_t len, websocketpp::transport::read_handler handler)
+    {
+        if (!m_account)
+            return Base::async_read_at_least(num_bytes, buf, len, std::move(handler));
+        Base::async_read_at_least(
+            num_bytes, buf, len,
+            [account = m_account, handler = std::move(handler)](const websocketpp::lib::error_code& ec, size_t n) {
+                IncomingBudget* budget = account->budget.get();
+                if (!ec && n && budget) {
+                    if (!budget->Take(n))
+                        return handler(websocketpp::processor::error::make_error_code(
+                                           websocketpp::processor::error::message_too_big),
+                                       0);
+                    account->charged.fetch_add(n, std::memory_order_relaxed);
+                }
+                handler(ec, n);
+            });
+    }
+
+private:
+    std::shared_ptr<InflateAccount> m_account;
+};
+
+template <class config>
+class ArrivalCountingEndpoint : public websocketpp::transport::asio::endpoint<config> {
+public:
+    typedef ArrivalCountingEndpoint<config> type;
+    typedef ArrivalCountingConnection<config> transport_con_type;
+    typedef typename transport_con_type::ptr transport_con_ptr;
+};
+
 // The stock negotiation: the server's messages may refer back into older ones
 // when the server wants.
 struct DeflateSettings {
     static constexpr bool kServerResets = false;
+    static constexpr bool kCountsArrivals = false;
+    // A client has one connection, which reads a large reply in large
+    // pieces: a read per 16 KiB cost a socket call, a wake of the reactor
+    // and a pass of the frame reader each.
+    static constexpr size_t kReadBuffer = size_t(1) << 20;
     template <class Message> using MessageManager = ClientMessageManager<Message>;
 };
 // A server's: it answers every offer with server_no_context_takeover, so each
 // message it sends is deflated on its own and may go the segmented path.
 struct ServerDeflateSettings {
     static constexpr bool kServerResets = true;
+    static constexpr bool kCountsArrivals = true;
+    // The stock size: a server holds one per connection, strangers' too.
+    static constexpr size_t kReadBuffer = 16384;
     template <class Message> using MessageManager = ServerMessageManager<Message>;
 };
 
@@ -314,6 +374,7 @@ struct ServerDeflateSettings {
 // sending.
 template <class Base, class Deflate = DeflateSettings>
 struct BoundedConfig : Base {
+    static const size_t connection_read_buffer_size = Deflate::kReadBuffer;
     typedef websocketpp::message_buffer::message<Deflate::template MessageManager> message_type;
     typedef typename Deflate::template MessageManager<message_type> con_msg_manager_type;
     typedef websocketpp::message_buffer::alloc::endpoint_msg_manager<con_msg_manager_type>
@@ -323,7 +384,9 @@ struct BoundedConfig : Base {
     struct transport_config : Base::transport_config {
         static const long timeout_socket_shutdown = 100;
     };
-    typedef websocketpp::transport::asio::endpoint<transport_config> transport_type;
+    typedef std::conditional_t<Deflate::kCountsArrivals, ArrivalCountingEndpoint<transport_config>,
+                               websocketpp::transport::asio::endpoint<transport_config>>
+        transport_type;
 };
 
 using ClientConfig = BoundedConfig<websocketpp::config::asio_client>;

@@ -354,7 +354,9 @@ int UpdateLoginPPG(PropertyPage& page, std::string message, std::vector<std::str
             NormalLook(*d->loginButton);
         d->busy = false;
         if (arguments[0] == "0") {
-            ShowMessage(*d, "Incorrect Username or Password");
+            // The server's own words when it could not check the sign-in.
+            ShowMessage(*d, arguments.size() > 1 && !arguments[1].empty() ? arguments[1]
+                                                                           : "Incorrect Username or Password");
             d->password.clear();
             if (page.form)
                 page.form->RequestUpdate();

@@ -3,6 +3,7 @@
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
 #include "core/LogManager.h"
+#include "core/Report.h"
 #include "core/ch_ThreadPool.h"
 #include "core/chacha20.h"
 #include "interaction/InteractionLayer.h"
@@ -44,15 +45,22 @@ void FinishSignIn(const LoginData& data)
     TPOOL->AddMsg(AppCore::AppMessage{"PPG", "LoginCallback", {"1"}});
 }
 
+// The server's answer to credentials it checked and found wrong.
+constexpr const char* kWrongCredentials = "Incorrect Username or Password";
+
 // Main thread, as a job: the server refused; the stored sign-in is forgotten.
 // The refusal is noted on the connection too: a server that closes the
 // connection after refusing closes the Login page, and the Connect page
-// then says why.
-void FailSignIn(bool credentials)
+// then says why. A sign-in the server could not check (its store out of
+// reach) is said as the server says it, not as wrong credentials.
+void FailSignIn(bool credentials, const std::string& detail)
 {
     if (!SERVER)
         return;
-    if (credentials)
+    const bool unchecked = !detail.empty() && detail != kWrongCredentials;
+    if (unchecked)
+        Report::Warning("The server did not sign in: " + detail);
+    if (credentials && !unchecked)
         SERVER->NoteWrongCredentials();
     else
         SERVER->NoteSignInRefused();
@@ -62,7 +70,7 @@ void FailSignIn(bool credentials)
         AppCore::ADIO->UpdatePStat();
     }
     if (GetPpgIndex("Login") >= 0)
-        TPOOL->AddMsg(AppCore::AppMessage{"PPG", "LoginCallback", {"0"}});
+        TPOOL->AddMsg(AppCore::AppMessage{"PPG", "LoginCallback", {"0", unchecked ? detail : std::string()}});
     else
         SERVER->Disconnect();
 }
@@ -75,10 +83,10 @@ void LoginSuccessFunc(ByteStream&, std::shared_ptr<void> context)
     QueueMain([data] { QueueMain([data] { FinishSignIn(data); }); });
 }
 
-void LoginFailureFunc(std::string, std::shared_ptr<void> context)
+void LoginFailureFunc(std::string detail, std::shared_ptr<void> context)
 {
     const bool credentials = context && !std::static_pointer_cast<LoginData>(context)->userName.empty();
-    QueueMain([credentials] { FailSignIn(credentials); });
+    QueueMain([credentials, detail = std::move(detail)] { FailSignIn(credentials, detail); });
 }
 
 bool SendLogin(LoginData data, std::function<void(ByteStream&)> records)

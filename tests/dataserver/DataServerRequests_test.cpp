@@ -32,6 +32,15 @@ using Rows = std::vector<std::vector<std::string>>;
 
 class DataServerRequests : public dstest::ServerOnBothStores {
 protected:
+    // The listener again, holding at most allBytes of incoming messages
+    // across all connections.
+    void RestartHolding(uint64_t allBytes)
+    {
+        StopListener();
+        DataServer::ListenerSettings bounded;
+        bounded.maxWaitingBytesAll = allBytes;
+        StartListener(bounded);
+    }
     MiniFrad TableOf(const Answer& answer)
     {
         MiniFrad table;
@@ -551,11 +560,11 @@ TEST_P(DataServerRequests, WaitingRequestsAreBoundedAcrossConnections)
 }
 
 // A websocket peer written from the frame format, with compression
-// negotiated: it can send what the program's own client never does, such
-// as a compressed message that never ends.
+// negotiated (or not, when asked): it can send what the program's own
+// client never does, such as a compressed message that never ends.
 class RawPeer {
 public:
-    explicit RawPeer(uint16_t port)
+    explicit RawPeer(uint16_t port, bool deflate = true)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in at{};
@@ -566,9 +575,11 @@ public:
             return;
         const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                                     "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
-                                    "Sec-WebSocket-Extensions: permessage-deflate; client_no_context_takeover; "
-                                    "server_no_context_takeover\r\n\r\n";
+                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
+                                    std::string(deflate ? "Sec-WebSocket-Extensions: permessage-deflate; "
+                                                          "client_no_context_takeover; server_no_context_takeover\r\n"
+                                                        : "") +
+                                    "\r\n";
         if (!Write(request))
             return;
         std::string head;
@@ -578,7 +589,8 @@ public:
                 return;
             head += c;
         }
-        m_open = head.compare(0, 12, "HTTP/1.1 101") == 0 && head.find("permessage-deflate") != std::string::npos;
+        m_open = head.compare(0, 12, "HTTP/1.1 101") == 0 &&
+                 (head.find("permessage-deflate") != std::string::npos) == deflate;
     }
     ~RawPeer()
     {
@@ -746,10 +758,7 @@ std::string Deflated(const std::string& bytes, bool whole)
 // a sign-in, inflated.
 TEST_P(DataServerRequests, CompressedMessagesCountAsTheyInflate)
 {
-    StopListener();
-    DataServer::ListenerSettings bounded;
-    bounded.maxWaitingBytesAll = uint64_t(64) << 20;
-    StartListener(bounded);
+    RestartHolding(uint64_t(64) << 20);
     const std::string zeros(size_t(40) << 20, '\0');
     const std::string bomb = Deflated(zeros, false);
     ASSERT_LT(bomb.size(), size_t(1) << 20) << "the bytes deflate to little on the wire";
@@ -784,6 +793,48 @@ TEST_P(DataServerRequests, CompressedMessagesCountAsTheyInflate)
         RawPeer third(listener->Port());
         ASSERT_TRUE(third.Open() && third.SignIn("admin", adminPassword));
         ASSERT_TRUE(third.Frame(2, true, true, Deflated("BS=" + bytes, true)));
+        std::optional<ByteStream> reply = third.Reply();
+        std::string func;
+        ASSERT_TRUE(reply && reply->GetString("Func", func)) << "round " << attempt;
+        EXPECT_EQ(func, "GTL");
+    }
+}
+
+// Uncompressed messages count against the bound of all connections as
+// their bytes arrive, not once whole: messages left unfinished on many
+// connections cannot hold the server's memory past the bound, whether the
+// peer negotiated compression or not. A whole message as large is served.
+TEST_P(DataServerRequests, UncompressedMessagesCountAsTheyArrive)
+{
+    RestartHolding(uint64_t(64) << 20);
+    const std::string piece(size_t(4) << 20, 'x');
+    for (const bool deflate : {true, false}) {
+        SCOPED_TRACE(deflate ? "compression negotiated" : "no compression");
+        // One signed-in user's unfinished 40 MiB fits the 64 MiB the
+        // server holds; a second's would not, and ends that connection.
+        RawPeer first(listener->Port(), deflate), second(listener->Port(), deflate);
+        ASSERT_TRUE(first.Open() && first.SignIn("admin", adminPassword));
+        ASSERT_TRUE(second.Open() && second.SignIn("admin", adminPassword));
+        for (int i = 0; i < 10; ++i)
+            ASSERT_TRUE(first.Frame(i == 0 ? 2 : 0, false, false, piece));
+        EXPECT_FALSE(first.EndedWithin(std::chrono::seconds(2))) << "a message within the bound was refused";
+        bool sent = true;
+        for (int i = 0; i < 10 && sent; ++i)
+            sent = second.Frame(i == 0 ? 2 : 0, false, false, piece);
+        EXPECT_TRUE(second.EndedWithin(std::chrono::seconds(10))) << "arriving messages held more than the bound";
+        // The first one ends unfinished: what it held is given back.
+        first.Frame(8, true, false, "");
+        EXPECT_TRUE(first.EndedWithin(std::chrono::seconds(10)));
+    }
+    ByteStream request = ServerConnect::InitBStream("GTL", "GTL_1");
+    const std::string pad(size_t(40) << 20, 'p');
+    request.AddBuffer("Pad", pad.data(), pad.size());
+    std::string bytes(request.GetStreamSize(), '\0');
+    request.GetStream(bytes.data());
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        RawPeer third(listener->Port(), attempt % 2 == 0);
+        ASSERT_TRUE(third.Open() && third.SignIn("admin", adminPassword));
+        ASSERT_TRUE(third.Frame(2, true, false, "BS=" + bytes));
         std::optional<ByteStream> reply = third.Reply();
         std::string func;
         ASSERT_TRUE(reply && reply->GetString("Func", func)) << "round " << attempt;

@@ -12,6 +12,8 @@
 #include "support/TestEnv.h"
 
 #include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -372,6 +374,94 @@ TEST_P(HostileClients, OneUsersSlowStatementsLeaveOtherUsersAWorker)
     EXPECT_EQ(finished, 0u) << "the viewer's statements were still running";
     for (auto& peer : viewer)
         EXPECT_NE(Peer::Detail(peer->wire.Message(peer->next, std::chrono::seconds(120))), "no reply");
+}
+
+// A sign-in while the store cannot be reached (the database stopped; the
+// server's file locked by another program) is answered that the store is
+// unavailable, in the reply and in the server's log, never as a wrong
+// password, and counts no failure against the name or the address (on
+// PostgreSQL the shared counts stay empty; on both the log has a wrong
+// password only for the wrong passwords sent once the store is back).
+TEST_P(HostileClients, ASignInDuringAStoreOutageSaysSoAndCountsNoFailure)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    std::string database;
+    int locked = -1;
+    const auto outage = [&](bool on) {
+        std::string error;
+        if (Postgres()) {
+            // The database is the location's last path part.
+            database = server->StoreLocation().substr(server->StoreLocation().rfind('/') + 1);
+            ASSERT_FALSE(database.empty());
+            ASSERT_TRUE(dstest::PostgresTestDatabase::Admin(
+                "ALTER DATABASE " + database + " ALLOW_CONNECTIONS " + (on ? "false" : "true"), error))
+                << error;
+            if (on)
+                ASSERT_TRUE(dstest::PostgresTestDatabase::Admin(
+                    "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + database + "'", error))
+                    << error;
+            return;
+        }
+        // Another program holds the locks every reader of the file takes.
+        if (!on) {
+            ::close(locked);
+            return;
+        }
+        locked = ::open((server->DataFolder() / "tarvo.sqlite-shm").c_str(), O_RDWR);
+        ASSERT_GE(locked, 0);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 120;
+        lock.l_len = 8;
+        bool held = false;
+        for (int attempt = 0; attempt < 500 && !held; ++attempt) {
+            held = ::fcntl(locked, F_SETLK, &lock) == 0;
+            if (!held)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(held) << "the file's locks could not be taken";
+    };
+    const auto signIn = [&](const std::string& password) {
+        Peer peer(server->Port());
+        EXPECT_TRUE(peer.greeted);
+        return Peer::Detail(peer.Ask(dstest::SignInRequest(peer.text, peer.stamp, "viewer", password, "STAT_1")));
+    };
+    // Two sign-ins while the store is out of reach, with the right password.
+    ASSERT_NO_FATAL_FAILURE(outage(true));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::string detail = signIn("viewer-password");
+        EXPECT_EQ(detail.rfind("The store is unavailable", 0), 0u) << detail;
+    }
+    ASSERT_NO_FATAL_FAILURE(outage(false));
+    // On PostgreSQL the counts are the store's, shared by its servers: none
+    // was added for the name or the address.
+    if (Postgres())
+        EXPECT_EQ(OnDatabase("SELECT count(*) FROM tarvo.sign_in_failures"), std::vector<std::string>{"0"});
+    // The store answers again: wrong passwords are refused as such (and
+    // counted), the right one signs in.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::string detail = signIn("wrong-password");
+        for (int retry = 0; retry < 50 && detail.rfind("The store is unavailable", 0) == 0; ++retry) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the pool reconnects
+            detail = signIn("wrong-password");
+        }
+        EXPECT_EQ(detail, "Incorrect Username or Password");
+    }
+    if (Postgres())
+        EXPECT_EQ(OnDatabase("SELECT count(*) FROM tarvo.sign_in_failures"), std::vector<std::string>{"2"});
+    EXPECT_EQ(signIn("viewer-password"), "");
+    server->Stop();
+    const std::string log = server->Output();
+    EXPECT_NE(log.find("store outage: The store is unavailable"), std::string::npos) << log;
+    EXPECT_NE(log.find("\"viewer\" from 127.0.0.1: the store is unavailable, the sign-in was not checked"),
+              std::string::npos)
+        << log;
+    size_t wrong = 0;
+    for (size_t at = log.find("wrong name or password"); at != std::string::npos;
+         at = log.find("wrong name or password", at + 1))
+        ++wrong;
+    EXPECT_EQ(wrong, 2u) << log;
 }
 
 TEST_P(HostileClients, ARefusedNameIsNotEchoedWhole)

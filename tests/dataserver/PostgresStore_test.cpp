@@ -435,6 +435,80 @@ TEST_F(PostgresStoreTest, ManyThreadsShareTheBoundedPool)
     EXPECT_LE(store.OpenConnections(), 4);
 }
 
+// A read stopped early (its rows taken, a limit reached, its time out at
+// any step) leaves its pooled connection idle for the next read: nothing of
+// it still arrives, and its cancel, which travels apart from the
+// connection, never ends the statement that follows. One connection serves
+// all, so each stop meets the next statement on the same session.
+TEST_F(PostgresStoreTest, AStoppedReadLeavesItsConnectionToTheNextWhole)
+{
+    PostgresStore single;
+    std::string error;
+    ASSERT_TRUE(single.Open(database.Location(), error, 1)) << error;
+    const std::string endless =
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
+    const std::string lateRows = "SELECT x, pg_sleep(CASE WHEN x > 50 THEN 30 ELSE 0 END) IS NULL AS s "
+                                 "FROM generate_series(1, 100) x";
+    const auto limits = [](int64_t take, int64_t maxRows, uint64_t maxBytes, int ms) {
+        QueryLimits l;
+        l.takeRows = take;
+        l.maxRows = maxRows;
+        l.maxBytes = maxBytes;
+        l.maxTime = std::chrono::milliseconds(ms);
+        return l;
+    };
+    const struct {
+        std::string statement;
+        QueryLimits limits;
+        bool ok;
+        const char* says;
+        int64_t rows;
+    } cases[] = {
+        // Rows taken, with the rest still coming or all already sent.
+        {"SELECT x FROM generate_series(1, 5000000) x", limits(1, 10'000'000, 1u << 30, 30'000), true, "", 1},
+        {"SELECT x FROM generate_series(1, 5000000) x", limits(1000, 10'000'000, 1u << 30, 30'000), true, "", 1000},
+        {"SELECT x FROM generate_series(1, 1001) x", limits(1000, 10'000'000, 1u << 30, 30'000), true, "", 1000},
+        {"SELECT x::text FROM generate_series(1, 20000) x", limits(3, 10'000'000, 1u << 30, 30'000), true, "", 3},
+        {"SELECT x FROM generate_series(1, 3) x", limits(0, 10'000'000, 1u << 30, 30'000), true, "", 0},
+        // Limits reached.
+        {"SELECT x FROM generate_series(1, 5000000) x", limits(-1, 10, 1u << 30, 30'000), false, "limit of 10 rows", 0},
+        {"SELECT repeat('y', 1000) FROM generate_series(1, 100000) x", limits(-1, 10'000'000, 100'000, 30'000),
+         false, " MiB", 0},
+        // The time out before the statement's rows, between them, and at
+        // each step of asking for them.
+        {endless, limits(-1, 10'000'000, 1u << 30, 400), false, "ran longer", 0},
+        {lateRows, limits(-1, 10'000'000, 1u << 30, 400), false, "ran longer", 0},
+        {endless, limits(-1, 10'000'000, 1u << 30, 1), false, "ran longer", 0},
+        {endless, limits(-1, 10'000'000, 1u << 30, 3), false, "ran longer", 0},
+        {endless, limits(-1, 10'000'000, 1u << 30, 8), false, "ran longer", 0},
+        {endless, limits(-1, 10'000'000, 1u << 30, 20), false, "ran longer", 0},
+    };
+    for (int round = 0; round < 3; ++round)
+        for (const auto& c : cases) {
+            MiniFrad result;
+            const auto start = std::chrono::steady_clock::now();
+            const bool ok = single.Query("main", c.statement, c.limits, result, error);
+            const auto took = std::chrono::steady_clock::now() - start;
+            EXPECT_EQ(ok, c.ok) << c.statement << ": " << error;
+            if (ok)
+                EXPECT_EQ(result.NbRows, c.rows) << c.statement;
+            else
+                EXPECT_NE(error.find(c.says), std::string::npos) << c.statement << ": " << error;
+            EXPECT_LT(took, c.limits.maxTime + std::chrono::seconds(5)) << c.statement;
+            // The next statement on the same session runs whole.
+            ASSERT_TRUE(single.Query("main", "SELECT count(*) FROM generate_series(1, 300000) x", QueryLimits{},
+                                     result, error))
+                << "after " << c.statement << " (" << c.limits.takeRows << "): " << error;
+            EXPECT_EQ(Cells(result), (Rows{{"300000"}}));
+            EXPECT_LE(single.OpenConnections(), 1);
+        }
+    // Nothing of the stopped statements still runs in the database.
+    Direct direct(database.Location());
+    EXPECT_EQ(direct.Run("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'tarvo-server' AND "
+                         "datname = current_database() AND state <> 'idle'"),
+              (Rows{{"0"}}));
+}
+
 // The server on PostgreSQL while the database goes away and comes back.
 class PostgresServer : public dstest::ServerOnBothStores {
 protected:
@@ -447,7 +521,7 @@ protected:
         return query;
     }
     // Waits (a minute at most) until the database runs a statement of the
-    // server's (a read shows as the FETCH from its cursor).
+    // server's (a read shows as the COPY of its rows).
     bool WaitRunning(const std::string& fragment)
     {
         Direct direct(database->Location());
@@ -482,7 +556,7 @@ TEST_P(PostgresServer, TheDatabaseStoppedMidQueryLeavesTheServerUpAndItRecovers)
     std::future<Answer> slow = std::async(std::launch::async, [this] {
         return Ask("GTS", Statement("SELECT pg_sleep(600), a FROM sales"));
     });
-    ASSERT_TRUE(WaitRunning("FETCH"));
+    ASSERT_TRUE(WaitRunning("COPY ("));
     ASSERT_TRUE(Stop(true));
     const Answer cut = slow.get();
     EXPECT_FALSE(cut.ok);

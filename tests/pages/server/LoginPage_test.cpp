@@ -17,6 +17,8 @@
 #include "ui/forms/UIFormInputs.h"
 #include "ui/forms/UIFormStatic.h"
 #include "server/ServerWebAddress.h"
+#include "core/Report.h"
+#include "support/ReportCapture.h"
 
 #include <GLFW/glfw3.h>
 
@@ -180,6 +182,53 @@ TEST_F(LoginPageTest, TypedCredentialsSignInAndTheWaitingActionRuns)
     EXPECT_EQ(server->m_user.Password, "s3cret-pw");
     EXPECT_EQ(peer->SignIns().back().userName, "tester");
     EXPECT_FALSE(window.HasPoller("ServerLogin"));
+}
+
+// A sign-in the server could not check (its store out of reach) is said on
+// the page in the server's words and in the log, not as wrong credentials;
+// the same page signs in once the server checks again.
+TEST_F(LoginPageTest, ASignInTheServerCouldNotCheckSaysWhy)
+{
+    UsePeer(false, 1);
+    tarvo::test::ReportCapture said(Report::Level::Warning);
+    const std::string outage = "The store is unavailable: the database at db.example.org does not answer";
+    peer->SetReply("STAT", [outage](const ByteStream& request) -> std::optional<ByteStream> {
+        std::string msid;
+        request.GetString("MSID", msid);
+        ByteStream reply;
+        reply.AddString("Func", "ERR");
+        reply.AddString("MSID", msid);
+        reply.AddString("Detail", outage);
+        return reply;
+    });
+    ASSERT_TRUE(Blocks::OpenPageByName("Connect", ""));
+    Draw();
+    auto* connect = static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
+    Click(At(connect->connectButton));
+    ASSERT_TRUE(PumpDrawing([&] { return LoginOpen(); }));
+    Draw();
+    Blocks::LoginPPGData* d = Data();
+    auto* userInput = dynamic_cast<UILib::UIFormLabeledItem*>(Page("Login").form->items[0]);
+    ASSERT_NE(userInput, nullptr);
+    TypeInto(userInput->item, "tester");
+    TypeInto(d->passwordInput, "s3cret-pw");
+    Click(At(d->loginButton, "Login"));
+    ASSERT_TRUE(PumpDrawing([&] { return !d->busy; }));
+    EXPECT_EQ(d->message->text, outage);
+    Draw();
+    EXPECT_FALSE(d->message->collapse);
+    EXPECT_NE(server->LastEnd().kind, ServerConnect::EndKind::WrongCredentials);
+    std::string reported;
+    for (const tarvo::test::ReportCapture::Event& event : said.Events())
+        reported += event.text + "\n";
+    EXPECT_NE(reported.find("The server did not sign in: " + outage), std::string::npos) << reported;
+    EXPECT_EQ(reported.find("Incorrect Username or Password"), std::string::npos) << reported;
+
+    // The server checks again: the same page signs in.
+    peer->ServeSignIns({{"tester", "s3cret-pw", "tester@example.org", "cookie-1"}});
+    TypeInto(d->passwordInput, "s3cret-pw");
+    Key(GLFW_KEY_ENTER);
+    ASSERT_TRUE(PumpDrawing([&] { return ServerConnect::m_status.load() == ServerConnect::kStatusSignedIn; }));
 }
 
 // Stored credentials go silently to the host they were saved for; a stale
