@@ -7,6 +7,8 @@
 #include "app/user_AppDataIO.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
+#include "interaction/PPGManager.h"
+#include "pages/app/GlobalSettingsPage.h"
 #include "panes/WorkSheet.h"
 #include "program/Composition.h"
 #include "sheets/ProjectPacking.h"
@@ -53,6 +55,24 @@ protected:
             GTEST_SKIP() << "needs the virtual display";
         frames::StartNew(program);
     }
+    // The project to open: worksheet `sheet` with its formulas written as
+    // typed but never evaluated, so only an evaluation on opening gives
+    // column B its values; saved, and copied to a scratch folder of that name.
+    fs::path SaveFormulaProject(const std::string& sheet, const std::string& folder)
+    {
+        EXPECT_EQ(frames::NewConnectedWorksheet(sheet), sheet);
+        Blocks::SheetManager& sheets = *Blocks::SMGR();
+        Blocks::CellGrid grid(static_cast<size_t>(kRows));
+        for (int64_t row = 0; row < kRows; ++row)
+            grid[static_cast<size_t>(row)] = {std::to_string(row + 1), "=A" + std::to_string(row + 1) + "*2"};
+        sheets.Tiles().SetCellsValue(sheet, 0, 0, grid, false);
+        EXPECT_EQ(sheets.Tiles().GetCellValue(sheet, 1, kRows - 1), "") << "nothing evaluated the formulas yet";
+        const fs::path copy = tarvo::test::ScratchDir(folder) / "Project";
+        fs::remove_all(copy);
+        EXPECT_TRUE(sheets.Tiles().SaveTiles() && sheets.SaveProject());
+        fs::copy(sheets.ProjectPath(), copy, fs::copy_options::recursive);
+        return copy;
+    }
     Tarvo::Program program;
 };
 
@@ -67,20 +87,9 @@ struct OpenWatch {
 
 TEST_F(ProjectOpenWindow, FramesAreDrawnWhileAProjectOfManyFormulasOpensAndItIsWholeAfter)
 {
-    // The project: formulas written as typed but never evaluated, so only an
-    // evaluation on opening gives column B its values.
-    const std::string sheet = frames::NewConnectedWorksheet("Sheet1");
-    ASSERT_EQ(sheet, "Sheet1");
-    Blocks::SheetManager& sheets = *Blocks::SMGR();
-    Blocks::CellGrid grid(static_cast<size_t>(kRows));
-    for (int64_t row = 0; row < kRows; ++row)
-        grid[static_cast<size_t>(row)] = {std::to_string(row + 1), "=A" + std::to_string(row + 1) + "*2"};
-    sheets.Tiles().SetCellsValue(sheet, 0, 0, grid, false);
-    ASSERT_EQ(sheets.Tiles().GetCellValue(sheet, 1, kRows - 1), "") << "nothing evaluated the formulas yet";
-    const fs::path copy = tarvo::test::ScratchDir("open") / "Project";
-    fs::remove_all(copy);
-    ASSERT_TRUE(sheets.Tiles().SaveTiles() && sheets.SaveProject());
-    fs::copy(sheets.ProjectPath(), copy, fs::copy_options::recursive);
+    const std::string sheet = "Sheet1";
+    const fs::path copy = SaveFormulaProject(sheet, "open");
+    ASSERT_FALSE(HasFailure()) << "the project to open was made";
     const std::vector<std::string> names = WorksheetNames();
     const std::vector<std::string> tabs = program.Hub().SavedSettings.TabNames;
 
@@ -165,6 +174,83 @@ TEST_F(ProjectOpenWindow, FramesAreDrawnWhileAProjectOfManyFormulasOpensAndItIsW
     const std::vector<std::string> expected = {"2", std::to_string(2 * (kRows / 2 + 1)), std::to_string(2 * kRows)};
     EXPECT_EQ(values, expected) << "every formula has its value after the open";
     EXPECT_EQ(savedValue, expected.back()) << "the open saved the values it evaluated";
+}
+
+// The frames of an open that nothing but the open itself asks for: a page
+// is up when the project is dropped (closing it with the old project gives
+// its focus back), and from the drop on the test neither moves the pointer,
+// presses a key, wakes the loop nor queues work for the main thread. It
+// only counts the frames drawn until the open has ended.
+TEST_F(ProjectOpenWindow, FramesComeWithoutAnyInputFromTheDropToTheEndOfTheOpen)
+{
+    const std::string sheet = "Sheet1";
+    const fs::path copy = SaveFormulaProject(sheet, "open_unattended");
+    ASSERT_FALSE(HasFailure()) << "the project to open was made";
+
+    frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    AppCore::AppDataIO& hub = program.Hub();
+    bool pageUp = false, cellTyped = false, opened = false, popUpGone = false;
+    uint64_t framesDuring = 0;
+    Clock::duration longestStall{}, openTook{};
+    std::string openedValue;
+    std::thread watcher([&] {
+        frames::WaitFrames(*pipelines, 5);
+        frames::OnMain(*pipelines, [] { Blocks::OpenSettingsPPG(); });
+        frames::WaitFor(*pipelines, [&] { return (pageUp = Blocks::GetPpgIndex("Global Settings") >= 0); });
+        frames::WaitFrames(*pipelines, 5);
+        // A cell being typed into holds the keyboard when the drop comes.
+        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        if (AppCore::WorkSheet* pane = frames::LaidOutWorkSheet(*pipelines, sheet)) {
+            cellTyped = frames::ClickWorksheetCell(pointer, *pipelines, *pane, 0, 3);
+            frames::Xdo("type 7");
+            cellTyped = cellTyped && frames::WaitFor(*pipelines, [] {
+                return Blocks::FM()->HasFocus(Blocks::FocusWSCellInput);
+            });
+        }
+        hub.PackDone = false;
+        // The drop, and the one wake-up a drop's event gives the loop.
+        TPOOL->PushMainJob([&] { Blocks::SMGR()->ImportFromPath(copy.string()); });
+        glfwPostEmptyEvent();
+        const auto start = Clock::now();
+        const auto deadline = start + std::chrono::seconds(60);
+        const uint64_t first = pipelines->framesDrawn;
+        uint64_t seen = first;
+        auto lastFrame = start;
+        while (!hub.PackDone && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (pipelines->framesDrawn != seen) {
+                seen = pipelines->framesDrawn;
+                longestStall = std::max(longestStall, Clock::now() - lastFrame);
+                lastFrame = Clock::now();
+            }
+        }
+        opened = hub.PackDone;
+        openTook = Clock::now() - start;
+        longestStall = std::max(longestStall, Clock::now() - lastFrame);
+        framesDuring = pipelines->framesDrawn - first;
+        // What follows may wake the loop: the open is over.
+        frames::WaitFor(*pipelines, [&] { return (popUpGone = !Blocks::FM()->HasFocus(Blocks::FocusUnpacking)); });
+        frames::OnMain(*pipelines, [&] {
+            openedValue = Blocks::SMGR()->Tiles().GetCellValue(sheet, 1, kRows - 1);
+        });
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+
+    ASSERT_TRUE(pageUp) << "the settings page was up before the drop";
+    ASSERT_TRUE(cellTyped) << "a cell was being typed into at the drop";
+    ASSERT_TRUE(opened) << "the open ended, with no input, within the bound; frames drawn meanwhile: "
+                        << framesDuring;
+    EXPECT_GE(framesDuring, 10u) << "frames were drawn while the project opened";
+    EXPECT_LT(longestStall * 3, openTook)
+        << "longest wait for a frame "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(longestStall).count() << " ms of "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(openTook).count() << " ms";
+    EXPECT_TRUE(popUpGone) << "the progress pop-up closed after the open";
+    EXPECT_EQ(openedValue, std::to_string(2 * kRows)) << "the opened project's formulas have their values";
 }
 
 } // namespace
