@@ -138,11 +138,19 @@ inline PlainNumber ScanPlainNumber(const uint8_t* data, uint64_t from, uint64_t 
         return {PlainNumber::NoNumber, from};
     const uint64_t rest = stop - from - 1;
 #if defined(__SSE2__)
-    if (rest <= 16 && from + 17 <= length) {
-        const __m128i x = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + 1)),
-                                       _mm_set1_epi8('0'));
-        const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(9)), x);
-        const uint32_t others = ~static_cast<uint32_t>(_mm_movemask_epi8(digit)) & ((1u << rest) - 1u);
+    // Up to 32 bytes, two loads: 64-bit keys and long decimals take this
+    // path too rather than a byte loop.
+    if (rest <= 32 && from + 1 + (rest <= 16 ? 16 : 32) <= length) {
+        const auto digitBits = [&](uint64_t at) {
+            const __m128i x =
+                _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), _mm_set1_epi8('0'));
+            const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(9)), x);
+            return static_cast<uint32_t>(_mm_movemask_epi8(digit));
+        };
+        uint64_t digits = digitBits(from + 1);
+        if (rest > 16)
+            digits |= static_cast<uint64_t>(digitBits(from + 17)) << 16;
+        const uint32_t others = static_cast<uint32_t>(~digits & ((uint64_t{1} << rest) - 1u));
         if (!others)
             return {numberStart ? PlainNumber::Integer : PlainNumber::Decimal, stop};
         const uint64_t at = from + 1 + static_cast<uint64_t>(std::countr_zero(others));

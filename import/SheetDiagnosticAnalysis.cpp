@@ -89,17 +89,40 @@ bool IntegerFitsBigInt(const uint8_t* first, const uint8_t* last)
 {
     if (last - first <= 18)
         return true;
+    // value * 10 + d stays at most kMost exactly when value is below
+    // kMost / 10, or equal to it with d no more than kMost's last digit:
+    // two comparisons a digit rather than a division.
     constexpr uint64_t kMost = 9223372036854775807ull;
+    constexpr uint64_t kTenth = kMost / 10;
+    constexpr uint64_t kLast = kMost % 10;
     uint64_t value = 0;
     for (const uint8_t* p = first; p < last; ++p) {
         const uint64_t d = static_cast<uint8_t>(*p - '0');
         if (d > 9)
             continue;
-        if (value > (kMost - d) / 10)
+        if (value > kTenth || (value == kTenth && d > kLast))
             return false;
         value = value * 10 + d;
     }
     return true;
+}
+
+// IntegerFitsBigInt for a plain integer: an optional sign, then digits
+// alone. Past its leading zeros, fewer than nineteen digits always fit and
+// more never do; nineteen fit when they read no higher than the largest
+// BIG INT, as a comparison of the texts tells.
+bool PlainIntegerFitsBigInt(const uint8_t* first, const uint8_t* last)
+{
+    if (last - first <= 18)
+        return true;
+    if (*first == '-' || *first == '+')
+        ++first;
+    while (first < last && *first == '0')
+        ++first;
+    const ptrdiff_t digits = last - first;
+    if (digits != 19)
+        return digits < 19;
+    return std::memcmp(first, "9223372036854775807", 19) <= 0;
 }
 
 // Whether the plain decimal text [first, last) keeps its value in a 32-bit
@@ -346,7 +369,7 @@ struct CellClassifier {
         case PlainNumber::Integer:
             if (len <= 9)
                 return TypeInt;
-            return IntegerFitsBigInt(data + cellStart, data + stop) ? TypeBigInt : TypeBigFloat;
+            return PlainIntegerFitsBigInt(data + cellStart, data + stop) ? TypeBigInt : TypeBigFloat;
         case PlainNumber::Decimal: {
             if (len > 10)
                 return TypeBigFloat;
@@ -630,7 +653,11 @@ SheetDiagnostic::TrackingData SheetDiagnostic::AnalyseCsv(const unsigned char* d
                          FieldBytes(data, length, static_cast<uint8_t>(Delimiter), static_cast<uint8_t>(Quote)),
                          {}};
     const uint64_t width = static_cast<uint64_t>(NewlineWidth(NewlineType));
-    std::vector<uint8_t> rowTypes(NbCols, TypeNull);
+    // The section's type counts, [column * TypeCount + type id], counted
+    // as each cell is classified and handed to t once at the end: one
+    // flat table rather than a vector per column, and no second visit of
+    // the row's cells when it ends.
+    std::vector<uint64_t> typeCounts(static_cast<size_t>(NbCols) * TypeCount, 0);
     uint64_t p = 0;
     uint64_t row = firstRow;
     size_t col = 0;
@@ -664,11 +691,10 @@ SheetDiagnostic::TrackingData SheetDiagnostic::AnalyseCsv(const unsigned char* d
         return done;
     };
     const auto countRow = [&]() {
-        const size_t present = std::min<size_t>(col + 1, NbCols);
-        for (size_t j = 0; j < present; ++j)
-            ++t.TypeCounts[j][rowTypes[j]];
-        for (size_t j = present; j < NbCols; ++j)
-            ++t.TypeCounts[j][TypeDrop];
+        // The row's cells are counted already; the columns it lacks count
+        // as dropped.
+        for (size_t j = std::min<size_t>(col + 1, NbCols); j < NbCols; ++j)
+            ++typeCounts[j * TypeCount + TypeDrop];
         ++t.NbRows;
         if (walk) {
             noted[0] = static_cast<uint8_t>(std::min<uint64_t>(col + 1, NbCols + 1));
@@ -686,7 +712,7 @@ SheetDiagnostic::TrackingData SheetDiagnostic::AnalyseCsv(const unsigned char* d
         const uint64_t cellStart = p;
         const int type = cells.Classify(p, len, spec);
         if (col < NbCols) {
-            rowTypes[col] = static_cast<uint8_t>(type);
+            ++typeCounts[col * TypeCount + static_cast<size_t>(type)];
             t.TextBytes[col] += len;
             // Every cell's length counts, not only the texts': a column of
             // dates in several patterns, or of numbers outvoted by texts, or
@@ -736,6 +762,9 @@ SheetDiagnostic::TrackingData SheetDiagnostic::AnalyseCsv(const unsigned char* d
         walk->DropsFinal = reachedFinal && LineStarts[final] == DataSize;
         *shared = ownWalk;
     }
+    for (size_t c = 0; c < NbCols; ++c)
+        std::copy_n(typeCounts.begin() + static_cast<std::ptrdiff_t>(c * TypeCount), TypeCount,
+                    t.TypeCounts[c].begin());
     return t;
 }
 

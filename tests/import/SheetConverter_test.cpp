@@ -647,6 +647,147 @@ TEST(SheetConverter, OneReadingOfTheInputStoresWhatTheMeasuringPassStored)
     }
 }
 
+// Files of every kind of column, taken the whole road (the reader's index,
+// the diagnostic's type choices, the conversion) in one section and in
+// several: the types, sizes, patterns and every stored byte are the same,
+// and the types are the ones the column rules give. Each text is long
+// enough that every section holds rows of it, and the cells that decide a
+// type sit in the later sections.
+struct WholeRoadCase {
+    const char* name;
+    std::string text;
+    std::vector<int> types;
+    // The first data row as read back, when checked.
+    std::vector<std::string> first = {};
+};
+
+std::vector<WholeRoadCase> WholeRoadCases()
+{
+    constexpr int kRows = 3000;
+    const auto rows = [&](const std::string& header, const std::function<std::string(int)>& row) {
+        std::string text = header + "\n";
+        for (int i = 0; i < kRows; ++i)
+            text += row(i) + "\n";
+        return text;
+    };
+    const auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+    std::vector<WholeRoadCase> cases;
+    // Integers of each width, 64-bit keys up to the largest BIG INT, and
+    // one column a single number past it makes BIG FLOAT.
+    cases.push_back({"integers",
+                     rows("small,wide,key,edge,past",
+                          [&](int i) {
+                              return std::to_string(i % 2 ? -i : i) + "," + std::to_string(4000000000ll + i * 7919ll) +
+                                     "," + std::to_string((i % 2 ? -1 : 1) * (1000000000000000000ll + i * 104729ll)) +
+                                     "," + (i % 3 ? "9223372036854775807" : "-9223372036854775807") + "," +
+                                     (i == kRows - 7 ? "9223372036854775808" : std::to_string(123456789012345ll * i));
+                          }),
+                     {TypeInt, TypeBigInt, TypeBigInt, TypeBigInt, TypeBigFloat}});
+    // Decimals, and numbers with exponents, which are no number here.
+    cases.push_back({"decimals",
+                     rows("price,long,exp",
+                          [&](int i) {
+                              return std::to_string(i) + "." + two(i % 100) + "," + "12345678901234567." +
+                                     std::to_string(i) + "," + std::to_string(i % 9 + 1) + "." + std::to_string(i % 7) +
+                                     (i % 2 ? "e" : "E-") + std::to_string(i % 30);
+                          }),
+                     {TypeBigFloat, TypeBigFloat, TypeText}});
+    // Date-times of each common form, one column each.
+    cases.push_back({"dates",
+                     rows("day,stamp,slashed,iso,fraction",
+                          [&](int i) {
+                              const std::string date = "20" + two(10 + i % 20) + "-" + two(1 + i % 12) + "-" +
+                                                       two(1 + i % 28);
+                              const std::string clock = two(i % 24) + ":" + two(i % 60) + ":" + two((i * 7) % 60);
+                              std::string slashed = date;
+                              std::replace(slashed.begin(), slashed.end(), '-', '/');
+                              return date + "," + date + " " + clock + "," + slashed + " " + clock.substr(0, 5) + "," +
+                                     date + "T" + clock + "," + date + " " + clock + "." + std::to_string(100000 + i);
+                          }),
+                     {TypeDatetime, TypeDatetime, TypeDatetime, TypeDatetime, TypeDatetime}});
+    // Codes that read as numbers for the first thousand rows and as text
+    // after: the text outnumbers them, and its width is taken from the
+    // later sections.
+    cases.push_back({"numbers then text",
+                     rows("code,n",
+                          [&](int i) {
+                              return (i < 1000 ? std::to_string(10000 + i)
+                                               : "A-" + std::to_string(i) + std::string(static_cast<size_t>(i % 40), 'x')) +
+                                     "," + std::to_string(i);
+                          }),
+                     {TypeText, TypeInt}});
+    // Blanks: a column with gaps, and one empty but for a few rows.
+    cases.push_back({"blanks",
+                     rows("gaps,sparse,n",
+                          [&](int i) {
+                              return (i % 4 ? std::to_string(i * 3) : "") + "," + (i % 500 == 7 ? "x" : "") + "," +
+                                     std::to_string(i);
+                          }),
+                     {TypeInt, TypeText, TypeInt}});
+    // Quoted fields holding delimiters, doubled quotes and line breaks.
+    cases.push_back({"quoted",
+                     rows("n,note,q",
+                          [&](int i) {
+                              const std::string note = i % 3 == 0   ? "\"a, b and " + std::to_string(i) + "\""
+                                                       : i % 3 == 1 ? "\"line one\nline " + std::to_string(i) + "\""
+                                                                    : "\"say \"\"" + std::to_string(i) + "\"\"\"";
+                              return std::to_string(i) + "," + note + ",\"" + std::to_string(i * 2) + "\"";
+                          }),
+                     {TypeInt, TypeText, TypeInt},
+                     {"0", "a, b and 0", "0"}});
+    // Rows with fields missing or to spare.
+    cases.push_back({"ragged",
+                     rows("a,b,c",
+                          [&](int i) {
+                              if (i % 5 == 1)
+                                  return std::to_string(i);
+                              if (i % 5 == 2)
+                                  return std::to_string(i) + ",t" + std::to_string(i) + "," + std::to_string(i) +
+                                         ".5,extra,more";
+                              return std::to_string(i) + ",t" + std::to_string(i) + "," + std::to_string(i) + ".5";
+                          }),
+                     {TypeInt, TypeText, TypeBigFloat},
+                     {"0", "t0", "0.5"}});
+    // A byte order mark before the header belongs to no column name.
+    cases.push_back({"byte order mark",
+                     "\xEF\xBB\xBF" + rows("id,name", [&](int i) { return std::to_string(i) + ",n" + std::to_string(i); }),
+                     {TypeInt, TypeText},
+                     {"0", "n0"}});
+    return cases;
+}
+
+TEST(SheetConverter, TheWholeImportInSectionsStoresWhatOneSectionStores)
+{
+    tarvo::test::PoolScope pool(8);
+    for (const WholeRoadCase& c : WholeRoadCases()) {
+        SCOPED_TRACE(c.name);
+        auto one = convtest::ImportFile(c.text, true, false, 1);
+        ASSERT_EQ(one->result, 1) << one->converter.LastError;
+        ASSERT_TRUE(one->converter.Completed()) << one->converter.LastError;
+        EXPECT_EQ(one->config.ColTypes, c.types);
+        EXPECT_EQ(one->config.NbRows, 3000u);
+        const Stored expected = StoredFiles(one->folder, one->config);
+        const Rows read = ReadBack(one->config, one->folder);
+        ASSERT_EQ(read.size(), 3000u);
+        if (!c.first.empty())
+            EXPECT_EQ(read[0], c.first);
+        EXPECT_EQ(one->config.ColNames.size(), c.types.size());
+        if (!one->config.ColNames.empty())
+            EXPECT_EQ(one->config.ColNames[0].find('\xEF'), std::string::npos) << one->config.ColNames[0];
+        for (const int sections : {1, 4}) {
+            SCOPED_TRACE(std::to_string(sections) + " sections");
+            auto many = convtest::ImportFile(c.text, true, false, sections, sections > 1 ? 3 : 0);
+            ASSERT_EQ(many->result, 1) << many->converter.LastError;
+            ASSERT_TRUE(many->converter.Completed()) << many->converter.LastError;
+            if (sections > 1)
+                EXPECT_EQ(many->diagnostic.ThreadPlan.Pieces.size(), 12u);
+            EXPECT_EQ(many->diagnostic.Tracking.TypeCounts, one->diagnostic.Tracking.TypeCounts);
+            EXPECT_EQ(many->diagnostic.Tracking.MaxWidths, one->diagnostic.Tracking.MaxWidths);
+            EXPECT_EQ(Difference(StoredFiles(many->folder, many->config), expected), "");
+        }
+    }
+}
+
 // Text that might not fit in memory is measured in a pass of its own rather
 // than held: the bound is the column cell sizes times the rows, or the
 // input's size when smaller.
