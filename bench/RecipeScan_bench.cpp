@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "server/ServerRecipeBlocks.h"
+#include "ui/text/UITextMap.h"
 #include "server/ServerRecipeManager.h"
 
 namespace {

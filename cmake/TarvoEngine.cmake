@@ -3,12 +3,14 @@
 # and the data graph, over the folders below the window (core, data). The
 # program links the same sources in their folders' libraries, where the
 # composition root installs the window's sides of the engine's seams (the
-# sheet registry as Blocks::EngineHost, the recipe code scan and the client's
-# connection for the data graph, the GPU evaluators); tarvo_engine holds none
-# of those sides and links no window, UI or GPU library.
+# sheet registry as Blocks::EngineHost, the client's connection for the data
+# graph, the GPU evaluators); tarvo_engine holds none of those sides and links
+# no window, UI or GPU library. The recipe code scan is the engine's own
+# (dataframe/DF_GraphScan.h): the program installs the same one.
 # Every source of formula/ and dataframe/ belongs to it but the GPU paths and
 # the data graph's program side; of sheets/, the tile store, its cell
-# commands and the sheet records.
+# commands and the sheet records; of server/, the recipes, their registry
+# without the thumbnails and the recipe code scan without the editor's hook.
 file(GLOB TARVO_ENGINE_SOURCES RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/formula/*.cpp ${PROJECT_SOURCE_DIR}/dataframe/*.cpp)
 list(FILTER TARVO_ENGINE_SOURCES EXCLUDE REGEX
@@ -17,7 +19,8 @@ list(APPEND TARVO_ENGINE_SOURCES
      sheets/EngineHost.cpp sheets/TileCache.cpp sheets/TileCacheCells.cpp sheets/TileCacheModify.cpp
      sheets/DataSConfig.cpp sheets/SConfig.cpp sheets/CellParser.cpp sheets/FormatDecoder.cpp
      sheets/SheetFormula.cpp sheets/SheetStructure.cpp sheets/Multi_CellChange.cpp
-     server/SQLHelper.cpp server/GGNode.cpp)
+     server/SQLHelper.cpp server/GGNode.cpp
+     server/ServerRecipe.cpp server/ServerRecipeManager.cpp server/ServerRecipeBlocks.cpp server/ServerRecipeScan.cpp)
 # The folders below the window it links, and the packages of the folders its
 # sources come from.
 set(TARVO_ENGINE_LIBS tarvo_data tarvo_core)
@@ -31,4 +34,15 @@ function(tarvo_add_engine)
   add_library(tarvo_engine STATIC ${sources})
   tarvo_unity(tarvo_engine)
   target_link_libraries(tarvo_engine PUBLIC tarvo_base ${TARVO_ENGINE_PACKAGES} ${TARVO_ENGINE_LIBS})
+endfunction()
+
+# tarvo-server's top (serverengine/, a TARVO_TOP_FOLDERS entry): the engine's
+# evaluator of published dashboards over the data server's library and the
+# engine, for tarvo-server and its tests; main.cpp is the program's own.
+function(tarvo_add_server_top)
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/serverengine/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  add_library(tarvo_serverengine STATIC ${sources})
+  tarvo_unity(tarvo_serverengine)
+  target_link_libraries(tarvo_serverengine PUBLIC tarvo_engine ${TARVO_LIBS_UPTO_dataserver})
 endfunction()

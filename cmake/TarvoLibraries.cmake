@@ -13,6 +13,13 @@ set(TARVO_USES_wire core data)
 set(TARVO_USES_dataserver core data media wire)
 # Folders no later folder links unless it names them.
 set(TARVO_SIDE_FOLDERS dataserver)
+# The tops of the programs other than the window's, above every folder: a top
+# folder builds with the folders it names and the engine without the window
+# (cmake/TarvoEngine.cmake), and only its program and that program's tests
+# link it. serverengine: tarvo-server's main and the engine's evaluator of
+# published dashboards.
+set(TARVO_TOP_FOLDERS serverengine)
+set(TARVO_USES_serverengine core data media wire dataserver sheets formula server dataframe)
 # Folders split into rooms, in their order: a room may use only the rooms
 # before it (and the folders before its folder). The rooms are part of their
 # folder's one library; scripts/check_order.sh holds the sources to both orders.
@@ -57,7 +64,7 @@ function(tarvo_add_libraries)
     endforeach()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
          ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.c)
-    list(FILTER sources EXCLUDE REGEX "/(program|dataserver)/main\\.cpp$")
+    list(FILTER sources EXCLUDE REGEX "/program/main\\.cpp$")
     if(sources)
       tarvo_websocket_cxx17(${sources})
       tarvo_vulkan_first(sources ${sources})

@@ -15,7 +15,7 @@
 
 #include "data/ChartBase.h"
 #include "data/ChartTypeRecords.h"
-#include "charts/geo/GeoCacheFile.h"
+#include "data/GeoCacheFile.h"
 #include "charts/records/SheetChart.h"
 #include "dashboards/DashboardData.h"
 #include "data/ColumnFormat.h"

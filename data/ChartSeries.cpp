@@ -494,4 +494,99 @@ std::vector<int32_t> VennRegions(const std::vector<double>& a, const std::vector
     }
 }
 
+void SolveLinear(const std::vector<double>& x, const std::vector<double>& y, std::vector<double>& coefficients,
+                 double& rSquared, bool useNulls)
+{
+    double sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
+    size_t nulls = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        // A missing y counts as a null pair rather than reading past the values.
+        const double yi = i < y.size() ? y[i] : std::nan("");
+        if (std::isnan(x[i]) || std::isnan(yi)) {
+            ++nulls;
+            continue;
+        }
+        sx += x[i];
+        sy += yi;
+        sxx += x[i] * x[i];
+        sxy += x[i] * yi;
+        syy += yi * yi;
+    }
+    const double n = static_cast<double>(useNulls ? x.size() : x.size() - nulls);
+    coefficients.assign(2, 0.0);
+    const double num = n * sxy - sx * sy;
+    const double den = n * sxx - sx * sx;
+    coefficients[1] = num / den;
+    coefficients[0] = (sxx * sy - sxy * sx) / den;
+    const double r = num / std::sqrt((n * syy - sy * sy) * den);
+    rSquared = r * r;
+}
+
+double PredictLinear(const std::vector<double>& coefficients, double x)
+{
+    if (coefficients.size() < 2)
+        return _null_value_bigfloat;
+    return coefficients[0] + x * coefficients[1];
+}
+
+std::string DataLabelSep(int kind)
+{
+    switch (kind) {
+    case 1:
+        return ", ";
+    case 2:
+        return "; ";
+    case 3:
+        return ". ";
+    case 4:
+        return "\n";
+    case 5:
+        return " ";
+    default:
+        return {};
+    }
+}
+
+std::vector<std::string> DataLabelLines(const std::string& primary, int primarySep,
+                                        const std::vector<std::string>& secondary, int secondarySep,
+                                        bool secondaryFirst)
+{
+    const std::string pSep = DataLabelSep(primarySep), sSep = DataLabelSep(secondarySep);
+    const bool anySecondary =
+        std::any_of(secondary.begin(), secondary.end(), [](const std::string& s) { return !s.empty(); });
+    std::string head = primary;
+    if (anySecondary && !primary.empty() && pSep != "\n")
+        head = secondaryFirst ? pSep + primary : primary + pSep;
+    std::vector<std::string> lines;
+    if (anySecondary) {
+        if (sSep == "\n") {
+            lines = secondary;
+        } else {
+            std::string line, pending;
+            for (const std::string& text : secondary) {
+                if (text.empty()) {
+                    pending += line.empty() && pending.empty() ? std::string(" ") : sSep + " ";
+                    continue;
+                }
+                line += line.empty() ? pending + text : pending + sSep + text;
+                pending.clear();
+            }
+            lines.push_back(line);
+        }
+    }
+    if (head.empty())
+        return lines;
+    if (lines.empty())
+        return {head};
+    if (pSep == "\n") {
+        if (secondaryFirst)
+            lines.push_back(head);
+        else
+            lines.insert(lines.begin(), head);
+    } else {
+        lines.front() = secondaryFirst ? lines.front() + head : head + lines.front();
+    }
+    return lines;
+}
+
 } // namespace ChartSeries

@@ -109,4 +109,23 @@ std::vector<int32_t> VennThreeRegions(const std::vector<double>& a, const std::v
 std::vector<int32_t> VennRegions(const std::vector<double>& a, const std::vector<double>& b,
                                  const std::vector<double>& c);
 
+// The straight line through the pairs of x and y that are both numbers, by
+// least squares: coefficients [intercept, slope] and R squared. With
+// useNulls the pairs left out still count in n, as the program always did.
+void SolveLinear(const std::vector<double>& x, const std::vector<double>& y, std::vector<double>& coefficients,
+                 double& rSquared, bool useNulls);
+// The line's y at x; the null number without two coefficients.
+double PredictLinear(const std::vector<double>& coefficients, double x);
+
+// The text between the parts of a data label: 1 ", ", 2 "; ", 3 ". ", 4 a
+// new line, 5 " ", else none.
+std::string DataLabelSep(int kind);
+// A data label's lines as a chart draws them: the primary text, then the
+// secondary texts joined by their separator (one line each when it is a new
+// line); the primary separator ends the primary text, or puts the primary
+// text on a line of its own. secondaryFirst puts the secondary lines first.
+std::vector<std::string> DataLabelLines(const std::string& primary, int primarySep,
+                                        const std::vector<std::string>& secondary, int secondarySep,
+                                        bool secondaryFirst);
+
 } // namespace ChartSeries

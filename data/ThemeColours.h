@@ -53,4 +53,10 @@ std::vector<glm::vec3> SmoothBezierKnots(float ratio, std::vector<glm::vec3> lab
 // (min(high, max(low, value)) - low) / (high - low).
 float GetPercInRange(float value, float low, float high);
 
+// Keeps entries 0 and 3 (and any after 3) and writes entries 1 and 2 as the
+// colours a third and two thirds of the way from entry 0 to entry 3 in OKLCH,
+// along the shorter arc of hue. A theme of fewer than four entries is left
+// as it is.
+void AutoBlendColorTheme(std::vector<int>& theme);
+
 } // namespace Blocks

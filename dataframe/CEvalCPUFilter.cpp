@@ -49,33 +49,51 @@ uint64_t MarkRows(uint64_t count, std::vector<uint64_t>& hits, const Match& matc
     return total;
 }
 
-// Positions before filtering of the hit rows, ascending: each piece of the
-// bit vector counts its hits, then writes them after those of the pieces
-// before it.
-ColumnWork::Entries HitPositions(const VisibleRows& rows, const std::vector<uint64_t>& hits)
-{
-    const uint64_t words = hits.size();
-    const uint64_t pieces =
-        std::max<uint64_t>(1, std::min<uint64_t>(uint64_t(ColumnWork::ThreadCount()) * 4, words / 1024));
-    auto pieceBegin = [&](uint64_t piece) { return piece * words / pieces; };
-    std::vector<uint64_t> start(pieces + 1, 0);
-    ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
-        uint64_t found = 0;
-        for (uint64_t w = pieceBegin(piece), end = pieceBegin(piece + 1); w < end; ++w)
-            found += static_cast<uint64_t>(std::popcount(hits[w]));
-        start[piece + 1] = found;
-    });
-    for (uint64_t piece = 0; piece < pieces; ++piece)
-        start[piece + 1] += start[piece];
-    ColumnWork::Entries out(start[pieces]);
-    ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
-        uint64_t at = start[piece];
-        for (uint64_t w = pieceBegin(piece), end = pieceBegin(piece + 1); w < end; ++w)
-            for (uint64_t bits = hits[w]; bits; bits &= bits - 1)
-                out[at++] = static_cast<uint32_t>(rows.Position(w * 64 + std::countr_zero(bits)));
-    });
-    return out;
-}
+// Positions before filtering of the hit rows, ascending, a stretch of the
+// bit vector at a time: within a stretch each piece counts its hits, then
+// writes them after those of the pieces before it. The list of a filter
+// that keeps most of 100M rows is written through a buffer of one stretch.
+class HitPieces {
+public:
+    HitPieces(const VisibleRows& rows, const std::vector<uint64_t>& hits) : m_Rows(rows), m_Hits(hits) {}
+
+    bool Next(std::vector<uint32_t>& out)
+    {
+        const uint64_t words = m_Hits.size();
+        if (m_Word >= words)
+            return false;
+        const uint64_t first = m_Word, last = std::min(words, first + kStretchWords);
+        m_Word = last;
+        const uint64_t span = last - first;
+        const uint64_t pieces =
+            std::max<uint64_t>(1, std::min<uint64_t>(uint64_t(ColumnWork::ThreadCount()) * 4, span / 256));
+        auto pieceBegin = [&](uint64_t piece) { return first + piece * span / pieces; };
+        std::vector<uint64_t> start(pieces + 1, 0);
+        ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
+            uint64_t found = 0;
+            for (uint64_t w = pieceBegin(piece), end = pieceBegin(piece + 1); w < end; ++w)
+                found += static_cast<uint64_t>(std::popcount(m_Hits[w]));
+            start[piece + 1] = found;
+        });
+        for (uint64_t piece = 0; piece < pieces; ++piece)
+            start[piece + 1] += start[piece];
+        out.resize(start[pieces]);
+        ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
+            uint64_t at = start[piece];
+            for (uint64_t w = pieceBegin(piece), end = pieceBegin(piece + 1); w < end; ++w)
+                for (uint64_t bits = m_Hits[w]; bits; bits &= bits - 1)
+                    out[at++] = static_cast<uint32_t>(m_Rows.Position(w * 64 + std::countr_zero(bits)));
+        });
+        return true;
+    }
+
+private:
+    // 2^20 rows a stretch: at most 4 MB of entries.
+    static constexpr uint64_t kStretchWords = uint64_t(1) << 14;
+    const VisibleRows& m_Rows;
+    const std::vector<uint64_t>& m_Hits;
+    uint64_t m_Word = 0;
+};
 
 // Marks the rows whose value one of the numeric tests accepts, joined by OR
 // or AND.
@@ -267,8 +285,9 @@ uint64_t MarkTickedTexts(const Column& cells, const VisibleRows& rows, const std
 static void WriteFilterResult(CEval& eval, IO_Frad& frad, const VisibleRows& rows, const std::vector<uint64_t>& hits,
                               std::string& error)
 {
-    const ColumnWork::Entries entries = HitPositions(rows, hits);
-    if (!ReplaceEngineFile(frad.FilterFile, entries.data(), entries.size(), error)) {
+    HitPieces pieces(rows, hits);
+    if (!ReplaceEngineFile(frad.FilterFile, [&pieces](std::vector<uint32_t>& out) { return pieces.Next(out); },
+                           error)) {
         Report::Error(PrintfText("[Error] CEvalCPU::Filter - %s", error.c_str()));
         eval.m_Status = false;
         eval.m_StatusMessage = "Failed to generate filter file.";

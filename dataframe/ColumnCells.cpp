@@ -12,6 +12,7 @@
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <fcntl.h>
 #include <unistd.h>
@@ -180,7 +181,13 @@ bool OpenColumn(const IO_Frad& frad, int column, Column& out, std::string& error
 const unsigned char* NoCaseWeights() { return AppCore::Tools::ascii_map_no_case; }
 const unsigned char* WithCaseWeights() { return AppCore::Tools::ascii_map_with_case; }
 
-bool WriteIndexTemp(const std::string& path, const uint32_t* entries, uint64_t count, std::string& error)
+namespace {
+
+// Writes path + ".tmp" afresh from the byte stretches next gives (false
+// once there are none left), flushed; a file of no bytes holds one zero
+// byte, as the readers map none of 0 bytes.
+bool WriteTempFrom(const std::string& path, const std::function<bool(const char*&, uint64_t&)>& next,
+                   std::string& error)
 {
     if (path.empty()) {
         error = "no file to replace";
@@ -195,26 +202,40 @@ bool WriteIndexTemp(const std::string& path, const uint32_t* entries, uint64_t c
         error = "cannot create " + temporary + ": " + std::strerror(errno);
         return false;
     }
-    static const char placeholder = 0;
-    const char* bytes = count ? reinterpret_cast<const char*>(entries) : &placeholder;
-    const uint64_t total = count ? count * 4 : 1;
     // Written in pieces, each handed to the disk once it is copied, so the
     // flush at the end waits only for what the disk has not yet taken.
     constexpr uint64_t kPiece = uint64_t(4) << 20;
     uint64_t written = 0;
     bool ok = true;
-    while (ok && written < total) {
-        const ssize_t n = ::write(fd, bytes + written, std::min<uint64_t>(total - written, kPiece));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok) {
+    const auto write = [&](const char* bytes, uint64_t total) {
+        for (uint64_t done = 0; ok && done < total;) {
+            const ssize_t n = ::write(fd, bytes + done, std::min<uint64_t>(total - done, kPiece));
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            if (!ok)
+                break;
             // Only a start of the write-back: the flush below still waits for all.
-            if (total > kPiece)
+            if (written + uint64_t(n) > kPiece)
                 ::sync_file_range(fd, static_cast<off_t>(written), n, SYNC_FILE_RANGE_WRITE);
+            done += uint64_t(n);
             written += uint64_t(n);
         }
+    };
+    try {
+        const char* bytes = nullptr;
+        uint64_t count = 0;
+        while (ok && next(bytes, count))
+            write(bytes, count);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        DropIndexTemp(path);
+        error = "not enough memory to write " + temporary;
+        return false;
     }
+    static const char placeholder = 0;
+    if (ok && written == 0)
+        write(&placeholder, 1);
     ok = ok && ::fsync(fd) == 0;
     if (!ok)
         error = "cannot write " + temporary + ": " + std::strerror(errno);
@@ -225,6 +246,40 @@ bool WriteIndexTemp(const std::string& path, const uint32_t* entries, uint64_t c
     if (!ok)
         DropIndexTemp(path);
     return ok;
+}
+
+} // namespace
+
+bool WriteIndexTemp(const std::string& path, const uint32_t* entries, uint64_t count, std::string& error)
+{
+    // The entries as they lie, in one stretch.
+    bool given = false;
+    return WriteTempFrom(
+        path,
+        [&](const char*& bytes, uint64_t& n) {
+            if (given)
+                return false;
+            given = true;
+            bytes = reinterpret_cast<const char*>(entries);
+            n = count * 4;
+            return true;
+        },
+        error);
+}
+
+bool WriteIndexTemp(const std::string& path, const EntryPieces& pieces, std::string& error)
+{
+    std::vector<uint32_t> buffer;
+    return WriteTempFrom(
+        path,
+        [&](const char*& bytes, uint64_t& n) {
+            if (!pieces(buffer))
+                return false;
+            bytes = reinterpret_cast<const char*>(buffer.data());
+            n = buffer.size() * 4;
+            return true;
+        },
+        error);
 }
 
 bool CommitIndexTemp(const std::string& path, std::string& error)
@@ -250,6 +305,15 @@ bool ReplaceEngineFile(AppCore::FileEngine& engine, const uint32_t* entries, uin
 {
     const std::string path = engine.GetPath();
     if (!WriteIndexTemp(path, entries, count, error))
+        return false;
+    engine.ClearAll();
+    return CommitIndexTemp(path, error);
+}
+
+bool ReplaceEngineFile(AppCore::FileEngine& engine, const EntryPieces& pieces, std::string& error)
+{
+    const std::string path = engine.GetPath();
+    if (!WriteIndexTemp(path, pieces, error))
         return false;
     engine.ClearAll();
     return CommitIndexTemp(path, error);

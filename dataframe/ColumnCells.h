@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <functional>
 #include <vector>
 
 class IO_Frad;
@@ -211,5 +212,14 @@ void DropIndexTemp(const std::string& path);
 // then the engine closes its view of the old one and the new one takes its
 // name. On a failure before that the engine stays as it was.
 bool ReplaceEngineFile(AppCore::FileEngine& engine, const uint32_t* entries, uint64_t count, std::string& error);
+
+// Entries that come piece by piece: each call writes the next piece's
+// entries into buffer (resized as the piece needs) and returns false once
+// there are none left. A list of millions of entries is written through a
+// buffer of one piece, never held whole.
+using EntryPieces = std::function<bool(std::vector<uint32_t>& buffer)>;
+// WriteIndexTemp and ReplaceEngineFile for entries given by pieces.
+bool WriteIndexTemp(const std::string& path, const EntryPieces& pieces, std::string& error);
+bool ReplaceEngineFile(AppCore::FileEngine& engine, const EntryPieces& pieces, std::string& error);
 
 } // namespace ColumnCells

@@ -116,10 +116,15 @@ void KeyBounds(const Column& column, const VisibleRows& rows, uint64_t& low, uin
 // is the stable sort, in two passes over the memory where a byte per pass
 // takes one per byte. False, nothing made, when the top bytes leave a bucket
 // too large for that (keys crowded in a part of their span).
+//
+// The records are made in memory, n records of sizeof(Record) bytes in its
+// 32-bit words, so that the sort's entries can then be written over them
+// (EntriesOverRecords) instead of into a second per-row array.
 template <class T, class Record>
 bool SpreadNumbers(const Column& column, const VisibleRows& rows, uint64_t low, unsigned keyBytes,
-                   ColumnWork::LargeVector<Record>& records)
+                   ColumnWork::Entries& memory)
 {
+    static_assert(sizeof(Record) % 4 == 0);
     const uint64_t n = rows.Count;
     const unsigned shift = keyBytes * 8 - 8;
     const uint64_t pieces = std::max<uint64_t>(1, std::min<uint64_t>(uint64_t(ColumnWork::ThreadCount()) * 4, n / kPiece));
@@ -139,7 +144,8 @@ bool SpreadNumbers(const Column& column, const VisibleRows& rows, uint64_t low, 
             return false;
     }
     const std::vector<uint64_t> bucketStart = ColumnWork::PlaceByBucket(counts, pieces, 256);
-    records.resize(n);
+    memory.resize(n * (sizeof(Record) / 4));
+    Record* records = reinterpret_cast<Record*>(memory.data());
     ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
         uint64_t* next = counts.data() + piece * 256;
         for (uint64_t i = pieceBegin(piece), end = pieceBegin(piece + 1); i < end; ++i) {
@@ -159,7 +165,7 @@ bool SpreadNumbers(const Column& column, const VisibleRows& rows, uint64_t low, 
     // clears first.
     std::atomic<uint64_t> taken{0};
     auto placeBucket = [&](uint64_t b, std::vector<Record>& spread) {
-        Record* bucket = records.data() + bucketStart[b];
+        Record* bucket = records + bucketStart[b];
         const uint64_t size = bucketStart[b + 1] - bucketStart[b];
         if (size < 2)
             return;
@@ -189,6 +195,43 @@ bool SpreadNumbers(const Column& column, const VisibleRows& rows, uint64_t low, 
     return true;
 }
 
+// Writes the entries of the n records memory holds (as SpreadNumbers made
+// them) over the records, front to back, and leaves memory holding just the
+// n entries, the pages past them given back: the order of a 100M-row sort
+// costs no array beside its records. Entry k lies on the bytes of records
+// below k, so once the records below a have been read, the entries of a ..
+// a * sizeof(Record) / 4 - 1 land on nothing still unread and are written
+// all at once.
+template <class Record> void EntriesOverRecords(ColumnWork::Entries& memory, uint64_t n)
+{
+    constexpr uint64_t kRatio = sizeof(Record) / 4;
+    static_assert(sizeof(Record) % 4 == 0 && kRatio >= 2);
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(memory.data());
+    // Through memcpy: the same bytes are read as records and written as
+    // entries.
+    const auto move = [bytes](uint64_t begin, uint64_t end) {
+        for (uint64_t k = begin; k < end; ++k) {
+            Record record;
+            std::memcpy(&record, bytes + k * sizeof(Record), sizeof(Record));
+            const uint32_t entry = RecordEntry(record);
+            std::memcpy(bytes + k * 4, &entry, 4);
+        }
+    };
+    uint64_t done = std::min<uint64_t>(n, 1);
+    move(0, done);
+    while (done < n) {
+        const uint64_t end = std::min(n, done * kRatio);
+        if (end - done < kPiece)
+            move(done, end);
+        else
+            ColumnWork::ParallelRanges(end - done, kPiece,
+                                       [&](uint64_t b, uint64_t e) { move(done + b, done + e); });
+        done = end;
+    }
+    memory.resize(n);
+    ColumnWork::ReleaseTail(memory.data(), memory.capacity() * sizeof(uint32_t), n * sizeof(uint32_t));
+}
+
 template <class T>
 void Numbers(const Column& column, const VisibleRows& rows, bool uniqueOnly, ColumnWork::Entries& out)
 {
@@ -201,27 +244,38 @@ void Numbers(const Column& column, const VisibleRows& rows, bool uniqueOnly, Col
     // Keys are sorted above the smallest, on as many bytes as the span of
     // the keys needs.
     const unsigned keyBytes = high > low ? (std::bit_width(high - low) + 7) / 8 : 0;
-    ColumnWork::LargeVector<Record> records;
-    if (keyBytes < 3 || rows.Count < kSpreadRows || !SpreadNumbers<T>(column, rows, low, keyBytes, records)) {
-        records.resize(rows.Count);
-        ColumnWork::ParallelRanges(rows.Count, kPiece, [&](uint64_t begin, uint64_t end) {
+    ColumnWork::Entries spreadMemory;
+    ColumnWork::LargeVector<Record> sortedRecords;
+    const Record* records = nullptr;
+    const uint64_t count = rows.Count;
+    if (keyBytes >= 3 && count >= kSpreadRows && SpreadNumbers<T, Record>(column, rows, low, keyBytes, spreadMemory)) {
+        if (!uniqueOnly) {
+            EntriesOverRecords<Record>(spreadMemory, count);
+            out.swap(spreadMemory);
+            return;
+        }
+        records = reinterpret_cast<const Record*>(spreadMemory.data());
+    } else {
+        sortedRecords.resize(count);
+        ColumnWork::ParallelRanges(count, kPiece, [&](uint64_t begin, uint64_t end) {
             for (uint64_t i = begin; i < end; ++i)
-                records[i] = MakeRecord(KeyOf(column.Value<T>(rows.RowAt(i))), static_cast<uint32_t>(i));
+                sortedRecords[i] = MakeRecord(KeyOf(column.Value<T>(rows.RowAt(i))), static_cast<uint32_t>(i));
         });
         // Records start in entry order, so a stable sort by key alone keeps
         // equal values in view order.
-        ColumnWork::RadixSort(records, keyBytes, [low](const Record& r) { return RecordKey(r) - low; });
+        ColumnWork::RadixSort(sortedRecords, keyBytes, [low](const Record& r) { return RecordKey(r) - low; });
+        records = sortedRecords.data();
     }
     if (!uniqueOnly) {
-        out.resize(records.size());
-        ColumnWork::ParallelRanges(records.size(), kPiece, [&](uint64_t begin, uint64_t end) {
+        out.resize(count);
+        ColumnWork::ParallelRanges(count, kPiece, [&](uint64_t begin, uint64_t end) {
             for (uint64_t k = begin; k < end; ++k)
                 out[k] = RecordEntry(records[k]);
         });
         return;
     }
     out.clear();
-    for (uint64_t k = 0; k < records.size(); ++k) {
+    for (uint64_t k = 0; k < count; ++k) {
         const uint64_t key = RecordKey(records[k]);
         if (k > 0 && key == RecordKey(records[k - 1]) && !(KeyZeroIsNaN<T> && key == 0))
             continue;

@@ -548,8 +548,10 @@ void GlobalGraph::ConstructGraph(std::vector<std::string> sheets, GlobalGraph& t
                 previous = known;
                 continue;
             }
+            // A cross-link sheet fed by no live sheet (its CROSSLINK call is
+            // missing or faulty) hangs below the root, as in this graph.
             const bool live = node.Type == GGNode::Live;
-            target.AddNode(node.Name, live ? 0 : previous, node.Type, "");
+            target.AddNode(node.Name, live || previous < 0 ? 0 : previous, node.Type, "");
             const int32_t added = target.NodeCount() - 1;
             for (int32_t child : std::vector<int32_t>(node.Children))
                 copyChain(child, added);

@@ -1,12 +1,11 @@
-// The data graph's sides in the program: the recipe scan and the client's
-// server connection.
+// The data graph's sides in the program: the recipe scan (the engine's own,
+// DF_GraphScan.h) and the client's server connection.
 #include "dataframe/DF_GraphProgram.h"
 
 #include "data/ByteStream.h"
-#include "dataframe/DF_Graph.h"
+#include "dataframe/DF_GraphScan.h"
 #include "dataframe/DF_GraphSeams.h"
 #include "server/ServerConnect.h"
-#include "server/ServerRecipeBlocks.h"
 
 #include <memory>
 #include <string>
@@ -15,27 +14,6 @@
 namespace ImplDF {
 
 namespace {
-
-// One scan for the whole rebuild, as the code editor's scan reads the code;
-// it reaches the program's sheet registry for the sheets a cross-link names.
-class RecipeCodeScan : public GraphCodeScan {
-public:
-    explicit RecipeCodeScan(GlobalGraph& graph) : m_scan(&graph) { m_scan.Registry = graph.Recipes; }
-    void ScanSheet(const std::string& sheet, bool live, const std::string& code) override
-    {
-        m_scan.SheetName = sheet;
-        m_scan.Type = live ? Blocks::ServerRecipe::LIVE : Blocks::ServerRecipe::CROSSLINK;
-        m_scan.ScanText(code);
-    }
-
-private:
-    Blocks::ServerRecipeBlocks m_scan;
-};
-
-std::unique_ptr<GraphCodeScan> MakeRecipeCodeScan(GlobalGraph& graph)
-{
-    return std::make_unique<RecipeCodeScan>(graph);
-}
 
 // A "GTS" request on the client's connection.
 class ServerLiveQueries : public LiveQuerySender {
@@ -70,7 +48,7 @@ ServerLiveQueries g_serverQueries;
 
 void InstallProgramGraphSides()
 {
-    InstallGraphCodeScan(&MakeRecipeCodeScan);
+    InstallRecipeCodeScan();
     InstallLiveQuerySender(&g_serverQueries);
 }
 

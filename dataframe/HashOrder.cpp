@@ -751,8 +751,13 @@ bool HashGroups(const std::vector<KeyColumn>& columns, const std::vector<KeyAggr
             uint32_t top = 0;
             for (unsigned b = 0; b < count; ++b)
                 top = std::max(top, ids[b]);
-            if (piece.size() < (uint64_t(top) + 1) * width)
-                piece.resize(std::max<uint64_t>(piece.size() * 2, (uint64_t(top) + 1) * width), 0);
+            // Grown by a quarter, and by 1024 keys at least: a few thousand
+            // groups take their words and little more on every thread, as a
+            // doubling would leave up to twice that, and many keys still
+            // cost a few copies.
+            const uint64_t held = width ? piece.size() / width : 0;
+            if (held <= top)
+                piece.resize(std::max<uint64_t>(uint64_t(top) + 1, held + std::max<uint64_t>(held / 4, 1024)) * width, 0);
             __int128* words = piece.data();
             for (size_t i = 0; i < aggregates.size(); ++i) {
                 const KeyAggregate& a = aggregates[i];

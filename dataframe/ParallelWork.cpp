@@ -110,4 +110,16 @@ void FreeLarge(void* data, uint64_t bytes)
         ::munmap(data, bytes);
 }
 
+void ReleaseTail(void* data, uint64_t bytes, uint64_t kept)
+{
+    if (!data || bytes < kLargeBlock || kept >= bytes)
+        return;
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kept + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kPage - 1);
+    // Private anonymous pages read as zeros afterwards, should anything.
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
 } // namespace ColumnWork

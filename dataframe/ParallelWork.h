@@ -50,6 +50,12 @@ void AdviseHugePages(void* data, uint64_t bytes);
 void* AllocateLarge(uint64_t bytes);
 void FreeLarge(void* data, uint64_t bytes);
 
+// Gives the pages of a block from AllocateLarge past its first kept bytes
+// back to the system, the block staying whole: a buffer shrunk in place
+// holds only the memory of what it keeps, and is freed as before. Blocks
+// under kLargeBlock are left alone.
+void ReleaseTail(void* data, uint64_t bytes, uint64_t kept);
+
 template <class T>
 struct LargeAllocator {
     using value_type = T;

@@ -1,6 +1,8 @@
 // Reading the published dashboard document over its bytes.
 #include "dataserver/DashboardDocument.h"
 
+#include "core/StringLib.h"
+
 #include "data/ByteStream.h"
 #include "dataserver/WebCharts.h"
 
@@ -43,10 +45,29 @@ void ReadDocumentPane(const ByteStream& s, DocumentPane& p)
     // A picture button's picture: the file name of the asset it shows.
     ByteStream content;
     std::vector<std::vector<std::string>> grid;
-    if (s.GetStream("Stream", content) && content.GetStringVector2D("Grid", grid) && !grid.empty() &&
-        grid[0].size() >= 2 && grid[0][0] == "Image") {
+    if (!s.GetStream("Stream", content))
+        return;
+    if (p.type == "Widget") {
+        content.GetString("Type", p.widgetType);
+        content.GetString("Label", p.widgetLabel);
+    }
+    if (!content.GetStringVector2D("Grid", grid))
+        return;
+    if (!grid.empty() && grid[0].size() >= 2 && grid[0][0] == "Image") {
         const std::string& file = grid[0].size() >= 3 && !grid[0][2].empty() ? grid[0][2] : grid[0][1];
         p.picture = std::filesystem::path(file).filename().string();
+        // The button follows its link only to a web address.
+        const std::string url = grid.size() > 1 && grid[1].size() > 1 && grid[1][0] == "Link" ? grid[1][1] : "";
+        if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0)
+            p.link = url;
+    }
+    if (p.type == "Widget" && WebDrawsWidget(p.widgetType)) {
+        // Bounded: the page is sent every row.
+        grid.resize(std::min<size_t>(grid.size(), 1000));
+        for (std::vector<std::string>& row : grid)
+            for (std::string& cell : row)
+                cell.resize(std::min<size_t>(cell.size(), 1024));
+        p.widgetGrid = std::move(grid);
     }
 }
 
@@ -117,6 +138,28 @@ void ReadDocumentChart(const ByteStream& entry, DocumentChart& chart)
         ReadChartRecords(entry, chart.venns, chart.vennFormat);
     else if (chart.type == "WordCloud")
         ReadChartRecords(entry, chart.words, chart.wordFormat);
+    else if (chart.type == "Geo2D")
+        ReadChartRecords(entry, chart.maps, chart.mapFormat);
+}
+
+// The area's bounds are kept only when they read as an area of cells.
+void ReadDocumentArea(const ByteStream& entry, const std::string& sheet, DashboardDocument& document)
+{
+    document.worksheets.insert(sheet);
+    DocumentArea area;
+    std::vector<int64_t> bounds;
+    entry.GetInt64Vector("SetArea", bounds);
+    if (bounds.size() != 4 || bounds[0] < 0 || bounds[1] < 0 || bounds[2] < bounds[0] || bounds[3] < bounds[1])
+        return;
+    area.col0 = bounds[0];
+    area.row0 = bounds[1];
+    area.col1 = bounds[2];
+    area.row1 = bounds[3];
+    entry.GetFloat("FontSize", area.fontSize);
+    entry.GetDoubleVector("RowHeights", area.rowHeights);
+    entry.GetDoubleVector("ColumnWidths", area.columnWidths);
+    entry.GetStringVector("DFList", area.dataSheets);
+    document.areas[sheet] = std::move(area);
 }
 
 struct GraphNode {
@@ -188,6 +231,37 @@ const std::set<std::string> kEngineTypes = {"Geo3D", "Quant", "Cohort", "Graph",
                                             "TextSearch", "DateSearch", "Search", "NoteBook", "Widget"};
 
 } // namespace
+
+bool WebDrawsWidget(const std::string& type)
+{
+    static const std::set<std::string> kinds = {"Slider", "Slider - Integer", "Date Presets", "Combo - Set Filters",
+                                                "Combo - Value Ranges", "Combo - Auto Filter",
+                                                "Checkbox Combo - Auto Filter", "Combo - Column Switcher",
+                                                "Date Range", "Date & Time Range", "Text - Search Box"};
+    return kinds.count(type) > 0;
+}
+
+std::map<std::string, std::string> WidgetDefaults(const DashboardDocument& document)
+{
+    std::map<std::string, std::string> out;
+    for (const DocumentPane& p : document.panes) {
+        if (p.type != "Widget")
+            continue;
+        const auto first = [&](size_t row) {
+            return row < p.widgetGrid.size() && !p.widgetGrid[row].empty() ? p.widgetGrid[row][0] : std::string();
+        };
+        if (p.widgetType == "Slider" || p.widgetType == "Slider - Integer") {
+            const std::string position = first(1);
+            const double value = SLib::STR_IsNum(position) ? double(std::strtof(position.c_str(), nullptr)) : 50.0;
+            out[p.name] = p.widgetType == "Slider - Integer" ? SLib::STR_FromNum(long(std::trunc(value)))
+                                                             : SLib::STR_FromNum(value);
+        } else if (WebDrawsWidget(p.widgetType) && p.widgetType.find("Combo") != std::string::npos &&
+                   p.widgetType != "Checkbox Combo - Auto Filter") {
+            out[p.name] = p.widgetType == "Combo - Set Filters" ? "None" : "All";
+        }
+    }
+    return out;
+}
 
 std::string JsonColor(int32_t c)
 {
@@ -274,7 +348,7 @@ bool ReadDashboardDocument(const std::string& bytes, DashboardDocument& document
             if (!sheets.GetStream(key, entry))
                 continue;
             if (entry.GetRecord("SetArea"))
-                document.worksheets.insert(key);
+                ReadDocumentArea(entry, key, document);
             else if (entry.GetRecord("TF") || entry.GetRecord("ColFormat"))
                 ReadDocumentFrame(entry, document.frames[key]);
             else if (entry.GetStringVector("NumFormat", document.numFormats[key]))
@@ -286,6 +360,7 @@ bool ReadDashboardDocument(const std::string& bytes, DashboardDocument& document
             }
         }
     }
+    document.recalculation = root.GetRecord("DAG") != nullptr;
     ByteStream graph;
     if (root.GetStream("Graph", graph))
         ReadDocumentSources(graph, document.sources);
@@ -318,7 +393,8 @@ std::string LiveStatement(const DashboardDocument& document, const std::string& 
 }
 
 std::string DashboardJson(const DashboardDocument& d, const std::string& group, const std::string& name,
-                          const std::string& alias, const std::set<std::string>& assets)
+                          const std::string& alias, const std::set<std::string>& assets,
+                          const std::map<std::string, std::string>& widgets)
 {
     std::string out = "{\"group\":" + JsonString(group) + ",\"name\":" + JsonString(name) +
                       ",\"tab\":" + JsonString(d.tab);
@@ -341,11 +417,15 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
             if (!d.frames.count(p.sheet)) {
                 show = "unavailable";
                 reason = "The sheet " + p.sheet + " is not part of the published dashboard";
+            } else if (d.sources.count(p.sheet) && d.sources.at(p.sheet).pipeline) {
+                show = "table"; // its rows are the evaluation's
             } else if (LiveStatement(d, p.sheet, alias, group, reason).empty()) {
                 show = "placeholder";
             } else {
                 show = "table";
             }
+        } else if (p.type == "SpreadSheet" && d.areas.count(p.sheet)) {
+            show = "area";
         } else if (kChartTypes.count(p.type) || p.type == "SpreadSheet") {
             const bool defined = p.type == "SpreadSheet" ? d.worksheets.count(p.sheet) > 0 : d.charts.count(p.sheet) > 0;
             const auto records = d.chartRecords.find(p.sheet);
@@ -366,6 +446,9 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
             show = "picture";
             asset = p.picture;
             reason.clear();
+        } else if (p.type == "Widget" && WebDrawsWidget(p.widgetType)) {
+            show = "widget";
+            reason.clear();
         }
         if (i)
             out += ",";
@@ -377,7 +460,20 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
                ",\"outlineColor\":" + JsonColor(p.outlineColor) + ",\"outlineThickness\":" + JsonNumber(p.outlineThickness) +
                ",\"text\":" + JsonString(p.text) + ",\"equation\":" + JsonString(p.equation) +
                ",\"text2\":" + JsonString(p.text2) + ",\"show\":" + JsonString(show) +
-               ",\"reason\":" + JsonString(reason) + ",\"asset\":" + JsonString(asset);
+               ",\"reason\":" + JsonString(reason) + ",\"asset\":" + JsonString(asset) +
+               ",\"link\":" + JsonString(show == "picture" ? p.link : std::string());
+        if (show == "widget") {
+            out += ",\"widget\":{\"kind\":" + JsonString(p.widgetType) + ",\"label\":" + JsonString(p.widgetLabel) +
+                   ",\"grid\":[";
+            for (size_t r = 0; r < p.widgetGrid.size(); ++r) {
+                out += r ? ",[" : "[";
+                for (size_t c = 0; c < p.widgetGrid[r].size(); ++c)
+                    out += (c ? "," : "") + JsonString(p.widgetGrid[r][c]);
+                out += "]";
+            }
+            const auto value = widgets.find(p.name);
+            out += "],\"value\":" + (value == widgets.end() ? std::string("null") : JsonString(value->second)) + "}";
+        }
         if (show == "table") {
             const DocumentFrame& f = d.frames.at(p.sheet);
             const DocumentTableFormat& t = f.format;

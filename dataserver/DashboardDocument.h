@@ -22,7 +22,20 @@ struct DocumentPane {
     int32_t parent = -1;
     std::string text, equation, text2;
     std::string picture; // the asset a picture button shows
+    // A widget's settings: its kind, label and the kind's rows of texts;
+    // an image button's link (http or https only).
+    std::string widgetType, widgetLabel, link;
+    std::vector<std::vector<std::string>> widgetGrid;
 };
+
+// The widget kinds the page draws and sends the value of.
+bool WebDrawsWidget(const std::string& widgetType);
+
+struct DashboardDocument;
+// The values a formula reads of the document's widgets before anyone moves
+// them, by pane name: a slider's position (whole for an integer slider), a
+// combo's last item ("None" or "All"), as the program's widgets give them.
+std::map<std::string, std::string> WidgetDefaults(const DashboardDocument& document);
 
 struct DocumentTableFormat {
     float headerHeight = 0.0f;
@@ -72,6 +85,17 @@ struct DocumentChart {
     VennFormat vennFormat;
     std::vector<WordCloudData> words;
     WordCloudFormat wordFormat;
+    std::vector<Geo2DData> maps;
+    Geo2DFormat mapFormat;
+};
+
+// A worksheet area a pane shows: its cells, 0-based and inclusive, and the
+// sizes of its rows and columns.
+struct DocumentArea {
+    int64_t col0 = 0, row0 = 0, col1 = -1, row1 = -1;
+    float fontSize = 12.0f;
+    std::vector<double> rowHeights, columnWidths;
+    std::vector<std::string> dataSheets; // the data sheets its formulas read
 };
 
 // The most series a chart of the document keeps.
@@ -91,6 +115,8 @@ struct DashboardDocument {
     std::map<std::string, DocumentChart> chartRecords; // of the chart types the web draws
     std::map<std::string, std::vector<std::string>> numFormats; // number format codes of data sheets' columns
     std::set<std::string> worksheets;  // sheets shown as worksheet areas
+    std::map<std::string, DocumentArea> areas; // of those sheets
+    bool recalculation = false;        // the document holds the areas' recalculation graph
     std::map<std::string, DocumentSource> sources;
 };
 
@@ -105,9 +131,11 @@ std::string LiveStatement(const DashboardDocument& document, const std::string& 
                           const std::string& group, std::string& why);
 
 // The page's model: the panes with how each is shown ("card", "table",
-// "picture", "placeholder", "unavailable", "container") and the settings.
+// "picture", "widget", "placeholder", "unavailable", "container") and the
+// settings; a widget carries the value widgets (by pane name) gives it.
 std::string DashboardJson(const DashboardDocument& document, const std::string& group, const std::string& name,
-                          const std::string& alias, const std::set<std::string>& assets);
+                          const std::string& alias, const std::set<std::string>& assets,
+                          const std::map<std::string, std::string>& widgets = {});
 
 // A JSON string literal of the text.
 std::string JsonString(const std::string& text);

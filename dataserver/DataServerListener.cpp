@@ -428,25 +428,35 @@ private:
         request.secure = std::is_same_v<Config, TlsConfig>;
         con->defer_http_response();
         // The store is asked on a worker, never on the network thread.
-        boost::asio::post(m_pool, [this, con, request] {
-            auto response = std::make_shared<HttpResponse>(m_web.Serve(request));
-            auto finish = [this, con, response] {
-                con->set_status(websocketpp::http::status_code::value(response->status));
-                for (const auto& [key, value] : response->headers)
-                    con->append_header(key, value);
-                if (con->get_request().get_method() != "HEAD")
-                    con->set_body(std::move(response->body));
-                con->send_http_response();
-                std::lock_guard<std::mutex> lock(m_mutex);
-                --m_httpBusy;
-            };
-            if (response->delay.count() > 0) {
-                auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(), response->delay);
-                timer->async_wait([timer, finish](const boost::system::error_code&) { finish(); });
-            } else {
-                boost::asio::post(m_server.get_io_service(), finish);
-            }
-        });
+        boost::asio::post(m_pool, [this, con, request] { Answer(con, std::make_shared<HttpResponse>(m_web.Serve(request))); });
+    }
+
+    // Sends a web response, or hands an answer made later the way to send it.
+    template <class ConnectionPtr>
+    void Answer(ConnectionPtr con, std::shared_ptr<HttpResponse> response)
+    {
+        if (response->later) {
+            auto later = std::move(response->later);
+            response->later = nullptr;
+            later([this, con](HttpResponse made) { Answer(con, std::make_shared<HttpResponse>(std::move(made))); });
+            return;
+        }
+        auto finish = [this, con, response] {
+            con->set_status(websocketpp::http::status_code::value(response->status));
+            for (const auto& [key, value] : response->headers)
+                con->append_header(key, value);
+            if (con->get_request().get_method() != "HEAD")
+                con->set_body(std::move(response->body));
+            con->send_http_response();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            --m_httpBusy;
+        };
+        if (response->delay.count() > 0) {
+            auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(), response->delay);
+            timer->async_wait([timer, finish](const boost::system::error_code&) { finish(); });
+        } else {
+            boost::asio::post(m_server.get_io_service(), finish);
+        }
     }
 
     void Closed(Handle hdl)

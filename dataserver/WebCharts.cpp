@@ -4,8 +4,12 @@
 #include "core/StringLib.h"
 #include "data/ColumnTypes.h"
 #include "data/FormatCode.h"
+#include "data/GeoCacheFile.h"
+#include "data/GeoRegions.h"
 #include "data/IO_Datetimes.h"
+#include "data/IO_Tools.h"
 #include "data/ThemeColours.h"
+#include "data/WorksheetCellLook.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -14,7 +18,12 @@
 
 namespace DataServer {
 
-int64_t RowsTable::Rows() const { return m_rows.NbRows; }
+RowsTable::RowsTable(const MiniFrad& rows, int64_t most)
+    : m_rows(rows), m_count(most >= 0 ? std::min(most, rows.NbRows) : rows.NbRows)
+{
+}
+
+int64_t RowsTable::Rows() const { return m_count; }
 
 int64_t RowsTable::StoredColumn(int64_t shown) const { return shown >= 0 && shown < m_rows.NbCols ? shown : -1; }
 
@@ -27,8 +36,8 @@ bool RowsTable::Numbers(int64_t column, std::vector<double>& values) const
 {
     if (column < 0 || column >= m_rows.NbCols)
         return false;
-    values.assign(size_t(m_rows.NbRows), _null_value_bigfloat);
-    for (int64_t r = 0; r < m_rows.NbRows; ++r) {
+    values.assign(size_t(m_count), _null_value_bigfloat);
+    for (int64_t r = 0; r < m_count; ++r) {
         double value = 0.0;
         if (!m_rows.ValueIsNull(column, r) && m_rows.ToDouble(column, r, value, true))
             values[size_t(r)] = value;
@@ -40,7 +49,7 @@ bool RowsTable::Texts(int64_t column, int64_t count, std::vector<std::string>& t
 {
     if (column < 0 || column >= m_rows.NbCols)
         return false;
-    const int64_t last = std::min(count, m_rows.NbRows);
+    const int64_t last = std::min(count, m_count);
     for (int64_t r = 0; r < last; ++r) {
         std::string text;
         if (!m_rows.ValueIsNull(column, r))
@@ -51,8 +60,9 @@ bool RowsTable::Texts(int64_t column, int64_t count, std::vector<std::string>& t
 }
 
 LiveSheets::LiveSheets(Store& store, const DashboardDocument& document, std::string alias, std::string group,
-                       QueryLimits limits)
-    : m_store(store), m_document(document), m_alias(std::move(alias)), m_group(std::move(group)), m_limits(limits)
+                       QueryLimits limits, const EvaluatedDocument* evaluated)
+    : m_store(store), m_document(document), m_alias(std::move(alias)), m_group(std::move(group)), m_limits(limits),
+      m_evaluated(evaluated)
 {
     m_limits.takeRows = m_limits.takeRows > 0 ? std::min(m_limits.takeRows, kMaxChartRows + 1) : kMaxChartRows + 1;
 }
@@ -65,14 +75,65 @@ void LiveSheets::Note(const std::string& why)
 
 int LiveSheets::SheetKind(const std::string& sheet)
 {
+    if (m_document.worksheets.count(sheet) || (m_evaluated && m_evaluated->worksheets.count(sheet)))
+        return WorkSheet;
     if (Table(sheet))
         return DataSheet;
     return None;
 }
 
+std::vector<std::vector<ChartSeries::SeriesCell>> LiveSheets::Cells(const ChartSeries::LinkReference& r)
+{
+    // A single cell (kind 35) or a range (36); the desktop reads no other.
+    if (r.kind != 35 && r.kind != 36)
+        return {};
+    const auto sheet = m_evaluated ? m_evaluated->worksheets.find(r.sheet) : decltype(m_evaluated->worksheets.end())();
+    if (!m_evaluated || sheet == m_evaluated->worksheets.end()) {
+        Note(m_evaluated ? "The cells of " + r.sheet + " are not part of the published dashboard"
+                         : "The cells of " + r.sheet + " are not evaluated on this server");
+        return {};
+    }
+    const int64_t c0 = r.col0, r0 = r.row0;
+    const int64_t c1 = r.kind == 35 || r.col1 < 0 ? r.col0 : r.col1;
+    const int64_t r1 = r.kind == 35 || r.row1 < 0 ? r.row0 : r.row1;
+    if (c0 < 0 || r0 < 0 || c1 < c0 || r1 < r0)
+        return {};
+    if ((c1 - c0 + 1) > kMaxAreaCells / (r1 - r0 + 1)) {
+        Note("A chart reads more cells of " + r.sheet + " than the web shows");
+        return {};
+    }
+    std::vector<std::vector<ChartSeries::SeriesCell>> out;
+    for (int64_t row = r0; row <= r1; ++row) {
+        out.emplace_back();
+        for (int64_t column = c0; column <= c1; ++column) {
+            const EvaluatedCell* cell = sheet->second.Find(column, row);
+            out.back().push_back(cell ? ChartSeries::SeriesCell{cell->value, cell->display} : ChartSeries::SeriesCell{});
+        }
+    }
+    return out;
+}
+
 const ChartSeries::SeriesTable* LiveSheets::Table(const std::string& sheet)
 {
     auto found = m_loaded.find(sheet);
+    if (found == m_loaded.end() && m_evaluated) {
+        // A pipeline's rows, as the evaluation left them.
+        const auto table = m_evaluated->tables.find(sheet);
+        if (table != m_evaluated->tables.end() && table->second) {
+            Loaded& loaded = m_loaded[sheet];
+            loaded.ok = true;
+            loaded.evaluated = table->second;
+            m_cut = m_cut || loaded.evaluated->NbRows > kMaxChartRows;
+            loaded.table = std::make_unique<RowsTable>(*loaded.evaluated, kMaxChartRows);
+            return loaded.table.get();
+        }
+        const auto failed = m_evaluated->failed.find(sheet);
+        if (failed != m_evaluated->failed.end()) {
+            m_loaded[sheet];
+            Note(failed->second);
+            return nullptr;
+        }
+    }
     if (found == m_loaded.end()) {
         Loaded& loaded = m_loaded[sheet];
         std::string why;
@@ -92,6 +153,11 @@ const ChartSeries::SeriesTable* LiveSheets::Table(const std::string& sheet)
         found = m_loaded.find(sheet);
     }
     return found->second.ok ? found->second.table.get() : nullptr;
+}
+
+bool LiveSheets::MapCache(const std::string& name, std::string& bytes)
+{
+    return !m_dashboard.empty() && m_store.GetDashboardFile(m_group, m_dashboard, "geo", name, bytes);
 }
 
 std::string LiveSheets::ColumnFormat(const std::string& sheet, int64_t column) const
@@ -120,6 +186,15 @@ struct WebSeries {
     int marker = -1;                 // 0 none, 1 circle, 2 square, 3 triangle; -1 the chart's own
     float markerSize = 0.0f, lineSize = 0.0f;
     bool line = true;
+    float alpha = 1.0f;
+    // A bar's colours from its axis end to its far end: one list for every
+    // bar of the series, or one per bar; a single colour fills it plainly.
+    std::vector<int32_t> fill;
+    std::vector<std::vector<int32_t>> fills;
+    std::vector<std::string> dataLabels; // per point, its lines joined by new lines; none without labels
+    // The least-squares line a scatter or bubble series shows, with its look.
+    std::vector<double> trend;
+    LineOptions trendLine;
 };
 
 // The colours the program gives count series, slices or sets of its own:
@@ -137,6 +212,44 @@ int ScaleColour(const Blocks::ThemeScale& scale, float mix, double weight)
 {
     const float w = std::isnan(weight) ? 0.0f : std::clamp(float(weight), 0.0f, 1.0f);
     return Blocks::ThemeScaleColour(scale, mix, w);
+}
+
+// A colour moved a share of the way to another, channel by channel, as
+// the program's two-stop blend gives it.
+int32_t Towards(int32_t from, int32_t to, float share)
+{
+    const auto channel = [share](int shift, int32_t a, int32_t b) {
+        const float ca = float((a >> shift) & 0xFF), cb = float((b >> shift) & 0xFF);
+        return int32_t((cb / 255.0f * share + ca / 255.0f * (1.0f - share)) * 255.0f) << shift;
+    };
+    return channel(16, from, to) | channel(8, from, to) | channel(0, from, to);
+}
+
+// The slice, or the series and category, a highlight at a position falls on.
+int HighlightIndex(float position, int last)
+{
+    return std::clamp(int(std::roundf(float(last) * (std::isnan(position) ? 0.0f : position))), 0, last);
+}
+
+std::string Lines(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i)
+        out += (i ? "\n" : "") + lines[i];
+    return out;
+}
+
+// A value as the chart's labels show it: in the format code, else plain.
+std::string Shown(double value, const std::string& code)
+{
+    if (std::isnan(value))
+        return {};
+    const std::string plain = SLib::STR_FromNum(value);
+    std::string out;
+    FormatCode formatter;
+    if (code.empty() || !formatter.ApplyFormat(plain, code, out))
+        return plain;
+    return out;
 }
 
 std::string FormatCodeOf(LiveSheets& sheets, const std::string& link)
@@ -191,6 +304,15 @@ std::string Colors(const std::vector<int32_t>& colors)
     return out + "]";
 }
 
+template <class T, class Each>
+std::string ListOf(const std::vector<T>& items, Each each)
+{
+    std::string out = "[";
+    for (size_t i = 0; i < items.size(); ++i)
+        out += (i ? "," : "") + each(items[i]);
+    return out + "]";
+}
+
 std::string FontJson(const FontOptions& f)
 {
     return "{\"size\":" + JsonValue(f.Size) + ",\"color\":" + JsonColor(f.Color) +
@@ -208,13 +330,27 @@ std::string AxisJson(const AxisOptions& axis, const GridOptions& grid)
            ",\"zero\":" + (grid.PreferZero ? "true" : "false") + ",\"font\":" + FontJson(axis.LabelFont) + "}";
 }
 
+// Where a chart's data labels go (0 none, 1 right, 2 left, 3 above, 4
+// below, 5 the middle) and their font.
+std::string LabelsJson(int position, const FontOptions& font)
+{
+    return ",\"labelPos\":" + std::to_string(position) + ",\"labelFont\":" + FontJson(font);
+}
+
 std::string SeriesJson(const WebSeries& s)
 {
     return "{\"name\":" + JsonString(s.name) + ",\"color\":" + JsonColor(s.color) + ",\"colors\":" + Colors(s.colors) +
            ",\"labels\":" + Texts(s.labels) + ",\"x\":" + Numbers(s.x) + ",\"y\":" + Numbers(s.y) +
            ",\"z\":" + Numbers(s.z) + ",\"texts\":" + Texts(s.texts) + ",\"marker\":" + std::to_string(s.marker) +
            ",\"markerSize\":" + JsonValue(s.markerSize) + ",\"lineSize\":" + JsonValue(s.lineSize) +
-           ",\"line\":" + (s.line ? "true" : "false") + "}";
+           ",\"line\":" + (s.line ? "true" : "false") + ",\"alpha\":" + JsonValue(s.alpha) +
+           ",\"fill\":" + Colors(s.fill) + ",\"fills\":" + ListOf(s.fills, Colors) +
+           ",\"dataLabels\":" + Texts(s.dataLabels) + ",\"trend\":" +
+           (s.trend.size() == 2 && std::isfinite(s.trend[0]) && std::isfinite(s.trend[1])
+                ? "{\"c\":" + Numbers(s.trend) + ",\"color\":" + JsonColor(s.trendLine.Color) +
+                      ",\"size\":" + JsonValue(s.trendLine.Size) + ",\"alpha\":" + JsonValue(s.trendLine.Alpha) + "}"
+                : std::string("null")) +
+           "}";
 }
 
 // Category charts (bar, line, pie): each series' values over the labels of
@@ -258,11 +394,156 @@ void PointSeries(LiveSheets& sheets, const ChartBase& details, const std::vector
     }
 }
 
+// The highlights in use: per highlight its colour and its place among n
+// points of count series, as the program picks them (by series first when
+// the chart groups by series). A pie's slice needs a position of 0 or more.
+struct Highlight {
+    size_t series = 0, point = 0;
+    int32_t color = 0;
+};
+std::vector<Highlight> Highlights(const ChartBase& d, size_t count, size_t n, bool slices = false)
+{
+    std::vector<Highlight> out;
+    if (count == 0 || n == 0)
+        return out;
+    const int last = int(count * n) - 1;
+    for (size_t k = 0; k < d.ColorHighlights.size(); ++k) {
+        if (k >= d.UseHighlights.size() || k >= d.HighlightSlices.size() || d.UseHighlights[k] != 1 ||
+            d.ColorHighlights[k] < 0 || (slices && !(d.HighlightSlices[k] >= 0.0f)))
+            continue;
+        const size_t at = size_t(HighlightIndex(d.HighlightSlices[k], last));
+        if (d.GroupType == 1)
+            out.push_back({at / n, at % n, d.ColorHighlights[k]});
+        else
+            out.push_back({at % count, at / count, d.ColorHighlights[k]});
+    }
+    return out;
+}
+
+// The bars' colours as the program paints them: mode 0 the series' colour,
+// 1 that colour fading to white at the far end, 2 the series' own theme from
+// the axis to the far end, 3 the theme's steps bar by bar, 4 those steps
+// fading to white; a highlighted bar takes its highlight's colour, and a
+// mode the program does not know draws nothing.
+void BarColours(const ChartBase& d, const std::vector<BarChartData>& records, std::vector<WebSeries>& series)
+{
+    size_t n = 0;
+    for (const WebSeries& s : series)
+        n = std::max(n, s.y.size());
+    const std::vector<Highlight> highlights = Highlights(d, series.size(), n);
+    for (size_t i = 0; i < series.size(); ++i) {
+        const BarChartData& r = records[i];
+        WebSeries& s = series[i];
+        // A series without its own colours takes its theme step for all four.
+        std::vector<int> colours = r.Colors;
+        if (colours.empty() || colours.front() < 0)
+            colours.assign(4, s.color);
+        const int32_t own = std::max(colours.front(), 0);
+        s.color = own;
+        s.alpha = r.Alphas.empty() ? 1.0f : r.Alphas.front();
+        const size_t points = s.y.size();
+        std::vector<int> steps;
+        if (r.ColorMode == 3 || r.ColorMode == 4)
+            steps = Blocks::GetColorStepsFromTheme(colours, d.ColorSmooth, int(points)).first;
+        switch (r.ColorMode) {
+        case 0:
+            s.fill = {own};
+            break;
+        case 1:
+            s.fill = {own, Towards(own, 0xFFFFFF, 0.3f)};
+            break;
+        case 2: {
+            const Blocks::ThemeScale scale = Blocks::PrepareThemeScale(colours);
+            for (int k = 0; k <= 10; ++k)
+                s.fill.push_back(ScaleColour(scale, d.ColorSmooth, k / 10.0));
+            break;
+        }
+        case 3:
+        case 4:
+            for (size_t k = 0; k < points; ++k) {
+                const int32_t c = k < steps.size() ? steps[k] : own;
+                s.fills.push_back(r.ColorMode == 4 ? std::vector<int32_t>{c, Towards(c, 0xFFFFFF, 0.3f)}
+                                                   : std::vector<int32_t>{c});
+            }
+            break;
+        default:
+            s.fill = {};
+            s.alpha = 0.0f;
+        }
+        for (const Highlight& h : highlights) {
+            if (h.series != i || h.point >= points)
+                continue;
+            if (s.fills.empty())
+                s.fills.assign(points, s.fill);
+            s.fills[h.point] = {h.color};
+        }
+    }
+}
+
+// Each point's data label from the chart's label kinds: the primary text,
+// then the two secondary texts, joined as the program joins them; text(kind,
+// point) gives one part, "" for kinds it does not know.
+template <class Text>
+std::vector<std::string> PointLabels(size_t points, const std::vector<int>& kinds, int primarySep, int secondarySep,
+                                     bool reverse, Text text)
+{
+    const auto kindAt = [&](size_t i) { return i < kinds.size() ? kinds[i] : 0; };
+    std::vector<std::string> out;
+    for (size_t k = 0; k < points; ++k) {
+        const std::vector<std::string> secondary = {text(kindAt(1), k), text(kindAt(2), k)};
+        out.push_back(Lines(ChartSeries::DataLabelLines(text(kindAt(0), k), primarySep, secondary, secondarySep, reverse)));
+    }
+    return out;
+}
+
+bool AnyKind(const std::vector<int>& kinds)
+{
+    return std::any_of(kinds.begin(), kinds.end(), [](int k) { return k > 0; });
+}
+
+// The labels of a scatter or bubble chart: 1 the label, 2 x, 3 y, 4 the size.
+template <class Format, class Record>
+void XYLabels(LiveSheets& sheets, const Format& f, const std::vector<Record>& records, std::vector<WebSeries>& series)
+{
+    if (f.DataLabelPos <= 0 || !AnyKind(f.LabelTypes))
+        return;
+    for (size_t i = 0; i < series.size(); ++i) {
+        WebSeries& s = series[i];
+        const std::string xCode = FormatCodeOf(sheets, records[i].XValues), yCode = FormatCodeOf(sheets, records[i].YValues);
+        const std::string zCode = FormatCodeOf(sheets, records[i].ZValues);
+        const auto at = [](const std::vector<double>& v, size_t k) { return k < v.size() ? v[k] : std::nan(""); };
+        s.dataLabels = PointLabels(s.y.size(), f.LabelTypes, f.PrimarySep, f.SecondarySep, f.Reverse,
+                                   [&](int kind, size_t k) -> std::string {
+                                       switch (kind) {
+                                       case 1: return k < s.labels.size() ? s.labels[k] : std::string();
+                                       case 2: return Shown(at(s.x, k), xCode);
+                                       case 3: return Shown(at(s.y, k), yCode);
+                                       case 4: return Shown(at(s.z, k), zCode);
+                                       default: return {};
+                                       }
+                                   });
+    }
+}
+
+// The trend line of each series that shows one, fitted to its points.
+template <class Record>
+void TrendLines(const std::vector<Record>& records, std::vector<WebSeries>& series)
+{
+    for (size_t i = 0; i < series.size(); ++i) {
+        const EquationOptions& eq = records[i].EQOptions;
+        if (!eq.ShowTrendline)
+            continue;
+        double r2 = 0.0;
+        ChartSeries::SolveLinear(series[i].x, series[i].y, series[i].trend, r2, eq.UseNulls);
+        series[i].trendLine = eq.RegressionL;
+    }
+}
+
 const char* WebKind(const std::string& type)
 {
     static const std::pair<const char*, const char*> kKinds[] = {
         {"Bar", "bar"},         {"LinePlot", "line"}, {"Pie", "pie"},           {"ScatterPlot", "scatter"},
-        {"BubblePlot", "bubble"}, {"Venn", "venn"},   {"WordCloud", "wordcloud"}};
+        {"BubblePlot", "bubble"}, {"Venn", "venn"},   {"WordCloud", "wordcloud"}, {"Geo2D", "map"}};
     for (const auto& [name, kind] : kKinds)
         if (type == name)
             return kind;
@@ -327,6 +608,98 @@ std::string Unavailable(const std::string& sheet, const std::string& reason)
     return "{\"sheet\":" + JsonString(sheet) + ",\"show\":\"unavailable\",\"reason\":" + JsonString(reason) + "}";
 }
 
+// A feature's colour on the map's ramp through its theme's first four
+// colours, as the program's renderer mixes them.
+int32_t RampColour(const std::vector<int>& theme, float value)
+{
+    const auto at = [&](int i) { return size_t(i) < theme.size() ? theme[size_t(i)] : 0; };
+    const float s = std::clamp(value, 0.0f, 1.0f) * 3.0f;
+    const int i = std::min(int(s), 2);
+    const float t = s - float(i);
+    const int32_t a = at(i), b = at(i + 1);
+    const auto channel = [&](int shift) {
+        const float ca = float((a >> shift) & 0xFF) / 255.0f, cb = float((b >> shift) & 0xFF) / 255.0f;
+        return int32_t(std::lround((ca + (cb - ca) * t) * 255.0f)) << shift;
+    };
+    return channel(16) | channel(8) | channel(0);
+}
+
+// The map's shape layers from their published caches: per shape its
+// geometry in the map's plane, its feature's key and the colour its value
+// gives it (the layer's colour without one). Layers whose cache is missing
+// or damaged are named in why.
+std::string MapLayersJson(LiveSheets& sheets, const std::string& sheet, const ChartBase& d, const Geo2DData& map,
+                          std::string& why, bool& error, bool& anyValue)
+{
+    std::string out = "[";
+    size_t vertices = 0;
+    bool first = true;
+    for (size_t layer = 0; layer < map.ShapeLayerData.size(); ++layer) {
+        const Geo2DShapeLayerData& record = map.ShapeLayerData[layer];
+        if (!record.Visible)
+            continue;
+        std::string name = GeoCacheName(sheet, int(layer));
+        name.resize(name.size() - 4);
+        std::string bytes;
+        GeoCache cache;
+        if (!sheets.MapCache(name, bytes) || !GeoReadCacheBytes(bytes, cache)) {
+            why += std::string(why.empty() ? "" : "; ") + "The shapes of layer " + std::to_string(layer + 1) +
+                   " were not published with the dashboard";
+            continue;
+        }
+        // The cache's keys number the layer's features.
+        GeoFeatureTable features;
+        for (size_t k = 0; k < cache.ALook.size(); ++k)
+            features.Set(cache.ALook[k], int(k));
+        size_t n = cache.ALook.size();
+        for (int32_t f : cache.Attrs)
+            n = std::max(n, size_t(std::max(f, -1) + 1));
+        const auto linked = [](const std::string& text) { return !text.empty() && ChartSeries::TextKind(text) == 2; };
+        std::vector<std::string> keys;
+        std::vector<double> values, times;
+        if (linked(record.Locations))
+            keys = ChartSeries::SeriesLabels(record.Locations, sheets, -1, &error);
+        if (linked(record.ColorValues))
+            values = Values(sheets, record.ColorValues, nullptr, error);
+        if (linked(record.TimeValues))
+            times = Values(sheets, record.TimeValues, nullptr, error);
+        const std::vector<std::vector<float>> rows =
+            GeoRegionValues(features, n, keys, values, times, map.ShapeAttributes.TimeSeriesAccum);
+        // The page shows the first time step.
+        const std::vector<float> row = rows.empty() ? std::vector<float>() : rows.front();
+        out += std::string(first ? "" : ",") + "{\"color\":" + JsonColor(record.ShapeColor) +
+               ",\"alpha\":" + JsonValue(record.ShapeAlpha) + ",\"lineSize\":" + JsonValue(record.LineSize) +
+               ",\"shapes\":[";
+        first = false;
+        for (size_t i = 0; i < cache.Shapes.size(); ++i) {
+            const AppCore::Geo2DShapeGeometry& shape = cache.Shapes[i];
+            vertices += shape.Verts.size();
+            if (vertices > kMaxMapVertices) {
+                why += std::string(why.empty() ? "" : "; ") + "Only the first shapes of the map are drawn";
+                break;
+            }
+            const int32_t f = i < cache.Attrs.size() ? cache.Attrs[i] : -1;
+            const float v = f >= 0 && size_t(f) < row.size() ? row[size_t(f)] : -1.0f;
+            const bool valued = GeoRegionHasValue(v);
+            anyValue = anyValue || valued;
+            std::string points;
+            for (const glm::vec3& p : shape.Verts)
+                points += (points.empty() ? "" : ",") + JsonValue(p.x) + "," + JsonValue(p.y);
+            std::string indexes;
+            for (uint32_t k : shape.Type == 1 ? shape.Inds : shape.LineLens)
+                indexes += (indexes.empty() ? "" : ",") + std::to_string(k);
+            out += std::string(i ? "," : "") + "{\"type\":" + std::to_string(shape.Type) +
+                   ",\"key\":" + JsonString(f >= 0 && size_t(f) < cache.ALook.size() ? cache.ALook[size_t(f)] : "") +
+                   ",\"value\":" + (valued ? JsonValue(v) : std::string("null")) +
+                   ",\"color\":" + JsonColor(valued ? RampColour(d.ColorTheme, v) : record.ShapeColor) +
+                   ",\"points\":[" + points + "]," + (shape.Type == 1 ? "\"triangles\":[" : "\"strips\":[") +
+                   indexes + "]}";
+        }
+        out += "]}";
+    }
+    return out + "]";
+}
+
 } // namespace
 
 bool WebDrawsChart(const std::string& type) { return WebKind(type) != nullptr; }
@@ -348,10 +721,20 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         CategorySeries(sheets, d, chart.bars, [](const BarChartData& r, size_t) { return r.Colors.empty() ? -1 : r.Colors[0]; },
                        series, error);
         const BarChartFormat& f = chart.barFormat;
+        BarColours(d, chart.bars, series);
+        // A bar's value label in its series' number format, else the value axis'.
+        if (f.ShowLabels)
+            for (size_t i = 0; i < series.size(); ++i) {
+                std::string code = FormatCodeOf(sheets, chart.bars[i].Values);
+                if (code.empty())
+                    code = f.AxisY.LabelFormat;
+                for (double v : series[i].y)
+                    series[i].dataLabels.push_back(Shown(v, code));
+            }
         format = ",\"x\":" + AxisJson(f.AxisX, GridOptions()) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY) +
                  ",\"stacked\":" + (f.StackedBar ? "true" : "false") +
                  ",\"horizontal\":" + (f.HorizontalBar ? "true" : "false") +
-                 ",\"showLabels\":" + (f.ShowLabels ? "true" : "false");
+                 ",\"showLabels\":" + (f.ShowLabels ? "true" : "false") + ",\"labelFont\":" + FontJson(f.LabelFont);
     } else if (chart.type == "LinePlot") {
         CategorySeries(sheets, d, chart.lines, [](const LinePlotData& r, size_t) { return r.Line.Color; }, series, error);
         for (size_t i = 0; i < series.size(); ++i) {
@@ -362,17 +745,56 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
             series[i].lineSize = r.Line.Size;
         }
         const LinePlotFormat& f = chart.lineFormat;
+        // Labels of 1 the category, 2 the value in its format.
+        const auto kind = [&](size_t i) { return i < f.LabelTypes.size() ? f.LabelTypes[i] : 0; };
+        if (f.DataLabelPos > 0 && (kind(0) > 0 || kind(1) > 0))
+            for (size_t i = 0; i < series.size(); ++i) {
+                WebSeries& s = series[i];
+                s.dataLabels = PointLabels(s.y.size(), f.LabelTypes, f.PrimarySep, f.SecondarySep, f.Reverse,
+                                           [&](int k, size_t p) -> std::string {
+                                               if (k == 1)
+                                                   return p < s.labels.size() ? s.labels[p] : std::string();
+                                               return k == 2 && p < s.texts.size() ? s.texts[p] : std::string();
+                                           });
+            }
         format = ",\"x\":" + AxisJson(f.AxisX, f.GridlineX) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY) +
-                 ",\"spanGaps\":" + (f.InterpolateNull ? "true" : "false");
+                 ",\"spanGaps\":" + (f.InterpolateNull ? "true" : "false") + LabelsJson(f.DataLabelPos, f.PrimaryFont);
     } else if (chart.type == "Pie") {
         CategorySeries(sheets, d, chart.pies, [](const PieChartData&, size_t) { return -1; }, series, error);
-        for (WebSeries& s : series)
+        const PieChartFormat& f = chart.pieFormat;
+        for (WebSeries& s : series) {
             s.colors = ThemeSteps(d, s.y.size());
-        format = ",\"doughnut\":" + JsonValue(chart.pieFormat.Doughnut);
+            // A highlighted slice takes its highlight's colour.
+            for (const Highlight& h : Highlights(d, 1, s.y.size(), true))
+                s.colors[h.point] = h.color;
+            // Labels of 1 the slice's label, 2 its value, 3 its share of the whole.
+            double sum = 0.0;
+            for (double v : s.y)
+                if (!std::isnan(v))
+                    sum += v;
+            if (AnyKind(f.LabelTypes))
+                s.dataLabels = PointLabels(s.y.size(), f.LabelTypes, f.PrimarySep, f.SecondarySep, f.Reverse,
+                                           [&](int k, size_t p) -> std::string {
+                                               if (k == 1)
+                                                   return p < s.labels.size() ? s.labels[p] : std::string();
+                                               if (k == 2)
+                                                   return p < s.texts.size() ? s.texts[p] : std::string();
+                                               if (k != 3)
+                                                   return {};
+                                               const float share = sum == 0.0 || std::isnan(s.y[p]) ? 0.0f : float(s.y[p] / sum);
+                                               std::string text = SLib::STR_FromNum(100.0f * share);
+                                               SLib::STR_DecimalRound(text, 2);
+                                               return text + "%";
+                                           });
+        }
+        format = ",\"doughnut\":" + JsonValue(f.Doughnut) + LabelsJson(AnyKind(f.LabelTypes) ? 5 : 0, f.PrimaryFont);
     } else if (chart.type == "ScatterPlot") {
         PointSeries(sheets, d, chart.scatters, series, error, false);
         const ScatterPlotFormat& f = chart.scatterFormat;
-        format = ",\"x\":" + AxisJson(f.AxisX, f.GridlineX) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY);
+        XYLabels(sheets, f, chart.scatters, series);
+        TrendLines(chart.scatters, series);
+        format = ",\"x\":" + AxisJson(f.AxisX, f.GridlineX) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY) +
+                 LabelsJson(f.DataLabelPos, f.PrimaryFont);
     } else if (chart.type == "Venn") {
         std::vector<std::string> names;
         series.push_back(VennSeries(sheets, d, chart.venns, names, error));
@@ -387,12 +809,56 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
                 low = std::min(low, f);
                 high = std::max(high, f);
             }
-        const Blocks::ThemeScale scale = Blocks::PrepareThemeScale(d.ColorTheme);
-        for (double f : s.y)
-            s.colors.push_back(ScaleColour(scale, 0.1f, low <= high ? f / ((low + high) * 0.5) : 0.0));
+        if (!s.z.empty()) {
+            // With sentiments a word is coloured by its sentiment: positive
+            // ones between the theme's third and fourth colours, negative
+            // ones between its second and first; a word without one takes
+            // the middle of the sentiments.
+            double sLow = DBL_MAX, sHigh = -DBL_MAX;
+            for (double v : s.z)
+                if (!std::isnan(v)) {
+                    sLow = std::min(sLow, v);
+                    sHigh = std::max(sHigh, v);
+                }
+            if (s.z.size() < s.labels.size())
+                s.z.resize(s.labels.size(), sLow <= sHigh ? (sLow + sHigh) / 2 : 0.0);
+            const auto at = [&](size_t i) {
+                const std::vector<int>& t = d.ColorTheme.empty() ? Blocks::DefaultChartColorTheme : d.ColorTheme;
+                return t[std::min(i, t.size() - 1)];
+            };
+            std::vector<int> positive = {at(2), at(2), at(3), at(3)}, negative = {at(1), at(1), at(0), at(0)};
+            Blocks::AutoBlendColorTheme(positive);
+            Blocks::AutoBlendColorTheme(negative);
+            const Blocks::ThemeScale up = Blocks::PrepareThemeScale(positive), down = Blocks::PrepareThemeScale(negative);
+            for (size_t i = 0; i < s.labels.size(); ++i) {
+                const double v = s.z[i];
+                s.colors.push_back(v > 0 ? ScaleColour(up, 0.1f, v) : ScaleColour(down, 0.1f, -v));
+            }
+        } else {
+            const Blocks::ThemeScale scale = Blocks::PrepareThemeScale(d.ColorTheme);
+            for (double f : s.y)
+                s.colors.push_back(ScaleColour(scale, 0.1f, low <= high ? f / ((low + high) * 0.5) : 0.0));
+        }
         std::vector<int32_t> theme(d.ColorTheme.begin(), d.ColorTheme.end());
         format = ",\"theme\":" + Colors(theme) +
                  ",\"preferHorizontal\":" + JsonValue(chart.wordFormat.PreferHorizontal);
+    } else if (chart.type == "Geo2D") {
+        if (chart.maps.empty())
+            return Unavailable(sheet, "The map " + sheet + " has no layers");
+        std::string why;
+        bool anyValue = false;
+        const std::string layers = MapLayersJson(sheets, sheet, d, chart.maps.front(), why, error, anyValue);
+        if (layers == "[]")
+            return Unavailable(sheet, why.empty() ? "The map " + sheet + " shows no layer" : why);
+        if (!sheets.Why().empty())
+            why += std::string(why.empty() ? "" : "; ") + sheets.Why();
+        if (error)
+            why += std::string(why.empty() ? "" : "; ") + "A series link reaches past the columns of its sheet";
+        return "{\"sheet\":" + JsonString(sheet) + ",\"show\":\"chart\",\"kind\":\"map\",\"title\":" +
+               JsonString(d.ShowTitle ? ChartSeries::SeriesName(d.Title, sheets) : std::string()) +
+               ",\"titleFont\":" + FontJson(d.TitleFont) +
+               ",\"background\":" + JsonColor(d.Layout.HasBkgdFill ? d.Layout.BkgdFill.Color : -1) +
+               ",\"layers\":" + layers + ",\"why\":" + JsonString(why) + ",\"cut\":false,\"series\":[]}";
     } else {
         PointSeries(sheets, d, chart.bubbles, series, error, true);
         // Each point in its series' scale by its size, smallest to largest.
@@ -413,7 +879,19 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
                 s.colors.push_back(high > low ? ScaleColour(scale, d.ColorSmooth, (z - low) / (high - low)) : theme.front());
         }
         const BubblePlotFormat& f = chart.bubbleFormat;
-        format = ",\"x\":" + AxisJson(f.AxisX, f.GridlineX) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY);
+        XYLabels(sheets, f, chart.bubbles, series);
+        TrendLines(chart.bubbles, series);
+        // Diameters as the program sizes them: the largest size the largest
+        // bubble, the smallest no less than the format's share of it.
+        double zMax = 0.0;
+        for (const WebSeries& w : series)
+            for (double z : w.z)
+                if (!std::isnan(z))
+                    zMax = std::max(zMax, z);
+        format = ",\"x\":" + AxisJson(f.AxisX, f.GridlineX) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY) +
+                 ",\"zMax\":" + JsonValue(zMax) + ",\"maxDiameter\":" + JsonValue(d.Legend.ChipSize * 18.0f) +
+                 ",\"minShare\":" + JsonValue(std::clamp(f.MinChipSize, 0.0f, 1.0f)) +
+                 LabelsJson(f.DataLabelPos, f.PrimaryFont);
     }
     // A diagram's regions count 0 without rows: a count must be positive.
     const bool counts = chart.type == "Venn";
@@ -429,14 +907,91 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
     // A title may be a link to the cell that holds it.
     out += ",\"title\":" + JsonString(d.ShowTitle ? ChartSeries::SeriesName(d.Title, sheets) : std::string()) +
            ",\"titleFont\":" + FontJson(d.TitleFont);
-    out += ",\"legend\":{\"show\":" + std::string(d.Legend.Show ? "true" : "false") +
-           ",\"font\":" + FontJson(d.Legend.Font) + "}";
+    const LegendOptions& legend = d.Legend;
+    out += ",\"legend\":{\"show\":" + std::string(legend.Show ? "true" : "false") +
+           ",\"font\":" + FontJson(legend.Font) + ",\"x\":" + JsonValue(legend.Pos.size() > 0 ? legend.Pos[0] : 0.0f) +
+           ",\"y\":" + JsonValue(legend.Pos.size() > 1 ? legend.Pos[1] : 0.0f) +
+           ",\"fill\":" + JsonColor(legend.HasFill && legend.Fill.Alpha > 0 ? legend.Fill.Color : -1) +
+           ",\"fillAlpha\":" + JsonValue(legend.Fill.Alpha) +
+           ",\"border\":" + JsonColor(legend.HasBorder && legend.Border.Size > 0 ? legend.Border.Color : -1) +
+           ",\"borderSize\":" + JsonValue(legend.Border.Size) + ",\"chipSize\":" + JsonValue(legend.ChipSize) +
+           ",\"chipSpacing\":" + JsonValue(legend.ChipSpacing) + "}";
     out += ",\"background\":" + JsonColor(d.Layout.HasBkgdFill ? d.Layout.BkgdFill.Color : -1);
     out += format + ",\"cut\":" + (sheets.Cut() ? "true" : "false") + ",\"why\":" + JsonString(why);
     out += ",\"series\":[";
     for (size_t i = 0; i < series.size(); ++i)
         out += (i ? "," : "") + SeriesJson(series[i]);
     return out + "]}";
+}
+
+namespace {
+
+// One cell as the page draws it: its text and, where it has them, its look.
+std::string AreaCellJson(const EvaluatedCell& cell)
+{
+    // The look is read from the cell string's parts as the worksheet draws them.
+    const char sep = 0x13;
+    const std::string joined = cell.value + sep + sep + cell.format + sep + cell.code + sep + cell.display;
+    const AppCore::WorksheetCellLook look = AppCore::ReadWorksheetCell(joined, true);
+    std::string out = "{\"t\":" + JsonString(std::string(look.Text()));
+    if (look.bold)
+        out += ",\"b\":true";
+    if (look.italic)
+        out += ",\"i\":true";
+    if (look.underline)
+        out += ",\"u\":true";
+    if (look.hasBackground)
+        out += ",\"bg\":" + JsonColor(look.background);
+    const int colour = look.DrawColour();
+    if (colour != 0)
+        out += ",\"fg\":" + JsonColor(colour);
+    // Text leans left and numbers right unless the cell says where.
+    const bool number = !cell.value.empty() && SLib::STR_IsNum(cell.value);
+    const bool aligned = cell.format.find('H') != std::string::npos;
+    out += ",\"h\":" + JsonValue(aligned ? look.alignX : (number ? 1.0 : 0.0));
+    return out + "}";
+}
+
+} // namespace
+
+std::string AreaPaneJson(const DashboardDocument& document, const std::string& sheet, const EvaluatedDocument& evaluated)
+{
+    const auto area = document.areas.find(sheet);
+    if (area == document.areas.end())
+        return Unavailable(sheet, "The worksheet area " + sheet + " is not part of the published dashboard");
+    const DocumentArea& a = area->second;
+    const int64_t columns = a.col1 - a.col0 + 1, rows = a.row1 - a.row0 + 1;
+    if (columns <= 0 || rows <= 0 || columns > kMaxAreaCells / rows)
+        return Unavailable(sheet, "The worksheet area " + sheet + " is larger than the web shows");
+    const auto cells = evaluated.worksheets.find(sheet);
+    std::string out = "{\"sheet\":" + JsonString(sheet) + ",\"show\":\"area\",\"col0\":" + std::to_string(a.col0) +
+                      ",\"row0\":" + std::to_string(a.row0) + ",\"fontSize\":" + JsonValue(a.fontSize);
+    out += ",\"columnNames\":[";
+    for (int64_t c = 0; c < columns; ++c)
+        out += (c ? "," : "") + JsonString(IO_Tools::GetA1ColumnName(a.col0 + c + 1));
+    out += "],\"widths\":[";
+    for (int64_t c = 0; c < columns; ++c)
+        out += (c ? "," : "") + JsonValue(size_t(c) < a.columnWidths.size() ? a.columnWidths[size_t(c)] : 100.0);
+    out += "],\"heights\":[";
+    for (int64_t r = 0; r < rows; ++r)
+        out += (r ? "," : "") + JsonValue(size_t(r) < a.rowHeights.size() ? a.rowHeights[size_t(r)] : 20.0);
+    out += "],\"cells\":[";
+    for (int64_t r = 0; r < rows; ++r) {
+        out += r ? ",[" : "[";
+        for (int64_t c = 0; c < columns; ++c) {
+            const EvaluatedCell* cell =
+                cells == evaluated.worksheets.end() ? nullptr : cells->second.Find(a.col0 + c, a.row0 + r);
+            out += (c ? "," : "") + (cell ? AreaCellJson(*cell) : std::string("{\"t\":\"\"}"));
+        }
+        out += "]";
+    }
+    std::string why;
+    for (const std::string& data : a.dataSheets) {
+        const auto failed = evaluated.failed.find(data);
+        if (failed != evaluated.failed.end())
+            why += (why.empty() ? "" : "; ") + failed->second;
+    }
+    return out + "],\"why\":" + JsonString(why) + "}";
 }
 
 } // namespace DataServer

@@ -8,6 +8,7 @@
 #include "data/MiniFrad.h"
 #include "dataserver/DashboardDocument.h"
 #include "dataserver/DataStore.h"
+#include "dataserver/WebEvaluation.h"
 
 #include <map>
 #include <memory>
@@ -17,11 +18,14 @@ namespace DataServer {
 
 // The most rows of a sheet a chart on the web reads.
 inline constexpr int64_t kMaxChartRows = 20000;
+// The most vertices of a map's shape layers the page is sent.
+inline constexpr size_t kMaxMapVertices = 2000000;
 
-// A table's rows in their stored order, as a series reads them.
+// A table's rows in their stored order, as a series reads them: the first
+// `most` of them when given.
 class RowsTable final : public ChartSeries::SeriesTable {
 public:
-    explicit RowsTable(const MiniFrad& rows) : m_rows(rows) {}
+    explicit RowsTable(const MiniFrad& rows, int64_t most = -1);
     int64_t Rows() const override;
     int64_t StoredColumn(int64_t shown) const override;
     bool IsDateColumn(int64_t column) const override;
@@ -30,20 +34,24 @@ public:
 
 private:
     const MiniFrad& m_rows;
+    int64_t m_count;
 };
 
-// The sheets of a published dashboard whose rows the server fetches: live
-// sheets of this server's alias and the dashboard's group without a
-// pipeline, each read once through the statement guard. Other sheets are
+// The sheets of a published dashboard as its charts read them: live sheets
+// of this server's alias and the dashboard's group without a pipeline, each
+// read once through the statement guard, and, given an evaluation of the
+// document, its worksheets' cells and its pipelines' rows. Other sheets are
 // none, with the reason kept for the page.
 class LiveSheets final : public ChartSeries::SeriesSheets {
 public:
     LiveSheets(Store& store, const DashboardDocument& document, std::string alias, std::string group,
-               QueryLimits limits);
+               QueryLimits limits, const EvaluatedDocument* evaluated = nullptr);
 
     int SheetKind(const std::string& sheet) override;
     const ChartSeries::SeriesTable* Table(const std::string& sheet) override;
-    std::vector<std::vector<ChartSeries::SeriesCell>> Cells(const ChartSeries::LinkReference&) override { return {}; }
+    // A cell or a range of cells of an evaluated worksheet, as the desktop
+    // reads them (a whole column or row is not read).
+    std::vector<std::vector<ChartSeries::SeriesCell>> Cells(const ChartSeries::LinkReference& reference) override;
 
     // Why sheets could not be read, "" when all could.
     const std::string& Why() const { return m_why; }
@@ -51,19 +59,25 @@ public:
     bool Cut() const { return m_cut; }
     // The format code of a sheet's column, "" for none.
     std::string ColumnFormat(const std::string& sheet, int64_t column) const;
+    // The published dashboard whose map caches MapCache reads.
+    void SetDashboard(const std::string& name) { m_dashboard = name; }
+    // A map cache published beside the dashboard, by its name without ".geo".
+    bool MapCache(const std::string& name, std::string& bytes);
 
 private:
     struct Loaded {
         bool ok = false;
         MiniFrad rows;
+        std::shared_ptr<const MiniFrad> evaluated; // a pipeline's rows, read in place of rows
         std::unique_ptr<RowsTable> table;
     };
     void Note(const std::string& why);
 
     Store& m_store;
     const DashboardDocument& m_document;
-    std::string m_alias, m_group;
+    std::string m_alias, m_group, m_dashboard;
     QueryLimits m_limits;
+    const EvaluatedDocument* m_evaluated;
     std::map<std::string, Loaded> m_loaded;
     std::string m_why;
     bool m_cut = false;
@@ -75,5 +89,14 @@ bool WebDrawsChart(const std::string& type);
 // The page's model of one chart pane: "show" is "chart" with the chart's
 // kind, definition and series, or "unavailable" with the reason.
 std::string ChartPaneJson(const DashboardDocument& document, const std::string& sheet, LiveSheets& sheets);
+
+// The most cells of a worksheet area the web shows, and of a chart's range.
+inline constexpr int64_t kMaxAreaCells = 100000;
+
+// The page's model of one worksheet area pane: "show" is "area" with the
+// area's column widths, row heights and its cells as the evaluation left
+// them, each with its shown text and look, or "unavailable" with the reason.
+std::string AreaPaneJson(const DashboardDocument& document, const std::string& sheet,
+                         const EvaluatedDocument& evaluated);
 
 } // namespace DataServer

@@ -285,6 +285,69 @@ bool WebSite::MayRead(const UserRecord& user, const std::string& group)
            std::find(user.groups.begin(), user.groups.end(), group) != user.groups.end();
 }
 
+bool WebSite::ForeignOrigin(const HttpRequest& request)
+{
+    if (request.origin.empty())
+        return false;
+    const size_t scheme = request.origin.find("://");
+    const std::string authority = scheme == std::string::npos ? std::string() : request.origin.substr(scheme + 3);
+    return authority.empty() || authority != request.host;
+}
+
+WidgetValues WebSite::SessionValues(const HttpRequest& request, const std::string& group, const std::string& name,
+                                    const DashboardDocument& document)
+{
+    WidgetValues values = WidgetDefaults(document);
+    for (auto& [widget, value] : m_widgets.Values(CookieValue(request.cookie, kSessionCookie), group + "/" + name))
+        values[widget] = std::move(value);
+    return values;
+}
+
+HttpResponse WebSite::WidgetPost(const HttpRequest& request, const std::string& group, const std::string& name)
+{
+    if (request.body.size() > kMaxFormBytes)
+        return WebJsonError(413, "The widget's value is too large");
+    if (!ValidGroupName(group) || !ValidTableName(name))
+        return WebJsonError(404, "No such dashboard");
+    // Another site's page may not move this browser's widgets.
+    if (ForeignOrigin(request))
+        return WebJsonError(403, "Widgets are moved on this server's own page");
+    UserRecord user;
+    if (!Viewer(request, user))
+        return WebJsonError(401, "Sign in first");
+    if (!MayRead(user, group))
+        return WebJsonError(403, "You may not view the dashboards of " + group);
+    std::string bytes;
+    if (!m_core.store().GetDashboard(group, name, bytes))
+        return WebJsonError(404, "No dashboard " + name + " in " + group);
+    DashboardDocument document;
+    std::string error;
+    if (!ReadDashboardDocument(bytes, document, error))
+        return WebJsonError(422, error);
+    std::map<std::string, std::string> form = ParseForm(request.body);
+    const std::string& pane = form["pane"];
+    const auto widget = std::find_if(document.panes.begin(), document.panes.end(), [&](const DocumentPane& p) {
+        return p.name == pane && p.type == "Widget" && WebDrawsWidget(p.widgetType);
+    });
+    if (widget == document.panes.end())
+        return WebJsonError(404, "No such widget");
+    if (!m_widgets.Set(CookieValue(request.cookie, kSessionCookie), group + "/" + name, pane, form["value"]))
+        return WebJsonError(400, "The widget's value was not kept: at most " +
+                                     std::to_string(SessionWidgets::kMaxWidgetValueBytes) + " bytes a value and " +
+                                     std::to_string(SessionWidgets::kMaxWidgetValues) + " widgets a dashboard");
+    // The panes the values feed: every pane the evaluation makes.
+    std::string redraw;
+    for (size_t i = 0; i < document.panes.size(); ++i) {
+        const DocumentPane& p = document.panes[i];
+        const auto source = document.sources.find(p.sheet);
+        const bool evaluated = document.charts.count(p.sheet) || (p.type == "SpreadSheet" && document.areas.count(p.sheet)) ||
+                               (p.type == "DataFrame" && source != document.sources.end() && source->second.pipeline);
+        if (evaluated)
+            redraw += (redraw.empty() ? "" : ",") + std::to_string(i);
+    }
+    return WebReply(200, kJson, "{\"ok\":true,\"redraw\":[" + redraw + "]}");
+}
+
 bool WebSite::Viewer(const HttpRequest& request, UserRecord& user)
 {
     return SessionUser(m_core.store(), CookieValue(request.cookie, kSessionCookie), 'B', user);
@@ -318,6 +381,12 @@ HttpResponse WebSite::Route(const HttpRequest& request)
             return SignInPost(request);
         }
         return WebMessage(404, "Not found", "No such page");
+    }
+    // /web/api/widget/G/N: a widget's value, posted.
+    if (parts.size() == 5 && parts[0] == "web" && parts[1] == "api" && parts[2] == "widget") {
+        if (request.method != "POST")
+            return WebMessage(405, "Not allowed", "A widget's value is posted");
+        return WidgetPost(request, parts[3], parts[4]);
     }
     if (parts.size() >= 2 && parts[0] == "web") {
         if (!get)
@@ -372,13 +441,9 @@ HttpResponse WebSite::SignInPost(const HttpRequest& request)
         return WebMessage(413, "Too large", "The sign-in form is too large");
     // A form another site posts would sign this browser in to an account of
     // that site's choosing: only this server's own page signs in.
-    if (!request.origin.empty()) {
-        const size_t scheme = request.origin.find("://");
-        const std::string authority = scheme == std::string::npos ? std::string() : request.origin.substr(scheme + 3);
-        if (authority.empty() || authority != request.host) {
-            Log::SignInRefused("", request.address, "a sign-in form posted from " + request.origin);
-            return WebMessage(403, "Not allowed", "Sign in on this server's own sign-in page.");
-        }
+    if (ForeignOrigin(request)) {
+        Log::SignInRefused("", request.address, "a sign-in form posted from " + request.origin);
+        return WebMessage(403, "Not allowed", "Sign in on this server's own sign-in page.");
     }
     std::map<std::string, std::string> form = ParseForm(request.body);
     const std::string name = form["user"], stamp = form["stamp"];
@@ -452,7 +517,8 @@ HttpResponse WebSite::Dashboard(const HttpRequest& request, const std::string& g
     const std::string body =
         "<div id=\"dashboard\" data-group=\"" + HtmlEscape(group) + "\" data-name=\"" + HtmlEscape(name) +
         "\"><p class=\"loading\">Loading " + HtmlEscape(name) + "…</p></div>"
-        "<script src=\"/web/chart.js\"></script><script src=\"/web/dashboard.js\"></script>";
+        "<link rel=\"stylesheet\" href=\"/web/leaflet.css\"><script src=\"/web/chart.js\"></script>"
+        "<script src=\"/web/leaflet.js\"></script><script src=\"/web/dashboard.js\"></script>";
     return WebReply(200, kHtml, WebPage(name, body));
 }
 
@@ -491,6 +557,7 @@ std::string WebSite::ChartPane(const std::string& group, const std::string& name
     }
     // Every chart pane of the dashboard at once, each sheet read once.
     LiveSheets sheets(m_core.store(), document, m_core.settings().alias, group, m_core.settings().limits);
+    sheets.SetDashboard(name);
     ChartCache made;
     made.document = digest;
     made.version = version;
@@ -505,6 +572,67 @@ std::string WebSite::ChartPane(const std::string& group, const std::string& name
         m_charts.erase(m_charts.begin());
     m_charts[key] = std::move(made);
     return out;
+}
+
+HttpResponse WebSite::EvaluatedPane(const std::string& group, const std::string& name, std::string bytes,
+                                    std::shared_ptr<const DashboardDocument> document, size_t pane,
+                                    const WidgetValues& widgets, FromEvaluation made)
+{
+    if (!InstalledDocumentEvaluator())
+        return WebJsonError(503, "This server evaluates no dashboards: the pane cannot be shown");
+    // The version is read before the evaluation reads any rows: rows written
+    // meanwhile move it past the key, and the next request evaluates again.
+    const int64_t version = m_core.store().DataVersion(group);
+    std::string key = group + "/" + name + "\n" + DocumentDigest(bytes) + "\n" + std::to_string(version);
+    for (const auto& [widget, value] : widgets)
+        key += "\n" + JsonString(widget) + "=" + JsonString(value);
+    auto shared = std::make_shared<const std::string>(std::move(bytes));
+    HttpResponse r;
+    r.later = [this, key, group, name, shared, document, pane, widgets, made](HttpResponse::Send send) {
+        auto job = [this, group, name, shared, document, widgets] {
+            EvaluationQueue::Answer answer;
+            DocumentEvaluator* evaluator = InstalledDocumentEvaluator();
+            if (!evaluator) {
+                answer.text = "This server evaluates no dashboards";
+                return answer;
+            }
+            const ServerSettings& settings = m_core.settings();
+            auto result = std::make_shared<EvaluatedDocument>();
+            EvaluatedDocument& evaluated = *result;
+            answer.evaluated = result;
+            const EvaluationInput input{*document, *shared, m_core.store(), settings.alias, group, settings.limits, widgets};
+            if (!evaluator->Evaluate(input, evaluated, answer.text)) {
+                Log::RequestFailed("", "web evaluation of " + group + "/" + name, answer.text);
+                return answer;
+            }
+            // Every pane of the dashboard that needs the evaluation, at once.
+            LiveSheets sheets(m_core.store(), *document, settings.alias, group, settings.limits, &evaluated);
+            for (size_t i = 0; i < document->panes.size(); ++i) {
+                const DocumentPane& p = document->panes[i];
+                if (document->charts.count(p.sheet))
+                    answer.panes[i] = ChartPaneJson(*document, p.sheet, sheets);
+                else if (p.type == "SpreadSheet" && document->areas.count(p.sheet))
+                    answer.panes[i] = AreaPaneJson(*document, p.sheet, evaluated);
+            }
+            if (!sheets.Why().empty())
+                Log::RequestFailed("", "web evaluation of " + group + "/" + name, sheets.Why());
+            answer.ok = true;
+            return answer;
+        };
+        m_evaluations.Request(key, job, [send, pane, made](const EvaluationQueue::Answer& answer) {
+            if (!answer.ok) {
+                send(WebJsonError(503, answer.text));
+                return;
+            }
+            if (made) {
+                send(made(answer));
+                return;
+            }
+            const auto made = answer.panes.find(pane);
+            send(made == answer.panes.end() ? WebJsonError(404, "No such pane") : WebReply(200, kJson, made->second));
+        });
+    };
+    return r;
 }
 
 HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::string>& parts,
@@ -545,14 +673,23 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
             if (!p.picture.empty() && store.GetDashboardFile(group, name, "asset", p.picture, ignored))
                 assets.insert(p.picture);
         }
-        return WebReply(200, kJson, DashboardJson(document, group, name, alias, assets));
+        return WebReply(200, kJson, DashboardJson(document, group, name, alias, assets, SessionValues(request, group, name, document)));
     }
-    if (kind == "chart" && parts.size() == 6) {
+    if ((kind == "chart" || kind == "area") && parts.size() == 6) {
         char* stop = nullptr;
         const long pane = std::strtol(parts[5].c_str(), &stop, 10);
-        if (parts[5].empty() || *stop || pane < 0 || size_t(pane) >= document.panes.size() ||
-            !document.charts.count(document.panes[size_t(pane)].sheet))
+        const bool known = !parts[5].empty() && !*stop && pane >= 0 && size_t(pane) < document.panes.size();
+        const DocumentPane* p = known ? &document.panes[size_t(pane)] : nullptr;
+        if (kind == "chart" && (!p || !document.charts.count(p->sheet)))
             return WebJsonError(404, "No such chart pane");
+        if (kind == "area" && (!p || p->type != "SpreadSheet" || !document.areas.count(p->sheet)))
+            return WebJsonError(404, "No such worksheet area pane");
+        if (kind == "area" || (NeedsEvaluation(document) && InstalledDocumentEvaluator()))
+        {
+            WidgetValues widgets = SessionValues(request, group, name, document);
+            return EvaluatedPane(group, name, std::move(bytes), std::make_shared<const DashboardDocument>(std::move(document)),
+                                 size_t(pane), widgets);
+        }
         return WebReply(200, kJson, ChartPane(group, name, bytes, document, size_t(pane)));
     }
     if (kind != "rows" || parts.size() != 6)
@@ -563,10 +700,6 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         document.panes[size_t(pane)].type != "DataFrame")
         return WebJsonError(404, "No such table pane");
     const DocumentPane& p = document.panes[size_t(pane)];
-    std::string why;
-    const std::string statement = LiveStatement(document, p.sheet, alias, group, why);
-    if (statement.empty())
-        return WebJsonError(409, why);
     const auto number = [&](const char* key, int64_t fallback) {
         const auto it = query.find(key);
         if (it == query.end())
@@ -578,14 +711,42 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
     const int64_t offset = number("offset", 0), count = number("count", 100);
     if (offset < 0 || count <= 0 || count > kMaxPageRows || offset > int64_t(1) << 40)
         return WebJsonError(400, "offset is 0 or more and count 1 to " + std::to_string(kMaxPageRows));
+    const auto source = document.sources.find(p.sheet);
+    if (source != document.sources.end() && source->second.pipeline && InstalledDocumentEvaluator()) {
+        // A pipeline's rows: paged from the evaluation's table.
+        const std::string sheet = p.sheet;
+        WidgetValues widgets = SessionValues(request, group, name, document);
+        auto shared = std::make_shared<const DashboardDocument>(std::move(document));
+        return EvaluatedPane(group, name, std::move(bytes), shared, size_t(pane), widgets,
+                             [shared, sheet, offset, count](const EvaluationQueue::Answer& answer) {
+                                 const EvaluatedDocument& e = *answer.evaluated;
+                                 const auto table = e.tables.find(sheet);
+                                 if (table == e.tables.end() || !table->second) {
+                                     const auto failed = e.failed.find(sheet);
+                                     return WebJsonError(409, failed != e.failed.end() ? failed->second
+                                                                                       : "The rows of " + sheet + " were not worked out");
+                                 }
+                                 return WebReply(200, kJson, RowsPageJson(*shared, sheet, *table->second, offset, count));
+                             });
+    }
+    std::string why;
+    const std::string statement = LiveStatement(document, p.sheet, alias, group, why);
+    if (statement.empty())
+        return WebJsonError(409, why);
     QueryLimits limits = m_core.settings().limits;
     limits.takeRows = offset + count + 1;
     MiniFrad result;
     if (!store.Query(group, statement, limits, result, error))
         return WebJsonError(502, Log::FailedStatement(user.name, group, error, statement));
-    const DocumentFrame* frame = document.frames.count(p.sheet) ? &document.frames.at(p.sheet) : nullptr;
+    return WebReply(200, kJson, RowsPageJson(document, p.sheet, result, offset, count));
+}
+
+std::string RowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& result,
+                         int64_t offset, int64_t count)
+{
+    const DocumentFrame* frame = document.frames.count(sheet) ? &document.frames.at(sheet) : nullptr;
     FormatCode formatter;
-    std::string out = "{\"sheet\":" + JsonString(p.sheet) + ",\"offset\":" + std::to_string(offset) + ",\"columns\":[";
+    std::string out = "{\"sheet\":" + JsonString(sheet) + ",\"offset\":" + std::to_string(offset) + ",\"columns\":[";
     for (int64_t c = 0; c < result.NbCols; ++c) {
         std::string shown = c < int64_t(result.ColNames.size()) ? result.ColNames[size_t(c)] : std::string();
         if (frame && c < int64_t(frame->displayNames.size()) && !frame->displayNames[size_t(c)].empty())
@@ -627,7 +788,7 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         out += "]";
     }
     out += "],\"more\":" + std::string(result.NbRows > offset + count ? "true" : "false") + "}";
-    return WebReply(200, kJson, out);
+    return out;
 }
 
 } // namespace DataServer

@@ -5,14 +5,19 @@
 #pragma once
 
 #include "dataserver/RequestHandler.h"
+#include "dataserver/WebEvaluation.h"
+#include "dataserver/WebSessions.h"
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
+
+class MiniFrad;
 
 namespace DataServer {
 
@@ -34,6 +39,11 @@ struct HttpResponse {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     std::chrono::milliseconds delay{0}; // answer only after this wait (the sign-in throttle)
+    // An answer made later, off the request workers (an evaluation): when
+    // set, the listener sends nothing now and gives later the function that
+    // sends the response, which it calls once, from any thread.
+    using Send = std::function<void(HttpResponse)>;
+    std::function<void(Send)> later;
 };
 
 // Where the served files come from.
@@ -71,6 +81,24 @@ private:
     // or a table of its group changed since they were made.
     std::string ChartPane(const std::string& group, const std::string& name, const std::string& bytes,
                           const DashboardDocument& document, size_t pane);
+    // A pane whose model needs the evaluator (a worksheet area, a chart over
+    // worksheet cells or a pipeline's rows): answered once the evaluation of
+    // the dashboard for these widget values is done, on the evaluation
+    // thread. Every such pane of the dashboard is made by the one evaluation.
+    // made answers from the evaluation's answer (by default the pane's model).
+    using FromEvaluation = std::function<HttpResponse(const EvaluationQueue::Answer&)>;
+    HttpResponse EvaluatedPane(const std::string& group, const std::string& name, std::string bytes,
+                               std::shared_ptr<const DashboardDocument> document, size_t pane,
+                               const WidgetValues& widgets, FromEvaluation made = nullptr);
+    // A widget's value from the page: kept for this browser session and
+    // dashboard alone; the answer names the panes to draw again.
+    HttpResponse WidgetPost(const HttpRequest& request, const std::string& group, const std::string& name);
+    // The widget values the dashboard's formulas read in this browser
+    // session: the widgets' own, then those the session gave them.
+    WidgetValues SessionValues(const HttpRequest& request, const std::string& group, const std::string& name,
+                               const DashboardDocument& document);
+    // A form or request another site's page sent: its Origin is not this server.
+    static bool ForeignOrigin(const HttpRequest& request);
     // The signed-in account of the browser's session cookie.
     bool Viewer(const HttpRequest& request, UserRecord& user);
     static bool MayRead(const UserRecord& user, const std::string& group);
@@ -85,7 +113,14 @@ private:
     };
     std::mutex m_chartLock;
     std::map<std::string, ChartCache> m_charts; // by group and name
+    EvaluationQueue m_evaluations;
+    SessionWidgets m_widgets;
 };
+
+// One page of a data-frame pane's rows, from offset, in the sheet's column
+// names and formats.
+std::string RowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& rows,
+                         int64_t offset, int64_t count);
 
 // Helpers of the routes, for tests.
 std::string UrlDecode(const std::string& text, bool& ok);

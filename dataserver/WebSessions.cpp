@@ -72,4 +72,48 @@ bool ProgramCookieUser(Store& store, const std::string& email, const std::string
     return false;
 }
 
+bool SessionWidgets::Set(const std::string& token, const std::string& dashboard, const std::string& widget,
+                         const std::string& value)
+{
+    if (token.empty() || widget.empty() || value.size() > kMaxWidgetValueBytes)
+        return false;
+    const std::string key = TokenDigest(token) + "\n" + dashboard;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_index.find(key);
+    if (found == m_index.end()) {
+        if (m_entries.size() >= kMaxWidgetSessions) {
+            m_index.erase(m_entries.back().first);
+            m_entries.pop_back();
+        }
+        m_entries.emplace_front(key, std::map<std::string, std::string>());
+        found = m_index.emplace(key, m_entries.begin()).first;
+    } else {
+        m_entries.splice(m_entries.begin(), m_entries, found->second);
+    }
+    std::map<std::string, std::string>& values = found->second->second;
+    if (!values.count(widget) && values.size() >= kMaxWidgetValues)
+        return false;
+    values[widget] = value;
+    return true;
+}
+
+std::map<std::string, std::string> SessionWidgets::Values(const std::string& token, const std::string& dashboard)
+{
+    if (token.empty())
+        return {};
+    const std::string key = TokenDigest(token) + "\n" + dashboard;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_index.find(key);
+    if (found == m_index.end())
+        return {};
+    m_entries.splice(m_entries.begin(), m_entries, found->second);
+    return found->second->second;
+}
+
+size_t SessionWidgets::Sessions() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_entries.size();
+}
+
 } // namespace DataServer

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "charts/geo/GeoCacheFile.h"
+#include "data/GeoCacheFile.h"
 #include "charts/geo/Geo2DModel.h"
-#include "charts/geo/GeoProjection.h"
+#include "data/GeoProjection.h"
 
 namespace {
 

@@ -8,6 +8,8 @@
 // Fuzz sources: server wire formula sheets app ui gpu data core
 #include "fuzz/FuzzSupport.h"
 #include "server/ServerRecipeBlocks.h"
+#include "ui/text/UITextMap.h"
+#include "sheets/EngineHost.h"
 #include "server/ServerRecipeManager.h"
 
 #include <algorithm>
@@ -134,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     ServerRecipeBlocks hooked, whole;
     for (ServerRecipeBlocks* scan : {&hooked, &whole}) {
         scan->Registry = &registry;
-        scan->Sheets = g_scanWorld->sheets;
+        scan->Sheets = &Blocks::Engine(); // the scratch project's registry
         scan->Type = type;
     }
     CharStore store = ScanFuzzStore(code);

@@ -11,45 +11,9 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "data/GeoRegions.h"
+
 namespace AppCore {
-
-// One record or feature: a line set (Type 0) or a triangle mesh (Type 1).
-// Vertices carry x and y in data units and the feature index (-1 none) as z.
-struct Geo2DShapeGeometry {
-    uint32_t Type = 0;
-    std::vector<glm::vec3> Verts;
-    // Mesh only: three vertex indexes per triangle.
-    std::vector<uint32_t> Inds;
-    // Line set only: the vertex count of each strip, in order.
-    std::vector<uint32_t> LineLens;
-    // Mesh: the triangles of the outline simplified for distant views,
-    // one list over Verts per entry of the model's DetailTolerances; an empty
-    // list (or none at all) draws the full mesh at that level.
-    std::vector<std::vector<uint32_t>> DetailInds;
-    // Line set only: per entry of the model's DetailTolerances, the strips
-    // simplified for distant views, their kept vertices (indexes into Verts,
-    // in order) in DetailInds and the count of them of each strip here.
-    std::vector<std::vector<uint32_t>> DetailLineLens;
-    // min x, min y, max x, max y of the projected input points.
-    float Bounds[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-};
-
-struct Geo2DModel {
-    // 0 shapefile (every shape has the first one's type), 1 GeoJSON, 2 any
-    // other source (a map cache); the last two may mix meshes and line sets.
-    int32_t SourceKind = 0;
-    std::vector<Geo2DShapeGeometry> Shapes;
-    // One row per time step, one value per feature index; rows as long as the first.
-    std::vector<std::vector<float>> AuxData;
-    bool Visible = false;
-    float Bounds[4] = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
-    // The largest distance, in data units, by which each level of detail of
-    // the meshes may leave their outlines; increasing. Derived from Shapes
-    // (GeoBuildDetailLevels) before an upload; DetailKey names the geometry
-    // they were built from.
-    std::vector<float> DetailTolerances;
-    uint64_t DetailKey = 0;
-};
 
 // The points of one coordinate layer: x, y, size scale, colour scale.
 struct Geo2DCoordSet {

@@ -19,6 +19,7 @@
 #include "interaction/CodeEditor.h"
 #include "interaction/SheetStateBase.h"
 #include "server/ServerRecipeBlocks.h"
+#include "ui/text/UITextMap.h"
 
 namespace Blocks {
 

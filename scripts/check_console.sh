@@ -12,14 +12,15 @@ root=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
 cd "$root"
 lists=cmake/TarvoLibraries.cmake
 [ -f "$lists" ] || { echo "check_console: no $lists under $root" >&2; exit 2; }
-folders=$(awk '/^set\(TARVO_FOLDERS/ { on = 1; sub(/^set\(TARVO_FOLDERS/, "") }
-               on { done = sub(/\).*/, ""); printf "%s ", $0; if (done) exit }' "$lists")
+# The library folders and the programs' top folders (TARVO_TOP_FOLDERS).
+folders=$(awk '/^[ \t]*set\(TARVO_(FOLDERS|TOP_FOLDERS)[ \t]/ { on = 1; sub(/^[ \t]*set\(TARVO_[A-Z_]*/, "") }
+               on { done = sub(/\).*/, ""); printf "%s ", $0; if (done) on = 0 }' "$lists")
 dirs=()
 for folder in $folders; do
   [ -d "$folder" ] && dirs+=("$folder")
 done
 [ ${#dirs[@]} -gt 0 ] || { echo "check_console: none of the folders exists under $root" >&2; exit 2; }
-allowed='^(core/Report\.cpp|dataserver/main\.cpp):'
+allowed='^(core/Report\.cpp|serverengine/main\.cpp):'
 
 # A call of the C library's console writers (not snprintf and its kin), the
 # standard streams, or a write to descriptor 1 or 2.

@@ -18,10 +18,12 @@ lists=cmake/TarvoLibraries.cmake
 
 # The set(...) lists of the cmake file as "NAME word word ..." lines.
 sets=$(awk '
-  /^[ \t]*set\(TARVO_(FOLDERS|SIDE_FOLDERS|ROOMS_[A-Za-z0-9_]+|USES_[A-Za-z0-9_]+)[ \t\n]/ { open = 1; line = "" }
+  /^[ \t]*set\(TARVO_(FOLDERS|SIDE_FOLDERS|TOP_FOLDERS|ROOMS_[A-Za-z0-9_]+|USES_[A-Za-z0-9_]+)[ \t\n]/ { open = 1; line = "" }
   open { line = line " " $0; if ($0 ~ /\)/) { open = 0; gsub(/set\(|\)|#.*$/, "", line); print line } }
 ' "$lists")
-folders=$(echo "$sets" | awk '$1 == "TARVO_FOLDERS" { $1 = ""; print }')
+# The programs' top folders (TARVO_TOP_FOLDERS) rank after every library folder.
+folders=$(echo "$sets" | awk '$1 == "TARVO_FOLDERS" { $1 = ""; f = $0 } $1 == "TARVO_TOP_FOLDERS" { $1 = ""; t = $0 }
+                             END { print f " " t }')
 [ -n "$folders" ] || { echo "check_order: $lists sets no TARVO_FOLDERS" >&2; exit 2; }
 
 dirs=()
@@ -47,6 +49,7 @@ done
     for (i = 1; i <= m; i++) {
       k = split(lines[i], w, " ")
       if (w[1] == "TARVO_SIDE_FOLDERS") { for (j = 2; j <= k; j++) side[w[j]] = 1; continue }
+      if (w[1] == "TARVO_TOP_FOLDERS") continue
       if (w[1] ~ /^TARVO_USES_/) {
         folder = substr(w[1], 12); named[folder] = 1
         for (j = 2; j <= k; j++) uses[folder, w[j]] = 1

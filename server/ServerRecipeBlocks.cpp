@@ -4,7 +4,7 @@
 #include "server/ServerRecipeBlocks.h"
 
 #include "server/SQLHelper.h"
-#include "sheets/SheetManager.h"
+#include "sheets/EngineHost.h"
 
 #include "core/MathLib.h"
 #include "core/StringLib.h"
@@ -198,8 +198,8 @@ ServerRecipeBlocks::SourceCheckResult ServerRecipeBlocks::CheckSource(const std:
 
 bool ServerRecipeBlocks::SheetExists(const std::string& name) const
 {
-    SheetManager* sheets = Sheets ? Sheets : SMGR();
-    return sheets && sheets->GetDSheetP(name) != nullptr;
+    EngineHost& sheets = Sheets ? *Sheets : Engine();
+    return sheets.DataSheet(name) != nullptr;
 }
 
 bool ServerRecipeBlocks::FeedsItself(int32_t sheet, int32_t source) const

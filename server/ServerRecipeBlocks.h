@@ -6,7 +6,10 @@
 // data graph from the calls.
 //
 // The code editor installs the scan as its text map's restyle hook
-// (InstallOn); the data graph's rebuild runs it over each sheet's code.
+// (InstallOn); the data graph's rebuild runs it over each sheet's code
+// (ScanText), in the program and in a process without the window alike: the
+// scan holds the editor's characters (core/TextChar.h) and block lists
+// (core/GapBuffer.h) and needs none of the UI's text code.
 // Everything here runs on its caller's thread and takes no lock.
 #pragma once
 
@@ -22,9 +25,13 @@
 
 #include "server/GGNode.h"
 #include "server/RecipeGraphLink.h"
+#include "core/GapBuffer.h"
+#include "core/TextChar.h"
 #include "server/ServerRecipe.h"
-#include "ui/text/UIGapBuffer.h"
-#include "ui/text/UITextMap.h"
+
+namespace UILib {
+class UITextMap;
+} // namespace UILib
 
 namespace Blocks {
 
@@ -47,8 +54,8 @@ struct RecipeShift {
 template <class T>
 class RecipeShiftedList {
 public:
-    using const_iterator = typename UILib::UIGapBuffer<T>::const_iterator;
-    using iterator = typename UILib::UIGapBuffer<T>::iterator;
+    using const_iterator = typename GapBuffer<T>::const_iterator;
+    using iterator = typename GapBuffer<T>::iterator;
 
     size_t size() const { return m_items.size(); }
     bool empty() const { return m_items.empty(); }
@@ -139,13 +146,13 @@ private:
     }
 
     // Elements [0, m_settled) stand where they are; the rest stand m_owed later.
-    mutable UILib::UIGapBuffer<T> m_items;
+    mutable GapBuffer<T> m_items;
     mutable size_t m_settled = 0;
     mutable RecipeShift m_owed;
 };
 
+class EngineHost;
 class ServerRecipeManager;
-class SheetManager;
 
 // The colour classes the scan writes into the characters' style byte.
 enum RecipeColour : int8_t {
@@ -159,7 +166,9 @@ enum RecipeColour : int8_t {
 
 class ServerRecipeBlocks {
 public:
-    using CharData = UILib::UITextMap::CharData;
+    // The code editor's characters (UILib::UITextMap::CharData and CharStore).
+    using CharData = TextChar;
+    using CharStore = GapBuffer<TextChar>;
 
     enum SourceCheckResult : int8_t { SourceNotChecked = 0, SourceFound, SourceMissing, SourceFeedsSheet };
 
@@ -237,9 +246,10 @@ public:
     ServerRecipe::RecipeType Type = static_cast<ServerRecipe::RecipeType>(-1);
     RecipeGraphLink* Graph = nullptr; // not owned; null: no chain processing
     // Where names are looked up (null: the published registry) and where a
-    // CROSSLINK source must exist (null: the process's sheet registry).
+    // CROSSLINK source must exist (null: the engine's host, Blocks::Engine(),
+    // which is the sheet registry in the program).
     ServerRecipeManager* Registry = nullptr;
-    SheetManager* Sheets = nullptr;
+    EngineHost* Sheets = nullptr;
 
     explicit ServerRecipeBlocks(RecipeGraphLink* graph = nullptr) : Graph(graph) {}
 
@@ -247,13 +257,13 @@ public:
     // 0 with text index -1), replaces the blocks and counts and rewrites the
     // colour class of every element it reaches.
     void ScanFormulas(std::vector<CharData>& chars);
-    void ScanFormulas(UILib::UITextMap::CharStore& chars);
+    void ScanFormulas(CharStore& chars);
     // Makes this scan the map's restyle hook; this object must outlive the
     // map or be uninstalled first. The hook widens the map's changed range
     // to every character whose colour class the scan changed.
     void InstallOn(UILib::UITextMap& map);
     // The hook itself (RescanEdited).
-    std::function<void(UILib::UITextMap::CharStore&, int& first, int& end)> ModifyHook();
+    std::function<void(CharStore&, int& first, int& end)> ModifyHook();
     // The text changed only in [first, end) since the last call: the
     // elements before first are as they were and the elements from end on
     // are the old text's last ones. Rescans from the line start before the
@@ -264,7 +274,7 @@ public:
     // call, one with first > end (the caller cannot tell what changed), and
     // any after a change of the kind, the registry or a CROSSLINK source's
     // sheet scan the whole list.
-    void RescanEdited(UILib::UITextMap::CharStore& chars, int& first, int& end);
+    void RescanEdited(CharStore& chars, int& first, int& end);
     const Rescan& LastRescan() const { return m_rescan; }
     // Scans a code text as the editor would (a text map's characters without
     // drawing); the rebuild of the graph uses it for each sheet's code.
@@ -299,7 +309,7 @@ private:
     // and every checked CROSSLINK source stands as it stood.
     bool InputsUnchanged(ServerRecipeManager& registry) const;
     void RememberInputs(ServerRecipeManager& registry);
-    void RescanWhole(UILib::UITextMap::CharStore& chars, ServerRecipeManager& registry);
+    void RescanWhole(CharStore& chars, ServerRecipeManager& registry);
     // The sheet's node would lie on a cycle if it took its data from source.
     bool FeedsItself(int32_t sheet, int32_t source) const;
     void ReplaceChain(int32_t& node, const std::vector<GGNode>& chain);

@@ -1,29 +1,24 @@
 // Filling the recipe registry from the built-in recipes and the recipe
-// folder, its thumbnails, lookups, and publishing it to the main thread.
+// folder, lookups, and the published registry. Builds without the window: a
+// process without it reads the recipes the program ships the same way. The
+// thumbnails and the boot on the program's workers are in
+// ServerRecipeThumbnails.cpp.
 #include "server/ServerRecipeManager.h"
 #include "core/Report.h"
 #include "core/PrintfText.h"
 
-#include <stb_image.h>
-
-#include <atomic>
 #include <cstdio>
-#include <set>
 #include <system_error>
 
-#include "app/user_AppDataIO.h"
 #include "core/StringLib.h"
 #include "core/ch_FileSystem.h"
-#include "core/ch_ThreadPool.h"
+#include "sheets/EngineHost.h"
 
 namespace fs = std::filesystem;
 
 namespace Blocks {
 
 namespace {
-
-StandInRecipeThumbnails g_standInRecipeThumbnails;
-std::atomic<RecipeThumbnailLink*> g_recipeThumbnails{&g_standInRecipeThumbnails};
 
 std::unique_ptr<ServerRecipeManager>& PublishedRegistry()
 {
@@ -35,12 +30,6 @@ uint64_t& RecipePublications()
 {
     static uint64_t count = 0;
     return count;
-}
-
-void RecipeBootPoll(const char* on)
-{
-    if (TPOOL)
-        TPOOL->AddMsg(AppCore::AppMessage{"PM", "SetPoll", {"ServerRecipesFolderBootUp", on}});
 }
 
 } // namespace
@@ -57,49 +46,7 @@ void ServerRecipeManager::Publish(std::unique_ptr<ServerRecipeManager> registry)
 
 uint64_t ServerRecipeManager::Publications() { return RecipePublications(); }
 
-void ServerRecipeManager::SetThumbnails(RecipeThumbnailLink* link)
-{
-    g_recipeThumbnails.store(link ? link : &g_standInRecipeThumbnails);
-}
-
-bool ServerRecipeManager::ThumbnailsAreStandIn() { return g_recipeThumbnails.load() == &g_standInRecipeThumbnails; }
-
-void ServerRecipeManager::BootUp(const std::string& folder)
-{
-    auto job = [folder] {
-        auto registry = std::make_unique<ServerRecipeManager>();
-        registry->RecipesFolder = folder;
-        registry->ServerRecipeBootUp();
-        // Published whole on the main thread; the poll ends after it. A job
-        // that never runs (shut-down) still frees the registry.
-        std::shared_ptr<ServerRecipeManager> built(std::move(registry));
-        TPOOL->PushMainJob([built] {
-            Publish(std::make_unique<ServerRecipeManager>(std::move(*built)));
-            RecipeBootPoll("false");
-        });
-    };
-    if (!TPOOL) {
-        ServerRecipeManager registry;
-        registry.RecipesFolder = folder;
-        registry.ServerRecipeBootUp();
-        Publish(std::make_unique<ServerRecipeManager>(std::move(registry)));
-        return;
-    }
-    TPOOL->PushJob(job);
-}
-
-void ServerRecipeManager::ServerRecipeBootUp()
-{
-    try {
-        ScanRecipes(FSFormattedPath(RecipesFolder));
-    } catch (const std::exception& failure) {
-        // What was read before the error stays; the boot still ends.
-        ScanError = failure.what();
-        Report::Warning(PrintfText("Server recipes: the scan of %s stopped: %s", RecipesFolder.c_str(), failure.what()));
-    }
-}
-
-void ServerRecipeManager::ScanRecipes(const std::string& folder)
+void ServerRecipeManager::ScanRecipeFiles(const std::string& folder)
 {
     Recipes.clear();
     Folders.clear();
@@ -108,7 +55,18 @@ void ServerRecipeManager::ScanRecipes(const std::string& folder)
     LetterIndex.assign(26, {});
     GenerateSqlRecipes();
     FolderCrawl(-1, 0, "Root", folder, "");
-    ProcessThumbnails();
+}
+
+bool ServerRecipeManager::ReadRecipes(const std::string& folder)
+{
+    try {
+        ScanRecipeFiles(FSFormattedPath(folder));
+    } catch (const std::exception& failure) {
+        // What was read before the error stays.
+        ScanError = failure.what();
+        Report::Warning(PrintfText("Server recipes: the scan of %s stopped: %s", folder.c_str(), failure.what()));
+    }
+    return ScanError.empty();
 }
 
 void ServerRecipeManager::AddToIndex(const ServerRecipe& recipe)
@@ -146,8 +104,8 @@ void ServerRecipeManager::FolderCrawl(int parent, int depth, const std::string& 
     if (parent >= 0)
         Folders[parent].Children.push_back(self);
 
-    const fs::path app = !AppFolder.empty() ? AppFolder : (AppCore::ADIO ? AppCore::ADIO->AppFolder : fs::path());
-    const std::string defaultThumb = FSFormattedPath(app / "Data" / "DefaultRecipeThumb.png");
+    const fs::path data = !AppFolder.empty() ? AppFolder / "Data" : Engine().ResourceFolder();
+    const std::string defaultThumb = FSFormattedPath(data / "DefaultRecipeThumb.png");
     // A folder that links back above itself would never end the crawl.
     if (depth > MaxDepth) {
         Report::Warning(PrintfText("Server recipes: categories below %s are deeper than %d levels and are skipped", folder.c_str(), MaxDepth));
@@ -184,50 +142,6 @@ void ServerRecipeManager::FolderCrawl(int parent, int depth, const std::string& 
             AddToIndex(recipe);
             break;
         }
-    }
-}
-
-void ServerRecipeManager::ProcessThumbnails()
-{
-    const fs::path version =
-        !VersionFolder.empty() ? VersionFolder : (AppCore::ADIO ? AppCore::ADIO->VersionFolder : fs::path());
-    // Without a user folder there is no cache: every category shows its image.
-    StandInRecipeThumbnails none;
-    RecipeThumbnailLink& packer = version.empty() ? none : *g_recipeThumbnails.load();
-    if (!version.empty()) {
-        ThumbFolder = version / "thumbnails";
-        ThumbDictionaryPath = (ThumbFolder / (ThumbBaseName + ".img")).string();
-        std::error_code ec;
-        fs::create_directories(ThumbFolder, ec);
-    }
-
-    std::string sheet;
-    int32_t x = 0, y = 0, w = 0, h = 0;
-    bool cached = packer.ReadImages(ThumbDictionaryPath);
-    for (const FolderNode& node : Folders)
-        if (cached && !node.ThumbPath.empty())
-            cached = packer.GetSpriteByName(node.ThumbPath, sheet, x, y, w, h);
-    if (!cached) {
-        std::vector<std::string> paths;
-        std::set<std::string> seen;
-        for (const FolderNode& node : Folders)
-            if (seen.insert(node.ThumbPath).second)
-                paths.push_back(node.ThumbPath);
-        packer.PackImages(paths, ThumbFolder.string(), ThumbBaseName);
-    }
-    for (FolderNode& node : Folders) {
-        if (node.ThumbPath.empty())
-            continue;
-        if (packer.GetSpriteByName(node.ThumbPath, node.SheetPath, node.SpriteX, node.SpriteY, node.SpriteW,
-                                   node.SpriteH))
-            continue;
-        node.SheetPath = node.ThumbPath;
-        node.SpriteX = node.SpriteY = 0;
-        int width = 0, height = 0, components = 0;
-        if (!stbi_info(node.ThumbPath.c_str(), &width, &height, &components))
-            width = height = 0;
-        node.SpriteW = width;
-        node.SpriteH = height;
     }
 }
 

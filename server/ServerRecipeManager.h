@@ -69,9 +69,16 @@ public:
     // The error that ended the last scan early; empty when it completed.
     std::string ScanError;
 
-    // Scans RecipesFolder into this registry.
+    // Scans RecipesFolder into this registry, thumbnails included.
     void ServerRecipeBootUp();
     void ScanRecipes(const std::string& folder);
+    // The built-in recipes and the recipe files of folder, without the
+    // thumbnails (what a process without the window needs to scan code).
+    // ScanRecipeFiles throws when a folder cannot be read; ReadRecipes keeps
+    // what was read before, says why in ScanError and the log, and gives
+    // false then.
+    void ScanRecipeFiles(const std::string& folder);
+    bool ReadRecipes(const std::string& folder);
     void GenerateSqlRecipes();
     void FolderCrawl(int parent, int depth, const std::string& name, const std::string& folder,
                      const std::string& thumb);

@@ -619,7 +619,7 @@ void ServerRecipeBlocks::ScanFormulas(std::vector<CharData>& chars)
     TakeWholeScan();
 }
 
-void ServerRecipeBlocks::ScanFormulas(UILib::UITextMap::CharStore& chars)
+void ServerRecipeBlocks::ScanFormulas(CharStore& chars)
 {
     m_hookedSize = -1;
     GiveRoomForWholeScan();
@@ -627,15 +627,9 @@ void ServerRecipeBlocks::ScanFormulas(UILib::UITextMap::CharStore& chars)
     TakeWholeScan();
 }
 
-void ServerRecipeBlocks::InstallOn(UILib::UITextMap& map)
+std::function<void(ServerRecipeBlocks::CharStore&, int&, int&)> ServerRecipeBlocks::ModifyHook()
 {
-    map.ModifyFunction = ModifyHook();
-    map.useModifyFunction = true;
-}
-
-std::function<void(UILib::UITextMap::CharStore&, int&, int&)> ServerRecipeBlocks::ModifyHook()
-{
-    return [this](UILib::UITextMap::CharStore& chars, int& first, int& end) { RescanEdited(chars, first, end); };
+    return [this](CharStore& chars, int& first, int& end) { RescanEdited(chars, first, end); };
 }
 
 bool ServerRecipeBlocks::InputsUnchanged(ServerRecipeManager& registry) const
@@ -658,7 +652,7 @@ void ServerRecipeBlocks::RememberInputs(ServerRecipeManager& registry)
     m_hookedDate = MLib::CurrentDate("/");
 }
 
-void ServerRecipeBlocks::RescanWhole(UILib::UITextMap::CharStore& chars, ServerRecipeManager& registry)
+void ServerRecipeBlocks::RescanWhole(CharStore& chars, ServerRecipeManager& registry)
 {
     m_before.clear();
     m_beforeFrom = 0;
@@ -670,7 +664,7 @@ void ServerRecipeBlocks::RescanWhole(UILib::UITextMap::CharStore& chars, ServerR
     RememberInputs(registry);
 }
 
-void ServerRecipeBlocks::RescanEdited(UILib::UITextMap::CharStore& chars, int& first, int& end)
+void ServerRecipeBlocks::RescanEdited(CharStore& chars, int& first, int& end)
 {
     ServerRecipeManager& registry = RecipeScanRegistry(*this);
     const int32_t count = static_cast<int32_t>(chars.size());
@@ -706,7 +700,7 @@ void ServerRecipeBlocks::RescanEdited(UILib::UITextMap::CharStore& chars, int& f
         m_freshStarts.clear();
         m_before.clear();
         m_beforeFrom = start.At;
-        RecipeScanPass<UILib::UITextMap::CharStore> pass(*this, chars, registry, m_fresh, start.Block, m_freshStarts,
+        RecipeScanPass<CharStore> pass(*this, chars, registry, m_fresh, start.Block, m_freshStarts,
                                                          &m_before);
         RecipeScanRejoin rejoin;
         rejoin.old = &m_lineStarts;

@@ -3,6 +3,9 @@
 #include "sheets/EngineHost.h"
 
 #include <atomic>
+#include <utility>
+
+#include "sheets/DataSConfig.h"
 
 namespace Blocks {
 
@@ -26,6 +29,34 @@ int64_t EngineHost::RowThreshold() { return 40000000; }
 std::vector<int> EngineHost::TileSize() { return {40, 200}; }
 std::string EngineHost::Locale() { return "English - United States"; }
 std::filesystem::path EngineHost::ResourceFolder() { return {}; }
+
+FolderHost::FolderHost(std::filesystem::path folder) : m_folder(std::move(folder)) {}
+FolderHost::~FolderHost() { UninstallEngineHost(this); }
+
+DataSConfig* FolderHost::DataSheet(const std::string& name)
+{
+    for (const auto& sheet : m_sheets)
+        if (sheet->Name == name)
+            return sheet.get();
+    return nullptr;
+}
+
+std::vector<DataSConfig*> FolderHost::DataSheets()
+{
+    std::vector<DataSConfig*> all;
+    for (const auto& sheet : m_sheets)
+        all.push_back(sheet.get());
+    return all;
+}
+
+int FolderHost::TabType(const std::string& name) { return DataSheet(name) ? 1 : -1; }
+
+DataSConfig& FolderHost::Add(const std::string& name, const std::string& source)
+{
+    m_sheets.push_back(std::make_unique<DataSConfig>(name, "Sheets_Dataframe/" + name + ".cTile"));
+    m_sheets.back()->SourcePath = source;
+    return *m_sheets.back();
+}
 
 namespace {
 EngineHost g_noProject;

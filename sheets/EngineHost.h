@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,30 @@ public:
     // The program's "Data" folder (word lists and other assets); empty when
     // unknown.
     virtual std::filesystem::path ResourceFolder();
+};
+
+// A host of data sheets whose tables are in one folder (and its "temp"), for
+// a process without the window that holds a document's sheets itself. The
+// other answers are the no-project ones; derive to change them.
+class FolderHost : public EngineHost {
+public:
+    explicit FolderHost(std::filesystem::path folder);
+    ~FolderHost() override;
+
+    DataSConfig* DataSheet(const std::string& name) override;
+    std::vector<DataSConfig*> DataSheets() override;
+    // 1 (a data sheet) for the sheets added, else -1.
+    int TabType(const std::string& name) override;
+    std::filesystem::path DataFolder() override { return m_folder; }
+    std::filesystem::path ProjectTempFolder() override { return m_folder / "temp"; }
+
+    // A data sheet of that name taking its rows from source ("|Server" for a
+    // live sheet, "|Crosslink" for a cross-link sheet, "" for a stored one).
+    DataSConfig& Add(const std::string& name, const std::string& source);
+
+private:
+    std::filesystem::path m_folder;
+    std::vector<std::unique_ptr<DataSConfig>> m_sheets;
 };
 
 // The installed host; the no-project answers before one is installed. Safe

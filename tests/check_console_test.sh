@@ -9,12 +9,12 @@ source "$(dirname "$0")/check_cases.sh"
 
 make_tree() {
   rm -rf "$scratch/tree"
-  mkdir -p "$scratch/tree/cmake" "$scratch/tree/core" "$scratch/tree/dataserver" "$scratch/tree/pages" \
+  mkdir -p "$scratch/tree/cmake" "$scratch/tree/core" "$scratch/tree/serverengine" "$scratch/tree/pages" \
            "$scratch/tree/tests/pages"
   cd "$scratch/tree"
-  printf 'set(TARVO_FOLDERS core dataserver\n                  pages)\n' > cmake/TarvoLibraries.cmake
+  printf 'set(TARVO_FOLDERS core\n                  pages)\nset(TARVO_TOP_FOLDERS serverengine)\n' > cmake/TarvoLibraries.cmake
   printf 'void W() { std::fwrite(line.data(), 1, line.size(), stderr); }\n' > core/Report.cpp
-  printf 'int main() { return Serve(std::cin, std::cout); }\n' > dataserver/main.cpp
+  printf 'int main() { return Serve(std::cin, std::cout); }\n' > serverengine/main.cpp
   printf '// printf("a comment");\nvoid F(char* b) { std::snprintf(b, 4, "%%d", 1); sprintf(b, "x"); }\n' > pages/Page.cpp
   printf 'void T() { std::cout << "a test may print"; }\n' > tests/pages/Page_test.cpp
 }
@@ -42,11 +42,11 @@ write to STDOUT_FILENO|pages/Page.cpp|void G() { write(STDOUT_FILENO, p, n); }
 CASES
 
 make_tree
-printf 'void G() { std::cout << 1; }\n' >> dataserver/Serve.cpp
-expect "a server source that is not main" "dataserver/Serve.cpp:1:"
+printf 'void G() { std::cout << 1; }\n' >> serverengine/Serve.cpp
+expect "a server source that is not main" "serverengine/Serve.cpp:1:"
 
 make_tree
-rm -rf core dataserver pages
+rm -rf core serverengine pages
 status=0
 bash "$check" "$scratch/tree" >/dev/null 2>&1 || status=$?
 [ "$status" -eq 2 ] || { echo "FAIL no folder: wanted status 2, got $status"; failures=$((failures + 1)); }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The order check (scripts/check_order.sh) on a small tree of four folders
-# (one naming what it uses, one a side folder), the highest in two rooms: the clean tree passes, and each kind of fault fails
+# (one naming what it uses, one a side folder), the highest in two rooms, and
+# a program's top folder above them: the clean tree passes, and each kind of fault fails
 # it with a line naming the file and the include.
 #   bash tests/check_order_test.sh scripts/check_order.sh
 set -euo pipefail
@@ -10,14 +11,17 @@ source "$(dirname "$0")/check_cases.sh"
 make_tree() {
   rm -rf "$scratch/tree"
   mkdir -p "$scratch/tree" && cd "$scratch/tree"
-  mkdir -p cmake low mid side high/first high/second tests/high/first tests/high/support
+  mkdir -p cmake low mid side high/first high/second tests/high/first tests/high/support top
   cat > cmake/TarvoLibraries.cmake <<'EOF'
 set(TARVO_FOLDERS low mid side
                   high)
 set(TARVO_USES_side low)
 set(TARVO_SIDE_FOLDERS side)
 set(TARVO_ROOMS_high first second)  # in their order
+set(TARVO_TOP_FOLDERS top)
+set(TARVO_USES_top low side)
 EOF
+  printf '#include "side/Side.h"\n#include "low/Low.h"\n' > top/main.cpp
   echo '#pragma once' > mid/Mid.h
   printf '#include "low/Low.h"\n' > side/Side.cpp
   printf '#include "side/Side.h"\n' > tests/high/first/Drive_test.cpp
@@ -68,6 +72,14 @@ expect "folder it does not use" "side/Side.cpp: includes mid/Mid.h, and side/ do
 make_tree
 printf '#include "side/Side.h"\n' >> high/second/Second.cpp
 expect "side folder from the program" "high/second/Second.cpp: includes side/Side.h, and side/ is linked only by the folders that name it"
+
+make_tree
+printf '#include "mid/Mid.h"\n' >> top/main.cpp
+expect "top folder, folder it does not use" "top/main.cpp: includes mid/Mid.h, and top/ does not use mid/ (TARVO_USES_top)"
+
+make_tree
+printf '#include "top/Top.h"\n' >> high/first/First.h
+expect "top folder from a library folder" "high/first/First.h: includes top/Top.h, and top/ comes after high/"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures case(s) of the order check failed"

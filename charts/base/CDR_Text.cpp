@@ -2,6 +2,8 @@
 // separators, and text drawn and measured at the drawer's zoom.
 #include "charts/base/CDR_Base.h"
 
+#include "data/ChartSeries.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,23 +17,7 @@ float UnderlineThickness(float pixelSize, bool bold) { return std::round(pixelSi
 
 } // namespace
 
-std::string CDR_Base::GetDataLabelSep(int kind)
-{
-    switch (kind) {
-    case 1:
-        return ", ";
-    case 2:
-        return "; ";
-    case 3:
-        return ". ";
-    case 4:
-        return "\n";
-    case 5:
-        return " ";
-    default:
-        return "";
-    }
-}
+std::string CDR_Base::GetDataLabelSep(int kind) { return ChartSeries::DataLabelSep(kind); }
 
 void CDR_Base::MeasureDataLabels(DataLabelsData& label, const std::string& primary, int primarySepKind,
                                  const FontOptions& primaryFont, const std::vector<std::string>& secondary,

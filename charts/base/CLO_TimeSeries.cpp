@@ -1,6 +1,7 @@
 // Time steps of an animated chart (values, labels, the step shown and the
 // blend towards the next) and the straight trend lines of scatter charts.
 #include "charts/base/CLO_Base.h"
+#include "data/ChartSeries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,36 +71,12 @@ std::string CLO_Base::GetTSValueString(long index, bool blankUnlabeled)
 void CLO_Base::SolveLinear(const std::vector<double>& x, const std::vector<double>& y,
                            std::vector<double>& coefficients, double& rSquared, bool useNulls)
 {
-    double sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
-    size_t nulls = 0;
-    for (size_t i = 0; i < x.size(); ++i) {
-        // A missing y counts as a null pair rather than reading past the values.
-        const double yi = i < y.size() ? y[i] : std::nan("");
-        if (std::isnan(x[i]) || std::isnan(yi)) {
-            ++nulls;
-            continue;
-        }
-        sx += x[i];
-        sy += yi;
-        sxx += x[i] * x[i];
-        sxy += x[i] * yi;
-        syy += yi * yi;
-    }
-    const double n = static_cast<double>(useNulls ? x.size() : x.size() - nulls);
-    coefficients.assign(2, 0.0);
-    const double num = n * sxy - sx * sy;
-    const double den = n * sxx - sx * sx;
-    coefficients[1] = num / den;
-    coefficients[0] = (sxx * sy - sxy * sx) / den;
-    const double r = num / std::sqrt((n * syy - sy * sy) * den);
-    rSquared = r * r;
+    ChartSeries::SolveLinear(x, y, coefficients, rSquared, useNulls);
 }
 
 double CLO_Base::PredictLinear(const std::vector<double>& coefficients, double x)
 {
-    if (coefficients.size() < 2)
-        return _null_value_bigfloat;
-    return coefficients[0] + x * coefficients[1];
+    return ChartSeries::PredictLinear(coefficients, x);
 }
 
 double CLO_Base::InverseLinear(const std::vector<double>& coefficients, double y)

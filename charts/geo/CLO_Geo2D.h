@@ -14,8 +14,8 @@
 
 #include "charts/base/CLO_Base.h"
 #include "data/ChartTypeRecords.h"
-#include "charts/geo/GeoCacheFile.h"
-#include "charts/geo/GeoProjection.h"
+#include "data/GeoCacheFile.h"
+#include "data/GeoProjection.h"
 #include "charts/geo/Geo2DModel.h"
 #include "media/ThumbnailPacker.h"
 

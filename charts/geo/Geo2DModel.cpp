@@ -10,71 +10,6 @@
 
 #include "ui/core/UIPrimitives.h"
 
-bool GeoFeatureTable::ReadsAsCode(const std::string& key, uint32_t& code)
-{
-    if (key.empty())
-        return false;
-    uint64_t value = 0;
-    for (char c : key) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-        if (value > UINT32_MAX)
-            return false;
-    }
-    code = static_cast<uint32_t>(value);
-    return true;
-}
-
-int GeoFeatureTable::Get(const std::string& key) const
-{
-    if (key.empty())
-        return -1;
-    if (auto it = FeatureIDMap.find(key); it != FeatureIDMap.end())
-        return it->second;
-    uint32_t code = 0;
-    if (ReadsAsCode(key, code))
-        if (auto it = FeatureCodeMap.find(code); it != FeatureCodeMap.end())
-            return it->second;
-    return -1;
-}
-
-int GeoFeatureTable::Insert(const std::string& key)
-{
-    if (key.empty())
-        return -1;
-    if (auto it = FeatureIDMap.find(key); it != FeatureIDMap.end())
-        return it->second;
-    const int index = static_cast<int>(FeatureIDMap.size());
-    Set(key, index);
-    return index;
-}
-
-void GeoFeatureTable::Set(const std::string& key, int index)
-{
-    if (key.empty())
-        return;
-    FeatureIDMap[key] = index;
-    uint32_t code = 0;
-    if (ReadsAsCode(key, code))
-        FeatureCodeMap[code] = index;
-}
-
-void GeoFeatureTable::Clear()
-{
-    FeatureIDMap.clear();
-    FeatureCodeMap.clear();
-}
-
-std::vector<std::string> GeoFeatureTable::Keys() const
-{
-    std::vector<std::string> keys(FeatureIDMap.size());
-    for (const auto& [key, index] : FeatureIDMap)
-        if (index >= 0 && static_cast<size_t>(index) < keys.size())
-            keys[static_cast<size_t>(index)] = key;
-    return keys;
-}
-
 void GeoResetModel(AppCore::Geo2DModel& model, int sourceKind, size_t count, bool visible)
 {
     model.SourceKind = sourceKind;
@@ -83,22 +18,6 @@ void GeoResetModel(AppCore::Geo2DModel& model, int sourceKind, size_t count, boo
     model.Bounds[0] = model.Bounds[1] = FLT_MAX;
     model.Bounds[2] = model.Bounds[3] = -FLT_MAX;
     model.Visible = visible;
-}
-
-void GeoWiden(float bounds[4], float x, float y)
-{
-    bounds[0] = std::min(bounds[0], x);
-    bounds[1] = std::min(bounds[1], y);
-    bounds[2] = std::max(bounds[2], x);
-    bounds[3] = std::max(bounds[3], y);
-}
-
-void GeoWiden(float bounds[4], const float other[4])
-{
-    bounds[0] = std::min(bounds[0], other[0]);
-    bounds[1] = std::min(bounds[1], other[1]);
-    bounds[2] = std::max(bounds[2], other[2]);
-    bounds[3] = std::max(bounds[3], other[3]);
 }
 
 namespace {

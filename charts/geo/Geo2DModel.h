@@ -13,26 +13,8 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "data/GeoRegions.h"
 #include "gpu/VUI_Geo2DRecords.h"
-
-// Dense feature indexes of one layer's feature keys, in the order the keys
-// are first met; keys that read as unsigned numbers are also found by value,
-// so 7 finds 007.
-struct GeoFeatureTable {
-    std::unordered_map<std::string, int> FeatureIDMap;
-    std::unordered_map<uint32_t, int> FeatureCodeMap;
-
-    // Only the digits 0 to 9, at least one, value below 2^32.
-    static bool ReadsAsCode(const std::string& key, uint32_t& code);
-    // -1 for an empty or unknown key.
-    int Get(const std::string& key) const;
-    // The key's index, added when new; -1 for an empty key.
-    int Insert(const std::string& key);
-    void Set(const std::string& key, int index);
-    void Clear();
-    // Entry k is the key of index k.
-    std::vector<std::string> Keys() const;
-};
 
 // What a load counted, for its report.
 struct GeoLoadStats {
@@ -55,9 +37,6 @@ struct GeoLoadStats {
 
 // Resets a model for a fresh load of the given kind with room for count shapes.
 void GeoResetModel(AppCore::Geo2DModel& model, int sourceKind, size_t count, bool visible);
-// Widens a box (min x, min y, max x, max y) by a point or another box.
-void GeoWiden(float bounds[4], float x, float y);
-void GeoWiden(float bounds[4], const float other[4]);
 // A triangle mesh of contours of projected points, every vertex tagged with
 // feature; a tessellation the tessellator refuses gives no triangles. Points
 // that are not finite are left out (counted in stats.Dropped).

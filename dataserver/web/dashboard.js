@@ -10,6 +10,8 @@
   const base = "/web/api/";
   const path = encodeURIComponent(group) + "/" + encodeURIComponent(name);
   const PAGE_ROWS = 100;
+  // Draws pane i again in its place (set once the panes are laid out).
+  let redraw = () => {};
 
   // A size text is a number when the whole text reads as one.
   function isNum(text) {
@@ -270,6 +272,195 @@
 
   const POINT_STYLES = [false, "circle", "rect", "triangle"];
 
+  // A colour with its alpha as CSS takes it.
+  function rgba(color, alpha) {
+    if (!color) return "rgba(0,0,0,0)";
+    const v = parseInt(color.slice(1), 16);
+    const a = alpha === undefined || alpha === null ? 1 : Math.max(0, Math.min(1, alpha));
+    return "rgba(" + ((v >> 16) & 255) + "," + ((v >> 8) & 255) + "," + (v & 255) + "," + a + ")";
+  }
+
+  // A bar's colours from its axis end to its far end.
+  function barStops(s, k) {
+    return (s.fills && s.fills.length ? s.fills[k] : s.fill) || [];
+  }
+
+  // What the chart drew that a canvas does not show in the page: each bar's
+  // colours, each data label, each trend line, each bubble's box.
+  function drawnRecord(chart) {
+    if (!chart.$tarvo) chart.$tarvo = { fills: [], labels: [], trends: [], bubbles: [] };
+    return chart.$tarvo;
+  }
+
+  // Bars in their colours as the desktop paints them: a plain colour, or a
+  // gradient from the axis end to the far end.
+  const barColours = {
+    id: "tarvoBars",
+    beforeDatasetsDraw(chart) {
+      const m = chart.$model;
+      if (!m || m.kind !== "bar") return;
+      const record = drawnRecord(chart);
+      record.fills = [];
+      const g = chart.ctx;
+      const horizontal = chart.options.indexAxis === "y";
+      chart.data.datasets.forEach((ds, i) => {
+        const s = m.series[i];
+        chart.getDatasetMeta(i).data.forEach((bar, k) => {
+          const stops = barStops(s, k);
+          let paint;
+          if (stops.length === 0) paint = "rgba(0,0,0,0)";
+          else if (stops.length === 1) paint = rgba(stops[0], s.alpha);
+          else {
+            const p = bar.getProps(["x", "y", "base"], true);
+            const gradient = horizontal ? g.createLinearGradient(p.base, 0, p.x, 0) : g.createLinearGradient(0, p.base, 0, p.y);
+            stops.forEach((c, j) => gradient.addColorStop(j / (stops.length - 1), rgba(c, s.alpha)));
+            paint = gradient;
+          }
+          bar.options.backgroundColor = paint;
+          bar.options.borderColor = paint;
+          record.fills.push({ series: i, point: k, stops: stops });
+        });
+      });
+    },
+  };
+
+  // The data labels, each beside its point as the chart's label position
+  // says (bars: beyond the bar's end).
+  const dataLabels = {
+    id: "tarvoLabels",
+    afterDatasetsDraw(chart) {
+      const m = chart.$model;
+      if (!m) return;
+      const record = drawnRecord(chart);
+      record.labels = [];
+      const g = chart.ctx;
+      const lf = m.labelFont || {};
+      const px = lf.size > 0 ? lf.size * 0.75 : 12;
+      g.save();
+      g.font = (lf.italic ? "italic " : "") + (lf.bold ? "bold " : "") + px + "px sans-serif";
+      g.fillStyle = lf.color || "#000000";
+      const horizontal = chart.options.indexAxis === "y";
+      chart.data.datasets.forEach((ds, i) => {
+        const s = m.series[i];
+        if (!s || !s.dataLabels || !s.dataLabels.length) return;
+        const meta = chart.getDatasetMeta(i);
+        const points = m.kind === "bubble" || m.kind === "scatter" ? ds.$points : null;
+        meta.data.forEach((el, k) => {
+          const at = points ? points[k] : k;
+          const text = s.dataLabels[at];
+          if (!text) return;
+          const lines = text.split("\n");
+          let x, y, align = "center", base = "middle";
+          if (m.kind === "bar") {
+            const p = el.getProps(["x", "y", "base"], true);
+            const negative = horizontal ? p.x < p.base : p.y > p.base;
+            if (horizontal) { x = p.x + (negative ? -4 : 4); y = p.y; align = negative ? "right" : "left"; }
+            else { x = p.x; y = p.y + (negative ? 4 : -4); base = negative ? "top" : "bottom"; }
+          } else if (m.kind === "pie") {
+            const c = el.tooltipPosition();
+            x = c.x; y = c.y;
+          } else {
+            const p = el.getProps(["x", "y"], true);
+            const r = (el.options && el.options.radius) || 4;
+            x = p.x; y = p.y;
+            if (m.labelPos === 1) { x += r + 4; align = "left"; }
+            else if (m.labelPos === 2) { x -= r + 4; align = "right"; }
+            else if (m.labelPos === 3) { y -= r + 4; base = "bottom"; }
+            else if (m.labelPos === 4) { y += r + 4; base = "top"; }
+          }
+          g.textAlign = align;
+          g.textBaseline = base;
+          const step = px * 1.2;
+          const top = base === "bottom" ? y - step * (lines.length - 1) : base === "middle" ? y - step * (lines.length - 1) / 2 : y;
+          lines.forEach((line, j) => g.fillText(line, x, top + j * step));
+          record.labels.push({ series: i, point: at, text: text, x: x, y: y });
+        });
+      });
+      g.restore();
+    },
+  };
+
+  // Trend lines across the whole x axis, inside the plot.
+  const trendLines = {
+    id: "tarvoTrends",
+    afterDatasetsDraw(chart) {
+      const m = chart.$model;
+      if (!m || (m.kind !== "scatter" && m.kind !== "bubble")) return;
+      const record = drawnRecord(chart);
+      record.trends = [];
+      const g = chart.ctx, xs = chart.scales.x, ys = chart.scales.y, area = chart.chartArea;
+      m.series.forEach((s, i) => {
+        if (!s.trend) return;
+        const c = s.trend.c;
+        const x0 = xs.min, x1 = xs.max, y0 = c[0] + c[1] * x0, y1 = c[0] + c[1] * x1;
+        g.save();
+        g.beginPath();
+        g.rect(area.left, area.top, area.right - area.left, area.bottom - area.top);
+        g.clip();
+        g.strokeStyle = rgba(s.trend.color || "#000000", s.trend.alpha);
+        g.lineWidth = s.trend.size > 0 ? s.trend.size : 1;
+        g.beginPath();
+        g.moveTo(xs.getPixelForValue(x0), ys.getPixelForValue(y0));
+        g.lineTo(xs.getPixelForValue(x1), ys.getPixelForValue(y1));
+        g.stroke();
+        g.restore();
+        record.trends.push({ series: i, x0: x0, y0: y0, x1: x1, y1: y1, color: s.trend.color });
+      });
+    },
+    afterDraw(chart) {
+      const m = chart.$model;
+      if (!m) return;
+      const record = drawnRecord(chart);
+      if (m.kind === "bubble") {
+        record.bubbles = [];
+        chart.data.datasets.forEach((ds, i) => chart.getDatasetMeta(i).data.forEach((el) => {
+          const p = el.getProps(["x", "y"], true), r = el.options.radius;
+          record.bubbles.push({ left: p.x - r, top: p.y - r, right: p.x + r, bottom: p.y + r });
+        }));
+      }
+      chart.canvas.dataset.drawn = JSON.stringify(record);
+    },
+  };
+
+  // The legend where the chart keeps it: its top left corner at its share of
+  // the chart's box, inside the box, a chip and a name per entry.
+  function legendBox(box, m, entries) {
+    const L = m.legend || {};
+    if (!L.show || !entries.length) return;
+    const div = el("div", "chart-legend");
+    const f = L.font || {};
+    const px = f.size > 0 ? f.size * 0.75 : 12;
+    div.style.fontSize = px + "px";
+    div.style.fontWeight = f.bold ? "bold" : "normal";
+    div.style.fontStyle = f.italic ? "italic" : "normal";
+    if (f.color) div.style.color = f.color;
+    if (L.fill) div.style.backgroundColor = rgba(L.fill, L.fillAlpha);
+    if (L.border) div.style.border = Math.max(1, L.borderSize || 1) + "px solid " + L.border;
+    const chip = Math.max(4, 0.2 * (L.chipSize || 7) * px * 1.2);
+    entries.forEach((e, i) => {
+      const row = el("div", "legend-item");
+      if (i > 0) row.style.marginTop = (L.chipSpacing || 0) + "px";
+      const c = el("span", "legend-chip");
+      c.style.width = c.style.height = chip + "px";
+      c.style.backgroundColor = e.color || "#000000";
+      row.append(c, el("span", "legend-text", e.name));
+      div.appendChild(row);
+    });
+    box.appendChild(div);
+    const W = box.clientWidth, H = box.clientHeight;
+    const w = div.offsetWidth, h = div.offsetHeight;
+    div.style.left = Math.max(0, Math.min(W - w, (L.x || 0) * W)) + "px";
+    div.style.top = Math.max(0, Math.min(H - h, (L.y || 0) * H)) + "px";
+  }
+
+  function legendEntries(m) {
+    const first = m.series[0] || { labels: [], colors: [] };
+    if (m.kind === "pie") return first.labels.map((n, i) => ({ name: n, color: first.colors[i] }));
+    if (m.kind === "venn") return (m.sets || []).map((n, i) => ({ name: n, color: first.colors[i] }));
+    if (m.kind === "wordcloud" || m.kind === "map") return [];
+    return m.series.map((s) => ({ name: s.name, color: s.color }));
+  }
+
   // A series' markers as a data set's point settings; a point chart always shows its points.
   function points(s, always) {
     const shape = s.marker >= 0 && s.marker < POINT_STYLES.length ? s.marker : -1;
@@ -283,15 +474,17 @@
     const first = m.series[0] || { labels: [] };
     const title = { display: !!m.title, text: m.title, font: font(m.titleFont) };
     if (m.titleFont && m.titleFont.color) title.color = m.titleFont.color;
-    const legend = { display: !!(m.legend && m.legend.show), labels: { font: font(m.legend && m.legend.font) } };
     const options = { animation: false, responsive: true, maintainAspectRatio: false,
-                      plugins: { title: title, legend: legend,
+                      plugins: { title: title, legend: { display: false },
                                  tooltip: { callbacks: {} } } };
     let type = m.kind, data;
     const fmtY = (m.y && m.y.format) || "";
     if (m.kind === "bar" || m.kind === "line") {
       data = { labels: first.labels, datasets: m.series.map((s) => Object.assign({
-        label: s.name, data: s.y, backgroundColor: s.color, borderColor: s.color },
+        label: s.name, data: s.y,
+        // One colour per bar, so that each bar keeps its own paint.
+        backgroundColor: m.kind === "bar" ? s.y.map((v, k) => rgba(barStops(s, k)[0], s.alpha)) : s.color,
+        borderColor: s.color },
         m.kind === "line" ? Object.assign({ spanGaps: !!m.spanGaps, showLine: s.line !== false,
                                             borderWidth: s.lineSize > 0 ? s.lineSize : 2 }, points(s, false)) : {})) };
       const horizontal = m.kind === "bar" && m.horizontal;
@@ -304,18 +497,47 @@
       data = { labels: first.labels, datasets: m.series.map((s) => ({ label: s.name, data: s.y, backgroundColor: s.colors })) };
       options.cutout = Math.max(0, Math.min(0.95, m.doughnut || 0)) * 100 + "%";
     } else {
-      let zMax = 0;
-      m.series.forEach((s) => s.z.forEach((z) => { if (z !== null && Math.abs(z) > zMax) zMax = Math.abs(z); }));
-      data = { datasets: m.series.map((s) => Object.assign({
-        label: s.name,
-        data: s.y.map((y, k) => {
-          const p = { x: s.x[k], y: y };
-          if (m.kind === "bubble") p.r = zMax > 0 && s.z[k] !== null && s.z[k] !== undefined ? 4 + 26 * Math.sqrt(Math.abs(s.z[k]) / zMax) : 4;
-          return p;
-        }).filter((p) => p.x !== null && p.x !== undefined && p.y !== null),
-        backgroundColor: m.kind === "bubble" && s.colors.length ? s.colors : s.color, borderColor: s.color },
-        m.kind === "scatter" ? points(s, true) : {})) };
+      // Bubble diameters as the desktop sizes them, the largest held to a
+      // quarter of the smaller side of the pane so that every bubble stays
+      // inside it.
+      const zMax = m.zMax || 0;
+      const room = Math.max(8, Math.min(m.$width || 300, m.$height || 200) / 4);
+      const maxD = Math.min(m.maxDiameter || 126, room), minD = (m.minShare || 0) * maxD;
+      let reach = 0;
+      data = { datasets: m.series.map((s) => {
+        const kept = [];
+        const pts = [];
+        s.y.forEach((y, k) => {
+          const x = s.x[k];
+          if (x === null || x === undefined || y === null || y === undefined) return;
+          const p = { x: x, y: y };
+          if (m.kind === "bubble") {
+            const z = s.z[k];
+            if (!(zMax > 0) || z === null || z === undefined) return;
+            p.r = (minD + Math.max(z, 0) / zMax * (maxD - minD)) / 2;
+            reach = Math.max(reach, p.r);
+          }
+          pts.push(p);
+          kept.push(k);
+        });
+        return Object.assign({ label: s.name, data: pts, $points: kept,
+          backgroundColor: m.kind === "bubble" && s.colors.length ? kept.map((k) => s.colors[k]) : s.color,
+          borderColor: s.color }, m.kind === "scatter" ? points(s, true) : {});
+      }) };
       options.scales = { x: scale(m.x), y: scale(m.y) };
+      if (m.kind === "bubble") {
+        // Each automatic end of an axis moves out by the largest radius, so
+        // that the bubbles at the ends lie inside the plot.
+        const room = (axis, pixels) => (scale) => {
+          const span = scale.max - scale.min;
+          const pad = span > 0 ? span * (reach + 2) / Math.max(20, pixels - 2 * (reach + 2)) : 1;
+          if (axis.min === null || axis.min === undefined) scale.min -= pad;
+          if (axis.max === null || axis.max === undefined) scale.max += pad;
+        };
+        options.scales.x.afterDataLimits = room(m.x, (m.$width || 300) - 60);
+        options.scales.y.afterDataLimits = room(m.y, (m.$height || 200) - 60);
+        data.datasets.forEach((ds) => { ds.clip = reach + 2; });
+      }
     }
     if (fmtY) options.plugins.tooltip.callbacks.label = (c) => (c.dataset.label ? c.dataset.label + ": " : "") +
       formatNumber(typeof c.raw === "number" ? c.raw : c.raw.y, fmtY);
@@ -440,7 +662,7 @@
     if (!words.length) return;
     const top = words[0].f, mean = words.reduce((t, w) => t + w.f, 0) / words.length;
     const theme = m.theme || [];
-    const placed = [];
+    const placed = [], drawn = [];
     let seed = 7;
     const random = () => { seed = (seed * 16807) % 2147483647; return seed / 2147483647; };
     const fits = (b) => b.x >= 0 && b.y >= 0 && b.x + b.w <= W && b.y + b.h <= H &&
@@ -459,6 +681,7 @@
         placed.push(b);
         g.save();
         g.fillStyle = s.colors[word.i] || blend(theme, word.f / (2 * mean));
+        drawn.push({ word: word.w, color: g.fillStyle });
         g.textBaseline = "middle";
         g.textAlign = "center";
         g.translate(b.x + w / 2, b.y + h / 2);
@@ -468,6 +691,63 @@
         break;
       }
     }
+    canvas.dataset.words = JSON.stringify(drawn);
+  }
+
+  // A map: each shape layer's regions in their colours over no base map
+  // (there is none to serve), the map's plane as it is, north up; the first
+  // layer on top.
+  function mapChart(box, m) {
+    if (typeof L === "undefined") {
+      box.appendChild(el("div", "pane-reason", "The server's installation lacks the map library"));
+      return false;
+    }
+    const area = el("div", "map-area");
+    box.appendChild(area);
+    if (m.background) area.style.backgroundColor = m.background;
+    const map = L.map(area, { crs: L.CRS.Simple, minZoom: -40, maxZoom: 40, zoomSnap: 0, attributionControl: false });
+    let bounds = null;
+    const drawn = [], items = [];
+    for (let li = m.layers.length - 1; li >= 0; li--) {
+      const layer = m.layers[li];
+      layer.shapes.forEach((shape) => {
+        const p = shape.points;
+        const at = (k) => [p[2 * k + 1], p[2 * k]];
+        let item;
+        if (shape.type === 1) {
+          const t = shape.triangles, parts = [];
+          for (let k = 0; k + 2 < t.length; k += 3) parts.push([[at(t[k]), at(t[k + 1]), at(t[k + 2])]]);
+          if (!parts.length) return;
+          item = L.polygon(parts, { stroke: false, fill: true, fillColor: shape.color, fillOpacity: layer.alpha,
+                                    fillRule: "nonzero", className: "region" });
+        } else {
+          const strips = [];
+          let first = 0;
+          shape.strips.forEach((n) => {
+            const strip = [];
+            for (let k = first; k < first + n; k++) strip.push(at(k));
+            first += n;
+            if (strip.length > 1) strips.push(strip);
+          });
+          if (!strips.length) return;
+          item = L.polyline(strips, { color: shape.color, weight: layer.lineSize > 0 ? layer.lineSize : 1,
+                                      opacity: layer.alpha, className: "region" });
+        }
+        item.addTo(map);
+        if (shape.key) item.bindTooltip(shape.key, { sticky: true });
+        items.push([item, shape]);
+        bounds = bounds ? bounds.extend(item.getBounds()) : L.latLngBounds(item.getBounds().getSouthWest(), item.getBounds().getNorthEast());
+        drawn.push({ key: shape.key, color: shape.color });
+      });
+    }
+    if (bounds) map.fitBounds(bounds, { padding: [8, 8], animate: false });
+    // Each region's key on its path, for whoever reads the page.
+    items.forEach(([item, shape]) => {
+      const path = item.getElement();
+      if (path) path.setAttribute("data-key", shape.key);
+    });
+    area.dataset.regions = JSON.stringify(drawn);
+    return true;
   }
 
   function chart(div, pane) {
@@ -487,7 +767,7 @@
         div.appendChild(box);
         if (j.why || j.cut) div.appendChild(el("div", "chart-note", (j.cut ? "Only the first rows are drawn. " : "") + (j.why || "")));
         div.appendChild(valuesTable(j));
-        if (j.kind === "venn" || j.kind === "wordcloud") {
+        if (j.kind === "venn" || j.kind === "wordcloud" || j.kind === "map") {
           box.classList.add("diagram");
           if (j.title) {
             const t = el("div", "chart-title", j.title);
@@ -500,7 +780,12 @@
           }
           const area = el("div", "chart-area");
           box.appendChild(area);
+          if (j.kind === "map") {
+            div.dataset.loaded = mapChart(area, j) ? "1" : "error";
+            return;
+          }
           (j.kind === "venn" ? venn : wordcloud)(area, j);
+          legendBox(box, j, legendEntries(j));
           div.dataset.loaded = "1";
           return;
         }
@@ -511,10 +796,71 @@
         }
         const canvas = el("canvas");
         box.appendChild(canvas);
-        new Chart(canvas, chartConfig(j));
+        j.$width = box.clientWidth;
+        j.$height = box.clientHeight;
+        const config = chartConfig(j);
+        config.plugins = [barColours, dataLabels, trendLines];
+        const made = new Chart(canvas, config);
+        made.$model = j;
+        made.update();
+        legendBox(box, j, legendEntries(j));
         div.dataset.loaded = "1";
       })
       .catch(() => { placeholder(div, pane, "The chart did not load"); div.dataset.loaded = "error"; });
+  }
+
+  // A worksheet area: its cells as the server's evaluation left them, in
+  // their formats, with the sheet's column letters and row numbers.
+  function area(div, pane) {
+    div.classList.add("area-pane");
+    titled(div, pane);
+    const scroll = el("div", "table-scroll");
+    div.appendChild(scroll);
+    fetch(base + "area/" + path + "/" + pane.index, { credentials: "same-origin" })
+      .then((r) => r.json().then((j) => ({ ok: r.ok, j: j })))
+      .then(({ ok, j }) => {
+        if (!ok || j.show !== "area") {
+          div.dataset.show = "unavailable";
+          scroll.appendChild(el("div", "pane-reason", (j && (j.reason || j.error)) || "The worksheet did not load"));
+          div.dataset.loaded = "error";
+          return;
+        }
+        const t = el("table", "area");
+        if (j.fontSize > 0) t.style.fontSize = j.fontSize * 0.75 + "pt";
+        const head = el("tr", "head");
+        head.appendChild(el("th", "corner", ""));
+        j.columnNames.forEach((name, c) => {
+          const th = el("th", "", name);
+          const w = j.widths[c];
+          if (w > 0) th.style.width = th.style.minWidth = th.style.maxWidth = w + "px";
+          head.appendChild(th);
+        });
+        const thead = el("thead");
+        thead.appendChild(head);
+        t.appendChild(thead);
+        const body = el("tbody");
+        j.cells.forEach((row, r) => {
+          const tr = el("tr");
+          if (j.heights[r] > 0) tr.style.height = j.heights[r] + "px";
+          tr.appendChild(el("th", "row", String(j.row0 + r + 1)));
+          row.forEach((cell) => {
+            const td = el("td", "", cell.t);
+            if (cell.b) td.style.fontWeight = "bold";
+            if (cell.i) td.style.fontStyle = "italic";
+            if (cell.u) td.style.textDecoration = "underline";
+            if (cell.bg) td.style.backgroundColor = cell.bg;
+            if (cell.fg) td.style.color = cell.fg;
+            td.style.textAlign = cell.h >= 1 ? "right" : cell.h >= 0.5 ? "center" : "left";
+            tr.appendChild(td);
+          });
+          body.appendChild(tr);
+        });
+        t.appendChild(body);
+        scroll.appendChild(t);
+        if (j.why) div.appendChild(el("div", "chart-note", j.why));
+        div.dataset.loaded = "1";
+      })
+      .catch(() => { scroll.appendChild(el("div", "pane-reason", "The worksheet did not load")); div.dataset.loaded = "error"; });
   }
 
   function picture(div, pane) {
@@ -522,7 +868,102 @@
     const img = el("img");
     img.alt = pane.name;
     img.src = base + "asset/" + path + "/" + encodeURIComponent(pane.asset);
-    div.appendChild(img);
+    // An image button with a web link opens it, as on the desktop.
+    if (pane.link && /^https?:\/\//.test(pane.link)) {
+      const a = el("a", "image-button");
+      a.href = pane.link;
+      a.target = "_blank";
+      a.rel = "noopener noreferrer";
+      a.appendChild(img);
+      div.appendChild(a);
+    } else div.appendChild(img);
+  }
+
+  // A number as the desktop's widgets write it: no trailing zeros.
+  function plainNumber(v, integer) {
+    if (!isFinite(v)) return "0";
+    return integer ? String(Math.trunc(v)) : String(+v.toPrecision(15));
+  }
+
+  // A widget drawn from its settings; a change sends its value to the
+  // server, which keeps it for this browser session, and the panes that
+  // read it are drawn again.
+  function widget(div, pane) {
+    div.classList.add("widget-pane");
+    const w = pane.widget || { kind: "", grid: [] };
+    const grid = w.grid || [];
+    const first = (r) => (grid[r] && grid[r][0] !== undefined ? grid[r][0] : "");
+    div.appendChild(el("div", "widget-label", w.label || pane.name));
+    const row = el("div", "widget-row");
+    div.appendChild(row);
+    div.dataset.kind = w.kind;
+    const send = (value) => {
+      div.dataset.value = value;
+      div.dataset.sent = "0";
+      const body = new URLSearchParams({ pane: pane.name, value: value });
+      fetch(base + "widget/" + path, { method: "POST", credentials: "same-origin", body: body })
+        .then((r) => r.json().then((j) => ({ ok: r.ok, j: j })))
+        .then(({ ok, j }) => {
+          if (!ok) { div.dataset.sent = "error"; div.title = j.error || "The value was not sent"; return; }
+          (j.redraw || []).forEach(redraw);
+          div.dataset.sent = "1";
+        })
+        .catch(() => { div.dataset.sent = "error"; });
+    };
+    const kind = w.kind;
+    const number = (text, fallback) => { const v = parseFloat(text); return isNum(String(text).trim()) ? v : fallback; };
+    if (kind === "Slider" || kind === "Slider - Integer") {
+      const integer = kind === "Slider - Integer";
+      let low = number(first(2), 0), high = number(first(3), 100);
+      if (low >= high) [low, high] = [high, low];
+      const input = el("input", "widget-slider");
+      input.type = "range";
+      input.min = String(low);
+      input.max = String(high);
+      input.step = integer ? "1" : "any";
+      input.value = String(w.value !== null && w.value !== undefined ? number(w.value, 50) : number(first(1), 50));
+      const shown = el("span", "widget-value", plainNumber(parseFloat(input.value), integer));
+      input.addEventListener("input", () => { shown.textContent = plainNumber(parseFloat(input.value), integer); });
+      input.addEventListener("change", () => send(plainNumber(parseFloat(input.value), integer)));
+      row.append(input, shown);
+    } else if (kind === "Checkbox Combo - Auto Filter") {
+      const items = grid.map((r) => r[0]).filter((t) => t);
+      const chosen = new Set(w.value ? w.value.split("\n") : items);
+      items.forEach((item) => {
+        const label = el("label", "widget-check");
+        const box = el("input");
+        box.type = "checkbox";
+        box.value = item;
+        box.checked = chosen.has(item);
+        box.addEventListener("change", () =>
+          send([...row.querySelectorAll("input:checked")].map((b) => b.value).join("\n")));
+        label.append(box, el("span", "", item));
+        row.appendChild(label);
+      });
+    } else if (kind.indexOf("Combo") >= 0 || kind === "Date Presets") {
+      const items = grid.map((r) => r[0]).filter((t) => t);
+      items.push(kind === "Combo - Set Filters" ? "None" : "All");
+      const select = el("select", "widget-combo");
+      items.forEach((item) => select.appendChild(Object.assign(el("option", "", item), { value: item })));
+      select.value = w.value !== null && w.value !== undefined && items.indexOf(w.value) >= 0 ? w.value : items[items.length - 1];
+      select.addEventListener("change", () => send(select.value));
+      row.appendChild(select);
+    } else if (kind === "Date Range" || kind === "Date & Time Range") {
+      const type = kind === "Date Range" ? "date" : "datetime-local";
+      const given = (w.value || "").split(",");
+      const from = Object.assign(el("input", "widget-from"), { type: type, value: given[0] || first(0) || "" });
+      const to = Object.assign(el("input", "widget-to"), { type: type, value: given[1] || first(1) || "" });
+      const changed = () => send(from.value + "," + to.value);
+      from.addEventListener("change", changed);
+      to.addEventListener("change", changed);
+      row.append(from, el("span", "", "\u2013"), to);
+    } else {
+      const input = Object.assign(el("input", "widget-input"), { type: "text", value: w.value || "" });
+      input.placeholder = w.label || "";
+      input.addEventListener("change", () => send(input.value));
+      row.appendChild(input);
+    }
+    div.dataset.loaded = "1";
   }
 
   function render(model) {
@@ -541,8 +982,18 @@
     canvas.style.backgroundColor = model.background || "#ffffff";
     root.appendChild(canvas);
     const laid = layout(panes, width, height);
-    panes.forEach((pane, i) => {
-      if (laid.children[i].length) return; // a parent is the room of its children
+    const made = [];
+    // A pane drawn again in its place: what a widget's value changed.
+    redraw = (i) => {
+      const old = made[i];
+      if (!old) return;
+      old.querySelectorAll("canvas").forEach((c) => { const chart = window.Chart && Chart.getChart(c); if (chart) chart.destroy(); });
+      const fresh = makePane(i);
+      old.replaceWith(fresh);
+      fresh.$draw();
+    };
+    const makePane = (i) => {
+      const pane = panes[i];
       const r = laid.rect[i];
       const div = el("div", "pane");
       div.dataset.pane = pane.name;
@@ -556,13 +1007,19 @@
       if (model.hasBorder) div.style.border = model.borderSize + "px solid " + model.borderColor;
       if (pane.outlineColor && pane.outlineThickness > 0)
         div.style.outline = pane.outlineThickness + "px solid " + pane.outlineColor;
+      made[i] = div;
+      const kinds = { card: card, table: table, picture: picture, chart: chart, area: area, widget: widget };
+      return Object.assign(div, { $draw: () => {
+        if (kinds[pane.show]) kinds[pane.show](div, pane);
+        else if (pane.show === "placeholder") placeholder(div, pane, pane.reason);
+        else if (pane.show === "unavailable") placeholder(div, pane, "Not available on the web");
+      } });
+    };
+    panes.forEach((pane, i) => {
+      if (laid.children[i].length) return; // a parent is the room of its children
+      const div = makePane(i);
       canvas.appendChild(div);
-      if (pane.show === "card") card(div, pane);
-      else if (pane.show === "table") table(div, pane);
-      else if (pane.show === "picture") picture(div, pane);
-      else if (pane.show === "chart") chart(div, pane);
-      else if (pane.show === "placeholder") placeholder(div, pane, pane.reason);
-      else if (pane.show === "unavailable") placeholder(div, pane, "Not available on the web");
+      div.$draw();
     });
     root.dataset.ready = "1";
   }

@@ -8,7 +8,7 @@
 #include "app/user_AppDataIO.h"
 #include "data/ChartBase.h"
 #include "charts/views/DAdvanceOptions.h"
-#include "charts/geo/GeoProjection.h"
+#include "data/GeoProjection.h"
 #include "charts/records/SheetChart.h"
 #include "dashboards/CLO_Dashboard.h"
 #include "dashboards/WidgetData.h"

@@ -9,7 +9,7 @@
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "charts/geo/CLO_Geo2D.h"
-#include "charts/geo/GeoProjection.h"
+#include "data/GeoProjection.h"
 #include "core/StringLib.h"
 #include "gpu/c_VUI_PipelineBase.h"
 #include "interaction/Block_ZoomManager.h"

@@ -11,6 +11,18 @@ tarvo-server and prints what the page shows as one JSON object.
       opens URL, signs in, waits for every chart and reports each chart
       pane's kind and the values it drew (FOLDER/first.json); waits for
       FOLDER/go, reloads the page and reports again
+  dashboard_browser.py widgets URL USER PASSWORD SCREENSHOT VALUE
+      opens URL, signs in and reports the worksheet areas and the slider;
+      moves the slider to VALUE and reports them once the panes are drawn
+      again; signs in a second browser of its own and reports what it
+      shows; reloads the first and reports again
+  dashboard_browser.py chart-once URL USER PASSWORD SCREENSHOT
+      opens URL, signs in, waits for every chart and reports each chart
+      pane as "charts" does, with what it drew, once
+  dashboard_browser.py evaluated URL USER PASSWORD SCREENSHOT
+      opens URL, signs in, waits for every chart, table and worksheet area
+      and reports each chart's values, each area's cells as shown (with
+      their weight, colours and alignment) and each table's rows
 """
 import json
 import os
@@ -56,7 +68,7 @@ def cookies(driver):
 
 WAIT_PANES = ("const r = document.getElementById('dashboard');"
               "if (!r || !r.dataset.ready) return false;"
-              "return [...document.querySelectorAll('.pane[data-show=table], .pane.chart-pane')]"
+              "return [...document.querySelectorAll('.pane[data-show=table], .pane.chart-pane, .pane.area-pane')]"
               ".every(p => p.dataset.loaded);")
 
 
@@ -73,10 +85,79 @@ def chart_report(driver):
         " name: p.dataset.pane, show: p.dataset.show, kind: p.dataset.kind || '', loaded: p.dataset.loaded || '',"
         " canvas: !!p.querySelector('canvas'), svg: p.querySelectorAll('svg circle').length >= 2,"
         " text: p.innerText,"
+        " regions: [...p.querySelectorAll('path.region')].map(x => ({key: x.getAttribute('data-key') || '',"
+        "   fill: x.getAttribute('fill') || '', stroke: x.getAttribute('stroke') || ''})),"
+        " drawn: (() => { const c = p.querySelector('canvas'); return c && c.dataset.drawn ? JSON.parse(c.dataset.drawn) : null; })(),"
+        " words: (() => { const c = p.querySelector('canvas'); return c && c.dataset.words ? JSON.parse(c.dataset.words) : []; })(),"
+        " canvasBox: (() => { const c = p.querySelector('canvas'); return c ? {w: c.clientWidth, h: c.clientHeight} : null; })(),"
+        " legend: (() => { const l = p.querySelector('.chart-legend'); if (!l) return null;"
+        "   const b = l.parentElement.getBoundingClientRect(), o = l.getBoundingClientRect();"
+        "   return {x: o.left - b.left, y: o.top - b.top, w: b.width, h: b.height,"
+        "     entries: [...l.querySelectorAll('.legend-item')].map(i => ({name: i.querySelector('.legend-text').textContent,"
+        "       color: getComputedStyle(i.querySelector('.legend-chip')).backgroundColor}))}; })(),"
         " ticks: (() => { const c = window.Chart && p.querySelector('canvas') && Chart.getChart(p.querySelector('canvas'));"
         "   return c && c.scales && c.scales.y ? c.scales.y.ticks.map(t => String(t.label)) : []; })(),"
         " values: [...p.querySelectorAll('table.chart-values tr')].map(r =>"
         "   [...r.children].map(td => td.textContent))}));")
+
+
+def area_report(driver):
+    return driver.execute_script(
+        "return [...document.querySelectorAll('.pane.area-pane')].map(p => ({"
+        " name: p.dataset.pane, show: p.dataset.show, loaded: p.dataset.loaded || '', text: p.innerText,"
+        " columns: [...p.querySelectorAll('table.area thead th')].map(th => th.textContent),"
+        " cells: [...p.querySelectorAll('table.area tbody tr')].map(r => [...r.querySelectorAll('td')].map(td => {"
+        "   const s = getComputedStyle(td);"
+        "   return {t: td.textContent, bold: Number(s.fontWeight) >= 600, color: s.color,"
+        "           background: s.backgroundColor, align: s.textAlign}; }))}));")
+
+
+WIDGETS = ("return {areas: [...document.querySelectorAll('.pane.area-pane')].map(p => ({name: p.dataset.pane,"
+           " loaded: p.dataset.loaded || '', cells: [...p.querySelectorAll('table.area tbody tr')].map(r =>"
+           " [...r.querySelectorAll('td')].map(td => td.textContent))})),"
+           " sliders: [...document.querySelectorAll('.pane.widget-pane input.widget-slider')].map(i => i.value)};")
+
+
+def widget_state(driver):
+    wait_for_panes(driver)
+    return driver.execute_script(WIDGETS)
+
+
+def widgets(driver, argv, out):
+    out["before"] = widget_state(driver)
+    driver.execute_script(
+        "const i = document.querySelector('.pane.widget-pane input.widget-slider');"
+        "i.value = arguments[0]; i.dispatchEvent(new Event('input')); i.dispatchEvent(new Event('change'));", argv[6])
+    try:
+        WebDriverWait(driver, 30).until(lambda d: d.execute_script(
+            "const w = document.querySelector('.pane.widget-pane');"
+            "return w && w.dataset.sent && w.dataset.sent !== '0';"))
+    except Exception:
+        pass
+    out["sent"] = driver.execute_script("const w = document.querySelector('.pane.widget-pane'); return w ? w.dataset.sent : '';")
+    out["after"] = widget_state(driver)
+    driver.save_screenshot(argv[5])
+    profile = tempfile.mkdtemp(prefix="tarvo-chromium-")
+    other = browser(profile)
+    try:
+        other.get(argv[2])
+        sign_in(other, argv[3], argv[4])
+        out["other"] = widget_state(other)
+    finally:
+        other.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+    driver.refresh()
+    out["reloaded"] = widget_state(driver)
+
+
+def evaluated(driver, argv, out):
+    wait_for_panes(driver)
+    out["charts"] = chart_report(driver)
+    out["areas"] = area_report(driver)
+    out["tables"] = driver.execute_script(
+        "return [...document.querySelectorAll('.pane[data-show=table]')].map(p => ({name: p.dataset.pane,"
+        " rows: [...p.querySelectorAll('table.frame tbody tr')].map(r => [...r.children].map(td => td.textContent))}));")
+    driver.save_screenshot(argv[5])
 
 
 def charts(driver, argv, out):
@@ -111,6 +192,14 @@ def main(argv):
         out["cookies"] = cookies(driver)
         if command == "charts":
             charts(driver, argv, out)
+        if command == "widgets":
+            widgets(driver, argv, out)
+        if command == "chart-once":
+            wait_for_panes(driver)
+            out["first"] = chart_report(driver)
+            driver.save_screenshot(argv[5])
+        if command == "evaluated":
+            evaluated(driver, argv, out)
         if command == "view":
             try:
                 WebDriverWait(driver, 30).until(

@@ -572,6 +572,9 @@ TEST(SaveJournalTest, SavesKilledAtRandomMomentsNeverReopenMixed)
     const fs::path base = SaveProject(ScratchDir("journal"));
     std::srand(133);
     std::set<int> reopened;
+    // A loaded machine may not finish one save in the shortest waits: after a
+    // kill that left no new save, the next wait is longer (up to 64 times).
+    int slower = 1;
     for (int attempt = 0; attempt < 50; ++attempt) {
         const int first = SavedGeneration(base) + 1;
         const pid_t child = ::fork();
@@ -580,7 +583,7 @@ TEST(SaveJournalTest, SavesKilledAtRandomMomentsNeverReopenMixed)
             for (int generation = first;; ++generation)
                 SaveGeneration(base, generation);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(500 + std::rand() % 20000));
+        std::this_thread::sleep_for(std::chrono::microseconds((500 + std::rand() % 20000) * slower));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -588,6 +591,7 @@ TEST(SaveJournalTest, SavesKilledAtRandomMomentsNeverReopenMixed)
         const int generation = SavedGeneration(base);
         ASSERT_GE(generation, first - 1) << "attempt " << attempt << " reopened a mixed save";
         reopened.insert(generation);
+        slower = generation >= first ? 1 : std::min(slower * 2, 64);
     }
     EXPECT_GT(reopened.size(), 1u) << "the saves made progress";
 }

@@ -374,6 +374,80 @@ TEST(CEvalFilterOnThreads, ManyRowsKeepThePlainScansHits)
     SetTPOOL(previous);
 }
 
+// More rows than the new list is written in at once (a stretch of 2^20 hit
+// bits): every row kept, none, every third, hits only past the first
+// stretch, and a filter already on, on one thread and on four. The file
+// holds exactly the plain scan's positions, in order, with nothing doubled
+// or dropped at a stretch's edge.
+TEST(CEvalFilterOnThreads, ListsOfManyStretchesAreThePlainScans)
+{
+    const uint32_t n = (1u << 20) + (1u << 19) + 77;
+    Cells cells(n);
+    std::vector<int32_t> values(n);
+    for (uint32_t r = 0; r < n; ++r) {
+        values[r] = static_cast<int32_t>(r % 3);
+        cells[r] = std::to_string(values[r]);
+    }
+    std::vector<uint32_t> filter;
+    for (uint32_t p = 0; p < n; ++p)
+        if (p % 7 != 3)
+            filter.push_back(p);
+    struct Case {
+        const char* name;
+        const char* search;
+        bool filtered;
+        std::function<bool(uint32_t row)> passes;
+    };
+    const Case cases[] = {
+        {"every row", ">=0", false, [](uint32_t) { return true; }},
+        {"no row", "<0", false, [](uint32_t) { return false; }},
+        {"every third row", "==1", false, [&](uint32_t r) { return values[r] == 1; }},
+        {"past the first stretch only", ">=0", true, nullptr}, // set below
+        {"every third row of a filter", "==2", true, [&](uint32_t r) { return values[r] == 2; }},
+    };
+    for (unsigned threads : {1u, 4u}) {
+        ch_ThreadPool* const previous = TPOOL;
+        std::unique_ptr<ch_ThreadPool> pool;
+        if (threads > 1)
+            pool = std::make_unique<ch_ThreadPool>(threads - 1);
+        SetTPOOL(pool.get());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
+            std::vector<uint32_t> visible = filter;
+            std::function<bool(uint32_t)> passes = c.passes;
+            if (!passes) {
+                // A filter of the rows from the second stretch on: the first
+                // stretch of the new list's bits holds no hit.
+                visible.clear();
+                for (uint32_t p = (1u << 20) + 5; p < n; ++p)
+                    visible.push_back(p);
+                passes = [](uint32_t) { return true; };
+            }
+            std::vector<uint32_t> expected;
+            if (c.filtered) {
+                for (uint32_t p : visible)
+                    if (passes(p))
+                        expected.push_back(p);
+            } else {
+                for (uint32_t p = 0; p < n; ++p)
+                    if (passes(p))
+                        expected.push_back(p);
+            }
+            const SearchResult r = Search(WithView(OneColumn(TypeInt, cells), {}, 0, c.filtered ? visible : std::vector<uint32_t>{},
+                                                   c.filtered),
+                                          c.search);
+            EXPECT_TRUE(r.status) << r.message;
+            EXPECT_TRUE(r.written);
+            ASSERT_EQ(r.entries.size(), expected.size());
+            if (r.entries != expected) {
+                const auto at = std::mismatch(r.entries.begin(), r.entries.end(), expected.begin()).first - r.entries.begin();
+                ADD_FAILURE() << "differs first at entry " << at << ": " << r.entries[at] << " where " << expected[at];
+            }
+        }
+        SetTPOOL(previous);
+    }
+}
+
 // Texts matched once per distinct text and then looked up: long texts that
 // share their first 16 bytes and differ after them, every text its own value
 // (which stops the remembering), empty and null texts among them. The hits

@@ -604,4 +604,83 @@ TEST_F(ParallelSortAgreement, WideKeysOfManyRowsSortAsAPlainStableSort)
     }
 }
 
+// Keys that need three bytes or more on enough rows to be placed by their top
+// byte, whose order is then written over the sort's own records: from the
+// smallest such table up, on one thread and on four, with nulls and runs of
+// one value among them, and a previous order to keep ties in. Each sort
+// writes exactly the plain stable sort.
+TEST(CEvalSortWideKeys, TheOrderWrittenOverItsRecordsIsThePlainStableSort)
+{
+    struct Case {
+        const char* name;
+        uint32_t rows;
+        unsigned threads;
+        int tieEvery; // a row in tieEvery repeats an earlier row's value
+    };
+    const Case cases[] = {
+        {"the fewest rows placed by top byte, one thread", 1u << 18, 1, 0},
+        {"the fewest rows placed by top byte, four threads", 1u << 18, 4, 0},
+        {"an odd count with ties, one thread", 300001, 1, 3},
+        {"an odd count with ties, four threads", 300001, 4, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ch_ThreadPool* const before = TPOOL;
+        std::unique_ptr<ch_ThreadPool> pool;
+        if (c.threads > 1) {
+            pool = std::make_unique<ch_ThreadPool>(c.threads - 1);
+            SetTPOOL(pool.get());
+        } else {
+            SetTPOOL(nullptr);
+        }
+        const uint32_t n = c.rows;
+        std::mt19937_64 random(n + c.threads);
+        std::vector<std::optional<int64_t>> big(n);
+        std::vector<std::optional<int32_t>> small(n);
+        for (uint32_t r = 0; r < n; ++r) {
+            if (c.tieEvery && r > 0 && random() % c.tieEvery == 0) {
+                const uint32_t from = uint32_t(random() % r);
+                big[r] = big[from], small[r] = small[from];
+                continue;
+            }
+            if (random() % 97 == 0)
+                continue; // null
+            big[r] = static_cast<int64_t>(random());
+            small[r] = static_cast<int32_t>(random() >> 32);
+        }
+        auto cellsOf = [&](const auto& values) {
+            Cells cells(n);
+            for (uint32_t r = 0; r < n; ++r)
+                if (values[r])
+                    cells[r] = std::to_string(*values[r]);
+            return cells;
+        };
+        FradTestTable table;
+        table.Columns = {{"Big", TypeBigInt, cellsOf(big), ""}, {"Small", TypeInt, cellsOf(small), ""}};
+        std::vector<uint32_t> previous(n);
+        std::iota(previous.begin(), previous.end(), 0u);
+        std::shuffle(previous.begin(), previous.end(), random);
+        auto sorted = [&](const auto& values) {
+            std::vector<uint32_t> order = previous;
+            std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+                return values[b] && (!values[a] || *values[a] < *values[b]);
+            });
+            return order;
+        };
+        const std::vector<uint32_t> expected[] = {sorted(big), sorted(small)};
+        for (int column = 0; column < 2; ++column) {
+            ColumnOpsTable t(WithView(table, previous, 1, {}, false));
+            const std::vector<uint32_t> order = SortOnce(t, column);
+            ASSERT_EQ(order.size(), n) << "column " << column;
+            // Compared whole, then the first difference named.
+            if (order != expected[column]) {
+                const auto at = std::mismatch(order.begin(), order.end(), expected[column].begin()).first - order.begin();
+                ADD_FAILURE() << "column " << column << " differs first at entry " << at << ": " << order[at]
+                              << " where " << expected[column][at];
+            }
+        }
+        SetTPOOL(before);
+    }
+}
+
 } // namespace

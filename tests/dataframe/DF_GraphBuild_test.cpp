@@ -15,7 +15,9 @@
 #include "dataframe/DF_Graph.h"
 #include "dataframe/DF_GraphSeams.h"
 #include "server/SQLHelper.h"
+#include "engine/RecipeCodeCases.h"
 #include "server/ServerRecipeBlocks.h"
+#include "sheets/EngineHost.h"
 #include "server/ServerConnect.h"
 #include "support/ReportCapture.h"
 #include "support/Patience.h"
@@ -57,23 +59,13 @@ protected:
     {
         Blocks::ServerRecipeBlocks scan(&graph);
         scan.Registry = registry.get();
-        scan.Sheets = sheets;
+        scan.Sheets = &Blocks::Engine();
         scan.SheetName = sheet;
         scan.Type = type;
         return scan;
     }
     // The sheet's operation chain as "Op|args" rows.
-    std::vector<std::string> Chain(const std::string& sheet)
-    {
-        std::vector<std::string> rows;
-        for (const GGNode& op : graph.GetChildOpNodes(graph.IndexFromDFName(sheet))) {
-            std::string row = op.Op + "|";
-            for (size_t k = 0; k < op.Args.size(); ++k)
-                row += (k ? "," : "") + op.Args[k];
-            rows.push_back(row);
-        }
-        return rows;
-    }
+    std::vector<std::string> Chain(const std::string& sheet) { return tarvo::test::ChainRows(graph, sheet); }
     int PageUpdates()
     {
         Drain();

@@ -7,6 +7,7 @@
 
 #include "data/ChartTypeRecords.h"
 #include "data/ColumnTypes.h"
+#include "data/GeoCacheFile.h"
 #include "data/ThemeColours.h"
 #include "dataserver/DashboardDocument.h"
 #include "dataserver/WebCharts.h"
@@ -15,6 +16,10 @@
 #include <simdjson.h>
 
 #include <cmath>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -300,10 +305,14 @@ TEST_F(WebCharts, AwkwardLinksAndSheets)
 
 TEST_F(WebCharts, ChartsTheWebDoesNotDrawSayWhy)
 {
-    Geo2DData map;
-    std::string model = Model(ChartEntry("Geo2D", Details("Geo2D"), std::vector<Geo2DData>{map}, Geo2DFormat()));
+    std::string model = Model(ChartEntry("ScatterPlot3D", Details("ScatterPlot3D"),
+                                         std::vector<ScatterPlotData>{ScatterPlotData()}, ScatterPlotFormat()));
     EXPECT_NE(model.find("\"show\":\"unavailable\""), std::string::npos) << model;
     EXPECT_NE(model.find("later version"), std::string::npos) << model;
+    // A map without a layer has nothing to show.
+    model = Model(ChartEntry("Geo2D", Details("Geo2D"), std::vector<Geo2DData>{Geo2DData()}, Geo2DFormat()));
+    EXPECT_NE(model.find("\"show\":\"unavailable\""), std::string::npos) << model;
+    EXPECT_NE(model.find("shows no layer"), std::string::npos) << model;
     ByteStream noRecords;
     noRecords.AddString("Category", "Chart");
     model = Model(std::move(noRecords));
@@ -357,6 +366,382 @@ TEST_F(WebCharts, AChartReadsAtMostItsRowLimit)
     bool cut = false;
     EXPECT_EQ(root["cut"].get(cut), simdjson::SUCCESS);
     EXPECT_TRUE(cut);
+}
+
+// The parsed model of a chart pane.
+Element Parsed(simdjson::dom::parser& parser, const std::string& model)
+{
+    Element root;
+    EXPECT_EQ(parser.parse(model).get(root), simdjson::SUCCESS) << model;
+    return root;
+}
+
+std::string Hex(int c)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06x", unsigned(c) & 0xFFFFFFu);
+    return text;
+}
+
+// Per bar its colours from the axis end to the far end.
+std::vector<std::vector<std::string>> BarFills(Element series)
+{
+    std::vector<std::vector<std::string>> out;
+    std::vector<std::string> shared = TextsOf(series["fill"]);
+    simdjson::dom::array each;
+    const bool per = series["fills"].get(each) == simdjson::SUCCESS && each.size() > 0;
+    const size_t n = NumbersOf(series["y"]).size();
+    for (size_t k = 0; k < n; ++k)
+        out.push_back(per ? TextsOf(each.at(k)) : shared);
+    return out;
+}
+
+TEST_F(WebCharts, BarsAreColouredByTheirModeAndHighlights)
+{
+    const std::vector<int> own = {0x336699, 0xCC3300, 0x00CC66, 0xFFFF00};
+    // 30% of the way to white, channel by channel, as the program fades a bar.
+    const auto towards = [](int c) {
+        const auto ch = [](int v) { return int((255 / 255.0f * 0.3f + v / 255.0f * 0.7f) * 255.0f); };
+        return Hex((ch((c >> 16) & 255) << 16) | (ch((c >> 8) & 255) << 8) | ch(c & 255));
+    };
+    const std::vector<int> steps = Blocks::GetColorStepsFromTheme(own, 0.1f, 3).first;
+    const Blocks::ThemeScale scale = Blocks::PrepareThemeScale(own);
+    std::vector<std::string> themed;
+    for (int k = 0; k <= 10; ++k)
+        themed.push_back(Hex(Blocks::ThemeScaleColour(scale, 0.1f, k / 10.0f)));
+    struct Case {
+        const char* name;
+        int mode;
+        std::vector<std::vector<std::string>> fills;
+    };
+    const std::vector<std::string> plain = {"#336699"}, faded = {"#336699", towards(0x336699)};
+    const Case cases[] = {
+        {"0: the series' colour", 0, {plain, plain, plain}},
+        {"1: fading to white at the far end", 1, {faded, faded, faded}},
+        {"2: the series' own theme from the axis out", 2, {themed, themed, themed}},
+        {"3: the theme's steps bar by bar", 3, {{Hex(steps[0])}, {Hex(steps[1])}, {Hex(steps[2])}}},
+        {"4: the steps fading to white",
+         4,
+         {{Hex(steps[0]), towards(steps[0])}, {Hex(steps[1]), towards(steps[1])}, {Hex(steps[2]), towards(steps[2])}}},
+        {"an unknown mode draws nothing", 7, {{}, {}, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BarChartData bar;
+        bar.Values = "=Sales!C:C";
+        bar.ColorMode = c.mode;
+        bar.Colors = own;
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar},
+                                                        BarChartFormat())));
+        EXPECT_EQ(BarFills(root["series"].at(0)), c.fills);
+    }
+
+    // Two series of three bars: a highlight at 0.4 of the six falls on the
+    // third in the chart's order, the first series' second bar; grouped by
+    // series it falls on the first series' third bar. A pie's highlight at
+    // 1 is its last slice.
+    BarChartData a, b;
+    a.Values = b.Values = "=Sales!C:C";
+    a.Colors = {0x336699, -1, -1, -1};
+    b.Colors = {0x993366, -1, -1, -1};
+    for (int group : {0, 1}) {
+        SCOPED_TRACE(group ? "grouped by series" : "grouped by category");
+        ChartBase details = Details("Bar");
+        details.ColorHighlights = {0x00FF00, -1};
+        details.HighlightSlices = {0.4f, 0.25f};
+        details.GroupType = group;
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, Model(ChartEntry("Bar", details, std::vector<BarChartData>{a, b}, BarChartFormat())));
+        const std::vector<std::vector<std::string>> first = BarFills(root["series"].at(0));
+        const size_t lit = group ? 2 : 1;
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(first[k], k == lit ? std::vector<std::string>{"#00ff00"} : std::vector<std::string>{"#336699"});
+        EXPECT_EQ(BarFills(root["series"].at(1)), (std::vector<std::vector<std::string>>(3, {"#993366"})));
+        details.UseHighlights = {0, 1};
+        root = Parsed(parser, Model(ChartEntry("Bar", details, std::vector<BarChartData>{a, b}, BarChartFormat())));
+        EXPECT_EQ(BarFills(root["series"].at(0)), (std::vector<std::vector<std::string>>(3, {"#336699"})))
+            << "a highlight out of use";
+    }
+    PieChartData pie;
+    pie.Values = "=Sales!C:C";
+    ChartBase details = Details("Pie");
+    details.ColorHighlights = {-1, 0x00FF00};
+    details.HighlightSlices = {0.0f, 1.0f};
+    simdjson::dom::parser parser;
+    Element root = Parsed(parser, Model(ChartEntry("Pie", details, std::vector<PieChartData>{pie}, PieChartFormat())));
+    EXPECT_EQ(TextsOf(root["series"].at(0)["colors"]), (std::vector<std::string>{Step(0, 3), Step(1, 3), "#00ff00"}));
+}
+
+TEST_F(WebCharts, DataLabelsAreTheChartsLabelKindsInTheirFormats)
+{
+    struct Case {
+        const char* name;
+        std::function<ByteStream()> entry;
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {
+        {"bar values in their column's format", [] {
+             BarChartData bar;
+             bar.Values = "=Sales!B:B";
+             BarChartFormat f;
+             f.ShowLabels = true;
+             return ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, f);
+         }, {"1,234.50", "", "-20.00"}},
+        {"bar values in the value axis' format when the column has none", [] {
+             BarChartData bar;
+             bar.Values = "={1.5, 2}";
+             BarChartFormat f;
+             f.ShowLabels = true;
+             f.AxisY.LabelFormat = "0.0";
+             return ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, f);
+         }, {"1.5", "2.0"}},
+        {"no bar labels unless shown", [] {
+             BarChartData bar;
+             bar.Values = "=Sales!B:B";
+             return ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, BarChartFormat());
+         }, {}},
+        {"line: the category then the value, on one line", [] {
+             LinePlotData line;
+             line.Values = "=Sales!C:C";
+             line.Labels = "=Sales!A:A";
+             LinePlotFormat f;
+             f.LabelTypes = {1, 2, 0};
+             f.PrimarySep = 2;
+             return ChartEntry("LinePlot", Details("LinePlot"), std::vector<LinePlotData>{line}, f);
+         }, {"North; 3", "South; 5", "East"}},
+        {"line labels need a position", [] {
+             LinePlotData line;
+             line.Values = "=Sales!C:C";
+             LinePlotFormat f;
+             f.LabelTypes = {2, 0, 0};
+             f.DataLabelPos = 0;
+             return ChartEntry("LinePlot", Details("LinePlot"), std::vector<LinePlotData>{line}, f);
+         }, {}},
+        {"pie: the name over its share", [] {
+             PieChartData pie;
+             pie.Values = "={1, 3}";
+             pie.Labels = "={a, b}";
+             return ChartEntry("Pie", Details("Pie"), std::vector<PieChartData>{pie}, PieChartFormat());
+         }, {"a\n25%", "b\n75%"}},
+        {"scatter: y then x and the label, the secondary texts first", [] {
+             ScatterPlotData points;
+             points.XValues = "=Sales!C:C";
+             points.YValues = "=Sales!B:B";
+             points.Labels = "={p, q, r}";
+             ScatterPlotFormat f;
+             f.LabelTypes = {3, 2, 1};
+             f.Reverse = true;
+             return ChartEntry("ScatterPlot", Details("ScatterPlot"), std::vector<ScatterPlotData>{points}, f);
+         }, {"3, p, 1,234.50", "5, q", " r, -20.00"}},
+        {"bubble: its size", [] {
+             BubblePlotData bubbles;
+             bubbles.XValues = "={1,2}";
+             bubbles.YValues = "={1,2}";
+             bubbles.ZValues = "={7,8}";
+             BubblePlotFormat f;
+             f.LabelTypes = {4, 0, 0};
+             return ChartEntry("BubblePlot", Details("BubblePlot"), std::vector<BubblePlotData>{bubbles}, f);
+         }, {"7", "8"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, Model(c.entry()));
+        EXPECT_EQ(TextsOf(root["series"].at(0)["dataLabels"]), c.labels);
+    }
+}
+
+TEST_F(WebCharts, TrendLinesAreTheLeastSquaresLineOfTheirPoints)
+{
+    // (1, 2), (2, 4), (3, 7): slope 2.5, intercept -2/3; a pair with a null is left out.
+    ScatterPlotData points;
+    points.XValues = "={1, 2, 3, 4}";
+    points.YValues = "={2, 4, 7, }";
+    points.EQOptions.ShowTrendline = true;
+    points.EQOptions.RegressionL = {0xAA00AA, 2.0f, 0.5f};
+    ScatterPlotData plain = points;
+    plain.EQOptions.ShowTrendline = false;
+    simdjson::dom::parser parser;
+    Element root = Parsed(parser, Model(ChartEntry("ScatterPlot", Details("ScatterPlot"),
+                                                    std::vector<ScatterPlotData>{points, plain}, ScatterPlotFormat())));
+    Element trend = root["series"].at(0)["trend"];
+    const std::vector<double> c = NumbersOf(trend["c"]);
+    ASSERT_EQ(c.size(), 2u);
+    EXPECT_NEAR(c[0], -2.0 / 3.0, 1e-12);
+    EXPECT_NEAR(c[1], 2.5, 1e-12);
+    EXPECT_EQ(TextOf(trend["color"]), "#aa00aa");
+    EXPECT_TRUE(root["series"].at(1)["trend"].is_null()) << "a series without one";
+    // A line through one point has no slope: none is drawn.
+    points.XValues = "={1}";
+    points.YValues = "={2}";
+    root = Parsed(parser, Model(ChartEntry("ScatterPlot", Details("ScatterPlot"), std::vector<ScatterPlotData>{points},
+                                           ScatterPlotFormat())));
+    EXPECT_TRUE(root["series"].at(0)["trend"].is_null());
+}
+
+TEST_F(WebCharts, TheLegendKeepsItsPlaceAndLook)
+{
+    BarChartData bar;
+    bar.Values = "=Sales!C:C";
+    ChartBase details = Details("Bar");
+    details.Legend.Pos = {0.25f, 0.5f};
+    details.Legend.HasFill = false;
+    details.Legend.Border = {0x123456, 2.0f, 1.0f};
+    simdjson::dom::parser parser;
+    Element root = Parsed(parser, Model(ChartEntry("Bar", details, std::vector<BarChartData>{bar}, BarChartFormat())));
+    Element legend = root["legend"];
+    bool shown = false;
+    EXPECT_EQ(legend["show"].get(shown), simdjson::SUCCESS);
+    EXPECT_TRUE(shown);
+    double x = -1, y = -1;
+    EXPECT_EQ(legend["x"].get(x), simdjson::SUCCESS);
+    EXPECT_EQ(legend["y"].get(y), simdjson::SUCCESS);
+    EXPECT_DOUBLE_EQ(x, 0.25);
+    EXPECT_DOUBLE_EQ(y, 0.5);
+    EXPECT_TRUE(legend["fill"].is_null()) << "no fill";
+    EXPECT_EQ(TextOf(legend["border"]), "#123456");
+}
+
+TEST_F(WebCharts, WordsWithSentimentsTakeTheirSentimentsColours)
+{
+    WordCloudData words;
+    words.Words = "={good, bad, plain, unknown}";
+    words.Sents = "={0.5, -1, 0}";
+    ChartBase details = Details("WordCloud");
+    details.ColorTheme = {0xFF0000, 0xFF8800, 0x0088FF, 0x0000FF};
+    const auto colour = [](std::vector<int> theme, float w) {
+        Blocks::AutoBlendColorTheme(theme);
+        return Hex(Blocks::ThemeScaleColour(Blocks::PrepareThemeScale(theme), 0.1f, std::clamp(w, 0.0f, 1.0f)));
+    };
+    const std::vector<int> up = {0x0088FF, 0x0088FF, 0x0000FF, 0x0000FF}, down = {0xFF8800, 0xFF8800, 0xFF0000, 0xFF0000};
+    simdjson::dom::parser parser;
+    Element root = Parsed(parser, Model(ChartEntry("WordCloud", details, std::vector<WordCloudData>{words},
+                                                    WordCloudFormat())));
+    // The word without a sentiment takes the middle of them, -0.25.
+    EXPECT_EQ(TextsOf(root["series"].at(0)["colors"]),
+              (std::vector<std::string>{colour(up, 0.5f), colour(down, 1.0f), colour(down, 0.0f), colour(down, 0.25f)}));
+    EXPECT_NE(colour(up, 0.5f), colour(down, 0.5f)) << "the two scales differ";
+}
+
+// A map of one shape layer: three squares keyed A, B and 007 in a cache
+// published beside the dashboard, coloured by Amount over Region.
+class WebMaps : public WebCharts {
+protected:
+    std::string MapModel(const Geo2DShapeLayerData& layer, const std::string* cacheBytes, ChartBase details)
+    {
+        Geo2DData map;
+        map.ShapeLayerData = {layer};
+        std::vector<std::pair<std::string, ByteStream>> sheets;
+        sheets.emplace_back("Map", ChartEntry("Geo2D", details, std::vector<Geo2DData>{map}, Geo2DFormat()));
+        std::vector<ByteStream> nodes;
+        nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+        AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Sales");
+        const std::string bytes = DocumentBytes(
+            Streams(Pane("Dashboard", "800", "600", "x", -1), Pane("Pane_1", "*", "*", "", 0, "Geo2D", "Map")),
+            std::move(nodes), std::move(sheets));
+        std::string error;
+        std::vector<DataServer::DashboardFile> files;
+        if (cacheBytes)
+            files.push_back({"geo", "Map_S00", *cacheBytes});
+        EXPECT_TRUE(store.PutDashboard("main", "Regions", bytes, files, error)) << error;
+        DataServer::DashboardDocument document;
+        EXPECT_TRUE(DataServer::ReadDashboardDocument(bytes, document, error)) << error;
+        DataServer::LiveSheets live(store, document, "tarvo", "main", DataServer::QueryLimits());
+        live.SetDashboard("Regions");
+        return DataServer::ChartPaneJson(document, "Map", live);
+    }
+
+    static std::string CacheBytes()
+    {
+        AppCore::Geo2DModel model;
+        for (int i = 0; i < 3; ++i) {
+            AppCore::Geo2DShapeGeometry square;
+            square.Type = 1;
+            const float x = float(i) * 10.0f;
+            square.Verts = {{x, 0, float(i)}, {x + 8, 0, float(i)}, {x + 8, 8, float(i)}, {x, 8, float(i)}};
+            square.Inds = {0, 1, 2, 0, 2, 3};
+            square.Bounds[0] = x;
+            square.Bounds[1] = 0;
+            square.Bounds[2] = x + 8;
+            square.Bounds[3] = 8;
+            model.Shapes.push_back(square);
+        }
+        const std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("tarvo_web_map_" + std::to_string(::getpid()) + ".geo");
+        EXPECT_TRUE(GeoWriteCache(path.string(), model, "squares.shp", "Map", 0, {"A", "B", "007"}, "Code"));
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::filesystem::remove(path);
+        return bytes;
+    }
+};
+
+TEST_F(WebMaps, RegionsAreColouredByTheirValuesOnTheThemesRamp)
+{
+    std::string error;
+    // North -> A, South -> 7 (found as 007 by its number), East -> Z (no such feature).
+    ASSERT_TRUE(store.WriteTable("main", "Sales",
+                                 dstest::MakeTable({"Region", "Amount"}, {TypeText, TypeBigFloat},
+                                                   {{"A", "10"}, {"7", "30"}, {"Z", "20"}}),
+                                 true, error))
+        << error;
+    Geo2DShapeLayerData layer;
+    layer.Locations = "=Sales!A:A";
+    layer.ColorValues = "=Sales!B:B";
+    layer.ShapeColor = 0x808080;
+    ChartBase details = Details("Geo2D");
+    details.ColorTheme = {0x000000, 0x550000, 0xAA0000, 0xFF0000};
+    const std::string bytes = CacheBytes();
+    simdjson::dom::parser parser;
+    Element root = Parsed(parser, MapModel(layer, &bytes, details));
+    EXPECT_EQ(TextOf(root["kind"]), "map") << root;
+    simdjson::dom::array shapes;
+    ASSERT_EQ(root["layers"].at(0)["shapes"].get(shapes), simdjson::SUCCESS) << root;
+    ASSERT_EQ(shapes.size(), 3u);
+    // A at the low end, 007 at the high end, B without a value in the layer's colour.
+    const std::vector<std::string> keys = {"A", "B", "007"}, colours = {"#000000", "#808080", "#ff0000"};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(keys[i]);
+        EXPECT_EQ(TextOf(shapes.at(i)["key"]), keys[i]);
+        EXPECT_EQ(TextOf(shapes.at(i)["color"]), colours[i]);
+        EXPECT_EQ(NumbersOf(shapes.at(i)["points"]).size(), 8u);
+        EXPECT_EQ(NumbersOf(shapes.at(i)["triangles"]), (std::vector<double>{0, 1, 2, 0, 2, 3}));
+    }
+    EXPECT_EQ(NumbersOf(shapes.at(2)["points"]).front(), 20.0);
+    // A value a third of the way up the ramp is the theme's second colour.
+    ASSERT_TRUE(store.WriteTable("main", "Sales",
+                                 dstest::MakeTable({"Region", "Amount"}, {TypeText, TypeBigFloat},
+                                                   {{"A", "0"}, {"B", "1"}, {"007", "3"}}),
+                                 true, error))
+        << error;
+    root = Parsed(parser, MapModel(layer, &bytes, details));
+    ASSERT_EQ(root["layers"].at(0)["shapes"].get(shapes), simdjson::SUCCESS) << root;
+    EXPECT_EQ(TextOf(shapes.at(1)["color"]), "#550000");
+}
+
+TEST_F(WebMaps, AMissingOrDamagedCacheIsNamedAndNothingElseIsDrawn)
+{
+    Geo2DShapeLayerData layer;
+    const std::string damaged = CacheBytes().substr(0, 40);
+    for (const std::string* bytes : {static_cast<const std::string*>(nullptr), &damaged}) {
+        SCOPED_TRACE(bytes ? "damaged" : "missing");
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, MapModel(layer, bytes, Details("Geo2D")));
+        EXPECT_EQ(TextOf(root["show"]), "unavailable");
+        EXPECT_NE(TextOf(root["reason"]).find("were not published"), std::string::npos) << root;
+    }
+    // Without links every feature takes its own place on the ramp.
+    const std::string bytes = CacheBytes();
+    simdjson::dom::parser parser;
+    ChartBase details = Details("Geo2D");
+    details.ColorTheme = {0x000000, 0x550000, 0xAA0000, 0xFF0000};
+    Element root = Parsed(parser, MapModel(layer, &bytes, details));
+    simdjson::dom::array shapes;
+    ASSERT_EQ(root["layers"].at(0)["shapes"].get(shapes), simdjson::SUCCESS) << root;
+    EXPECT_EQ(TextOf(shapes.at(0)["color"]), "#000000");
+    EXPECT_EQ(TextOf(shapes.at(1)["color"]), "#550000");
+    EXPECT_EQ(TextOf(shapes.at(2)["color"]), "#aa0000");
 }
 
 } // namespace

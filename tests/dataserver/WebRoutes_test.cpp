@@ -84,6 +84,36 @@ std::string OlderDocument()
     return bytes;
 }
 
+// A document of widgets: an integer slider at 30, a search box, a card, and
+// two image buttons, one linked to a web address and one to a script.
+std::string WidgetDocument()
+{
+    const auto widget = [](const std::string& name, const std::string& type,
+                           std::vector<std::vector<std::string>> grid) {
+        ByteStream settings;
+        settings.AddString("Type", type);
+        settings.AddString("Label", name + " label");
+        settings.AddStringVector2D("Grid", grid);
+        ByteStream pane = Pane(name, "*", "*", "", 0, "Widget");
+        pane.AddStream("Stream", settings);
+        return pane;
+    };
+    ByteStream data;
+    data.AddStreamVector("Panes",
+                         Streams(Pane("Dashboard", "800", "400", "x", -1),
+                                 widget("Pane_S", "Slider - Integer", {{"0"}, {"30"}, {"0"}, {"100"}}),
+                                 widget("Pane_T", "Text - Search Box", {}),
+                                 Pane("Pane_C", "*", "*", "", 0, "Text", "", "A card"),
+                                 widget("Pane_Web", "Button", {{"Image", "/tmp/a.png", "logo.png"}, {"Link", "https://example.org/x"}}),
+                                 widget("Pane_Js", "Button", {{"Image", "/tmp/a.png", "logo.png"}, {"Link", "javascript:alert(1)"}})));
+    ByteStream document;
+    document.AddString("Tab", "Widgets");
+    document.AddStream("Data", data);
+    std::string bytes(document.GetStreamSize(), '\0');
+    document.GetStream(bytes.data());
+    return bytes;
+}
+
 class WebRoutes : public dstest::ServerFixture {
 protected:
     void SetUp() override
@@ -402,6 +432,82 @@ TEST_F(WebRoutes, TheConnectionCapAndTheThrottleCoverThePages)
     while ((status = Http(Port(), "GET", "/ds/").status) != 200 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
     EXPECT_EQ(status, 200) << "served again once the websocket closed";
+}
+
+TEST_F(WebRoutes, WidgetValuesAreKeptForTheirBrowserSessionAlone)
+{
+    std::string error;
+    ASSERT_TRUE(store.PutDashboard("main", "Widgets", WidgetDocument(), {{"asset", "logo.png", "\x89PNG-bytes"}}, error))
+        << error;
+    const std::string first = SignInCookie("viewer"), second = SignInCookie("viewer");
+    ASSERT_FALSE(first.empty());
+    ASSERT_NE(first, second);
+    const std::string dash = "/web/api/dash/main/Widgets", post = "/web/api/widget/main/Widgets";
+    HttpAnswer answer = Http(Port(), "GET", dash, first);
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    for (const char* part : {"\"show\":\"widget\",\"reason\":\"\"", "\"kind\":\"Slider - Integer\"", "\"value\":\"30\"",
+                             "\"kind\":\"Text - Search Box\"", "\"link\":\"https://example.org/x\""})
+        EXPECT_NE(answer.body.find(part), std::string::npos) << part << " in " << answer.body;
+    EXPECT_EQ(answer.body.find("javascript:"), std::string::npos) << "a script link is not followed: " << answer.body;
+
+    // The first session moves the slider; the second keeps its own value.
+    answer = Http(Port(), "POST", post, first, Form({{"pane", "Pane_S"}, {"value", "80"}}),
+                  "Origin: http://127.0.0.1:" + std::to_string(Port()) + "\r\n");
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    EXPECT_NE(answer.body.find("\"redraw\":["), std::string::npos) << answer.body;
+    EXPECT_NE(Http(Port(), "GET", dash, first).body.find("\"value\":\"80\""), std::string::npos);
+    EXPECT_NE(Http(Port(), "GET", dash, second).body.find("\"value\":\"30\""), std::string::npos);
+    EXPECT_EQ(Http(Port(), "POST", post, second, Form({{"pane", "Pane_T"}, {"value", "north"}})).status, 200);
+    EXPECT_EQ(Http(Port(), "GET", dash, first).body.find("\"value\":\"north\""), std::string::npos);
+
+    // What is refused, and the value it leaves.
+    struct Case {
+        const char* name;
+        std::string method, target, cookie, body, headers;
+        int status;
+    };
+    const std::string slider = Form({{"pane", "Pane_S"}, {"value", "5"}});
+    const Case cases[] = {
+        {"no session", "POST", post, "", slider, "", 401},
+        {"another site's page", "POST", post, first, slider, "Origin: http://elsewhere.example\r\n", 403},
+        {"another group's dashboard", "POST", "/web/api/widget/other/Secret", first, slider, "", 403},
+        {"a dashboard that is not there", "POST", "/web/api/widget/main/Nothing", first, slider, "", 404},
+        {"a pane that is no widget", "POST", post, first, Form({{"pane", "Pane_C"}, {"value", "5"}}), "", 404},
+        {"an image button", "POST", post, first, Form({{"pane", "Pane_Web"}, {"value", "5"}}), "", 404},
+        {"no pane", "POST", post, first, Form({{"value", "5"}}), "", 404},
+        {"a value too long", "POST", post, first,
+         Form({{"pane", "Pane_S"}, {"value", std::string(DataServer::SessionWidgets::kMaxWidgetValueBytes + 1, '7')}}), "",
+         400},
+        {"a read", "GET", post, first, "", "", 405},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Http(Port(), c.method, c.target, c.cookie, c.body, c.headers).status, c.status);
+    }
+    EXPECT_NE(Http(Port(), "GET", dash, first).body.find("\"value\":\"80\""), std::string::npos) << "nothing changed";
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/dash/main/Q3", first).status, 200) << "the server goes on serving";
+}
+
+TEST(SessionWidgets, AreBoundedPerSessionAndInAll)
+{
+    DataServer::SessionWidgets widgets;
+    EXPECT_FALSE(widgets.Set("", "main/Q3", "w", "1")) << "no session";
+    for (size_t i = 0; i < DataServer::SessionWidgets::kMaxWidgetValues; ++i)
+        ASSERT_TRUE(widgets.Set("token", "main/Q3", "w" + std::to_string(i), "1"));
+    EXPECT_FALSE(widgets.Set("token", "main/Q3", "one more", "1"));
+    EXPECT_TRUE(widgets.Set("token", "main/Q3", "w0", "2")) << "a widget already set takes a new value";
+    EXPECT_EQ(widgets.Values("token", "main/Q3").at("w0"), "2");
+    EXPECT_TRUE(widgets.Values("token", "main/Other").empty()) << "per dashboard";
+    EXPECT_TRUE(widgets.Values("other token", "main/Q3").empty()) << "per session";
+    // The least recently used session leaves first.
+    for (size_t i = 0; i < DataServer::SessionWidgets::kMaxWidgetSessions; ++i) {
+        if (i == 10)
+            widgets.Values("token", "main/Q3");
+        ASSERT_TRUE(widgets.Set("t" + std::to_string(i), "main/Q3", "w", "1"));
+    }
+    EXPECT_EQ(widgets.Sessions(), DataServer::SessionWidgets::kMaxWidgetSessions);
+    EXPECT_TRUE(widgets.Values("t0", "main/Q3").empty());
+    EXPECT_EQ(widgets.Values("token", "main/Q3").size(), DataServer::SessionWidgets::kMaxWidgetValues);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "data/MiniFrad.h"
 #include "dataframe/DF_Pipeline.h"
 #include "dataframe/DF_PipelineSeams.h"
+#include "engine/RecipeCodeCases.h"
 #include "formula/Coordinate.h"
 #include "formula/DashEvalLoop.h"
 #include "formula/DashEvalSeams.h"
@@ -33,29 +34,13 @@ const std::string Q = "\"";
 
 // The host a data server gives the engine: the document's data sheets in a
 // folder of its own, a tile store, and a count of the saves asked for.
-class DocumentHost : public Blocks::EngineHost {
+class DocumentHost : public Blocks::FolderHost {
 public:
-    explicit DocumentHost(const fs::path& root) : folder(root / "Sheets_Dataframe"), tiles(root.string())
+    explicit DocumentHost(const fs::path& root) : FolderHost(root / "Sheets_Dataframe"), folder(DataFolder()), tiles(root.string())
     {
         fs::create_directories(folder / "temp");
     }
-    Blocks::DataSConfig* DataSheet(const std::string& name) override
-    {
-        for (const auto& sheet : sheets)
-            if (sheet->Name == name)
-                return sheet.get();
-        return nullptr;
-    }
-    std::vector<Blocks::DataSConfig*> DataSheets() override
-    {
-        std::vector<Blocks::DataSConfig*> all;
-        for (const auto& sheet : sheets)
-            all.push_back(sheet.get());
-        return all;
-    }
     int TabType(const std::string& name) override { return DataSheet(name) ? 1 : (name == "S" ? 0 : -1); }
-    fs::path DataFolder() override { return folder; }
-    fs::path ProjectTempFolder() override { return folder / "temp"; }
     Blocks::TileCache* Tiles() override { return &tiles; }
     bool SaveProject() override
     {
@@ -64,16 +49,8 @@ public:
     }
     int Threads() override { return 2; }
 
-    Blocks::DataSConfig& Add(const std::string& name, const std::string& source)
-    {
-        sheets.push_back(std::make_unique<Blocks::DataSConfig>(name, "Sheets_Dataframe/" + name + ".cTile"));
-        sheets.back()->SourcePath = source;
-        return *sheets.back();
-    }
-
     fs::path folder;
     Blocks::TileCache tiles;
-    std::vector<std::unique_ptr<Blocks::DataSConfig>> sheets;
     int saves = 0;
 };
 
@@ -121,14 +98,7 @@ protected:
     {
         MiniFrad table;
         table.Load(host.DataSheet(name), host.folder.string(), true);
-        Rows rows(static_cast<size_t>(std::max<int64_t>(table.NbRows, 0)));
-        for (int64_t r = 0; r < table.NbRows; ++r)
-            for (int64_t c = 0; c < table.NbCols; ++c) {
-                std::string text;
-                table.ToString(c, r, text);
-                rows[static_cast<size_t>(r)].push_back(text);
-            }
-        return rows;
+        return tarvo::test::TableTexts(table);
     }
     int Run(const std::string& sheet, const std::vector<std::pair<std::string, std::vector<std::string>>>& steps)
     {

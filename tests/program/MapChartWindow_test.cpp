@@ -11,7 +11,7 @@
 #include "app/c_PipelineManager.h"
 #include "charts/geo/CDR_Geo2D.h"
 #include "charts/geo/CLO_Geo2D.h"
-#include "charts/geo/GeoProjection.h"
+#include "data/GeoProjection.h"
 #include "charts/records/SheetChart.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"

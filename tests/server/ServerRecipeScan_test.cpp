@@ -2,6 +2,8 @@
 // the blocks it cuts, the colour class of every character, the error texts,
 // and the order checks of live and cross-link calls.
 #include "server/ServerRecipeBlocks.h"
+#include "ui/text/UITextMap.h"
+#include "sheets/EngineHost.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +72,7 @@ protected:
         sheets->SyncProjectPaths();
         sheets->NewSheet(Blocks::SheetManager::DataSheet, 0, {"", "|Server", ""}, "Src", -1);
         scan.Registry = registry;
-        scan.Sheets = sheets;
+        scan.Sheets = &Blocks::Engine(); // the registry installed above
     }
     void TearDown() override
     {
@@ -516,14 +518,14 @@ TEST_F(ServerRecipeScanTest, AnEditedCodeRescannedInPartGivesWhatAWholeScanGives
         };
         ServerRecipeBlocks whole;
         whole.Registry = registry;
-        whole.Sheets = sheets;
+        whole.Sheets = &Blocks::Engine();
         std::array<int, EditKinds> kindsSeen{};
         int steps = 0, rescannedInPart = 0;
         for (int round = 0; round < 80; ++round) {
             const ServerRecipe::RecipeType type = round % 2 ? ScanCross : ScanLive;
             ServerRecipeBlocks hooked;
             hooked.Registry = registry;
-            hooked.Sheets = sheets;
+            hooked.Sheets = &Blocks::Engine();
             hooked.Type = whole.Type = type;
             UILib::UITextMap::CharStore store = ScanStoreOf(randomText(40));
             int first = 0, end = static_cast<int>(store.size());

@@ -2,6 +2,7 @@
 // the data-node step language is a valid recipe in its category, and step
 // code as the Create Data Node page and users write it scans without errors.
 #include "server/ServerRecipeBlocks.h"
+#include "sheets/EngineHost.h"
 #include "server/ServerRecipeManager.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,7 @@ TEST_F(ShippedRecipesTest, DataNodeCodeScansIntoRecipeCallsWithColumnNumbers)
 
     ServerRecipeBlocks scan;
     scan.Registry = &registry;
-    scan.Sheets = sheets;
+    scan.Sheets = &Blocks::Engine(); // the registry installed above
     scan.SheetName = "Node";
     scan.Type = ServerRecipe::CROSSLINK;
     // What the Create Data Node page writes for a group sum, then one call of

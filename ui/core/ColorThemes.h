@@ -1,6 +1,7 @@
 // Colour themes (ordered lists of 0xRRGGBB colours) turned into continuous
 // colour scales, and the two edits the theme buttons offer: reversing a theme
-// and re-spacing its middle colours evenly in OKLCH between its ends.
+// and re-spacing its middle colours evenly in OKLCH between its ends (the
+// latter in data/ThemeColours.h, which the data server colours with too).
 #pragma once
 
 #include <utility>
@@ -16,11 +17,6 @@ namespace Blocks {
 
 // Reverses every entry.
 void FlipColorTheme(std::vector<int>& theme);
-// Keeps entries 0 and 3 (and any after 3) and writes entries 1 and 2 as the
-// colours a third and two thirds of the way from entry 0 to entry 3 in OKLCH,
-// along the shorter arc of hue. A theme of fewer than four entries is left
-// as it is.
-void AutoBlendColorTheme(std::vector<int>& theme);
 
 // A scale prepared once per theme: a Bezier curve in L*a*b* through the first
 // four colours, smoothed, mixed with a linear RGB ramp through all colours.

@@ -24,6 +24,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "core/TextChar.h"
 #include "ui/core/UIFormatScroller.h"
 #include "ui/text/UIGapBuffer.h"
 #include "ui/text/UITextLineTable.h"
@@ -65,17 +66,8 @@ class UITextMap {
 public:
     enum ModeType : uint8_t { ModeSingleLine = 0, ModeLabel = 1, ModeEdit = 2, ModeCode = 3, ModeReadOnly = 4 };
 
-    struct CharData {
-        uint8_t ch = 0;
-        int8_t style = 0;   // -1: the style of the character before
-        float x = 0.0f;     // relative to its line's left edge
-        float width = 0.0f;
-        // Place among the text characters of its line, so that an edit leaves
-        // the later lines' numbers alone; -1 for inserted hyphens and the end sentinel.
-        int textIndex = 0;
-        // A character's line is not stored with it (an added line would move
-        // every later one): LineOf finds it.
-    };
+    // One character (core/TextChar.h): its line is not stored with it, LineOf finds it.
+    using CharData = TextChar;
     // The characters, with a gap at the last edit (see UIGapBuffer).
     using CharStore = UIGapBuffer<CharData>;
     using LineData = UITextLine;

@@ -1,6 +1,6 @@
 // The ".geo" layer cache: its records round trip, and damaged or lying
 // caches are refused whole.
-#include "charts/geo/GeoCacheFile.h"
+#include "data/GeoCacheFile.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // and round trips back to sRGB.
 #include <gtest/gtest.h>
 
-#include "ui/core/ColorSpaceOKLab.h"
+#include "data/ColorSpaceOKLab.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "charts/geo/Geo2DModel.h"
+#include "data/GeoRegions.h"
 
 // Shape index to the shape's attribute texts, one map per shape layer.
 using GeoAttrLookup = std::unordered_map<int, std::vector<std::string>>;
@@ -38,6 +38,8 @@ bool GeoWriteCache(const std::string& path, const AppCore::Geo2DModel& model, co
 // False for a missing file, a file that is no stream, or records that are
 // missing, of another type or inconsistent.
 bool GeoReadCache(const std::string& path, GeoCache& cache);
+// The same checks on a cache's bytes, as a published dashboard keeps them.
+bool GeoReadCacheBytes(const std::string& bytes, GeoCache& cache);
 // Edits a cache in place (false when it is not a readable stream; a missing
 // file becomes a stream of just these records): with attrs, entry i goes
 // into the file's "Attrs" entry i for every i both have, the rest of the file

@@ -1,5 +1,5 @@
 // Mercator plane, mode scales and the inverse read-out of map coordinates.
-#include "charts/geo/GeoProjection.h"
+#include "data/GeoProjection.h"
 
 #include <algorithm>
 #include <cmath>

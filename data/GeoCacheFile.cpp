@@ -1,5 +1,5 @@
 // Writing and checked reading of the map's ".geo" and ".attr" files.
-#include "charts/geo/GeoCacheFile.h"
+#include "data/GeoCacheFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -70,11 +70,29 @@ bool ReadCacheStream(const std::string& path, ByteStream& stream)
 
 } // namespace
 
+namespace {
+
+bool ReadCacheRecords(const ByteStream& stream, GeoCache& cache);
+
+} // namespace
+
 bool GeoReadCache(const std::string& path, GeoCache& cache)
 {
     ByteStream stream(true);
-    if (!ReadCacheStream(path, stream))
-        return false;
+    return ReadCacheStream(path, stream) && ReadCacheRecords(stream, cache);
+}
+
+bool GeoReadCacheBytes(const std::string& bytes, GeoCache& cache)
+{
+    ByteStream stream(false);
+    return bytes.size() >= 8 && ByteStream::ValidateStream(bytes.data(), bytes.size()) &&
+           stream.LoadStream(bytes.data(), bytes.size()) && ReadCacheRecords(stream, cache);
+}
+
+namespace {
+
+bool ReadCacheRecords(const ByteStream& stream, GeoCache& cache)
+{
     GeoCache read;
     read.HasFile = stream.GetString("File", read.File);
     std::vector<uint8_t> types;
@@ -118,6 +136,8 @@ bool GeoReadCache(const std::string& path, GeoCache& cache)
     cache = std::move(read);
     return true;
 }
+
+} // namespace
 
 bool GeoUpdateCache(const std::string& path, const std::vector<int32_t>* attrs, const std::vector<std::string>& aLook,
                     const std::string& aName)

@@ -1,0 +1,380 @@
+// Evaluating a published dashboard's worksheet areas with the engine.
+#include "serverengine/EngineEvaluator.h"
+
+#include "core/Report.h"
+#include "core/ch_ThreadPool.h"
+#include "data/ByteStream.h"
+#include "data/FormatCode.h"
+#include "data/FradSeams.h"
+#include "data/MiniFrad.h"
+#include "dataframe/DF_GraphDocument.h"
+#include "dataframe/DF_Pipeline.h"
+#include "dataserver/DashboardDocument.h"
+#include "formula/DashEval.h"
+#include "formula/DashEvalLoop.h"
+#include "formula/DashEvalSeams.h"
+#include "sheets/CellParser.h"
+#include "sheets/DataSConfig.h"
+#include "sheets/EngineHost.h"
+#include "sheets/TileCache.h"
+
+#include <set>
+#include <system_error>
+
+namespace ServerEngine {
+
+namespace fs = std::filesystem;
+using DataServer::EvaluatedCell;
+using DataServer::EvaluatedDocument;
+using DataServer::EvaluationInput;
+
+namespace {
+
+// The most cells of one document an evaluation reads back.
+constexpr size_t kMaxCells = 200000;
+
+// The document's sheets as the engine reads them during one evaluation: its
+// worksheets in a tile store of their own, the data sheets its formulas read
+// as stored tables in the evaluation's folder.
+class DocumentHost final : public Blocks::EngineHost {
+public:
+    explicit DocumentHost(const fs::path& root) : m_root(root), m_folder(root / "Sheets_Dataframe"), tiles(root.string())
+    {
+        std::error_code ec;
+        fs::create_directories(m_folder / "temp", ec);
+    }
+    Blocks::DataSConfig* DataSheet(const std::string& name) override
+    {
+        for (const auto& sheet : m_sheets)
+            if (sheet->Name == name)
+                return sheet.get();
+        return nullptr;
+    }
+    std::vector<Blocks::DataSConfig*> DataSheets() override
+    {
+        std::vector<Blocks::DataSConfig*> all;
+        for (const auto& sheet : m_sheets)
+            all.push_back(sheet.get());
+        return all;
+    }
+    int TabType(const std::string& name) override
+    {
+        if (DataSheet(name))
+            return 1;
+        return worksheets.count(name) ? 0 : -1;
+    }
+    fs::path DataFolder() override { return m_folder; }
+    fs::path WorkFolder() override { return m_root; }
+    fs::path ProjectTempFolder() override { return m_folder / "temp"; }
+    Blocks::TileCache* Tiles() override { return &tiles; }
+    bool SaveProject() override { return true; }
+    int Threads() override { return 2; }
+
+    Blocks::DataSConfig& Add(const std::string& name)
+    {
+        m_sheets.push_back(std::make_unique<Blocks::DataSConfig>(name, "Sheets_Dataframe/" + name + ".cTile"));
+        m_sheets.back()->SourcePath = "|Server";
+        return *m_sheets.back();
+    }
+
+    std::set<std::string> worksheets;
+
+private:
+    fs::path m_root, m_folder;
+    std::vector<std::unique_ptr<Blocks::DataSConfig>> m_sheets;
+
+public:
+    Blocks::TileCache tiles;
+};
+
+DocumentHost* g_host = nullptr;
+
+FradHubFields HostFolders()
+{
+    FradHubFields fields;
+    if (g_host) {
+        fields.DataframeFolder = g_host->DataFolder().string();
+        fields.ProjectTempFolder = g_host->ProjectTempFolder().string();
+    }
+    return fields;
+}
+
+// FormatCode rewrites its state on every call: the evaluation thread and the
+// pool's workers keep one each.
+void FormatThroughCode(const std::string& value, const std::string& code, std::string& out, int& colour,
+                       bool& colourSet, bool& applied)
+{
+    thread_local FormatCode formatter;
+    formatter.ApplyFormat(value, code, out, colour, colourSet, applied);
+}
+
+// Installs the host and the reader's folders for one evaluation.
+struct Installed {
+    explicit Installed(DocumentHost& host)
+    {
+        g_host = &host;
+        Blocks::InstallEngineHost(&host);
+        FradSeams::SetHubReader(&HostFolders);
+    }
+    ~Installed()
+    {
+        FradSeams::SetHubReader(nullptr);
+        Blocks::UninstallEngineHost(g_host);
+        g_host = nullptr;
+    }
+};
+
+// One cell of the recalculation graph's stream.
+struct StreamCell {
+    std::string sheet;
+    int64_t column = -1, row = -1;
+    std::string text;
+};
+
+// The cells the document holds: every node of the published graph and the
+// plain cells beside them.
+std::vector<StreamCell> DocumentCells(const std::string& bytes, std::string& why)
+{
+    std::vector<StreamCell> cells;
+    ByteStream root(true);
+    ByteStream dag;
+    if (bytes.empty() || !root.LoadStream(bytes.data(), bytes.size()) || !root.GetStream("DAG", dag))
+        return cells;
+    std::vector<ByteStream> nodes;
+    dag.GetStreamVector("DAG", nodes);
+    for (const ByteStream& node : nodes) {
+        StreamCell cell;
+        if (!node.GetString("Sheet", cell.sheet) || !node.GetInt64("Col", cell.column) ||
+            !node.GetInt64("Row", cell.row) || cell.column < 0 || cell.row < 0 || cell.sheet.empty()) {
+            why = "A cell of the published worksheets does not read";
+            continue;
+        }
+        node.GetString("Cell", cell.text);
+        cells.push_back(std::move(cell));
+    }
+    std::vector<std::string> sheets, texts;
+    std::vector<int64_t> columns, rows;
+    dag.GetStringVector("Cells_sheet", sheets);
+    dag.GetStringVector("Cells_str", texts);
+    dag.GetInt64Vector("Cells_col", columns);
+    dag.GetInt64Vector("Cells_row", rows);
+    const size_t count = std::min({sheets.size(), texts.size(), columns.size(), rows.size()});
+    if (count != sheets.size() || count != texts.size() || count != columns.size() || count != rows.size())
+        why = "The published worksheets' cells do not read";
+    for (size_t i = 0; i < count; ++i) {
+        if (columns[i] < 0 || rows[i] < 0 || sheets[i].empty())
+            continue;
+        cells.push_back({sheets[i], columns[i], rows[i], texts[i]});
+    }
+    if (cells.size() > kMaxCells) {
+        cells.resize(kMaxCells);
+        why = "The published worksheets hold more cells than the web shows";
+    }
+    return cells;
+}
+
+EvaluatedCell CellOf(const std::string& text)
+{
+    const Blocks::CellParser::Parts parts = Blocks::CellParser::ParseCell(text.c_str());
+    EvaluatedCell cell;
+    cell.value = parts[Blocks::CellParser::ValuePart];
+    cell.display = parts[Blocks::CellParser::DisplayPart];
+    cell.format = parts[Blocks::CellParser::FormatPart];
+    cell.code = parts[Blocks::CellParser::FormatFormulaPart];
+    return cell;
+}
+
+// The document's sheets that a pipeline works out, run by the engine's
+// document run with every live sheet's statement through the statement
+// guard as the dashboard's group; each sheet's table or why not into out.
+void RunPipelines(const EvaluationInput& input, const fs::path& folder, EvaluatedDocument& out)
+{
+    ImplDF::DocumentRun run;
+    for (const auto& [sheet, source] : input.document.sources)
+        if (source.pipeline)
+            run.Sheets.push_back(sheet);
+    if (run.Sheets.empty())
+        return;
+    run.Document = input.bytes;
+    run.Folder = folder;
+    run.Query = [&input](const ImplDF::LiveQuery& query, ByteStream& reply, std::string& error) {
+        if (query.Alias != input.alias || query.Database != input.group) {
+            error = "The rows come from another database (" + query.Alias + ", " + query.Database + ")";
+            return false;
+        }
+        std::string statement;
+        for (const std::string& part : query.Parts)
+            statement += (statement.empty() ? "" : " ") + part;
+        MiniFrad rows;
+        if (!input.store.Query(input.group, statement, input.limits, rows, error))
+            return false;
+        rows.AddToByteStream(reply, "reply");
+        return true;
+    };
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    std::map<std::string, ImplDF::DocumentTable> tables = ImplDF::RunDocumentSheets(run);
+    for (const std::string& sheet : run.Sheets) {
+        ImplDF::DocumentTable& table = tables[sheet];
+        auto rows = std::make_shared<MiniFrad>();
+        if (!table.Ok || !rows->Load(&table.Table, false)) {
+            out.failed[sheet] = "The rows of " + sheet + " could not be worked out: " +
+                                (table.Error.empty() ? std::string("its table does not read") : table.Error);
+            continue;
+        }
+        out.tables[sheet] = std::move(rows);
+    }
+}
+
+} // namespace
+
+bool WidgetValue(const DataServer::WidgetValues& values, const std::string& first, const std::string& second,
+                 std::string& text)
+{
+    auto it = values.find(first);
+    if (it == values.end() && !second.empty())
+        it = values.find(second);
+    if (it == values.end())
+        return false;
+    text = it->second;
+    return true;
+}
+
+EngineEvaluator::EngineEvaluator(fs::path scratch) : m_scratch(std::move(scratch))
+{
+    // The engine's jobs need the process's pool; the server has none of its own.
+    if (!TPOOL) {
+        m_pool = std::make_unique<ch_ThreadPool>(2);
+        SetTPOOL(m_pool.get());
+    }
+    FradSeams::SetCellFormatter(&FormatThroughCode);
+    // The tables an evaluation fetches are the group's: no other account of
+    // the machine may read them.
+    std::error_code ec;
+    fs::create_directories(m_scratch, ec);
+    fs::permissions(m_scratch, fs::perms::owner_all, fs::perm_options::replace, ec);
+    if (ec)
+        Report::Error("The evaluation folder " + m_scratch.string() + " could not be made private: " + ec.message());
+}
+
+EngineEvaluator::~EngineEvaluator()
+{
+    if (m_pool) {
+        m_pool->ExecMainQueue();
+        SetTPOOL(nullptr);
+    }
+    std::error_code ec;
+    fs::remove_all(m_scratch, ec);
+}
+
+bool EngineEvaluator::Evaluate(const EvaluationInput& input, EvaluatedDocument& out, std::string& error)
+{
+    std::lock_guard<std::mutex> turn(m_turn);
+    const fs::path folder = m_scratch / ("evaluation-" + std::to_string(++m_runs));
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    fs::create_directories(folder, ec);
+    if (ec) {
+        error = "The server could not make its evaluation folder " + folder.string() + ": " + ec.message();
+        return false;
+    }
+    std::string why;
+    RunPipelines(input, folder / "pipelines", out);
+    const std::vector<StreamCell> cells = DocumentCells(input.bytes, why);
+    {
+        DocumentHost host(folder);
+        Installed installed(host);
+        for (const StreamCell& cell : cells)
+            host.worksheets.insert(cell.sheet);
+        for (const std::string& sheet : input.document.worksheets)
+            host.worksheets.insert(sheet);
+
+        // The data sheets the formulas read, fetched through the statement guard.
+        std::set<std::string> dataSheets;
+        for (const auto& [sheet, area] : input.document.areas)
+            dataSheets.insert(area.dataSheets.begin(), area.dataSheets.end());
+        for (const std::string& sheet : dataSheets) {
+            std::string reason;
+            // A pipeline's rows, run above; a live sheet's, fetched here.
+            const auto piped = out.tables.find(sheet);
+            if (piped != out.tables.end()) {
+                MiniFrad stored = piped->second->GenerateCopy(sheet, host.DataFolder().string());
+                if (stored.Initialised) {
+                    host.Add(sheet);
+                    ImplDF::ReconnectDF(sheet, &stored, "");
+                    if (TPOOL)
+                        TPOOL->ExecMainQueue();
+                }
+                continue;
+            }
+            if (out.failed.count(sheet))
+                continue;
+            const std::string statement =
+                DataServer::LiveStatement(input.document, sheet, input.alias, input.group, reason);
+            MiniFrad rows;
+            if (statement.empty()) {
+                out.failed[sheet] = reason;
+                continue;
+            }
+            if (!input.store.Query(input.group, statement, input.limits, rows, reason)) {
+                out.failed[sheet] = "The rows of " + sheet + " could not be read: " + reason;
+                continue;
+            }
+            MiniFrad stored = rows.GenerateCopy(sheet, host.DataFolder().string());
+            if (!stored.Initialised) {
+                out.failed[sheet] = "The rows of " + sheet + " could not be kept for the evaluation";
+                continue;
+            }
+            host.Add(sheet);
+            ImplDF::ReconnectDF(sheet, &stored, "");
+            if (TPOOL)
+                TPOOL->ExecMainQueue();
+        }
+
+        // The worksheets' cells in the tile store, then every one of them
+        // recalculated as the program recalculates a sheet it opens.
+        Blocks::TileCache& tiles = host.tiles;
+        const std::vector<int> tile = host.TileSize();
+        for (const std::string& sheet : host.worksheets)
+            if (!tiles.Connect(sheet, tile.empty() ? 40 : tile[0], tile.size() > 1 ? tile[1] : 200)) {
+                error = "The worksheet " + sheet + " could not be opened for the evaluation";
+                return false;
+            }
+        for (const StreamCell& cell : cells)
+            tiles.SetCell(cell.sheet, cell.column, cell.row, cell.text);
+
+        DASHEVAL::DashEvalLoop loop(&DASHEVAL::InstalledEvalEnvironment());
+        loop.tiles = &tiles;
+        const DataServer::WidgetValues& widgets = input.widgets;
+        loop.evaluator.WidgetFunc = [&widgets](const std::string& first, const std::string& second, long&, double&,
+                                               std::string& text, int& kind) {
+            if (!WidgetValue(widgets, first, second, text))
+                return false;
+            kind = DASHEVAL::KindText;
+            return true;
+        };
+        loop.SetupEval("", true);
+        for (const StreamCell& cell : cells)
+            loop.AddToEval(DASHEVAL::CellKey{cell.sheet, long(cell.column), long(cell.row)});
+        loop.RunEval();
+        if (TPOOL)
+            TPOOL->ExecMainQueue();
+
+        for (const StreamCell& cell : cells)
+            out.worksheets[cell.sheet].cells[{cell.column, cell.row}] =
+                CellOf(tiles.GetCell(cell.sheet, cell.column, cell.row));
+        for (const auto& [sheet, area] : input.document.areas) {
+            DataServer::EvaluatedSheet& evaluated = out.worksheets[sheet];
+            for (int64_t r = area.row0; r <= area.row1 && evaluated.cells.size() < kMaxCells; ++r)
+                for (int64_t c = area.col0; c <= area.col1; ++c)
+                    if (!evaluated.Find(c, r))
+                        evaluated.cells[{c, r}] = CellOf(tiles.GetCell(sheet, c, r));
+        }
+    }
+    fs::remove_all(folder, ec);
+    if (!why.empty())
+        Report::Warning("Evaluating the dashboard of " + input.group + ": " + why);
+    return true;
+}
+
+} // namespace ServerEngine

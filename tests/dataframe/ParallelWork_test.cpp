@@ -1,0 +1,69 @@
+// The column operations' large buffers: a block shrunk in place keeps the
+// bytes it still holds and gives the rest of its pages back.
+#include "dataframe/ParallelWork.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// The process's anonymous resident memory, in kilobytes.
+uint64_t AnonKb()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("RssAnon:", 0) == 0)
+            return std::stoull(line.substr(8));
+    return 0;
+}
+
+TEST(ColumnWorkBlocks, ReleasingATailKeepsTheHeadAndFreesTheRest)
+{
+    struct Case {
+        const char* name;
+        uint64_t bytes, kept;
+        bool freesPages; // blocks under kLargeBlock come from the heap
+    };
+    const uint64_t large = uint64_t(64) << 20;
+    const Case cases[] = {
+        {"a third kept", large, large / 3, true},
+        {"a head that ends inside a page", large, 4096 * 5 + 123, true},
+        {"nothing kept", large, 0, true},
+        {"all kept", large, large, false},
+        {"a small block", ColumnWork::kLargeBlock / 2, 1000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* data = static_cast<unsigned char*>(ColumnWork::AllocateLarge(c.bytes));
+        for (uint64_t i = 0; i < c.bytes; ++i)
+            data[i] = static_cast<unsigned char>(i * 7 + 1);
+        const uint64_t before = AnonKb();
+        ColumnWork::ReleaseTail(data, c.bytes, c.kept);
+        const uint64_t after = AnonKb();
+        bool headKept = true;
+        for (uint64_t i = 0; i < c.kept && headKept; ++i)
+            headKept = data[i] == static_cast<unsigned char>(i * 7 + 1);
+        EXPECT_TRUE(headKept);
+        if (c.freesPages) {
+            // At least the whole pages past the head are gone.
+            const uint64_t freedKb = (c.bytes - ((c.kept + 4095) & ~uint64_t(4095))) / 1024;
+            EXPECT_GE(before - std::min(before, after) + 1024, freedKb) << before << " kB before, " << after << " after";
+            // What is past the head reads as zeros and can be written again.
+            const uint64_t firstFreed = (c.kept + 4095) & ~uint64_t(4095);
+            EXPECT_EQ(data[firstFreed], 0);
+            EXPECT_EQ(data[c.bytes - 1], 0);
+            data[c.bytes - 1] = 9;
+            EXPECT_EQ(data[c.bytes - 1], 9);
+        } else if (c.kept < c.bytes) {
+            EXPECT_EQ(data[c.bytes - 1], static_cast<unsigned char>((c.bytes - 1) * 7 + 1));
+        }
+        ColumnWork::FreeLarge(data, c.bytes);
+    }
+}
+
+} // namespace

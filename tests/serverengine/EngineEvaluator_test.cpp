@@ -1,0 +1,821 @@
+// The server's evaluator over the engine and a real SQLite store: a published
+// document's worksheet area recalculated from its cells (formulas, formats,
+// a formula over a live sheet's table, a widget's value of one session), a
+// chart over those cells, what fails and why, and the web routes through the
+// real listener answering from the evaluation thread.
+#include "WebTestSupport.h"
+
+#include "core/LogManager.h"
+#include "data/ColumnTypes.h"
+#include "data/MiniFrad.h"
+#include "dataserver/Accounts.h"
+#include "dataserver/DashboardDocument.h"
+#include "dataserver/DataServerListener.h"
+#include "dataserver/PostgresStore.h"
+#include "dataserver/SqliteStore.h"
+#include "support/TestPostgres.h"
+#include "dataserver/WebCharts.h"
+#include "dataframe/DF_Graph.h"
+#include "server/GGNode.h"
+#include "server/SQLHelper.h"
+#include "formula/DashEvalLoop.h"
+#include "formula/DashEvalSeams.h"
+#include "serverengine/EngineEvaluator.h"
+#include "sheets/CellParser.h"
+#include "sheets/DataSConfig.h"
+#include "sheets/TileCache.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+#include <simdjson.h>
+
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace dstest::web;
+using DataServer::EvaluatedDocument;
+
+// The environment the program's recalculation graph had when the document
+// was published: S is a worksheet, Prices a data sheet.
+class PublishEnvironment : public DASHEVAL::EvalEnvironment {
+public:
+    Blocks::DataSConfig prices{"Prices", "Sheets_Dataframe/Prices.cTile"};
+    Blocks::DataSConfig* DataSheet(const std::string& name) override { return name == "Prices" ? &prices : nullptr; }
+    int TabType(const std::string& name) override { return name == "Prices" ? 1 : (name.empty() ? -1 : 0); }
+    std::string DataFolder() override { return {}; }
+    int Threads() override { return 1; }
+    int64_t RowThreshold() override { return 40000000; }
+};
+
+// A cell string: "=..." a formula, with the style letters and number code given.
+std::string CellText(const std::string& text, const std::string& style = {}, const std::string& code = {})
+{
+    Blocks::CellParser::Parts parts;
+    if (text.rfind('=', 0) == 0)
+        parts[Blocks::CellParser::FormulaPart] = text.substr(1);
+    else
+        parts[Blocks::CellParser::ValuePart] = text;
+    parts[Blocks::CellParser::FormatPart] = style;
+    parts[Blocks::CellParser::FormatFormulaPart] = code;
+    std::string cell = Blocks::CellParser::MakeCell(parts);
+    // A formula's cell starts with the separator even when nothing follows it.
+    if (text.rfind('=', 0) == 0 && cell.empty())
+        cell = "\x13" + text.substr(1);
+    return cell;
+}
+
+struct AuthoredCell {
+    std::string a1, text, style, code;
+};
+
+// The area A1:B4 of S as an author typed it.
+const std::vector<AuthoredCell> kArea = {
+    {"A1", "2", "", ""},
+    {"A2", "3", "", ""},
+    {"A3", "=SUM(A1:A2)", "B", "#,##0.00"},
+    {"A4", "=A3*10", "", ""},
+    {"B1", "=SUM(Prices!B:B)+A1", "", ""},
+    {"B2", "=WIDGET(\"Slider1\",\"Value\")*2", "", ""},
+    {"B3", "Total", "IOff0000Cffee00", ""},
+    {"B4", "=A4-B1", "", "0.0"},
+};
+
+std::pair<int64_t, int64_t> At(const std::string& a1)
+{
+    Blocks::Coordinate ref;
+    ref.Set(a1);
+    return {ref.col0, ref.row0};
+}
+
+// The recalculation graph the program publishes for the area, written by the
+// graph's own writer over a tile store holding the typed cells.
+ByteStream PublishedGraph(const std::vector<AuthoredCell>& cells)
+{
+    PublishEnvironment environment;
+    Blocks::TileCache tiles(tarvo::test::ScratchDir("authored").string());
+    EXPECT_TRUE(tiles.Connect("S", 200, 40));
+    for (const AuthoredCell& c : cells) {
+        const auto [column, row] = At(c.a1);
+        tiles.SetCell("S", column, row, CellText(c.text, c.style, c.code));
+    }
+    DASHEVAL::DashEvalLoop loop(&environment);
+    loop.tiles = &tiles;
+    loop.SetupEval("", true);
+    for (int64_t r = 0; r <= 3; ++r)
+        for (int64_t c = 0; c <= 1; ++c)
+            loop.AddToEval(DASHEVAL::CellKey{"S", long(c), long(r)});
+    ByteStream dag;
+    EXPECT_TRUE(loop.AddToByteStream(dag));
+    return dag;
+}
+
+ByteStream AreaEntry(std::vector<std::string> dataSheets)
+{
+    ByteStream entry;
+    entry.AddFloat("FontSize", 12.0f);
+    entry.AddDoubleVector("RowHeights", {20.0, 20.0, 24.0, 20.0});
+    entry.AddDoubleVector("ColumnWidths", {80.0, 120.0});
+    entry.AddInt64Vector("SetArea", {0, 0, 1, 3});
+    if (!dataSheets.empty())
+        entry.AddStringVector("DFList", dataSheets);
+    return entry;
+}
+
+// A dashboard of the area of S in pane 1 and a bar chart over its cells in
+// pane 2; Prices is a live sheet of the group's table (or of another
+// group's, to fail).
+std::string AreaDocument(const std::string& pricesGroup = "main", const std::string& pricesTable = "Prices")
+{
+    BarChartData bar;
+    bar.Values = "=S!A1:A4";
+    bar.Labels = "={w,x,y,z}";
+    bar.Name = "=S!B3";
+    std::vector<ByteStream> nodes;
+    nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+    // The statement the program composes for a whole table.
+    std::string statement;
+    for (const std::string& part : SQLDetails::WholeTableParts(pricesTable))
+        statement += (statement.empty() ? "" : " ") + part;
+    AddLiveSheet(nodes, "Prices", pricesGroup, statement);
+    std::vector<std::pair<std::string, ByteStream>> sheets;
+    sheets.emplace_back("S", AreaEntry({"Prices"}));
+    sheets.emplace_back("C", ChartEntry("Bar", ChartBase("Bar", "From cells"), std::vector<BarChartData>{bar},
+                                        BarChartFormat()));
+    std::string bytes = DocumentBytes(Streams(Pane("Dashboard", "800", "600", "x", -1),
+                                              Pane("Pane_1", "*", "*", "", 0, "SpreadSheet", "S"),
+                                              Pane("Pane_2", "*", "*", "", 0, "Bar", "C")),
+                                      std::move(nodes), std::move(sheets));
+    // The graph beside the rest, as the publish adds it.
+    ByteStream root(true);
+    EXPECT_TRUE(root.LoadStream(bytes.data(), bytes.size()));
+    ByteStream copy = root.GetCopy();
+    copy.AddStream("DAG", PublishedGraph(kArea));
+    std::string out(copy.GetStreamSize(), '\0');
+    copy.GetStream(out.data());
+    return out;
+}
+
+std::string Text(simdjson::simdjson_result<simdjson::dom::element> e)
+{
+    std::string_view v;
+    return e.get(v) == simdjson::SUCCESS ? std::string(v) : std::string();
+}
+
+// On both stores: the statements of the evaluation go through each store's
+// own statement guard.
+// The values the first series of a chart model draws.
+std::vector<double> FirstSeries(simdjson::dom::element chart)
+{
+    std::vector<double> y;
+    for (double v : chart["series"].at(0)["y"].get_array())
+        y.push_back(v);
+    return y;
+}
+
+class EngineEvaluatorTest : public ::testing::TestWithParam<tarvo::test::StoreKind> {
+protected:
+    void SetUp() override
+    {
+        folder = tarvo::test::ScratchDir("evalstore");
+        std::string error;
+        if (GetParam() == tarvo::test::StoreKind::Sqlite) {
+            auto sqlite = std::make_unique<DataServer::SqliteStore>();
+            ASSERT_TRUE(sqlite->Open(folder, error)) << error;
+            store = std::move(sqlite);
+        } else {
+            if (tarvo::test::PostgresTestDatabase::Server().empty())
+                GTEST_SKIP() << tarvo::test::PostgresTestDatabase::kSkip;
+            database = std::make_unique<tarvo::test::PostgresTestDatabase>();
+            ASSERT_TRUE(database->Create(error)) << error;
+            auto postgres = std::make_unique<DataServer::PostgresStore>();
+            ASSERT_TRUE(postgres->Open(database->Location(), error)) << error;
+            store = std::move(postgres);
+        }
+        ASSERT_TRUE(store->AddGroup("main", error)) << error;
+        ASSERT_TRUE(store->AddGroup("other", error)) << error;
+        const MiniFrad prices =
+            MiniFrad::GenMiniFrad("T", {TypeText, TypeBigInt}, {{"pear", "3"}, {"fig", "5"}, {"plum", "4"}},
+                                  {"Item", "Price"});
+        ASSERT_TRUE(store->WriteTable("main", "Prices", prices, true, error)) << error;
+    }
+
+    bool Evaluate(const std::string& bytes, const DataServer::WidgetValues& widgets, EvaluatedDocument& out,
+                  DataServer::DashboardDocument& document, std::string& error)
+    {
+        if (!DataServer::ReadDashboardDocument(bytes, document, error))
+            return false;
+        const DataServer::EvaluationInput input{document, bytes, *store, "tarvo", "main", DataServer::QueryLimits(),
+                                                widgets};
+        return evaluator.Evaluate(input, out, error);
+    }
+
+    std::filesystem::path folder;
+    std::unique_ptr<tarvo::test::PostgresTestDatabase> database;
+    std::unique_ptr<DataServer::Store> store;
+    std::filesystem::path evaluations = tarvo::test::ScratchDir("evaluations");
+    ServerEngine::EngineEvaluator evaluator{evaluations};
+};
+
+TEST_P(EngineEvaluatorTest, AWorksheetAreaIsRecalculatedWithItsFormatsAndTheLiveSheetItReads)
+{
+    EvaluatedDocument evaluated;
+    DataServer::DashboardDocument document;
+    std::string error;
+    ASSERT_TRUE(Evaluate(AreaDocument(), {{"Slider1", "4"}}, evaluated, document, error)) << error;
+    EXPECT_TRUE(evaluated.failed.empty());
+    ASSERT_TRUE(evaluated.worksheets.count("S"));
+    const DataServer::EvaluatedSheet& s = evaluated.worksheets.at("S");
+    struct Case {
+        const char* a1;
+        const char* value;
+        const char* shown; // the display text, "" for the value itself
+    };
+    const Case cases[] = {
+        {"A1", "2", ""},       {"A2", "3", ""},  {"A3", "5", "5.00"}, {"A4", "50", ""},
+        {"B1", "14", ""},      // 3 + 5 + 4 of the live table, + A1
+        {"B2", "8", ""},       // the session's slider at 4, doubled
+        {"B3", "Total", ""},   {"B4", "36", "36.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a1);
+        const auto [column, row] = At(c.a1);
+        const DataServer::EvaluatedCell* cell = s.Find(column, row);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->value, c.value);
+        EXPECT_EQ(cell->display, c.shown);
+    }
+    EXPECT_EQ(s.Find(0, 2)->format, "B");
+    EXPECT_EQ(s.Find(0, 2)->code, "#,##0.00");
+
+    // The page's model: the shown texts and looks, the sizes of the area.
+    const std::string json = DataServer::AreaPaneJson(document, "S", evaluated);
+    simdjson::dom::parser parser;
+    simdjson::dom::element area;
+    ASSERT_EQ(parser.parse(json).get(area), simdjson::SUCCESS) << json;
+    EXPECT_EQ(Text(area["show"]), "area") << json;
+    EXPECT_EQ(Text(area["why"]), "");
+    std::vector<std::vector<std::string>> shown;
+    for (simdjson::dom::element row : area["cells"].get_array()) {
+        shown.emplace_back();
+        for (simdjson::dom::element cell : row.get_array())
+            shown.back().push_back(Text(cell["t"]));
+    }
+    EXPECT_EQ(shown, (std::vector<std::vector<std::string>>{{"2", "14"}, {"3", "8"}, {"5.00", "Total"}, {"50", "36.0"}}));
+    simdjson::dom::element a3 = area["cells"].at(2).at(0), b3 = area["cells"].at(2).at(1);
+    EXPECT_TRUE(a3["b"].get_bool().value_unsafe());
+    EXPECT_EQ(a3["h"].get_double().value_unsafe(), 1.0) << "a number leans right";
+    EXPECT_EQ(Text(b3["fg"]), "#ff0000");
+    EXPECT_EQ(Text(b3["bg"]), "#ffee00");
+    EXPECT_TRUE(b3["i"].get_bool().value_unsafe());
+    EXPECT_EQ(b3["h"].get_double().value_unsafe(), 0.0) << "a text leans left";
+    std::vector<double> widths;
+    for (double w : area["widths"].get_array())
+        widths.push_back(w);
+    EXPECT_EQ(widths, (std::vector<double>{80.0, 120.0}));
+    std::vector<std::string> names;
+    for (std::string_view n : area["columnNames"].get_array())
+        names.emplace_back(n);
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
+}
+
+// The widget values are one session's: another map gives other values, and
+// none leaves WIDGET without a value.
+TEST_P(EngineEvaluatorTest, EachSessionsWidgetValuesFeedItsOwnEvaluation)
+{
+    const std::string bytes = AreaDocument();
+    struct Case {
+        DataServer::WidgetValues widgets;
+        std::string b2, b4;
+    };
+    const Case cases[] = {
+        {{{"Slider1", "4"}}, "8", "36"},
+        {{{"Slider1", "2.5"}}, "5", "36"},
+        {{{"Slider1", "4"}, {"Other", "9"}}, "8", "36"},
+        {{}, "#VALUE!", "36"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.widgets.empty() ? "no widget values" : c.widgets.begin()->second);
+        EvaluatedDocument evaluated;
+        DataServer::DashboardDocument document;
+        std::string error;
+        ASSERT_TRUE(Evaluate(bytes, c.widgets, evaluated, document, error)) << error;
+        const DataServer::EvaluatedSheet& s = evaluated.worksheets.at("S");
+        EXPECT_EQ(s.Find(1, 1)->value, c.b2);
+        EXPECT_EQ(s.Find(1, 3)->value, c.b4);
+    }
+}
+
+TEST_P(EngineEvaluatorTest, AChartOverWorksheetCellsTakesTheirEvaluatedValues)
+{
+    EvaluatedDocument evaluated;
+    DataServer::DashboardDocument document;
+    std::string error;
+    const std::string bytes = AreaDocument();
+    ASSERT_TRUE(Evaluate(bytes, {}, evaluated, document, error)) << error;
+    DataServer::LiveSheets sheets(*store, document, "tarvo", "main", DataServer::QueryLimits(), &evaluated);
+    const std::string json = DataServer::ChartPaneJson(document, "C", sheets);
+    simdjson::dom::parser parser;
+    simdjson::dom::element chart;
+    ASSERT_EQ(parser.parse(json).get(chart), simdjson::SUCCESS) << json;
+    ASSERT_EQ(Text(chart["show"]), "chart") << json;
+    EXPECT_EQ(FirstSeries(chart), (std::vector<double>{2, 3, 5, 50}));
+    EXPECT_EQ(Text(chart["series"].at(0)["name"]), "Total") << "the series is named by its cell";
+
+    // Without the evaluation the same chart has no cells to read, and says so.
+    DataServer::LiveSheets plain(*store, document, "tarvo", "main", DataServer::QueryLimits());
+    const std::string without = DataServer::ChartPaneJson(document, "C", plain);
+    ASSERT_EQ(parser.parse(without).get(chart), simdjson::SUCCESS) << without;
+    EXPECT_EQ(Text(chart["show"]), "unavailable") << without;
+    EXPECT_NE(Text(chart["reason"]).find("not evaluated"), std::string::npos) << without;
+}
+
+// What cannot be read is said, sheet by sheet, and the rest is still shown.
+TEST_P(EngineEvaluatorTest, AFormulasDataSheetThatIsNotReadableFailsAloneWithItsReason)
+{
+    EvaluatedDocument evaluated;
+    DataServer::DashboardDocument document;
+    std::string error;
+    ASSERT_TRUE(Evaluate(AreaDocument("other"), {{"Slider1", "1"}}, evaluated, document, error)) << error;
+    ASSERT_TRUE(evaluated.failed.count("Prices"));
+    EXPECT_NE(evaluated.failed.at("Prices").find("another database"), std::string::npos) << evaluated.failed.at("Prices");
+    const DataServer::EvaluatedSheet& s = evaluated.worksheets.at("S");
+    EXPECT_EQ(s.Find(0, 3)->value, "50") << "cells that do not read the sheet are evaluated";
+    // The formula over the sheet reads no rows of the other group's table
+    // (the engine sums a sheet it does not know as the desktop does), and the
+    // pane says why.
+    EXPECT_NE(s.Find(1, 0)->value, "14");
+    const std::string json = DataServer::AreaPaneJson(document, "S", evaluated);
+    EXPECT_NE(json.find("another database"), std::string::npos) << json;
+
+    // A document without the area's graph shows the area's cells empty, and
+    // damaged bytes are refused by the reader before any evaluation.
+    DataServer::DashboardDocument broken;
+    EXPECT_FALSE(DataServer::ReadDashboardDocument("not a document", broken, error));
+}
+
+const std::string Q = "\"";
+
+// A dashboard of a cross-link sheet Small worked out by its pipeline over the
+// live sheet Sales of the group (its columns 0 and 1, amounts under 50,
+// sorted by region): a data-frame pane of Small and a bar chart of it.
+std::string PipelineDocument(const std::string& salesGroup = "main")
+{
+    GlobalGraph graph;
+    graph.AddNode("Sales", 0, GGNode::Live, "");
+    int32_t at = int32_t(graph.Nodes.size()) - 1;
+    const int32_t live = at;
+    const auto chain = [&](int32_t parent, const std::vector<std::pair<std::string, std::vector<std::string>>>& steps) {
+        for (const auto& [op, args] : steps) {
+            graph.AddNode(">Op", parent, GGNode::Operation, op);
+            parent = int32_t(graph.Nodes.size()) - 1;
+            graph.Nodes[size_t(parent)].Args = args;
+        }
+    };
+    chain(live, {{"CONNECT", {"tarvo", salesGroup, "Sales"}}, {"SQL", SQLDetails::WholeTableParts("Sales")}});
+    graph.AddNode("Small", live, GGNode::CrossLink, "");
+    at = int32_t(graph.Nodes.size()) - 1;
+    chain(at, {{"CROSSLINK", {Q + "Sales" + Q, "0", "1"}}, {"FILTER", {"1", Q + "<50" + Q}}, {"SORT", {"0"}}});
+
+    BarChartData bar;
+    bar.Values = "=Small!B:B";
+    bar.Labels = "=Small!A:A";
+    ByteStream frame;
+    frame.AddDouble("RowHeight", 22.0);
+    ByteStream plain, money;
+    plain.AddString("Code", "");
+    money.AddString("Code", "0.00");
+    frame.AddStreamVector("ColFormat", Streams(std::move(plain), std::move(money)));
+    std::vector<std::pair<std::string, ByteStream>> sheets;
+    sheets.emplace_back("Small", std::move(frame));
+    sheets.emplace_back("C", ChartEntry("Bar", ChartBase("Bar", "Small sales"), std::vector<BarChartData>{bar},
+                                        BarChartFormat()));
+    std::string bytes = DocumentBytes(Streams(Pane("Dashboard", "800", "600", "x", -1),
+                                              Pane("Pane_1", "*", "*", "", 0, "DataFrame", "Small"),
+                                              Pane("Pane_2", "*", "*", "", 0, "Bar", "C")),
+                                      {}, std::move(sheets));
+    ByteStream root(true);
+    EXPECT_TRUE(root.LoadStream(bytes.data(), bytes.size()));
+    ByteStream copy(false);
+    for (uint64_t i = 0; i < root.GetRecordCount(); ++i) {
+        const std::string key = root.GetRecordKey(i);
+        if (key == "Graph")
+            continue;
+        ByteStream sub;
+        std::string text;
+        if (root.GetStream(key, sub))
+            copy.AddStream(key, sub);
+        else if (root.GetString(key, text))
+            copy.AddString(key, text);
+    }
+    copy.AddStream("Graph", graph.ToByteStream());
+    std::string out(copy.GetStreamSize(), '\0');
+    copy.GetStream(out.data());
+    return out;
+}
+
+void WriteSales(DataServer::Store& store, const std::string& group)
+{
+    std::string error;
+    const MiniFrad sales = MiniFrad::GenMiniFrad(
+        "T", {TypeText, TypeBigInt, TypeBigInt},
+        {{"North", "10", "2024"}, {"South", "5", "2024"}, {"North", "7", "2025"}, {"East", "100", "2024"},
+         {"South", "8", "2025"}},
+        {"Region", "Amount", "Year"});
+    ASSERT_TRUE(store.WriteTable(group, "Sales", sales, true, error)) << error;
+}
+
+TEST_P(EngineEvaluatorTest, ALiveSheetsPipelineRunsOverTheGroupsTableAndFeedsItsChart)
+{
+    WriteSales(*store, "main");
+    EvaluatedDocument evaluated;
+    DataServer::DashboardDocument document;
+    std::string error;
+    const std::string bytes = PipelineDocument();
+    ASSERT_TRUE(Evaluate(bytes, {}, evaluated, document, error)) << error;
+    ASSERT_TRUE(evaluated.tables.count("Small")) << (evaluated.failed.count("Small") ? evaluated.failed.at("Small") : "");
+    const MiniFrad& small = *evaluated.tables.at("Small");
+    std::vector<std::vector<std::string>> rows;
+    for (int64_t r = 0; r < small.NbRows; ++r) {
+        rows.emplace_back();
+        for (int64_t c = 0; c < small.NbCols; ++c) {
+            std::string text;
+            small.ToString(c, r, text);
+            rows.back().push_back(text);
+        }
+    }
+    EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"North", "10"}, {"North", "7"}, {"South", "5"}, {"South", "8"}}));
+
+    DataServer::LiveSheets sheets(*store, document, "tarvo", "main", DataServer::QueryLimits(), &evaluated);
+    const std::string json = DataServer::ChartPaneJson(document, "C", sheets);
+    simdjson::dom::parser parser;
+    simdjson::dom::element chart;
+    ASSERT_EQ(parser.parse(json).get(chart), simdjson::SUCCESS) << json;
+    ASSERT_EQ(Text(chart["show"]), "chart") << json;
+    std::vector<std::string> labels;
+    for (std::string_view v : chart["series"].at(0)["labels"].get_array())
+        labels.emplace_back(v);
+    EXPECT_EQ(FirstSeries(chart), (std::vector<double>{10, 7, 5, 8}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"North", "North", "South", "South"}));
+
+    // The page of rows in the sheet's formats.
+    const std::string page = DataServer::RowsPageJson(document, "Small", small, 1, 2);
+    EXPECT_NE(page.find("[\"North\",\"7.00\"],[\"South\",\"5.00\"]"), std::string::npos) << page;
+    EXPECT_NE(page.find("\"more\":true"), std::string::npos) << page;
+}
+
+// The pipeline's source of another group is never read: the sheet fails with
+// why, and its chart says so.
+TEST_P(EngineEvaluatorTest, APipelineOverAnotherGroupsTableFailsWithItsReason)
+{
+    WriteSales(*store, "other");
+    EvaluatedDocument evaluated;
+    DataServer::DashboardDocument document;
+    std::string error;
+    ASSERT_TRUE(Evaluate(PipelineDocument("other"), {}, evaluated, document, error)) << error;
+    EXPECT_FALSE(evaluated.tables.count("Small"));
+    ASSERT_TRUE(evaluated.failed.count("Small"));
+    EXPECT_NE(evaluated.failed.at("Small").find("another database"), std::string::npos) << evaluated.failed.at("Small");
+    DataServer::LiveSheets sheets(*store, document, "tarvo", "main", DataServer::QueryLimits(), &evaluated);
+    const std::string json = DataServer::ChartPaneJson(document, "C", sheets);
+    EXPECT_NE(json.find("\"show\":\"unavailable\""), std::string::npos) << json;
+    EXPECT_NE(json.find("another database"), std::string::npos) << json;
+    EXPECT_EQ(json.find("North"), std::string::npos) << json;
+}
+
+// One evaluation thread: requests for the same key join one job, a full
+// queue refuses at once, and a made answer is kept.
+TEST(EvaluationQueue, RequestsJoinQueueAndAreBounded)
+{
+    DataServer::EvaluationQueue queue;
+    std::mutex gate;
+    std::unique_lock<std::mutex> hold(gate);
+    std::atomic<int> answered{0}, refused{0};
+    std::atomic<int> jobs{0};
+    const auto slow = [&] {
+        ++jobs;
+        std::lock_guard<std::mutex> wait(gate);
+        DataServer::EvaluationQueue::Answer a;
+        a.ok = true;
+        a.panes[1] = "made";
+        return a;
+    };
+    const auto count = [&](const DataServer::EvaluationQueue::Answer& a) {
+        if (a.ok && a.panes.count(1) && a.panes.at(1) == "made")
+            ++answered;
+        else
+            ++refused;
+    };
+    queue.Request("running", slow, count);
+    // Until the first job is running, the queue holds it.
+    for (int i = 0; i < 200 && jobs.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(jobs.load(), 1);
+    queue.Request("running", slow, count); // joins the running job
+    for (size_t i = 0; i < DataServer::EvaluationQueue::kMaxQueued; ++i)
+        queue.Request("k" + std::to_string(i), slow, count);
+    queue.Request("k0", slow, count);       // joins a queued job
+    queue.Request("one too many", slow, count); // refused at once
+    EXPECT_EQ(refused.load(), 1);
+    EXPECT_EQ(answered.load(), 0);
+    hold.unlock();
+    for (int i = 0; i < 2000 && answered.load() < int(DataServer::EvaluationQueue::kMaxQueued) + 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(answered.load(), int(DataServer::EvaluationQueue::kMaxQueued) + 3);
+    EXPECT_EQ(queue.JobsRun(), DataServer::EvaluationQueue::kMaxQueued + 1);
+    EXPECT_EQ(queue.MostQueued(), DataServer::EvaluationQueue::kMaxQueued);
+
+    // A kept answer is given without a job; a failed one is not kept.
+    DataServer::EvaluationQueue::Answer kept;
+    EXPECT_TRUE(queue.Kept("running", kept));
+    std::atomic<int> failures{0};
+    const auto fail = [&] { return DataServer::EvaluationQueue::Answer{false, "no", {}}; };
+    const auto failed = [&](const DataServer::EvaluationQueue::Answer& a) { failures += a.ok ? 0 : 1; };
+    queue.Request("running", slow, count);
+    EXPECT_EQ(answered.load(), int(DataServer::EvaluationQueue::kMaxQueued) + 4) << "answered from what is kept";
+    queue.Request("fails", fail, failed);
+    for (int i = 0; i < 400 && failures.load() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(queue.Kept("fails", kept));
+    EXPECT_EQ(queue.JobsRun(), DataServer::EvaluationQueue::kMaxQueued + 2);
+}
+
+// Kept answers are bounded by count (the least recently used leaves first)
+// and by what they hold.
+TEST(EvaluationQueue, KeptAnswersAreBounded)
+{
+    DataServer::EvaluationQueue queue;
+    std::atomic<int> done{0};
+    const auto made = [](std::string model) {
+        return [model] {
+            DataServer::EvaluationQueue::Answer a;
+            a.ok = true;
+            a.panes[0] = model;
+            return a;
+        };
+    };
+    const auto count = [&](const DataServer::EvaluationQueue::Answer&) { ++done; };
+    const size_t kept = DataServer::EvaluationQueue::kKeptAnswers;
+    const auto run = [&](size_t i, const std::string& model) {
+        const int before = done.load();
+        queue.Request("k" + std::to_string(i), made(model), count);
+        for (int w = 0; w < 1000 && done.load() == before; ++w)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    for (size_t i = 0; i < kept; ++i)
+        run(i, "m" + std::to_string(i));
+    const size_t jobs = queue.JobsRun();
+    run(0, "again"); // answered from what is kept, and k0 is the most recent again
+    EXPECT_EQ(queue.JobsRun(), jobs);
+    run(kept, "m" + std::to_string(kept)); // one more: the least recently used leaves
+    DataServer::EvaluationQueue::Answer a;
+    EXPECT_TRUE(queue.Kept("k0", a)) << "used again, so kept";
+    EXPECT_EQ(a.panes[0], "m0");
+    EXPECT_FALSE(queue.Kept("k1", a)) << "the least recently used left";
+    EXPECT_TRUE(queue.Kept("k" + std::to_string(kept), a));
+
+    // The size of an answer counts its models and the evaluation's cells.
+    DataServer::EvaluationQueue::Answer small, large;
+    small.panes[0] = std::string(10, 'x');
+    large.panes[0] = std::string(10, 'x');
+    auto evaluated = std::make_shared<EvaluatedDocument>();
+    for (int64_t r = 0; r < 1000; ++r)
+        evaluated->worksheets["S"].cells[{0, r}] = DataServer::EvaluatedCell{"12345", "", "", ""};
+    large.evaluated = evaluated;
+    EXPECT_GT(DataServer::EvaluationQueue::AnswerBytes(large), DataServer::EvaluationQueue::AnswerBytes(small) + 1000 * 96);
+}
+
+// The web routes through the real listener with the evaluator installed.
+class EvaluatedRoutes : public EngineEvaluatorTest {
+protected:
+    void SetUp() override
+    {
+        EngineEvaluatorTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        LogManager::Global.Init(tarvo::test::ScratchDir("serverlog").string(), "Log.txt", 'w');
+        std::string error;
+        DataServer::UserRecord user;
+        user.name = "viewer";
+        user.email = "viewer@example.org";
+        user.passwordHash = DataServer::HashPassword("viewer-pw");
+        user.groups = {"main"};
+        ASSERT_TRUE(store->SaveUser(user, error)) << error;
+        ASSERT_TRUE(store->PutDashboard("main", "Cells", AreaDocument(), {}, error)) << error;
+        DataServer::ServerSettings settings;
+        settings.dataFolder = folder;
+        core = std::make_unique<DataServer::ServerCore>(*store, settings);
+        DataServer::InstallDocumentEvaluator(&evaluator);
+        DataServer::ListenerSettings listening;
+        listening.port = 0; // any free port
+        listener = std::make_unique<DataServer::Listener>(*core, listening);
+        ASSERT_TRUE(listener->Start(error)) << error;
+        serving = std::thread([this] { listener->Run(false); });
+        const HttpAnswer signin =
+            Http(listener->Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}}));
+        ASSERT_EQ(signin.status, 200) << signin.body;
+        cookie = SessionCookie(signin);
+    }
+    void TearDown() override
+    {
+        if (listener)
+            listener->Stop();
+        if (serving.joinable())
+            serving.join();
+        listener.reset();
+        DataServer::InstallDocumentEvaluator(nullptr);
+        LogManager::Global.Close();
+        EngineEvaluatorTest::TearDown();
+    }
+
+    std::unique_ptr<DataServer::ServerCore> core;
+    std::unique_ptr<DataServer::Listener> listener;
+    std::thread serving;
+    std::string cookie;
+};
+
+TEST_P(EvaluatedRoutes, TheAreaAndTheChartOnItsCellsAreServedFromTheEvaluation)
+{
+    const uint16_t port = listener->Port();
+    simdjson::dom::parser parser;
+    simdjson::dom::element e;
+    HttpAnswer dash = Http(port, "GET", "/web/api/dash/main/Cells", cookie);
+    ASSERT_EQ(dash.status, 200) << dash.body;
+    ASSERT_EQ(parser.parse(dash.body).get(e), simdjson::SUCCESS);
+    EXPECT_EQ(Text(e["panes"].at(1)["show"]), "area") << dash.body;
+    EXPECT_EQ(Text(e["panes"].at(2)["show"]), "chart") << dash.body;
+
+    // Many requests at once: each answered from one evaluation.
+    std::vector<std::thread> readers;
+    std::vector<HttpAnswer> answers(6);
+    for (size_t i = 0; i < answers.size(); ++i)
+        readers.emplace_back([&, i] {
+            answers[i] = Http(port, "GET", i % 2 ? "/web/api/chart/main/Cells/2" : "/web/api/area/main/Cells/1", cookie);
+        });
+    for (std::thread& t : readers)
+        t.join();
+    for (size_t i = 0; i < answers.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(answers[i].status, 200) << answers[i].body;
+        EXPECT_EQ(answers[i].headers["content-type"], "application/json; charset=utf-8");
+        EXPECT_EQ(answers[i].body, answers[i % 2].body);
+    }
+    ASSERT_EQ(parser.parse(answers[0].body).get(e), simdjson::SUCCESS);
+    EXPECT_EQ(Text(e["cells"].at(0).at(1)["t"]), "14") << answers[0].body;
+    EXPECT_EQ(Text(e["cells"].at(2).at(0)["t"]), "5.00") << answers[0].body;
+    EXPECT_EQ(Text(e["cells"].at(1).at(1)["t"]), "#VALUE!") << "no session widget values";
+    ASSERT_EQ(parser.parse(answers[1].body).get(e), simdjson::SUCCESS);
+    EXPECT_EQ(FirstSeries(e), (std::vector<double>{2, 3, 5, 50})) << answers[1].body;
+
+    // New rows of the table the area reads: the next request evaluates again.
+    std::string error;
+    const MiniFrad more = MiniFrad::GenMiniFrad("T", {TypeText, TypeBigInt}, {{"kiwi", "10"}}, {"Item", "Price"});
+    ASSERT_TRUE(store->WriteTable("main", "Prices", more, false, error)) << error;
+    const HttpAnswer again = Http(port, "GET", "/web/api/area/main/Cells/1", cookie);
+    ASSERT_EQ(parser.parse(again.body).get(e), simdjson::SUCCESS) << again.body;
+    EXPECT_EQ(Text(e["cells"].at(0).at(1)["t"]), "24") << again.body;
+
+    // Panes that are no area or chart, and other groups' dashboards.
+    const struct {
+        const char* target;
+        int status;
+    } refusals[] = {{"/web/api/area/main/Cells/2", 404}, {"/web/api/area/main/Cells/9", 404},
+                    {"/web/api/area/main/Cells/x", 404}, {"/web/api/area/main/Missing/1", 404},
+                    {"/web/api/area/other/Cells/1", 403}};
+    for (const auto& r : refusals)
+        EXPECT_EQ(Http(port, "GET", r.target, cookie).status, r.status) << r.target;
+    EXPECT_EQ(Http(port, "GET", "/web/api/area/main/Cells/1").status, 401) << "signed in only";
+}
+
+TEST_P(EvaluatedRoutes, APipelinesTableIsPagedFromTheEvaluation)
+{
+    WriteSales(*store, "main");
+    std::string error;
+    ASSERT_TRUE(store->PutDashboard("main", "Pipe", PipelineDocument(), {}, error)) << error;
+    const uint16_t port = listener->Port();
+    simdjson::dom::parser parser;
+    simdjson::dom::element e;
+    const HttpAnswer dash = Http(port, "GET", "/web/api/dash/main/Pipe", cookie);
+    ASSERT_EQ(parser.parse(dash.body).get(e), simdjson::SUCCESS) << dash.body;
+    EXPECT_EQ(Text(e["panes"].at(1)["show"]), "table") << dash.body;
+    const struct {
+        const char* target;
+        int status;
+        const char* holds;
+    } cases[] = {
+        {"/web/api/rows/main/Pipe/1?offset=0&count=3", 200, "[\"North\",\"10.00\"],[\"North\",\"7.00\"],[\"South\",\"5.00\"]],\"more\":true"},
+        {"/web/api/rows/main/Pipe/1?offset=3&count=3", 200, "\"rows\":[[\"South\",\"8.00\"]],\"more\":false"},
+        {"/web/api/rows/main/Pipe/1?offset=0&count=0", 400, "count 1 to"},
+        {"/web/api/chart/main/Pipe/2", 200, "\"y\":[10,7,5,8]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const HttpAnswer answer = Http(port, "GET", c.target, cookie);
+        EXPECT_EQ(answer.status, c.status) << answer.body;
+        EXPECT_NE(answer.body.find(c.holds), std::string::npos) << answer.body;
+    }
+}
+
+// Two instances of the server on one PostgreSQL database: an upload through
+// one moves the data version both read, and each evaluates the area again.
+TEST_P(EvaluatedRoutes, TwoInstancesOnOneDatabaseShowTheSameValuesAfterAnUpload)
+{
+    if (GetParam() != tarvo::test::StoreKind::Postgres)
+        GTEST_SKIP() << "instances share a PostgreSQL database";
+    std::string error;
+    DataServer::PostgresStore second;
+    ASSERT_TRUE(second.Open(database->Location(), error)) << error;
+    DataServer::ServerSettings settings;
+    settings.dataFolder = tarvo::test::ScratchDir("second");
+    DataServer::ServerCore core2(second, settings);
+    DataServer::ListenerSettings listening;
+    listening.port = 0;
+    DataServer::Listener other(core2, listening);
+    ASSERT_TRUE(other.Start(error)) << error;
+    std::thread serving2([&] { other.Run(false); });
+    const auto cellA1B = [&](uint16_t port) {
+        simdjson::dom::parser parser;
+        simdjson::dom::element e;
+        const HttpAnswer answer = Http(port, "GET", "/web/api/area/main/Cells/1", cookie);
+        if (answer.status != 200 || parser.parse(answer.body).get(e) != simdjson::SUCCESS)
+            return "status " + std::to_string(answer.status) + ": " + answer.body;
+        return Text(e["cells"].at(0).at(1)["t"]);
+    };
+    // The browser's session is the database's: the second instance knows it.
+    EXPECT_EQ(cellA1B(listener->Port()), "14");
+    EXPECT_EQ(cellA1B(other.Port()), "14");
+    const MiniFrad more = MiniFrad::GenMiniFrad("T", {TypeText, TypeBigInt}, {{"kiwi", "10"}}, {"Item", "Price"});
+    ASSERT_TRUE(second.WriteTable("main", "Prices", more, false, error)) << error;
+    EXPECT_EQ(cellA1B(other.Port()), "24") << "the instance that took the upload";
+    EXPECT_EQ(cellA1B(listener->Port()), "24") << "the other instance";
+    other.Stop();
+    serving2.join();
+}
+
+// An evaluation never holds a request worker: with one worker, requests that
+// need none are answered while a long evaluation runs.
+TEST_P(EvaluatedRoutes, AnEvaluationLeavesTheRequestWorkersToOtherReaders)
+{
+    if (GetParam() != tarvo::test::StoreKind::Sqlite)
+        GTEST_SKIP() << "the workers are the listener's, whatever the store";
+    std::string error;
+    std::vector<std::vector<std::string>> rows(200000);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = {"item" + std::to_string(i % 1000), std::to_string(i % 10)};
+    ASSERT_TRUE(store->WriteTable("main", "Bulk", MiniFrad::GenMiniFrad("T", {TypeText, TypeBigInt}, rows, {"Item", "Price"}),
+                                  true, error))
+        << error;
+    ASSERT_TRUE(store->PutDashboard("main", "Slow", AreaDocument("main", "Bulk"), {}, error)) << error;
+    DataServer::ListenerSettings listening;
+    listening.port = 0;
+    listening.workers = 1;
+    DataServer::Listener single(*core, listening);
+    ASSERT_TRUE(single.Start(error)) << error;
+    std::thread serving1([&] { single.Run(false); });
+    std::mutex lock;
+    std::vector<std::string> finished;
+    std::thread slow([&] {
+        const HttpAnswer answer = Http(single.Port(), "GET", "/web/api/area/main/Slow/1", cookie);
+        std::lock_guard<std::mutex> hold(lock);
+        finished.push_back("area " + std::to_string(answer.status) +
+                           (answer.body.find("\"t\":\"9000") != std::string::npos ? " summed" : " " + answer.body.substr(0, 200)));
+    });
+    // Until the evaluation runs (its folder is there while it does).
+    const auto evaluating = [&] {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(evaluations, ec))
+            if (entry.path().filename().string().rfind("evaluation-", 0) == 0)
+                return true;
+        return false;
+    };
+    bool running = false;
+    for (int i = 0; i < 4000 && !(running = evaluating()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(running) << "the evaluation started";
+    for (int i = 0; i < 5; ++i) {
+        const HttpAnswer answer = Http(single.Port(), "GET", "/web/api/dash/main/Cells", cookie);
+        std::lock_guard<std::mutex> hold(lock);
+        finished.push_back("model " + std::to_string(answer.status));
+    }
+    slow.join();
+    single.Stop();
+    serving1.join();
+    // The five models while the area was evaluated; then the area, with the
+    // sum of the Bulk prices (0..9 twenty thousand times each) plus A1.
+    EXPECT_EQ(finished, (std::vector<std::string>{"model 200", "model 200", "model 200", "model 200", "model 200",
+                                                  "area 200 summed"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, EngineEvaluatorTest,
+                         ::testing::Values(tarvo::test::StoreKind::Sqlite, tarvo::test::StoreKind::Postgres),
+                         tarvo::test::StoreKindName);
+INSTANTIATE_TEST_SUITE_P(Stores, EvaluatedRoutes,
+                         ::testing::Values(tarvo::test::StoreKind::Sqlite, tarvo::test::StoreKind::Postgres),
+                         tarvo::test::StoreKindName);
+
+} // namespace
