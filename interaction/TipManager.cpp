@@ -147,14 +147,17 @@ void TipManager::Draw()
         pressedId.clear();
     if (kind == -1)
         return;
-    const FocusManager* focus = FM();
-    if (!UILib::VecInBB(UILib::GetGlobalMousePos(), hoverRect) || (focus && !focus->AnyClickOK(10))) {
+    // Before anything else: what the press does (a page, another selection
+    // that moves the focus) must not let its tip come back.
+    const bool over = UILib::VecInBB(UILib::GetGlobalMousePos(), hoverRect);
+    if (over && UILib::DragStartLR()) {
+        pressedId = tipId;
+        pressedRect = hoverRect;
         Clear();
         return;
     }
-    if (UILib::DragStartLR()) {
-        pressedId = tipId;
-        pressedRect = hoverRect;
+    const FocusManager* focus = FM();
+    if (!over || (focus && !focus->AnyClickOK(10))) {
         Clear();
         return;
     }
