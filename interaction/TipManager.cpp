@@ -56,6 +56,15 @@ void TipManager::SetPoller(bool on)
 
 bool TipManager::Take(const std::string& id, const glm::vec2& pos, const ImRect& rect, int newKind)
 {
+    // The frame of a press on it: a frame that its press changes may not
+    // reach Draw, which would see the press too.
+    if (UILib::UILibIS && UILib::DragStartLR() && UILib::VecInBB(UILib::GetGlobalMousePos(), rect)) {
+        pressedId = id;
+        pressedRect = rect;
+        if (kind != -1 && tipId == id)
+            Clear();
+        return false;
+    }
     if (!pressedId.empty()) {
         if (UILib::VecInBB(UILib::GetGlobalMousePos(), pressedRect)) {
             if (id == pressedId)
