@@ -5,6 +5,10 @@
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
 #include "interaction/InteractionLayer.h"
+#include "interaction/PPGManager.h"
+
+#include <algorithm>
+#include <vector>
 #include "ui/core/UIClock.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UIInput.h"
@@ -30,6 +34,9 @@ UILib::UITextFormat TipTextFormat()
 
 const ImRect kTipEmptyRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
 
+// The height of a page's title bar, which a tip leaves readable.
+constexpr float kPageTitleHeight = 20.0f;
+
 } // namespace
 
 TipManager* TIPS()
@@ -49,6 +56,23 @@ void TipManager::SetPoller(bool on)
 
 bool TipManager::Take(const std::string& id, const glm::vec2& pos, const ImRect& rect, int newKind)
 {
+    // The frame of a press on it: a frame that its press changes may not
+    // reach Draw, which would see the press too.
+    if (UILib::UILibIS && UILib::DragStartLR() && UILib::VecInBB(UILib::GetGlobalMousePos(), rect)) {
+        pressedId = id;
+        pressedRect = rect;
+        if (kind != -1 && tipId == id)
+            Clear();
+        return false;
+    }
+    if (!pressedId.empty()) {
+        if (UILib::VecInBB(UILib::GetGlobalMousePos(), pressedRect)) {
+            if (id == pressedId)
+                return false;
+        } else {
+            pressedId.clear();
+        }
+    }
     if (kind != -1 && id == tipId) {
         // A waiting tip follows the mouse; a shown one stays where it appeared.
         if (std::chrono::duration<double>(UILib::UINow() - startTime).count() < kDelay)
@@ -107,12 +131,42 @@ ImRect TipManager::TipBox(glm::vec2 textSize) const
     return box;
 }
 
+std::optional<ImRect> TipManager::PlaceClearOfPageTitles(ImRect box) const
+{
+    std::vector<ImRect> titles;
+    if (PPGManager* pages = PPGM())
+        for (const PropertyPage& page : pages->Pages())
+            titles.emplace_back(page.pos.x, page.pos.y, page.pos.x + page.size.x, page.pos.y + kPageTitleHeight);
+    const auto overTitle = [&](const ImRect& at) {
+        return std::any_of(titles.begin(), titles.end(), [&](const ImRect& title) { return title.Overlaps(at); });
+    };
+    if (!overTitle(box))
+        return box;
+    const float height = box.GetHeight();
+    box.Min.y = hoverRect.Min.y - 4 - height;
+    box.Max.y = box.Min.y + height;
+    if (box.Min.y < 2 || overTitle(box))
+        return std::nullopt;
+    return box;
+}
+
 void TipManager::Draw()
 {
+    if (!pressedId.empty() && !UILib::VecInBB(UILib::GetGlobalMousePos(), pressedRect))
+        pressedId.clear();
     if (kind == -1)
         return;
+    // Before anything else: what the press does (a page, another selection
+    // that moves the focus) must not let its tip come back.
+    const bool over = UILib::VecInBB(UILib::GetGlobalMousePos(), hoverRect);
+    if (over && UILib::DragStartLR()) {
+        pressedId = tipId;
+        pressedRect = hoverRect;
+        Clear();
+        return;
+    }
     const FocusManager* focus = FM();
-    if (!UILib::VecInBB(UILib::GetGlobalMousePos(), hoverRect) || (focus && !focus->AnyClickOK(10))) {
+    if (!over || (focus && !focus->AnyClickOK(10))) {
         Clear();
         return;
     }
@@ -152,7 +206,14 @@ void TipManager::Draw()
         box = TipBox(size);
         textRect = ImRect(box.Min.x + 9, box.Min.y + 3, box.Min.x + 9 + size.x + 9, box.Min.y + 3 + size.y + 4);
     }
+    const std::optional<ImRect> clear = PlaceClearOfPageTitles(box);
+    if (!clear)
+        return;
+    textRect.Translate(ImVec2(clear->Min.x - box.Min.x, clear->Min.y - box.Min.y));
+    box = *clear;
     lastTextRect = textRect;
+    lastBox = box;
+    ++textTipsDrawn;
 
     UILib::UIDropShadow(box, 5, 0.14f, 15, 15, 0x222222, 0, 0);
     UILib::UIDrawBB(box, 0xFBFBFC);

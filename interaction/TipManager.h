@@ -1,6 +1,9 @@
 // The one tool tip of the application: set by whatever the mouse rests on
 // every frame with the same id, shown after 0.3 seconds, gone as soon as the
 // mouse leaves its hover rectangle or anything above pane weight takes the focus.
+// A press on what the tip describes ends it until the mouse has left: what the
+// press opened (a page just below a toolbar button) is not covered by it, and
+// no tip is drawn over the title bar of an open page.
 #pragma once
 
 #include <cfloat>
@@ -49,8 +52,19 @@ public:
 
     // The box a text tip of this laid-out size occupies (global), kept inside the window.
     ImRect TipBox(glm::vec2 textSize) const;
-    // The text rectangle of the last text tip drawn (global).
+    // The text rectangle and the box of the last text tip drawn (global),
+    // and how many frames drew one.
     ImRect lastTextRect{0.0f, 0.0f, 0.0f, 0.0f};
+    ImRect lastBox{0.0f, 0.0f, 0.0f, 0.0f};
+    uint64_t textTipsDrawn = 0;
+    // The tip ended by a press, and the rectangle the mouse must leave
+    // before that tip is taken again.
+    std::string pressedId;
+    ImRect pressedRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+
+    // Where a text tip's box goes: at `box`, or above the hover rectangle
+    // when `box` lies over the title bar of an open page; nothing when both do.
+    std::optional<ImRect> PlaceClearOfPageTitles(ImRect box) const;
 
 private:
     bool Take(const std::string& id, const glm::vec2& pos, const ImRect& rect, int newKind);

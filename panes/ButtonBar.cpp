@@ -4,6 +4,8 @@
 
 #include "app/user_AppDataIO.h"
 #include "interaction/Block_ZoomManager.h"
+#include "interaction/FocusManager.h"
+#include "interaction/InteractionLayer.h"
 #include "panes/ChromePanes.h"
 #include "panes/ChromeSeams.h"
 #include "server/ServerConnect.h"
@@ -16,6 +18,7 @@
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibText.h"
 #include "ui/core/UIShapes.h"
+#include "ui/core/UIWidgets.h"
 
 #include <algorithm>
 
@@ -71,8 +74,12 @@ void TButtonBar::DrawUI()
         return;
     UILib::UIDrawBB(UILib::GetGlobalBB(0, 0, sizeX, sizeY), 0xFFFFFF);
     UILib::UIDrawBB(UILib::GetGlobalBB(0, sizeY - 1, sizeX, sizeY + 1), 0xD5D5D5);
+    PlacedThisFrame.clear();
+    OverflowWords.clear();
     DrawTabLabel();
-    RightX = sizeX - 60;
+    if (LabelBoxWidth > 0)
+        PlacedThisFrame.push_back({Label, UILib::GetGlobalBB(0, 0, LabelBoxWidth, sizeY)});
+    RightX = sizeX - 60 - (overflowLastFrame ? kOverflowWidth + Gap : 0);
     DrawTabButtons();
 }
 
@@ -175,6 +182,7 @@ void TButtonBar::PlaceRowButton(float left, int row, float x, float width, const
                     0.5f);
     const ImRect box = UILib::GetGlobalBB(left, 2.84f, width * 0.5f, 30);
     LastRect = box;
+    PlacedThisFrame.push_back({word, box});
     if (!ButtonBarClickOK() || !UILib::GetOverState(box))
         return;
     UILib::UIDrawAlphaBB(box, 0x000000, UILib::MouseDown() ? 0.25f : 0.1f);
@@ -188,12 +196,17 @@ void TButtonBar::PlaceRowButton(float left, int row, float x, float width, const
 // between the label and the right end: a button that would run into the
 // buttons of the other end is left out, and so is every one after it on its
 // side, rather than drawn over them where neither can be read or pressed.
+// The buttons left out are offered by the overflow button at the right end.
 bool TButtonBar::FitsBetweenTheEnds(float left, float width) const { return left >= LeftX && left + width <= RightX; }
+
+void TButtonBar::LeaveOut(const std::string& word) { OverflowWords.push_back(word); }
 
 float TButtonBar::AddIButton(int row, float x, float width, const std::string& word, const std::string& tip)
 {
     if (FitsBetweenTheEnds(LeftX, width * 0.5f))
         PlaceRowButton(LeftX, row, x, width, word, tip);
+    else
+        LeaveOut(word);
     LeftX += width * 0.5f + Gap;
     return LeftX;
 }
@@ -203,6 +216,8 @@ float TButtonBar::AddRIButton(int row, float x, float width, const std::string& 
     RightX -= width * 0.5f;
     if (RightX >= LeftX)
         PlaceRowButton(RightX, row, x, width, word, tip);
+    else
+        LeaveOut(word);
     RightX -= Gap;
     return RightX;
 }
@@ -213,11 +228,13 @@ float TButtonBar::AddIButton(std::vector<float> sprite, std::vector<float> hover
     if (sprite.size() < 4)
         return 0;
     if (!FitsBetweenTheEnds(LeftX, sprite[2] * 0.5f)) {
+        LeaveOut(word);
         LeftX += sprite[2] * 0.5f + Gap;
         return LeftX;
     }
     const ImRect box = UILib::GetGlobalBB(LeftX, 2.84f, sprite[2] * 0.5f, sprite[3] * 0.5f);
     LastRect = box;
+    PlacedThisFrame.push_back({word, box});
     const glm::vec2 at = UILib::VecToGlobal({LeftX, 3});
     if (inactive) {
         UILib::UISprite(ADIO->IconTexture, at, sprite, ButtonBarAtlas(), 0.5f);
@@ -416,7 +433,42 @@ void TButtonBar::DrawTabButtons()
     default:
         break;
     }
+    DrawOverflowButton();
     DrawFixedIcons();
+}
+
+void TButtonBar::DrawOverflowButton()
+{
+    overflowLastFrame = !OverflowWords.empty();
+    if (OverflowWords.empty())
+        return;
+    const float left = sizeX - 60 - kOverflowWidth;
+    const ImRect box = UILib::GetGlobalBB(left, 6, kOverflowWidth, 24);
+    PlacedThisFrame.push_back({kOverflowWord, box});
+    // Three dots: more of this tab's buttons than the bar has room for.
+    for (int i = 0; i < 3; ++i)
+        UILib::UIAddRect(left + 5 + 6 * i, 16, 3, 3, 0x606161, true, 0);
+    if (!ButtonBarClickOK() || !UILib::GetOverState(box)) {
+        if (!UILib::MouseDown())
+            overflowPressed = false;
+        return;
+    }
+    UILib::UIDrawAlphaBB(box, 0x000000, UILib::MouseDown() ? 0.25f : 0.1f);
+    if (Chrome().setToolTip)
+        Chrome().setToolTip(kOverflowMenu, "More buttons",
+                            ImVec2(box.Min.x - 1, box.Max.y + 4), box);
+    // The menu opens as the press ends: opened by the press, it would lie
+    // under the pointer and take that same press for one of its entries.
+    if (UILib::DragStart())
+        overflowPressed = true;
+    if (!overflowPressed || !UILib::MouseRelease())
+        return;
+    overflowPressed = false;
+    Blocks::FocusManager* focus = Blocks::FM();
+    if (!focus)
+        return;
+    focus->SetFocus(Blocks::FocusContextMenu, kOverflowMenu);
+    UILib::UISetContextMenu(kOverflowMenu, OverflowWords, [this](const std::string& word) { RouteClickStr(word); });
 }
 
 void TButtonBar::DrawFixedIcons()
@@ -428,6 +480,7 @@ void TButtonBar::DrawFixedIcons()
     } icons[] = {{28, {321.017f, 530.748f, 47, 47}, "Help"}, {55, {270.723f, 530.748f, 47, 47}, "Settings"}};
     for (const auto& icon : icons) {
         const ImRect box = UILib::GetGlobalBB(sizeX - icon.right, 6, 24, 24);
+        PlacedThisFrame.push_back({icon.page, box});
         UILib::UISprite(ADIO->IconTexture, {box.Min.x, box.Min.y}, icon.sprite, ButtonBarAtlas(), 0.5f);
         if (UILib::UIAddShadeButton(box, {0x000000, 0x000000}, {0.1f, 0.25f}, 0, 0) && Chrome().openPage)
             Chrome().openPage(icon.page, "");

@@ -48,6 +48,24 @@ public:
     float Gap = 2;
     ImRect LastRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
 
+    // What this frame drew (global rectangles), each once: the label box,
+    // every placed button with its word, the overflow button and the two
+    // fixed icons; read by whoever checks that nothing lies over anything.
+    struct Placed {
+        std::string word;
+        ImRect rect;
+    };
+    std::vector<Placed> PlacedThisFrame;
+    // The words of the buttons of this frame that did not fit; the overflow
+    // button at the right end offers them in a menu.
+    std::vector<std::string> OverflowWords;
+    // The width of the overflow button, kept free left of the settings icon
+    // in a frame after one whose buttons did not all fit.
+    static constexpr float kOverflowWidth = 24;
+    // The menu of the overflow button, and the overflow button's own word.
+    static constexpr const char* kOverflowMenu = "ButtonBarOverflow";
+    static constexpr const char* kOverflowWord = "More Buttons";
+
 private:
     // Draws, tests and routes one row button whose left edge is `left`.
     void PlaceRowButton(float left, int row, float x, float width, const std::string& word, const std::string& tip);
@@ -55,6 +73,14 @@ private:
     bool FitsBetweenTheEnds(float left, float width) const;
     void LabelTip(const ImRect& hover, const std::string& id, const std::string& text);
     void DrawFixedIcons();
+    // The button that opens the menu of the buttons left out, when any were.
+    void DrawOverflowButton();
+    void LeaveOut(const std::string& word);
+    // Whether the last frame left buttons out: this one keeps room for the
+    // overflow button from the start.
+    bool overflowLastFrame = false;
+    // A press on the overflow button that has not ended yet.
+    bool overflowPressed = false;
     void SendToPanes(const std::string& message, std::vector<std::string> args);
     void RouteFileWord(const std::string& word);
     void RouteDataWord(const std::string& word);

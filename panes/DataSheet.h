@@ -242,6 +242,11 @@ public:
     void SortFradColumn(int column, int direction);
     void FilterFradColumn(std::vector<std::string> arguments);
     void RemoveDuplicates(int column);
+    // A data node's Remove Duplicates: the DEDUP step of the stored column
+    // goes at the end of the node's code and the node runs, so every later
+    // Run repeats it (the view's own dedup would be gone with the next Run,
+    // which writes the node's table anew).
+    void AddDedupStep(int column);
     void FilterUndoSort();
     void ReduceFradColumn(int column);
     void UpdateFilterUIList(int column);

@@ -5,10 +5,13 @@
 
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
+#include "formula/Coordinate.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
 #include "sheets/DataSConfig.h"
 #include "ui/core/UIInput.h"
+#include "ui/core/UILibContext.h"
+#include "ui/core/UIStatus.h"
 
 namespace AppCore {
 
@@ -42,6 +45,24 @@ std::vector<std::string> DataSheet::ColumnMenuItems(long shown) const
     return items;
 }
 
+void DataSheet::AddDedupStep(int column)
+{
+    if (!Config || column < 0 || column >= int(Config->NbCols))
+        return;
+    const std::string letter = Blocks::Coordinate::GetA1Col(column, 0);
+    const std::string step = "DEDUP(" + letter + ":" + letter + ")";
+    std::string code = DFEditors.Editor1.CodeMap.GetText();
+    while (!code.empty() && (code.back() == '\n' || code.back() == ' '))
+        code.pop_back();
+    code += (code.empty() ? "" : "\n") + step;
+    DFEditors.SetEditor1(code);
+    DFEditors.CodeModified = true;
+    ExecuteScript();
+    if (UILib::UILibCTX)
+        UILib::UISetFormattedTimedStatusMessage("Remove Duplicates: " + step + " added to the code of " + Config->Name,
+                                                0x000000, 0xFFFFD9, 0, 3, "");
+}
+
 void DataSheet::ProcessRClickColumnOptions(const std::string& item)
 {
     if (!Config)
@@ -63,7 +84,10 @@ void DataSheet::ProcessRClickColumnOptions(const std::string& item)
     } else if (item == "Sort Descending") {
         MenuQueue([this, col] { SortFradColumn(col, -1); });
     } else if (item == "Remove Duplicates") {
-        MenuQueue([this, col] { RemoveDuplicates(col); });
+        if (Config->SourcePath.rfind("|Crosslink", 0) == 0)
+            AddDedupStep(col);
+        else
+            MenuQueue([this, col] { RemoveDuplicates(col); });
     } else if (item == "Reset Sort") {
         ResetFradSort();
     } else if (item == "Reset Filter") {

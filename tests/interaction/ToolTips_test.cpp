@@ -1,8 +1,11 @@
 // The tool tip in the headless harness: the 0.3-second wait, a waiting tip
 // following the mouse, replacing and clearing, the end when the mouse leaves
-// or a pop-up takes the focus, and the text box's width cap and window fit.
+// or a pop-up takes the focus, and the text box's width cap and window fit;
+// a press ending the tip until the mouse leaves, and tips kept off the title
+// bars of open pages.
 #include "interaction/TabBarFixture.h"
 
+#include "interaction/PPGManager.h"
 #include "interaction/TipManager.h"
 #include "ui/core/UILibText.h"
 
@@ -128,6 +131,87 @@ TEST_F(ToolTips, WideTextsWrapAtThirtyPercentAndBoxesStayInTheWindow)
     EXPECT_LE(box.Max.x, TW - 2);
     EXPECT_LE(box.Max.y, TH - 2);
     EXPECT_GE(Tips().lastTextRect.Min.x, box.Min.x);
+}
+
+// A press on what the tip describes (a toolbar button that opens a page)
+// ends the tip; the same id set again while the mouse stays is refused, and
+// taken again once the mouse has left and come back.
+TEST_F(ToolTips, APressEndsTheTipUntilTheMouseHasLeft)
+{
+    struct Case {
+        const char* name;
+        UiEvent press;
+    } cases[] = {{"left press", UiEvent::ButtonDown(0)}, {"right press", UiEvent::ButtonDown(1)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tips().Clear();
+        Tips().SetToolTip("IButtonNew", "Create", {110, 155}, hover);
+        ASSERT_TRUE(DrawAt(inside, 400)) << "shown before the press";
+        const ImDrawData* pressed =
+            harness->Frame({UiEvent::Move(inside.x, inside.y), c.press}, [this] { Tips().Draw(); });
+        EXPECT_TRUE(UiHarness::Commands(pressed).empty()) << "the frame of the press draws no tip";
+        EXPECT_EQ(Tips().kind, -1);
+        harness->Frame({UiEvent::ButtonUp(c.press.code)}, [] {});
+        // The button sets its tip every frame while the mouse rests on it.
+        for (int frame = 0; frame < 3; ++frame) {
+            Tips().SetToolTip("IButtonNew", "Create", {110, 155}, hover);
+            EXPECT_EQ(Tips().kind, -1) << "refused while the mouse stays, frame " << frame;
+            EXPECT_FALSE(DrawAt(inside, 400)) << "frame " << frame;
+        }
+        // Another tip under the mouse is not held back.
+        Tips().SetToolTip("IButtonOther", "Other", {110, 155}, hover);
+        EXPECT_EQ(Tips().tipId, "IButtonOther");
+        Tips().Clear();
+        EXPECT_FALSE(DrawAt({400, 400}, 10)) << "the mouse leaves";
+        DrawAt(inside, 10);
+        Tips().SetToolTip("IButtonNew", "Create", {110, 155}, hover);
+        EXPECT_EQ(Tips().tipId, "IButtonNew") << "taken again after the mouse came back";
+        EXPECT_TRUE(DrawAt(inside, 400));
+    }
+}
+
+// A tip that would lie over an open page's title bar goes above what it
+// describes; with no room there either it is not drawn at all.
+TEST_F(ToolTips, TipsStayOffTheTitleBarsOfOpenPages)
+{
+    Blocks::PPGManager& pages = layer->PageManager;
+    const std::string text = "Create a new data node from\nthe current table";
+    const glm::vec2 textSize = UILib::UIGetTextDim(text, 0);
+    struct Case {
+        const char* name;
+        ImRect button;    // the hover rectangle
+        glm::vec2 page;   // the page's top-left corner, 300 x 200
+        bool drawn;
+        bool above;
+    } cases[] = {
+        {"page away from the tip", {100, 100, 200, 130}, {500, 300}, true, false},
+        {"page title under the tip", {100, 100, 200, 130}, {90, 150}, true, true},
+        {"page title under the tip and no room above", {100, 5, 200, 35}, {90, 50}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pages.CloseAllPPGs();
+        pages.AddPPG("Create Data Node", false, c.page, {300, 200});
+        const ImRect title(c.page.x, c.page.y, c.page.x + 300, c.page.y + 20);
+        Tips().Clear();
+        const uint64_t before = Tips().textTipsDrawn;
+        const glm::vec2 over(c.button.GetCenter().x, c.button.GetCenter().y);
+        Tips().SetToolTip("IButtonNew Data Node", text, {c.button.Min.x - 1, c.button.Max.y + 4}, c.button);
+        DrawAt(over, 400);
+        EXPECT_EQ(Tips().textTipsDrawn > before, c.drawn);
+        if (!c.drawn)
+            continue;
+        const ImRect box = Tips().lastBox;
+        EXPECT_FALSE(box.Overlaps(title)) << "the page's title stays readable";
+        EXPECT_FALSE(box.Overlaps(c.button)) << "nor does the tip cover its button";
+        EXPECT_GE(box.GetHeight(), textSize.y);
+        if (c.above)
+            EXPECT_FLOAT_EQ(box.Max.y, c.button.Min.y - 4);
+        else
+            EXPECT_FLOAT_EQ(box.Min.y, c.button.Max.y + 4);
+        EXPECT_TRUE(Tips().lastBox.Contains(Tips().lastTextRect.Min));
+    }
+    pages.CloseAllPPGs();
 }
 
 } // namespace

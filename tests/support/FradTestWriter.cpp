@@ -136,4 +136,15 @@ FradTestTable SampleTable()
     return table;
 }
 
+FradTestTable CountedNamesTable(int rows)
+{
+    FradTestTable table;
+    table.Columns = {{"Amount", 2, {}, "", 0}, {"Name", 6, {}, "", 0}};
+    for (int r = 0; r < rows; ++r) {
+        table.Columns[0].Cells.push_back(std::to_string(r));
+        table.Columns[1].Cells.push_back("n" + std::to_string(r));
+    }
+    return table;
+}
+
 } // namespace tarvo::test

@@ -46,5 +46,7 @@ void WriteViewFiles(const std::filesystem::path& folder, const std::string& name
 
 // The small table the reader tests share: INT, BIG FLOAT, TEXT and DATETIME.
 FradTestTable SampleTable();
+// "Amount" (INT) 0, 1, ... and "Name" (TEXT) "n0", "n1", ...: `rows` rows.
+FradTestTable CountedNamesTable(int rows);
 
 } // namespace tarvo::test

@@ -302,6 +302,14 @@ private:
     int m_originX = 0, m_originY = 0;
 };
 
+// A rectangle as a failure message shows it.
+inline std::string DescribeRect(const ImRect& r)
+{
+    std::ostringstream out;
+    out << "(" << r.Min.x << ", " << r.Min.y << ")-(" << r.Max.x << ", " << r.Max.y << ")";
+    return out.str();
+}
+
 // A worksheet cell's rectangle in window pixels, read on the main thread;
 // columns count from 0 and rows from 1, as the pane does.
 inline ImRect WorksheetCell(AppCore::PipelineManager& pipelines, AppCore::WorkSheet& pane, long column, long row)

@@ -20,6 +20,7 @@ inline const std::vector<std::pair<std::string, std::string>>& TestRecipeTemplat
         {"CROSSLINK", "CROSSLINK($1<df>)"},
         {"FILTER", "FILTER($1<col>,$2<string>)"},
         {"SORT", "SORT($$1<col>)"},
+        {"DEDUP", "DEDUP($$1<col>)"},
         {"PAIR", "PAIR($1<string>,$2<string>)"},
         {"OPT", "OPT($1<string>,$2<int=10>)"},
         {"MANY", "MANY($1<col>,$$2<col>)"},
