@@ -454,12 +454,22 @@ HttpResponse WebSite::SignInPost(const HttpRequest& request)
     Store& store = m_core.store();
     UserRecord user;
     bool accepted = false;
+    store.TakeUnavailable();
     if (!name.empty() && !password.empty() && name.size() <= 128 && password.size() <= 1024) {
         // A name without an account costs the same check as a wrong password.
         const bool known = store.FindUser(name, user);
-        accepted = VerifyPassword(password, known ? user.passwordHash : DecoyHash()) && known;
+        if (known || !store.Unreachable())
+            accepted = VerifyPassword(password, known ? user.passwordHash : DecoyHash()) && known;
     }
     OPENSSL_cleanse(password.data(), password.size());
+    if (!accepted && store.Unreachable()) {
+        // Nothing was checked: the page says the store is unavailable and no
+        // failure is counted against the name or the address.
+        const std::string unavailable = store.TakeUnavailable();
+        Log::SignInRefused(name, request.address, "the store is unavailable, the web sign-in was not checked");
+        Log::StoreState(unavailable);
+        return SignInPage(request, stamp, next, unavailable, 503);
+    }
     if (!accepted) {
         Log::SignInRefused(name, request.address, "wrong name or password on the web sign-in page");
         HttpResponse r = SignInPage(request, stamp, next, kSignInRefused, 401);

@@ -535,15 +535,35 @@ protected:
         return false;
     }
     // As a stop does: running statements end, no new connection is let in.
+    // A connection that was being made when connections were closed may
+    // still come up (and the server runs a read again on a new connection
+    // once), so the stop ends every connection until none is left.
     bool Stop(bool stopped)
     {
         std::string error;
-        return PostgresTestDatabase::Admin("ALTER DATABASE " + database->Name() + " ALLOW_CONNECTIONS " +
-                                               (stopped ? "false" : "true"),
-                                           error) &&
-               (!stopped || PostgresTestDatabase::Admin("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                                        "WHERE datname = '" + database->Name() + "'",
-                                                        error));
+        if (!PostgresTestDatabase::Admin("ALTER DATABASE " + database->Name() + " ALLOW_CONNECTIONS " +
+                                             (stopped ? "false" : "true"),
+                                         error))
+            return false;
+        if (!stopped)
+            return true;
+        int quiet = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (quiet < 3 && std::chrono::steady_clock::now() < until) {
+            if (!PostgresTestDatabase::Admin("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                             "WHERE datname = '" + database->Name() + "'",
+                                             error))
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::vector<std::string> left;
+            if (!PostgresTestDatabase::Run(PostgresTestDatabase::Server(),
+                                           "SELECT count(*) FROM pg_stat_activity WHERE datname = '" +
+                                               database->Name() + "'",
+                                           error, &left))
+                return false;
+            quiet = left == std::vector<std::string>{"0"} ? quiet + 1 : 0;
+        }
+        return quiet == 3;
     }
 };
 

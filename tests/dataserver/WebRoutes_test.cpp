@@ -9,9 +9,12 @@
 #include "dataserver/WebSessions.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -432,6 +435,54 @@ TEST_F(WebRoutes, TheConnectionCapAndTheThrottleCoverThePages)
     while ((status = Http(Port(), "GET", "/ds/").status) != 200 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
     EXPECT_EQ(status, 200) << "served again once the websocket closed";
+}
+
+// A sign-in on the page while another program holds the store's file says
+// the store is unavailable, not that the password was wrong, and counts no
+// failure against the name or the address.
+TEST_F(WebRoutes, ASignInDuringAStoreOutageSaysSoAndCountsNoFailure)
+{
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const std::string shm = (folder / "tarvo.sqlite-shm").string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The locks every reader of the file takes, held by another process.
+        const int fd = ::open(shm.c_str(), O_RDWR);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 120;
+        lock.l_len = 8;
+        bool held = false;
+        for (int attempt = 0; attempt < 500 && fd >= 0 && !held; ++attempt) {
+            held = ::fcntl(fd, F_SETLK, &lock) == 0;
+            if (!held)
+                ::usleep(10000);
+        }
+        const char answer = held ? 'y' : 'n';
+        if (::write(ready[1], &answer, 1) != 1)
+            ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    char held = 0;
+    const bool told = ::read(ready[0], &held, 1) == 1;
+    const HttpAnswer answer =
+        told && held == 'y' ? Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}}))
+                            : HttpAnswer{};
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(held, 'y') << "the file's locks could not be taken";
+    EXPECT_EQ(answer.status, 503) << answer.body;
+    EXPECT_NE(answer.body.find("The store is unavailable"), std::string::npos) << answer.body;
+    EXPECT_EQ(answer.body.find(DataServer::kSignInRefused), std::string::npos) << answer.body;
+    EXPECT_EQ(core->throttle().Entries(), 0u) << "no failure was counted";
+    // The store answers again: the same sign-in goes through.
+    EXPECT_EQ(Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}})).status, 200);
 }
 
 TEST_F(WebRoutes, WidgetValuesAreKeptForTheirBrowserSessionAlone)
