@@ -527,8 +527,11 @@ protected:
         Direct direct(database->Location());
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < until) {
+            // This database's only: tests in other processes read on the
+            // same PostgreSQL at the same time.
             if (direct.Run("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'tarvo-server' AND "
-                           "state = 'active' AND query LIKE '%" + fragment + "%'") == Rows{{"1"}})
+                           "datname = '" + database->Name() + "' AND state = 'active' AND query LIKE '%" +
+                           fragment + "%'") == Rows{{"1"}})
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
