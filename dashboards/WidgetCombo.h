@@ -42,5 +42,7 @@ public:
 
 private:
     void SetSelected(int32_t index);
-    void DefaultItems(int count);
+    // The bound column's distinct values; false when the settings bind no
+    // whole column of a live data sheet that can be read.
+    bool ReadAutoColumn(std::vector<std::string>& items) const;
 };

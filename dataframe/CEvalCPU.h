@@ -33,6 +33,11 @@ public:
     // by the row's position before filtering and must hold the row count.
     static uint64_t SearchCompareText(IO_Frad& frad, std::vector<std::string>& terms, std::string& op,
                                       std::vector<bool>& hits);
+    // The number of hits SearchCompareText would set, counted without
+    // anything held per row; false, with the reason and a count of 0, when
+    // the column is not a text column or its cells cannot be read.
+    static bool CountSearchText(IO_Frad& frad, const std::vector<std::string>& terms, const std::string& op,
+                                uint64_t& count, std::string& error);
 
     // The statistics of one piece of consecutive visible rows (nulls and
     // not-a-number skipped): integer columns gather in int64_t (the sum

@@ -176,14 +176,18 @@ private:
     uint64_t m_Used = 0;
 };
 
+// Marks the visible rows whose text the terms match in hits, one bit a row,
+// and returns their number; with no hits given only counts them, holding
+// nothing per row.
 uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vector<std::string>& terms, bool orJoin,
-                   std::vector<uint64_t>& hits, bool& broken)
+                   std::vector<uint64_t>* hits, bool& broken)
 {
     const std::vector<SearchTerms::TextTerm> prepared(terms.begin(), terms.end());
     auto match = [&](const unsigned char* bytes, uint16_t length) {
         return SearchTerms::MatchTextTerms(prepared, orJoin, bytes, length);
     };
-    hits.assign((rows.Count + 63) / 64, 0);
+    if (hits)
+        hits->assign((rows.Count + 63) / 64, 0);
     std::atomic<uint64_t> total{0};
     std::atomic<bool> bad{false};
     ColumnWork::ParallelRanges(rows.Count, 1 << 14, [&](uint64_t begin, uint64_t end) {
@@ -217,7 +221,8 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
                 }
                 bits |= uint64_t(hit ? 1 : 0) << (i - word);
             }
-            hits[word / 64] = bits;
+            if (hits)
+                (*hits)[word / 64] = bits;
             found += static_cast<uint64_t>(std::popcount(bits));
         }
         total += found;
@@ -401,7 +406,7 @@ void CEvalCPU::FilterSearch(IO_Frad& frad, const std::string& text)
             case BaseBigInt: count = MarkNumbers<int64_t>(cells, rows, tests, orJoin, hits); break;
             case BaseFloat: count = MarkNumbers<float>(cells, rows, tests, orJoin, hits); break;
             case BaseBigFloat: count = MarkNumbers<double>(cells, rows, tests, orJoin, hits); break;
-            case BaseText: count = MarkTexts(cells, rows, tokens.Terms, orJoin, hits, broken); break;
+            case BaseText: count = MarkTexts(cells, rows, tokens.Terms, orJoin, &hits, broken); break;
             default: hits.assign((rows.Count + 63) / 64, 0); break;
             }
         }
@@ -433,7 +438,7 @@ uint64_t CEvalCPU::SearchCompareText(IO_Frad& frad, std::vector<std::string>& te
         return 0;
     std::vector<uint64_t> bits;
     bool broken = false;
-    const uint64_t count = MarkTexts(cells, rows, terms, op == "OR", bits, broken);
+    const uint64_t count = MarkTexts(cells, rows, terms, op == "OR", &bits, broken);
     if (broken)
         return 0;
     if (hits.size() < rows.Rows)
@@ -444,4 +449,30 @@ uint64_t CEvalCPU::SearchCompareText(IO_Frad& frad, std::vector<std::string>& te
         for (uint64_t word = bits[w]; word; word &= word - 1)
             hits[rows.Position(w * 64 + std::countr_zero(word))] = true;
     return count;
+}
+
+bool CEvalCPU::CountSearchText(IO_Frad& frad, const std::vector<std::string>& terms, const std::string& op,
+                               uint64_t& count, std::string& error)
+{
+    count = 0;
+    Column cells;
+    VisibleRows rows;
+    if (!OpenColumn(frad, frad.FilterListColumn, cells, error) || !ReadVisibleRows(frad, true, rows, error))
+        return false;
+    if (cells.Base != BaseText) {
+        error = "the column does not hold texts";
+        return false;
+    }
+    bool broken = false;
+    try {
+        count = MarkTexts(cells, rows, terms, op == "OR", nullptr, broken);
+    } catch (const std::bad_alloc&) {
+        broken = true;
+    }
+    if (broken) {
+        count = 0;
+        error = "the column's texts cannot be read";
+        return false;
+    }
+    return true;
 }

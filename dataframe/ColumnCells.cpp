@@ -183,40 +183,69 @@ const unsigned char* WithCaseWeights() { return AppCore::Tools::ascii_map_with_c
 
 namespace {
 
-// Writes path + ".tmp" afresh from the byte stretches next gives (false
-// once there are none left), flushed; a file of no bytes holds one zero
-// byte, as the readers map none of 0 bytes.
-bool WriteTempFrom(const std::string& path, const std::function<bool(const char*&, uint64_t&)>& next,
-                   std::string& error)
+// Index files are written in pieces, each handed to the disk once it is
+// copied, so the flush at the end waits only for what the disk has not yet
+// taken.
+constexpr uint64_t kIndexPiece = uint64_t(4) << 20;
+
+// Creates path + ".tmp" afresh for writing; -1 with the reason on failure.
+int CreateTemp(const std::string& path, std::string& error)
 {
     if (path.empty()) {
         error = "no file to replace";
-        return false;
+        return -1;
     }
     // Made anew: a symbolic link planted at the temporary name is removed,
     // never written through.
     const std::string temporary = path + ".tmp";
     ::unlink(temporary.c_str());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    if (fd < 0)
         error = "cannot create " + temporary + ": " + std::strerror(errno);
-        return false;
+    return fd;
+}
+
+// Flushes and closes the temporary file of path after its bytes were
+// written (ok; written false leaves errno's reason), removing it on any
+// failure. The order and filter files are the dataframe's own: the data
+// sheet reopened after a crash shows its rows through them, so the new file
+// is on the disk before it takes the old one's name.
+bool FinishTemp(int fd, bool ok, const std::string& path, std::string& error)
+{
+    const std::string temporary = path + ".tmp";
+    ok = ok && ::fsync(fd) == 0;
+    if (!ok)
+        error = "cannot write " + temporary + ": " + std::strerror(errno);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = "cannot write " + temporary + ": " + std::strerror(errno);
     }
-    // Written in pieces, each handed to the disk once it is copied, so the
-    // flush at the end waits only for what the disk has not yet taken.
-    constexpr uint64_t kPiece = uint64_t(4) << 20;
+    if (!ok)
+        DropIndexTemp(path);
+    return ok;
+}
+
+// Writes path + ".tmp" afresh from the byte stretches next gives (false
+// once there are none left), flushed; a file of no bytes holds one zero
+// byte, as the readers map none of 0 bytes.
+bool WriteTempFrom(const std::string& path, const std::function<bool(const char*&, uint64_t&)>& next,
+                   std::string& error)
+{
+    const int fd = CreateTemp(path, error);
+    if (fd < 0)
+        return false;
     uint64_t written = 0;
     bool ok = true;
     const auto write = [&](const char* bytes, uint64_t total) {
         for (uint64_t done = 0; ok && done < total;) {
-            const ssize_t n = ::write(fd, bytes + done, std::min<uint64_t>(total - done, kPiece));
+            const ssize_t n = ::write(fd, bytes + done, std::min<uint64_t>(total - done, kIndexPiece));
             if (n < 0 && errno == EINTR)
                 continue;
             ok = n > 0;
             if (!ok)
                 break;
             // Only a start of the write-back: the flush below still waits for all.
-            if (written + uint64_t(n) > kPiece)
+            if (written + uint64_t(n) > kIndexPiece)
                 ::sync_file_range(fd, static_cast<off_t>(written), n, SYNC_FILE_RANGE_WRITE);
             done += uint64_t(n);
             written += uint64_t(n);
@@ -230,29 +259,57 @@ bool WriteTempFrom(const std::string& path, const std::function<bool(const char*
     } catch (const std::bad_alloc&) {
         ::close(fd);
         DropIndexTemp(path);
-        error = "not enough memory to write " + temporary;
+        error = "not enough memory to write " + path + ".tmp";
         return false;
     }
     static const char placeholder = 0;
     if (ok && written == 0)
         write(&placeholder, 1);
-    ok = ok && ::fsync(fd) == 0;
-    if (!ok)
-        error = "cannot write " + temporary + ": " + std::strerror(errno);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = "cannot write " + temporary + ": " + std::strerror(errno);
+    return FinishTemp(fd, ok, path, error);
+}
+
+// Writes the bytes whole into path + ".tmp" from all the threads at once,
+// piece by piece at their own offsets: copying tens of megabytes into the
+// page cache takes one thread longer than the disk takes them, and each
+// piece's write-back starts as soon as it is copied.
+bool WriteTempInPieces(const std::string& path, const char* bytes, uint64_t size, std::string& error)
+{
+    const int fd = CreateTemp(path, error);
+    if (fd < 0)
+        return false;
+    bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+    if (ok) {
+        std::atomic<int> failure{0};
+        ColumnWork::ParallelFor((size + kIndexPiece - 1) / kIndexPiece, [&](uint64_t piece) {
+            const uint64_t begin = piece * kIndexPiece, end = std::min(size, begin + kIndexPiece);
+            for (uint64_t at = begin; at < end && failure.load(std::memory_order_relaxed) == 0;) {
+                const ssize_t n = ::pwrite(fd, bytes + at, end - at, static_cast<off_t>(at));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0) {
+                    failure = n < 0 ? errno : EIO;
+                    return;
+                }
+                at += uint64_t(n);
+            }
+            ::sync_file_range(fd, static_cast<off_t>(begin), static_cast<off_t>(end - begin), SYNC_FILE_RANGE_WRITE);
+        });
+        if (failure != 0) {
+            ok = false;
+            errno = failure;
+        }
     }
-    if (!ok)
-        DropIndexTemp(path);
-    return ok;
+    return FinishTemp(fd, ok, path, error);
 }
 
 } // namespace
 
 bool WriteIndexTemp(const std::string& path, const uint32_t* entries, uint64_t count, std::string& error)
 {
-    // The entries as they lie, in one stretch.
+    // A long list as it lies, from all the threads.
+    if (count * 4 > 2 * kIndexPiece && ColumnWork::ThreadCount() > 1)
+        return WriteTempInPieces(path, reinterpret_cast<const char*>(entries), count * 4, error);
+    // A short one in one stretch.
     bool given = false;
     return WriteTempFrom(
         path,

@@ -4,6 +4,7 @@
 #include "core/StringLib.h"
 
 #include "data/ByteStream.h"
+#include "data/ComboList.h"
 #include "dataserver/WebCharts.h"
 
 #include <charconv>
@@ -50,6 +51,8 @@ void ReadDocumentPane(const ByteStream& s, DocumentPane& p)
     if (p.type == "Widget") {
         content.GetString("Type", p.widgetType);
         content.GetString("Label", p.widgetLabel);
+        content.GetString("Column", p.widgetColumn);
+        p.widgetColumn.resize(std::min<size_t>(p.widgetColumn.size(), 1024));
     }
     if (!content.GetStringVector2D("Grid", grid))
         return;
@@ -241,24 +244,51 @@ bool WebDrawsWidget(const std::string& type)
     return kinds.count(type) > 0;
 }
 
+bool WidgetGivesValue(const std::string& type)
+{
+    return type == "Slider" || type == "Slider - Integer" || (IsComboType(type) && type != "Checkbox Combo - Auto Filter");
+}
+
+std::string ComboListJson(const ComboList& list, bool cut)
+{
+    const size_t count = std::min(list.Items.size(), kMaxComboItems);
+    cut = cut || count < list.Items.size();
+    std::string items, checks;
+    for (size_t i = 0; i < count; ++i) {
+        items += (i ? "," : "") + JsonString(list.Items[i]);
+        if (list.Checkboxes)
+            checks += std::string(i ? "," : "") + (i < list.Checks.size() && list.Checks[i] ? "1" : "0");
+    }
+    // An auto list's "All" stays the last item when the values are cut.
+    if (count < list.Items.size() && !list.Checkboxes && !list.Items.empty() &&
+        list.Selected == int32_t(list.Items.size()) - 1)
+        items += "," + JsonString(list.Items.back());
+    const int32_t selected = list.Selected >= int32_t(count) ? int32_t(count) : list.Selected;
+    return "{\"items\":[" + items + "],\"selected\":" + std::to_string(selected) + ",\"checks\":[" + checks +
+           "],\"auto\":" + JsonBool(list.AutoList) + ",\"checkboxes\":" + JsonBool(list.Checkboxes) +
+           ",\"cut\":" + JsonBool(cut) + "}";
+}
+
 std::map<std::string, std::string> WidgetDefaults(const DashboardDocument& document)
 {
     std::map<std::string, std::string> out;
     for (const DocumentPane& p : document.panes) {
-        if (p.type != "Widget")
+        if (p.type != "Widget" || !WebDrawsWidget(p.widgetType) || !WidgetGivesValue(p.widgetType))
             continue;
-        const auto first = [&](size_t row) {
-            return row < p.widgetGrid.size() && !p.widgetGrid[row].empty() ? p.widgetGrid[row][0] : std::string();
-        };
         if (p.widgetType == "Slider" || p.widgetType == "Slider - Integer") {
-            const std::string position = first(1);
+            const std::string position =
+                p.widgetGrid.size() > 1 && !p.widgetGrid[1].empty() ? p.widgetGrid[1][0] : std::string();
             const double value = SLib::STR_IsNum(position) ? double(std::strtof(position.c_str(), nullptr)) : 50.0;
             out[p.name] = p.widgetType == "Slider - Integer" ? SLib::STR_FromNum(long(std::trunc(value)))
                                                              : SLib::STR_FromNum(value);
-        } else if (WebDrawsWidget(p.widgetType) && p.widgetType.find("Combo") != std::string::npos &&
-                   p.widgetType != "Checkbox Combo - Auto Filter") {
-            out[p.name] = p.widgetType == "Combo - Set Filters" ? "None" : "All";
+            continue;
         }
+        // A drawn combo gives its selected item; an auto list starts on "All"
+        // whatever its column holds.
+        std::vector<std::vector<std::string>> grid = p.widgetGrid;
+        const ComboList list = MakeComboList(p.widgetType, p.widgetColumn, grid, nullptr);
+        if (list.Selected >= 0 && size_t(list.Selected) < list.Items.size())
+            out[p.name] = list.Items[size_t(list.Selected)];
     }
     return out;
 }
@@ -472,7 +502,13 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
                 out += "]";
             }
             const auto value = widgets.find(p.name);
-            out += "],\"value\":" + (value == widgets.end() ? std::string("null") : JsonString(value->second)) + "}";
+            out += "],\"value\":" + (value == widgets.end() ? std::string("null") : JsonString(value->second));
+            if (IsComboType(p.widgetType)) {
+                std::vector<std::vector<std::string>> grid = p.widgetGrid;
+                const ComboList list = MakeComboList(p.widgetType, p.widgetColumn, grid, nullptr);
+                out += ",\"combo\":" + ComboListJson(list, false);
+            }
+            out += "}";
         }
         if (show == "table") {
             const DocumentFrame& f = d.frames.at(p.sheet);

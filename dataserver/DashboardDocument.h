@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+struct ComboList;
+
 namespace DataServer {
 
 struct DocumentPane {
@@ -24,17 +26,24 @@ struct DocumentPane {
     std::string picture; // the asset a picture button shows
     // A widget's settings: its kind, label and the kind's rows of texts;
     // an image button's link (http or https only).
-    std::string widgetType, widgetLabel, link;
+    // The widget's bound column (such as Orders!C:C), "" for none.
+    std::string widgetType, widgetLabel, widgetColumn, link;
     std::vector<std::vector<std::string>> widgetGrid;
 };
 
 // The widget kinds the page draws and sends the value of.
 bool WebDrawsWidget(const std::string& widgetType);
+// The widget kinds whose value a formula reads, as the program's widgets
+// give one: sliders and combos other than the check-box list. A check list,
+// a date range or a search box gives none.
+bool WidgetGivesValue(const std::string& widgetType);
+// The most items of a combo the page is sent.
+inline constexpr size_t kMaxComboItems = 1000;
 
 struct DashboardDocument;
 // The values a formula reads of the document's widgets before anyone moves
 // them, by pane name: a slider's position (whole for an integer slider), a
-// combo's last item ("None" or "All"), as the program's widgets give them.
+// combo's starting item, as the program's widgets give them.
 std::map<std::string, std::string> WidgetDefaults(const DashboardDocument& document);
 
 struct DocumentTableFormat {
@@ -130,9 +139,16 @@ bool ReadDashboardDocument(const std::string& bytes, DashboardDocument& document
 std::string LiveStatement(const DashboardDocument& document, const std::string& sheet, const std::string& alias,
                           const std::string& group, std::string& why);
 
+// A combo's list as the page draws it: its items (at most kMaxComboItems,
+// "cut" when there were more), the item it starts on, its check marks, and
+// whether it lists its column's values.
+std::string ComboListJson(const ::ComboList& list, bool cut);
+
 // The page's model: the panes with how each is shown ("card", "table",
 // "picture", "widget", "placeholder", "unavailable", "container") and the
-// settings; a widget carries the value widgets (by pane name) gives it.
+// settings; a widget carries the value widgets (by pane name) gives it, and
+// a combo its list (an auto list the items it shows until its column's are
+// read, with "auto" set).
 std::string DashboardJson(const DashboardDocument& document, const std::string& group, const std::string& name,
                           const std::string& alias, const std::set<std::string>& assets,
                           const std::map<std::string, std::string>& widgets = {});

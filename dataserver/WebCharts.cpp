@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <numeric>
 #include <utility>
 
 namespace DataServer {
@@ -663,12 +664,39 @@ std::string MapCoordsJson(LiveSheets& sheets, const Geo2DData& map, bool& error)
     return out + "]";
 }
 
+// The text of each time step of a shape layer, in the order of its rows:
+// the distinct times of the rows that have a key, a value and a time, as
+// the time column shows them (times that are no number last, as one).
+std::vector<std::string> MapStepLabels(const std::vector<std::string>& keys, const std::vector<double>& values,
+                                       const std::vector<double>& times, const std::vector<std::string>& texts)
+{
+    if (keys.empty() || values.empty() || times.empty())
+        return {};
+    const size_t count = std::min({keys.size(), values.size(), times.size()});
+    std::vector<size_t> order(count);
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (std::isnan(times[a]) || std::isnan(times[b]))
+            return !std::isnan(times[a]) && std::isnan(times[b]);
+        return times[a] < times[b];
+    });
+    std::vector<std::string> labels;
+    for (size_t at = 0; at < order.size(); ++at) {
+        const double t = times[order[at]], before = at ? times[order[at - 1]] : 0.0;
+        if (at && (t == before || (std::isnan(t) && std::isnan(before))))
+            continue;
+        const size_t q = order[at];
+        labels.push_back(q < texts.size() && !texts[q].empty() ? texts[q] : SLib::STR_FromNum(t));
+    }
+    return labels;
+}
+
 // The map's shape layers from their published caches: per shape its
 // geometry in the map's plane, its feature's key and the colour its value
 // gives it (the layer's colour without one). Layers whose cache is missing
 // or damaged are named in why.
 std::string MapLayersJson(LiveSheets& sheets, const std::string& sheet, const ChartBase& d, const Geo2DData& map,
-                          std::string& why, bool& error, bool& anyValue)
+                          std::string& why, bool& error, bool& anyValue, std::vector<std::string>& steps)
 {
     std::string out = "[";
     size_t vertices = 0;
@@ -694,21 +722,34 @@ std::string MapLayersJson(LiveSheets& sheets, const std::string& sheet, const Ch
         for (int32_t f : cache.Attrs)
             n = std::max(n, size_t(std::max(f, -1) + 1));
         const auto linked = [](const std::string& text) { return !text.empty() && ChartSeries::TextKind(text) == 2; };
-        std::vector<std::string> keys;
+        std::vector<std::string> keys, timeTexts;
         std::vector<double> values, times;
         if (linked(record.Locations))
             keys = ChartSeries::SeriesLabels(record.Locations, sheets, -1, &error);
         if (linked(record.ColorValues))
             values = Values(sheets, record.ColorValues, nullptr, error);
         if (linked(record.TimeValues))
-            times = Values(sheets, record.TimeValues, nullptr, error);
-        const std::vector<std::vector<float>> rows =
+            times = Values(sheets, record.TimeValues, &timeTexts, error);
+        std::vector<std::vector<float>> rows =
             GeoRegionValues(features, n, keys, values, times, map.ShapeAttributes.TimeSeriesAccum);
-        // The page shows the first time step.
-        const std::vector<float> row = rows.empty() ? std::vector<float>() : rows.front();
+        std::vector<std::string> labels = MapStepLabels(keys, values, times, timeTexts);
+        if (labels.size() != rows.size())
+            labels.clear();
+        // Every time step goes to the page while they stay within bounds;
+        // past them only the last, which the program shows until its
+        // timeline is moved.
+        if (rows.size() > 1 && rows.size() * cache.Shapes.size() > kMaxMapStepValues) {
+            rows.erase(rows.begin(), rows.end() - 1);
+            labels.clear();
+            why += std::string(why.empty() ? "" : "; ") + "Layer " + std::to_string(layer + 1) +
+                   " has more time steps than the web shows: its last is drawn";
+        }
+        if (rows.size() > steps.size() && !labels.empty())
+            steps = labels;
+        const std::vector<float> row = rows.empty() ? std::vector<float>() : rows.back();
         out += std::string(first ? "" : ",") + "{\"color\":" + JsonColor(record.ShapeColor) +
                ",\"alpha\":" + JsonValue(record.ShapeAlpha) + ",\"lineSize\":" + JsonValue(record.LineSize) +
-               ",\"shapes\":[";
+               ",\"steps\":" + std::to_string(std::max<size_t>(rows.size(), 1)) + ",\"shapes\":[";
         first = false;
         for (size_t i = 0; i < cache.Shapes.size(); ++i) {
             const AppCore::Geo2DShapeGeometry& shape = cache.Shapes[i];
@@ -727,10 +768,20 @@ std::string MapLayersJson(LiveSheets& sheets, const std::string& sheet, const Ch
             std::string indexes;
             for (uint32_t k : shape.Type == 1 ? shape.Inds : shape.LineLens)
                 indexes += (indexes.empty() ? "" : ",") + std::to_string(k);
+            // The value and colour of each time step, when there are several.
+            std::string perStep;
+            for (size_t r = 0; rows.size() > 1 && r < rows.size(); ++r) {
+                const float sv = f >= 0 && size_t(f) < rows[r].size() ? rows[r][size_t(f)] : -1.0f;
+                const bool has = GeoRegionHasValue(sv);
+                anyValue = anyValue || has;
+                perStep += std::string(r ? "," : "") + "[" + (has ? JsonValue(sv) : std::string("null")) + "," +
+                           JsonColor(has ? RampColour(d.ColorTheme, sv) : record.ShapeColor) + "]";
+            }
             out += std::string(i ? "," : "") + "{\"type\":" + std::to_string(shape.Type) +
                    ",\"key\":" + JsonString(f >= 0 && size_t(f) < cache.ALook.size() ? cache.ALook[size_t(f)] : "") +
                    ",\"value\":" + (valued ? JsonValue(v) : std::string("null")) +
                    ",\"color\":" + JsonColor(valued ? RampColour(d.ColorTheme, v) : record.ShapeColor) +
+                   (perStep.empty() ? std::string() : ",\"steps\":[" + perStep + "]") +
                    ",\"points\":[" + points + "]," + (shape.Type == 1 ? "\"triangles\":[" : "\"strips\":[") +
                    indexes + "]}";
         }
@@ -886,7 +937,8 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
             return Unavailable(sheet, "The map " + sheet + " has no layers");
         std::string why;
         bool anyValue = false;
-        const std::string layers = MapLayersJson(sheets, sheet, d, chart.maps.front(), why, error, anyValue);
+        std::vector<std::string> steps;
+        const std::string layers = MapLayersJson(sheets, sheet, d, chart.maps.front(), why, error, anyValue, steps);
         if (layers == "[]")
             return Unavailable(sheet, why.empty() ? "The map " + sheet + " shows no layer" : why);
         if (!sheets.Why().empty())
@@ -898,7 +950,8 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
                JsonString(d.ShowTitle ? ChartSeries::SeriesName(d.Title, sheets) : std::string()) +
                ",\"titleFont\":" + FontJson(d.TitleFont) +
                ",\"background\":" + JsonColor(d.Layout.HasBkgdFill ? d.Layout.BkgdFill.Color : -1) +
-               ",\"layers\":" + layers + ",\"coords\":" + coords + ",\"why\":" + JsonString(why) +
+               ",\"layers\":" + layers + ",\"steps\":" + Texts(steps) + ",\"coords\":" + coords +
+               ",\"why\":" + JsonString(why) +
                ",\"cut\":false,\"series\":[]}";
     } else {
         PointSeries(sheets, d, chart.bubbles, series, error, true);

@@ -20,6 +20,8 @@ namespace DataServer {
 inline constexpr int64_t kMaxChartRows = 20000;
 // The most vertices of a map's shape layers the page is sent.
 inline constexpr size_t kMaxMapVertices = 2000000;
+// The most values of a map's time steps (steps times shapes) a layer sends.
+inline constexpr size_t kMaxMapStepValues = 2000000;
 
 // A table's rows in their stored order, as a series reads them: the first
 // `most` of them when given.

@@ -8,7 +8,9 @@
 #include "dataserver/WebSessions.h"
 
 #include "core/StringLib.h"
+#include "data/ChartSeries.h"
 #include "data/ColumnTypes.h"
+#include "data/ComboList.h"
 #include "data/MiniFrad.h"
 #include "data/FormatCode.h"
 
@@ -295,12 +297,83 @@ bool WebSite::ForeignOrigin(const HttpRequest& request)
 }
 
 WidgetValues WebSite::SessionValues(const HttpRequest& request, const std::string& group, const std::string& name,
-                                    const DashboardDocument& document)
+                                    const DashboardDocument& document, bool shown)
 {
     WidgetValues values = WidgetDefaults(document);
-    for (auto& [widget, value] : m_widgets.Values(CookieValue(request.cookie, kSessionCookie), group + "/" + name))
-        values[widget] = std::move(value);
+    for (auto& [widget, value] : m_widgets.Values(CookieValue(request.cookie, kSessionCookie), group + "/" + name)) {
+        // A check list, a date range or a search box gives formulas no
+        // value, as on the desktop: what the session set there only shows.
+        const std::string& named = widget;
+        const auto pane = std::find_if(document.panes.begin(), document.panes.end(),
+                                       [&named](const DocumentPane& p) { return p.name == named && p.type == "Widget"; });
+        if (shown || (pane != document.panes.end() && WidgetGivesValue(pane->widgetType)))
+            values[widget] = std::move(value);
+    }
     return values;
+}
+
+namespace {
+
+// The whole single column a widget is bound to (such as Orders!C:C).
+bool BoundColumn(const std::string& text, std::string& sheet, int64_t& column)
+{
+    const std::vector<ChartSeries::LinkReference> references = ChartSeries::LinkReferences(text);
+    if (references.size() != 1 || references[0].kind != 37 || references[0].col0 != references[0].col1)
+        return false;
+    sheet = references[0].sheet;
+    column = references[0].col0;
+    return !sheet.empty() && column >= 0;
+}
+
+// The most rows of a sheet an auto list reads.
+constexpr int64_t kMaxComboRows = 1000000;
+
+} // namespace
+
+HttpResponse WebSite::ComboItems(const HttpRequest& request, const std::string& group, const std::string& name,
+                                 std::string bytes, DashboardDocument document, size_t pane)
+{
+    const DocumentPane& p = document.panes[pane];
+    std::string sheet;
+    int64_t column = -1;
+    std::vector<std::vector<std::string>> grid = p.widgetGrid;
+    // The list from rows read, or (null) the list of a column that cannot be read.
+    auto answer = [type = p.widgetType, bound = p.widgetColumn, grid](const MiniFrad* rows, int64_t column,
+                                                                    bool cut) mutable {
+        const ComboList list = MakeComboList(type, bound, grid, [&](std::vector<std::string>& items) {
+            if (!rows || !rows->Initialised || column >= rows->NbCols)
+                return false;
+            items = ColumnDistinctItems(*rows, column);
+            return true;
+        });
+        return WebReply(200, kJson, ComboListJson(list, cut));
+    };
+    const auto source = BoundColumn(p.widgetColumn, sheet, column) ? document.sources.find(sheet) : document.sources.end();
+    // Only a live sheet's column lists its values, as on the desktop.
+    if (source == document.sources.end() || (source->second.type != 3 && source->second.type != 4))
+        return answer(nullptr, column, false);
+    if (source->second.pipeline) {
+        if (!InstalledDocumentEvaluator())
+            return answer(nullptr, column, false);
+        WidgetValues widgets = SessionValues(request, group, name, document);
+        auto shared = std::make_shared<const DashboardDocument>(std::move(document));
+        return EvaluatedPane(group, name, std::move(bytes), shared, pane, widgets,
+                             [answer, sheet, column](const EvaluationQueue::Answer& evaluation) mutable {
+                                 const auto table = evaluation.evaluated->tables.find(sheet);
+                                 const bool read = table != evaluation.evaluated->tables.end() && table->second;
+                                 return answer(read ? table->second.get() : nullptr, column, false);
+                             });
+    }
+    std::string why, error;
+    const std::string statement = LiveStatement(document, sheet, m_core.settings().alias, group, why);
+    if (statement.empty())
+        return answer(nullptr, column, false);
+    QueryLimits limits = m_core.settings().limits;
+    limits.takeRows = kMaxComboRows;
+    MiniFrad rows;
+    if (!m_core.store().Query(group, statement, limits, rows, error))
+        return WebJsonError(502, Log::FailedStatement("", group, error, statement));
+    return answer(&rows, column, rows.NbRows >= kMaxComboRows);
 }
 
 HttpResponse WebSite::WidgetPost(const HttpRequest& request, const std::string& group, const std::string& name)
@@ -335,9 +408,10 @@ HttpResponse WebSite::WidgetPost(const HttpRequest& request, const std::string& 
         return WebJsonError(400, "The widget's value was not kept: at most " +
                                      std::to_string(SessionWidgets::kMaxWidgetValueBytes) + " bytes a value and " +
                                      std::to_string(SessionWidgets::kMaxWidgetValues) + " widgets a dashboard");
-    // The panes the values feed: every pane the evaluation makes.
+    // The panes the values feed: every pane the evaluation makes; none for
+    // a widget whose value no formula reads.
     std::string redraw;
-    for (size_t i = 0; i < document.panes.size(); ++i) {
+    for (size_t i = 0; WidgetGivesValue(widget->widgetType) && i < document.panes.size(); ++i) {
         const DocumentPane& p = document.panes[i];
         const auto source = document.sources.find(p.sheet);
         const bool evaluated = document.charts.count(p.sheet) || (p.type == "SpreadSheet" && document.areas.count(p.sheet)) ||
@@ -683,7 +757,18 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
             if (!p.picture.empty() && store.GetDashboardFile(group, name, "asset", p.picture, ignored))
                 assets.insert(p.picture);
         }
-        return WebReply(200, kJson, DashboardJson(document, group, name, alias, assets, SessionValues(request, group, name, document)));
+        return WebReply(200, kJson,
+                        DashboardJson(document, group, name, alias, assets, SessionValues(request, group, name, document, true)));
+    }
+    if (kind == "items" && parts.size() == 6) {
+        char* stop = nullptr;
+        const long pane = std::strtol(parts[5].c_str(), &stop, 10);
+        const bool known = !parts[5].empty() && !*stop && pane >= 0 && size_t(pane) < document.panes.size();
+        const DocumentPane* p = known ? &document.panes[size_t(pane)] : nullptr;
+        if (!p || p->type != "Widget" ||
+            (p->widgetType != "Combo - Auto Filter" && p->widgetType != "Checkbox Combo - Auto Filter"))
+            return WebJsonError(404, "No such auto-filter combo");
+        return ComboItems(request, group, name, std::move(bytes), std::move(document), size_t(pane));
     }
     if ((kind == "chart" || kind == "area") && parts.size() == 6) {
         char* stop = nullptr;

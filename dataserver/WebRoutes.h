@@ -94,9 +94,15 @@ private:
     // dashboard alone; the answer names the panes to draw again.
     HttpResponse WidgetPost(const HttpRequest& request, const std::string& group, const std::string& name);
     // The widget values the dashboard's formulas read in this browser
-    // session: the widgets' own, then those the session gave them.
+    // session: the widgets' own, then those the session gave them, of the
+    // kinds that give a value (shown: of every kind, as the page shows them).
     WidgetValues SessionValues(const HttpRequest& request, const std::string& group, const std::string& name,
-                               const DashboardDocument& document);
+                               const DashboardDocument& document, bool shown = false);
+    // The list of an auto-filter combo: the distinct values of its bound
+    // column as the program lists them, from the live sheet's rows read
+    // through the statement guard or the evaluation's rows of a pipeline.
+    HttpResponse ComboItems(const HttpRequest& request, const std::string& group, const std::string& name,
+                            std::string bytes, DashboardDocument document, size_t pane);
     // A form or request another site's page sent: its Origin is not this server.
     static bool ForeignOrigin(const HttpRequest& request);
     // The signed-in account of the browser's session cookie.

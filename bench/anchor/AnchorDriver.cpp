@@ -431,10 +431,11 @@ int ColumnJob(const std::string& op, const fs::path& stored, int threads)
                 else if (op == "like")
                     eval->FilterSearch(reader, "echo");
                 else if (op == "like_count") {
-                    std::vector<std::string> terms{"echo"};
-                    std::string join = "OR";
-                    std::vector<bool> hits;
-                    counted = CEvalCPU::SearchCompareText(reader, terms, join, hits);
+                    std::string error;
+                    if (!CEvalCPU::CountSearchText(reader, {"echo"}, "OR", counted, error)) {
+                        eval->m_Status = false;
+                        eval->m_StatusMessage = error;
+                    }
                 }
             }).get();
         const double ms = MsSince(start);

@@ -740,7 +740,7 @@
         }
         item.addTo(map);
         if (shape.key) item.bindTooltip(shape.key, { sticky: true });
-        items.push([item, shape]);
+        items.push([item, shape, layer]);
         bounds = bounds ? bounds.extend(item.getBounds()) : L.latLngBounds(item.getBounds().getSouthWest(), item.getBounds().getNorthEast());
         drawn.push({ key: shape.key, color: shape.color });
       });
@@ -767,10 +767,48 @@
     // Each region's key on its path, for whoever reads the page.
     items.forEach(([item, shape]) => {
       const path = item.getElement();
-      if (path) path.setAttribute("data-key", shape.key);
+      if (path) {
+        path.setAttribute("data-key", shape.key);
+        path.setAttribute("data-value", shape.value === null ? "" : String(shape.value));
+      }
     });
     area.dataset.regions = JSON.stringify(drawn);
+    mapSteps(box, m, items);
     return true;
+  }
+
+  // A map whose layers have several time steps: a timeline over them, on
+  // the last step at first as the program shows a map until its timeline is
+  // moved. Each layer shows the row the program's renderer takes at that
+  // point of the timeline (its rows spread over the whole of it).
+  function mapSteps(box, m, items) {
+    const count = Math.max(1, ...m.layers.map((l) => l.steps || 1));
+    if (count < 2) return;
+    const labels = m.steps || [];
+    const bar = el("div", "map-timeline");
+    const input = Object.assign(el("input", "map-steps"), { type: "range", min: "0", max: String(count - 1), step: "1",
+                                                           value: String(count - 1) });
+    const shown = el("span", "map-step");
+    bar.append(input, shown);
+    box.appendChild(bar);
+    const show = () => {
+      const s = parseInt(input.value, 10) || 0;
+      const t = count > 1 ? s / (count - 1) : 1;
+      shown.textContent = labels[s] !== undefined ? labels[s] : String(s + 1);
+      box.dataset.step = String(s);
+      items.forEach(([item, shape, layer]) => {
+        if (!shape.steps) return;
+        const rows = shape.steps.length;
+        const r = Math.min(rows - 1, Math.max(0, Math.floor(rows * t)));
+        const [value, colour] = shape.steps[r];
+        if (shape.type === 1) item.setStyle({ fillColor: colour });
+        else item.setStyle({ color: colour });
+        const path = item.getElement();
+        if (path) path.setAttribute("data-value", value === null ? "" : String(value));
+      });
+    };
+    input.addEventListener("input", show);
+    show();
   }
 
   function chart(div, pane) {
@@ -949,28 +987,50 @@
       input.addEventListener("input", () => { shown.textContent = plainNumber(parseFloat(input.value), integer); });
       input.addEventListener("change", () => send(plainNumber(parseFloat(input.value), integer)));
       row.append(input, shown);
-    } else if (kind === "Checkbox Combo - Auto Filter") {
-      const items = grid.map((r) => r[0]).filter((t) => t);
-      const chosen = new Set(w.value ? w.value.split("\n") : items);
-      items.forEach((item) => {
-        const label = el("label", "widget-check");
-        const box = el("input");
-        box.type = "checkbox";
-        box.value = item;
-        box.checked = chosen.has(item);
-        box.addEventListener("change", () =>
-          send([...row.querySelectorAll("input:checked")].map((b) => b.value).join("\n")));
-        label.append(box, el("span", "", item));
-        row.appendChild(label);
-      });
-    } else if (kind.indexOf("Combo") >= 0 || kind === "Date Presets") {
-      const items = grid.map((r) => r[0]).filter((t) => t);
-      items.push(kind === "Combo - Set Filters" ? "None" : "All");
-      const select = el("select", "widget-combo");
-      items.forEach((item) => select.appendChild(Object.assign(el("option", "", item), { value: item })));
-      select.value = w.value !== null && w.value !== undefined && items.indexOf(w.value) >= 0 ? w.value : items[items.length - 1];
-      select.addEventListener("change", () => send(select.value));
-      row.appendChild(select);
+    } else if (w.combo) {
+      // The list as the program's combo makes it; an auto list asks the
+      // server for its column's values and keeps its own items meanwhile.
+      const given = w.value !== null && w.value !== undefined ? w.value : null;
+      const fill = (list) => {
+        row.textContent = "";
+        const items = list.items || [];
+        div.dataset.items = JSON.stringify(items);
+        if (list.cut) div.title = "Only the first values of the column are listed";
+        if (list.checkboxes) {
+          const chosen = given !== null ? new Set(given.split("\n")) : null;
+          items.forEach((item, i) => {
+            const label = el("label", "widget-check");
+            const box = el("input");
+            box.type = "checkbox";
+            box.value = item;
+            box.checked = chosen ? chosen.has(item) : (list.checks || [])[i] !== 0;
+            box.addEventListener("change", () =>
+              send([...row.querySelectorAll("input:checked")].map((b) => b.value).join("\n")));
+            label.append(box, el("span", "", item));
+            row.appendChild(label);
+          });
+          return;
+        }
+        const select = el("select", "widget-combo");
+        items.forEach((item) => select.appendChild(Object.assign(el("option", "", item), { value: item })));
+        const start = list.selected >= 0 && list.selected < items.length ? items[list.selected] : items[0];
+        select.value = given !== null && items.indexOf(given) >= 0 ? given : start;
+        select.addEventListener("change", () => send(select.value));
+        row.appendChild(select);
+      };
+      fill(w.combo);
+      if (w.combo.auto) {
+        div.dataset.loaded = "";
+        fetch(base + "items/" + path + "/" + pane.index, { credentials: "same-origin" })
+          .then((r) => r.json().then((j) => ({ ok: r.ok, j: j })))
+          .then(({ ok, j }) => {
+            if (ok) fill(j);
+            else div.title = j.error || "The column's values did not load";
+            div.dataset.loaded = ok ? "1" : "error";
+          })
+          .catch(() => { div.dataset.loaded = "error"; });
+        return;
+      }
     } else if (kind === "Date Range" || kind === "Date & Time Range") {
       const type = kind === "Date Range" ? "date" : "datetime-local";
       const given = (w.value || "").split(",");

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -214,6 +215,123 @@ TEST(CEvalFilterSearch, SearchCompareTextSetsEveryHitAcrossWords)
     std::vector<bool> hits;
     EXPECT_EQ(CEvalCPU::SearchCompareText(t.reader, terms, op, hits), matches);
     EXPECT_EQ(hits, expected);
+}
+
+// The count alone agrees with the hits the list form sets, for plain terms,
+// patterns and both joins, over rows of few texts (matched once per text)
+// and of many (matched row by row), sorted and filtered, on several threads.
+TEST(CEvalFilterSearch, CountSearchTextCountsTheHitsOfTheList)
+{
+    ch_ThreadPool* const previous = TPOOL;
+    ch_ThreadPool pool(4);
+    SetTPOOL(&pool);
+    const uint32_t n = 150000;
+    const char* const words[] = {"alpha", "Bravo", "echo", "delta echo", "foxtrot"};
+    Cells cells(n);
+    std::vector<uint32_t> sort(n), filter;
+    for (uint32_t r = 0; r < n; ++r) {
+        // The first half repeats five texts, the second holds a text a row.
+        cells[r] = std::string(words[r % 5]) + (r < n / 2 ? "" : " " + std::to_string(r));
+        sort[r] = (r * 7919u) % n;
+    }
+    for (uint32_t p = 0; p < n; ++p)
+        if (p % 3 != 2)
+            filter.push_back(p);
+    ColumnOpsTable t(WithView(OneColumn(TypeText, cells), sort, 1, filter, true));
+    struct Case {
+        std::vector<std::string> terms;
+        std::string op;
+    };
+    const Case cases[] = {
+        {{"echo"}, "OR"},         {{"ECHO"}, "OR"},      {{"echo", "alpha"}, "OR"},
+        {{"delta", "echo"}, "AND"}, {{"*o 1*"}, "OR"},  {{"?ravo*"}, "OR"},
+        {{"zzz"}, "OR"},          {{"a"}, "OR"},         {{"echo", "zzz"}, "AND"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.terms[0] + " " + c.op);
+        std::vector<std::string> terms = c.terms;
+        std::string op = c.op;
+        std::vector<bool> hits;
+        const uint64_t listed = CEvalCPU::SearchCompareText(t.reader, terms, op, hits);
+        EXPECT_EQ(listed, static_cast<uint64_t>(std::count(hits.begin(), hits.end(), true)));
+        // Plain terms checked by hand too: case-blind substrings of the
+        // visible rows' texts.
+        if (c.terms[0].find_first_of("*?") == std::string::npos) {
+            uint64_t expected = 0;
+            for (const uint32_t p : filter) {
+                std::string text = *cells[sort[p]];
+                std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
+                uint64_t found = 0;
+                for (std::string term : c.terms) {
+                    std::transform(term.begin(), term.end(), term.begin(), [](unsigned char ch) { return std::tolower(ch); });
+                    found += text.find(term) != std::string::npos;
+                }
+                expected += c.op == "OR" ? found > 0 : found == c.terms.size();
+            }
+            EXPECT_EQ(listed, expected);
+        }
+        uint64_t counted = 1;
+        std::string error;
+        EXPECT_TRUE(CEvalCPU::CountSearchText(t.reader, terms, op, counted, error)) << error;
+        EXPECT_EQ(counted, listed);
+    }
+    SetTPOOL(previous);
+    pool.JoinThreads();
+}
+
+// The count alone is the number of rows the search keeps as a filter, on
+// small columns of nulls, empty texts, no visible row, every row matching and
+// none, and it leaves the filter list as it was.
+TEST(CEvalFilterSearch, CountSearchTextIsTheFilteredRowsCount)
+{
+    struct Case {
+        const char* name;
+        FradTestTable table;
+        std::vector<std::string> terms;
+        const char* op;
+    };
+    const Cells nulls(5, std::nullopt);
+    const Cells empties(4, "");
+    const Case cases[] = {
+        {"some", OneColumn(TypeText, kTexts), {"apple"}, "OR"},
+        {"either", OneColumn(TypeText, kTexts), {"pe", "fi"}, "OR"},
+        {"both", OneColumn(TypeText, kTexts), {"p", "e"}, "AND"},
+        {"all", OneColumn(TypeText, kTexts), {"*"}, "OR"},
+        {"none", OneColumn(TypeText, kTexts), {"zzz"}, "OR"},
+        {"one byte, the null too", OneColumn(TypeText, kTexts), {"?"}, "OR"},
+        {"nulls, any", OneColumn(TypeText, nulls), {"*"}, "OR"},
+        {"nulls, a word", OneColumn(TypeText, nulls), {"a"}, "OR"},
+        {"empties, any", OneColumn(TypeText, empties), {"*"}, "OR"},
+        {"empties, a word", OneColumn(TypeText, empties), {"a"}, "OR"},
+        {"no visible row", EmptyView(TypeText), {"a"}, "OR"},
+        {"a filtered view", WithView(OneColumn(TypeText, kTexts), {8, 7, 6, 5, 4, 3, 2, 1, 0}, 1, {0, 2, 4, 8}, true),
+         {"p"}, "OR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (const std::string& term : c.terms)
+            text += (text.empty() ? "" : std::string(" ") + c.op + " ") + term;
+        const SearchResult kept = Search(c.table, text);
+        ASSERT_TRUE(kept.status) << kept.message;
+        ColumnOpsTable t(c.table);
+        const std::string before = ReadFile(t.FilterPath());
+        uint64_t counted = 99;
+        std::string error;
+        EXPECT_TRUE(CEvalCPU::CountSearchText(t.reader, c.terms, c.op, counted, error)) << error;
+        EXPECT_EQ(counted, kept.entries.size());
+        EXPECT_EQ(ReadFile(t.FilterPath()), before);
+    }
+}
+
+TEST(CEvalFilterSearch, CountSearchTextRefusesANumberColumn)
+{
+    ColumnOpsTable t(OneColumn(TypeInt, kInts));
+    uint64_t counted = 7;
+    std::string error;
+    EXPECT_FALSE(CEvalCPU::CountSearchText(t.reader, {"1"}, "OR", counted, error));
+    EXPECT_EQ(counted, 0u);
+    EXPECT_FALSE(error.empty());
 }
 
 // ---- Exact match ----

@@ -1,7 +1,8 @@
 // Replacing a dataframe index file: a symbolic link planted at the temporary
 // name (a project folder from elsewhere) is replaced, never written through;
 // the new file holds exactly the entries given, whatever the old one held,
-// however many pieces the write takes.
+// however many pieces the write takes and however many threads write them.
+#include "core/ch_ThreadPool.h"
 #include "dataframe/ColumnCells.h"
 #include "support/TestEnv.h"
 
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,22 +35,34 @@ TEST(IndexFiles, TheReplacedFileHoldsExactlyTheNewEntries)
 {
     const fs::path dir = tarvo::test::ScratchDir("index-sizes");
     const fs::path index = dir / "Sheet.cSort";
-    // None (one placeholder byte), a few, and more than the write's pieces of
-    // 4 MB, over an old file longer than each.
-    for (const uint64_t count : {uint64_t(0), uint64_t(3), uint64_t(5) << 20 | 7}) {
-        SCOPED_TRACE(count);
-        tarvo::test::WriteFile(index, std::string(24 << 20, '\xAB'));
-        std::vector<uint32_t> entries(count);
-        for (uint64_t i = 0; i < count; ++i)
-            entries[i] = static_cast<uint32_t>(count - 1 - i) * 2654435761u;
-        std::string error;
-        ASSERT_TRUE(ColumnCells::ReplaceIndexFile(index.string(), entries.data(), count, error)) << error;
-        const std::string bytes = tarvo::test::ReadFile(index);
-        ASSERT_EQ(bytes.size(), count ? count * 4 : 1);
-        if (count == 0)
-            EXPECT_EQ(bytes[0], '\0');
-        else
-            EXPECT_EQ(bytes, std::string(reinterpret_cast<const char*>(entries.data()), count * 4));
-        EXPECT_FALSE(fs::exists(index.string() + ".tmp"));
+    // Written by the calling thread alone, and by it with four workers, each
+    // taking pieces of the file at their own offsets.
+    for (const unsigned workers : {0u, 4u}) {
+        SCOPED_TRACE(workers);
+        std::unique_ptr<ch_ThreadPool> pool = workers ? std::make_unique<ch_ThreadPool>(workers) : nullptr;
+        ch_ThreadPool* const previous = TPOOL;
+        SetTPOOL(pool.get());
+        // None (one placeholder byte), a few, more than the write's pieces of
+        // 4 MB, and more than two of them with a partial last piece, over an
+        // old file longer than each.
+        for (const uint64_t count : {uint64_t(0), uint64_t(3), uint64_t(5) << 20 | 7, uint64_t(3) << 20 | 5}) {
+            SCOPED_TRACE(count);
+            tarvo::test::WriteFile(index, std::string(24 << 20, '\xAB'));
+            std::vector<uint32_t> entries(count);
+            for (uint64_t i = 0; i < count; ++i)
+                entries[i] = static_cast<uint32_t>(count - 1 - i) * 2654435761u;
+            std::string error;
+            ASSERT_TRUE(ColumnCells::ReplaceIndexFile(index.string(), entries.data(), count, error)) << error;
+            const std::string bytes = tarvo::test::ReadFile(index);
+            ASSERT_EQ(bytes.size(), count ? count * 4 : 1);
+            if (count == 0)
+                EXPECT_EQ(bytes[0], '\0');
+            else
+                EXPECT_EQ(bytes, std::string(reinterpret_cast<const char*>(entries.data()), count * 4));
+            EXPECT_FALSE(fs::exists(index.string() + ".tmp"));
+        }
+        SetTPOOL(previous);
+        if (pool)
+            pool->JoinThreads();
     }
 }

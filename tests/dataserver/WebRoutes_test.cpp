@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <simdjson.h>
+
 #include <chrono>
 #include <map>
 #include <string>
@@ -537,6 +539,133 @@ TEST_F(WebRoutes, WidgetValuesAreKeptForTheirBrowserSessionAlone)
     }
     EXPECT_NE(Http(Port(), "GET", dash, first).body.find("\"value\":\"80\""), std::string::npos) << "nothing changed";
     EXPECT_EQ(Http(Port(), "GET", "/web/api/dash/main/Q3", first).status, 200) << "the server goes on serving";
+}
+
+// A document of combos over the live sheet Sales (Region text, Amount a
+// real number, Units whole numbers) and a sheet of the document that is not
+// live, beside a search box, a date range and a check list, and a chart
+// of the sheet.
+std::string ComboDocument()
+{
+    const auto widget = [](const std::string& name, const std::string& type, const std::string& column,
+                           std::vector<std::vector<std::string>> grid) {
+        ByteStream settings;
+        settings.AddString("Type", type);
+        settings.AddString("Label", name);
+        settings.AddString("Column", column);
+        settings.AddStringVector2D("Grid", grid);
+        ByteStream pane = Pane(name, "*", "*", "", 0, "Widget");
+        pane.AddStream("Stream", settings);
+        return pane;
+    };
+    std::vector<ByteStream> nodes;
+    nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+    AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Sales");
+    nodes.push_back(GraphNode("Local", 0, 1, "", {}));
+    BarChartData bar;
+    bar.Values = "=Sales!B:B";
+    std::vector<std::pair<std::string, ByteStream>> sheets;
+    sheets.emplace_back("Chart1", ChartEntry("Bar", ChartBase("Bar", "Amounts"), std::vector<BarChartData>{bar}, BarChartFormat()));
+    return DocumentBytes(
+        Streams(Pane("Dashboard", "800", "400", "x", -1), widget("Pane_Region", "Combo - Auto Filter", "Sales!A:A", {}),
+                widget("Pane_Amount", "Combo - Auto Filter", "Sales!B:B", {}),
+                widget("Pane_Units", "Checkbox Combo - Auto Filter", "Sales!C:C", {}),
+                widget("Pane_Range", "Combo - Auto Filter", "Sales!A1:A3", {}),
+                widget("Pane_Beyond", "Combo - Auto Filter", "Sales!Z:Z", {}),
+                widget("Pane_Local", "Combo - Auto Filter", "Local!A:A", {}),
+                widget("Pane_LocalChecks", "Checkbox Combo - Auto Filter", "Local!A:A", {}),
+                widget("Pane_Set", "Combo - Set Filters", "Sales!A:A", {{"North", "=Sales!A:A"}, {"South", ""}}),
+                widget("Pane_SetAlone", "Combo - Set Filters", "", {{"North"}, {"South"}}),
+                widget("Pane_Switch", "Combo - Column Switcher", "", {}),
+                widget("Pane_Search", "Text - Search Box", "Sales!A:A", {}),
+                widget("Pane_Dates", "Date Range", "Sales!A:A", {{"1/1/2024"}, {"2/1/2024"}}),
+                Pane("Pane_Table", "*", "*", "", 0, "DataFrame", "Sales"), Pane("Pane_Chart", "*", "*", "", 0, "Bar", "Chart1")),
+        std::move(nodes), std::move(sheets));
+}
+
+// Each combo lists what the program's combo lists for the same settings
+// and rows: an auto filter the distinct values of its live column in order
+// ("All" after them), the defaults where the column cannot be read; the
+// widgets that give formulas no value move no pane.
+TEST_F(WebRoutes, CombosListWhatTheProgramListsAndValuelessWidgetsMoveNothing)
+{
+    std::string error;
+    const MiniFrad rows = dstest::MakeTable({"Region", "Amount", "Units"}, {TypeText, TypeBigFloat, TypeInt},
+                                            {{"North", "1234.5", "3"}, {"South", "-20", "1"}, {"North", "7", "3"},
+                                             {"East", "7", "2"}});
+    ASSERT_TRUE(store.WriteTable("main", "Sales", rows, true, error)) << error;
+    ASSERT_TRUE(store.PutDashboard("main", "Combos", ComboDocument(), {}, error)) << error;
+    const std::string cookie = SignInCookie("viewer");
+    const HttpAnswer dash = Http(Port(), "GET", "/web/api/dash/main/Combos", cookie);
+    ASSERT_EQ(dash.status, 200) << dash.body;
+    simdjson::dom::parser parser;
+    simdjson::dom::element model;
+    ASSERT_EQ(parser.parse(dash.body).get(model), simdjson::SUCCESS) << dash.body;
+    std::map<std::string, int64_t> index;
+    std::map<std::string, std::string> combos;
+    for (simdjson::dom::element pane : model["panes"].get_array()) {
+        const std::string name(pane["name"].get_string().value());
+        index[name] = pane["index"].get_int64().value();
+        simdjson::dom::element combo;
+        if (pane["widget"]["combo"].get(combo) == simdjson::SUCCESS)
+            combos[name] = simdjson::minify(combo);
+    }
+
+    struct Case {
+        const char* pane;
+        std::string list; // as the page gets it
+        bool fetched;     // an auto list, read from the server
+    };
+    const auto list = [](const std::string& items, int selected, const std::string& checks, bool autoList,
+                         bool boxes) {
+        return "{\"items\":[" + items + "],\"selected\":" + std::to_string(selected) + ",\"checks\":[" + checks +
+               "],\"auto\":" + (autoList ? "true" : "false") + ",\"checkboxes\":" + (boxes ? "true" : "false") +
+               ",\"cut\":false}";
+    };
+    const std::string defaults = "\"Item 1\",\"Item 2\",\"Item 3\",\"Item 4\",\"Item 5\"";
+    const Case cases[] = {
+        {"Pane_Region", list("\"East\",\"North\",\"South\",\"All\"", 3, "", true, false), true},
+        {"Pane_Amount", list("\"-20.00\",\"7.00\",\"1234.50\",\"All\"", 3, "", true, false), true},
+        {"Pane_Units", list("\"1\",\"2\",\"3\"", -1, "1,1,1", true, true), true},
+        {"Pane_Range", list(defaults + ",\"All\"", 5, "", true, false), true},
+        {"Pane_Beyond", list(defaults + ",\"All\"", 5, "", true, false), true},
+        {"Pane_Local", list(defaults + ",\"All\"", 5, "", true, false), true},
+        {"Pane_LocalChecks", list(defaults, -1, "1,1,1,1,1", true, true), true},
+        {"Pane_Set", list("\"North\",\"South\",\"All\"", 2, "", false, false), false},
+        {"Pane_SetAlone", list("\"North\",\"South\"", 1, "", false, false), false},
+        {"Pane_Switch", list("\"Item 1\",\"Item 2\",\"Item 3\",\"None\"", 3, "", false, false), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pane);
+        ASSERT_TRUE(index.count(c.pane));
+        if (!c.fetched) {
+            EXPECT_EQ(combos[c.pane], c.list);
+            continue;
+        }
+        const HttpAnswer items =
+            Http(Port(), "GET", "/web/api/items/main/Combos/" + std::to_string(index[c.pane]), cookie);
+        EXPECT_EQ(items.status, 200) << items.body;
+        EXPECT_EQ(items.body, c.list);
+    }
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/items/main/Combos/" + std::to_string(index["Pane_Set"]), cookie).status, 404)
+        << "only an auto filter reads its column";
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/items/main/Combos/" + std::to_string(index["Pane_Region"]), "").status, 401);
+
+    // A slider or combo feeds formulas; the others keep what they were
+    // given for the page alone.
+    const std::string post = "/web/api/widget/main/Combos";
+    const std::pair<const char*, bool> moved[] = {{"Pane_Region", true},  {"Pane_Set", true},   {"Pane_Units", false},
+                                                  {"Pane_Search", false}, {"Pane_Dates", false}};
+    for (const auto& [pane, feeds] : moved) {
+        SCOPED_TRACE(pane);
+        const HttpAnswer answer = Http(Port(), "POST", post, cookie, Form({{"pane", pane}, {"value", "North"}}));
+        ASSERT_EQ(answer.status, 200) << answer.body;
+        EXPECT_EQ(answer.body.find("\"redraw\":[]") == std::string::npos, feeds) << answer.body;
+    }
+    const std::string shown = Http(Port(), "GET", "/web/api/dash/main/Combos", cookie).body;
+    EXPECT_NE(shown.find("\"kind\":\"Text - Search Box\",\"label\":\"Pane_Search\",\"grid\":[],\"value\":\"North\""),
+              std::string::npos)
+        << "the page shows what the search box was given: " << shown;
 }
 
 TEST(SessionWidgets, AreBoundedPerSessionAndInAll)
