@@ -41,13 +41,19 @@ TEST(ServerLog, QuotesPeerTextSoNoLineCanBeForged)
 
 TEST(ServerLog, SaysAStoreOutageOnceAndItsEndOnce)
 {
-    std::vector<std::pair<Report::Level, std::string>> events;
-    const int sink = Report::AddSink(
-        [&](Report::Level level, std::string_view text) { events.emplace_back(level, std::string(text)); },
-        Report::Level::Debug);
+    // The state is the process's: an earlier test of this run may have left
+    // it in an outage, whose end is said here before the count starts.
     const Report::Level console = Report::ConsoleLevel();
     Report::SetConsoleLevel(Report::Level::Error);
     testing::internal::CaptureStderr();
+    DataServer::Log::StoreState("");
+    std::vector<std::pair<Report::Level, std::string>> events;
+    const int sink = Report::AddSink(
+        [&](Report::Level level, std::string_view text) {
+            if (text.rfind("store ", 0) == 0)
+                events.emplace_back(level, std::string(text));
+        },
+        Report::Level::Debug);
     DataServer::Log::StoreState("");
     DataServer::Log::StoreState("The store is unavailable: connection refused");
     DataServer::Log::StoreState("The store is unavailable: connection refused");
