@@ -765,6 +765,10 @@ private:
         websocketpp::lib::error_code ec;
         if (!reply.payload.empty())
             Send(hdl, std::move(reply.payload), connection.deflate, ec);
+        else if (!reply.fragments.empty())
+            SendFragments(hdl, reply.fragments, ec);
+        // What the reply was made from goes now that it is on its way.
+        reply.keep.reset();
         if (reply.close)
             m_server.close(hdl, websocketpp::close::status::normal, "Closing Connection", ec);
     }
@@ -810,6 +814,24 @@ private:
                    start + length == payload.size());
             ec = con->send(message);
         }
+    }
+
+    // A reply already in its fragments: each becomes a frame's payload
+    // without a copy.
+    void SendFragments(Handle hdl, std::vector<std::string>& fragments, websocketpp::lib::error_code& ec)
+    {
+        auto con = m_server.get_con_from_hdl(hdl, ec);
+        if (ec || !con)
+            return;
+        for (size_t i = 0; i < fragments.size() && !ec; ++i) {
+            const auto op = i == 0 ? websocketpp::frame::opcode::binary : websocketpp::frame::opcode::continuation;
+            auto message = con->get_message(op, 0);
+            message->get_raw_payload().swap(fragments[i]);
+            message->set_compressed(false);
+            Framed(*message, op, i + 1 == fragments.size());
+            ec = con->send(message);
+        }
+        fragments.clear();
     }
 
     // Frames a message that goes as it is, neither masked (a server's never

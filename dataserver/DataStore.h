@@ -14,6 +14,8 @@ class MiniFrad;
 
 namespace DataServer {
 
+struct ResultRows;
+
 // Access levels of an account, lowest first: a viewer reads the tables and
 // dashboards of its groups, an editor also uploads tables and publishes
 // dashboards there, an administrator does everything in every group and
@@ -101,6 +103,10 @@ public:
     // refused, fails or passes a limit.
     virtual bool Query(const std::string& group, const std::string& statement, const QueryLimits& limits,
                        MiniFrad& result, std::string& error) = 0;
+    // The same read with its rows left column by column, for a reply laid
+    // out straight from them; result holds nothing when it fails.
+    virtual bool QueryRows(const std::string& group, const std::string& statement, const QueryLimits& limits,
+                           ResultRows& result, std::string& error) = 0;
     // A number the store moves on with every table written to the group,
     // kept where every instance on the same store reads it; 0 before the first.
     virtual int64_t DataVersion(const std::string& group) = 0;

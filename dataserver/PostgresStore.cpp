@@ -1310,6 +1310,14 @@ int32_t PostgresStore::ColumnTarvoType(PGconn* db, uint32_t typeOid, uint32_t ta
 bool PostgresStore::Query(const std::string& group, const std::string& statement, const QueryLimits& limits,
                           MiniFrad& result, std::string& error)
 {
+    ResultRows rows;
+    return QueryRows(group, statement, limits, rows, error) && BuildTable(rows, result, error);
+}
+
+bool PostgresStore::QueryRows(const std::string& group, const std::string& statement, const QueryLimits& limits,
+                              ResultRows& result, std::string& error)
+{
+    result = ResultRows();
     if (!ValidGroupName(group)) {
         error = "No such database: " + group;
         return false;
@@ -1626,7 +1634,10 @@ bool PostgresStore::Query(const std::string& group, const std::string& statement
             // A connection that goes anyway is not asked for more.
             if (!t_abandoned)
                 Do(db, "ROLLBACK", why);
-            return BuildTable(columns, rows, result, why);
+            result.columns = std::move(columns);
+            result.rows = rows;
+            result.Finish();
+            return true;
         },
         error);
 }

@@ -48,6 +48,8 @@ public:
                     std::string& error) override;
     bool Query(const std::string& group, const std::string& statement, const QueryLimits& limits, MiniFrad& result,
                std::string& error) override;
+    bool QueryRows(const std::string& group, const std::string& statement, const QueryLimits& limits,
+                   ResultRows& result, std::string& error) override;
 
     bool PutAssets(const std::string& group, const std::string& table, const std::vector<Asset>& assets,
                    std::string& error) override;

@@ -1,5 +1,6 @@
 // The requests of the program, answered from the store.
 #include "dataserver/RequestHandler.h"
+#include "dataserver/ResultTable.h"
 #include "dataserver/ServerLog.h"
 #include "dataserver/TableThumbnails.h"
 #include "dataserver/WebSessions.h"
@@ -527,6 +528,120 @@ std::string TableReply(const TextRecords& before, const MiniFrad& table, const s
     return payload;
 }
 
+namespace {
+
+// One message's bytes held in pieces of one size (the last shorter): a
+// write at a message offset lands in the piece or pieces that hold it.
+class PieceWriter {
+public:
+    PieceWriter(std::vector<std::string>& pieces, uint64_t piece) : m_pieces(pieces), m_piece(piece) {}
+
+    void Write(uint64_t at, const void* bytes, uint64_t count)
+    {
+        const char* from = static_cast<const char*>(bytes);
+        while (count > 0) {
+            std::string& piece = m_pieces[size_t(at / m_piece)];
+            const uint64_t within = at % m_piece;
+            const uint64_t n = std::min<uint64_t>(count, piece.size() - within);
+            std::memcpy(piece.data() + within, from, size_t(n));
+            at += n;
+            from += n;
+            count -= n;
+        }
+    }
+    void Write64(uint64_t at, uint64_t value)
+    {
+        char bytes[8];
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = char(value >> (8 * i));
+        Write(at, bytes, 8);
+    }
+
+private:
+    std::vector<std::string>& m_pieces;
+    uint64_t m_piece;
+};
+
+} // namespace
+
+bool TableReply(const TextRecords& before, const ResultRows& rows, const std::string& name, const TextRecords& after,
+                Reply& reply, std::string& error, uint64_t onePiece, uint64_t piece)
+{
+    // The stream's records in their order: those of the head as they are,
+    // the two cell records as their header, then room for their cells.
+    MiniFrad table;
+    DescribeTable(rows, table);
+    ByteStream head;
+    AddTexts(head, before);
+    table.AddColumnsToByteStream(head, name);
+    const uint64_t cellsAt = head.GetRecordCount();
+    AddTexts(head, after);
+    const uint64_t tileBytes = uint64_t(rows.rows) * uint64_t(table.RowStride);
+    const uint64_t heapBytes = rows.HeapBytes();
+    const ByteStreamBuffer tileRecord("cTile", dt_buffer, 0), mintRecord("cMint", dt_buffer, 0);
+    struct Record {
+        const ByteStreamBuffer* start; // its header, key and (for the head's records) value
+        uint64_t cells;                // cell bytes after them
+    };
+    std::vector<Record> records;
+    for (uint64_t i = 0; i <= head.GetRecordCount(); ++i) {
+        if (i == cellsAt) {
+            records.push_back({&tileRecord, tileBytes});
+            records.push_back({&mintRecord, heapBytes});
+        }
+        if (i < head.GetRecordCount())
+            records.push_back({head.GetRecord(i), 0});
+    }
+    std::vector<uint64_t> positions(records.size() + 1);
+    positions[0] = 16 + 8 * records.size();
+    for (size_t i = 0; i < records.size(); ++i)
+        positions[i + 1] = positions[i] + records[i].start->GetSize() + records[i].cells;
+    const uint64_t size = 3 + positions.back();
+    if (size <= onePiece)
+        piece = size;
+
+    std::vector<std::string> pieces;
+    try {
+        pieces.resize(size_t((size + piece - 1) / piece));
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const uint64_t length = std::min<uint64_t>(piece, size - i * piece);
+            pieces[i].reserve(size_t(length));
+            ServerWire::TakePagesAtOnce(pieces[i].data(), pieces[i].capacity());
+            pieces[i].resize(size_t(length));
+        }
+    } catch (const std::bad_alloc&) {
+        error = "The result could not be held in memory";
+        return false;
+    }
+    PieceWriter out(pieces, piece);
+    out.Write(0, "BS=", 3);
+    out.Write64(3, records.size());
+    for (size_t i = 0; i < positions.size(); ++i)
+        out.Write64(3 + 8 + 8 * i, positions[i]);
+    for (size_t i = 0; i < records.size(); ++i)
+        out.Write(3 + positions[i], records[i].start->GetData(), records[i].start->GetSize());
+    const uint64_t tileAt = 3 + positions[cellsAt] + tileRecord.GetSize();
+    const uint64_t mintAt = 3 + positions[cellsAt + 1] + mintRecord.GetSize();
+    uint64_t heapStart = 0;
+    for (size_t c = 0; c < rows.columns.size(); ++c) {
+        const ResultColumn& column = rows.columns[c];
+        const uint64_t cellsStart = tileAt + uint64_t(rows.rows) * uint64_t(table.ColOffsets[c]);
+        const uint64_t textsStart = mintAt + heapStart;
+        column.EmitCells(
+            rows.rows, heapStart,
+            [&](uint64_t at, const void* bytes, size_t n) { out.Write(cellsStart + at, bytes, n); },
+            [&](uint64_t at, const void* bytes, size_t n) { out.Write(textsStart + at, bytes, n); });
+        heapStart += ColumnBaseTypeOf(column.Type()) == BaseText ? column.HeapBytes() : 0;
+    }
+    reply.payload.clear();
+    reply.fragments.clear();
+    if (size <= onePiece)
+        reply.payload = std::move(pieces[0]);
+    else
+        reply.fragments = std::move(pieces);
+    return true;
+}
+
 Reply Session::Table(const std::string& func, const std::string& msid, ByteStream& request)
 {
     std::string group;
@@ -553,17 +668,32 @@ Reply Session::Table(const std::string& func, const std::string& msid, ByteStrea
             statement += (statement.empty() ? "" : " ") + part;
         table = "Query";
     }
-    MiniFrad result;
+    auto rows = std::make_shared<ResultRows>();
     std::string error;
-    if (!m_core.store().Query(group, statement, limits, result, error))
+    if (!m_core.store().QueryRows(group, statement, limits, *rows, error))
+        return Reply{ErrorReply(msid, Log::FailedStatement(m_user.name, group, error, statement))};
+    const TextRecords before = {{"Func", func}, {"MSID", msid}};
+    const TextRecords after = {{"DBAlias", m_core.settings().alias}, {"DBName", group}, {"TableName", table}};
+    std::vector<int32_t> types;
+    for (const ResultColumn& column : rows->columns)
+        types.push_back(column.Type());
+    if (!HasImageColumns(types)) {
+        // The cells go once, from the columns into the reply's pieces; the
+        // columns' memory goes back once the reply is on its way.
+        Reply reply;
+        if (!TableReply(before, *rows, table, after, reply, error))
+            return Reply{ErrorReply(msid, Log::FailedStatement(m_user.name, group, error, statement))};
+        reply.keep = std::move(rows);
+        return reply;
+    }
+    MiniFrad result;
+    if (!BuildTable(*rows, result, error))
         return Reply{ErrorReply(msid, Log::FailedStatement(m_user.name, group, error, statement))};
     // The image cells come back pointing at thumbnails made from the files
     // their upload sent.
     const std::vector<std::string> thumbs =
         MakeTableThumbnails(m_core.store(), group, result, m_core.settings().maxThumbnailSheets);
-    return Reply{TableReply({{"Func", func}, {"MSID", msid}}, result, table,
-                            {{"DBAlias", m_core.settings().alias}, {"DBName", group}, {"TableName", table}},
-                            thumbs)};
+    return Reply{TableReply(before, result, table, after, thumbs)};
 }
 
 // ---- Uploads --------------------------------------------------------------------------

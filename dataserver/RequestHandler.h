@@ -5,12 +5,14 @@
 
 #include "dataserver/Accounts.h"
 #include "dataserver/DataStore.h"
+#include "wire/WebsocketWire.h"
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -71,6 +73,12 @@ struct Reply {
     std::string payload;               // "BS=" + stream; empty: nothing to send
     std::chrono::milliseconds delay{0}; // send only after this wait
     bool close = false;                // end the connection (after the payload)
+    // A message past the one-piece size already cut in the fragments it
+    // goes in, the first starting with "BS=" (payload is then empty).
+    std::vector<std::string> fragments{};
+    // What the reply was laid out from, let go once the reply is handed to
+    // the connection rather than before.
+    std::shared_ptr<void> keep{};
 };
 
 // The text the Login page shows for a refused sign-in.
@@ -149,6 +157,14 @@ using TextRecords = std::vector<std::pair<std::string, std::string>>;
 // follow as "Thumbs".
 std::string TableReply(const TextRecords& before, const MiniFrad& table, const std::string& name,
                        const TextRecords& after, const std::vector<std::string>& thumbs = {});
+
+// The same reply, without thumbnails, laid out straight from the rows'
+// columns (which keep their cells): one payload of at most onePiece bytes,
+// else fragments of piece bytes (the last shorter), in order the same bytes
+// as the one payload. False with a reason when it cannot be held in memory.
+bool TableReply(const TextRecords& before, const ResultRows& rows, const std::string& name,
+                const TextRecords& after, Reply& reply, std::string& error,
+                uint64_t onePiece = ServerWire::kMaxOnePiece, uint64_t piece = ServerWire::kFragmentStep + 3);
 
 // A reply with "Func" and "MSID" only, or an "ERR" with its "Detail".
 std::string Acknowledgement(const std::string& func, const std::string& msid);

@@ -187,46 +187,61 @@ public:
     bool ReadsTextAsNumber() const { return m_fixed && (m_kind == Integer || m_kind == Real); }
     uint64_t HeapBytes() const { return m_heap.size(); }
 
-    // Moves the column's cells into the table (column c, rows already sized);
-    // the column keeps none of them. Cells of the layout's own width go in
-    // one copy.
-    void WriteCells(MiniFrad& table, int64_t c, uint64_t heapStart)
+    // Hands the column's cells over as they lie in a table of rows rows:
+    // put(at, bytes, count) with at counted from the column's first cell,
+    // heap(at, bytes, count) with at counted from the column's first text
+    // (its text offsets start at heapStart). Cells of the layout's own width
+    // go whole; converted ones in short runs.
+    template <class Put, class Heap> void EmitCells(int64_t rows, uint64_t heapStart, Put&& put, Heap&& heap) const
     {
-        const int64_t rows = table.NbRows;
-        char* cells = table.cTile + rows * table.ColOffsets[size_t(c)];
+        const size_t count = rows > 0 ? size_t(rows) : 0;
         switch (rows > 0 ? ColumnBaseTypeOf(Type()) : -1) {
         case BaseInt:
-            for (int64_t r = 0; r < rows; ++r) {
-                const int64_t v = m_integers[size_t(r)];
+            PutRuns<int32_t>(count, put, [this](size_t r) {
+                const int64_t v = m_integers[r];
                 const bool fits = v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
-                MiniFradCell::Store<int32_t>(cells + 4 * r, fits ? int32_t(v) : _null_value_int);
-            }
+                return fits ? int32_t(v) : _null_value_int;
+            });
             break;
         case BaseBigInt:
-            std::memcpy(cells, m_integers.data(), size_t(rows) * 8);
+            put(0, m_integers.data(), count * 8);
             break;
         case BaseFloat:
-            for (int64_t r = 0; r < rows; ++r) {
-                const double v = m_reals[size_t(r)];
-                if (std::bit_cast<uint64_t>(v) == _null_value_bigfloat_bits)
-                    MiniFradCell::Store<uint32_t>(cells + 4 * r, _null_value_float_bits);
-                else
-                    MiniFradCell::Store<float>(cells + 4 * r, float(v));
-            }
+            PutRuns<uint32_t>(count, put, [this](size_t r) {
+                const double v = m_reals[r];
+                return std::bit_cast<uint64_t>(v) == _null_value_bigfloat_bits ? _null_value_float_bits
+                                                                                : std::bit_cast<uint32_t>(float(v));
+            });
             break;
         case BaseBigFloat:
-            std::memcpy(cells, m_reals.data(), size_t(rows) * 8);
+            put(0, m_reals.data(), count * 8);
             break;
         case BaseText:
-            for (int64_t r = 0; r < rows; ++r)
-                MiniFradCell::Store<uint64_t>(cells + 8 * r, heapStart + m_offsets[size_t(r)]);
-            std::memcpy(cells + 8 * rows, m_lengths.data(), size_t(rows) * 2);
+            PutRuns<uint64_t>(count, put, [this, heapStart](size_t r) { return heapStart + m_offsets[r]; });
+            put(8 * count, m_lengths.data(), count * 2);
             if (!m_heap.empty())
-                std::memcpy(table.cMint + heapStart, m_heap.data(), m_heap.size());
+                heap(0, m_heap.data(), m_heap.size());
             break;
         default:
             break;
         }
+    }
+
+    // Moves the column's cells into the table (column c, rows already sized);
+    // the column keeps none of them.
+    void WriteCells(MiniFrad& table, int64_t c, uint64_t heapStart)
+    {
+        char* cells = table.cTile + table.NbRows * table.ColOffsets[size_t(c)];
+        char* texts = table.cMint + heapStart;
+        EmitCells(
+            table.NbRows, heapStart, [cells](uint64_t at, const void* bytes, size_t n) { std::memcpy(cells + at, bytes, n); },
+            [texts](uint64_t at, const void* bytes, size_t n) { std::memcpy(texts + at, bytes, n); });
+        Release();
+    }
+
+    // Gives the column's memory back.
+    void Release()
+    {
         m_integers.release();
         m_reals.release();
         m_offsets.release();
@@ -306,6 +321,20 @@ public:
     }
 
 private:
+    // Puts count cells of type Cell, cell r being cell(r), a short run at a
+    // time.
+    template <class Cell, class Put, class Make> static void PutRuns(size_t count, Put& put, Make&& cell)
+    {
+        constexpr size_t kRun = 4096;
+        Cell run[kRun];
+        for (size_t r = 0; r < count; r += kRun) {
+            const size_t n = std::min(kRun, count - r);
+            for (size_t i = 0; i < n; ++i)
+                run[i] = cell(r + i);
+            put(sizeof(Cell) * r, run, sizeof(Cell) * n);
+        }
+    }
+
     std::string m_name;
     Kind m_kind = Unknown;
     bool m_fixed = false;
@@ -320,8 +349,35 @@ private:
     AppendBuffer<char> m_heap;
 };
 
-// Makes the result table of the columns (each holding rows values); false
-// with a reason when it cannot be held in memory.
-bool BuildTable(std::vector<ResultColumn>& columns, int64_t rows, MiniFrad& result, std::string& error);
+// The rows a read statement gave, still column by column: made into a
+// table, or laid out straight into the reply that carries them.
+struct ResultRows {
+    std::vector<ResultColumn> columns;
+    int64_t rows = 0;
+
+    // The columns' kinds settled (nulls before a column's first value
+    // included): called once all rows are in.
+    void Finish()
+    {
+        for (ResultColumn& column : columns)
+            column.FinishLeadingNulls();
+    }
+    // The heap bytes of the text columns, in column order.
+    uint64_t HeapBytes() const
+    {
+        uint64_t heap = 0;
+        for (const ResultColumn& column : columns)
+            heap += ColumnBaseTypeOf(column.Type()) == BaseText ? column.HeapBytes() : 0;
+        return heap;
+    }
+};
+
+// Makes the result table of the rows, whose columns give their memory up to
+// it; false with a reason when it cannot be held in memory.
+bool BuildTable(ResultRows& rows, MiniFrad& result, std::string& error);
+
+// The table the rows make without its cells: its name, counts, column
+// names, types, widths and formats, with the layout their cells take.
+void DescribeTable(const ResultRows& rows, MiniFrad& table);
 
 } // namespace DataServer

@@ -5,6 +5,7 @@
 
 #include "data/ColumnTypes.h"
 #include "data/MiniFrad.h"
+#include "dataserver/ResultTable.h"
 #include "dataserver/ServerLog.h"
 #include "dataserver/StatementGuard.h"
 
@@ -428,6 +429,14 @@ bool SqliteStore::WriteTable(const std::string& group, const std::string& table,
 bool SqliteStore::Query(const std::string& group, const std::string& statement, const QueryLimits& limits,
                         MiniFrad& result, std::string& error)
 {
+    ResultRows rows;
+    return QueryRows(group, statement, limits, rows, error) && BuildTable(rows, result, error);
+}
+
+bool SqliteStore::QueryRows(const std::string& group, const std::string& statement, const QueryLimits& limits,
+                            ResultRows& result, std::string& error)
+{
+    result = ResultRows();
     if (!ValidGroupName(group) || !fs::exists(GroupFile(group))) {
         error = "No such database: " + group;
         return false;

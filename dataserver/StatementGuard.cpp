@@ -151,7 +151,7 @@ bool SafeFunction(const std::string& name)
 }
 
 bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::string>& readable,
-                         const std::string& statement, const QueryLimits& limits, MiniFrad& result,
+                         const std::string& statement, const QueryLimits& limits, ResultRows& result,
                          std::string& error)
 {
     Connection connection;
@@ -243,7 +243,10 @@ bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::
         }
         ++rows;
     }
-    return BuildTable(columns, rows, result, error);
+    result.columns = std::move(columns);
+    result.rows = rows;
+    result.Finish();
+    return true;
 }
 
 } // namespace DataServer

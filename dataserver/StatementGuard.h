@@ -11,8 +11,6 @@
 #include <set>
 #include <string>
 
-class MiniFrad;
-
 namespace DataServer {
 
 // The functions a statement may call (lower case): SQLite's scalar, date,
@@ -24,7 +22,7 @@ bool SafeFunction(const std::string& name);
 // may read (the group's tables); anything else it names is refused. Text
 // after one statement (a second statement) is refused too.
 bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::string>& readable,
-                         const std::string& statement, const QueryLimits& limits, MiniFrad& result,
+                         const std::string& statement, const QueryLimits& limits, ResultRows& result,
                          std::string& error);
 
 

@@ -1,5 +1,6 @@
 #include "dataserver/TableThumbnails.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -13,6 +14,11 @@ namespace DataServer {
 namespace {
 constexpr int32_t kImageColumn = 7;
 } // namespace
+
+bool HasImageColumns(const std::vector<int32_t>& types)
+{
+    return std::find(types.begin(), types.end(), kImageColumn) != types.end();
+}
 
 std::vector<std::string> MakeTableThumbnails(Store& store, const std::string& group, MiniFrad& table,
                                              size_t maxSheets)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@ class MiniFrad;
 namespace DataServer {
 
 class Store;
+
+// Whether a table of these column types has cells MakeTableThumbnails
+// points at thumbnails.
+bool HasImageColumns(const std::vector<int32_t>& types);
 
 // Rewrites the sprite part of every image cell of `table` whose file the
 // store holds (a cell keeps its length, so the table's layout stays) and

@@ -8,6 +8,7 @@
 #include "StoreKinds.h"
 
 #include "data/ColumnTypes.h"
+#include "dataserver/RequestHandler.h"
 #include "dataserver/ServerMain.h"
 #include "server/SQLHelper.h"
 #include "support/ReportCapture.h"
@@ -633,9 +634,17 @@ public:
         return Frame(2, true, false, "BS=" + bytes);
     }
 
+    // A data frame's first bits and its payload's length.
+    struct FrameHead {
+        int opcode;
+        bool fin, compressed;
+        uint64_t length;
+    };
+
     // The next whole data message, nullopt once the connection is closed
-    // or nothing came within the bound.
-    std::optional<std::string> Message(std::chrono::seconds bound)
+    // or nothing came within the bound; frames, when given, gets the heads
+    // of the data frames it came in.
+    std::optional<std::string> Message(std::chrono::seconds bound, std::vector<FrameHead>* frames = nullptr)
     {
         std::string message;
         while (true) {
@@ -660,6 +669,8 @@ public:
                 return std::nullopt;
             if (opcode >= 8)
                 continue;
+            if (frames)
+                frames->push_back({opcode, (head[0] & 0x80) != 0, (head[0] & 0x40) != 0, length});
             message += payload;
             if (head[0] & 0x80)
                 return message;
@@ -840,6 +851,69 @@ TEST_P(DataServerRequests, UncompressedMessagesCountAsTheyArrive)
         ASSERT_TRUE(reply && reply->GetString("Func", func)) << "round " << attempt;
         EXPECT_EQ(func, "GTL");
     }
+}
+
+// A select whose reply passes the one-piece size comes as the program's rule
+// sends it: a binary frame, then continuations, each of the fragment size
+// but the last, none deflated even where deflate was agreed; together they
+// hold the very bytes of the table's reply laid out whole.
+TEST_P(DataServerRequests, ALargeSelectComesInFragmentsOfTheOnePieceSize)
+{
+    // About 66 MB, three fragments: the cuts fall in the texts' heap, after
+    // the cells of both columns.
+    Rows rows;
+    for (int r = 0; r < 1100; ++r)
+        rows.push_back({std::to_string(int64_t(r) * 5000000011LL), std::string(60000, char('a' + r % 26))});
+    std::string error;
+    ASSERT_TRUE(Served().WriteTable("main", "wide", MakeTable({"n", "text"}, {TypeBigInt, TypeText}, rows), true,
+                                    error))
+        << error;
+    const std::string statement = "SELECT n, text FROM wide ORDER BY n";
+    MiniFrad read;
+    ASSERT_TRUE(Served().Query("main", statement, DataServer::QueryLimits(), read, error)) << error;
+    const std::string msid = "GTS_FRAGMENTS";
+    const std::string expected = DataServer::TableReply(
+        {{"Func", "GTS"}, {"MSID", msid}}, read, "Query",
+        {{"DBAlias", core->settings().alias}, {"DBName", "main"}, {"TableName", "Query"}});
+    const uint64_t step = ServerWire::kFragmentStep + 3;
+    ASSERT_GT(expected.size(), 2 * step);
+    for (const bool deflate : {false, true}) {
+        SCOPED_TRACE(deflate ? "deflate agreed" : "no deflate");
+        RawPeer peer(listener->Port(), deflate);
+        ASSERT_TRUE(peer.Open() && peer.SignIn("admin", adminPassword));
+        ByteStream query = ServerConnect::InitBStream("GTS", msid);
+        query.AddString("DBAlias", "tarvo");
+        query.AddString("DBName", "main");
+        query.AddStringVector("Parts", {statement});
+        ASSERT_TRUE(peer.Send(query));
+        std::vector<RawPeer::FrameHead> frames;
+        const std::optional<std::string> message = peer.Message(std::chrono::seconds(120), &frames);
+        ASSERT_TRUE(message);
+        EXPECT_TRUE(*message == expected) << "the fragments' bytes differ from the reply laid out whole ("
+                                          << message->size() << " bytes, " << expected.size() << " expected)";
+        ASSERT_EQ(frames.size(), (expected.size() + step - 1) / step);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            SCOPED_TRACE("frame " + std::to_string(i));
+            EXPECT_EQ(frames[i].opcode, i == 0 ? 2 : 0);
+            EXPECT_EQ(frames[i].fin, i + 1 == frames.size());
+            EXPECT_FALSE(frames[i].compressed);
+            EXPECT_EQ(frames[i].length, i + 1 < frames.size() ? step : expected.size() - i * step);
+        }
+        // The connection goes on answering after it.
+        ASSERT_TRUE(peer.Send(ServerConnect::InitBStream("GTL", "GTL_AFTER")));
+        std::optional<ByteStream> after = peer.Reply();
+        std::string func;
+        EXPECT_TRUE(after && after->GetString("Func", func) && func == "GTL");
+    }
+    // The program's own client reads the same reply into the stored table.
+    ASSERT_TRUE(SignInAsAdmin());
+    ByteStream query;
+    query.AddString("DBAlias", "tarvo");
+    query.AddString("DBName", "main");
+    query.AddStringVector("Parts", {statement});
+    const MiniFrad table = TableOf(Ask("GTS", std::move(query)));
+    EXPECT_EQ(table.NbRows, int64_t(rows.size()));
+    EXPECT_TRUE(Cells(table) == rows) << "the cells differ from those stored";
 }
 
 // "localhost", which the server takes without TLS, is listened on as this

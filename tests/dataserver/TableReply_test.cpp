@@ -1,10 +1,12 @@
 // The reply that carries a table is laid out straight in its payload: it must
 // hold the very bytes the program would read from the same records put in a
 // stream one by one, whatever the table holds.
-#include "DataServerFixture.h"
+#include "StoreKinds.h"
 
 #include "data/ColumnTypes.h"
 #include "dataserver/RequestHandler.h"
+#include "dataserver/ResultTable.h"
+#include "wire/WebsocketWire.h"
 
 namespace {
 
@@ -51,5 +53,169 @@ TEST(TableReply, HoldsTheBytesOfTheRecordsPutOneByOne)
         EXPECT_EQ(dstest::Cells(back), dstest::Cells(table));
     }
 }
+
+// ---- Replies laid out straight from a read's columns ----
+
+// The read's table as the old road gives it: the store's table, its cells
+// copied into the payload.
+struct OldRoad {
+    MiniFrad table;
+    std::string laidOut, oneByOne;
+};
+
+class ReplyFromColumns : public dstest::BothStores {
+protected:
+    void SetUp() override
+    {
+        dstest::BothStores::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // A column of every type that has cells, nulls every seventh row,
+        // texts of 0 to 300 characters: enough rows that small pieces cut
+        // cells, texts and records anywhere.
+        std::vector<std::string> names;
+        std::vector<int32_t> types;
+        for (int32_t type = 0; type < TypeCount; ++type) {
+            if (ColumnBaseTypeOf(type) == BaseNull)
+                continue;
+            names.push_back(type == TypeInt ? "i" : type == TypeText ? "s" : "c" + std::to_string(type));
+            types.push_back(type);
+        }
+        Rows rows;
+        for (int r = 0; r < 300; ++r) {
+            const bool null = r % 7 == 3;
+            rows.emplace_back();
+            for (const int32_t type : types) {
+                std::string value;
+                switch (ColumnBaseTypeOf(type)) {
+                case BaseInt:
+                    value = std::to_string(r);
+                    break;
+                case BaseBigInt:
+                    value = std::to_string(int64_t(r) * 3000000000LL - 7 + type);
+                    break;
+                case BaseFloat:
+                    value = std::to_string(r * 0.25f);
+                    break;
+                case BaseBigFloat:
+                    value = std::to_string(r / 3.0 + type);
+                    break;
+                default:
+                    value = std::string(size_t((r + type) * 37 % 301), char('a' + (r + type) % 26));
+                    break;
+                }
+                rows.back().push_back(null && type != TypeInt ? "" : value);
+            }
+        }
+        const MiniFrad every = dstest::MakeTable(names, types, rows);
+        everyTypes = types;
+        std::string error;
+        ASSERT_TRUE(store->WriteTable("main", "every", every, true, error)) << error;
+    }
+
+    OldRoad Old(const std::string& statement)
+    {
+        OldRoad old;
+        std::string error;
+        EXPECT_TRUE(store->Query("main", statement, DataServer::QueryLimits(), old.table, error)) << error;
+        old.laidOut = DataServer::TableReply(kBefore, old.table, "Query", kAfter);
+        old.oneByOne = StreamOneByOne(kBefore, old.table, "Query", kAfter);
+        return old;
+    }
+
+    std::vector<int32_t> everyTypes;
+    const DataServer::TextRecords kBefore = {{"Func", "GTS"}, {"MSID", "GTS_7"}};
+    const DataServer::TextRecords kAfter = {{"DBAlias", "tarvo"}, {"DBName", "main"}, {"TableName", "Query"}};
+};
+
+TEST_P(ReplyFromColumns, HoldsTheBytesOfTheOldLayoutInOnePieceOrInFragments)
+{
+    const char* statements[] = {
+        "SELECT * FROM every",                                                       // every type, nulls, texts
+        "SELECT * FROM every WHERE i = 5",                                           // one row
+        "SELECT * FROM every WHERE i < 0",                                           // no rows
+        "SELECT c3, c5, c20 FROM every",                                             // numbers only: no heap
+        "SELECT i, NULL AS blank, c5 * 2 AS twice, s || '!' AS loud FROM every", // expressions' kinds
+    };
+    for (const char* statement : statements) {
+        SCOPED_TRACE(statement);
+        const OldRoad old = Old(statement);
+        ASSERT_EQ(old.laidOut, old.oneByOne);
+        if (statement == statements[0])
+            ASSERT_EQ(old.table.ColTypes, everyTypes) << "the read does not hold every column type";
+        const uint64_t size = old.laidOut.size();
+        struct Cut {
+            uint64_t onePiece, piece;
+        };
+        // As sent, in small pieces that cut everything, and at the edge of
+        // the one-piece size (a last piece of one byte).
+        const Cut cuts[] = {{ServerWire::kMaxOnePiece, ServerWire::kFragmentStep + 3}, {100, 37}, {64, 4096},
+                            {size, 5}, {size - 1, size - 1}};
+        for (const Cut& cut : cuts) {
+            SCOPED_TRACE("pieces of " + std::to_string(cut.piece) + " past " + std::to_string(cut.onePiece));
+            DataServer::ResultRows rows;
+            std::string error;
+            ASSERT_TRUE(store->QueryRows("main", statement, DataServer::QueryLimits(), rows, error)) << error;
+            DataServer::Reply reply;
+            ASSERT_TRUE(DataServer::TableReply(kBefore, rows, "Query", kAfter, reply, error, cut.onePiece, cut.piece))
+                << error;
+            std::string whole = reply.payload;
+            if (size <= cut.onePiece) {
+                EXPECT_TRUE(reply.fragments.empty());
+            } else {
+                EXPECT_TRUE(reply.payload.empty());
+                ASSERT_EQ(reply.fragments.size(), (size + cut.piece - 1) / cut.piece);
+                for (size_t i = 0; i + 1 < reply.fragments.size(); ++i)
+                    EXPECT_EQ(reply.fragments[i].size(), cut.piece) << "fragment " << i;
+                for (const std::string& fragment : reply.fragments)
+                    whole += fragment;
+            }
+            EXPECT_TRUE(whole == old.laidOut) << "the reply's bytes differ from the old layout's";
+            // The program's own reader finds the read's table in it.
+            ByteStream read;
+            MiniFrad back;
+            ASSERT_TRUE(read.LoadStream(whole.data() + 3, whole.size() - 3));
+            ASSERT_TRUE(back.Load(&read, false));
+            EXPECT_EQ(back.ColTypes, old.table.ColTypes);
+            EXPECT_EQ(back.ColSizes, old.table.ColSizes);
+            EXPECT_EQ(dstest::Cells(back), dstest::Cells(old.table));
+        }
+    }
+}
+
+// A read stopped by a limit or refused leaves nothing in the rows it was
+// given, whatever they held before.
+TEST_P(ReplyFromColumns, AFailedReadLeavesNoRows)
+{
+    DataServer::ResultRows rows;
+    std::string error;
+    ASSERT_TRUE(store->QueryRows("main", "SELECT * FROM every", DataServer::QueryLimits(), rows, error)) << error;
+    ASSERT_EQ(rows.rows, 300);
+    struct Case {
+        const char* name;
+        const char* statement;
+        DataServer::QueryLimits limits;
+    };
+    DataServer::QueryLimits fewRows, fewBytes;
+    fewRows.maxRows = 5;
+    fewBytes.maxBytes = 1000;
+    const Case cases[] = {
+        {"row limit", "SELECT * FROM every", fewRows},
+        {"byte limit", "SELECT * FROM every", fewBytes},
+        {"no such table", "SELECT * FROM missing", DataServer::QueryLimits()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        error.clear();
+        EXPECT_FALSE(store->QueryRows("main", c.statement, c.limits, rows, error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(rows.rows, 0);
+        EXPECT_TRUE(rows.columns.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ReplyFromColumns,
+                         ::testing::Values(dstest::StoreKind::Sqlite, dstest::StoreKind::Postgres),
+                         dstest::StoreKindName);
 
 } // namespace
