@@ -7,6 +7,7 @@
 #include "dataserver/Accounts.h"
 #include "dataserver/WebRoutes.h"
 #include "dataserver/WebSessions.h"
+#include "dataserver/WidgetFilters.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <simdjson.h>
 
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -541,10 +543,21 @@ TEST_F(WebRoutes, WidgetValuesAreKeptForTheirBrowserSessionAlone)
     EXPECT_EQ(Http(Port(), "GET", "/web/api/dash/main/Q3", first).status, 200) << "the server goes on serving";
 }
 
-// A document of combos over the live sheet Sales (Region text, Amount a
-// real number, Units whole numbers) and a sheet of the document that is not
-// live, beside a search box, a date range and a check list, and a chart
-// of the sheet.
+// A document of combos over the live sheet Sales (SalesRows) and a sheet of
+// the document that is not live, beside search boxes, date ranges and a
+// check list, a table and a chart of the sheet.
+// Region text, Amount a real number, Units whole numbers, When date-times
+// and Day dates written as text, a day apart from row to row but the last.
+MiniFrad SalesRows()
+{
+    return dstest::MakeTable({"Region", "Amount", "Units", "When", "Day"},
+                             {TypeText, TypeBigFloat, TypeInt, TypeDatetime, TypeText},
+                             {{"North", "1234.5", "3", "2024-01-01", "1/1/2024"},
+                              {"South", "-20", "1", "2024-01-02", "1/2/2024"},
+                              {"North", "7", "3", "2024-01-03", "1/3/2024"},
+                              {"East", "7", "2", "2024-02-01", "2/1/2024"}});
+}
+
 std::string ComboDocument()
 {
     const auto widget = [](const std::string& name, const std::string& type, const std::string& column,
@@ -578,38 +591,58 @@ std::string ComboDocument()
                 widget("Pane_SetAlone", "Combo - Set Filters", "", {{"North"}, {"South"}}),
                 widget("Pane_Switch", "Combo - Column Switcher", "", {}),
                 widget("Pane_Search", "Text - Search Box", "Sales!A:A", {}),
-                widget("Pane_Dates", "Date Range", "Sales!A:A", {{"1/1/2024"}, {"2/1/2024"}}),
+                widget("Pane_Dates", "Date Range", "Sales!D:D", {{"1/1/2024"}, {"2/1/2024"}}),
+                widget("Pane_Moments", "Date & Time Range", "Sales!D:D", {}),
+                widget("Pane_Days", "Date Range", "Sales!E:E", {}),
+                widget("Pane_Loose", "Text - Search Box", "", {}),
                 Pane("Pane_Table", "*", "*", "", 0, "DataFrame", "Sales"), Pane("Pane_Chart", "*", "*", "", 0, "Bar", "Chart1")),
         std::move(nodes), std::move(sheets));
 }
 
-// Each combo lists what the program's combo lists for the same settings
-// and rows: an auto filter the distinct values of its live column in order
-// ("All" after them), the defaults where the column cannot be read; the
-// widgets that give formulas no value move no pane.
-TEST_F(WebRoutes, CombosListWhatTheProgramListsAndValuelessWidgetsMoveNothing)
-{
-    std::string error;
-    const MiniFrad rows = dstest::MakeTable({"Region", "Amount", "Units"}, {TypeText, TypeBigFloat, TypeInt},
-                                            {{"North", "1234.5", "3"}, {"South", "-20", "1"}, {"North", "7", "3"},
-                                             {"East", "7", "2"}});
-    ASSERT_TRUE(store.WriteTable("main", "Sales", rows, true, error)) << error;
-    ASSERT_TRUE(store.PutDashboard("main", "Combos", ComboDocument(), {}, error)) << error;
-    const std::string cookie = SignInCookie("viewer");
-    const HttpAnswer dash = Http(Port(), "GET", "/web/api/dash/main/Combos", cookie);
-    ASSERT_EQ(dash.status, 200) << dash.body;
-    simdjson::dom::parser parser;
-    simdjson::dom::element model;
-    ASSERT_EQ(parser.parse(dash.body).get(model), simdjson::SUCCESS) << dash.body;
+// The live sheet Sales and the dashboard Combos of ComboDocument over it.
+class WebWidgets : public WebRoutes {
+protected:
+    void SetUp() override
+    {
+        WebRoutes::SetUp();
+        std::string error;
+        ASSERT_TRUE(store.WriteTable("main", "Sales", SalesRows(), true, error)) << error;
+        ASSERT_TRUE(store.PutDashboard("main", "Combos", ComboDocument(), {}, error)) << error;
+    }
+    // The page's model of Combos for the session: each pane's index, and
+    // each combo's list as minified JSON, by pane name.
+    bool ReadModel(const std::string& cookie)
+    {
+        const HttpAnswer dash = Http(Port(), "GET", "/web/api/dash/main/Combos", cookie);
+        simdjson::dom::parser parser;
+        simdjson::dom::element model;
+        simdjson::dom::array panes;
+        if (dash.status != 200 || parser.parse(dash.body).get(model) != simdjson::SUCCESS ||
+            model["panes"].get(panes) != simdjson::SUCCESS) {
+            ADD_FAILURE() << dash.body;
+            return false;
+        }
+        for (simdjson::dom::element pane : panes) {
+            const std::string name(pane["name"].get_string().value());
+            index[name] = pane["index"].get_int64().value();
+            simdjson::dom::element combo;
+            if (pane["widget"]["combo"].get(combo) == simdjson::SUCCESS)
+                combos[name] = simdjson::minify(combo);
+        }
+        return true;
+    }
     std::map<std::string, int64_t> index;
     std::map<std::string, std::string> combos;
-    for (simdjson::dom::element pane : model["panes"].get_array()) {
-        const std::string name(pane["name"].get_string().value());
-        index[name] = pane["index"].get_int64().value();
-        simdjson::dom::element combo;
-        if (pane["widget"]["combo"].get(combo) == simdjson::SUCCESS)
-            combos[name] = simdjson::minify(combo);
-    }
+};
+
+// Each combo lists what the program's combo lists for the same settings
+// and rows: an auto filter the distinct values of its live column in order
+// ("All" after them), the defaults where the column cannot be read; each
+// widget moved names the panes it changes.
+TEST_F(WebWidgets, CombosListWhatTheProgramListsAndMovedWidgetsDrawTheirPanesAgain)
+{
+    const std::string cookie = SignInCookie("viewer");
+    ASSERT_TRUE(ReadModel(cookie));
 
     struct Case {
         const char* pane;
@@ -651,21 +684,141 @@ TEST_F(WebRoutes, CombosListWhatTheProgramListsAndValuelessWidgetsMoveNothing)
         << "only an auto filter reads its column";
     EXPECT_EQ(Http(Port(), "GET", "/web/api/items/main/Combos/" + std::to_string(index["Pane_Region"]), "").status, 401);
 
-    // A slider or combo feeds formulas; the others keep what they were
-    // given for the page alone.
+    // What a moved widget draws again: a combo the panes the evaluation
+    // makes (the chart here; the table of a live sheet reads no formula), a
+    // filtering widget bound to a column the tables of its sheet and the
+    // charts, one bound to nothing none.
     const std::string post = "/web/api/widget/main/Combos";
-    const std::pair<const char*, bool> moved[] = {{"Pane_Region", true},  {"Pane_Set", true},   {"Pane_Units", false},
-                                                  {"Pane_Search", false}, {"Pane_Dates", false}};
-    for (const auto& [pane, feeds] : moved) {
+    const std::pair<const char*, std::vector<std::string>> moved[] = {
+        {"Pane_Region", {"Pane_Chart"}},
+        {"Pane_Set", {"Pane_Chart"}},
+        {"Pane_Units", {"Pane_Table", "Pane_Chart"}},
+        {"Pane_Search", {"Pane_Table", "Pane_Chart"}},
+        {"Pane_Dates", {"Pane_Table", "Pane_Chart"}},
+        {"Pane_Loose", {}},
+    };
+    for (const auto& [pane, panes] : moved) {
         SCOPED_TRACE(pane);
         const HttpAnswer answer = Http(Port(), "POST", post, cookie, Form({{"pane", pane}, {"value", "North"}}));
         ASSERT_EQ(answer.status, 200) << answer.body;
-        EXPECT_EQ(answer.body.find("\"redraw\":[]") == std::string::npos, feeds) << answer.body;
+        std::string redraw;
+        for (const std::string& name : panes)
+            redraw += (redraw.empty() ? "" : ",") + std::to_string(index[name]);
+        EXPECT_NE(answer.body.find("\"redraw\":[" + redraw + "]"), std::string::npos) << answer.body;
     }
     const std::string shown = Http(Port(), "GET", "/web/api/dash/main/Combos", cookie).body;
     EXPECT_NE(shown.find("\"kind\":\"Text - Search Box\",\"label\":\"Pane_Search\",\"grid\":[],\"value\":\"North\""),
               std::string::npos)
         << "the page shows what the search box was given: " << shown;
+    EXPECT_NE(shown.find("\"label\":\"Pane_Days\",\"grid\":[],\"value\":null,\"dates\":[\"" +
+                         DataServer::DateFieldText("=TODAY()", false) + "\",\""),
+              std::string::npos)
+        << "an empty end of a date range shows today: " << shown;
+}
+
+// Each filtering widget narrows the rows of its column's sheet for the
+// session that set it: the table pages and the chart's values both show
+// the kept rows, several filters of a sheet all hold, and another session
+// and the formulas see nothing of it.
+TEST_F(WebWidgets, FilteringWidgetsNarrowTheirSheetInTheirSessionAlone)
+{
+    std::string error;
+    const std::string bystander = SignInCookie("viewer");
+    ASSERT_TRUE(ReadModel(bystander));
+
+    // The Region and Amount of every row a session's table and chart show.
+    const auto shown = [&](const std::string& cookie, std::vector<std::string>& regions, std::vector<double>& amounts) {
+        regions.clear();
+        amounts.clear();
+        const HttpAnswer rows =
+            Http(Port(), "GET", "/web/api/rows/main/Combos/" + std::to_string(index["Pane_Table"]), cookie);
+        const HttpAnswer chart =
+            Http(Port(), "GET", "/web/api/chart/main/Combos/" + std::to_string(index["Pane_Chart"]), cookie);
+        EXPECT_EQ(rows.status, 200) << rows.body;
+        EXPECT_EQ(chart.status, 200) << chart.body;
+        simdjson::dom::parser p1, p2;
+        simdjson::dom::element table, drawn;
+        if (p1.parse(rows.body).get(table) != simdjson::SUCCESS || p2.parse(chart.body).get(drawn) != simdjson::SUCCESS)
+            return;
+        for (simdjson::dom::element row : table["rows"].get_array())
+            regions.emplace_back(row.at(0).get_string().value());
+        for (simdjson::dom::element v : drawn["series"].at(0)["y"].get_array())
+            amounts.push_back(v.get_double().value());
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> set; // pane, value
+        std::vector<std::string> regions;
+        std::vector<double> amounts;
+    };
+    const std::vector<std::string> all = {"North", "South", "North", "East"};
+    const std::vector<double> allAmounts = {1234.5, -20, 7, 7};
+    const Case cases[] = {
+        {"nothing set", {}, all, allAmounts},
+        {"two items checked", {{"Pane_Units", "1\n3"}}, {"North", "South", "North"}, {1234.5, -20, 7}},
+        {"none checked", {{"Pane_Units", ""}}, {}, {}},
+        {"a search is case-blind", {{"Pane_Search", "nOR"}}, {"North", "North"}, {1234.5, 7}},
+        {"an empty search", {{"Pane_Search", ""}}, all, allAmounts},
+        {"two days of dates", {{"Pane_Dates", "2024-01-02,2024-01-03"}}, {"South", "North"}, {-20, 7}},
+        {"an open start", {{"Pane_Dates", ",2024-01-01"}}, {"North"}, {1234.5}},
+        {"an open end", {{"Pane_Dates", "2024-01-03,"}}, {"North", "East"}, {7, 7}},
+        {"dates that are none", {{"Pane_Dates", "1/2/2024,soon"}}, all, allAmounts},
+        {"a minute of date-times", {{"Pane_Moments", "2024-01-02T00:00,2024-01-02T00:00"}}, {"South"}, {-20}},
+        {"dates written as text", {{"Pane_Days", "2024-01-03,2024-02-01"}}, {"North", "East"}, {7, 7}},
+        {"every filter holds", {{"Pane_Units", "1\n2"}, {"Pane_Search", "o"}}, {"South"}, {-20}},
+        {"a widget bound to nothing", {{"Pane_Loose", "North"}}, all, allAmounts},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string cookie = SignInCookie("viewer");
+        for (const auto& [pane, value] : c.set) {
+            const HttpAnswer answer =
+                Http(Port(), "POST", "/web/api/widget/main/Combos", cookie, Form({{"pane", pane}, {"value", value}}));
+            ASSERT_EQ(answer.status, 200) << answer.body;
+        }
+        std::vector<std::string> regions;
+        std::vector<double> amounts;
+        shown(cookie, regions, amounts);
+        EXPECT_EQ(regions, c.regions);
+        EXPECT_EQ(amounts, c.amounts);
+        shown(bystander, regions, amounts);
+        EXPECT_EQ(regions, all) << "another session is not narrowed";
+        EXPECT_EQ(amounts, allAmounts);
+    }
+
+    // The formulas read the values of the widgets that give one only.
+    DataServer::DashboardDocument document;
+    ASSERT_TRUE(DataServer::ReadDashboardDocument(ComboDocument(), document, error)) << error;
+    const DataServer::WidgetValues given = {{"Pane_Region", "North"}, {"Pane_Units", "1"}, {"Pane_Search", "x"},
+                                            {"Pane_Dates", "2024-01-01,"}, {"Pane_Table", "y"}, {"Nowhere", "z"}};
+    EXPECT_EQ(DataServer::FormulaValues(document, given), (DataServer::WidgetValues{{"Pane_Region", "North"}}));
+}
+
+// The ends of a date range as the browser's date fields take them.
+TEST(DateFieldText, GivesTheProgramsDatesInTheFieldsForm)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char today[16];
+    std::strftime(today, sizeof today, "%Y-%m-%d", &local);
+    struct Case {
+        std::string cell;
+        bool withTime;
+        std::string field;
+    };
+    const Case cases[] = {
+        {"2/6/2023", false, "2023-02-06"},
+        {"2/6/2023 12:00 AM", false, "2023-02-06"},
+        {"2/6/2023 3:45 PM", true, "2023-02-06T15:45"},
+        {"= today ()", false, today},
+        {"not a date", false, ""},
+        {"=A1+1", false, ""},
+        {"", true, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DataServer::DateFieldText(c.cell, c.withTime), c.field) << c.cell;
+    EXPECT_EQ(DataServer::DateFieldText("=NOW()", true).substr(0, 11), std::string(today) + "T");
 }
 
 TEST(SessionWidgets, AreBoundedPerSessionAndInAll)
