@@ -4,6 +4,8 @@
 #include "DataServerFixture.h"
 #include "WebTestSupport.h"
 
+#include "data/ChartTypeRecords.h"
+#include "data/GeoCacheFile.h"
 #include "dataserver/Accounts.h"
 #include "dataserver/WebRoutes.h"
 #include "dataserver/WebSessions.h"
@@ -20,8 +22,12 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -558,18 +564,25 @@ MiniFrad SalesRows()
                               {"East", "7", "2", "2024-02-01", "2/1/2024"}});
 }
 
+// A widget pane of the type, labelled with its name, bound to the column.
+ByteStream WidgetPane(const std::string& name, const std::string& type, const std::string& column,
+                      const std::vector<std::vector<std::string>>& grid, int32_t parent = 0)
+{
+    ByteStream settings;
+    settings.AddString("Type", type);
+    settings.AddString("Label", name);
+    settings.AddString("Column", column);
+    settings.AddStringVector2D("Grid", grid);
+    ByteStream pane = Pane(name, "*", "*", "", parent, "Widget");
+    pane.AddStream("Stream", settings);
+    return pane;
+}
+
 std::string ComboDocument()
 {
     const auto widget = [](const std::string& name, const std::string& type, const std::string& column,
-                           std::vector<std::vector<std::string>> grid) {
-        ByteStream settings;
-        settings.AddString("Type", type);
-        settings.AddString("Label", name);
-        settings.AddString("Column", column);
-        settings.AddStringVector2D("Grid", grid);
-        ByteStream pane = Pane(name, "*", "*", "", 0, "Widget");
-        pane.AddStream("Stream", settings);
-        return pane;
+                           const std::vector<std::vector<std::string>>& grid) {
+        return WidgetPane(name, type, column, grid);
     };
     std::vector<ByteStream> nodes;
     nodes.push_back(GraphNode("Root", -1, 0, "", {}));
@@ -599,6 +612,71 @@ std::string ComboDocument()
         std::move(nodes), std::move(sheets));
 }
 
+// Two squares side by side keyed A and B, as the program caches the
+// features of a shape layer.
+std::string TwoSquaresCache()
+{
+    AppCore::Geo2DModel model;
+    for (int i = 0; i < 2; ++i) {
+        AppCore::Geo2DShapeGeometry square;
+        square.Type = 1;
+        const float left = float(i) * 20.0f, right = left + 16.0f;
+        square.Verts = {{left, 0, float(i)}, {right, 0, float(i)}, {right, 16, float(i)}, {left, 16, float(i)}};
+        square.Inds = {0, 1, 2, 0, 2, 3};
+        const float bounds[4] = {left, 0, right, 16};
+        std::copy(std::begin(bounds), std::end(bounds), square.Bounds);
+        model.Shapes.push_back(square);
+    }
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("tarvo_web_steps_" + std::to_string(::getpid()) + ".geo");
+    EXPECT_TRUE(GeoWriteCache(path.string(), model, "squares.shp", "Map", 0, {"A", "B"}, "Code"));
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+// The live sheet Visits: the value of the regions A and B at steps 1 to 3,
+// A below B at steps 1 and 3 and above it at step 2.
+MiniFrad VisitsRows()
+{
+    return dstest::MakeTable({"Key", "Value", "Step"}, {TypeText, TypeBigFloat, TypeInt},
+                             {{"A", "10", "1"}, {"B", "20", "1"}, {"A", "30", "2"}, {"B", "0", "2"},
+                              {"A", "1", "3"}, {"B", "3", "3"}});
+}
+
+// A page as a person uses it: a search box and an auto-filter combo over
+// Sales above its table, a map of Visits by step and the same map without
+// its steps.
+std::string PageDocument()
+{
+    std::vector<ByteStream> nodes;
+    nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+    AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Sales");
+    AddLiveSheet(nodes, "Visits", "main", "SELECT * FROM Visits");
+    Geo2DShapeLayerData layer;
+    layer.Locations = "=Visits!A:A";
+    layer.ColorValues = "=Visits!B:B";
+    layer.TimeValues = "=Visits!C:C";
+    layer.ShapeColor = 0x808080;
+    Geo2DData stepped, still;
+    stepped.ShapeLayerData = {layer};
+    layer.TimeValues.clear();
+    still.ShapeLayerData = {layer};
+    ChartBase details("Geo2D", "Visits");
+    details.ColorTheme = {0x000000, 0x550000, 0xAA0000, 0xFF0000};
+    std::vector<std::pair<std::string, ByteStream>> sheets;
+    sheets.emplace_back("Map", ChartEntry("Geo2D", details, std::vector<Geo2DData>{stepped}, Geo2DFormat()));
+    sheets.emplace_back("Still", ChartEntry("Geo2D", details, std::vector<Geo2DData>{still}, Geo2DFormat()));
+    return DocumentBytes(Streams(Pane("Dashboard", "1000", "600", "y", -1), Pane("Top", "*", "120", "x", 0),
+                                 WidgetPane("Pane_Search", "Text - Search Box", "Sales!A:A", {}, 1),
+                                 WidgetPane("Pane_Region", "Combo - Auto Filter", "Sales!A:A", {}, 1),
+                                 Pane("Bottom", "*", "*", "x", 0), Pane("Pane_Table", "30%", "*", "", 4, "DataFrame", "Sales"),
+                                 Pane("Pane_Map", "*", "*", "", 4, "Geo2D", "Map"),
+                                 Pane("Pane_Still", "*", "*", "", 4, "Geo2D", "Still")),
+                         std::move(nodes), std::move(sheets));
+}
+
 // The live sheet Sales and the dashboard Combos of ComboDocument over it.
 class WebWidgets : public WebRoutes {
 protected:
@@ -608,12 +686,17 @@ protected:
         std::string error;
         ASSERT_TRUE(store.WriteTable("main", "Sales", SalesRows(), true, error)) << error;
         ASSERT_TRUE(store.PutDashboard("main", "Combos", ComboDocument(), {}, error)) << error;
+        ASSERT_TRUE(store.WriteTable("main", "Visits", VisitsRows(), true, error)) << error;
+        const std::string cache = TwoSquaresCache();
+        ASSERT_TRUE(store.PutDashboard("main", "Page", PageDocument(),
+                                       {{"geo", "Map_S00", cache}, {"geo", "Still_S00", cache}}, error))
+            << error;
     }
     // The page's model of Combos for the session: each pane's index, and
     // each combo's list as minified JSON, by pane name.
-    bool ReadModel(const std::string& cookie)
+    bool ReadModel(const std::string& cookie, const std::string& dashboard = "Combos")
     {
-        const HttpAnswer dash = Http(Port(), "GET", "/web/api/dash/main/Combos", cookie);
+        const HttpAnswer dash = Http(Port(), "GET", "/web/api/dash/main/" + dashboard, cookie);
         simdjson::dom::parser parser;
         simdjson::dom::element model;
         simdjson::dom::array panes;
@@ -819,6 +902,59 @@ TEST(DateFieldText, GivesTheProgramsDatesInTheFieldsForm)
     for (const Case& c : cases)
         EXPECT_EQ(DataServer::DateFieldText(c.cell, c.withTime), c.field) << c.cell;
     EXPECT_EQ(DataServer::DateFieldText("=NOW()", true).substr(0, 11), std::string(today) + "T");
+}
+
+// A map's layer sends every time step: per region the value and colour of
+// each step in the order of the times, the steps' labels as the time column
+// shows them, and the last step as what is drawn first; a layer without
+// times sends its one row alone.
+TEST_F(WebWidgets, AMapSendsEveryTimeStepOfItsLayers)
+{
+    const std::string cookie = SignInCookie("viewer");
+    ASSERT_TRUE(ReadModel(cookie, "Page"));
+    struct Case {
+        const char* pane;
+        std::vector<std::string> labels;
+        int64_t steps;
+        // Per region A and B: each step's value and colour, then the value
+        // drawn first.
+        std::vector<std::string> a, b;
+        double firstA, firstB;
+    };
+    const Case cases[] = {
+        {"Pane_Map", {"1", "2", "3"}, 3, {"[0,\"#000000\"]", "[1,\"#ff0000\"]", "[0,\"#000000\"]"},
+         {"[1,\"#ff0000\"]", "[0,\"#000000\"]", "[1,\"#ff0000\"]"}, 0.0, 1.0},
+        // Without times each region takes its last value, 1 and 3, on the
+        // range of all the values, 0 to 30.
+        {"Pane_Still", {}, 1, {}, {}, 1.0 / 30, 3.0 / 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pane);
+        const HttpAnswer chart = Http(Port(), "GET", "/web/api/chart/main/Page/" + std::to_string(index[c.pane]), cookie);
+        ASSERT_EQ(chart.status, 200) << chart.body;
+        simdjson::dom::parser parser;
+        simdjson::dom::element map;
+        ASSERT_EQ(parser.parse(chart.body).get(map), simdjson::SUCCESS) << chart.body;
+        std::vector<std::string> labels;
+        for (simdjson::dom::element label : map["steps"].get_array())
+            labels.emplace_back(label.get_string().value());
+        EXPECT_EQ(labels, c.labels) << chart.body;
+        simdjson::dom::element layer = map["layers"].at(0);
+        EXPECT_EQ(layer["steps"].get_int64().value(), c.steps);
+        simdjson::dom::array shapes = layer["shapes"].get_array();
+        ASSERT_EQ(shapes.size(), 2u) << chart.body;
+        const std::pair<const std::vector<std::string>*, double> expected[] = {{&c.a, c.firstA}, {&c.b, c.firstB}};
+        for (size_t i = 0; i < 2; ++i) {
+            simdjson::dom::element shape = shapes.at(i);
+            std::vector<std::string> steps;
+            simdjson::dom::array given;
+            if (shape["steps"].get(given) == simdjson::SUCCESS)
+                for (simdjson::dom::element step : given)
+                    steps.push_back(simdjson::minify(step));
+            EXPECT_EQ(steps, *expected[i].first) << chart.body;
+            EXPECT_NEAR(shape["value"].get_double().value(), expected[i].second, 1e-6) << chart.body;
+        }
+    }
 }
 
 TEST(SessionWidgets, AreBoundedPerSessionAndInAll)
