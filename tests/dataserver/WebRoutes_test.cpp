@@ -3,6 +3,8 @@
 // through the browser, and the dashboard's model and live rows.
 #include "DataServerFixture.h"
 #include "WebTestSupport.h"
+#include "support/HeadlessBrowser.h"
+#include "support/Screenshot.h"
 
 #include "data/ChartTypeRecords.h"
 #include "data/GeoCacheFile.h"
@@ -668,6 +670,10 @@ std::string PageDocument()
     std::vector<std::pair<std::string, ByteStream>> sheets;
     sheets.emplace_back("Map", ChartEntry("Geo2D", details, std::vector<Geo2DData>{stepped}, Geo2DFormat()));
     sheets.emplace_back("Still", ChartEntry("Geo2D", details, std::vector<Geo2DData>{still}, Geo2DFormat()));
+    ByteStream frame, plain;
+    plain.AddString("Code", "");
+    frame.AddStreamVector("ColFormat", Streams(std::move(plain)));
+    sheets.emplace_back("Sales", std::move(frame));
     return DocumentBytes(Streams(Pane("Dashboard", "1000", "600", "y", -1), Pane("Top", "*", "120", "x", 0),
                                  WidgetPane("Pane_Search", "Text - Search Box", "Sales!A:A", {}, 1),
                                  WidgetPane("Pane_Region", "Combo - Auto Filter", "Sales!A:A", {}, 1),
@@ -955,6 +961,73 @@ TEST_F(WebWidgets, AMapSendsEveryTimeStepOfItsLayers)
             EXPECT_NEAR(shape["value"].get_double().value(), expected[i].second, 1e-6) << chart.body;
         }
     }
+}
+
+// The page in a real headless chromium: the auto-filter combo lists its
+// column's values, a search typed into the box narrows the table of its
+// sheet, and a map's step slider redraws its regions in the colours of the
+// step it is moved to. A screenshot of the page is kept.
+TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    StopListener();
+    DataServer::ListenerSettings settings = listenerSettings;
+    settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
+    StartListener(settings);
+    const std::string shot = tarvo::test::ShotPath("web_widget_panes.png");
+    const std::string report =
+        tarvo::test::HeadlessBrowser({"page", "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/Page",
+                                      "viewer", "viewer-pw", shot, "nor", "1"},
+                                     "widgets_browser.py");
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    std::string_view error;
+    EXPECT_NE(page["error"].get(error), simdjson::SUCCESS) << report;
+    EXPECT_EQ(std::string(page["sent"].get_string().value()), "1") << report;
+
+    // Of one state: the items of each combo, the first column of each table
+    // and, per map, its step, step label and each region's value and fill.
+    const auto of = [&](const char* state, const char* part) {
+        std::map<std::string, std::vector<std::string>> out;
+        for (simdjson::dom::element entry : page[state][part].get_array()) {
+            std::vector<std::string>& texts = out[std::string(entry["name"].get_string().value())];
+            if (std::string(part) == "combos")
+                for (simdjson::dom::element item : entry["items"].get_array())
+                    texts.emplace_back(item.get_string().value());
+            if (std::string(part) == "tables")
+                for (simdjson::dom::element cell : entry["first"].get_array())
+                    texts.emplace_back(cell.get_string().value());
+            if (std::string(part) == "maps") {
+                texts.push_back(std::string(entry["step"].get_string().value()) + " " +
+                                std::string(entry["label"].get_string().value()));
+                for (simdjson::dom::element region : entry["regions"].get_array())
+                    texts.push_back(std::string(region["key"].get_string().value()) + "=" +
+                                    std::string(region["value"].get_string().value()) + " " +
+                                    std::string(region["fill"].get_string().value()));
+            }
+        }
+        return out;
+    };
+    using Shown = std::map<std::string, std::vector<std::string>>;
+    EXPECT_EQ(of("before", "combos"), (Shown{{"Pane_Region", {"East", "North", "South", "All"}}})) << report;
+    EXPECT_EQ(of("before", "tables"), (Shown{{"Pane_Table", {"North", "South", "North", "East"}}})) << report;
+    EXPECT_EQ(of("searched", "tables"), (Shown{{"Pane_Table", {"North", "North"}}})) << report;
+    // The map on its last step at first (A low, B high), then on its second
+    // (A high, B low); the map without steps has no slider and stays as it
+    // was.
+    const std::string low = "#000000", high = "#ff0000";
+    const std::vector<std::string> still = of("before", "maps")["Pane_Still"];
+    EXPECT_EQ(of("before", "maps")["Pane_Map"], (std::vector<std::string>{"2 3", "A=0 " + low, "B=1 " + high}))
+        << report;
+    EXPECT_EQ(of("stepped", "maps")["Pane_Map"], (std::vector<std::string>{"1 2", "A=1 " + high, "B=0 " + low}))
+        << report;
+    EXPECT_EQ(of("stepped", "maps")["Pane_Still"], still) << report;
+    EXPECT_EQ(still.front(), " ") << "no steps: " << report;
 }
 
 TEST(SessionWidgets, AreBoundedPerSessionAndInAll)
