@@ -67,6 +67,7 @@ LiveSheets::LiveSheets(Store& store, const DashboardDocument& document, std::str
       m_filteredLimits(limits), m_evaluated(evaluated)
 {
     m_limits.takeRows = m_limits.takeRows > 0 ? std::min(m_limits.takeRows, kMaxChartRows + 1) : kMaxChartRows + 1;
+    m_filteredLimits.takeRows = kMaxFilteredRows;
 }
 
 void LiveSheets::Note(const std::string& why)

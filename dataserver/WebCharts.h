@@ -66,8 +66,8 @@ public:
     void SetDashboard(const std::string& name) { m_dashboard = name; }
     // A map cache published beside the dashboard, by its name without ".geo".
     bool MapCache(const std::string& name, std::string& bytes);
-    // The rows of a sheet a filter narrows are those it keeps (of all the
-    // limits let be read, the first a chart reads of them). Set before any
+    // The rows of a sheet a filter narrows are those it keeps (of the first
+    // kMaxFilteredRows, the first a chart reads of them). Set before any
     // sheet is read.
     void SetFilters(std::vector<RowFilter> filters) { m_filters = std::move(filters); }
 

@@ -818,11 +818,10 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
     const std::string statement = LiveStatement(document, p.sheet, alias, group, why);
     if (statement.empty())
         return WebJsonError(409, why);
-    // Narrowed rows are filtered from all the limits let be read.
+    // Narrowed rows are filtered from the first kMaxFilteredRows.
     const std::vector<RowFilter> filters = WidgetRowFilters(document, SessionValues(request, group, name, document));
     QueryLimits limits = m_core.settings().limits;
-    if (!FiltersSheet(filters, p.sheet))
-        limits.takeRows = offset + count + 1;
+    limits.takeRows = FiltersSheet(filters, p.sheet) ? kMaxFilteredRows : offset + count + 1;
     MiniFrad result;
     if (!store.Query(group, statement, limits, result, error))
         return WebJsonError(502, Log::FailedStatement(user.name, group, error, statement));

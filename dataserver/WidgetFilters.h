@@ -21,6 +21,9 @@ namespace DataServer {
 struct DashboardDocument;
 struct DocumentPane;
 
+// The most rows of a sheet read to be filtered: a filter narrows these.
+inline constexpr int64_t kMaxFilteredRows = 1000000;
+
 // The widget kinds that filter rows: "Checkbox Combo - Auto Filter", "Date
 // Range", "Date & Time Range" and "Text - Search Box".
 bool WidgetFiltersRows(const std::string& widgetType);
