@@ -44,7 +44,12 @@ bool IsComboType(const std::string& type)
            type == "Combo - Auto Filter" || type == "Checkbox Combo - Auto Filter" || type == "Combo - Column Switcher";
 }
 
-std::vector<std::string> ColumnDistinctItems(const MiniFrad& frame, int64_t col)
+namespace {
+
+// Calls visit with the reader and the item text of the column's base type,
+// and gives what it gives; none for a column of no value type.
+template <class Visit>
+std::vector<std::string> VisitItemColumn(const MiniFrad& frame, int64_t col, Visit visit)
 {
     if (col < 0 || col >= frame.NbCols)
         return {};
@@ -52,15 +57,14 @@ std::vector<std::string> ColumnDistinctItems(const MiniFrad& frame, int64_t col)
     case 2:
     case 3: {
         const bool whole = frame.BaseType(col) == 2;
-        return DistinctItems<int64_t>(
-            frame, col, [](const MiniFrad& f, int64_t c, int64_t r, int64_t& v) { f.ToInt64(c, r, v, false); },
+        return visit.template operator()<int64_t>(
+            [](const MiniFrad& f, int64_t c, int64_t r, int64_t& v) { f.ToInt64(c, r, v, false); },
             [whole](int64_t v) {
                 return whole ? SLib::STR_FromNum(static_cast<int>(v)) : SLib::STR_FromNum(static_cast<long>(v));
             });
     }
     case 4:
-        return DistinctItems<float>(
-            frame, col,
+        return visit.template operator()<float>(
             [](const MiniFrad& f, int64_t c, int64_t r, float& v) {
                 double d = 0.0;
                 f.ToDouble(c, r, d, false);
@@ -68,15 +72,37 @@ std::vector<std::string> ColumnDistinctItems(const MiniFrad& frame, int64_t col)
             },
             [](float v) { return SLib::STR_FromNum(v, 2, 3, 6); });
     case 5:
-        return DistinctItems<double>(
-            frame, col, [](const MiniFrad& f, int64_t c, int64_t r, double& v) { f.ToDouble(c, r, v, false); },
+        return visit.template operator()<double>(
+            [](const MiniFrad& f, int64_t c, int64_t r, double& v) { f.ToDouble(c, r, v, false); },
             [](double v) { return SLib::STR_FromNum(v, 2, 5, 15); });
     case 6:
-        return DistinctItems<std::string>(
-            frame, col, [](const MiniFrad& f, int64_t c, int64_t r, std::string& v) { f.ToString(c, r, v); },
+        return visit.template operator()<std::string>(
+            [](const MiniFrad& f, int64_t c, int64_t r, std::string& v) { f.ToString(c, r, v); },
             [](const std::string& v) { return v; });
     default: return {};
     }
+}
+
+} // namespace
+
+std::vector<std::string> ColumnDistinctItems(const MiniFrad& frame, int64_t col)
+{
+    return VisitItemColumn(frame, col, [&]<class T>(auto read, auto text) {
+        return DistinctItems<T>(frame, col, read, text);
+    });
+}
+
+std::vector<std::string> ColumnItemTexts(const MiniFrad& frame, int64_t col)
+{
+    return VisitItemColumn(frame, col, [&]<class T>(auto read, auto text) {
+        std::vector<std::string> texts(static_cast<size_t>(std::max<int64_t>(frame.NbRows, 0)));
+        T value{};
+        for (int64_t row = 0; row < frame.NbRows; ++row) {
+            read(frame, col, row, value);
+            texts[static_cast<size_t>(row)] = text(value);
+        }
+        return texts;
+    });
 }
 
 void TakeAutoItems(ComboList& list, std::vector<std::string> items)

@@ -28,6 +28,10 @@ bool IsComboType(const std::string& type);
 // (numbers as the combo prints them, texts as stored). NaN cells come last
 // and give one item together. Columns of no value type give none.
 std::vector<std::string> ColumnDistinctItems(const MiniFrad& frame, int64_t column);
+// The item text of each row's cell of the column, as ColumnDistinctItems
+// prints it (NaN cells as the one NaN item); none for a column of no value
+// type.
+std::vector<std::string> ColumnItemTexts(const MiniFrad& frame, int64_t column);
 
 // The bound column's items after a read: for a check-box list every item
 // checked, else "All" added and selected.

@@ -6,6 +6,7 @@
 #include "data/ByteStream.h"
 #include "data/ComboList.h"
 #include "dataserver/WebCharts.h"
+#include "dataserver/WidgetFilters.h"
 
 #include <charconv>
 #include <cmath>
@@ -507,6 +508,18 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
                 std::vector<std::vector<std::string>> grid = p.widgetGrid;
                 const ComboList list = MakeComboList(p.widgetType, p.widgetColumn, grid, nullptr);
                 out += ",\"combo\":" + ComboListJson(list, false);
+            }
+            if (p.widgetType == "Date Range" || p.widgetType == "Date & Time Range") {
+                // The two ends as the program shows them, empty ones as today
+                // (or now), in the form the browser's date fields take.
+                const bool withTime = p.widgetType == "Date & Time Range";
+                std::string ends;
+                for (size_t r = 0; r < 2; ++r) {
+                    const bool given = r < p.widgetGrid.size() && !p.widgetGrid[r].empty() && !p.widgetGrid[r][0].empty();
+                    ends += (r ? "," : "") +
+                            JsonString(DateFieldText(given ? p.widgetGrid[r][0] : withTime ? "=NOW()" : "=TODAY()", withTime));
+                }
+                out += ",\"dates\":[" + ends + "]";
             }
             out += "}";
         }

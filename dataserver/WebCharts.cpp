@@ -64,9 +64,10 @@ bool RowsTable::Texts(int64_t column, int64_t count, std::vector<std::string>& t
 LiveSheets::LiveSheets(Store& store, const DashboardDocument& document, std::string alias, std::string group,
                        QueryLimits limits, const EvaluatedDocument* evaluated)
     : m_store(store), m_document(document), m_alias(std::move(alias)), m_group(std::move(group)), m_limits(limits),
-      m_evaluated(evaluated)
+      m_filteredLimits(limits), m_evaluated(evaluated)
 {
     m_limits.takeRows = m_limits.takeRows > 0 ? std::min(m_limits.takeRows, kMaxChartRows + 1) : kMaxChartRows + 1;
+    m_filteredLimits.takeRows = kMaxFilteredRows;
 }
 
 void LiveSheets::Note(const std::string& why)
@@ -124,9 +125,11 @@ const ChartSeries::SeriesTable* LiveSheets::Table(const std::string& sheet)
         if (table != m_evaluated->tables.end() && table->second) {
             Loaded& loaded = m_loaded[sheet];
             loaded.ok = true;
-            loaded.evaluated = table->second;
-            m_cut = m_cut || loaded.evaluated->NbRows > kMaxChartRows;
-            loaded.table = std::make_unique<RowsTable>(*loaded.evaluated, kMaxChartRows);
+            if (!FilterRows(m_filters, sheet, *table->second, loaded.rows))
+                loaded.evaluated = table->second;
+            const MiniFrad& rows = loaded.evaluated ? *loaded.evaluated : loaded.rows;
+            m_cut = m_cut || rows.NbRows > kMaxChartRows;
+            loaded.table = std::make_unique<RowsTable>(rows, kMaxChartRows);
             return loaded.table.get();
         }
         const auto failed = m_evaluated->failed.find(sheet);
@@ -142,9 +145,13 @@ const ChartSeries::SeriesTable* LiveSheets::Table(const std::string& sheet)
         const std::string statement = LiveStatement(m_document, sheet, m_alias, m_group, why);
         if (statement.empty()) {
             Note(why);
-        } else if (!m_store.Query(m_group, statement, m_limits, loaded.rows, why)) {
+        } else if (!m_store.Query(m_group, statement, FiltersSheet(m_filters, sheet) ? m_filteredLimits : m_limits,
+                                  loaded.rows, why)) {
             Note("The rows of " + sheet + " could not be read: " + why);
         } else {
+            MiniFrad kept;
+            if (FilterRows(m_filters, sheet, loaded.rows, kept))
+                loaded.rows = std::move(kept);
             if (loaded.rows.NbRows > kMaxChartRows) {
                 loaded.rows.DecreaseRows(loaded.rows.NbRows - kMaxChartRows);
                 m_cut = true;

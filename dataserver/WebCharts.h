@@ -9,6 +9,7 @@
 #include "dataserver/DashboardDocument.h"
 #include "dataserver/DataStore.h"
 #include "dataserver/WebEvaluation.h"
+#include "dataserver/WidgetFilters.h"
 
 #include <map>
 #include <memory>
@@ -65,6 +66,10 @@ public:
     void SetDashboard(const std::string& name) { m_dashboard = name; }
     // A map cache published beside the dashboard, by its name without ".geo".
     bool MapCache(const std::string& name, std::string& bytes);
+    // The rows of a sheet a filter narrows are those it keeps (of the first
+    // kMaxFilteredRows, the first a chart reads of them). Set before any
+    // sheet is read.
+    void SetFilters(std::vector<RowFilter> filters) { m_filters = std::move(filters); }
 
 private:
     struct Loaded {
@@ -78,8 +83,9 @@ private:
     Store& m_store;
     const DashboardDocument& m_document;
     std::string m_alias, m_group, m_dashboard;
-    QueryLimits m_limits;
+    QueryLimits m_limits, m_filteredLimits;
     const EvaluatedDocument* m_evaluated;
+    std::vector<RowFilter> m_filters;
     std::map<std::string, Loaded> m_loaded;
     std::string m_why;
     bool m_cut = false;

@@ -6,9 +6,9 @@
 #include "dataserver/ServerLog.h"
 #include "dataserver/WebCharts.h"
 #include "dataserver/WebSessions.h"
+#include "dataserver/WidgetFilters.h"
 
 #include "core/StringLib.h"
-#include "data/ChartSeries.h"
 #include "data/ColumnTypes.h"
 #include "data/ComboList.h"
 #include "data/MiniFrad.h"
@@ -297,33 +297,15 @@ bool WebSite::ForeignOrigin(const HttpRequest& request)
 }
 
 WidgetValues WebSite::SessionValues(const HttpRequest& request, const std::string& group, const std::string& name,
-                                    const DashboardDocument& document, bool shown)
+                                    const DashboardDocument& document)
 {
     WidgetValues values = WidgetDefaults(document);
-    for (auto& [widget, value] : m_widgets.Values(CookieValue(request.cookie, kSessionCookie), group + "/" + name)) {
-        // A check list, a date range or a search box gives formulas no
-        // value, as on the desktop: what the session set there only shows.
-        const std::string& named = widget;
-        const auto pane = std::find_if(document.panes.begin(), document.panes.end(),
-                                       [&named](const DocumentPane& p) { return p.name == named && p.type == "Widget"; });
-        if (shown || (pane != document.panes.end() && WidgetGivesValue(pane->widgetType)))
-            values[widget] = std::move(value);
-    }
+    for (auto& [widget, value] : m_widgets.Values(CookieValue(request.cookie, kSessionCookie), group + "/" + name))
+        values[widget] = std::move(value);
     return values;
 }
 
 namespace {
-
-// The whole single column a widget is bound to (such as Orders!C:C).
-bool BoundColumn(const std::string& text, std::string& sheet, int64_t& column)
-{
-    const std::vector<ChartSeries::LinkReference> references = ChartSeries::LinkReferences(text);
-    if (references.size() != 1 || references[0].kind != 37 || references[0].col0 != references[0].col1)
-        return false;
-    sheet = references[0].sheet;
-    column = references[0].col0;
-    return !sheet.empty() && column >= 0;
-}
 
 // The most rows of a sheet an auto list reads.
 constexpr int64_t kMaxComboRows = 1000000;
@@ -408,17 +390,10 @@ HttpResponse WebSite::WidgetPost(const HttpRequest& request, const std::string& 
         return WebJsonError(400, "The widget's value was not kept: at most " +
                                      std::to_string(SessionWidgets::kMaxWidgetValueBytes) + " bytes a value and " +
                                      std::to_string(SessionWidgets::kMaxWidgetValues) + " widgets a dashboard");
-    // The panes the values feed: every pane the evaluation makes; none for
-    // a widget whose value no formula reads.
+    // The panes the value moves.
     std::string redraw;
-    for (size_t i = 0; WidgetGivesValue(widget->widgetType) && i < document.panes.size(); ++i) {
-        const DocumentPane& p = document.panes[i];
-        const auto source = document.sources.find(p.sheet);
-        const bool evaluated = document.charts.count(p.sheet) || (p.type == "SpreadSheet" && document.areas.count(p.sheet)) ||
-                               (p.type == "DataFrame" && source != document.sources.end() && source->second.pipeline);
-        if (evaluated)
-            redraw += (redraw.empty() ? "" : ",") + std::to_string(i);
-    }
+    for (size_t i : PanesTheWidgetMoves(document, *widget))
+        redraw += (redraw.empty() ? "" : ",") + std::to_string(i);
     return WebReply(200, kJson, "{\"ok\":true,\"redraw\":[" + redraw + "]}");
 }
 
@@ -623,8 +598,18 @@ constexpr size_t kMaxCachedDashboards = 256;
 } // namespace
 
 std::string WebSite::ChartPane(const std::string& group, const std::string& name, const std::string& bytes,
-                               const DashboardDocument& document, size_t pane)
+                               const DashboardDocument& document, size_t pane, std::vector<RowFilter> filters)
 {
+    if (!filters.empty()) {
+        // Narrowed for one browser session: made for it alone, not kept.
+        LiveSheets sheets(m_core.store(), document, m_core.settings().alias, group, m_core.settings().limits);
+        sheets.SetDashboard(name);
+        sheets.SetFilters(std::move(filters));
+        const std::string out = ChartPaneJson(document, document.panes[pane].sheet, sheets);
+        if (!sheets.Why().empty())
+            Log::RequestFailed("", "web charts of " + group + "/" + name, sheets.Why());
+        return out;
+    }
     const std::string key = group + "/" + name;
     const std::string digest = DocumentDigest(bytes);
     // The version is read before the rows: rows written meanwhile move it
@@ -684,13 +669,15 @@ HttpResponse WebSite::EvaluatedPane(const std::string& group, const std::string&
             auto result = std::make_shared<EvaluatedDocument>();
             EvaluatedDocument& evaluated = *result;
             answer.evaluated = result;
-            const EvaluationInput input{*document, *shared, m_core.store(), settings.alias, group, settings.limits, widgets};
+            const WidgetValues formulas = FormulaValues(*document, widgets);
+            const EvaluationInput input{*document, *shared, m_core.store(), settings.alias, group, settings.limits, formulas};
             if (!evaluator->Evaluate(input, evaluated, answer.text)) {
                 Log::RequestFailed("", "web evaluation of " + group + "/" + name, answer.text);
                 return answer;
             }
             // Every pane of the dashboard that needs the evaluation, at once.
             LiveSheets sheets(m_core.store(), *document, settings.alias, group, settings.limits, &evaluated);
+            sheets.SetFilters(WidgetRowFilters(*document, widgets));
             for (size_t i = 0; i < document->panes.size(); ++i) {
                 const DocumentPane& p = document->panes[i];
                 if (document->charts.count(p.sheet))
@@ -758,7 +745,7 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
                 assets.insert(p.picture);
         }
         return WebReply(200, kJson,
-                        DashboardJson(document, group, name, alias, assets, SessionValues(request, group, name, document, true)));
+                        DashboardJson(document, group, name, alias, assets, SessionValues(request, group, name, document)));
     }
     if (kind == "items" && parts.size() == 6) {
         char* stop = nullptr;
@@ -785,7 +772,8 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
             return EvaluatedPane(group, name, std::move(bytes), std::make_shared<const DashboardDocument>(std::move(document)),
                                  size_t(pane), widgets);
         }
-        return WebReply(200, kJson, ChartPane(group, name, bytes, document, size_t(pane)));
+        return WebReply(200, kJson, ChartPane(group, name, bytes, document, size_t(pane),
+                                              WidgetRowFilters(document, SessionValues(request, group, name, document))));
     }
     if (kind != "rows" || parts.size() != 6)
         return WebJsonError(404, "No such request");
@@ -813,7 +801,7 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         WidgetValues widgets = SessionValues(request, group, name, document);
         auto shared = std::make_shared<const DashboardDocument>(std::move(document));
         return EvaluatedPane(group, name, std::move(bytes), shared, size_t(pane), widgets,
-                             [shared, sheet, offset, count](const EvaluationQueue::Answer& answer) {
+                             [shared, sheet, offset, count, widgets](const EvaluationQueue::Answer& answer) {
                                  const EvaluatedDocument& e = *answer.evaluated;
                                  const auto table = e.tables.find(sheet);
                                  if (table == e.tables.end() || !table->second) {
@@ -821,19 +809,30 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
                                      return WebJsonError(409, failed != e.failed.end() ? failed->second
                                                                                        : "The rows of " + sheet + " were not worked out");
                                  }
-                                 return WebReply(200, kJson, RowsPageJson(*shared, sheet, *table->second, offset, count));
+                                 return WebReply(200, kJson, FilteredRowsPageJson(*shared, sheet, *table->second,
+                                                                                  WidgetRowFilters(*shared, widgets),
+                                                                                  offset, count));
                              });
     }
     std::string why;
     const std::string statement = LiveStatement(document, p.sheet, alias, group, why);
     if (statement.empty())
         return WebJsonError(409, why);
+    // Narrowed rows are filtered from the first kMaxFilteredRows.
+    const std::vector<RowFilter> filters = WidgetRowFilters(document, SessionValues(request, group, name, document));
     QueryLimits limits = m_core.settings().limits;
-    limits.takeRows = offset + count + 1;
+    limits.takeRows = FiltersSheet(filters, p.sheet) ? kMaxFilteredRows : offset + count + 1;
     MiniFrad result;
     if (!store.Query(group, statement, limits, result, error))
         return WebJsonError(502, Log::FailedStatement(user.name, group, error, statement));
-    return WebReply(200, kJson, RowsPageJson(document, p.sheet, result, offset, count));
+    return WebReply(200, kJson, FilteredRowsPageJson(document, p.sheet, result, filters, offset, count));
+}
+
+std::string FilteredRowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& rows,
+                                 const std::vector<RowFilter>& filters, int64_t offset, int64_t count)
+{
+    MiniFrad kept;
+    return RowsPageJson(document, sheet, FilterRows(filters, sheet, rows, kept) ? kept : rows, offset, count);
 }
 
 std::string RowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& result,

@@ -7,6 +7,7 @@
 #include "dataserver/RequestHandler.h"
 #include "dataserver/WebEvaluation.h"
 #include "dataserver/WebSessions.h"
+#include "dataserver/WidgetFilters.h"
 
 #include <chrono>
 #include <filesystem>
@@ -78,9 +79,10 @@ private:
                      const std::map<std::string, std::string>& query);
     HttpResponse StaticFile(const std::string& name);
     // The chart panes' models of a dashboard, made again when its document
-    // or a table of its group changed since they were made.
+    // or a table of its group changed since they were made; over the rows
+    // a session's filters keep, made for that request alone.
     std::string ChartPane(const std::string& group, const std::string& name, const std::string& bytes,
-                          const DashboardDocument& document, size_t pane);
+                          const DashboardDocument& document, size_t pane, std::vector<RowFilter> filters = {});
     // A pane whose model needs the evaluator (a worksheet area, a chart over
     // worksheet cells or a pipeline's rows): answered once the evaluation of
     // the dashboard for these widget values is done, on the evaluation
@@ -93,11 +95,11 @@ private:
     // A widget's value from the page: kept for this browser session and
     // dashboard alone; the answer names the panes to draw again.
     HttpResponse WidgetPost(const HttpRequest& request, const std::string& group, const std::string& name);
-    // The widget values the dashboard's formulas read in this browser
-    // session: the widgets' own, then those the session gave them, of the
-    // kinds that give a value (shown: of every kind, as the page shows them).
+    // The widget values of this browser session: the widgets' own, then
+    // those the session gave them (the filtering widgets' among them, which
+    // the evaluation keeps from the formulas).
     WidgetValues SessionValues(const HttpRequest& request, const std::string& group, const std::string& name,
-                               const DashboardDocument& document, bool shown = false);
+                               const DashboardDocument& document);
     // The list of an auto-filter combo: the distinct values of its bound
     // column as the program lists them, from the live sheet's rows read
     // through the statement guard or the evaluation's rows of a pipeline.
@@ -125,6 +127,9 @@ private:
 
 // One page of a data-frame pane's rows, from offset, in the sheet's column
 // names and formats.
+// The page of the rows the filters of the sheet keep.
+std::string FilteredRowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& rows,
+                                 const std::vector<RowFilter>& filters, int64_t offset, int64_t count);
 std::string RowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& rows,
                          int64_t offset, int64_t count);
 

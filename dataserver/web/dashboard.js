@@ -1033,9 +1033,10 @@
       }
     } else if (kind === "Date Range" || kind === "Date & Time Range") {
       const type = kind === "Date Range" ? "date" : "datetime-local";
-      const given = (w.value || "").split(",");
-      const from = Object.assign(el("input", "widget-from"), { type: type, value: given[0] || first(0) || "" });
-      const to = Object.assign(el("input", "widget-to"), { type: type, value: given[1] || first(1) || "" });
+      // What the session set, else the two ends as the program shows them.
+      const given = w.value !== null && w.value !== undefined ? w.value.split(",") : w.dates || [];
+      const from = Object.assign(el("input", "widget-from"), { type: type, value: given[0] || "" });
+      const to = Object.assign(el("input", "widget-to"), { type: type, value: given[1] || "" });
       const changed = () => send(from.value + "," + to.value);
       from.addEventListener("change", changed);
       to.addEventListener("change", changed);

@@ -178,8 +178,9 @@ def charts(driver, argv, out):
     driver.save_screenshot(argv[6])
 
 
-def main(argv):
-    command = argv[1]
+def run(argv, act):
+    """Opens argv[2] in a browser of its own, signs in as argv[3] with the
+    password argv[4], lets act(driver, argv, out) go on and prints out."""
     profile = tempfile.mkdtemp(prefix="tarvo-chromium-")
     driver = browser(profile)
     out = {}
@@ -191,43 +192,7 @@ def main(argv):
         out["title"] = driver.title
         out["message"] = text_of(driver, "message")
         out["cookies"] = cookies(driver)
-        if command == "charts":
-            charts(driver, argv, out)
-        if command == "widgets":
-            widgets(driver, argv, out)
-        if command == "chart-once":
-            wait_for_panes(driver)
-            out["first"] = chart_report(driver)
-            driver.save_screenshot(argv[5])
-        if command == "evaluated":
-            evaluated(driver, argv, out)
-        if command == "view":
-            try:
-                WebDriverWait(driver, 30).until(
-                    lambda d: d.execute_script(
-                        "const r = document.getElementById('dashboard');"
-                        "if (!r || !r.dataset.ready) return false;"
-                        "return [...document.querySelectorAll('.pane[data-show=table]')].every(p => p.dataset.loaded);"))
-            except Exception:
-                pass
-            out["ready"] = driver.execute_script(
-                "const r = document.getElementById('dashboard'); return r ? (r.dataset.ready || '') : '';")
-            out["panes"] = driver.execute_script(
-                "const c = document.querySelector('.canvas'); if (!c) return [];"
-                "const o = c.getBoundingClientRect();"
-                "return [...document.querySelectorAll('.pane')].map(p => { const b = p.getBoundingClientRect();"
-                "return {name: p.dataset.pane, show: p.dataset.show, x: b.left - o.left, y: b.top - o.top,"
-                " w: b.width, h: b.height, text: p.innerText}; });")
-            out["header"] = driver.execute_script(
-                "return [...document.querySelectorAll('table.frame th')].map(t => t.textContent);")
-            out["cells"] = driver.execute_script(
-                "return [...document.querySelectorAll('table.frame tbody tr')].map(r =>"
-                " [...r.children].map(td => td.textContent));")
-            out["header_colour"] = driver.execute_script(
-                "const t = document.querySelector('table.frame th');"
-                "return t ? getComputedStyle(t).backgroundColor : '';")
-            driver.save_screenshot(argv[5])
-            out["screenshot"] = argv[5]
+        act(driver, argv, out)
     except Exception as error:  # the report says what went wrong
         out["error"] = repr(error)
     finally:
@@ -235,6 +200,51 @@ def main(argv):
         shutil.rmtree(profile, ignore_errors=True)
     print(json.dumps(out))
     return 0
+
+
+def steps(driver, argv, out):
+    command = argv[1]
+    if command == "charts":
+        charts(driver, argv, out)
+    if command == "widgets":
+        widgets(driver, argv, out)
+    if command == "chart-once":
+        wait_for_panes(driver)
+        out["first"] = chart_report(driver)
+        driver.save_screenshot(argv[5])
+    if command == "evaluated":
+        evaluated(driver, argv, out)
+    if command == "view":
+        try:
+            WebDriverWait(driver, 30).until(
+                lambda d: d.execute_script(
+                    "const r = document.getElementById('dashboard');"
+                    "if (!r || !r.dataset.ready) return false;"
+                    "return [...document.querySelectorAll('.pane[data-show=table]')].every(p => p.dataset.loaded);"))
+        except Exception:
+            pass
+        out["ready"] = driver.execute_script(
+            "const r = document.getElementById('dashboard'); return r ? (r.dataset.ready || '') : '';")
+        out["panes"] = driver.execute_script(
+            "const c = document.querySelector('.canvas'); if (!c) return [];"
+            "const o = c.getBoundingClientRect();"
+            "return [...document.querySelectorAll('.pane')].map(p => { const b = p.getBoundingClientRect();"
+            "return {name: p.dataset.pane, show: p.dataset.show, x: b.left - o.left, y: b.top - o.top,"
+            " w: b.width, h: b.height, text: p.innerText}; });")
+        out["header"] = driver.execute_script(
+            "return [...document.querySelectorAll('table.frame th')].map(t => t.textContent);")
+        out["cells"] = driver.execute_script(
+            "return [...document.querySelectorAll('table.frame tbody tr')].map(r =>"
+            " [...r.children].map(td => td.textContent));")
+        out["header_colour"] = driver.execute_script(
+            "const t = document.querySelector('table.frame th');"
+            "return t ? getComputedStyle(t).backgroundColor : '';")
+        driver.save_screenshot(argv[5])
+        out["screenshot"] = argv[5]
+
+
+def main(argv):
+    return run(argv, steps)
 
 
 if __name__ == "__main__":

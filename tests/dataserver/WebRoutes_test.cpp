@@ -3,10 +3,15 @@
 // through the browser, and the dashboard's model and live rows.
 #include "DataServerFixture.h"
 #include "WebTestSupport.h"
+#include "support/HeadlessBrowser.h"
+#include "support/Screenshot.h"
 
+#include "data/ChartTypeRecords.h"
+#include "data/GeoCacheFile.h"
 #include "dataserver/Accounts.h"
 #include "dataserver/WebRoutes.h"
 #include "dataserver/WebSessions.h"
+#include "dataserver/WidgetFilters.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -19,7 +24,12 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -541,22 +551,40 @@ TEST_F(WebRoutes, WidgetValuesAreKeptForTheirBrowserSessionAlone)
     EXPECT_EQ(Http(Port(), "GET", "/web/api/dash/main/Q3", first).status, 200) << "the server goes on serving";
 }
 
-// A document of combos over the live sheet Sales (Region text, Amount a
-// real number, Units whole numbers) and a sheet of the document that is not
-// live, beside a search box, a date range and a check list, and a chart
-// of the sheet.
+// A document of combos over the live sheet Sales (SalesRows) and a sheet of
+// the document that is not live, beside search boxes, date ranges and a
+// check list, a table and a chart of the sheet.
+// Region text, Amount a real number, Units whole numbers, When date-times
+// and Day dates written as text, a day apart from row to row but the last.
+MiniFrad SalesRows()
+{
+    return dstest::MakeTable({"Region", "Amount", "Units", "When", "Day"},
+                             {TypeText, TypeBigFloat, TypeInt, TypeDatetime, TypeText},
+                             {{"North", "1234.5", "3", "2024-01-01", "1/1/2024"},
+                              {"South", "-20", "1", "2024-01-02", "1/2/2024"},
+                              {"North", "7", "3", "2024-01-03", "1/3/2024"},
+                              {"East", "7", "2", "2024-02-01", "2/1/2024"}});
+}
+
+// A widget pane of the type, labelled with its name, bound to the column.
+ByteStream WidgetPane(const std::string& name, const std::string& type, const std::string& column,
+                      const std::vector<std::vector<std::string>>& grid, int32_t parent = 0)
+{
+    ByteStream settings;
+    settings.AddString("Type", type);
+    settings.AddString("Label", name);
+    settings.AddString("Column", column);
+    settings.AddStringVector2D("Grid", grid);
+    ByteStream pane = Pane(name, "*", "*", "", parent, "Widget");
+    pane.AddStream("Stream", settings);
+    return pane;
+}
+
 std::string ComboDocument()
 {
     const auto widget = [](const std::string& name, const std::string& type, const std::string& column,
-                           std::vector<std::vector<std::string>> grid) {
-        ByteStream settings;
-        settings.AddString("Type", type);
-        settings.AddString("Label", name);
-        settings.AddString("Column", column);
-        settings.AddStringVector2D("Grid", grid);
-        ByteStream pane = Pane(name, "*", "*", "", 0, "Widget");
-        pane.AddStream("Stream", settings);
-        return pane;
+                           const std::vector<std::vector<std::string>>& grid) {
+        return WidgetPane(name, type, column, grid);
     };
     std::vector<ByteStream> nodes;
     nodes.push_back(GraphNode("Root", -1, 0, "", {}));
@@ -578,38 +606,132 @@ std::string ComboDocument()
                 widget("Pane_SetAlone", "Combo - Set Filters", "", {{"North"}, {"South"}}),
                 widget("Pane_Switch", "Combo - Column Switcher", "", {}),
                 widget("Pane_Search", "Text - Search Box", "Sales!A:A", {}),
-                widget("Pane_Dates", "Date Range", "Sales!A:A", {{"1/1/2024"}, {"2/1/2024"}}),
+                widget("Pane_Dates", "Date Range", "Sales!D:D", {{"1/1/2024"}, {"2/1/2024"}}),
+                widget("Pane_Moments", "Date & Time Range", "Sales!D:D", {}),
+                widget("Pane_Days", "Date Range", "Sales!E:E", {}),
+                widget("Pane_Loose", "Text - Search Box", "", {}),
                 Pane("Pane_Table", "*", "*", "", 0, "DataFrame", "Sales"), Pane("Pane_Chart", "*", "*", "", 0, "Bar", "Chart1")),
         std::move(nodes), std::move(sheets));
 }
 
-// Each combo lists what the program's combo lists for the same settings
-// and rows: an auto filter the distinct values of its live column in order
-// ("All" after them), the defaults where the column cannot be read; the
-// widgets that give formulas no value move no pane.
-TEST_F(WebRoutes, CombosListWhatTheProgramListsAndValuelessWidgetsMoveNothing)
+// Two squares side by side keyed A and B, as the program caches the
+// features of a shape layer.
+std::string TwoSquaresCache()
 {
-    std::string error;
-    const MiniFrad rows = dstest::MakeTable({"Region", "Amount", "Units"}, {TypeText, TypeBigFloat, TypeInt},
-                                            {{"North", "1234.5", "3"}, {"South", "-20", "1"}, {"North", "7", "3"},
-                                             {"East", "7", "2"}});
-    ASSERT_TRUE(store.WriteTable("main", "Sales", rows, true, error)) << error;
-    ASSERT_TRUE(store.PutDashboard("main", "Combos", ComboDocument(), {}, error)) << error;
-    const std::string cookie = SignInCookie("viewer");
-    const HttpAnswer dash = Http(Port(), "GET", "/web/api/dash/main/Combos", cookie);
-    ASSERT_EQ(dash.status, 200) << dash.body;
-    simdjson::dom::parser parser;
-    simdjson::dom::element model;
-    ASSERT_EQ(parser.parse(dash.body).get(model), simdjson::SUCCESS) << dash.body;
+    AppCore::Geo2DModel model;
+    for (int i = 0; i < 2; ++i) {
+        AppCore::Geo2DShapeGeometry square;
+        square.Type = 1;
+        const float left = float(i) * 20.0f, right = left + 16.0f;
+        square.Verts = {{left, 0, float(i)}, {right, 0, float(i)}, {right, 16, float(i)}, {left, 16, float(i)}};
+        square.Inds = {0, 1, 2, 0, 2, 3};
+        const float bounds[4] = {left, 0, right, 16};
+        std::copy(std::begin(bounds), std::end(bounds), square.Bounds);
+        model.Shapes.push_back(square);
+    }
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("tarvo_web_steps_" + std::to_string(::getpid()) + ".geo");
+    EXPECT_TRUE(GeoWriteCache(path.string(), model, "squares.shp", "Map", 0, {"A", "B"}, "Code"));
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+// The live sheet Visits: the value of the regions A and B at steps 1 to 3,
+// A below B at steps 1 and 3 and above it at step 2.
+MiniFrad VisitsRows()
+{
+    return dstest::MakeTable({"Key", "Value", "Step"}, {TypeText, TypeBigFloat, TypeInt},
+                             {{"A", "10", "1"}, {"B", "20", "1"}, {"A", "30", "2"}, {"B", "0", "2"},
+                              {"A", "1", "3"}, {"B", "3", "3"}});
+}
+
+// A page as a person uses it: a search box and an auto-filter combo over
+// Sales above its table, a map of Visits by step and the same map without
+// its steps.
+std::string PageDocument()
+{
+    std::vector<ByteStream> nodes;
+    nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+    AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Sales");
+    AddLiveSheet(nodes, "Visits", "main", "SELECT * FROM Visits");
+    Geo2DShapeLayerData layer;
+    layer.Locations = "=Visits!A:A";
+    layer.ColorValues = "=Visits!B:B";
+    layer.TimeValues = "=Visits!C:C";
+    layer.ShapeColor = 0x808080;
+    Geo2DData stepped, still;
+    stepped.ShapeLayerData = {layer};
+    layer.TimeValues.clear();
+    still.ShapeLayerData = {layer};
+    ChartBase details("Geo2D", "Visits");
+    details.ColorTheme = {0x000000, 0x550000, 0xAA0000, 0xFF0000};
+    std::vector<std::pair<std::string, ByteStream>> sheets;
+    sheets.emplace_back("Map", ChartEntry("Geo2D", details, std::vector<Geo2DData>{stepped}, Geo2DFormat()));
+    sheets.emplace_back("Still", ChartEntry("Geo2D", details, std::vector<Geo2DData>{still}, Geo2DFormat()));
+    ByteStream frame, plain;
+    plain.AddString("Code", "");
+    frame.AddStreamVector("ColFormat", Streams(std::move(plain)));
+    sheets.emplace_back("Sales", std::move(frame));
+    return DocumentBytes(Streams(Pane("Dashboard", "1000", "600", "y", -1), Pane("Top", "*", "120", "x", 0),
+                                 WidgetPane("Pane_Search", "Text - Search Box", "Sales!A:A", {}, 1),
+                                 WidgetPane("Pane_Region", "Combo - Auto Filter", "Sales!A:A", {}, 1),
+                                 Pane("Bottom", "*", "*", "x", 0), Pane("Pane_Table", "30%", "*", "", 4, "DataFrame", "Sales"),
+                                 Pane("Pane_Map", "*", "*", "", 4, "Geo2D", "Map"),
+                                 Pane("Pane_Still", "*", "*", "", 4, "Geo2D", "Still")),
+                         std::move(nodes), std::move(sheets));
+}
+
+// The live sheet Sales and the dashboard Combos of ComboDocument over it.
+class WebWidgets : public WebRoutes {
+protected:
+    void SetUp() override
+    {
+        WebRoutes::SetUp();
+        std::string error;
+        ASSERT_TRUE(store.WriteTable("main", "Sales", SalesRows(), true, error)) << error;
+        ASSERT_TRUE(store.PutDashboard("main", "Combos", ComboDocument(), {}, error)) << error;
+        ASSERT_TRUE(store.WriteTable("main", "Visits", VisitsRows(), true, error)) << error;
+        const std::string cache = TwoSquaresCache();
+        ASSERT_TRUE(store.PutDashboard("main", "Page", PageDocument(),
+                                       {{"geo", "Map_S00", cache}, {"geo", "Still_S00", cache}}, error))
+            << error;
+    }
+    // The page's model of Combos for the session: each pane's index, and
+    // each combo's list as minified JSON, by pane name.
+    bool ReadModel(const std::string& cookie, const std::string& dashboard = "Combos")
+    {
+        const HttpAnswer dash = Http(Port(), "GET", "/web/api/dash/main/" + dashboard, cookie);
+        simdjson::dom::parser parser;
+        simdjson::dom::element model;
+        simdjson::dom::array panes;
+        if (dash.status != 200 || parser.parse(dash.body).get(model) != simdjson::SUCCESS ||
+            model["panes"].get(panes) != simdjson::SUCCESS) {
+            ADD_FAILURE() << dash.body;
+            return false;
+        }
+        for (simdjson::dom::element pane : panes) {
+            const std::string name(pane["name"].get_string().value());
+            index[name] = pane["index"].get_int64().value();
+            simdjson::dom::element combo;
+            if (pane["widget"]["combo"].get(combo) == simdjson::SUCCESS)
+                combos[name] = simdjson::minify(combo);
+        }
+        return true;
+    }
     std::map<std::string, int64_t> index;
     std::map<std::string, std::string> combos;
-    for (simdjson::dom::element pane : model["panes"].get_array()) {
-        const std::string name(pane["name"].get_string().value());
-        index[name] = pane["index"].get_int64().value();
-        simdjson::dom::element combo;
-        if (pane["widget"]["combo"].get(combo) == simdjson::SUCCESS)
-            combos[name] = simdjson::minify(combo);
-    }
+};
+
+// Each combo lists what the program's combo lists for the same settings
+// and rows: an auto filter the distinct values of its live column in order
+// ("All" after them), the defaults where the column cannot be read; each
+// widget moved names the panes it changes.
+TEST_F(WebWidgets, CombosListWhatTheProgramListsAndMovedWidgetsDrawTheirPanesAgain)
+{
+    const std::string cookie = SignInCookie("viewer");
+    ASSERT_TRUE(ReadModel(cookie));
 
     struct Case {
         const char* pane;
@@ -651,21 +773,261 @@ TEST_F(WebRoutes, CombosListWhatTheProgramListsAndValuelessWidgetsMoveNothing)
         << "only an auto filter reads its column";
     EXPECT_EQ(Http(Port(), "GET", "/web/api/items/main/Combos/" + std::to_string(index["Pane_Region"]), "").status, 401);
 
-    // A slider or combo feeds formulas; the others keep what they were
-    // given for the page alone.
+    // What a moved widget draws again: a combo the panes the evaluation
+    // makes (the chart here; the table of a live sheet reads no formula), a
+    // filtering widget bound to a column the tables of its sheet and the
+    // charts, one bound to nothing none.
     const std::string post = "/web/api/widget/main/Combos";
-    const std::pair<const char*, bool> moved[] = {{"Pane_Region", true},  {"Pane_Set", true},   {"Pane_Units", false},
-                                                  {"Pane_Search", false}, {"Pane_Dates", false}};
-    for (const auto& [pane, feeds] : moved) {
+    const std::pair<const char*, std::vector<std::string>> moved[] = {
+        {"Pane_Region", {"Pane_Chart"}},
+        {"Pane_Set", {"Pane_Chart"}},
+        {"Pane_Units", {"Pane_Table", "Pane_Chart"}},
+        {"Pane_Search", {"Pane_Table", "Pane_Chart"}},
+        {"Pane_Dates", {"Pane_Table", "Pane_Chart"}},
+        {"Pane_Loose", {}},
+    };
+    for (const auto& [pane, panes] : moved) {
         SCOPED_TRACE(pane);
         const HttpAnswer answer = Http(Port(), "POST", post, cookie, Form({{"pane", pane}, {"value", "North"}}));
         ASSERT_EQ(answer.status, 200) << answer.body;
-        EXPECT_EQ(answer.body.find("\"redraw\":[]") == std::string::npos, feeds) << answer.body;
+        std::string redraw;
+        for (const std::string& name : panes)
+            redraw += (redraw.empty() ? "" : ",") + std::to_string(index[name]);
+        EXPECT_NE(answer.body.find("\"redraw\":[" + redraw + "]"), std::string::npos) << answer.body;
     }
     const std::string shown = Http(Port(), "GET", "/web/api/dash/main/Combos", cookie).body;
     EXPECT_NE(shown.find("\"kind\":\"Text - Search Box\",\"label\":\"Pane_Search\",\"grid\":[],\"value\":\"North\""),
               std::string::npos)
         << "the page shows what the search box was given: " << shown;
+    EXPECT_NE(shown.find("\"label\":\"Pane_Days\",\"grid\":[],\"value\":null,\"dates\":[\"" +
+                         DataServer::DateFieldText("=TODAY()", false) + "\",\""),
+              std::string::npos)
+        << "an empty end of a date range shows today: " << shown;
+}
+
+// Each filtering widget narrows the rows of its column's sheet for the
+// session that set it: the table pages and the chart's values both show
+// the kept rows, several filters of a sheet all hold, and another session
+// and the formulas see nothing of it.
+TEST_F(WebWidgets, FilteringWidgetsNarrowTheirSheetInTheirSessionAlone)
+{
+    std::string error;
+    const std::string bystander = SignInCookie("viewer");
+    ASSERT_TRUE(ReadModel(bystander));
+
+    // The Region and Amount of every row a session's table and chart show.
+    const auto shown = [&](const std::string& cookie, std::vector<std::string>& regions, std::vector<double>& amounts) {
+        regions.clear();
+        amounts.clear();
+        const HttpAnswer rows =
+            Http(Port(), "GET", "/web/api/rows/main/Combos/" + std::to_string(index["Pane_Table"]), cookie);
+        const HttpAnswer chart =
+            Http(Port(), "GET", "/web/api/chart/main/Combos/" + std::to_string(index["Pane_Chart"]), cookie);
+        EXPECT_EQ(rows.status, 200) << rows.body;
+        EXPECT_EQ(chart.status, 200) << chart.body;
+        simdjson::dom::parser p1, p2;
+        simdjson::dom::element table, drawn;
+        if (p1.parse(rows.body).get(table) != simdjson::SUCCESS || p2.parse(chart.body).get(drawn) != simdjson::SUCCESS)
+            return;
+        for (simdjson::dom::element row : table["rows"].get_array())
+            regions.emplace_back(row.at(0).get_string().value());
+        for (simdjson::dom::element v : drawn["series"].at(0)["y"].get_array())
+            amounts.push_back(v.get_double().value());
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> set; // pane, value
+        std::vector<std::string> regions;
+        std::vector<double> amounts;
+    };
+    const std::vector<std::string> all = {"North", "South", "North", "East"};
+    const std::vector<double> allAmounts = {1234.5, -20, 7, 7};
+    const Case cases[] = {
+        {"nothing set", {}, all, allAmounts},
+        {"two items checked", {{"Pane_Units", "1\n3"}}, {"North", "South", "North"}, {1234.5, -20, 7}},
+        {"none checked", {{"Pane_Units", ""}}, {}, {}},
+        {"a search is case-blind", {{"Pane_Search", "nOR"}}, {"North", "North"}, {1234.5, 7}},
+        {"an empty search", {{"Pane_Search", ""}}, all, allAmounts},
+        {"two days of dates", {{"Pane_Dates", "2024-01-02,2024-01-03"}}, {"South", "North"}, {-20, 7}},
+        {"an open start", {{"Pane_Dates", ",2024-01-01"}}, {"North"}, {1234.5}},
+        {"an open end", {{"Pane_Dates", "2024-01-03,"}}, {"North", "East"}, {7, 7}},
+        {"dates that are none", {{"Pane_Dates", "1/2/2024,soon"}}, all, allAmounts},
+        {"a minute of date-times", {{"Pane_Moments", "2024-01-02T00:00,2024-01-02T00:00"}}, {"South"}, {-20}},
+        {"dates written as text", {{"Pane_Days", "2024-01-03,2024-02-01"}}, {"North", "East"}, {7, 7}},
+        {"every filter holds", {{"Pane_Units", "1\n2"}, {"Pane_Search", "o"}}, {"South"}, {-20}},
+        {"a widget bound to nothing", {{"Pane_Loose", "North"}}, all, allAmounts},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string cookie = SignInCookie("viewer");
+        for (const auto& [pane, value] : c.set) {
+            const HttpAnswer answer =
+                Http(Port(), "POST", "/web/api/widget/main/Combos", cookie, Form({{"pane", pane}, {"value", value}}));
+            ASSERT_EQ(answer.status, 200) << answer.body;
+        }
+        std::vector<std::string> regions;
+        std::vector<double> amounts;
+        shown(cookie, regions, amounts);
+        EXPECT_EQ(regions, c.regions);
+        EXPECT_EQ(amounts, c.amounts);
+        shown(bystander, regions, amounts);
+        EXPECT_EQ(regions, all) << "another session is not narrowed";
+        EXPECT_EQ(amounts, allAmounts);
+    }
+
+    // The formulas read the values of the widgets that give one only.
+    DataServer::DashboardDocument document;
+    ASSERT_TRUE(DataServer::ReadDashboardDocument(ComboDocument(), document, error)) << error;
+    const DataServer::WidgetValues given = {{"Pane_Region", "North"}, {"Pane_Units", "1"}, {"Pane_Search", "x"},
+                                            {"Pane_Dates", "2024-01-01,"}, {"Pane_Table", "y"}, {"Nowhere", "z"}};
+    EXPECT_EQ(DataServer::FormulaValues(document, given), (DataServer::WidgetValues{{"Pane_Region", "North"}}));
+}
+
+// The ends of a date range as the browser's date fields take them.
+TEST(DateFieldText, GivesTheProgramsDatesInTheFieldsForm)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char today[16];
+    std::strftime(today, sizeof today, "%Y-%m-%d", &local);
+    struct Case {
+        std::string cell;
+        bool withTime;
+        std::string field;
+    };
+    const Case cases[] = {
+        {"2/6/2023", false, "2023-02-06"},
+        {"2/6/2023 12:00 AM", false, "2023-02-06"},
+        {"2/6/2023 3:45 PM", true, "2023-02-06T15:45"},
+        {"= today ()", false, today},
+        {"not a date", false, ""},
+        {"=A1+1", false, ""},
+        {"", true, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DataServer::DateFieldText(c.cell, c.withTime), c.field) << c.cell;
+    EXPECT_EQ(DataServer::DateFieldText("=NOW()", true).substr(0, 11), std::string(today) + "T");
+}
+
+// A map's layer sends every time step: per region the value and colour of
+// each step in the order of the times, the steps' labels as the time column
+// shows them, and the last step as what is drawn first; a layer without
+// times sends its one row alone.
+TEST_F(WebWidgets, AMapSendsEveryTimeStepOfItsLayers)
+{
+    const std::string cookie = SignInCookie("viewer");
+    ASSERT_TRUE(ReadModel(cookie, "Page"));
+    struct Case {
+        const char* pane;
+        std::vector<std::string> labels;
+        int64_t steps;
+        // Per region A and B: each step's value and colour, then the value
+        // drawn first.
+        std::vector<std::string> a, b;
+        double firstA, firstB;
+    };
+    const Case cases[] = {
+        {"Pane_Map", {"1", "2", "3"}, 3, {"[0,\"#000000\"]", "[1,\"#ff0000\"]", "[0,\"#000000\"]"},
+         {"[1,\"#ff0000\"]", "[0,\"#000000\"]", "[1,\"#ff0000\"]"}, 0.0, 1.0},
+        // Without times each region takes its last value, 1 and 3, on the
+        // range of all the values, 0 to 30.
+        {"Pane_Still", {}, 1, {}, {}, 1.0 / 30, 3.0 / 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pane);
+        const HttpAnswer chart = Http(Port(), "GET", "/web/api/chart/main/Page/" + std::to_string(index[c.pane]), cookie);
+        ASSERT_EQ(chart.status, 200) << chart.body;
+        simdjson::dom::parser parser;
+        simdjson::dom::element map;
+        ASSERT_EQ(parser.parse(chart.body).get(map), simdjson::SUCCESS) << chart.body;
+        std::vector<std::string> labels;
+        for (simdjson::dom::element label : map["steps"].get_array())
+            labels.emplace_back(label.get_string().value());
+        EXPECT_EQ(labels, c.labels) << chart.body;
+        simdjson::dom::element layer = map["layers"].at(0);
+        EXPECT_EQ(layer["steps"].get_int64().value(), c.steps);
+        simdjson::dom::array shapes = layer["shapes"].get_array();
+        ASSERT_EQ(shapes.size(), 2u) << chart.body;
+        const std::pair<const std::vector<std::string>*, double> expected[] = {{&c.a, c.firstA}, {&c.b, c.firstB}};
+        for (size_t i = 0; i < 2; ++i) {
+            simdjson::dom::element shape = shapes.at(i);
+            std::vector<std::string> steps;
+            simdjson::dom::array given;
+            if (shape["steps"].get(given) == simdjson::SUCCESS)
+                for (simdjson::dom::element step : given)
+                    steps.push_back(simdjson::minify(step));
+            EXPECT_EQ(steps, *expected[i].first) << chart.body;
+            EXPECT_NEAR(shape["value"].get_double().value(), expected[i].second, 1e-6) << chart.body;
+        }
+    }
+}
+
+// The page in a real headless chromium: the auto-filter combo lists its
+// column's values, a search typed into the box narrows the table of its
+// sheet, and a map's step slider redraws its regions in the colours of the
+// step it is moved to. A screenshot of the page is kept.
+TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    StopListener();
+    DataServer::ListenerSettings settings = listenerSettings;
+    settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
+    StartListener(settings);
+    const std::string shot = tarvo::test::ShotPath("web_widget_panes.png");
+    const std::string report =
+        tarvo::test::HeadlessBrowser({"page", "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/Page",
+                                      "viewer", "viewer-pw", shot, "nor", "1"},
+                                     "widgets_browser.py");
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    std::string_view error;
+    EXPECT_NE(page["error"].get(error), simdjson::SUCCESS) << report;
+    EXPECT_EQ(std::string(page["sent"].get_string().value()), "1") << report;
+
+    // Of one state: the items of each combo, the first column of each table
+    // and, per map, its step, step label and each region's value and fill.
+    const auto of = [&](const char* state, const char* part) {
+        std::map<std::string, std::vector<std::string>> out;
+        for (simdjson::dom::element entry : page[state][part].get_array()) {
+            std::vector<std::string>& texts = out[std::string(entry["name"].get_string().value())];
+            if (std::string(part) == "combos")
+                for (simdjson::dom::element item : entry["items"].get_array())
+                    texts.emplace_back(item.get_string().value());
+            if (std::string(part) == "tables")
+                for (simdjson::dom::element cell : entry["first"].get_array())
+                    texts.emplace_back(cell.get_string().value());
+            if (std::string(part) == "maps") {
+                texts.push_back(std::string(entry["step"].get_string().value()) + " " +
+                                std::string(entry["label"].get_string().value()));
+                for (simdjson::dom::element region : entry["regions"].get_array())
+                    texts.push_back(std::string(region["key"].get_string().value()) + "=" +
+                                    std::string(region["value"].get_string().value()) + " " +
+                                    std::string(region["fill"].get_string().value()));
+            }
+        }
+        return out;
+    };
+    using Shown = std::map<std::string, std::vector<std::string>>;
+    EXPECT_EQ(of("before", "combos"), (Shown{{"Pane_Region", {"East", "North", "South", "All"}}})) << report;
+    EXPECT_EQ(of("before", "tables"), (Shown{{"Pane_Table", {"North", "South", "North", "East"}}})) << report;
+    EXPECT_EQ(of("searched", "tables"), (Shown{{"Pane_Table", {"North", "North"}}})) << report;
+    // The map on its last step at first (A low, B high), then on its second
+    // (A high, B low); the map without steps has no slider and stays as it
+    // was.
+    const std::string low = "#000000", high = "#ff0000";
+    const std::vector<std::string> still = of("before", "maps")["Pane_Still"];
+    EXPECT_EQ(of("before", "maps")["Pane_Map"], (std::vector<std::string>{"2 3", "A=0 " + low, "B=1 " + high}))
+        << report;
+    EXPECT_EQ(of("stepped", "maps")["Pane_Map"], (std::vector<std::string>{"1 2", "A=1 " + high, "B=0 " + low}))
+        << report;
+    EXPECT_EQ(of("stepped", "maps")["Pane_Still"], still) << report;
+    EXPECT_EQ(still.front(), " ") << "no steps: " << report;
 }
 
 TEST(SessionWidgets, AreBoundedPerSessionAndInAll)

@@ -23,8 +23,10 @@ inline std::string HeadlessBrowserMissing()
 }
 
 // Runs one step of the script ("signin URL USER PASSWORD" or "view URL USER
-// PASSWORD SCREENSHOT") and gives what it printed.
-inline std::string HeadlessBrowser(const std::vector<std::string>& words)
+// PASSWORD SCREENSHOT"), or of another script of tests/browser, and gives
+// what it printed.
+inline std::string HeadlessBrowser(const std::vector<std::string>& words,
+                                   const std::string& script = "dashboard_browser.py")
 {
     const auto quote = [](const std::string& text) {
         std::string out = "'";
@@ -32,7 +34,7 @@ inline std::string HeadlessBrowser(const std::vector<std::string>& words)
             out += c == '\'' ? std::string("'\\''") : std::string(1, c);
         return out + "'";
     };
-    std::string command = "/usr/bin/python3 " + quote(TARVO_SOURCE_DIR "/tests/browser/dashboard_browser.py");
+    std::string command = "/usr/bin/python3 " + quote(TARVO_SOURCE_DIR "/tests/browser/" + script);
     for (const std::string& w : words)
         command += " " + quote(w);
     command += " 2>/dev/null";

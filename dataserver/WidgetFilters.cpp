@@ -1,0 +1,270 @@
+// Rows kept by the filtering widgets of a published page.
+#include "dataserver/WidgetFilters.h"
+
+#include "core/StringLib.h"
+#include "data/ChartSeries.h"
+#include "data/ColumnTypes.h"
+#include "data/ComboList.h"
+#include "data/IO_Datetimes.h"
+#include "data/MiniFrad.h"
+#include "dataserver/DashboardDocument.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+namespace DataServer {
+
+namespace {
+
+constexpr int64_t kSecond = 1000000000;
+constexpr int64_t kDay = 86400 * kSecond;
+
+int64_t Nanoseconds(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute, int64_t second)
+{
+    return IO_Datetimes::DaysFromCivil(year, month, day) * kDay + ((hour * 60 + minute) * 60 + second) * kSecond;
+}
+
+// A browser field's date (yyyy-mm-dd) or date and time (yyyy-mm-ddThh:mm,
+// seconds optional); false for anything else.
+bool FieldTime(const std::string& text, int64_t& ns, bool& withTime)
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, used = 0;
+    withTime = false;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &year, &month, &day, &used) != 3 || used != 10)
+        return false;
+    if (text.size() > 10) {
+        int more = 0;
+        const int read = std::sscanf(text.c_str() + 10, "T%2d:%2d%n:%2d%n", &hour, &minute, &more, &second, &more);
+        if (read < 2 || size_t(10 + more) != text.size())
+            return false;
+        withTime = true;
+    }
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59)
+        return false;
+    ns = Nanoseconds(year, month, day, hour, minute, second);
+    return true;
+}
+
+// A date range's value, "start,end" as the page sends it: the rows from the
+// start up to the end's day (or minute) inclusive. Either end may be open.
+bool DateBounds(const std::string& value, int64_t& from, int64_t& to)
+{
+    const size_t comma = value.find(',');
+    const std::string start = value.substr(0, comma), end = comma == std::string::npos ? "" : value.substr(comma + 1);
+    int64_t ns = 0;
+    bool withTime = false;
+    bool narrows = false;
+    if (FieldTime(start, ns, withTime)) {
+        from = ns;
+        narrows = true;
+    }
+    if (FieldTime(end, ns, withTime)) {
+        to = ns + (withTime ? 60 * kSecond : kDay);
+        narrows = true;
+    }
+    return narrows;
+}
+
+// The cell's date-time in ns since 1970: a date-time cell's own, a text
+// cell's when it reads as one; false for any other cell.
+bool CellTime(const MiniFrad& rows, int64_t column, int64_t row, IO_Datetimes::DatetimeParser& parser, int64_t& ns)
+{
+    if (rows.ValueIsNull(column, row))
+        return false;
+    const int32_t type = column < int64_t(rows.ColTypes.size()) ? rows.ColTypes[size_t(column)] : -1;
+    if (type == TypeDatetime)
+        return rows.ToInt64(column, row, ns, false);
+    if (rows.BaseType(column) != 6)
+        return false;
+    std::string text;
+    int count = 0;
+    if (!rows.ToString(column, row, text) || text.empty() || !parser.DetectDatetime(text.data(), text.size(), count))
+        return false;
+    const IO_Datetimes::DateTime& t = parser.datetime;
+    ns = Nanoseconds(t.year, t.month, t.day, t.hour, t.minute, t.second) + t.nanosecond;
+    return true;
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Marks off the rows the filter does not keep.
+void Narrow(const RowFilter& filter, const MiniFrad& rows, std::vector<char>& keep)
+{
+    if (filter.column < 0 || filter.column >= rows.NbCols)
+        return;
+    if (filter.kind == RowFilter::Checked) {
+        const std::vector<std::string> texts = ColumnItemTexts(rows, filter.column);
+        for (size_t r = 0; r < keep.size(); ++r)
+            keep[r] = keep[r] && r < texts.size() && filter.items.count(texts[r]);
+        return;
+    }
+    IO_Datetimes::DatetimeParser parser;
+    std::string text;
+    for (int64_t r = 0; r < rows.NbRows; ++r) {
+        if (!keep[size_t(r)])
+            continue;
+        if (filter.kind == RowFilter::Dates) {
+            int64_t ns = 0;
+            keep[size_t(r)] = CellTime(rows, filter.column, r, parser, ns) && ns >= filter.from && ns < filter.to;
+        } else {
+            text.clear();
+            if (!rows.ValueIsNull(filter.column, r))
+                rows.ToString(filter.column, r, text);
+            keep[size_t(r)] = Lower(text).find(filter.text) != std::string::npos;
+        }
+    }
+}
+
+} // namespace
+
+bool WidgetFiltersRows(const std::string& type)
+{
+    return type == "Checkbox Combo - Auto Filter" || type == "Date Range" || type == "Date & Time Range" ||
+           type == "Text - Search Box";
+}
+
+bool BoundColumn(const std::string& text, std::string& sheet, int64_t& column)
+{
+    const std::vector<ChartSeries::LinkReference> references = ChartSeries::LinkReferences(text);
+    if (references.size() != 1 || references[0].kind != 37 || references[0].col0 != references[0].col1)
+        return false;
+    sheet = references[0].sheet;
+    column = references[0].col0;
+    return !sheet.empty() && column >= 0;
+}
+
+std::vector<RowFilter> WidgetRowFilters(const DashboardDocument& document, const WidgetValues& values)
+{
+    std::vector<RowFilter> filters;
+    for (const DocumentPane& p : document.panes) {
+        if (p.type != "Widget" || !WidgetFiltersRows(p.widgetType))
+            continue;
+        const auto value = values.find(p.name);
+        RowFilter filter;
+        if (value == values.end() || !BoundColumn(p.widgetColumn, filter.sheet, filter.column))
+            continue;
+        if (p.widgetType == "Checkbox Combo - Auto Filter") {
+            filter.kind = RowFilter::Checked;
+            size_t at = 0;
+            while (!value->second.empty() && at <= value->second.size()) {
+                const size_t end = std::min(value->second.find('\n', at), value->second.size());
+                filter.items.insert(value->second.substr(at, end - at));
+                at = end + 1;
+            }
+        } else if (p.widgetType == "Text - Search Box") {
+            filter.kind = RowFilter::Search;
+            filter.text = Lower(value->second);
+            if (filter.text.empty())
+                continue;
+        } else {
+            filter.kind = RowFilter::Dates;
+            if (!DateBounds(value->second, filter.from, filter.to))
+                continue;
+        }
+        filters.push_back(std::move(filter));
+    }
+    return filters;
+}
+
+bool FiltersSheet(const std::vector<RowFilter>& filters, const std::string& sheet)
+{
+    return std::any_of(filters.begin(), filters.end(), [&](const RowFilter& f) { return f.sheet == sheet; });
+}
+
+bool FilterRows(const std::vector<RowFilter>& filters, const std::string& sheet, const MiniFrad& rows, MiniFrad& kept)
+{
+    if (!FiltersSheet(filters, sheet) || !rows.Initialised)
+        return false;
+    std::vector<char> keep(size_t(std::max<int64_t>(rows.NbRows, 0)), 1);
+    for (const RowFilter& filter : filters)
+        if (filter.sheet == sheet)
+            Narrow(filter, rows, keep);
+    std::vector<int64_t> chosen;
+    for (size_t r = 0; r < keep.size(); ++r)
+        if (keep[r])
+            chosen.push_back(int64_t(r));
+    kept = rows.GenerateFromRows<int64_t>(chosen.data(), int64_t(chosen.size()), rows.Name, "");
+    return true;
+}
+
+std::vector<size_t> PanesTheWidgetMoves(const DashboardDocument& document, const DocumentPane& widget)
+{
+    std::vector<size_t> panes;
+    std::string sheet;
+    int64_t column = -1;
+    const bool filters = WidgetFiltersRows(widget.widgetType) && BoundColumn(widget.widgetColumn, sheet, column);
+    if (!filters && !WidgetGivesValue(widget.widgetType))
+        return panes;
+    for (size_t i = 0; i < document.panes.size(); ++i) {
+        const DocumentPane& p = document.panes[i];
+        const auto source = document.sources.find(p.sheet);
+        const bool chart = document.charts.count(p.sheet) > 0;
+        const bool moved =
+            filters ? chart || (p.type == "DataFrame" && p.sheet == sheet)
+                    : chart || (p.type == "SpreadSheet" && document.areas.count(p.sheet)) ||
+                          (p.type == "DataFrame" && source != document.sources.end() && source->second.pipeline);
+        if (moved)
+            panes.push_back(i);
+    }
+    return panes;
+}
+
+WidgetValues FormulaValues(const DashboardDocument& document, const WidgetValues& values)
+{
+    WidgetValues out;
+    for (const auto& entry : values) {
+        const auto pane = std::find_if(document.panes.begin(), document.panes.end(),
+                                       [&](const DocumentPane& p) { return p.name == entry.first && p.type == "Widget"; });
+        if (pane != document.panes.end() && WidgetGivesValue(pane->widgetType))
+            out.insert(entry);
+    }
+    return out;
+}
+
+std::string DateFieldText(const std::string& cell, bool withTime)
+{
+    std::string formula = cell;
+    formula.erase(std::remove(formula.begin(), formula.end(), ' '), formula.end());
+    formula = Lower(formula);
+    int64_t year = 0;
+    int32_t month = 0, day = 0, hour = 0, minute = 0;
+    if (formula == "=today()" || formula == "=now()") {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        year = local.tm_year + 1900;
+        month = local.tm_mon + 1;
+        day = local.tm_mday;
+        if (formula == "=now()") {
+            hour = local.tm_hour;
+            minute = local.tm_min;
+        }
+    } else {
+        IO_Datetimes::DatetimeParser parser;
+        int count = 0;
+        if (cell.empty() || cell[0] == '=' || !parser.DetectDatetime(cell.data(), cell.size(), count))
+            return {};
+        year = parser.datetime.year;
+        month = parser.datetime.month;
+        day = parser.datetime.day;
+        hour = parser.datetime.hour;
+        minute = parser.datetime.minute;
+    }
+    char text[40];
+    if (withTime)
+        std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d", static_cast<long long>(year), month, day, hour,
+                      minute);
+    else
+        std::snprintf(text, sizeof text, "%04lld-%02d-%02d", static_cast<long long>(year), month, day);
+    return text;
+}
+
+} // namespace DataServer

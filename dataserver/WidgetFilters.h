@@ -1,0 +1,73 @@
+// The widgets of a published page that filter the rows of the column they
+// are bound to: a check list keeps the rows whose item is checked, a date
+// range the rows whose date-time falls in it, a search box the rows whose
+// text holds what was typed. What a browser session set there narrows every
+// table and chart of that sheet in that session alone; the widgets give
+// formulas no value, as in the program.
+#pragma once
+
+#include "dataserver/WebEvaluation.h"
+
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+class MiniFrad;
+
+namespace DataServer {
+
+struct DashboardDocument;
+struct DocumentPane;
+
+// The most rows of a sheet read to be filtered: a filter narrows these.
+inline constexpr int64_t kMaxFilteredRows = 1000000;
+
+// The widget kinds that filter rows: "Checkbox Combo - Auto Filter", "Date
+// Range", "Date & Time Range" and "Text - Search Box".
+bool WidgetFiltersRows(const std::string& widgetType);
+
+// The whole single column a widget is bound to (such as Orders!C:C): its
+// sheet and 0-based column. False for no binding, a range or several columns.
+bool BoundColumn(const std::string& text, std::string& sheet, int64_t& column);
+
+struct RowFilter {
+    enum Kind { Checked, Dates, Search };
+    Kind kind = Search;
+    std::string sheet;
+    int64_t column = -1;
+    std::set<std::string> items;                        // Checked: the checked items' texts
+    int64_t from = std::numeric_limits<int64_t>::min(); // Dates: [from, to) in ns since 1970
+    int64_t to = std::numeric_limits<int64_t>::max();
+    std::string text; // Search: what was typed, lower case
+};
+
+// The filters the session's values set, in pane order: one per filtering
+// widget bound to a whole column that was given a value which narrows
+// anything (an empty search, an open date range set none).
+std::vector<RowFilter> WidgetRowFilters(const DashboardDocument& document, const WidgetValues& values);
+
+// Whether a filter narrows the sheet.
+bool FiltersSheet(const std::vector<RowFilter>& filters, const std::string& sheet);
+
+// The rows of the sheet every filter of it keeps, in their order, into kept.
+// False, kept untouched, when no filter narrows the sheet. A filter whose
+// column the rows do not have keeps every row.
+bool FilterRows(const std::vector<RowFilter>& filters, const std::string& sheet, const MiniFrad& rows, MiniFrad& kept);
+
+// The panes to draw again when the widget is moved, in pane order: for a
+// widget that gives formulas a value every pane the evaluation makes, for a
+// filtering one the tables of its sheet and the charts.
+std::vector<size_t> PanesTheWidgetMoves(const DashboardDocument& document, const DocumentPane& widget);
+
+// The values the document's formulas may read: those of the widgets that
+// give one (see WidgetGivesValue).
+WidgetValues FormulaValues(const DashboardDocument& document, const WidgetValues& values);
+
+// One end of a date range as a browser's date (yyyy-mm-dd) or date-and-time
+// (yyyy-mm-ddThh:mm) field holds it: a date text, or =TODAY() or =NOW() as
+// the day or moment now is; "" for anything else.
+std::string DateFieldText(const std::string& cell, bool withTime);
+
+} // namespace DataServer

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Drives Debian's headless chromium through the widgets of a published
+dashboard of a real tarvo-server and prints what the page shows as one JSON
+object.
+
+  widgets_browser.py page URL USER PASSWORD SCREENSHOT SEARCH STEP
+      opens URL, signs in and waits for every pane and the auto-filter
+      combo's list; reports the combos' items, the tables' first column and
+      the maps' regions ("before"); types SEARCH into the search box and
+      reports the tables once the panes are drawn again ("searched"); moves
+      each map's step slider to STEP (from 0) and reports the maps again
+      ("stepped"); keeps a screenshot
+"""
+import sys
+
+sys.dont_write_bytecode = True  # the tree the tests run from stays as it is
+
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+from dashboard_browser import run
+
+READY = ("const r = document.getElementById('dashboard');"
+         "if (!r || !r.dataset.ready) return false;"
+         "return [...document.querySelectorAll('.pane[data-show=table], .pane.chart-pane, .pane.widget-pane')]"
+         ".every(p => p.dataset.loaded === '1' || p.dataset.loaded === 'error');")
+
+REPORT = ("return {"
+          " combos: [...document.querySelectorAll('.pane.widget-pane')].filter(p => p.querySelector('select'))"
+          "   .map(p => ({name: p.dataset.pane, items: [...p.querySelectorAll('option')].map(o => o.value),"
+          "               selected: p.querySelector('select').value})),"
+          " tables: [...document.querySelectorAll('.pane[data-show=table]')].map(p => ({name: p.dataset.pane,"
+          "   loaded: p.dataset.loaded || '',"
+          "   first: [...p.querySelectorAll('table.frame tbody tr')].map(r => r.children[0].textContent)})),"
+          " maps: [...document.querySelectorAll('.pane.chart-pane')].map(p => ({name: p.dataset.pane,"
+          "   step: p.querySelector('.chart-area') ? (p.querySelector('.chart-area').dataset.step || '') : '',"
+          "   label: p.querySelector('.map-step') ? p.querySelector('.map-step').textContent : '',"
+          "   slider: !!p.querySelector('input.map-steps'),"
+          "   regions: [...p.querySelectorAll('path.region')].map(x => ({key: x.getAttribute('data-key') || '',"
+          "     value: x.getAttribute('data-value') || '', fill: x.getAttribute('fill') || ''}))}))};")
+
+
+def wait(driver, script):
+    try:
+        WebDriverWait(driver, 30).until(lambda d: d.execute_script(script))
+    except Exception:
+        pass
+
+
+def page(driver, argv, out):
+    wait(driver, READY)
+    out["before"] = driver.execute_script(REPORT)
+    search = driver.find_element(By.CSS_SELECTOR, ".pane.widget-pane input.widget-input")
+    search.send_keys(argv[6])
+    driver.execute_script("arguments[0].dispatchEvent(new Event('change'));", search)
+    wait(driver, "const w = document.querySelector('.pane.widget-pane[data-kind=\"Text - Search Box\"]');"
+                 "return w && w.dataset.sent && w.dataset.sent !== '0';")
+    out["sent"] = driver.execute_script(
+        "const w = document.querySelector('.pane.widget-pane[data-kind=\"Text - Search Box\"]');"
+        "return w ? w.dataset.sent : '';")
+    wait(driver, READY)
+    out["searched"] = driver.execute_script(REPORT)
+    driver.execute_script(
+        "document.querySelectorAll('input.map-steps').forEach(i => {"
+        " i.value = arguments[0]; i.dispatchEvent(new Event('input')); });", argv[7])
+    out["stepped"] = driver.execute_script(REPORT)
+    driver.save_screenshot(argv[5])
+
+
+def main(argv):
+    return run(argv, page if argv[1] == "page" else lambda driver, argv, out: None)
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
