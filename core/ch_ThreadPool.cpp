@@ -7,9 +7,24 @@
 #include "core/LogManager.h"
 #include "core/UsableCpus.h"
 
-ch_ThreadPool* TPOOL = nullptr;
+namespace {
+std::atomic<ch_ThreadPool*> g_applicationPool{nullptr};
+// The pool a scope set on this thread; null for the application's.
+thread_local ch_ThreadPool* t_scopedPool = nullptr;
+} // namespace
 
-void SetTPOOL(ch_ThreadPool* pool) { TPOOL = pool; }
+ch_ThreadPool* CurrentTPOOL()
+{
+    if (ch_ThreadPool* scoped = t_scopedPool)
+        return scoped;
+    return g_applicationPool.load(std::memory_order_acquire);
+}
+
+void SetTPOOL(ch_ThreadPool* pool) { g_applicationPool.store(pool, std::memory_order_release); }
+
+ScopedTPOOL::ScopedTPOOL(ch_ThreadPool* pool) : m_previous(t_scopedPool) { t_scopedPool = pool; }
+
+ScopedTPOOL::~ScopedTPOOL() { t_scopedPool = m_previous; }
 
 namespace {
 // Static initialisation runs on the thread that starts the process.
@@ -35,7 +50,9 @@ unsigned char ch_ThreadPool::ClampWorkerCount(unsigned requested, unsigned hardw
     return static_cast<unsigned char>(count);
 }
 
-ch_ThreadPool::ch_ThreadPool(unsigned char requested)
+ch_ThreadPool::ch_ThreadPool(unsigned char requested) : ch_ThreadPool(requested, ThreadScope()) {}
+
+ch_ThreadPool::ch_ThreadPool(unsigned char requested, ThreadScope scope) : m_scope(std::move(scope))
 {
     unsigned char count = ClampWorkerCount(requested, UsableCpus());
     m_nbThreads = count;
@@ -43,12 +60,22 @@ ch_ThreadPool::ch_ThreadPool(unsigned char requested)
     for (unsigned i = 0; i < count; ++i) {
         m_workers.emplace_back([this] {
             t_workerOf = this;
-            ServeLoop(m_workMutex, m_workCond, m_workQueue);
+            Serve([this] { ServeLoop(m_workMutex, m_workCond, m_workQueue); });
         });
         DebugTrace("Created Thread " + std::to_string(i));
     }
-    m_orderedThread = std::thread([this] { ServeLoop(m_orderedMutex, m_orderedCond, m_orderedQueue); });
+    m_orderedThread = std::thread([this] { Serve([this] { ServeLoop(m_orderedMutex, m_orderedCond, m_orderedQueue); }); });
     DebugTrace("Created Ordered Thread");
+}
+
+void ch_ThreadPool::Serve(const std::function<void()>& serve)
+{
+    if (!m_scope) {
+        serve();
+        return;
+    }
+    ScopedTPOOL pool(this);
+    m_scope(serve);
 }
 
 ch_ThreadPool::~ch_ThreadPool() { JoinThreads(); }
@@ -143,18 +170,20 @@ void ch_ThreadPool::PushStandInJob(std::function<void()> job)
         m_standInQueue.push(std::move(job));
         if (!m_standInThread.joinable())
             m_standInThread = std::thread([this] {
-                for (;;) {
-                    Job next;
-                    {
-                        std::unique_lock<std::mutex> lock(m_standInMutex);
-                        m_standInCond.wait(lock, [&] { return m_stop.load() || !m_standInQueue.empty(); });
-                        if (m_stop.load())
-                            return;
-                        next = std::move(m_standInQueue.front());
-                        m_standInQueue.pop();
+                Serve([this] {
+                    for (;;) {
+                        Job next;
+                        {
+                            std::unique_lock<std::mutex> lock(m_standInMutex);
+                            m_standInCond.wait(lock, [&] { return m_stop.load() || !m_standInQueue.empty(); });
+                            if (m_stop.load())
+                                return;
+                            next = std::move(m_standInQueue.front());
+                            m_standInQueue.pop();
+                        }
+                        next();
                     }
-                    next();
-                }
+                });
             });
     }
     m_standInCond.notify_one();
@@ -198,7 +227,7 @@ void ch_ThreadPool::AddThreads(unsigned char n)
     for (unsigned i = 0; i < n; ++i) {
         m_workers.emplace_back([this] {
             t_workerOf = this;
-            ServeLoop(m_workMutex, m_workCond, m_workQueue);
+            Serve([this] { ServeLoop(m_workMutex, m_workCond, m_workQueue); });
         });
         DebugTrace("Created Thread " + std::to_string(i));
         std::lock_guard<std::mutex> lock(m_idleMutex);

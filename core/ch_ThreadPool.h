@@ -20,7 +20,15 @@
 
 class ch_ThreadPool {
 public:
+    // Runs a thread's whole serving loop (serve) inside what the thread
+    // should carry: a pool of an evaluation that runs beside others gives its
+    // threads that evaluation's engine state this way.
+    using ThreadScope = std::function<void(const std::function<void()>& serve)>;
+
     explicit ch_ThreadPool(unsigned char requested);
+    // A pool whose every thread (workers, ordered, stand-in) serves inside
+    // scope, and to whose threads TPOOL is this pool.
+    ch_ThreadPool(unsigned char requested, ThreadScope scope);
     ~ch_ThreadPool();
     ch_ThreadPool(const ch_ThreadPool&) = delete;
     ch_ThreadPool& operator=(const ch_ThreadPool&) = delete;
@@ -123,6 +131,10 @@ private:
 
     void ServeLoop(std::mutex& mutex, std::condition_variable& cond, std::queue<Job>& queue);
     void StartWorker();
+    // Runs serve on the calling thread, inside the pool's scope when it has one.
+    void Serve(const std::function<void()>& serve);
+
+    ThreadScope m_scope;
 
     std::atomic<unsigned char> m_nbThreads{0};
     std::atomic<int> m_idle{0};
@@ -199,9 +211,26 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-// The application's pool; null until SetTPOOL.
-extern ch_ThreadPool* TPOOL;
+// The pool of the calling thread: the one a ScopedTPOOL set on it (an
+// evaluation that runs beside others has a pool of its own, and so do its
+// pool's threads), else the application's; null until SetTPOOL.
+ch_ThreadPool* CurrentTPOOL();
+#define TPOOL (::CurrentTPOOL())
+// Sets the application's pool, the one of every thread without a scope.
 void SetTPOOL(ch_ThreadPool* pool);
+
+// Makes pool the calling thread's TPOOL until it ends (null: the
+// application's again), then puts the one before back.
+class ScopedTPOOL {
+public:
+    explicit ScopedTPOOL(ch_ThreadPool* pool);
+    ~ScopedTPOOL();
+    ScopedTPOOL(const ScopedTPOOL&) = delete;
+    ScopedTPOOL& operator=(const ScopedTPOOL&) = delete;
+
+private:
+    ch_ThreadPool* m_previous;
+};
 
 // True on the thread that started the process, the one that runs the frame
 // loop and ExecMainQueue; work reaching panes from elsewhere goes through

@@ -103,15 +103,44 @@ struct GraphLiveContext {
 
 } // namespace
 
-GlobalGraph* DataGraph() { return g_dataGraph.load(); }
+namespace {
+// What a ScopedDataGraph set on this thread; null for the process's.
+thread_local GlobalGraph* t_scopedGraph = nullptr;
+thread_local ImplDF::LiveQuerySender* t_scopedQueries = nullptr;
+} // namespace
+
+GlobalGraph* DataGraph()
+{
+    if (GlobalGraph* scoped = t_scopedGraph)
+        return scoped;
+    return g_dataGraph.load();
+}
 
 void SetDataGraph(GlobalGraph* graph) { g_dataGraph.store(graph); }
+
+ScopedDataGraph::ScopedDataGraph(GlobalGraph* graph, ImplDF::LiveQuerySender* sender)
+    : m_graph(t_scopedGraph), m_sender(t_scopedQueries)
+{
+    t_scopedGraph = graph;
+    t_scopedQueries = sender;
+}
+
+ScopedDataGraph::~ScopedDataGraph()
+{
+    t_scopedGraph = m_graph;
+    t_scopedQueries = m_sender;
+}
 
 namespace ImplDF {
 void InstallGraphCodeScan(GraphCodeScanMaker maker) { g_codeScan.store(maker); }
 GraphCodeScanMaker InstalledGraphCodeScan() { return g_codeScan.load(); }
 void InstallLiveQuerySender(LiveQuerySender* sender) { g_liveQueries.store(sender); }
-LiveQuerySender* InstalledLiveQuerySender() { return g_liveQueries.load(); }
+LiveQuerySender* InstalledLiveQuerySender()
+{
+    if (LiveQuerySender* scoped = t_scopedQueries)
+        return scoped;
+    return g_liveQueries.load();
+}
 } // namespace ImplDF
 
 GlobalGraph::GlobalGraph() { Reset(); }
@@ -815,7 +844,10 @@ void GlobalGraph::StartWatch(uint64_t ticket, std::string name)
     if (m_watch.joinable())
         m_watch.join();
     const std::chrono::milliseconds timeout = ReplyTimeout;
-    m_watch = std::thread([this, ticket, timeout, name = std::move(name)] {
+    // The watch posts to the pool of the evaluation that started it, which
+    // need not be the process's.
+    m_watch = std::thread([this, ticket, timeout, name = std::move(name), pool = TPOOL] {
+        ScopedTPOOL scope(pool);
         std::unique_lock<std::mutex> lock(m_watchMutex);
         const bool ended = m_watchCond.wait_for(lock, timeout, [&] { return m_stopping || m_watchEnded >= ticket; });
         if (ended)
@@ -826,6 +858,13 @@ void GlobalGraph::StartWatch(uint64_t ticket, std::string name)
             FinishLiveError(name, "Query failed: the server did not answer in time");
         });
     });
+}
+
+void GlobalGraph::EndWatch()
+{
+    StopWatch();
+    if (m_watch.joinable())
+        m_watch.join();
 }
 
 void GlobalGraph::StopWatch()

@@ -122,6 +122,10 @@ public:
     // one table; false (outputs untouched) otherwise.
     bool GetDBInfo(int32_t index, std::string& alias, std::string& dbName, std::string& table) const;
 
+    // Ends the watch of a live query still waiting for its reply, and waits
+    // for its thread: after it, no timeout of this graph posts anything.
+    void EndWatch();
+
 private:
     bool InRange(int32_t index) const { return index >= 0 && index < static_cast<int32_t>(Nodes.size()); }
     std::vector<int32_t> OpChain(int32_t index) const;
@@ -146,6 +150,27 @@ private:
     std::thread m_watch;
 };
 
-// The process's data graph (null until the composition root sets one).
+// The calling thread's data graph: the one a ScopedDataGraph set on it, else
+// the process's (null until the composition root sets one).
 GlobalGraph* DataGraph();
 void SetDataGraph(GlobalGraph* graph);
+
+namespace ImplDF {
+class LiveQuerySender;
+}
+
+// Makes graph and sender the calling thread's data graph and live-query
+// sender until it ends, then puts the ones before back: an evaluation beside
+// others (the data server's) runs its own document's graph this way, on its
+// thread and its pool's. Both must outlive the scope.
+class ScopedDataGraph {
+public:
+    ScopedDataGraph(GlobalGraph* graph, ImplDF::LiveQuerySender* sender);
+    ~ScopedDataGraph();
+    ScopedDataGraph(const ScopedDataGraph&) = delete;
+    ScopedDataGraph& operator=(const ScopedDataGraph&) = delete;
+
+private:
+    GlobalGraph* m_graph;
+    ImplDF::LiveQuerySender* m_sender;
+};

@@ -56,16 +56,13 @@ private:
     int m_threads;
 };
 
-DocumentHost* g_documentHost = nullptr; // under g_documentLock
-
-FradHubFields DocumentHubFields()
+// A process without the window reads the table reader's folders from the
+// engine host, for all its evaluations; the window's own reader stays. Two
+// evaluations starting at once install the same reader.
+void DocumentReadHostFolders()
 {
-    FradHubFields fields;
-    if (g_documentHost) {
-        fields.DataframeFolder = g_documentHost->DataFolder().string();
-        fields.ProjectTempFolder = g_documentHost->ProjectTempFolder().string();
-    }
-    return fields;
+    if (FradSeams::HubReaderIsStandIn())
+        FradSeams::SetHubReader(&Blocks::HostHubFields);
 }
 
 // The caller's function as the live sheets' connection: the reply or the
@@ -100,52 +97,41 @@ private:
     const LiveQueryFunction& m_query;
 };
 
-// Puts the process-wide state of the engine back as it was, whatever ends
-// the evaluation.
-class DocumentGlobals {
+// The engine state of one evaluation, on its thread and on a pool of its
+// own whose threads carry the same: the host of the document's sheets, its
+// data graph and the caller's query function. Evaluations of other documents
+// run beside it on other threads; the process's state is not touched, and
+// the calling thread's is put back whatever ends the evaluation.
+class DocumentScope {
 public:
-    DocumentGlobals(DocumentHost& host, GlobalGraph& graph, LiveQuerySender& sender, int threads)
-        : m_host(&Blocks::Engine()), m_graph(DataGraph()), m_sender(InstalledLiveQuerySender())
+    DocumentScope(DocumentHost& host, GlobalGraph& graph, LiveQuerySender& sender, int threads)
+        : m_graph(graph), m_hostScope(&host), m_graphScope(&graph, &sender),
+          m_pool(static_cast<unsigned char>(threads),
+                 [&host, &graph, &sender](const std::function<void()>& serve) {
+                     Blocks::ScopedEngineHost hostScope(&host);
+                     ScopedDataGraph graphScope(&graph, &sender);
+                     serve();
+                 }),
+          m_poolScope(&m_pool)
     {
-        g_documentHost = &host;
-        Blocks::InstallEngineHost(&host);
-        SetDataGraph(&graph);
-        InstallLiveQuerySender(&sender);
-        if (FradSeams::HubReaderIsStandIn()) {
-            FradSeams::SetHubReader(&DocumentHubFields);
-            m_hubInstalled = true;
-        }
-        if (!TPOOL) {
-            m_pool = std::make_unique<ch_ThreadPool>(static_cast<unsigned char>(threads));
-            SetTPOOL(m_pool.get());
-        }
+        DocumentReadHostFolders();
     }
-    ~DocumentGlobals()
+    ~DocumentScope()
     {
-        if (m_pool) {
-            m_pool->ExecMainQueue();
-            SetTPOOL(nullptr);
-            m_pool.reset();
-        }
-        if (m_hubInstalled)
-            FradSeams::SetHubReader(nullptr);
-        InstallLiveQuerySender(m_sender);
-        SetDataGraph(m_graph);
-        Blocks::InstallEngineHost(m_host);
-        g_documentHost = nullptr;
+        // Nothing of the graph may reach the pool once it is gone.
+        m_graph.EndWatch();
+        m_pool.ExecMainQueue();
     }
-    DocumentGlobals(const DocumentGlobals&) = delete;
-    DocumentGlobals& operator=(const DocumentGlobals&) = delete;
+    DocumentScope(const DocumentScope&) = delete;
+    DocumentScope& operator=(const DocumentScope&) = delete;
 
 private:
-    Blocks::EngineHost* m_host;
-    GlobalGraph* m_graph;
-    LiveQuerySender* m_sender;
-    bool m_hubInstalled = false;
-    std::unique_ptr<ch_ThreadPool> m_pool;
+    GlobalGraph& m_graph;
+    Blocks::ScopedEngineHost m_hostScope;
+    ScopedDataGraph m_graphScope;
+    ch_ThreadPool m_pool;
+    ScopedTPOOL m_poolScope;
 };
-
-std::mutex g_documentLock;
 
 void DocumentFailAll(std::map<std::string, DocumentTable>& out, const std::vector<std::string>& sheets,
                      const std::string& error)
@@ -191,7 +177,6 @@ void DocumentEvaluate(const DocumentRun& run, std::map<std::string, DocumentTabl
     }
     const int threads = std::clamp(run.Threads, 1, 64);
 
-    std::lock_guard<std::mutex> turn(g_documentLock);
     GlobalGraph graph;
     graph.FromByteStream(graphStream);
     std::string error;
@@ -240,7 +225,7 @@ void DocumentEvaluate(const DocumentRun& run, std::map<std::string, DocumentTabl
 
     DocumentQueries sender(run.Query);
     {
-        DocumentGlobals globals(host, graph, sender, threads);
+        DocumentScope scope(host, graph, sender, threads);
         // The calling thread is the evaluation's main thread: the graph
         // posts its steps there.
         for (int32_t live : lives) {

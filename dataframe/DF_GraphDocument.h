@@ -17,12 +17,12 @@
 //   std::map<std::string, ImplDF::DocumentTable> tables = ImplDF::RunDocumentSheets(run);
 //   // tables[sheet].Ok, .Error, .Table (MiniFrad t; t.Load(&tables[sheet].Table, true))
 //
-// Process-global state: the engine's host, the thread pool (TPOOL), the data
-// graph, the table reader's folders and the live-query sender are
-// process-wide. An evaluation installs its own for its duration and puts the
-// previous ones back; evaluations take turns on one lock, so call it from one
-// evaluation thread at a time (further callers wait). Not for the program
-// itself, whose window uses those globals all the time.
+// Evaluations run side by side: each has the engine state of its own (its
+// host, data graph, query function and a small pool of threads that carry
+// them, set on the calling thread for the run and put back after), so any
+// number of threads may call it at once, each with its own Folder. The
+// process's installed host, graph and pool are never touched: the program's
+// window keeps using them meanwhile.
 #pragma once
 
 #include <cstdint>

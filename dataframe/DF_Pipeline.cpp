@@ -27,21 +27,30 @@ namespace ImplDF {
 
 namespace {
 
-// Sheets with a run in progress: two runs of one sheet would write the same
-// working files and replace the stored table under each other.
+// Sheets with a run in progress, by the folder their tables are in and
+// their name: two runs of one sheet would write the same working files and
+// replace the stored table under each other. Sheets of one name in two
+// evaluations' folders are two sheets.
 std::mutex g_pipelineRunningLock;
 std::set<std::string> g_pipelineRunningSheets;
 
+std::string PipelineRunningKey(const std::string& sheet)
+{
+    return Blocks::Engine().DataFolder().string() + '\0' + sheet;
+}
+
 bool PipelineClaimSheet(const std::string& sheet)
 {
+    const std::string key = PipelineRunningKey(sheet);
     std::lock_guard<std::mutex> lock(g_pipelineRunningLock);
-    return g_pipelineRunningSheets.insert(sheet).second;
+    return g_pipelineRunningSheets.insert(key).second;
 }
 
 void PipelineReleaseSheet(const std::string& sheet)
 {
+    const std::string key = PipelineRunningKey(sheet);
     std::lock_guard<std::mutex> lock(g_pipelineRunningLock);
-    g_pipelineRunningSheets.erase(sheet);
+    g_pipelineRunningSheets.erase(key);
 }
 
 std::string PipelineRunStamp()

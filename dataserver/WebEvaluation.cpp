@@ -3,8 +3,10 @@
 
 #include "dataserver/DashboardDocument.h"
 
+#include "core/UsableCpus.h"
 #include "data/MiniFrad.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace DataServer {
@@ -35,7 +37,15 @@ bool NeedsEvaluation(const DashboardDocument& document)
     return false;
 }
 
-EvaluationQueue::EvaluationQueue() : m_thread([this] { Run(); }) {}
+size_t EvaluationQueue::DefaultThreads() { return std::max<size_t>(1, UsableCpus() / 2); }
+
+size_t EvaluationQueue::ShareOf(size_t threads) { return std::max<size_t>(1, threads / 2); }
+
+EvaluationQueue::EvaluationQueue(size_t threads) : m_share(ShareOf(std::max<size_t>(1, threads)))
+{
+    for (size_t i = 0; i < std::max<size_t>(1, threads); ++i)
+        m_threads.emplace_back([this] { Run(); });
+}
 
 EvaluationQueue::~EvaluationQueue()
 {
@@ -46,14 +56,15 @@ EvaluationQueue::~EvaluationQueue()
         left.swap(m_queue);
     }
     m_wake.notify_all();
-    m_thread.join();
+    for (std::thread& thread : m_threads)
+        thread.join();
     const Answer refused{false, "The server is stopping"};
     for (const auto& pending : left)
         for (const Done& done : pending->waiting)
             done(refused);
 }
 
-void EvaluationQueue::Request(const std::string& key, Job job, Done done)
+void EvaluationQueue::Request(const std::string& key, const std::string& owner, Job job, Done done)
 {
     Answer answer;
     {
@@ -66,27 +77,35 @@ void EvaluationQueue::Request(const std::string& key, Job job, Done done)
                 done(answer);
                 return;
             }
-        if (m_running && m_running->key == key) {
-            m_running->waiting.push_back(std::move(done));
-            return;
-        }
+        for (const auto& running : m_running)
+            if (running->key == key) {
+                running->waiting.push_back(std::move(done));
+                return;
+            }
         for (const auto& pending : m_queue)
             if (pending->key == key) {
                 pending->waiting.push_back(std::move(done));
                 return;
             }
-        if (m_stop || m_queue.size() >= kMaxQueued) {
-            answer = {false, m_stop ? "The server is stopping"
-                                    : "The server is busy evaluating other dashboards: try again in a moment"};
+        if (m_stop) {
+            answer = {false, "The server is stopping"};
+        } else if (m_queue.size() >= kMaxQueued) {
+            answer = {false, "The server is busy evaluating other dashboards: try again in a moment"};
+        } else if (m_queuedOf[owner] >= kMaxQueuedPerOwner) {
+            answer = {false, "This session has too many dashboards waiting to be evaluated: try again in a moment"};
         } else {
             auto pending = std::make_shared<Pending>();
             pending->key = key;
+            pending->owner = owner;
             pending->job = std::move(job);
             pending->waiting.push_back(std::move(done));
             m_queue.push_back(std::move(pending));
+            ++m_queuedOf[owner];
             m_mostQueued = std::max(m_mostQueued, m_queue.size());
             lock.unlock();
-            m_wake.notify_one();
+            // Any thread may be the one free to take it: those waiting for
+            // a job of an owner within its share look again.
+            m_wake.notify_all();
             return;
         }
     }
@@ -114,6 +133,12 @@ size_t EvaluationQueue::MostQueued() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_mostQueued;
+}
+
+size_t EvaluationQueue::MostRunning() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_mostRunning;
 }
 
 uint64_t EvaluationQueue::AnswerBytes(const Answer& answer)
@@ -151,18 +176,41 @@ void EvaluationQueue::Keep(const std::string& key, const Answer& answer)
     }
 }
 
+std::deque<std::shared_ptr<EvaluationQueue::Pending>>::iterator EvaluationQueue::NextJob()
+{
+    // The owner with the fewest jobs running goes first, the oldest job
+    // first among owners running as many: a session with many jobs waiting
+    // takes a free thread only when no session with fewer running waits.
+    auto best = m_queue.end();
+    size_t fewest = m_share;
+    for (auto it = m_queue.begin(); it != m_queue.end() && fewest > 0; ++it) {
+        const auto running = m_runningOf.find((*it)->owner);
+        const size_t count = running == m_runningOf.end() ? 0 : running->second;
+        if (count < fewest) {
+            fewest = count;
+            best = it;
+        }
+    }
+    return best;
+}
+
 void EvaluationQueue::Run()
 {
     for (;;) {
         std::shared_ptr<Pending> pending;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            m_wake.wait(lock, [this] { return m_stop || NextJob() != m_queue.end(); });
             if (m_stop)
                 return;
-            pending = m_queue.front();
-            m_queue.pop_front();
-            m_running = pending;
+            const auto next = NextJob();
+            pending = *next;
+            m_queue.erase(next);
+            if (--m_queuedOf[pending->owner] == 0)
+                m_queuedOf.erase(pending->owner);
+            ++m_runningOf[pending->owner];
+            m_running.push_back(pending);
+            m_mostRunning = std::max(m_mostRunning, m_running.size());
         }
         Answer answer;
         try {
@@ -180,8 +228,12 @@ void EvaluationQueue::Run()
             if (answer.ok)
                 Keep(pending->key, answer);
             waiting.swap(pending->waiting);
-            m_running.reset();
+            m_running.erase(std::find(m_running.begin(), m_running.end(), pending));
+            if (--m_runningOf[pending->owner] == 0)
+                m_runningOf.erase(pending->owner);
         }
+        // The owner's next job may run now.
+        m_wake.notify_all();
         for (const Done& done : waiting)
             done(answer);
     }

@@ -3,9 +3,10 @@
 // sheets, and what the widgets of one browser session feed them. The engine
 // that does it lives above this folder: the server's top (serverengine/)
 // fills DocumentEvaluator and installs it; without one, the panes that need
-// it say so. Evaluations run on one thread of their own with a bounded queue
-// (EvaluationQueue), never on the listener's request workers: the request
-// that needs one is answered when it is done.
+// it say so. Evaluations run on a few threads of their own with a bounded
+// queue fair between the sessions asking (EvaluationQueue), never on the
+// listener's request workers: the request that needs one is answered when it
+// is done.
 #pragma once
 
 #include "dataserver/DataStore.h"
@@ -72,7 +73,7 @@ class DocumentEvaluator {
 public:
     virtual ~DocumentEvaluator() = default;
     // Evaluates what the document's panes need. Called on the evaluation
-    // thread only, one evaluation at a time; never throws. False with a
+    // threads, several evaluations at once; never throws. False with a
     // reason when nothing could be evaluated; a sheet that failed alone is
     // in out.failed.
     virtual bool Evaluate(const EvaluationInput& input, EvaluatedDocument& out, std::string& error) = 0;
@@ -87,16 +88,22 @@ DocumentEvaluator* InstalledDocumentEvaluator();
 // worksheet cells, or a live sheet with a pipeline.
 bool NeedsEvaluation(const DashboardDocument& document);
 
-// One thread that runs evaluations in turn. A job is known by its key
+// A few threads that run evaluations side by side. A job is known by its key
 // (dashboard, document, data version, widget values): a request for a job
 // already queued or running waits for that one, and a finished job's answer
 // is kept (at most kKeptAnswers, the least recently used leaving first).
-// At most kMaxQueued jobs wait; a request past that is answered at once with
-// a refusal. The kept answers hold at most kKeptBytes of models and tables
-// (an answer larger than that is given but not kept).
+// A job belongs to its owner (the browser session or account that asked):
+// an owner's jobs run on at most its share of the threads at once, the rest
+// waiting while other owners' jobs take the free threads; a free thread goes
+// to the waiting owner with the fewest jobs running (the oldest job first
+// among equals), and at most kMaxQueuedPerOwner of one owner's jobs wait. At most kMaxQueued jobs wait
+// in all; a request past either bound is answered at once with a refusal.
+// The kept answers hold at most kKeptBytes of models and tables (an answer
+// larger than that is given but not kept).
 class EvaluationQueue {
 public:
     static constexpr size_t kMaxQueued = 32;
+    static constexpr size_t kMaxQueuedPerOwner = kMaxQueued / 2;
     static constexpr size_t kKeptAnswers = 64;
     static constexpr uint64_t kKeptBytes = uint64_t(512) << 20;
 
@@ -111,41 +118,58 @@ public:
     using Done = std::function<void(const Answer&)>;
     using Job = std::function<Answer()>;
 
-    EvaluationQueue();
-    ~EvaluationQueue(); // ends the thread; waiting requests are answered with a refusal
+    // The evaluation threads of this process: one for every two processors it
+    // may use (an evaluation keeps a worker of its own beside its thread), at
+    // least one.
+    static size_t DefaultThreads();
+    // An owner's share of threads threads: half of them, at least one.
+    static size_t ShareOf(size_t threads);
+
+    explicit EvaluationQueue(size_t threads = DefaultThreads());
+    ~EvaluationQueue(); // ends the threads; waiting requests are answered with a refusal
     EvaluationQueue(const EvaluationQueue&) = delete;
     EvaluationQueue& operator=(const EvaluationQueue&) = delete;
 
     // done runs once: here when the answer is kept or the queue is full,
-    // else on the evaluation thread when the job ends.
-    void Request(const std::string& key, Job job, Done done);
+    // else on an evaluation thread when the job ends. A request joining a
+    // job of another owner waits for it without counting against its own
+    // share.
+    void Request(const std::string& key, const std::string& owner, Job job, Done done);
     // A kept answer, without queueing anything.
     bool Kept(const std::string& key, Answer& answer);
 
-    // For tests: jobs run so far, and how many waited at most at once.
+    size_t Threads() const { return m_threads.size(); }
+    // For tests: jobs run so far, how many waited at most at once, and how
+    // many ran at most at once.
     size_t JobsRun() const;
     size_t MostQueued() const;
+    size_t MostRunning() const;
     // About how much memory an answer holds.
     static uint64_t AnswerBytes(const Answer& answer);
 
 private:
     struct Pending {
-        std::string key;
+        std::string key, owner;
         Job job;
         std::vector<Done> waiting;
     };
     void Run();
     void Keep(const std::string& key, const Answer& answer);
+    // The waiting job to run next: of the owners within their share, one
+    // with the fewest jobs running, its oldest job; end when none.
+    std::deque<std::shared_ptr<Pending>>::iterator NextJob();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::shared_ptr<Pending>> m_queue;
-    std::shared_ptr<Pending> m_running;
+    std::vector<std::shared_ptr<Pending>> m_running;
+    std::map<std::string, size_t> m_runningOf, m_queuedOf; // by owner
     std::list<std::pair<std::string, Answer>> m_kept; // most recent first
     uint64_t m_keptBytes = 0;
+    const size_t m_share;
     bool m_stop = false;
-    size_t m_jobsRun = 0, m_mostQueued = 0;
-    std::thread m_thread;
+    size_t m_jobsRun = 0, m_mostQueued = 0, m_mostRunning = 0;
+    std::vector<std::thread> m_threads;
 };
 
 } // namespace DataServer

@@ -643,7 +643,14 @@ std::string WebSite::ChartPane(const std::string& group, const std::string& name
     return out;
 }
 
-HttpResponse WebSite::EvaluatedPane(const std::string& group, const std::string& name, std::string bytes,
+std::string WebSite::EvaluationOwner(const HttpRequest& request, const UserRecord& user)
+{
+    const std::string session = CookieValue(request.cookie, kSessionCookie);
+    return session.empty() ? "account " + user.name : "session " + session;
+}
+
+HttpResponse WebSite::EvaluatedPane(const std::string& owner, const std::string& group, const std::string& name,
+                                    std::string bytes,
                                     std::shared_ptr<const DashboardDocument> document, size_t pane,
                                     const WidgetValues& widgets, FromEvaluation made)
 {
@@ -657,7 +664,7 @@ HttpResponse WebSite::EvaluatedPane(const std::string& group, const std::string&
         key += "\n" + JsonString(widget) + "=" + JsonString(value);
     auto shared = std::make_shared<const std::string>(std::move(bytes));
     HttpResponse r;
-    r.later = [this, key, group, name, shared, document, pane, widgets, made](HttpResponse::Send send) {
+    r.later = [this, owner, key, group, name, shared, document, pane, widgets, made](HttpResponse::Send send) {
         auto job = [this, group, name, shared, document, widgets] {
             EvaluationQueue::Answer answer;
             DocumentEvaluator* evaluator = InstalledDocumentEvaluator();
@@ -690,7 +697,7 @@ HttpResponse WebSite::EvaluatedPane(const std::string& group, const std::string&
             answer.ok = true;
             return answer;
         };
-        m_evaluations.Request(key, job, [send, pane, made](const EvaluationQueue::Answer& answer) {
+        m_evaluations.Request(key, owner, job, [send, pane, made](const EvaluationQueue::Answer& answer) {
             if (!answer.ok) {
                 send(WebJsonError(503, answer.text));
                 return;
@@ -769,8 +776,8 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         if (kind == "area" || (NeedsEvaluation(document) && InstalledDocumentEvaluator()))
         {
             WidgetValues widgets = SessionValues(request, group, name, document);
-            return EvaluatedPane(group, name, std::move(bytes), std::make_shared<const DashboardDocument>(std::move(document)),
-                                 size_t(pane), widgets);
+            return EvaluatedPane(EvaluationOwner(request, user), group, name, std::move(bytes),
+                                 std::make_shared<const DashboardDocument>(std::move(document)), size_t(pane), widgets);
         }
         return WebReply(200, kJson, ChartPane(group, name, bytes, document, size_t(pane),
                                               WidgetRowFilters(document, SessionValues(request, group, name, document))));
@@ -800,7 +807,7 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         const std::string sheet = p.sheet;
         WidgetValues widgets = SessionValues(request, group, name, document);
         auto shared = std::make_shared<const DashboardDocument>(std::move(document));
-        return EvaluatedPane(group, name, std::move(bytes), shared, size_t(pane), widgets,
+        return EvaluatedPane(EvaluationOwner(request, user), group, name, std::move(bytes), shared, size_t(pane), widgets,
                              [shared, sheet, offset, count, widgets](const EvaluationQueue::Answer& answer) {
                                  const EvaluatedDocument& e = *answer.evaluated;
                                  const auto table = e.tables.find(sheet);

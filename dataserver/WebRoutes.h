@@ -85,13 +85,18 @@ private:
                           const DashboardDocument& document, size_t pane, std::vector<RowFilter> filters = {});
     // A pane whose model needs the evaluator (a worksheet area, a chart over
     // worksheet cells or a pipeline's rows): answered once the evaluation of
-    // the dashboard for these widget values is done, on the evaluation
+    // the dashboard for these widget values is done, on an evaluation
     // thread. Every such pane of the dashboard is made by the one evaluation.
     // made answers from the evaluation's answer (by default the pane's model).
     using FromEvaluation = std::function<HttpResponse(const EvaluationQueue::Answer&)>;
-    HttpResponse EvaluatedPane(const std::string& group, const std::string& name, std::string bytes,
-                               std::shared_ptr<const DashboardDocument> document, size_t pane,
+    // owner: whose share of the evaluation threads the evaluation takes
+    // (EvaluationOwner).
+    HttpResponse EvaluatedPane(const std::string& owner, const std::string& group, const std::string& name,
+                               std::string bytes, std::shared_ptr<const DashboardDocument> document, size_t pane,
                                const WidgetValues& widgets, FromEvaluation made = nullptr);
+    // Whose evaluations a request asks for: its browser session's, or its
+    // account's when it has none.
+    static std::string EvaluationOwner(const HttpRequest& request, const UserRecord& user);
     // A widget's value from the page: kept for this browser session and
     // dashboard alone; the answer names the panes to draw again.
     HttpResponse WidgetPost(const HttpRequest& request, const std::string& group, const std::string& name);

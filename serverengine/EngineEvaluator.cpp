@@ -33,6 +33,11 @@ namespace {
 // The most cells of one document an evaluation reads back.
 constexpr size_t kMaxCells = 200000;
 
+// The workers of one evaluation's pool: the evaluation thread works beside
+// them, and the server runs as many evaluations at once as it has
+// processors for (DataServer::EvaluationQueue).
+constexpr int kPoolWorkers = 1;
+
 // The document's sheets as the engine reads them during one evaluation: its
 // worksheets in a tile store of their own, the data sheets its formulas read
 // as stored tables in the evaluation's folder.
@@ -68,7 +73,7 @@ public:
     fs::path ProjectTempFolder() override { return m_folder / "temp"; }
     Blocks::TileCache* Tiles() override { return &tiles; }
     bool SaveProject() override { return true; }
-    int Threads() override { return 2; }
+    int Threads() override { return kPoolWorkers; }
 
     Blocks::DataSConfig& Add(const std::string& name)
     {
@@ -87,20 +92,8 @@ public:
     Blocks::TileCache tiles;
 };
 
-DocumentHost* g_host = nullptr;
-
-FradHubFields HostFolders()
-{
-    FradHubFields fields;
-    if (g_host) {
-        fields.DataframeFolder = g_host->DataFolder().string();
-        fields.ProjectTempFolder = g_host->ProjectTempFolder().string();
-    }
-    return fields;
-}
-
-// FormatCode rewrites its state on every call: the evaluation thread and the
-// pool's workers keep one each.
+// FormatCode rewrites its state on every call: each evaluation thread and
+// each pool worker keeps one.
 void FormatThroughCode(const std::string& value, const std::string& code, std::string& out, int& colour,
                        bool& colourSet, bool& applied)
 {
@@ -108,20 +101,30 @@ void FormatThroughCode(const std::string& value, const std::string& code, std::s
     formatter.ApplyFormat(value, code, out, colour, colourSet, applied);
 }
 
-// Installs the host and the reader's folders for one evaluation.
-struct Installed {
-    explicit Installed(DocumentHost& host)
+// The worksheets' evaluation as the engine sees it: the document's host on
+// the calling thread and on a pool of the evaluation's own whose threads
+// carry it too, so that evaluations of other documents run beside it. The
+// calling thread's state is put back when it ends.
+class EvaluationScope {
+public:
+    explicit EvaluationScope(DocumentHost& host)
+        : m_hostScope(&host),
+          m_pool(static_cast<unsigned char>(kPoolWorkers),
+                 [&host](const std::function<void()>& serve) {
+                     Blocks::ScopedEngineHost scope(&host);
+                     serve();
+                 }),
+          m_poolScope(&m_pool)
     {
-        g_host = &host;
-        Blocks::InstallEngineHost(&host);
-        FradSeams::SetHubReader(&HostFolders);
     }
-    ~Installed()
-    {
-        FradSeams::SetHubReader(nullptr);
-        Blocks::UninstallEngineHost(g_host);
-        g_host = nullptr;
-    }
+    ~EvaluationScope() { m_pool.ExecMainQueue(); }
+    EvaluationScope(const EvaluationScope&) = delete;
+    EvaluationScope& operator=(const EvaluationScope&) = delete;
+
+private:
+    Blocks::ScopedEngineHost m_hostScope;
+    ch_ThreadPool m_pool;
+    ScopedTPOOL m_poolScope;
 };
 
 // One cell of the recalculation graph's stream.
@@ -197,6 +200,7 @@ void RunPipelines(const EvaluationInput& input, const fs::path& folder, Evaluate
         return;
     run.Document = input.bytes;
     run.Folder = folder;
+    run.Threads = kPoolWorkers;
     run.Query = [&input](const ImplDF::LiveQuery& query, ByteStream& reply, std::string& error) {
         if (query.Alias != input.alias || query.Database != input.group) {
             error = "The rows come from another database (" + query.Alias + ", " + query.Database + ")";
@@ -248,6 +252,7 @@ EngineEvaluator::EngineEvaluator(fs::path scratch) : m_scratch(std::move(scratch
         SetTPOOL(m_pool.get());
     }
     FradSeams::SetCellFormatter(&FormatThroughCode);
+    FradSeams::SetHubReader(&Blocks::HostHubFields);
     // The tables an evaluation fetches are the group's: no other account of
     // the machine may read them.
     std::error_code ec;
@@ -259,6 +264,7 @@ EngineEvaluator::EngineEvaluator(fs::path scratch) : m_scratch(std::move(scratch
 
 EngineEvaluator::~EngineEvaluator()
 {
+    FradSeams::SetHubReader(nullptr);
     if (m_pool) {
         m_pool->ExecMainQueue();
         SetTPOOL(nullptr);
@@ -269,7 +275,6 @@ EngineEvaluator::~EngineEvaluator()
 
 bool EngineEvaluator::Evaluate(const EvaluationInput& input, EvaluatedDocument& out, std::string& error)
 {
-    std::lock_guard<std::mutex> turn(m_turn);
     const fs::path folder = m_scratch / ("evaluation-" + std::to_string(++m_runs));
     std::error_code ec;
     fs::remove_all(folder, ec);
@@ -283,7 +288,7 @@ bool EngineEvaluator::Evaluate(const EvaluationInput& input, EvaluatedDocument& 
     const std::vector<StreamCell> cells = DocumentCells(input.bytes, why);
     {
         DocumentHost host(folder);
-        Installed installed(host);
+        EvaluationScope scope(host);
         for (const StreamCell& cell : cells)
             host.worksheets.insert(cell.sheet);
         for (const std::string& sheet : input.document.worksheets)

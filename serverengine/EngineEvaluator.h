@@ -5,17 +5,18 @@
 // by the formula evaluator's recalculation graph over the data sheets their
 // formulas read. tarvo-server installs one at its start (serverengine/main.cpp).
 //
-// The engine's host, its thread pool and the stored-table reader's folders
-// are process-global: an evaluation installs them for its own run, so
-// evaluations take turns. The server calls Evaluate from its one evaluation
-// thread (DataServer::EvaluationQueue); a second caller waits on a lock.
+// Evaluations run side by side: each has its own folder, tile store, engine
+// host, data graph and a small pool whose threads carry them (thread scopes,
+// sheets/EngineHost.h, dataframe/DF_Graph.h, core/ch_ThreadPool.h). The
+// server calls Evaluate from its evaluation threads (DataServer::
+// EvaluationQueue), several at once.
 #pragma once
 
 #include "dataserver/WebEvaluation.h"
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
+#include <atomic>
 
 class ch_ThreadPool;
 
@@ -34,8 +35,7 @@ public:
 private:
     std::filesystem::path m_scratch;
     std::unique_ptr<ch_ThreadPool> m_pool;
-    std::mutex m_turn;
-    uint64_t m_runs = 0;
+    std::atomic<uint64_t> m_runs{0};
 };
 
 // The widget values a WIDGET formula reads: the session's value of the widget

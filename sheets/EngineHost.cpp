@@ -5,6 +5,7 @@
 #include <atomic>
 #include <utility>
 
+#include "data/FradSeams.h"
 #include "sheets/DataSConfig.h"
 
 namespace Blocks {
@@ -61,9 +62,29 @@ DataSConfig& FolderHost::Add(const std::string& name, const std::string& source)
 namespace {
 EngineHost g_noProject;
 std::atomic<EngineHost*> g_installed{&g_noProject};
+thread_local EngineHost* t_scoped = nullptr;
 } // namespace
 
-EngineHost& Engine() { return *g_installed.load(std::memory_order_acquire); }
+EngineHost& Engine()
+{
+    if (EngineHost* scoped = t_scoped)
+        return *scoped;
+    return *g_installed.load(std::memory_order_acquire);
+}
+
+FradHubFields HostHubFields()
+{
+    EngineHost& host = Engine();
+    FradHubFields fields;
+    fields.DataframeFolder = host.DataFolder().string();
+    fields.ProjectTempFolder = host.ProjectTempFolder().string();
+    fields.MappedFiles = host.MappedFiles();
+    return fields;
+}
+
+ScopedEngineHost::ScopedEngineHost(EngineHost* host) : m_previous(t_scoped) { t_scoped = host; }
+
+ScopedEngineHost::~ScopedEngineHost() { t_scoped = m_previous; }
 
 void InstallEngineHost(EngineHost* host) { g_installed.store(host ? host : &g_noProject, std::memory_order_release); }
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+struct FradHubFields;
+
 namespace Blocks {
 
 class DataSConfig;
@@ -97,13 +99,34 @@ private:
     std::vector<std::unique_ptr<DataSConfig>> m_sheets;
 };
 
-// The installed host; the no-project answers before one is installed. Safe
-// to call from any thread.
+// The calling thread's host: the one a ScopedEngineHost set on it, else the
+// installed one; the no-project answers before one is installed. Safe to call
+// from any thread.
 EngineHost& Engine();
 // Installs a host (null: the no-project answers again). The host must outlive
 // its installation; the one installed is replaced, not deleted.
 void InstallEngineHost(EngineHost* host);
 // Uninstalls host if it is the one installed (a host's destructor calls it).
 void UninstallEngineHost(const EngineHost* host);
+
+// The table reader's folders as the calling thread's host has them: a
+// process without the window installs it as the reader's hub
+// (FradSeams::SetHubReader), so that each evaluation reads its own folders.
+FradHubFields HostHubFields();
+
+// Makes host the calling thread's engine host until it ends, then puts the
+// one before back: an evaluation beside others (the data server's) reads its
+// own document's sheets this way, on its thread and its pool's. The host must
+// outlive the scope.
+class ScopedEngineHost {
+public:
+    explicit ScopedEngineHost(EngineHost* host);
+    ~ScopedEngineHost();
+    ScopedEngineHost(const ScopedEngineHost&) = delete;
+    ScopedEngineHost& operator=(const ScopedEngineHost&) = delete;
+
+private:
+    EngineHost* m_previous;
+};
 
 } // namespace Blocks

@@ -3,8 +3,9 @@
 // the slider (WIDGET), over real loopback HTTP to the server's own listener
 // with the engine's evaluator installed. 50 sessions at once beside one
 // session alone in the same run: requests per second of each, and their
-// ratio (the evaluations of all sessions run on the server's one evaluation
-// thread, so the ratio says what the listener adds around it).
+// ratio. The evaluations run side by side on the server's evaluation
+// threads, each session on its share of them, so the ratio says how far the
+// sessions' evaluations overlap (evaluation_threads of them at most).
 #include "dataserver/Accounts.h"
 #include "dataserver/DataServerListener.h"
 #include "dataserver/RequestHandler.h"
@@ -209,6 +210,7 @@ void BM_WebSlider_SessionsAtOnce(benchmark::State& state)
     state.counters["rps_one_session"] = oneRps;
     state.counters["rps_sessions"] = manyRps;
     state.counters["sessions_x"] = oneRps > 0 ? manyRps / oneRps : 0;
+    state.counters["evaluation_threads"] = double(DataServer::EvaluationQueue::DefaultThreads());
     state.counters["wrong"] = wrong.load();
     if (wrong.load())
         state.SkipWithError("a session's area did not show its own value");

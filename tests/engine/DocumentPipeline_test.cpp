@@ -4,8 +4,10 @@
 // tables of the sheets asked for handed back.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -227,10 +229,34 @@ TEST_F(DocumentPipeline, FailuresAreSaidPerSheetAndTheProcessStateIsRestored)
     EXPECT_EQ(results.at("Out").NbRows, 5);
 }
 
-// Evaluations from several threads take turns: each gets its own sheets'
-// tables, and the process's engine state is as before once all are done.
-TEST_F(DocumentPipeline, EvaluationsFromSeveralThreadsTakeTurns)
+// Evaluations from several threads run at once: each waits in its query
+// until the other is in its own, and each gets its own sheets' tables. The
+// engine state the program installs for its window (host, data graph, live
+// sheets' connection, pool) is neither used nor replaced meanwhile.
+TEST_F(DocumentPipeline, EvaluationsFromSeveralThreadsRunAtOnce)
 {
+    fs::create_directories(folder / "program");
+    Blocks::FolderHost programHost(folder / "program");
+    Blocks::InstallEngineHost(&programHost);
+    GlobalGraph programGraph;
+    const int32_t programNodes = programGraph.NodeCount();
+    SetDataGraph(&programGraph);
+    tarvo::test::SqliteTables programTables;
+    tarvo::test::SqliteSender programSender(programTables);
+    ImplDF::InstallLiveQuerySender(&programSender);
+    ch_ThreadPool programPool(1);
+    SetTPOOL(&programPool);
+    // Whatever ends the test, the next one finds nothing installed.
+    struct Uninstall {
+        ~Uninstall()
+        {
+            SetTPOOL(nullptr);
+            ImplDF::InstallLiveQuerySender(nullptr);
+            SetDataGraph(nullptr);
+            Blocks::InstallEngineHost(nullptr);
+        }
+    } uninstall;
+
     DocumentGraph north;
     north.CrossLink("Out", north.Live("Live", "Shop", "Main", {"SELECT Region FROM Sales"}),
                     {{"CROSSLINK", {Q + "Live" + Q}}, {"FILTER", {"0", Q + "North" + Q}}});
@@ -238,16 +264,31 @@ TEST_F(DocumentPipeline, EvaluationsFromSeveralThreadsTakeTurns)
     south.CrossLink("Out", south.Live("Live", "Shop", "Main", {"SELECT Region FROM Sales"}),
                     {{"CROSSLINK", {Q + "Live" + Q}}, {"FILTER", {"0", Q + "South" + Q}}});
     const std::string documents[2] = {north.Bytes(), south.Bytes()};
-    std::map<std::string, ImplDF::DocumentTable> results[2][3];
+    constexpr int kRounds = 3;
+    std::map<std::string, ImplDF::DocumentTable> results[2][kRounds];
+    // Round r of both threads meets in their queries; a round that waited in
+    // vain ran in turns.
+    std::mutex meetLock, queryLock;
+    std::condition_variable meet;
+    int arrived[kRounds] = {};
+    int metInVain = 0;
     std::vector<std::thread> threads;
     for (int t = 0; t < 2; ++t)
         threads.emplace_back([&, t] {
-            for (int round = 0; round < 3; ++round) {
+            for (int round = 0; round < kRounds; ++round) {
                 ImplDF::DocumentRun run;
                 run.Document = documents[t];
                 run.Sheets = {"Out"};
                 run.Folder = folder / ("thread" + std::to_string(t));
-                run.Query = [this](const ImplDF::LiveQuery& query, ByteStream& reply, std::string& error) {
+                run.Query = [&, round](const ImplDF::LiveQuery& query, ByteStream& reply, std::string& error) {
+                    {
+                        std::unique_lock<std::mutex> lock(meetLock);
+                        ++arrived[round];
+                        meet.notify_all();
+                        if (!meet.wait_for(lock, std::chrono::seconds(10), [&] { return arrived[round] >= 2; }))
+                            ++metInVain;
+                    }
+                    std::lock_guard<std::mutex> one(queryLock);
                     return tables.Query(query, reply, error);
                 };
                 results[t][round] = ImplDF::RunDocumentSheets(run);
@@ -258,16 +299,22 @@ TEST_F(DocumentPipeline, EvaluationsFromSeveralThreadsTakeTurns)
         for (std::thread& thread : threads)
             thread.join();
     }
-    for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(metInVain, 0) << "the evaluations took turns";
+    for (int round = 0; round < kRounds; ++round) {
         ASSERT_TRUE(results[0][round]["Out"].Ok) << results[0][round]["Out"].Error;
         ASSERT_TRUE(results[1][round]["Out"].Ok) << results[1][round]["Out"].Error;
         EXPECT_EQ(TableRows(results[0][round]["Out"]), (Rows{{"North"}, {"North"}}));
         EXPECT_EQ(TableRows(results[1][round]["Out"]), (Rows{{"South"}, {"South"}}));
     }
-    EXPECT_EQ(tables.queries, 6);
-    EXPECT_EQ(TPOOL, nullptr);
-    EXPECT_EQ(DataGraph(), nullptr);
-    EXPECT_TRUE(Blocks::Engine().DataFolder().empty());
+    EXPECT_EQ(tables.queries, 2 * kRounds);
+    // The program's side is as it was, and none of it was used.
+    EXPECT_EQ(TPOOL, &programPool);
+    EXPECT_EQ(DataGraph(), &programGraph);
+    EXPECT_EQ(programGraph.NodeCount(), programNodes);
+    EXPECT_EQ(ImplDF::InstalledLiveQuerySender(), &programSender);
+    EXPECT_EQ(programTables.queries, 0);
+    EXPECT_EQ(&Blocks::Engine(), &programHost);
+    EXPECT_TRUE(fs::is_empty(folder / "program")) << "nothing was written to the program's folder";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "WebTestSupport.h"
 
 #include "core/LogManager.h"
+#include "core/ch_ThreadPool.h"
 #include "data/ColumnTypes.h"
 #include "data/MiniFrad.h"
 #include "dataserver/Accounts.h"
@@ -23,15 +24,22 @@
 #include "serverengine/EngineEvaluator.h"
 #include "sheets/CellParser.h"
 #include "sheets/DataSConfig.h"
+#include "sheets/EngineHost.h"
 #include "sheets/TileCache.h"
 #include "support/TestEnv.h"
+// The table's cells as texts, as the engine's own tests read them.
+#include "engine/RecipeCodeCases.h"
 
 #include <gtest/gtest.h>
 #include <simdjson.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -430,6 +438,9 @@ void WriteSales(DataServer::Store& store, const std::string& group)
     ASSERT_TRUE(store.WriteTable(group, "Sales", sales, true, error)) << error;
 }
 
+// The rows of Small, the pipeline of PipelineDocument, over WriteSales' table.
+const std::vector<std::vector<std::string>> kSmallRows = {{"North", "10"}, {"North", "7"}, {"South", "5"}, {"South", "8"}};
+
 TEST_P(EngineEvaluatorTest, ALiveSheetsPipelineRunsOverTheGroupsTableAndFeedsItsChart)
 {
     WriteSales(*store, "main");
@@ -440,16 +451,7 @@ TEST_P(EngineEvaluatorTest, ALiveSheetsPipelineRunsOverTheGroupsTableAndFeedsIts
     ASSERT_TRUE(Evaluate(bytes, {}, evaluated, document, error)) << error;
     ASSERT_TRUE(evaluated.tables.count("Small")) << (evaluated.failed.count("Small") ? evaluated.failed.at("Small") : "");
     const MiniFrad& small = *evaluated.tables.at("Small");
-    std::vector<std::vector<std::string>> rows;
-    for (int64_t r = 0; r < small.NbRows; ++r) {
-        rows.emplace_back();
-        for (int64_t c = 0; c < small.NbCols; ++c) {
-            std::string text;
-            small.ToString(c, r, text);
-            rows.back().push_back(text);
-        }
-    }
-    EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"North", "10"}, {"North", "7"}, {"South", "5"}, {"South", "8"}}));
+    EXPECT_EQ(tarvo::test::TableTexts(small), kSmallRows);
 
     DataServer::LiveSheets sheets(*store, document, "tarvo", "main", DataServer::QueryLimits(), &evaluated);
     const std::string json = DataServer::ChartPaneJson(document, "C", sheets);
@@ -488,15 +490,80 @@ TEST_P(EngineEvaluatorTest, APipelineOverAnotherGroupsTableFailsWithItsReason)
     EXPECT_EQ(json.find("North"), std::string::npos) << json;
 }
 
-// One evaluation thread: requests for the same key join one job, a full
-// queue refuses at once, and a made answer is kept.
+// Evaluations of several sessions at once, worksheet areas with a widget
+// value of their own beside pipelines over the live table, each give what
+// the same evaluation gives alone.
+TEST_P(EngineEvaluatorTest, EvaluationsRunAtOnceEachGiveTheirOwnResults)
+{
+    WriteSales(*store, "main");
+    ch_ThreadPool* const processPool = TPOOL;
+    const std::string area = AreaDocument(), pipeline = PipelineDocument();
+    constexpr int kThreads = 4, kRounds = 3;
+    struct Result {
+        bool ok = false;
+        std::string error, b1, b2;
+        std::vector<std::vector<std::string>> small;
+    };
+    std::vector<std::vector<Result>> results(kThreads, std::vector<Result>(2 * kRounds));
+    std::vector<std::thread> threads;
+    {
+        tarvo::test::StdoutCapture quiet;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < 2 * kRounds; ++round) {
+                    Result& r = results[size_t(t)][size_t(round)];
+                    EvaluatedDocument evaluated;
+                    DataServer::DashboardDocument document;
+                    // Half the threads start with an area, half with a pipeline.
+                    const bool areaTurn = (t + round) % 2 == 0;
+                    const DataServer::WidgetValues widgets{{"Slider1", std::to_string(10 * t + round)}};
+                    r.ok = Evaluate(areaTurn ? area : pipeline, widgets, evaluated, document, r.error);
+                    if (!r.ok)
+                        continue;
+                    if (areaTurn) {
+                        const DataServer::EvaluatedSheet& s = evaluated.worksheets["S"];
+                        r.b1 = s.Find(1, 0) ? s.Find(1, 0)->value : "absent";
+                        r.b2 = s.Find(1, 1) ? s.Find(1, 1)->value : "absent";
+                    } else if (evaluated.tables.count("Small")) {
+                        r.small = tarvo::test::TableTexts(*evaluated.tables.at("Small"));
+                    } else {
+                        r.error = evaluated.failed.count("Small") ? evaluated.failed.at("Small") : "no table";
+                    }
+                }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    for (int t = 0; t < kThreads; ++t)
+        for (int round = 0; round < 2 * kRounds; ++round) {
+            SCOPED_TRACE("thread " + std::to_string(t) + ", round " + std::to_string(round));
+            const Result& r = results[size_t(t)][size_t(round)];
+            ASSERT_TRUE(r.ok) << r.error;
+            if ((t + round) % 2 == 0) {
+                EXPECT_EQ(r.b1, "14");
+                EXPECT_EQ(r.b2, std::to_string(2 * (10 * t + round))) << "the session's own slider, doubled";
+            } else {
+                EXPECT_EQ(r.small, kSmallRows) << r.error;
+            }
+        }
+    EXPECT_EQ(TPOOL, processPool) << "the process's pool is as before";
+    EXPECT_EQ(DataGraph(), nullptr);
+    EXPECT_TRUE(Blocks::Engine().DataFolder().empty()) << "the no-project host answers outside the evaluations";
+}
+
+// One evaluation thread: requests for the same key join one job (of any
+// owner), a full queue refuses at once, so does a full share of one owner's
+// waiting jobs, and a made answer is kept.
 TEST(EvaluationQueue, RequestsJoinQueueAndAreBounded)
 {
-    DataServer::EvaluationQueue queue;
+    DataServer::EvaluationQueue queue(1);
+    ASSERT_EQ(queue.Threads(), 1u);
     std::mutex gate;
     std::unique_lock<std::mutex> hold(gate);
     std::atomic<int> answered{0}, refused{0};
     std::atomic<int> jobs{0};
+    std::mutex reasonsLock;
+    std::vector<std::string> reasons;
     const auto slow = [&] {
         ++jobs;
         std::lock_guard<std::mutex> wait(gate);
@@ -506,29 +573,43 @@ TEST(EvaluationQueue, RequestsJoinQueueAndAreBounded)
         return a;
     };
     const auto count = [&](const DataServer::EvaluationQueue::Answer& a) {
-        if (a.ok && a.panes.count(1) && a.panes.at(1) == "made")
+        if (a.ok && a.panes.count(1) && a.panes.at(1) == "made") {
             ++answered;
-        else
-            ++refused;
+            return;
+        }
+        ++refused;
+        std::lock_guard<std::mutex> lock(reasonsLock);
+        reasons.push_back(a.text);
     };
-    queue.Request("running", slow, count);
+    queue.Request("running", "s0", slow, count);
     // Until the first job is running, the queue holds it.
     for (int i = 0; i < 200 && jobs.load() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(jobs.load(), 1);
-    queue.Request("running", slow, count); // joins the running job
-    for (size_t i = 0; i < DataServer::EvaluationQueue::kMaxQueued; ++i)
-        queue.Request("k" + std::to_string(i), slow, count);
-    queue.Request("k0", slow, count);       // joins a queued job
-    queue.Request("one too many", slow, count); // refused at once
-    EXPECT_EQ(refused.load(), 1);
+    queue.Request("running", "s9", slow, count); // joins the running job of another session
+    // One session's waiting jobs are bounded below the queue's.
+    const size_t perOwner = DataServer::EvaluationQueue::kMaxQueuedPerOwner;
+    for (size_t i = 0; i < perOwner; ++i)
+        queue.Request("s1-" + std::to_string(i), "s1", slow, count);
+    queue.Request("s1-more", "s1", slow, count); // refused: the session has its fill waiting
+    queue.Request("s1-0", "s1", slow, count);    // joins its own queued job
+    ASSERT_EQ(refused.load(), 1);
+    EXPECT_NE(reasons.at(0).find("This session has too many"), std::string::npos) << reasons.at(0);
+    for (size_t i = perOwner; i < DataServer::EvaluationQueue::kMaxQueued; ++i)
+        queue.Request("k" + std::to_string(i), "s" + std::to_string(2 + i % 3), slow, count);
+    queue.Request("s1-3", "s7", slow, count);       // joins another session's queued job
+    queue.Request("one too many", "s8", slow, count); // refused at once: the queue is full
+    ASSERT_EQ(refused.load(), 2);
+    EXPECT_NE(reasons.at(1).find("busy evaluating other dashboards"), std::string::npos) << reasons.at(1);
     EXPECT_EQ(answered.load(), 0);
     hold.unlock();
-    for (int i = 0; i < 2000 && answered.load() < int(DataServer::EvaluationQueue::kMaxQueued) + 3; ++i)
+    const int expected = int(DataServer::EvaluationQueue::kMaxQueued) + 4;
+    for (int i = 0; i < 2000 && answered.load() < expected; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(answered.load(), int(DataServer::EvaluationQueue::kMaxQueued) + 3);
+    EXPECT_EQ(answered.load(), expected);
     EXPECT_EQ(queue.JobsRun(), DataServer::EvaluationQueue::kMaxQueued + 1);
     EXPECT_EQ(queue.MostQueued(), DataServer::EvaluationQueue::kMaxQueued);
+    EXPECT_EQ(queue.MostRunning(), 1u);
 
     // A kept answer is given without a job; a failed one is not kept.
     DataServer::EvaluationQueue::Answer kept;
@@ -536,13 +617,141 @@ TEST(EvaluationQueue, RequestsJoinQueueAndAreBounded)
     std::atomic<int> failures{0};
     const auto fail = [&] { return DataServer::EvaluationQueue::Answer{false, "no", {}}; };
     const auto failed = [&](const DataServer::EvaluationQueue::Answer& a) { failures += a.ok ? 0 : 1; };
-    queue.Request("running", slow, count);
-    EXPECT_EQ(answered.load(), int(DataServer::EvaluationQueue::kMaxQueued) + 4) << "answered from what is kept";
-    queue.Request("fails", fail, failed);
+    queue.Request("running", "s3", slow, count);
+    EXPECT_EQ(answered.load(), expected + 1) << "answered from what is kept";
+    queue.Request("fails", "s0", fail, failed);
     for (int i = 0; i < 400 && failures.load() < 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(queue.Kept("fails", kept));
     EXPECT_EQ(queue.JobsRun(), DataServer::EvaluationQueue::kMaxQueued + 2);
+}
+
+// Jobs that each hold their thread until the test lets them go, and the
+// order they started in.
+class HeldJobs {
+public:
+    DataServer::EvaluationQueue::Job Job(const std::string& name, const std::string& owner)
+    {
+        return [this, name, owner] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_started.push_back(name);
+            m_most[owner] = std::max(m_most[owner], ++m_running[owner]);
+            m_cond.notify_all();
+            m_cond.wait(lock, [&] { return m_released.count(name) > 0 || m_all; });
+            --m_running[owner];
+            DataServer::EvaluationQueue::Answer a;
+            a.ok = true;
+            a.panes[0] = name;
+            return a;
+        };
+    }
+    DataServer::EvaluationQueue::Done Done()
+    {
+        return [this](const DataServer::EvaluationQueue::Answer& a) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_answered.push_back(a.ok ? a.panes.at(0) : "refused: " + a.text);
+            m_cond.notify_all();
+        };
+    }
+    // True once name started (false after ten seconds without).
+    bool WaitStarted(const std::string& name)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cond.wait_for(lock, std::chrono::seconds(10), [&] {
+            return std::find(m_started.begin(), m_started.end(), name) != m_started.end();
+        });
+    }
+    bool WaitAnswered(size_t count)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cond.wait_for(lock, std::chrono::seconds(20), [&] { return m_answered.size() >= count; });
+    }
+    void Release(const std::string& name)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released.insert(name);
+        m_cond.notify_all();
+    }
+    void ReleaseAll()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_all = true;
+        m_cond.notify_all();
+    }
+    std::vector<std::string> Started()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_started;
+    }
+    std::vector<std::string> Answered()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_answered;
+    }
+    size_t MostRunning(const std::string& owner)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_most[owner];
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    std::vector<std::string> m_started, m_answered;
+    std::set<std::string> m_released;
+    std::map<std::string, size_t> m_running, m_most;
+    bool m_all = false;
+};
+
+// Several threads: jobs of different sessions run at once, each session on
+// at most its share of the threads, and a free thread goes to the waiting
+// session with the fewest jobs running, however many jobs another session
+// has queued before it.
+TEST(EvaluationQueue, SessionsShareTheThreadsFairly)
+{
+    HeldJobs held;
+    {
+        DataServer::EvaluationQueue queue(4);
+        // A failed check still lets every job go before the queue ends.
+        struct LetGo {
+            HeldJobs& held;
+            ~LetGo() { held.ReleaseAll(); }
+        } letGo{held};
+        ASSERT_EQ(queue.Threads(), 4u);
+        ASSERT_EQ(DataServer::EvaluationQueue::ShareOf(4), 2u);
+        // A session moving a slider fast: six evaluations asked in a row.
+        for (int i = 1; i <= 6; ++i)
+            queue.Request("a" + std::to_string(i), "A", held.Job("a" + std::to_string(i), "A"), held.Done());
+        ASSERT_TRUE(held.WaitStarted("a1"));
+        ASSERT_TRUE(held.WaitStarted("a2"));
+        // The two free threads are for others: B's two jobs run at once
+        // although A's four waited before them.
+        queue.Request("b1", "B", held.Job("b1", "B"), held.Done());
+        queue.Request("b2", "B", held.Job("b2", "B"), held.Done());
+        ASSERT_TRUE(held.WaitStarted("b1"));
+        ASSERT_TRUE(held.WaitStarted("b2"));
+        EXPECT_EQ(held.Started().size(), 4u) << "A stays within its share";
+        EXPECT_EQ(queue.MostRunning(), 4u) << "four jobs ran at once";
+        // B asks again, then C: with one thread free, C (none running) goes
+        // before B (one running), and A (two running) waits.
+        queue.Request("b3", "B", held.Job("b3", "B"), held.Done());
+        queue.Request("c1", "C", held.Job("c1", "C"), held.Done());
+        held.Release("b1");
+        ASSERT_TRUE(held.WaitStarted("c1"));
+        EXPECT_EQ(held.Started(), (std::vector<std::string>{"a1", "a2", "b1", "b2", "c1"}));
+        // A job of A ends: of A and B, one running each, A's job waited longest.
+        held.Release("a1");
+        ASSERT_TRUE(held.WaitStarted("a3"));
+        EXPECT_EQ(held.Started().size(), 6u);
+        held.ReleaseAll();
+        ASSERT_TRUE(held.WaitAnswered(10));
+        EXPECT_EQ(queue.JobsRun(), 10u);
+    }
+    std::vector<std::string> answered = held.Answered();
+    std::sort(answered.begin(), answered.end());
+    EXPECT_EQ(answered, (std::vector<std::string>{"a1", "a2", "a3", "a4", "a5", "a6", "b1", "b2", "b3", "c1"}));
+    EXPECT_EQ(held.MostRunning("A"), 2u);
+    EXPECT_EQ(held.MostRunning("B"), 2u);
 }
 
 // Kept answers are bounded by count (the least recently used leaves first)
@@ -563,7 +772,7 @@ TEST(EvaluationQueue, KeptAnswersAreBounded)
     const size_t kept = DataServer::EvaluationQueue::kKeptAnswers;
     const auto run = [&](size_t i, const std::string& model) {
         const int before = done.load();
-        queue.Request("k" + std::to_string(i), made(model), count);
+        queue.Request("k" + std::to_string(i), "s", made(model), count);
         for (int w = 0; w < 1000 && done.load() == before; ++w)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     };
