@@ -44,8 +44,11 @@ struct PublishSnapshot {
     struct Chart {
         Blocks::ChartSConfig Config;
         std::string FullPath;
-        std::vector<Blocks::Coordinate> Sources;
+        std::vector<Blocks::Coordinate> Sources; // what its pane read, if it was ever drawn
         std::filesystem::path AssetFolder; // empty: none
+        // The sources and every reference the chart file's title and series
+        // link to: the same whether or not the window ever drew the chart.
+        std::vector<Blocks::Coordinate> AllSources() const;
     };
     std::unordered_map<std::string, Chart> Charts;
     std::unordered_map<std::string, Blocks::DataSConfig> DataSheets;

@@ -5,6 +5,7 @@
 #include "dashboards/IO_Dashboard.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <type_traits>
 #include <numeric>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "data/ChartBase.h"
+#include "data/ChartSeries.h"
 #include "data/ChartTypeRecords.h"
 #include "data/GeoCacheFile.h"
 #include "charts/records/SheetChart.h"
@@ -91,46 +93,136 @@ void IO_Dashboard::Step(int32_t count)
 
 namespace {
 
-// Reads one chart file into its records and writes the chart entry; the
-// number of shape layers of the first series goes to layers.
-template <class D, class F>
-void WriteChartEntry(ByteStream& entry, const std::string& path, bool map, size_t* layers)
+// The texts of a chart's records that may link to sheets: every series
+// text, whether or not the chart was ever drawn.
+void AddTexts(std::vector<std::string>& texts, std::initializer_list<const std::string*> fields)
 {
-    ChartBase details("", "");
+    for (const std::string* field : fields)
+        if (!field->empty())
+            texts.push_back(*field);
+}
+void RecordTexts(const BarChartData& r, std::vector<std::string>& t) { AddTexts(t, {&r.Name, &r.Values, &r.Labels}); }
+void RecordTexts(const PieChartData& r, std::vector<std::string>& t) { AddTexts(t, {&r.Name, &r.Values, &r.Labels}); }
+void RecordTexts(const LinePlotData& r, std::vector<std::string>& t) { AddTexts(t, {&r.Name, &r.Values, &r.Labels}); }
+void RecordTexts(const WordCloudData& r, std::vector<std::string>& t) { AddTexts(t, {&r.Words, &r.Freqs, &r.Sents}); }
+void RecordTexts(const ScatterPlotData& r, std::vector<std::string>& t)
+{
+    AddTexts(t, {&r.Name, &r.Labels, &r.XValues, &r.YValues, &r.ZValues});
+}
+void RecordTexts(const BubblePlotData& r, std::vector<std::string>& t)
+{
+    AddTexts(t, {&r.Name, &r.Labels, &r.XValues, &r.YValues, &r.ZValues});
+}
+void RecordTexts(const VennData& r, std::vector<std::string>& t)
+{
+    AddTexts(t, {&r.Name, &r.Labels});
+    for (const std::string& set : r.Values)
+        AddTexts(t, {&set});
+}
+void RecordTexts(const Geo2DData& r, std::vector<std::string>& t)
+{
+    for (const Geo2DShapeLayerData& layer : r.ShapeLayerData)
+        AddTexts(t, {&layer.Locations, &layer.ColorValues, &layer.TimeValues});
+    for (const Geo2DCoordLayerData& layer : r.CoordLayerData)
+        AddTexts(t, {&layer.Name, &layer.Lat, &layer.Lon, &layer.Radius, &layer.Color});
+}
+
+// One chart file read into its records.
+template <class D, class F> struct ChartFile {
+    explicit ChartFile(const std::string& path) { Blocks::SheetChart().ReadChartFile<D, F>(path, details, series, format); }
+    // The texts of title and series that may link to sheets.
+    void Texts(std::vector<std::string>& texts) const
+    {
+        AddTexts(texts, {&details.Title});
+        for (const D& record : series)
+            RecordTexts(record, texts);
+    }
+    ChartBase details{"", ""};
     std::vector<D> series;
     F format;
-    Blocks::SheetChart().ReadChartFile<D, F>(path, details, series, format);
-    entry.AddStream("Details", details.ToByteStream());
+};
+
+// Reads one chart file and writes the chart entry; the number of shape
+// layers of the first series goes to layers, the texts that may link to
+// sheets to texts.
+template <class D, class F>
+void WriteChartEntry(ByteStream& entry, const std::string& path, bool map, size_t* layers,
+                     std::vector<std::string>& texts)
+{
+    const ChartFile<D, F> file(path);
+    entry.AddStream("Details", file.details.ToByteStream());
     std::vector<ByteStream> data;
-    data.reserve(series.size());
-    for (const D& record : series)
+    data.reserve(file.series.size());
+    for (const D& record : file.series)
         data.push_back(record.ToByteStream());
     entry.AddStreamVector("CData", data);
-    entry.AddStream("FData", map ? ByteStream(false) : format.ToByteStream());
+    entry.AddStream("FData", map ? ByteStream(false) : file.format.ToByteStream());
+    file.Texts(texts);
     if constexpr (std::is_same_v<D, Geo2DData>) {
-        if (layers && !series.empty())
-            *layers = series.front().ShapeLayerData.size();
+        if (layers && !file.series.empty())
+            *layers = file.series.front().ShapeLayerData.size();
     }
 }
 
-using EntryWriter = void (*)(ByteStream&, const std::string&, bool, size_t*);
-
-EntryWriter ChartEntryWriter(const std::string& type)
+// Reads one chart file's records for their linking texts alone.
+template <class D, class F> void ReadChartTexts(const std::string& path, std::vector<std::string>& texts)
 {
-    static const std::pair<const char*, EntryWriter> kWriters[] = {
-        {"Bar", &WriteChartEntry<BarChartData, BarChartFormat>},
-        {"Pie", &WriteChartEntry<PieChartData, PieChartFormat>},
-        {"LinePlot", &WriteChartEntry<LinePlotData, LinePlotFormat>},
-        {"ScatterPlot", &WriteChartEntry<ScatterPlotData, ScatterPlotFormat>},
-        {"BubblePlot", &WriteChartEntry<BubblePlotData, BubblePlotFormat>},
-        {"Venn", &WriteChartEntry<VennData, VennFormat>},
-        {"WordCloud", &WriteChartEntry<WordCloudData, WordCloudFormat>},
-        {"Geo2D", &WriteChartEntry<Geo2DData, Geo2DFormat>},
+    ChartFile<D, F>(path).Texts(texts);
+}
+
+// What the export does with a chart file of each kind.
+struct ChartKind {
+    const char* type;
+    void (*write)(ByteStream&, const std::string&, bool, size_t*, std::vector<std::string>&);
+    void (*texts)(const std::string&, std::vector<std::string>&);
+};
+
+template <class D, class F> constexpr ChartKind Kind(const char* type)
+{
+    return {type, &WriteChartEntry<D, F>, &ReadChartTexts<D, F>};
+}
+
+// Null for a type the export writes no entry for.
+const ChartKind* FindChartKind(const std::string& type)
+{
+    static const ChartKind kKinds[] = {
+        Kind<BarChartData, BarChartFormat>("Bar"),
+        Kind<PieChartData, PieChartFormat>("Pie"),
+        Kind<LinePlotData, LinePlotFormat>("LinePlot"),
+        Kind<ScatterPlotData, ScatterPlotFormat>("ScatterPlot"),
+        Kind<BubblePlotData, BubblePlotFormat>("BubblePlot"),
+        Kind<VennData, VennFormat>("Venn"),
+        Kind<WordCloudData, WordCloudFormat>("WordCloud"),
+        Kind<Geo2DData, Geo2DFormat>("Geo2D"),
     };
-    for (const auto& [name, writer] : kWriters)
-        if (type == name)
-            return writer;
+    for (const ChartKind& kind : kKinds)
+        if (type == kind.type)
+            return &kind;
     return nullptr;
+}
+
+// The references of a chart: those its pane found while drawing, and
+// those its records' links name, so that a chart never drawn in the window
+// reads the same cells and columns on the web as one that was.
+std::vector<Blocks::Coordinate> ChartReferences(const std::vector<Blocks::Coordinate>& drawn,
+                                                const std::vector<std::string>& texts)
+{
+    std::vector<Blocks::Coordinate> out = drawn;
+    const auto known = [&](const Blocks::Coordinate& c) {
+        return std::any_of(out.begin(), out.end(), [&](const Blocks::Coordinate& o) {
+            return o.sheet == c.sheet && o.col0 == c.col0 && o.col1 == c.col1 && o.row0 == c.row0 && o.row1 == c.row1;
+        });
+    };
+    for (const std::string& text : texts) {
+        if (ChartSeries::TextKind(text) != 2)
+            continue;
+        for (const ChartSeries::LinkReference& r : ChartSeries::LinkReferences(text)) {
+            const Blocks::Coordinate reference(r.sheet, r.col0, r.col1, r.row0, r.row1);
+            if (!known(reference))
+                out.push_back(reference);
+        }
+    }
+    return out;
 }
 
 // Values [first, last] of a list, cut at its end.
@@ -162,6 +254,14 @@ bool IsDataframeReference(int kind) { return kind >= 39 && kind <= 42; }
 
 } // namespace
 
+std::vector<Blocks::Coordinate> PublishSnapshot::Chart::AllSources() const
+{
+    std::vector<std::string> texts;
+    if (const ChartKind* kind = FindChartKind(Config.Type))
+        kind->texts(FullPath, texts);
+    return ChartReferences(Sources, texts);
+}
+
 void IO_Dashboard::AddChartData(ByteStream& sheets, const std::string& name, const PublishSnapshot& snapshot)
 {
     if (name.empty() || sheets.HasRecord(name))
@@ -176,15 +276,17 @@ void IO_Dashboard::AddChartData(ByteStream& sheets, const std::string& name, con
         return;
     const bool map = chart->Config.Type == "Geo2D";
     size_t layers = 0;
-    if (EntryWriter writer = ChartEntryWriter(chart->Config.Type)) {
+    std::vector<std::string> texts;
+    if (const ChartKind* kind = FindChartKind(chart->Config.Type)) {
         ByteStream entry(false);
         entry.AddString("Category", category);
         entry.AddString("Type", chart->Config.Type);
-        writer(entry, chart->FullPath, map, &layers);
+        kind->write(entry, chart->FullPath, map, &layers, texts);
         sheets.AddStream(name, entry);
     }
+    const std::vector<Blocks::Coordinate> sources = ChartReferences(chart->Sources, texts);
     if (!map) {
-        for (const Blocks::Coordinate& source : chart->Sources) {
+        for (const Blocks::Coordinate& source : sources) {
             if (source.sheet.empty() || source.col0 < 0)
                 continue;
             // Worksheet cells travel as cells of the recalculation graph; a
@@ -203,7 +305,7 @@ void IO_Dashboard::AddChartData(ByteStream& sheets, const std::string& name, con
         }
         return;
     }
-    for (const Blocks::Coordinate& source : chart->Sources) {
+    for (const Blocks::Coordinate& source : sources) {
         if (source.sheet.empty())
             continue;
         WholeSheets.insert(source.sheet);

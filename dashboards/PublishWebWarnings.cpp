@@ -52,7 +52,7 @@ void PublishWarnings::ProcessWebPanes()
         if (!chart || chart->Config.Type == "Dashboard")
             continue;
         std::set<std::string> named;
-        for (const Blocks::Coordinate& source : chart->Sources) {
+        for (const Blocks::Coordinate& source : chart->AllSources()) {
             const int type = project.TabType(source.sheet);
             // A worksheet is named once, for its whole columns or rows; its
             // cells travel with the document.

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,15 @@ struct DashboardFile {
     std::string kind; // "geo" or "asset"
     std::string name;
     std::string bytes;
+};
+
+// What became of a widget value a browser session set.
+enum class WidgetKept { Kept, TooMany, Failed };
+
+// How many widget values the store keeps for browser sessions.
+struct WidgetBounds {
+    size_t values = 64;   // widgets of one session's dashboard
+    size_t pairs = 4096;  // session and dashboard pairs in all
 };
 
 struct DashboardEntry {
@@ -135,7 +145,27 @@ public:
     virtual bool AddSession(const SessionRecord& session, std::string& error) = 0;
     // The session of that digest while it has not expired at now.
     virtual bool FindSession(const std::string& digest, int64_t now, SessionRecord& session) = 0;
+    // Removes the session and the widget values it set.
     virtual bool RemoveSession(const std::string& digest) = 0;
+
+    // ---- Widget values of browser sessions, one session's alone ----
+    // Sets one widget's value for the session (its token's digest) and
+    // dashboard, in one step servers on the same store cannot interleave:
+    // TooMany (nothing kept) when the pair holds bounds.values other
+    // widgets; a pair new to the store makes the least recently used pairs
+    // past bounds.pairs leave. The pair's use is stamped at nowMs or after
+    // every stamp the store holds. Failed with a reason when the store could
+    // not be written. Expired sessions' values leave with the sessions.
+    virtual WidgetKept SetSessionWidget(const std::string& digest, const std::string& dashboard,
+                                        const std::string& widget, const std::string& value, int64_t nowMs,
+                                        const WidgetBounds& bounds, std::string& error) = 0;
+    // Widget name to value that the pair set (empty when none); a pair last
+    // stamped before touchBeforeMs is stamped again as used at nowMs.
+    virtual std::map<std::string, std::string> SessionWidgetValues(const std::string& digest,
+                                                                   const std::string& dashboard, int64_t nowMs,
+                                                                   int64_t touchBeforeMs) = 0;
+    // Session and dashboard pairs with values kept.
+    virtual int64_t SessionWidgetPairs() = 0;
 
     // ---- Accounts ----
     virtual std::vector<UserRecord> Users() = 0;

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <set>
 #include <type_traits>
 
@@ -187,6 +188,14 @@ INSERT INTO tarvo.issued_ids(kind, last) SELECT 'user', max(id) FROM tarvo.users
 CREATE TABLE tarvo.sessions(
   digest TEXT PRIMARY KEY, user_id BIGINT NOT NULL, user_name TEXT NOT NULL, kind TEXT NOT NULL,
   created BIGINT NOT NULL, expires BIGINT NOT NULL);
+)",
+    // The widget values each browser session set on a dashboard, so that
+    // every server on the database evaluates with the same values.
+    R"(
+CREATE TABLE tarvo.session_widgets(
+  digest TEXT NOT NULL, dashboard TEXT NOT NULL, widget TEXT NOT NULL, value TEXT NOT NULL, used BIGINT NOT NULL,
+  PRIMARY KEY(digest, dashboard, widget));
+CREATE INDEX session_widgets_used ON tarvo.session_widgets(used);
 )",
 };
 
@@ -1761,7 +1770,11 @@ bool PostgresStore::AddSession(const SessionRecord& session, std::string& error)
 {
     return WithConnection(
         [&](PGconn* db, std::string& why) {
-            return Do(db, "DELETE FROM tarvo.sessions WHERE expires <= $1", why, {Number(session.created)}) &&
+            return Do(db,
+                      "DELETE FROM tarvo.session_widgets WHERE digest IN "
+                      "(SELECT digest FROM tarvo.sessions WHERE expires <= $1)",
+                      why, {Number(session.created)}) &&
+                   Do(db, "DELETE FROM tarvo.sessions WHERE expires <= $1", why, {Number(session.created)}) &&
                    Do(db,
                       "INSERT INTO tarvo.sessions(digest, user_id, user_name, kind, created, expires) "
                       "VALUES($1, $2, $3, $4, $5, $6) ON CONFLICT (digest) DO NOTHING",
@@ -1793,9 +1806,120 @@ bool PostgresStore::RemoveSession(const std::string& digest)
     std::string error;
     return WithConnection(
         [&](PGconn* db, std::string& why) {
-            return Do(db, "DELETE FROM tarvo.sessions WHERE digest = $1", why, {Text(digest)});
+            return Do(db, "BEGIN", why) &&
+                   Do(db, "DELETE FROM tarvo.session_widgets WHERE digest = $1", why, {Text(digest)}) &&
+                   Do(db, "DELETE FROM tarvo.sessions WHERE digest = $1", why, {Text(digest)}) &&
+                   Do(db, "COMMIT", why);
         },
         error);
+}
+
+// ---- Widget values of browser sessions ----------------------------------------------
+
+namespace {
+
+// A stamp of use at now or after every stamp kept, so that the order of use
+// holds however close together the uses and however skewed the servers' clocks.
+constexpr const char* kNextWidgetStamp = "greatest($1::bigint, coalesce((SELECT max(used) FROM tarvo.session_widgets), 0) + 1)";
+
+} // namespace
+
+WidgetKept PostgresStore::SetSessionWidget(const std::string& digest, const std::string& dashboard,
+                                           const std::string& widget, const std::string& value, int64_t nowMs,
+                                           const WidgetBounds& bounds, std::string& error)
+{
+    WidgetKept kept = WidgetKept::Failed;
+    const bool ran = WithConnection(
+        [&](PGconn* db, std::string& why) {
+            kept = WidgetKept::Failed;
+            // One writer of widget values at a time on the whole database, so
+            // that two servers cannot both take the last place of a bound;
+            // readers go on reading.
+            if (!Do(db, "BEGIN", why) || !Do(db, "LOCK TABLE tarvo.session_widgets IN EXCLUSIVE MODE", why))
+                return false;
+            Result held = Run(db,
+                              "SELECT count(*), count(CASE WHEN widget = $3 THEN 1 END) FROM tarvo.session_widgets "
+                              "WHERE digest = $1 AND dashboard = $2",
+                              {Text(digest), Text(dashboard), Text(widget)});
+            if (!held.Ok() || held.Rows() != 1) {
+                why = Lost(db) ? Unavailable(db) : held.Error();
+                return false;
+            }
+            const int64_t values = held.Int(0, 0);
+            if (held.Int(0, 1) == 0 && values >= int64_t(bounds.values)) {
+                kept = WidgetKept::TooMany;
+                return Do(db, "ROLLBACK", why);
+            }
+            if (!Do(db,
+                    std::string("INSERT INTO tarvo.session_widgets(digest, dashboard, widget, value, used) "
+                                "VALUES($2, $3, $4, $5, ") +
+                        kNextWidgetStamp +
+                        ") ON CONFLICT (digest, dashboard, widget) DO UPDATE SET value = excluded.value",
+                    why, {Number(nowMs), Text(digest), Text(dashboard), Text(widget), Text(value)}) ||
+                !Do(db,
+                    std::string("UPDATE tarvo.session_widgets SET used = ") + kNextWidgetStamp +
+                        " WHERE digest = $2 AND dashboard = $3",
+                    why, {Number(nowMs), Text(digest), Text(dashboard)}))
+                return false;
+            if (values == 0) {
+                Result pairs = Run(db, "SELECT count(*) FROM (SELECT 1 FROM tarvo.session_widgets "
+                                       "GROUP BY digest, dashboard) AS pairs");
+                if (!pairs.Ok() || pairs.Rows() != 1) {
+                    why = Lost(db) ? Unavailable(db) : pairs.Error();
+                    return false;
+                }
+                const int64_t over = pairs.Int(0, 0) - int64_t(bounds.pairs);
+                if (over > 0 && !Do(db,
+                                    "DELETE FROM tarvo.session_widgets WHERE (digest, dashboard) IN "
+                                    "(SELECT digest, dashboard FROM tarvo.session_widgets GROUP BY digest, dashboard "
+                                    "ORDER BY max(used) LIMIT $1)",
+                                    why, {Number(over)}))
+                    return false;
+            }
+            if (!Do(db, "COMMIT", why))
+                return false;
+            kept = WidgetKept::Kept;
+            return true;
+        },
+        error);
+    return ran ? kept : WidgetKept::Failed;
+}
+
+std::map<std::string, std::string> PostgresStore::SessionWidgetValues(const std::string& digest,
+                                                                      const std::string& dashboard, int64_t nowMs,
+                                                                      int64_t touchBeforeMs)
+{
+    std::map<std::string, std::string> values;
+    const auto rows = Select("SELECT widget, value, used FROM tarvo.session_widgets WHERE digest = $1 AND dashboard = $2",
+                             {digest, dashboard}, false);
+    int64_t used = std::numeric_limits<int64_t>::max();
+    for (const auto& row : rows) {
+        if (row.size() != 3)
+            continue;
+        values[row[0]] = row[1];
+        used = std::min(used, int64_t(std::strtoll(row[2].c_str(), nullptr, 10)));
+    }
+    // A use older than the caller cares to tell apart is stamped again; a
+    // touch that cannot be written only leaves the pair's older stamp.
+    if (!values.empty() && used < touchBeforeMs) {
+        std::string error;
+        WithConnection(
+            [&](PGconn* db, std::string& why) {
+                return Do(db,
+                          std::string("UPDATE tarvo.session_widgets SET used = ") + kNextWidgetStamp +
+                              " WHERE digest = $2 AND dashboard = $3",
+                          why, {Number(nowMs), Text(digest), Text(dashboard)});
+            },
+            error);
+    }
+    return values;
+}
+
+int64_t PostgresStore::SessionWidgetPairs()
+{
+    const auto rows =
+        Select("SELECT count(*) FROM (SELECT 1 FROM tarvo.session_widgets GROUP BY digest, dashboard) AS pairs", {}, false);
+    return rows.size() == 1 && rows[0].size() == 1 ? std::strtoll(rows[0][0].c_str(), nullptr, 10) : 0;
 }
 
 // ---- Accounts -----------------------------------------------------------------------

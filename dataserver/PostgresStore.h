@@ -69,6 +69,13 @@ public:
     bool FindSession(const std::string& digest, int64_t now, SessionRecord& session) override;
     bool RemoveSession(const std::string& digest) override;
 
+    WidgetKept SetSessionWidget(const std::string& digest, const std::string& dashboard, const std::string& widget,
+                                const std::string& value, int64_t nowMs, const WidgetBounds& bounds,
+                                std::string& error) override;
+    std::map<std::string, std::string> SessionWidgetValues(const std::string& digest, const std::string& dashboard,
+                                                           int64_t nowMs, int64_t touchBeforeMs) override;
+    int64_t SessionWidgetPairs() override;
+
     std::vector<UserRecord> Users() override;
     bool FindUser(const std::string& name, UserRecord& user) override;
     bool FindUserByEmail(const std::string& email, UserRecord& user) override;

@@ -15,6 +15,7 @@
 #include <bit>
 #include <cctype>
 #include <ctime>
+#include <limits>
 #include <set>
 
 namespace DataServer {
@@ -150,6 +151,10 @@ CREATE TABLE IF NOT EXISTS assets(
 CREATE TABLE IF NOT EXISTS sessions(
   digest TEXT PRIMARY KEY, user_id INTEGER NOT NULL, user_name TEXT NOT NULL, kind TEXT NOT NULL,
   created INTEGER NOT NULL, expires INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS session_widgets(
+  digest TEXT NOT NULL, dashboard TEXT NOT NULL, widget TEXT NOT NULL, value TEXT NOT NULL, used INTEGER NOT NULL,
+  PRIMARY KEY(digest, dashboard, widget));
+CREATE INDEX IF NOT EXISTS session_widgets_used ON session_widgets(used);
 )";
 
 }
@@ -592,6 +597,9 @@ bool SqliteStore::GetDashboardFile(const std::string& group, const std::string& 
 bool SqliteStore::AddSession(const SessionRecord& session, std::string& error)
 {
     std::lock_guard<std::mutex> lock(m_metaMutex);
+    Statement expiredWidgets(m_meta, "DELETE FROM session_widgets WHERE digest IN "
+                                     "(SELECT digest FROM sessions WHERE expires <= ?)");
+    expiredWidgets.Bind(1, session.created);
     Statement expired(m_meta, "DELETE FROM sessions WHERE expires <= ?");
     expired.Bind(1, session.created);
     Statement add(m_meta, "INSERT OR REPLACE INTO sessions(digest, user_id, user_name, kind, created, expires) "
@@ -602,7 +610,7 @@ bool SqliteStore::AddSession(const SessionRecord& session, std::string& error)
     add.Bind(4, std::string(1, session.kind));
     add.Bind(5, session.created);
     add.Bind(6, session.expires);
-    if (!expired.Run() || !add.Run()) {
+    if (!expiredWidgets.Run() || !expired.Run() || !add.Run()) {
         error = sqlite3_errmsg(m_meta);
         return false;
     }
@@ -631,9 +639,126 @@ bool SqliteStore::FindSession(const std::string& digest, int64_t now, SessionRec
 bool SqliteStore::RemoveSession(const std::string& digest)
 {
     std::lock_guard<std::mutex> lock(m_metaMutex);
+    Statement widgets(m_meta, "DELETE FROM session_widgets WHERE digest = ?");
+    widgets.Bind(1, digest);
     Statement remove(m_meta, "DELETE FROM sessions WHERE digest = ?");
     remove.Bind(1, digest);
-    return remove && remove.Run();
+    return widgets && remove && widgets.Run() && remove.Run();
+}
+
+// ---- Widget values of browser sessions ------------------------------------------------
+
+namespace {
+
+// A stamp of use at now or after every stamp kept, so that the order of use
+// holds however close together (or however skewed the clocks of) the uses.
+bool NextWidgetStamp(sqlite3* db, int64_t nowMs, int64_t& stamp)
+{
+    Statement latest(db, "SELECT coalesce(max(used), 0) + 1 FROM session_widgets");
+    if (!latest || latest.Step() != SQLITE_ROW)
+        return false;
+    stamp = std::max(nowMs, latest.Int(0));
+    return true;
+}
+
+bool StampWidgetPair(sqlite3* db, const std::string& digest, const std::string& dashboard, int64_t stamp)
+{
+    Statement touch(db, "UPDATE session_widgets SET used = ? WHERE digest = ? AND dashboard = ?");
+    touch.Bind(1, stamp);
+    touch.Bind(2, digest);
+    touch.Bind(3, dashboard);
+    return touch && touch.Run();
+}
+
+} // namespace
+
+WidgetKept SqliteStore::SetSessionWidget(const std::string& digest, const std::string& dashboard,
+                                         const std::string& widget, const std::string& value, int64_t nowMs,
+                                         const WidgetBounds& bounds, std::string& error)
+{
+    std::lock_guard<std::mutex> lock(m_metaMutex);
+    const auto failed = [&] {
+        error = sqlite3_errmsg(m_meta);
+        return WidgetKept::Failed;
+    };
+    Transaction transaction(m_meta);
+    if (!transaction.Open())
+        return failed();
+    Statement held(m_meta, "SELECT count(*), count(CASE WHEN widget = ? THEN 1 END) FROM session_widgets "
+                           "WHERE digest = ? AND dashboard = ?");
+    held.Bind(1, widget);
+    held.Bind(2, digest);
+    held.Bind(3, dashboard);
+    if (!held || held.Step() != SQLITE_ROW)
+        return failed();
+    const int64_t values = held.Int(0);
+    if (held.Int(1) == 0 && values >= int64_t(bounds.values))
+        return WidgetKept::TooMany;
+    int64_t stamp = 0;
+    if (!NextWidgetStamp(m_meta, nowMs, stamp))
+        return failed();
+    Statement put(m_meta, "INSERT OR REPLACE INTO session_widgets(digest, dashboard, widget, value, used) "
+                          "VALUES(?,?,?,?,?)");
+    put.Bind(1, digest);
+    put.Bind(2, dashboard);
+    put.Bind(3, widget);
+    put.Bind(4, value);
+    put.Bind(5, stamp);
+    if (!put || !put.Run() || !StampWidgetPair(m_meta, digest, dashboard, stamp))
+        return failed();
+    if (values == 0) {
+        Statement pairs(m_meta, "SELECT count(*) FROM (SELECT 1 FROM session_widgets GROUP BY digest, dashboard)");
+        if (!pairs || pairs.Step() != SQLITE_ROW)
+            return failed();
+        const int64_t over = pairs.Int(0) - int64_t(bounds.pairs);
+        if (over > 0) {
+            Statement leave(m_meta, "DELETE FROM session_widgets WHERE (digest, dashboard) IN "
+                                    "(SELECT digest, dashboard FROM session_widgets GROUP BY digest, dashboard "
+                                    "ORDER BY max(used) LIMIT ?)");
+            leave.Bind(1, over);
+            if (!leave || !leave.Run())
+                return failed();
+        }
+    }
+    if (!transaction.Commit(error))
+        return WidgetKept::Failed;
+    return WidgetKept::Kept;
+}
+
+std::map<std::string, std::string> SqliteStore::SessionWidgetValues(const std::string& digest,
+                                                                    const std::string& dashboard, int64_t nowMs,
+                                                                    int64_t touchBeforeMs)
+{
+    std::lock_guard<std::mutex> lock(m_metaMutex);
+    std::map<std::string, std::string> values;
+    Statement select(m_meta, "SELECT widget, value, used FROM session_widgets WHERE digest = ? AND dashboard = ?");
+    select.Bind(1, digest);
+    select.Bind(2, dashboard);
+    int64_t used = std::numeric_limits<int64_t>::max();
+    int rc = select ? select.Step() : sqlite3_errcode(m_meta);
+    for (; rc == SQLITE_ROW; rc = select.Step()) {
+        values[select.Text(0)] = select.Text(1);
+        used = std::min(used, select.Int(2));
+    }
+    if (rc != SQLITE_DONE) {
+        t_unreachable = std::string(StoreUnavailableText) + ": " + sqlite3_errmsg(m_meta);
+        return {};
+    }
+    // A use older than the caller cares to tell apart is stamped again; a
+    // touch that cannot be written only leaves the pair's older stamp.
+    int64_t stamp = 0;
+    if (!values.empty() && used < touchBeforeMs && NextWidgetStamp(m_meta, nowMs, stamp))
+        StampWidgetPair(m_meta, digest, dashboard, stamp);
+    return values;
+}
+
+int64_t SqliteStore::SessionWidgetPairs()
+{
+    std::lock_guard<std::mutex> lock(m_metaMutex);
+    Statement pairs(m_meta, "SELECT count(*) FROM (SELECT 1 FROM session_widgets GROUP BY digest, dashboard)");
+    if (!LookedUp(m_meta, pairs))
+        return 0;
+    return pairs.Int(0);
 }
 
 // ---- Accounts -------------------------------------------------------------------------

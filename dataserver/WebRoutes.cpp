@@ -386,10 +386,17 @@ HttpResponse WebSite::WidgetPost(const HttpRequest& request, const std::string& 
     });
     if (widget == document.panes.end())
         return WebJsonError(404, "No such widget");
-    if (!m_widgets.Set(CookieValue(request.cookie, kSessionCookie), group + "/" + name, pane, form["value"]))
+    const WidgetKept kept = m_widgets.Set(CookieValue(request.cookie, kSessionCookie), group + "/" + name, pane,
+                                          form["value"], error);
+    if (kept == WidgetKept::TooMany)
         return WebJsonError(400, "The widget's value was not kept: at most " +
                                      std::to_string(SessionWidgets::kMaxWidgetValueBytes) + " bytes a value and " +
                                      std::to_string(SessionWidgets::kMaxWidgetValues) + " widgets a dashboard");
+    if (kept == WidgetKept::Failed) {
+        Log::RequestFailed(user.name, "web widget",
+                          "the value of " + pane + " on " + group + "/" + name + " was not kept: " + error);
+        return WebJsonError(503, "The widget's value could not be kept: " + error);
+    }
     // The panes the value moves.
     std::string redraw;
     for (size_t i : PanesTheWidgetMoves(document, *widget))

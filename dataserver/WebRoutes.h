@@ -127,7 +127,7 @@ private:
     std::mutex m_chartLock;
     std::map<std::string, ChartCache> m_charts; // by group and name
     EvaluationQueue m_evaluations;
-    SessionWidgets m_widgets;
+    SessionWidgets m_widgets{m_core.store()};
 };
 
 // One page of a data-frame pane's rows, from offset, in the sheet's column

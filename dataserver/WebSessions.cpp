@@ -5,7 +5,9 @@
 
 #include <openssl/crypto.h>
 
+#include <chrono>
 #include <ctime>
+#include <limits>
 
 namespace DataServer {
 
@@ -72,48 +74,35 @@ bool ProgramCookieUser(Store& store, const std::string& email, const std::string
     return false;
 }
 
-bool SessionWidgets::Set(const std::string& token, const std::string& dashboard, const std::string& widget,
-                         const std::string& value)
+namespace {
+
+int64_t NowMs()
 {
-    if (token.empty() || widget.empty() || value.size() > kMaxWidgetValueBytes)
-        return false;
-    const std::string key = TokenDigest(token) + "\n" + dashboard;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto found = m_index.find(key);
-    if (found == m_index.end()) {
-        if (m_entries.size() >= kMaxWidgetSessions) {
-            m_index.erase(m_entries.back().first);
-            m_entries.pop_back();
-        }
-        m_entries.emplace_front(key, std::map<std::string, std::string>());
-        found = m_index.emplace(key, m_entries.begin()).first;
-    } else {
-        m_entries.splice(m_entries.begin(), m_entries, found->second);
-    }
-    std::map<std::string, std::string>& values = found->second->second;
-    if (!values.count(widget) && values.size() >= kMaxWidgetValues)
-        return false;
-    values[widget] = value;
-    return true;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+WidgetKept SessionWidgets::Set(const std::string& token, const std::string& dashboard, const std::string& widget,
+                               const std::string& value, std::string& error)
+{
+    if (token.empty() || token.size() > 256 || widget.empty() || value.size() > kMaxWidgetValueBytes)
+        return WidgetKept::TooMany;
+    return m_store.SetSessionWidget(TokenDigest(token), dashboard, widget, value, NowMs(), m_bounds, error);
 }
 
 std::map<std::string, std::string> SessionWidgets::Values(const std::string& token, const std::string& dashboard)
 {
-    if (token.empty())
+    if (token.empty() || token.size() > 256)
         return {};
-    const std::string key = TokenDigest(token) + "\n" + dashboard;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const auto found = m_index.find(key);
-    if (found == m_index.end())
-        return {};
-    m_entries.splice(m_entries.begin(), m_entries, found->second);
-    return found->second->second;
+    const int64_t now = NowMs();
+    // Stamps may run ahead of the clock (each is after every other): with no
+    // interval every read is a use whatever the stamp.
+    const int64_t touchBefore = m_touchMs <= 0 ? std::numeric_limits<int64_t>::max() : now - m_touchMs;
+    return m_store.SessionWidgetValues(TokenDigest(token), dashboard, now, touchBefore);
 }
 
-size_t SessionWidgets::Sessions() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_entries.size();
-}
+size_t SessionWidgets::Sessions() const { return size_t(m_store.SessionWidgetPairs()); }
 
 } // namespace DataServer

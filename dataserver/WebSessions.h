@@ -6,9 +6,7 @@
 #include "dataserver/DataStore.h"
 
 #include <cstdint>
-#include <list>
 #include <map>
-#include <mutex>
 #include <string>
 
 namespace DataServer {
@@ -28,30 +26,38 @@ void CloseSession(Store& store, const std::string& token);
 bool ProgramCookieUser(Store& store, const std::string& email, const std::string& cookie, UserRecord& user);
 
 // The values the widgets of a dashboard were given in each browser session,
-// that session's alone: known by the session token's digest and the
-// dashboard, kept in memory (a restart forgets them and the widgets show
-// their own values again). Bounded: at most kMaxWidgetSessions session and
-// dashboard pairs (the least recently used leaving first), kMaxWidgetValues
-// widgets in each and kMaxWidgetValueBytes a value. Safe from any thread.
+// that session's alone: kept in the store by the session token's digest and
+// the dashboard, so that every server sharing the store evaluates with the
+// same values and a restart forgets none. They leave with their session (a
+// sign-out, an expiry). Bounded: at most bounds.pairs session and dashboard
+// pairs (the least recently used leaving first; a read counts as a use once
+// touchMs has passed since the last), bounds.values widgets in each and
+// kMaxWidgetValueBytes a value. Safe from any thread.
 class SessionWidgets {
 public:
-    static constexpr size_t kMaxWidgetSessions = 4096;
-    static constexpr size_t kMaxWidgetValues = 64;
+    static constexpr size_t kMaxWidgetSessions = WidgetBounds().pairs;
+    static constexpr size_t kMaxWidgetValues = WidgetBounds().values;
     static constexpr size_t kMaxWidgetValueBytes = 1024;
+    static constexpr int64_t kTouchMs = 60 * 1000;
 
-    // False (and nothing kept) for an empty token, a value too long, or one
-    // widget more than a session may set.
-    bool Set(const std::string& token, const std::string& dashboard, const std::string& widget,
-             const std::string& value);
+    explicit SessionWidgets(Store& store, WidgetBounds bounds = {}, int64_t touchMs = kTouchMs)
+        : m_store(store), m_bounds(bounds), m_touchMs(touchMs)
+    {
+    }
+
+    // TooMany (nothing kept) for an empty token or widget, a value too long,
+    // or one widget more than a session may set; Failed with the store's
+    // reason when it could not be written.
+    WidgetKept Set(const std::string& token, const std::string& dashboard, const std::string& widget,
+                   const std::string& value, std::string& error);
     // Widget name to value; empty when the session set none.
     std::map<std::string, std::string> Values(const std::string& token, const std::string& dashboard);
     size_t Sessions() const;
 
 private:
-    using Entry = std::pair<std::string, std::map<std::string, std::string>>;
-    mutable std::mutex m_mutex;
-    std::list<Entry> m_entries; // most recent first
-    std::map<std::string, std::list<Entry>::iterator> m_index;
+    Store& m_store;
+    const WidgetBounds m_bounds;
+    const int64_t m_touchMs;
 };
 
 } // namespace DataServer

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,13 +34,52 @@ protected:
         reference.row0 = reference.row1 = 0;
         return reference;
     }
-    ByteStream Build(const std::string& sheet, IO_Dashboard& exporter)
+    ByteStream Build(const std::string& sheet, IO_Dashboard& exporter) { return Build(*Snapshot(sheet), exporter); }
+    static ByteStream Build(const PublishSnapshot& snapshot, IO_Dashboard& exporter)
     {
         ByteStream document(false);
         std::string reason;
         tarvo::test::StdoutCapture quiet;
-        EXPECT_TRUE(exporter.BuildDocument(*Snapshot(sheet), document, reason)) << reason;
+        EXPECT_TRUE(exporter.BuildDocument(snapshot, document, reason)) << reason;
         return document;
+    }
+    // The linked tables and, for each, the columns the document reads.
+    static std::pair<std::vector<std::string>, std::vector<std::vector<int32_t>>> Links(const ByteStream& document)
+    {
+        std::vector<std::string> links;
+        std::vector<std::vector<int32_t>> columns;
+        EXPECT_TRUE(document.GetStringVector("Links", links));
+        EXPECT_TRUE(document.GetInt32Vector2D("LinkCols", columns));
+        for (auto& row : columns)
+            std::sort(row.begin(), row.end());
+        return {links, columns};
+    }
+    // "sheet:column,row" of every worksheet cell on the recalculation graph:
+    // its formula nodes and its plain cells.
+    static std::set<std::string> GraphCells(const ByteStream& document)
+    {
+        std::set<std::string> carried;
+        if (!document.HasRecord("DAG"))
+            return carried;
+        const ByteStream dag = Sub(document, "DAG");
+        std::vector<ByteStream> nodes;
+        dag.GetStreamVector("DAG", nodes);
+        for (const ByteStream& node : nodes) {
+            std::string sheet;
+            int64_t column = -1, row = -1;
+            node.GetString("Sheet", sheet);
+            node.GetInt64("Col", column);
+            node.GetInt64("Row", row);
+            carried.insert(sheet + ":" + std::to_string(column) + "," + std::to_string(row));
+        }
+        std::vector<std::string> sheetsOf;
+        std::vector<int64_t> columns, rows;
+        dag.GetStringVector("Cells_sheet", sheetsOf);
+        dag.GetInt64Vector("Cells_col", columns);
+        dag.GetInt64Vector("Cells_row", rows);
+        for (size_t i = 0; i < sheetsOf.size() && i < columns.size() && i < rows.size(); ++i)
+            carried.insert(sheetsOf[i] + ":" + std::to_string(columns[i]) + "," + std::to_string(rows[i]));
+        return carried;
     }
     static std::set<std::string> Set(const std::unordered_set<std::string>& values)
     {
@@ -160,36 +200,88 @@ TEST_F(PublishDocument, WorksheetCellsThatChartsReadAreCarriedOnTheGraph)
     auto snapshot = Snapshot("Dash");
     snapshot->Charts["C1"].Sources = {Blocks::Coordinate("Cells", 1, 1, 1, 3), Blocks::Coordinate("Cells", 2, 2, -1, -1)};
     IO_Dashboard exporter;
-    ByteStream document(false);
-    std::string reason;
-    {
-        tarvo::test::StdoutCapture quiet;
-        ASSERT_TRUE(exporter.BuildDocument(*snapshot, document, reason)) << reason;
-    }
+    const ByteStream document = Build(*snapshot, exporter);
     ASSERT_TRUE(document.HasRecord("DAG"));
-    const ByteStream dag = Sub(document, "DAG");
-    std::set<std::string> carried;
-    std::vector<ByteStream> nodes;
-    dag.GetStreamVector("DAG", nodes);
-    for (const ByteStream& node : nodes) {
-        std::string sheet;
-        int64_t column = -1, row = -1;
-        node.GetString("Sheet", sheet);
-        node.GetInt64("Col", column);
-        node.GetInt64("Row", row);
-        carried.insert(sheet + ":" + std::to_string(column) + "," + std::to_string(row));
-    }
-    std::vector<std::string> sheetsOf;
-    std::vector<int64_t> columns, rows;
-    dag.GetStringVector("Cells_sheet", sheetsOf);
-    dag.GetInt64Vector("Cells_col", columns);
-    dag.GetInt64Vector("Cells_row", rows);
-    for (size_t i = 0; i < sheetsOf.size() && i < columns.size() && i < rows.size(); ++i)
-        carried.insert(sheetsOf[i] + ":" + std::to_string(columns[i]) + "," + std::to_string(rows[i]));
-    EXPECT_EQ(carried, (std::set<std::string>{"Cells:0,0", "Cells:1,1", "Cells:1,2", "Cells:1,3"}));
+    EXPECT_EQ(GraphCells(document), (std::set<std::string>{"Cells:0,0", "Cells:1,1", "Cells:1,2", "Cells:1,3"}));
     std::vector<std::string> links;
     document.GetStringVector("Links", links);
     EXPECT_TRUE(std::find(links.begin(), links.end(), "Cells") == links.end()) << "a worksheet is no linked table";
+}
+
+// A chart whose pane the window never drew found no sources: what its
+// records link to is carried all the same, for every chart kind and every
+// linking text of its series and title.
+TEST_F(PublishDocument, ChartsNeverDrawnCarryEveryCellAndColumnTheirLinksRead)
+{
+    MakeDataSheet("Sales", std::vector<std::string>(16, ""));
+    MakeWorkSheet("Cells", {});
+    Blocks::TileCache* tiles = Blocks::TCACHE();
+    ASSERT_NE(tiles, nullptr);
+    ASSERT_TRUE(tiles->Connect("Cells", 40, 200));
+    tiles->SetCell("Cells", 0, 0, "5");
+    tiles->SetCell("Cells", 3, 4, "\x13" "A1*2");
+    const auto column = [](int c) { return "=Sales!" + std::string(1, char('A' + c)) + ":" + std::string(1, char('A' + c)); };
+    const auto write = [&](const std::string& name, const std::string& type, const auto& series, const auto& format,
+                           const std::string& title = "") {
+        MakeChart(name, "Chart", type);
+        ChartBase details(type, title);
+        tarvo::test::StdoutCapture quiet;
+        using D = typename std::decay_t<decltype(series)>::value_type;
+        using F = std::decay_t<decltype(format)>;
+        ASSERT_TRUE((Blocks::SheetChart().WriteChartFile<D, F>(
+            sheets->GetFullPath(sheets->GetHSheetP(name)->Path), details, series, format)));
+    };
+    BarChartData bar;
+    bar.Values = column(0);
+    bar.Labels = column(1);
+    write("CBar", "Bar", std::vector<BarChartData>{bar}, BarChartFormat(), "=Cells!D5");
+    PieChartData pie;
+    pie.Values = "=Cells!A1";
+    pie.Labels = column(2);
+    write("CPie", "Pie", std::vector<PieChartData>{pie}, PieChartFormat());
+    LinePlotData line;
+    line.Name = column(3);
+    line.Values = column(4);
+    write("CLine", "LinePlot", std::vector<LinePlotData>{line}, LinePlotFormat());
+    ScatterPlotData scatter;
+    scatter.XValues = column(5);
+    scatter.YValues = column(6);
+    write("CScatter", "ScatterPlot", std::vector<ScatterPlotData>{scatter}, ScatterPlotFormat());
+    BubblePlotData bubble;
+    bubble.XValues = column(7);
+    bubble.YValues = column(7);
+    bubble.ZValues = column(8);
+    bubble.Labels = column(9);
+    write("CBubble", "BubblePlot", std::vector<BubblePlotData>{bubble}, BubblePlotFormat());
+    VennData venn;
+    venn.Values = {column(10), "", column(11)};
+    write("CVenn", "Venn", std::vector<VennData>{venn}, VennFormat());
+    WordCloudData words;
+    words.Words = column(12);
+    words.Freqs = column(13);
+    words.Sents = column(14);
+    write("CWords", "WordCloud", std::vector<WordCloudData>{words}, WordCloudFormat());
+    MakeDashboard("Dash", {{"Bar", "CBar", ""}, {"Pie", "CPie", ""}, {"LinePlot", "CLine", ""},
+                           {"ScatterPlot", "CScatter", ""}, {"BubblePlot", "CBubble", ""}, {"Venn", "CVenn", ""},
+                           {"WordCloud", "CWords", ""}});
+    auto snapshot = Snapshot("Dash");
+    for (const auto& [name, chart] : snapshot->Charts)
+        ASSERT_TRUE(chart.Sources.empty()) << name << " was never drawn, so its pane found no sources";
+    IO_Dashboard exporter;
+    const ByteStream document = Build(*snapshot, exporter);
+    const auto [links, columns] = Links(document);
+    ASSERT_EQ(links, std::vector<std::string>{"Sales"});
+    ASSERT_EQ(columns.size(), 1u);
+    std::vector<int32_t> every(15);
+    std::iota(every.begin(), every.end(), 0);
+    EXPECT_EQ(columns[0], every) << "each kind's linking texts, an empty Venn set left out";
+    EXPECT_TRUE(exporter.WholeSheets.count("Sales"));
+    // The worksheet cells of a series and of a title ride on the graph, with
+    // the cell the title's formula reads.
+    ASSERT_TRUE(document.HasRecord("DAG"));
+    const std::set<std::string> carried = GraphCells(document);
+    EXPECT_TRUE(carried.count("Cells:0,0")) << "the pie's cell";
+    EXPECT_TRUE(carried.count("Cells:3,4")) << "the bar's title cell";
 }
 
 TEST_F(PublishDocument, ChartSourcesGiveSortedLinksAndNumberFormats)
@@ -207,20 +299,10 @@ TEST_F(PublishDocument, ChartSourcesGiveSortedLinksAndNumberFormats)
                                       Reversed("Backwards", 5, 3)};
     snapshot->Charts["C3"].Sources = {Blocks::Coordinate("Zeta", 1, 1, 0, 9)};
     IO_Dashboard exporter;
-    ByteStream document(false);
-    std::string reason;
-    {
-        tarvo::test::StdoutCapture quiet;
-        ASSERT_TRUE(exporter.BuildDocument(*snapshot, document, reason)) << reason;
-    }
-    std::vector<std::string> links;
-    std::vector<std::vector<int32_t>> columns;
-    ASSERT_TRUE(document.GetStringVector("Links", links));
-    ASSERT_TRUE(document.GetInt32Vector2D("LinkCols", columns));
+    const ByteStream document = Build(*snapshot, exporter);
+    const auto [links, columns] = Links(document);
     EXPECT_EQ(links, (std::vector<std::string>{"Backwards", "Beta", "Zeta", "alpha"}));
     ASSERT_EQ(columns.size(), 4u);
-    for (auto& row : columns)
-        std::sort(row.begin(), row.end());
     EXPECT_EQ(columns[0], std::vector<int32_t>{}) << "a source ending before it starts reads no column";
     EXPECT_EQ(columns[1], std::vector<int32_t>{1});
     EXPECT_EQ(columns[2], (std::vector<int32_t>{0, 1})) << "the 3-D chart's sources count too";

@@ -353,4 +353,23 @@ TEST_F(WebPaneChecks, ADashboardOfServerDataWarnsOfNothing)
     EXPECT_EQ(Check(), "");
 }
 
+TEST_F(WebPaneChecks, AChartNeverDrawnIsCheckedByWhatItsSeriesLinkTo)
+{
+    project.DataSheets["Sales"].Name = "Sales"; // a data sheet of the project only
+    AddTab("Sales", Blocks::SheetManager::DataSheet);
+    AddTab("Sheet1", Blocks::SheetManager::WorkSheet);
+    BarChartData local, column;
+    local.Values = "=Sales!B:B";
+    column.Values = "=Sheet1!C:C";
+    // No pane drew them: their sources are only in their chart files.
+    AddChart<BarChartData, BarChartFormat>("FromLocal", "Bar", {local});
+    AddChart<BarChartData, BarChartFormat>("FromColumn", "Bar", {column});
+    AddDashboard({{"Bar", "FromLocal"}, {"Bar", "FromColumn"}});
+    EXPECT_EQ(Check(),
+              "1) Dashboard: Board, pane Pane_1 - chart FromLocal reads data sheet Sales, which is not on the server\n"
+              "   The chart will not show it on the web.\n\n"
+              "2) Dashboard: Board, pane Pane_2 - chart FromColumn reads whole columns or rows of worksheet Sheet1\n"
+              "   Only cells and ranges of cells reach the web; the chart will not show them.\n\n");
+}
+
 } // namespace

@@ -7,7 +7,9 @@
 #include "StoreKinds.h"
 
 #include "data/ColumnTypes.h"
+#include "dataserver/Accounts.h"
 #include "dataserver/StatementGuard.h"
+#include "dataserver/WebSessions.h"
 
 namespace {
 
@@ -382,6 +384,79 @@ TEST_P(StoreCases, SessionsAreFoundByDigestUntilTheyExpire)
     EXPECT_TRUE(store->RemoveSession("digest-2"));
     EXPECT_FALSE(store->FindSession("digest-2", 0, found));
     EXPECT_TRUE(store->FindSession("digest-3", 5500, found));
+}
+
+// The widget values browser sessions set: per session and dashboard, bounded
+// in values, bytes and pairs (the least recently used pair leaving first),
+// and gone with the session that set them.
+TEST_P(StoreCases, SessionWidgetsAreBoundedPerSessionAndInAll)
+{
+    using DataServer::SessionWidgets;
+    using DataServer::WidgetKept;
+    constexpr size_t kPairs = 8;
+    std::string error;
+    {
+        SessionWidgets widgets(*store, {SessionWidgets::kMaxWidgetValues, kPairs}, 0);
+        EXPECT_EQ(widgets.Set("", "main/Q3", "w", "1", error), WidgetKept::TooMany) << "no session";
+        EXPECT_EQ(widgets.Set("token", "main/Q3", "", "1", error), WidgetKept::TooMany) << "no widget";
+        for (size_t i = 0; i < SessionWidgets::kMaxWidgetValues; ++i)
+            ASSERT_EQ(widgets.Set("token", "main/Q3", "w" + std::to_string(i), "1", error), WidgetKept::Kept) << error;
+        EXPECT_EQ(widgets.Set("token", "main/Q3", "one more", "1", error), WidgetKept::TooMany);
+        EXPECT_EQ(widgets.Set("token", "main/Q3", "w0", "2", error), WidgetKept::Kept) << "a widget set takes a new value";
+        const std::string longest(SessionWidgets::kMaxWidgetValueBytes, 'x');
+        EXPECT_EQ(widgets.Set("token", "main/Q3", "w1", longest, error), WidgetKept::Kept) << error;
+        EXPECT_EQ(widgets.Set("token", "main/Q3", "w2", longest + "x", error), WidgetKept::TooMany);
+        EXPECT_EQ(widgets.Set("token", "main/Q3", "w3", "it's \"ö\"\n\t;--", error), WidgetKept::Kept) << error;
+        const std::map<std::string, std::string> values = widgets.Values("token", "main/Q3");
+        EXPECT_EQ(values.size(), SessionWidgets::kMaxWidgetValues);
+        EXPECT_EQ(values.at("w0"), "2");
+        EXPECT_EQ(values.at("w1"), longest);
+        EXPECT_EQ(values.at("w2"), "1") << "a refused value leaves the one before";
+        EXPECT_EQ(values.at("w3"), "it's \"ö\"\n\t;--");
+        EXPECT_TRUE(widgets.Values("token", "main/Other").empty()) << "per dashboard";
+        EXPECT_TRUE(widgets.Values("other token", "main/Q3").empty()) << "per session";
+        EXPECT_EQ(widgets.Sessions(), 1u);
+    }
+    // More pairs than kept: the least recently used leaves. A read counts as
+    // a use once the touch interval has passed since the pair's last use.
+    struct Case {
+        const char* name;
+        int64_t touchMs;
+        bool tokenKept;
+    };
+    const Case cases[] = {{"every read is a use", 0, true}, {"a read soon after a set is none", 3600 * 1000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionWidgets widgets(*store, {SessionWidgets::kMaxWidgetValues, kPairs}, c.touchMs);
+        for (size_t i = 0; i < 2 * kPairs; ++i)
+            ASSERT_EQ(widgets.Set("old" + std::to_string(i), "main/Q3", "w", "1", error), WidgetKept::Kept) << error;
+        ASSERT_EQ(widgets.Set("token", "main/Q3", "w0", "3", error), WidgetKept::Kept) << error;
+        for (size_t i = 0; i < kPairs; ++i) {
+            if (i == 2)
+                widgets.Values("token", "main/Q3");
+            ASSERT_EQ(widgets.Set("t" + std::to_string(i), "main/Q3", "w", "1", error), WidgetKept::Kept) << error;
+        }
+        EXPECT_EQ(widgets.Sessions(), kPairs);
+        EXPECT_EQ(widgets.Values("token", "main/Q3").size(), c.tokenKept ? 1u : 0u);
+        EXPECT_EQ(widgets.Values("t0", "main/Q3").empty(), c.tokenKept) << "the oldest after the token leaves in its place";
+        EXPECT_EQ(widgets.Values("t1", "main/Q3").size(), 1u);
+        EXPECT_EQ(widgets.Values("t" + std::to_string(kPairs - 1), "main/Q3").size(), 1u);
+        // A full pair set again takes no new place.
+        ASSERT_EQ(widgets.Set("t1", "main/Q3", "w", "2", error), WidgetKept::Kept) << error;
+        EXPECT_EQ(widgets.Sessions(), kPairs);
+    }
+    // A sign-out and an expiry take the session's values with it.
+    SessionWidgets widgets(*store);
+    const std::pair<std::string, int64_t> sessions[] = {{"ends", 2000}, {"signs out", 9000}, {"stays", 9000}};
+    for (const auto& [token, expires] : sessions) {
+        ASSERT_TRUE(store->AddSession({DataServer::TokenDigest(token), 7, "ann", 'B', 1000, expires}, error)) << error;
+        ASSERT_EQ(widgets.Set(token, "main/Q3", "w", "5", error), WidgetKept::Kept) << error;
+    }
+    EXPECT_TRUE(store->RemoveSession(DataServer::TokenDigest("signs out")));
+    EXPECT_TRUE(widgets.Values("signs out", "main/Q3").empty()) << "signed out";
+    ASSERT_TRUE(store->AddSession({DataServer::TokenDigest("new"), 9, "cy", 'B', 5000, 9000}, error)) << error;
+    EXPECT_TRUE(widgets.Values("ends", "main/Q3").empty()) << "expired";
+    EXPECT_EQ(widgets.Values("stays", "main/Q3").at("w"), "5");
 }
 
 // Read statements from users, over the group "main" beside a group "other".

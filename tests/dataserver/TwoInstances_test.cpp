@@ -3,7 +3,8 @@
 // of both at once makes one administrator, failed sign-ins on either slow the
 // next on the other, and account changes made while users sign in on both
 // stand; a chart of a published dashboard shows the same values on both,
-// also after rows are appended to the table it reads.
+// also after rows are appended to the table it reads. A widget a browser
+// moved through one has that value on the other, on either kind of store.
 #include "DataServerFixture.h"
 #include "StoreKinds.h"
 #include "WebTestSupport.h"
@@ -175,5 +176,87 @@ TEST_F(TwoInstances, AChartShowsTheSameValuesOnBothAfterAnUpload)
     EXPECT_EQ(chart(*b), "\"y\":[40,25,5]");
     EXPECT_EQ(chart(*a), "\"y\":[40,25,5]");
 }
+
+// Two servers on one store of either kind: on PostgreSQL each with a data
+// folder of its own, on SQLite both on one data folder (and so one file).
+class TwoInstancesOnOneStore : public ::testing::TestWithParam<dstest::StoreKind> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == dstest::StoreKind::Postgres) {
+            a = std::make_unique<RealDataServer>(GetParam(), std::vector<RealDataServer::Account>{});
+            if (!a->SkipReason().empty())
+                GTEST_SKIP() << a->SkipReason();
+            ASSERT_TRUE(a->Started()) << a->Output();
+            b = std::make_unique<RealDataServer>(a->StoreLocation(), std::vector<std::string>{});
+        } else {
+            a = std::make_unique<RealDataServer>(std::vector<RealDataServer::Account>{});
+            ASSERT_TRUE(a->Started()) << a->Output();
+            b = std::make_unique<RealDataServer>(std::vector<RealDataServer::Account>{}, a->DataFolder());
+        }
+        ASSERT_TRUE(b->Started()) << b->Output();
+        ASSERT_FALSE(a->AdminPassword().empty()) << a->Output();
+    }
+    void TearDown() override
+    {
+        b.reset();
+        a.reset();
+    }
+
+    std::unique_ptr<RealDataServer> a, b;
+};
+
+TEST_P(TwoInstancesOnOneStore, AWidgetSetThroughOneIsTheValueOnTheOtherUntilSignOut)
+{
+    using namespace dstest::web;
+    std::string error;
+    std::unique_ptr<DataServer::Store> store = a->OpenStore(error);
+    ASSERT_TRUE(store) << error;
+    ASSERT_TRUE(store->AddGroup("main", error)) << error;
+    ASSERT_TRUE(store->PutDashboard("main", "Widgets", WidgetDocument(), {}, error)) << error;
+    // One browser behind one address: its requests reach either server.
+    const std::string cookie = SessionCookie(
+        Http(a->Port(), "POST", "/ds/signin", {}, Form({{"user", "admin"}, {"password", a->AdminPassword()}})));
+    ASSERT_FALSE(cookie.empty());
+    // Another browser session of the same account sets values of its own.
+    const std::string other = SessionCookie(
+        Http(b->Port(), "POST", "/ds/signin", {}, Form({{"user", "admin"}, {"password", a->AdminPassword()}})));
+    ASSERT_FALSE(other.empty());
+    ASSERT_NE(cookie, other);
+    const std::string dash = "/web/api/dash/main/Widgets", post = "/web/api/widget/main/Widgets";
+    const auto slider = [&](RealDataServer& server, const std::string& session) {
+        const HttpAnswer answer = Http(server.Port(), "GET", dash, session);
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        const size_t at = answer.body.find("\"kind\":\"Slider - Integer\"");
+        const size_t value = at == std::string::npos ? at : answer.body.find("\"value\":\"", at);
+        return value == std::string::npos ? answer.body
+                                          : answer.body.substr(value, answer.body.find('"', value + 9) - value + 1);
+    };
+    const auto move = [&](RealDataServer& server, const std::string& session, const std::string& value) {
+        return Http(server.Port(), "POST", post, session, Form({{"pane", "Pane_S"}, {"value", value}}));
+    };
+    EXPECT_EQ(slider(*b, cookie), "\"value\":\"30\"") << "the widget's own value before any is set";
+    const HttpAnswer set = move(*a, cookie, "80");
+    ASSERT_EQ(set.status, 200) << set.body;
+    EXPECT_EQ(slider(*b, cookie), "\"value\":\"80\"");
+    EXPECT_EQ(slider(*a, cookie), "\"value\":\"80\"");
+    ASSERT_EQ(move(*b, cookie, "55").status, 200);
+    EXPECT_EQ(slider(*a, cookie), "\"value\":\"55\"");
+    EXPECT_EQ(slider(*a, other), "\"value\":\"30\"") << "another session keeps the widget's own value";
+    ASSERT_EQ(move(*a, other, "12").status, 200);
+    EXPECT_EQ(slider(*b, other), "\"value\":\"12\"");
+    EXPECT_EQ(slider(*b, cookie), "\"value\":\"55\"");
+    EXPECT_EQ(store->SessionWidgetPairs(), 2);
+    // Signed out through one: that session's values are gone from the store
+    // both read, the other session's stay.
+    EXPECT_EQ(Http(b->Port(), "GET", "/ds/?plindo=logout", cookie).status, 200);
+    EXPECT_EQ(store->SessionWidgetPairs(), 1);
+    EXPECT_EQ(Http(a->Port(), "GET", dash, cookie).status, 401);
+    EXPECT_EQ(slider(*a, other), "\"value\":\"12\"");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, TwoInstancesOnOneStore,
+                         ::testing::Values(dstest::StoreKind::Sqlite, dstest::StoreKind::Postgres),
+                         dstest::StoreKindName);
 
 } // namespace

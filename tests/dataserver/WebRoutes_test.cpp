@@ -12,6 +12,9 @@
 #include "dataserver/WebRoutes.h"
 #include "dataserver/WebSessions.h"
 #include "dataserver/WidgetFilters.h"
+#include "support/ReportCapture.h"
+
+#include <sqlite3.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -93,36 +96,6 @@ std::string OlderDocument()
                                           Pane("Pane_3", "*", "*", "", 0, "Radar", "")));
     ByteStream document;
     document.AddString("Tab", "Old");
-    document.AddStream("Data", data);
-    std::string bytes(document.GetStreamSize(), '\0');
-    document.GetStream(bytes.data());
-    return bytes;
-}
-
-// A document of widgets: an integer slider at 30, a search box, a card, and
-// two image buttons, one linked to a web address and one to a script.
-std::string WidgetDocument()
-{
-    const auto widget = [](const std::string& name, const std::string& type,
-                           std::vector<std::vector<std::string>> grid) {
-        ByteStream settings;
-        settings.AddString("Type", type);
-        settings.AddString("Label", name + " label");
-        settings.AddStringVector2D("Grid", grid);
-        ByteStream pane = Pane(name, "*", "*", "", 0, "Widget");
-        pane.AddStream("Stream", settings);
-        return pane;
-    };
-    ByteStream data;
-    data.AddStreamVector("Panes",
-                         Streams(Pane("Dashboard", "800", "400", "x", -1),
-                                 widget("Pane_S", "Slider - Integer", {{"0"}, {"30"}, {"0"}, {"100"}}),
-                                 widget("Pane_T", "Text - Search Box", {}),
-                                 Pane("Pane_C", "*", "*", "", 0, "Text", "", "A card"),
-                                 widget("Pane_Web", "Button", {{"Image", "/tmp/a.png", "logo.png"}, {"Link", "https://example.org/x"}}),
-                                 widget("Pane_Js", "Button", {{"Image", "/tmp/a.png", "logo.png"}, {"Link", "javascript:alert(1)"}})));
-    ByteStream document;
-    document.AddString("Tab", "Widgets");
     document.AddStream("Data", data);
     std::string bytes(document.GetStreamSize(), '\0');
     document.GetStream(bytes.data());
@@ -1030,26 +1003,36 @@ TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
     EXPECT_EQ(still.front(), " ") << "no steps: " << report;
 }
 
-TEST(SessionWidgets, AreBoundedPerSessionAndInAll)
+TEST_F(WebRoutes, AWidgetValueTheStoreCannotKeepIsSaidOnThePageAndInTheLog)
 {
-    DataServer::SessionWidgets widgets;
-    EXPECT_FALSE(widgets.Set("", "main/Q3", "w", "1")) << "no session";
-    for (size_t i = 0; i < DataServer::SessionWidgets::kMaxWidgetValues; ++i)
-        ASSERT_TRUE(widgets.Set("token", "main/Q3", "w" + std::to_string(i), "1"));
-    EXPECT_FALSE(widgets.Set("token", "main/Q3", "one more", "1"));
-    EXPECT_TRUE(widgets.Set("token", "main/Q3", "w0", "2")) << "a widget already set takes a new value";
-    EXPECT_EQ(widgets.Values("token", "main/Q3").at("w0"), "2");
-    EXPECT_TRUE(widgets.Values("token", "main/Other").empty()) << "per dashboard";
-    EXPECT_TRUE(widgets.Values("other token", "main/Q3").empty()) << "per session";
-    // The least recently used session leaves first.
-    for (size_t i = 0; i < DataServer::SessionWidgets::kMaxWidgetSessions; ++i) {
-        if (i == 10)
-            widgets.Values("token", "main/Q3");
-        ASSERT_TRUE(widgets.Set("t" + std::to_string(i), "main/Q3", "w", "1"));
-    }
-    EXPECT_EQ(widgets.Sessions(), DataServer::SessionWidgets::kMaxWidgetSessions);
-    EXPECT_TRUE(widgets.Values("t0", "main/Q3").empty());
-    EXPECT_EQ(widgets.Values("token", "main/Q3").size(), DataServer::SessionWidgets::kMaxWidgetValues);
+    std::string error;
+    ASSERT_TRUE(store.PutDashboard("main", "Widgets", WidgetDocument(), {}, error)) << error;
+    const std::string cookie = SignInCookie("viewer");
+    const std::string post = "/web/api/widget/main/Widgets", dash = "/web/api/dash/main/Widgets";
+    ASSERT_EQ(Http(Port(), "POST", post, cookie, Form({{"pane", "Pane_S"}, {"value", "70"}})).status, 200);
+    // The store's file refuses every further widget value, as a full disk would.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / "tarvo.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER refuse_widgets BEFORE INSERT ON session_widgets "
+                           "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    auto said = std::make_unique<tarvo::test::ReportCapture>(Report::Level::Error);
+    const HttpAnswer answer = Http(Port(), "POST", post, cookie, Form({{"pane", "Pane_S"}, {"value", "90"}}));
+    const std::vector<tarvo::test::ReportCapture::Event> events = said->Events();
+    said.reset();
+    EXPECT_EQ(answer.status, 503) << answer.body;
+    EXPECT_NE(answer.body.find("The widget's value could not be kept: database or disk is full"), std::string::npos)
+        << answer.body;
+    std::string log;
+    for (const tarvo::test::ReportCapture::Event& event : events)
+        log += event.text + "\n";
+    EXPECT_NE(log.find("Pane_S on main/Widgets was not kept: database or disk is full"), std::string::npos) << log;
+    EXPECT_NE(Http(Port(), "GET", dash, cookie).body.find("\"value\":\"70\""), std::string::npos)
+        << "the value kept before stands";
 }
 
 } // namespace
