@@ -31,6 +31,9 @@ bool ConvertedFile::Create(const std::string& path, uint64_t size, bool behind)
     m_errno = 0;
     m_behindFailed = false;
     m_behind = behind;
+    // Room for every spare the writer keeps, so giving one back never
+    // allocates on the writer thread.
+    m_spares.reserve(kKeptSpares);
     m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (m_fd < 0) {
         m_errno = errno;
@@ -113,9 +116,11 @@ bool ConvertedFile::WriteBehind(std::vector<char>& bytes, const std::vector<Piec
             m_done.wait(lock, [&] { return m_queuedBytes < kBehindBytes || WriterFailed(); });
             if (WriterFailed())
                 return false;
-            m_queuedBytes += bytes.capacity();
-            m_jobs.push_back(Job{std::move(bytes), pieces});
-            bytes = std::vector<char>();
+            Job job{std::vector<char>(), pieces};
+            job.Bytes.swap(bytes);
+            const uint64_t taken = job.Bytes.capacity();
+            m_jobs.push_back(std::move(job));
+            m_queuedBytes += taken;
             if (!m_spares.empty()) {
                 bytes.swap(m_spares.back());
                 m_spares.pop_back();
