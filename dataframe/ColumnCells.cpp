@@ -268,48 +268,13 @@ bool WriteTempFrom(const std::string& path, const std::function<bool(const char*
     return FinishTemp(fd, ok, path, error);
 }
 
-// Writes the bytes whole into path + ".tmp" from all the threads at once,
-// piece by piece at their own offsets: copying tens of megabytes into the
-// page cache takes one thread longer than the disk takes them, and each
-// piece's write-back starts as soon as it is copied.
-bool WriteTempInPieces(const std::string& path, const char* bytes, uint64_t size, std::string& error)
-{
-    const int fd = CreateTemp(path, error);
-    if (fd < 0)
-        return false;
-    bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
-    if (ok) {
-        std::atomic<int> failure{0};
-        ColumnWork::ParallelFor((size + kIndexPiece - 1) / kIndexPiece, [&](uint64_t piece) {
-            const uint64_t begin = piece * kIndexPiece, end = std::min(size, begin + kIndexPiece);
-            for (uint64_t at = begin; at < end && failure.load(std::memory_order_relaxed) == 0;) {
-                const ssize_t n = ::pwrite(fd, bytes + at, end - at, static_cast<off_t>(at));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0) {
-                    failure = n < 0 ? errno : EIO;
-                    return;
-                }
-                at += uint64_t(n);
-            }
-            ::sync_file_range(fd, static_cast<off_t>(begin), static_cast<off_t>(end - begin), SYNC_FILE_RANGE_WRITE);
-        });
-        if (failure != 0) {
-            ok = false;
-            errno = failure;
-        }
-    }
-    return FinishTemp(fd, ok, path, error);
-}
-
 } // namespace
 
 bool WriteIndexTemp(const std::string& path, const uint32_t* entries, uint64_t count, std::string& error)
 {
-    // A long list as it lies, from all the threads.
-    if (count * 4 > 2 * kIndexPiece && ColumnWork::ThreadCount() > 1)
-        return WriteTempInPieces(path, reinterpret_cast<const char*>(entries), count * 4, error);
-    // A short one in one stretch.
+    // The entries as they lie, in one stretch, from this thread alone: the
+    // writes to one file take turns at its one lock, so more threads only
+    // spin there.
     bool given = false;
     return WriteTempFrom(
         path,

@@ -16,10 +16,13 @@
 #include "sheets/DataSConfig.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <limits>
+#include <system_error>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace Blocks {
@@ -37,6 +40,17 @@ std::filesystem::path ProjectTempFolder()
 
 // A dataframe name is the stem of four files in the output folder: it must
 // not lead out of it.
+// Flushes the folder's entries, so the names made in it last.
+bool SyncFolder(const std::filesystem::path& folder, std::error_code& error)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::fsync(fd) == 0;
+    error = ok ? std::error_code() : std::error_code(errno, std::generic_category());
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+
 bool IsPlainFileStem(const std::string& name)
 {
     if (name.empty() || name == "." || name == "..")
@@ -349,7 +363,9 @@ bool SheetConverter::CreateDataframeFiles()
     // The cells are written by the sections, each stretch once. Every file
     // has at least one byte (the reader maps none of 0 bytes): a table of 0
     // rows, or of columns without cell bytes, still opens.
-    if (!m_tileFile.Create(PartialPath(".cTile"), std::max<uint64_t>(m_nbRows * m_rowSize, 1)))
+    // Sections running side by side hand their cells to the files' own
+    // writers; one section writes its own.
+    if (!m_tileFile.Create(PartialPath(".cTile"), std::max<uint64_t>(m_nbRows * m_rowSize, 1), m_nbThreads > 1))
         return failed(".cTile", m_tileFile.Error());
     // The index files hold zeros: no sort order and no filter stored yet.
     // They are synced with the others once the cells are written.
@@ -365,7 +381,7 @@ bool SheetConverter::CreateMintFile(uint64_t size, int outputFlag)
     const char* extension = ".cMint";
     const std::string name = outputFlag ? m_dfName + "_OUT" + extension : m_dfName + extension;
     const std::string path = (m_outFolder / name).string();
-    if (!m_mintFile.Create(path + ".partial", size == 0 ? 1 : size)) {
+    if (!m_mintFile.Create(path + ".partial", size == 0 ? 1 : size, m_nbThreads > 1)) {
         Report::Error(PrintfText("SheetConverter - Failed to create new file: %s", path.c_str()));
         Fail("Failed to create " + path + ": " + m_mintFile.Error());
         return false;
@@ -649,6 +665,13 @@ void SheetConverter::FinishRun()
                 std::filesystem::remove(FilePath(done), error);
             }
         }
+    }
+    // The new names last once the folder is flushed: a run reported
+    // complete is still there after a crash.
+    if (!Failed() && !SyncFolder(m_outFolder, error)) {
+        Fail("Failed to write " + m_outFolder.string() + ": " + error.message());
+        for (const char* extension : kExtensions)
+            std::filesystem::remove(FilePath(extension), error);
     }
     const std::string path = m_importData ? m_importData->FilePath : std::string();
     if (Failed()) {

@@ -648,9 +648,13 @@ struct ConvertTextStream {
         }
         if (used == 0)
             return;
-        if (!heap.WriteAt(buffer.data(), used, filePos))
+        // The buffer goes to the heap's writer, and one of its written ones
+        // comes back to gather the next text.
+        const size_t size = buffer.size();
+        if (!heap.WriteBehind(buffer, {{0, used, filePos}}))
             ConvertThrowWriteFailure(heap);
-        heap.StartWriteback(filePos, used);
+        if (buffer.size() < size)
+            buffer.resize(size);
         filePos += used;
         used = 0;
     }
@@ -707,6 +711,7 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
     uint64_t chunkFirst = 0; // the file row of the chunk's first row
     uint64_t chunkRows = 0;
     bool wroteRows = false;
+    std::vector<ConvertedFile::Piece> stripes;
     const auto writeChunk = [&] {
         if (chunkRows == 0)
             return;
@@ -717,13 +722,11 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
             span.second = chunkFirst + chunkRows;
         }
         wroteRows = true;
+        stripes.clear();
         for (uint64_t c = 0; c < m_nbCols; ++c) {
             const uint64_t offset = static_cast<uint64_t>(m_colOffsets[c]);
             const auto stripe = [&](uint64_t at, uint64_t width) {
-                const uint64_t filePos = at * rows + chunkFirst * width;
-                if (!m_tileFile.WriteAt(tile + at * chunkCapacity, chunkRows * width, filePos))
-                    ConvertThrowWriteFailure(m_tileFile);
-                m_tileFile.StartWriteback(filePos, chunkRows * width);
+                stripes.push_back({at * chunkCapacity, chunkRows * width, at * rows + chunkFirst * width});
             };
             if (ColumnBaseTypeOf(m_colTypes[c]) == BaseText) {
                 // Held text's positions are known only when the section is
@@ -735,6 +738,14 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
                 stripe(offset, static_cast<uint64_t>(m_colSizes[c]));
             }
         }
+        // The chunk goes to the cell file's writer whole, its stripes with
+        // it, and the next rows gather in one of its written chunks.
+        const size_t size = chunk.size();
+        if (!m_tileFile.WriteBehind(chunk, stripes))
+            ConvertThrowWriteFailure(m_tileFile);
+        if (chunk.size() < size)
+            chunk.resize(size);
+        tile = chunk.data();
         chunkRows = 0;
     };
     // The chunk slot of a row, rows arriving in order.
@@ -748,7 +759,9 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
         return slot;
     };
     const auto cellAt = [&](uint64_t column, uint64_t row, uint64_t width) __attribute__((always_inline)) {
-        return tile + static_cast<uint64_t>(m_colOffsets[column]) * chunkCapacity + slotOf(row) * width;
+        // The slot first: taking it may hand the chunk over and bring another.
+        const uint64_t slot = slotOf(row);
+        return tile + static_cast<uint64_t>(m_colOffsets[column]) * chunkCapacity + slot * width;
     };
     const auto storeText = [&](uint64_t column, uint64_t row, uint64_t length) __attribute__((always_inline)) {
         const uint64_t offset = cursor[column];

@@ -5,34 +5,67 @@
 // mapping spares the page faults of a fresh mapping and, above all, the
 // write-protection of every page (one TLB shootdown each) that flushing a
 // mapping costs.
+//
+// Every write to one file holds that file's one lock while the kernel fills
+// its pages, so sections writing at once wait for each other there rather
+// than parse. With writing behind, each file has a writer thread of its own
+// that takes the sections' finished buffers and writes them while the
+// sections go on: the copy into the page cache overlaps the parsing, and
+// two files are filled side by side.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace Blocks {
 
 class ConvertedFile {
 public:
+    // Bytes of a buffer that go to one place in the file.
+    struct Piece {
+        uint64_t From = 0;   // offset in the buffer
+        uint64_t Length = 0; // bytes
+        uint64_t Offset = 0; // offset in the file
+    };
+
     ConvertedFile() = default;
     ~ConvertedFile();
     ConvertedFile(const ConvertedFile&) = delete;
     ConvertedFile& operator=(const ConvertedFile&) = delete;
 
     // Creates (or truncates) the file with size bytes of zeros; false with
-    // Error() set on failure.
-    bool Create(const std::string& path, uint64_t size);
+    // Error() set on failure. behind: WriteBehind hands its buffers to the
+    // file's writer thread; else it writes them at once.
+    bool Create(const std::string& path, uint64_t size, bool behind = false);
     // Writes bytes at offset, all of them; false with Error() set on failure.
     // Safe from several threads at once on disjoint ranges.
     bool WriteAt(const void* bytes, uint64_t length, uint64_t offset);
-    // Reads back length bytes written before at offset; false with Error()
-    // set on failure or a short file.
+    // Writes the pieces of bytes, each followed by the start of its
+    // write-back. Writing behind, bytes goes to the writer thread and comes
+    // back as a buffer whose writes are done (or an empty one), its content
+    // left over; the call waits only while the writer holds more than its
+    // share of buffers. False with Error() set once any write of the file
+    // has failed, this one or an earlier one behind.
+    bool WriteBehind(std::vector<char>& bytes, const std::vector<Piece>& pieces);
+    // Waits until every buffer handed over is written; false with Error()
+    // set when one of them failed.
+    bool Drain();
+    // Reads back length bytes written before at offset, once the writes
+    // behind are done; false with Error() set on failure or a short file.
     bool ReadAt(void* bytes, uint64_t length, uint64_t offset);
     // Starts the write-back of a written range without waiting for it, so
     // that the final Sync finds most of the file on its way to the disk.
     void StartWriteback(uint64_t offset, uint64_t length) const;
-    // Waits until the data and size are on the disk; false with Error() set.
+    // Waits until every write is done and the data and size are on the
+    // disk; false with Error() set.
     bool Sync();
+    // Ends the writer thread, after the writes handed to it, and closes.
     void Close();
 
     bool IsOpen() const { return m_fd >= 0; }
@@ -41,10 +74,32 @@ public:
     std::string Error() const;
 
 private:
+    struct Job {
+        std::vector<char> Bytes;
+        std::vector<Piece> Pieces;
+    };
+    // Writes the job's pieces; 0, or the reason the first failed write stopped.
+    int WriteJob(const Job& job);
+    void Writer();
+    bool WriterFailed() const;
+
     int m_fd = -1;
     uint64_t m_size = 0;
     std::string m_path;
-    int m_errno = 0;
+    std::atomic<int> m_errno{0};
+    // A write behind failed: every later one and the sync fail too.
+    std::atomic<bool> m_behindFailed{false};
+
+    bool m_behind = false;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_work;  // a job queued, or the writer told to end
+    std::condition_variable m_done;  // a job written
+    std::deque<Job> m_jobs;
+    std::vector<std::vector<char>> m_spares;
+    uint64_t m_queuedBytes = 0;
+    bool m_writing = false;
+    bool m_stop = false;
+    std::thread m_writer;
 };
 
 } // namespace Blocks

@@ -1,7 +1,7 @@
 // Replacing a dataframe index file: a symbolic link planted at the temporary
 // name (a project folder from elsewhere) is replaced, never written through;
 // the new file holds exactly the entries given, whatever the old one held,
-// however many pieces the write takes and however many threads write them.
+// however many pieces the write takes, with or without a pool of workers.
 #include "core/ch_ThreadPool.h"
 #include "dataframe/ColumnCells.h"
 #include "support/TestEnv.h"
@@ -35,8 +35,7 @@ TEST(IndexFiles, TheReplacedFileHoldsExactlyTheNewEntries)
 {
     const fs::path dir = tarvo::test::ScratchDir("index-sizes");
     const fs::path index = dir / "Sheet.cSort";
-    // Written by the calling thread alone, and by it with four workers, each
-    // taking pieces of the file at their own offsets.
+    // Without a pool, and with a pool of four workers.
     for (const unsigned workers : {0u, 4u}) {
         SCOPED_TRACE(workers);
         std::unique_ptr<ch_ThreadPool> pool = workers ? std::make_unique<ch_ThreadPool>(workers) : nullptr;
