@@ -312,8 +312,8 @@ constexpr int64_t kMaxComboRows = 1000000;
 
 } // namespace
 
-HttpResponse WebSite::ComboItems(const HttpRequest& request, const std::string& group, const std::string& name,
-                                 std::string bytes, DashboardDocument document, size_t pane)
+HttpResponse WebSite::ComboItems(const HttpRequest& request, const std::string& owner, const std::string& group,
+                                 const std::string& name, std::string bytes, DashboardDocument document, size_t pane)
 {
     const DocumentPane& p = document.panes[pane];
     std::string sheet;
@@ -339,7 +339,7 @@ HttpResponse WebSite::ComboItems(const HttpRequest& request, const std::string& 
             return answer(nullptr, column, false);
         WidgetValues widgets = SessionValues(request, group, name, document);
         auto shared = std::make_shared<const DashboardDocument>(std::move(document));
-        return EvaluatedPane(group, name, std::move(bytes), shared, pane, widgets,
+        return EvaluatedPane(owner, group, name, std::move(bytes), shared, pane, widgets,
                              [answer, sheet, column](const EvaluationQueue::Answer& evaluation) mutable {
                                  const auto table = evaluation.evaluated->tables.find(sheet);
                                  const bool read = table != evaluation.evaluated->tables.end() && table->second;
@@ -769,7 +769,8 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         if (!p || p->type != "Widget" ||
             (p->widgetType != "Combo - Auto Filter" && p->widgetType != "Checkbox Combo - Auto Filter"))
             return WebJsonError(404, "No such auto-filter combo");
-        return ComboItems(request, group, name, std::move(bytes), std::move(document), size_t(pane));
+        return ComboItems(request, EvaluationOwner(request, user), group, name, std::move(bytes), std::move(document),
+                              size_t(pane));
     }
     if ((kind == "chart" || kind == "area") && parts.size() == 6) {
         char* stop = nullptr;

@@ -108,8 +108,8 @@ private:
     // The list of an auto-filter combo: the distinct values of its bound
     // column as the program lists them, from the live sheet's rows read
     // through the statement guard or the evaluation's rows of a pipeline.
-    HttpResponse ComboItems(const HttpRequest& request, const std::string& group, const std::string& name,
-                            std::string bytes, DashboardDocument document, size_t pane);
+    HttpResponse ComboItems(const HttpRequest& request, const std::string& owner, const std::string& group,
+                            const std::string& name, std::string bytes, DashboardDocument document, size_t pane);
     // A form or request another site's page sent: its Origin is not this server.
     static bool ForeignOrigin(const HttpRequest& request);
     // The signed-in account of the browser's session cookie.
