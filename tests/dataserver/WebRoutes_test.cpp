@@ -500,15 +500,33 @@ TEST_F(WebRoutes, WidgetValuesAreKeptForTheirBrowserSessionAlone)
         {"an image button", "POST", post, first, Form({{"pane", "Pane_Web"}, {"value", "5"}}), "", 404},
         {"no pane", "POST", post, first, Form({{"value", "5"}}), "", 404},
         {"a value too long", "POST", post, first,
-         Form({{"pane", "Pane_S"}, {"value", std::string(DataServer::SessionWidgets::kMaxWidgetValueBytes + 1, '7')}}), "",
+         Form({{"pane", "Pane_T"}, {"value", std::string(DataServer::SessionWidgets::kMaxWidgetValueBytes + 1, '7')}}), "",
          400},
         {"a read", "GET", post, first, "", "", 405},
+        // The integer slider moves over the whole numbers from 0 to 100.
+        {"a slider past its greatest", "POST", post, first, Form({{"pane", "Pane_S"}, {"value", "101"}}), "", 400},
+        {"a slider below its least", "POST", post, first, Form({{"pane", "Pane_S"}, {"value", "-1"}}), "", 400},
+        {"a slider given a word", "POST", post, first, Form({{"pane", "Pane_S"}, {"value", "abc"}}), "", 400},
+        {"a slider given nothing", "POST", post, first, Form({{"pane", "Pane_S"}, {"value", ""}}), "", 400},
+        {"a fraction on an integer slider", "POST", post, first, Form({{"pane", "Pane_S"}, {"value", "12.5"}}), "",
+         400},
+        {"a number with more after it", "POST", post, first, Form({{"pane", "Pane_S"}, {"value", "12 or so"}}), "", 400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Http(Port(), c.method, c.target, c.cookie, c.body, c.headers).status, c.status);
     }
     EXPECT_NE(Http(Port(), "GET", dash, first).body.find("\"value\":\"80\""), std::string::npos) << "nothing changed";
+    const HttpAnswer refused = Http(Port(), "POST", post, first, Form({{"pane", "Pane_S"}, {"value", "500"}}));
+    EXPECT_NE(refused.body.find("The slider's value must be a whole number from 0 to 100"), std::string::npos)
+        << refused.body;
+    // Its least and greatest are its own.
+    for (const char* edge : {"0", "100"}) {
+        SCOPED_TRACE(edge);
+        EXPECT_EQ(Http(Port(), "POST", post, first, Form({{"pane", "Pane_S"}, {"value", edge}})).status, 200);
+        EXPECT_NE(Http(Port(), "GET", dash, first).body.find("\"value\":\"" + std::string(edge) + "\""),
+                  std::string::npos);
+    }
     EXPECT_EQ(Http(Port(), "GET", "/web/api/dash/main/Q3", first).status, 200) << "the server goes on serving";
 }
 
