@@ -272,8 +272,15 @@ HttpResponse WebSite::Serve(const HttpRequest& request)
         m_core.store().TakeUnavailable();
         HttpResponse response = Route(request);
         const std::string unavailable = m_core.store().TakeUnavailable();
-        if (!unavailable.empty())
+        if (!unavailable.empty()) {
+            Log::StoreState(unavailable);
             return WebMessage(503, "Server unavailable", unavailable);
+        }
+        // A page served whole says a store that was out is back, as a
+        // program's request does (a page that said the outage itself is no
+        // sign that it ended).
+        if (response.status != 503)
+            Log::StoreState("");
         return response;
     } catch (const std::exception& e) {
         Log::RequestFailed("", "web " + request.method, e.what());

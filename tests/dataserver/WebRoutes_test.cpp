@@ -415,6 +415,9 @@ TEST_F(WebRoutes, TheConnectionCapAndTheThrottleCoverThePages)
 // failure against the name or the address.
 TEST_F(WebRoutes, ASignInDuringAStoreOutageSaysSoAndCountsNoFailure)
 {
+    // A page served before: the store is known to answer.
+    const std::string viewer = SignInCookie("viewer");
+    ASSERT_EQ(Http(Port(), "GET", "/web/api/dash/main/Q3", viewer).status, 200);
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const std::string shm = (folder / "tarvo.sqlite-shm").string();
@@ -442,9 +445,11 @@ TEST_F(WebRoutes, ASignInDuringAStoreOutageSaysSoAndCountsNoFailure)
     }
     char held = 0;
     const bool told = ::read(ready[0], &held, 1) == 1;
+    tarvo::test::ReportCapture said(Report::Level::Info);
     const HttpAnswer answer =
         told && held == 'y' ? Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}}))
                             : HttpAnswer{};
+    const std::string duringOutage = said.Texts(Report::Level::Error);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     ::close(ready[0]);
@@ -454,8 +459,17 @@ TEST_F(WebRoutes, ASignInDuringAStoreOutageSaysSoAndCountsNoFailure)
     EXPECT_NE(answer.body.find("The store is unavailable"), std::string::npos) << answer.body;
     EXPECT_EQ(answer.body.find(DataServer::kSignInRefused), std::string::npos) << answer.body;
     EXPECT_EQ(core->throttle().Entries(), 0u) << "no failure was counted";
-    // The store answers again: the same sign-in goes through.
+    EXPECT_NE(duringOutage.find("store outage: The store is unavailable"), std::string::npos) << duringOutage;
+    EXPECT_EQ(said.Texts(Report::Level::Info).find("store recovered"), std::string::npos)
+        << "the page that said the outage says no recovery";
+    // The store answers again: the same sign-in goes through, and the log
+    // says the store is back once.
     EXPECT_EQ(Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}})).status, 200);
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/dash/main/Q3", viewer).status, 200);
+    const std::string info = said.Texts(Report::Level::Info);
+    const size_t recovered = info.find("store recovered: requests reach it again");
+    EXPECT_NE(recovered, std::string::npos) << info;
+    EXPECT_EQ(info.find("store recovered", recovered + 1), std::string::npos) << "said once: " << info;
 }
 
 TEST_F(WebRoutes, WidgetValuesAreKeptForTheirBrowserSessionAlone)
