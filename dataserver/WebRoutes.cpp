@@ -18,7 +18,9 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -272,8 +274,15 @@ HttpResponse WebSite::Serve(const HttpRequest& request)
         m_core.store().TakeUnavailable();
         HttpResponse response = Route(request);
         const std::string unavailable = m_core.store().TakeUnavailable();
-        if (!unavailable.empty())
+        if (!unavailable.empty()) {
+            Log::StoreState(unavailable);
             return WebMessage(503, "Server unavailable", unavailable);
+        }
+        // A page served whole says a store that was out is back, as a
+        // program's request does (a page that said the outage itself is no
+        // sign that it ended).
+        if (response.status != 503)
+            Log::StoreState("");
         return response;
     } catch (const std::exception& e) {
         Log::RequestFailed("", "web " + request.method, e.what());
@@ -306,6 +315,57 @@ WidgetValues WebSite::SessionValues(const HttpRequest& request, const std::strin
 }
 
 namespace {
+
+// A plain decimal: an optional minus, digits, and an optional point with
+// digits and exponent (a whole one: neither), as a slider's value reads.
+bool PlainNumber(const std::string& text, bool whole, double& number)
+{
+    size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+    const size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    if (i == digits)
+        return false;
+    if (i < text.size() && text[i] == '.' && !whole) {
+        const size_t fraction = ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        if (i == fraction)
+            return false;
+    }
+    // A browser writes a very small or large number with an exponent.
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E') && !whole) {
+        i += i + 1 < text.size() && (text[i + 1] == '-' || text[i + 1] == '+') ? 2 : 1;
+        const size_t exponent = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        if (i == exponent)
+            return false;
+    }
+    if (i != text.size())
+        return false;
+    number = std::strtod(text.c_str(), nullptr);
+    return std::isfinite(number);
+}
+
+// Why a slider cannot take that value, "" when it can: the window's slider
+// moves over its numbers from its least to its greatest (whole numbers
+// alone for an integer slider), so the page's may not go past them either.
+std::string SliderRefusal(const DocumentPane& pane, const std::string& value)
+{
+    if (pane.widgetType != "Slider" && pane.widgetType != "Slider - Integer")
+        return {};
+    const auto cell = [&](size_t row) {
+        return row < pane.widgetGrid.size() && !pane.widgetGrid[row].empty() ? pane.widgetGrid[row][0] : std::string();
+    };
+    const bool whole = pane.widgetType == "Slider - Integer";
+    double least = 0, greatest = 0, number = 0;
+    const bool bounded = PlainNumber(cell(2), false, least) && PlainNumber(cell(3), false, greatest) && least <= greatest;
+    if (PlainNumber(value, whole, number) && (!bounded || (number >= least && number <= greatest)))
+        return {};
+    return std::string("The slider's value must be ") + (whole ? "a whole number" : "a number") +
+           (bounded ? " from " + cell(2) + " to " + cell(3) : std::string());
+}
 
 // The most rows of a sheet an auto list reads.
 constexpr int64_t kMaxComboRows = 1000000;
@@ -386,6 +446,8 @@ HttpResponse WebSite::WidgetPost(const HttpRequest& request, const std::string& 
     });
     if (widget == document.panes.end())
         return WebJsonError(404, "No such widget");
+    if (const std::string refusal = SliderRefusal(*widget, form["value"]); !refusal.empty())
+        return WebJsonError(400, refusal);
     const WidgetKept kept = m_widgets.Set(CookieValue(request.cookie, kSessionCookie), group + "/" + name, pane,
                                           form["value"], error);
     if (kept == WidgetKept::TooMany)

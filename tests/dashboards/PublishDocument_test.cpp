@@ -261,9 +261,17 @@ TEST_F(PublishDocument, ChartsNeverDrawnCarryEveryCellAndColumnTheirLinksRead)
     words.Freqs = column(13);
     words.Sents = column(14);
     write("CWords", "WordCloud", std::vector<WordCloudData>{words}, WordCloudFormat());
+    // A map takes the sheets its layers link to whole.
+    Geo2DData map;
+    map.ShapeLayerData.resize(1);
+    map.ShapeLayerData[0].ColorValues = "=Areas!B:B";
+    map.CoordLayerData.resize(1);
+    map.CoordLayerData[0].Lat = "=Places!A:A";
+    map.CoordLayerData[0].Lon = "=Places!B:B";
+    write("CMap", "Geo2D", std::vector<Geo2DData>{map}, Geo2DFormat());
     MakeDashboard("Dash", {{"Bar", "CBar", ""}, {"Pie", "CPie", ""}, {"LinePlot", "CLine", ""},
                            {"ScatterPlot", "CScatter", ""}, {"BubblePlot", "CBubble", ""}, {"Venn", "CVenn", ""},
-                           {"WordCloud", "CWords", ""}});
+                           {"WordCloud", "CWords", ""}, {"Geo2D", "CMap", ""}});
     auto snapshot = Snapshot("Dash");
     for (const auto& [name, chart] : snapshot->Charts)
         ASSERT_TRUE(chart.Sources.empty()) << name << " was never drawn, so its pane found no sources";
@@ -275,7 +283,8 @@ TEST_F(PublishDocument, ChartsNeverDrawnCarryEveryCellAndColumnTheirLinksRead)
     std::vector<int32_t> every(15);
     std::iota(every.begin(), every.end(), 0);
     EXPECT_EQ(columns[0], every) << "each kind's linking texts, an empty Venn set left out";
-    EXPECT_TRUE(exporter.WholeSheets.count("Sales"));
+    EXPECT_EQ(Set(exporter.WholeSheets), (std::set<std::string>{"Areas", "Places", "Sales"}));
+    EXPECT_EQ(Set(exporter.GeoCacheNames), std::set<std::string>{"CMap_S00"});
     // The worksheet cells of a series and of a title ride on the graph, with
     // the cell the title's formula reads.
     ASSERT_TRUE(document.HasRecord("DAG"));

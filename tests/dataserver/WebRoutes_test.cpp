@@ -427,6 +427,9 @@ TEST_F(WebRoutes, TheConnectionCapAndTheThrottleCoverThePages)
 // failure against the name or the address.
 TEST_F(WebRoutes, ASignInDuringAStoreOutageSaysSoAndCountsNoFailure)
 {
+    // A page served before: the store is known to answer.
+    const std::string viewer = SignInCookie("viewer");
+    ASSERT_EQ(Http(Port(), "GET", "/web/api/dash/main/Q3", viewer).status, 200);
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const std::string shm = (folder / "tarvo.sqlite-shm").string();
@@ -454,9 +457,11 @@ TEST_F(WebRoutes, ASignInDuringAStoreOutageSaysSoAndCountsNoFailure)
     }
     char held = 0;
     const bool told = ::read(ready[0], &held, 1) == 1;
+    tarvo::test::ReportCapture said(Report::Level::Info);
     const HttpAnswer answer =
         told && held == 'y' ? Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}}))
                             : HttpAnswer{};
+    const std::string duringOutage = said.Texts(Report::Level::Error);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     ::close(ready[0]);
@@ -466,8 +471,17 @@ TEST_F(WebRoutes, ASignInDuringAStoreOutageSaysSoAndCountsNoFailure)
     EXPECT_NE(answer.body.find("The store is unavailable"), std::string::npos) << answer.body;
     EXPECT_EQ(answer.body.find(DataServer::kSignInRefused), std::string::npos) << answer.body;
     EXPECT_EQ(core->throttle().Entries(), 0u) << "no failure was counted";
-    // The store answers again: the same sign-in goes through.
+    EXPECT_NE(duringOutage.find("store outage: The store is unavailable"), std::string::npos) << duringOutage;
+    EXPECT_EQ(said.Texts(Report::Level::Info).find("store recovered"), std::string::npos)
+        << "the page that said the outage says no recovery";
+    // The store answers again: the same sign-in goes through, and the log
+    // says the store is back once.
     EXPECT_EQ(Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}})).status, 200);
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/dash/main/Q3", viewer).status, 200);
+    const std::string info = said.Texts(Report::Level::Info);
+    const size_t recovered = info.find("store recovered: requests reach it again");
+    EXPECT_NE(recovered, std::string::npos) << info;
+    EXPECT_EQ(info.find("store recovered", recovered + 1), std::string::npos) << "said once: " << info;
 }
 
 TEST_F(WebRoutes, WidgetValuesAreKeptForTheirBrowserSessionAlone)
@@ -512,15 +526,33 @@ TEST_F(WebRoutes, WidgetValuesAreKeptForTheirBrowserSessionAlone)
         {"an image button", "POST", post, first, Form({{"pane", "Pane_Web"}, {"value", "5"}}), "", 404},
         {"no pane", "POST", post, first, Form({{"value", "5"}}), "", 404},
         {"a value too long", "POST", post, first,
-         Form({{"pane", "Pane_S"}, {"value", std::string(DataServer::SessionWidgets::kMaxWidgetValueBytes + 1, '7')}}), "",
+         Form({{"pane", "Pane_T"}, {"value", std::string(DataServer::SessionWidgets::kMaxWidgetValueBytes + 1, '7')}}), "",
          400},
         {"a read", "GET", post, first, "", "", 405},
+        // The integer slider moves over the whole numbers from 0 to 100.
+        {"a slider past its greatest", "POST", post, first, Form({{"pane", "Pane_S"}, {"value", "101"}}), "", 400},
+        {"a slider below its least", "POST", post, first, Form({{"pane", "Pane_S"}, {"value", "-1"}}), "", 400},
+        {"a slider given a word", "POST", post, first, Form({{"pane", "Pane_S"}, {"value", "abc"}}), "", 400},
+        {"a slider given nothing", "POST", post, first, Form({{"pane", "Pane_S"}, {"value", ""}}), "", 400},
+        {"a fraction on an integer slider", "POST", post, first, Form({{"pane", "Pane_S"}, {"value", "12.5"}}), "",
+         400},
+        {"a number with more after it", "POST", post, first, Form({{"pane", "Pane_S"}, {"value", "12 or so"}}), "", 400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Http(Port(), c.method, c.target, c.cookie, c.body, c.headers).status, c.status);
     }
     EXPECT_NE(Http(Port(), "GET", dash, first).body.find("\"value\":\"80\""), std::string::npos) << "nothing changed";
+    const HttpAnswer refused = Http(Port(), "POST", post, first, Form({{"pane", "Pane_S"}, {"value", "500"}}));
+    EXPECT_NE(refused.body.find("The slider's value must be a whole number from 0 to 100"), std::string::npos)
+        << refused.body;
+    // Its least and greatest are its own.
+    for (const char* edge : {"0", "100"}) {
+        SCOPED_TRACE(edge);
+        EXPECT_EQ(Http(Port(), "POST", post, first, Form({{"pane", "Pane_S"}, {"value", edge}})).status, 200);
+        EXPECT_NE(Http(Port(), "GET", dash, first).body.find("\"value\":\"" + std::string(edge) + "\""),
+                  std::string::npos);
+    }
     EXPECT_EQ(Http(Port(), "GET", "/web/api/dash/main/Q3", first).status, 200) << "the server goes on serving";
 }
 
