@@ -9,6 +9,7 @@
 #include "data/ChartTypeRecords.h"
 #include "data/GeoCacheFile.h"
 #include "dataserver/Accounts.h"
+#include "dataserver/WebCharts.h"
 #include "dataserver/WebRoutes.h"
 #include "dataserver/WebSessions.h"
 #include "dataserver/WidgetFilters.h"
@@ -881,6 +882,19 @@ TEST_F(WebWidgets, FilteringWidgetsNarrowTheirSheetInTheirSessionAlone)
     const DataServer::WidgetValues given = {{"Pane_Region", "North"}, {"Pane_Units", "1"}, {"Pane_Search", "x"},
                                             {"Pane_Dates", "2024-01-01,"}, {"Pane_Table", "y"}, {"Nowhere", "z"}};
     EXPECT_EQ(DataServer::FormulaValues(document, given), (DataServer::WidgetValues{{"Pane_Region", "North"}}));
+
+    // A pipeline's rows, as an evaluation leaves them, are narrowed alike.
+    DataServer::EvaluatedDocument evaluated;
+    evaluated.tables["Sales"] = std::make_shared<const MiniFrad>(SalesRows());
+    const std::vector<DataServer::RowFilter> filters = DataServer::WidgetRowFilters(document, {{"Pane_Search", "south"}});
+    DataServer::LiveSheets sheets(store, document, "tarvo", "main", {}, &evaluated);
+    sheets.SetFilters(filters);
+    const ChartSeries::SeriesTable* table = sheets.Table("Sales");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->Rows(), 1);
+    const std::string page = DataServer::FilteredRowsPageJson(document, "Sales", *evaluated.tables["Sales"], filters, 0, 10);
+    EXPECT_NE(page.find("\"rows\":[[\"South\","), std::string::npos) << page;
+    EXPECT_EQ(page.find("North"), std::string::npos) << page;
 }
 
 // The ends of a date range as the browser's date fields take them.
