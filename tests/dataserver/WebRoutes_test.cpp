@@ -648,8 +648,8 @@ MiniFrad VisitsRows()
                               {"A", "1", "3"}, {"B", "3", "3"}});
 }
 
-// A page as a person uses it: a search box and an auto-filter combo over
-// Sales above its table, a map of Visits by step and the same map without
+// A page as a person uses it: a search box, an auto-filter combo and a
+// check list over Sales above its table, a map of Visits by step and the same map without
 // its steps.
 std::string PageDocument()
 {
@@ -678,9 +678,10 @@ std::string PageDocument()
     return DocumentBytes(Streams(Pane("Dashboard", "1000", "600", "y", -1), Pane("Top", "*", "120", "x", 0),
                                  WidgetPane("Pane_Search", "Text - Search Box", "Sales!A:A", {}, 1),
                                  WidgetPane("Pane_Region", "Combo - Auto Filter", "Sales!A:A", {}, 1),
-                                 Pane("Bottom", "*", "*", "x", 0), Pane("Pane_Table", "30%", "*", "", 4, "DataFrame", "Sales"),
-                                 Pane("Pane_Map", "*", "*", "", 4, "Geo2D", "Map"),
-                                 Pane("Pane_Still", "*", "*", "", 4, "Geo2D", "Still")),
+                                 WidgetPane("Pane_Units", "Checkbox Combo - Auto Filter", "Sales!C:C", {}, 1),
+                                 Pane("Bottom", "*", "*", "x", 0), Pane("Pane_Table", "30%", "*", "", 5, "DataFrame", "Sales"),
+                                 Pane("Pane_Map", "*", "*", "", 5, "Geo2D", "Map"),
+                                 Pane("Pane_Still", "*", "*", "", 5, "Geo2D", "Still")),
                          std::move(nodes), std::move(sheets));
 }
 
@@ -978,9 +979,10 @@ TEST_F(WebWidgets, AMapSendsEveryTimeStepOfItsLayers)
 }
 
 // The page in a real headless chromium: the auto-filter combo lists its
-// column's values, a search typed into the box narrows the table of its
-// sheet, and a map's step slider redraws its regions in the colours of the
-// step it is moved to. A screenshot of the page is kept.
+// column's values, an item unchecked in the check list and then a search
+// typed into the box narrow the table of their sheet, and a map's step
+// slider redraws its regions in the colours of the step it is moved to. A
+// screenshot of the page is kept.
 TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
 {
     const std::string missing = tarvo::test::HeadlessBrowserMissing();
@@ -995,14 +997,17 @@ TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
     const std::string shot = tarvo::test::ShotPath("web_widget_panes.png");
     const std::string report =
         tarvo::test::HeadlessBrowser({"page", "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/Page",
-                                      "viewer", "viewer-pw", shot, "nor", "1"},
+                                      "viewer", "viewer-pw", shot, "nor", "1", "1"},
                                      "widgets_browser.py");
     simdjson::dom::parser parser;
     simdjson::dom::element page;
     ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
     std::string_view error;
     EXPECT_NE(page["error"].get(error), simdjson::SUCCESS) << report;
-    EXPECT_EQ(std::string(page["sent"].get_string().value()), "1") << report;
+    std::vector<std::string> sent;
+    for (simdjson::dom::element s : page["sent"].get_array())
+        sent.emplace_back(s.get_string().value());
+    EXPECT_EQ(sent, (std::vector<std::string>{"1", "1"})) << report;
 
     // Of one state: the items of each combo, the first column of each table
     // and, per map, its step, step label and each region's value and fill.
@@ -1030,6 +1035,8 @@ TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
     using Shown = std::map<std::string, std::vector<std::string>>;
     EXPECT_EQ(of("before", "combos"), (Shown{{"Pane_Region", {"East", "North", "South", "All"}}})) << report;
     EXPECT_EQ(of("before", "tables"), (Shown{{"Pane_Table", {"North", "South", "North", "East"}}})) << report;
+    // Units 1 unchecked leaves out South; the search then leaves out East.
+    EXPECT_EQ(of("unchecked", "tables"), (Shown{{"Pane_Table", {"North", "North", "East"}}})) << report;
     EXPECT_EQ(of("searched", "tables"), (Shown{{"Pane_Table", {"North", "North"}}})) << report;
     // The map on its last step at first (A low, B high), then on its second
     // (A high, B low); the map without steps has no slider and stays as it
