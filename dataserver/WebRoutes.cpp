@@ -386,6 +386,8 @@ HttpResponse WebSite::WidgetPost(const HttpRequest& request, const std::string& 
     });
     if (widget == document.panes.end())
         return WebJsonError(404, "No such widget");
+    if (std::string why; !WidgetValueReads(widget->widgetType, form["value"], why))
+        return WebJsonError(400, "The widget's value was not kept: " + why);
     if (!m_widgets.Set(CookieValue(request.cookie, kSessionCookie), group + "/" + name, pane, form["value"]))
         return WebJsonError(400, "The widget's value was not kept: at most " +
                                      std::to_string(SessionWidgets::kMaxWidgetValueBytes) + " bytes a value and " +

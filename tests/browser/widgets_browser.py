@@ -10,7 +10,8 @@ object.
       and reports again once the panes are drawn again ("unchecked"); types
       SEARCH into the search box and reports again ("searched"); moves
       each map's step slider to STEP (from 0) and reports the maps again
-      ("stepped"); keeps a screenshot
+      ("stepped"); keeps a screenshot; reloads the page and reports it
+      ("reloaded")
 """
 import sys
 
@@ -30,6 +31,10 @@ REPORT = ("return {"
           " combos: [...document.querySelectorAll('.pane.widget-pane')].filter(p => p.querySelector('select'))"
           "   .map(p => ({name: p.dataset.pane, items: [...p.querySelectorAll('option')].map(o => o.value),"
           "               selected: p.querySelector('select').value})),"
+          " checks: [...document.querySelectorAll('.pane.widget-pane')].filter(p => p.querySelector('input[type=checkbox]'))"
+          "   .map(p => ({name: p.dataset.pane, items: [...p.querySelectorAll('input[type=checkbox]')]"
+          "     .map(b => b.value + (b.checked ? '+' : '-'))})),"
+          " searches: [...document.querySelectorAll('.pane.widget-pane input.widget-input')].map(i => i.value),"
           " tables: [...document.querySelectorAll('.pane[data-show=table]')].map(p => ({name: p.dataset.pane,"
           "   loaded: p.dataset.loaded || '',"
           "   first: [...p.querySelectorAll('table.frame tbody tr')].map(r => r.children[0].textContent)})),"
@@ -74,6 +79,9 @@ def page(driver, argv, out):
         " i.value = arguments[0]; i.dispatchEvent(new Event('input')); });", argv[7])
     out["stepped"] = driver.execute_script(REPORT)
     driver.save_screenshot(argv[5])
+    driver.refresh()
+    wait(driver, READY)
+    out["reloaded"] = driver.execute_script(REPORT)
 
 
 def main(argv):

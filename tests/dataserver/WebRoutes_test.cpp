@@ -790,14 +790,23 @@ TEST_F(WebWidgets, CombosListWhatTheProgramListsAndMovedWidgetsDrawTheirPanesAga
     };
     for (const auto& [pane, panes] : moved) {
         SCOPED_TRACE(pane);
-        const HttpAnswer answer = Http(Port(), "POST", post, cookie, Form({{"pane", pane}, {"value", "North"}}));
+        const std::string value = std::string(pane) == "Pane_Units" ? "-3\n" : "North";
+        const HttpAnswer answer = Http(Port(), "POST", post, cookie, Form({{"pane", pane}, {"value", value}}));
         ASSERT_EQ(answer.status, 200) << answer.body;
         std::string redraw;
         for (const std::string& name : panes)
             redraw += (redraw.empty() ? "" : ",") + std::to_string(index[name]);
         EXPECT_NE(answer.body.find("\"redraw\":[" + redraw + "]"), std::string::npos) << answer.body;
     }
+    // A check list's value that does not read as one is refused and the
+    // one kept stays.
+    for (const char* value : {"North", "", "+North"}) {
+        const HttpAnswer refused = Http(Port(), "POST", post, cookie, Form({{"pane", "Pane_Units"}, {"value", value}}));
+        EXPECT_EQ(refused.status, 400) << value;
+        EXPECT_NE(refused.body.find("check list"), std::string::npos) << refused.body;
+    }
     const std::string shown = Http(Port(), "GET", "/web/api/dash/main/Combos", cookie).body;
+    EXPECT_NE(shown.find("\"label\":\"Pane_Units\",\"grid\":[],\"value\":\"-3\\n\""), std::string::npos) << shown;
     EXPECT_NE(shown.find("\"kind\":\"Text - Search Box\",\"label\":\"Pane_Search\",\"grid\":[],\"value\":\"North\""),
               std::string::npos)
         << "the page shows what the search box was given: " << shown;
@@ -846,8 +855,10 @@ TEST_F(WebWidgets, FilteringWidgetsNarrowTheirSheetInTheirSessionAlone)
     const std::vector<double> allAmounts = {1234.5, -20, 7, 7};
     const Case cases[] = {
         {"nothing set", {}, all, allAmounts},
-        {"two items checked", {{"Pane_Units", "1\n3"}}, {"North", "South", "North"}, {1234.5, -20, 7}},
-        {"none checked", {{"Pane_Units", ""}}, {}, {}},
+        {"two items checked", {{"Pane_Units", "+1\n3\n"}}, {"North", "South", "North"}, {1234.5, -20, 7}},
+        {"one item unchecked", {{"Pane_Units", "-1\n"}}, {"North", "North", "East"}, {1234.5, 7, 7}},
+        {"none checked", {{"Pane_Units", "+"}}, {}, {}},
+        {"none unchecked", {{"Pane_Units", "-"}}, all, allAmounts},
         {"a search is case-blind", {{"Pane_Search", "nOR"}}, {"North", "North"}, {1234.5, 7}},
         {"an empty search", {{"Pane_Search", ""}}, all, allAmounts},
         {"two days of dates", {{"Pane_Dates", "2024-01-02,2024-01-03"}}, {"South", "North"}, {-20, 7}},
@@ -856,7 +867,7 @@ TEST_F(WebWidgets, FilteringWidgetsNarrowTheirSheetInTheirSessionAlone)
         {"dates that are none", {{"Pane_Dates", "1/2/2024,soon"}}, all, allAmounts},
         {"a minute of date-times", {{"Pane_Moments", "2024-01-02T00:00,2024-01-02T00:00"}}, {"South"}, {-20}},
         {"dates written as text", {{"Pane_Days", "2024-01-03,2024-02-01"}}, {"North", "East"}, {7, 7}},
-        {"every filter holds", {{"Pane_Units", "1\n2"}, {"Pane_Search", "o"}}, {"South"}, {-20}},
+        {"every filter holds", {{"Pane_Units", "+1\n2\n"}, {"Pane_Search", "o"}}, {"South"}, {-20}},
         {"a widget bound to nothing", {{"Pane_Loose", "North"}}, all, allAmounts},
     };
     for (const Case& c : cases) {
@@ -1015,7 +1026,7 @@ TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
         std::map<std::string, std::vector<std::string>> out;
         for (simdjson::dom::element entry : page[state][part].get_array()) {
             std::vector<std::string>& texts = out[std::string(entry["name"].get_string().value())];
-            if (std::string(part) == "combos")
+            if (std::string(part) == "combos" || std::string(part) == "checks")
                 for (simdjson::dom::element item : entry["items"].get_array())
                     texts.emplace_back(item.get_string().value());
             if (std::string(part) == "tables")
@@ -1038,6 +1049,14 @@ TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
     // Units 1 unchecked leaves out South; the search then leaves out East.
     EXPECT_EQ(of("unchecked", "tables"), (Shown{{"Pane_Table", {"North", "North", "East"}}})) << report;
     EXPECT_EQ(of("searched", "tables"), (Shown{{"Pane_Table", {"North", "North"}}})) << report;
+    // A reload shows what the session set, and the rows it keeps.
+    EXPECT_EQ(of("before", "checks"), (Shown{{"Pane_Units", {"1+", "2+", "3+"}}})) << report;
+    EXPECT_EQ(of("reloaded", "checks"), (Shown{{"Pane_Units", {"1-", "2+", "3+"}}})) << report;
+    EXPECT_EQ(of("reloaded", "tables"), of("searched", "tables")) << report;
+    simdjson::dom::array searches;
+    ASSERT_EQ(page["reloaded"]["searches"].get(searches), simdjson::SUCCESS) << report;
+    ASSERT_EQ(searches.size(), 1u) << report;
+    EXPECT_EQ(std::string(searches.at(0).get_string().value()), "nor") << report;
     // The map on its last step at first (A low, B high), then on its second
     // (A high, B low); the map without steps has no slider and stays as it
     // was.
