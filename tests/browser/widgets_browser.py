@@ -3,12 +3,14 @@
 dashboard of a real tarvo-server and prints what the page shows as one JSON
 object.
 
-  widgets_browser.py page URL USER PASSWORD SCREENSHOT SEARCH STEP UNCHECK
+  widgets_browser.py page URL USER PASSWORD SCREENSHOT SEARCH STEP UNCHECK FROM
       opens URL, signs in and waits for every pane and the auto-filter
       lists; reports the combos' items, the tables' first column and the
       maps' regions ("before"); unchecks the item UNCHECK of the check list
       and reports again once the panes are drawn again ("unchecked"); types
-      SEARCH into the search box and reports again ("searched"); moves
+      SEARCH into the search box and reports again ("searched"); sets the
+      start of the date range to FROM (yyyy-mm-dd) and reports again
+      ("dated"); moves
       each map's step slider to STEP (from 0) and reports the maps again
       ("stepped"); keeps a screenshot; reloads the page and reports it
       ("reloaded")
@@ -35,6 +37,8 @@ REPORT = ("return {"
           "   .map(p => ({name: p.dataset.pane, items: [...p.querySelectorAll('input[type=checkbox]')]"
           "     .map(b => b.value + (b.checked ? '+' : '-'))})),"
           " searches: [...document.querySelectorAll('.pane.widget-pane input.widget-input')].map(i => i.value),"
+          " dates: [...document.querySelectorAll('.pane.widget-pane input.widget-from, .pane.widget-pane input.widget-to')]"
+          "   .map(i => i.value),"
           " tables: [...document.querySelectorAll('.pane[data-show=table]')].map(p => ({name: p.dataset.pane,"
           "   loaded: p.dataset.loaded || '',"
           "   first: [...p.querySelectorAll('table.frame tbody tr')].map(r => r.children[0].textContent)})),"
@@ -74,6 +78,10 @@ def page(driver, argv, out):
     driver.execute_script("arguments[0].dispatchEvent(new Event('change'));", search)
     sent(driver, "Text - Search Box", out)
     out["searched"] = driver.execute_script(REPORT)
+    driver.execute_script("const i = document.querySelector('.pane.widget-pane input.widget-from');"
+                          "i.value = arguments[0]; i.dispatchEvent(new Event('change'));", argv[9])
+    sent(driver, "Date Range", out)
+    out["dated"] = driver.execute_script(REPORT)
     driver.execute_script(
         "document.querySelectorAll('input.map-steps').forEach(i => {"
         " i.value = arguments[0]; i.dispatchEvent(new Event('input')); });", argv[7])

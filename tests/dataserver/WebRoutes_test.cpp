@@ -648,8 +648,8 @@ MiniFrad VisitsRows()
                               {"A", "1", "3"}, {"B", "3", "3"}});
 }
 
-// A page as a person uses it: a search box, an auto-filter combo and a
-// check list over Sales above its table, a map of Visits by step and the same map without
+// A page as a person uses it: a search box, an auto-filter combo, a check
+// list and a date range over Sales above its table, a map of Visits by step and the same map without
 // its steps.
 std::string PageDocument()
 {
@@ -679,9 +679,10 @@ std::string PageDocument()
                                  WidgetPane("Pane_Search", "Text - Search Box", "Sales!A:A", {}, 1),
                                  WidgetPane("Pane_Region", "Combo - Auto Filter", "Sales!A:A", {}, 1),
                                  WidgetPane("Pane_Units", "Checkbox Combo - Auto Filter", "Sales!C:C", {}, 1),
-                                 Pane("Bottom", "*", "*", "x", 0), Pane("Pane_Table", "30%", "*", "", 5, "DataFrame", "Sales"),
-                                 Pane("Pane_Map", "*", "*", "", 5, "Geo2D", "Map"),
-                                 Pane("Pane_Still", "*", "*", "", 5, "Geo2D", "Still")),
+                                 WidgetPane("Pane_Dates", "Date Range", "Sales!D:D", {{"1/1/2024"}, {"2/1/2024"}}, 1),
+                                 Pane("Bottom", "*", "*", "x", 0), Pane("Pane_Table", "30%", "*", "", 6, "DataFrame", "Sales"),
+                                 Pane("Pane_Map", "*", "*", "", 6, "Geo2D", "Map"),
+                                 Pane("Pane_Still", "*", "*", "", 6, "Geo2D", "Still")),
                          std::move(nodes), std::move(sheets));
 }
 
@@ -1008,7 +1009,7 @@ TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
     const std::string shot = tarvo::test::ShotPath("web_widget_panes.png");
     const std::string report =
         tarvo::test::HeadlessBrowser({"page", "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/Page",
-                                      "viewer", "viewer-pw", shot, "nor", "1", "1"},
+                                      "viewer", "viewer-pw", shot, "nor", "1", "1", "2024-01-02"},
                                      "widgets_browser.py");
     simdjson::dom::parser parser;
     simdjson::dom::element page;
@@ -1018,7 +1019,7 @@ TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
     std::vector<std::string> sent;
     for (simdjson::dom::element s : page["sent"].get_array())
         sent.emplace_back(s.get_string().value());
-    EXPECT_EQ(sent, (std::vector<std::string>{"1", "1"})) << report;
+    EXPECT_EQ(sent, (std::vector<std::string>{"1", "1", "1"})) << report;
 
     // Of one state: the items of each combo, the first column of each table
     // and, per map, its step, step label and each region's value and fill.
@@ -1049,14 +1050,24 @@ TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
     // Units 1 unchecked leaves out South; the search then leaves out East.
     EXPECT_EQ(of("unchecked", "tables"), (Shown{{"Pane_Table", {"North", "North", "East"}}})) << report;
     EXPECT_EQ(of("searched", "tables"), (Shown{{"Pane_Table", {"North", "North"}}})) << report;
+    // The date range shows its two dates, and its start moved on a day
+    // leaves out the first row.
+    const auto texts = [&](const char* state, const char* part) {
+        std::vector<std::string> out;
+        simdjson::dom::array given;
+        if (page[state][part].get(given) == simdjson::SUCCESS)
+            for (simdjson::dom::element v : given)
+                out.emplace_back(v.get_string().value());
+        return out;
+    };
+    EXPECT_EQ(texts("before", "dates"), (std::vector<std::string>{"2024-01-01", "2024-02-01"})) << report;
+    EXPECT_EQ(of("dated", "tables"), (Shown{{"Pane_Table", {"North"}}})) << report;
     // A reload shows what the session set, and the rows it keeps.
     EXPECT_EQ(of("before", "checks"), (Shown{{"Pane_Units", {"1+", "2+", "3+"}}})) << report;
     EXPECT_EQ(of("reloaded", "checks"), (Shown{{"Pane_Units", {"1-", "2+", "3+"}}})) << report;
-    EXPECT_EQ(of("reloaded", "tables"), of("searched", "tables")) << report;
-    simdjson::dom::array searches;
-    ASSERT_EQ(page["reloaded"]["searches"].get(searches), simdjson::SUCCESS) << report;
-    ASSERT_EQ(searches.size(), 1u) << report;
-    EXPECT_EQ(std::string(searches.at(0).get_string().value()), "nor") << report;
+    EXPECT_EQ(of("reloaded", "tables"), of("dated", "tables")) << report;
+    EXPECT_EQ(texts("reloaded", "searches"), std::vector<std::string>{"nor"}) << report;
+    EXPECT_EQ(texts("reloaded", "dates"), (std::vector<std::string>{"2024-01-02", "2024-02-01"})) << report;
     // The map on its last step at first (A low, B high), then on its second
     // (A high, B low); the map without steps has no slider and stays as it
     // was.
