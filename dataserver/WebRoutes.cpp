@@ -448,6 +448,8 @@ HttpResponse WebSite::WidgetPost(const HttpRequest& request, const std::string& 
         return WebJsonError(404, "No such widget");
     if (const std::string refusal = SliderRefusal(*widget, form["value"]); !refusal.empty())
         return WebJsonError(400, refusal);
+    if (std::string why; !WidgetValueReads(widget->widgetType, form["value"], why))
+        return WebJsonError(400, "The widget's value was not kept: " + why);
     const WidgetKept kept = m_widgets.Set(CookieValue(request.cookie, kSessionCookie), group + "/" + name, pane,
                                           form["value"], error);
     if (kept == WidgetKept::TooMany)

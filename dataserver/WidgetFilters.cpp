@@ -103,7 +103,7 @@ void Narrow(const RowFilter& filter, const MiniFrad& rows, std::vector<char>& ke
     if (filter.kind == RowFilter::Checked) {
         const std::vector<std::string> texts = ColumnItemTexts(rows, filter.column);
         for (size_t r = 0; r < keep.size(); ++r)
-            keep[r] = keep[r] && r < texts.size() && filter.items.count(texts[r]);
+            keep[r] = keep[r] && r < texts.size() && (filter.items.count(texts[r]) > 0) != filter.unchecked;
         return;
     }
     IO_Datetimes::DatetimeParser parser;
@@ -124,6 +124,31 @@ void Narrow(const RowFilter& filter, const MiniFrad& rows, std::vector<char>& ke
 }
 
 } // namespace
+
+bool CheckListItems(const std::string& value, std::set<std::string>& items, bool& unchecked)
+{
+    if (value.empty() || (value[0] != '+' && value[0] != '-') || (value.size() > 1 && value.back() != '\n'))
+        return false;
+    unchecked = value[0] == '-';
+    items.clear();
+    for (size_t at = 1; at < value.size();) {
+        const size_t end = value.find('\n', at);
+        items.insert(value.substr(at, end - at));
+        at = end + 1;
+    }
+    return true;
+}
+
+bool WidgetValueReads(const std::string& type, const std::string& value, std::string& why)
+{
+    std::set<std::string> items;
+    bool unchecked = false;
+    if (type == "Checkbox Combo - Auto Filter" && !CheckListItems(value, items, unchecked)) {
+        why = "A check list's value is + and its checked items, or - and its unchecked ones, each ended by a new line";
+        return false;
+    }
+    return true;
+}
 
 bool WidgetFiltersRows(const std::string& type)
 {
@@ -153,12 +178,8 @@ std::vector<RowFilter> WidgetRowFilters(const DashboardDocument& document, const
             continue;
         if (p.widgetType == "Checkbox Combo - Auto Filter") {
             filter.kind = RowFilter::Checked;
-            size_t at = 0;
-            while (!value->second.empty() && at <= value->second.size()) {
-                const size_t end = std::min(value->second.find('\n', at), value->second.size());
-                filter.items.insert(value->second.substr(at, end - at));
-                at = end + 1;
-            }
+            if (!CheckListItems(value->second, filter.items, filter.unchecked))
+                continue;
         } else if (p.widgetType == "Text - Search Box") {
             filter.kind = RowFilter::Search;
             filter.text = Lower(value->second);

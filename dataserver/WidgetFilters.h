@@ -37,11 +37,21 @@ struct RowFilter {
     Kind kind = Search;
     std::string sheet;
     int64_t column = -1;
-    std::set<std::string> items;                        // Checked: the checked items' texts
+    std::set<std::string> items;                        // Checked: the items' texts,
+    bool unchecked = false;                             // the unchecked ones (else the checked)
     int64_t from = std::numeric_limits<int64_t>::min(); // Dates: [from, to) in ns since 1970
     int64_t to = std::numeric_limits<int64_t>::max();
     std::string text; // Search: what was typed, lower case
 };
+
+// A check list's value as the page sends it: "+" and the checked items or
+// "-" and the unchecked ones (the shorter), each item ended by a new line.
+// False for any other text.
+bool CheckListItems(const std::string& value, std::set<std::string>& items, bool& unchecked);
+
+// Whether a value the page sent for a widget of the type reads as one; why
+// not when it does not.
+bool WidgetValueReads(const std::string& widgetType, const std::string& value, std::string& why);
 
 // The filters the session's values set, in pane order: one per filtering
 // widget bound to a whole column that was given a value which narrows

@@ -997,15 +997,22 @@
         div.dataset.items = JSON.stringify(items);
         if (list.cut) div.title = "Only the first values of the column are listed";
         if (list.checkboxes) {
-          const chosen = given !== null ? new Set(given.split("\n")) : null;
+          // The session's value: "+" and the checked items or "-" and the
+          // unchecked ones, each ended by a new line.
+          const marked = given !== null && /^[+-]/.test(given) ? new Set(given.slice(1).split("\n").slice(0, -1)) : null;
+          const unchecked = marked !== null && given[0] === "-";
           items.forEach((item, i) => {
             const label = el("label", "widget-check");
             const box = el("input");
             box.type = "checkbox";
             box.value = item;
-            box.checked = chosen ? chosen.has(item) : (list.checks || [])[i] !== 0;
-            box.addEventListener("change", () =>
-              send([...row.querySelectorAll("input:checked")].map((b) => b.value).join("\n")));
+            box.checked = marked ? marked.has(item) !== unchecked : (list.checks || [])[i] !== 0;
+            box.addEventListener("change", () => {
+              const on = [], off = [];
+              row.querySelectorAll("input[type=checkbox]").forEach((b) => (b.checked ? on : off).push(b.value + "\n"));
+              const checked = "+" + on.join(""), left = "-" + off.join("");
+              send(checked.length <= left.length ? checked : left);
+            });
             label.append(box, el("span", "", item));
             row.appendChild(label);
           });

@@ -3,13 +3,17 @@
 dashboard of a real tarvo-server and prints what the page shows as one JSON
 object.
 
-  widgets_browser.py page URL USER PASSWORD SCREENSHOT SEARCH STEP
+  widgets_browser.py page URL USER PASSWORD SCREENSHOT SEARCH STEP UNCHECK FROM
       opens URL, signs in and waits for every pane and the auto-filter
-      combo's list; reports the combos' items, the tables' first column and
-      the maps' regions ("before"); types SEARCH into the search box and
-      reports the tables once the panes are drawn again ("searched"); moves
+      lists; reports the combos' items, the tables' first column and the
+      maps' regions ("before"); unchecks the item UNCHECK of the check list
+      and reports again once the panes are drawn again ("unchecked"); types
+      SEARCH into the search box and reports again ("searched"); sets the
+      start of the date range to FROM (yyyy-mm-dd) and reports again
+      ("dated"); moves
       each map's step slider to STEP (from 0) and reports the maps again
-      ("stepped"); keeps a screenshot
+      ("stepped"); keeps a screenshot; reloads the page and reports it
+      ("reloaded")
 """
 import sys
 
@@ -29,6 +33,12 @@ REPORT = ("return {"
           " combos: [...document.querySelectorAll('.pane.widget-pane')].filter(p => p.querySelector('select'))"
           "   .map(p => ({name: p.dataset.pane, items: [...p.querySelectorAll('option')].map(o => o.value),"
           "               selected: p.querySelector('select').value})),"
+          " checks: [...document.querySelectorAll('.pane.widget-pane')].filter(p => p.querySelector('input[type=checkbox]'))"
+          "   .map(p => ({name: p.dataset.pane, items: [...p.querySelectorAll('input[type=checkbox]')]"
+          "     .map(b => b.value + (b.checked ? '+' : '-'))})),"
+          " searches: [...document.querySelectorAll('.pane.widget-pane input.widget-input')].map(i => i.value),"
+          " dates: [...document.querySelectorAll('.pane.widget-pane input.widget-from, .pane.widget-pane input.widget-to')]"
+          "   .map(i => i.value),"
           " tables: [...document.querySelectorAll('.pane[data-show=table]')].map(p => ({name: p.dataset.pane,"
           "   loaded: p.dataset.loaded || '',"
           "   first: [...p.querySelectorAll('table.frame tbody tr')].map(r => r.children[0].textContent)})),"
@@ -47,24 +57,39 @@ def wait(driver, script):
         pass
 
 
+def sent(driver, kind, out):
+    """Waits for the widget of the kind to have sent its value, then for the
+    panes it moved; keeps what its sending ended in."""
+    widget = "document.querySelector('.pane.widget-pane[data-kind=\"" + kind + "\"]')"
+    wait(driver, "const w = " + widget + "; return w && w.dataset.sent && w.dataset.sent !== '0';")
+    out.setdefault("sent", []).append(driver.execute_script("const w = " + widget + "; return w ? w.dataset.sent : '';"))
+    wait(driver, READY)
+
+
 def page(driver, argv, out):
     wait(driver, READY)
     out["before"] = driver.execute_script(REPORT)
+    box = driver.find_element(By.CSS_SELECTOR, ".pane.widget-pane input[type=checkbox][value='" + argv[8] + "']")
+    box.click()
+    sent(driver, "Checkbox Combo - Auto Filter", out)
+    out["unchecked"] = driver.execute_script(REPORT)
     search = driver.find_element(By.CSS_SELECTOR, ".pane.widget-pane input.widget-input")
     search.send_keys(argv[6])
     driver.execute_script("arguments[0].dispatchEvent(new Event('change'));", search)
-    wait(driver, "const w = document.querySelector('.pane.widget-pane[data-kind=\"Text - Search Box\"]');"
-                 "return w && w.dataset.sent && w.dataset.sent !== '0';")
-    out["sent"] = driver.execute_script(
-        "const w = document.querySelector('.pane.widget-pane[data-kind=\"Text - Search Box\"]');"
-        "return w ? w.dataset.sent : '';")
-    wait(driver, READY)
+    sent(driver, "Text - Search Box", out)
     out["searched"] = driver.execute_script(REPORT)
+    driver.execute_script("const i = document.querySelector('.pane.widget-pane input.widget-from');"
+                          "i.value = arguments[0]; i.dispatchEvent(new Event('change'));", argv[9])
+    sent(driver, "Date Range", out)
+    out["dated"] = driver.execute_script(REPORT)
     driver.execute_script(
         "document.querySelectorAll('input.map-steps').forEach(i => {"
         " i.value = arguments[0]; i.dispatchEvent(new Event('input')); });", argv[7])
     out["stepped"] = driver.execute_script(REPORT)
     driver.save_screenshot(argv[5])
+    driver.refresh()
+    wait(driver, READY)
+    out["reloaded"] = driver.execute_script(REPORT)
 
 
 def main(argv):

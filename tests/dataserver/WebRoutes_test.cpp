@@ -9,6 +9,7 @@
 #include "data/ChartTypeRecords.h"
 #include "data/GeoCacheFile.h"
 #include "dataserver/Accounts.h"
+#include "dataserver/WebCharts.h"
 #include "dataserver/WebRoutes.h"
 #include "dataserver/WebSessions.h"
 #include "dataserver/WidgetFilters.h"
@@ -652,8 +653,8 @@ MiniFrad VisitsRows()
                               {"A", "1", "3"}, {"B", "3", "3"}});
 }
 
-// A page as a person uses it: a search box and an auto-filter combo over
-// Sales above its table, a map of Visits by step and the same map without
+// A page as a person uses it: a search box, an auto-filter combo, a check
+// list and a date range over Sales above its table, a map of Visits by step and the same map without
 // its steps.
 std::string PageDocument()
 {
@@ -682,9 +683,11 @@ std::string PageDocument()
     return DocumentBytes(Streams(Pane("Dashboard", "1000", "600", "y", -1), Pane("Top", "*", "120", "x", 0),
                                  WidgetPane("Pane_Search", "Text - Search Box", "Sales!A:A", {}, 1),
                                  WidgetPane("Pane_Region", "Combo - Auto Filter", "Sales!A:A", {}, 1),
-                                 Pane("Bottom", "*", "*", "x", 0), Pane("Pane_Table", "30%", "*", "", 4, "DataFrame", "Sales"),
-                                 Pane("Pane_Map", "*", "*", "", 4, "Geo2D", "Map"),
-                                 Pane("Pane_Still", "*", "*", "", 4, "Geo2D", "Still")),
+                                 WidgetPane("Pane_Units", "Checkbox Combo - Auto Filter", "Sales!C:C", {}, 1),
+                                 WidgetPane("Pane_Dates", "Date Range", "Sales!D:D", {{"1/1/2024"}, {"2/1/2024"}}, 1),
+                                 Pane("Bottom", "*", "*", "x", 0), Pane("Pane_Table", "30%", "*", "", 6, "DataFrame", "Sales"),
+                                 Pane("Pane_Map", "*", "*", "", 6, "Geo2D", "Map"),
+                                 Pane("Pane_Still", "*", "*", "", 6, "Geo2D", "Still")),
                          std::move(nodes), std::move(sheets));
 }
 
@@ -793,14 +796,23 @@ TEST_F(WebWidgets, CombosListWhatTheProgramListsAndMovedWidgetsDrawTheirPanesAga
     };
     for (const auto& [pane, panes] : moved) {
         SCOPED_TRACE(pane);
-        const HttpAnswer answer = Http(Port(), "POST", post, cookie, Form({{"pane", pane}, {"value", "North"}}));
+        const std::string value = std::string(pane) == "Pane_Units" ? "-3\n" : "North";
+        const HttpAnswer answer = Http(Port(), "POST", post, cookie, Form({{"pane", pane}, {"value", value}}));
         ASSERT_EQ(answer.status, 200) << answer.body;
         std::string redraw;
         for (const std::string& name : panes)
             redraw += (redraw.empty() ? "" : ",") + std::to_string(index[name]);
         EXPECT_NE(answer.body.find("\"redraw\":[" + redraw + "]"), std::string::npos) << answer.body;
     }
+    // A check list's value that does not read as one is refused and the
+    // one kept stays.
+    for (const char* value : {"North", "", "+North"}) {
+        const HttpAnswer refused = Http(Port(), "POST", post, cookie, Form({{"pane", "Pane_Units"}, {"value", value}}));
+        EXPECT_EQ(refused.status, 400) << value;
+        EXPECT_NE(refused.body.find("check list"), std::string::npos) << refused.body;
+    }
     const std::string shown = Http(Port(), "GET", "/web/api/dash/main/Combos", cookie).body;
+    EXPECT_NE(shown.find("\"label\":\"Pane_Units\",\"grid\":[],\"value\":\"-3\\n\""), std::string::npos) << shown;
     EXPECT_NE(shown.find("\"kind\":\"Text - Search Box\",\"label\":\"Pane_Search\",\"grid\":[],\"value\":\"North\""),
               std::string::npos)
         << "the page shows what the search box was given: " << shown;
@@ -849,8 +861,10 @@ TEST_F(WebWidgets, FilteringWidgetsNarrowTheirSheetInTheirSessionAlone)
     const std::vector<double> allAmounts = {1234.5, -20, 7, 7};
     const Case cases[] = {
         {"nothing set", {}, all, allAmounts},
-        {"two items checked", {{"Pane_Units", "1\n3"}}, {"North", "South", "North"}, {1234.5, -20, 7}},
-        {"none checked", {{"Pane_Units", ""}}, {}, {}},
+        {"two items checked", {{"Pane_Units", "+1\n3\n"}}, {"North", "South", "North"}, {1234.5, -20, 7}},
+        {"one item unchecked", {{"Pane_Units", "-1\n"}}, {"North", "North", "East"}, {1234.5, 7, 7}},
+        {"none checked", {{"Pane_Units", "+"}}, {}, {}},
+        {"none unchecked", {{"Pane_Units", "-"}}, all, allAmounts},
         {"a search is case-blind", {{"Pane_Search", "nOR"}}, {"North", "North"}, {1234.5, 7}},
         {"an empty search", {{"Pane_Search", ""}}, all, allAmounts},
         {"two days of dates", {{"Pane_Dates", "2024-01-02,2024-01-03"}}, {"South", "North"}, {-20, 7}},
@@ -859,7 +873,7 @@ TEST_F(WebWidgets, FilteringWidgetsNarrowTheirSheetInTheirSessionAlone)
         {"dates that are none", {{"Pane_Dates", "1/2/2024,soon"}}, all, allAmounts},
         {"a minute of date-times", {{"Pane_Moments", "2024-01-02T00:00,2024-01-02T00:00"}}, {"South"}, {-20}},
         {"dates written as text", {{"Pane_Days", "2024-01-03,2024-02-01"}}, {"North", "East"}, {7, 7}},
-        {"every filter holds", {{"Pane_Units", "1\n2"}, {"Pane_Search", "o"}}, {"South"}, {-20}},
+        {"every filter holds", {{"Pane_Units", "+1\n2\n"}, {"Pane_Search", "o"}}, {"South"}, {-20}},
         {"a widget bound to nothing", {{"Pane_Loose", "North"}}, all, allAmounts},
     };
     for (const Case& c : cases) {
@@ -886,6 +900,19 @@ TEST_F(WebWidgets, FilteringWidgetsNarrowTheirSheetInTheirSessionAlone)
     const DataServer::WidgetValues given = {{"Pane_Region", "North"}, {"Pane_Units", "1"}, {"Pane_Search", "x"},
                                             {"Pane_Dates", "2024-01-01,"}, {"Pane_Table", "y"}, {"Nowhere", "z"}};
     EXPECT_EQ(DataServer::FormulaValues(document, given), (DataServer::WidgetValues{{"Pane_Region", "North"}}));
+
+    // A pipeline's rows, as an evaluation leaves them, are narrowed alike.
+    DataServer::EvaluatedDocument evaluated;
+    evaluated.tables["Sales"] = std::make_shared<const MiniFrad>(SalesRows());
+    const std::vector<DataServer::RowFilter> filters = DataServer::WidgetRowFilters(document, {{"Pane_Search", "south"}});
+    DataServer::LiveSheets sheets(store, document, "tarvo", "main", {}, &evaluated);
+    sheets.SetFilters(filters);
+    const ChartSeries::SeriesTable* table = sheets.Table("Sales");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->Rows(), 1);
+    const std::string page = DataServer::FilteredRowsPageJson(document, "Sales", *evaluated.tables["Sales"], filters, 0, 10);
+    EXPECT_NE(page.find("\"rows\":[[\"South\","), std::string::npos) << page;
+    EXPECT_EQ(page.find("North"), std::string::npos) << page;
 }
 
 // The ends of a date range as the browser's date fields take them.
@@ -969,9 +996,10 @@ TEST_F(WebWidgets, AMapSendsEveryTimeStepOfItsLayers)
 }
 
 // The page in a real headless chromium: the auto-filter combo lists its
-// column's values, a search typed into the box narrows the table of its
-// sheet, and a map's step slider redraws its regions in the colours of the
-// step it is moved to. A screenshot of the page is kept.
+// column's values, an item unchecked in the check list and then a search
+// typed into the box narrow the table of their sheet, and a map's step
+// slider redraws its regions in the colours of the step it is moved to. A
+// screenshot of the page is kept.
 TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
 {
     const std::string missing = tarvo::test::HeadlessBrowserMissing();
@@ -986,14 +1014,17 @@ TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
     const std::string shot = tarvo::test::ShotPath("web_widget_panes.png");
     const std::string report =
         tarvo::test::HeadlessBrowser({"page", "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/Page",
-                                      "viewer", "viewer-pw", shot, "nor", "1"},
+                                      "viewer", "viewer-pw", shot, "nor", "1", "1", "2024-01-02"},
                                      "widgets_browser.py");
     simdjson::dom::parser parser;
     simdjson::dom::element page;
     ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
     std::string_view error;
     EXPECT_NE(page["error"].get(error), simdjson::SUCCESS) << report;
-    EXPECT_EQ(std::string(page["sent"].get_string().value()), "1") << report;
+    std::vector<std::string> sent;
+    for (simdjson::dom::element s : page["sent"].get_array())
+        sent.emplace_back(s.get_string().value());
+    EXPECT_EQ(sent, (std::vector<std::string>{"1", "1", "1"})) << report;
 
     // Of one state: the items of each combo, the first column of each table
     // and, per map, its step, step label and each region's value and fill.
@@ -1001,7 +1032,7 @@ TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
         std::map<std::string, std::vector<std::string>> out;
         for (simdjson::dom::element entry : page[state][part].get_array()) {
             std::vector<std::string>& texts = out[std::string(entry["name"].get_string().value())];
-            if (std::string(part) == "combos")
+            if (std::string(part) == "combos" || std::string(part) == "checks")
                 for (simdjson::dom::element item : entry["items"].get_array())
                     texts.emplace_back(item.get_string().value());
             if (std::string(part) == "tables")
@@ -1021,7 +1052,27 @@ TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
     using Shown = std::map<std::string, std::vector<std::string>>;
     EXPECT_EQ(of("before", "combos"), (Shown{{"Pane_Region", {"East", "North", "South", "All"}}})) << report;
     EXPECT_EQ(of("before", "tables"), (Shown{{"Pane_Table", {"North", "South", "North", "East"}}})) << report;
+    // Units 1 unchecked leaves out South; the search then leaves out East.
+    EXPECT_EQ(of("unchecked", "tables"), (Shown{{"Pane_Table", {"North", "North", "East"}}})) << report;
     EXPECT_EQ(of("searched", "tables"), (Shown{{"Pane_Table", {"North", "North"}}})) << report;
+    // The date range shows its two dates, and its start moved on a day
+    // leaves out the first row.
+    const auto texts = [&](const char* state, const char* part) {
+        std::vector<std::string> out;
+        simdjson::dom::array given;
+        if (page[state][part].get(given) == simdjson::SUCCESS)
+            for (simdjson::dom::element v : given)
+                out.emplace_back(v.get_string().value());
+        return out;
+    };
+    EXPECT_EQ(texts("before", "dates"), (std::vector<std::string>{"2024-01-01", "2024-02-01"})) << report;
+    EXPECT_EQ(of("dated", "tables"), (Shown{{"Pane_Table", {"North"}}})) << report;
+    // A reload shows what the session set, and the rows it keeps.
+    EXPECT_EQ(of("before", "checks"), (Shown{{"Pane_Units", {"1+", "2+", "3+"}}})) << report;
+    EXPECT_EQ(of("reloaded", "checks"), (Shown{{"Pane_Units", {"1-", "2+", "3+"}}})) << report;
+    EXPECT_EQ(of("reloaded", "tables"), of("dated", "tables")) << report;
+    EXPECT_EQ(texts("reloaded", "searches"), std::vector<std::string>{"nor"}) << report;
+    EXPECT_EQ(texts("reloaded", "dates"), (std::vector<std::string>{"2024-01-02", "2024-02-01"})) << report;
     // The map on its last step at first (A low, B high), then on its second
     // (A high, B low); the map without steps has no slider and stays as it
     // was.
