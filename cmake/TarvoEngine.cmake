@@ -1,7 +1,8 @@
 # The engine a process without the window evaluates documents with: the tile
 # store and the sheet records, the formula evaluator, the dataframe pipelines
 # and the data graph, over the folders below the window (core, data). The
-# program links the same sources in their folders' libraries, where the
+# program links the same objects in their folders' libraries (each engine
+# source is compiled once, with the engine's headers only), where the
 # composition root installs the window's sides of the engine's seams (the
 # sheet registry as Blocks::EngineHost, the client's connection for the data
 # graph, the GPU evaluators); tarvo_engine holds none of those sides and links
@@ -26,13 +27,33 @@ list(APPEND TARVO_ENGINE_SOURCES
 set(TARVO_ENGINE_LIBS tarvo_data tarvo_core)
 set(TARVO_ENGINE_PACKAGES ${TARVO_PACKAGES_formula})
 
-function(tarvo_add_engine)
-  set(sources "")
-  foreach(source IN LISTS TARVO_ENGINE_SOURCES)
-    list(APPEND sources ${PROJECT_SOURCE_DIR}/${source})
+# The engine's sources among a folder's: out_engine gets them, out_rest the
+# others. The folder's library compiles them as an object library of their
+# own (tarvo_engine_<folder>, cmake/TarvoLibraries.cmake) that it and the
+# engine both take, so each is compiled once.
+function(tarvo_engine_part out_rest out_engine folder)
+  set(rest "")
+  set(engine "")
+  foreach(source IN LISTS ARGN)
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+    if(relative IN_LIST TARVO_ENGINE_SOURCES)
+      list(APPEND engine ${source})
+    else()
+      list(APPEND rest ${source})
+    endif()
   endforeach()
-  add_library(tarvo_engine STATIC ${sources})
-  tarvo_unity(tarvo_engine)
+  set(${out_rest} ${rest} PARENT_SCOPE)
+  set(${out_engine} ${engine} PARENT_SCOPE)
+endfunction()
+
+# The engine of the folders' object libraries (TARVO_ENGINE_PARTS, made by
+# tarvo_add_libraries): no source is compiled again for it.
+function(tarvo_add_engine)
+  set(objects "")
+  foreach(part IN LISTS TARVO_ENGINE_PARTS)
+    list(APPEND objects $<TARGET_OBJECTS:${part}>)
+  endforeach()
+  add_library(tarvo_engine STATIC ${objects})
   target_link_libraries(tarvo_engine PUBLIC tarvo_base ${TARVO_ENGINE_PACKAGES} ${TARVO_ENGINE_LIBS})
 endfunction()
 

@@ -102,8 +102,10 @@ bool NeedsEvaluation(const DashboardDocument& document);
 // larger than that is given but not kept).
 class EvaluationQueue {
 public:
-    static constexpr size_t kMaxQueued = 32;
-    static constexpr size_t kMaxQueuedPerOwner = kMaxQueued / 2;
+    // Room for every session of a busy server to have a move waiting, and
+    // for one session's quick moves without holding the others.
+    static constexpr size_t kMaxQueued = 256;
+    static constexpr size_t kMaxQueuedPerOwner = 16;
     static constexpr size_t kKeptAnswers = 64;
     static constexpr uint64_t kKeptBytes = uint64_t(512) << 20;
 

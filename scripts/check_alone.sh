@@ -78,7 +78,11 @@ if [ ${#sources[@]} -eq 0 ]; then
 fi
 objects=()
 for source in "${sources[@]}"; do
-  objects+=("CMakeFiles/tarvo_${source%%/*}.dir/$source.o")
+  # The engine's sources of a folder are its object library's
+  # (cmake/TarvoLibraries.cmake), the others its library's.
+  object="CMakeFiles/tarvo_engine_${source%%/*}.dir/$source.o"
+  grep -qF "build $object:" "$build/build.ninja" || object="CMakeFiles/tarvo_${source%%/*}.dir/$source.o"
+  objects+=("$object")
 done
 echo "Compiling ${#sources[@]} library sources each on its own"
 started=$SECONDS

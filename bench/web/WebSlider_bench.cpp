@@ -43,14 +43,14 @@ public:
     int64_t RowThreshold() override { return 40000000; }
 };
 
-// A dashboard "Board": a slider (0 to 100 at 30) beside the area A1:A2 of S,
+// A dashboard "Board": a slider (0 to 1,000,000 at 30) beside the area A1:A2 of S,
 // A1 twice the slider and A2 A1 plus one.
 std::string SliderDocument(const std::filesystem::path& scratch)
 {
     ByteStream settings;
     settings.AddString("Type", "Slider");
     settings.AddString("Label", "Level");
-    settings.AddStringVector2D("Grid", {{"0"}, {"30"}, {"0"}, {"100"}});
+    settings.AddStringVector2D("Grid", {{"0"}, {"30"}, {"0"}, {"1000000"}});
     ByteStream slider = Pane("Pane_S", "200", "*", "", 0, "Widget");
     slider.AddStream("Stream", settings);
     ByteStream area;
@@ -90,6 +90,8 @@ std::string SliderDocument(const std::filesystem::path& scratch)
 }
 
 constexpr int kSessions = 50;
+// A move's value keeps the session below 100 (RequestsPerSecond).
+static_assert(kSessions <= 100, "a move's value holds the session in two digits");
 
 // A server with the evaluator, the dashboard and kSessions signed-in browser sessions.
 struct SliderWorld {
@@ -173,7 +175,10 @@ bool Move(const std::string& cookie, int value)
     return area.status == 200 && area.body.find("\"t\":\"" + std::to_string(2 * value) + "\"") != std::string::npos;
 }
 
-// Requests per second of sessions moving the slider rounds times each, at once.
+// Requests per second of sessions moving the slider rounds times each, at
+// once. Every move is to a value no move of the run had before (salt, the
+// session and the round make it), so each read of the area is evaluated and
+// none is answered from what the server kept.
 double RequestsPerSecond(int sessions, int rounds, int salt, std::atomic<int>& wrong)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -181,7 +186,7 @@ double RequestsPerSecond(int sessions, int rounds, int salt, std::atomic<int>& w
     for (int s = 0; s < sessions; ++s)
         threads.emplace_back([&, s] {
             for (int r = 0; r < rounds; ++r)
-                if (!Move(World().cookies[size_t(s)], 1 + (salt * 7919 + s * 131 + r) % 99))
+                if (!Move(World().cookies[size_t(s)], 1 + salt * 10000 + s * 100 + r))
                     ++wrong;
         });
     for (std::thread& t : threads)
@@ -196,6 +201,7 @@ void BM_WebSlider_SessionsAtOnce(benchmark::State& state)
         state.SkipWithError(("the server did not start: " + World().error).c_str());
         return;
     }
+    // Rounds below 100 a session, as a move's value holds them (RequestsPerSecond).
     const int sessions = int(state.range(0)), rounds = 4;
     std::vector<double> one, many;
     std::atomic<int> wrong{0};

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -281,4 +283,77 @@ TEST(ThreadPool, CoalescedMainJobHandsOverOnlyTheNewestValue)
     // The job outlives its poster.
     pool.ExecMainQueue();
     EXPECT_EQ(seen, (std::vector<int>{1000, 8}));
+}
+
+namespace {
+// What a pool's scope gives its threads, seen from the jobs.
+thread_local int t_scopeMark = 0;
+} // namespace
+
+// A pool with a scope serves on every one of its threads (workers, ordered,
+// stand-in) inside it, and TPOOL there is that pool; a pool without one
+// leaves its threads the application's pool. A ScopedTPOOL changes the
+// calling thread's pool alone and puts the one before back.
+TEST(ThreadPool, APoolsScopeReachesEachOfItsThreadsAndNoOther)
+{
+    ch_ThreadPool application(1);
+    ch_ThreadPool* const before = TPOOL;
+    SetTPOOL(&application);
+    ch_ThreadPool scoped(2, [](const std::function<void()>& serve) {
+        t_scopeMark = 7;
+        serve();
+        t_scopeMark = 0;
+    });
+    ch_ThreadPool plain(1);
+    struct Seen {
+        int mark;
+        ch_ThreadPool* pool;
+    };
+    const auto look = [] { return Seen{t_scopeMark, TPOOL}; };
+    struct Case {
+        const char* name;
+        std::function<Seen()> run;
+        int mark;
+        ch_ThreadPool* pool;
+    };
+    const Case cases[] = {
+        {"a worker of the scoped pool", [&] { return scoped.PushJob(look).get(); }, 7, &scoped},
+        {"its ordered thread", [&] { return scoped.PushOrderedJob(look).get(); }, 7, &scoped},
+        {"its stand-in thread",
+         [&] {
+             std::promise<Seen> seen;
+             scoped.PushStandInJob([&] { seen.set_value(look()); });
+             return seen.get_future().get();
+         },
+         7, &scoped},
+        {"a worker of a pool without a scope", [&] { return plain.PushJob(look).get(); }, 0, &application},
+        {"another thread", [&] {
+             Seen seen{};
+             std::thread([&] { seen = look(); }).join();
+             return seen;
+         },
+         0, &application},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Seen seen = c.run();
+        EXPECT_EQ(seen.mark, c.mark);
+        EXPECT_EQ(seen.pool, c.pool);
+    }
+    EXPECT_EQ(t_scopeMark, 0) << "the calling thread is outside the scope";
+    EXPECT_EQ(TPOOL, &application);
+    {
+        ScopedTPOOL outer(&scoped);
+        EXPECT_EQ(TPOOL, &scoped);
+        Seen other{};
+        std::thread([&] { other = look(); }).join();
+        EXPECT_EQ(other.pool, &application) << "another thread keeps the application's pool";
+        {
+            ScopedTPOOL inner(nullptr);
+            EXPECT_EQ(TPOOL, &application) << "null: the application's pool again";
+        }
+        EXPECT_EQ(TPOOL, &scoped) << "the inner scope put the outer one back";
+    }
+    EXPECT_EQ(TPOOL, &application);
+    SetTPOOL(before);
 }

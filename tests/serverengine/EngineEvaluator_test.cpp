@@ -596,7 +596,7 @@ TEST(EvaluationQueue, RequestsJoinQueueAndAreBounded)
     ASSERT_EQ(refused.load(), 1);
     EXPECT_NE(reasons.at(0).find("This session has too many"), std::string::npos) << reasons.at(0);
     for (size_t i = perOwner; i < DataServer::EvaluationQueue::kMaxQueued; ++i)
-        queue.Request("k" + std::to_string(i), "s" + std::to_string(2 + i % 3), slow, count);
+        queue.Request("k" + std::to_string(i), "q" + std::to_string(i % 64), slow, count);
     queue.Request("s1-3", "s7", slow, count);       // joins another session's queued job
     queue.Request("one too many", "s8", slow, count); // refused at once: the queue is full
     ASSERT_EQ(refused.load(), 2);
@@ -611,13 +611,15 @@ TEST(EvaluationQueue, RequestsJoinQueueAndAreBounded)
     EXPECT_EQ(queue.MostQueued(), DataServer::EvaluationQueue::kMaxQueued);
     EXPECT_EQ(queue.MostRunning(), 1u);
 
-    // A kept answer is given without a job; a failed one is not kept.
+    // A kept answer is given without a job (the last one run is kept, of
+    // more than the queue keeps); a failed one is not kept.
+    const std::string last = "k" + std::to_string(DataServer::EvaluationQueue::kMaxQueued - 1);
     DataServer::EvaluationQueue::Answer kept;
-    EXPECT_TRUE(queue.Kept("running", kept));
+    EXPECT_TRUE(queue.Kept(last, kept));
     std::atomic<int> failures{0};
     const auto fail = [&] { return DataServer::EvaluationQueue::Answer{false, "no", {}}; };
     const auto failed = [&](const DataServer::EvaluationQueue::Answer& a) { failures += a.ok ? 0 : 1; };
-    queue.Request("running", "s3", slow, count);
+    queue.Request(last, "s3", slow, count);
     EXPECT_EQ(answered.load(), expected + 1) << "answered from what is kept";
     queue.Request("fails", "s0", fail, failed);
     for (int i = 0; i < 400 && failures.load() < 1; ++i)
