@@ -39,6 +39,10 @@ constexpr uint64_t kSpreadRows = 1 << 18;
 
 // Keys over at most this many values are counted instead of sorted.
 constexpr uint64_t kCountedSpan = 1 << 16;
+// The counting's pieces per thread, taken in turn, and the most memory
+// their counts may take.
+constexpr uint64_t kCountedPiecesPerThread = 8;
+constexpr uint64_t kCountsBytes = uint64_t(8) << 20;
 
 // The order of keys that take few values, low .. low + span - 1: every
 // piece of consecutive view positions counts its keys, and places its
@@ -50,7 +54,13 @@ void CountedNumbers(const Column& column, const VisibleRows& rows, uint64_t low,
                     ColumnWork::Entries& out)
 {
     const uint64_t n = rows.Count;
-    const uint64_t pieces = std::max<uint64_t>(1, std::min<uint64_t>(ColumnWork::ThreadCount(), n / kPiece));
+    // A few pieces per thread, which the threads take in turn: a thread
+    // slowed by other work on its processor leaves its later pieces to the
+    // others instead of holding up the pass. Each piece has counts of its
+    // own, so a wide span takes fewer.
+    const uint64_t byMemory = std::max<uint64_t>(1, kCountsBytes / (span * sizeof(uint64_t)));
+    const uint64_t pieces = std::clamp<uint64_t>(std::min(n / kPiece, byMemory), 1,
+                                                 uint64_t(ColumnWork::ThreadCount()) * kCountedPiecesPerThread);
     auto pieceBegin = [&](uint64_t piece) { return (piece * n) / pieces; };
     auto keyAt = [&](uint64_t i) { return uint64_t(KeyOf(column.Value<T>(rows.RowAt(i)))) - low; };
     if (uniqueOnly) {

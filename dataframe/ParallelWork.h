@@ -187,14 +187,16 @@ void ParallelSort(std::vector<T, Alloc>& data, Less less)
 // Sorts records by an unsigned key of keyBytes bytes, keeping the order of
 // records with equal keys: a least-significant-digit radix sort, one byte per
 // pass, each pass counted and scattered by all threads over consecutive
-// pieces. A pass whose byte is the same in every record is skipped.
+// pieces, a few per thread taken in turn, so a thread slowed by other work
+// leaves its later pieces to the others. A pass whose byte is the same in
+// every record is skipped.
 template <class T, class Alloc, class Key>
 void RadixSort(std::vector<T, Alloc>& data, unsigned keyBytes, Key key)
 {
     const uint64_t n = data.size();
     if (n < 2)
         return;
-    const uint64_t pieces = std::min<uint64_t>(ThreadCount(), std::max<uint64_t>(1, n >> 15));
+    const uint64_t pieces = std::min<uint64_t>(uint64_t(ThreadCount()) * 4, std::max<uint64_t>(1, n >> 15));
     auto pieceBegin = [&](uint64_t piece) { return (piece * n) / pieces; };
     std::vector<T, Alloc> other(n);
     std::vector<uint64_t> counts(pieces * 256);

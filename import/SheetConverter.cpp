@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <system_error>
@@ -653,13 +654,19 @@ void SheetConverter::FinishRun()
     m_sortFile.Close();
     m_filtFile.Close();
     std::error_code error;
-    for (const char* extension : kExtensions) {
+    // The old cell file goes first and the new one takes its name last: no
+    // dataframe opens without its cell file, so a crash between the renames
+    // leaves the import absent, never new files beside old ones.
+    if (!Failed() && ::unlink(FilePath(".cTile").c_str()) != 0 && errno != ENOENT)
+        Fail("Failed to replace " + FilePath(".cTile") + ": " + std::strerror(errno));
+    constexpr const char* kRenameOrder[] = {".cMint", ".cSort", ".cFilt", ".cTile"};
+    for (const char* extension : kRenameOrder) {
         if (Failed())
             break;
         std::filesystem::rename(PartialPath(extension), FilePath(extension), error);
         if (error) {
             Fail("Failed to write " + FilePath(extension) + ": " + error.message());
-            for (const char* done : kExtensions) {
+            for (const char* done : kRenameOrder) {
                 if (done == extension)
                     break;
                 std::filesystem::remove(FilePath(done), error);

@@ -17,6 +17,7 @@
 #include <charconv>
 #include <numeric>
 #include <random>
+#include <set>
 #include <regex>
 
 using namespace tarvo::test;
@@ -488,6 +489,49 @@ TEST_F(ParallelSortAgreement, TextsOfFewValuesTakenInManyPiecesPerThread)
             EXPECT_EQ(t.FilterEntries(), firsts);
         }
     }
+}
+
+// Keys of few values over enough rows that the counting takes many pieces,
+// more than the threads, each taken by whichever thread is free: the sort is
+// the stable one, nulls (the smallest integer) first, from file order and
+// from a shuffled previous order; the dedup keeps the first row of each
+// value.
+TEST_F(ParallelSortAgreement, CountedKeysOverManyPiecesKeepTheStableOrder)
+{
+    const uint32_t n = 10 * 65536 + 123;
+    std::mt19937 random(3);
+    Cells cells(n);
+    std::vector<int64_t> values(n);
+    std::vector<uint32_t> firsts;
+    std::set<int64_t> seen;
+    for (uint32_t i = 0; i < n; ++i) {
+        values[i] = int64_t(random() % 1000) - 500;
+        if (random() % 50 == 0)
+            values[i] = INT32_MIN;
+        else
+            cells[i] = std::to_string(values[i]);
+        if (seen.insert(values[i]).second)
+            firsts.push_back(i);
+    }
+    ColumnOpsTable t(OneColumn(TypeInt, cells));
+    std::vector<uint32_t> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return values[a] < values[b]; });
+    EXPECT_EQ(SortOnce(t, 0), order);
+    // From a shuffled previous order, equal keys keep their order in it.
+    std::vector<uint32_t> shuffled(n);
+    std::iota(shuffled.begin(), shuffled.end(), 0u);
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    ColumnOpsTable viewed(WithView(OneColumn(TypeInt, cells), shuffled, 1, {}, false));
+    std::vector<uint32_t> again = shuffled;
+    std::stable_sort(again.begin(), again.end(), [&](uint32_t a, uint32_t b) { return values[a] < values[b]; });
+    EXPECT_EQ(SortOnce(viewed, 0), again);
+
+    ColumnOpsTable fresh(OneColumn(TypeInt, cells));
+    StdoutCapture quiet;
+    CEvalCPU eval;
+    eval.Dedup(fresh.reader, 0);
+    EXPECT_EQ(fresh.FilterEntries(), firsts);
 }
 
 TEST_F(ParallelSortAgreement, DedupKeepsTheFirstRowOfEachValue)

@@ -1,13 +1,19 @@
 // The column operations' large buffers: a block shrunk in place keeps the
-// bytes it still holds and gives the rest of its pages back.
+// bytes it still holds and gives the rest of its pages back. Their radix
+// sort: stable, in however many pieces the threads take it.
+#include "core/ch_ThreadPool.h"
 #include "dataframe/ParallelWork.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +69,42 @@ TEST(ColumnWorkBlocks, ReleasingATailKeepsTheHeadAndFreesTheRest)
             EXPECT_EQ(data[c.bytes - 1], static_cast<unsigned char>((c.bytes - 1) * 7 + 1));
         }
         ColumnWork::FreeLarge(data, c.bytes);
+    }
+}
+
+// Records sorted by keys of one to four bytes, on one thread and on a pool,
+// over too few records for a second piece and over more pieces than
+// threads: the order is std::stable_sort's by the key.
+TEST(ColumnWorkRadixSort, SortsStablyInAnyNumberOfPieces)
+{
+    struct Case {
+        uint64_t records;
+        unsigned keyBytes;
+        uint32_t keys; // keys drawn below this
+    };
+    const Case cases[] = {{1, 4, 10}, {2, 1, 2}, {1000, 2, 300}, {(3u << 15) + 7, 1, 200},
+                          {(40u << 15) + 3, 4, 1u << 30}, {(40u << 15) + 3, 2, 5}, {(9u << 15), 4, 1}};
+    ch_ThreadPool* const previous = TPOOL;
+    for (const unsigned workers : {0u, 4u}) {
+        std::unique_ptr<ch_ThreadPool> pool = workers ? std::make_unique<ch_ThreadPool>(workers) : nullptr;
+        SetTPOOL(pool.get());
+        std::mt19937 random(workers + 5);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.records << " records, " << c.keyBytes << " bytes, " << workers
+                                            << " workers");
+            // The key in the high half, the record's first place in the low.
+            ColumnWork::LargeVector<uint64_t> records(c.records);
+            for (uint64_t i = 0; i < c.records; ++i)
+                records[i] = (uint64_t(random() % c.keys) << 32) | i;
+            std::vector<uint64_t> expected(records.begin(), records.end());
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](uint64_t a, uint64_t b) { return (a >> 32) < (b >> 32); });
+            ColumnWork::RadixSort(records, c.keyBytes, [](uint64_t r) { return r >> 32; });
+            EXPECT_TRUE(std::equal(records.begin(), records.end(), expected.begin(), expected.end()));
+        }
+        SetTPOOL(previous);
+        if (pool)
+            pool->JoinThreads();
     }
 }
 

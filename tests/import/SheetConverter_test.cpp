@@ -20,6 +20,7 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <map>
 #include <random>
 
 #include <sys/mount.h>
@@ -1067,6 +1068,49 @@ TEST(SheetConverter, ADiskThatFillsUpMidWriteEndsTheRunAndLeavesTheOldFiles)
         EXPECT_FALSE(c->converter.WriteConfig(c->config));
         EXPECT_FALSE(HasPartialFiles(disk.folder));
         EXPECT_EQ(ReadBack(before->config, disk.folder), old);
+    }
+}
+
+// A dataframe converted again under its name: the old cell file leaves
+// before any new file takes its name, so where it cannot be removed (here a
+// folder holds its name) the run ends with the reason, leaves no file of its
+// own and the old dataframe's other files as they were; once it can, the
+// new dataframe replaces the old one whole, from one section or several.
+TEST(SheetConverter, ConvertingAgainReplacesTheOldFilesOnlyOnceTheOldCellFileIsGone)
+{
+    const std::vector<int32_t> types{TypeInt, TypeText};
+    const std::vector<int32_t> sizes{0, 8};
+    for (const int sections : {1, 3}) {
+        SCOPED_TRACE(sections);
+        const std::filesystem::path folder = tarvo::test::ScratchDir("convert-again");
+        auto before = Convert("1,a\n2,b\n", types, sizes, Options{.folder = folder});
+        ASSERT_TRUE(before->converter.Completed()) << before->converter.LastError;
+        std::string again;
+        for (int r = 0; r < 3000; ++r)
+            again += std::to_string(r) + ",t" + std::to_string(r % 7) + "\n";
+        std::map<std::string, std::string> old;
+        for (const char* extension : {".cMint", ".cSort", ".cFilt"})
+            old[extension] = tarvo::test::ReadFile(folder / (std::string("t") + extension));
+        std::filesystem::remove(folder / "t.cTile");
+        std::filesystem::create_directories(folder / "t.cTile" / "held");
+
+        tarvo::test::StdoutCapture quiet;
+        auto blocked = Convert(again, types, sizes, Options{.sections = sections, .folder = folder});
+        EXPECT_TRUE(blocked->converter.Failed());
+        EXPECT_FALSE(blocked->converter.Completed());
+        EXPECT_NE(blocked->converter.LastError.find("Failed to replace"), std::string::npos)
+            << blocked->converter.LastError;
+        EXPECT_FALSE(HasPartialFiles(folder));
+        for (const auto& [extension, bytes] : old)
+            EXPECT_EQ(tarvo::test::ReadFile(folder / ("t" + extension)), bytes) << extension;
+
+        std::filesystem::remove_all(folder / "t.cTile");
+        auto replaced = Convert(again, types, sizes, Options{.sections = sections, .folder = folder});
+        ASSERT_TRUE(replaced->converter.Completed()) << replaced->converter.LastError;
+        const Rows rows = ReadBack(replaced->config, folder);
+        ASSERT_EQ(rows.size(), 3000u);
+        EXPECT_EQ(rows[2999], (std::vector<std::string>{"2999", "t3"}));
+        EXPECT_FALSE(HasPartialFiles(folder));
     }
 }
 
