@@ -150,17 +150,16 @@ bool SafeFunction(const std::string& name)
     return std::find(kSafeFunctions.begin(), kSafeFunctions.end(), name) != kSafeFunctions.end();
 }
 
-bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::string>& readable,
-                         const std::string& statement, const QueryLimits& limits, ResultRows& result,
-                         std::string& error)
+int ReadConnectionFlags() { return SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX; }
+
+sqlite3* OpenReadConnection(const std::filesystem::path& file, std::string& error)
 {
-    Connection connection;
-    if (sqlite3_open_v2(file.c_str(), &connection.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, ReadConnectionFlags(), nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
         error = "The group's tables cannot be opened";
-        return false;
+        return nullptr;
     }
-    sqlite3* db = connection.db;
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
@@ -168,6 +167,18 @@ bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::
     sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, 1'000'000);
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 64'000'000);
     sqlite3_busy_timeout(db, 5000);
+    return db;
+}
+
+bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::string>& readable,
+                         const std::string& statement, const QueryLimits& limits, ResultRows& result,
+                         std::string& error)
+{
+    Connection connection;
+    connection.db = OpenReadConnection(file, error);
+    if (!connection.db)
+        return false;
+    sqlite3* db = connection.db;
 
     GuardState state;
     {
