@@ -103,15 +103,11 @@ bool OnlySpaceOrSemicolons(const char* tail)
     return true;
 }
 
-// The statement's value of column c in the current row, added to its column.
-// The value is read through one handle rather than one statement call per
-// reading: the connection is this thread's alone (opened without SQLite's
-// mutexes; the watchdog only calls sqlite3_interrupt, which needs none), so
-// nothing else touches the value while it is read.
-uint64_t AddColumnValue(ResultColumn& column, sqlite3_stmt* statement, int c)
+// A value of the row added to its column, whatever its kind: a null, or a
+// value the column converts.
+uint64_t AddOtherValue(ResultColumn& column, sqlite3_value* value, int type)
 {
-    sqlite3_value* value = sqlite3_column_value(statement, c);
-    switch (sqlite3_value_type(value)) {
+    switch (type) {
     case SQLITE_NULL:
         return column.Add(ResultColumn::Unknown, 0, 0, {});
     case SQLITE_INTEGER:
@@ -246,8 +242,30 @@ bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::
             error = RowLimitText(limits.maxRows);
             return false;
         }
-        for (int c = 0; c < count; ++c)
-            bytes += AddColumnValue(columns[size_t(c)], connection.statement, c);
+        // Each value is read through one handle rather than one statement
+        // call per reading: the connection is this thread's alone (opened
+        // without SQLite's mutexes; the watchdog only calls
+        // sqlite3_interrupt, which needs none). A value of the kind its
+        // column holds goes straight in; only the others are converted.
+        for (int c = 0; c < count; ++c) {
+            ResultColumn& column = columns[size_t(c)];
+            sqlite3_value* value = sqlite3_column_value(connection.statement, c);
+            const int type = sqlite3_value_type(value);
+            const ResultColumn::Kind holds = column.Holds();
+            if (type == SQLITE_INTEGER && holds == ResultColumn::Integer) {
+                column.AddInteger(sqlite3_value_int64(value));
+                bytes += 8;
+            } else if (type == SQLITE_FLOAT && holds == ResultColumn::Real) {
+                column.AddReal(sqlite3_value_double(value));
+                bytes += 8;
+            } else if (type == SQLITE_TEXT && holds == ResultColumn::Text) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+                bytes += column.AddText(text ? std::string_view(text, size_t(sqlite3_value_bytes(value)))
+                                             : std::string_view());
+            } else {
+                bytes += AddOtherValue(column, value, type);
+            }
+        }
         if (bytes > limits.maxBytes) {
             error = ByteLimitText(limits.maxBytes);
             return false;
