@@ -1,6 +1,8 @@
 // The data server's own speed: a table uploaded as a stream in "WDF" pieces
-// and read back with a "GTS" select, each beside SQLite's own bulk insert and
-// scan of the same rows (same pragmas) in the same run. The select is timed
+// and read back with a "GTS" select, each beside SQLite's own in the same run:
+// a bulk insert of the same rows (the writer's pragmas) and a scan of the
+// server's own file on a connection opened as the server's reads open theirs
+// (the flags are shown beside the figures). The select is timed
 // twice: the session's answer alone, and the whole road over a loopback
 // websocket to the program's own websocket layer (the reply sent and
 // received). Rows: INT key, BIG FLOAT value, TEXT name; TARVO_BENCH_ROWS sets
@@ -15,6 +17,7 @@
 #include "dataserver/DataServerListener.h"
 #include "dataserver/RequestHandler.h"
 #include "dataserver/SqliteStore.h"
+#include "dataserver/StatementGuard.h"
 #include "support/SignInRequest.h"
 #include "support/WireClient.h"
 
@@ -216,7 +219,12 @@ void BM_DataServer_SelectAll(benchmark::State& state)
 }
 BENCHMARK(BM_DataServer_SelectAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// ---- SQLite's own floor: the same rows, the same pragmas ----
+// ---- SQLite's own floor ----
+// The insert: the same rows into a file of its own, with the pragmas of the
+// store's writer. The scan: the server's own file, on a connection opened as
+// the server's read statements open theirs, every value of every row read
+// as a reader that does not know the columns' types must (its type, then
+// its value), with no guard, no columns to fill and no reply.
 
 sqlite3* DsFloorDatabase()
 {
@@ -249,24 +257,77 @@ void DsFloorInsert()
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
-// One scan of the floor's table, as BM_SQLite_Scan times it, in milliseconds.
-double DsFloorScanMs()
+// The file the server keeps the group "main" in.
+std::filesystem::path DsServerTables() { return DsWorld().folder / "tables" / "main.sqlite"; }
+
+// How a read connection of the server is opened, told from one such
+// connection: its open flags, whether it locks a mutex per call, its
+// journal and whether it is defensive.
+std::string DsReadConnectionText()
 {
-    static const bool filled = (DsFloorInsert(), true);
-    (void)filled;
-    sqlite3* db = DsFloorDatabase();
+    std::string error;
+    sqlite3* db = DataServer::OpenReadConnection(DsServerTables(), error);
+    if (!db)
+        return error;
+    const int flags = DataServer::ReadConnectionFlags();
+    std::string text;
+    for (const auto& [flag, name] : {std::pair{SQLITE_OPEN_READONLY, "READONLY"},
+                                     {SQLITE_OPEN_READWRITE, "READWRITE"}, {SQLITE_OPEN_CREATE, "CREATE"},
+                                     {SQLITE_OPEN_NOMUTEX, "NOMUTEX"}, {SQLITE_OPEN_FULLMUTEX, "FULLMUTEX"}})
+        if (flags & flag)
+            text += (text.empty() ? "" : "|") + std::string(name);
+    text += sqlite3_db_mutex(db) ? ", mutex per call" : ", no mutex";
+    sqlite3_stmt* journal = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &journal, nullptr);
+    if (journal && sqlite3_step(journal) == SQLITE_ROW)
+        text += ", journal " + std::string(reinterpret_cast<const char*>(sqlite3_column_text(journal, 0)));
+    sqlite3_finalize(journal);
+    int defensive = 0;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+    text += defensive ? ", defensive" : "";
+    sqlite3_close_v2(db);
+    return "server read and scan: " + text;
+}
+
+// One scan of the server's table, as BM_SQLite_Scan times it, in
+// milliseconds; none when it did not read the table's rows whole.
+std::optional<double> DsFloorScanMs()
+{
     const auto start = std::chrono::steady_clock::now();
+    std::string error;
+    sqlite3* db = DataServer::OpenReadConnection(DsServerTables(), error);
     sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM bench", -1, &select, nullptr);
-    int64_t sum = 0;
-    while (sqlite3_step(select) == SQLITE_ROW) {
-        sum += sqlite3_column_int64(select, 0);
-        benchmark::DoNotOptimize(sqlite3_column_double(select, 1));
-        benchmark::DoNotOptimize(sqlite3_column_text(select, 2));
-        sum += sqlite3_column_bytes(select, 2);
+    if (db)
+        sqlite3_prepare_v2(db, "SELECT * FROM bench", -1, &select, nullptr);
+    const int columns = select ? sqlite3_column_count(select) : 0;
+    int64_t rows = 0, sum = 0;
+    double reals = 0;
+    int step = SQLITE_ERROR;
+    while (select && (step = sqlite3_step(select)) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < columns; ++c)
+            switch (sqlite3_column_type(select, c)) {
+            case SQLITE_NULL:
+                break;
+            case SQLITE_INTEGER:
+                sum += sqlite3_column_int64(select, c);
+                break;
+            case SQLITE_FLOAT:
+                reals += sqlite3_column_double(select, c);
+                break;
+            default: {
+                const unsigned char* text = sqlite3_column_text(select, c);
+                sum += sqlite3_column_bytes(select, c) + (text ? text[0] : 0);
+                break;
+            }
+            }
     }
     sqlite3_finalize(select);
+    sqlite3_close_v2(db);
     benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(reals);
+    if (step != SQLITE_DONE || rows != DsRows() || columns != 3)
+        return std::nullopt;
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -364,9 +425,15 @@ void BM_DataServer_SelectAllOverWire(benchmark::State& state)
         payload.reset();
         // SQLite's own scan right after, so that both meet the same load.
         state.PauseTiming();
-        ratios.push_back(ms / DsFloorScanMs());
+        const std::optional<double> scanMs = DsFloorScanMs();
+        if (!scanMs) {
+            state.SkipWithError("SQLite's scan did not read the table");
+            break;
+        }
+        ratios.push_back(ms / *scanMs);
         state.ResumeTiming();
     }
+    state.SetLabel(DsReadConnectionText());
     state.SetItemsProcessed(state.iterations() * DsRows());
     state.counters["reply_MB"] = double(size) / 1e6;
     // The select's time over SQLite's scan of the same rows, each time just
@@ -491,9 +558,15 @@ BENCHMARK(BM_SQLite_BulkInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 
 void BM_SQLite_Scan(benchmark::State& state)
 {
+    if (!DsWorld().Upload(DsStreamBytes()))
+        state.SkipWithError("the upload was refused");
     for (auto _ : state)
-        DsFloorScanMs();
+        if (!DsFloorScanMs()) {
+            state.SkipWithError("SQLite's scan did not read the table");
+            break;
+        }
     state.SetItemsProcessed(state.iterations() * DsRows());
+    state.SetLabel(DsReadConnectionText());
 }
 BENCHMARK(BM_SQLite_Scan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

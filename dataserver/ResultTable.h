@@ -122,7 +122,6 @@ public:
     {
         if (!m_fixed && value != Unknown)
             Widen(value);
-        ++m_rows;
         switch (m_kind) {
         case Integer:
             m_integers.push_back(value == Unknown ? _null_value_bigint
@@ -151,9 +150,7 @@ public:
                 }
                 text = std::string_view(number, n);
             }
-            const size_t length = std::min<size_t>(text.size(), size_t(MiniFrad::MaxTextLength));
-            PushText(text.substr(0, length));
-            return 10 + length;
+            return AddText(text);
         }
         case Unknown:
             if (!m_fixed)
@@ -161,6 +158,21 @@ public:
             return 0;
         }
         return 0;
+    }
+
+    // The kind of value that goes into the column as it is: an integer
+    // into an integer column, a real into a real one, a text into a text
+    // one. Unknown while an expression's column has had no value yet.
+    Kind Holds() const { return m_kind; }
+    // A value of the kind the column holds, added with no conversion; only
+    // for that kind. A text returns the bytes it takes.
+    void AddInteger(int64_t value) { m_integers.push_back(value); }
+    void AddReal(double value) { m_reals.push_back(value); }
+    uint64_t AddText(std::string_view text)
+    {
+        const size_t length = std::min<size_t>(text.size(), size_t(MiniFrad::MaxTextLength));
+        PushText(text.substr(0, length));
+        return 10 + length;
     }
 
     int32_t Type() const
@@ -217,7 +229,13 @@ public:
             put(0, m_reals.data(), count * 8);
             break;
         case BaseText:
-            PutRuns<uint64_t>(count, put, [this, heapStart](size_t r) { return heapStart + m_offsets[r]; });
+            // Each text lies right after the one before: its offset is the
+            // lengths before it (the runs come in row order).
+            PutRuns<uint64_t>(count, put, [this, at = heapStart](size_t r) mutable {
+                const uint64_t offset = at;
+                at += m_lengths[r];
+                return offset;
+            });
             put(8 * count, m_lengths.data(), count * 2);
             if (!m_heap.empty())
                 heap(0, m_heap.data(), m_heap.size());
@@ -244,7 +262,6 @@ public:
     {
         m_integers.release();
         m_reals.release();
-        m_offsets.release();
         m_lengths.release();
         m_heap.release();
     }
@@ -252,14 +269,12 @@ public:
 private:
     void PushText(std::string_view text)
     {
-        m_offsets.push_back(m_heap.size());
         m_lengths.push_back(uint16_t(text.size()));
         m_heap.append(text.data(), text.size());
         m_longest = std::max<int32_t>(m_longest, int32_t(text.size()));
     }
     void PushNullText()
     {
-        m_offsets.push_back(m_heap.size());
         m_lengths.push_back(1);
         m_heap.push_back('\0');
     }
@@ -339,12 +354,10 @@ private:
     Kind m_kind = Unknown;
     bool m_fixed = false;
     int32_t m_type = TypeText;
-    int64_t m_rows = 0;
     int64_t m_leadingNulls = 0;
     int32_t m_longest = 0;
     AppendBuffer<int64_t> m_integers;
     AppendBuffer<double> m_reals;
-    AppendBuffer<uint64_t> m_offsets;
     AppendBuffer<uint16_t> m_lengths;
     AppendBuffer<char> m_heap;
 };

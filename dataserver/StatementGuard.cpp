@@ -103,15 +103,11 @@ bool OnlySpaceOrSemicolons(const char* tail)
     return true;
 }
 
-// The statement's value of column c in the current row, added to its column.
-// The value is read through one handle rather than one statement call per
-// reading: the connection is this thread's alone (opened without SQLite's
-// mutexes; the watchdog only calls sqlite3_interrupt, which needs none), so
-// nothing else touches the value while it is read.
-uint64_t AddColumnValue(ResultColumn& column, sqlite3_stmt* statement, int c)
+// A value of the row added to its column, whatever its kind: a null, or a
+// value the column converts.
+uint64_t AddOtherValue(ResultColumn& column, sqlite3_value* value, int type)
 {
-    sqlite3_value* value = sqlite3_column_value(statement, c);
-    switch (sqlite3_value_type(value)) {
+    switch (type) {
     case SQLITE_NULL:
         return column.Add(ResultColumn::Unknown, 0, 0, {});
     case SQLITE_INTEGER:
@@ -150,17 +146,16 @@ bool SafeFunction(const std::string& name)
     return std::find(kSafeFunctions.begin(), kSafeFunctions.end(), name) != kSafeFunctions.end();
 }
 
-bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::string>& readable,
-                         const std::string& statement, const QueryLimits& limits, ResultRows& result,
-                         std::string& error)
+int ReadConnectionFlags() { return SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX; }
+
+sqlite3* OpenReadConnection(const std::filesystem::path& file, std::string& error)
 {
-    Connection connection;
-    if (sqlite3_open_v2(file.c_str(), &connection.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, ReadConnectionFlags(), nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
         error = "The group's tables cannot be opened";
-        return false;
+        return nullptr;
     }
-    sqlite3* db = connection.db;
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
@@ -168,6 +163,18 @@ bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::
     sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, 1'000'000);
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 64'000'000);
     sqlite3_busy_timeout(db, 5000);
+    return db;
+}
+
+bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::string>& readable,
+                         const std::string& statement, const QueryLimits& limits, ResultRows& result,
+                         std::string& error)
+{
+    Connection connection;
+    connection.db = OpenReadConnection(file, error);
+    if (!connection.db)
+        return false;
+    sqlite3* db = connection.db;
 
     GuardState state;
     {
@@ -235,8 +242,30 @@ bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::
             error = RowLimitText(limits.maxRows);
             return false;
         }
-        for (int c = 0; c < count; ++c)
-            bytes += AddColumnValue(columns[size_t(c)], connection.statement, c);
+        // Each value is read through one handle rather than one statement
+        // call per reading: the connection is this thread's alone (opened
+        // without SQLite's mutexes; the watchdog only calls
+        // sqlite3_interrupt, which needs none). A value of the kind its
+        // column holds goes straight in; only the others are converted.
+        for (int c = 0; c < count; ++c) {
+            ResultColumn& column = columns[size_t(c)];
+            sqlite3_value* value = sqlite3_column_value(connection.statement, c);
+            const int type = sqlite3_value_type(value);
+            const ResultColumn::Kind holds = column.Holds();
+            if (type == SQLITE_INTEGER && holds == ResultColumn::Integer) {
+                column.AddInteger(sqlite3_value_int64(value));
+                bytes += 8;
+            } else if (type == SQLITE_FLOAT && holds == ResultColumn::Real) {
+                column.AddReal(sqlite3_value_double(value));
+                bytes += 8;
+            } else if (type == SQLITE_TEXT && holds == ResultColumn::Text) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+                bytes += column.AddText(text ? std::string_view(text, size_t(sqlite3_value_bytes(value)))
+                                             : std::string_view());
+            } else {
+                bytes += AddOtherValue(column, value, type);
+            }
+        }
         if (bytes > limits.maxBytes) {
             error = ByteLimitText(limits.maxBytes);
             return false;

@@ -11,7 +11,19 @@
 #include <set>
 #include <string>
 
+struct sqlite3;
+
 namespace DataServer {
+
+// The flags a read statement's connection is opened with: read-only, and
+// without SQLite's mutexes, as the connection is one thread's alone.
+int ReadConnectionFlags();
+
+// The connection a read statement runs on: the file opened with
+// ReadConnectionFlags(), defensive, without extensions or a trusted schema,
+// with limits on attachments and lengths and a wait for a busy file. Null
+// with a reason when it cannot be opened; the caller closes it.
+sqlite3* OpenReadConnection(const std::filesystem::path& file, std::string& error);
 
 // The functions a statement may call (lower case): SQLite's scalar, date,
 // aggregate and window functions that neither touch files nor reach

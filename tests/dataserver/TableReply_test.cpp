@@ -8,6 +8,8 @@
 #include "dataserver/ResultTable.h"
 #include "wire/WebsocketWire.h"
 
+#include <sqlite3.h>
+
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
@@ -212,6 +214,73 @@ TEST_P(ReplyFromColumns, AFailedReadLeavesNoRows)
         EXPECT_EQ(rows.rows, 0);
         EXPECT_TRUE(rows.columns.empty());
     }
+}
+
+// Values another SQLite tool left among a column's own, which SQLite's
+// column affinity keeps as they are: the read takes a column's own values
+// straight and converts the others, row after row, and every cell of the
+// reply lands where it belongs (the texts after an odd one included). The
+// bytes the read counts against the limit are each cell's, to the byte.
+using ReadColumns = dstest::StoreFixture;
+
+TEST_F(ReadColumns, OddValuesAmongAColumnsOwnLandInTheirCells)
+{
+    Rows expected;
+    for (int r = 0; r < 40; ++r)
+        expected.push_back({std::to_string(r * 1000), std::to_string(r) + ".25",
+                            std::string(size_t(r % 7 + 1), char('a' + r % 26))});
+    std::string error;
+    ASSERT_TRUE(store.WriteTable("main", "odd", dstest::MakeTable({"n", "x", "s"}, {TypeBigInt, TypeBigFloat, TypeText},
+                                                                  expected),
+                                 true, error))
+        << error;
+    struct Odd {
+        int row;
+        const char *n, *x, *s;                // as SQL, put in by another tool
+        std::vector<std::string> cells; // as the read gives them
+    };
+    const Odd odds[] = {
+        {3, "'12abc'", "'3.5kg'", "X'6869'", {"12", "3.5", "hi"}},
+        {4, "2.75", "NULL", "NULL", {"2", "<null>", "<null>"}},
+        {5, "NULL", "'x'", "X'41'", {"<null>", "0", "A"}},
+        {20, "-7.9", "'1e2'", "X'4243'", {"-7", "100", "BC"}},
+        {39, "'z'", "X'31'", "NULL", {"0", "1", "<null>"}},
+    };
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / "tables" / "main.sqlite").c_str(), &db), SQLITE_OK);
+    for (const Odd& odd : odds) {
+        const std::string update = std::string("UPDATE odd SET n = ") + odd.n + ", x = " + odd.x + ", s = " + odd.s +
+                                   " WHERE rowid = " + std::to_string(odd.row + 1);
+        EXPECT_EQ(sqlite3_exec(db, update.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << update;
+        expected[size_t(odd.row)] = odd.cells;
+    }
+    sqlite3_stmt* kinds = nullptr;
+    sqlite3_prepare_v2(db, "SELECT typeof(n) || typeof(x) || typeof(s) FROM odd WHERE rowid = 4", -1, &kinds, nullptr);
+    ASSERT_EQ(sqlite3_step(kinds), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(kinds, 0)), "texttextblob")
+        << "the file does not hold the odd kinds the read must convert";
+    sqlite3_finalize(kinds);
+    sqlite3_close(db);
+
+    uint64_t bytes = 0;
+    for (const std::vector<std::string>& row : expected)
+        bytes += 16 + (row[2] == "<null>" ? 11 : 10 + row[2].size());
+    DataServer::QueryLimits limits;
+    limits.maxBytes = bytes;
+    DataServer::ResultRows rows;
+    ASSERT_TRUE(store.QueryRows("main", "SELECT n, x, s FROM odd ORDER BY rowid", limits, rows, error)) << error;
+    DataServer::Reply reply;
+    ASSERT_TRUE(DataServer::TableReply({{"Func", "GTS"}}, rows, "Query", {}, reply, error)) << error;
+    ByteStream read;
+    MiniFrad back;
+    ASSERT_TRUE(read.LoadStream(reply.payload.data() + 3, reply.payload.size() - 3));
+    ASSERT_TRUE(back.Load(&read, false));
+    EXPECT_EQ(back.ColTypes, (std::vector<int32_t>{TypeBigInt, TypeBigFloat, TypeText}));
+    EXPECT_EQ(dstest::Cells(back), expected);
+
+    limits.maxBytes = bytes - 1;
+    EXPECT_FALSE(store.QueryRows("main", "SELECT n, x, s FROM odd ORDER BY rowid", limits, rows, error));
+    EXPECT_NE(error.find("limit"), std::string::npos) << error;
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ReplyFromColumns,
