@@ -59,20 +59,14 @@ bool TipManager::Take(const std::string& id, const glm::vec2& pos, const ImRect&
     // The frame of a press on it: a frame that its press changes may not
     // reach Draw, which would see the press too.
     if (UILib::UILibIS && UILib::DragStartLR() && UILib::VecInBB(UILib::GetGlobalMousePos(), rect)) {
-        pressedId = id;
-        pressedRect = rect;
+        HoldByPress(id, rect);
         if (kind != -1 && tipId == id)
             Clear();
         return false;
     }
-    if (!pressedId.empty()) {
-        if (UILib::VecInBB(UILib::GetGlobalMousePos(), pressedRect)) {
-            if (id == pressedId)
-                return false;
-        } else {
-            pressedId.clear();
-        }
-    }
+    ReleasePressesLeft();
+    if (HeldByPress(id))
+        return false;
     if (kind != -1 && id == tipId) {
         // A waiting tip follows the mouse; a shown one stays where it appeared.
         if (std::chrono::duration<double>(UILib::UINow() - startTime).count() < kDelay)
@@ -88,6 +82,33 @@ bool TipManager::Take(const std::string& id, const glm::vec2& pos, const ImRect&
     // Frames keep coming while the tip waits, even without input.
     SetPoller(true);
     return true;
+}
+
+bool TipManager::HeldByPress(const std::string& id) const
+{
+    return UILib::UILibIS && std::any_of(pressed.begin(), pressed.end(), [&](const Pressed& p) {
+               return p.id == id && UILib::VecInBB(UILib::GetGlobalMousePos(), p.rect);
+           });
+}
+
+void TipManager::HoldByPress(const std::string& id, const ImRect& rect)
+{
+    for (Pressed& p : pressed)
+        if (p.id == id) {
+            p.rect = rect;
+            return;
+        }
+    pressed.push_back({id, rect});
+}
+
+void TipManager::ReleasePressesLeft()
+{
+    if (!UILib::UILibIS)
+        return;
+    const glm::vec2 mouse = UILib::GetGlobalMousePos();
+    pressed.erase(std::remove_if(pressed.begin(), pressed.end(),
+                                 [&](const Pressed& p) { return !UILib::VecInBB(mouse, p.rect); }),
+                  pressed.end());
 }
 
 void TipManager::SetToolTip(const std::string& id, const std::string& tipText, const glm::vec2& pos,
@@ -152,16 +173,14 @@ std::optional<ImRect> TipManager::PlaceClearOfPageTitles(ImRect box) const
 
 void TipManager::Draw()
 {
-    if (!pressedId.empty() && !UILib::VecInBB(UILib::GetGlobalMousePos(), pressedRect))
-        pressedId.clear();
+    ReleasePressesLeft();
     if (kind == -1)
         return;
     // Before anything else: what the press does (a page, another selection
     // that moves the focus) must not let its tip come back.
     const bool over = UILib::VecInBB(UILib::GetGlobalMousePos(), hoverRect);
     if (over && UILib::DragStartLR()) {
-        pressedId = tipId;
-        pressedRect = hoverRect;
+        HoldByPress(tipId, hoverRect);
         Clear();
         return;
     }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <glm/vec2.hpp>
 #include <imgui.h>
@@ -57,16 +58,27 @@ public:
     ImRect lastTextRect{0.0f, 0.0f, 0.0f, 0.0f};
     ImRect lastBox{0.0f, 0.0f, 0.0f, 0.0f};
     uint64_t textTipsDrawn = 0;
-    // The tip ended by a press, and the rectangle the mouse must leave
-    // before that tip is taken again.
-    std::string pressedId;
-    ImRect pressedRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+    // The tips a press was on, each with the rectangle the mouse must leave
+    // before that tip is taken again. One press can be on several tips at
+    // once, and what the press does may lay out anew what lies under the
+    // mouse (the same button moved to another place): each stays away until
+    // the mouse has left its own rectangle.
+    struct Pressed {
+        std::string id;
+        ImRect rect;
+    };
+    std::vector<Pressed> pressed;
+    // Whether the tip `id` is held back by a press the mouse has not left.
+    bool HeldByPress(const std::string& id) const;
 
     // Where a text tip's box goes: at `box`, or above the hover rectangle
     // when `box` lies over the title bar of an open page; nothing when both do.
     std::optional<ImRect> PlaceClearOfPageTitles(ImRect box) const;
 
 private:
+    void HoldByPress(const std::string& id, const ImRect& rect);
+    // Drops the presses whose rectangle the mouse has left.
+    void ReleasePressesLeft();
     bool Take(const std::string& id, const glm::vec2& pos, const ImRect& rect, int newKind);
     static void SetPoller(bool on);
 };

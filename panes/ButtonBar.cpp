@@ -256,8 +256,16 @@ float TButtonBar::AddIButton(std::vector<float> sprite, std::vector<float> hover
 
 void TButtonBar::LabelTip(const ImRect& hover, const std::string& id, const std::string& text)
 {
-    if (Chrome().setToolTip && UILib::GetOverState(hover))
-        Chrome().setToolTip(id, text, ImVec2(hover.Min.x, hover.Max.y + 4), hover);
+    if (!Chrome().setToolTip || !UILib::GetOverState(hover))
+        return;
+    // The label's hover rectangle can reach over the first buttons (with a
+    // short label such as "NO SPREADSHEET"): there the button's own tip is
+    // the one meant, and two tips set in turn would each restart the wait of
+    // the other, so that neither ever showed.
+    for (const Placed& p : PlacedThisFrame)
+        if (p.word != Label && UILib::GetOverState(p.rect))
+            return;
+    Chrome().setToolTip(id, text, ImVec2(hover.Min.x, hover.Max.y + 4), hover);
 }
 
 void TButtonBar::DrawTabButtons()

@@ -247,6 +247,9 @@ public:
     // Run repeats it (the view's own dedup would be gone with the next Run,
     // which writes the node's table anew).
     void AddDedupStep(int column);
+    // The node's code replaced by `code` (as the editor's own, without an
+    // undo step of the editor) and the node run with it.
+    void RunWithCode(const std::string& code);
     void FilterUndoSort();
     void ReduceFradColumn(int column);
     void UpdateFilterUIList(int column);
@@ -401,6 +404,8 @@ std::array<std::string, 6> DataSheetSummaryTexts(const unsigned char* values, in
 std::string DataSheetSwapName(const std::string& sheet, const std::string& folder);
 // Adds or removes a pane from the list undo and redo look sheets up in.
 void DataSheetRegister(DataSheet* pane, bool add);
+// The pane of a sheet name in that list; null when none shows the sheet.
+DataSheet* DataSheetPaneOf(const std::string& sheet);
 
 // The data sheet panes the registry knows, in sheet order.
 std::vector<DataSheet*> GetLoadedDataSheets();

@@ -139,6 +139,8 @@ std::string ColumnsSwapName(const std::string& sheet, const std::string& folder)
 
 } // namespace
 
+DataSheet* DataSheetPaneOf(const std::string& sheet) { return ColumnsPaneOf(sheet); }
+
 void DataSheetRegister(DataSheet* pane, bool add)
 {
     std::vector<DataSheet*>& panes = ColumnsPaneList();

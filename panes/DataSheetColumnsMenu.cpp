@@ -3,6 +3,7 @@
 // after a question for large dataframes).
 #include "panes/DataSheet.h"
 
+#include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
 #include "formula/Coordinate.h"
@@ -51,16 +52,32 @@ void DataSheet::AddDedupStep(int column)
         return;
     const std::string letter = Blocks::Coordinate::GetA1Col(column, 0);
     const std::string step = "DEDUP(" + letter + ":" + letter + ")";
-    std::string code = DFEditors.Editor1.CodeMap.GetText();
+    const std::string before = DFEditors.Editor1.CodeMap.GetText();
+    std::string code = before;
     while (!code.empty() && (code.back() == '\n' || code.back() == ' '))
         code.pop_back();
     code += (code.empty() ? "" : "\n") + step;
-    DFEditors.SetEditor1(code);
-    DFEditors.CodeModified = true;
-    ExecuteScript();
+    RunWithCode(code);
+    // Undo and redo put the code back as it was and run the node again, so
+    // the rows follow the code at once, as they did when the step was added.
+    if (PMPTR) {
+        const std::string sheet = Config->Name;
+        const auto runWith = [sheet](const std::string& text) {
+            if (DataSheet* pane = DataSheetPaneOf(sheet))
+                pane->RunWithCode(text);
+        };
+        PMPTR->undoManager.Fill({[runWith, code] { runWith(code); }, [runWith, before] { runWith(before); }});
+    }
     if (UILib::UILibCTX)
         UILib::UISetFormattedTimedStatusMessage("Remove Duplicates: " + step + " added to the code of " + Config->Name,
                                                 0x000000, 0xFFFFD9, 0, 3, "");
+}
+
+void DataSheet::RunWithCode(const std::string& code)
+{
+    DFEditors.SetEditor1(code);
+    DFEditors.CodeModified = true;
+    ExecuteScript();
 }
 
 void DataSheet::ProcessRClickColumnOptions(const std::string& item)

@@ -170,6 +170,47 @@ TEST_F(ToolTips, APressEndsTheTipUntilTheMouseHasLeft)
     }
 }
 
+// A press on two tips at once (a button inside the hover rectangle of a
+// label, both set in the frame of the press) holds back both, each until the
+// mouse has left its own rectangle, also when the press moves the button.
+TEST_F(ToolTips, APressOnTwoTipsHoldsBackEachUntilTheMouseLeavesIt)
+{
+    const ImRect label{0, 100, 260, 150};
+    const ImRect moved{140, 100, 190, 150};
+    Tips().Clear();
+    harness->Frame({UiEvent::Move(inside.x, inside.y), UiEvent::ButtonDown(0)}, [&] {
+        Tips().SetToolTip("IButtonNew", "Create", {99, 154}, hover);
+        Tips().SetToolTip("Label", "Select one", {0, 154}, label);
+        Tips().Draw();
+    });
+    harness->Frame({UiEvent::ButtonUp(0)}, [] {});
+    ASSERT_EQ(Tips().pressed.size(), 2u) << "both tips the press was on are held";
+    struct Case {
+        const char* id;
+        ImRect rect;
+    } cases[] = {{"IButtonNew", hover}, {"IButtonNew", moved}, {"Label", label}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " at " + std::to_string(c.rect.Min.x));
+        Tips().SetToolTip(c.id, "text", {c.rect.Min.x, c.rect.Max.y + 4}, c.rect);
+        EXPECT_EQ(Tips().kind, -1) << "refused while the mouse stays";
+        EXPECT_FALSE(DrawAt(inside, 400));
+    }
+    // Out of the button, still on the label: the button's tip is free again.
+    const glm::vec2 onLabel{230, 120};
+    DrawAt(onLabel, 10);
+    Tips().SetToolTip("Label", "Select one", {0, 154}, label);
+    EXPECT_EQ(Tips().kind, -1) << "the label's tip waits until the mouse leaves the label";
+    Tips().SetToolTip("IButtonNew", "Create", {99, 154}, {200, 100, 250, 150});
+    EXPECT_EQ(Tips().tipId, "IButtonNew") << "the button's press was left";
+    Tips().Clear();
+    DrawAt({400, 400}, 10);
+    EXPECT_TRUE(Tips().pressed.empty()) << "every press was left";
+    DrawAt(inside, 10);
+    Tips().SetToolTip("Label", "Select one", {0, 154}, label);
+    EXPECT_EQ(Tips().tipId, "Label");
+    EXPECT_TRUE(DrawAt(inside, 400));
+}
+
 // A tip that would lie over an open page's title bar goes above what it
 // describes; with no room there either it is not drawn at all.
 TEST_F(ToolTips, TipsStayOffTheTitleBarsOfOpenPages)
