@@ -445,7 +445,7 @@ void BM_DataServer_SelectAllOverWire(benchmark::State& state)
         state.counters["x_scan_hi"] = *std::max_element(ratios.begin(), ratios.end());
     }
 }
-BENCHMARK(BM_DataServer_SelectAllOverWire)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_DataServer_SelectAllOverWire)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 
 // Clients each connect, sign in and ask for one row of a small table, all
 // at once. Returns each client's wait from its connection to its answer, in

@@ -19,11 +19,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <set>
+#include <system_error>
+#include <thread>
 
 namespace DataServer {
 
@@ -530,6 +533,37 @@ std::string TableReply(const TextRecords& before, const MiniFrad& table, const s
 
 namespace {
 
+// The pieces' pages, every byte of which is written next, taken at once;
+// a large reply's in parts on a few threads, as the kernel takes longer to
+// hand a page over than the reply takes to fill it.
+void TakePagesOfPieces(std::vector<std::string>& pieces)
+{
+    constexpr size_t kPart = size_t(8) << 20;
+    std::vector<std::pair<char*, size_t>> parts;
+    for (std::string& piece : pieces)
+        for (size_t at = 0; at < piece.capacity(); at += kPart)
+            parts.emplace_back(piece.data() + at, std::min(kPart, piece.capacity() - at));
+    size_t bytes = 0;
+    for (const auto& part : parts)
+        bytes += part.second;
+    const size_t helpers = bytes < 2 * kPart ? 0 : std::min<size_t>(parts.size() - 1, 3);
+    std::atomic<size_t> next{0};
+    const auto take = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < parts.size();)
+            ServerWire::TakePagesAtOnce(parts[i].first, parts[i].second);
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (size_t t = 0; t < helpers; ++t)
+            threads.emplace_back(take);
+    } catch (const std::system_error&) {
+        // No thread to spare: this one takes what is left.
+    }
+    take();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 // One message's bytes held in pieces of one size (the last shorter): a
 // write at a message offset lands in the piece or pieces that hold it.
 class PieceWriter {
@@ -606,13 +640,14 @@ bool TableReply(const TextRecords& before, const ResultRows& rows, const std::st
         for (size_t i = 0; i < pieces.size(); ++i) {
             const uint64_t length = std::min<uint64_t>(piece, size - i * piece);
             pieces[i].reserve(size_t(length));
-            ServerWire::TakePagesAtOnce(pieces[i].data(), pieces[i].capacity());
-            pieces[i].resize(size_t(length));
         }
     } catch (const std::bad_alloc&) {
         error = "The result could not be held in memory";
         return false;
     }
+    TakePagesOfPieces(pieces);
+    for (size_t i = 0; i < pieces.size(); ++i)
+        pieces[i].resize(size_t(std::min<uint64_t>(piece, size - i * piece)));
     PieceWriter out(pieces, piece);
     out.Write(0, "BS=", 3);
     out.Write64(3, records.size());
