@@ -1307,8 +1307,13 @@ int32_t PostgresStore::ColumnTarvoType(PGconn* db, uint32_t typeOid, uint32_t ta
     return BuiltinTarvoType(typeOid);
 }
 
+std::string PostgresStore::QueryParameter(size_t n) const
+{
+    return "current_setting('tarvo.parameter_" + std::to_string(n) + "')";
+}
+
 bool PostgresStore::Query(const std::string& group, const std::string& statement, const QueryLimits& limits,
-                          MiniFrad& result, std::string& error)
+                          MiniFrad& result, std::string& error, const std::vector<std::string>& parameters)
 {
     if (!ValidGroupName(group)) {
         error = "No such database: " + group;
@@ -1346,6 +1351,14 @@ bool PostgresStore::Query(const std::string& group, const std::string& statement
                 !Do(db, "SET LOCAL statement_timeout = " + std::to_string(timeout), why) ||
                 !Do(db, "SET LOCAL search_path = " + QuoteIdentifier(schema) + ", pg_catalog", why))
                 return false;
+            for (size_t n = 1; n <= parameters.size(); ++n) {
+                const Result set = Run(db, "SELECT pg_catalog.set_config($1, $2, true)",
+                                       {Text("tarvo.parameter_" + std::to_string(n)), Text(parameters[n - 1])});
+                if (!set.Ok()) {
+                    why = Lost(db) ? Unavailable(db) : "The statement's values could not be given: " + set.Error();
+                    return false;
+                }
+            }
             const auto failed = [&](const Result& r) {
                 if (Lost(db)) {
                     why = Unavailable(db);

@@ -426,7 +426,7 @@ bool SqliteStore::WriteTable(const std::string& group, const std::string& table,
 }
 
 bool SqliteStore::Query(const std::string& group, const std::string& statement, const QueryLimits& limits,
-                        MiniFrad& result, std::string& error)
+                        MiniFrad& result, std::string& error, const std::vector<std::string>& parameters)
 {
     if (!ValidGroupName(group) || !fs::exists(GroupFile(group))) {
         error = "No such database: " + group;
@@ -434,7 +434,7 @@ bool SqliteStore::Query(const std::string& group, const std::string& statement, 
     }
     const std::vector<std::string> tables = Tables(group);
     return RunGuardedStatement(GroupFile(group), std::set<std::string>(tables.begin(), tables.end()), statement,
-                               limits, result, error);
+                               limits, result, error, parameters);
 }
 
 // ---- Assets ---------------------------------------------------------------------------

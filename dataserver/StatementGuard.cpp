@@ -152,7 +152,7 @@ bool SafeFunction(const std::string& name)
 
 bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::string>& readable,
                          const std::string& statement, const QueryLimits& limits, MiniFrad& result,
-                         std::string& error)
+                         std::string& error, const std::vector<std::string>& parameters)
 {
     Connection connection;
     if (sqlite3_open_v2(file.c_str(), &connection.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
@@ -211,6 +211,16 @@ bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::
     if (!sqlite3_stmt_readonly(connection.statement)) {
         error = "Only reading statements (SELECT) are run";
         return false;
+    }
+    for (size_t n = 1; n <= parameters.size(); ++n) {
+        const std::string name = "$tarvo_parameter_" + std::to_string(n);
+        const int at = sqlite3_bind_parameter_index(connection.statement, name.c_str());
+        const std::string& value = parameters[n - 1];
+        if (at > 0 && sqlite3_bind_text64(connection.statement, at, value.data(), value.size(), SQLITE_TRANSIENT,
+                                          SQLITE_UTF8) != SQLITE_OK) {
+            error = "The statement's values could not be given: " + std::string(sqlite3_errmsg(db));
+            return false;
+        }
     }
 
     const int count = sqlite3_column_count(connection.statement);
