@@ -1329,6 +1329,12 @@ bool PostgresStore::Query(const std::string& group, const std::string& statement
     // What PostgreSQL's grammar makes of the text decides, not its words.
     if (!CheckReaderStatement(text, error))
         return false;
+    // PostgreSQL's text holds no NUL, and a value sent as text would end at one.
+    for (const std::string& value : parameters)
+        if (value.find('\0') != std::string::npos) {
+            error = "A value given to the statement holds a NUL character, which PostgreSQL's text cannot hold";
+            return false;
+        }
     const std::string schema = GroupSchema(group);
     const auto deadline = std::chrono::steady_clock::now() + limits.maxTime;
     std::string reader;

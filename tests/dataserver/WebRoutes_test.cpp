@@ -965,6 +965,7 @@ TEST_P(WebFilters, FilteringWidgetsNarrowTheirSheetInTheirSessionAlone)
         {"a search that ends the statement", {{"Pane_Search", "'); DROP TABLE Sales; --"}}, {}, {}},
         {"a search of a LIKE wildcard", {{"Pane_Search", "_"}}, {}, {}},
         {"a search of a percent", {{"Pane_Search", "%"}}, {}, {}},
+        {"a search holding a NUL", {{"Pane_Search", std::string("\0r", 2)}}, {}, {}},
         {"a checked item holding quotes and SQL", {{"Pane_Regions", "+North' OR '1'='1\n\") OR (1=1\n"}}, {}, {}},
         {"an unchecked item holding quotes", {{"Pane_Regions", "-South' --\n"}}, all, allAmounts},
     };
@@ -1080,8 +1081,20 @@ TEST_P(WebFilters, AStatementsValuesAreValuesOnEitherStore)
         EXPECT_EQ(a, values[0]);
         EXPECT_EQ(b, values[1]);
     }
+    // A value that ends at a NUL sent as text would be another value.
     MiniFrad rows;
     std::string error;
+    const bool nul = Served().Query("main", "SELECT " + store.QueryParameter(1) + " AS a", {}, rows, error,
+                                    {std::string("a\0b", 3)});
+    if (GetParam() == dstest::StoreKind::Postgres) {
+        EXPECT_FALSE(nul);
+        EXPECT_NE(error.find("NUL"), std::string::npos) << error;
+    } else {
+        ASSERT_TRUE(nul) << error;
+        std::string a;
+        rows.ToString(0, 0, a);
+        EXPECT_EQ(a, std::string("a\0b", 3));
+    }
     ASSERT_TRUE(Served().Query("main", "SELECT * FROM sales", {}, rows, error)) << error;
     EXPECT_EQ(rows.NbRows, 4) << "the table is as it was";
 }
