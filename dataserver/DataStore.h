@@ -110,13 +110,18 @@ public:
                             std::string& error) = 0;
     // Runs one read-only statement over the tables of the group and gives
     // its result as a table. False with a reason when the statement is
-    // refused, fails or passes a limit.
+    // refused, fails or passes a limit. The statement reads parameter n
+    // (from 1) where QueryParameter(n) stands in its text, as the text of
+    // parameters[n - 1]: a value bound apart from the statement, never a
+    // part of it.
     virtual bool Query(const std::string& group, const std::string& statement, const QueryLimits& limits,
-                       MiniFrad& result, std::string& error) = 0;
+                       MiniFrad& result, std::string& error, const std::vector<std::string>& parameters = {}) = 0;
     // The same read with its rows left column by column, for a reply laid
     // out straight from them; result holds nothing when it fails.
     virtual bool QueryRows(const std::string& group, const std::string& statement, const QueryLimits& limits,
-                           ResultRows& result, std::string& error) = 0;
+                           ResultRows& result, std::string& error, const std::vector<std::string>& parameters = {}) = 0;
+    // What stands for parameter n (from 1) of a statement, as the store reads it.
+    virtual std::string QueryParameter(size_t n) const { return "$tarvo_parameter_" + std::to_string(n); }
     // A number the store moves on with every table written to the group,
     // kept where every instance on the same store reads it; 0 before the first.
     virtual int64_t DataVersion(const std::string& group) = 0;

@@ -1316,15 +1316,20 @@ int32_t PostgresStore::ColumnTarvoType(PGconn* db, uint32_t typeOid, uint32_t ta
     return BuiltinTarvoType(typeOid);
 }
 
+std::string PostgresStore::QueryParameter(size_t n) const
+{
+    return "current_setting('tarvo.parameter_" + std::to_string(n) + "')";
+}
+
 bool PostgresStore::Query(const std::string& group, const std::string& statement, const QueryLimits& limits,
-                          MiniFrad& result, std::string& error)
+                          MiniFrad& result, std::string& error, const std::vector<std::string>& parameters)
 {
     ResultRows rows;
-    return QueryRows(group, statement, limits, rows, error) && BuildTable(rows, result, error);
+    return QueryRows(group, statement, limits, rows, error, parameters) && BuildTable(rows, result, error);
 }
 
 bool PostgresStore::QueryRows(const std::string& group, const std::string& statement, const QueryLimits& limits,
-                              ResultRows& result, std::string& error)
+                              ResultRows& result, std::string& error, const std::vector<std::string>& parameters)
 {
     result = ResultRows();
     if (!ValidGroupName(group)) {
@@ -1341,6 +1346,12 @@ bool PostgresStore::QueryRows(const std::string& group, const std::string& state
     // What PostgreSQL's grammar makes of the text decides, not its words.
     if (!CheckReaderStatement(text, error))
         return false;
+    // PostgreSQL's text holds no NUL, and a value sent as text would end at one.
+    for (const std::string& value : parameters)
+        if (value.find('\0') != std::string::npos) {
+            error = "A value given to the statement holds a NUL character, which PostgreSQL's text cannot hold";
+            return false;
+        }
     const std::string schema = GroupSchema(group);
     const auto deadline = std::chrono::steady_clock::now() + limits.maxTime;
     std::string reader;
@@ -1363,6 +1374,14 @@ bool PostgresStore::QueryRows(const std::string& group, const std::string& state
                 !Do(db, "SET LOCAL statement_timeout = " + std::to_string(timeout), why) ||
                 !Do(db, "SET LOCAL search_path = " + QuoteIdentifier(schema) + ", pg_catalog", why))
                 return false;
+            for (size_t n = 1; n <= parameters.size(); ++n) {
+                const Result set = Run(db, "SELECT pg_catalog.set_config($1, $2, true)",
+                                       {Text("tarvo.parameter_" + std::to_string(n)), Text(parameters[n - 1])});
+                if (!set.Ok()) {
+                    why = Lost(db) ? Unavailable(db) : "The statement's values could not be given: " + set.Error();
+                    return false;
+                }
+            }
             const auto failed = [&](const Result& r) {
                 if (Lost(db)) {
                     why = Unavailable(db);

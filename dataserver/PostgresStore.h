@@ -47,9 +47,12 @@ public:
     bool WriteTable(const std::string& group, const std::string& table, const MiniFrad& rows, bool replace,
                     std::string& error) override;
     bool Query(const std::string& group, const std::string& statement, const QueryLimits& limits, MiniFrad& result,
-               std::string& error) override;
+               std::string& error, const std::vector<std::string>& parameters = {}) override;
     bool QueryRows(const std::string& group, const std::string& statement, const QueryLimits& limits,
-                   ResultRows& result, std::string& error) override;
+                   ResultRows& result, std::string& error, const std::vector<std::string>& parameters = {}) override;
+    // A COPY takes no parameters: each is a setting of the read's
+    // transaction, set apart from the statement, which reads it back.
+    std::string QueryParameter(size_t n) const override;
 
     bool PutAssets(const std::string& group, const std::string& table, const std::vector<Asset>& assets,
                    std::string& error) override;

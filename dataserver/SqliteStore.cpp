@@ -432,14 +432,14 @@ bool SqliteStore::WriteTable(const std::string& group, const std::string& table,
 }
 
 bool SqliteStore::Query(const std::string& group, const std::string& statement, const QueryLimits& limits,
-                        MiniFrad& result, std::string& error)
+                        MiniFrad& result, std::string& error, const std::vector<std::string>& parameters)
 {
     ResultRows rows;
-    return QueryRows(group, statement, limits, rows, error) && BuildTable(rows, result, error);
+    return QueryRows(group, statement, limits, rows, error, parameters) && BuildTable(rows, result, error);
 }
 
 bool SqliteStore::QueryRows(const std::string& group, const std::string& statement, const QueryLimits& limits,
-                            ResultRows& result, std::string& error)
+                            ResultRows& result, std::string& error, const std::vector<std::string>& parameters)
 {
     result = ResultRows();
     if (!ValidGroupName(group) || !fs::exists(GroupFile(group))) {
@@ -448,7 +448,7 @@ bool SqliteStore::QueryRows(const std::string& group, const std::string& stateme
     }
     const std::vector<std::string> tables = Tables(group);
     return RunGuardedStatement(GroupFile(group), std::set<std::string>(tables.begin(), tables.end()), statement,
-                               limits, result, error);
+                               limits, result, error, parameters);
 }
 
 // ---- Assets ---------------------------------------------------------------------------

@@ -168,7 +168,7 @@ sqlite3* OpenReadConnection(const std::filesystem::path& file, std::string& erro
 
 bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::string>& readable,
                          const std::string& statement, const QueryLimits& limits, ResultRows& result,
-                         std::string& error)
+                         std::string& error, const std::vector<std::string>& parameters)
 {
     Connection connection;
     connection.db = OpenReadConnection(file, error);
@@ -218,6 +218,16 @@ bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::
     if (!sqlite3_stmt_readonly(connection.statement)) {
         error = "Only reading statements (SELECT) are run";
         return false;
+    }
+    for (size_t n = 1; n <= parameters.size(); ++n) {
+        const std::string name = "$tarvo_parameter_" + std::to_string(n);
+        const int at = sqlite3_bind_parameter_index(connection.statement, name.c_str());
+        const std::string& value = parameters[n - 1];
+        if (at > 0 && sqlite3_bind_text64(connection.statement, at, value.data(), value.size(), SQLITE_TRANSIENT,
+                                          SQLITE_UTF8) != SQLITE_OK) {
+            error = "The statement's values could not be given: " + std::string(sqlite3_errmsg(db));
+            return false;
+        }
     }
 
     const int count = sqlite3_column_count(connection.statement);

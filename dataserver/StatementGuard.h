@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 
@@ -32,10 +33,11 @@ bool SafeFunction(const std::string& name);
 
 // Runs one statement over the database file. readable holds the tables it
 // may read (the group's tables); anything else it names is refused. Text
-// after one statement (a second statement) is refused too.
+// after one statement (a second statement) is refused too. parameters[n - 1]
+// is bound, as text, to the statement's $tarvo_parameter_n.
 bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::string>& readable,
                          const std::string& statement, const QueryLimits& limits, ResultRows& result,
-                         std::string& error);
+                         std::string& error, const std::vector<std::string>& parameters = {});
 
 
 } // namespace DataServer

@@ -64,10 +64,9 @@ bool RowsTable::Texts(int64_t column, int64_t count, std::vector<std::string>& t
 LiveSheets::LiveSheets(Store& store, const DashboardDocument& document, std::string alias, std::string group,
                        QueryLimits limits, const EvaluatedDocument* evaluated)
     : m_store(store), m_document(document), m_alias(std::move(alias)), m_group(std::move(group)), m_limits(limits),
-      m_filteredLimits(limits), m_evaluated(evaluated)
+      m_evaluated(evaluated)
 {
     m_limits.takeRows = m_limits.takeRows > 0 ? std::min(m_limits.takeRows, kMaxChartRows + 1) : kMaxChartRows + 1;
-    m_filteredLimits.takeRows = kMaxFilteredRows;
 }
 
 void LiveSheets::Note(const std::string& why)
@@ -145,13 +144,12 @@ const ChartSeries::SeriesTable* LiveSheets::Table(const std::string& sheet)
         const std::string statement = LiveStatement(m_document, sheet, m_alias, m_group, why);
         if (statement.empty()) {
             Note(why);
-        } else if (!m_store.Query(m_group, statement, FiltersSheet(m_filters, sheet) ? m_filteredLimits : m_limits,
-                                  loaded.rows, why)) {
+        } else if (std::string note; !ReadFilteredRows(m_store, m_group, statement, sheet, m_filters, m_limits,
+                                                       m_limits.takeRows, loaded.rows, note, why)) {
             Note("The rows of " + sheet + " could not be read: " + why);
         } else {
-            MiniFrad kept;
-            if (FilterRows(m_filters, sheet, loaded.rows, kept))
-                loaded.rows = std::move(kept);
+            if (!note.empty() && m_notes.find(note) == std::string::npos)
+                m_notes += (m_notes.empty() ? "" : "; ") + note;
             if (loaded.rows.NbRows > kMaxChartRows) {
                 loaded.rows.DecreaseRows(loaded.rows.NbRows - kMaxChartRows);
                 m_cut = true;
@@ -1002,6 +1000,8 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
     if (!anyValue && !sheets.Why().empty())
         return Unavailable(sheet, sheets.Why());
     std::string why = sheets.Why();
+    if (!sheets.Notes().empty())
+        why += (why.empty() ? "" : "; ") + sheets.Notes();
     if (error)
         why += std::string(why.empty() ? "" : "; ") + "A series link reaches past the columns of its sheet";
     std::string out = "{\"sheet\":" + JsonString(sheet) + ",\"show\":\"chart\",\"kind\":\"" + kind + "\"";

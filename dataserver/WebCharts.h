@@ -58,6 +58,8 @@ public:
 
     // Why sheets could not be read, "" when all could.
     const std::string& Why() const { return m_why; }
+    // Why rows a filter would keep may be missing, "" when none are.
+    const std::string& Notes() const { return m_notes; }
     // A sheet had more rows than a chart reads.
     bool Cut() const { return m_cut; }
     // The format code of a sheet's column, "" for none.
@@ -66,9 +68,8 @@ public:
     void SetDashboard(const std::string& name) { m_dashboard = name; }
     // A map cache published beside the dashboard, by its name without ".geo".
     bool MapCache(const std::string& name, std::string& bytes);
-    // The rows of a sheet a filter narrows are those it keeps (of the first
-    // kMaxFilteredRows, the first a chart reads of them). Set before any
-    // sheet is read.
+    // The rows of a sheet a filter narrows are those it keeps, the first a
+    // chart reads of them (see ReadFilteredRows). Set before any sheet is read.
     void SetFilters(std::vector<RowFilter> filters) { m_filters = std::move(filters); }
 
 private:
@@ -83,11 +84,11 @@ private:
     Store& m_store;
     const DashboardDocument& m_document;
     std::string m_alias, m_group, m_dashboard;
-    QueryLimits m_limits, m_filteredLimits;
+    QueryLimits m_limits;
     const EvaluatedDocument* m_evaluated;
     std::vector<RowFilter> m_filters;
     std::map<std::string, Loaded> m_loaded;
-    std::string m_why;
+    std::string m_why, m_notes;
     bool m_cut = false;
 };
 

@@ -897,14 +897,14 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
     const std::string statement = LiveStatement(document, p.sheet, alias, group, why);
     if (statement.empty())
         return WebJsonError(409, why);
-    // Narrowed rows are filtered from the first kMaxFilteredRows.
+    // The session's filters narrow the statement's rows in the store.
     const std::vector<RowFilter> filters = WidgetRowFilters(document, SessionValues(request, group, name, document));
-    QueryLimits limits = m_core.settings().limits;
-    limits.takeRows = FiltersSheet(filters, p.sheet) ? kMaxFilteredRows : offset + count + 1;
-    MiniFrad result;
-    if (!store.Query(group, statement, limits, result, error))
+    MiniFrad rows;
+    std::string note;
+    if (!ReadFilteredRows(store, group, statement, p.sheet, filters, m_core.settings().limits, offset + count + 1, rows,
+                          note, error))
         return WebJsonError(502, Log::FailedStatement(user.name, group, error, statement));
-    return WebReply(200, kJson, FilteredRowsPageJson(document, p.sheet, result, filters, offset, count));
+    return WebReply(200, kJson, RowsPageJson(document, p.sheet, rows, offset, count, note));
 }
 
 std::string FilteredRowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& rows,
@@ -915,7 +915,7 @@ std::string FilteredRowsPageJson(const DashboardDocument& document, const std::s
 }
 
 std::string RowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& result,
-                         int64_t offset, int64_t count)
+                         int64_t offset, int64_t count, const std::string& note)
 {
     const DocumentFrame* frame = document.frames.count(sheet) ? &document.frames.at(sheet) : nullptr;
     FormatCode formatter;
@@ -960,8 +960,10 @@ std::string RowsPageJson(const DashboardDocument& document, const std::string& s
         }
         out += "]";
     }
-    out += "],\"more\":" + std::string(result.NbRows > offset + count ? "true" : "false") + "}";
-    return out;
+    out += "],\"more\":" + std::string(result.NbRows > offset + count ? "true" : "false");
+    if (!note.empty())
+        out += ",\"note\":" + JsonString(note);
+    return out + "}";
 }
 
 } // namespace DataServer

@@ -130,13 +130,13 @@ private:
     SessionWidgets m_widgets{m_core.store()};
 };
 
-// One page of a data-frame pane's rows, from offset, in the sheet's column
-// names and formats.
 // The page of the rows the filters of the sheet keep.
 std::string FilteredRowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& rows,
                                  const std::vector<RowFilter>& filters, int64_t offset, int64_t count);
+// One page of a data-frame pane's rows, from offset, in the sheet's column
+// names and formats; a note, unless "", says why rows may be missing.
 std::string RowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& rows,
-                         int64_t offset, int64_t count);
+                         int64_t offset, int64_t count, const std::string& note = {});
 
 // Helpers of the routes, for tests.
 std::string UrlDecode(const std::string& text, bool& ok);

@@ -8,8 +8,12 @@
 #include "data/IO_Datetimes.h"
 #include "data/MiniFrad.h"
 #include "dataserver/DashboardDocument.h"
+#include "core/Report.h"
 
 #include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <mutex>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -123,7 +127,215 @@ void Narrow(const RowFilter& filter, const MiniFrad& rows, std::vector<char>& ke
     }
 }
 
+std::atomic<int64_t> maxFilteredRows{kMaxFilteredRows};
+
+// The most values of one check list a WHERE names; a longer list narrows in memory.
+constexpr size_t kMaxConditionValues = 500;
+
+std::string QuotedName(const std::string& name)
+{
+    std::string out = "\"";
+    for (char c : name)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+// The statement as the subquery tarvo_rows: on lines of its own, so that a
+// comment that ends it ends there.
+std::string Subquery(std::string statement)
+{
+    while (!statement.empty() && (std::isspace(static_cast<unsigned char>(statement.back())) || statement.back() == ';'))
+        statement.pop_back();
+    return "SELECT * FROM (\n" + statement + "\n) AS tarvo_rows";
+}
+
+// The column's name when the subquery's columns name it alone (the stores
+// read names without regard to case); "" when they do not.
+std::string OnlyName(const MiniFrad& probe, int64_t column)
+{
+    if (column < 0 || column >= probe.NbCols || size_t(column) >= probe.ColNames.size())
+        return {};
+    const std::string name = probe.ColNames[size_t(column)];
+    if (name.empty())
+        return {};
+    for (size_t c = 0; c < probe.ColNames.size(); ++c)
+        if (int64_t(c) != column && Lower(probe.ColNames[c]) == Lower(name))
+            return {};
+    return name;
+}
+
+int32_t ColumnType(const MiniFrad& rows, int64_t column)
+{
+    return column >= 0 && size_t(column) < rows.ColTypes.size() ? rows.ColTypes[size_t(column)] : -1;
+}
+
+// Whether a filter's WHERE read the column as what it is in the rows read.
+bool HeldAsRead(const RowFilter& filter, const MiniFrad& probe, const MiniFrad& rows)
+{
+    const int32_t assumed = ColumnType(probe, filter.column), read = ColumnType(rows, filter.column);
+    if (filter.kind == RowFilter::Dates)
+        return read == TypeDatetime;
+    return IsColumnTypeId(read) && ColumnBaseTypeOf(read) == BaseText && IsColumnTypeId(assumed) &&
+           ColumnBaseTypeOf(assumed) == BaseText;
+}
+
+// The notes of rows left out the log has said, under the limit in force.
+std::mutex saidLock;
+std::set<std::string> said;
+
+// Says a note of rows left out in the log, once for each sheet and note.
+void LogNoteOnce(const std::string& group, const std::string& sheet, const std::string& note)
+{
+    const std::string key = group + "\n" + sheet + "\n" + note;
+    {
+        std::lock_guard<std::mutex> hold(saidLock);
+        if (said.size() > 10000)
+            said.clear();
+        if (!said.insert(key).second)
+            return;
+    }
+    Report::Warning("web filters of " + group + ": " + note);
+}
+
 } // namespace
+
+int64_t MaxFilteredRows() { return maxFilteredRows.load(); }
+
+void SetMaxFilteredRows(int64_t rows)
+{
+    maxFilteredRows.store(std::max<int64_t>(rows, 1));
+    std::lock_guard<std::mutex> hold(saidLock);
+    said.clear(); // what is left out under a new limit is said again
+}
+
+std::string FilterCondition(const RowFilter& filter, const MiniFrad& probe, const Store& store,
+                            std::vector<std::string>& parameters)
+{
+    const std::string name = OnlyName(probe, filter.column);
+    const int32_t type = ColumnType(probe, filter.column);
+    if (name.empty() || !IsColumnTypeId(type))
+        return {};
+    const std::string column = "tarvo_rows." + QuotedName(name);
+    const auto parameter = [&](std::string value) {
+        parameters.push_back(std::move(value));
+        return store.QueryParameter(parameters.size());
+    };
+    if (filter.kind == RowFilter::Dates) {
+        if (type != TypeDatetime)
+            return {};
+        std::string condition;
+        if (filter.from != std::numeric_limits<int64_t>::min())
+            condition = column + " >= CAST(" + parameter(std::to_string(filter.from)) + " AS BIGINT)";
+        if (filter.to != std::numeric_limits<int64_t>::max())
+            condition += (condition.empty() ? "" : " AND ") + column + " < CAST(" +
+                         parameter(std::to_string(filter.to)) + " AS BIGINT)";
+        return condition.empty() ? "1 = 1" : "(" + condition + ")";
+    }
+    if (ColumnBaseTypeOf(type) != BaseText)
+        return {};
+    if (filter.kind == RowFilter::Search) {
+        // Both sides lowered alike, so a search is as blind to case as the
+        // store's lower() is; % and _ of the text are themselves.
+        std::string pattern = "%";
+        for (char c : filter.text) {
+            if (c == '%' || c == '_' || c == '\\')
+                pattern += '\\';
+            pattern += c;
+        }
+        pattern += '%';
+        return "lower(" + column + ") LIKE lower(" + parameter(pattern) + ") ESCAPE '\\'";
+    }
+    // A check list: an empty cell's item is "", as the list shows it.
+    if (filter.items.size() > kMaxConditionValues)
+        return {};
+    const bool empty = filter.items.count("") > 0;
+    std::string list;
+    for (const std::string& item : filter.items)
+        if (!item.empty())
+            list += (list.empty() ? "" : ", ") + parameter(item);
+    const std::string blank = "(" + column + " IS NULL OR " + column + " = '')";
+    if (!filter.unchecked) {
+        if (list.empty())
+            return empty ? blank : "1 = 0";
+        return "(" + column + " IN (" + list + ")" + (empty ? " OR " + blank : "") + ")";
+    }
+    const std::string outside = list.empty() ? "" : column + " NOT IN (" + list + ")";
+    if (empty)
+        return "(" + column + " IS NOT NULL AND " + column + " <> ''" + (outside.empty() ? "" : " AND " + outside) + ")";
+    return outside.empty() ? "1 = 1" : "(" + column + " IS NULL OR " + outside + ")";
+}
+
+bool ReadFilteredRows(Store& store, const std::string& group, const std::string& statement, const std::string& sheet,
+                      const std::vector<RowFilter>& filters, QueryLimits limits, int64_t wanted, MiniFrad& rows,
+                      std::string& note, std::string& error)
+{
+    note.clear();
+    if (!FiltersSheet(filters, sheet)) {
+        limits.takeRows = wanted;
+        return store.Query(group, statement, limits, rows, error);
+    }
+    // The columns the WHERE names and their types, as the statement
+    // declares them: read without a row, so that no sort or sum of the
+    // statement runs for them.
+    const std::string subquery = Subquery(statement);
+    QueryLimits probeLimits = limits;
+    probeLimits.takeRows = 0;
+    MiniFrad probe;
+    std::string ignored;
+    const bool probed = store.Query(group, subquery + " LIMIT 0", probeLimits, probe, ignored);
+    std::vector<std::string> conditions, parameters;
+    std::vector<RowFilter> held, left;
+    for (const RowFilter& filter : filters) {
+        if (filter.sheet != sheet)
+            continue;
+        const size_t given = parameters.size();
+        const std::string condition = probed ? FilterCondition(filter, probe, store, parameters) : std::string();
+        if (condition.empty()) {
+            parameters.resize(given);
+            left.push_back(filter);
+        } else {
+            conditions.push_back(condition);
+            held.push_back(filter);
+        }
+    }
+    const int64_t most = MaxFilteredRows();
+    bool narrowed = false;
+    if (!conditions.empty()) {
+        std::string where;
+        for (const std::string& condition : conditions)
+            where += (where.empty() ? "" : " AND ") + condition;
+        limits.takeRows = left.empty() ? wanted : most + 1;
+        MiniFrad narrowedRows;
+        narrowed = store.Query(group, subquery + " WHERE " + where, limits, narrowedRows, ignored, parameters) &&
+                   std::all_of(held.begin(), held.end(),
+                               [&](const RowFilter& f) { return HeldAsRead(f, probe, narrowedRows); });
+        if (narrowed)
+            rows = std::move(narrowedRows);
+    }
+    if (!narrowed) {
+        // The statement as it stands; every filter narrows its first rows.
+        left.clear();
+        std::copy_if(filters.begin(), filters.end(), std::back_inserter(left),
+                     [&](const RowFilter& f) { return f.sheet == sheet; });
+        limits.takeRows = most + 1;
+        if (!store.Query(group, statement, limits, rows, error))
+            return false;
+    }
+    if (left.empty())
+        return true;
+    const bool cut = rows.NbRows > most;
+    if (cut)
+        rows.DecreaseRows(rows.NbRows - most);
+    MiniFrad kept;
+    if (FilterRows(left, sheet, rows, kept))
+        rows = std::move(kept);
+    if (cut) {
+        note = "Showing the first " + std::to_string(rows.NbRows) + " matching rows of the first " +
+                    std::to_string(most) + " rows of " + sheet;
+        LogNoteOnce(group, sheet, note);
+    }
+    return true;
+}
 
 bool CheckListItems(const std::string& value, std::set<std::string>& items, bool& unchecked)
 {

@@ -6,6 +6,7 @@
 // formulas no value, as in the program.
 #pragma once
 
+#include "dataserver/DataStore.h"
 #include "dataserver/WebEvaluation.h"
 
 #include <cstdint>
@@ -21,8 +22,14 @@ namespace DataServer {
 struct DashboardDocument;
 struct DocumentPane;
 
-// The most rows of a sheet read to be filtered: a filter narrows these.
+// The most rows of a live sheet read to be narrowed here, for a filter its
+// statement cannot narrow (a search of numbers, a check list of dates):
+// such a filter narrows these, and the page says so when there were more.
 inline constexpr int64_t kMaxFilteredRows = 1000000;
+// The limit in force: kMaxFilteredRows unless set (a test sets a few rows);
+// each note of rows left out is said in the log once under a limit.
+int64_t MaxFilteredRows();
+void SetMaxFilteredRows(int64_t rows);
 
 // The widget kinds that filter rows: "Checkbox Combo - Auto Filter", "Date
 // Range", "Date & Time Range" and "Text - Search Box".
@@ -65,6 +72,28 @@ bool FiltersSheet(const std::vector<RowFilter>& filters, const std::string& shee
 // False, kept untouched, when no filter narrows the sheet. A filter whose
 // column the rows do not have keeps every row.
 bool FilterRows(const std::vector<RowFilter>& filters, const std::string& sheet, const MiniFrad& rows, MiniFrad& kept);
+
+// A live sheet's rows as the session's filters narrow them, read through
+// the store: its statement read as a subquery whose WHERE holds what the
+// filters keep, their values given to the store as parameters (never a
+// part of the text), so that the store sends the kept rows alone. A filter
+// the WHERE cannot hold exactly narrows the first MaxFilteredRows rows
+// read, and note says so ("" when no row was left out) when rows past those
+// were left out.
+//
+// Reads up to wanted rows (-1 all) of the statement's result that every
+// filter of the sheet keeps, within the limits. False with the store's
+// reason when the statement cannot be read.
+bool ReadFilteredRows(Store& store, const std::string& group, const std::string& statement, const std::string& sheet,
+                      const std::vector<RowFilter>& filters, QueryLimits limits, int64_t wanted, MiniFrad& rows,
+                      std::string& note, std::string& error);
+
+// The WHERE of the statement's subquery (named tarvo_rows) that keeps what
+// the filter keeps, over the columns of probe (the statement's result,
+// with or without rows); its values appended to parameters. "" when the filter is not
+// one a WHERE holds exactly on that column.
+std::string FilterCondition(const RowFilter& filter, const MiniFrad& probe, const Store& store,
+                            std::vector<std::string>& parameters);
 
 // The panes to draw again when the widget is moved, in pane order: for a
 // widget that gives formulas a value every pane the evaluation makes, for a

@@ -153,7 +153,9 @@
     const prev = el("button", "prev", "\u25C0");
     const next = el("button", "next", "\u25B6");
     const info = el("span", "rows-shown", "");
-    pager.append(prev, info, next);
+    // Why rows the widgets keep may be missing from the pages, as the server says.
+    const note = el("span", "rows-note", "");
+    pager.append(prev, info, next, note);
     div.append(scroll, pager);
     let offset = 0;
     function show(reply) {
@@ -198,6 +200,7 @@
       info.textContent = reply.rows.length ? "Rows " + (offset + 1) + "\u2013" + (offset + reply.rows.length) : "No rows";
       prev.disabled = offset === 0;
       next.disabled = !reply.more;
+      note.textContent = reply.note || "";
       div.dataset.loaded = "1";
     }
     function load() {

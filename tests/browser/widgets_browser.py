@@ -5,8 +5,8 @@ object.
 
   widgets_browser.py page URL USER PASSWORD SCREENSHOT SEARCH STEP UNCHECK FROM
       opens URL, signs in and waits for every pane and the auto-filter
-      lists; reports the combos' items, the tables' first column and the
-      maps' regions ("before"); unchecks the item UNCHECK of the check list
+      lists; reports the combos' items, the tables' first column and note
+      of rows left out, and the maps' regions ("before"); unchecks the item UNCHECK of the check list
       and reports again once the panes are drawn again ("unchecked"); types
       SEARCH into the search box and reports again ("searched"); sets the
       start of the date range to FROM (yyyy-mm-dd) and reports again
@@ -41,6 +41,7 @@ REPORT = ("return {"
           "   .map(i => i.value),"
           " tables: [...document.querySelectorAll('.pane[data-show=table]')].map(p => ({name: p.dataset.pane,"
           "   loaded: p.dataset.loaded || '',"
+          "   note: p.querySelector('.rows-note') ? p.querySelector('.rows-note').textContent : '',"
           "   first: [...p.querySelectorAll('table.frame tbody tr')].map(r => r.children[0].textContent)})),"
           " maps: [...document.querySelectorAll('.pane.chart-pane')].map(p => ({name: p.dataset.pane,"
           "   step: p.querySelector('.chart-area') ? (p.querySelector('.chart-area').dataset.step || '') : '',"

@@ -2,8 +2,10 @@
 // refusals, the browser sign-in and its sessions, the program's sign-in
 // through the browser, and the dashboard's model and live rows.
 #include "DataServerFixture.h"
+#include "StoreKinds.h"
 #include "WebTestSupport.h"
 #include "support/HeadlessBrowser.h"
+#include "support/ReportCapture.h"
 #include "support/Screenshot.h"
 
 #include "data/ChartTypeRecords.h"
@@ -103,6 +105,17 @@ std::string OlderDocument()
     return bytes;
 }
 
+// An account that reads the group, its password its name and "-pw".
+bool SaveReader(DataServer::Store& store, const std::string& name, const std::string& group, std::string& error)
+{
+    DataServer::UserRecord user;
+    user.name = name;
+    user.email = name + "@example.org";
+    user.passwordHash = DataServer::HashPassword(name + "-pw");
+    user.groups = {group};
+    return store.SaveUser(user, error);
+}
+
 class WebRoutes : public dstest::ServerFixture {
 protected:
     void SetUp() override
@@ -111,14 +124,8 @@ protected:
         std::string error;
         ASSERT_TRUE(store.AddGroup("other", error)) << error;
         for (const auto& [name, group] : std::vector<std::pair<std::string, std::string>>{{"viewer", "main"},
-                                                                                           {"outsider", "other"}}) {
-            DataServer::UserRecord user;
-            user.name = name;
-            user.email = name + "@example.org";
-            user.passwordHash = DataServer::HashPassword(name + "-pw");
-            user.groups = {group};
-            ASSERT_TRUE(store.SaveUser(user, error)) << error;
-        }
+                                                                                           {"outsider", "other"}})
+            ASSERT_TRUE(SaveReader(store, name, group, error)) << error;
         const MiniFrad rows = dstest::MakeTable({"Region", "Amount"}, {TypeText, TypeBigFloat},
                                                 {{"North", "1234.5"}, {"South", "-20"}, {"East", "7"}});
         ASSERT_TRUE(store.WriteTable("main", "Sales", rows, true, error)) << error;
@@ -612,6 +619,7 @@ std::string ComboDocument()
                 widget("Pane_SetAlone", "Combo - Set Filters", "", {{"North"}, {"South"}}),
                 widget("Pane_Switch", "Combo - Column Switcher", "", {}),
                 widget("Pane_Search", "Text - Search Box", "Sales!A:A", {}),
+                widget("Pane_Regions", "Checkbox Combo - Auto Filter", "Sales!A:A", {}),
                 widget("Pane_Dates", "Date Range", "Sales!D:D", {{"1/1/2024"}, {"2/1/2024"}}),
                 widget("Pane_Moments", "Date & Time Range", "Sales!D:D", {}),
                 widget("Pane_Days", "Date Range", "Sales!E:E", {}),
@@ -691,6 +699,30 @@ std::string PageDocument()
                          std::move(nodes), std::move(sheets));
 }
 
+// The page's model of a dashboard for the session: each pane's index, and
+// each combo's list as minified JSON, by pane name.
+bool ReadPaneModel(uint16_t port, const std::string& cookie, const std::string& dashboard,
+                   std::map<std::string, int64_t>& index, std::map<std::string, std::string>& combos)
+{
+    const HttpAnswer dash = Http(port, "GET", "/web/api/dash/main/" + dashboard, cookie);
+    simdjson::dom::parser parser;
+    simdjson::dom::element model;
+    simdjson::dom::array panes;
+    if (dash.status != 200 || parser.parse(dash.body).get(model) != simdjson::SUCCESS ||
+        model["panes"].get(panes) != simdjson::SUCCESS) {
+        ADD_FAILURE() << dash.body;
+        return false;
+    }
+    for (simdjson::dom::element pane : panes) {
+        const std::string name(pane["name"].get_string().value());
+        index[name] = pane["index"].get_int64().value();
+        simdjson::dom::element combo;
+        if (pane["widget"]["combo"].get(combo) == simdjson::SUCCESS)
+            combos[name] = simdjson::minify(combo);
+    }
+    return true;
+}
+
 // The live sheet Sales and the dashboard Combos of ComboDocument over it.
 class WebWidgets : public WebRoutes {
 protected:
@@ -710,24 +742,16 @@ protected:
     // each combo's list as minified JSON, by pane name.
     bool ReadModel(const std::string& cookie, const std::string& dashboard = "Combos")
     {
-        const HttpAnswer dash = Http(Port(), "GET", "/web/api/dash/main/" + dashboard, cookie);
-        simdjson::dom::parser parser;
-        simdjson::dom::element model;
-        simdjson::dom::array panes;
-        if (dash.status != 200 || parser.parse(dash.body).get(model) != simdjson::SUCCESS ||
-            model["panes"].get(panes) != simdjson::SUCCESS) {
-            ADD_FAILURE() << dash.body;
-            return false;
-        }
-        for (simdjson::dom::element pane : panes) {
-            const std::string name(pane["name"].get_string().value());
-            index[name] = pane["index"].get_int64().value();
-            simdjson::dom::element combo;
-            if (pane["widget"]["combo"].get(combo) == simdjson::SUCCESS)
-                combos[name] = simdjson::minify(combo);
-        }
-        return true;
+        return ReadPaneModel(Port(), cookie, dashboard, index, combos);
     }
+    // widgets_browser.py's run over the dashboard Page in a real chromium
+    // (see BrowsePage's definition): its report, and parsed whether it reads
+    // as JSON (into page). False when no browser runs here.
+    bool BrowsePage(const std::string& shotName);
+    std::string report;
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    bool parsed = false;
     std::map<std::string, int64_t> index;
     std::map<std::string, std::string> combos;
 };
@@ -822,20 +846,55 @@ TEST_F(WebWidgets, CombosListWhatTheProgramListsAndMovedWidgetsDrawTheirPanesAga
         << "an empty end of a date range shows today: " << shown;
 }
 
-// Each filtering widget narrows the rows of its column's sheet for the
-// session that set it: the table pages and the chart's values both show
-// the kept rows, several filters of a sheet all hold, and another session
-// and the formulas see nothing of it.
-TEST_F(WebWidgets, FilteringWidgetsNarrowTheirSheetInTheirSessionAlone)
-{
-    std::string error;
-    const std::string bystander = SignInCookie("viewer");
-    ASSERT_TRUE(ReadModel(bystander));
-
-    // The Region and Amount of every row a session's table and chart show.
-    const auto shown = [&](const std::string& cookie, std::vector<std::string>& regions, std::vector<double>& amounts) {
-        regions.clear();
-        amounts.clear();
+// The live sheet Sales and the dashboard Combos of ComboDocument over it,
+// on either store, with the account viewer of main.
+class WebFilters : public dstest::ServerOnBothStores {
+protected:
+    void SetUp() override
+    {
+        dstest::ServerOnBothStores::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        std::string error;
+        ASSERT_TRUE(SaveReader(Served(), "viewer", "main", error)) << error;
+        // Named as PostgreSQL reads the statement's unquoted Sales.
+        ASSERT_TRUE(Served().WriteTable("main", "sales", SalesRows(), true, error)) << error;
+        ASSERT_TRUE(Served().PutDashboard("main", "Combos", ComboDocument(), {}, error)) << error;
+    }
+    void TearDown() override
+    {
+        DataServer::SetMaxFilteredRows(DataServer::kMaxFilteredRows);
+        dstest::ServerOnBothStores::TearDown();
+    }
+    uint16_t Port() const { return listener->Port(); }
+    std::string SignIn()
+    {
+        const HttpAnswer answer = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}}));
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        return SessionCookie(answer);
+    }
+    // A new session with the widgets given these values.
+    std::string SessionWith(const std::vector<std::pair<std::string, std::string>>& values)
+    {
+        const std::string cookie = SignIn();
+        for (const auto& [pane, value] : values) {
+            const HttpAnswer answer =
+                Http(Port(), "POST", "/web/api/widget/main/Combos", cookie, Form({{"pane", pane}, {"value", value}}));
+            EXPECT_EQ(answer.status, 200) << pane << ": " << answer.body;
+        }
+        return cookie;
+    }
+    // What a session's table and chart of Sales show: the Region of every
+    // row of the table's first page, the chart's Amounts, and the notes of
+    // rows left out of each ("" for none).
+    struct Shown {
+        std::vector<std::string> regions;
+        std::vector<double> amounts;
+        std::string tableNote, chartNote;
+    };
+    Shown Show(const std::string& cookie)
+    {
+        Shown shown;
         const HttpAnswer rows =
             Http(Port(), "GET", "/web/api/rows/main/Combos/" + std::to_string(index["Pane_Table"]), cookie);
         const HttpAnswer chart =
@@ -844,13 +903,38 @@ TEST_F(WebWidgets, FilteringWidgetsNarrowTheirSheetInTheirSessionAlone)
         EXPECT_EQ(chart.status, 200) << chart.body;
         simdjson::dom::parser p1, p2;
         simdjson::dom::element table, drawn;
-        if (p1.parse(rows.body).get(table) != simdjson::SUCCESS || p2.parse(chart.body).get(drawn) != simdjson::SUCCESS)
-            return;
-        for (simdjson::dom::element row : table["rows"].get_array())
-            regions.emplace_back(row.at(0).get_string().value());
-        for (simdjson::dom::element v : drawn["series"].at(0)["y"].get_array())
-            amounts.push_back(v.get_double().value());
-    };
+        simdjson::dom::array kept;
+        if (p1.parse(rows.body).get(table) != simdjson::SUCCESS || p2.parse(chart.body).get(drawn) != simdjson::SUCCESS ||
+            table["rows"].get(kept) != simdjson::SUCCESS)
+            return shown;
+        for (simdjson::dom::element row : kept)
+            shown.regions.emplace_back(row.at(0).get_string().value());
+        std::string_view text;
+        if (table["note"].get(text) == simdjson::SUCCESS)
+            shown.tableNote = text;
+        if (drawn["why"].get(text) == simdjson::SUCCESS)
+            shown.chartNote = text;
+        simdjson::dom::array series;
+        if (drawn["series"].get(series) == simdjson::SUCCESS && series.size() > 0)
+            for (simdjson::dom::element v : series.at(0)["y"].get_array())
+                shown.amounts.push_back(v.get_double().value());
+        return shown;
+    }
+    std::map<std::string, int64_t> index;
+    std::map<std::string, std::string> combos;
+};
+
+// Each filtering widget narrows the rows of its column's sheet for the
+// session that set it: the table pages and the chart's values both show
+// the kept rows, several filters of a sheet all hold, and another session
+// and the formulas see nothing of it. A value is only ever a value: quotes
+// and SQL in it, and the wildcards of LIKE, match themselves.
+TEST_P(WebFilters, FilteringWidgetsNarrowTheirSheetInTheirSessionAlone)
+{
+    std::string error;
+    const std::string bystander = SignIn();
+    ASSERT_TRUE(ReadPaneModel(Port(), bystander, "Combos", index, combos));
+
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> set; // pane, value
@@ -865,6 +949,11 @@ TEST_F(WebWidgets, FilteringWidgetsNarrowTheirSheetInTheirSessionAlone)
         {"one item unchecked", {{"Pane_Units", "-1\n"}}, {"North", "North", "East"}, {1234.5, 7, 7}},
         {"none checked", {{"Pane_Units", "+"}}, {}, {}},
         {"none unchecked", {{"Pane_Units", "-"}}, all, allAmounts},
+        {"a text item checked", {{"Pane_Regions", "+North\n"}}, {"North", "North"}, {1234.5, 7}},
+        {"text items unchecked", {{"Pane_Regions", "-North\nEast\n"}}, {"South"}, {-20}},
+        {"no text item checked", {{"Pane_Regions", "+"}}, {}, {}},
+        {"an empty item checked", {{"Pane_Regions", "+\nEast\n"}}, {"East"}, {7}},
+        {"an empty item unchecked", {{"Pane_Regions", "-\n"}}, all, allAmounts},
         {"a search is case-blind", {{"Pane_Search", "nOR"}}, {"North", "North"}, {1234.5, 7}},
         {"an empty search", {{"Pane_Search", ""}}, all, allAmounts},
         {"two days of dates", {{"Pane_Dates", "2024-01-02,2024-01-03"}}, {"South", "North"}, {-20, 7}},
@@ -874,24 +963,26 @@ TEST_F(WebWidgets, FilteringWidgetsNarrowTheirSheetInTheirSessionAlone)
         {"a minute of date-times", {{"Pane_Moments", "2024-01-02T00:00,2024-01-02T00:00"}}, {"South"}, {-20}},
         {"dates written as text", {{"Pane_Days", "2024-01-03,2024-02-01"}}, {"North", "East"}, {7, 7}},
         {"every filter holds", {{"Pane_Units", "+1\n2\n"}, {"Pane_Search", "o"}}, {"South"}, {-20}},
+        {"filters in the store and here", {{"Pane_Regions", "-East\n"}, {"Pane_Units", "-1\n"}, {"Pane_Dates", ",2024-01-02"}},
+         {"North"}, {1234.5}},
         {"a widget bound to nothing", {{"Pane_Loose", "North"}}, all, allAmounts},
+        {"a search holding quotes and SQL", {{"Pane_Search", "x' OR '1'='1"}}, {}, {}},
+        {"a search that ends the statement", {{"Pane_Search", "'); DROP TABLE Sales; --"}}, {}, {}},
+        {"a search of a LIKE wildcard", {{"Pane_Search", "_"}}, {}, {}},
+        {"a search of a percent", {{"Pane_Search", "%"}}, {}, {}},
+        {"a search holding a NUL", {{"Pane_Search", std::string("\0r", 2)}}, {}, {}},
+        {"a checked item holding quotes and SQL", {{"Pane_Regions", "+North' OR '1'='1\n\") OR (1=1\n"}}, {}, {}},
+        {"an unchecked item holding quotes", {{"Pane_Regions", "-South' --\n"}}, all, allAmounts},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string cookie = SignInCookie("viewer");
-        for (const auto& [pane, value] : c.set) {
-            const HttpAnswer answer =
-                Http(Port(), "POST", "/web/api/widget/main/Combos", cookie, Form({{"pane", pane}, {"value", value}}));
-            ASSERT_EQ(answer.status, 200) << answer.body;
-        }
-        std::vector<std::string> regions;
-        std::vector<double> amounts;
-        shown(cookie, regions, amounts);
-        EXPECT_EQ(regions, c.regions);
-        EXPECT_EQ(amounts, c.amounts);
-        shown(bystander, regions, amounts);
-        EXPECT_EQ(regions, all) << "another session is not narrowed";
-        EXPECT_EQ(amounts, allAmounts);
+        const Shown shown = Show(SessionWith(c.set));
+        EXPECT_EQ(shown.regions, c.regions);
+        EXPECT_EQ(shown.amounts, c.amounts);
+        EXPECT_EQ(shown.tableNote, "") << "no row is left out";
+        const Shown other = Show(bystander);
+        EXPECT_EQ(other.regions, all) << "another session is not narrowed";
+        EXPECT_EQ(other.amounts, allAmounts);
     }
 
     // The formulas read the values of the widgets that give one only.
@@ -905,7 +996,7 @@ TEST_F(WebWidgets, FilteringWidgetsNarrowTheirSheetInTheirSessionAlone)
     DataServer::EvaluatedDocument evaluated;
     evaluated.tables["Sales"] = std::make_shared<const MiniFrad>(SalesRows());
     const std::vector<DataServer::RowFilter> filters = DataServer::WidgetRowFilters(document, {{"Pane_Search", "south"}});
-    DataServer::LiveSheets sheets(store, document, "tarvo", "main", {}, &evaluated);
+    DataServer::LiveSheets sheets(Served(), document, "tarvo", "main", {}, &evaluated);
     sheets.SetFilters(filters);
     const ChartSeries::SeriesTable* table = sheets.Table("Sales");
     ASSERT_NE(table, nullptr);
@@ -913,7 +1004,108 @@ TEST_F(WebWidgets, FilteringWidgetsNarrowTheirSheetInTheirSessionAlone)
     const std::string page = DataServer::FilteredRowsPageJson(document, "Sales", *evaluated.tables["Sales"], filters, 0, 10);
     EXPECT_NE(page.find("\"rows\":[[\"South\","), std::string::npos) << page;
     EXPECT_EQ(page.find("North"), std::string::npos) << page;
+
+    // The table is still there, every row of it.
+    MiniFrad rows;
+    ASSERT_TRUE(Served().Query("main", "SELECT * FROM Sales", {}, rows, error)) << error;
+    EXPECT_EQ(rows.NbRows, 4);
 }
+
+// A filter the store narrows reads every row it keeps, however few rows are
+// read to be narrowed here; a filter narrowed here narrows the first rows
+// read alone, and the table's page, the chart and the log (once) say so.
+TEST_P(WebFilters, RowsLeftOutOfANarrowingAreSaid)
+{
+    DataServer::SetMaxFilteredRows(2);
+    tarvo::test::ReportCapture log(Report::Level::Warning);
+    const std::string bystander = SignIn();
+    ASSERT_TRUE(ReadPaneModel(Port(), bystander, "Combos", index, combos));
+
+    const std::string cut = "Showing the first 1 matching rows of the first 2 rows of Sales";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> set;
+        std::vector<std::string> regions;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"a search in the store", {{"Pane_Search", "o"}}, {"North", "South", "North"}, ""},
+        {"a text check list in the store", {{"Pane_Regions", "-South\n"}}, {"North", "North", "East"}, ""},
+        {"a date range in the store", {{"Pane_Dates", "2024-01-02,"}}, {"South", "North", "East"}, ""},
+        // Units are numbers: their check list narrows here.
+        {"a number check list here", {{"Pane_Units", "+3\n"}}, {"North"}, cut},
+        {"dates written as text here", {{"Pane_Days", "2024-01-01,"}}, {"North", "South"},
+         "Showing the first 2 matching rows of the first 2 rows of Sales"},
+        // The store's narrowing first: the rows here are its first two.
+        {"both", {{"Pane_Search", "o"}, {"Pane_Units", "-1\n"}}, {"North"}, cut},
+        {"a check list here that keeps nothing read", {{"Pane_Units", "+2\n"}}, {},
+         "Showing the first 0 matching rows of the first 2 rows of Sales"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Shown shown = Show(SessionWith(c.set));
+        EXPECT_EQ(shown.regions, c.regions);
+        EXPECT_EQ(shown.tableNote, c.note);
+        EXPECT_NE(shown.chartNote.find(c.note), std::string::npos) << shown.chartNote;
+        EXPECT_EQ(shown.chartNote.empty(), c.note.empty()) << shown.chartNote;
+    }
+    // Said in the log once, however many panes and sessions met it.
+    Show(SessionWith({{"Pane_Units", "+3\n"}}));
+    const std::string warnings = log.Texts(Report::Level::Warning);
+    size_t said = 0;
+    for (size_t at = warnings.find(cut); at != std::string::npos; at = warnings.find(cut, at + 1))
+        ++said;
+    EXPECT_EQ(said, 1u) << warnings;
+}
+
+// The values a statement is given reach it as they are, on either store,
+// whatever they hold: quotes, SQL, another parameter's name, no text at all.
+TEST_P(WebFilters, AStatementsValuesAreValuesOnEitherStore)
+{
+    const DataServer::Store& store = Served();
+    const std::string statement = "SELECT " + store.QueryParameter(1) + " AS a, " + store.QueryParameter(2) +
+                                  " AS b FROM sales WHERE \"Region\" = " + store.QueryParameter(3);
+    const std::vector<std::vector<std::string>> cases = {
+        {"plain", "text", "South"},
+        {"it's", "'); DROP TABLE sales; --", "South"},
+        {store.QueryParameter(2), "\"quoted\" \\ and ; more", "South"},
+        {"", "Zoë – ünïcode", "South"},
+        {"x", "y", "South' OR '1'='1"},
+    };
+    for (const std::vector<std::string>& values : cases) {
+        SCOPED_TRACE(values[0] + " | " + values[1] + " | " + values[2]);
+        MiniFrad rows;
+        std::string error, a, b;
+        ASSERT_TRUE(Served().Query("main", statement, {}, rows, error, values)) << error;
+        const bool matches = values[2] == "South";
+        ASSERT_EQ(rows.NbRows, matches ? 1 : 0);
+        if (!matches)
+            continue;
+        rows.ToString(0, 0, a);
+        rows.ToString(1, 0, b);
+        EXPECT_EQ(a, values[0]);
+        EXPECT_EQ(b, values[1]);
+    }
+    // A value that ends at a NUL sent as text would be another value.
+    MiniFrad rows;
+    std::string error;
+    const bool nul = Served().Query("main", "SELECT " + store.QueryParameter(1) + " AS a", {}, rows, error,
+                                    {std::string("a\0b", 3)});
+    if (GetParam() == dstest::StoreKind::Postgres) {
+        EXPECT_FALSE(nul);
+        EXPECT_NE(error.find("NUL"), std::string::npos) << error;
+    } else {
+        ASSERT_TRUE(nul) << error;
+        std::string a;
+        rows.ToString(0, 0, a);
+        EXPECT_EQ(a, std::string("a\0b", 3));
+    }
+    ASSERT_TRUE(Served().Query("main", "SELECT * FROM sales", {}, rows, error)) << error;
+    EXPECT_EQ(rows.NbRows, 4) << "the table is as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, WebFilters, ::testing::Values(dstest::StoreKind::Sqlite, dstest::StoreKind::Postgres),
+                         dstest::StoreKindName);
 
 // The ends of a date range as the browser's date fields take them.
 TEST(DateFieldText, GivesTheProgramsDatesInTheFieldsForm)
@@ -1000,25 +1192,61 @@ TEST_F(WebWidgets, AMapSendsEveryTimeStepOfItsLayers)
 // typed into the box narrow the table of their sheet, and a map's step
 // slider redraws its regions in the colours of the step it is moved to. A
 // screenshot of the page is kept.
-TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
+// Of one state of widgets_browser.py's report: the items of each combo,
+// the first column of each table ("notes": its note of rows left out) and,
+// per map, its step, step label and each region's value and fill.
+std::map<std::string, std::vector<std::string>> BrowsedPart(simdjson::dom::element page, const char* state,
+                                                            std::string part)
+{
+    std::map<std::string, std::vector<std::string>> out;
+    for (simdjson::dom::element entry : page[state][part == "notes" ? "tables" : part].get_array()) {
+        std::vector<std::string>& texts = out[std::string(entry["name"].get_string().value())];
+        if (part == "combos" || part == "checks")
+            for (simdjson::dom::element item : entry["items"].get_array())
+                texts.emplace_back(item.get_string().value());
+        if (part == "tables")
+            for (simdjson::dom::element cell : entry["first"].get_array())
+                texts.emplace_back(cell.get_string().value());
+        if (part == "notes")
+            texts.emplace_back(entry["note"].get_string().value());
+        if (part == "maps") {
+            texts.push_back(std::string(entry["step"].get_string().value()) + " " +
+                            std::string(entry["label"].get_string().value()));
+            for (simdjson::dom::element region : entry["regions"].get_array())
+                texts.push_back(std::string(region["key"].get_string().value()) + "=" +
+                                std::string(region["value"].get_string().value()) + " " +
+                                std::string(region["fill"].get_string().value()));
+        }
+    }
+    return out;
+}
+
+// The check list's item 1 unchecked, "nor" searched, the date range from
+// 2024-01-02, the maps on their second step.
+bool WebWidgets::BrowsePage(const std::string& shotName)
 {
     const std::string missing = tarvo::test::HeadlessBrowserMissing();
     if (!missing.empty()) {
         std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
-        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+        return false;
     }
     StopListener();
     DataServer::ListenerSettings settings = listenerSettings;
     settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
     StartListener(settings);
-    const std::string shot = tarvo::test::ShotPath("web_widget_panes.png");
-    const std::string report =
-        tarvo::test::HeadlessBrowser({"page", "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/Page",
-                                      "viewer", "viewer-pw", shot, "nor", "1", "1", "2024-01-02"},
-                                     "widgets_browser.py");
-    simdjson::dom::parser parser;
-    simdjson::dom::element page;
-    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    report = tarvo::test::HeadlessBrowser({"page", "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/Page",
+                                           "viewer", "viewer-pw", tarvo::test::ShotPath(shotName), "nor", "1", "1",
+                                           "2024-01-02"},
+                                          "widgets_browser.py");
+    parsed = parser.parse(report).get(page) == simdjson::SUCCESS;
+    return true;
+}
+
+TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
+{
+    if (!BrowsePage("web_widget_panes.png"))
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << tarvo::test::HeadlessBrowserMissing();
+    ASSERT_TRUE(parsed) << report;
     std::string_view error;
     EXPECT_NE(page["error"].get(error), simdjson::SUCCESS) << report;
     std::vector<std::string> sent;
@@ -1026,35 +1254,14 @@ TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
         sent.emplace_back(s.get_string().value());
     EXPECT_EQ(sent, (std::vector<std::string>{"1", "1", "1"})) << report;
 
-    // Of one state: the items of each combo, the first column of each table
-    // and, per map, its step, step label and each region's value and fill.
-    const auto of = [&](const char* state, const char* part) {
-        std::map<std::string, std::vector<std::string>> out;
-        for (simdjson::dom::element entry : page[state][part].get_array()) {
-            std::vector<std::string>& texts = out[std::string(entry["name"].get_string().value())];
-            if (std::string(part) == "combos" || std::string(part) == "checks")
-                for (simdjson::dom::element item : entry["items"].get_array())
-                    texts.emplace_back(item.get_string().value());
-            if (std::string(part) == "tables")
-                for (simdjson::dom::element cell : entry["first"].get_array())
-                    texts.emplace_back(cell.get_string().value());
-            if (std::string(part) == "maps") {
-                texts.push_back(std::string(entry["step"].get_string().value()) + " " +
-                                std::string(entry["label"].get_string().value()));
-                for (simdjson::dom::element region : entry["regions"].get_array())
-                    texts.push_back(std::string(region["key"].get_string().value()) + "=" +
-                                    std::string(region["value"].get_string().value()) + " " +
-                                    std::string(region["fill"].get_string().value()));
-            }
-        }
-        return out;
-    };
+    const auto of = [&](const char* state, const char* part) { return BrowsedPart(page, state, part); };
     using Shown = std::map<std::string, std::vector<std::string>>;
     EXPECT_EQ(of("before", "combos"), (Shown{{"Pane_Region", {"East", "North", "South", "All"}}})) << report;
     EXPECT_EQ(of("before", "tables"), (Shown{{"Pane_Table", {"North", "South", "North", "East"}}})) << report;
     // Units 1 unchecked leaves out South; the search then leaves out East.
     EXPECT_EQ(of("unchecked", "tables"), (Shown{{"Pane_Table", {"North", "North", "East"}}})) << report;
     EXPECT_EQ(of("searched", "tables"), (Shown{{"Pane_Table", {"North", "North"}}})) << report;
+    EXPECT_EQ(of("searched", "notes"), (Shown{{"Pane_Table", {""}}})) << "no row was left out: " << report;
     // The date range shows its two dates, and its start moved on a day
     // leaves out the first row.
     const auto texts = [&](const char* state, const char* part) {
@@ -1084,6 +1291,29 @@ TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
         << report;
     EXPECT_EQ(of("stepped", "maps")["Pane_Still"], still) << report;
     EXPECT_EQ(still.front(), " ") << "no steps: " << report;
+}
+
+// Where a filter narrows only the first rows read, the table's pane says
+// so beside its pages, until the store's own narrowing leaves few enough.
+TEST_F(WebWidgets, InABrowserATableSaysWhatItsFilterLeftOut)
+{
+    struct Limit {
+        Limit() { DataServer::SetMaxFilteredRows(2); }
+        ~Limit() { DataServer::SetMaxFilteredRows(DataServer::kMaxFilteredRows); }
+    } limit;
+    if (!BrowsePage("web_widget_rows_left_out.png"))
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << tarvo::test::HeadlessBrowserMissing();
+    ASSERT_TRUE(parsed) << report;
+    using Shown = std::map<std::string, std::vector<std::string>>;
+    EXPECT_EQ(BrowsedPart(page, "before", "notes"), (Shown{{"Pane_Table", {""}}})) << report;
+    // The check list of numbers narrows the first two rows read here.
+    EXPECT_EQ(BrowsedPart(page, "unchecked", "tables"), (Shown{{"Pane_Table", {"North"}}})) << report;
+    EXPECT_EQ(BrowsedPart(page, "unchecked", "notes"),
+              (Shown{{"Pane_Table", {"Showing the first 1 matching rows of the first 2 rows of Sales"}}}))
+        << report;
+    // The search narrows in the store, to two rows: none is left out.
+    EXPECT_EQ(BrowsedPart(page, "searched", "tables"), (Shown{{"Pane_Table", {"North", "North"}}})) << report;
+    EXPECT_EQ(BrowsedPart(page, "searched", "notes"), (Shown{{"Pane_Table", {""}}})) << report;
 }
 
 TEST_F(WebRoutes, AWidgetValueTheStoreCannotKeepIsSaidOnThePageAndInTheLog)
