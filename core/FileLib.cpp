@@ -12,7 +12,7 @@ namespace FLib {
 namespace {
 
 std::mutex launcherLock;
-AppCore::ProgramLauncher launcher;  // empty: AppCore::RunProgram
+AppCore::ProgramLauncher launcher;  // empty: AppCore::RunProgramFor
 
 bool Launch(const std::string& argument)
 {
@@ -22,7 +22,8 @@ bool Launch(const std::string& argument)
         run = launcher;
     }
     std::vector<std::string> argv = {kOpener, argument};
-    return (run ? run(argv) : AppCore::RunProgram(argv)) == 0;
+    const int status = run ? run(argv) : AppCore::RunProgramFor(argv, kOpenerPatience);
+    return status == 0 || status == AppCore::kStillRunning;
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 // Handing files and links to the desktop's opener ("xdg-open"). The calling
-// thread waits until the opener exits.
+// thread waits until the opener exits, or kOpenerPatience at most: an opener
+// that runs the program it opens in its stead (a browser, where the desktop
+// has no opener of its own) stays as long as that program, and one still
+// running by then has started it.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "core/ch_CmdExec.h"
@@ -23,10 +27,11 @@ void FLOpenPythonTerminal(const std::string& folder, const std::string& command)
 // Paths need no preparation on this platform: the text stays as it is.
 void PreparePath(std::string& path);
 
-// The program the openers start.
+// The program the openers start, and how long they wait for it.
 inline constexpr const char* kOpener = "xdg-open";
+inline constexpr std::chrono::milliseconds kOpenerPatience{3000};
 
-// Replaces the launcher the openers use (AppCore::RunProgram by default) and
+// Replaces the launcher the openers use (AppCore::RunProgramFor by default) and
 // returns the previous one; an empty launcher restores the default. For tests.
 AppCore::ProgramLauncher SetLauncher(AppCore::ProgramLauncher launcher);
 

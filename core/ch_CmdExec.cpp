@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <thread>
 
 extern char** environ;
@@ -34,9 +35,8 @@ int Wait(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-} // namespace
-
-int RunProgram(const std::vector<std::string>& argv)
+// argv[0] found through PATH, started; -1 when it could not be.
+pid_t SpawnOnPath(const std::vector<std::string>& argv)
 {
     if (argv.empty() || argv[0].empty())
         return -1;
@@ -45,7 +45,36 @@ int RunProgram(const std::vector<std::string>& argv)
     pid_t pid = 0;
     if (posix_spawnp(&pid, pointers[0], nullptr, nullptr, pointers.data(), environ) != 0)
         return -1;
-    return Wait(pid);
+    return pid;
+}
+
+} // namespace
+
+int RunProgram(const std::vector<std::string>& argv)
+{
+    const pid_t pid = SpawnOnPath(argv);
+    return pid < 0 ? -1 : Wait(pid);
+}
+
+int RunProgramFor(const std::vector<std::string>& argv, std::chrono::milliseconds patience)
+{
+    const pid_t pid = SpawnOnPath(argv);
+    if (pid < 0)
+        return -1;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (done < 0 && errno != EINTR)
+            return -1;
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::thread([pid] { Wait(pid); }).detach();
+    return kStillRunning;
 }
 
 bool StartProgram(const std::string& path, const std::vector<std::string>& argv)

@@ -16,12 +16,12 @@
 #include "app/user_AppDataIO.h"
 #include "charts/base/CLO_Base.h"
 #include "charts/base/ChartSeams.h"
-#include "core/FileLib.h"
 #include "core/LogManager.h"
 #include "core/ch_ThreadPool.h"
 #include "dashboards/PublishWarnings.h"
 #include "dataframe/DF_Graph.h"
 #include "interaction/Block_Modal_Popups.h"
+#include "interaction/BrowserOpen.h"
 #include "interaction/DataframeEditors.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
@@ -39,7 +39,7 @@ std::string PublishFocusName(const std::string& sheet) { return "PDA_" + sheet; 
 void SuccessCallbackPDA(ByteStream&, std::shared_ptr<void> data)
 {
     if (auto* link = static_cast<std::string*>(data.get()))
-        FLib::FLOpenWebLink(*link);
+        Blocks::OpenInBrowser(*link);
 }
 
 // The publish request has no use for a refusal except telling the user why.

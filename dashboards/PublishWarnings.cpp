@@ -5,15 +5,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "data/ChartBase.h"
+#include "data/ChartSeries.h"
 #include "data/ChartTypeRecords.h"
 #include "charts/records/SheetChart.h"
 #include "core/LogManager.h"
 #include "core/StringLib.h"
 #include "core/ch_ThreadPool.h"
+#include "dashboards/DashboardData.h"
 #include "dashboards/IO_Dashboard.h"
 #include "formula/FormulaChecker.h"
 #include "server/GGNode.h"
@@ -110,8 +113,14 @@ bool PublishWarnings::GetWarnings(const PublishSnapshot& project)
         else if (node.Type == GGNode::CrossLink)
             ProcessCrossLink(node);
     }
+    // Only the charts the dashboard's panes show are published, in tab order.
+    std::set<std::string> shown;
+    if (DashboardData model; ReadDashboard(model))
+        for (size_t i = 1; i < model.Panes.size(); ++i)
+            if (!model.Panes[i].Sheet.empty())
+                shown.insert(model.Panes[i].Sheet);
     for (size_t i = 0; i < project.TabNames.size() && i < project.TabTypes.size(); ++i)
-        if (project.TabTypes[i] == Blocks::SheetManager::ChartSheet)
+        if (project.TabTypes[i] == Blocks::SheetManager::ChartSheet && shown.count(project.TabNames[i]))
             ProcessChart(project.TabNames[i]);
     ProcessWebPanes();
     m_project = nullptr;
@@ -159,7 +168,7 @@ void PublishWarnings::ProcessChart(const std::string& sheet)
 
 void PublishWarnings::ParseChartLink(const std::string& link, const std::string& sheet, const std::string& label)
 {
-    if (link.empty() || link == " ")
+    if (ChartSeries::TextKind(link) != 2)
         return;
     std::string part;
     for (char c : link) {

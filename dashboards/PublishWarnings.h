@@ -1,5 +1,5 @@
-// The checks that run after every publish: links of chart series to sheets
-// that do not exist, and incomplete or malformed step code of the data
+// The checks that run after every publish: links of the published
+// dashboard's chart series to sheets that do not exist, and incomplete or malformed step code of the data
 // graph's live and cross-linked dataframes. What they find is one numbered
 // report shown in the "Dashboard Warnings" page.
 #pragma once
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class DashboardData;
 class GGNode;
 struct PublishSnapshot;
 
@@ -27,6 +28,9 @@ public:
     static bool DfSheetExists(const std::string& name, const std::vector<std::string>& tabs);
 
     void ProcessChart(const std::string& sheet);
+    // A series text that links to a sheet ("=Sheet!A1:A9") warns when the
+    // sheet does not exist; a literal series ("={1,3,2.95}") and a plain
+    // text are data and pass.
     void ParseChartLink(const std::string& link, const std::string& sheet, const std::string& label);
     void ProcessLiveDF(const GGNode& node);
     void ProcessCrossLink(const GGNode& node);
@@ -41,6 +45,9 @@ public:
 
 private:
     void Add(const std::string& entry);
+    // The published dashboard's file read into model; false when the
+    // published sheet is no dashboard or its file cannot be read.
+    bool ReadDashboard(DashboardData& model) const;
     // The walk along a dataframe node's chain of operation nodes (at most
     // 1000 visited): the visit function sees every node, the first included.
     void WalkChain(const GGNode& start, const std::function<void(const GGNode&)>& visit) const;

@@ -25,17 +25,22 @@ bool OnServer(const PublishSnapshot& project, const std::string& sheet)
 
 } // namespace
 
+bool PublishWarnings::ReadDashboard(DashboardData& model) const
+{
+    const PublishSnapshot::Chart* dashboard = m_project ? m_project->FindChart(m_project->Sheet) : nullptr;
+    if (!dashboard || dashboard->Config.Type != "Dashboard")
+        return false;
+    ByteStream file(true);
+    return file.Read(dashboard->FullPath) && model.FromByteStream(file);
+}
+
 void PublishWarnings::ProcessWebPanes()
 {
     if (!m_project)
         return;
     const PublishSnapshot& project = *m_project;
-    const PublishSnapshot::Chart* dashboard = project.FindChart(project.Sheet);
-    if (!dashboard || dashboard->Config.Type != "Dashboard")
-        return;
     DashboardData model;
-    ByteStream file(true);
-    if (!file.Read(dashboard->FullPath) || !model.FromByteStream(file))
+    if (!ReadDashboard(model))
         return;
     const std::string where = ") Dashboard: " + project.Sheet + ", pane ";
     for (size_t i = 1; i < model.Panes.size(); ++i) {

@@ -79,6 +79,8 @@ void WidgetObj::StartDraw(const ImRect& rect, float s)
     InputWidth = InnerWidth - LabelWidth - Gap;
 }
 
+WidgetCard::Links WidgetCard::links;
+
 WidgetCard::WidgetCard(DPaneNode& node) { SyncCard(node); }
 
 WidgetCard::~WidgetCard() { Clear(); }
@@ -113,6 +115,7 @@ void WidgetCard::SyncCard(DPaneNode& node)
     Clear();
     OverlayRects.clear();
     Data.FromByteStream(node.Stream);
+    m_paneName = node.Name;
     Widget = MakeWidget();
     for (const std::string& error : Errors)
         LogManager::Global << "Dashboard " + Data.SheetName + ", pane " + node.Name + ": " + error;
@@ -122,12 +125,32 @@ void WidgetCard::DrawCard(const ImRect& paneRect, float scale)
 {
     if (Widget && Ready)
         Widget->Draw(paneRect, scale);
+    NoteValue();
 }
 
 void WidgetCard::DrawOverlay()
 {
     if (Widget)
         Widget->DrawOverlay();
+    NoteValue();
+}
+
+void WidgetCard::NoteValue()
+{
+    long whole = 0;
+    double real = 0.0;
+    std::string text;
+    const int32_t kind = GetValue(whole, real, text);
+    if (m_noted && kind == m_notedKind && whole == m_notedWhole && real == m_notedReal && text == m_notedText)
+        return;
+    const bool moved = m_noted;
+    m_noted = true;
+    m_notedKind = kind;
+    m_notedWhole = whole;
+    m_notedReal = real;
+    m_notedText = std::move(text);
+    if (moved && links.valueMoved)
+        links.valueMoved(Data.SheetName, m_paneName);
 }
 
 int32_t WidgetCard::GetValue(long& whole, double& real, std::string& text)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,11 @@ public:
     void GetAssets(std::vector<std::string>& files) override;
 
     void Clear();
+    // Compares the widget's value with the one last noted and tells
+    // links.valueMoved when it differs; the first call only notes it. Drawing
+    // calls it after the control and its edit box had their input, so a
+    // drag, a typed value or a pick is told in the frame it happens.
+    void NoteValue();
     // The widget kind a type text names, built over this card; null for a
     // text that names none (the comparison is exact).
     std::unique_ptr<WidgetObj> MakeWidget();
@@ -88,7 +94,22 @@ public:
     // themselves are kept as they were); written to the log by SyncCard.
     std::vector<std::string> Errors;
 
+    // What the program installs above the dashboards: valueMoved hears of a
+    // widget whose value changed (its dashboard and pane), so the formulas
+    // reading it through WIDGET are computed again.
+    struct Links {
+        std::function<void(const std::string& dashboard, const std::string& pane)> valueMoved;
+    };
+    static Links links;
+
 private:
+    std::string m_paneName;
+    bool m_noted = false;
+    int32_t m_notedKind = 0;
+    long m_notedWhole = 0;
+    double m_notedReal = 0.0;
+    std::string m_notedText;
+
     // Rewrites the references of the stored settings; rename when newName is given.
     bool UpdateSheetRefs(DPaneNode& node, const std::string& name, const std::string* newName);
 };

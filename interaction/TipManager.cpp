@@ -12,6 +12,7 @@
 #include "ui/core/UIClock.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UIInput.h"
+#include "ui/core/UILibContext.h"
 #include "ui/core/UILibText.h"
 #include "ui/core/UIShadows.h"
 #include "ui/core/UIShapes.h"

@@ -20,6 +20,7 @@
 #include "dashboards/CDR_Dashboard.h"
 #include "pages/frame/ColorThemePages.h"
 #include "dashboards/DashboardChartPairs.h"
+#include "dashboards/WidgetCard.h"
 #include "dashboards/WidgetValueHelper.h"
 #include "data/FradSeams.h"
 #include "dataframe/CEvalGPU.h"
@@ -77,6 +78,7 @@
 #include <vulkan/vulkan.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -86,6 +88,8 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -94,6 +98,11 @@ namespace Tarvo {
 // The sheet registry's neighbours as far as they are built: messages, frame
 // requests and the undo history are real; the rest still answers through the
 // registry's stand-in (see sheets/SheetManagerSeams.h).
+namespace {
+// The cells known to read a widget are forgotten with the graph's nodes.
+void ForgetWorksheetWidgetReaders();
+} // namespace
+
 class ProgramSheetServices : public Blocks::StandInSheetServices {
 public:
     void QueueForwardFrames(int count) override
@@ -133,7 +142,11 @@ public:
         const UILib::InputStateData* input = UILib::UILibIS;
         return input && input->key == GLFW_KEY_F4 && input->keyState == UILib::UIEdgeDown;
     }
-    void ResetRecalcGraph() override { DASHEVAL::DashEvalLoop::ELoop().ResetAll(); }
+    void ResetRecalcGraph() override
+    {
+        DASHEVAL::DashEvalLoop::ELoop().ResetAll();
+        ForgetWorksheetWidgetReaders();
+    }
     bool StartNewInstance() override
     {
         return !instanceProgram.empty() && AppCore::StartProgram(instanceProgram, {instanceProgram, "-new"});
@@ -427,6 +440,78 @@ ProgramPipelineLinks& PipelineLinks()
     return links;
 }
 
+// The worksheets' WIDGET: the one recalculation graph asks the program's
+// widget hook, as the pipelines do, and notes which cells read which
+// dashboard. When a widget of that dashboard moves, those cells are computed
+// again, with what reads them. The readers are taken out before the run and
+// the cells that still read a widget note themselves again, so a cell whose
+// formula no longer reads one drops out.
+class WorksheetWidgetReaders {
+public:
+    void Note(const std::string& dashboard, const DASHEVAL::CellKey& cell)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_readers[Folded(dashboard)].insert(cell);
+    }
+    std::vector<DASHEVAL::CellKey> Take(const std::string& dashboard)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        auto found = m_readers.find(Folded(dashboard));
+        if (found == m_readers.end())
+            return {};
+        std::vector<DASHEVAL::CellKey> cells(found->second.begin(), found->second.end());
+        m_readers.erase(found);
+        return cells;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_readers.clear();
+    }
+
+private:
+    // Sheet names are found whatever their case.
+    static std::string Folded(std::string name)
+    {
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return name;
+    }
+    std::mutex m_lock;
+    std::unordered_map<std::string, std::unordered_set<DASHEVAL::CellKey, DASHEVAL::CellKeyHash>> m_readers;
+};
+
+WorksheetWidgetReaders& WidgetReaders()
+{
+    static WorksheetWidgetReaders readers;
+    return readers;
+}
+
+void ForgetWorksheetWidgetReaders() { WidgetReaders().Clear(); }
+
+void InstallWorksheetWidgets()
+{
+    DASHEVAL::DashEvalLoop& graph = DASHEVAL::DashEvalLoop::ELoop();
+    graph.evaluator.WidgetFunc = [&graph](const std::string& dashboard, const std::string& widget, long& outInt,
+                                          double& outReal, std::string& outText, int& outKind) {
+        const int node = graph.evaluator.dagNode;
+        if (node >= 0 && !DASHEVAL::DashEvalLoop::IsSlot(node))
+            WidgetReaders().Note(dashboard, graph.NodeKey(node));
+        return PipelineLinks().WidgetValue(dashboard, widget, outInt, outReal, outText, outKind);
+    };
+    // A widget moves on the main thread, where the worksheet panes run their
+    // edits' recalculations too.
+    WidgetCard::links.valueMoved = [](const std::string& dashboard, const std::string&) {
+        const std::vector<DASHEVAL::CellKey> cells = WidgetReaders().Take(dashboard);
+        if (cells.empty())
+            return;
+        DASHEVAL::DashEvalLoop& loop = DASHEVAL::DashEvalLoop::ELoop();
+        loop.SetupEval("", true);
+        loop.AddToEvalList({cells.begin(), cells.end()}, true);
+        loop.RunEval();
+    };
+}
+
 ProgramSheetPanes& SheetPanes()
 {
     static ProgramSheetPanes panes;
@@ -655,6 +740,7 @@ void InstallServices(AppCore::AppDataIO& hub)
         AppCore::ChartSheet::BroadcastEvalUpdate(cells);
     };
     ImplDF::InstallPipelineLinks(&PipelineLinks());
+    InstallWorksheetWidgets();
     // A chart's sources, which dashboards and publishing ask for, come from
     // the layout of its sheet's pane.
     // Dashboard sheets open in the dashboard editor.

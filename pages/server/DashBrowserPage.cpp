@@ -1,7 +1,7 @@
 #include "pages/server/DashBrowserPage.h"
 
 #include "app/user_AppDataIO.h"
-#include "core/FileLib.h"
+#include "interaction/BrowserOpen.h"
 #include "data/ByteStream.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
@@ -106,8 +106,8 @@ void DrawDashBrowserPPG(PropertyPage& page, float, float)
                                                  hub ? hub->ServerPort : 0, SERVER ? SERVER->m_serverKind.load() : '\0');
     if (address.empty())
         return;
-    FLib::FLOpenWebLink(address);
     CloseDashListPage(kBrowsePage);
+    OpenInBrowser(address);
 }
 
 int UpdateDashBrowserPPG(PropertyPage&, std::string, std::vector<std::string>) { return 0; }

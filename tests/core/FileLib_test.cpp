@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -169,4 +170,23 @@ TEST(FileLibTest, RunProgramResults)
     };
     for (const Case& c : cases)
         EXPECT_EQ(AppCore::RunProgram(c.argv), c.status) << (c.argv.empty() ? "(empty)" : c.argv.back());
+    // The openers wait a bounded time: a program that ends in it gives the
+    // same status, one that stays (a browser run in the opener's stead)
+    // counts as started and is left running.
+    const std::chrono::milliseconds patience(1500);
+    for (const Case& c : cases)
+        EXPECT_EQ(AppCore::RunProgramFor(c.argv, patience), c.status) << (c.argv.empty() ? "(empty)" : c.argv.back());
+    EXPECT_EQ(AppCore::RunProgramFor({"sh", "-c", "sleep 0.1; exit 3"}, patience), 3);
+    EXPECT_EQ(AppCore::RunProgramFor({"sh", "-c", "exec sleep 4 </dev/null >/dev/null 2>&1"}, patience),
+              AppCore::kStillRunning);
+}
+
+TEST(FileLibTest, AnOpenerThatStaysHasOpenedTheLink)
+{
+    fs::path bin = ScratchDir("bin");
+    // An opener that runs "the browser" in its stead for as long as it lasts.
+    WriteFile(bin / "xdg-open", "#!/bin/sh\nexec sleep 6 </dev/null >/dev/null 2>&1\n");
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    PathPrefix path(bin);
+    EXPECT_TRUE(FLib::FLOpenWebLink("https://example.org/"));
 }

@@ -19,8 +19,10 @@
 #include "dashboards/IO_Dashboard.h"
 #include "dashboards/PublishWarnings.h"
 #include "interaction/Block_Modal_Popups.h"
+#include "interaction/BrowserOpen.h"
 #include "interaction/InteractionLayer.h"
 #include "server/ServerConnect.h"
+#include "support/ReportCapture.h"
 #include "support/TestDataServer.h"
 #include "support/TestServerReplies.h"
 #include "ui/core/UILibContext.h"
@@ -102,6 +104,31 @@ TEST_F(PublishFlow, PublishingSendsTheDocumentAndOpensItsAddress)
         }
         client->Disconnect();
     }
+}
+
+// The dashboard is published but the browser does not open it: the box,
+// the status bar and the log say so with the address to open by hand.
+TEST_F(PublishFlow, ABrowserThatDoesNotOpenThePublishedAddressIsSaid)
+{
+    MakeDashboard("Sales", {});
+    TestDataServer server(false);
+    server.SetReply("PDA", tarvo::test::Acknowledge([](const ByteStream&) {}));
+    ASSERT_TRUE(SignIn(server));
+    FLib::SetLauncher([this](const std::vector<std::string>& argv) {
+        std::lock_guard<std::mutex> lock(mutex);
+        opened.push_back(argv.empty() ? "" : argv.back());
+        return 4; // xdg-open: no browser took it
+    });
+    tarvo::test::ReportCapture report(Report::Level::Warning);
+    IO_Dashboard::PublishDash("Sales", "Q3", "Finance");
+    const std::string address = "http://127.0.0.1:" + std::to_string(server.Port()) + "/ds/Finance/Q3";
+    ASSERT_TRUE(Until([&] { return hub->ErrorTitle == Blocks::kBrowserFailureTitle; }));
+    EXPECT_EQ(Opened(), std::vector<std::string>{address});
+    EXPECT_EQ(hub->ErrorText, Blocks::BrowserFailureText(address));
+    EXPECT_TRUE(Blocks::FM()->HasFocus(28, "PopUp_GenericError"));
+    EXPECT_EQ(Status(), "The web browser did not open " + address);
+    EXPECT_NE(report.Texts(Report::Level::Warning).find(address), std::string::npos);
+    client->Disconnect();
 }
 
 TEST_F(PublishFlow, ARefusalShowsItsDetailAndOpensNothing)

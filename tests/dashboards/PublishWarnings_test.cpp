@@ -69,6 +69,28 @@ protected:
         project.Charts.emplace(name, std::move(chart));
         AddTab(name, Blocks::SheetManager::ChartSheet);
     }
+    // A dashboard of the project, the one published: its file holds one
+    // pane per (type, sheet).
+    void AddDashboard(const std::vector<std::pair<std::string, std::string>>& panes)
+    {
+        PublishSnapshot::Chart chart;
+        chart.Config.Name = "Board";
+        chart.Config.Category = "Canvas";
+        chart.Config.Type = "Dashboard";
+        chart.FullPath = (project.DataFolder / "Board.cdash").string();
+        DashboardData model;
+        model.Panes.emplace_back("Dashboard", "*", "*", "x", -1);
+        for (size_t i = 0; i < panes.size(); ++i) {
+            DPaneBase pane("Pane_" + std::to_string(i + 1), "*", "*", "", 0);
+            pane.Type = panes[i].first;
+            pane.Sheet = panes[i].second;
+            model.Panes.push_back(pane);
+        }
+        ASSERT_TRUE(model.ToByteStream().Save(chart.FullPath));
+        project.Charts.emplace("Board", std::move(chart));
+        AddTab("Board", Blocks::SheetManager::ChartSheet);
+        project.Sheet = "Board";
+    }
     std::string Check()
     {
         PublishWarnings checker;
@@ -206,6 +228,19 @@ TEST_F(PublishChecks, ChartSeriesLinksNameSheetsThatExist)
     map.CoordLayerData.resize(1);
     map.CoordLayerData[0].Lat = "=Far!B:B";
     AddChart<Geo2DData, Geo2DFormat>("Map", "Geo2D", {map});
+    // Literal series and plain texts are data, not links.
+    BarChartData literal{};
+    literal.Labels = "={\"Label_01\",\"Label_02\",\"Label_03\"}";
+    literal.Values = "={1,3,2.95}";
+    PieChartData plain{};
+    plain.Labels = "Gone!A1:A3";
+    plain.Values = "{1,2}";
+    AddChart<BarChartData, BarChartFormat>("Literal", "Bar", {literal});
+    AddChart<PieChartData, PieChartFormat>("Plain", "Pie", {plain});
+    // A chart no pane of the published dashboard shows is not checked.
+    AddChart<BarChartData, BarChartFormat>("Elsewhere", "Bar", {broken});
+    AddDashboard({{"Bar", "Bars"}, {"ScatterPlot", "Scatter"}, {"BubblePlot", "Bubbles"}, {"Geo2D", "Map"},
+                  {"Bar", "Literal"}, {"Pie", "Plain"}, {"Bar", "Bars"}});
     const std::string link = " contains invalid link\n   Linked sheet: ";
     EXPECT_EQ(Check(), "1) Chart: Bars = Values" + link + "Gone does not exist.\n\n" +
                            "2) Chart: Bars = Values" + link + "Gone does not exist.\n\n" +
@@ -230,6 +265,7 @@ TEST_F(PublishChecks, TheReportNumbersGraphWarningsFirstAndOpensThePage)
     BarChartData broken{};
     broken.Values = "=Gone!B1:B3";
     AddChart<BarChartData, BarChartFormat>("Bars", "Bar", {broken});
+    AddDashboard({{"Bar", "Bars"}});
     // The chart's tab comes before the dataframe's node in tab order.
     AddDataframe("Feed", GGNode::Live, {});
     PublishWarnings checker;
@@ -278,29 +314,8 @@ TEST_F(PublishChecks, SheetNamesMatchBareOrInOnePairOfQuotes)
 
 namespace {
 
-// A dashboard of the project: its file holds one pane per (type, sheet).
 class WebPaneChecks : public PublishChecks {
 protected:
-    void AddDashboard(const std::vector<std::pair<std::string, std::string>>& panes)
-    {
-        PublishSnapshot::Chart chart;
-        chart.Config.Name = "Board";
-        chart.Config.Category = "Canvas";
-        chart.Config.Type = "Dashboard";
-        chart.FullPath = (project.DataFolder / "Board.cdash").string();
-        DashboardData model;
-        model.Panes.emplace_back("Dashboard", "*", "*", "x", -1);
-        for (size_t i = 0; i < panes.size(); ++i) {
-            DPaneBase pane("Pane_" + std::to_string(i + 1), "*", "*", "", 0);
-            pane.Type = panes[i].first;
-            pane.Sheet = panes[i].second;
-            model.Panes.push_back(pane);
-        }
-        ASSERT_TRUE(model.ToByteStream().Save(chart.FullPath));
-        project.Charts.emplace("Board", std::move(chart));
-        AddTab("Board", Blocks::SheetManager::ChartSheet);
-        project.Sheet = "Board";
-    }
     // A chart whose series read these sheets.
     void AddChartReading(const std::string& name, const std::vector<std::string>& sources)
     {

@@ -3,7 +3,9 @@
 // dashboard is closed and from the open dashboard once it is open, a step
 // run again after the slider moved computes with the new value, and a run on
 // a worker thread gets its answer from the main thread while the slider is
-// being dragged there.
+// being dragged there. A worksheet cell reading the slider through the
+// program's recalculation graph takes its value, and it and what reads it
+// follow each move of the slider.
 #include "program/Composition.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +25,11 @@
 #include "data/ColumnTypes.h"
 #include "data/MiniFrad.h"
 #include "dataframe/DF_Pipeline.h"
+#include "formula/DashEvalLoop.h"
 #include "sheets/DataSConfig.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
+#include "sheets/TileCache.h"
 #include "support/Patience.h"
 #include "support/TestEnv.h"
 
@@ -134,13 +138,14 @@ protected:
         return distinct;
     }
 
-    static WidgetSlider& SliderOf(CLO_Dashboard& dash)
+    static WidgetCard& CardOf(CLO_Dashboard& dash)
     {
         for (DPaneNode& pane : dash.PaneNodes)
             if (pane.Name == "Level")
-                return dynamic_cast<WidgetSlider&>(*dynamic_cast<WidgetCard&>(*pane.Card).Widget);
+                return dynamic_cast<WidgetCard&>(*pane.Card);
         throw std::runtime_error("no slider");
     }
+    static WidgetSlider& SliderOf(CLO_Dashboard& dash) { return dynamic_cast<WidgetSlider&>(*CardOf(dash).Widget); }
 
     Tarvo::Program program;
     Blocks::SheetManager* sheets = nullptr;
@@ -187,6 +192,63 @@ TEST_F(DashboardWidgetProgram, ARunOnAWorkerAsksTheMainThreadWhileTheSliderIsDra
     EXPECT_EQ(doubled % 2, 0);
     EXPECT_GE(doubled, 2);
     EXPECT_LE(doubled, 198);
+}
+
+TEST_F(DashboardWidgetProgram, AWorksheetCellTakesTheSlidersValueAndFollowsItsMoves)
+{
+    SaveDashboard("75");
+    const std::string sheet = sheets->NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Sheet9", -1);
+    Blocks::TileCache& tiles = sheets->Tiles();
+    ASSERT_TRUE(tiles.Connect(sheet, 40, 200));
+    DASHEVAL::DashEvalLoop& graph = DASHEVAL::DashEvalLoop::ELoop();
+    // C4 and C5 read the slider, C6 reads C4, and C7 reads nothing that moves.
+    graph.SetupEval(sheet, true);
+    tiles.SetCellsValue(sheet, 2, 3,
+                        Blocks::CellGrid{{"=WIDGET(\"Dash\",\"Level\")*1000"}, {"=WIDGET(\"Dash\",\"Level\")"},
+                                         {"=C4+1"}, {"=2*3"}},
+                        true);
+    graph.RunEval();
+    auto shown = [&] {
+        std::vector<std::string> values;
+        for (int64_t row = 3; row <= 6; ++row)
+            values.push_back(tiles.GetCellValue(sheet, 2, row));
+        return values;
+    };
+    EXPECT_EQ(shown(), (std::vector<std::string>{"75000", "75", "75001", "6"})) << "the closed dashboard's file answers";
+
+    auto open = std::make_unique<CLO_Dashboard>(dashboard, 0);
+    {
+        tarvo::test::StdoutCapture quiet;
+        open->Init();
+    }
+    WidgetCard& card = CardOf(*open);
+    WidgetSlider& slider = SliderOf(*open);
+    card.NoteValue(); // the first draw
+    EXPECT_EQ(shown()[0], "75000") << "showing the dashboard moves nothing";
+
+    // The value typed into the slider's edit box, then a drag.
+    struct Move {
+        std::function<void()> move;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Move> moves = {
+        {[&] { ASSERT_TRUE(slider.ConfirmEdit("30")); }, {"30000", "30", "30001", "6"}},
+        {[&] { slider.Values[0] = 42.0f; }, {"42000", "42", "42001", "6"}},
+        {[&] { ASSERT_TRUE(slider.ConfirmEdit("500")); }, {"100000", "100", "100001", "6"}}, // kept to its greatest
+    };
+    for (const Move& step : moves) {
+        step.move();
+        card.NoteValue();
+        EXPECT_EQ(shown(), step.expected);
+    }
+
+    // A cell that stops reading the slider keeps what it holds.
+    graph.SetupEval(sheet, true);
+    tiles.SetCellsValue(sheet, 2, 4, Blocks::CellGrid{{"7"}}, true);
+    graph.RunEval();
+    slider.Values[0] = 12.0f;
+    card.NoteValue();
+    EXPECT_EQ(shown(), (std::vector<std::string>{"12000", "7", "12001", "6"}));
 }
 
 } // namespace

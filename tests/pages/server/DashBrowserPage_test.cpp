@@ -5,6 +5,10 @@
 
 #include "pages/server/DashBrowserPage.h"
 
+#include "interaction/BrowserOpen.h"
+#include "support/ReportCapture.h"
+#include "ui/text/UITextKeys.h"
+
 namespace pages_test {
 namespace {
 
@@ -93,7 +97,7 @@ TEST_F(DashBrowserTest, OpenHandsTheSelectedDashboardsAddressToTheOpener)
     Click(On(Button("OPEN")));
     Draw();
     EXPECT_FALSE(IsOpen());
-    EXPECT_EQ(Opened(), (DashTexts{"https://dash.example.org/ds/Sales/Q3"}));
+    EXPECT_EQ(OpenedWhen(1), (DashTexts{"https://dash.example.org/ds/Sales/Q3"}));
 
     Open();
     EXPECT_EQ(ListRequests(), 2u);
@@ -130,14 +134,66 @@ TEST_F(DashBrowserTest, ADoubleClickOpensTheSelection)
     DoubleClick(On(Data().dashButtons[0]));
     Draw();
     EXPECT_FALSE(IsOpen());
-    EXPECT_EQ(Opened(), (DashTexts{"http://dash.example.org/dash/Main/a"}));
+    EXPECT_EQ(OpenedWhen(1), (DashTexts{"http://dash.example.org/dash/Main/a"}));
 
     Open();
     Click(On(Data().dashButtons[1]));
     DoubleClick(blank);
     Draw();
     EXPECT_FALSE(IsOpen());
-    EXPECT_EQ(Opened().back(), "http://dash.example.org/dash/Main/b");
+    EXPECT_EQ(OpenedWhen(2).back(), "http://dash.example.org/dash/Main/b");
+}
+
+// A browser that cannot be started, or that stops at once with an error,
+// is said in the error box and in the log with the address, which is put on
+// the clipboard; a browser that opens says nothing.
+std::string gClipboard;
+void KeepClipboard(const char* text) { gClipboard = text ? text : ""; }
+const char* GiveClipboard() { return gClipboard.c_str(); }
+
+TEST_F(DashBrowserTest, ABrowserThatDoesNotOpenIsSaidWithTheAddress)
+{
+    UILib::UISetClipboardHooks(&GiveClipboard, &KeepClipboard);
+    const std::string address = "https://dash.example.org/ds/Sales/Q3";
+    struct Case {
+        const char* what;
+        int status; // the opener's
+        bool said;
+    };
+    const Case cases[] = {{"opened", 0, false}, {"no browser", 3, true}, {"opener not started", -1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tarvo::test::ReportCapture report(Report::Level::Warning);
+        hub->ErrorTitle.clear();
+        hub->ErrorText.clear();
+        gClipboard.clear();
+        fm().ClearFocus(28, "PopUp_GenericError");
+        openerStatus = c.status;
+        const size_t before = Opened().size();
+        Open();
+        PickGroup(Data(), 1);
+        Click(On(Data().dashButtons[1]));
+        Click(On(Button("OPEN")));
+        Draw();
+        EXPECT_FALSE(IsOpen());
+        EXPECT_EQ(OpenedWhen(before + 1).back(), address);
+        if (c.said) {
+            ASSERT_TRUE(Pump([&] { return !hub->ErrorTitle.empty(); }));
+            EXPECT_EQ(hub->ErrorTitle, Blocks::kBrowserFailureTitle);
+            EXPECT_EQ(hub->ErrorText, Blocks::BrowserFailureText(address));
+            EXPECT_NE(hub->ErrorText.find(address), std::string::npos);
+            EXPECT_TRUE(fm().HasFocus(28, "PopUp_GenericError"));
+            EXPECT_EQ(gClipboard, address);
+            EXPECT_NE(report.Texts(Report::Level::Warning).find(address), std::string::npos)
+                << report.Texts(Report::Level::Warning);
+        } else {
+            Pump([] { return true; });
+            EXPECT_EQ(hub->ErrorTitle, "");
+            EXPECT_EQ(gClipboard, "");
+            EXPECT_EQ(report.Texts(Report::Level::Warning), "");
+        }
+    }
+    UILib::UISetClipboardHooks(nullptr, nullptr);
 }
 
 // A list without a complete pair and an error reply show the dialog and no

@@ -12,6 +12,7 @@
 #include "ui/forms/UIFormButtons.h"
 #include "ui/forms/UIFormCombo.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace pages_test {
@@ -34,7 +35,7 @@ protected:
         FLib::SetLauncher([this](const std::vector<std::string>& argv) {
             std::lock_guard<std::mutex> lock(openedLock);
             opened.push_back(argv.empty() ? "" : argv.back());
-            return 0;
+            return openerStatus.load();
         });
         StartPeer(false, 0);
         ASSERT_TRUE(Connect());
@@ -48,6 +49,13 @@ protected:
     {
         std::lock_guard<std::mutex> lock(openedLock);
         return opened;
+    }
+    // The links handed to the opener once there are count of them: the
+    // opener runs on a worker.
+    DashTexts OpenedWhen(size_t count)
+    {
+        EXPECT_TRUE(Pump([&] { return Opened().size() >= count; }));
+        return Opened();
     }
     // The "GDL" requests the peer received so far.
     size_t ListRequests() const
@@ -100,6 +108,8 @@ protected:
     Blocks::SheetManager* sheets = nullptr;
     std::mutex openedLock;
     DashTexts opened;
+    // What the recorded opener answers: 0 opened, else its failure status.
+    std::atomic<int> openerStatus{0};
 };
 
 } // namespace pages_test
