@@ -90,7 +90,8 @@ private:
     // A write behind failed: every later one and the sync fail too.
     std::atomic<bool> m_behindFailed{false};
 
-    bool m_behind = false;
+    // Set at Create; cleared, under the lock, when no writer thread can start.
+    std::atomic<bool> m_behind{false};
     mutable std::mutex m_mutex;
     std::condition_variable m_work;  // a job queued, or the writer told to end
     std::condition_variable m_done;  // a job written
