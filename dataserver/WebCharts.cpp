@@ -2,6 +2,7 @@
 #include "dataserver/WebCharts.h"
 
 #include "core/StringLib.h"
+#include "data/ChartScales.h"
 #include "data/ColumnTypes.h"
 #include "data/FormatCode.h"
 #include "data/GeoCacheFile.h"
@@ -936,9 +937,18 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
             for (double f : s.y)
                 s.colors.push_back(ScaleColour(scale, 0.1f, low <= high ? f / ((low + high) * 0.5) : 0.0));
         }
+        // Each word's size by its rank in the list, as the program sizes it
+        // (its layout weights the steeper of the size curves 0.1).
+        std::vector<double> sizes;
+        for (size_t i = 0; i < s.labels.size(); ++i)
+            sizes.push_back(WordRankSize(int(i), 0.1f));
         std::vector<int32_t> theme(d.ColorTheme.begin(), d.ColorTheme.end());
+        const LayoutOptions& layout = d.Layout;
         format = ",\"theme\":" + Colors(theme) +
-                 ",\"preferHorizontal\":" + JsonValue(chart.wordFormat.PreferHorizontal);
+                 ",\"preferHorizontal\":" + JsonValue(chart.wordFormat.PreferHorizontal) +
+                 ",\"sizes\":" + Numbers(sizes) + ",\"density\":" + JsonValue(chart.wordFormat.WordDensity) +
+                 ",\"chartFill\":" + JsonColor(layout.HasChartFill && layout.ChartFill.Alpha > 0 ? layout.ChartFill.Color : -1) +
+                 ",\"chartFillAlpha\":" + JsonValue(layout.ChartFill.Alpha);
     } else if (chart.type == "Geo2D") {
         if (chart.maps.empty())
             return Unavailable(sheet, "The map " + sheet + " has no layers");

@@ -652,8 +652,12 @@
     return "#" + ((mix(16) << 16) | (mix(8) << 8) | mix(0)).toString(16).padStart(6, "0");
   }
 
-  // The word cloud: the most frequent words first and largest, each on a
-  // spiral out from the middle to the first place where it meets no other.
+  // The word cloud as the program lays it out: every word of the list in
+  // its order, the size of its rank (the server's, in units of which the
+  // cloud's canvas is 2000 by the density wide) as the height of its ink,
+  // on a spiral out from the middle to the first place where it meets no
+  // other word; a word that finds none is tried again a little smaller, and
+  // turned upright for a few tries, as the program does.
   function wordcloud(box, m) {
     const s = m.series[0];
     const W = box.clientWidth || 300, H = box.clientHeight || 200;
@@ -662,40 +666,77 @@
     canvas.height = H;
     box.appendChild(canvas);
     const g = canvas.getContext("2d");
-    const words = s.labels.map((w, i) => ({ w: w, f: s.y[i] === null ? 0 : s.y[i], i: i })).filter((w) => w.w && w.f > 0);
-    words.sort((a, b) => b.f - a.f);
-    if (!words.length) return;
-    const top = words[0].f, mean = words.reduce((t, w) => t + w.f, 0) / words.length;
+    if (m.chartFill) {
+      g.fillStyle = rgba(m.chartFill, m.chartFillAlpha);
+      g.fillRect(0, 0, W, H);
+    }
+    const sizes = m.sizes || [];
+    const scale = W / (2000 * (m.density > 0 ? m.density : 1));
     const theme = m.theme || [];
     const placed = [], drawn = [];
     let seed = 7;
     const random = () => { seed = (seed * 16807) % 2147483647; return seed / 2147483647; };
-    const fits = (b) => b.x >= 0 && b.y >= 0 && b.x + b.w <= W && b.y + b.h <= H &&
+    const free = (b) => b.x >= 0 && b.y >= 0 && b.x + b.w <= W && b.y + b.h <= H &&
       placed.every((p) => b.x + b.w <= p.x || p.x + p.w <= b.x || b.y + b.h <= p.y || p.y + p.h <= b.y);
-    const biggest = Math.max(12, Math.min(H / 4, W / 6));
-    for (const word of words) {
-      const px = Math.max(8, biggest * Math.sqrt(word.f / top));
-      g.font = "bold " + px + "px sans-serif";
-      const tw = g.measureText(word.w).width, th = px * 1.1;
-      const upright = random() > (m.preferHorizontal === undefined ? 0.95 : m.preferHorizontal);
-      const w = upright ? th : tw, h = upright ? tw : th;
-      for (let t = 0; t < 2000; t++) {
-        const a = t * 0.35, rr = 2 * a;
-        const b = { x: W / 2 + rr * Math.cos(a) - w / 2, y: H / 2 + rr * Math.sin(a) - h / 2, w: w, h: h };
-        if (!fits(b)) continue;
-        placed.push(b);
-        g.save();
-        g.fillStyle = s.colors[word.i] || blend(theme, word.f / (2 * mean));
-        drawn.push({ word: word.w, color: g.fillStyle });
-        g.textBaseline = "middle";
-        g.textAlign = "center";
-        g.translate(b.x + w / 2, b.y + h / 2);
-        if (upright) g.rotate(-Math.PI / 2);
-        g.fillText(word.w, 0, 0);
-        g.restore();
-        break;
+    // The first free place of a box w by h on the spiral, or null.
+    const reach = Math.hypot(W, H) / 2;
+    const spiral = (w, h) => {
+      if (w > W || h > H) return null;
+      for (let a = 0, r = 0; r <= reach; a += 4 / Math.max(r, 4), r = 2 * a) {
+        const b = { x: W / 2 + r * Math.cos(a) - w / 2, y: H / 2 + r * Math.sin(a) - h / 2, w: w, h: h };
+        if (free(b)) return b;
       }
-    }
+      return null;
+    };
+    s.labels.forEach((word, rank) => {
+      if (!word || !word.trim()) return;
+      g.font = "100px sans-serif";
+      const ink = g.measureText(word);
+      const inkW = ink.actualBoundingBoxLeft + ink.actualBoundingBoxRight;
+      const inkH = ink.actualBoundingBoxAscent + ink.actualBoundingBoxDescent;
+      if (!(inkW > 0) || !(inkH > 0)) return;
+      let upright = random() > (m.preferHorizontal === undefined ? 0.95 : m.preferHorizontal);
+      const capped = (v) => {
+        let size = sizes[rank] === undefined || sizes[rank] === null ? 0 : sizes[rank];
+        const cap = v ? H : W;
+        if (rank < 50 && size > cap) size = cap - 10;
+        return Math.round(Math.max(size, 14)) * scale;
+      };
+      let size = capped(upright);
+      const v = Math.min(1, rank / 500);
+      const tries = Math.floor((1 - v) * 25 + v * 4);
+      const turnAt = rank < 20 ? 7 : 3;
+      let b = null;
+      // Past the program's tries the word goes on shrinking, so that every
+      // word the program draws is drawn here too.
+      for (let t = 0; !b && size >= 1; t++) {
+        const length = size * inkW / inkH;
+        b = upright ? spiral(size, length) : spiral(length, size);
+        if (b) break;
+        if (size > 10 || t >= tries) size *= 0.97;
+        if (t < tries && size < 10) size = 10;
+        if (t === turnAt) upright = true;
+        if (t >= turnAt + 2) upright = false;
+      }
+      if (!b) return;
+      placed.push(b);
+      const px = 100 * size / inkH;
+      g.save();
+      g.font = px + "px sans-serif";
+      g.fillStyle = s.colors[rank] || blend(theme, 0.5);
+      drawn.push({ word: word, color: g.fillStyle, x: b.x, y: b.y, w: b.w, h: b.h, upright: upright });
+      g.textBaseline = "alphabetic";
+      g.textAlign = "left";
+      const k = px / 100;
+      if (upright) {
+        g.translate(b.x + ink.actualBoundingBoxAscent * k, b.y + b.h - ink.actualBoundingBoxLeft * k);
+        g.rotate(-Math.PI / 2);
+      } else {
+        g.translate(b.x + ink.actualBoundingBoxLeft * k, b.y + ink.actualBoundingBoxAscent * k);
+      }
+      g.fillText(word, 0, 0);
+      g.restore();
+    });
     canvas.dataset.words = JSON.stringify(drawn);
   }
 

@@ -5,6 +5,7 @@
 #include "DataServerFixture.h"
 #include "WebTestSupport.h"
 
+#include "data/ChartScales.h"
 #include "data/ChartTypeRecords.h"
 #include "data/ColumnTypes.h"
 #include "data/GeoCacheFile.h"
@@ -623,6 +624,42 @@ TEST_F(WebCharts, WordsWithSentimentsTakeTheirSentimentsColours)
     EXPECT_EQ(TextsOf(root["series"].at(0)["colors"]),
               (std::vector<std::string>{colour(up, 0.5f), colour(down, 1.0f), colour(down, 0.0f), colour(down, 0.25f)}));
     EXPECT_NE(colour(up, 0.5f), colour(down, 0.5f)) << "the two scales differ";
+}
+
+// Each word is sized by its place in the list as the program sizes it (the
+// first largest, whatever the frequencies say), and the page gets the
+// cloud's density and its chart fill to draw them on.
+TEST_F(WebCharts, WordsTakeTheSizesOfTheirRanksAndTheCloudItsFill)
+{
+    WordCloudData words;
+    words.Words = "={small, large, middle}";
+    words.Freqs = "={1, 9, 5}";
+    WordCloudFormat format;
+    format.WordDensity = 2.0f;
+    struct Case {
+        bool fill;
+        float alpha;
+        const char* colour; // "" for none
+    };
+    const Case cases[] = {{true, 1.0f, "#102030"}, {true, 0.0f, ""}, {false, 1.0f, ""}};
+    for (const Case& c : cases) {
+        ChartBase details = Details("WordCloud");
+        details.Layout.HasChartFill = c.fill;
+        details.Layout.ChartFill.Color = 0x102030;
+        details.Layout.ChartFill.Alpha = c.alpha;
+        simdjson::dom::parser parser;
+        Element root =
+            Parsed(parser, Model(ChartEntry("WordCloud", details, std::vector<WordCloudData>{words}, format)));
+        const std::vector<double> sizes = NumbersOf(root["sizes"]);
+        ASSERT_EQ(sizes.size(), 3u);
+        for (size_t i = 0; i < sizes.size(); ++i)
+            EXPECT_FLOAT_EQ(float(sizes[i]), WordRankSize(int(i), 0.1f)) << "rank " << i;
+        EXPECT_GT(sizes[0], sizes[1]);
+        EXPECT_GT(sizes[1], sizes[2]);
+        EXPECT_NEAR(sizes[0], 414.0, 0.5) << "the largest word of the program";
+        EXPECT_DOUBLE_EQ(root["density"].get_double().value(), 2.0);
+        EXPECT_EQ(TextOf(root["chartFill"]), c.colour) << c.fill << " " << c.alpha;
+    }
 }
 
 // A map of one shape layer: three squares keyed A, B and 007 in a cache

@@ -1,0 +1,145 @@
+// Published charts drawn in a real headless chromium, beside what the
+// program computes for the same charts: the word cloud's words, the pie's
+// share labels and the axes' ranges.
+#include "DataServerFixture.h"
+#include "WebTestSupport.h"
+#include "support/HeadlessBrowser.h"
+#include "support/Screenshot.h"
+
+#include "data/ChartTypeRecords.h"
+#include "data/ChartSeries.h"
+#include "dataserver/Accounts.h"
+
+#include <gtest/gtest.h>
+#include <simdjson.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace dstest::web;
+
+const char* const kSampleWords =
+    R"(={"data analytics","data science","predictive analytics","data management","computer vision",)"
+    R"("cloud computing","natural language","signal processing","integrated circuit","data sets",)"
+    R"("language processing","process automation","neural network","cognitive engines","data analysis"})";
+
+// The word cloud "Add Item to Pane > Word" drops on a dashboard: fifteen
+// words with frequencies and sentiments, densely packed on black.
+ByteStream SampleWordCloud()
+{
+    ChartBase details("WordCloud", "WordCloud");
+    details.ColorTheme = {0x2C8FEB, 0x7BAACF, 0xABDCCD, 0x71E784};
+    details.Layout.TPadding = 35.0f;
+    details.Layout.HasChartFill = true;
+    details.Layout.ChartFill.Color = 0x000000;
+    WordCloudData s;
+    s.Words = kSampleWords;
+    s.Freqs = "={156,76,63,61,45,44,35,35,27,25,25,23,22,21,21}";
+    s.Sents = "={-0.203300641026,0.203300641026,0.139447619048,-0.1557442623,0.461833333333,0.160104545455,"
+              "0.496122857143,-0.074034285714,0.304888888889,0.154352,0.474768,-0.330869565217,0.249613636364,"
+              "0.0663047619,0.382766666667}";
+    WordCloudFormat f;
+    f.MaxSize = 1000;
+    f.PreferHorizontal = 0.95f;
+    f.WordDensity = 2.0f;
+    return ChartEntry("WordCloud", details, std::vector<WordCloudData>{s}, f);
+}
+
+
+class WebChartsBrowser : public dstest::ServerFixture {
+protected:
+    void SetUp() override
+    {
+        dstest::ServerFixture::SetUp();
+        std::string error;
+        DataServer::UserRecord user;
+        user.name = "viewer";
+        user.email = "viewer@example.org";
+        user.passwordHash = DataServer::HashPassword("viewer-pw");
+        user.groups = {"main"};
+        ASSERT_TRUE(store.SaveUser(user, error)) << error;
+    }
+
+    // Publishes panes of the given charts side by side under the name Page
+    // and reports what the browser drew of each, by pane name.
+    struct Published {
+        std::string sheet, type;
+        ByteStream entry;
+    };
+    std::map<std::string, simdjson::dom::element> Drawn(std::vector<Published> charts, const std::string& shotName)
+    {
+        std::vector<ByteStream> panes;
+        panes.push_back(Pane("Dashboard", "1000", "600", "x", -1));
+        std::vector<std::pair<std::string, ByteStream>> sheets;
+        for (Published& chart : charts) {
+            panes.push_back(Pane("Pane_" + chart.sheet, "*", "*", "", 0, chart.type, chart.sheet));
+            sheets.emplace_back(chart.sheet, std::move(chart.entry));
+        }
+        std::vector<ByteStream> nodes;
+        nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+        std::string error;
+        EXPECT_TRUE(store.PutDashboard("main", "Page", DocumentBytes(std::move(panes), std::move(nodes), std::move(sheets)), {}, error))
+            << error;
+        StopListener();
+        DataServer::ListenerSettings settings = listenerSettings;
+        settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
+        StartListener(settings);
+        report = tarvo::test::HeadlessBrowser({"chart-once",
+                                               "http://127.0.0.1:" + std::to_string(listener->Port()) + "/dash/main/Page",
+                                               "viewer", "viewer-pw", tarvo::test::ShotPath(shotName)});
+        std::map<std::string, simdjson::dom::element> out;
+        simdjson::dom::element page;
+        if (parser.parse(report).get(page) != simdjson::SUCCESS) {
+            ADD_FAILURE() << "no report: " << report;
+            return out;
+        }
+        std::string_view problem;
+        EXPECT_NE(page["error"].get(problem), simdjson::SUCCESS) << report;
+        simdjson::dom::array drawn;
+        if (page["first"].get(drawn) == simdjson::SUCCESS)
+            for (simdjson::dom::element pane : drawn)
+                out[std::string(pane["name"].get_string().value())] = pane;
+        return out;
+    }
+
+    bool Skip()
+    {
+        const std::string missing = tarvo::test::HeadlessBrowserMissing();
+        if (missing.empty())
+            return false;
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        return true;
+    }
+
+    simdjson::dom::parser parser;
+    std::string report;
+};
+
+// Every word the program draws for its sample cloud is drawn on the page,
+// each once, on the cloud's black chart fill.
+TEST_F(WebChartsBrowser, TheSampleWordCloudDrawsEveryWordOfTheProgram)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    std::vector<Published> charts;
+    charts.push_back({"WordCloud1", "WordCloud", SampleWordCloud()});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_sample_wordcloud.png");
+    ASSERT_TRUE(panes.count("Pane_WordCloud1")) << report;
+    const simdjson::dom::element cloud = panes["Pane_WordCloud1"];
+    EXPECT_EQ(std::string(cloud["kind"].get_string().value()), "wordcloud") << report;
+    std::multiset<std::string> drawn;
+    for (simdjson::dom::element w : cloud["words"].get_array())
+        drawn.insert(std::string(w["word"].get_string().value()));
+    // The sample's words as the program reads its link.
+    const std::vector<std::string> words = ChartSeries::ConstantLabels(kSampleWords);
+    ASSERT_EQ(words.size(), 15u);
+    EXPECT_EQ(drawn, std::multiset<std::string>(words.begin(), words.end())) << report;
+}
+
+} // namespace
