@@ -1,6 +1,8 @@
 // The chart computations shared by the program's charts and the web page's.
 #include "data/ChartScales.h"
 
+#include "core/StringLib.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +18,11 @@ float FloatBits(uint32_t bits)
 }
 
 } // namespace
+
+std::string SharePercentText(double share)
+{
+    return SLib::STR_FromNum(std::isfinite(share) ? 100.0 * share : 0.0, 2) + "%";
+}
 
 float WordRankSize(int rank, float dampen)
 {

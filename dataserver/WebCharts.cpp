@@ -879,10 +879,9 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
                                                    return p < s.texts.size() ? s.texts[p] : std::string();
                                                if (k != 3)
                                                    return {};
+                                               // A float share, as the program's pie takes it.
                                                const float share = sum == 0.0 || std::isnan(s.y[p]) ? 0.0f : float(s.y[p] / sum);
-                                               std::string text = SLib::STR_FromNum(100.0f * share);
-                                               SLib::STR_DecimalRound(text, 2);
-                                               return text + "%";
+                                               return SharePercentText(share);
                                            });
         }
         format = ",\"doughnut\":" + JsonValue(f.Doughnut) + LabelsJson(AnyKind(f.LabelTypes) ? 5 : 0, f.PrimaryFont);

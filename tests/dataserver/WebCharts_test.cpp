@@ -525,7 +525,13 @@ TEST_F(WebCharts, DataLabelsAreTheChartsLabelKindsInTheirFormats)
              pie.Values = "={1, 3}";
              pie.Labels = "={a, b}";
              return ChartEntry("Pie", Details("Pie"), std::vector<PieChartData>{pie}, PieChartFormat());
-         }, {"a\n25%", "b\n75%"}},
+         }, {"a\n25.00%", "b\n75.00%"}},
+        {"pie: every share with the same decimals", [] {
+             PieChartData pie;
+             pie.Values = "={3, 7, 0}";
+             pie.Labels = "={a, b, c}";
+             return ChartEntry("Pie", Details("Pie"), std::vector<PieChartData>{pie}, PieChartFormat());
+         }, {"a\n30.00%", "b\n70.00%", "c\n0.00%"}},
         {"scatter: y then x and the label, the secondary texts first", [] {
              ScatterPlotData points;
              points.XValues = "=Sales!C:C";
