@@ -1,13 +1,25 @@
 // The chart computations shared by the program's charts and the web page's.
 #include "data/ChartScales.h"
 
+#include "core/MathLib.h"
 #include "core/StringLib.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
+
+// The integer part of a value, held inside the range of int (NaN gives 0).
+int WholePart(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int>(std::clamp(std::trunc(value), double(INT_MIN), double(INT_MAX)));
+}
 
 // Float constants given by their bit patterns.
 float FloatBits(uint32_t bits)
@@ -18,6 +30,35 @@ float FloatBits(uint32_t bits)
 }
 
 } // namespace
+
+int AxisDivisions(double lo, double hi, float gridDivisions)
+{
+    if (gridDivisions >= 0)
+        return std::max(1, WholePart(gridDivisions));
+    const int m = WholePart(hi - std::min(lo, 0.0));
+    return m <= 0 ? 5 : m <= 4 ? 2 * m : m <= 9 ? m : 5;
+}
+
+ValueAxisSpan ValueAxisRange(double dataLo, double dataHi, const GridOptions& grid)
+{
+    const bool empty = !(dataLo <= dataHi);
+    double lo = empty ? 0.0 : dataLo, hi = empty ? 0.0 : dataHi;
+    if (grid.PreferZero) {
+        lo = std::min(lo, 0.0);
+        hi = std::max(hi, 0.0);
+    }
+    if (!grid.AutoMin)
+        lo = grid.MinBound;
+    if (!grid.AutoMax)
+        hi = grid.MaxBound;
+    ValueAxisSpan span;
+    span.divisions = AxisDivisions(lo, hi, grid.Divisions);
+    const std::vector<double> t = MLib::MGetTickLocations(span.divisions, lo, hi);
+    span.lo = grid.AutoMin && !t.empty() ? t.front() : grid.MinBound;
+    span.hi = grid.AutoMax && !t.empty() ? t.back() : grid.MaxBound;
+    span.step = grid.AutoMajor ? (t.size() >= 2 ? t[1] - t[0] : span.hi - span.lo) : grid.MajorUnit;
+    return span;
+}
 
 std::string SharePercentText(double share)
 {

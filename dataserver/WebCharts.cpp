@@ -340,6 +340,31 @@ std::string AxisJson(const AxisOptions& axis, const GridOptions& grid)
            ",\"zero\":" + (grid.PreferZero ? "true" : "false") + ",\"font\":" + FontJson(axis.LabelFont) + "}";
 }
 
+// The least and greatest of the numbers of some lists (least > greatest when
+// none is a number).
+std::pair<double, double> Extent(const std::vector<const std::vector<double>*>& lists)
+{
+    double lo = DBL_MAX, hi = -DBL_MAX;
+    for (const std::vector<double>* list : lists)
+        for (double v : *list)
+            if (std::isfinite(v)) {
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+    return {lo, hi};
+}
+
+// A value axis as the page draws it, with the range and step the program
+// gives it over the values.
+std::string AxisJson(const AxisOptions& axis, const GridOptions& grid, const std::pair<double, double>& values)
+{
+    const ValueAxisSpan span = ValueAxisRange(values.first, values.second, grid);
+    std::string out = AxisJson(axis, grid);
+    out.pop_back();
+    return out + ",\"lo\":" + JsonValue(span.lo) + ",\"hi\":" + JsonValue(span.hi) + ",\"step\":" + JsonValue(span.step) +
+           "}";
+}
+
 // Where a chart's data labels go (0 none, 1 right, 2 left, 3 above, 4
 // below, 5 the middle) and their font.
 std::string LabelsJson(int position, const FontOptions& font)
@@ -829,7 +854,20 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
                 for (double v : series[i].y)
                     series[i].dataLabels.push_back(Shown(v, code));
             }
-        format = ",\"x\":" + AxisJson(f.AxisX, GridOptions()) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY) +
+        // The value axis over the bars' values, or their sums per category when stacked.
+        std::vector<const std::vector<double>*> values;
+        std::vector<double> sums;
+        for (const WebSeries& w : series) {
+            values.push_back(&w.y);
+            if (sums.size() < w.y.size())
+                sums.resize(w.y.size(), 0.0);
+            for (size_t k = 0; k < w.y.size(); ++k)
+                if (!std::isnan(w.y[k]))
+                    sums[k] += w.y[k];
+        }
+        if (f.StackedBar)
+            values = {&sums};
+        format = ",\"x\":" + AxisJson(f.AxisX, GridOptions()) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY, Extent(values)) +
                  ",\"stacked\":" + (f.StackedBar ? "true" : "false") +
                  ",\"horizontal\":" + (f.HorizontalBar ? "true" : "false") +
                  ",\"showLabels\":" + (f.ShowLabels ? "true" : "false") + ",\"labelFont\":" + FontJson(f.LabelFont);
@@ -855,7 +893,10 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
                                                return k == 2 && p < s.texts.size() ? s.texts[p] : std::string();
                                            });
             }
-        format = ",\"x\":" + AxisJson(f.AxisX, f.GridlineX) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY) +
+        std::vector<const std::vector<double>*> values;
+        for (const WebSeries& w : series)
+            values.push_back(&w.y);
+        format = ",\"x\":" + AxisJson(f.AxisX, f.GridlineX) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY, Extent(values)) +
                  ",\"spanGaps\":" + (f.InterpolateNull ? "true" : "false") + LabelsJson(f.DataLabelPos, f.PrimaryFont);
     } else if (chart.type == "Pie") {
         CategorySeries(sheets, d, chart.pies, [](const PieChartData&, size_t) { return -1; }, series, error);
@@ -890,7 +931,12 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         const ScatterPlotFormat& f = chart.scatterFormat;
         XYLabels(sheets, f, chart.scatters, series);
         TrendLines(chart.scatters, series);
-        format = ",\"x\":" + AxisJson(f.AxisX, f.GridlineX) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY) +
+        std::vector<const std::vector<double>*> xs, ys;
+        for (const WebSeries& w : series) {
+            xs.push_back(&w.x);
+            ys.push_back(&w.y);
+        }
+        format = ",\"x\":" + AxisJson(f.AxisX, f.GridlineX, Extent(xs)) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY, Extent(ys)) +
                  LabelsJson(f.DataLabelPos, f.PrimaryFont);
     } else if (chart.type == "Venn") {
         std::vector<std::string> names;

@@ -246,6 +246,12 @@
     if (axis.font && axis.font.color) s.ticks.color = axis.font.color;
     if (axis.min !== null && axis.min !== undefined) s.min = axis.min;
     if (axis.max !== null && axis.max !== undefined) s.max = axis.max;
+    // A value axis runs over the range and in the steps the program gives it.
+    if (typeof axis.lo === "number" && typeof axis.hi === "number" && axis.hi > axis.lo) {
+      s.min = axis.lo;
+      s.max = axis.hi;
+      if (typeof axis.step === "number" && axis.step > 0 && (axis.hi - axis.lo) / axis.step <= 1000) s.ticks.stepSize = axis.step;
+    }
     if (axis.format) s.ticks.callback = (v) => formatNumber(typeof v === "number" ? v : parseFloat(v), axis.format);
     if (axis.title) s.title = { display: true, text: axis.title };
     return s;
@@ -525,6 +531,8 @@
           borderColor: s.color }, m.kind === "scatter" ? points(s, true) : {});
       }) };
       options.scales = { x: scale(m.x), y: scale(m.y) };
+      // A marker on the plot's edge is drawn whole, as the program draws it.
+      if (m.kind === "scatter") data.datasets.forEach((ds) => { ds.clip = (ds.pointRadius || 3) + 2; });
       if (m.kind === "bubble") {
         // Each automatic end of an axis moves out by the largest radius, so
         // that the bubbles at the ends lie inside the plot.

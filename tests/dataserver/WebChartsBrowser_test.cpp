@@ -1,18 +1,20 @@
 // Published charts drawn in a real headless chromium, beside what the
-// program computes for the same charts: the word cloud's words, the pie's
-// share labels and the axes' ranges.
+// program computes for the same charts: the word cloud's words, the axes'
+// ranges and the pie's share labels.
 #include "DataServerFixture.h"
 #include "WebTestSupport.h"
 #include "support/HeadlessBrowser.h"
 #include "support/Screenshot.h"
 
 #include "data/ChartTypeRecords.h"
+#include "data/ChartScales.h"
 #include "data/ChartSeries.h"
 #include "dataserver/Accounts.h"
 
 #include <gtest/gtest.h>
 #include <simdjson.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -140,6 +142,62 @@ TEST_F(WebChartsBrowser, TheSampleWordCloudDrawsEveryWordOfTheProgram)
     const std::vector<std::string> words = ChartSeries::ConstantLabels(kSampleWords);
     ASSERT_EQ(words.size(), 15u);
     EXPECT_EQ(drawn, std::multiset<std::string>(words.begin(), words.end())) << report;
+}
+
+// The page's value axes run over the program's range in its steps, so
+// that no bar reaches past the top and no point sits outside the plot; the
+// pie's shares all show two decimals.
+TEST_F(WebChartsBrowser, AxesTakeTheProgramsRangesAndPieSharesTheirDecimals)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    BarChartData bar;
+    bar.Values = "={44, 30, 12}";
+    bar.Labels = "={North, South, East}";
+    ScatterPlotData points;
+    points.XValues = "={1, 3, 6}";
+    points.YValues = "={10, 25, 45}";
+    ScatterPlotFormat scatter;
+    scatter.GridlineX.PreferZero = scatter.GridlineY.PreferZero = false;
+    PieChartData pie;
+    pie.Values = "={3, 7}";
+    pie.Labels = "={South, North}";
+    std::vector<Published> charts;
+    charts.push_back({"Bar1", "Bar", ChartEntry("Bar", ChartBase("Bar", "Amount by region"),
+                                                std::vector<BarChartData>{bar}, BarChartFormat())});
+    charts.push_back({"Scatter1", "Scatter",
+                      ChartEntry("ScatterPlot", ChartBase("ScatterPlot", "Units and amount"),
+                                 std::vector<ScatterPlotData>{points}, scatter)});
+    charts.push_back({"Pie1", "Pie", ChartEntry("Pie", ChartBase("Pie", "Shares"), std::vector<PieChartData>{pie},
+                                                PieChartFormat())});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_axes_and_pie.png");
+    ASSERT_EQ(panes.size(), 3u) << report;
+
+    // The y ticks the page shows, against those of the program's range.
+    const auto ticks = [&](const std::string& pane) {
+        std::vector<std::string> out;
+        for (simdjson::dom::element t : panes[pane]["ticks"].get_array())
+            out.emplace_back(t.get_string().value());
+        return out;
+    };
+    const auto expected = [](double lo, double hi, const GridOptions& grid) {
+        const ValueAxisSpan span = ValueAxisRange(lo, hi, grid);
+        std::vector<std::string> out;
+        for (double v = span.lo; v <= span.hi + span.step / 2; v += span.step)
+            out.push_back(std::to_string(int(std::lround(v))));
+        return out;
+    };
+    EXPECT_EQ(ticks("Pane_Bar1"), expected(12, 44, BarChartFormat().GridlineY)) << report;
+    EXPECT_EQ(ticks("Pane_Bar1").back(), "50") << "the desktop's axis of these bars";
+    EXPECT_EQ(ticks("Pane_Scatter1"), expected(10, 45, scatter.GridlineY)) << report;
+    EXPECT_EQ(ticks("Pane_Scatter1").front(), "8") << "the desktop's axis of these points";
+
+    std::vector<std::string> shares;
+    simdjson::dom::array labels;
+    if (panes["Pane_Pie1"]["drawn"]["labels"].get(labels) == simdjson::SUCCESS)
+        for (simdjson::dom::element l : labels)
+            shares.emplace_back(l["text"].get_string().value());
+    EXPECT_EQ(shares, (std::vector<std::string>{"South\n30.00%", "North\n70.00%"})) << report;
 }
 
 } // namespace

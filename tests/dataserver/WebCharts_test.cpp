@@ -632,6 +632,84 @@ TEST_F(WebCharts, WordsWithSentimentsTakeTheirSentimentsColours)
     EXPECT_NE(colour(up, 0.5f), colour(down, 0.5f)) << "the two scales differ";
 }
 
+// The value axes take the range and step the program computes for the
+// chart over its values: the bars' values (their sums per category when
+// stacked), the lines' values, and a scatter's x and y apart, each by its
+// grid's settings.
+TEST_F(WebCharts, ValueAxesRunOverTheRangeTheProgramGivesThem)
+{
+    // Amount is 1234.5, blank, -20 and Units 3, 5, blank.
+    struct Case {
+        const char* name;
+        std::function<ByteStream()> entry;
+        const char* axis;
+        double lo, hi; // the values the program reads for the axis
+        GridOptions grid;
+    };
+    GridOptions loose;
+    loose.PreferZero = false;
+    GridOptions fixed;
+    fixed.AutoMax = false;
+    fixed.MaxBound = 2000.0;
+    const Case cases[] = {
+        {"bar", [] {
+             BarChartData bar;
+             bar.Values = "=Sales!B:B";
+             return ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, BarChartFormat());
+         }, "y", -20, 1234.5, GridOptions()},
+        {"stacked bars", [&] {
+             BarChartData a, b;
+             a.Values = "=Sales!B:B";
+             b.Values = "=Sales!C:C";
+             BarChartFormat f;
+             f.StackedBar = true;
+             f.GridlineY = fixed;
+             return ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{a, b}, f);
+         }, "y", -20, 1237.5, fixed},
+        {"line", [&] {
+             LinePlotData line;
+             line.Values = "=Sales!C:C";
+             LinePlotFormat f;
+             f.GridlineY = loose;
+             return ChartEntry("LinePlot", Details("LinePlot"), std::vector<LinePlotData>{line}, f);
+         }, "y", 3, 5, loose},
+        {"scatter x", [&] {
+             ScatterPlotData points;
+             points.XValues = "=Sales!C:C";
+             points.YValues = "=Sales!B:B";
+             ScatterPlotFormat f;
+             f.GridlineX = loose;
+             return ChartEntry("ScatterPlot", Details("ScatterPlot"), std::vector<ScatterPlotData>{points}, f);
+         }, "x", 3, 5, loose},
+        {"scatter y", [&] {
+             ScatterPlotData points;
+             points.XValues = "=Sales!C:C";
+             points.YValues = "=Sales!B:B";
+             return ChartEntry("ScatterPlot", Details("ScatterPlot"), std::vector<ScatterPlotData>{points},
+                               ScatterPlotFormat());
+         }, "y", -20, 1234.5, GridOptions()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, Model(c.entry()));
+        const ValueAxisSpan span = ValueAxisRange(c.lo, c.hi, c.grid);
+        Element axis = root[c.axis];
+        EXPECT_DOUBLE_EQ(axis["lo"].get_double().value(), span.lo);
+        EXPECT_DOUBLE_EQ(axis["hi"].get_double().value(), span.hi);
+        EXPECT_DOUBLE_EQ(axis["step"].get_double().value(), span.step);
+        EXPECT_LE(span.lo, c.lo);
+        EXPECT_GE(span.hi, c.hi) << "every value inside its axis";
+    }
+    // A bar's category axis has no range of values.
+    BarChartData bar;
+    bar.Values = "=Sales!B:B";
+    simdjson::dom::parser parser;
+    Element root = Parsed(parser, Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, BarChartFormat())));
+    double lo = 0;
+    EXPECT_NE(root["x"]["lo"].get(lo), simdjson::SUCCESS);
+}
+
 // Each word is sized by its place in the list as the program sizes it (the
 // first largest, whatever the frequencies say), and the page gets the
 // cloud's density and its chart fill to draw them on.
