@@ -925,7 +925,16 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
                                                return SharePercentText(share);
                                            });
         }
-        format = ",\"doughnut\":" + JsonValue(f.Doughnut) + LabelsJson(AnyKind(f.LabelTypes) ? 5 : 0, f.PrimaryFont);
+        // The labels out on leader lines when the leaders reach past the rim,
+        // as the program draws them: from the rim out to the leader's radius
+        // (a share of the pie's), then a level end, the label beyond it.
+        const auto at = [](const std::vector<float>& v, size_t i) { return i < v.size() ? v[i] : 0.0f; };
+        format = ",\"doughnut\":" + JsonValue(f.Doughnut) + LabelsJson(AnyKind(f.LabelTypes) ? 5 : 0, f.PrimaryFont) +
+                 ",\"leaders\":{\"pos\":" + JsonValue(f.LeaderPos) + ",\"end\":" + JsonValue(f.LineEnd) +
+                 ",\"line\":" + (f.ShowLine ? "true" : "false") + ",\"color\":" + JsonColor(f.LeaderLine.Color) +
+                 ",\"size\":" + JsonValue(f.LeaderLine.Size) + ",\"alpha\":" + JsonValue(f.LeaderLine.Alpha) +
+                 ",\"dot\":" + JsonValue(f.LeaderDotSize) + ",\"shift\":[" + JsonValue(at(f.LabelShift, 0)) + "," +
+                 JsonValue(at(f.LabelShift, 1)) + "]}";
     } else if (chart.type == "ScatterPlot") {
         PointSeries(sheets, d, chart.scatters, series, error, false);
         const ScatterPlotFormat& f = chart.scatterFormat;

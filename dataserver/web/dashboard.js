@@ -298,6 +298,68 @@
     return chart.$tarvo;
   }
 
+  // A pie slice's leader as the program lays it out: from the rim at the
+  // slice's middle (angle a, clockwise from the right) out to the leader's
+  // share of the radius, then level, outward, by the line's end; its label
+  // of w by h beyond that end (on it, for leaders inside the rim).
+  function pieLeader(m, cx, cy, r, a, w, h) {
+    const L = m.leaders || {};
+    const pos = typeof L.pos === "number" ? L.pos : 1.3;
+    const shift = L.shift || [0, 0];
+    const p0 = { x: cx + r * Math.cos(a), y: cy + r * Math.sin(a) };
+    const p1 = { x: cx + pos * r * Math.cos(a), y: cy + pos * r * Math.sin(a) };
+    const left = p0.x < cx;
+    const elbow = 100 * (L.end || 0);
+    const p2 = { x: p1.x + (left ? -elbow : elbow), y: p1.y };
+    const t = pos <= 0.85 ? 0 : pos >= 1 ? 1 : (pos - 0.85) / 0.15;
+    const x = left ? p2.x - w / 2 - (shift[0] + t * w / 2) : p2.x - w / 2 + (shift[0] + t * w / 2);
+    return { p0: p0, p1: p1, p2: p2, left: left, box: { x: x, y: p2.y - h / 2 + (shift[1] || 0), w: w, h: h },
+             line: pos > 1.01 && L.line !== false, dot: pos > 1 && L.dot > 0.001 };
+  }
+
+  // The lines of each pie label and their size in the label font.
+  function pieLabelSizes(m, g) {
+    const s = m.series[0] || {};
+    const lf = m.labelFont || {};
+    const px = lf.size > 0 ? lf.size * 0.75 : 12;
+    g.font = (lf.italic ? "italic " : "") + (lf.bold ? "bold " : "") + px + "px sans-serif";
+    return (s.dataLabels || []).map((text) => {
+      const lines = text ? text.split("\n") : [];
+      return { lines: lines, w: Math.max(0, ...lines.map((l) => g.measureText(l).width)), h: lines.length * px * 1.2 };
+    });
+  }
+
+  // The largest radius at which the pie and its labels fit the chart's area,
+  // its centre in the middle, as the program fits them into its pane.
+  function pieRadius(m, area) {
+    const W = area.right - area.left, H = area.bottom - area.top;
+    const most = Math.max(1, Math.min(W, H) / 2);
+    const s = m.series[0];
+    if (!s || !m.labelPos || !s.dataLabels || !s.dataLabels.length) return most;
+    const sizes = pieLabelSizes(m, document.createElement("canvas").getContext("2d"));
+    const total = s.y.reduce((t, v) => t + (typeof v === "number" && v > 0 ? v : 0), 0);
+    if (!(total > 0)) return most;
+    const fits = (r) => {
+      let at = 0;
+      return s.y.every((v, k) => {
+        const share = typeof v === "number" && v > 0 ? v / total : 0;
+        const a = -Math.PI / 2 + 2 * Math.PI * (at + share / 2);
+        at += share;
+        const z = sizes[k];
+        if (!z || !z.lines.length) return true;
+        const b = pieLeader(m, W / 2, H / 2, r, a, z.w, z.h).box;
+        return b.x >= 0 && b.y >= 0 && b.x + b.w <= W && b.y + b.h <= H;
+      });
+    };
+    if (fits(most)) return most;
+    let lo = 0, hi = most;
+    for (let i = 0; i < 30; i++) {
+      const mid = (lo + hi) / 2;
+      if (fits(mid)) lo = mid; else hi = mid;
+    }
+    return Math.max(lo, Math.min(8, most));
+  }
+
   // Bars in their colours as the desktop paints them: a plain colour, or a
   // gradient from the axis end to the far end.
   const barColours = {
@@ -339,6 +401,7 @@
       if (!m) return;
       const record = drawnRecord(chart);
       record.labels = [];
+      record.leaders = [];
       const g = chart.ctx;
       const lf = m.labelFont || {};
       const px = lf.size > 0 ? lf.size * 0.75 : 12;
@@ -363,8 +426,34 @@
             if (horizontal) { x = p.x + (negative ? -4 : 4); y = p.y; align = negative ? "right" : "left"; }
             else { x = p.x; y = p.y + (negative ? 4 : -4); base = negative ? "top" : "bottom"; }
           } else if (m.kind === "pie") {
-            const c = el.tooltipPosition();
-            x = c.x; y = c.y;
+            // On the slice's leader, as the program draws it.
+            const p = el.getProps(["x", "y", "startAngle", "endAngle", "outerRadius"], true);
+            const w = Math.max(0, ...lines.map((l) => g.measureText(l).width)), h = lines.length * px * 1.2;
+            const leader = pieLeader(m, p.x, p.y, p.outerRadius, (p.startAngle + p.endAngle) / 2, w, h);
+            const L = m.leaders || {};
+            if (leader.line || leader.dot) {
+              g.save();
+              g.strokeStyle = g.fillStyle = rgba(L.color || "#000000", L.alpha);
+              g.lineWidth = L.size > 0 ? L.size : 1;
+              if (leader.line) {
+                g.beginPath();
+                g.moveTo(leader.p0.x, leader.p0.y);
+                g.lineTo(leader.p1.x, leader.p1.y);
+                g.lineTo(leader.p2.x, leader.p2.y);
+                g.stroke();
+              }
+              if (leader.dot) {
+                g.beginPath();
+                g.arc(leader.p0.x, leader.p0.y, 0.7 * L.dot / 2, 0, 2 * Math.PI);
+                g.fill();
+              }
+              g.restore();
+              record.leaders.push({ point: at, line: leader.line, p0: leader.p0, p1: leader.p1, p2: leader.p2,
+                                    box: leader.box, centre: { x: p.x, y: p.y }, radius: p.outerRadius });
+            }
+            align = leader.left ? "right" : "left";
+            x = leader.left ? leader.box.x + leader.box.w : leader.box.x;
+            y = leader.box.y + leader.box.h / 2;
           } else {
             const p = el.getProps(["x", "y"], true);
             const r = (el.options && el.options.radius) || 4;
@@ -502,6 +591,8 @@
       type = "doughnut";
       data = { labels: first.labels, datasets: m.series.map((s) => ({ label: s.name, data: s.y, backgroundColor: s.colors })) };
       options.cutout = Math.max(0, Math.min(0.95, m.doughnut || 0)) * 100 + "%";
+      // Small enough for the labels on their leaders to fit beside it.
+      options.radius = (ctx) => (ctx.chart.chartArea ? pieRadius(m, ctx.chart.chartArea) : "100%");
     } else {
       // Bubble diameters as the desktop sizes them, the largest held to a
       // quarter of the smaller side of the pane so that every bubble stays

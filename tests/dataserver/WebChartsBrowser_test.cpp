@@ -200,4 +200,52 @@ TEST_F(WebChartsBrowser, AxesTakeTheProgramsRangesAndPieSharesTheirDecimals)
     EXPECT_EQ(shares, (std::vector<std::string>{"South\n30.00%", "North\n70.00%"})) << report;
 }
 
+// The pie's labels stand outside its rim at the ends of their leader lines,
+// each on its slice's side, all inside the chart, as the program draws
+// them; with leaders inside the rim no line is drawn.
+TEST_F(WebChartsBrowser, PieLabelsStandOutsideOnLeaderLines)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    const auto pie = [](float leaderPos) {
+        PieChartData slices;
+        slices.Values = "={5, 40, 30, 25}";
+        slices.Labels = "={West, North, South, East}";
+        PieChartFormat f;
+        f.LeaderPos = leaderPos;
+        return ChartEntry("Pie", ChartBase("Pie", "Shares"), std::vector<PieChartData>{slices}, f);
+    };
+    std::vector<Published> charts;
+    charts.push_back({"Out", "Pie", pie(PieChartFormat().LeaderPos)});
+    charts.push_back({"In", "Pie", pie(0.7f)});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_pie_leaders.png");
+    ASSERT_TRUE(panes.count("Pane_Out") && panes.count("Pane_In")) << report;
+
+    const simdjson::dom::element out = panes["Pane_Out"];
+    const double width = out["canvasBox"]["w"].get_double().value(), height = out["canvasBox"]["h"].get_double().value();
+    simdjson::dom::array leaders = out["drawn"]["leaders"].get_array();
+    ASSERT_EQ(leaders.size(), 4u) << report;
+    for (simdjson::dom::element l : leaders) {
+        const double cx = l["centre"]["x"].get_double().value(), cy = l["centre"]["y"].get_double().value();
+        const double r = l["radius"].get_double().value();
+        const double x0 = l["p0"]["x"].get_double().value(), y0 = l["p0"]["y"].get_double().value();
+        const double x2 = l["p2"]["x"].get_double().value(), y2 = l["p2"]["y"].get_double().value();
+        EXPECT_NEAR(std::hypot(x0 - cx, y0 - cy), r, 0.5) << "the leader starts on the rim";
+        EXPECT_GT(std::hypot(x2 - cx, y2 - cy), r * 1.2) << "and ends outside it";
+        EXPECT_TRUE(l["line"].get_bool().value());
+        const simdjson::dom::element box = l["box"];
+        const double bx = box["x"].get_double().value(), by = box["y"].get_double().value();
+        const double bw = box["w"].get_double().value(), bh = box["h"].get_double().value();
+        EXPECT_EQ(bx + bw / 2 < cx, x0 < cx) << "the label on its slice's side";
+        EXPECT_TRUE(bx >= -0.5 && by >= -0.5 && bx + bw <= width + 0.5 && by + bh <= height + 0.5)
+            << "inside the chart: " << simdjson::minify(box);
+        // Outside the rim: no corner of the label's box is inside the pie.
+        for (const auto& [px, py] : {std::pair{bx, by}, {bx + bw, by}, {bx, by + bh}, {bx + bw, by + bh}})
+            EXPECT_GT(std::hypot(px - cx, py - cy), r) << simdjson::minify(box);
+    }
+    simdjson::dom::array inside = panes["Pane_In"]["drawn"]["leaders"].get_array();
+    EXPECT_EQ(inside.size(), 0u) << "no leader lines inside the rim";
+    EXPECT_EQ(panes["Pane_In"]["drawn"]["labels"].get_array().size(), 4u) << report;
+}
+
 } // namespace

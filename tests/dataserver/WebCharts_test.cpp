@@ -710,6 +710,32 @@ TEST_F(WebCharts, ValueAxesRunOverTheRangeTheProgramGivesThem)
     EXPECT_NE(root["x"]["lo"].get(lo), simdjson::SUCCESS);
 }
 
+// The page gets the pie's leaders as the chart defines them: how far out
+// they reach, their level end, line, dot and the labels' shift.
+TEST_F(WebCharts, APieSendsItsLeaders)
+{
+    PieChartData pie;
+    pie.Values = "={1, 3}";
+    PieChartFormat f;
+    f.LeaderPos = 1.5f;
+    f.LineEnd = 0.2f;
+    f.ShowLine = false;
+    f.LeaderLine = {0x224466, 2.0f, 0.5f};
+    f.LeaderDotSize = 4.0f;
+    f.LabelShift = {6.0f, -3.0f};
+    simdjson::dom::parser parser;
+    Element root = Parsed(parser, Model(ChartEntry("Pie", Details("Pie"), std::vector<PieChartData>{pie}, f)));
+    Element leaders = root["leaders"];
+    EXPECT_DOUBLE_EQ(leaders["pos"].get_double().value(), 1.5);
+    EXPECT_FLOAT_EQ(float(leaders["end"].get_double().value()), 0.2f);
+    EXPECT_FALSE(leaders["line"].get_bool().value());
+    EXPECT_EQ(TextOf(leaders["color"]), "#224466");
+    EXPECT_DOUBLE_EQ(leaders["size"].get_double().value(), 2.0);
+    EXPECT_DOUBLE_EQ(leaders["alpha"].get_double().value(), 0.5);
+    EXPECT_DOUBLE_EQ(leaders["dot"].get_double().value(), 4.0);
+    ExpectNumbers(NumbersOf(leaders["shift"]), {6.0, -3.0});
+}
+
 // Each word is sized by its place in the list as the program sizes it (the
 // first largest, whatever the frequencies say), and the page gets the
 // cloud's density and its chart fill to draw them on.
