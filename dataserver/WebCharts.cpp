@@ -2,6 +2,7 @@
 #include "dataserver/WebCharts.h"
 
 #include "core/StringLib.h"
+#include "data/ChartScales.h"
 #include "data/ColumnTypes.h"
 #include "data/FormatCode.h"
 #include "data/GeoCacheFile.h"
@@ -335,6 +336,31 @@ std::string AxisJson(const AxisOptions& axis, const GridOptions& grid)
            ",\"max\":" + (grid.AutoMax ? std::string("null") : JsonValue(grid.MaxBound)) +
            ",\"grid\":" + (grid.ShowMajor ? "true" : "false") + ",\"gridColor\":" + JsonColor(grid.MajorLine.Color) +
            ",\"zero\":" + (grid.PreferZero ? "true" : "false") + ",\"font\":" + FontJson(axis.LabelFont) + "}";
+}
+
+// The least and greatest of the numbers of some lists (least > greatest when
+// none is a number).
+std::pair<double, double> Extent(const std::vector<const std::vector<double>*>& lists)
+{
+    double lo = DBL_MAX, hi = -DBL_MAX;
+    for (const std::vector<double>* list : lists)
+        for (double v : *list)
+            if (std::isfinite(v)) {
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+    return {lo, hi};
+}
+
+// A value axis as the page draws it, with the range and step the program
+// gives it over the values.
+std::string AxisJson(const AxisOptions& axis, const GridOptions& grid, const std::pair<double, double>& values)
+{
+    const ValueAxisSpan span = ValueAxisRange(values.first, values.second, grid);
+    std::string out = AxisJson(axis, grid);
+    out.pop_back();
+    return out + ",\"lo\":" + JsonValue(span.lo) + ",\"hi\":" + JsonValue(span.hi) + ",\"step\":" + JsonValue(span.step) +
+           "}";
 }
 
 // Where a chart's data labels go (0 none, 1 right, 2 left, 3 above, 4
@@ -826,7 +852,20 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
                 for (double v : series[i].y)
                     series[i].dataLabels.push_back(Shown(v, code));
             }
-        format = ",\"x\":" + AxisJson(f.AxisX, GridOptions()) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY) +
+        // The value axis over the bars' values, or their sums per category when stacked.
+        std::vector<const std::vector<double>*> values;
+        std::vector<double> sums;
+        for (const WebSeries& w : series) {
+            values.push_back(&w.y);
+            if (sums.size() < w.y.size())
+                sums.resize(w.y.size(), 0.0);
+            for (size_t k = 0; k < w.y.size(); ++k)
+                if (!std::isnan(w.y[k]))
+                    sums[k] += w.y[k];
+        }
+        if (f.StackedBar)
+            values = {&sums};
+        format = ",\"x\":" + AxisJson(f.AxisX, GridOptions()) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY, Extent(values)) +
                  ",\"stacked\":" + (f.StackedBar ? "true" : "false") +
                  ",\"horizontal\":" + (f.HorizontalBar ? "true" : "false") +
                  ",\"showLabels\":" + (f.ShowLabels ? "true" : "false") + ",\"labelFont\":" + FontJson(f.LabelFont);
@@ -852,7 +891,10 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
                                                return k == 2 && p < s.texts.size() ? s.texts[p] : std::string();
                                            });
             }
-        format = ",\"x\":" + AxisJson(f.AxisX, f.GridlineX) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY) +
+        std::vector<const std::vector<double>*> values;
+        for (const WebSeries& w : series)
+            values.push_back(&w.y);
+        format = ",\"x\":" + AxisJson(f.AxisX, f.GridlineX) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY, Extent(values)) +
                  ",\"spanGaps\":" + (f.InterpolateNull ? "true" : "false") + LabelsJson(f.DataLabelPos, f.PrimaryFont);
     } else if (chart.type == "Pie") {
         CategorySeries(sheets, d, chart.pies, [](const PieChartData&, size_t) { return -1; }, series, error);
@@ -876,19 +918,32 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
                                                    return p < s.texts.size() ? s.texts[p] : std::string();
                                                if (k != 3)
                                                    return {};
+                                               // A float share, as the program's pie takes it.
                                                const float share = sum == 0.0 || std::isnan(s.y[p]) ? 0.0f : float(s.y[p] / sum);
-                                               std::string text = SLib::STR_FromNum(100.0f * share);
-                                               SLib::STR_DecimalRound(text, 2);
-                                               return text + "%";
+                                               return SharePercentText(share);
                                            });
         }
-        format = ",\"doughnut\":" + JsonValue(f.Doughnut) + LabelsJson(AnyKind(f.LabelTypes) ? 5 : 0, f.PrimaryFont);
+        // The labels out on leader lines when the leaders reach past the rim,
+        // as the program draws them: from the rim out to the leader's radius
+        // (a share of the pie's), then a level end, the label beyond it.
+        const auto at = [](const std::vector<float>& v, size_t i) { return i < v.size() ? v[i] : 0.0f; };
+        format = ",\"doughnut\":" + JsonValue(f.Doughnut) + LabelsJson(AnyKind(f.LabelTypes) ? 5 : 0, f.PrimaryFont) +
+                 ",\"leaders\":{\"pos\":" + JsonValue(f.LeaderPos) + ",\"end\":" + JsonValue(f.LineEnd) +
+                 ",\"line\":" + (f.ShowLine ? "true" : "false") + ",\"color\":" + JsonColor(f.LeaderLine.Color) +
+                 ",\"size\":" + JsonValue(f.LeaderLine.Size) + ",\"alpha\":" + JsonValue(f.LeaderLine.Alpha) +
+                 ",\"dot\":" + JsonValue(f.LeaderDotSize) + ",\"shift\":[" + JsonValue(at(f.LabelShift, 0)) + "," +
+                 JsonValue(at(f.LabelShift, 1)) + "]}";
     } else if (chart.type == "ScatterPlot") {
         PointSeries(sheets, d, chart.scatters, series, error, false);
         const ScatterPlotFormat& f = chart.scatterFormat;
         XYLabels(sheets, f, chart.scatters, series);
         TrendLines(chart.scatters, series);
-        format = ",\"x\":" + AxisJson(f.AxisX, f.GridlineX) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY) +
+        std::vector<const std::vector<double>*> xs, ys;
+        for (const WebSeries& w : series) {
+            xs.push_back(&w.x);
+            ys.push_back(&w.y);
+        }
+        format = ",\"x\":" + AxisJson(f.AxisX, f.GridlineX, Extent(xs)) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY, Extent(ys)) +
                  LabelsJson(f.DataLabelPos, f.PrimaryFont);
     } else if (chart.type == "Venn") {
         std::vector<std::string> names;
@@ -934,9 +989,18 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
             for (double f : s.y)
                 s.colors.push_back(ScaleColour(scale, 0.1f, low <= high ? f / ((low + high) * 0.5) : 0.0));
         }
+        // Each word's size by its rank in the list, as the program sizes it
+        // (its layout weights the steeper of the size curves 0.1).
+        std::vector<double> sizes;
+        for (size_t i = 0; i < s.labels.size(); ++i)
+            sizes.push_back(WordRankSize(int(i), 0.1f));
         std::vector<int32_t> theme(d.ColorTheme.begin(), d.ColorTheme.end());
+        const LayoutOptions& layout = d.Layout;
         format = ",\"theme\":" + Colors(theme) +
-                 ",\"preferHorizontal\":" + JsonValue(chart.wordFormat.PreferHorizontal);
+                 ",\"preferHorizontal\":" + JsonValue(chart.wordFormat.PreferHorizontal) +
+                 ",\"sizes\":" + Numbers(sizes) + ",\"density\":" + JsonValue(chart.wordFormat.WordDensity) +
+                 ",\"chartFill\":" + JsonColor(layout.HasChartFill && layout.ChartFill.Alpha > 0 ? layout.ChartFill.Color : -1) +
+                 ",\"chartFillAlpha\":" + JsonValue(layout.ChartFill.Alpha);
     } else if (chart.type == "Geo2D") {
         if (chart.maps.empty())
             return Unavailable(sheet, "The map " + sheet + " has no layers");

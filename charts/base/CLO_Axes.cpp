@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/MathLib.h"
+#include "data/ChartScales.h"
 #include "core/StringLib.h"
 #include "ui/core/UILibText.h"
 
@@ -238,14 +239,9 @@ void CLO_Base::UpdateAxisGrid(char axis, GridOptions& grid, const std::string& l
             hi = grid.MaxBound;
     }
 
-    int d = 0;
-    if (grid.Divisions >= 0) {
-        d = std::max(1, WholePart(grid.Divisions));
-    } else {
-        const int m = WholePart(hi - std::min(lo, 0.0));
-        d = m <= 0 ? 5 : m <= 4 ? 2 * m : m <= 9 ? m : 5;
+    const int d = AxisDivisions(lo, hi, grid.Divisions);
+    if (grid.Divisions < 0)
         grid.Divisions = static_cast<float>(d);
-    }
 
     std::vector<double> majors, minors;
     std::vector<std::string> labels;
@@ -286,18 +282,11 @@ void CLO_Base::UpdateAxisGrid(char axis, GridOptions& grid, const std::string& l
             labels.push_back(std::move(label));
         }
     } else if (grid.Type == 1) {
-        const std::vector<double> t = MLib::MGetTickLocations(d, lo, hi);
-        if (grid.AutoMin && !t.empty())
-            grid.MinBound = lo = t.front();
-        else
-            lo = grid.MinBound;
-        if (grid.AutoMax && !t.empty())
-            grid.MaxBound = hi = t.back();
-        else
-            hi = grid.MaxBound;
+        const ValueAxisSpan span = ValueAxisRange(dataLo, dataHi, grid);
+        grid.MinBound = lo = span.lo;
+        grid.MaxBound = hi = span.hi;
         const double range = hi - lo;
-        if (grid.AutoMajor)
-            grid.MajorUnit = t.size() >= 2 ? t[1] - t[0] : range;
+        grid.MajorUnit = span.step;
         majors.push_back(lo);
         AppendSteps(majors, lo, grid.MajorUnit, StepCount(range, grid.MajorUnit, false));
         if (majors.back() > hi)

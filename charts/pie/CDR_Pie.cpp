@@ -9,6 +9,7 @@
 #include "charts/base/CLO_Base.h"
 #include "core/MathLib.h"
 #include "core/StringLib.h"
+#include "data/ChartScales.h"
 #include "ui/core/ColorThemes.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UILines.h"
@@ -55,12 +56,7 @@ void CDR_Pie::DrawPane()
     DrawTitle();
 }
 
-std::string CDR_Pie::PercentText(float fraction)
-{
-    std::string text = SLib::STR_FromNum(100.0f * fraction);
-    SLib::STR_DecimalRound(text, 2);
-    return text + "%";
-}
+std::string CDR_Pie::PercentText(float fraction) { return SharePercentText(fraction); }
 
 double CDR_Pie::RevealSweep(const std::vector<float>& fractions, int count, float r, bool smooth)
 {

@@ -3,6 +3,8 @@
 // occupancy grid that every collision test and hover lookup goes through.
 #include "charts/wordcloud/CDR_WordCloud.h"
 
+#include "data/ChartScales.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -19,9 +21,6 @@ float FloatBits(uint32_t bits)
     return f;
 }
 
-const float kSizeSlope = FloatBits(0xBE19C16Du);  // -0.15015192
-const float kSizeSpan = FloatBits(0x43CD8001u);   // 411.00003
-const float kSizeFloor = FloatBits(0x41EFFFF2u);  // 29.999973
 const float kMeasureScale = FloatBits(0x3FD55555u); // 100 / 60
 
 constexpr int kMeasureFont = 29;
@@ -139,18 +138,7 @@ int CDR_WordCloud::GetRandIndex(int n, int seed)
 
 float CDR_WordCloud::GetFontSize(int rank, const std::string&, bool vertical)
 {
-    const float c = static_cast<float>(rank);
-    const float f = CloudLayout ? CloudLayout->DampenPerc : 0.1f;
-    const float a = std::exp(kSizeSlope * (0.5f * c + 0.5f));
-    const float b = std::exp(kSizeSlope * c);
-    float g = f * (kSizeSpan * b + kSizeFloor) + (1.0f - f) * (kSizeSpan * a + kSizeFloor);
-    if (c < 300.0f) {
-        g = g - (c / 300.0f) * 40.0f * f;
-        if (c < 4.0f) {
-            const float t = 0.25f * c;
-            g = f * (0.6f * g * t + (1.0f - t) * g) + (1.0f - f) * g;
-        }
-    }
+    float g = WordRankSize(rank, CloudLayout ? CloudLayout->DampenPerc : 0.1f);
     if (rank < 50) {
         const float cap = vertical ? PlotHeight : PlotWidth;
         if (g > cap)

@@ -249,6 +249,12 @@
     if (axis.font && axis.font.color) s.ticks.color = axis.font.color;
     if (axis.min !== null && axis.min !== undefined) s.min = axis.min;
     if (axis.max !== null && axis.max !== undefined) s.max = axis.max;
+    // A value axis runs over the range and in the steps the program gives it.
+    if (typeof axis.lo === "number" && typeof axis.hi === "number" && axis.hi > axis.lo) {
+      s.min = axis.lo;
+      s.max = axis.hi;
+      if (typeof axis.step === "number" && axis.step > 0 && (axis.hi - axis.lo) / axis.step <= 1000) s.ticks.stepSize = axis.step;
+    }
     if (axis.format) s.ticks.callback = (v) => formatNumber(typeof v === "number" ? v : parseFloat(v), axis.format);
     if (axis.title) s.title = { display: true, text: axis.title };
     return s;
@@ -295,6 +301,68 @@
     return chart.$tarvo;
   }
 
+  // A pie slice's leader as the program lays it out: from the rim at the
+  // slice's middle (angle a, clockwise from the right) out to the leader's
+  // share of the radius, then level, outward, by the line's end; its label
+  // of w by h beyond that end (on it, for leaders inside the rim).
+  function pieLeader(m, cx, cy, r, a, w, h) {
+    const L = m.leaders || {};
+    const pos = typeof L.pos === "number" ? L.pos : 1.3;
+    const shift = L.shift || [0, 0];
+    const p0 = { x: cx + r * Math.cos(a), y: cy + r * Math.sin(a) };
+    const p1 = { x: cx + pos * r * Math.cos(a), y: cy + pos * r * Math.sin(a) };
+    const left = p0.x < cx;
+    const elbow = 100 * (L.end || 0);
+    const p2 = { x: p1.x + (left ? -elbow : elbow), y: p1.y };
+    const t = pos <= 0.85 ? 0 : pos >= 1 ? 1 : (pos - 0.85) / 0.15;
+    const x = left ? p2.x - w / 2 - (shift[0] + t * w / 2) : p2.x - w / 2 + (shift[0] + t * w / 2);
+    return { p0: p0, p1: p1, p2: p2, left: left, box: { x: x, y: p2.y - h / 2 + (shift[1] || 0), w: w, h: h },
+             line: pos > 1.01 && L.line !== false, dot: pos > 1 && L.dot > 0.001 };
+  }
+
+  // The lines of each pie label and their size in the label font.
+  function pieLabelSizes(m, g) {
+    const s = m.series[0] || {};
+    const lf = m.labelFont || {};
+    const px = lf.size > 0 ? lf.size * 0.75 : 12;
+    g.font = (lf.italic ? "italic " : "") + (lf.bold ? "bold " : "") + px + "px sans-serif";
+    return (s.dataLabels || []).map((text) => {
+      const lines = text ? text.split("\n") : [];
+      return { lines: lines, w: Math.max(0, ...lines.map((l) => g.measureText(l).width)), h: lines.length * px * 1.2 };
+    });
+  }
+
+  // The largest radius at which the pie and its labels fit the chart's area,
+  // its centre in the middle, as the program fits them into its pane.
+  function pieRadius(m, area) {
+    const W = area.right - area.left, H = area.bottom - area.top;
+    const most = Math.max(1, Math.min(W, H) / 2);
+    const s = m.series[0];
+    if (!s || !m.labelPos || !s.dataLabels || !s.dataLabels.length) return most;
+    const sizes = pieLabelSizes(m, document.createElement("canvas").getContext("2d"));
+    const total = s.y.reduce((t, v) => t + (typeof v === "number" && v > 0 ? v : 0), 0);
+    if (!(total > 0)) return most;
+    const fits = (r) => {
+      let at = 0;
+      return s.y.every((v, k) => {
+        const share = typeof v === "number" && v > 0 ? v / total : 0;
+        const a = -Math.PI / 2 + 2 * Math.PI * (at + share / 2);
+        at += share;
+        const z = sizes[k];
+        if (!z || !z.lines.length) return true;
+        const b = pieLeader(m, W / 2, H / 2, r, a, z.w, z.h).box;
+        return b.x >= 0 && b.y >= 0 && b.x + b.w <= W && b.y + b.h <= H;
+      });
+    };
+    if (fits(most)) return most;
+    let lo = 0, hi = most;
+    for (let i = 0; i < 30; i++) {
+      const mid = (lo + hi) / 2;
+      if (fits(mid)) lo = mid; else hi = mid;
+    }
+    return Math.max(lo, Math.min(8, most));
+  }
+
   // Bars in their colours as the desktop paints them: a plain colour, or a
   // gradient from the axis end to the far end.
   const barColours = {
@@ -336,6 +404,7 @@
       if (!m) return;
       const record = drawnRecord(chart);
       record.labels = [];
+      record.leaders = [];
       const g = chart.ctx;
       const lf = m.labelFont || {};
       const px = lf.size > 0 ? lf.size * 0.75 : 12;
@@ -360,8 +429,34 @@
             if (horizontal) { x = p.x + (negative ? -4 : 4); y = p.y; align = negative ? "right" : "left"; }
             else { x = p.x; y = p.y + (negative ? 4 : -4); base = negative ? "top" : "bottom"; }
           } else if (m.kind === "pie") {
-            const c = el.tooltipPosition();
-            x = c.x; y = c.y;
+            // On the slice's leader, as the program draws it.
+            const p = el.getProps(["x", "y", "startAngle", "endAngle", "outerRadius"], true);
+            const w = Math.max(0, ...lines.map((l) => g.measureText(l).width)), h = lines.length * px * 1.2;
+            const leader = pieLeader(m, p.x, p.y, p.outerRadius, (p.startAngle + p.endAngle) / 2, w, h);
+            const L = m.leaders || {};
+            if (leader.line || leader.dot) {
+              g.save();
+              g.strokeStyle = g.fillStyle = rgba(L.color || "#000000", L.alpha);
+              g.lineWidth = L.size > 0 ? L.size : 1;
+              if (leader.line) {
+                g.beginPath();
+                g.moveTo(leader.p0.x, leader.p0.y);
+                g.lineTo(leader.p1.x, leader.p1.y);
+                g.lineTo(leader.p2.x, leader.p2.y);
+                g.stroke();
+              }
+              if (leader.dot) {
+                g.beginPath();
+                g.arc(leader.p0.x, leader.p0.y, 0.7 * L.dot / 2, 0, 2 * Math.PI);
+                g.fill();
+              }
+              g.restore();
+              record.leaders.push({ point: at, line: leader.line, p0: leader.p0, p1: leader.p1, p2: leader.p2,
+                                    box: leader.box, centre: { x: p.x, y: p.y }, radius: p.outerRadius });
+            }
+            align = leader.left ? "right" : "left";
+            x = leader.left ? leader.box.x + leader.box.w : leader.box.x;
+            y = leader.box.y + leader.box.h / 2;
           } else {
             const p = el.getProps(["x", "y"], true);
             const r = (el.options && el.options.radius) || 4;
@@ -499,6 +594,8 @@
       type = "doughnut";
       data = { labels: first.labels, datasets: m.series.map((s) => ({ label: s.name, data: s.y, backgroundColor: s.colors })) };
       options.cutout = Math.max(0, Math.min(0.95, m.doughnut || 0)) * 100 + "%";
+      // Small enough for the labels on their leaders to fit beside it.
+      options.radius = (ctx) => (ctx.chart.chartArea ? pieRadius(m, ctx.chart.chartArea) : "100%");
     } else {
       // Bubble diameters as the desktop sizes them, the largest held to a
       // quarter of the smaller side of the pane so that every bubble stays
@@ -528,6 +625,8 @@
           borderColor: s.color }, m.kind === "scatter" ? points(s, true) : {});
       }) };
       options.scales = { x: scale(m.x), y: scale(m.y) };
+      // A marker on the plot's edge is drawn whole, as the program draws it.
+      if (m.kind === "scatter") data.datasets.forEach((ds) => { ds.clip = (ds.pointRadius || 3) + 2; });
       if (m.kind === "bubble") {
         // Each automatic end of an axis moves out by the largest radius, so
         // that the bubbles at the ends lie inside the plot.
@@ -655,8 +754,12 @@
     return "#" + ((mix(16) << 16) | (mix(8) << 8) | mix(0)).toString(16).padStart(6, "0");
   }
 
-  // The word cloud: the most frequent words first and largest, each on a
-  // spiral out from the middle to the first place where it meets no other.
+  // The word cloud as the program lays it out: every word of the list in
+  // its order, the size of its rank (the server's, in units of which the
+  // cloud's canvas is 2000 by the density wide) as the height of its ink,
+  // on a spiral out from the middle to the first place where it meets no
+  // other word; a word that finds none is tried again a little smaller, and
+  // turned upright for a few tries, as the program does.
   function wordcloud(box, m) {
     const s = m.series[0];
     const W = box.clientWidth || 300, H = box.clientHeight || 200;
@@ -665,40 +768,77 @@
     canvas.height = H;
     box.appendChild(canvas);
     const g = canvas.getContext("2d");
-    const words = s.labels.map((w, i) => ({ w: w, f: s.y[i] === null ? 0 : s.y[i], i: i })).filter((w) => w.w && w.f > 0);
-    words.sort((a, b) => b.f - a.f);
-    if (!words.length) return;
-    const top = words[0].f, mean = words.reduce((t, w) => t + w.f, 0) / words.length;
+    if (m.chartFill) {
+      g.fillStyle = rgba(m.chartFill, m.chartFillAlpha);
+      g.fillRect(0, 0, W, H);
+    }
+    const sizes = m.sizes || [];
+    const scale = W / (2000 * (m.density > 0 ? m.density : 1));
     const theme = m.theme || [];
     const placed = [], drawn = [];
     let seed = 7;
     const random = () => { seed = (seed * 16807) % 2147483647; return seed / 2147483647; };
-    const fits = (b) => b.x >= 0 && b.y >= 0 && b.x + b.w <= W && b.y + b.h <= H &&
+    const free = (b) => b.x >= 0 && b.y >= 0 && b.x + b.w <= W && b.y + b.h <= H &&
       placed.every((p) => b.x + b.w <= p.x || p.x + p.w <= b.x || b.y + b.h <= p.y || p.y + p.h <= b.y);
-    const biggest = Math.max(12, Math.min(H / 4, W / 6));
-    for (const word of words) {
-      const px = Math.max(8, biggest * Math.sqrt(word.f / top));
-      g.font = "bold " + px + "px sans-serif";
-      const tw = g.measureText(word.w).width, th = px * 1.1;
-      const upright = random() > (m.preferHorizontal === undefined ? 0.95 : m.preferHorizontal);
-      const w = upright ? th : tw, h = upright ? tw : th;
-      for (let t = 0; t < 2000; t++) {
-        const a = t * 0.35, rr = 2 * a;
-        const b = { x: W / 2 + rr * Math.cos(a) - w / 2, y: H / 2 + rr * Math.sin(a) - h / 2, w: w, h: h };
-        if (!fits(b)) continue;
-        placed.push(b);
-        g.save();
-        g.fillStyle = s.colors[word.i] || blend(theme, word.f / (2 * mean));
-        drawn.push({ word: word.w, color: g.fillStyle });
-        g.textBaseline = "middle";
-        g.textAlign = "center";
-        g.translate(b.x + w / 2, b.y + h / 2);
-        if (upright) g.rotate(-Math.PI / 2);
-        g.fillText(word.w, 0, 0);
-        g.restore();
-        break;
+    // The first free place of a box w by h on the spiral, or null.
+    const reach = Math.hypot(W, H) / 2;
+    const spiral = (w, h) => {
+      if (w > W || h > H) return null;
+      for (let a = 0, r = 0; r <= reach; a += 4 / Math.max(r, 4), r = 2 * a) {
+        const b = { x: W / 2 + r * Math.cos(a) - w / 2, y: H / 2 + r * Math.sin(a) - h / 2, w: w, h: h };
+        if (free(b)) return b;
       }
-    }
+      return null;
+    };
+    s.labels.forEach((word, rank) => {
+      if (!word || !word.trim()) return;
+      g.font = "100px sans-serif";
+      const ink = g.measureText(word);
+      const inkW = ink.actualBoundingBoxLeft + ink.actualBoundingBoxRight;
+      const inkH = ink.actualBoundingBoxAscent + ink.actualBoundingBoxDescent;
+      if (!(inkW > 0) || !(inkH > 0)) return;
+      let upright = random() > (m.preferHorizontal === undefined ? 0.95 : m.preferHorizontal);
+      const capped = (v) => {
+        let size = sizes[rank] === undefined || sizes[rank] === null ? 0 : sizes[rank];
+        const cap = v ? H : W;
+        if (rank < 50 && size > cap) size = cap - 10;
+        return Math.round(Math.max(size, 14)) * scale;
+      };
+      let size = capped(upright);
+      const v = Math.min(1, rank / 500);
+      const tries = Math.floor((1 - v) * 25 + v * 4);
+      const turnAt = rank < 20 ? 7 : 3;
+      let b = null;
+      // Past the program's tries the word goes on shrinking, so that every
+      // word the program draws is drawn here too.
+      for (let t = 0; !b && size >= 1; t++) {
+        const length = size * inkW / inkH;
+        b = upright ? spiral(size, length) : spiral(length, size);
+        if (b) break;
+        if (size > 10 || t >= tries) size *= 0.97;
+        if (t < tries && size < 10) size = 10;
+        if (t === turnAt) upright = true;
+        if (t >= turnAt + 2) upright = false;
+      }
+      if (!b) return;
+      placed.push(b);
+      const px = 100 * size / inkH;
+      g.save();
+      g.font = px + "px sans-serif";
+      g.fillStyle = s.colors[rank] || blend(theme, 0.5);
+      drawn.push({ word: word, color: g.fillStyle, x: b.x, y: b.y, w: b.w, h: b.h, upright: upright });
+      g.textBaseline = "alphabetic";
+      g.textAlign = "left";
+      const k = px / 100;
+      if (upright) {
+        g.translate(b.x + ink.actualBoundingBoxAscent * k, b.y + b.h - ink.actualBoundingBoxLeft * k);
+        g.rotate(-Math.PI / 2);
+      } else {
+        g.translate(b.x + ink.actualBoundingBoxLeft * k, b.y + ink.actualBoundingBoxAscent * k);
+      }
+      g.fillText(word, 0, 0);
+      g.restore();
+    });
     canvas.dataset.words = JSON.stringify(drawn);
   }
 

@@ -5,6 +5,7 @@
 #include "DataServerFixture.h"
 #include "WebTestSupport.h"
 
+#include "data/ChartScales.h"
 #include "data/ChartTypeRecords.h"
 #include "data/ColumnTypes.h"
 #include "data/GeoCacheFile.h"
@@ -524,7 +525,13 @@ TEST_F(WebCharts, DataLabelsAreTheChartsLabelKindsInTheirFormats)
              pie.Values = "={1, 3}";
              pie.Labels = "={a, b}";
              return ChartEntry("Pie", Details("Pie"), std::vector<PieChartData>{pie}, PieChartFormat());
-         }, {"a\n25%", "b\n75%"}},
+         }, {"a\n25.00%", "b\n75.00%"}},
+        {"pie: every share with the same decimals", [] {
+             PieChartData pie;
+             pie.Values = "={3, 7, 0}";
+             pie.Labels = "={a, b, c}";
+             return ChartEntry("Pie", Details("Pie"), std::vector<PieChartData>{pie}, PieChartFormat());
+         }, {"a\n30.00%", "b\n70.00%", "c\n0.00%"}},
         {"scatter: y then x and the label, the secondary texts first", [] {
              ScatterPlotData points;
              points.XValues = "=Sales!C:C";
@@ -623,6 +630,146 @@ TEST_F(WebCharts, WordsWithSentimentsTakeTheirSentimentsColours)
     EXPECT_EQ(TextsOf(root["series"].at(0)["colors"]),
               (std::vector<std::string>{colour(up, 0.5f), colour(down, 1.0f), colour(down, 0.0f), colour(down, 0.25f)}));
     EXPECT_NE(colour(up, 0.5f), colour(down, 0.5f)) << "the two scales differ";
+}
+
+// The value axes take the range and step the program computes for the
+// chart over its values: the bars' values (their sums per category when
+// stacked), the lines' values, and a scatter's x and y apart, each by its
+// grid's settings.
+TEST_F(WebCharts, ValueAxesRunOverTheRangeTheProgramGivesThem)
+{
+    // Amount is 1234.5, blank, -20 and Units 3, 5, blank.
+    struct Case {
+        const char* name;
+        std::function<ByteStream()> entry;
+        const char* axis;
+        double lo, hi; // the values the program reads for the axis
+        GridOptions grid;
+    };
+    GridOptions loose;
+    loose.PreferZero = false;
+    GridOptions fixed;
+    fixed.AutoMax = false;
+    fixed.MaxBound = 2000.0;
+    const Case cases[] = {
+        {"bar", [] {
+             BarChartData bar;
+             bar.Values = "=Sales!B:B";
+             return ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, BarChartFormat());
+         }, "y", -20, 1234.5, GridOptions()},
+        {"stacked bars", [&] {
+             BarChartData a, b;
+             a.Values = "=Sales!B:B";
+             b.Values = "=Sales!C:C";
+             BarChartFormat f;
+             f.StackedBar = true;
+             f.GridlineY = fixed;
+             return ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{a, b}, f);
+         }, "y", -20, 1237.5, fixed},
+        {"line", [&] {
+             LinePlotData line;
+             line.Values = "=Sales!C:C";
+             LinePlotFormat f;
+             f.GridlineY = loose;
+             return ChartEntry("LinePlot", Details("LinePlot"), std::vector<LinePlotData>{line}, f);
+         }, "y", 3, 5, loose},
+        {"scatter x", [&] {
+             ScatterPlotData points;
+             points.XValues = "=Sales!C:C";
+             points.YValues = "=Sales!B:B";
+             ScatterPlotFormat f;
+             f.GridlineX = loose;
+             return ChartEntry("ScatterPlot", Details("ScatterPlot"), std::vector<ScatterPlotData>{points}, f);
+         }, "x", 3, 5, loose},
+        {"scatter y", [&] {
+             ScatterPlotData points;
+             points.XValues = "=Sales!C:C";
+             points.YValues = "=Sales!B:B";
+             return ChartEntry("ScatterPlot", Details("ScatterPlot"), std::vector<ScatterPlotData>{points},
+                               ScatterPlotFormat());
+         }, "y", -20, 1234.5, GridOptions()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, Model(c.entry()));
+        const ValueAxisSpan span = ValueAxisRange(c.lo, c.hi, c.grid);
+        Element axis = root[c.axis];
+        EXPECT_DOUBLE_EQ(axis["lo"].get_double().value(), span.lo);
+        EXPECT_DOUBLE_EQ(axis["hi"].get_double().value(), span.hi);
+        EXPECT_DOUBLE_EQ(axis["step"].get_double().value(), span.step);
+        EXPECT_LE(span.lo, c.lo);
+        EXPECT_GE(span.hi, c.hi) << "every value inside its axis";
+    }
+    // A bar's category axis has no range of values.
+    BarChartData bar;
+    bar.Values = "=Sales!B:B";
+    simdjson::dom::parser parser;
+    Element root = Parsed(parser, Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, BarChartFormat())));
+    double lo = 0;
+    EXPECT_NE(root["x"]["lo"].get(lo), simdjson::SUCCESS);
+}
+
+// The page gets the pie's leaders as the chart defines them: how far out
+// they reach, their level end, line, dot and the labels' shift.
+TEST_F(WebCharts, APieSendsItsLeaders)
+{
+    PieChartData pie;
+    pie.Values = "={1, 3}";
+    PieChartFormat f;
+    f.LeaderPos = 1.5f;
+    f.LineEnd = 0.2f;
+    f.ShowLine = false;
+    f.LeaderLine = {0x224466, 2.0f, 0.5f};
+    f.LeaderDotSize = 4.0f;
+    f.LabelShift = {6.0f, -3.0f};
+    simdjson::dom::parser parser;
+    Element root = Parsed(parser, Model(ChartEntry("Pie", Details("Pie"), std::vector<PieChartData>{pie}, f)));
+    Element leaders = root["leaders"];
+    EXPECT_DOUBLE_EQ(leaders["pos"].get_double().value(), 1.5);
+    EXPECT_FLOAT_EQ(float(leaders["end"].get_double().value()), 0.2f);
+    EXPECT_FALSE(leaders["line"].get_bool().value());
+    EXPECT_EQ(TextOf(leaders["color"]), "#224466");
+    EXPECT_DOUBLE_EQ(leaders["size"].get_double().value(), 2.0);
+    EXPECT_DOUBLE_EQ(leaders["alpha"].get_double().value(), 0.5);
+    EXPECT_DOUBLE_EQ(leaders["dot"].get_double().value(), 4.0);
+    ExpectNumbers(NumbersOf(leaders["shift"]), {6.0, -3.0});
+}
+
+// Each word is sized by its place in the list as the program sizes it (the
+// first largest, whatever the frequencies say), and the page gets the
+// cloud's density and its chart fill to draw them on.
+TEST_F(WebCharts, WordsTakeTheSizesOfTheirRanksAndTheCloudItsFill)
+{
+    WordCloudData words;
+    words.Words = "={small, large, middle}";
+    words.Freqs = "={1, 9, 5}";
+    WordCloudFormat format;
+    format.WordDensity = 2.0f;
+    struct Case {
+        bool fill;
+        float alpha;
+        const char* colour; // "" for none
+    };
+    const Case cases[] = {{true, 1.0f, "#102030"}, {true, 0.0f, ""}, {false, 1.0f, ""}};
+    for (const Case& c : cases) {
+        ChartBase details = Details("WordCloud");
+        details.Layout.HasChartFill = c.fill;
+        details.Layout.ChartFill.Color = 0x102030;
+        details.Layout.ChartFill.Alpha = c.alpha;
+        simdjson::dom::parser parser;
+        Element root =
+            Parsed(parser, Model(ChartEntry("WordCloud", details, std::vector<WordCloudData>{words}, format)));
+        const std::vector<double> sizes = NumbersOf(root["sizes"]);
+        ASSERT_EQ(sizes.size(), 3u);
+        for (size_t i = 0; i < sizes.size(); ++i)
+            EXPECT_FLOAT_EQ(float(sizes[i]), WordRankSize(int(i), 0.1f)) << "rank " << i;
+        EXPECT_GT(sizes[0], sizes[1]);
+        EXPECT_GT(sizes[1], sizes[2]);
+        EXPECT_NEAR(sizes[0], 414.0, 0.5) << "the largest word of the program";
+        EXPECT_DOUBLE_EQ(root["density"].get_double().value(), 2.0);
+        EXPECT_EQ(TextOf(root["chartFill"]), c.colour) << c.fill << " " << c.alpha;
+    }
 }
 
 // A map of one shape layer: three squares keyed A, B and 007 in a cache

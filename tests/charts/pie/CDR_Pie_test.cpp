@@ -260,9 +260,13 @@ TEST_F(PieDrawerTest, ARevealShowsWholeSlicesOrGrowsTheLastOne)
 
 TEST_F(PieDrawerTest, LabelsShowTheChosenTexts)
 {
-    EXPECT_EQ(CDR_Pie::PercentText(1.0f / 3.0f), "33.33%");
-    EXPECT_EQ(CDR_Pie::PercentText(0.5f), "50%");
-    EXPECT_EQ(CDR_Pie::PercentText(0.125f), "12.5%");
+    // Every share with the same two decimals, whether the float lands a
+    // little above its value (0.3), exactly on it (0.5) or below it.
+    const std::pair<float, const char*> shares[] = {{1.0f / 3.0f, "33.33%"}, {0.5f, "50.00%"}, {0.125f, "12.50%"},
+                                                    {0.3f, "30.00%"},        {0.7f, "70.00%"}, {0.037f, "3.70%"},
+                                                    {0.0f, "0.00%"},         {1.0f, "100.00%"}};
+    for (const auto& [share, text] : shares)
+        EXPECT_EQ(CDR_Pie::PercentText(share), text) << share;
     CLO_Pie pie(nullptr, 0);
     FillPie(pie, {1.0f / 3.0f, 2.0f / 3.0f});
     struct Case {

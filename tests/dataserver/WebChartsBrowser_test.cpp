@@ -1,0 +1,251 @@
+// Published charts drawn in a real headless chromium, beside what the
+// program computes for the same charts: the word cloud's words, the axes'
+// ranges and the pie's share labels.
+#include "DataServerFixture.h"
+#include "WebTestSupport.h"
+#include "support/HeadlessBrowser.h"
+#include "support/Screenshot.h"
+
+#include "data/ChartTypeRecords.h"
+#include "data/ChartScales.h"
+#include "data/ChartSeries.h"
+#include "dataserver/Accounts.h"
+
+#include <gtest/gtest.h>
+#include <simdjson.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace dstest::web;
+
+const char* const kSampleWords =
+    R"(={"data analytics","data science","predictive analytics","data management","computer vision",)"
+    R"("cloud computing","natural language","signal processing","integrated circuit","data sets",)"
+    R"("language processing","process automation","neural network","cognitive engines","data analysis"})";
+
+// The word cloud "Add Item to Pane > Word" drops on a dashboard: fifteen
+// words with frequencies and sentiments, densely packed on black.
+ByteStream SampleWordCloud()
+{
+    ChartBase details("WordCloud", "WordCloud");
+    details.ColorTheme = {0x2C8FEB, 0x7BAACF, 0xABDCCD, 0x71E784};
+    details.Layout.TPadding = 35.0f;
+    details.Layout.HasChartFill = true;
+    details.Layout.ChartFill.Color = 0x000000;
+    WordCloudData s;
+    s.Words = kSampleWords;
+    s.Freqs = "={156,76,63,61,45,44,35,35,27,25,25,23,22,21,21}";
+    s.Sents = "={-0.203300641026,0.203300641026,0.139447619048,-0.1557442623,0.461833333333,0.160104545455,"
+              "0.496122857143,-0.074034285714,0.304888888889,0.154352,0.474768,-0.330869565217,0.249613636364,"
+              "0.0663047619,0.382766666667}";
+    WordCloudFormat f;
+    f.MaxSize = 1000;
+    f.PreferHorizontal = 0.95f;
+    f.WordDensity = 2.0f;
+    return ChartEntry("WordCloud", details, std::vector<WordCloudData>{s}, f);
+}
+
+
+class WebChartsBrowser : public dstest::ServerFixture {
+protected:
+    void SetUp() override
+    {
+        dstest::ServerFixture::SetUp();
+        std::string error;
+        DataServer::UserRecord user;
+        user.name = "viewer";
+        user.email = "viewer@example.org";
+        user.passwordHash = DataServer::HashPassword("viewer-pw");
+        user.groups = {"main"};
+        ASSERT_TRUE(store.SaveUser(user, error)) << error;
+    }
+
+    // Publishes panes of the given charts side by side under the name Page
+    // and reports what the browser drew of each, by pane name.
+    struct Published {
+        std::string sheet, type;
+        ByteStream entry;
+    };
+    std::map<std::string, simdjson::dom::element> Drawn(std::vector<Published> charts, const std::string& shotName)
+    {
+        std::vector<ByteStream> panes;
+        panes.push_back(Pane("Dashboard", "1000", "600", "x", -1));
+        std::vector<std::pair<std::string, ByteStream>> sheets;
+        for (Published& chart : charts) {
+            panes.push_back(Pane("Pane_" + chart.sheet, "*", "*", "", 0, chart.type, chart.sheet));
+            sheets.emplace_back(chart.sheet, std::move(chart.entry));
+        }
+        std::vector<ByteStream> nodes;
+        nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+        std::string error;
+        EXPECT_TRUE(store.PutDashboard("main", "Page", DocumentBytes(std::move(panes), std::move(nodes), std::move(sheets)), {}, error))
+            << error;
+        StopListener();
+        DataServer::ListenerSettings settings = listenerSettings;
+        settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
+        StartListener(settings);
+        report = tarvo::test::HeadlessBrowser({"chart-once",
+                                               "http://127.0.0.1:" + std::to_string(listener->Port()) + "/dash/main/Page",
+                                               "viewer", "viewer-pw", tarvo::test::ShotPath(shotName)});
+        std::map<std::string, simdjson::dom::element> out;
+        simdjson::dom::element page;
+        if (parser.parse(report).get(page) != simdjson::SUCCESS) {
+            ADD_FAILURE() << "no report: " << report;
+            return out;
+        }
+        std::string_view problem;
+        EXPECT_NE(page["error"].get(problem), simdjson::SUCCESS) << report;
+        simdjson::dom::array drawn;
+        if (page["first"].get(drawn) == simdjson::SUCCESS)
+            for (simdjson::dom::element pane : drawn)
+                out[std::string(pane["name"].get_string().value())] = pane;
+        return out;
+    }
+
+    bool Skip()
+    {
+        const std::string missing = tarvo::test::HeadlessBrowserMissing();
+        if (missing.empty())
+            return false;
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        return true;
+    }
+
+    simdjson::dom::parser parser;
+    std::string report;
+};
+
+// Every word the program draws for its sample cloud is drawn on the page,
+// each once, on the cloud's black chart fill.
+TEST_F(WebChartsBrowser, TheSampleWordCloudDrawsEveryWordOfTheProgram)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    std::vector<Published> charts;
+    charts.push_back({"WordCloud1", "WordCloud", SampleWordCloud()});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_sample_wordcloud.png");
+    ASSERT_TRUE(panes.count("Pane_WordCloud1")) << report;
+    const simdjson::dom::element cloud = panes["Pane_WordCloud1"];
+    EXPECT_EQ(std::string(cloud["kind"].get_string().value()), "wordcloud") << report;
+    std::multiset<std::string> drawn;
+    for (simdjson::dom::element w : cloud["words"].get_array())
+        drawn.insert(std::string(w["word"].get_string().value()));
+    // The sample's words as the program reads its link.
+    const std::vector<std::string> words = ChartSeries::ConstantLabels(kSampleWords);
+    ASSERT_EQ(words.size(), 15u);
+    EXPECT_EQ(drawn, std::multiset<std::string>(words.begin(), words.end())) << report;
+}
+
+// The page's value axes run over the program's range in its steps, so
+// that no bar reaches past the top and no point sits outside the plot; the
+// pie's shares all show two decimals.
+TEST_F(WebChartsBrowser, AxesTakeTheProgramsRangesAndPieSharesTheirDecimals)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    BarChartData bar;
+    bar.Values = "={44, 30, 12}";
+    bar.Labels = "={North, South, East}";
+    ScatterPlotData points;
+    points.XValues = "={1, 3, 6}";
+    points.YValues = "={10, 25, 45}";
+    ScatterPlotFormat scatter;
+    scatter.GridlineX.PreferZero = scatter.GridlineY.PreferZero = false;
+    PieChartData pie;
+    pie.Values = "={3, 7}";
+    pie.Labels = "={South, North}";
+    std::vector<Published> charts;
+    charts.push_back({"Bar1", "Bar", ChartEntry("Bar", ChartBase("Bar", "Amount by region"),
+                                                std::vector<BarChartData>{bar}, BarChartFormat())});
+    charts.push_back({"Scatter1", "Scatter",
+                      ChartEntry("ScatterPlot", ChartBase("ScatterPlot", "Units and amount"),
+                                 std::vector<ScatterPlotData>{points}, scatter)});
+    charts.push_back({"Pie1", "Pie", ChartEntry("Pie", ChartBase("Pie", "Shares"), std::vector<PieChartData>{pie},
+                                                PieChartFormat())});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_axes_and_pie.png");
+    ASSERT_EQ(panes.size(), 3u) << report;
+
+    // The y ticks the page shows, against those of the program's range.
+    const auto ticks = [&](const std::string& pane) {
+        std::vector<std::string> out;
+        for (simdjson::dom::element t : panes[pane]["ticks"].get_array())
+            out.emplace_back(t.get_string().value());
+        return out;
+    };
+    const auto expected = [](double lo, double hi, const GridOptions& grid) {
+        const ValueAxisSpan span = ValueAxisRange(lo, hi, grid);
+        std::vector<std::string> out;
+        for (double v = span.lo; v <= span.hi + span.step / 2; v += span.step)
+            out.push_back(std::to_string(int(std::lround(v))));
+        return out;
+    };
+    EXPECT_EQ(ticks("Pane_Bar1"), expected(12, 44, BarChartFormat().GridlineY)) << report;
+    EXPECT_EQ(ticks("Pane_Bar1").back(), "50") << "the desktop's axis of these bars";
+    EXPECT_EQ(ticks("Pane_Scatter1"), expected(10, 45, scatter.GridlineY)) << report;
+    EXPECT_EQ(ticks("Pane_Scatter1").front(), "8") << "the desktop's axis of these points";
+
+    std::vector<std::string> shares;
+    simdjson::dom::array labels;
+    if (panes["Pane_Pie1"]["drawn"]["labels"].get(labels) == simdjson::SUCCESS)
+        for (simdjson::dom::element l : labels)
+            shares.emplace_back(l["text"].get_string().value());
+    EXPECT_EQ(shares, (std::vector<std::string>{"South\n30.00%", "North\n70.00%"})) << report;
+}
+
+// The pie's labels stand outside its rim at the ends of their leader lines,
+// each on its slice's side, all inside the chart, as the program draws
+// them; with leaders inside the rim no line is drawn.
+TEST_F(WebChartsBrowser, PieLabelsStandOutsideOnLeaderLines)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    const auto pie = [](float leaderPos) {
+        PieChartData slices;
+        slices.Values = "={5, 40, 30, 25}";
+        slices.Labels = "={West, North, South, East}";
+        PieChartFormat f;
+        f.LeaderPos = leaderPos;
+        return ChartEntry("Pie", ChartBase("Pie", "Shares"), std::vector<PieChartData>{slices}, f);
+    };
+    std::vector<Published> charts;
+    charts.push_back({"Out", "Pie", pie(PieChartFormat().LeaderPos)});
+    charts.push_back({"In", "Pie", pie(0.7f)});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_pie_leaders.png");
+    ASSERT_TRUE(panes.count("Pane_Out") && panes.count("Pane_In")) << report;
+
+    const simdjson::dom::element out = panes["Pane_Out"];
+    const double width = out["canvasBox"]["w"].get_double().value(), height = out["canvasBox"]["h"].get_double().value();
+    simdjson::dom::array leaders = out["drawn"]["leaders"].get_array();
+    ASSERT_EQ(leaders.size(), 4u) << report;
+    for (simdjson::dom::element l : leaders) {
+        const double cx = l["centre"]["x"].get_double().value(), cy = l["centre"]["y"].get_double().value();
+        const double r = l["radius"].get_double().value();
+        const double x0 = l["p0"]["x"].get_double().value(), y0 = l["p0"]["y"].get_double().value();
+        const double x2 = l["p2"]["x"].get_double().value(), y2 = l["p2"]["y"].get_double().value();
+        EXPECT_NEAR(std::hypot(x0 - cx, y0 - cy), r, 0.5) << "the leader starts on the rim";
+        EXPECT_GT(std::hypot(x2 - cx, y2 - cy), r * 1.2) << "and ends outside it";
+        EXPECT_TRUE(l["line"].get_bool().value());
+        const simdjson::dom::element box = l["box"];
+        const double bx = box["x"].get_double().value(), by = box["y"].get_double().value();
+        const double bw = box["w"].get_double().value(), bh = box["h"].get_double().value();
+        EXPECT_EQ(bx + bw / 2 < cx, x0 < cx) << "the label on its slice's side";
+        EXPECT_TRUE(bx >= -0.5 && by >= -0.5 && bx + bw <= width + 0.5 && by + bh <= height + 0.5)
+            << "inside the chart: " << simdjson::minify(box);
+        // Outside the rim: no corner of the label's box is inside the pie.
+        for (const auto& [px, py] : {std::pair{bx, by}, {bx + bw, by}, {bx, by + bh}, {bx + bw, by + bh}})
+            EXPECT_GT(std::hypot(px - cx, py - cy), r) << simdjson::minify(box);
+    }
+    simdjson::dom::array inside = panes["Pane_In"]["drawn"]["leaders"].get_array();
+    EXPECT_EQ(inside.size(), 0u) << "no leader lines inside the rim";
+    EXPECT_EQ(panes["Pane_In"]["drawn"]["labels"].get_array().size(), 4u) << report;
+}
+
+} // namespace
