@@ -353,6 +353,12 @@ bool CheckListItems(const std::string& value, std::set<std::string>& items, bool
 
 bool WidgetValueReads(const std::string& type, const std::string& value, std::string& why)
 {
+    // A store's text may end at a NUL, which would keep another value than
+    // the one sent; no field of the page types one.
+    if (value.find('\0') != std::string::npos) {
+        why = "A widget's value may not hold a NUL character";
+        return false;
+    }
     std::set<std::string> items;
     bool unchecked = false;
     if (type == "Checkbox Combo - Auto Filter" && !CheckListItems(value, items, unchecked)) {

@@ -970,7 +970,6 @@ TEST_P(WebFilters, FilteringWidgetsNarrowTheirSheetInTheirSessionAlone)
         {"a search that ends the statement", {{"Pane_Search", "'); DROP TABLE Sales; --"}}, {}, {}},
         {"a search of a LIKE wildcard", {{"Pane_Search", "_"}}, {}, {}},
         {"a search of a percent", {{"Pane_Search", "%"}}, {}, {}},
-        {"a search holding a NUL", {{"Pane_Search", std::string("\0r", 2)}}, {}, {}},
         {"a checked item holding quotes and SQL", {{"Pane_Regions", "+North' OR '1'='1\n\") OR (1=1\n"}}, {}, {}},
         {"an unchecked item holding quotes", {{"Pane_Regions", "-South' --\n"}}, all, allAmounts},
     };
@@ -983,6 +982,17 @@ TEST_P(WebFilters, FilteringWidgetsNarrowTheirSheetInTheirSessionAlone)
         const Shown other = Show(bystander);
         EXPECT_EQ(other.regions, all) << "another session is not narrowed";
         EXPECT_EQ(other.amounts, allAmounts);
+    }
+
+    // A value holding a NUL is refused, as no store keeps it whole; the
+    // session keeps what it had.
+    {
+        const std::string cookie = SessionWith({{"Pane_Search", "south"}});
+        const HttpAnswer refused = Http(Port(), "POST", "/web/api/widget/main/Combos", cookie,
+                                        Form({{"pane", "Pane_Search"}, {"value", std::string("\0r", 2)}}));
+        EXPECT_EQ(refused.status, 400) << refused.body;
+        EXPECT_NE(refused.body.find("may not hold a NUL character"), std::string::npos) << refused.body;
+        EXPECT_EQ(Show(cookie).regions, std::vector<std::string>{"South"});
     }
 
     // The formulas read the values of the widgets that give one only.
