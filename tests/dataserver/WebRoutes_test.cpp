@@ -1059,6 +1059,16 @@ TEST_P(WebFilters, RowsLeftOutOfANarrowingAreSaid)
         EXPECT_NE(shown.chartNote.find(c.note), std::string::npos) << shown.chartNote;
         EXPECT_EQ(shown.chartNote.empty(), c.note.empty()) << shown.chartNote;
     }
+    // The pages of rows the store narrows go on past the rows read here.
+    const std::string searched = SessionWith({{"Pane_Search", "o"}});
+    const std::string rows = "/web/api/rows/main/Combos/" + std::to_string(index["Pane_Table"]);
+    const HttpAnswer last = Http(Port(), "GET", rows + "?offset=2&count=1", searched);
+    EXPECT_EQ(last.status, 200) << last.body;
+    EXPECT_NE(last.body.find("\"rows\":[[\"North\",\"7\",\"3\",\"2024-01-03"), std::string::npos) << last.body;
+    EXPECT_NE(last.body.find("\"more\":false}"), std::string::npos) << last.body;
+    const HttpAnswer first = Http(Port(), "GET", rows + "?offset=0&count=2", searched);
+    EXPECT_NE(first.body.find("\"more\":true}"), std::string::npos) << first.body;
+
     // Said in the log once, however many panes and sessions met it.
     Show(SessionWith({{"Pane_Units", "+3\n"}}));
     const std::string warnings = log.Texts(Report::Level::Warning);
