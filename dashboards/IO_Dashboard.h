@@ -193,6 +193,13 @@ ByteStream TableFormatStream(const Blocks::TableFormat& format);
 void PublishShowProgress(const std::string& sheet, float fraction);
 void PublishFinishProgress(const std::string& sheet, const std::string& status);
 void PublishStatus(const std::string& text, int color);
+// A table this program wrote on the server (an upload done, its assets
+// included): told on the thread that ends the upload, so the composition
+// root can have the live sheets reading that table read it again.
+using TableUploadedHook =
+    std::function<void(const std::string& alias, const std::string& database, const std::string& table)>;
+void SetTableUploadedHook(TableUploadedHook hook);
+void TableUploaded(const std::string& alias, const std::string& database, const std::string& table);
 // Files mapped read-only while one request is built: each buffer-vector
 // record copies their bytes once, into the request, and Clear() releases the
 // mappings before the request is sent.

@@ -42,6 +42,7 @@ void IO_Dashboard::SuccessCallbackADF(ByteStream&, std::shared_ptr<void> data)
         PublishStatus("FINISHED UPLOADING ASSETS - " + state->TableName, 0x29DDAB);
         LogBoth("FINISHED UPLOADING ASSETS - " + state->TableName + " to " + state->DBAlias + "/" + state->DBName +
                 " in " + ElapsedSeconds(state->StartTime) + " s");
+        TableUploaded(state->DBAlias, state->DBName, state->TableName);
         PostDoneMessage(state->DoneMessage,
                         {"OK", state->SheetName, state->DBAlias + "/" + state->DBName + "/" + state->TableName});
         return;

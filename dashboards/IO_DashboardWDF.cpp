@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,28 @@ std::string ElapsedSeconds(std::chrono::system_clock::time_point start)
     std::snprintf(text, sizeof text, "%f",
                   std::chrono::duration<double>(std::chrono::system_clock::now() - start).count());
     return text;
+}
+
+namespace {
+std::mutex g_uploadedLock;
+TableUploadedHook g_uploaded;
+} // namespace
+
+void SetTableUploadedHook(TableUploadedHook hook)
+{
+    std::lock_guard<std::mutex> hold(g_uploadedLock);
+    g_uploaded = std::move(hook);
+}
+
+void TableUploaded(const std::string& alias, const std::string& database, const std::string& table)
+{
+    TableUploadedHook hook;
+    {
+        std::lock_guard<std::mutex> hold(g_uploadedLock);
+        hook = g_uploaded;
+    }
+    if (hook)
+        hook(alias, database, table);
 }
 
 void PostDoneMessage(AppCore::AppMessage message, std::vector<std::string> args)
@@ -524,6 +547,7 @@ void IO_Dashboard::SuccessCallbackWDF(ByteStream& reply, std::shared_ptr<void> d
         state->Assets->StartTime = std::chrono::system_clock::now();
         SuccessCallbackADF(reply, state->Assets);
     } else {
+        TableUploaded(state->DBAlias, state->DBName, state->TableName);
         PostDoneMessage(state->DoneMessage,
                         {"OK", state->SheetName, state->DBAlias + "/" + state->DBName + "/" + state->TableName});
     }

@@ -741,6 +741,7 @@ void InstallServices(AppCore::AppDataIO& hub)
     };
     ImplDF::InstallPipelineLinks(&PipelineLinks());
     InstallWorksheetWidgets();
+    InstallLiveSheetRereads();
     // A chart's sources, which dashboards and publishing ask for, come from
     // the layout of its sheet's pane.
     // Dashboard sheets open in the dashboard editor.

@@ -101,6 +101,11 @@ bool InstallMediaSettings(const AppCore::AppDataIO& hub);
 // Called by Program::Start.
 void InstallTileLinks(Blocks::TileCache& tiles);
 
+// After this program uploads over a server table, the live sheets whose
+// query selects from it run it again, one after the other. Part of
+// InstallServices.
+void InstallLiveSheetRereads();
+
 // The window's panes by class name: the real ones built so far, the
 // layout manager's stand-ins for the rest.
 std::unique_ptr<AppCore::TUI_PaneBase> MakeProgramPane(const std::string& className, AppCore::PipelineManager* pm);

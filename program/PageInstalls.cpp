@@ -7,11 +7,15 @@
 #include "app/TUI_PaneBase.h"
 #include "app/c_LayoutManager.h"
 #include "app/c_PipelineManager.h"
+#include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
 #include "charts/base/ChartSeams.h"
+#include "core/Report.h"
+#include "core/ch_ThreadPool.h"
 #include "dashboards/CDR_Dashboard.h"
 #include "dashboards/IO_Dashboard.h"
 #include "dashboards/PublishWarnings.h"
+#include "dataframe/DF_Graph.h"
 #include "import/GuidedImportSeams.h"
 #include "pages/server/AssetRequests.h"
 #include "pages/frame/ColorThemePages.h"
@@ -42,10 +46,109 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace Tarvo {
 
 namespace {
+
+// ---- Live sheets read again after this program uploads over their table ----
+
+bool SameName(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+// The live sheets whose query is a plain select from that table, in graph order.
+std::vector<std::string> LiveSheetsReading(const GlobalGraph& graph, const std::string& alias,
+                                           const std::string& database, const std::string& table)
+{
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < graph.NodeCount(); ++i) {
+        std::string a, d, t;
+        if (graph.GetDBInfo(i, a, d, t) && SameName(a, alias) && SameName(d, database) && SameName(t, table))
+            names.push_back(graph.Nodes[size_t(i)].Name);
+    }
+    return names;
+}
+
+// The sheets still to read and how long the graph may stay busy with the
+// run before them. The graph runs one live query at a time: each sheet
+// waits for the run before it to end.
+struct LiveRereads {
+    std::vector<std::string> names;
+    size_t next = 0;
+    std::chrono::steady_clock::time_point deadline;
+};
+
+void StepRereads(const std::shared_ptr<LiveRereads>& rereads);
+
+// Looks again shortly, from a worker, so the frame goes on meanwhile.
+void StepRereadsSoon(const std::shared_ptr<LiveRereads>& rereads)
+{
+    if (!TPOOL)
+        return;
+    try {
+        (void)TPOOL->PushJob([rereads] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!TPOOL)
+                return;
+            TPOOL->PushMainJob([rereads] { StepRereads(rereads); });
+            AppCore::WakeMainLoop();
+        });
+    } catch (const std::exception&) {
+        // A stopping pool: nothing more is read.
+    }
+}
+
+// Main thread.
+void StepRereads(const std::shared_ptr<LiveRereads>& rereads)
+{
+    GlobalGraph* graph = DataGraph();
+    if (!graph || rereads->next >= rereads->names.size())
+        return;
+    if (graph->Evaluating.load()) {
+        if (std::chrono::steady_clock::now() < rereads->deadline)
+            return StepRereadsSoon(rereads);
+        std::string left;
+        for (size_t i = rereads->next; i < rereads->names.size(); ++i)
+            left += (left.empty() ? "" : ", ") + rereads->names[i];
+        Report::Warning("Not read again after the upload, the data graph stayed busy: " + left +
+                        "; run these sheets again to see the uploaded rows");
+        return;
+    }
+    graph->EvalNodeByName(rereads->names[rereads->next++]);
+    rereads->deadline = std::chrono::steady_clock::now() + graph->ReplyTimeout + std::chrono::seconds(5);
+    if (rereads->next < rereads->names.size())
+        StepRereadsSoon(rereads);
+}
+
+// Main thread: the live sheets reading the uploaded table run their query
+// again, so the program shows what the server now holds, as the web does.
+void ReadLiveSheetsAgain(const std::string& alias, const std::string& database, const std::string& table)
+{
+    GlobalGraph* graph = DataGraph();
+    if (!graph)
+        return;
+    auto rereads = std::make_shared<LiveRereads>();
+    rereads->names = LiveSheetsReading(*graph, alias, database, table);
+    if (rereads->names.empty())
+        return;
+    std::string names;
+    for (const std::string& name : rereads->names)
+        names += (names.empty() ? "" : ", ") + name;
+    Report::Info("Uploaded " + alias + "/" + database + "/" + table + ": the live sheets reading it are read again: " +
+                 names);
+    rereads->deadline = std::chrono::steady_clock::now() + graph->ReplyTimeout + std::chrono::seconds(5);
+    StepRereads(rereads);
+}
 
 // Every page the tab, button and bottom bars open by name.
 const char* const kBarPages[] = {"Connect",  "CrossLink",   "ServerRecipe", "InspectGraph", "ColorTheme",
@@ -156,6 +259,17 @@ void InstallPropertyPages(AppCore::AppDataIO& hub)
     InstallServerPages();
 }
 
+void InstallLiveSheetRereads()
+{
+    // An upload ends on the network thread; the data graph is the main thread's.
+    SetTableUploadedHook([](const std::string& alias, const std::string& database, const std::string& table) {
+        if (!TPOOL)
+            return;
+        TPOOL->PushMainJob([alias, database, table] { ReadLiveSheetsAgain(alias, database, table); });
+        AppCore::WakeMainLoop();
+    });
+}
+
 void InstallServerPages()
 {
     // Once after start-up, unless a connection is under way or the browser
@@ -182,6 +296,7 @@ void InstallServerPages()
                               const AppCore::AppMessage& continuation) {
         IO_Dashboard().UploadToServerWDF(config, alias, database, table, folder, continuation);
     });
+
     // What the checks after a publish found.
     InstallPublishWarningsPage(&Blocks::OpenPublishLogPPG);
     if (AppCore::PipelineManager* pipelines = AppCore::PMPTR) {

@@ -113,6 +113,25 @@ protected:
         return config;
     }
 
+    // The tables the upload said it wrote, as "alias/database/table".
+    struct UploadedTables {
+        UploadedTables()
+        {
+            SetTableUploadedHook([this](const std::string& alias, const std::string& database, const std::string& table) {
+                std::lock_guard<std::mutex> lock(mutex);
+                tables.push_back(alias + "/" + database + "/" + table);
+            });
+        }
+        ~UploadedTables() { SetTableUploadedHook({}); }
+        std::vector<std::string> Tables()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            return tables;
+        }
+        std::mutex mutex;
+        std::vector<std::string> tables;
+    } uploaded;
+
     bool keepData = false;
     std::mutex requestsMutex;
     std::vector<Request> requests;
@@ -162,6 +181,8 @@ TEST_F(ChunkedUpload, StreamFilesGoInChunksOfAtMostTheLimit)
         IO_Dashboard().UploadToServerWDF(config, "Main", "Sales", "Exact", "", Message());
         ASSERT_TRUE(Until([&] { return !Done().empty(); }));
         EXPECT_EQ(Done(), std::vector<std::string>{"TUI IS_UploadTable|OK|" + name + "|Main/Sales/Exact"});
+        EXPECT_EQ(uploaded.Tables(), std::vector<std::string>(&c - cases.data() + 1, "Main/Sales/Exact"))
+            << "the table written is told once per upload";
         // The writing of the stream is announced first, then each piece
         // before it goes, as one of all of them.
         std::vector<std::string> announced{"Preparing Exact for the upload..."};
@@ -195,6 +216,7 @@ TEST_F(ChunkedUpload, ARefusedChunkOrAFailedSendLeavesNoStreamFile)
         EXPECT_EQ(Done().back(), "TUI IS_UploadTable|FAIL|Orders|Failed to upload Orders: the server refused it (disk full)")
             << "the answer names the server's reason";
         EXPECT_NE(LogManager::Global.GetLogString().find("  --> disk full\n"), std::string::npos);
+        EXPECT_TRUE(uploaded.Tables().empty()) << "a refused upload wrote no table";
         EXPECT_TRUE(StreamFiles().empty());
         client->Disconnect();
     }
@@ -269,6 +291,7 @@ TEST_F(ChunkedUpload, MediaCellsPointAtServerFoldersAndTheirFilesFollowInBatches
     ASSERT_TRUE(Until([&] { return !Done().empty(); }));
     EXPECT_EQ(Done(), std::vector<std::string>{"TUI IS_UploadTable|OK|Pics|Main/Sales/Cats"})
         << "a missing asset still ends in OK";
+    EXPECT_EQ(uploaded.Tables(), std::vector<std::string>{"Main/Sales/Cats"}) << "told once, after the assets";
     EXPECT_TRUE(StreamFiles().empty());
 
     const std::vector<Request> sent = Requests();
