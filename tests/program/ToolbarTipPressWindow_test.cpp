@@ -13,7 +13,6 @@
 #include "interaction/TipManager.h"
 #include "panes/ButtonBar.h"
 #include "sheets/SheetManager.h"
-#include "ui/core/UIInput.h"
 #include "support/ProgramFrames.h"
 
 #include <gtest/gtest.h>
