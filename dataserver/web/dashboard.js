@@ -775,16 +775,31 @@
     const sizes = m.sizes || [];
     const scale = W / (2000 * (m.density > 0 ? m.density : 1));
     const theme = m.theme || [];
-    const placed = [], drawn = [];
+    const drawn = [];
     let seed = 7;
     const random = () => { seed = (seed * 16807) % 2147483647; return seed / 2147483647; };
+    // The placed words' boxes, each kept in the cells of a coarse grid it
+    // covers, so that a box is tested only against its neighbours.
+    const COLS = 50, ROWS = 30, cells = Array.from({ length: COLS * ROWS }, () => []);
+    const cellsOf = (b, each) => {
+      const c0 = Math.max(0, Math.floor(b.x / W * COLS)), c1 = Math.min(COLS - 1, Math.floor((b.x + b.w) / W * COLS));
+      const r0 = Math.max(0, Math.floor(b.y / H * ROWS)), r1 = Math.min(ROWS - 1, Math.floor((b.y + b.h) / H * ROWS));
+      for (let r = r0; r <= r1; r++) for (let c = c0; c <= c1; c++) if (each(cells[r * COLS + c]) === false) return false;
+      return true;
+    };
+    const meets = (b, p) => !(b.x + b.w <= p.x || p.x + p.w <= b.x || b.y + b.h <= p.y || p.y + p.h <= b.y);
     const free = (b) => b.x >= 0 && b.y >= 0 && b.x + b.w <= W && b.y + b.h <= H &&
-      placed.every((p) => b.x + b.w <= p.x || p.x + p.w <= b.x || b.y + b.h <= p.y || p.y + p.h <= b.y);
-    // The first free place of a box w by h on the spiral, or null.
+      cellsOf(b, (cell) => cell.every((p) => !meets(b, p)));
+    // The first free place of a box w by h on the spiral, or null. The
+    // search as a whole takes a bounded number of steps, so that a cloud of
+    // many words still draws at once.
     const reach = Math.hypot(W, H) / 2;
+    let budget = 20000000;
     const spiral = (w, h) => {
       if (w > W || h > H) return null;
-      for (let a = 0, r = 0; r <= reach; a += 4 / Math.max(r, 4), r = 2 * a) {
+      // Steps along the spiral and between its turns of a third of the box.
+      const step = Math.max(2, Math.min(w, h) / 3), spread = Math.max(2, step / (2 * Math.PI));
+      for (let a = 0, r = 0; r <= reach && budget > 0; a += step / Math.max(r, step), r = spread * a, budget--) {
         const b = { x: W / 2 + r * Math.cos(a) - w / 2, y: H / 2 + r * Math.sin(a) - h / 2, w: w, h: h };
         if (free(b)) return b;
       }
@@ -809,19 +824,20 @@
       const tries = Math.floor((1 - v) * 25 + v * 4);
       const turnAt = rank < 20 ? 7 : 3;
       let b = null;
-      // Past the program's tries the word goes on shrinking, so that every
-      // word the program draws is drawn here too.
-      for (let t = 0; !b && size >= 1; t++) {
+      // Past the program's tries the word goes on shrinking, down to a size
+      // still read, so that every word the program draws is drawn here too.
+      for (let t = 0; budget > 0; t++) {
         const length = size * inkW / inkH;
         b = upright ? spiral(size, length) : spiral(length, size);
-        if (b) break;
-        if (size > 10 || t >= tries) size *= 0.97;
+        if (b || (t >= tries && size <= 6)) break;
+        if (t >= tries) size *= 0.85;
+        else if (size > 10) size *= 0.97;
         if (t < tries && size < 10) size = 10;
         if (t === turnAt) upright = true;
         if (t >= turnAt + 2) upright = false;
       }
       if (!b) return;
-      placed.push(b);
+      cellsOf(b, (cell) => { cell.push(b); });
       const px = 100 * size / inkH;
       g.save();
       g.font = px + "px sans-serif";

@@ -124,7 +124,7 @@ protected:
 };
 
 // Every word the program draws for its sample cloud is drawn on the page,
-// each once, on the cloud's black chart fill.
+// each once, inside the cloud and clear of the others.
 TEST_F(WebChartsBrowser, TheSampleWordCloudDrawsEveryWordOfTheProgram)
 {
     if (Skip())
@@ -136,8 +136,27 @@ TEST_F(WebChartsBrowser, TheSampleWordCloudDrawsEveryWordOfTheProgram)
     const simdjson::dom::element cloud = panes["Pane_WordCloud1"];
     EXPECT_EQ(std::string(cloud["kind"].get_string().value()), "wordcloud") << report;
     std::multiset<std::string> drawn;
-    for (simdjson::dom::element w : cloud["words"].get_array())
+    struct Box {
+        double x, y, w, h;
+    };
+    std::vector<Box> boxes;
+    for (simdjson::dom::element w : cloud["words"].get_array()) {
         drawn.insert(std::string(w["word"].get_string().value()));
+        boxes.push_back({w["x"].get_double().value(), w["y"].get_double().value(), w["w"].get_double().value(),
+                         w["h"].get_double().value()});
+    }
+    // Each word inside the cloud and clear of every other.
+    const double width = cloud["canvasBox"]["w"].get_double().value();
+    const double height = cloud["canvasBox"]["h"].get_double().value();
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Box& a = boxes[i];
+        EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.w <= width + 0.5 && a.y + a.h <= height + 0.5) << "word " << i;
+        for (size_t j = 0; j < i; ++j) {
+            const Box& b = boxes[j];
+            EXPECT_TRUE(a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y)
+                << "words " << j << " and " << i << " overlap";
+        }
+    }
     // The sample's words as the program reads its link.
     const std::vector<std::string> words = ChartSeries::ConstantLabels(kSampleWords);
     ASSERT_EQ(words.size(), 15u);
