@@ -502,6 +502,10 @@ uint64_t AddValue(ResultColumn& column, const char* text, size_t length, bool nu
     case TypeBigFloat:
         return column.Add(ResultColumn::Real, 0, std::strtod(text, nullptr), {});
     default:
+        // A text column takes the text as it is; only a column declared
+        // numeric reads it as a number.
+        if (column.Holds() == ResultColumn::Text)
+            return column.AddText(std::string_view(text, length));
         return column.Add(ResultColumn::Text, std::strtoll(text, nullptr, 10), std::strtod(text, nullptr),
                           std::string_view(text, length));
     }
@@ -555,6 +559,10 @@ uint64_t AddBinaryValue(ResultColumn& column, const unsigned char* bytes, int le
     case 701:
         return column.Add(ResultColumn::Real, 0, std::bit_cast<double>(BigEndian(bytes, 8)), {});
     default: {
+        // A text column takes the text as it is; only a column declared
+        // numeric reads it as a number.
+        if (column.Holds() == ResultColumn::Text)
+            return column.AddText(std::string_view(reinterpret_cast<const char*>(bytes), size_t(length)));
         ended.assign(reinterpret_cast<const char*>(bytes), size_t(length));
         return column.Add(ResultColumn::Text, std::strtoll(ended.c_str(), nullptr, 10),
                           std::strtod(ended.c_str(), nullptr), ended);
