@@ -887,6 +887,8 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         out.push_back("cell input: cell commands leave the active cell's texts as they were");
     if (!DASHEVAL::DashEvalLoop::ELoop().announce)
         out.push_back("worksheet panes: the cells a recalculation wrote are announced to no pane");
+    if (!WidgetCard::links.valueMoved)
+        out.push_back("dashboard widgets: worksheet cells reading WIDGET are not computed again when the widget moves");
     if (Blocks::ServerRecipeManager::ThumbnailsAreStandIn())
         out.push_back("media thumbnails: server recipe categories show their thumbnail images unpacked");
     if (ImplDF::PipelineLinksAreStandIn())
