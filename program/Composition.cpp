@@ -467,6 +467,38 @@ public:
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_readers.clear();
+        m_values.clear();
+    }
+
+    // The value a widget gave when last read on the main thread, kept until
+    // the widget moves: a recalculation on another thread (after rows or
+    // columns move) answers from it, and waits for the main thread only for
+    // a widget never read there, so it never waits for a main thread that
+    // is itself waiting for that recalculation.
+    struct Value {
+        long whole = 0;
+        double real = 0.0;
+        std::string text;
+        int kind = 0;
+    };
+    void Keep(const std::string& dashboard, const std::string& widget, const Value& value)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_values[Folded(dashboard) + '\n' + widget] = value;
+    }
+    bool Kept(const std::string& dashboard, const std::string& widget, Value& out)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        const auto found = m_values.find(Folded(dashboard) + '\n' + widget);
+        if (found == m_values.end())
+            return false;
+        out = found->second;
+        return true;
+    }
+    void Moved(const std::string& dashboard, const std::string& widget)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_values.erase(Folded(dashboard) + '\n' + widget);
     }
 
 private:
@@ -479,6 +511,7 @@ private:
     }
     std::mutex m_lock;
     std::unordered_map<std::string, std::unordered_set<DASHEVAL::CellKey, DASHEVAL::CellKeyHash>> m_readers;
+    std::unordered_map<std::string, Value> m_values;
 };
 
 WorksheetWidgetReaders& WidgetReaders()
@@ -495,13 +528,27 @@ void InstallWorksheetWidgets()
     graph.evaluator.WidgetFunc = [&graph](const std::string& dashboard, const std::string& widget, long& outInt,
                                           double& outReal, std::string& outText, int& outKind) {
         const int node = graph.evaluator.dagNode;
+        WorksheetWidgetReaders& readers = WidgetReaders();
         if (node >= 0 && !DASHEVAL::DashEvalLoop::IsSlot(node))
-            WidgetReaders().Note(dashboard, graph.NodeKey(node));
-        return PipelineLinks().WidgetValue(dashboard, widget, outInt, outReal, outText, outKind);
+            readers.Note(dashboard, graph.NodeKey(node));
+        WorksheetWidgetReaders::Value value;
+        const bool main = OnMainThread();
+        if (main || !readers.Kept(dashboard, widget, value)) {
+            if (!PipelineLinks().WidgetValue(dashboard, widget, value.whole, value.real, value.text, value.kind))
+                return false;
+            if (main)
+                readers.Keep(dashboard, widget, value);
+        }
+        outInt = value.whole;
+        outReal = value.real;
+        outText = value.text;
+        outKind = value.kind;
+        return true;
     };
     // A widget moves on the main thread, where the worksheet panes run their
     // edits' recalculations too.
-    WidgetCard::links.valueMoved = [](const std::string& dashboard, const std::string&) {
+    WidgetCard::links.valueMoved = [](const std::string& dashboard, const std::string& pane) {
+        WidgetReaders().Moved(dashboard, pane);
         const std::vector<DASHEVAL::CellKey> cells = WidgetReaders().Take(dashboard);
         if (cells.empty())
             return;
@@ -840,6 +887,8 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         out.push_back("cell input: cell commands leave the active cell's texts as they were");
     if (!DASHEVAL::DashEvalLoop::ELoop().announce)
         out.push_back("worksheet panes: the cells a recalculation wrote are announced to no pane");
+    if (!WidgetCard::links.valueMoved)
+        out.push_back("dashboard widgets: worksheet cells reading WIDGET are not computed again when the widget moves");
     if (Blocks::ServerRecipeManager::ThumbnailsAreStandIn())
         out.push_back("media thumbnails: server recipe categories show their thumbnail images unpacked");
     if (ImplDF::PipelineLinksAreStandIn())

@@ -249,6 +249,19 @@ TEST_F(DashboardWidgetProgram, AWorksheetCellTakesTheSlidersValueAndFollowsItsMo
     slider.Values[0] = 12.0f;
     card.NoteValue();
     EXPECT_EQ(shown(), (std::vector<std::string>{"12000", "7", "12001", "6"}));
+
+    // A row inserted above moves the cells; the graph follows on the pool's
+    // ordered thread while this thread waits for it, and the moved formulas
+    // still read the slider.
+    ASSERT_TRUE(tiles.InsertRows(sheet, {{0, 0}}));
+    tiles.WaitForFollowUps();
+    std::vector<std::string> moved;
+    for (int64_t row = 4; row <= 7; ++row)
+        moved.push_back(tiles.GetCellValue(sheet, 2, row));
+    EXPECT_EQ(moved, (std::vector<std::string>{"12000", "7", "12001", "6"}));
+    slider.Values[0] = 3.0f;
+    card.NoteValue();
+    EXPECT_EQ(tiles.GetCellValue(sheet, 2, 4), "3000") << "the moved cell is still known to read the slider";
 }
 
 } // namespace
