@@ -954,8 +954,11 @@
     const w = pane.widget || { kind: "", grid: [] };
     const grid = w.grid || [];
     const first = (r) => (grid[r] && grid[r][0] !== undefined ? grid[r][0] : "");
-    div.appendChild(el("div", "widget-label", w.label || pane.name));
+    // The label before the widget on its row, as the program draws it; a
+    // widget without one has none.
     const row = el("div", "widget-row");
+    const label = w.label ? el("span", "widget-label", w.label) : null;
+    if (label) row.appendChild(label);
     div.appendChild(row);
     div.dataset.kind = w.kind;
     const send = (value) => {
@@ -992,7 +995,7 @@
       // server for its column's values and keeps its own items meanwhile.
       const given = w.value !== null && w.value !== undefined ? w.value : null;
       const fill = (list) => {
-        row.textContent = "";
+        row.replaceChildren(...(label ? [label] : []));
         const items = list.items || [];
         div.dataset.items = JSON.stringify(items);
         if (list.cut) div.title = "Only the first values of the column are listed";
@@ -1050,7 +1053,6 @@
       row.append(from, el("span", "", "\u2013"), to);
     } else {
       const input = Object.assign(el("input", "widget-input"), { type: "text", value: w.value || "" });
-      input.placeholder = w.label || "";
       input.addEventListener("change", () => send(input.value));
       row.appendChild(input);
     }
