@@ -8,6 +8,7 @@
 
 #include "data/ChartTypeRecords.h"
 #include "data/GeoCacheFile.h"
+#include "data/SliderText.h"
 #include "dataserver/Accounts.h"
 #include "dataserver/WebCharts.h"
 #include "dataserver/WebRoutes.h"
@@ -1101,7 +1102,8 @@ TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
 
 // In a real headless chromium each widget looks as the program draws it: a
 // label only where the widget has one, before the widget on its row; a date
-// range with its two dates.
+// range with its two dates; a slider's value written as the program's slider
+// writes it (two decimals, whole for an integer slider), also as it moves.
 TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
 {
     const std::string missing = tarvo::test::HeadlessBrowserMissing();
@@ -1133,7 +1135,8 @@ TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
     ASSERT_TRUE(store.PutDashboard("main", "Looks", document, {}, error)) << error;
     simdjson::dom::parser parser;
     simdjson::dom::element page;
-    ASSERT_TRUE(BrowseWidgets("looks", "Looks", {tarvo::test::ShotPath("web_widget_looks.png"), ""}, parser, page));
+    const std::string moves = "1.005,0.125,33.333333,99.995,12.5,0.004,42.6,-7";
+    ASSERT_TRUE(BrowseWidgets("looks", "Looks", {tarvo::test::ShotPath("web_widget_looks.png"), moves}, parser, page));
 
     const auto text = [](simdjson::dom::element e) {
         std::string_view v;
@@ -1160,7 +1163,7 @@ TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
         {"LeftPane_9", {"(none)", "widget-from", "2023-02-06 2026-12-31 ", "(none)", "(none)"}},
         {"Pane_Period", {"Period", "widget-label", "2023-02-06T00:00 2026-12-31T18:52 ", "(none)", "(none)"}},
         // A slider without settings starts at 50 of 0 to 100.
-        {"Pane_Level", {"(none)", "widget-slider", "", "50", "50"}},
+        {"Pane_Level", {"(none)", "widget-slider", "", "50", "50.00"}},
         {"Pane_Units", {"Units", "widget-label", "", "30", "30"}},
         {"Pane_Find", {"(none)", "widget-input", "", "(none)", "(none)"}},
     };
@@ -1174,6 +1177,31 @@ TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
         EXPECT_EQ(look.value, c.look.value);
         EXPECT_EQ(look.shown, c.look.shown);
     }
+
+    // Moved, each slider writes what the program's slider writes for the
+    // value it took (the browser keeps the integer slider on whole steps
+    // and both inside 0 to 100).
+    const std::map<std::pair<std::string, std::string>, std::string> expected = {
+        {{"Pane_Level", "1.005"}, "1.01"},     {{"Pane_Level", "0.125"}, "0.13"},
+        {{"Pane_Level", "33.333333"}, "33.33"}, {{"Pane_Level", "99.995"}, "100.00"},
+        {{"Pane_Level", "12.5"}, "12.50"},      {{"Pane_Level", "0.004"}, "0.00"},
+        {{"Pane_Level", "42.6"}, "42.60"},      {{"Pane_Level", "-7"}, "0.00"},
+        {{"Pane_Units", "1.005"}, "1"},         {{"Pane_Units", "0.125"}, "0"},
+        {{"Pane_Units", "33.333333"}, "33"},    {{"Pane_Units", "99.995"}, "100"},
+        {{"Pane_Units", "12.5"}, "13"},         {{"Pane_Units", "0.004"}, "0"},
+        {{"Pane_Units", "42.6"}, "43"},         {{"Pane_Units", "-7"}, "0"},
+    };
+    size_t moved = 0;
+    for (simdjson::dom::element m : page["moves"].get_array()) {
+        const std::string pane = text(m["name"]), typed = text(m["typed"]), shown = text(m["shown"]);
+        SCOPED_TRACE(pane + " moved to " + typed);
+        ++moved;
+        EXPECT_EQ(shown, SliderValueText(std::strtof(text(m["value"]).c_str(), nullptr), pane == "Pane_Units"));
+        const auto it = expected.find({pane, typed});
+        ASSERT_NE(it, expected.end());
+        EXPECT_EQ(shown, it->second);
+    }
+    EXPECT_EQ(moved, expected.size()) << report;
 }
 
 TEST_F(WebRoutes, AWidgetValueTheStoreCannotKeepIsSaidOnThePageAndInTheLog)
