@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
 #include "core/StringLib.h"
+#include "data/SliderText.h"
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
@@ -91,16 +91,7 @@ int32_t WidgetSlider::GetValue(long& whole, double& real, std::string& text)
     return 2;
 }
 
-std::string WidgetSlider::ValueText(float value) const
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(value));
-    std::string text = buffer;
-    SLib::STR_DecimalRound(text, IsInteger ? 0 : 2);
-    if (!text.empty() && text.back() == '.')
-        text.pop_back();
-    return text;
-}
+std::string WidgetSlider::ValueText(float value) const { return SliderValueText(value, IsInteger); }
 
 bool WidgetSlider::ConfirmEdit(const std::string& typed)
 {

@@ -1105,6 +1105,41 @@
     return integer ? String(Math.trunc(v)) : String(+v.toPrecision(15));
   }
 
+  // A text rounded half up to n decimals on its digits, as the program
+  // rounds a printed number ("1.005000" to 2 gives "1.01"); a point left
+  // with no decimals goes.
+  function decimalRound(text, n) {
+    const point = text.indexOf(".");
+    if (point < 0 || text.length - point - 1 <= n) return text;
+    const q = point + n + 1;
+    const digits = text.slice(0, q).split("");
+    if (text[q] >= "5" && text[q] <= "9") {
+      let i = q, carried = true;
+      while (i > 0 && carried) {
+        const d = digits[i - 1];
+        if (d === ".") --i;
+        else if (d === "9") { digits[i - 1] = "0"; --i; }
+        else if (d >= "0" && d <= "8") { digits[i - 1] = String(+d + 1); carried = false; }
+        else break; // a sign: the new digit goes after it
+      }
+      if (carried) digits.splice(i, 0, "1");
+    }
+    const out = digits.join("");
+    return out.endsWith(".") ? out.slice(0, -1) : out;
+  }
+
+  // The text a slider shows beside its knob, as the program's slider writes
+  // it: the value as a float, printed with six decimals and rounded to two,
+  // or to a whole number for an integer slider ("75.00", "75").
+  function sliderText(v, integer) {
+    const f = Math.fround(v);
+    if (isNaN(f)) return "nan";
+    if (!isFinite(f)) return f < 0 ? "-inf" : "inf";
+    // Past 1e21 toFixed writes an exponent; such a float is whole.
+    const six = Math.abs(f) < 1e21 ? f.toFixed(6) : BigInt(f).toString() + ".000000";
+    return decimalRound(six, integer ? 0 : 2);
+  }
+
   // A widget drawn from its settings; a change sends its value to the
   // server, which keeps it for this browser session, and the panes that
   // read it are drawn again.
@@ -1113,8 +1148,11 @@
     const w = pane.widget || { kind: "", grid: [] };
     const grid = w.grid || [];
     const first = (r) => (grid[r] && grid[r][0] !== undefined ? grid[r][0] : "");
-    div.appendChild(el("div", "widget-label", w.label || pane.name));
+    // The label before the widget on its row, as the program draws it; a
+    // widget without one has none.
     const row = el("div", "widget-row");
+    const label = w.label ? el("span", "widget-label", w.label) : null;
+    if (label) row.appendChild(label);
     div.appendChild(row);
     div.dataset.kind = w.kind;
     const send = (value) => {
@@ -1142,8 +1180,8 @@
       input.max = String(high);
       input.step = integer ? "1" : "any";
       input.value = String(w.value !== null && w.value !== undefined ? number(w.value, 50) : number(first(1), 50));
-      const shown = el("span", "widget-value", plainNumber(parseFloat(input.value), integer));
-      input.addEventListener("input", () => { shown.textContent = plainNumber(parseFloat(input.value), integer); });
+      const shown = el("span", "widget-value", sliderText(parseFloat(input.value), integer));
+      input.addEventListener("input", () => { shown.textContent = sliderText(parseFloat(input.value), integer); });
       input.addEventListener("change", () => send(plainNumber(parseFloat(input.value), integer)));
       row.append(input, shown);
     } else if (w.combo) {
@@ -1151,7 +1189,7 @@
       // server for its column's values and keeps its own items meanwhile.
       const given = w.value !== null && w.value !== undefined ? w.value : null;
       const fill = (list) => {
-        row.textContent = "";
+        row.replaceChildren(...(label ? [label] : []));
         const items = list.items || [];
         div.dataset.items = JSON.stringify(items);
         if (list.cut) div.title = "Only the first values of the column are listed";
@@ -1209,7 +1247,6 @@
       row.append(from, el("span", "", "\u2013"), to);
     } else {
       const input = Object.assign(el("input", "widget-input"), { type: "text", value: w.value || "" });
-      input.placeholder = w.label || "";
       input.addEventListener("change", () => send(input.value));
       row.appendChild(input);
     }

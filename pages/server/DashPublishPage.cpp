@@ -59,6 +59,23 @@ bool DashPublishPPGData::ValidateInputKey(unsigned int& c)
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
 }
 
+std::string DashPublishPPGData::NameNote(const std::string& name)
+{
+    const std::string rule = "Typed capitals become lower case and \"_\" becomes \"-\".";
+    return name.empty() ? rule : "Publishes as \"" + name + "\". " + rule;
+}
+
+void DashPublishPPGData::ShowNameNote()
+{
+    if (!nameNote)
+        return;
+    const std::string text = NameNote(saveAsName);
+    if (text != nameNote->text) {
+        nameNote->text = text;
+        nameNote->RequestUpdate();
+    }
+}
+
 void OpenDashPublishPPG(const std::string& sheet)
 {
     SheetManager* sheets = SMGR();
@@ -129,6 +146,11 @@ void InitDashPublishPPG(PropertyPage& page)
     saveAs->inner.ExitFocus = [d](bool commit) { return d->ExitSaveAsFocus(commit); };
     saveAs->inner.ValidateKey = &DashPublishPPGData::ValidateInputKey;
     d->saveAsInput = &saveAs->inner;
+    UILib::AddSpacer(*form, "4");
+    d->nameNote = UILib::AddText(*form, std::string());
+    d->nameNote->format.textColour = 0x555555;
+    d->nameNote->wrap = true;
+    d->ShowNameNote();
     UILib::AddSpacer(*form, "12");
     AddDashButtonRow(*form, d->publishPressed, "PUBLISH", d->cancelPressed);
     d->restoreGroup = -1;
@@ -143,11 +165,13 @@ void DrawDashPublishPPG(PropertyPage& page, float, float)
     DrawPageForm(page, kPublishFocus);
     if (RebuildOnGroupChange(page, *d))
         return;
+    d->ShowNameNote();
     if (d->saveAsFocused) {
         d->saveAsName = d->saveAsInput->map.GetText();
         if (d->saveAsName != d->lastSaveAsName) {
             d->Select(-1);
             d->lastSaveAsName = d->saveAsName;
+            d->ShowNameNote();
         }
         return;
     }
@@ -178,6 +202,7 @@ void DrawDashPublishPPG(PropertyPage& page, float, float)
         return;
     d->Select(taken);
     d->lastSaveAsName = d->saveAsName = d->groupDashboards[size_t(taken)];
+    d->ShowNameNote();
 }
 
 int UpdateDashPublishPPG(PropertyPage& page, std::string message, std::vector<std::string> arguments)

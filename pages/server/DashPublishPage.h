@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace UILib {
+class UIFormText;
 class UIFormTextInput;
 }
 
@@ -24,6 +25,7 @@ struct DashPublishPPGData : DashListPPGData {
     std::string lastSaveAsName;
     bool saveAsFocused = false;
     UILib::UIFormTextInput* saveAsInput = nullptr; // owned by the form
+    UILib::UIFormText* nameNote = nullptr;         // under the name, owned by the form
 
     bool EnterSaveAsFocus() { return saveAsFocused = true; }
     bool ExitSaveAsFocus(bool)
@@ -35,6 +37,11 @@ struct DashPublishPPGData : DashListPPGData {
     // and '_' becomes '-'; code points of 256 and above pass unchanged;
     // everything else is refused.
     static bool ValidateInputKey(unsigned int& codepoint);
+    // The note under the name: how typed names change, and the name the
+    // dashboard is published under once there is one.
+    static std::string NameNote(const std::string& name);
+    // The note for the name as it stands now.
+    void ShowNameNote();
 };
 
 // Opens the page for a dashboard sheet (anything else is ignored); nothing

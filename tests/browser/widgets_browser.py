@@ -14,6 +14,12 @@ object.
       each map's step slider to STEP (from 0) and reports the maps again
       ("stepped"); keeps a screenshot; reloads the page and reports it
       ("reloaded")
+  widgets_browser.py looks URL USER PASSWORD SCREENSHOT VALUES
+      opens URL, signs in and reports each widget as it is drawn: its
+      label, what its row starts with, its date fields and its slider's
+      value and text ("widgets"); keeps a screenshot; then moves each slider
+      to each of the comma-separated VALUES and reports the value it took
+      and the text beside it ("moves")
 """
 import sys
 
@@ -93,8 +99,34 @@ def page(driver, argv, out):
     out["reloaded"] = driver.execute_script(REPORT)
 
 
+LOOKS = ("return [...document.querySelectorAll('.pane.widget-pane')].map(p => {"
+         " const row = p.querySelector('.widget-row'), label = p.querySelector('.widget-label'),"
+         "       slider = p.querySelector('input.widget-slider'), shown = p.querySelector('.widget-value');"
+         " return {name: p.dataset.pane, kind: p.dataset.kind,"
+         "   label: label ? label.textContent : null,"
+         "   first: row && row.firstElementChild ? row.firstElementChild.className : '',"
+         "   dates: [...p.querySelectorAll('input.widget-from, input.widget-to')].map(i => i.value),"
+         "   value: slider ? slider.value : null, shown: shown ? shown.textContent : null}; });")
+
+
+def looks(driver, argv, out):
+    wait(driver, READY)
+    out["widgets"] = driver.execute_script(LOOKS)
+    driver.save_screenshot(argv[5])
+    out["moves"] = driver.execute_script(
+        "const out = [];"
+        "document.querySelectorAll('.pane.widget-pane').forEach(p => {"
+        " const i = p.querySelector('input.widget-slider'); if (!i) return;"
+        " arguments[0].split(',').forEach(v => {"
+        "  i.value = v; i.dispatchEvent(new Event('input'));"
+        "  out.push({name: p.dataset.pane, typed: v, value: i.value,"
+        "            shown: p.querySelector('.widget-value').textContent}); }); });"
+        "return out;", argv[6])
+
+
 def main(argv):
-    return run(argv, page if argv[1] == "page" else lambda driver, argv, out: None)
+    modes = {"page": page, "looks": looks}
+    return run(argv, modes.get(argv[1], lambda driver, argv, out: None))
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv))

@@ -265,6 +265,10 @@ TEST(WidgetSlider, ValuesPrintedAndRead)
         {"Slider - Integer", 50.0f, "50", 1, 50, 0, "50"},
         {"Slider", 0.333333f, "0.33", 2, 0, 0.333333f, nullptr},
         {"Slider", 12.5f, "12.50", 2, 0, 12.5, nullptr},
+        // Rounded half up on the six-decimal text of the float.
+        {"Slider", 1.005f, "1.01", 2, 0, 0, nullptr},
+        {"Slider", 99.995f, "100.00", 2, 0, 0, nullptr},
+        {"Slider", -0.125f, "-0.13", 2, 0, 0, nullptr},
     };
     for (const Case& c : cases) {
         DPaneNode pane = WidgetPane(Settings(c.type, {{"0"}, {"0"}, {"-100"}, {"100"}}));

@@ -10,6 +10,7 @@
 
 #include "data/ChartTypeRecords.h"
 #include "data/GeoCacheFile.h"
+#include "data/SliderText.h"
 #include "dataserver/Accounts.h"
 #include "dataserver/WebCharts.h"
 #include "dataserver/WebRoutes.h"
@@ -142,6 +143,29 @@ protected:
         EXPECT_EQ(answer.status, 200) << answer.body;
         return SessionCookie(answer);
     }
+    // Serves the page's own files from the source tree, lets the viewer's
+    // headless chromium go through /dash/main/DASHBOARD with
+    // widgets_browser.py MODE and the words, and reads its report; false
+    // with a failure for a report that does not read or says what went wrong.
+    bool BrowseWidgets(const std::string& mode, const std::string& dashboard, const std::vector<std::string>& words,
+                       simdjson::dom::parser& parser, simdjson::dom::element& page)
+    {
+        StopListener();
+        DataServer::ListenerSettings settings = listenerSettings;
+        settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
+        StartListener(settings);
+        std::vector<std::string> all = {mode, "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/" + dashboard,
+                                        "viewer", "viewer-pw"};
+        all.insert(all.end(), words.begin(), words.end());
+        report = tarvo::test::HeadlessBrowser(all, "widgets_browser.py");
+        std::string_view error;
+        if (parser.parse(report).get(page) != simdjson::SUCCESS || page["error"].get(error) == simdjson::SUCCESS) {
+            ADD_FAILURE() << report;
+            return false;
+        }
+        return true;
+    }
+    std::string report; // the last browser's
 };
 
 TEST_F(WebRoutes, BadInputGetsAClearStatusAndTheServerGoesOn)
@@ -748,7 +772,6 @@ protected:
     // (see BrowsePage's definition): its report, and parsed whether it reads
     // as JSON (into page). False when no browser runs here.
     bool BrowsePage(const std::string& shotName);
-    std::string report;
     simdjson::dom::parser parser;
     simdjson::dom::element page;
     bool parsed = false;
@@ -1250,15 +1273,8 @@ bool WebWidgets::BrowsePage(const std::string& shotName)
         std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
         return false;
     }
-    StopListener();
-    DataServer::ListenerSettings settings = listenerSettings;
-    settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
-    StartListener(settings);
-    report = tarvo::test::HeadlessBrowser({"page", "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/Page",
-                                           "viewer", "viewer-pw", tarvo::test::ShotPath(shotName), "nor", "1", "1",
-                                           "2024-01-02"},
-                                          "widgets_browser.py");
-    parsed = parser.parse(report).get(page) == simdjson::SUCCESS;
+    parsed = BrowseWidgets("page", "Page", {tarvo::test::ShotPath(shotName), "nor", "1", "1", "2024-01-02"}, parser,
+                           page);
     return true;
 }
 
@@ -1334,6 +1350,110 @@ TEST_F(WebWidgets, InABrowserATableSaysWhatItsFilterLeftOut)
     // The search narrows in the store, to two rows: none is left out.
     EXPECT_EQ(BrowsedPart(page, "searched", "tables"), (Shown{{"Pane_Table", {"North", "North"}}})) << report;
     EXPECT_EQ(BrowsedPart(page, "searched", "notes"), (Shown{{"Pane_Table", {""}}})) << report;
+}
+
+// In a real headless chromium each widget looks as the program draws it: a
+// label only where the widget has one, before the widget on its row; a date
+// range with its two dates; a slider's value written as the program's slider
+// writes it (two decimals, whole for an integer slider), also as it moves.
+TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    const auto widget = [](const std::string& name, const std::string& type, const std::string& label,
+                           std::vector<std::vector<std::string>> grid) {
+        ByteStream settings;
+        settings.AddString("Type", type);
+        settings.AddString("Label", label);
+        settings.AddStringVector2D("Grid", grid);
+        ByteStream pane = Pane(name, "*", "*", "", 0, "Widget");
+        pane.AddStream("Stream", settings);
+        return pane;
+    };
+    std::vector<ByteStream> nodes;
+    nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+    const std::string document = DocumentBytes(
+        Streams(Pane("Dashboard", "1000", "400", "y", -1),
+                widget("LeftPane_9", "Date Range", "", {{"2/6/2023"}, {"12/31/2026"}}),
+                widget("Pane_Period", "Date & Time Range", "Period", {{"2/6/2023 12:00 AM"}, {"12/31/2026 6:52 PM"}}),
+                widget("Pane_Level", "Slider", "", {}),
+                widget("Pane_Units", "Slider - Integer", "Units", {{"0"}, {"30"}, {"0"}, {"100"}}),
+                widget("Pane_Find", "Text - Search Box", "", {})),
+        std::move(nodes), {});
+    std::string error;
+    ASSERT_TRUE(store.PutDashboard("main", "Looks", document, {}, error)) << error;
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    const std::string moves = "1.005,0.125,33.333333,99.995,12.5,0.004,42.6,-7";
+    ASSERT_TRUE(BrowseWidgets("looks", "Looks", {tarvo::test::ShotPath("web_widget_looks.png"), moves}, parser, page));
+
+    const auto text = [](simdjson::dom::element e) {
+        std::string_view v;
+        return e.get(v) == simdjson::SUCCESS ? std::string(v) : std::string("(none)");
+    };
+    struct Look {
+        std::string label, first, dates, value, shown;
+    };
+    std::map<std::string, Look> looks;
+    for (simdjson::dom::element w : page["widgets"].get_array()) {
+        Look& look = looks[text(w["name"])];
+        look.label = text(w["label"]);
+        look.first = text(w["first"]);
+        for (simdjson::dom::element d : w["dates"].get_array())
+            look.dates += text(d) + " ";
+        look.value = text(w["value"]);
+        look.shown = text(w["shown"]);
+    }
+    const struct Case {
+        const char* pane;
+        Look look;
+    } cases[] = {
+        // No label, not the pane's name; the two dates in the fields.
+        {"LeftPane_9", {"(none)", "widget-from", "2023-02-06 2026-12-31 ", "(none)", "(none)"}},
+        {"Pane_Period", {"Period", "widget-label", "2023-02-06T00:00 2026-12-31T18:52 ", "(none)", "(none)"}},
+        // A slider without settings starts at 50 of 0 to 100.
+        {"Pane_Level", {"(none)", "widget-slider", "", "50", "50.00"}},
+        {"Pane_Units", {"Units", "widget-label", "", "30", "30"}},
+        {"Pane_Find", {"(none)", "widget-input", "", "(none)", "(none)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pane);
+        ASSERT_TRUE(looks.count(c.pane)) << report;
+        const Look& look = looks[c.pane];
+        EXPECT_EQ(look.label, c.look.label);
+        EXPECT_EQ(look.first, c.look.first);
+        EXPECT_EQ(look.dates, c.look.dates);
+        EXPECT_EQ(look.value, c.look.value);
+        EXPECT_EQ(look.shown, c.look.shown);
+    }
+
+    // Moved, each slider writes what the program's slider writes for the
+    // value it took (the browser keeps the integer slider on whole steps
+    // and both inside 0 to 100).
+    const std::map<std::pair<std::string, std::string>, std::string> expected = {
+        {{"Pane_Level", "1.005"}, "1.01"},     {{"Pane_Level", "0.125"}, "0.13"},
+        {{"Pane_Level", "33.333333"}, "33.33"}, {{"Pane_Level", "99.995"}, "100.00"},
+        {{"Pane_Level", "12.5"}, "12.50"},      {{"Pane_Level", "0.004"}, "0.00"},
+        {{"Pane_Level", "42.6"}, "42.60"},      {{"Pane_Level", "-7"}, "0.00"},
+        {{"Pane_Units", "1.005"}, "1"},         {{"Pane_Units", "0.125"}, "0"},
+        {{"Pane_Units", "33.333333"}, "33"},    {{"Pane_Units", "99.995"}, "100"},
+        {{"Pane_Units", "12.5"}, "13"},         {{"Pane_Units", "0.004"}, "0"},
+        {{"Pane_Units", "42.6"}, "43"},         {{"Pane_Units", "-7"}, "0"},
+    };
+    size_t moved = 0;
+    for (simdjson::dom::element m : page["moves"].get_array()) {
+        const std::string pane = text(m["name"]), typed = text(m["typed"]), shown = text(m["shown"]);
+        SCOPED_TRACE(pane + " moved to " + typed);
+        ++moved;
+        EXPECT_EQ(shown, SliderValueText(std::strtof(text(m["value"]).c_str(), nullptr), pane == "Pane_Units"));
+        const auto it = expected.find({pane, typed});
+        ASSERT_NE(it, expected.end());
+        EXPECT_EQ(shown, it->second);
+    }
+    EXPECT_EQ(moved, expected.size()) << report;
 }
 
 TEST_F(WebRoutes, AWidgetValueTheStoreCannotKeepIsSaidOnThePageAndInTheLog)

@@ -175,10 +175,20 @@ TEST_F(DashPublishTest, ATypedNamePublishesAndIsOfferedAgainForItsSheetOnly)
     EXPECT_EQ(Rows(Data()), (DashTexts{"q1", "q2"}));
     PickGroup(Data(), 1);
     EXPECT_EQ(Rows(Data()), (DashTexts{"my-dash2", "q3"}));
+    // The page says how a typed name changes before anything is typed, and
+    // then the name it publishes under.
+    const std::string rule = "Typed capitals become lower case and \"_\" becomes \"-\".";
+    ASSERT_NE(Data().nameNote, nullptr);
+    EXPECT_EQ(Data().nameNote->text, rule);
+    EXPECT_FALSE(Data().nameNote->collapse);
+    EXPECT_GT(Data().nameNote->pos.y, Data().saveAsInput->pos.y) << "under the name";
+    EXPECT_GT(Data().nameNote->dim.y, 0.0f);
     ClickIntoName();
     Type("My_Dash 2");
     EXPECT_EQ(Data().saveAsName, "my-dash2");
     EXPECT_EQ(Data().selectedDash, -1) << "typing never selects";
+    Draw();
+    EXPECT_EQ(Data().nameNote->text, "Publishes as \"my-dash2\". " + rule);
     ClickOn(Button("PUBLISH"));
     Draw();
     EXPECT_LT(Blocks::GetPpgIndex("Publish Dashboard"), 0);
@@ -231,6 +241,7 @@ TEST_F(DashPublishTest, ClicksAndTypingMoveBetweenOverwritingAndANewName)
     ClickOn(Data().dashButtons[1]);
     EXPECT_EQ(Data().selectedDash, 1);
     EXPECT_EQ(Data().saveAsName, "q2");
+    EXPECT_EQ(Data().nameNote->text.rfind("Publishes as \"q2\". ", 0), 0u) << Data().nameNote->text;
     EXPECT_EQ(Data().dashButtons[1]->format.fillColour, 0xD2E7FF);
     ClickIntoName();
     Type("x");
