@@ -14,6 +14,8 @@
 #include <thread>
 #include <type_traits>
 
+#include <sys/mman.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -283,32 +285,73 @@ void ForEachTask(size_t tasks, size_t threads, const std::function<bool(size_t)>
         helper.join();
 }
 
+// Maps the pages of bytes .. bytes + size - 1 in one call before they are
+// read: a table opened from its files is mapped, not read, and a fault per
+// page costs more than the check itself (the group-by and sorts read the same
+// pages next). Memory already mapped is left as it is; a kernel without the
+// call leaves the pages to fault in as they are read.
+void MapForReading(const char* bytes, uint64_t size)
+{
+#ifdef MADV_POPULATE_READ
+    if (size == 0)
+        return;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(bytes) & ~uintptr_t(4095);
+    ::madvise(reinterpret_cast<void*>(start), reinterpret_cast<uintptr_t>(bytes) + size - start, MADV_POPULATE_READ);
+#else
+    (void)bytes;
+    (void)size;
+#endif
+}
+
 // Whether rows first .. last - 1 of a text column lie in row order in a heap
 // of heapSize bytes: each text inside it, none starting before the end of the
 // one before (the row before first included). Reads the rows in blocks, each
 // without a branch per row, and stops at the first block with a fault.
-bool TextsLaidOut(const char* offsets, const char* lengths, uint64_t heapSize, bool heapHeld, int64_t first,
-                  int64_t last)
+[[gnu::always_inline]] inline bool TextsLaidOutRows(const char* offsets, const char* lengths, uint64_t heapSize,
+                                                    bool heapHeld, int64_t first, int64_t last)
 {
     constexpr int64_t kBlock = 4096;
-    uint64_t end = 0;
-    if (first > 0)
-        end = MiniFradCell::Load<uint64_t>(offsets + 8 * (first - 1)) + MiniFradCell::Load<uint16_t>(lengths + 2 * (first - 1));
-    for (int64_t begin = first; begin < last; begin += kBlock) {
+    if (first >= last)
+        return true;
+    const auto offset = [&](int64_t r) { return MiniFradCell::Load<uint64_t>(offsets + 8 * r); };
+    const auto length = [&](int64_t r) { return uint64_t(MiniFradCell::Load<uint16_t>(lengths + 2 * r)); };
+    // The first row against the end of the one before it; every later row
+    // against its own predecessor's pair, read again rather than carried, so
+    // that the rows of a block are looked at side by side.
+    const uint64_t before = first > 0 ? offset(first - 1) + length(first - 1) : 0;
+    if (offset(first) > heapSize || length(first) > heapSize - offset(first) || offset(first) < before ||
+        (length(first) != 0 && !heapHeld))
+        return false;
+    for (int64_t begin = first + 1; begin < last; begin += kBlock) {
         const int64_t stop = std::min(last, begin + kBlock);
-        bool bad = false, text = false;
+        uint64_t bad = 0, text = 0;
         for (int64_t r = begin; r < stop; ++r) {
-            const uint64_t offset = MiniFradCell::Load<uint64_t>(offsets + 8 * r);
-            const uint64_t length = MiniFradCell::Load<uint16_t>(lengths + 2 * r);
+            const uint64_t o = offset(r), n = length(r);
             // A faulty row's end may wrap around; the fault is noted already.
-            bad |= (offset > heapSize) | (length > heapSize - offset) | (offset < end);
-            text |= length != 0;
-            end = offset + length;
+            bad |= uint64_t(o > heapSize) | uint64_t(n > heapSize - o) | uint64_t(o < offset(r - 1) + length(r - 1));
+            text |= n;
         }
         if (bad || (text && !heapHeld))
             return false;
     }
     return true;
+}
+
+// The rows' check built twice, the wider form taken where the processor has
+// it: every text row of a table is looked at as it opens. (Chosen at the
+// call rather than by the loader, which runs before a sanitizer is set up.)
+[[gnu::target("avx2")]] bool TextsLaidOutWide(const char* offsets, const char* lengths, uint64_t heapSize,
+                                               bool heapHeld, int64_t first, int64_t last)
+{
+    return TextsLaidOutRows(offsets, lengths, heapSize, heapHeld, first, last);
+}
+
+bool TextsLaidOut(const char* offsets, const char* lengths, uint64_t heapSize, bool heapHeld, int64_t first,
+                  int64_t last)
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide ? TextsLaidOutWide(offsets, lengths, heapSize, heapHeld, first, last)
+                : TextsLaidOutRows(offsets, lengths, heapSize, heapHeld, first, last);
 }
 
 } // namespace
@@ -376,8 +419,10 @@ bool MiniFrad::Validate(bool deep) const
     ForEachTask(tasks, threads, [&](size_t task) {
         const int64_t c = textColumns[task / static_cast<size_t>(pieces)];
         const int64_t piece = static_cast<int64_t>(task % static_cast<size_t>(pieces));
-        if (TextsLaidOut(offsetsOf(c), lengthsOf(c), cMintSize, cMint != nullptr, NbRows * piece / pieces,
-                         NbRows * (piece + 1) / pieces))
+        const int64_t first = NbRows * piece / pieces, last = NbRows * (piece + 1) / pieces;
+        MapForReading(offsetsOf(c) + 8 * first, 8 * static_cast<uint64_t>(last - first));
+        MapForReading(lengthsOf(c) + 2 * first, 2 * static_cast<uint64_t>(last - first));
+        if (TextsLaidOut(offsetsOf(c), lengthsOf(c), cMintSize, cMint != nullptr, first, last))
             return true;
         laidOut = false;
         return false;

@@ -183,34 +183,54 @@ TEST(MiniFrad, DeepCheckFindsATextOutOfPlaceInAnyPieceOfALargeTable)
     }
     ASSERT_TRUE(t.Validate(true));
 
+    // What is written into the row: its offset one byte inside the text
+    // before, its offset at the heap's end, an offset that wraps around when
+    // the length is added, or the longest length there is.
+    enum Fault { Overlap, PastHeap, Wraps, LongText };
     struct Case {
         const char* what;
         int col;
         int64_t row;
-        bool pastHeap; // else the text starts inside the one before
+        Fault fault;
     };
     const Case cases[] = {
-        {"overlap at the second row", 0, 1, false},
-        {"overlap inside a piece", 0, 12345, false},
-        {"overlap at the first row of a block of rows", 0, 4096, false},
-        {"overlap at the last row of a block of rows", 1, 8191, false},
+        {"overlap at the second row", 0, 1, Overlap},
+        {"overlap inside a piece", 0, 12345, Overlap},
+        {"overlap at the first row of a block of rows", 0, 4096, Overlap},
+        {"overlap at the last row of a block of rows", 1, 8191, Overlap},
         // The first rows of the pieces of two and of three threads.
-        {"overlap at the middle row", 0, int64_t(3) << 19, false},
-        {"overlap at a third of the rows", 0, int64_t(1) << 20, false},
-        {"overlap at two thirds of the rows", 0, int64_t(2) << 20, false},
-        {"overlap at the last row", 0, kRows - 1, false},
-        {"overlap in the second column's first row after the first", 1, 1, false},
-        {"overlap at two thirds of the second column", 1, int64_t(2) << 20, false},
-        {"past the heap at a third of the rows", 0, int64_t(1) << 20, true},
-        {"past the heap at the last row", 0, kRows - 1, true},
-        {"past the heap at the second column's last row", 1, kRows - 1, true},
+        {"overlap at the middle row", 0, int64_t(3) << 19, Overlap},
+        {"overlap at a third of the rows", 0, int64_t(1) << 20, Overlap},
+        {"overlap at two thirds of the rows", 0, int64_t(2) << 20, Overlap},
+        {"overlap at the last row", 0, kRows - 1, Overlap},
+        {"overlap in the second column's first row after the first", 1, 1, Overlap},
+        {"overlap at two thirds of the second column", 1, int64_t(2) << 20, Overlap},
+        {"past the heap at a third of the rows", 0, int64_t(1) << 20, PastHeap},
+        {"past the heap at the last row", 0, kRows - 1, PastHeap},
+        {"past the heap at the second column's last row", 1, kRows - 1, PastHeap},
+        // Each piece's first row is checked against the row before it,
+        // the rest against their own predecessors.
+        {"overlap at the first row of the second piece", 0, int64_t(1) << 18, Overlap},
+        {"overlap at the row after a piece's first", 0, (int64_t(1) << 18) + 1, Overlap},
+        {"wrapping offset at the first row of a piece", 1, int64_t(5) << 18, Wraps},
+        {"wrapping offset inside a piece", 0, 777777, Wraps},
+        {"too long a text at a piece's first row, over the next one", 0, int64_t(2) << 18, LongText},
+        {"too long a text at the first column's end, over the second's", 0, kRows - 1, LongText},
     };
     for (const Case& c : cases) {
         char* offset = t.GetCTilePtr(c.row, c.col, 0);
+        char* length = t.GetCTilePtr(c.row, c.col, 1);
         const uint64_t kept = Read<uint64_t>(offset);
-        Write<uint64_t>(offset, c.pastHeap ? t.cMintSize : kept - 1);
+        const uint16_t keptLength = Read<uint16_t>(length);
+        switch (c.fault) {
+        case Overlap: Write<uint64_t>(offset, kept - 1); break;
+        case PastHeap: Write<uint64_t>(offset, t.cMintSize); break;
+        case Wraps: Write<uint64_t>(offset, ~uint64_t(0)); break;
+        case LongText: Write<uint16_t>(length, 0xFFFF); break;
+        }
         EXPECT_FALSE(t.Validate(true)) << c.what;
         Write<uint64_t>(offset, kept);
+        Write<uint16_t>(length, keptLength);
     }
     EXPECT_TRUE(t.Validate(true)) << "every text put back";
     // The second column's span starting inside the first's.
