@@ -2,6 +2,7 @@
 #include "app/c_Window.h"
 #include "core/Report.h"
 
+#include "app/QuitSignal.h"
 #include "app/user_AppDataIO.h"
 #include "ui/core/UILib.h"
 
@@ -223,7 +224,13 @@ void Window::RenderingLoop(WindowBase& target) const
     const double period = FramePeriod();
     std::chrono::steady_clock::time_point lastFrame{};
     while (!target.quitRequested) {
+        // A quit signal's handler only noted it: the quit runs here, also for
+        // one that came before the window was up to be woken.
+        RunQuitSignalAction(target);
+        if (target.quitRequested)
+            break;
         WaitForNextFrame(target, lastFrame, period);
+        RunQuitSignalAction(target);
         if (target.quitRequested)
             break;
         if (target.readyToDraw) {

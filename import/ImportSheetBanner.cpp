@@ -78,6 +78,13 @@ int ImportSheet::SafeFont(int font)
     return font >= 0 && font < ImGui::GetIO().Fonts->Fonts.Size ? font : 0;
 }
 
+std::string ImportSheet::ReviewNotices() const
+{
+    if (m_unreadNotice.empty() || m_mediaNotice.empty())
+        return m_unreadNotice + m_mediaNotice;
+    return m_unreadNotice + " " + m_mediaNotice;
+}
+
 void ImportSheet::DrawBanner()
 {
     const auto [titleFont, titleScale] = BannerFont(m_bannerHeight);
@@ -132,15 +139,18 @@ void ImportSheet::DrawBanner()
             SetStage(ImportStage(int(m_stage) + 1));
     }
     // Beside the forward button: why the last upload failed, how far the
-    // one under way has come, or which pictures of the conversion are missing.
+    // one under way has come, or which rows could not be read whole and
+    // which pictures of the conversion are missing.
     const bool failed = m_stage == ImportStage::Review && !m_uploadFailure.empty();
     const bool uploading = m_stage == ImportStage::Upload && m_uploadState == 1 && !m_uploadProgress.empty();
-    const bool media = m_stage == ImportStage::Review && !failed && !m_mediaNotice.empty();
-    if (failed || uploading || media) {
+    const bool reviewing = (m_stage == ImportStage::Review && !failed) ||
+                           (m_stage == ImportStage::Upload && m_uploadState != 2 && !uploading);
+    const std::string notices = reviewing ? ReviewNotices() : std::string();
+    if (failed || uploading || !notices.empty()) {
         const auto [noteFont, bannerScale] = BannerFont(0.45f * m_bannerHeight);
         const float left = x + 115, right = m_bannerRect.Max.x - 100, width = std::max(0.0f, right - left);
         m_uploadFailureRect = UILib::GetBB(left, y, width, m_bannerHeight);
-        const std::string& note = failed ? m_uploadFailure : uploading ? m_uploadProgress : m_mediaNotice;
+        const std::string& note = failed ? m_uploadFailure : uploading ? m_uploadProgress : notices;
         const float noteScale = NoteScale(note, noteFont, bannerScale, width, m_bannerHeight);
         UILib::UITextAlignedG(left, y, width, m_bannerHeight, note, uploading ? kBannerTitle : kImportReasonColour,
                               noteFont, {0.0f, 0.5f}, UILib::UITextWrapWord, false, noteScale);

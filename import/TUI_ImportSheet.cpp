@@ -17,6 +17,7 @@
 #include "data/ColumnTypes.h"
 #include "import/GuidedImportSeams.h"
 #include "import/ImportNotices.h"
+#include "import/UnreadRows.h"
 #include "interaction/InteractionLayer.h"
 #include "server/ServerConnect.h"
 #include "ui/core/UICombo.h"
@@ -432,7 +433,11 @@ void ImportSheet::ConvertCsv()
 void ImportSheet::CsvConverted()
 {
     SetPoller("IS_MakeDataSheet", false);
+    // Coming back to Review over the kept conversion shows its notices again
+    // without writing them to the logs twice.
+    const bool shownBefore = m_convertState == 2;
     m_mediaNotice.clear();
+    m_unreadNotice.clear();
     if (m_converter.Failed() || !m_converter.Completed()) {
         // A run that failed after it started still reports back.
         m_convertState = 3;
@@ -452,6 +457,21 @@ void ImportSheet::CsvConverted()
         Blocks::ImportStatus(m_mediaNotice, kImportWarning, 12.0);
         Blocks::ImportProjectLog(m_mediaNotice);
     }
+    // Rows that could not be read whole are uploaded with what could be read
+    // of them; before the upload the banner, the status strip and both logs
+    // say how many and where.
+    const uint64_t* starts = m_csv.m_lineStarts.empty() ? nullptr : m_csv.m_lineStarts.data();
+    m_unreadNotice = Blocks::FindUnreadRows(m_importData, starts,
+                                            std::min<uint64_t>(m_csv.m_nbRows, m_csv.m_lineStarts.size()),
+                                            m_csv.m_content, m_csv.m_inSize, m_csv.m_newlineType)
+                         .Notice();
+    if (!m_unreadNotice.empty()) {
+        Blocks::ImportStatus(m_unreadNotice, kImportWarning, 12.0);
+        if (!shownBefore) {
+            Blocks::ImportProjectLog(m_unreadNotice);
+            Report::Warning("Guided import of " + m_importData.FilePath + ": " + m_unreadNotice);
+        }
+    }
     m_frad.Folder = m_importData.Folder;
     m_frad.Clear();
     m_frad.Connect(&m_dataConfig);
@@ -468,6 +488,7 @@ void ImportSheet::ResetConverter()
     m_convertState = 0;
     m_stageDone[2] = false;
     m_mediaNotice.clear();
+    m_unreadNotice.clear();
     m_frad.Clear();
     if (m_importData.Folder.empty())
         return;

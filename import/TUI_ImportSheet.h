@@ -85,6 +85,9 @@ public:
 
     // ---- Banner and screens ----
     void DrawBanner();
+    // What the banner says on Review and Upload about the converted rows:
+    // the unread rows' notice, then the missing pictures' ("" neither).
+    std::string ReviewNotices() const;
     void DrawIngest();
     void DrawComplete();
 
@@ -197,6 +200,9 @@ public:
     // Which media files of the conversion gave no thumbnail, in the banner
     // on Review while no upload failure stands there.
     std::string m_mediaNotice;
+    // How many rows of the source cannot be read whole and where the first
+    // ones are, on Review and Upload: they go up with empty or cut cells.
+    std::string m_unreadNotice;
     ImRect m_uploadFailureRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     ImRect m_typeComboRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     std::vector<std::string> m_typeNames;

@@ -138,12 +138,14 @@ public:
     // written the archive; a failed pack puts the question back with its error.
     void FollowPackJob(AppCore::WindowBase& window);
 
+    // Ends the program as a quit does, without asking: the run status says
+    // it ended cleanly, the project is let go of (its panes written to its
+    // folder) and the scratch folders are removed. A quit signal ends this way too.
+    static void ShutDown(AppCore::WindowBase& window);
+
     bool waitingForPack = false;
     // The last failure shown under the question ("" none).
     std::string error;
-
-private:
-    static void ShutDown(AppCore::WindowBase& window);
 };
 
 } // namespace Blocks

@@ -9,6 +9,7 @@
 #include "program/ChartEditorRoutes.h"
 #include "app/c_LayoutManager.h"
 #include "app/c_PipelineManager.h"
+#include "app/QuitSignal.h"
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
 #include "charts/base/ChartSeams.h"
@@ -81,6 +82,7 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -699,6 +701,23 @@ std::string LiveAssetFolderOfProgram(const std::string& sheet, long column)
     return folder + "/" + table + "/" + std::to_string(column);
 }
 
+// A quit signal ends the program as the exit dialog's quit does, keeping the
+// project where it is: nothing is discarded without the user's answer.
+void QuitOnSignal(AppCore::WindowBase& window, int signal)
+{
+    AppCore::AppDataIO* hub = AppCore::ADIO;
+    auto* interaction = hub ? dynamic_cast<Blocks::InteractionLayer*>(hub->Pages.get()) : nullptr;
+    if (interaction && interaction->Exit.waitingForPack) {
+        Report::Info("The project is being packed: Tarvo ends once it is written");
+        return;
+    }
+    if (hub && hub->Project && hub->Project->HasUnsavedChanges())
+        Report::Warning(std::string("Ending on signal ") + strsignal(signal) +
+                        " with unsaved changes: the project stays in " + hub->Project->ProjectFolder());
+    window.closeState = 4;
+    Blocks::ExitPopUp::ShutDown(window);
+}
+
 } // namespace
 
 void InstallTileLinks(Blocks::TileCache& tiles)
@@ -1036,6 +1055,7 @@ void Program::Start(int argc, const char* const* argv)
     };
     sheets.TabModel().SetBar(&interaction.Tabs);
     AppCore::SetExitDialogOpener(&Blocks::ExitPopUp::Open);
+    AppCore::SetQuitSignalAction(&QuitOnSignal);
     sheets.Init();
 }
 
@@ -1225,8 +1245,10 @@ void Program::CloseWindow()
 void Program::Shutdown(bool joinPool)
 {
     CloseWindow();
-    if (m_hub)
+    if (m_hub) {
         AppCore::SetExitDialogOpener(nullptr);
+        AppCore::SetQuitSignalAction(nullptr);
+    }
     if (m_pool && joinPool)
         m_pool->JoinThreads();
     // The registry (owned by the hub) may still call its services and tab model while it goes.
@@ -1266,6 +1288,12 @@ int RunMain(int argc, char** argv)
         Report::Answer(AppCore::VersionLine());
         return 0;
     }
+    // From here a quit signal is noted and the main loop quits on it; one
+    // during the start-up takes effect once the loop runs.
+    AppCore::InstallQuitSignals();
+    struct QuitSignalsGuard {
+        ~QuitSignalsGuard() { AppCore::RemoveQuitSignals(); }
+    } quitSignals;
     Program program;
     std::error_code self;
     program.SetInstanceProgram(std::filesystem::read_symlink("/proc/self/exe", self).string());

@@ -1,7 +1,7 @@
 // The window's frame loop keeps drawing while input events wait in the queue,
 // though no new event comes: a slow frame's backlog is not left until the
 // user touches the mouse again; and it draws no faster than the display.
-#include "support/Patience.h"
+#include "LoopRescue.h"
 #include "app/c_Window.h"
 #include "ui/core/UILib.h"
 
@@ -63,24 +63,10 @@ TEST(InputQueueLoop, QueuedKeystrokesAreDrawnWithoutNewInput)
         }
         // A loop that sleeps in the window system's wait with events queued
         // would wait here for good: wake it once a hang is certain, and fail.
-        std::atomic<bool> done{false}, rescued{false};
-        std::thread watchdog([&] {
-            const auto deadline = std::chrono::steady_clock::now() + tarvo::test::kHangBound;
-            while (!done && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (done)
-                return;
-            rescued = true;
-            target.giveUp = true;
-            while (!done) {
-                glfwPostEmptyEvent();
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        });
+        tarvo::test::LoopRescue rescue([&] { target.giveUp = true; });
         window.RenderingLoop(target);
-        done = true;
-        watchdog.join();
-        EXPECT_FALSE(rescued) << "the loop waited for new input with " << UILib::UILibIS->events.size()
+        rescue.Done();
+        EXPECT_FALSE(rescue.Rescued()) << "the loop waited for new input with " << UILib::UILibIS->events.size()
                               << " events queued";
         EXPECT_EQ(target.typed, word);
         EXPECT_EQ(target.frames, 2);

@@ -10,28 +10,54 @@ namespace {
 
 using namespace tarvo::test::window;
 
+// The program started with a new project in a fresh HOME on the display;
+// Failure() says why it is not up with its main window (the process is
+// ended then).
+struct NewProgram {
+    XServer display;
+    std::filesystem::path home;
+    std::string out, xenv, window;
+    pid_t pid = -1;
+
+    explicit NewProgram(const std::string& homeName)
+    {
+        const std::string program = std::string(TARVO_BINARY_DIR) + "/tarvo";
+        if (!std::filesystem::exists(program) || display.name.empty())
+            return;
+        home = tarvo::test::ScratchDir(homeName);
+        std::filesystem::create_directories(home / "Documents");
+        out = (home / "out.txt").string();
+        xenv = "DISPLAY='" + display.name + "' ";
+        // Mesa's driver leaves two small leaks after unloading (sanitizer builds).
+        pid = Spawn({program, "-new"},
+                    {"HOME=" + home.string(), "DISPLAY=" + display.name, "ASAN_OPTIONS=detect_leaks=0"}, out);
+        if (pid > 0)
+            window = FindProgramWindow(xenv);
+        if (pid > 0 && window.empty()) {
+            kill(pid, SIGKILL);
+            WaitFor(pid, 10s);
+        }
+    }
+    std::string Failure() const
+    {
+        if (!std::filesystem::exists(std::string(TARVO_BINARY_DIR) + "/tarvo"))
+            return "build the tarvo target first";
+        if (display.name.empty())
+            return "no X server";
+        if (pid <= 0)
+            return "the program did not start";
+        return window.empty() ? "no window appeared\n" + tarvo::test::ReadFile(out) : std::string();
+    }
+};
+
 TEST(ProgramWindow, StartsDrawsThePanesAndClosesCleanly)
 {
-    const std::string program = std::string(TARVO_BINARY_DIR) + "/tarvo";
-    ASSERT_TRUE(std::filesystem::exists(program)) << "build the tarvo target first";
-    XServer display;
-    ASSERT_FALSE(display.name.empty()) << "no X server";
-
-    const auto home = tarvo::test::ScratchDir("windowhome");
-    std::filesystem::create_directories(home / "Documents");
-    const std::string out = (home / "out.txt").string();
-    const std::string xenv = "DISPLAY='" + display.name + "' ";
-    // Mesa's driver leaves two small leaks after unloading (sanitizer builds).
-    const pid_t pid = Spawn({program, "-new"},
-                            {"HOME=" + home.string(), "DISPLAY=" + display.name, "ASAN_OPTIONS=detect_leaks=0"}, out);
-    ASSERT_GT(pid, 0);
-
-    const std::string window = FindProgramWindow(xenv);
-    if (window.empty()) {
-        kill(pid, SIGKILL);
-        WaitFor(pid, 10s);
-        FAIL() << "no window appeared\n" << tarvo::test::ReadFile(out);
-    }
+    NewProgram run("windowhome");
+    ASSERT_EQ(run.Failure(), "");
+    const std::filesystem::path& home = run.home;
+    const std::string &xenv = run.xenv, &window = run.window, &out = run.out;
+    const pid_t pid = run.pid;
+    XServer& display = run.display;
     const std::string title = Shell(xenv + "xdotool getwindowname " + window);
     EXPECT_TRUE(std::regex_match(title, std::regex(R"(Tarvo - tvo_\d{12} \(unsaved project\))"))) << title;
 
@@ -135,6 +161,43 @@ TEST(ProgramWindow, TheCommandLineSaysWhatItCannotDoAndStartsAsWithout)
     }
     EXPECT_NE(log.find("info: Quitting after 40 drawn frames"), std::string::npos) << "it drew and ended\n" << log;
     EXPECT_EQ(console.find("Quitting after"), std::string::npos) << "no info on the console\n" << console;
+}
+
+// A logout or `kill` sends SIGTERM: the program ends as a quit does, with
+// status 0, and its run status says it ended cleanly, so the next start does
+// not offer to recover the project as after a crash.
+TEST(ProgramWindow, SigtermEndsTheProgramAsAQuitDoes)
+{
+    NewProgram run("sigtermhome");
+    ASSERT_EQ(run.Failure(), "");
+    const std::filesystem::path& home = run.home;
+    const pid_t pid = run.pid;
+    Settle(pid);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    const int status = WaitFor(pid, tarvo::test::kHangBound);
+    if (status == -1000) {
+        kill(pid, SIGKILL);
+        WaitFor(pid, 10s);
+    }
+    EXPECT_EQ(status, 0) << tarvo::test::ReadFile(run.out);
+
+    std::string stat, log;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "TVO.stat")
+            stat = tarvo::test::ReadFile(entry.path());
+        else if (name.rfind("Log_", 0) == 0)
+            log += tarvo::test::ReadFile(entry.path());
+    }
+    EXPECT_NE(stat.find("\"Status\":0"), std::string::npos) << "the run status after SIGTERM: " << stat;
+    EXPECT_NE(log.find("info: Ending on signal Terminated as a quit does"), std::string::npos) << log;
+    EXPECT_NE(log.find("Closed Tarvo"), std::string::npos) << log;
+    // The temporary project is kept where it was.
+    EXPECT_TRUE(std::filesystem::is_directory(home / "Documents" / "Tarvo" / "Temp"));
+    bool kept = false;
+    for (const auto& entry : std::filesystem::directory_iterator(home / "Documents" / "Tarvo" / "Temp"))
+        kept = kept || entry.path().filename().string().rfind("tvo_", 0) == 0;
+    EXPECT_TRUE(kept) << "the project folder is kept";
 }
 
 } // namespace

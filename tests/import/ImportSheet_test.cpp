@@ -582,6 +582,64 @@ TEST_F(ImportSheetTest, PicturesThatGiveNoThumbnailAreNamedInTheBannerTheStatusS
     EXPECT_EQ(ReasonVertices(Frame(pane)), 0);
 }
 
+
+// Rows that cannot be read whole (a quote that never closes, too few fields)
+// are still uploaded with what could be read: before the upload, on Review
+// and on Upload, the banner, the status strip and the project log say how
+// many and on which lines, and going back to Preview and dropping one of
+// them changes the count.
+TEST_F(ImportSheetTest, RowsThatCannotBeReadWholeAreToldBeforeTheUpload)
+{
+    ASSERT_TRUE(LogManager::Project.Init(home.string(), "Project.txt", 'w'));
+    const std::string path = WriteCsv("ragged.csv", "a,b,c\n1,2\n3,4,5,6\n\"unterminated,7,8\n");
+    AppCore::ImportSheet* pane = OpenDiagnosed(path);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(Convert(pane));
+    RunMainJobs();
+    const std::string told = "2 rows could not be read whole and will be uploaded with empty or cut cells (2 too few "
+                             "columns, 1 type mismatch): lines 2, 4. Go back to Preview to see or drop them.";
+    EXPECT_EQ(pane->m_unreadNotice, told);
+    EXPECT_EQ(pane->RowCount, 3) << "no row is left out of the upload";
+    std::string cell;
+    ASSERT_TRUE(pane->GetCellData(1, 3, cell));
+    EXPECT_EQ(cell, "6") << "a row that reads whole keeps its cells";
+    Frame(pane);
+    EXPECT_GE(ReasonVertices(Frame(pane), &pane->m_uploadFailureRect), 4 * 40) << "the notice beside UPLOAD";
+    EXPECT_EQ(UILib::UIGetStatusMessage().text, told);
+    EXPECT_NE(LogManager::Project.GetLogString().find(told), std::string::npos) << LogManager::Project.GetLogString();
+
+    // The upload page is open: the notice stays until progress takes its place.
+    pane->SetStage(Stage::Upload);
+    Frame(pane);
+    EXPECT_GE(ReasonVertices(Frame(pane), &pane->m_uploadFailureRect), 4 * 40) << "the notice on Upload";
+    EXPECT_EQ(pane->ListenForMessage("IS_UploadTable", {"CANCEL", "_import", ""}), 2);
+    ASSERT_EQ(pane->m_stage, Stage::Review);
+    const std::string log = LogManager::Project.GetLogString();
+    EXPECT_EQ(log.find(told), log.rfind(told)) << "Review again shows it without logging it twice\n" << log;
+    LogManager::Project.Close();
+
+    // Back to Preview: the user drops the row of line 2 and reviews again.
+    pane->SetStage(Stage::Preview);
+    pane->DropRows({1});
+    ASSERT_TRUE(RunUntil([&] { return pane->m_diagnosticState == 2; }));
+    ASSERT_TRUE(Convert(pane));
+    RunMainJobs();
+    EXPECT_EQ(pane->m_unreadNotice, "1 row could not be read whole and will be uploaded with empty or cut cells (1 "
+                                    "too few columns, 1 type mismatch): line 4. Go back to Preview to see or drop "
+                                    "them.");
+    EXPECT_EQ(pane->RowCount, 2);
+
+    // A file whose rows all read says nothing of the kind.
+    AppCore::ImportSheet::CloseGuidedImport();
+    RunMainJobs();
+    pane = OpenDiagnosed(WriteCsv("whole.csv", NumberedCsv(5)));
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(Convert(pane));
+    RunMainJobs();
+    EXPECT_EQ(pane->m_unreadNotice, "");
+    EXPECT_EQ(ReasonVertices(Frame(pane)), 0);
+}
+
 } // namespace
 
 } // namespace importsheet_test

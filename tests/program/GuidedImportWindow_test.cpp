@@ -519,4 +519,57 @@ TEST(GuidedImportWindow, PicturesWithoutAThumbnailAreNamedInTheImportPane)
     EXPECT_GT(thumbPixels, 100u) << "the one-pixel-high thumbnail shows in its cell: " << shot;
 }
 
+
+// Rows that cannot be read whole are told inside the import pane before the
+// upload: the banner beside UPLOAD says how many and on which lines, in the
+// reason colour, within the banner, once Review shows the converted table.
+TEST(GuidedImportWindow, RowsThatCannotBeReadWholeAreToldBeforeTheUpload)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    tarvo::test::TestDataServer server(false);
+    const fs::path csv = tarvo::test::WriteFile(tarvo::test::ScratchDir("ragged") / "ragged.csv",
+                                                "a,b,c\n1,2\n3,4,5,6\n\"unterminated,7,8\n");
+    Tarvo::Program program;
+    StartWithImport(program, csv.string());
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    const std::string shot = tarvo::test::ShotPath("guided_import_unread_rows.png");
+    fs::remove(shot);
+    std::string notice;
+    long rows = 0;
+    size_t noticePixels = 0, spillPixels = 0;
+    bool reviewed = false;
+    std::thread watcher([&] {
+        namespace frames = tarvo::test::frames;
+        AppCore::ImportSheet* pane = DiagnosedPaneOnceConnected(*pipelines, server.Port());
+        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        reviewed = pane && ClickForward(*pipelines, pointer, *pane, [&] {
+                       return pane->m_stageDone[2] && pane->m_stage == AppCore::ImportSheet::ImportStage::Review;
+                   });
+        if (reviewed) {
+            frames::WaitFrames(*pipelines, 4);
+            ImRect note;
+            frames::OnMain(*pipelines, [&] {
+                notice = pane->m_unreadNotice;
+                note = pane->m_uploadFailureRect;
+                rows = pane->RowCount;
+            });
+            if (std::system(("import -window root '" + shot + "' 2>/dev/null").c_str()) == 0) {
+                noticePixels = ReasonPixels(shot, note, pointer);
+                const ImRect below(note.Min.x, note.Max.y + 1, note.Max.x, note.Max.y + 40);
+                spillPixels = ReasonPixels(shot, below, pointer);
+            }
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(reviewed) << "NEXT converted the table";
+    EXPECT_EQ(notice, "2 rows could not be read whole and will be uploaded with empty or cut cells (2 too few "
+                      "columns, 1 type mismatch): lines 2, 4. Go back to Preview to see or drop them.");
+    EXPECT_EQ(rows, 3) << "every row goes up";
+    EXPECT_GT(noticePixels, 300u) << "the notice is drawn in the banner: " << shot;
+    EXPECT_EQ(spillPixels, 0u) << "the notice fits the banner: " << shot;
+}
 } // namespace

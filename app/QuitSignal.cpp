@@ -1,0 +1,120 @@
+// The quit signals' handler, its watcher thread and the main loop's action.
+#include "app/QuitSignal.h"
+
+#include "app/c_Window.h"
+#include "core/Report.h"
+
+#include <semaphore.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace AppCore {
+
+namespace {
+
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Written by the handler: a lock-free atomic and sem_post are both safe in it.
+std::atomic<int> received{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+sem_t wake;
+std::atomic<bool> stopWatcher{false};
+std::mutex installLock;
+std::thread watcher;
+bool installed = false;
+// The signal whose action last ran, so each one acts once.
+int acted = 0;
+
+void StandInAction(WindowBase& window, int)
+{
+    window.closeState = 4;
+    window.quitRequested = true;
+}
+
+QuitSignalAction action = &StandInAction;
+
+extern "C" void OnQuitSignal(int signal)
+{
+    const int saved = errno;
+    received.store(signal);
+    sem_post(&wake);
+    errno = saved;
+}
+
+} // namespace
+
+void InstallQuitSignals()
+{
+    std::lock_guard lock(installLock);
+    if (installed)
+        return;
+    if (sem_init(&wake, 0, 0) != 0) {
+        Report::Warning(std::string("Quit signals are not handled: ") + std::strerror(errno));
+        return;
+    }
+    stopWatcher = false;
+    watcher = std::thread([] {
+        for (;;) {
+            while (sem_wait(&wake) != 0 && errno == EINTR) {
+            }
+            if (stopWatcher.load())
+                return;
+            WakeMainLoop();
+        }
+    });
+    struct sigaction act {};
+    act.sa_handler = &OnQuitSignal;
+    sigemptyset(&act.sa_mask);
+    act.sa_flags = SA_RESTART | SA_RESETHAND;
+    for (int signal : kQuitSignals)
+        if (sigaction(signal, &act, nullptr) != 0)
+            Report::Warning(std::string("Signal ") + strsignal(signal) + " is not handled: " + std::strerror(errno));
+    installed = true;
+}
+
+void RemoveQuitSignals()
+{
+    std::lock_guard lock(installLock);
+    if (!installed)
+        return;
+    struct sigaction act {};
+    act.sa_handler = SIG_DFL;
+    sigemptyset(&act.sa_mask);
+    for (int signal : kQuitSignals)
+        sigaction(signal, &act, nullptr);
+    stopWatcher = true;
+    sem_post(&wake);
+    if (watcher.joinable())
+        watcher.join();
+    sem_destroy(&wake);
+    installed = false;
+}
+
+int QuitSignalReceived() { return received.load(); }
+
+void ClearQuitSignal()
+{
+    received.store(0);
+    acted = 0;
+}
+
+void SetQuitSignalAction(QuitSignalAction newAction) { action = newAction ? newAction : &StandInAction; }
+
+bool RunQuitSignalAction(WindowBase& window)
+{
+    const int signal = received.load();
+    if (signal == 0 || signal == acted)
+        return false;
+    acted = signal;
+    Report::Info(std::string("Ending on signal ") + strsignal(signal) + " as a quit does");
+    action(window, signal);
+    return true;
+}
+
+} // namespace AppCore

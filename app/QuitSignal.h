@@ -1,0 +1,30 @@
+// SIGTERM, SIGINT and SIGHUP (a logout, `kill`, Ctrl+C in the terminal) end
+// the program as a quit does. The handler only notes the signal and wakes a
+// watcher thread; the watcher wakes the main loop, which then runs the
+// quit's own steps on the main thread.
+#pragma once
+
+namespace AppCore {
+
+class WindowBase;
+
+// Installs the handlers and starts the watcher; a second call does nothing.
+// Each handler runs once: the same signal again ends the process at once,
+// for a quit that does not finish.
+void InstallQuitSignals();
+// Puts the signals' default actions back and ends the watcher.
+void RemoveQuitSignals();
+// The signal that asked the program to end, 0 while none did.
+int QuitSignalReceived();
+// Forgets a received signal (tests).
+void ClearQuitSignal();
+
+// What the main loop does once a quit signal came: the interaction layer
+// installs its quit; the stand-in ends the loop without saving, as the exit
+// dialog's stand-in does.
+using QuitSignalAction = void (*)(WindowBase& window, int signal);
+void SetQuitSignalAction(QuitSignalAction action);
+// Runs the action once per received signal; true when it ran.
+bool RunQuitSignalAction(WindowBase& window);
+
+} // namespace AppCore
