@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -159,12 +160,46 @@ Window::~Window()
     glfwTerminate();
 }
 
+namespace {
+
+// GLFW's own words for its last failure, or "" when it kept none.
+std::string LastGlfwError()
+{
+    const char* text = nullptr;
+    glfwGetError(&text);
+    return text ? text : "";
+}
+
+// A display that has just closed another client's connection can refuse the
+// next one for a moment, so a refused start is tried again for a short while
+// before the window is given up; each failure is said.
+bool StartWindowSystem()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::seconds(3);
+    std::string reason;
+    for (int attempt = 1;; ++attempt) {
+        if (glfwInit() == GLFW_TRUE) {
+            if (attempt > 1)
+                Report::Info("The window system started at attempt " + std::to_string(attempt));
+            return true;
+        }
+        reason = LastGlfwError();
+        glfwTerminate();
+        if (Clock::now() >= end)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    Report::Error("The window system could not be started" + (reason.empty() ? std::string() : ": " + reason));
+    return false;
+}
+
+} // namespace
+
 void Window::Create(const char* title, int width, int height)
 {
-    if (!glfwInit()) {
-        glfwTerminate();
+    if (!StartWindowSystem())
         return;
-    }
     glfwUp.store(true);
     glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
@@ -173,7 +208,8 @@ void Window::Create(const char* title, int width, int height)
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "tarvo.plindo");
     window = glfwCreateWindow(width, height, title, nullptr, nullptr);
     if (!window) {
-        Report::Error("Could not create Window ");
+        const std::string reason = LastGlfwError();
+        Report::Error("Could not create the window" + (reason.empty() ? std::string() : ": " + reason));
         return;
     }
     if (GLFWmonitor* primary = glfwGetPrimaryMonitor())
