@@ -10,6 +10,7 @@
 #include "support/TestDataServer.h"
 #include "ui/core/UIStatus.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -50,6 +51,9 @@ protected:
             request.GetString("TableName", query);
             seenColumn = column;
             seenType = type;
+            // The reply is held until the test has seen the request waiting.
+            for (int i = 0; i < 1000 && !released.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             ByteStream reply;
             reply.AddString("Func", path == "/img/c.png" ? "ERR" : "GDI");
             reply.AddString("MSID", msid);
@@ -64,14 +68,15 @@ protected:
     }
     bool Waiting()
     {
-        for (int i = 1; i < 100; ++i)
-            if (window.HasPoller("GDI_" + std::to_string(i)))
+        for (const std::string& poll : window.pollers)
+            if (poll.rfind("GDI_", 0) == 0)
                 return true;
         return false;
     }
     Blocks::AssetSource Source() { return {"alias", "db", "SELECT * FROM photos", 5}; }
 
     std::string query;
+    std::atomic<bool> released{true};
     int32_t seenColumn = -1;
     char seenType = 0;
 };
@@ -80,11 +85,13 @@ TEST_F(AssetRequest, AReplyHandsItsBytesOverAndARefusalIsLoggedAndShown)
 {
     std::atomic<int> calls{0};
     std::string bytes;
+    released = false;
     ASSERT_TRUE(Blocks::RequestAsset(Source(), "/img/a.png", 'I', [&](const unsigned char* data, unsigned long size) {
         bytes.assign(reinterpret_cast<const char*>(data), size);
         ++calls;
     }));
     EXPECT_TRUE(Waiting());
+    released = true;
     ASSERT_TRUE(Pump([&] { return calls.load() == 1 && !Waiting(); }));
     EXPECT_EQ(bytes, "PNGBYTES");
     EXPECT_EQ(seenColumn, 5);
