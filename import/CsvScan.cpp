@@ -127,7 +127,9 @@ bool ForEachBlock(const ScanInput& in, uint64_t begin, uint64_t end, Block block
     uint64_t quoteState = 0; // all ones inside quotes (relative to the stretch start)
     bool crBefore = in.content[begin > 0 ? begin - 1 : 0] == '\r' && begin > 0;
     uint8_t tail[64];
+    ReadWindow window(in.content, begin, end, in.mapped);
     for (uint64_t b = begin; b < end; b += 64) {
+        window.Reach(b);
         const uint64_t n = std::min<uint64_t>(64, end - b);
         const uint8_t* p = in.content + b;
         uint64_t valid = ~0ull;
@@ -186,7 +188,6 @@ IO_Csv::ThreadSectionResult Scan(const ScanInput& in, uint64_t begin, uint64_t e
                     (end - begin) / rowLength + (end - begin) / rowLength / 4 + 16);
     }
 
-    PrefaultForRead(in.content + begin, end - begin);
     r.quoteParity = ForEachBlock(in, begin, end, [&](uint64_t b, uint64_t rowEnds, uint64_t delims, uint64_t quoted) {
         if (followOutside)
             outside.Walk(rowEnds & ~quoted, delims & ~quoted, b);
@@ -214,8 +215,6 @@ SectionCounts CountSection(const ScanInput& in, uint64_t begin, uint64_t end)
     end = std::min(end, in.size);
     if (begin >= end)
         return counts;
-    // Maps the pages for the scan that follows as well.
-    PrefaultForRead(in.content + begin, end - begin);
     counts.quoteParity = ForEachBlock(in, begin, end, [&](uint64_t, uint64_t rowEnds, uint64_t, uint64_t quoted) {
         counts.rowsIfUnquoted += ScanBitCount(rowEnds & ~quoted);
         counts.rowsIfQuoted += ScanBitCount(rowEnds & quoted);
@@ -356,6 +355,59 @@ void PrefaultForRead(const void* data, uint64_t bytes)
     (void)data;
     (void)bytes;
 #endif
+}
+
+void GiveBackRead(const void* data, uint64_t bytes)
+{
+#if defined(__linux__)
+    static const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+    const uint64_t from = (reinterpret_cast<uint64_t>(data) + page - 1) / page * page;
+    const uint64_t to = (reinterpret_cast<uint64_t>(data) + bytes) / page * page;
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+ReadWindow::ReadWindow(const uint8_t* content, uint64_t begin, uint64_t end, bool givesBack)
+    : m_content(content), m_end(end), m_held(begin), m_mapped(begin), m_next(begin), m_givesBack(givesBack)
+{
+    if (!m_content || begin >= end) {
+        m_next = UINT64_MAX;
+        return;
+    }
+    if (!m_givesBack) {
+        PrefaultForRead(m_content + begin, end - begin);
+        m_next = UINT64_MAX;
+        return;
+    }
+    Advance(begin);
+}
+
+ReadWindow::~ReadWindow()
+{
+    if (m_givesBack && m_content && m_held < m_end)
+        GiveBackRead(m_content + m_held, m_end - m_held);
+}
+
+void ReadWindow::Advance(uint64_t offset)
+{
+    // A row that began a window back may still be read: one window stays
+    // held behind the offset.
+    if (offset > m_held + kWindow) {
+        const uint64_t upTo = offset - kWindow;
+        GiveBackRead(m_content + m_held, upTo - m_held);
+        m_held = upTo;
+    }
+    const uint64_t ahead = std::min(m_end, std::max(offset, m_mapped) + kWindow);
+    if (ahead > m_mapped) {
+        PrefaultForRead(m_content + m_mapped, ahead - m_mapped);
+        m_mapped = ahead;
+    }
+    // Half a window before the mapped end the next one is mapped.
+    m_next = m_mapped >= m_end ? offset + kWindow : m_mapped - kWindow / 2;
 }
 
 void ReserveRows(std::vector<uint64_t>& rows, uint64_t count)

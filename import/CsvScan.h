@@ -21,6 +21,7 @@ struct ScanInput {
     uint8_t delimiter = ',';
     int form = FormLF;
     uint64_t rowLength = 0; // expected bytes per row, to size the row lists; 0: unknown
+    bool mapped = false;    // a read-only file mapping, whose pages read may be given back
 };
 
 // Scans content[begin, end). A row ends at the last byte of its line break;
@@ -229,6 +230,45 @@ void PrefaultForWrite(void* data, uint64_t bytes);
 
 // The same for a stretch of a mapped file about to be read.
 void PrefaultForRead(const void* data, uint64_t bytes);
+
+// Reads content[begin, end) front to back. Where the content is a file
+// mapped read-only (givesBack), only a few windows of it stay in the process
+// at a time: the pages ahead are mapped a window at a time and the pages read
+// are given back, which keeps them in the system's file cache but out of the
+// process, so a file larger than memory streams through. Other content is
+// mapped in once, as before, and never given back.
+class ReadWindow {
+public:
+    static constexpr uint64_t kWindow = 16ull << 20;
+
+    ReadWindow(const uint8_t* content, uint64_t begin, uint64_t end, bool givesBack);
+    ~ReadWindow();
+    ReadWindow(const ReadWindow&) = delete;
+    ReadWindow& operator=(const ReadWindow&) = delete;
+
+    // The read has come to offset: maps the next window when it is near and
+    // gives back what lies a window behind.
+    void Reach(uint64_t offset)
+    {
+        if (offset >= m_next)
+            Advance(offset);
+    }
+
+private:
+    void Advance(uint64_t offset);
+
+    const uint8_t* m_content;
+    uint64_t m_end;
+    uint64_t m_held;   // the first byte not given back
+    uint64_t m_mapped; // the end of what is mapped ahead
+    uint64_t m_next;   // the offset that moves the window
+    bool m_givesBack;
+};
+
+// Gives the whole pages of a read-only file mapping inside data[0, bytes)
+// back to the system; a later read maps them again from the file cache.
+// Never for other memory: its contents would be lost.
+void GiveBackRead(const void* data, uint64_t bytes);
 
 // Reserves room for count more entries and prefaults it.
 void ReserveRows(std::vector<uint64_t>& rows, uint64_t count);

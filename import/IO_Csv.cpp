@@ -75,6 +75,7 @@ void IO_Csv::Clear()
     m_file.ClearAll();
     m_view.Close();
     m_content = nullptr;
+    m_contentMapped = false;
     m_inSize = 0;
     m_nbThreads = 1;
     m_clockStart = 0;
@@ -112,6 +113,7 @@ void IO_Csv::GetSystemDetails() { DebugTrace("--- IO_Csv::GetSystemDetails: "); 
 bool IO_Csv::Load1_Preview(const char* data, unsigned long size)
 {
     m_content = reinterpret_cast<const unsigned char*>(data);
+    m_contentMapped = false;
     m_inSize = size;
     return Load1_Preview(std::string());
 }
@@ -143,6 +145,7 @@ bool IO_Csv::Load1_Preview(std::string path)
             return false;
         }
         m_content = mapped ? m_view.Data() : reinterpret_cast<const unsigned char*>(m_file.GetData());
+        m_contentMapped = mapped;
         m_inSize = mapped ? m_view.Size() : m_file.GetFileSize();
         m_path = path;
     } else {
@@ -387,7 +390,7 @@ void IO_Csv::GetLoadPlan()
 
 void IO_Csv::ScanWhole(uint64_t end)
 {
-    const CsvText::ScanInput in{m_content, m_inSize, m_quote, m_delimiter, m_newlineType, m_avgLineLength};
+    const CsvText::ScanInput in{m_content, m_inSize, m_quote, m_delimiter, m_newlineType, m_avgLineLength, m_contentMapped};
     ThreadSectionResult r = CsvText::ScanSection(in, 0, end, CsvText::QuoteStart::Outside);
     m_lineStarts.clear();
     CsvText::ReserveRows(m_lineStarts, r.startsIfUnquoted.size() + 1);
@@ -446,7 +449,7 @@ void IO_Csv::RunThreads()
     // the parity of the quotes before it) and its row count under that
     // state, so that every section scans one state straight into its own
     // part of the table.
-    const CsvText::ScanInput in{m_content, m_inSize, m_quote, m_delimiter, m_newlineType, m_avgLineLength};
+    const CsvText::ScanInput in{m_content, m_inSize, m_quote, m_delimiter, m_newlineType, m_avgLineLength, m_contentMapped};
     const size_t n = static_cast<size_t>(m_nbThreads);
     std::vector<CsvText::SectionCounts> counts(n);
     Blocks::RunSections(m_nbThreads, [&](int i) {
@@ -519,7 +522,7 @@ void IO_Csv::RunThreads()
 
 IO_Csv::ThreadSectionResult IO_Csv::RunThreadSection(int section, char newlineByte, int width)
 {
-    const CsvText::ScanInput in{m_content, m_inSize, m_quote, m_delimiter, m_newlineType, m_avgLineLength};
+    const CsvText::ScanInput in{m_content, m_inSize, m_quote, m_delimiter, m_newlineType, m_avgLineLength, m_contentMapped};
     const auto s = static_cast<size_t>(section);
     return CsvText::ScanSection(in, m_sectionBounds[s], m_sectionBounds[s + 1],
                                 s < m_sectionStarts.size() ? m_sectionStarts[s] : CsvText::QuoteStart::Unknown);

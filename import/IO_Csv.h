@@ -92,6 +92,7 @@ public:
     // The file's bytes when imports map files (m_file otherwise).
     Blocks::ImportFileView m_view;
     const unsigned char* m_content = nullptr;
+    bool m_contentMapped = false; // m_content is m_view's read-only mapping
     uint64_t m_inSize = 0;
     int m_nbThreads = 1;
     std::clock_t m_clockStart = 0;

@@ -490,8 +490,9 @@ void SheetConverter::WalkSection(uint64_t startByte, uint64_t nbBytes, uint64_t 
     if (!m_inData || startByte > m_inSize)
         return;
     const uint64_t end = std::min(m_inSize, startByte + std::min(nbBytes, m_inSize - startByte));
-    // Maps the section's pages of a mapped file in one call (a no-op once they are).
-    PrefaultForRead(m_inData + startByte, end - startByte);
+    // Maps the section's pages of a mapped file a window at a time and gives
+    // them back once read.
+    ReadWindow window(m_inData, startByte, end, m_inView.IsOpen() && m_inData == m_inView.Data());
     const uint64_t width = static_cast<uint64_t>(NewlineWidth(m_newlineType));
     uint64_t skipped = skipBefore;
     for (uint64_t line = firstLine; line < m_nbRowsIn; ++line) {
@@ -499,6 +500,7 @@ void SheetConverter::WalkSection(uint64_t startByte, uint64_t nbBytes, uint64_t 
         // Rows of later sections start past the line break that ends this one.
         if (start < startByte || start > end)
             break;
+        window.Reach(start);
         const bool last = line + 1 >= m_nbRowsIn;
         const uint64_t next = last ? m_inSize : m_lineStarts[line + 1];
         const uint8_t flag = m_importData ? m_importData->Flag(line) : 0;

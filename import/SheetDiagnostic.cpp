@@ -465,6 +465,7 @@ uint8_t SheetDiagnostic::AnalyzeErrors(const unsigned char* data, unsigned long 
     // sections' counts share cache lines.
     uint64_t errors[3] = {0, 0, 0};
     uint64_t skips = 0;
+    ReadWindow window(data, 0, length, ReadsMappedFile());
 
     const auto skipRows = [&]() {
         bool skipped = false;
@@ -515,6 +516,7 @@ uint8_t SheetDiagnostic::AnalyzeErrors(const unsigned char* data, unsigned long 
         ++row;
         fields = 1;
         mismatch = false;
+        window.Reach(p);
         finished = skipRows();
     }
     // The empty row after a final line break is no data: it is dropped once,

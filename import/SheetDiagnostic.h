@@ -125,6 +125,9 @@ public:
     // Whether the run reads a file (not a caller's buffer), which an update
     // can read again.
     bool ReadsFile() const { return !InFile.GetPath().empty() || InView.IsOpen(); }
+    // Whether Data is the read-only mapping of InView, whose pages read may
+    // be given back.
+    bool ReadsMappedFile() const { return InView.IsOpen() && Data == InView.Data(); }
     const unsigned char* Data = nullptr;
     uint64_t DataSize = 0;
     SheetImportData* ImportData = nullptr;

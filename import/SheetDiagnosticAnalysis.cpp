@@ -645,9 +645,10 @@ SheetDiagnostic::TrackingData SheetDiagnostic::AnalyseCsv(const unsigned char* d
     }
     if (!ImportData || !LineStarts || !data || firstRow >= NbRows)
         return t;
-    // The section's pages of a mapped file are mapped in one call here, on
-    // the section's own thread, rather than faulted in one by one.
-    PrefaultForRead(data, length);
+    // The section's pages of a mapped file are mapped a window at a time
+    // here, on the section's own thread, rather than faulted in one by one,
+    // and given back once read.
+    ReadWindow window(data, 0, length, ReadsMappedFile());
     CellClassifier cells{m_classes, data, length, static_cast<uint8_t>(Delimiter), static_cast<uint8_t>(Quote),
                          static_cast<uint8_t>(GroupSeparator), NewlineType,
                          FieldBytes(data, length, static_cast<uint8_t>(Delimiter), static_cast<uint8_t>(Quote)),
@@ -752,6 +753,7 @@ SheetDiagnostic::TrackingData SheetDiagnostic::AnalyseCsv(const unsigned char* d
         countRow();
         ++row;
         col = 0;
+        window.Reach(p);
         finished = skipRows();
     }
     if (walk) {
