@@ -39,6 +39,29 @@ template <class T> inline uint64_t OrderKey(const unsigned char* p)
     return RadixKey(v);
 }
 
+// The hash of one text key by its length and first 16 bytes (head, as
+// KeyBytes::TextHead gives them) and the bytes past those: a 128-bit product
+// folds each pair of words, fewer steps than RowKeys::Hash takes for a row
+// that is only a text. The tables of one text key hash by this alone.
+inline uint64_t Fold(uint64_t a, uint64_t b)
+{
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+inline uint64_t OneTextHash(const unsigned char* p, uint16_t n, const uint64_t head[2])
+{
+    constexpr uint64_t kFirst = 0xa0761d6478bd642full, kSecond = 0xe7037ed1a0b428dbull, kRest = 0x8ebc6af09c88c6e3ull;
+    uint64_t h = Fold(head[0] ^ kFirst, head[1] ^ kSecond ^ (uint64_t(n) << 48));
+    if (n <= 16)
+        return h;
+    p += 16;
+    n = static_cast<uint16_t>(n - 16);
+    for (; n >= 8; p += 8, n -= 8)
+        h = Fold(h ^ Load8(p), kRest);
+    return n ? Fold(h ^ KeyBytes::TailWordEnding(p + n, n), kRest) : h;
+}
+
 // A key column as the passes read it.
 struct KeyReader {
     int32_t Base = 0;
@@ -442,7 +465,7 @@ bool GatherPieces(const std::vector<KeyColumn>& columns, const RowKeys& keys, ui
 {
     std::atomic<bool> tooMany{false};
     // One text key, the usual group-by, reads each row's text once for its
-    // hash and its comparison; the hash is the one RowKeys gives.
+    // hash (OneTextHash) and its comparison.
     const bool oneText = columns.size() == 1 && columns[0].Base == BaseText;
     const TextCells texts = oneText ? columns[0].Texts : TextCells{};
     std::vector<KeyTable> tables(workers.size(), KeyTable(keys, limit, oneText));
@@ -472,7 +495,7 @@ bool GatherPieces(const std::vector<KeyColumn>& columns, const RowKeys& keys, ui
                         KeyBytes::TextHeadWithin(bytes[b], lengths[b], heads[b]);
                     else
                         KeyBytes::TextHead(bytes[b], lengths[b], heads[b]);
-                    hashes[b] = FinishHash(KeyBytes::MixTextHead(0, bytes[b], lengths[b], heads[b]));
+                    hashes[b] = OneTextHash(bytes[b], lengths[b], heads[b]);
                 } else {
                     hashes[b] = keys.Hash(row);
                 }
