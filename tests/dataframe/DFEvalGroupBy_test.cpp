@@ -300,6 +300,7 @@ TEST(DFEvalGroupBy, HashedSumsAndCountsMatchAPlainGroupingInEveryShape)
         {"values all null", 140000, 50, 0, 1},
         {"one key for every row", 140000, 1, 0, 0},
         {"many groups", 140000, 15000, 0, 0},
+        {"more groups than a small key table is made for", 140000, 17000, 0, 0},
         {"every row a group of its own", 60000, 0, 0, 0},
         {"null keys and values among the others", 140000, 300, 13, 7},
         {"empty texts among the others", 140000, 300, 0, 0, Shape::Short, 5},
