@@ -39,6 +39,29 @@ template <class T> inline uint64_t OrderKey(const unsigned char* p)
     return RadixKey(v);
 }
 
+// The hash of one text key by its length and first 16 bytes (head, as
+// KeyBytes::TextHead gives them) and the bytes past those: a 128-bit product
+// folds each pair of words, fewer steps than RowKeys::Hash takes for a row
+// that is only a text. The tables of one text key hash by this alone.
+inline uint64_t Fold(uint64_t a, uint64_t b)
+{
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+inline uint64_t OneTextHash(const unsigned char* p, uint16_t n, const uint64_t head[2])
+{
+    constexpr uint64_t kFirst = 0xa0761d6478bd642full, kSecond = 0xe7037ed1a0b428dbull, kRest = 0x8ebc6af09c88c6e3ull;
+    uint64_t h = Fold(head[0] ^ kFirst, head[1] ^ kSecond ^ (uint64_t(n) << 48));
+    if (n <= 16)
+        return h;
+    p += 16;
+    n = static_cast<uint16_t>(n - 16);
+    for (; n >= 8; p += 8, n -= 8)
+        h = Fold(h ^ Load8(p), kRest);
+    return n ? Fold(h ^ KeyBytes::TailWordEnding(p + n, n), kRest) : h;
+}
+
 // A key column as the passes read it.
 struct KeyReader {
     int32_t Base = 0;
@@ -187,6 +210,11 @@ private:
 // text key also keeps each text's length and first 16 bytes in its slot, so
 // checking a row against a short text reads the slot alone.
 class KeyTable {
+    // A table up to this many slots is kept at most a quarter full, beyond
+    // it half: a small table stays in the nearest caches either way, and
+    // there the look-ups that run on past their first slot cost the most.
+    static constexpr uint64_t kSparseSlots = 1 << 16;
+
 public:
     std::vector<uint32_t> Rows;    // by key number: the first row met with it
     std::vector<uint64_t> Hashes;  // by key number
@@ -238,14 +266,15 @@ public:
     void Prefetch(uint64_t hash) const { __builtin_prefetch(Slots.data() + (hash & Mask)); }
     // The same in a table of one text key, for a row whose text has these
     // bytes (head: its first 16, as KeyBytes::TextHead gives them).
-    uint32_t FindText(uint32_t row, uint64_t hash, const unsigned char* bytes, uint16_t length, const uint64_t head[2])
+    [[gnu::always_inline]] uint32_t FindText(uint32_t row, uint64_t hash, const unsigned char* bytes, uint16_t length,
+                                             const uint64_t head[2])
     {
         for (uint64_t i = hash & Mask;; i = (i + 1) & Mask) {
             const Slot& s = Slots[i];
             if (s.Id == kNone)
                 return Add(row, hash, i);
             if (s.Holds(hash, length, head) &&
-                (length <= 16 || SameBytes(bytes + 16, Stored.data() + StoredAt[s.Id] + 2 + 16, length - 16)))
+                (length <= 16 || SameRest(bytes + 16, Stored.data() + StoredAt[s.Id] + 2 + 16, length - 16u)))
                 return s.Id;
         }
     }
@@ -260,9 +289,20 @@ private:
     std::vector<unsigned char> Stored; // the key cells of every key number
     std::vector<uint64_t> StoredAt;    // by key number: where its cells start
 
+    // Whether the bytes past the first 16 of two texts of the same length
+    // agree, n of them: the 16 before each are readable, so the last few
+    // come in one load on each side.
+    static bool SameRest(const unsigned char* a, const unsigned char* b, unsigned n)
+    {
+        for (; n >= 8; a += 8, b += 8, n -= 8)
+            if (Load8(a) != Load8(b))
+                return false;
+        return n == 0 || KeyBytes::TailWordEnding(a + n, n) == KeyBytes::TailWordEnding(b + n, n);
+    }
+
     // A new key for the row in the empty slot i; its cells copied from
     // stored when given, else read from the row.
-    uint32_t Add(uint32_t row, uint64_t hash, uint64_t i, const unsigned char* stored = nullptr, uint64_t bytes = 0)
+    [[gnu::noinline]] uint32_t Add(uint32_t row, uint64_t hash, uint64_t i, const unsigned char* stored = nullptr, uint64_t bytes = 0)
     {
         if (Rows.size() >= Limit)
             return kNone;
@@ -275,7 +315,7 @@ private:
         else
             Keys.Store(row, Stored);
         Slots[i] = SlotOf(id);
-        if (Rows.size() * 2 > Slots.size())
+        if (Rows.size() * (Slots.size() <= kSparseSlots ? 4 : 2) > Slots.size())
             Resize(Slots.size() * 2);
         return id;
     }
@@ -328,26 +368,14 @@ constexpr uint64_t kPiecesPerThread = 16;
 // Past this many distinct keys, gathering rows costs more than sorting them.
 uint64_t KeyLimit(uint64_t rows) { return std::max<uint64_t>(rows / 8, 4096); }
 
-// Whether rows spread over the table, nearly all of them different, foretell
-// about as many distinct keys as rows: no use gathering then.
-bool LooksDistinct(const RowKeys& keys, uint64_t rows, unsigned threads)
+// How many different hashes there are among these, told apart in one set
+// of open addressing.
+uint64_t DistinctHashes(const std::vector<uint64_t>& hashes)
 {
-    constexpr uint64_t kSample = 1 << 14;
-    if (rows <= 8 * kSample)
-        return false;
-    // Sampled on all threads: the rows lie far apart, and each waits for the
-    // memory that holds it. The samples' keys are told apart by their hashes
-    // alone, in one set of open addressing: two keys of the same 64-bit hash
-    // among so few would at worst send the grouping on to find that it has
-    // too many keys.
-    const size_t parts = std::clamp<size_t>(threads, 1, 16);
-    std::vector<uint64_t> hashes(kSample);
-    ColumnWork::RunParts(parts, [&](size_t part) {
-        for (uint64_t i = part * kSample / parts, end = (part + 1) * kSample / parts; i < end; ++i)
-            hashes[i] = keys.Hash(i * rows / kSample);
-    });
-    constexpr uint64_t kSlots = 4 * kSample;
-    std::vector<uint64_t> set(kSlots, 0);
+    uint64_t slots = 4;
+    while (slots < 4 * hashes.size())
+        slots *= 2;
+    std::vector<uint64_t> set(slots, 0);
     bool zero = false; // the hash 0, which marks an empty slot
     uint64_t distinct = 0;
     for (const uint64_t h : hashes) {
@@ -356,13 +384,43 @@ bool LooksDistinct(const RowKeys& keys, uint64_t rows, unsigned threads)
             zero = true;
             continue;
         }
-        uint64_t i = h & (kSlots - 1);
+        uint64_t i = h & (slots - 1);
         while (set[i] != 0 && set[i] != h)
-            i = (i + 1) & (kSlots - 1);
+            i = (i + 1) & (slots - 1);
         distinct += set[i] == 0;
         set[i] = h;
     }
-    return distinct > kSample * 97 / 100;
+    return distinct;
+}
+
+// Whether rows spread over the table, nearly all of them different, foretell
+// about as many distinct keys as rows: no use gathering then.
+bool LooksDistinct(const RowKeys& keys, uint64_t rows, unsigned threads)
+{
+    constexpr uint64_t kSample = 1 << 14;
+    if (rows <= 8 * kSample)
+        return false;
+    // The samples' keys are told apart by their hashes alone: two keys of
+    // the same 64-bit hash among so few would at worst send the grouping on
+    // to find that it has too many keys. Sampled on all threads, as each row
+    // waits for the memory that holds it, the rows lying far apart. A first
+    // sample of one row in 16 of the full one settles the usual case of keys
+    // that repeat a lot: a tenth of its rows repeating foretells a few
+    // thousand keys, of which the full sample would repeat many more.
+    const size_t parts = std::clamp<size_t>(threads, 1, 16);
+    std::vector<uint64_t> hashes;
+    const auto sample = [&](uint64_t count) {
+        hashes.assign(count, 0);
+        ColumnWork::RunParts(parts, [&](size_t part) {
+            for (uint64_t i = part * count / parts, end = (part + 1) * count / parts; i < end; ++i)
+                hashes[i] = keys.Hash(i * rows / count);
+        });
+        return DistinctHashes(hashes);
+    };
+    constexpr uint64_t kFirst = kSample / 16;
+    if (sample(kFirst) <= kFirst * 9 / 10)
+        return false;
+    return sample(kSample) > kSample * 97 / 100;
 }
 
 std::vector<Piece> PiecesOf(uint64_t rows, unsigned threads)
@@ -407,8 +465,9 @@ bool GatherPieces(const std::vector<KeyColumn>& columns, const RowKeys& keys, ui
 {
     std::atomic<bool> tooMany{false};
     // One text key, the usual group-by, reads each row's text once for its
-    // hash and its comparison; the hash is the one RowKeys gives.
+    // hash (OneTextHash) and its comparison.
     const bool oneText = columns.size() == 1 && columns[0].Base == BaseText;
+    const TextCells texts = oneText ? columns[0].Texts : TextCells{};
     std::vector<KeyTable> tables(workers.size(), KeyTable(keys, limit, oneText));
     ForPieces(pieces.size(), workers.size(), [&](size_t w, size_t p) {
         KeyTable& table = tables[w];
@@ -418,7 +477,7 @@ bool GatherPieces(const std::vector<KeyColumn>& columns, const RowKeys& keys, ui
         // of the memory while the others are hashed, then the look-ups, which
         // would otherwise each wait for a slot of a table larger than the
         // nearest cache.
-        constexpr unsigned kBatch = 16;
+        constexpr unsigned kBatch = 32;
         uint64_t hashes[kBatch];
         const unsigned char* bytes[kBatch];
         uint16_t lengths[kBatch];
@@ -431,9 +490,12 @@ bool GatherPieces(const std::vector<KeyColumn>& columns, const RowKeys& keys, ui
             for (unsigned b = 0; b < count; ++b) {
                 const uint64_t row = begin + b;
                 if (oneText) {
-                    columns[0].Texts.Text(row, bytes[b], lengths[b]);
-                    KeyBytes::TextHead(bytes[b], lengths[b], heads[b]);
-                    hashes[b] = FinishHash(KeyBytes::MixTextHead(0, bytes[b], lengths[b], heads[b]));
+                    texts.Text(row, bytes[b], lengths[b]);
+                    if (static_cast<uint64_t>(bytes[b] - texts.Heap) + 16 <= texts.HeapSize)
+                        KeyBytes::TextHeadWithin(bytes[b], lengths[b], heads[b]);
+                    else
+                        KeyBytes::TextHead(bytes[b], lengths[b], heads[b]);
+                    hashes[b] = OneTextHash(bytes[b], lengths[b], heads[b]);
                 } else {
                     hashes[b] = keys.Hash(row);
                 }
@@ -759,6 +821,7 @@ bool HashGroups(const std::vector<KeyColumn>& columns, const std::vector<KeyAggr
             if (held <= top)
                 piece.resize(std::max<uint64_t>(uint64_t(top) + 1, held + std::max<uint64_t>(held / 4, 1024)) * width, 0);
             __int128* words = piece.data();
+            const bool manySums = piece.size() * sizeof(__int128) > (uint64_t(1) << 20);
             for (size_t i = 0; i < aggregates.size(); ++i) {
                 const KeyAggregate& a = aggregates[i];
                 __int128* w = words + wordAt[i];
@@ -767,10 +830,12 @@ bool HashGroups(const std::vector<KeyColumn>& columns, const std::vector<KeyAggr
                         w[uint64_t(ids[b]) * width] += HoldsValue(a, first + b);
                 } else if (a.Base == BaseFloat) {
                     // Many groups' sums outgrow the nearest caches: the words
-                    // the batch adds to are asked for first.
+                    // the batch adds to are asked for first then. A few
+                    // thousand groups' sums stay in them, and asking costs.
                     const unsigned char* cells = a.Cells + first * 4;
-                    for (unsigned b = 0; b < count; ++b)
-                        __builtin_prefetch(w + uint64_t(ids[b]) * width + FloatSum::WordOf(CellAt<float>(cells, b)), 1);
+                    if (manySums)
+                        for (unsigned b = 0; b < count; ++b)
+                            __builtin_prefetch(w + uint64_t(ids[b]) * width + FloatSum::WordOf(CellAt<float>(cells, b)), 1);
                     for (unsigned b = 0; b < count; ++b) {
                         const float v = CellAt<float>(cells, b);
                         if (!DFEvalCells::IsNull(v))

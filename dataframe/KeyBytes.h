@@ -67,6 +67,25 @@ inline void TextHead(const unsigned char* p, uint16_t n, uint64_t head[2])
     head[1] = n >= 16 ? Load8(p + 8) : n > 8 ? TailWordEnding(p + n, n - 8u) : 0;
 }
 
+// TextHead of a text whose first 16 bytes' span, p .. p + 15, is readable
+// even where the text is shorter: two loads masked to its length, with no
+// branch on the length, which varies from row to row.
+inline void TextHeadWithin(const unsigned char* p, uint16_t n, uint64_t head[2])
+{
+    static constexpr uint64_t kKeep[9] = {0,
+                                          0xff,
+                                          0xffff,
+                                          0xffffff,
+                                          0xffffffffull,
+                                          0xffffffffffull,
+                                          0xffffffffffffull,
+                                          0xffffffffffffffull,
+                                          ~uint64_t(0)};
+    const unsigned first = n < 8 ? n : 8u, second = n < 8 ? 0u : n < 16 ? n - 8u : 8u;
+    head[0] = Load8(p) & kKeep[first];
+    head[1] = Load8(p + 8) & kKeep[second];
+}
+
 // A slot of an open-addressing table of texts: the text's hash, number,
 // length and first 16 bytes, so checking a short text reads the slot alone.
 struct TextSlot {
@@ -80,7 +99,7 @@ struct TextSlot {
     // past 16 bytes the rest decides.
     bool Holds(uint64_t hash, uint16_t length, const uint64_t head[2]) const
     {
-        return Hash == hash && Length == length && Head[0] == head[0] && Head[1] == head[1];
+        return ((Hash ^ hash) | (Head[0] ^ head[0]) | (Head[1] ^ head[1]) | uint64_t(Length ^ length)) == 0;
     }
 };
 

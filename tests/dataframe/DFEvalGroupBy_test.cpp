@@ -277,10 +277,12 @@ TEST(DFEvalGroupBy, AFloatSumKeepsASmallValueBesideLargeOnesThatCancel)
 
 // Integer and float sums and counts added while a text key is hashed, in
 // every shape a table takes: no rows, one row, values all null, one key for
-// every row, many groups, null keys and values among the others; with enough
-// rows that the threads take many pieces each. Each group gives what a plain
-// grouping of the same rows gives (the float values have few bits, so their
-// plain sums are exact), on one thread and on four.
+// every row, many groups, every row a group of its own, null keys and values
+// among the others, empty texts, and long texts that share their first bytes
+// and differ only in their last ones; with enough rows that the threads take
+// many pieces each (the last row's text ending the texts' storage). Each
+// group gives what a plain grouping of the same rows gives (the float values
+// have few bits, so their plain sums are exact), on one thread and on four.
 TEST(DFEvalGroupBy, HashedSumsAndCountsMatchAPlainGroupingInEveryShape)
 {
     struct Shape {
@@ -289,6 +291,8 @@ TEST(DFEvalGroupBy, HashedSumsAndCountsMatchAPlainGroupingInEveryShape)
         int keys;
         int nullKeyEvery;   // 0: none
         int nullValueEvery; // 1: all
+        enum Texts { Short, Long, AnyLength } texts = Short;
+        int emptyKeyEvery = 0; // 0: none
     };
     const Shape shapes[] = {
         {"no rows", 0, 1, 0, 0},
@@ -296,7 +300,22 @@ TEST(DFEvalGroupBy, HashedSumsAndCountsMatchAPlainGroupingInEveryShape)
         {"values all null", 140000, 50, 0, 1},
         {"one key for every row", 140000, 1, 0, 0},
         {"many groups", 140000, 15000, 0, 0},
+        {"more groups than a small key table is made for", 140000, 17000, 0, 0},
+        {"every row a group of its own", 60000, 0, 0, 0},
         {"null keys and values among the others", 140000, 300, 13, 7},
+        {"empty texts among the others", 140000, 300, 0, 0, Shape::Short, 5},
+        {"long texts differing only at their ends", 140000, 2000, 0, 0, Shape::Long},
+        {"texts of every length up to 60", 140000, 3000, 17, 0, Shape::AnyLength, 11},
+    };
+    // The text of key number n: names of a few bytes; names whose first 40
+    // bytes are the same; or runs of one letter of any length, their number
+    // after them, so that texts of one length share their first 16 bytes.
+    const auto keyText = [](const Shape& shape, unsigned n) {
+        switch (shape.texts) {
+        case Shape::Long: return std::string("a name long enough to run past its head ") + std::to_string(n);
+        case Shape::AnyLength: return std::string(n % 57, 'x') + std::to_string(n);
+        default: return "k" + std::to_string(n);
+        }
     };
     struct Group {
         int64_t IntSum = 0;
@@ -310,7 +329,9 @@ TEST(DFEvalGroupBy, HashedSumsAndCountsMatchAPlainGroupingInEveryShape)
         std::map<std::string, Group> plain;
         for (int r = 0; r < shape.rows; ++r) {
             const bool nullKey = shape.nullKeyEvery && r % shape.nullKeyEvery == 0;
-            const std::string key = nullKey ? NullText : "k" + std::to_string(random() % unsigned(shape.keys));
+            const bool emptyKey = shape.emptyKeyEvery && r % shape.emptyKeyEvery == 1;
+            const unsigned n = shape.keys ? random() % unsigned(shape.keys) : unsigned(r);
+            const std::string key = nullKey ? NullText : emptyKey ? std::string() : keyText(shape, n);
             const bool nullValue = shape.nullValueEvery && r % shape.nullValueEvery == 0;
             const int q = int(random() % 2001) - 1000;
             const float p = float(int(random() % 320001) - 160000) / 16.0f;
@@ -338,6 +359,8 @@ TEST(DFEvalGroupBy, HashedSumsAndCountsMatchAPlainGroupingInEveryShape)
             ASSERT_EQ(out.NbRows, static_cast<int64_t>(plain.size()));
             ASSERT_EQ(Types(out), (std::vector<int32_t>{TypeText, TypeBigInt, TypeBigFloat, TypeBigInt}));
             int64_t g = 0;
+            // Names in byte order are the output's order here: none differ
+            // by case, and the empty and null texts come first.
             for (const auto& [key, expected] : plain) {
                 if (key != NullText)
                     EXPECT_EQ(CellText(out, 0, g), key);

@@ -48,6 +48,12 @@ TEST(KeyBytes, TextHashesAndHeadsAreTheWordsOfTheTextReadByteByByte)
             KeyBytes::TextHead(p, static_cast<uint16_t>(n), head);
             EXPECT_EQ(head[0], words.size() > 0 ? words[0] : 0) << "length " << n << " at " << start;
             EXPECT_EQ(head[1], words.size() > 1 ? words[1] : 0) << "length " << n << " at " << start;
+            // The same head from two whole loads, the bytes past a short
+            // text being readable here.
+            uint64_t within[2];
+            KeyBytes::TextHeadWithin(p, static_cast<uint16_t>(n), within);
+            EXPECT_EQ(within[0], head[0]) << "length " << n << " at " << start;
+            EXPECT_EQ(within[1], head[1]) << "length " << n << " at " << start;
             const uint64_t plain = PlainMixText(7, p, n);
             EXPECT_EQ(KeyBytes::MixText(7, p, static_cast<uint16_t>(n)), plain) << "length " << n << " at " << start;
             EXPECT_EQ(KeyBytes::MixTextHead(7, p, static_cast<uint16_t>(n), head), plain)
