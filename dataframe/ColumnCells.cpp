@@ -2,6 +2,7 @@
 // operations, and index files replaced through temporary files.
 #include "dataframe/ColumnCells.h"
 
+#include "core/ch_ThreadPool.h"
 #include "core/ch_Tools.h"
 #include "data/IO_Frad.h"
 #include "dataframe/ParallelWork.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <system_error>
 #include <fcntl.h>
 #include <unistd.h>
@@ -268,6 +270,33 @@ bool WriteTempFrom(const std::string& path, const std::function<bool(const char*
     return FinishTemp(fd, ok, path, error);
 }
 
+// A descriptor closed when the last holder lets go of it.
+class HeldFile {
+public:
+    explicit HeldFile(int fd) : m_Fd(fd) {}
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    ~HeldFile() { ::close(m_Fd); }
+
+private:
+    int m_Fd;
+};
+
+// Closes fd on a pool worker when there is one, else here. The job holds
+// the descriptor: a pool that stops before running it closes it as it
+// drops the job.
+void CloseLater(int fd)
+{
+    auto held = std::make_shared<HeldFile>(fd);
+    if (ch_ThreadPool* pool = TPOOL) {
+        try {
+            (void)pool->PushJob([held] { (void)held; });
+        } catch (const std::exception&) {
+            // a stopping pool takes no job: closed here
+        }
+    }
+}
+
 } // namespace
 
 bool WriteIndexTemp(const std::string& path, const uint32_t* entries, uint64_t count, std::string& error)
@@ -306,8 +335,15 @@ bool WriteIndexTemp(const std::string& path, const EntryPieces& pieces, std::str
 
 bool CommitIndexTemp(const std::string& path, std::string& error)
 {
+    // The file replaced is held open across the rename and let go on a
+    // worker: its last name going would otherwise free its pages and its
+    // blocks inside the rename, milliseconds for millions of entries, on
+    // the thread waiting for the new order.
+    const int previous = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     std::error_code ec;
     fs::rename(path + ".tmp", path, ec);
+    if (previous >= 0)
+        CloseLater(previous);
     if (!ec)
         return true;
     error = "cannot replace " + path + ": " + ec.message();

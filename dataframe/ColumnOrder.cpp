@@ -563,17 +563,22 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
     // thread costs about as much as sorting the rows.
     const uint64_t limit = std::max<uint64_t>(n / 32, 4096);
     // Texts spread over the rows, nearly all different, foretell about as
-    // many distinct texts as rows.
+    // many distinct texts as rows. The sample is read in short runs of
+    // consecutive rows spread over the table: a row read alone costs a page
+    // of the offsets, one of the lengths and one of the texts, each mapped
+    // on first touch, so a run of rows costs about what one row does. Runs
+    // of repeated texts make the sample see fewer distinct texts than there
+    // are; the gathering then stops at its own limit and the sort of all
+    // rows takes over.
     constexpr uint64_t kSample = 1 << 14;
+    constexpr uint64_t kRun = 16;
     if (n > 8 * kSample) {
-        // Sampled on all threads: the rows lie far apart, and reading each
-        // may first map its pages of the files.
         const uint64_t parts = std::min<uint64_t>(ColumnWork::ThreadCount(), 16);
         std::vector<ByteTexts> samples(parts, ByteTexts(kSample));
         std::atomic<bool> broken{false};
         ColumnWork::ParallelFor(parts, [&](uint64_t part) {
             for (uint64_t k = part * kSample / parts, end = (part + 1) * kSample / parts; k < end; ++k) {
-                const uint64_t i = k * n / kSample;
+                const uint64_t i = (k / kRun) * n / (kSample / kRun) + k % kRun;
                 const unsigned char* bytes = nullptr;
                 uint16_t length = 0;
                 if (!column.Text(rows.RowAt(i), bytes, length)) {

@@ -491,6 +491,62 @@ TEST_F(ParallelSortAgreement, TextsOfFewValuesTakenInManyPiecesPerThread)
     }
 }
 
+// Many distinct texts that come in runs of repeats, and in runs of distinct
+// texts: a sample of short runs of rows sees the first as few texts, the
+// gathering of the texts stops at its limit and the sort of all rows takes
+// over; the second is seen as many from the start. Either way the sort writes
+// the plain stable sort by case-blind weights, from file order and from a
+// previous order, and the dedup keeps the first row of each text.
+TEST_F(ParallelSortAgreement, ManyTextsInRunsSortAsAPlainStableSort)
+{
+    const uint32_t n = 140000; // just past where the texts are sampled first
+    const unsigned char* w = AppCore::Tools::ascii_map_no_case;
+    for (const uint32_t repeat : {1u, 4u, 40u}) {
+        SCOPED_TRACE(testing::Message() << "runs of " << repeat);
+        std::mt19937 random(repeat + 17);
+        // Texts in descending order of their numbers, so the sort moves rows.
+        Cells cells(n);
+        std::vector<std::string> folded(n);
+        for (uint32_t r = 0; r < n; ++r) {
+            const uint32_t number = (n - 1 - r) / repeat;
+            std::string text = (random() % 2 ? "Item " : "item ") + std::to_string(1000000 + number);
+            cells[r] = text;
+            for (char& c : text)
+                c = static_cast<char>(w[static_cast<unsigned char>(c)]);
+            folded[r] = text;
+        }
+        auto byText = [&](uint32_t a, uint32_t b) { return folded[a] < folded[b]; };
+        std::vector<uint32_t> expected(n);
+        std::iota(expected.begin(), expected.end(), 0u);
+        std::stable_sort(expected.begin(), expected.end(), byText);
+        std::vector<uint32_t> shuffled(n);
+        std::iota(shuffled.begin(), shuffled.end(), 0u);
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+        std::vector<uint32_t> fromShuffled = shuffled;
+        std::stable_sort(fromShuffled.begin(), fromShuffled.end(), byText);
+        std::vector<uint32_t> firsts;
+        std::set<std::string> seen;
+        for (uint32_t r = 0; r < n; ++r)
+            if (seen.insert(folded[r]).second)
+                firsts.push_back(r);
+        StdoutCapture quiet;
+        {
+            ColumnOpsTable t(OneColumn(TypeText, cells));
+            EXPECT_EQ(SortOnce(t, 0), expected);
+        }
+        {
+            ColumnOpsTable t(WithView(OneColumn(TypeText, cells), shuffled, 1, {}, false));
+            EXPECT_EQ(SortOnce(t, 0), fromShuffled);
+        }
+        {
+            ColumnOpsTable t(OneColumn(TypeText, cells));
+            CEvalCPU eval;
+            eval.Dedup(t.reader, 0);
+            EXPECT_EQ(t.FilterEntries(), firsts);
+        }
+    }
+}
+
 // Keys of few values over enough rows that the counting takes many pieces,
 // more than the threads, each taken by whichever thread is free: the sort is
 // the stable one, nulls (the smallest integer) first, from file order and

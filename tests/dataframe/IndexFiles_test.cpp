@@ -65,3 +65,53 @@ TEST(IndexFiles, TheReplacedFileHoldsExactlyTheNewEntries)
             pool->JoinThreads();
     }
 }
+
+namespace {
+
+size_t OpenDescriptors()
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+// The file replaced is let go after the rename, on a worker when there is a
+// pool: once the pool has stopped no descriptor of it is left open, and the
+// folder holds the new file alone, whether or not there was an old one.
+TEST(IndexFiles, TheReplacedFileIsLetGoWithNothingLeftOpen)
+{
+    const fs::path dir = tarvo::test::ScratchDir("index-release");
+    const fs::path index = dir / "Sheet.cFilt";
+    struct Case {
+        unsigned workers;
+        bool oldFile;
+    };
+    for (const Case c : {Case{0, true}, Case{0, false}, Case{2, true}, Case{2, false}}) {
+        SCOPED_TRACE(testing::Message() << c.workers << " workers, old file " << c.oldFile);
+        fs::remove(index);
+        if (c.oldFile)
+            tarvo::test::WriteFile(index, std::string(12 << 20, '\x5A'));
+        const size_t before = OpenDescriptors();
+        {
+            std::unique_ptr<ch_ThreadPool> pool = c.workers ? std::make_unique<ch_ThreadPool>(c.workers) : nullptr;
+            ch_ThreadPool* const previous = TPOOL;
+            SetTPOOL(pool.get());
+            const std::vector<uint32_t> entries = {9, 7, 5, 3};
+            std::string error;
+            ASSERT_TRUE(ColumnCells::ReplaceIndexFile(index.string(), entries.data(), entries.size(), error)) << error;
+            SetTPOOL(previous);
+            if (pool)
+                pool->JoinThreads();
+            EXPECT_EQ(tarvo::test::ReadFile(index),
+                      std::string(reinterpret_cast<const char*>(entries.data()), entries.size() * 4));
+        }
+        EXPECT_EQ(OpenDescriptors(), before);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"Sheet.cFilt"});
+    }
+}
