@@ -530,8 +530,8 @@ TEST_F(BarChartPageWindow, ALinkTypedWithoutReturnIsKeptByTheDoneClick)
 
 // A value field the chart input refuses keeps "Create" from making a chart:
 // the click that leaves the field shows why, no chart tab comes of it, and
-// the page stays open with the typed title under the message and after its
-// OK, the field edited again; "Create" then makes the chart with the title.
+// the page stays open with the typed title and values under the message and
+// after its OK. The field is mended and "Create" makes the chart with both.
 TEST_F(BarChartPageWindow, CreateWithARefusedValueFieldKeepsThePageAndWhatWasTyped)
 {
     if (SetUpStopped())
@@ -540,8 +540,8 @@ TEST_F(BarChartPageWindow, CreateWithARefusedValueFieldKeepsThePageAndWhatWasTyp
     for (int row = 1; row <= 4; ++row)
         tiles.SetCell(sheet, 2, row, std::to_string(row));
     bool pageOpened = false, focused = false, typed = false, refused = false, titled = false;
-    bool openAfterRefusal = false, openAfterOk = false, refocused = false, made = false;
-    std::string message, chartSheet = "unset", titleAfterRefusal, valuesAfterOk;
+    bool openAfterRefusal = false, openAfterOk = false, refocused = false, mended = false, made = false;
+    std::string message, chartSheet = "unset", titleAfterRefusal, valuesAfterRefusal, valuesAfterOk;
     std::string madeTitle, editing;
     std::vector<std::string> madeValues;
     const size_t chartSheetsBefore = Blocks::SMGR()->ChartSheets.size();
@@ -595,6 +595,8 @@ TEST_F(BarChartPageWindow, CreateWithARefusedValueFieldKeepsThePageAndWhatWasTyp
             openAfterRefusal = BarPage() != nullptr;
             if (openAfterRefusal) {
                 titleAfterRefusal = data()->Details.Title;
+                if (Blocks::CHI() && Blocks::CHI()->EditText)
+                    valuesAfterRefusal = *Blocks::CHI()->EditText;
             }
             // The message box's OK, where the box draws it.
             const float w = AppCore::ADIO->WindowSize[0], h = AppCore::ADIO->WindowSize[1];
@@ -618,6 +620,11 @@ TEST_F(BarChartPageWindow, CreateWithARefusedValueFieldKeepsThePageAndWhatWasTyp
             pointer.Click(values.x, values.y);
             refocused = frames::WaitFor(pipes, [] { return Blocks::CHI() && Blocks::CHI()->IsFocused(); });
         }
+        // The mend: the seven typed characters go again.
+        frames::Xdo("key End");
+        for (int i = 0; i < 7; ++i)
+            frames::Xdo("key BackSpace");
+        mended = frames::WaitFor(pipes, [&] { return length() == valuesAfterOk.size() - 7; });
         pointer.Click(create.x, create.y);
         AppCore::ChartSheet* pane = nullptr;
         made = frames::WaitFor(pipes, [&] {
@@ -645,9 +652,11 @@ TEST_F(BarChartPageWindow, CreateWithARefusedValueFieldKeepsThePageAndWhatWasTyp
     ASSERT_TRUE(openAfterRefusal) << "the page stays under the message";
     EXPECT_EQ(titleAfterRefusal, "Units");
     ASSERT_TRUE(openAfterOk) << "and after its OK";
+    EXPECT_EQ(valuesAfterRefusal, "=Sheet1!C2:C5 apples");
     EXPECT_TRUE(refocused) << "the refused field is edited again";
-    EXPECT_EQ(valuesAfterOk.rfind("=Sheet1!C2:C5", 0), 0u) << valuesAfterOk;
-    ASSERT_TRUE(made) << "Create with the field's link makes the chart";
+    EXPECT_EQ(valuesAfterOk, "=Sheet1!C2:C5 apples") << "with its text as typed";
+    ASSERT_TRUE(mended);
+    ASSERT_TRUE(made) << "Create with the mended field makes the chart";
     EXPECT_EQ(madeTitle, "Units");
     EXPECT_EQ(madeValues, std::vector<std::string>{"=Sheet1!C2:C5"});
 }
