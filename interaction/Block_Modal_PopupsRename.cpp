@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "app/user_AppDataIO.h"
+#include "core/Report.h"
 #include "interaction/Block_Modal_Popups.h"
 #include "interaction/InteractionLayer.h"
 #include "sheets/SheetManager.h"
@@ -9,6 +10,7 @@
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UIShapes.h"
+#include "ui/core/UIStatus.h"
 #include "ui/text/UITextInput.h"
 
 namespace Blocks {
@@ -30,8 +32,18 @@ void CloseTabRename()
         tabs->renameTypedText.clear();
 }
 
-void CommitTabRename(const std::string& typed)
+// Tab names hold no spaces: a typed name that had some is said, on the
+// status line and in the log, under the name it got.
+void SaySpacesReplaced(const std::string& typed, const std::string& named)
 {
+    const std::string text = "Tab names hold no spaces: \"" + typed + "\" is named \"" + named + "\"";
+    Report::Info(text);
+    UILib::UISetTimedStatusMessage(text, 6.0, "");
+}
+
+void CommitTabRename(const std::string& field)
+{
+    const std::string typed = field; // the field's own text goes when it closes
     TabManager* tabs = TM();
     SheetManager* sheets = SMGR();
     const std::string oldName = tabs ? tabs->GetActiveTabName() : std::string();
@@ -42,6 +54,8 @@ void CommitTabRename(const std::string& typed)
         if (sheets)
             sheets->RenameSheet(oldName, newName);
         CloseTabRename();
+        if (newName != typed && newName != oldName)
+            SaySpacesReplaced(typed, newName);
         return;
     }
     // The field stays open under the error box; its OK comes back here and

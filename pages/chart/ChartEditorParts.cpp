@@ -235,11 +235,14 @@ void DrawChartEditor(PropertyPage& page, const ChartEditorHooks& hooks)
     const bool isNew = page.subject.empty();
     const ChartEditorButton pressed = DrawChartEditorButtons(page);
     if (pressed == ChartEditorButton::Confirm) {
-        const bool letGo = ChartPPGExitOK(page);
-        *hooks.exitMode = isNew && letGo ? 0 : -1;
+        // A field that refuses its text keeps it and the focus, and the page
+        // stays open under the message: nothing typed is lost.
+        if (!ChartPPGExitOK(page))
+            return;
+        *hooks.exitMode = isNew ? 0 : -1;
         // The press that ends a field's edit is the one that closes the page:
         // what the field took is written now, or it would be lost with the page.
-        if (!isNew && letGo && hooks.copy()) {
+        if (!isNew && hooks.copy()) {
             hooks.write();
             SendChartEditorMessage("UpdateChart", {hooks.focusName, page.subject});
         }

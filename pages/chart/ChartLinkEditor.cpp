@@ -148,8 +148,10 @@ bool DrawChartLinkPage(PropertyPage& page, ChartLinkInputs& d, const std::string
                                               kLinkPageButtonWidth, kLinkPageButtonHeight);
     if (UILib::UIAddButtonRoundRect(confirm, existing ? "Done" : "Create",
                                     {0xFFFFFF, 0x228BC5, 0x228BC5, 0x59A8D4, 0x91C5E2}, 3.0f, 2.0f,
-                                    page.clickBlocked)) {
-        d.ExitMode = !existing && ChartPPGExitOK(page) ? 0 : -1;
+                                    page.clickBlocked) &&
+        ChartPPGExitOK(page)) {
+        // A refused field keeps its text and the page stays open under the message.
+        d.ExitMode = existing ? -1 : 0;
         CloseChartLinkPage(page);
         if (PPGManager* manager = PPGM())
             manager->RemoveExistingPPGs();

@@ -167,17 +167,13 @@ bool DropFormFocus(PropertyPage& page)
 }
 
 // Takes the focus from the form (running the focused field's exit hook);
-// whether the field let go. The form forgets its focused item either way,
-// so a field that kept the focus is made the form's focused item again.
+// whether the field let go. A field that refuses keeps the form's focus and
+// its text as typed; giving the focus "back" would cancel its edit.
 bool FormLetsGo(PropertyPage& page)
 {
     UILib::UIFormItem* field = page.form->GetFocusedItem();
     page.form->SetFocus(false, 1, false);
-    if (field && field->GetFocus()) {
-        page.form->RevertFocus();
-        return false;
-    }
-    return true;
+    return !(field && field->GetFocus());
 }
 
 } // namespace

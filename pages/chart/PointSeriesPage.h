@@ -27,9 +27,12 @@ public:
     };
 
     // A bordered chart, animated by "Reveal" or by "Snapshots" (whose time
-    // values are shown).
+    // values are shown). The top padding leaves the title's place above the
+    // plot, as the dashboard's own new charts have it: with less, the title
+    // is drawn over the top grid line and its tick label.
     explicit PointSeriesPageData(const std::string& sheetName) : SheetName(sheetName), Chart("", "")
     {
+        Chart.Layout.TPadding = 35.0f;
         Chart.Layout.HasChartBorder = true;
         Chart.Layout.ChartBorder.Color = 0xCDCDCD;
         Snapshot.StyleNames = {"Reveal", "Snapshots"};

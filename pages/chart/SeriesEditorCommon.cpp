@@ -127,7 +127,10 @@ void RunSeriesEditorButtons(PropertyPage& page, int& exitAction)
     const bool create = page.subject.empty();
     if (UILib::UIAddButtonRoundRect(UILib::GetGlobalBB(x + w - 79, y + h - 34, 70, 25), create ? "Create" : "Done",
                                     primary, 3.0f, 2.0f, blocked)) {
-        exitAction = create && ChartPPGExitOK(page) ? 0 : -1;
+        // A refused field keeps its text and the page stays open under the message.
+        if (!ChartPPGExitOK(page))
+            return;
+        exitAction = create ? 0 : -1;
         CloseSeriesEditor(page, true);
         return;
     }

@@ -65,6 +65,15 @@ std::string DashPublishPPGData::NameNote(const std::string& name)
     return name.empty() ? rule : "Publishes as \"" + name + "\". " + rule;
 }
 
+int DashPublishPPGData::ListedAs(const std::string& name) const
+{
+    int listed = -1;
+    for (size_t i = 0; i < groupDashboards.size(); ++i)
+        if (groupDashboards[i] == name)
+            listed = int(i);
+    return listed;
+}
+
 void DashPublishPPGData::ShowNameNote()
 {
     if (!nameNote)
@@ -181,8 +190,17 @@ void DrawDashPublishPPG(PropertyPage& page, float, float)
         const int group = d->ChosenGroup();
         if (group < 0)
             return;
-        if (d->selectedDash == -1)
-            return Publish(page.subject, d->saveAsName, d->groups[size_t(group)]);
+        // A name typed over one of the group's dashboards replaces it: the
+        // press that leaves the input comes before any frame that could have
+        // matched the name, so it is matched here, and the question is asked.
+        if (d->selectedDash == -1) {
+            const int listed = d->ListedAs(d->saveAsName);
+            if (listed < 0)
+                return Publish(page.subject, d->saveAsName, d->groups[size_t(group)]);
+            d->Select(listed);
+            d->lastSaveAsName = d->saveAsName;
+            d->ShowNameNote();
+        }
         if (AppCore::AppDataIO* hub = AppCore::ADIO) {
             hub->ErrorTitle = "Warning";
             hub->ErrorText = "Dashboard already exists. Would you like to overwrite?";
@@ -195,9 +213,7 @@ void DrawDashPublishPPG(PropertyPage& page, float, float)
     }
     int taken = d->ClickedDash();
     if (taken < 0)
-        for (size_t i = 0; i < d->groupDashboards.size(); ++i)
-            if (d->groupDashboards[i] == d->saveAsName)
-                taken = int(i);
+        taken = d->ListedAs(d->saveAsName);
     if (taken < 0 || taken == d->selectedDash)
         return;
     d->Select(taken);

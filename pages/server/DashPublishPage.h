@@ -40,6 +40,9 @@ struct DashPublishPPGData : DashListPPGData {
     // The note under the name: how typed names change, and the name the
     // dashboard is published under once there is one.
     static std::string NameNote(const std::string& name);
+    // The last of the shown group's dashboards published under the name,
+    // else -1.
+    int ListedAs(const std::string& name) const;
     // The note for the name as it stands now.
     void ShowNameNote();
 };

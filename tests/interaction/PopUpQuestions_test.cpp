@@ -2,6 +2,9 @@
 // field in the headless harness, drawn by the pop-up dispatch as the overlay does.
 #include "interaction/PopUpFixture.h"
 
+#include "support/ReportCapture.h"
+#include "ui/core/UIStatus.h"
+
 #include <GLFW/glfw3.h>
 
 #include "core/ch_ThreadPool.h"
@@ -270,6 +273,7 @@ protected:
 
 TEST_F(TabRename, SpacesBecomeUnderscoresAndEnterRenames)
 {
+    tarvo::test::ReportCapture log(Report::Level::Info);
     ASSERT_TRUE(Focus().HasFocus(71, "TabRename"));
     // The tab bar tells the field where the tab under edit lies.
     const glm::vec2 tab = TabCentre(0, 0);
@@ -284,6 +288,20 @@ TEST_F(TabRename, SpacesBecomeUnderscoresAndEnterRenames)
     EXPECT_FALSE(Focus().HasFocus(71));
     EXPECT_TRUE(hub->TabRenameText.empty());
     EXPECT_EQ(UILib::UIInputTextGetFocusHandle(), nullptr);
+    // The replaced spaces are said on the status line and in the log.
+    const std::string said = "Tab names hold no spaces: \"Q1 Sales\" is named \"Q1_Sales\"";
+    EXPECT_EQ(UILib::UIGetStatusMessage().text, said);
+    EXPECT_NE(log.Texts(Report::Level::Info).find(said), std::string::npos) << log.Texts(Report::Level::Info);
+
+    // A name without spaces says nothing of them.
+    log.Clear();
+    UILib::UIResetStatusMessage();
+    Open();
+    Type("Q2");
+    Key(GLFW_KEY_ENTER);
+    EXPECT_EQ(TabNames(), (Names{"Q2", "Sheet2"}));
+    EXPECT_EQ(UILib::UIGetStatusMessage().text.find("spaces"), std::string::npos);
+    EXPECT_EQ(log.Texts(Report::Level::Info).find("spaces"), std::string::npos);
 }
 
 TEST_F(TabRename, EnterWithoutChangeEscapeAndClicks)

@@ -8,6 +8,7 @@
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "charts/bar/CLO_Bar.h"
+#include "interaction/Block_Modal_Popups.h"
 #include "interaction/ChartInput.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
@@ -528,16 +529,21 @@ TEST_F(BarChartPageWindow, ALinkTypedWithoutReturnIsKeptByTheDoneClick)
 }
 
 // A value field the chart input refuses keeps "Create" from making a chart:
-// the click that leaves the field shows why, and no chart tab comes of it.
-TEST_F(BarChartPageWindow, CreateWithARefusedValueFieldMakesNoChart)
+// the click that leaves the field shows why, no chart tab comes of it, and
+// the page stays open with the typed title and values under the message and
+// after its OK. The field is mended and "Create" makes the chart with both.
+TEST_F(BarChartPageWindow, CreateWithARefusedValueFieldKeepsThePageAndWhatWasTyped)
 {
     if (SetUpStopped())
         return;
     Blocks::TileCache& tiles = Blocks::SMGR()->Tiles();
     for (int row = 1; row <= 4; ++row)
         tiles.SetCell(sheet, 2, row, std::to_string(row));
-    bool pageOpened = false, focused = false, typed = false, refused = false;
-    std::string message, chartSheet = "unset";
+    bool pageOpened = false, focused = false, typed = false, refused = false, titled = false;
+    bool openAfterRefusal = false, openAfterOk = false, refocused = false, mended = false, made = false;
+    std::string message, chartSheet = "unset", titleAfterRefusal, valuesAfterRefusal, valuesAfterOk;
+    std::string madeTitle, editing;
+    std::vector<std::string> madeValues;
     const size_t chartSheetsBefore = Blocks::SMGR()->ChartSheets.size();
     size_t chartSheets = 99;
     const bool ran = RunOnSheet(program, sheet, [&](AppCore::PipelineManager& pipes, frames::Pointer& pointer,
@@ -546,37 +552,113 @@ TEST_F(BarChartPageWindow, CreateWithARefusedValueFieldMakesNoChart)
                      frames::WaitFor(pipes, [&] { return BarPage() && BarPage()->form; }) && frames::WaitFrames(pipes, 3);
         if (!pageOpened)
             return;
-        glm::vec2 values{0, 0}, create{0, 0};
+        glm::vec2 title{0, 0}, values{0, 0}, create{0, 0};
+        const auto data = [] { return static_cast<Blocks::BarChartPPGData*>(BarPage()->dataStack.back()); };
         frames::OnMain(pipes, [&] {
             Blocks::PropertyPage& page = *BarPage();
-            auto* d = static_cast<Blocks::BarChartPPGData*>(page.dataStack.back());
-            FieldCentre(page, d->SeriesList.Sections[0]->Inputs[2], values);
+            FieldCentre(page, data()->TitleInput, title);
+            FieldCentre(page, data()->SeriesList.Sections[0]->Inputs[2], values);
             create = page.pos + glm::vec2{page.size.x - 79 + 35, page.size.y - 34 + 12};
         });
-        pointer.Click(values.x, values.y);
-        focused = frames::WaitFor(pipes, [] { return Blocks::CHI() && Blocks::CHI()->IsFocused(); });
+        // The title, typed as a user does; the chart input edits it too.
+        const auto length = [] {
+            Blocks::ChartInput* input = Blocks::CHI();
+            return input && input->IsFocused() && input->EditText ? input->EditText->size() : 0;
+        };
+        pointer.Click(title.x, title.y);
+        titled = frames::WaitFor(pipes, [] { return Blocks::CHI() && Blocks::CHI()->IsFocused(); }) &&
+                 pointer.Type("Units", length);
+        // The first click may only end the title's edit.
+        for (int attempt = 0; attempt < 2 && !focused; ++attempt) {
+            pointer.Click(values.x, values.y);
+            focused = frames::WaitFor(
+                pipes,
+                [&] {
+                    Blocks::ChartInput* input = Blocks::CHI();
+                    editing = input && input->IsFocused() && input->EditText ? *input->EditText : "";
+                    return editing == "=Sheet1!C2:C5";
+                },
+                std::chrono::seconds(10));
+        }
         if (!focused)
             return;
-        const auto length = [] { return Blocks::CHI()->EditText ? Blocks::CHI()->EditText->size() : 0; };
         frames::Xdo("key End");
         typed = pointer.Type(" apples", length);
         pointer.Click(create.x, create.y);
-        refused = frames::WaitFor(pipes, [] { return Blocks::FM()->HasFocus(27); });
+        refused = frames::WaitFor(pipes, [] { return Blocks::FM()->HasFocus(27, "PopUp_ChartInputError"); });
         frames::WaitFrames(pipes, 10);
+        glm::vec2 ok{0, 0};
         frames::OnMain(pipes, [&] {
             message = AppCore::ADIO->ErrorText;
             chartSheet = FirstBarSheet();
             chartSheets = Blocks::SMGR()->ChartSheets.size();
+            openAfterRefusal = BarPage() != nullptr;
+            if (openAfterRefusal) {
+                titleAfterRefusal = data()->Details.Title;
+                if (Blocks::CHI() && Blocks::CHI()->EditText)
+                    valuesAfterRefusal = *Blocks::CHI()->EditText;
+            }
+            // The message box's OK, where the box draws it.
+            const float w = AppCore::ADIO->WindowSize[0], h = AppCore::ADIO->WindowSize[1];
+            const float boxH = 165 + Blocks::WrappedMessageOverflow(message);
+            ok = {0.5f * (w - 400) + 321 + 35, 0.4f * (h - boxH) + boxH - 34 + 12};
         });
+        if (!openAfterRefusal)
+            return;
+        pointer.Click(ok.x, ok.y);
+        frames::WaitFor(pipes, [] { return !Blocks::FM()->HasFocus(27, "PopUp_ChartInputError"); });
+        frames::WaitFrames(pipes, 5);
+        frames::OnMain(pipes, [&] {
+            openAfterOk = BarPage() != nullptr;
+            refocused = Blocks::CHI() && Blocks::CHI()->IsFocused();
+            if (refocused && Blocks::CHI()->EditText)
+                valuesAfterOk = *Blocks::CHI()->EditText;
+        });
+        if (!openAfterOk)
+            return;
+        if (!refocused) {
+            pointer.Click(values.x, values.y);
+            refocused = frames::WaitFor(pipes, [] { return Blocks::CHI() && Blocks::CHI()->IsFocused(); });
+        }
+        // The mend: the seven typed characters go again.
+        frames::Xdo("key End");
+        for (int i = 0; i < 7; ++i)
+            frames::Xdo("key BackSpace");
+        mended = frames::WaitFor(pipes, [&] { return length() == valuesAfterOk.size() - 7; });
+        pointer.Click(create.x, create.y);
+        AppCore::ChartSheet* pane = nullptr;
+        made = frames::WaitFor(pipes, [&] {
+            const std::string name = FirstBarSheet();
+            pane = name.empty() ? nullptr : AppCore::ChartSheet::GetChartSheetPtr(name, false);
+            return pane && pane->Layout && pane->Layout->Initialized && !BarPage();
+        });
+        if (made)
+            frames::OnMain(pipes, [&] {
+                madeTitle = pane->Layout->Details.Title;
+                if (auto* bar = dynamic_cast<CLO_Bar*>(pane->Layout.get()))
+                    for (const BarChartData& record : bar->Data)
+                        madeValues.push_back(record.Values);
+            });
     });
     ASSERT_TRUE(ran);
     ASSERT_TRUE(pageOpened);
-    ASSERT_TRUE(focused);
+    ASSERT_TRUE(titled);
+    ASSERT_TRUE(focused) << editing;
     ASSERT_TRUE(typed);
     EXPECT_TRUE(refused) << "the chart input's error pop-up is up";
     EXPECT_NE(message.find("Input must be"), std::string::npos) << message;
     EXPECT_EQ(chartSheet, "") << "no bar chart sheet was made";
     EXPECT_EQ(chartSheets, chartSheetsBefore) << "nor any other chart tab";
+    ASSERT_TRUE(openAfterRefusal) << "the page stays under the message";
+    EXPECT_EQ(titleAfterRefusal, "Units");
+    ASSERT_TRUE(openAfterOk) << "and after its OK";
+    EXPECT_EQ(valuesAfterRefusal, "=Sheet1!C2:C5 apples");
+    EXPECT_TRUE(refocused) << "the refused field is edited again";
+    EXPECT_EQ(valuesAfterOk, "=Sheet1!C2:C5 apples") << "with its text as typed";
+    ASSERT_TRUE(mended);
+    ASSERT_TRUE(made) << "Create with the mended field makes the chart";
+    EXPECT_EQ(madeTitle, "Units");
+    EXPECT_EQ(madeValues, std::vector<std::string>{"=Sheet1!C2:C5"});
 }
 
 // A chart's series link follows the rows inserted or deleted before or

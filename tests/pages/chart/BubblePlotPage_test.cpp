@@ -87,6 +87,8 @@ TEST_F(BubblePlotPageTest, TheCopyFollowsTheSectionsAndTheAnimationStyle)
 {
     Blocks::BubblePlotPPGData& d = Open("");
     EXPECT_EQ(d.Chart.Type, "BubblePlot");
+    // The title at its default place ends above the plot's top.
+    EXPECT_LE(d.Chart.TitlePos[1] * d.Chart.Layout.Height + 0.5f * d.Chart.TitleFont.Size, d.Chart.Layout.TPadding);
     EXPECT_FALSE(d.Format.GridlineY.PreferZero);
     ASSERT_EQ(d.SeriesList.Sections.size(), 1u);
     EXPECT_EQ(d.SeriesList.Sections[0]->Texts, (std::vector<std::string>{"Series1", "", "", "", ""}));

@@ -108,20 +108,27 @@ TEST_F(SnapshotSectionTest, StyleShownTimeValuesRowAndHelpTopic)
 }
 
 // A field that keeps the focus while its text is refused, as the chart
-// input does with a bad link.
+// input does with a bad link. As the text inputs do, a focus taken with the
+// revert flag cancels the edit (the typed text is dropped) and lets go, and
+// reverting the focus flips it that way.
 struct StubbornField : UILib::UIFormItem {
     bool* letsGo;
     bool focused = false;
+    bool cancelled = false;
     explicit StubbornField(bool& letsGo) : UIFormItem(UILib::UIFormKindProgramItem), letsGo(&letsGo) {}
-    bool SetFocus(bool focus, int, bool) override
+    bool SetFocus(bool focus, int, bool revert) override
     {
-        if (focus || *letsGo)
+        if (!focus && revert && focused) {
+            cancelled = true;
+            focused = false;
+        } else if (focus || *letsGo) {
             focused = focus;
+        }
         return focused;
     }
     bool GetFocus() override { return focused; }
     int GetFocusType() override { return focused ? UILib::UIFormKindTextInput : -1; }
-    bool RevertFocus() override { return SetFocus(true, 1, true); }
+    bool RevertFocus() override { return SetFocus(!focused, 1, true); }
 };
 
 class ChartFocusGuardTest : public PagesTest {
@@ -130,7 +137,8 @@ protected:
     {
         Blocks::PropertyPage& page = ppgm().AddPPG("Edit Line Plot", true, {0, 0}, {300, 300});
         UILib::UIForm* form = page.MakeNewForm(0);
-        form->AddCustomItem(new StubbornField(letsGo));
+        field = new StubbornField(letsGo);
+        form->AddCustomItem(field);
         form->SetFocus(true, 1, false);
         return page;
     }
@@ -143,6 +151,7 @@ protected:
         PagesTest::TearDown();
     }
     bool letsGo = true;
+    StubbornField* field = nullptr; // owned by the form
 };
 
 TEST_F(ChartFocusGuardTest, ExitAndUpdateWaitForAFieldThatRefusesToLetGo)
@@ -153,6 +162,8 @@ TEST_F(ChartFocusGuardTest, ExitAndUpdateWaitForAFieldThatRefusesToLetGo)
     EXPECT_FALSE(Blocks::ChartPPGExitOK(page));
     EXPECT_FALSE(Blocks::ChartPPGUpdateOK(page));
     EXPECT_TRUE(page.form->GetFocus());
+    EXPECT_TRUE(field->GetFocus());
+    EXPECT_FALSE(field->cancelled) << "the refused text stays for the user to mend";
     letsGo = true;
     EXPECT_TRUE(Blocks::ChartPPGUpdateOK(page));
     EXPECT_TRUE(page.form->GetFocus()) << "the focus comes back after a rebuild check";

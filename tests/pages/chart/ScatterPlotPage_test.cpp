@@ -131,6 +131,9 @@ TEST_F(ScatterPlotPageTest, ANewSectionHasFourNamedInputsWithDistinctFocusNames)
     Blocks::ScatterPlotPPGData& d = Data(*page);
     EXPECT_EQ(d.Chart.Type, "ScatterPlot");
     EXPECT_TRUE(d.Chart.Layout.HasChartBorder);
+    // The title at its default place ends above the plot's top.
+    const float titleBottom = d.Chart.TitlePos[1] * d.Chart.Layout.Height + 0.5f * d.Chart.TitleFont.Size;
+    EXPECT_LE(titleBottom, d.Chart.Layout.TPadding);
     EXPECT_FALSE(d.Format.GridlineX.PreferZero);
     EXPECT_FALSE(d.Format.GridlineY.PreferZero);
     ASSERT_EQ(d.SeriesList.Sections.size(), 1u);

@@ -162,10 +162,12 @@ TEST_F(DashPublishTest, OnlyADashboardAsksAndARefusalOpensNoPage)
     EXPECT_EQ(ListRequests(), 2u);
 }
 
-// "My_Dash 2" typed key by key publishes as my-dash2 in the chosen group;
-// the next page for the same sheet preselects that group and dashboard and
-// asks before overwriting it ("No" keeps the page, an answer for another
-// sheet is swallowed, "Yes" publishes); a page for another sheet forgets it.
+// "My_Dash 2" typed key by key is my-dash2; typed over a dashboard of the
+// chosen group, PUBLISH pressed straight from the input asks before replacing
+// it, and in a group without it publishes at once. The next page for the same
+// sheet preselects that group and dashboard and asks again ("No" keeps the
+// page, an answer for another sheet is swallowed, "Yes" publishes); a page
+// for another sheet forgets it.
 TEST_F(DashPublishTest, ATypedNamePublishesAndIsOfferedAgainForItsSheetOnly)
 {
     Open("Board");
@@ -191,35 +193,53 @@ TEST_F(DashPublishTest, ATypedNamePublishesAndIsOfferedAgainForItsSheetOnly)
     EXPECT_EQ(Data().nameNote->text, "Publishes as \"my-dash2\". " + rule);
     ClickOn(Button("PUBLISH"));
     Draw();
+    EXPECT_TRUE(fm().HasFocus(30, "DashPublishOverwrite")) << "my-dash2 is one of Ops' dashboards";
+    EXPECT_EQ(hub->ErrorText, "Dashboard already exists. Would you like to overwrite?");
+    EXPECT_EQ(hub->ErrorMessage.Args, (DashTexts{"Board", "my-dash2", "Ops"}));
+    EXPECT_GE(Blocks::GetPpgIndex("Publish Dashboard"), 0);
+    EXPECT_EQ(Data().selectedDash, 0);
+    EXPECT_EQ(Data().dashButtons[0]->format.fillColour, 0xD2E7FF);
+    fm().ClearFocus(30, "DashPublishOverwrite"); // "No"
+    Draw();
+    EXPECT_EQ(Published(0), DashTexts{}) << "nothing replaced";
+
+    PickGroup(Data(), 0);
+    EXPECT_EQ(Data().saveAsName, "my-dash2") << "the name outlives the group change";
+    EXPECT_EQ(Data().selectedDash, -1);
+    ClickOn(Button("PUBLISH"));
+    Draw();
+    EXPECT_FALSE(fm().HasFocus(30, "DashPublishOverwrite")) << "Finance has no my-dash2";
     EXPECT_LT(Blocks::GetPpgIndex("Publish Dashboard"), 0);
     EXPECT_EQ(PublishState().PublishSheet, "Board");
-    EXPECT_EQ(PublishState().PublishGroup, "Ops");
+    EXPECT_EQ(PublishState().PublishGroup, "Finance");
     EXPECT_EQ(PublishState().PublishName, "my-dash2");
-    EXPECT_EQ(Published(1), (DashTexts{"Ops/my-dash2"}));
-    EXPECT_EQ(Opened(), (DashTexts{"http://127.0.0.1:" + std::to_string(peer->Port()) + "/ds/Ops/my-dash2"}));
+    EXPECT_EQ(Published(1), (DashTexts{"Finance/my-dash2"}));
+    EXPECT_EQ(Opened(), (DashTexts{"http://127.0.0.1:" + std::to_string(peer->Port()) + "/ds/Finance/my-dash2"}));
 
+    // The server lists it from now on.
+    peer->ServeDashboards({{"Finance", "Ops"}, {"q1", "q2", "my-dash2", "my-dash2", "q3"}, {0, 3, 3, 2}});
     Open("Board");
-    EXPECT_EQ(Data().groupCombo->box.selected, 1);
-    EXPECT_EQ(Data().selectedDash, 0);
+    EXPECT_EQ(Data().groupCombo->box.selected, 0);
+    EXPECT_EQ(Data().selectedDash, 2);
     EXPECT_EQ(Data().saveAsName, "my-dash2");
-    EXPECT_EQ(Data().dashButtons[0]->format.fillColour, 0xD2E7FF);
+    EXPECT_EQ(Data().dashButtons[2]->format.fillColour, 0xD2E7FF);
     ClickOn(Button("PUBLISH"));
     EXPECT_TRUE(fm().HasFocus(30, "DashPublishOverwrite"));
     EXPECT_EQ(hub->ErrorText, "Dashboard already exists. Would you like to overwrite?");
     EXPECT_EQ(hub->ErrorMessage.Command, "DashPublishOverwrite");
-    EXPECT_EQ(hub->ErrorMessage.Args, (DashTexts{"Board", "my-dash2", "Ops"}));
+    EXPECT_EQ(hub->ErrorMessage.Args, (DashTexts{"Board", "my-dash2", "Finance"}));
     fm().ClearFocus(30, "DashPublishOverwrite"); // "No"
     Draw();
     EXPECT_GE(Blocks::GetPpgIndex("Publish Dashboard"), 0);
-    EXPECT_EQ(Data().selectedDash, 0);
-    ppgm().QueuePPGMessage("DashPublishOverwrite", {"Other", "my-dash2", "Ops"});
+    EXPECT_EQ(Data().selectedDash, 2);
+    ppgm().QueuePPGMessage("DashPublishOverwrite", {"Other", "my-dash2", "Finance"});
     Draw();
     EXPECT_GE(Blocks::GetPpgIndex("Publish Dashboard"), 0) << "an answer for another sheet changes nothing";
     ppgm().QueuePPGMessage(hub->ErrorMessage.Command, hub->ErrorMessage.Args); // "Yes"
     Draw();
     Draw();
     EXPECT_LT(Blocks::GetPpgIndex("Publish Dashboard"), 0);
-    EXPECT_EQ(Published(2), (DashTexts{"Ops/my-dash2", "Ops/my-dash2"}));
+    EXPECT_EQ(Published(2), (DashTexts{"Finance/my-dash2", "Finance/my-dash2"}));
 
     Open("Other");
     EXPECT_EQ(Data().groupCombo->box.selected, 0);
