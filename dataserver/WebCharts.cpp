@@ -572,6 +572,19 @@ void TrendLines(const std::vector<Record>& records, std::vector<WebSeries>& seri
     }
 }
 
+// The x and y value axes of a scatter or bubble chart, each over its own
+// values of every series.
+template <class Format>
+std::string PointAxesJson(const Format& f, const std::vector<WebSeries>& series)
+{
+    std::vector<const std::vector<double>*> xs, ys;
+    for (const WebSeries& w : series) {
+        xs.push_back(&w.x);
+        ys.push_back(&w.y);
+    }
+    return ",\"x\":" + AxisJson(f.AxisX, f.GridlineX, Extent(xs)) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY, Extent(ys));
+}
+
 const char* WebKind(const std::string& type)
 {
     static const std::pair<const char*, const char*> kKinds[] = {
@@ -938,12 +951,7 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         const ScatterPlotFormat& f = chart.scatterFormat;
         XYLabels(sheets, f, chart.scatters, series);
         TrendLines(chart.scatters, series);
-        std::vector<const std::vector<double>*> xs, ys;
-        for (const WebSeries& w : series) {
-            xs.push_back(&w.x);
-            ys.push_back(&w.y);
-        }
-        format = ",\"x\":" + AxisJson(f.AxisX, f.GridlineX, Extent(xs)) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY, Extent(ys)) +
+        format = PointAxesJson(f, series) +
                  LabelsJson(f.DataLabelPos, f.PrimaryFont);
     } else if (chart.type == "Venn") {
         std::vector<std::string> names;
@@ -1051,7 +1059,7 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
             for (double z : w.z)
                 if (!std::isnan(z))
                     zMax = std::max(zMax, z);
-        format = ",\"x\":" + AxisJson(f.AxisX, f.GridlineX) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY) +
+        format = PointAxesJson(f, series) +
                  ",\"zMax\":" + JsonValue(zMax) + ",\"maxDiameter\":" + JsonValue(d.Legend.ChipSize * 18.0f) +
                  ",\"minShare\":" + JsonValue(std::clamp(f.MinChipSize, 0.0f, 1.0f)) +
                  LabelsJson(f.DataLabelPos, f.PrimaryFont);

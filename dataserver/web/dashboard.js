@@ -628,17 +628,13 @@
       // A marker on the plot's edge is drawn whole, as the program draws it.
       if (m.kind === "scatter") data.datasets.forEach((ds) => { ds.clip = (ds.pointRadius || 3) + 2; });
       if (m.kind === "bubble") {
-        // Each automatic end of an axis moves out by the largest radius, so
-        // that the bubbles at the ends lie inside the plot.
-        const room = (axis, pixels) => (scale) => {
-          const span = scale.max - scale.min;
-          const pad = span > 0 ? span * (reach + 2) / Math.max(20, pixels - 2 * (reach + 2)) : 1;
-          if (axis.min === null || axis.min === undefined) scale.min -= pad;
-          if (axis.max === null || axis.max === undefined) scale.max += pad;
-        };
-        options.scales.x.afterDataLimits = room(m.x, (m.$width || 300) - 60);
-        options.scales.y.afterDataLimits = room(m.y, (m.$height || 200) - 60);
-        data.datasets.forEach((ds) => { ds.clip = reach + 2; });
+        // The axes run over the program's ranges, and a bubble at an end is
+        // drawn whole over the plot's edge, as the program draws it: the
+        // chart keeps room for it inside the pane, below the title.
+        const pad = Math.ceil(reach + 2);
+        options.layout = { padding: { left: pad, right: pad, top: title.display ? 0 : pad, bottom: pad } };
+        if (title.display) title.padding = { top: 10, bottom: Math.max(10, pad) };
+        data.datasets.forEach((ds) => { ds.clip = pad; });
       }
     }
     // Room at the plot's edges for the labels of the points at its ends.

@@ -164,8 +164,9 @@ TEST_F(WebChartsBrowser, TheSampleWordCloudDrawsEveryWordOfTheProgram)
 }
 
 // The page's value axes run over the program's range in its steps, so
-// that no bar reaches past the top and no point sits outside the plot; the
-// pie's shares all show two decimals.
+// that no bar reaches past the top and no point sits outside the plot, and
+// a bubble at an axis' end is drawn whole; the pie's shares all show two
+// decimals.
 TEST_F(WebChartsBrowser, AxesTakeTheProgramsRangesAndPieSharesTheirDecimals)
 {
     if (Skip())
@@ -178,6 +179,12 @@ TEST_F(WebChartsBrowser, AxesTakeTheProgramsRangesAndPieSharesTheirDecimals)
     points.YValues = "={10, 25, 45}";
     ScatterPlotFormat scatter;
     scatter.GridlineX.PreferZero = scatter.GridlineY.PreferZero = false;
+    BubblePlotData bubbles;
+    bubbles.XValues = points.XValues;
+    bubbles.YValues = points.YValues;
+    bubbles.ZValues = "={5, 1, 20}";
+    BubblePlotFormat bubble;
+    bubble.GridlineX.PreferZero = bubble.GridlineY.PreferZero = false;
     PieChartData pie;
     pie.Values = "={3, 7}";
     pie.Labels = "={South, North}";
@@ -189,8 +196,11 @@ TEST_F(WebChartsBrowser, AxesTakeTheProgramsRangesAndPieSharesTheirDecimals)
                                  std::vector<ScatterPlotData>{points}, scatter)});
     charts.push_back({"Pie1", "Pie", ChartEntry("Pie", ChartBase("Pie", "Shares"), std::vector<PieChartData>{pie},
                                                 PieChartFormat())});
+    charts.push_back({"Bubble1", "Bubble",
+                      ChartEntry("BubblePlot", ChartBase("BubblePlot", "Sized"), std::vector<BubblePlotData>{bubbles},
+                                 bubble)});
     std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_axes_and_pie.png");
-    ASSERT_EQ(panes.size(), 3u) << report;
+    ASSERT_EQ(panes.size(), 4u) << report;
 
     // The y ticks the page shows, against those of the program's range.
     const auto ticks = [&](const std::string& pane) {
@@ -210,6 +220,18 @@ TEST_F(WebChartsBrowser, AxesTakeTheProgramsRangesAndPieSharesTheirDecimals)
     EXPECT_EQ(ticks("Pane_Bar1").back(), "50") << "the desktop's axis of these bars";
     EXPECT_EQ(ticks("Pane_Scatter1"), expected(10, 45, scatter.GridlineY)) << report;
     EXPECT_EQ(ticks("Pane_Scatter1").front(), "8") << "the desktop's axis of these points";
+    EXPECT_EQ(ticks("Pane_Bubble1"), expected(10, 45, bubble.GridlineY)) << report;
+    // The largest bubble, at the axis' end, is drawn whole inside the pane.
+    const simdjson::dom::element sized = panes["Pane_Bubble1"];
+    const double w = sized["canvasBox"]["w"].get_double().value(), h = sized["canvasBox"]["h"].get_double().value();
+    size_t bubblesDrawn = 0;
+    for (simdjson::dom::element b : sized["drawn"]["bubbles"].get_array()) {
+        ++bubblesDrawn;
+        EXPECT_TRUE(b["left"].get_double().value() >= 0 && b["top"].get_double().value() >= 0 &&
+                    b["right"].get_double().value() <= w && b["bottom"].get_double().value() <= h)
+            << simdjson::minify(b);
+    }
+    EXPECT_EQ(bubblesDrawn, 3u) << report;
 
     std::vector<std::string> shares;
     simdjson::dom::array labels;

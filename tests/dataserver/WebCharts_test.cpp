@@ -634,8 +634,8 @@ TEST_F(WebCharts, WordsWithSentimentsTakeTheirSentimentsColours)
 
 // The value axes take the range and step the program computes for the
 // chart over its values: the bars' values (their sums per category when
-// stacked), the lines' values, and a scatter's x and y apart, each by its
-// grid's settings.
+// stacked), the lines' values, and a scatter's or a bubble chart's x and y
+// apart, each by its grid's settings.
 TEST_F(WebCharts, ValueAxesRunOverTheRangeTheProgramGivesThem)
 {
     // Amount is 1234.5, blank, -20 and Units 3, 5, blank.
@@ -651,6 +651,13 @@ TEST_F(WebCharts, ValueAxesRunOverTheRangeTheProgramGivesThem)
     GridOptions fixed;
     fixed.AutoMax = false;
     fixed.MaxBound = 2000.0;
+    const auto bubbleChart = [](const BubblePlotFormat& f) {
+        BubblePlotData bubbles;
+        bubbles.XValues = "=Sales!C:C";
+        bubbles.YValues = "=Sales!B:B";
+        bubbles.ZValues = "=Sales!C:C";
+        return ChartEntry("BubblePlot", Details("BubblePlot"), std::vector<BubblePlotData>{bubbles}, f);
+    };
     const Case cases[] = {
         {"bar", [] {
              BarChartData bar;
@@ -688,6 +695,16 @@ TEST_F(WebCharts, ValueAxesRunOverTheRangeTheProgramGivesThem)
              return ChartEntry("ScatterPlot", Details("ScatterPlot"), std::vector<ScatterPlotData>{points},
                                ScatterPlotFormat());
          }, "y", -20, 1234.5, GridOptions()},
+        {"bubble x", [&] {
+             BubblePlotFormat f;
+             f.GridlineX = loose;
+             return bubbleChart(f);
+         }, "x", 3, 5, loose},
+        {"bubble y", [&] {
+             BubblePlotFormat f;
+             f.GridlineY = fixed;
+             return bubbleChart(f);
+         }, "y", -20, 1234.5, fixed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
