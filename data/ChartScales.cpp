@@ -60,6 +60,30 @@ ValueAxisSpan ValueAxisRange(double dataLo, double dataHi, const GridOptions& gr
     return span;
 }
 
+std::vector<double> ValueAxisTicks(const ValueAxisSpan& span, size_t most)
+{
+    std::vector<double> ticks = {span.lo};
+    const double range = span.hi - span.lo, unit = span.step;
+    // The whole steps of the unit in the range, rounded up; none when the
+    // unit cannot step through it.
+    const double count = unit > 0 && std::isfinite(unit) && std::isfinite(range) ? std::ceil(range / unit) : 0.0;
+    const size_t steps = count > 0 ? (count > double(most) + 1 ? most + 1 : static_cast<size_t>(count)) : 0;
+    double last = span.lo;
+    for (size_t i = 1; i < steps && ticks.size() < most; ++i) {
+        const double value = span.lo + static_cast<double>(i) * unit;
+        // A step too small to move the value ends the walk.
+        if (!(value > last))
+            break;
+        ticks.push_back(value);
+        last = value;
+    }
+    if (ticks.back() > span.hi)
+        ticks.back() = span.hi;
+    else if (ticks.back() < span.hi)
+        ticks.push_back(span.hi);
+    return ticks;
+}
+
 std::string SharePercentText(double share)
 {
     return SLib::STR_FromNum(std::isfinite(share) ? 100.0 * share : 0.0, 2) + "%";

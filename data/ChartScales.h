@@ -1,11 +1,13 @@
 // Sizes and ranges a chart computes from its values, the same wherever the
-// chart is drawn: the value axis' range and step, a pie slice's share as
-// text and the size of a word-cloud word by its rank.
+// chart is drawn: the value axis' range, step and ticks, a pie slice's
+// share as text and the size of a word-cloud word by its rank.
 #pragma once
 
 #include "data/CoreChartTypes.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 // The ends and the step of a value axis.
 struct ValueAxisSpan {
@@ -22,6 +24,11 @@ int AxisDivisions(double lo, double hi, float gridDivisions);
 // grid's fixed ends where it has them, and the automatic ends and step at
 // the nice ticks about that range.
 ValueAxisSpan ValueAxisRange(double dataLo, double dataHi, const GridOptions& grid);
+
+// The major ticks of a value axis: its least end, then one a step further
+// each while below the greatest end, which ends the list in place of a step
+// that would pass it; at most `most` of them before that end.
+std::vector<double> ValueAxisTicks(const ValueAxisSpan& span, size_t most);
 
 // A slice's share of the whole (0.3 for 30%) as its label shows it: in
 // percent with two decimals, "30.00%".

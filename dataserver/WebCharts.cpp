@@ -352,15 +352,18 @@ std::pair<double, double> Extent(const std::vector<const std::vector<double>*>& 
     return {lo, hi};
 }
 
-// A value axis as the page draws it, with the range and step the program
-// gives it over the values.
+// The most ticks of a value axis the page is sent.
+constexpr size_t kMaxAxisTicks = 1000;
+
+// A value axis as the page draws it, with the range, step and ticks the
+// program gives it over the values.
 std::string AxisJson(const AxisOptions& axis, const GridOptions& grid, const std::pair<double, double>& values)
 {
     const ValueAxisSpan span = ValueAxisRange(values.first, values.second, grid);
     std::string out = AxisJson(axis, grid);
     out.pop_back();
     return out + ",\"lo\":" + JsonValue(span.lo) + ",\"hi\":" + JsonValue(span.hi) + ",\"step\":" + JsonValue(span.step) +
-           "}";
+           ",\"ticks\":" + Numbers(ValueAxisTicks(span, kMaxAxisTicks)) + "}";
 }
 
 // Where a chart's data labels go (0 none, 1 right, 2 left, 3 above, 4

@@ -254,6 +254,12 @@
       s.min = axis.lo;
       s.max = axis.hi;
       if (typeof axis.step === "number" && axis.step > 0 && (axis.hi - axis.lo) / axis.step <= 1000) s.ticks.stepSize = axis.step;
+      // The program's own ticks: from the least end a step apart, and the
+      // greatest end, also where an end the grid fixes is off the steps.
+      if (Array.isArray(axis.ticks) && axis.ticks.length) {
+        const values = axis.ticks.filter((v) => typeof v === "number");
+        s.afterBuildTicks = (sc) => { sc.ticks = values.map((v) => ({ value: v })); };
+      }
     }
     if (axis.format) s.ticks.callback = (v) => formatNumber(typeof v === "number" ? v : parseFloat(v), axis.format);
     if (axis.title) s.title = { display: true, text: axis.title };

@@ -1,10 +1,11 @@
 // The chart computations the program's charts and the web page share: a
-// value axis' range and step.
+// value axis' range, step and ticks.
 #include "data/ChartScales.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -56,6 +57,33 @@ TEST(ChartScales, AValueAxisTakesTheNiceRangeAboutItsValues)
         EXPECT_DOUBLE_EQ(span.hi, c.to) << c.name;
         EXPECT_DOUBLE_EQ(span.step, c.step) << c.name;
     }
+}
+
+// The major ticks of a value axis: a step apart from its least end, its
+// greatest end last even where a fixed end is off the steps, as the
+// program's axes and the web page's both show them.
+TEST(ChartScales, AValueAxisTicksFromItsLeastEndToItsGreatest)
+{
+    struct Case {
+        const char* name;
+        ValueAxisSpan span;
+        size_t most;
+        std::vector<double> ticks;
+    };
+    const double big = 1e17; // where a step of 1 no longer moves the value
+    const Case cases[] = {
+        {"nice ends", {0, 50, 10, 5}, 10000, {0, 10, 20, 30, 40, 50}},
+        {"a fixed least end off the steps", {5, 48, 8, 5}, 10000, {5, 13, 21, 29, 37, 45, 48}},
+        {"a fixed greatest end off the steps", {0, 50, 15, 4}, 10000, {0, 15, 30, 45, 50}},
+        {"below zero", {-300, 1500, 300, 6}, 10000, {-300, 0, 300, 600, 900, 1200, 1500}},
+        {"held to the most ticks", {0, 50, 10, 5}, 3, {0, 10, 20, 50}},
+        {"no step", {0, 50, 0, 5}, 10000, {0, 50}},
+        {"no span", {0, 0, 0, 5}, 10000, {0}},
+        {"ends the wrong way round", {10, 2, 1, 5}, 10000, {2}},
+        {"a step that does not move the value", {big, big + 64, 1, 5}, 10000, {big, big + 64}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ValueAxisTicks(c.span, c.most), c.ticks) << c.name;
 }
 
 } // namespace

@@ -188,9 +188,16 @@ TEST_F(WebChartsBrowser, AxesTakeTheProgramsRangesAndPieSharesTheirDecimals)
     PieChartData pie;
     pie.Values = "={3, 7}";
     pie.Labels = "={South, North}";
+    // The same bars over an axis whose least end is fixed off its steps.
+    BarChartFormat fromFive;
+    fromFive.GridlineY.PreferZero = false;
+    fromFive.GridlineY.AutoMin = false;
+    fromFive.GridlineY.MinBound = 5.0;
     std::vector<Published> charts;
     charts.push_back({"Bar1", "Bar", ChartEntry("Bar", ChartBase("Bar", "Amount by region"),
                                                 std::vector<BarChartData>{bar}, BarChartFormat())});
+    charts.push_back({"Bar2", "Bar", ChartEntry("Bar", ChartBase("Bar", "From five"), std::vector<BarChartData>{bar},
+                                                fromFive)});
     charts.push_back({"Scatter1", "Scatter",
                       ChartEntry("ScatterPlot", ChartBase("ScatterPlot", "Units and amount"),
                                  std::vector<ScatterPlotData>{points}, scatter)});
@@ -200,7 +207,7 @@ TEST_F(WebChartsBrowser, AxesTakeTheProgramsRangesAndPieSharesTheirDecimals)
                       ChartEntry("BubblePlot", ChartBase("BubblePlot", "Sized"), std::vector<BubblePlotData>{bubbles},
                                  bubble)});
     std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_axes_and_pie.png");
-    ASSERT_EQ(panes.size(), 4u) << report;
+    ASSERT_EQ(panes.size(), 5u) << report;
 
     // The y ticks the page shows, against those of the program's range.
     const auto ticks = [&](const std::string& pane) {
@@ -218,6 +225,8 @@ TEST_F(WebChartsBrowser, AxesTakeTheProgramsRangesAndPieSharesTheirDecimals)
     };
     EXPECT_EQ(ticks("Pane_Bar1"), expected(12, 44, BarChartFormat().GridlineY)) << report;
     EXPECT_EQ(ticks("Pane_Bar1").back(), "50") << "the desktop's axis of these bars";
+    EXPECT_EQ(ticks("Pane_Bar2"), (std::vector<std::string>{"5", "13", "21", "29", "37", "45", "48"}))
+        << "a step apart from the fixed end, as the desktop ticks it: " << report;
     EXPECT_EQ(ticks("Pane_Scatter1"), expected(10, 45, scatter.GridlineY)) << report;
     EXPECT_EQ(ticks("Pane_Scatter1").front(), "8") << "the desktop's axis of these points";
     EXPECT_EQ(ticks("Pane_Bubble1"), expected(10, 45, bubble.GridlineY)) << report;

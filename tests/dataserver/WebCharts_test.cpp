@@ -715,6 +715,7 @@ TEST_F(WebCharts, ValueAxesRunOverTheRangeTheProgramGivesThem)
         EXPECT_DOUBLE_EQ(axis["lo"].get_double().value(), span.lo);
         EXPECT_DOUBLE_EQ(axis["hi"].get_double().value(), span.hi);
         EXPECT_DOUBLE_EQ(axis["step"].get_double().value(), span.step);
+        EXPECT_EQ(NumbersOf(axis["ticks"]), ValueAxisTicks(span, 1000));
         EXPECT_LE(span.lo, c.lo);
         EXPECT_GE(span.hi, c.hi) << "every value inside its axis";
     }
