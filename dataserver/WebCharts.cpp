@@ -460,16 +460,24 @@ std::vector<Highlight> Highlights(const ChartBase& d, size_t count, size_t n, bo
 // 1 that colour fading to white at the far end, 2 the series' own theme from
 // the axis to the far end, 3 the theme's steps bar by bar, 4 those steps
 // fading to white; a highlighted bar takes its highlight's colour, and a
-// mode the program does not know draws nothing.
+// mode the program does not know draws nothing. A chart whose first series
+// has no colour of its own is coloured afresh as the program colours it
+// when it reads the chart: each series its theme step, fading to white.
 void BarColours(const ChartBase& d, const std::vector<BarChartData>& records, std::vector<WebSeries>& series)
 {
     size_t n = 0;
     for (const WebSeries& s : series)
         n = std::max(n, s.y.size());
     const std::vector<Highlight> highlights = Highlights(d, series.size(), n);
+    const bool afresh = !records.empty() && (records.front().Colors.empty() || records.front().Colors.front() == -1);
+    const std::vector<int> themeSteps = ThemeSteps(d, series.size());
     for (size_t i = 0; i < series.size(); ++i) {
-        const BarChartData& r = records[i];
+        BarChartData r = records[i];
         WebSeries& s = series[i];
+        if (afresh) {
+            r.Colors.assign(4, themeSteps[i]);
+            r.ColorMode = 1;
+        }
         // A series without its own colours takes its theme step for all four.
         std::vector<int> colours = r.Colors;
         if (colours.empty() || colours.front() < 0)
@@ -881,7 +889,19 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         }
         if (f.StackedBar)
             values = {&sums};
+        // The bars' places along their axis as the program spaces them, in
+        // shares of its length, with the size and gaps it fits them to.
+        float barSize = f.BarSize;
+        std::vector<float> gaps = d.Gaps;
+        gaps.resize(2, 0.1f);
+        if (f.AutoFit)
+            BarAutoFit(series.size(), int(sums.size()), barSize, gaps);
+        const BarSpacing slots = BarSlots(1.0, int(series.size()), int(sums.size()), f.StackedBar, d.GroupType, barSize, gaps);
         format = ",\"x\":" + AxisJson(f.AxisX, GridOptions()) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY, Extent(values)) +
+                 ",\"slots\":{\"width\":" + JsonValue(slots.width) + ",\"inner\":" + JsonValue(slots.inner) +
+                 ",\"between\":" + JsonValue(slots.between) + ",\"start\":" + JsonValue(slots.start) +
+                 ",\"groups\":" + std::to_string(slots.groups) + ",\"perGroup\":" + std::to_string(slots.perGroup) +
+                 ",\"byCategory\":" + (f.StackedBar || d.GroupType != 1 ? "true" : "false") + "}" +
                  ",\"stacked\":" + (f.StackedBar ? "true" : "false") +
                  ",\"horizontal\":" + (f.HorizontalBar ? "true" : "false") +
                  ",\"showLabels\":" + (f.ShowLabels ? "true" : "false") + ",\"labelFont\":" + FontJson(f.LabelFont);

@@ -378,6 +378,8 @@
       if (!m || m.kind !== "bar") return;
       const record = drawnRecord(chart);
       record.fills = [];
+      const area = chart.chartArea;
+      record.area = { left: area.left, right: area.right, top: area.top, bottom: area.bottom };
       const g = chart.ctx;
       const horizontal = chart.options.indexAxis === "y";
       chart.data.datasets.forEach((ds, i) => {
@@ -395,7 +397,10 @@
           }
           bar.options.backgroundColor = paint;
           bar.options.borderColor = paint;
-          record.fills.push({ series: i, point: k, stops: stops });
+          const at = bar.getProps(["x", "y", "base", "width", "height"], true);
+          record.fills.push({ series: i, point: k, stops: stops,
+                              from: horizontal ? at.y - at.height / 2 : at.x - at.width / 2,
+                              to: horizontal ? at.y + at.height / 2 : at.x + at.width / 2 });
         });
       });
     },
@@ -574,6 +579,34 @@
     return out;
   }
 
+  // Bars where the program places them along their axis: its spacing, in
+  // shares of the axis' length, makes the axis a scale of group places (the
+  // first group at 0, one apart) whose ends put each group, and each bar in
+  // it, where the program draws them; the first category at the bottom of a
+  // horizontal chart, and no grid lines across the bars.
+  function placeBars(m, data, category, horizontal, options) {
+    const b = m.slots;
+    if (!b || !b.byCategory || !(b.groups > 0) || !(b.width > 0)) return;
+    const group = b.perGroup * b.width + (b.perGroup - 1) * b.inner;
+    const pitch = b.groups > 1 ? group + b.between : 1;
+    const first = b.start + group / 2;
+    const labels = data.labels || [];
+    data.datasets.forEach((ds) => {
+      ds.data = ds.data.map((v, k) => (horizontal ? { x: v, y: k } : { x: k, y: v }));
+      ds.categoryPercentage = b.perGroup * (b.width + b.inner) / pitch;
+      ds.barPercentage = b.width / (b.width + b.inner);
+    });
+    delete data.labels;
+    category.type = "linear";
+    category.offset = false;
+    category.min = -first / pitch;
+    category.max = (1 - first) / pitch;
+    category.grid = { display: false, offset: false };
+    category.afterBuildTicks = (sc) => { sc.ticks = labels.map((_, k) => ({ value: k })); };
+    category.ticks.callback = (v) => (Number.isInteger(v) && labels[v] !== undefined ? labels[v] : "");
+    options.plugins.tooltip.callbacks.title = (items) => (items.length ? labels[items[0].dataIndex] || "" : "");
+  }
+
   function chartConfig(m) {
     const first = m.series[0] || { labels: [] };
     const title = { display: !!m.title, text: m.title, font: font(m.titleFont) };
@@ -595,6 +628,7 @@
       if (horizontal) options.indexAxis = "y";
       const value = scale(m.y, m.stacked), category = scale(m.x, m.stacked);
       delete category.ticks.callback;
+      if (m.kind === "bar") placeBars(m, data, category, horizontal, options);
       options.scales = horizontal ? { x: value, y: category } : { x: category, y: value };
     } else if (m.kind === "pie") {
       type = "doughnut";

@@ -1,6 +1,6 @@
 // Published charts drawn in a real headless chromium, beside what the
 // program computes for the same charts: the word cloud's words, the axes'
-// ranges and the pie's share labels.
+// ranges, the bars' places and the pie's share labels.
 #include "DataServerFixture.h"
 #include "WebTestSupport.h"
 #include "support/HeadlessBrowser.h"
@@ -248,6 +248,63 @@ TEST_F(WebChartsBrowser, AxesTakeTheProgramsRangesAndPieSharesTheirDecimals)
         for (simdjson::dom::element l : labels)
             shares.emplace_back(l["text"].get_string().value());
     EXPECT_EQ(shares, (std::vector<std::string>{"South\n30.00%", "North\n70.00%"})) << report;
+}
+
+// Each bar stands where the program draws it along its axis, by the
+// spacing it fits to the chart: one series, two grouped, two stacked, and
+// one across, its first bar at the bottom.
+TEST_F(WebChartsBrowser, BarsStandWhereTheProgramPlacesThem)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    struct Case {
+        const char* sheet;
+        size_t series;
+        bool stacked, horizontal;
+    };
+    const Case cases[] = {{"One", 1, false, false}, {"Two", 2, false, false}, {"Stack", 2, true, false},
+                          {"Across", 1, false, true}};
+    std::vector<Published> charts;
+    for (const Case& c : cases) {
+        BarChartData bar;
+        bar.Values = "={44, 30, 12}";
+        bar.Labels = "={North, South, East}";
+        BarChartFormat f;
+        f.StackedBar = c.stacked;
+        f.HorizontalBar = c.horizontal;
+        charts.push_back({c.sheet, "Bar", ChartEntry("Bar", ChartBase("Bar", c.sheet), std::vector<BarChartData>(c.series, bar), f)});
+    }
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_bar_places.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        const simdjson::dom::element drawn = panes["Pane_" + std::string(c.sheet)]["drawn"];
+        simdjson::dom::element area;
+        ASSERT_EQ(drawn["area"].get(area), simdjson::SUCCESS) << report;
+        const double left = area["left"].get_double().value(), right = area["right"].get_double().value();
+        const double top = area["top"].get_double().value(), bottom = area["bottom"].get_double().value();
+        const double length = c.horizontal ? bottom - top : right - left;
+        float size = 0.0f;
+        std::vector<float> gaps;
+        BarAutoFit(c.series, 3, size, gaps);
+        const BarSpacing b = BarSlots(length, int(c.series), 3, c.stacked, 0, size, gaps);
+        const double seriesStep = c.stacked ? 0.0 : b.width + b.inner;
+        const double categoryStep = c.stacked ? b.width + b.between : b.perGroup * b.width + b.between + (b.perGroup - 1) * b.inner;
+        size_t bars = 0;
+        for (simdjson::dom::element bar : drawn["fills"].get_array()) {
+            ++bars;
+            const double at = b.start + double(bar["series"].get_int64().value()) * seriesStep +
+                              double(bar["point"].get_int64().value()) * categoryStep;
+            const double from = bar["from"].get_double().value(), to = bar["to"].get_double().value();
+            if (c.horizontal) {
+                EXPECT_NEAR(from, bottom - at - b.width, 1.0) << simdjson::minify(bar);
+                EXPECT_NEAR(to, bottom - at, 1.0) << simdjson::minify(bar);
+            } else {
+                EXPECT_NEAR(from, left + at, 1.0) << simdjson::minify(bar);
+                EXPECT_NEAR(to, left + at + b.width, 1.0) << simdjson::minify(bar);
+            }
+        }
+        EXPECT_EQ(bars, 3 * c.series) << report;
+    }
 }
 
 // The pie's labels stand outside its rim at the ends of their leader lines,

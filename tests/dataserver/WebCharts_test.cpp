@@ -439,6 +439,26 @@ TEST_F(WebCharts, BarsAreColouredByTheirModeAndHighlights)
         EXPECT_EQ(BarFills(root["series"].at(0)), c.fills);
     }
 
+    // A chart whose first series has no colour of its own is coloured as
+    // the program colours it when it reads it: every series its theme's
+    // step, fading to white, whatever its mode and colours say.
+    {
+        BarChartData first, second;
+        first.Values = second.Values = "=Sales!C:C";
+        first.ColorMode = 3;
+        second.ColorMode = 0;
+        second.Colors = own;
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{first, second},
+                                                        BarChartFormat())));
+        for (size_t i = 0; i < 2; ++i) {
+            const int step = Blocks::GetColorStepsFromTheme({0x112233, 0x445566}, 0.1f, 2).first[i];
+            EXPECT_EQ(BarFills(root["series"].at(i)), (std::vector<std::vector<std::string>>(3, {Hex(step), towards(step)})))
+                << "series " << i;
+            EXPECT_EQ(TextOf(root["series"].at(i)["color"]), Hex(step)) << "series " << i;
+        }
+    }
+
     // Two series of three bars: a highlight at 0.4 of the six falls on the
     // third in the chart's order, the first series' second bar; grouped by
     // series it falls on the first series' third bar. A pie's highlight at
@@ -726,6 +746,55 @@ TEST_F(WebCharts, ValueAxesRunOverTheRangeTheProgramGivesThem)
     Element root = Parsed(parser, Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, BarChartFormat())));
     double lo = 0;
     EXPECT_NE(root["x"]["lo"].get(lo), simdjson::SUCCESS);
+}
+
+// The page gets the bars' places as the program spaces them along their
+// axis: the size and gaps the chart keeps, or those it fits to its number
+// of series and values.
+TEST_F(WebCharts, BarsAreSpacedAsTheProgramSpacesThem)
+{
+    struct Case {
+        const char* name;
+        size_t series;
+        bool fit, stacked;
+        int groupType;
+    };
+    const Case cases[] = {
+        {"one series fitted", 1, true, false, 0},
+        {"two series fitted", 2, true, false, 0},
+        {"its own size and gaps", 2, false, false, 0},
+        {"stacked", 2, false, true, 0},
+        {"grouped by series", 2, false, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BarChartData bar;
+        bar.Values = "=Sales!C:C"; // three values
+        std::vector<BarChartData> bars(c.series, bar);
+        BarChartFormat f;
+        f.AutoFit = c.fit;
+        f.BarSize = 0.4f;
+        f.StackedBar = c.stacked;
+        ChartBase details = Details("Bar");
+        details.Gaps = {0.3f, 0.6f};
+        details.GroupType = c.groupType;
+        float size = f.BarSize;
+        std::vector<float> gaps = details.Gaps;
+        if (c.fit)
+            BarAutoFit(c.series, 3, size, gaps);
+        const BarSpacing expected = BarSlots(1.0, int(c.series), 3, c.stacked, c.groupType, size, gaps);
+        simdjson::dom::parser parser;
+        Element slots = Parsed(parser, Model(ChartEntry("Bar", details, bars, f)))["slots"];
+        EXPECT_DOUBLE_EQ(slots["width"].get_double().value(), expected.width);
+        EXPECT_DOUBLE_EQ(slots["inner"].get_double().value(), expected.inner);
+        EXPECT_DOUBLE_EQ(slots["between"].get_double().value(), expected.between);
+        EXPECT_DOUBLE_EQ(slots["start"].get_double().value(), expected.start);
+        EXPECT_EQ(slots["groups"].get_int64().value(), expected.groups);
+        EXPECT_EQ(slots["perGroup"].get_int64().value(), expected.perGroup);
+        EXPECT_EQ(slots["byCategory"].get_bool().value(), c.stacked || c.groupType != 1);
+        if (c.fit)
+            EXPECT_NE(size, f.BarSize) << "the fitted size, not the kept one";
+    }
 }
 
 // The page gets the pie's leaders as the chart defines them: how far out
