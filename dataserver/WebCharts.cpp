@@ -432,12 +432,12 @@ void PointSeries(LiveSheets& sheets, const ChartBase& details, const std::vector
 
 // The highlights in use: per highlight its colour and its place among n
 // points of count series, as the program picks them (by series first when
-// the chart groups by series). A pie's slice needs a position of 0 or more.
+// the chart groups by series).
 struct Highlight {
     size_t series = 0, point = 0;
     int32_t color = 0;
 };
-std::vector<Highlight> Highlights(const ChartBase& d, size_t count, size_t n, bool slices = false)
+std::vector<Highlight> Highlights(const ChartBase& d, size_t count, size_t n)
 {
     std::vector<Highlight> out;
     if (count == 0 || n == 0)
@@ -445,7 +445,7 @@ std::vector<Highlight> Highlights(const ChartBase& d, size_t count, size_t n, bo
     const int last = int(count * n) - 1;
     for (size_t k = 0; k < d.ColorHighlights.size(); ++k) {
         if (k >= d.UseHighlights.size() || k >= d.HighlightSlices.size() || d.UseHighlights[k] != 1 ||
-            d.ColorHighlights[k] < 0 || (slices && !(d.HighlightSlices[k] >= 0.0f)))
+            d.ColorHighlights[k] < 0)
             continue;
         const size_t at = size_t(HighlightIndex(d.HighlightSlices[k], last));
         if (d.GroupType == 1)
@@ -453,6 +453,25 @@ std::vector<Highlight> Highlights(const ChartBase& d, size_t count, size_t n, bo
         else
             out.push_back({at % count, at / count, d.ColorHighlights[k]});
     }
+    return out;
+}
+
+// Each slice's highlight as the program's pie takes it: of the first two
+// highlights in use, the last whose place falls past the slice's start and
+// no further than its end, in shares of the slices; -1 for none.
+std::vector<int> SliceHighlights(const ChartBase& d, size_t n)
+{
+    std::vector<int> out(n, -1);
+    for (size_t k = 0; k < n; ++k)
+        for (size_t j = 0; j < 2; ++j) {
+            if (j >= d.HighlightSlices.size() || j >= d.ColorHighlights.size() || j >= d.UseHighlights.size())
+                continue;
+            const float at = d.HighlightSlices[j];
+            const float count = static_cast<float>(n);
+            if (static_cast<float>(k) / count < at && at <= static_cast<float>(k + 1) / count &&
+                d.ColorHighlights[j] != -1 && d.UseHighlights[j] == 1)
+                out[k] = int(j);
+        }
     return out;
 }
 
@@ -938,8 +957,10 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         for (WebSeries& s : series) {
             s.colors = ThemeSteps(d, s.y.size());
             // A highlighted slice takes its highlight's colour.
-            for (const Highlight& h : Highlights(d, 1, s.y.size(), true))
-                s.colors[h.point] = h.color;
+            const std::vector<int> lit = SliceHighlights(d, s.y.size());
+            for (size_t k = 0; k < lit.size(); ++k)
+                if (lit[k] >= 0)
+                    s.colors[k] = d.ColorHighlights[size_t(lit[k])];
             // Labels of 1 the slice's label, 2 its value, 3 its share of the whole.
             double sum = 0.0;
             for (double v : s.y)
@@ -963,7 +984,12 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         // as the program draws them: from the rim out to the leader's radius
         // (a share of the pie's), then a level end, the label beyond it.
         const auto at = [](const std::vector<float>& v, size_t i) { return i < v.size() ? v[i] : 0.0f; };
-        format = ",\"doughnut\":" + JsonValue(f.Doughnut) + LabelsJson(AnyKind(f.LabelTypes) ? 5 : 0, f.PrimaryFont) +
+        // The gap the program leaves between two slices, as a width across
+        // their edge: a share of the first gap at each end of each slice,
+        // none for a single slice.
+        const size_t slices = series.empty() ? 0 : series.front().y.size();
+        const double gap = slices > 1 ? 2.0 * 0.02 * double(d.Gaps.empty() ? 0.1f : d.Gaps.front()) * 360.0 / (2.0 * M_PI) : 0.0;
+        format = ",\"doughnut\":" + JsonValue(f.Doughnut) + ",\"gap\":" + JsonValue(gap) + LabelsJson(AnyKind(f.LabelTypes) ? 5 : 0, f.PrimaryFont) +
                  ",\"leaders\":{\"pos\":" + JsonValue(f.LeaderPos) + ",\"end\":" + JsonValue(f.LineEnd) +
                  ",\"line\":" + (f.ShowLine ? "true" : "false") + ",\"color\":" + JsonColor(f.LeaderLine.Color) +
                  ",\"size\":" + JsonValue(f.LeaderLine.Size) + ",\"alpha\":" + JsonValue(f.LeaderLine.Alpha) +

@@ -632,7 +632,10 @@
       options.scales = horizontal ? { x: value, y: category } : { x: category, y: value };
     } else if (m.kind === "pie") {
       type = "doughnut";
-      data = { labels: first.labels, datasets: m.series.map((s) => ({ label: s.name, data: s.y, backgroundColor: s.colors })) };
+      // Slices apart by the program's gap, in the chart's background.
+      const gap = typeof m.gap === "number" && m.gap >= 0.5 ? m.gap : 0;
+      data = { labels: first.labels, datasets: m.series.map((s) => ({ label: s.name, data: s.y, backgroundColor: s.colors,
+                                                                      borderWidth: gap, borderColor: m.background || "#ffffff" })) };
       options.cutout = Math.max(0, Math.min(0.95, m.doughnut || 0)) * 100 + "%";
       // Small enough for the labels on their leaders to fit beside it.
       options.radius = (ctx) => (ctx.chart.chartArea ? pieRadius(m, ctx.chart.chartArea) : "100%");

@@ -748,6 +748,72 @@ TEST_F(WebCharts, ValueAxesRunOverTheRangeTheProgramGivesThem)
     EXPECT_NE(root["x"]["lo"].get(lo), simdjson::SUCCESS);
 }
 
+// The page gets the gap the program leaves between two slices: the first
+// of the chart's gaps taken off each end of each slice, none for one slice.
+TEST_F(WebCharts, APieSendsTheGapBetweenItsSlices)
+{
+    struct Case {
+        const char* values;
+        std::vector<float> gaps;
+        double gap;
+    };
+    const double pi = std::acos(-1.0);
+    const Case cases[] = {
+        {"={1, 2, 3}", {2.0f, 2.0f, 0.0f}, 0.02 * 2.0 * 360.0 / pi},
+        {"={1, 2, 3}", {}, 0.02 * double(0.1f) * 360.0 / pi},
+        {"={1, 2, 3}", {0.0f}, 0.0},
+        {"={5}", {2.0f, 2.0f, 0.0f}, 0.0},
+    };
+    for (const Case& c : cases) {
+        PieChartData pie;
+        pie.Values = c.values;
+        ChartBase details = Details("Pie");
+        details.Gaps = c.gaps;
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, Model(ChartEntry("Pie", details, std::vector<PieChartData>{pie}, PieChartFormat())));
+        EXPECT_NEAR(root["gap"].get_double().value(), c.gap, 1e-9) << c.values << " with " << c.gaps.size() << " gaps";
+    }
+}
+
+// A pie's slice is highlighted where the program's pie highlights it: the
+// slice whose share of the turn the highlight's place falls in, past its
+// start and up to its end, the second highlight over the first.
+TEST_F(WebCharts, ASliceIsHighlightedWhereTheProgramsPieHighlightsIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<float> at;
+        std::vector<int> use;
+        std::vector<int> lit; // the highlight of each of the four slices, -1 none
+    };
+    const Case cases[] = {
+        {"at a slice's end", {0.5f, 0.0f}, {1, 0}, {-1, 0, -1, -1}},
+        {"just past a slice's start", {0.26f, 0.0f}, {1, 0}, {-1, 0, -1, -1}},
+        {"at the very start nothing", {0.0f, 0.0f}, {1, 1}, {-1, -1, -1, -1}},
+        {"at the end the last", {1.0f, 0.0f}, {1, 0}, {-1, -1, -1, 0}},
+        {"two on one slice: the second", {0.6f, 0.7f}, {1, 1}, {-1, -1, 1, -1}},
+        {"two apart", {0.1f, 0.9f}, {1, 1}, {0, -1, -1, 1}},
+        {"one out of use", {0.1f, 0.9f}, {0, 1}, {-1, -1, -1, 1}},
+        {"past the end nothing", {1.5f, -0.2f}, {1, 1}, {-1, -1, -1, -1}},
+    };
+    const std::vector<int> colours = {0x00FF00, 0xFF00FF};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PieChartData pie;
+        pie.Values = "={1, 2, 3, 4}";
+        ChartBase details = Details("Pie");
+        details.ColorHighlights = colours;
+        details.HighlightSlices = c.at;
+        details.UseHighlights = c.use;
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, Model(ChartEntry("Pie", details, std::vector<PieChartData>{pie}, PieChartFormat())));
+        std::vector<std::string> expected;
+        for (size_t k = 0; k < 4; ++k)
+            expected.push_back(c.lit[k] < 0 ? Step(k, 4) : Hex(colours[size_t(c.lit[k])]));
+        EXPECT_EQ(TextsOf(root["series"].at(0)["colors"]), expected);
+    }
+}
+
 // The page gets the bars' places as the program spaces them along their
 // axis: the size and gaps the chart keeps, or those it fits to its number
 // of series and values.
