@@ -1005,7 +1005,8 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
     } else if (chart.type == "Venn") {
         std::vector<std::string> names;
         series.push_back(VennSeries(sheets, d, chart.venns, names, error));
-        format = ",\"sets\":" + Texts(names) + ",\"alpha\":" + JsonValue(chart.vennFormat.FillAlpha);
+        format = ",\"sets\":" + Texts(names) + ",\"alpha\":" + JsonValue(chart.vennFormat.FillAlpha) +
+                 ",\"labelShift\":" + JsonValue(chart.vennFormat.LabelShift);
     } else if (chart.type == "WordCloud") {
         series.push_back(CloudSeries(sheets, chart.words, chart.wordFormat, error));
         // Each word in the scale by its frequency against the middle of the frequencies.

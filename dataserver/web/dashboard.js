@@ -259,6 +259,9 @@
       if (Array.isArray(axis.ticks) && axis.ticks.length) {
         const values = axis.ticks.filter((v) => typeof v === "number");
         s.afterBuildTicks = (sc) => { sc.ticks = values.map((v) => ({ value: v })); };
+        // Every tick labelled, level, as the program labels them.
+        s.ticks.autoSkip = false;
+        s.ticks.maxRotation = 0;
       }
     }
     if (axis.format) s.ticks.callback = (v) => formatNumber(typeof v === "number" ? v : parseFloat(v), axis.format);
@@ -737,10 +740,19 @@
     }
     const minX = Math.min(...centres.map((p, i) => p.x - r[i])), maxX = Math.max(...centres.map((p, i) => p.x + r[i]));
     const minY = Math.min(...centres.map((p, i) => p.y - r[i])), maxY = Math.max(...centres.map((p, i) => p.y + r[i]));
-    // Room beside the circles for the sets' names.
-    const W = box.clientWidth || 300, H = box.clientHeight || 200, padX = Math.min(90, W * 0.25), padY = 24;
-    const k = Math.max(0.001, Math.min((W - 2 * padX) / (maxX - minX), (H - 2 * padY) / (maxY - minY)));
-    const ox = (W - k * (maxX - minX)) / 2 - k * minX, oy = (H - k * (maxY - minY)) / 2 - k * minY;
+    // Room for the sets' names: above two circles, as the program puts
+    // them (further up by the format's shift), beside three.
+    const W = box.clientWidth || 300, H = box.clientHeight || 200;
+    const shift = 1 + (typeof m.labelShift === "number" ? m.labelShift : 0), nameH = 18;
+    const padX = n === 2 ? 8 : Math.min(90, W * 0.25), padY = 24;
+    const big = Math.max(...r.slice(0, n));
+    const fit = (top) => Math.min((W - 2 * padX) / (maxX - minX), (H - top - padY) / (maxY - minY));
+    // Above two circles the names need the room their shift takes past the larger circle's top.
+    let k = Math.max(0.001, fit(padY));
+    if (n === 2) k = Math.max(0.001, Math.min(fit(padY), (H - 2 * padY - nameH) / (maxY - minY + 2 * (shift - 1) * big)));
+    // The diagram in the middle, below the names above two circles.
+    const above = n === 2 ? nameH + k * (shift - 1) * big : 0;
+    const ox = (W - k * (maxX - minX)) / 2 - k * minX, oy = (H - k * (maxY - minY) + above) / 2 - k * minY;
     const root = svg("svg", { width: W, height: H, class: "venn" });
     centres.forEach((p, i) => {
       root.appendChild(svg("circle", { cx: ox + k * p.x, cy: oy + k * p.y, r: k * r[i], fill: s.colors[i] || "#888",
@@ -766,10 +778,18 @@
       t.textContent = s.texts[g] || String(c[g]);
       root.appendChild(t);
     });
-    // Each set's name outside its circle, away from the middle of the diagram.
+    // Each set's name outside its circle: above each of two, away from the
+    // middle of the diagram for three.
     const mid = { x: centres.reduce((t, p) => t + p.x, 0) / n, y: centres.reduce((t, p) => t + p.y, 0) / n };
     (m.sets || []).forEach((name, i) => {
       if (i >= centres.length) return;
+      if (n === 2) {
+        const t = svg("text", { x: ox + k * centres[i].x, y: oy + k * (centres[i].y - shift * big) - nameH / 2,
+                                "text-anchor": "middle", "dominant-baseline": "middle", class: "venn-set" });
+        t.textContent = name;
+        root.appendChild(t);
+        return;
+      }
       let dx = centres[i].x - mid.x, dy = centres[i].y - mid.y;
       const len = Math.hypot(dx, dy);
       if (len < 1e-9) { dx = 0; dy = -1; } else { dx /= len; dy /= len; }
