@@ -352,15 +352,18 @@ std::pair<double, double> Extent(const std::vector<const std::vector<double>*>& 
     return {lo, hi};
 }
 
-// A value axis as the page draws it, with the range and step the program
-// gives it over the values.
+// The most ticks of a value axis the page is sent.
+constexpr size_t kMaxAxisTicks = 1000;
+
+// A value axis as the page draws it, with the range, step and ticks the
+// program gives it over the values.
 std::string AxisJson(const AxisOptions& axis, const GridOptions& grid, const std::pair<double, double>& values)
 {
     const ValueAxisSpan span = ValueAxisRange(values.first, values.second, grid);
     std::string out = AxisJson(axis, grid);
     out.pop_back();
     return out + ",\"lo\":" + JsonValue(span.lo) + ",\"hi\":" + JsonValue(span.hi) + ",\"step\":" + JsonValue(span.step) +
-           "}";
+           ",\"ticks\":" + Numbers(ValueAxisTicks(span, kMaxAxisTicks)) + "}";
 }
 
 // Where a chart's data labels go (0 none, 1 right, 2 left, 3 above, 4
@@ -429,12 +432,12 @@ void PointSeries(LiveSheets& sheets, const ChartBase& details, const std::vector
 
 // The highlights in use: per highlight its colour and its place among n
 // points of count series, as the program picks them (by series first when
-// the chart groups by series). A pie's slice needs a position of 0 or more.
+// the chart groups by series).
 struct Highlight {
     size_t series = 0, point = 0;
     int32_t color = 0;
 };
-std::vector<Highlight> Highlights(const ChartBase& d, size_t count, size_t n, bool slices = false)
+std::vector<Highlight> Highlights(const ChartBase& d, size_t count, size_t n)
 {
     std::vector<Highlight> out;
     if (count == 0 || n == 0)
@@ -442,7 +445,7 @@ std::vector<Highlight> Highlights(const ChartBase& d, size_t count, size_t n, bo
     const int last = int(count * n) - 1;
     for (size_t k = 0; k < d.ColorHighlights.size(); ++k) {
         if (k >= d.UseHighlights.size() || k >= d.HighlightSlices.size() || d.UseHighlights[k] != 1 ||
-            d.ColorHighlights[k] < 0 || (slices && !(d.HighlightSlices[k] >= 0.0f)))
+            d.ColorHighlights[k] < 0)
             continue;
         const size_t at = size_t(HighlightIndex(d.HighlightSlices[k], last));
         if (d.GroupType == 1)
@@ -453,20 +456,47 @@ std::vector<Highlight> Highlights(const ChartBase& d, size_t count, size_t n, bo
     return out;
 }
 
+// Each slice's highlight as the program's pie takes it: of the first two
+// highlights in use, the last whose place falls past the slice's start and
+// no further than its end, in shares of the slices; -1 for none.
+std::vector<int> SliceHighlights(const ChartBase& d, size_t n)
+{
+    std::vector<int> out(n, -1);
+    for (size_t k = 0; k < n; ++k)
+        for (size_t j = 0; j < 2; ++j) {
+            if (j >= d.HighlightSlices.size() || j >= d.ColorHighlights.size() || j >= d.UseHighlights.size())
+                continue;
+            const float at = d.HighlightSlices[j];
+            const float count = static_cast<float>(n);
+            if (static_cast<float>(k) / count < at && at <= static_cast<float>(k + 1) / count &&
+                d.ColorHighlights[j] != -1 && d.UseHighlights[j] == 1)
+                out[k] = int(j);
+        }
+    return out;
+}
+
 // The bars' colours as the program paints them: mode 0 the series' colour,
 // 1 that colour fading to white at the far end, 2 the series' own theme from
 // the axis to the far end, 3 the theme's steps bar by bar, 4 those steps
 // fading to white; a highlighted bar takes its highlight's colour, and a
-// mode the program does not know draws nothing.
+// mode the program does not know draws nothing. A chart whose first series
+// has no colour of its own is coloured afresh as the program colours it
+// when it reads the chart: each series its theme step, fading to white.
 void BarColours(const ChartBase& d, const std::vector<BarChartData>& records, std::vector<WebSeries>& series)
 {
     size_t n = 0;
     for (const WebSeries& s : series)
         n = std::max(n, s.y.size());
     const std::vector<Highlight> highlights = Highlights(d, series.size(), n);
+    const bool afresh = !records.empty() && (records.front().Colors.empty() || records.front().Colors.front() == -1);
+    const std::vector<int> themeSteps = ThemeSteps(d, series.size());
     for (size_t i = 0; i < series.size(); ++i) {
-        const BarChartData& r = records[i];
+        BarChartData r = records[i];
         WebSeries& s = series[i];
+        if (afresh) {
+            r.Colors.assign(4, themeSteps[i]);
+            r.ColorMode = 1;
+        }
         // A series without its own colours takes its theme step for all four.
         std::vector<int> colours = r.Colors;
         if (colours.empty() || colours.front() < 0)
@@ -570,6 +600,19 @@ void TrendLines(const std::vector<Record>& records, std::vector<WebSeries>& seri
         ChartSeries::SolveLinear(series[i].x, series[i].y, series[i].trend, r2, eq.UseNulls);
         series[i].trendLine = eq.RegressionL;
     }
+}
+
+// The x and y value axes of a scatter or bubble chart, each over its own
+// values of every series.
+template <class Format>
+std::string PointAxesJson(const Format& f, const std::vector<WebSeries>& series)
+{
+    std::vector<const std::vector<double>*> xs, ys;
+    for (const WebSeries& w : series) {
+        xs.push_back(&w.x);
+        ys.push_back(&w.y);
+    }
+    return ",\"x\":" + AxisJson(f.AxisX, f.GridlineX, Extent(xs)) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY, Extent(ys));
 }
 
 const char* WebKind(const std::string& type)
@@ -865,7 +908,19 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         }
         if (f.StackedBar)
             values = {&sums};
+        // The bars' places along their axis as the program spaces them, in
+        // shares of its length, with the size and gaps it fits them to.
+        float barSize = f.BarSize;
+        std::vector<float> gaps = d.Gaps;
+        gaps.resize(2, 0.1f);
+        if (f.AutoFit)
+            BarAutoFit(series.size(), int(sums.size()), barSize, gaps);
+        const BarSpacing slots = BarSlots(1.0, int(series.size()), int(sums.size()), f.StackedBar, d.GroupType, barSize, gaps);
         format = ",\"x\":" + AxisJson(f.AxisX, GridOptions()) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY, Extent(values)) +
+                 ",\"slots\":{\"width\":" + JsonValue(slots.width) + ",\"inner\":" + JsonValue(slots.inner) +
+                 ",\"between\":" + JsonValue(slots.between) + ",\"start\":" + JsonValue(slots.start) +
+                 ",\"groups\":" + std::to_string(slots.groups) + ",\"perGroup\":" + std::to_string(slots.perGroup) +
+                 ",\"byCategory\":" + (f.StackedBar || d.GroupType != 1 ? "true" : "false") + "}" +
                  ",\"stacked\":" + (f.StackedBar ? "true" : "false") +
                  ",\"horizontal\":" + (f.HorizontalBar ? "true" : "false") +
                  ",\"showLabels\":" + (f.ShowLabels ? "true" : "false") + ",\"labelFont\":" + FontJson(f.LabelFont);
@@ -902,8 +957,10 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         for (WebSeries& s : series) {
             s.colors = ThemeSteps(d, s.y.size());
             // A highlighted slice takes its highlight's colour.
-            for (const Highlight& h : Highlights(d, 1, s.y.size(), true))
-                s.colors[h.point] = h.color;
+            const std::vector<int> lit = SliceHighlights(d, s.y.size());
+            for (size_t k = 0; k < lit.size(); ++k)
+                if (lit[k] >= 0)
+                    s.colors[k] = d.ColorHighlights[size_t(lit[k])];
             // Labels of 1 the slice's label, 2 its value, 3 its share of the whole.
             double sum = 0.0;
             for (double v : s.y)
@@ -927,7 +984,12 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         // as the program draws them: from the rim out to the leader's radius
         // (a share of the pie's), then a level end, the label beyond it.
         const auto at = [](const std::vector<float>& v, size_t i) { return i < v.size() ? v[i] : 0.0f; };
-        format = ",\"doughnut\":" + JsonValue(f.Doughnut) + LabelsJson(AnyKind(f.LabelTypes) ? 5 : 0, f.PrimaryFont) +
+        // The gap the program leaves between two slices, as a width across
+        // their edge: a share of the first gap at each end of each slice,
+        // none for a single slice.
+        const size_t slices = series.empty() ? 0 : series.front().y.size();
+        const double gap = slices > 1 ? 2.0 * 0.02 * double(d.Gaps.empty() ? 0.1f : d.Gaps.front()) * 360.0 / (2.0 * M_PI) : 0.0;
+        format = ",\"doughnut\":" + JsonValue(f.Doughnut) + ",\"gap\":" + JsonValue(gap) + LabelsJson(AnyKind(f.LabelTypes) ? 5 : 0, f.PrimaryFont) +
                  ",\"leaders\":{\"pos\":" + JsonValue(f.LeaderPos) + ",\"end\":" + JsonValue(f.LineEnd) +
                  ",\"line\":" + (f.ShowLine ? "true" : "false") + ",\"color\":" + JsonColor(f.LeaderLine.Color) +
                  ",\"size\":" + JsonValue(f.LeaderLine.Size) + ",\"alpha\":" + JsonValue(f.LeaderLine.Alpha) +
@@ -938,17 +1000,13 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         const ScatterPlotFormat& f = chart.scatterFormat;
         XYLabels(sheets, f, chart.scatters, series);
         TrendLines(chart.scatters, series);
-        std::vector<const std::vector<double>*> xs, ys;
-        for (const WebSeries& w : series) {
-            xs.push_back(&w.x);
-            ys.push_back(&w.y);
-        }
-        format = ",\"x\":" + AxisJson(f.AxisX, f.GridlineX, Extent(xs)) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY, Extent(ys)) +
+        format = PointAxesJson(f, series) +
                  LabelsJson(f.DataLabelPos, f.PrimaryFont);
     } else if (chart.type == "Venn") {
         std::vector<std::string> names;
         series.push_back(VennSeries(sheets, d, chart.venns, names, error));
-        format = ",\"sets\":" + Texts(names) + ",\"alpha\":" + JsonValue(chart.vennFormat.FillAlpha);
+        format = ",\"sets\":" + Texts(names) + ",\"alpha\":" + JsonValue(chart.vennFormat.FillAlpha) +
+                 ",\"labelShift\":" + JsonValue(chart.vennFormat.LabelShift);
     } else if (chart.type == "WordCloud") {
         series.push_back(CloudSeries(sheets, chart.words, chart.wordFormat, error));
         // Each word in the scale by its frequency against the middle of the frequencies.
@@ -1051,7 +1109,7 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
             for (double z : w.z)
                 if (!std::isnan(z))
                     zMax = std::max(zMax, z);
-        format = ",\"x\":" + AxisJson(f.AxisX, f.GridlineX) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY) +
+        format = PointAxesJson(f, series) +
                  ",\"zMax\":" + JsonValue(zMax) + ",\"maxDiameter\":" + JsonValue(d.Legend.ChipSize * 18.0f) +
                  ",\"minShare\":" + JsonValue(std::clamp(f.MinChipSize, 0.0f, 1.0f)) +
                  LabelsJson(f.DataLabelPos, f.PrimaryFont);

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "charts/base/CLO_Base.h"
+#include "data/ChartScales.h"
 #include "ui/core/ColorThemes.h"
 #include "ui/core/UIArcs.h"
 #include "ui/core/UIColor.h"
@@ -387,20 +388,8 @@ CDR_Bar::Placement CDR_Bar::PlaceBars(const CLO_Bar& layout, const ImRect& padG,
     const double lc = horizontal ? padG.GetHeight() : padG.GetWidth();
     const double lv = horizontal ? padG.GetWidth() : padG.GetHeight();
     const double scale = lv / range;
-    const double share = f.BarSize > 0.1f ? f.BarSize : 0.1;
-    const double barW = share * lc / numBars;
-    const double free = lc - numBars * barW;
-    int groups = numBars, perGroup = 1;
-    if (!f.StackedBar) {
-        perGroup = d.GroupType == 1 ? numCats : numSeries;
-        groups = d.GroupType == 1 ? numSeries : numCats;
-    }
-    const double gap0 = d.Gaps.size() > 0 ? d.Gaps[0] : 0.1;
-    const double gap1 = d.Gaps.size() > 1 ? d.Gaps[1] : 0.1;
-    const double innerGap = (perGroup == 1 || f.StackedBar) ? 0.0 : gap0 * free / (groups * (perGroup - 1.0));
-    const double groupGap = gap1 * (free - groups * (perGroup - 1.0) * innerGap) / std::max(1, groups - 1);
-    const double start =
-        (lc - ((groups - 1.0) * groupGap + numBars * barW + groups * (perGroup - 1.0) * innerGap)) / 2.0;
+    const BarSpacing slots = BarSlots(lc, numSeries, numCats, f.StackedBar, d.GroupType, f.BarSize, d.Gaps);
+    const double barW = slots.width, innerGap = slots.inner, groupGap = slots.between, start = slots.start;
     double seriesStep = 0.0, categoryStep = barW + groupGap;
     if (!f.StackedBar && d.GroupType == 0) {
         seriesStep = barW + innerGap;

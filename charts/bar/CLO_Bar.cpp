@@ -10,6 +10,7 @@
 #include "charts/base/SeriesSheetRefs.h"
 #include "charts/records/SheetChart.h"
 #include "core/LogManager.h"
+#include "data/ChartScales.h"
 #include "ui/core/ColorThemes.h"
 
 namespace {
@@ -293,17 +294,7 @@ void CLO_Bar::UpdateStacked()
 
 void CLO_Bar::AutoAdjust()
 {
-    const float n = static_cast<float>(MaxSeriesLength);
-    Details.Gaps.resize(2, 0.1f);
-    if (Data.size() == 1) {
-        Format.BarSize = std::min(0.75f, 0.02384393f * n + 0.2559827f);
-        Details.Gaps[1] = std::min(0.95f, 0.02569364f * n + 0.4784104f);
-        Details.Gaps[0] = n < 5 ? 0.2f : 0.1f;
-    } else {
-        Format.BarSize = std::min(0.64f, 0.006763551f * n + 0.4400157f);
-        Details.Gaps[1] = std::min(0.95f, 0.01526316f * n + 0.5384211f);
-        Details.Gaps[0] = n > 25 ? 0.2f : 0.1f;
-    }
+    BarAutoFit(Data.size(), static_cast<int>(MaxSeriesLength), Format.BarSize, Details.Gaps);
     SaveChart(false);
 }
 

@@ -287,12 +287,7 @@ void CLO_Base::UpdateAxisGrid(char axis, GridOptions& grid, const std::string& l
         grid.MaxBound = hi = span.hi;
         const double range = hi - lo;
         grid.MajorUnit = span.step;
-        majors.push_back(lo);
-        AppendSteps(majors, lo, grid.MajorUnit, StepCount(range, grid.MajorUnit, false));
-        if (majors.back() > hi)
-            majors.back() = hi;
-        else if (majors.back() < hi)
-            majors.push_back(hi);
+        majors = ValueAxisTicks(span, MaxAxisTicks);
         if (grid.AutoMinor)
             grid.MinorUnit = grid.MajorUnit / 4;
         AppendSteps(minors, lo, grid.MinorUnit, StepCount(range, grid.MinorUnit, false));

@@ -254,6 +254,15 @@
       s.min = axis.lo;
       s.max = axis.hi;
       if (typeof axis.step === "number" && axis.step > 0 && (axis.hi - axis.lo) / axis.step <= 1000) s.ticks.stepSize = axis.step;
+      // The program's own ticks: from the least end a step apart, and the
+      // greatest end, also where an end the grid fixes is off the steps.
+      if (Array.isArray(axis.ticks) && axis.ticks.length) {
+        const values = axis.ticks.filter((v) => typeof v === "number");
+        s.afterBuildTicks = (sc) => { sc.ticks = values.map((v) => ({ value: v })); };
+        // Every tick labelled, level, as the program labels them.
+        s.ticks.autoSkip = false;
+        s.ticks.maxRotation = 0;
+      }
     }
     if (axis.format) s.ticks.callback = (v) => formatNumber(typeof v === "number" ? v : parseFloat(v), axis.format);
     if (axis.title) s.title = { display: true, text: axis.title };
@@ -372,6 +381,8 @@
       if (!m || m.kind !== "bar") return;
       const record = drawnRecord(chart);
       record.fills = [];
+      const area = chart.chartArea;
+      record.area = { left: area.left, right: area.right, top: area.top, bottom: area.bottom };
       const g = chart.ctx;
       const horizontal = chart.options.indexAxis === "y";
       chart.data.datasets.forEach((ds, i) => {
@@ -389,7 +400,10 @@
           }
           bar.options.backgroundColor = paint;
           bar.options.borderColor = paint;
-          record.fills.push({ series: i, point: k, stops: stops });
+          const at = bar.getProps(["x", "y", "base", "width", "height"], true);
+          record.fills.push({ series: i, point: k, stops: stops,
+                              from: horizontal ? at.y - at.height / 2 : at.x - at.width / 2,
+                              to: horizontal ? at.y + at.height / 2 : at.x + at.width / 2 });
         });
       });
     },
@@ -568,6 +582,34 @@
     return out;
   }
 
+  // Bars where the program places them along their axis: its spacing, in
+  // shares of the axis' length, makes the axis a scale of group places (the
+  // first group at 0, one apart) whose ends put each group, and each bar in
+  // it, where the program draws them; the first category at the bottom of a
+  // horizontal chart, and no grid lines across the bars.
+  function placeBars(m, data, category, horizontal, options) {
+    const b = m.slots;
+    if (!b || !b.byCategory || !(b.groups > 0) || !(b.width > 0)) return;
+    const group = b.perGroup * b.width + (b.perGroup - 1) * b.inner;
+    const pitch = b.groups > 1 ? group + b.between : 1;
+    const first = b.start + group / 2;
+    const labels = data.labels || [];
+    data.datasets.forEach((ds) => {
+      ds.data = ds.data.map((v, k) => (horizontal ? { x: v, y: k } : { x: k, y: v }));
+      ds.categoryPercentage = b.perGroup * (b.width + b.inner) / pitch;
+      ds.barPercentage = b.width / (b.width + b.inner);
+    });
+    delete data.labels;
+    category.type = "linear";
+    category.offset = false;
+    category.min = -first / pitch;
+    category.max = (1 - first) / pitch;
+    category.grid = { display: false, offset: false };
+    category.afterBuildTicks = (sc) => { sc.ticks = labels.map((_, k) => ({ value: k })); };
+    category.ticks.callback = (v) => (Number.isInteger(v) && labels[v] !== undefined ? labels[v] : "");
+    options.plugins.tooltip.callbacks.title = (items) => (items.length ? labels[items[0].dataIndex] || "" : "");
+  }
+
   function chartConfig(m) {
     const first = m.series[0] || { labels: [] };
     const title = { display: !!m.title, text: m.title, font: font(m.titleFont) };
@@ -589,10 +631,14 @@
       if (horizontal) options.indexAxis = "y";
       const value = scale(m.y, m.stacked), category = scale(m.x, m.stacked);
       delete category.ticks.callback;
+      if (m.kind === "bar") placeBars(m, data, category, horizontal, options);
       options.scales = horizontal ? { x: value, y: category } : { x: category, y: value };
     } else if (m.kind === "pie") {
       type = "doughnut";
-      data = { labels: first.labels, datasets: m.series.map((s) => ({ label: s.name, data: s.y, backgroundColor: s.colors })) };
+      // Slices apart by the program's gap, in the chart's background.
+      const gap = typeof m.gap === "number" && m.gap >= 0.5 ? m.gap : 0;
+      data = { labels: first.labels, datasets: m.series.map((s) => ({ label: s.name, data: s.y, backgroundColor: s.colors,
+                                                                      borderWidth: gap, borderColor: m.background || "#ffffff" })) };
       options.cutout = Math.max(0, Math.min(0.95, m.doughnut || 0)) * 100 + "%";
       // Small enough for the labels on their leaders to fit beside it.
       options.radius = (ctx) => (ctx.chart.chartArea ? pieRadius(m, ctx.chart.chartArea) : "100%");
@@ -628,17 +674,13 @@
       // A marker on the plot's edge is drawn whole, as the program draws it.
       if (m.kind === "scatter") data.datasets.forEach((ds) => { ds.clip = (ds.pointRadius || 3) + 2; });
       if (m.kind === "bubble") {
-        // Each automatic end of an axis moves out by the largest radius, so
-        // that the bubbles at the ends lie inside the plot.
-        const room = (axis, pixels) => (scale) => {
-          const span = scale.max - scale.min;
-          const pad = span > 0 ? span * (reach + 2) / Math.max(20, pixels - 2 * (reach + 2)) : 1;
-          if (axis.min === null || axis.min === undefined) scale.min -= pad;
-          if (axis.max === null || axis.max === undefined) scale.max += pad;
-        };
-        options.scales.x.afterDataLimits = room(m.x, (m.$width || 300) - 60);
-        options.scales.y.afterDataLimits = room(m.y, (m.$height || 200) - 60);
-        data.datasets.forEach((ds) => { ds.clip = reach + 2; });
+        // The axes run over the program's ranges, and a bubble at an end is
+        // drawn whole over the plot's edge, as the program draws it: the
+        // chart keeps room for it inside the pane, below the title.
+        const pad = Math.ceil(reach + 2);
+        options.layout = { padding: { left: pad, right: pad, top: title.display ? 0 : pad, bottom: pad } };
+        if (title.display) title.padding = { top: 10, bottom: Math.max(10, pad) };
+        data.datasets.forEach((ds) => { ds.clip = pad; });
       }
     }
     // Room at the plot's edges for the labels of the points at its ends.
@@ -698,10 +740,19 @@
     }
     const minX = Math.min(...centres.map((p, i) => p.x - r[i])), maxX = Math.max(...centres.map((p, i) => p.x + r[i]));
     const minY = Math.min(...centres.map((p, i) => p.y - r[i])), maxY = Math.max(...centres.map((p, i) => p.y + r[i]));
-    // Room beside the circles for the sets' names.
-    const W = box.clientWidth || 300, H = box.clientHeight || 200, padX = Math.min(90, W * 0.25), padY = 24;
-    const k = Math.max(0.001, Math.min((W - 2 * padX) / (maxX - minX), (H - 2 * padY) / (maxY - minY)));
-    const ox = (W - k * (maxX - minX)) / 2 - k * minX, oy = (H - k * (maxY - minY)) / 2 - k * minY;
+    // Room for the sets' names: above two circles, as the program puts
+    // them (further up by the format's shift), beside three.
+    const W = box.clientWidth || 300, H = box.clientHeight || 200;
+    const shift = 1 + (typeof m.labelShift === "number" ? m.labelShift : 0), nameH = 18;
+    const padX = n === 2 ? 8 : Math.min(90, W * 0.25), padY = 24;
+    const big = Math.max(...r.slice(0, n));
+    const fit = (top) => Math.min((W - 2 * padX) / (maxX - minX), (H - top - padY) / (maxY - minY));
+    // Above two circles the names need the room their shift takes past the larger circle's top.
+    let k = Math.max(0.001, fit(padY));
+    if (n === 2) k = Math.max(0.001, Math.min(fit(padY), (H - 2 * padY - nameH) / (maxY - minY + 2 * (shift - 1) * big)));
+    // The diagram in the middle, below the names above two circles.
+    const above = n === 2 ? nameH + k * (shift - 1) * big : 0;
+    const ox = (W - k * (maxX - minX)) / 2 - k * minX, oy = (H - k * (maxY - minY) + above) / 2 - k * minY;
     const root = svg("svg", { width: W, height: H, class: "venn" });
     centres.forEach((p, i) => {
       root.appendChild(svg("circle", { cx: ox + k * p.x, cy: oy + k * p.y, r: k * r[i], fill: s.colors[i] || "#888",
@@ -727,10 +778,18 @@
       t.textContent = s.texts[g] || String(c[g]);
       root.appendChild(t);
     });
-    // Each set's name outside its circle, away from the middle of the diagram.
+    // Each set's name outside its circle: above each of two, away from the
+    // middle of the diagram for three.
     const mid = { x: centres.reduce((t, p) => t + p.x, 0) / n, y: centres.reduce((t, p) => t + p.y, 0) / n };
     (m.sets || []).forEach((name, i) => {
       if (i >= centres.length) return;
+      if (n === 2) {
+        const t = svg("text", { x: ox + k * centres[i].x, y: oy + k * (centres[i].y - shift * big) - nameH / 2,
+                                "text-anchor": "middle", "dominant-baseline": "middle", class: "venn-set" });
+        t.textContent = name;
+        root.appendChild(t);
+        return;
+      }
       let dx = centres[i].x - mid.x, dy = centres[i].y - mid.y;
       const len = Math.hypot(dx, dy);
       if (len < 1e-9) { dx = 0; dy = -1; } else { dx /= len; dy /= len; }

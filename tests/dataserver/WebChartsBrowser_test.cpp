@@ -1,6 +1,6 @@
 // Published charts drawn in a real headless chromium, beside what the
 // program computes for the same charts: the word cloud's words, the axes'
-// ranges and the pie's share labels.
+// ranges, the bars' places and the pie's share labels.
 #include "DataServerFixture.h"
 #include "WebTestSupport.h"
 #include "support/HeadlessBrowser.h"
@@ -164,8 +164,9 @@ TEST_F(WebChartsBrowser, TheSampleWordCloudDrawsEveryWordOfTheProgram)
 }
 
 // The page's value axes run over the program's range in its steps, so
-// that no bar reaches past the top and no point sits outside the plot; the
-// pie's shares all show two decimals.
+// that no bar reaches past the top and no point sits outside the plot, and
+// a bubble at an axis' end is drawn whole; the pie's shares all show two
+// decimals.
 TEST_F(WebChartsBrowser, AxesTakeTheProgramsRangesAndPieSharesTheirDecimals)
 {
     if (Skip())
@@ -178,19 +179,35 @@ TEST_F(WebChartsBrowser, AxesTakeTheProgramsRangesAndPieSharesTheirDecimals)
     points.YValues = "={10, 25, 45}";
     ScatterPlotFormat scatter;
     scatter.GridlineX.PreferZero = scatter.GridlineY.PreferZero = false;
+    BubblePlotData bubbles;
+    bubbles.XValues = points.XValues;
+    bubbles.YValues = points.YValues;
+    bubbles.ZValues = "={5, 1, 20}";
+    BubblePlotFormat bubble;
+    bubble.GridlineX.PreferZero = bubble.GridlineY.PreferZero = false;
     PieChartData pie;
     pie.Values = "={3, 7}";
     pie.Labels = "={South, North}";
+    // The same bars over an axis whose least end is fixed off its steps.
+    BarChartFormat fromFive;
+    fromFive.GridlineY.PreferZero = false;
+    fromFive.GridlineY.AutoMin = false;
+    fromFive.GridlineY.MinBound = 5.0;
     std::vector<Published> charts;
     charts.push_back({"Bar1", "Bar", ChartEntry("Bar", ChartBase("Bar", "Amount by region"),
                                                 std::vector<BarChartData>{bar}, BarChartFormat())});
+    charts.push_back({"Bar2", "Bar", ChartEntry("Bar", ChartBase("Bar", "From five"), std::vector<BarChartData>{bar},
+                                                fromFive)});
     charts.push_back({"Scatter1", "Scatter",
                       ChartEntry("ScatterPlot", ChartBase("ScatterPlot", "Units and amount"),
                                  std::vector<ScatterPlotData>{points}, scatter)});
     charts.push_back({"Pie1", "Pie", ChartEntry("Pie", ChartBase("Pie", "Shares"), std::vector<PieChartData>{pie},
                                                 PieChartFormat())});
+    charts.push_back({"Bubble1", "Bubble",
+                      ChartEntry("BubblePlot", ChartBase("BubblePlot", "Sized"), std::vector<BubblePlotData>{bubbles},
+                                 bubble)});
     std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_axes_and_pie.png");
-    ASSERT_EQ(panes.size(), 3u) << report;
+    ASSERT_EQ(panes.size(), 5u) << report;
 
     // The y ticks the page shows, against those of the program's range.
     const auto ticks = [&](const std::string& pane) {
@@ -208,8 +225,22 @@ TEST_F(WebChartsBrowser, AxesTakeTheProgramsRangesAndPieSharesTheirDecimals)
     };
     EXPECT_EQ(ticks("Pane_Bar1"), expected(12, 44, BarChartFormat().GridlineY)) << report;
     EXPECT_EQ(ticks("Pane_Bar1").back(), "50") << "the desktop's axis of these bars";
+    EXPECT_EQ(ticks("Pane_Bar2"), (std::vector<std::string>{"5", "13", "21", "29", "37", "45", "48"}))
+        << "a step apart from the fixed end, as the desktop ticks it: " << report;
     EXPECT_EQ(ticks("Pane_Scatter1"), expected(10, 45, scatter.GridlineY)) << report;
     EXPECT_EQ(ticks("Pane_Scatter1").front(), "8") << "the desktop's axis of these points";
+    EXPECT_EQ(ticks("Pane_Bubble1"), expected(10, 45, bubble.GridlineY)) << report;
+    // The largest bubble, at the axis' end, is drawn whole inside the pane.
+    const simdjson::dom::element sized = panes["Pane_Bubble1"];
+    const double w = sized["canvasBox"]["w"].get_double().value(), h = sized["canvasBox"]["h"].get_double().value();
+    size_t bubblesDrawn = 0;
+    for (simdjson::dom::element b : sized["drawn"]["bubbles"].get_array()) {
+        ++bubblesDrawn;
+        EXPECT_TRUE(b["left"].get_double().value() >= 0 && b["top"].get_double().value() >= 0 &&
+                    b["right"].get_double().value() <= w && b["bottom"].get_double().value() <= h)
+            << simdjson::minify(b);
+    }
+    EXPECT_EQ(bubblesDrawn, 3u) << report;
 
     std::vector<std::string> shares;
     simdjson::dom::array labels;
@@ -217,6 +248,63 @@ TEST_F(WebChartsBrowser, AxesTakeTheProgramsRangesAndPieSharesTheirDecimals)
         for (simdjson::dom::element l : labels)
             shares.emplace_back(l["text"].get_string().value());
     EXPECT_EQ(shares, (std::vector<std::string>{"South\n30.00%", "North\n70.00%"})) << report;
+}
+
+// Each bar stands where the program draws it along its axis, by the
+// spacing it fits to the chart: one series, two grouped, two stacked, and
+// one across, its first bar at the bottom.
+TEST_F(WebChartsBrowser, BarsStandWhereTheProgramPlacesThem)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    struct Case {
+        const char* sheet;
+        size_t series;
+        bool stacked, horizontal;
+    };
+    const Case cases[] = {{"One", 1, false, false}, {"Two", 2, false, false}, {"Stack", 2, true, false},
+                          {"Across", 1, false, true}};
+    std::vector<Published> charts;
+    for (const Case& c : cases) {
+        BarChartData bar;
+        bar.Values = "={44, 30, 12}";
+        bar.Labels = "={North, South, East}";
+        BarChartFormat f;
+        f.StackedBar = c.stacked;
+        f.HorizontalBar = c.horizontal;
+        charts.push_back({c.sheet, "Bar", ChartEntry("Bar", ChartBase("Bar", c.sheet), std::vector<BarChartData>(c.series, bar), f)});
+    }
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_bar_places.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        const simdjson::dom::element drawn = panes["Pane_" + std::string(c.sheet)]["drawn"];
+        simdjson::dom::element area;
+        ASSERT_EQ(drawn["area"].get(area), simdjson::SUCCESS) << report;
+        const double left = area["left"].get_double().value(), right = area["right"].get_double().value();
+        const double top = area["top"].get_double().value(), bottom = area["bottom"].get_double().value();
+        const double length = c.horizontal ? bottom - top : right - left;
+        float size = 0.0f;
+        std::vector<float> gaps;
+        BarAutoFit(c.series, 3, size, gaps);
+        const BarSpacing b = BarSlots(length, int(c.series), 3, c.stacked, 0, size, gaps);
+        const double seriesStep = c.stacked ? 0.0 : b.width + b.inner;
+        const double categoryStep = c.stacked ? b.width + b.between : b.perGroup * b.width + b.between + (b.perGroup - 1) * b.inner;
+        size_t bars = 0;
+        for (simdjson::dom::element bar : drawn["fills"].get_array()) {
+            ++bars;
+            const double at = b.start + double(bar["series"].get_int64().value()) * seriesStep +
+                              double(bar["point"].get_int64().value()) * categoryStep;
+            const double from = bar["from"].get_double().value(), to = bar["to"].get_double().value();
+            if (c.horizontal) {
+                EXPECT_NEAR(from, bottom - at - b.width, 1.0) << simdjson::minify(bar);
+                EXPECT_NEAR(to, bottom - at, 1.0) << simdjson::minify(bar);
+            } else {
+                EXPECT_NEAR(from, left + at, 1.0) << simdjson::minify(bar);
+                EXPECT_NEAR(to, left + at + b.width, 1.0) << simdjson::minify(bar);
+            }
+        }
+        EXPECT_EQ(bars, 3 * c.series) << report;
+    }
 }
 
 // The pie's labels stand outside its rim at the ends of their leader lines,

@@ -241,9 +241,12 @@ TEST_F(WebCharts, ColoursAreTheProgramsStepsOfTheChartsScale)
     EXPECT_EQ(TextOf(root["series"].at(1)["color"]), Step(1, 2)) << "else its step among the series";
     VennData sets;
     sets.Values = {"={1,0}", "={0,1}", ""};
-    model = Model(ChartEntry("Venn", Details("Venn"), std::vector<VennData>{sets}, VennFormat()));
+    VennFormat shifted;
+    shifted.LabelShift = 0.5f;
+    model = Model(ChartEntry("Venn", Details("Venn"), std::vector<VennData>{sets}, shifted));
     ASSERT_EQ(parser.parse(model).get(root), simdjson::SUCCESS) << model;
     EXPECT_EQ(TextsOf(root["series"].at(0)["colors"]), (std::vector<std::string>{Step(0, 2), Step(1, 2)}));
+    EXPECT_DOUBLE_EQ(root["labelShift"].get_double().value(), 0.5) << "how far above its circle a set's name stands";
 }
 
 TEST_F(WebCharts, ValuesKeepTheSheetsNumberFormatAndTheNameItsCell)
@@ -437,6 +440,26 @@ TEST_F(WebCharts, BarsAreColouredByTheirModeAndHighlights)
         Element root = Parsed(parser, Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar},
                                                         BarChartFormat())));
         EXPECT_EQ(BarFills(root["series"].at(0)), c.fills);
+    }
+
+    // A chart whose first series has no colour of its own is coloured as
+    // the program colours it when it reads it: every series its theme's
+    // step, fading to white, whatever its mode and colours say.
+    {
+        BarChartData first, second;
+        first.Values = second.Values = "=Sales!C:C";
+        first.ColorMode = 3;
+        second.ColorMode = 0;
+        second.Colors = own;
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{first, second},
+                                                        BarChartFormat())));
+        for (size_t i = 0; i < 2; ++i) {
+            const int step = Blocks::GetColorStepsFromTheme({0x112233, 0x445566}, 0.1f, 2).first[i];
+            EXPECT_EQ(BarFills(root["series"].at(i)), (std::vector<std::vector<std::string>>(3, {Hex(step), towards(step)})))
+                << "series " << i;
+            EXPECT_EQ(TextOf(root["series"].at(i)["color"]), Hex(step)) << "series " << i;
+        }
     }
 
     // Two series of three bars: a highlight at 0.4 of the six falls on the
@@ -634,8 +657,8 @@ TEST_F(WebCharts, WordsWithSentimentsTakeTheirSentimentsColours)
 
 // The value axes take the range and step the program computes for the
 // chart over its values: the bars' values (their sums per category when
-// stacked), the lines' values, and a scatter's x and y apart, each by its
-// grid's settings.
+// stacked), the lines' values, and a scatter's or a bubble chart's x and y
+// apart, each by its grid's settings.
 TEST_F(WebCharts, ValueAxesRunOverTheRangeTheProgramGivesThem)
 {
     // Amount is 1234.5, blank, -20 and Units 3, 5, blank.
@@ -651,6 +674,13 @@ TEST_F(WebCharts, ValueAxesRunOverTheRangeTheProgramGivesThem)
     GridOptions fixed;
     fixed.AutoMax = false;
     fixed.MaxBound = 2000.0;
+    const auto bubbleChart = [](const BubblePlotFormat& f) {
+        BubblePlotData bubbles;
+        bubbles.XValues = "=Sales!C:C";
+        bubbles.YValues = "=Sales!B:B";
+        bubbles.ZValues = "=Sales!C:C";
+        return ChartEntry("BubblePlot", Details("BubblePlot"), std::vector<BubblePlotData>{bubbles}, f);
+    };
     const Case cases[] = {
         {"bar", [] {
              BarChartData bar;
@@ -688,6 +718,16 @@ TEST_F(WebCharts, ValueAxesRunOverTheRangeTheProgramGivesThem)
              return ChartEntry("ScatterPlot", Details("ScatterPlot"), std::vector<ScatterPlotData>{points},
                                ScatterPlotFormat());
          }, "y", -20, 1234.5, GridOptions()},
+        {"bubble x", [&] {
+             BubblePlotFormat f;
+             f.GridlineX = loose;
+             return bubbleChart(f);
+         }, "x", 3, 5, loose},
+        {"bubble y", [&] {
+             BubblePlotFormat f;
+             f.GridlineY = fixed;
+             return bubbleChart(f);
+         }, "y", -20, 1234.5, fixed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -698,6 +738,7 @@ TEST_F(WebCharts, ValueAxesRunOverTheRangeTheProgramGivesThem)
         EXPECT_DOUBLE_EQ(axis["lo"].get_double().value(), span.lo);
         EXPECT_DOUBLE_EQ(axis["hi"].get_double().value(), span.hi);
         EXPECT_DOUBLE_EQ(axis["step"].get_double().value(), span.step);
+        EXPECT_EQ(NumbersOf(axis["ticks"]), ValueAxisTicks(span, 1000));
         EXPECT_LE(span.lo, c.lo);
         EXPECT_GE(span.hi, c.hi) << "every value inside its axis";
     }
@@ -708,6 +749,121 @@ TEST_F(WebCharts, ValueAxesRunOverTheRangeTheProgramGivesThem)
     Element root = Parsed(parser, Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, BarChartFormat())));
     double lo = 0;
     EXPECT_NE(root["x"]["lo"].get(lo), simdjson::SUCCESS);
+}
+
+// The page gets the gap the program leaves between two slices: the first
+// of the chart's gaps taken off each end of each slice, none for one slice.
+TEST_F(WebCharts, APieSendsTheGapBetweenItsSlices)
+{
+    struct Case {
+        const char* values;
+        std::vector<float> gaps;
+        double gap;
+    };
+    const double pi = std::acos(-1.0);
+    const Case cases[] = {
+        {"={1, 2, 3}", {2.0f, 2.0f, 0.0f}, 0.02 * 2.0 * 360.0 / pi},
+        {"={1, 2, 3}", {}, 0.02 * double(0.1f) * 360.0 / pi},
+        {"={1, 2, 3}", {0.0f}, 0.0},
+        {"={5}", {2.0f, 2.0f, 0.0f}, 0.0},
+    };
+    for (const Case& c : cases) {
+        PieChartData pie;
+        pie.Values = c.values;
+        ChartBase details = Details("Pie");
+        details.Gaps = c.gaps;
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, Model(ChartEntry("Pie", details, std::vector<PieChartData>{pie}, PieChartFormat())));
+        EXPECT_NEAR(root["gap"].get_double().value(), c.gap, 1e-9) << c.values << " with " << c.gaps.size() << " gaps";
+    }
+}
+
+// A pie's slice is highlighted where the program's pie highlights it: the
+// slice whose share of the turn the highlight's place falls in, past its
+// start and up to its end, the second highlight over the first.
+TEST_F(WebCharts, ASliceIsHighlightedWhereTheProgramsPieHighlightsIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<float> at;
+        std::vector<int> use;
+        std::vector<int> lit; // the highlight of each of the four slices, -1 none
+    };
+    const Case cases[] = {
+        {"at a slice's end", {0.5f, 0.0f}, {1, 0}, {-1, 0, -1, -1}},
+        {"just past a slice's start", {0.26f, 0.0f}, {1, 0}, {-1, 0, -1, -1}},
+        {"at the very start nothing", {0.0f, 0.0f}, {1, 1}, {-1, -1, -1, -1}},
+        {"at the end the last", {1.0f, 0.0f}, {1, 0}, {-1, -1, -1, 0}},
+        {"two on one slice: the second", {0.6f, 0.7f}, {1, 1}, {-1, -1, 1, -1}},
+        {"two apart", {0.1f, 0.9f}, {1, 1}, {0, -1, -1, 1}},
+        {"one out of use", {0.1f, 0.9f}, {0, 1}, {-1, -1, -1, 1}},
+        {"past the end nothing", {1.5f, -0.2f}, {1, 1}, {-1, -1, -1, -1}},
+    };
+    const std::vector<int> colours = {0x00FF00, 0xFF00FF};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PieChartData pie;
+        pie.Values = "={1, 2, 3, 4}";
+        ChartBase details = Details("Pie");
+        details.ColorHighlights = colours;
+        details.HighlightSlices = c.at;
+        details.UseHighlights = c.use;
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, Model(ChartEntry("Pie", details, std::vector<PieChartData>{pie}, PieChartFormat())));
+        std::vector<std::string> expected;
+        for (size_t k = 0; k < 4; ++k)
+            expected.push_back(c.lit[k] < 0 ? Step(k, 4) : Hex(colours[size_t(c.lit[k])]));
+        EXPECT_EQ(TextsOf(root["series"].at(0)["colors"]), expected);
+    }
+}
+
+// The page gets the bars' places as the program spaces them along their
+// axis: the size and gaps the chart keeps, or those it fits to its number
+// of series and values.
+TEST_F(WebCharts, BarsAreSpacedAsTheProgramSpacesThem)
+{
+    struct Case {
+        const char* name;
+        size_t series;
+        bool fit, stacked;
+        int groupType;
+    };
+    const Case cases[] = {
+        {"one series fitted", 1, true, false, 0},
+        {"two series fitted", 2, true, false, 0},
+        {"its own size and gaps", 2, false, false, 0},
+        {"stacked", 2, false, true, 0},
+        {"grouped by series", 2, false, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BarChartData bar;
+        bar.Values = "=Sales!C:C"; // three values
+        std::vector<BarChartData> bars(c.series, bar);
+        BarChartFormat f;
+        f.AutoFit = c.fit;
+        f.BarSize = 0.4f;
+        f.StackedBar = c.stacked;
+        ChartBase details = Details("Bar");
+        details.Gaps = {0.3f, 0.6f};
+        details.GroupType = c.groupType;
+        float size = f.BarSize;
+        std::vector<float> gaps = details.Gaps;
+        if (c.fit)
+            BarAutoFit(c.series, 3, size, gaps);
+        const BarSpacing expected = BarSlots(1.0, int(c.series), 3, c.stacked, c.groupType, size, gaps);
+        simdjson::dom::parser parser;
+        Element slots = Parsed(parser, Model(ChartEntry("Bar", details, bars, f)))["slots"];
+        EXPECT_DOUBLE_EQ(slots["width"].get_double().value(), expected.width);
+        EXPECT_DOUBLE_EQ(slots["inner"].get_double().value(), expected.inner);
+        EXPECT_DOUBLE_EQ(slots["between"].get_double().value(), expected.between);
+        EXPECT_DOUBLE_EQ(slots["start"].get_double().value(), expected.start);
+        EXPECT_EQ(slots["groups"].get_int64().value(), expected.groups);
+        EXPECT_EQ(slots["perGroup"].get_int64().value(), expected.perGroup);
+        EXPECT_EQ(slots["byCategory"].get_bool().value(), c.stacked || c.groupType != 1);
+        if (c.fit)
+            EXPECT_NE(size, f.BarSize) << "the fitted size, not the kept one";
+    }
 }
 
 // The page gets the pie's leaders as the chart defines them: how far out
