@@ -347,11 +347,13 @@ bool WriteIndexTemp(const std::string& path, const EntryPieces& pieces, std::str
 
 bool CommitIndexTemp(const std::string& path, std::string& error)
 {
-    // The file replaced is held open across the rename and let go on a
-    // worker: its last name going would otherwise free its pages and its
-    // blocks inside the rename, milliseconds for millions of entries, on
-    // the thread waiting for the new order.
-    const int previous = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // The file replaced is held across the rename and let go on a worker:
+    // its last name going would otherwise free its pages and its blocks
+    // inside the rename, milliseconds for millions of entries, on the thread
+    // waiting for the new order. Held by a path descriptor, which opens
+    // nothing: whatever was planted at the name (a pipe, a device) is only
+    // pinned, never opened.
+    const int previous = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     std::error_code ec;
     fs::rename(path + ".tmp", path, ec);
     if (previous >= 0)
