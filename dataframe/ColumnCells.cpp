@@ -189,6 +189,13 @@ namespace {
 // copied, so the flush at the end waits only for what the disk has not yet
 // taken.
 constexpr uint64_t kIndexPiece = uint64_t(4) << 20;
+// Bytes given to one write. The kernel keeps a write's bytes in blocks of
+// memory up to the write's size; a write of 2 MB or more takes whole free
+// 2 MB blocks, which a virtual machine may have handed back to its host, and
+// the host then faults each page in again: 40 MB so written took 100-190 ms
+// on such a machine, where writes of 1 MB, kept in smaller blocks reused
+// warm, took 20-24 ms.
+constexpr uint64_t kWriteBytes = uint64_t(1) << 20;
 
 // Creates path + ".tmp" afresh for writing; -1 with the reason on failure.
 int CreateTemp(const std::string& path, std::string& error)
@@ -237,20 +244,25 @@ bool WriteTempFrom(const std::string& path, const std::function<bool(const char*
     if (fd < 0)
         return false;
     uint64_t written = 0;
+    uint64_t handed = 0; // bytes whose write-back has been started
     bool ok = true;
     const auto write = [&](const char* bytes, uint64_t total) {
         for (uint64_t done = 0; ok && done < total;) {
-            const ssize_t n = ::write(fd, bytes + done, std::min<uint64_t>(total - done, kIndexPiece));
+            const ssize_t n = ::write(fd, bytes + done, std::min<uint64_t>(total - done, kWriteBytes));
             if (n < 0 && errno == EINTR)
                 continue;
             ok = n > 0;
             if (!ok)
                 break;
-            // Only a start of the write-back: the flush below still waits for all.
-            if (written + uint64_t(n) > kIndexPiece)
-                ::sync_file_range(fd, static_cast<off_t>(written), n, SYNC_FILE_RANGE_WRITE);
             done += uint64_t(n);
             written += uint64_t(n);
+            // Only a start of the write-back, a piece at a time: the flush
+            // below still waits for all.
+            if (written - handed >= kIndexPiece) {
+                ::sync_file_range(fd, static_cast<off_t>(handed), static_cast<off_t>(written - handed),
+                                  SYNC_FILE_RANGE_WRITE);
+                handed = written;
+            }
         }
     };
     try {
@@ -335,11 +347,13 @@ bool WriteIndexTemp(const std::string& path, const EntryPieces& pieces, std::str
 
 bool CommitIndexTemp(const std::string& path, std::string& error)
 {
-    // The file replaced is held open across the rename and let go on a
-    // worker: its last name going would otherwise free its pages and its
-    // blocks inside the rename, milliseconds for millions of entries, on
-    // the thread waiting for the new order.
-    const int previous = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // The file replaced is held across the rename and let go on a worker:
+    // its last name going would otherwise free its pages and its blocks
+    // inside the rename, milliseconds for millions of entries, on the thread
+    // waiting for the new order. Held by a path descriptor, which opens
+    // nothing: whatever was planted at the name (a pipe, a device) is only
+    // pinned, never opened.
+    const int previous = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     std::error_code ec;
     fs::rename(path + ".tmp", path, ec);
     if (previous >= 0)

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 TEST(IndexFiles, ReplacingNeverWritesThroughALinkedTemporaryFile)
@@ -80,20 +82,25 @@ size_t OpenDescriptors()
 
 // The file replaced is let go after the rename, on a worker when there is a
 // pool: once the pool has stopped no descriptor of it is left open, and the
-// folder holds the new file alone, whether or not there was an old one.
+// folder holds the new file alone, whether there was an old file, none, or a
+// pipe planted at the name (replaced without waiting for a writer to it).
 TEST(IndexFiles, TheReplacedFileIsLetGoWithNothingLeftOpen)
 {
     const fs::path dir = tarvo::test::ScratchDir("index-release");
     const fs::path index = dir / "Sheet.cFilt";
+    enum class Old { None, File, Pipe };
     struct Case {
         unsigned workers;
-        bool oldFile;
+        Old old;
     };
-    for (const Case c : {Case{0, true}, Case{0, false}, Case{2, true}, Case{2, false}}) {
-        SCOPED_TRACE(testing::Message() << c.workers << " workers, old file " << c.oldFile);
+    for (const Case c : {Case{0, Old::File}, Case{0, Old::None}, Case{0, Old::Pipe}, Case{2, Old::File},
+                         Case{2, Old::None}, Case{2, Old::Pipe}}) {
+        SCOPED_TRACE(testing::Message() << c.workers << " workers, old " << int(c.old));
         fs::remove(index);
-        if (c.oldFile)
+        if (c.old == Old::File)
             tarvo::test::WriteFile(index, std::string(12 << 20, '\x5A'));
+        if (c.old == Old::Pipe)
+            ASSERT_EQ(::mkfifo(index.c_str(), 0644), 0);
         const size_t before = OpenDescriptors();
         {
             std::unique_ptr<ch_ThreadPool> pool = c.workers ? std::make_unique<ch_ThreadPool>(c.workers) : nullptr;
