@@ -111,8 +111,10 @@ void SetupGenericErrorDialog(const std::string& title, const std::string& messag
 
 void DrawGenericError(float width, float height)
 {
-    const glm::vec2 at = DrawPopUpMessageBox(width, height, 145, AppCore::ADIO->ErrorTitle, AppCore::ADIO->ErrorText);
-    if (PopUpButton(at.x + 321, at.y + 145 - 34, 70, 25, "OK", kPrimaryButton))
+    // A message of more than two lines grows the box, as a question's does.
+    const float h = ProceedBoxHeight(AppCore::ADIO->ErrorText);
+    const glm::vec2 at = DrawPopUpMessageBox(width, height, h, AppCore::ADIO->ErrorTitle, AppCore::ADIO->ErrorText);
+    if (PopUpButton(at.x + 321, at.y + h - 34, 70, 25, "OK", kPrimaryButton))
         if (FocusManager* focus = FM())
             focus->RevertFocus();
 }

@@ -62,6 +62,9 @@ LinePlotPPGData::LinePlotPPGData(std::string sheetName) : SheetName(std::move(sh
 {
     Chart.Type = "LinePlot";
     Chart.ColorTheme = {0xEF1A30, 0x517FFF, 0x0073FF, 0x0196AA};
+    // Room for the title above the plot, as the dashboard's own new line
+    // charts have it: with less, it is drawn over the top grid line.
+    Chart.Layout.TPadding = 35.0f;
     Chart.Layout.HasChartBorder = true;
     Chart.Layout.ChartBorder.Color = 0xCDCDCD;
     Format.GridlineX.MajorLine.Color = 0xD5D5D5;

@@ -8,6 +8,7 @@
 #include <GLFW/glfw3.h>
 
 #include "core/ch_ThreadPool.h"
+#include "interaction/BrowserOpen.h"
 #include "interaction/Block_ContextMenu.h"
 #include "interaction/Block_Modal_Popups.h"
 #include "ui/core/UILibContext.h"
@@ -129,6 +130,25 @@ TEST_F(PopUpQuestions, LongQuestionsGrowTheirBox)
     EXPECT_EQ(answer, -1) << "where a short box has its button there is none";
     ClickAt(MessageButton(h, 321));
     EXPECT_EQ(answer, 1);
+}
+
+// A message box of four lines (the unopened browser's, with its address)
+// grows as the questions do: its OK sits under the last line.
+TEST_F(PopUpQuestions, ALongErrorMessageGrowsItsBox)
+{
+    const std::string text = Blocks::BrowserFailureText(
+        "http://localhost:9002/dash/team/the-quarterly-regional-sales-review-of-the-northern-and-southern-offices");
+    const float h = Blocks::ProceedBoxHeight(text);
+    ASSERT_GT(h, 145.0f + 25.0f) << "the message runs well past two lines";
+    hub->ErrorTitle = Blocks::kBrowserFailureTitle;
+    hub->ErrorText = text;
+    for (const float at : {145.0f, h}) {
+        Focus().SetFocus(28, "PopUp_GenericError");
+        Frame();
+        ClickAt(MessageButton(at, 321));
+        EXPECT_EQ(Focus().HasFocus(28, "PopUp_GenericError"), at == 145.0f)
+            << "OK sits at the bottom of the grown box, not where a short box has it";
+    }
 }
 
 TEST_F(PopUpQuestions, InputErrorsGoBackToWhatHadTheFocus)

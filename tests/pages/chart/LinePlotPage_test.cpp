@@ -155,6 +155,8 @@ TEST_F(LinePlotPageTest, ANewChartPageHasOneEmptySectionWithThreeDistinctInputs)
     EXPECT_EQ(Texts(d, 0), (std::vector<std::string>{"Series1", "", ""}));
     EXPECT_EQ(d.Chart.Animation.Style, "Reveal");
     EXPECT_EQ(d.TitleInput->itemName, "LinePlotPPG___Title");
+    // The title at its default place ends above the plot's top.
+    EXPECT_LE(d.Chart.TitlePos[1] * d.Chart.Layout.Height + 0.5f * d.Chart.TitleFont.Size, d.Chart.Layout.TPadding);
 
     // The section's rows read Name, Labels, Values, each on its own input.
     std::vector<std::string> labels;
