@@ -194,6 +194,7 @@ struct WebSeries {
     int marker = -1;                 // 0 none, 1 circle, 2 square, 3 triangle; -1 the chart's own
     float markerSize = 0.0f, lineSize = 0.0f;
     bool line = true;
+    bool filled = true; // a marker filled, else drawn as its outline
     float alpha = 1.0f;
     // A bar's colours from its axis end to its far end: one list for every
     // bar of the series, or one per bar; a single colour fills it plainly.
@@ -355,6 +356,16 @@ std::pair<double, double> Extent(const std::vector<const std::vector<double>*>& 
 // The most ticks of a value axis the page is sent.
 constexpr size_t kMaxAxisTicks = 1000;
 
+// A tick's label as the program writes it: the value in the axis' number
+// format, "General" when it has none.
+std::string TickText(double value, const std::string& code)
+{
+    const std::string plain = SLib::STR_FromNum(value);
+    std::string out;
+    FormatCode formatter;
+    return formatter.ApplyFormat(plain, code.empty() ? std::string("General") : code, out) ? out : plain;
+}
+
 // A value axis as the page draws it, with the range, step and ticks the
 // program gives it over the values.
 std::string AxisJson(const AxisOptions& axis, const GridOptions& grid, const std::pair<double, double>& values)
@@ -362,8 +373,12 @@ std::string AxisJson(const AxisOptions& axis, const GridOptions& grid, const std
     const ValueAxisSpan span = ValueAxisRange(values.first, values.second, grid);
     std::string out = AxisJson(axis, grid);
     out.pop_back();
+    const std::vector<double> ticks = ValueAxisTicks(span, kMaxAxisTicks);
+    std::vector<std::string> labels;
+    for (double v : ticks)
+        labels.push_back(TickText(v, axis.LabelFormat));
     return out + ",\"lo\":" + JsonValue(span.lo) + ",\"hi\":" + JsonValue(span.hi) + ",\"step\":" + JsonValue(span.step) +
-           ",\"ticks\":" + Numbers(ValueAxisTicks(span, kMaxAxisTicks)) + "}";
+           ",\"ticks\":" + Numbers(ticks) + ",\"tickLabels\":" + Texts(labels) + "}";
 }
 
 // Where a chart's data labels go (0 none, 1 right, 2 left, 3 above, 4
@@ -379,7 +394,8 @@ std::string SeriesJson(const WebSeries& s)
            ",\"labels\":" + Texts(s.labels) + ",\"x\":" + Numbers(s.x) + ",\"y\":" + Numbers(s.y) +
            ",\"z\":" + Numbers(s.z) + ",\"texts\":" + Texts(s.texts) + ",\"marker\":" + std::to_string(s.marker) +
            ",\"markerSize\":" + JsonValue(s.markerSize) + ",\"lineSize\":" + JsonValue(s.lineSize) +
-           ",\"line\":" + (s.line ? "true" : "false") + ",\"alpha\":" + JsonValue(s.alpha) +
+           ",\"line\":" + (s.line ? "true" : "false") + ",\"filled\":" + (s.filled ? "true" : "false") +
+           ",\"alpha\":" + JsonValue(s.alpha) +
            ",\"fill\":" + Colors(s.fill) + ",\"fills\":" + ListOf(s.fills, Colors) +
            ",\"dataLabels\":" + Texts(s.dataLabels) + ",\"trend\":" +
            (s.trend.size() == 2 && std::isfinite(s.trend[0]) && std::isfinite(s.trend[1])
@@ -1094,8 +1110,14 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
                     low = std::min(low, z);
                     high = std::max(high, z);
                 }
-            // The program gives a bubble series its scale's first colour, whatever its marker says.
+            // The program gives a bubble series its scale's first colour, whatever its marker says,
+            // and a series without a colour of its own the shapes in turn: circle, square, triangle.
             s.color = theme.front();
+            const MarkerOptions& marker = chart.bubbles[i].Marker;
+            if (marker.Color == -1)
+                s.marker = int(i % 3) + 1;
+            s.filled = marker.HasFill;
+            s.alpha = marker.Alpha;
             for (double z : s.z)
                 s.colors.push_back(high > low ? ScaleColour(scale, d.ColorSmooth, (z - low) / (high - low)) : theme.front());
         }

@@ -249,6 +249,7 @@
     if (axis.font && axis.font.color) s.ticks.color = axis.font.color;
     if (axis.min !== null && axis.min !== undefined) s.min = axis.min;
     if (axis.max !== null && axis.max !== undefined) s.max = axis.max;
+    if (axis.format) s.ticks.callback = (v) => formatNumber(typeof v === "number" ? v : parseFloat(v), axis.format);
     // A value axis runs over the range and in the steps the program gives it.
     if (typeof axis.lo === "number" && typeof axis.hi === "number" && axis.hi > axis.lo) {
       s.min = axis.lo;
@@ -259,12 +260,13 @@
       if (Array.isArray(axis.ticks) && axis.ticks.length) {
         const values = axis.ticks.filter((v) => typeof v === "number");
         s.afterBuildTicks = (sc) => { sc.ticks = values.map((v) => ({ value: v })); };
-        // Every tick labelled, level, as the program labels them.
+        // Every tick labelled, level, in the program's own words.
         s.ticks.autoSkip = false;
         s.ticks.maxRotation = 0;
+        if (Array.isArray(axis.tickLabels) && axis.tickLabels.length === values.length)
+          s.ticks.callback = (v, i) => axis.tickLabels[i];
       }
     }
-    if (axis.format) s.ticks.callback = (v) => formatNumber(typeof v === "number" ? v : parseFloat(v), axis.format);
     if (axis.title) s.title = { display: true, text: axis.title };
     return s;
   }
@@ -527,7 +529,9 @@
         record.bubbles = [];
         chart.data.datasets.forEach((ds, i) => chart.getDatasetMeta(i).data.forEach((el) => {
           const p = el.getProps(["x", "y"], true), r = el.options.radius;
-          record.bubbles.push({ left: p.x - r, top: p.y - r, right: p.x + r, bottom: p.y + r });
+          record.bubbles.push({ series: i, left: p.x - r, top: p.y - r, right: p.x + r, bottom: p.y + r,
+                                style: el.options.pointStyle, fill: el.options.backgroundColor,
+                                border: el.options.borderColor });
         }));
       }
       chart.canvas.dataset.drawn = JSON.stringify(record);
@@ -658,17 +662,26 @@
           if (x === null || x === undefined || y === null || y === undefined) return;
           const p = { x: x, y: y };
           if (m.kind === "bubble") {
+            // A marker of no shape the program draws is not drawn.
             const z = s.z[k];
-            if (!(zMax > 0) || z === null || z === undefined) return;
+            if (!(zMax > 0) || z === null || z === undefined || !(s.marker >= 1 && s.marker <= 3)) return;
             p.r = (minD + Math.max(z, 0) / zMax * (maxD - minD)) / 2;
+            // A square as wide as the bubble's diameter.
+            if (s.marker === 2) p.r *= Math.SQRT2;
             reach = Math.max(reach, p.r);
           }
           pts.push(p);
           kept.push(k);
         });
-        return Object.assign({ label: s.name, data: pts, $points: kept,
-          backgroundColor: m.kind === "bubble" && s.colors.length ? kept.map((k) => s.colors[k]) : s.color,
-          borderColor: s.color }, m.kind === "scatter" ? points(s, true) : {});
+        if (m.kind === "bubble") {
+          // Each bubble in its own colour, filled or as its outline, in the
+          // marker's alpha, in the series' shape.
+          const colours = kept.map((k) => rgba(s.colors.length ? s.colors[k] : s.color, s.alpha));
+          return { label: s.name, data: pts, $points: kept, pointStyle: POINT_STYLES[s.marker] || "circle",
+                   backgroundColor: s.filled === false ? "rgba(0,0,0,0)" : colours, borderColor: colours, borderWidth: 1 };
+        }
+        return Object.assign({ label: s.name, data: pts, $points: kept, backgroundColor: s.color, borderColor: s.color },
+                             m.kind === "scatter" ? points(s, true) : {});
       }) };
       options.scales = { x: scale(m.x), y: scale(m.y) };
       // A marker on the plot's edge is drawn whole, as the program draws it.

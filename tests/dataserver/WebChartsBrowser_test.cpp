@@ -307,6 +307,41 @@ TEST_F(WebChartsBrowser, BarsStandWhereTheProgramPlacesThem)
     }
 }
 
+// Bubbles take the program's shapes: a series without a colour of its own
+// circles, squares and triangles in turn, filled or as their outlines, in
+// the colours of their sizes; a marker of no shape draws none.
+TEST_F(WebChartsBrowser, BubblesTakeTheProgramsShapesAndFill)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    BubblePlotData bubbles;
+    bubbles.XValues = "={1, 2}";
+    bubbles.YValues = "={1, 2}";
+    bubbles.ZValues = "={1, 2}";
+    std::vector<BubblePlotData> series(4, bubbles);
+    series[1].Marker.HasFill = false;
+    series[3].Marker.Color = 0x123456; // its own colour and its shape, none
+    series[3].Marker.Shape = 0;
+    std::vector<Published> charts;
+    charts.push_back({"Shapes", "Bubble", ChartEntry("BubblePlot", ChartBase("BubblePlot", "Shapes"), series, BubblePlotFormat())});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_bubble_shapes.png");
+    ASSERT_TRUE(panes.count("Pane_Shapes")) << report;
+    std::map<int64_t, std::vector<std::pair<std::string, std::string>>> drawn; // per series: shape, fill
+    for (simdjson::dom::element b : panes["Pane_Shapes"]["drawn"]["bubbles"].get_array())
+        drawn[b["series"].get_int64().value()].emplace_back(std::string(b["style"].get_string().value()),
+                                                            std::string(b["fill"].get_string().value()));
+    const std::vector<std::string> shapes = {"circle", "rect", "triangle"};
+    for (int64_t s = 0; s < 3; ++s) {
+        SCOPED_TRACE(s);
+        ASSERT_EQ(drawn[s].size(), 2u) << report;
+        for (const auto& [shape, fill] : drawn[s]) {
+            EXPECT_EQ(shape, shapes[size_t(s)]);
+            EXPECT_EQ(fill == "rgba(0,0,0,0)", s == 1) << fill;
+        }
+    }
+    EXPECT_EQ(drawn.count(3), 0u) << "a marker of no shape: " << report;
+}
+
 // The pie's labels stand outside its rim at the ends of their leader lines,
 // each on its slice's side, all inside the chart, as the program draws
 // them; with leaders inside the rim no line is drawn.
