@@ -269,6 +269,21 @@ std::string FormatCodeOf(LiveSheets& sheets, const std::string& link)
     return references.empty() ? std::string() : sheets.ColumnFormat(references.front().sheet, references.front().col0);
 }
 
+// A value axis' number format as the program picks it when it reads the
+// chart: its own, else that of the first series link whose column has one,
+// else thousands grouped once the y values reach 1000.
+template <class Record>
+std::string AxisFormat(LiveSheets& sheets, const std::string& own, const std::vector<Record>& records,
+                       std::string Record::*link, double yMost)
+{
+    std::string format = own;
+    for (size_t i = 0; i < records.size() && format.empty(); ++i)
+        format = FormatCodeOf(sheets, records[i].*link);
+    if (format.empty() && yMost >= 1000)
+        format = "#,##0";
+    return format;
+}
+
 // The values of a series text, each also as the text its format shows.
 std::vector<double> Values(LiveSheets& sheets, const std::string& text, std::vector<std::string>* shown, bool& error)
 {
@@ -620,15 +635,20 @@ void TrendLines(const std::vector<Record>& records, std::vector<WebSeries>& seri
 
 // The x and y value axes of a scatter or bubble chart, each over its own
 // values of every series.
-template <class Format>
-std::string PointAxesJson(const Format& f, const std::vector<WebSeries>& series)
+template <class Format, class Record>
+std::string PointAxesJson(LiveSheets& sheets, const Format& f, const std::vector<Record>& records,
+                          const std::vector<WebSeries>& series)
 {
     std::vector<const std::vector<double>*> xs, ys;
     for (const WebSeries& w : series) {
         xs.push_back(&w.x);
         ys.push_back(&w.y);
     }
-    return ",\"x\":" + AxisJson(f.AxisX, f.GridlineX, Extent(xs)) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY, Extent(ys));
+    const std::pair<double, double> x = Extent(xs), y = Extent(ys);
+    AxisOptions xAxis = f.AxisX, yAxis = f.AxisY;
+    xAxis.LabelFormat = AxisFormat(sheets, f.AxisX.LabelFormat, records, &Record::XValues, y.second);
+    yAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, records, &Record::YValues, y.second);
+    return ",\"x\":" + AxisJson(xAxis, f.GridlineX, x) + ",\"y\":" + AxisJson(yAxis, f.GridlineY, y);
 }
 
 const char* WebKind(const std::string& type)
@@ -902,15 +922,6 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
                        series, error);
         const BarChartFormat& f = chart.barFormat;
         BarColours(d, chart.bars, series);
-        // A bar's value label in its series' number format, else the value axis'.
-        if (f.ShowLabels)
-            for (size_t i = 0; i < series.size(); ++i) {
-                std::string code = FormatCodeOf(sheets, chart.bars[i].Values);
-                if (code.empty())
-                    code = f.AxisY.LabelFormat;
-                for (double v : series[i].y)
-                    series[i].dataLabels.push_back(Shown(v, code));
-            }
         // The value axis over the bars' values, or their sums per category when stacked.
         std::vector<const std::vector<double>*> values;
         std::vector<double> sums;
@@ -924,6 +935,17 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         }
         if (f.StackedBar)
             values = {&sums};
+        AxisOptions valueAxis = f.AxisY;
+        valueAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, chart.bars, &BarChartData::Values, Extent(values).second);
+        // A bar's value label in its series' number format, else the value axis'.
+        if (f.ShowLabels)
+            for (size_t i = 0; i < series.size(); ++i) {
+                std::string code = FormatCodeOf(sheets, chart.bars[i].Values);
+                if (code.empty())
+                    code = valueAxis.LabelFormat;
+                for (double v : series[i].y)
+                    series[i].dataLabels.push_back(Shown(v, code));
+            }
         // The bars' places along their axis as the program spaces them, in
         // shares of its length, with the size and gaps it fits them to.
         float barSize = f.BarSize;
@@ -932,7 +954,7 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         if (f.AutoFit)
             BarAutoFit(series.size(), int(sums.size()), barSize, gaps);
         const BarSpacing slots = BarSlots(1.0, int(series.size()), int(sums.size()), f.StackedBar, d.GroupType, barSize, gaps);
-        format = ",\"x\":" + AxisJson(f.AxisX, GridOptions()) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY, Extent(values)) +
+        format = ",\"x\":" + AxisJson(f.AxisX, GridOptions()) + ",\"y\":" + AxisJson(valueAxis, f.GridlineY, Extent(values)) +
                  ",\"slots\":{\"width\":" + JsonValue(slots.width) + ",\"inner\":" + JsonValue(slots.inner) +
                  ",\"between\":" + JsonValue(slots.between) + ",\"start\":" + JsonValue(slots.start) +
                  ",\"groups\":" + std::to_string(slots.groups) + ",\"perGroup\":" + std::to_string(slots.perGroup) +
@@ -965,7 +987,9 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         std::vector<const std::vector<double>*> values;
         for (const WebSeries& w : series)
             values.push_back(&w.y);
-        format = ",\"x\":" + AxisJson(f.AxisX, f.GridlineX) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY, Extent(values)) +
+        AxisOptions valueAxis = f.AxisY;
+        valueAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, chart.lines, &LinePlotData::Values, Extent(values).second);
+        format = ",\"x\":" + AxisJson(f.AxisX, f.GridlineX) + ",\"y\":" + AxisJson(valueAxis, f.GridlineY, Extent(values)) +
                  ",\"spanGaps\":" + (f.InterpolateNull ? "true" : "false") + LabelsJson(f.DataLabelPos, f.PrimaryFont);
     } else if (chart.type == "Pie") {
         CategorySeries(sheets, d, chart.pies, [](const PieChartData&, size_t) { return -1; }, series, error);
@@ -1016,7 +1040,7 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         const ScatterPlotFormat& f = chart.scatterFormat;
         XYLabels(sheets, f, chart.scatters, series);
         TrendLines(chart.scatters, series);
-        format = PointAxesJson(f, series) +
+        format = PointAxesJson(sheets, f, chart.scatters, series) +
                  LabelsJson(f.DataLabelPos, f.PrimaryFont);
     } else if (chart.type == "Venn") {
         std::vector<std::string> names;
@@ -1131,7 +1155,7 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
             for (double z : w.z)
                 if (!std::isnan(z))
                     zMax = std::max(zMax, z);
-        format = PointAxesJson(f, series) +
+        format = PointAxesJson(sheets, f, chart.bubbles, series) +
                  ",\"zMax\":" + JsonValue(zMax) + ",\"maxDiameter\":" + JsonValue(d.Legend.ChipSize * 18.0f) +
                  ",\"minShare\":" + JsonValue(std::clamp(f.MinChipSize, 0.0f, 1.0f)) +
                  LabelsJson(f.DataLabelPos, f.PrimaryFont);
