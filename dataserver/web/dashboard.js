@@ -702,7 +702,7 @@
       if (options.scales.y.max === undefined) options.scales.y.grace = "10%";
     }
     if (fmtY) options.plugins.tooltip.callbacks.label = (c) => (c.dataset.label ? c.dataset.label + ": " : "") +
-      formatNumber(typeof c.raw === "number" ? c.raw : c.raw.y, fmtY);
+      formatNumber(typeof c.raw === "number" ? c.raw : options.indexAxis === "y" ? c.raw.x : c.raw.y, fmtY);
     return { type: type, data: data, options: options };
   }
 
