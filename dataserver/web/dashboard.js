@@ -588,29 +588,54 @@
 
   // Bars where the program places them along their axis: its spacing, in
   // shares of the axis' length, makes the axis a scale of group places (the
-  // first group at 0, one apart) whose ends put each group, and each bar in
-  // it, where the program draws them; the first category at the bottom of a
-  // horizontal chart, and no grid lines across the bars.
+  // first group at 0, one apart; bars grouped by series each at a place of
+  // its own) whose ends put each group, and each bar in it, where the
+  // program draws them; the first category at the bottom of a horizontal
+  // chart, and no grid lines across the bars.
   function placeBars(m, data, category, horizontal, options) {
     const b = m.slots;
-    if (!b || !b.byCategory || !(b.groups > 0) || !(b.width > 0)) return;
-    const group = b.perGroup * b.width + (b.perGroup - 1) * b.inner;
-    const pitch = b.groups > 1 ? group + b.between : 1;
-    const first = b.start + group / 2;
+    if (!b || !(b.groups > 0) || !(b.width > 0)) return;
     const labels = data.labels || [];
-    data.datasets.forEach((ds) => {
-      ds.data = ds.data.map((v, k) => (horizontal ? { x: v, y: k } : { x: k, y: v }));
-      ds.categoryPercentage = b.perGroup * (b.width + b.inner) / pitch;
-      ds.barPercentage = b.width / (b.width + b.inner);
-    });
+    const at = (v, x) => (horizontal ? { x: v, y: x } : { x: x, y: v });
+    let ticks;
+    if (b.byCategory) {
+      const group = b.perGroup * b.width + (b.perGroup - 1) * b.inner;
+      const pitch = b.groups > 1 ? group + b.between : 1;
+      const first = b.start + group / 2;
+      data.datasets.forEach((ds) => {
+        ds.data = ds.data.map((v, k) => at(v, k));
+        ds.categoryPercentage = b.perGroup * (b.width + b.inner) / pitch;
+        ds.barPercentage = b.width / (b.width + b.inner);
+      });
+      category.min = -first / pitch;
+      category.max = (1 - first) / pitch;
+      ticks = labels.map((label, k) => ({ value: k, label: label }));
+    } else {
+      // Grouped by series: each bar at a place of its own, the scale's unit
+      // the nearest two bars' distance, each bar labelled with its category.
+      const step = b.width + b.inner, groupStep = b.perGroup * b.width + b.between + (b.perGroup - 1) * b.inner;
+      const unit = b.perGroup > 1 ? step : b.groups > 1 ? groupStep : 1;
+      const centre = (s, k) => (b.start + s * groupStep + k * step + b.width / 2) / unit;
+      ticks = [];
+      data.datasets.forEach((ds, s) => {
+        ds.data = ds.data.map((v, k) => at(v, centre(s, k)));
+        ds.grouped = false;
+        ds.categoryPercentage = b.width / unit;
+        ds.barPercentage = 1;
+        ds.data.forEach((_, k) => ticks.push({ value: centre(s, k), label: labels[k] }));
+      });
+      ticks.sort((p, q) => p.value - q.value);
+      category.min = 0;
+      category.max = 1 / unit;
+    }
     delete data.labels;
     category.type = "linear";
     category.offset = false;
-    category.min = -first / pitch;
-    category.max = (1 - first) / pitch;
     category.grid = { display: false, offset: false };
-    category.afterBuildTicks = (sc) => { sc.ticks = labels.map((_, k) => ({ value: k })); };
-    category.ticks.callback = (v) => (Number.isInteger(v) && labels[v] !== undefined ? labels[v] : "");
+    category.afterBuildTicks = (sc) => { sc.ticks = ticks.map((t) => ({ value: t.value })); };
+    category.ticks.callback = (v, i) => (ticks[i] && ticks[i].label !== undefined ? ticks[i].label : "");
+    category.ticks.autoSkip = false;
+    category.ticks.maxRotation = 0;
     options.plugins.tooltip.callbacks.title = (items) => (items.length ? labels[items[0].dataIndex] || "" : "");
   }
 

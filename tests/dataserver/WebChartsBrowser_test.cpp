@@ -251,8 +251,9 @@ TEST_F(WebChartsBrowser, AxesTakeTheProgramsRangesAndPieSharesTheirDecimals)
 }
 
 // Each bar stands where the program draws it along its axis, by the
-// spacing it fits to the chart: one series, two grouped, two stacked, and
-// one across, its first bar at the bottom.
+// spacing it fits to the chart: one series, two grouped by category, two
+// stacked, one across with its first bar at the bottom, and two grouped by
+// series.
 TEST_F(WebChartsBrowser, BarsStandWhereTheProgramPlacesThem)
 {
     if (Skip())
@@ -261,9 +262,10 @@ TEST_F(WebChartsBrowser, BarsStandWhereTheProgramPlacesThem)
         const char* sheet;
         size_t series;
         bool stacked, horizontal;
+        int groupType;
     };
-    const Case cases[] = {{"One", 1, false, false}, {"Two", 2, false, false}, {"Stack", 2, true, false},
-                          {"Across", 1, false, true}};
+    const Case cases[] = {{"One", 1, false, false, 0},   {"Two", 2, false, false, 0}, {"Stack", 2, true, false, 0},
+                          {"Across", 1, false, true, 0}, {"BySeries", 2, false, false, 1}};
     std::vector<Published> charts;
     for (const Case& c : cases) {
         BarChartData bar;
@@ -272,7 +274,9 @@ TEST_F(WebChartsBrowser, BarsStandWhereTheProgramPlacesThem)
         BarChartFormat f;
         f.StackedBar = c.stacked;
         f.HorizontalBar = c.horizontal;
-        charts.push_back({c.sheet, "Bar", ChartEntry("Bar", ChartBase("Bar", c.sheet), std::vector<BarChartData>(c.series, bar), f)});
+        ChartBase details("Bar", c.sheet);
+        details.GroupType = c.groupType;
+        charts.push_back({c.sheet, "Bar", ChartEntry("Bar", details, std::vector<BarChartData>(c.series, bar), f)});
     }
     std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_bar_places.png");
     for (const Case& c : cases) {
@@ -286,9 +290,11 @@ TEST_F(WebChartsBrowser, BarsStandWhereTheProgramPlacesThem)
         float size = 0.0f;
         std::vector<float> gaps;
         BarAutoFit(c.series, 3, size, gaps);
-        const BarSpacing b = BarSlots(length, int(c.series), 3, c.stacked, 0, size, gaps);
-        const double seriesStep = c.stacked ? 0.0 : b.width + b.inner;
-        const double categoryStep = c.stacked ? b.width + b.between : b.perGroup * b.width + b.between + (b.perGroup - 1) * b.inner;
+        const BarSpacing b = BarSlots(length, int(c.series), 3, c.stacked, c.groupType, size, gaps);
+        // The program's steps from one series and one category to the next.
+        const double group = b.perGroup * b.width + b.between + (b.perGroup - 1) * b.inner;
+        const double seriesStep = c.stacked ? 0.0 : c.groupType == 1 ? group : b.width + b.inner;
+        const double categoryStep = c.stacked ? b.width + b.between : c.groupType == 1 ? b.width + b.inner : group;
         size_t bars = 0;
         for (simdjson::dom::element bar : drawn["fills"].get_array()) {
             ++bars;
