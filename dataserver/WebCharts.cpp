@@ -35,6 +35,14 @@ bool RowsTable::IsDateColumn(int64_t column) const
     return column >= 0 && size_t(column) < m_rows.ColTypes.size() && m_rows.ColTypes[size_t(column)] == TypeDatetime;
 }
 
+bool RowsTable::IsNumberColumn(int64_t column) const
+{
+    if (column < 0 || size_t(column) >= m_rows.ColTypes.size() || IsDateColumn(column))
+        return false;
+    const int32_t type = m_rows.ColTypes[size_t(column)];
+    return IsColumnTypeId(type) && column_types_lookup[type].IsNumeric;
+}
+
 bool RowsTable::Numbers(int64_t column, std::vector<double>& values) const
 {
     if (column < 0 || column >= m_rows.NbCols)
@@ -267,6 +275,19 @@ std::string FormatCodeOf(LiveSheets& sheets, const std::string& link)
         return {};
     const std::vector<ChartSeries::LinkReference> references = ChartSeries::LinkReferences(link);
     return references.empty() ? std::string() : sheets.ColumnFormat(references.front().sheet, references.front().col0);
+}
+
+// Whether a series link reads a table's column of numbers, as a line
+// chart's labels make its x axis one of values.
+bool ReadsNumbers(LiveSheets& sheets, const std::string& link)
+{
+    if (ChartSeries::TextKind(link) != 2)
+        return false;
+    const std::vector<ChartSeries::LinkReference> references = ChartSeries::LinkReferences(link);
+    if (references.empty() || sheets.SheetKind(references.front().sheet) != ChartSeries::SeriesSheets::DataSheet)
+        return false;
+    const auto* rows = dynamic_cast<const RowsTable*>(sheets.Table(references.front().sheet));
+    return rows && rows->IsNumberColumn(rows->StoredColumn(references.front().col0));
 }
 
 // A value axis' number format as the program picks it when it reads the
@@ -989,7 +1010,36 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
             values.push_back(&w.y);
         AxisOptions valueAxis = f.AxisY;
         valueAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, chart.lines, &LinePlotData::Values, Extent(values).second);
-        format = ",\"x\":" + AxisJson(f.AxisX, f.GridlineX) + ",\"y\":" + AxisJson(valueAxis, f.GridlineY, Extent(values)) +
+        // The first series whose labels are one a value makes the x axis;
+        // labels of a column of numbers make it an axis of their values, as
+        // the program makes it, each point at its label's value.
+        std::string xAxisJson = AxisJson(f.AxisX, f.GridlineX);
+        for (size_t i = 0; i < series.size(); ++i) {
+            const WebSeries& w = series[i];
+            if (w.y.empty() || w.labels.size() != w.y.size() ||
+                std::all_of(w.labels.begin(), w.labels.end(), [](const std::string& l) { return l.empty(); }))
+                continue;
+            if (ReadsNumbers(sheets, chart.lines[i].Labels)) {
+                std::vector<double> xs = Values(sheets, chart.lines[i].Labels, nullptr, error);
+                GridOptions grid = f.GridlineX;
+                grid.Type = 1;
+                grid.PreferZero = false;
+                AxisOptions axis = f.AxisX;
+                if (axis.LabelFormat.empty())
+                    axis.LabelFormat = FormatCodeOf(sheets, chart.lines[i].Labels);
+                const std::pair<double, double> extent = Extent({&xs});
+                size_t most = 0;
+                for (const WebSeries& other : series)
+                    most = std::max(most, other.y.size());
+                xs.resize(w.y.size(), 0.0);
+                xs.resize(most, xs.empty() ? 0.0 : xs.back());
+                xAxisJson = AxisJson(axis, grid, extent);
+                xAxisJson.pop_back();
+                xAxisJson += ",\"values\":" + Numbers(xs) + "}";
+            }
+            break;
+        }
+        format = ",\"x\":" + xAxisJson + ",\"y\":" + AxisJson(valueAxis, f.GridlineY, Extent(values)) +
                  ",\"spanGaps\":" + (f.InterpolateNull ? "true" : "false") + LabelsJson(f.DataLabelPos, f.PrimaryFont);
     } else if (chart.type == "Pie") {
         CategorySeries(sheets, d, chart.pies, [](const PieChartData&, size_t) { return -1; }, series, error);

@@ -659,7 +659,16 @@
       const horizontal = m.kind === "bar" && m.horizontal;
       if (horizontal) options.indexAxis = "y";
       const value = scale(m.y, m.stacked), category = scale(m.x, m.stacked);
-      delete category.ticks.callback;
+      // Labels that are numbers of a column: each point at its label's
+      // value, on an axis of values labelled as the program labels it.
+      const valuesX = m.kind === "line" && m.x && Array.isArray(m.x.values);
+      if (valuesX) {
+        data.datasets.forEach((ds) => { ds.data = ds.data.map((v, k) => ({ x: m.x.values[k], y: v })); });
+        delete data.labels;
+        category.type = "linear";
+      } else {
+        delete category.ticks.callback;
+      }
       if (m.kind === "bar") placeBars(m, data, category, horizontal, options);
       options.scales = horizontal ? { x: value, y: category } : { x: category, y: value };
     } else if (m.kind === "pie") {

@@ -66,6 +66,10 @@ protected:
         user.passwordHash = DataServer::HashPassword("viewer-pw");
         user.groups = {"main"};
         ASSERT_TRUE(store.SaveUser(user, error)) << error;
+        // A live sheet Sales the charts may read: a column of years, unevenly apart.
+        const MiniFrad rows = dstest::MakeTable({"Year", "Amount"}, {TypeBigInt, TypeBigFloat},
+                                                {{"2001", "10"}, {"2002", "20"}, {"2010", "30"}});
+        ASSERT_TRUE(store.WriteTable("main", "Sales", rows, true, error)) << error;
     }
 
     // Publishes panes of the given charts side by side under the name Page
@@ -85,6 +89,7 @@ protected:
         }
         std::vector<ByteStream> nodes;
         nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+        AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Sales");
         std::string error;
         EXPECT_TRUE(store.PutDashboard("main", "Page", DocumentBytes(std::move(panes), std::move(nodes), std::move(sheets)), {}, error))
             << error;
@@ -346,6 +351,46 @@ TEST_F(WebChartsBrowser, BubblesTakeTheProgramsShapesAndFill)
         }
     }
     EXPECT_EQ(drawn.count(3), 0u) << "a marker of no shape: " << report;
+}
+
+// A line whose labels are a column of numbers stands each point at its
+// label's value, as the program's line does, on the axis the program gives
+// those values; labels of text stay categories a step apart.
+TEST_F(WebChartsBrowser, ALineOverANumberColumnPlacesItsPointsAtTheirValues)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    const auto line = [](const char* labels) {
+        LinePlotData l;
+        l.Values = "=Sales!B:B";
+        l.Labels = labels;
+        LinePlotFormat f;
+        f.DataLabelPos = 3;
+        f.LabelTypes = {2, 0, 0};
+        return ChartEntry("LinePlot", ChartBase("LinePlot", "Amounts"), std::vector<LinePlotData>{l}, f);
+    };
+    std::vector<Published> charts;
+    charts.push_back({"ByYear", "Line", line("=Sales!A:A")});
+    charts.push_back({"Steps", "Line", line("={a, b, c}")});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_line_values.png");
+    const auto xs = [&](const std::string& pane) {
+        std::vector<double> out;
+        for (simdjson::dom::element l : panes[pane]["drawn"]["labels"].get_array())
+            out.push_back(l["x"].get_double().value());
+        return out;
+    };
+    const std::vector<double> byYear = xs("Pane_ByYear"), steps = xs("Pane_Steps");
+    ASSERT_EQ(byYear.size(), 3u) << report;
+    ASSERT_EQ(steps.size(), 3u) << report;
+    EXPECT_NEAR((byYear[1] - byYear[0]) / (byYear[2] - byYear[0]), 1.0 / 9.0, 0.01) << "2001, 2002 and 2010 apart by value";
+    EXPECT_NEAR((steps[1] - steps[0]) / (steps[2] - steps[0]), 0.5, 0.01) << "categories a step apart";
+    // The year axis runs over the program's range of those values.
+    GridOptions years = LinePlotFormat().GridlineX;
+    years.Type = 1;
+    years.PreferZero = false;
+    const ValueAxisSpan span = ValueAxisRange(2001, 2010, years);
+    EXPECT_LE(span.lo, 2001);
+    EXPECT_GE(span.hi, 2010);
 }
 
 // The pie's labels stand outside its rim at the ends of their leader lines,
