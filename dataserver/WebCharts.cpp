@@ -1078,8 +1078,18 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         // their edge: a share of the first gap at each end of each slice,
         // none for a single slice.
         const size_t slices = series.empty() ? 0 : series.front().y.size();
+        // A highlighted slice is pushed out along its middle by its
+        // highlight's gap, a share of the radius; not a single slice.
+        std::vector<double> push(slices, 0.0);
+        const std::vector<int> lit = SliceHighlights(d, slices);
+        for (size_t k = 0; k < slices && slices > 1; ++k)
+            if (lit[k] >= 0) {
+                const size_t g = size_t(lit[k]) + 1;
+                push[k] = double(g < d.Gaps.size() ? d.Gaps[g] : 0.1f) * double(0.12f);
+            }
         const double gap = slices > 1 ? 2.0 * 0.02 * double(d.Gaps.empty() ? 0.1f : d.Gaps.front()) * 360.0 / (2.0 * M_PI) : 0.0;
-        format = ",\"doughnut\":" + JsonValue(f.Doughnut) + ",\"gap\":" + JsonValue(gap) + LabelsJson(AnyKind(f.LabelTypes) ? 5 : 0, f.PrimaryFont) +
+        format = ",\"doughnut\":" + JsonValue(f.Doughnut) + ",\"gap\":" + JsonValue(gap) + ",\"push\":" + Numbers(push) +
+                 LabelsJson(AnyKind(f.LabelTypes) ? 5 : 0, f.PrimaryFont) +
                  ",\"leaders\":{\"pos\":" + JsonValue(f.LeaderPos) + ",\"end\":" + JsonValue(f.LineEnd) +
                  ",\"line\":" + (f.ShowLine ? "true" : "false") + ",\"color\":" + JsonColor(f.LeaderLine.Color) +
                  ",\"size\":" + JsonValue(f.LeaderLine.Size) + ",\"alpha\":" + JsonValue(f.LeaderLine.Alpha) +

@@ -347,7 +347,8 @@
   // its centre in the middle, as the program fits them into its pane.
   function pieRadius(m, area) {
     const W = area.right - area.left, H = area.bottom - area.top;
-    const most = Math.max(1, Math.min(W, H) / 2);
+    // Room for the slices pushed out furthest.
+    const most = Math.max(1, Math.min(W, H) / 2 / (1 + Math.max(0, ...(m.push || []))));
     const s = m.series[0];
     if (!s || !m.labelPos || !s.dataLabels || !s.dataLabels.length) return most;
     const sizes = pieLabelSizes(m, document.createElement("canvas").getContext("2d"));
@@ -361,7 +362,8 @@
         at += share;
         const z = sizes[k];
         if (!z || !z.lines.length) return true;
-        const b = pieLeader(m, W / 2, H / 2, r, a, z.w, z.h).box;
+        const o = piePush(m, k, r, a);
+        const b = pieLeader(m, W / 2 + o.dx, H / 2 + o.dy, r, a, z.w, z.h).box;
         return b.x >= 0 && b.y >= 0 && b.x + b.w <= W && b.y + b.h <= H;
       });
     };
@@ -373,6 +375,40 @@
     }
     return Math.max(lo, Math.min(8, most));
   }
+
+  // How far a highlighted slice of radius r is pushed out along its middle
+  // (angle a), as the program pushes it: its highlight's share of the radius.
+  function piePush(m, k, r, a) {
+    const share = (m.push || [])[k] || 0;
+    return { dx: share * r * Math.cos(a), dy: share * r * Math.sin(a) };
+  }
+
+  // Highlighted slices drawn pushed out, each moved whole as the program
+  // moves it.
+  const pieSlices = {
+    id: "tarvoPie",
+    beforeDatasetsDraw(chart) {
+      const m = chart.$model;
+      if (!m || m.kind !== "pie") return;
+      const record = drawnRecord(chart);
+      record.pushed = [];
+      chart.getDatasetMeta(0).data.forEach((arc, k) => {
+        const p = arc.getProps(["startAngle", "endAngle", "outerRadius"], true);
+        arc.$push = piePush(m, k, p.outerRadius, (p.startAngle + p.endAngle) / 2);
+        record.pushed.push({ point: k, dx: arc.$push.dx, dy: arc.$push.dy, radius: p.outerRadius,
+                             mid: (p.startAngle + p.endAngle) / 2 });
+        if (arc.$pushes) return;
+        arc.$pushes = true;
+        const draw = arc.draw;
+        arc.draw = function (ctx, area) {
+          ctx.save();
+          if (this.$push) ctx.translate(this.$push.dx, this.$push.dy);
+          draw.call(this, ctx, area);
+          ctx.restore();
+        };
+      });
+    },
+  };
 
   // Bars in their colours as the desktop paints them: a plain colour, or a
   // gradient from the axis end to the far end.
@@ -448,7 +484,8 @@
             // On the slice's leader, as the program draws it.
             const p = el.getProps(["x", "y", "startAngle", "endAngle", "outerRadius"], true);
             const w = Math.max(0, ...lines.map((l) => g.measureText(l).width)), h = lines.length * px * 1.2;
-            const leader = pieLeader(m, p.x, p.y, p.outerRadius, (p.startAngle + p.endAngle) / 2, w, h);
+            const mid = (p.startAngle + p.endAngle) / 2, o = piePush(m, at, p.outerRadius, mid);
+            const leader = pieLeader(m, p.x + o.dx, p.y + o.dy, p.outerRadius, mid, w, h);
             const L = m.leaders || {};
             if (leader.line || leader.dot) {
               g.save();
@@ -468,7 +505,7 @@
               }
               g.restore();
               record.leaders.push({ point: at, line: leader.line, p0: leader.p0, p1: leader.p1, p2: leader.p2,
-                                    box: leader.box, centre: { x: p.x, y: p.y }, radius: p.outerRadius });
+                                    box: leader.box, centre: { x: p.x + o.dx, y: p.y + o.dy }, radius: p.outerRadius });
             }
             align = leader.left ? "right" : "left";
             x = leader.left ? leader.box.x + leader.box.w : leader.box.x;
@@ -1125,7 +1162,7 @@
         j.$width = box.clientWidth;
         j.$height = box.clientHeight;
         const config = chartConfig(j);
-        config.plugins = [barColours, dataLabels, trendLines];
+        config.plugins = [pieSlices, barColours, dataLabels, trendLines];
         const made = new Chart(canvas, config);
         made.$model = j;
         made.update();

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <simdjson.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -351,6 +352,56 @@ TEST_F(WebChartsBrowser, BubblesTakeTheProgramsShapesAndFill)
         }
     }
     EXPECT_EQ(drawn.count(3), 0u) << "a marker of no shape: " << report;
+}
+
+// A highlighted slice is pushed out along its middle by its highlight's
+// gap, its leader and label with it, all inside the chart; the other
+// slices stay.
+TEST_F(WebChartsBrowser, AHighlightedSliceIsPushedOutWithItsLabel)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    PieChartData slices;
+    slices.Values = "={1, 2, 3, 4}";
+    slices.Labels = "={A, B, C, D}";
+    ChartBase details("Pie", "Pushed");
+    details.ColorHighlights = {0x00CC00, -1};
+    details.HighlightSlices = {1.0f, 0.0f};
+    details.UseHighlights = {1, 0};
+    details.Gaps = {0.1f, 2.0f, 2.0f};
+    std::vector<Published> charts;
+    charts.push_back({"Pushed", "Pie", ChartEntry("Pie", details, std::vector<PieChartData>{slices}, PieChartFormat())});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_pie_pushed.png");
+    const simdjson::dom::element pie = panes["Pane_Pushed"];
+    simdjson::dom::array pushed;
+    ASSERT_EQ(pie["drawn"]["pushed"].get(pushed), simdjson::SUCCESS) << report;
+    ASSERT_EQ(pushed.size(), 4u) << report;
+    for (simdjson::dom::element p : pushed) {
+        const int64_t k = p["point"].get_int64().value();
+        const double dx = p["dx"].get_double().value(), dy = p["dy"].get_double().value();
+        const double r = p["radius"].get_double().value(), mid = p["mid"].get_double().value();
+        if (k != 3) {
+            EXPECT_NEAR(std::hypot(dx, dy), 0.0, 1e-9) << "slice " << k << " stays";
+            continue;
+        }
+        EXPECT_NEAR(std::hypot(dx, dy), double(2.0f * 0.12f) * r, 0.01) << "the highlight's gap times 0.12 of the radius";
+        EXPECT_NEAR(std::atan2(dy, dx), std::atan2(std::sin(mid), std::cos(mid)), 1e-6) << "along the slice's middle";
+    }
+    const double width = pie["canvasBox"]["w"].get_double().value(), height = pie["canvasBox"]["h"].get_double().value();
+    simdjson::dom::array leaders = pie["drawn"]["leaders"].get_array();
+    ASSERT_EQ(leaders.size(), 4u) << report;
+    for (simdjson::dom::element l : leaders) {
+        const double cx = l["centre"]["x"].get_double().value(), cy = l["centre"]["y"].get_double().value();
+        const double x0 = l["p0"]["x"].get_double().value(), y0 = l["p0"]["y"].get_double().value();
+        EXPECT_NEAR(std::hypot(x0 - cx, y0 - cy), l["radius"].get_double().value(), 0.5) << "from its slice's rim";
+        const simdjson::dom::element box = l["box"];
+        const double bx = box["x"].get_double().value(), by = box["y"].get_double().value();
+        EXPECT_TRUE(bx >= -0.5 && by >= -0.5 && bx + box["w"].get_double().value() <= width + 0.5 &&
+                    by + box["h"].get_double().value() <= height + 0.5)
+            << "inside the chart: " << simdjson::minify(box);
+    }
+    EXPECT_GT(tarvo::test::PixelsOfColour(tarvo::test::ShotPath("web_pie_pushed.png"), 0x00CC00, 0, 0, INT_MAX, INT_MAX, 4), 500u)
+        << "the highlighted slice in its colour";
 }
 
 // A line whose labels are a column of numbers stands each point at its
