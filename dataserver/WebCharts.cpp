@@ -35,6 +35,14 @@ bool RowsTable::IsDateColumn(int64_t column) const
     return column >= 0 && size_t(column) < m_rows.ColTypes.size() && m_rows.ColTypes[size_t(column)] == TypeDatetime;
 }
 
+bool RowsTable::IsNumberColumn(int64_t column) const
+{
+    if (column < 0 || size_t(column) >= m_rows.ColTypes.size() || IsDateColumn(column))
+        return false;
+    const int32_t type = m_rows.ColTypes[size_t(column)];
+    return IsColumnTypeId(type) && column_types_lookup[type].IsNumeric;
+}
+
 bool RowsTable::Numbers(int64_t column, std::vector<double>& values) const
 {
     if (column < 0 || column >= m_rows.NbCols)
@@ -194,6 +202,7 @@ struct WebSeries {
     int marker = -1;                 // 0 none, 1 circle, 2 square, 3 triangle; -1 the chart's own
     float markerSize = 0.0f, lineSize = 0.0f;
     bool line = true;
+    bool filled = true; // a marker filled, else drawn as its outline
     float alpha = 1.0f;
     // A bar's colours from its axis end to its far end: one list for every
     // bar of the series, or one per bar; a single colour fills it plainly.
@@ -266,6 +275,34 @@ std::string FormatCodeOf(LiveSheets& sheets, const std::string& link)
         return {};
     const std::vector<ChartSeries::LinkReference> references = ChartSeries::LinkReferences(link);
     return references.empty() ? std::string() : sheets.ColumnFormat(references.front().sheet, references.front().col0);
+}
+
+// Whether a series link reads a table's column of numbers, as a line
+// chart's labels make its x axis one of values.
+bool ReadsNumbers(LiveSheets& sheets, const std::string& link)
+{
+    if (ChartSeries::TextKind(link) != 2)
+        return false;
+    const std::vector<ChartSeries::LinkReference> references = ChartSeries::LinkReferences(link);
+    if (references.empty() || sheets.SheetKind(references.front().sheet) != ChartSeries::SeriesSheets::DataSheet)
+        return false;
+    const auto* rows = dynamic_cast<const RowsTable*>(sheets.Table(references.front().sheet));
+    return rows && rows->IsNumberColumn(rows->StoredColumn(references.front().col0));
+}
+
+// A value axis' number format as the program picks it when it reads the
+// chart: its own, else that of the first series link whose column has one,
+// else thousands grouped once the y values reach 1000.
+template <class Record>
+std::string AxisFormat(LiveSheets& sheets, const std::string& own, const std::vector<Record>& records,
+                       std::string Record::*link, double yMost)
+{
+    std::string format = own;
+    for (size_t i = 0; i < records.size() && format.empty(); ++i)
+        format = FormatCodeOf(sheets, records[i].*link);
+    if (format.empty() && yMost >= 1000)
+        format = "#,##0";
+    return format;
 }
 
 // The values of a series text, each also as the text its format shows.
@@ -355,6 +392,16 @@ std::pair<double, double> Extent(const std::vector<const std::vector<double>*>& 
 // The most ticks of a value axis the page is sent.
 constexpr size_t kMaxAxisTicks = 1000;
 
+// A tick's label as the program writes it: the value in the axis' number
+// format, "General" when it has none.
+std::string TickText(double value, const std::string& code)
+{
+    const std::string plain = SLib::STR_FromNum(value);
+    std::string out;
+    FormatCode formatter;
+    return formatter.ApplyFormat(plain, code.empty() ? std::string("General") : code, out) ? out : plain;
+}
+
 // A value axis as the page draws it, with the range, step and ticks the
 // program gives it over the values.
 std::string AxisJson(const AxisOptions& axis, const GridOptions& grid, const std::pair<double, double>& values)
@@ -362,8 +409,12 @@ std::string AxisJson(const AxisOptions& axis, const GridOptions& grid, const std
     const ValueAxisSpan span = ValueAxisRange(values.first, values.second, grid);
     std::string out = AxisJson(axis, grid);
     out.pop_back();
+    const std::vector<double> ticks = ValueAxisTicks(span, kMaxAxisTicks);
+    std::vector<std::string> labels;
+    for (double v : ticks)
+        labels.push_back(TickText(v, axis.LabelFormat));
     return out + ",\"lo\":" + JsonValue(span.lo) + ",\"hi\":" + JsonValue(span.hi) + ",\"step\":" + JsonValue(span.step) +
-           ",\"ticks\":" + Numbers(ValueAxisTicks(span, kMaxAxisTicks)) + "}";
+           ",\"ticks\":" + Numbers(ticks) + ",\"tickLabels\":" + Texts(labels) + "}";
 }
 
 // Where a chart's data labels go (0 none, 1 right, 2 left, 3 above, 4
@@ -379,7 +430,8 @@ std::string SeriesJson(const WebSeries& s)
            ",\"labels\":" + Texts(s.labels) + ",\"x\":" + Numbers(s.x) + ",\"y\":" + Numbers(s.y) +
            ",\"z\":" + Numbers(s.z) + ",\"texts\":" + Texts(s.texts) + ",\"marker\":" + std::to_string(s.marker) +
            ",\"markerSize\":" + JsonValue(s.markerSize) + ",\"lineSize\":" + JsonValue(s.lineSize) +
-           ",\"line\":" + (s.line ? "true" : "false") + ",\"alpha\":" + JsonValue(s.alpha) +
+           ",\"line\":" + (s.line ? "true" : "false") + ",\"filled\":" + (s.filled ? "true" : "false") +
+           ",\"alpha\":" + JsonValue(s.alpha) +
            ",\"fill\":" + Colors(s.fill) + ",\"fills\":" + ListOf(s.fills, Colors) +
            ",\"dataLabels\":" + Texts(s.dataLabels) + ",\"trend\":" +
            (s.trend.size() == 2 && std::isfinite(s.trend[0]) && std::isfinite(s.trend[1])
@@ -604,15 +656,20 @@ void TrendLines(const std::vector<Record>& records, std::vector<WebSeries>& seri
 
 // The x and y value axes of a scatter or bubble chart, each over its own
 // values of every series.
-template <class Format>
-std::string PointAxesJson(const Format& f, const std::vector<WebSeries>& series)
+template <class Format, class Record>
+std::string PointAxesJson(LiveSheets& sheets, const Format& f, const std::vector<Record>& records,
+                          const std::vector<WebSeries>& series)
 {
     std::vector<const std::vector<double>*> xs, ys;
     for (const WebSeries& w : series) {
         xs.push_back(&w.x);
         ys.push_back(&w.y);
     }
-    return ",\"x\":" + AxisJson(f.AxisX, f.GridlineX, Extent(xs)) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY, Extent(ys));
+    const std::pair<double, double> x = Extent(xs), y = Extent(ys);
+    AxisOptions xAxis = f.AxisX, yAxis = f.AxisY;
+    xAxis.LabelFormat = AxisFormat(sheets, f.AxisX.LabelFormat, records, &Record::XValues, y.second);
+    yAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, records, &Record::YValues, y.second);
+    return ",\"x\":" + AxisJson(xAxis, f.GridlineX, x) + ",\"y\":" + AxisJson(yAxis, f.GridlineY, y);
 }
 
 const char* WebKind(const std::string& type)
@@ -886,15 +943,6 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
                        series, error);
         const BarChartFormat& f = chart.barFormat;
         BarColours(d, chart.bars, series);
-        // A bar's value label in its series' number format, else the value axis'.
-        if (f.ShowLabels)
-            for (size_t i = 0; i < series.size(); ++i) {
-                std::string code = FormatCodeOf(sheets, chart.bars[i].Values);
-                if (code.empty())
-                    code = f.AxisY.LabelFormat;
-                for (double v : series[i].y)
-                    series[i].dataLabels.push_back(Shown(v, code));
-            }
         // The value axis over the bars' values, or their sums per category when stacked.
         std::vector<const std::vector<double>*> values;
         std::vector<double> sums;
@@ -908,6 +956,17 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         }
         if (f.StackedBar)
             values = {&sums};
+        AxisOptions valueAxis = f.AxisY;
+        valueAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, chart.bars, &BarChartData::Values, Extent(values).second);
+        // A bar's value label in its series' number format, else the value axis'.
+        if (f.ShowLabels)
+            for (size_t i = 0; i < series.size(); ++i) {
+                std::string code = FormatCodeOf(sheets, chart.bars[i].Values);
+                if (code.empty())
+                    code = valueAxis.LabelFormat;
+                for (double v : series[i].y)
+                    series[i].dataLabels.push_back(Shown(v, code));
+            }
         // The bars' places along their axis as the program spaces them, in
         // shares of its length, with the size and gaps it fits them to.
         float barSize = f.BarSize;
@@ -916,7 +975,7 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         if (f.AutoFit)
             BarAutoFit(series.size(), int(sums.size()), barSize, gaps);
         const BarSpacing slots = BarSlots(1.0, int(series.size()), int(sums.size()), f.StackedBar, d.GroupType, barSize, gaps);
-        format = ",\"x\":" + AxisJson(f.AxisX, GridOptions()) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY, Extent(values)) +
+        format = ",\"x\":" + AxisJson(f.AxisX, GridOptions()) + ",\"y\":" + AxisJson(valueAxis, f.GridlineY, Extent(values)) +
                  ",\"slots\":{\"width\":" + JsonValue(slots.width) + ",\"inner\":" + JsonValue(slots.inner) +
                  ",\"between\":" + JsonValue(slots.between) + ",\"start\":" + JsonValue(slots.start) +
                  ",\"groups\":" + std::to_string(slots.groups) + ",\"perGroup\":" + std::to_string(slots.perGroup) +
@@ -949,7 +1008,38 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         std::vector<const std::vector<double>*> values;
         for (const WebSeries& w : series)
             values.push_back(&w.y);
-        format = ",\"x\":" + AxisJson(f.AxisX, f.GridlineX) + ",\"y\":" + AxisJson(f.AxisY, f.GridlineY, Extent(values)) +
+        AxisOptions valueAxis = f.AxisY;
+        valueAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, chart.lines, &LinePlotData::Values, Extent(values).second);
+        // The first series whose labels are one a value makes the x axis;
+        // labels of a column of numbers make it an axis of their values, as
+        // the program makes it, each point at its label's value.
+        std::string xAxisJson = AxisJson(f.AxisX, f.GridlineX);
+        for (size_t i = 0; i < series.size(); ++i) {
+            const WebSeries& w = series[i];
+            if (w.y.empty() || w.labels.size() != w.y.size() ||
+                std::all_of(w.labels.begin(), w.labels.end(), [](const std::string& l) { return l.empty(); }))
+                continue;
+            if (ReadsNumbers(sheets, chart.lines[i].Labels)) {
+                std::vector<double> xs = Values(sheets, chart.lines[i].Labels, nullptr, error);
+                GridOptions grid = f.GridlineX;
+                grid.Type = 1;
+                grid.PreferZero = false;
+                AxisOptions axis = f.AxisX;
+                if (axis.LabelFormat.empty())
+                    axis.LabelFormat = FormatCodeOf(sheets, chart.lines[i].Labels);
+                const std::pair<double, double> extent = Extent({&xs});
+                size_t most = 0;
+                for (const WebSeries& other : series)
+                    most = std::max(most, other.y.size());
+                xs.resize(w.y.size(), 0.0);
+                xs.resize(most, xs.empty() ? 0.0 : xs.back());
+                xAxisJson = AxisJson(axis, grid, extent);
+                xAxisJson.pop_back();
+                xAxisJson += ",\"values\":" + Numbers(xs) + "}";
+            }
+            break;
+        }
+        format = ",\"x\":" + xAxisJson + ",\"y\":" + AxisJson(valueAxis, f.GridlineY, Extent(values)) +
                  ",\"spanGaps\":" + (f.InterpolateNull ? "true" : "false") + LabelsJson(f.DataLabelPos, f.PrimaryFont);
     } else if (chart.type == "Pie") {
         CategorySeries(sheets, d, chart.pies, [](const PieChartData&, size_t) { return -1; }, series, error);
@@ -988,8 +1078,18 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         // their edge: a share of the first gap at each end of each slice,
         // none for a single slice.
         const size_t slices = series.empty() ? 0 : series.front().y.size();
+        // A highlighted slice is pushed out along its middle by its
+        // highlight's gap, a share of the radius; not a single slice.
+        std::vector<double> push(slices, 0.0);
+        const std::vector<int> lit = SliceHighlights(d, slices);
+        for (size_t k = 0; k < slices && slices > 1; ++k)
+            if (lit[k] >= 0) {
+                const size_t g = size_t(lit[k]) + 1;
+                push[k] = double(g < d.Gaps.size() ? d.Gaps[g] : 0.1f) * double(0.12f);
+            }
         const double gap = slices > 1 ? 2.0 * 0.02 * double(d.Gaps.empty() ? 0.1f : d.Gaps.front()) * 360.0 / (2.0 * M_PI) : 0.0;
-        format = ",\"doughnut\":" + JsonValue(f.Doughnut) + ",\"gap\":" + JsonValue(gap) + LabelsJson(AnyKind(f.LabelTypes) ? 5 : 0, f.PrimaryFont) +
+        format = ",\"doughnut\":" + JsonValue(f.Doughnut) + ",\"gap\":" + JsonValue(gap) + ",\"push\":" + Numbers(push) +
+                 LabelsJson(AnyKind(f.LabelTypes) ? 5 : 0, f.PrimaryFont) +
                  ",\"leaders\":{\"pos\":" + JsonValue(f.LeaderPos) + ",\"end\":" + JsonValue(f.LineEnd) +
                  ",\"line\":" + (f.ShowLine ? "true" : "false") + ",\"color\":" + JsonColor(f.LeaderLine.Color) +
                  ",\"size\":" + JsonValue(f.LeaderLine.Size) + ",\"alpha\":" + JsonValue(f.LeaderLine.Alpha) +
@@ -1000,7 +1100,7 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         const ScatterPlotFormat& f = chart.scatterFormat;
         XYLabels(sheets, f, chart.scatters, series);
         TrendLines(chart.scatters, series);
-        format = PointAxesJson(f, series) +
+        format = PointAxesJson(sheets, f, chart.scatters, series) +
                  LabelsJson(f.DataLabelPos, f.PrimaryFont);
     } else if (chart.type == "Venn") {
         std::vector<std::string> names;
@@ -1094,8 +1194,14 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
                     low = std::min(low, z);
                     high = std::max(high, z);
                 }
-            // The program gives a bubble series its scale's first colour, whatever its marker says.
+            // The program gives a bubble series its scale's first colour, whatever its marker says,
+            // and a series without a colour of its own the shapes in turn: circle, square, triangle.
             s.color = theme.front();
+            const MarkerOptions& marker = chart.bubbles[i].Marker;
+            if (marker.Color == -1)
+                s.marker = int(i % 3) + 1;
+            s.filled = marker.HasFill;
+            s.alpha = marker.Alpha;
             for (double z : s.z)
                 s.colors.push_back(high > low ? ScaleColour(scale, d.ColorSmooth, (z - low) / (high - low)) : theme.front());
         }
@@ -1109,7 +1215,7 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
             for (double z : w.z)
                 if (!std::isnan(z))
                     zMax = std::max(zMax, z);
-        format = PointAxesJson(f, series) +
+        format = PointAxesJson(sheets, f, chart.bubbles, series) +
                  ",\"zMax\":" + JsonValue(zMax) + ",\"maxDiameter\":" + JsonValue(d.Legend.ChipSize * 18.0f) +
                  ",\"minShare\":" + JsonValue(std::clamp(f.MinChipSize, 0.0f, 1.0f)) +
                  LabelsJson(f.DataLabelPos, f.PrimaryFont);

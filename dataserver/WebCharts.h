@@ -34,6 +34,8 @@ public:
     bool IsDateColumn(int64_t column) const override;
     bool Numbers(int64_t column, std::vector<double>& values) const override;
     bool Texts(int64_t column, int64_t count, std::vector<std::string>& texts) const override;
+    // A column of numbers (not dates).
+    bool IsNumberColumn(int64_t column) const;
 
 private:
     const MiniFrad& m_rows;

@@ -249,6 +249,7 @@
     if (axis.font && axis.font.color) s.ticks.color = axis.font.color;
     if (axis.min !== null && axis.min !== undefined) s.min = axis.min;
     if (axis.max !== null && axis.max !== undefined) s.max = axis.max;
+    if (axis.format) s.ticks.callback = (v) => formatNumber(typeof v === "number" ? v : parseFloat(v), axis.format);
     // A value axis runs over the range and in the steps the program gives it.
     if (typeof axis.lo === "number" && typeof axis.hi === "number" && axis.hi > axis.lo) {
       s.min = axis.lo;
@@ -259,12 +260,13 @@
       if (Array.isArray(axis.ticks) && axis.ticks.length) {
         const values = axis.ticks.filter((v) => typeof v === "number");
         s.afterBuildTicks = (sc) => { sc.ticks = values.map((v) => ({ value: v })); };
-        // Every tick labelled, level, as the program labels them.
+        // Every tick labelled, level, in the program's own words.
         s.ticks.autoSkip = false;
         s.ticks.maxRotation = 0;
+        if (Array.isArray(axis.tickLabels) && axis.tickLabels.length === values.length)
+          s.ticks.callback = (v, i) => axis.tickLabels[i];
       }
     }
-    if (axis.format) s.ticks.callback = (v) => formatNumber(typeof v === "number" ? v : parseFloat(v), axis.format);
     if (axis.title) s.title = { display: true, text: axis.title };
     return s;
   }
@@ -345,7 +347,8 @@
   // its centre in the middle, as the program fits them into its pane.
   function pieRadius(m, area) {
     const W = area.right - area.left, H = area.bottom - area.top;
-    const most = Math.max(1, Math.min(W, H) / 2);
+    // Room for the slices pushed out furthest.
+    const most = Math.max(1, Math.min(W, H) / 2 / (1 + Math.max(0, ...(m.push || []))));
     const s = m.series[0];
     if (!s || !m.labelPos || !s.dataLabels || !s.dataLabels.length) return most;
     const sizes = pieLabelSizes(m, document.createElement("canvas").getContext("2d"));
@@ -359,7 +362,8 @@
         at += share;
         const z = sizes[k];
         if (!z || !z.lines.length) return true;
-        const b = pieLeader(m, W / 2, H / 2, r, a, z.w, z.h).box;
+        const o = piePush(m, k, r, a);
+        const b = pieLeader(m, W / 2 + o.dx, H / 2 + o.dy, r, a, z.w, z.h).box;
         return b.x >= 0 && b.y >= 0 && b.x + b.w <= W && b.y + b.h <= H;
       });
     };
@@ -371,6 +375,40 @@
     }
     return Math.max(lo, Math.min(8, most));
   }
+
+  // How far a highlighted slice of radius r is pushed out along its middle
+  // (angle a), as the program pushes it: its highlight's share of the radius.
+  function piePush(m, k, r, a) {
+    const share = (m.push || [])[k] || 0;
+    return { dx: share * r * Math.cos(a), dy: share * r * Math.sin(a) };
+  }
+
+  // Highlighted slices drawn pushed out, each moved whole as the program
+  // moves it.
+  const pieSlices = {
+    id: "tarvoPie",
+    beforeDatasetsDraw(chart) {
+      const m = chart.$model;
+      if (!m || m.kind !== "pie") return;
+      const record = drawnRecord(chart);
+      record.pushed = [];
+      chart.getDatasetMeta(0).data.forEach((arc, k) => {
+        const p = arc.getProps(["startAngle", "endAngle", "outerRadius"], true);
+        arc.$push = piePush(m, k, p.outerRadius, (p.startAngle + p.endAngle) / 2);
+        record.pushed.push({ point: k, dx: arc.$push.dx, dy: arc.$push.dy, radius: p.outerRadius,
+                             mid: (p.startAngle + p.endAngle) / 2 });
+        if (arc.$pushes) return;
+        arc.$pushes = true;
+        const draw = arc.draw;
+        arc.draw = function (ctx, area) {
+          ctx.save();
+          if (this.$push) ctx.translate(this.$push.dx, this.$push.dy);
+          draw.call(this, ctx, area);
+          ctx.restore();
+        };
+      });
+    },
+  };
 
   // Bars in their colours as the desktop paints them: a plain colour, or a
   // gradient from the axis end to the far end.
@@ -446,7 +484,8 @@
             // On the slice's leader, as the program draws it.
             const p = el.getProps(["x", "y", "startAngle", "endAngle", "outerRadius"], true);
             const w = Math.max(0, ...lines.map((l) => g.measureText(l).width)), h = lines.length * px * 1.2;
-            const leader = pieLeader(m, p.x, p.y, p.outerRadius, (p.startAngle + p.endAngle) / 2, w, h);
+            const mid = (p.startAngle + p.endAngle) / 2, o = piePush(m, at, p.outerRadius, mid);
+            const leader = pieLeader(m, p.x + o.dx, p.y + o.dy, p.outerRadius, mid, w, h);
             const L = m.leaders || {};
             if (leader.line || leader.dot) {
               g.save();
@@ -466,7 +505,7 @@
               }
               g.restore();
               record.leaders.push({ point: at, line: leader.line, p0: leader.p0, p1: leader.p1, p2: leader.p2,
-                                    box: leader.box, centre: { x: p.x, y: p.y }, radius: p.outerRadius });
+                                    box: leader.box, centre: { x: p.x + o.dx, y: p.y + o.dy }, radius: p.outerRadius });
             }
             align = leader.left ? "right" : "left";
             x = leader.left ? leader.box.x + leader.box.w : leader.box.x;
@@ -527,7 +566,9 @@
         record.bubbles = [];
         chart.data.datasets.forEach((ds, i) => chart.getDatasetMeta(i).data.forEach((el) => {
           const p = el.getProps(["x", "y"], true), r = el.options.radius;
-          record.bubbles.push({ left: p.x - r, top: p.y - r, right: p.x + r, bottom: p.y + r });
+          record.bubbles.push({ series: i, left: p.x - r, top: p.y - r, right: p.x + r, bottom: p.y + r,
+                                style: el.options.pointStyle, fill: el.options.backgroundColor,
+                                border: el.options.borderColor });
         }));
       }
       chart.canvas.dataset.drawn = JSON.stringify(record);
@@ -584,29 +625,54 @@
 
   // Bars where the program places them along their axis: its spacing, in
   // shares of the axis' length, makes the axis a scale of group places (the
-  // first group at 0, one apart) whose ends put each group, and each bar in
-  // it, where the program draws them; the first category at the bottom of a
-  // horizontal chart, and no grid lines across the bars.
+  // first group at 0, one apart; bars grouped by series each at a place of
+  // its own) whose ends put each group, and each bar in it, where the
+  // program draws them; the first category at the bottom of a horizontal
+  // chart, and no grid lines across the bars.
   function placeBars(m, data, category, horizontal, options) {
     const b = m.slots;
-    if (!b || !b.byCategory || !(b.groups > 0) || !(b.width > 0)) return;
-    const group = b.perGroup * b.width + (b.perGroup - 1) * b.inner;
-    const pitch = b.groups > 1 ? group + b.between : 1;
-    const first = b.start + group / 2;
+    if (!b || !(b.groups > 0) || !(b.width > 0)) return;
     const labels = data.labels || [];
-    data.datasets.forEach((ds) => {
-      ds.data = ds.data.map((v, k) => (horizontal ? { x: v, y: k } : { x: k, y: v }));
-      ds.categoryPercentage = b.perGroup * (b.width + b.inner) / pitch;
-      ds.barPercentage = b.width / (b.width + b.inner);
-    });
+    const at = (v, x) => (horizontal ? { x: v, y: x } : { x: x, y: v });
+    let ticks;
+    if (b.byCategory) {
+      const group = b.perGroup * b.width + (b.perGroup - 1) * b.inner;
+      const pitch = b.groups > 1 ? group + b.between : 1;
+      const first = b.start + group / 2;
+      data.datasets.forEach((ds) => {
+        ds.data = ds.data.map((v, k) => at(v, k));
+        ds.categoryPercentage = b.perGroup * (b.width + b.inner) / pitch;
+        ds.barPercentage = b.width / (b.width + b.inner);
+      });
+      category.min = -first / pitch;
+      category.max = (1 - first) / pitch;
+      ticks = labels.map((label, k) => ({ value: k, label: label }));
+    } else {
+      // Grouped by series: each bar at a place of its own, the scale's unit
+      // the nearest two bars' distance, each bar labelled with its category.
+      const step = b.width + b.inner, groupStep = b.perGroup * b.width + b.between + (b.perGroup - 1) * b.inner;
+      const unit = b.perGroup > 1 ? step : b.groups > 1 ? groupStep : 1;
+      const centre = (s, k) => (b.start + s * groupStep + k * step + b.width / 2) / unit;
+      ticks = [];
+      data.datasets.forEach((ds, s) => {
+        ds.data = ds.data.map((v, k) => at(v, centre(s, k)));
+        ds.grouped = false;
+        ds.categoryPercentage = b.width / unit;
+        ds.barPercentage = 1;
+        ds.data.forEach((_, k) => ticks.push({ value: centre(s, k), label: labels[k] }));
+      });
+      ticks.sort((p, q) => p.value - q.value);
+      category.min = 0;
+      category.max = 1 / unit;
+    }
     delete data.labels;
     category.type = "linear";
     category.offset = false;
-    category.min = -first / pitch;
-    category.max = (1 - first) / pitch;
     category.grid = { display: false, offset: false };
-    category.afterBuildTicks = (sc) => { sc.ticks = labels.map((_, k) => ({ value: k })); };
-    category.ticks.callback = (v) => (Number.isInteger(v) && labels[v] !== undefined ? labels[v] : "");
+    category.afterBuildTicks = (sc) => { sc.ticks = ticks.map((t) => ({ value: t.value })); };
+    category.ticks.callback = (v, i) => (ticks[i] && ticks[i].label !== undefined ? ticks[i].label : "");
+    category.ticks.autoSkip = false;
+    category.ticks.maxRotation = 0;
     options.plugins.tooltip.callbacks.title = (items) => (items.length ? labels[items[0].dataIndex] || "" : "");
   }
 
@@ -630,7 +696,16 @@
       const horizontal = m.kind === "bar" && m.horizontal;
       if (horizontal) options.indexAxis = "y";
       const value = scale(m.y, m.stacked), category = scale(m.x, m.stacked);
-      delete category.ticks.callback;
+      // Labels that are numbers of a column: each point at its label's
+      // value, on an axis of values labelled as the program labels it.
+      const valuesX = m.kind === "line" && m.x && Array.isArray(m.x.values);
+      if (valuesX) {
+        data.datasets.forEach((ds) => { ds.data = ds.data.map((v, k) => ({ x: m.x.values[k], y: v })); });
+        delete data.labels;
+        category.type = "linear";
+      } else {
+        delete category.ticks.callback;
+      }
       if (m.kind === "bar") placeBars(m, data, category, horizontal, options);
       options.scales = horizontal ? { x: value, y: category } : { x: category, y: value };
     } else if (m.kind === "pie") {
@@ -658,17 +733,26 @@
           if (x === null || x === undefined || y === null || y === undefined) return;
           const p = { x: x, y: y };
           if (m.kind === "bubble") {
+            // A marker of no shape the program draws is not drawn.
             const z = s.z[k];
-            if (!(zMax > 0) || z === null || z === undefined) return;
+            if (!(zMax > 0) || z === null || z === undefined || !(s.marker >= 1 && s.marker <= 3)) return;
             p.r = (minD + Math.max(z, 0) / zMax * (maxD - minD)) / 2;
+            // A square as wide as the bubble's diameter.
+            if (s.marker === 2) p.r *= Math.SQRT2;
             reach = Math.max(reach, p.r);
           }
           pts.push(p);
           kept.push(k);
         });
-        return Object.assign({ label: s.name, data: pts, $points: kept,
-          backgroundColor: m.kind === "bubble" && s.colors.length ? kept.map((k) => s.colors[k]) : s.color,
-          borderColor: s.color }, m.kind === "scatter" ? points(s, true) : {});
+        if (m.kind === "bubble") {
+          // Each bubble in its own colour, filled or as its outline, in the
+          // marker's alpha, in the series' shape.
+          const colours = kept.map((k) => rgba(s.colors.length ? s.colors[k] : s.color, s.alpha));
+          return { label: s.name, data: pts, $points: kept, pointStyle: POINT_STYLES[s.marker] || "circle",
+                   backgroundColor: s.filled === false ? "rgba(0,0,0,0)" : colours, borderColor: colours, borderWidth: 1 };
+        }
+        return Object.assign({ label: s.name, data: pts, $points: kept, backgroundColor: s.color, borderColor: s.color },
+                             m.kind === "scatter" ? points(s, true) : {});
       }) };
       options.scales = { x: scale(m.x), y: scale(m.y) };
       // A marker on the plot's edge is drawn whole, as the program draws it.
@@ -689,7 +773,7 @@
       if (options.scales.y.max === undefined) options.scales.y.grace = "10%";
     }
     if (fmtY) options.plugins.tooltip.callbacks.label = (c) => (c.dataset.label ? c.dataset.label + ": " : "") +
-      formatNumber(typeof c.raw === "number" ? c.raw : c.raw.y, fmtY);
+      formatNumber(typeof c.raw === "number" ? c.raw : options.indexAxis === "y" ? c.raw.x : c.raw.y, fmtY);
     return { type: type, data: data, options: options };
   }
 
@@ -1078,7 +1162,7 @@
         j.$width = box.clientWidth;
         j.$height = box.clientHeight;
         const config = chartConfig(j);
-        config.plugins = [barColours, dataLabels, trendLines];
+        config.plugins = [pieSlices, barColours, dataLabels, trendLines];
         const made = new Chart(canvas, config);
         made.$model = j;
         made.update();

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <simdjson.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -66,6 +67,10 @@ protected:
         user.passwordHash = DataServer::HashPassword("viewer-pw");
         user.groups = {"main"};
         ASSERT_TRUE(store.SaveUser(user, error)) << error;
+        // A live sheet Sales the charts may read: a column of years, unevenly apart.
+        const MiniFrad rows = dstest::MakeTable({"Year", "Amount"}, {TypeBigInt, TypeBigFloat},
+                                                {{"2001", "10"}, {"2002", "20"}, {"2010", "30"}});
+        ASSERT_TRUE(store.WriteTable("main", "Sales", rows, true, error)) << error;
     }
 
     // Publishes panes of the given charts side by side under the name Page
@@ -85,6 +90,7 @@ protected:
         }
         std::vector<ByteStream> nodes;
         nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+        AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Sales");
         std::string error;
         EXPECT_TRUE(store.PutDashboard("main", "Page", DocumentBytes(std::move(panes), std::move(nodes), std::move(sheets)), {}, error))
             << error;
@@ -251,8 +257,9 @@ TEST_F(WebChartsBrowser, AxesTakeTheProgramsRangesAndPieSharesTheirDecimals)
 }
 
 // Each bar stands where the program draws it along its axis, by the
-// spacing it fits to the chart: one series, two grouped, two stacked, and
-// one across, its first bar at the bottom.
+// spacing it fits to the chart: one series, two grouped by category, two
+// stacked, one across with its first bar at the bottom, and two grouped by
+// series.
 TEST_F(WebChartsBrowser, BarsStandWhereTheProgramPlacesThem)
 {
     if (Skip())
@@ -261,9 +268,10 @@ TEST_F(WebChartsBrowser, BarsStandWhereTheProgramPlacesThem)
         const char* sheet;
         size_t series;
         bool stacked, horizontal;
+        int groupType;
     };
-    const Case cases[] = {{"One", 1, false, false}, {"Two", 2, false, false}, {"Stack", 2, true, false},
-                          {"Across", 1, false, true}};
+    const Case cases[] = {{"One", 1, false, false, 0},   {"Two", 2, false, false, 0}, {"Stack", 2, true, false, 0},
+                          {"Across", 1, false, true, 0}, {"BySeries", 2, false, false, 1}};
     std::vector<Published> charts;
     for (const Case& c : cases) {
         BarChartData bar;
@@ -272,7 +280,9 @@ TEST_F(WebChartsBrowser, BarsStandWhereTheProgramPlacesThem)
         BarChartFormat f;
         f.StackedBar = c.stacked;
         f.HorizontalBar = c.horizontal;
-        charts.push_back({c.sheet, "Bar", ChartEntry("Bar", ChartBase("Bar", c.sheet), std::vector<BarChartData>(c.series, bar), f)});
+        ChartBase details("Bar", c.sheet);
+        details.GroupType = c.groupType;
+        charts.push_back({c.sheet, "Bar", ChartEntry("Bar", details, std::vector<BarChartData>(c.series, bar), f)});
     }
     std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_bar_places.png");
     for (const Case& c : cases) {
@@ -286,9 +296,11 @@ TEST_F(WebChartsBrowser, BarsStandWhereTheProgramPlacesThem)
         float size = 0.0f;
         std::vector<float> gaps;
         BarAutoFit(c.series, 3, size, gaps);
-        const BarSpacing b = BarSlots(length, int(c.series), 3, c.stacked, 0, size, gaps);
-        const double seriesStep = c.stacked ? 0.0 : b.width + b.inner;
-        const double categoryStep = c.stacked ? b.width + b.between : b.perGroup * b.width + b.between + (b.perGroup - 1) * b.inner;
+        const BarSpacing b = BarSlots(length, int(c.series), 3, c.stacked, c.groupType, size, gaps);
+        // The program's steps from one series and one category to the next.
+        const double group = b.perGroup * b.width + b.between + (b.perGroup - 1) * b.inner;
+        const double seriesStep = c.stacked ? 0.0 : c.groupType == 1 ? group : b.width + b.inner;
+        const double categoryStep = c.stacked ? b.width + b.between : c.groupType == 1 ? b.width + b.inner : group;
         size_t bars = 0;
         for (simdjson::dom::element bar : drawn["fills"].get_array()) {
             ++bars;
@@ -305,6 +317,131 @@ TEST_F(WebChartsBrowser, BarsStandWhereTheProgramPlacesThem)
         }
         EXPECT_EQ(bars, 3 * c.series) << report;
     }
+}
+
+// Bubbles take the program's shapes: a series without a colour of its own
+// circles, squares and triangles in turn, filled or as their outlines, in
+// the colours of their sizes; a marker of no shape draws none.
+TEST_F(WebChartsBrowser, BubblesTakeTheProgramsShapesAndFill)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    BubblePlotData bubbles;
+    bubbles.XValues = "={1, 2}";
+    bubbles.YValues = "={1, 2}";
+    bubbles.ZValues = "={1, 2}";
+    std::vector<BubblePlotData> series(4, bubbles);
+    series[1].Marker.HasFill = false;
+    series[3].Marker.Color = 0x123456; // its own colour and its shape, none
+    series[3].Marker.Shape = 0;
+    std::vector<Published> charts;
+    charts.push_back({"Shapes", "Bubble", ChartEntry("BubblePlot", ChartBase("BubblePlot", "Shapes"), series, BubblePlotFormat())});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_bubble_shapes.png");
+    ASSERT_TRUE(panes.count("Pane_Shapes")) << report;
+    std::map<int64_t, std::vector<std::pair<std::string, std::string>>> drawn; // per series: shape, fill
+    for (simdjson::dom::element b : panes["Pane_Shapes"]["drawn"]["bubbles"].get_array())
+        drawn[b["series"].get_int64().value()].emplace_back(std::string(b["style"].get_string().value()),
+                                                            std::string(b["fill"].get_string().value()));
+    const std::vector<std::string> shapes = {"circle", "rect", "triangle"};
+    for (int64_t s = 0; s < 3; ++s) {
+        SCOPED_TRACE(s);
+        ASSERT_EQ(drawn[s].size(), 2u) << report;
+        for (const auto& [shape, fill] : drawn[s]) {
+            EXPECT_EQ(shape, shapes[size_t(s)]);
+            EXPECT_EQ(fill == "rgba(0,0,0,0)", s == 1) << fill;
+        }
+    }
+    EXPECT_EQ(drawn.count(3), 0u) << "a marker of no shape: " << report;
+}
+
+// A highlighted slice is pushed out along its middle by its highlight's
+// gap, its leader and label with it, all inside the chart; the other
+// slices stay.
+TEST_F(WebChartsBrowser, AHighlightedSliceIsPushedOutWithItsLabel)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    PieChartData slices;
+    slices.Values = "={1, 2, 3, 4}";
+    slices.Labels = "={A, B, C, D}";
+    ChartBase details("Pie", "Pushed");
+    details.ColorHighlights = {0x00CC00, -1};
+    details.HighlightSlices = {1.0f, 0.0f};
+    details.UseHighlights = {1, 0};
+    details.Gaps = {0.1f, 2.0f, 2.0f};
+    std::vector<Published> charts;
+    charts.push_back({"Pushed", "Pie", ChartEntry("Pie", details, std::vector<PieChartData>{slices}, PieChartFormat())});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_pie_pushed.png");
+    const simdjson::dom::element pie = panes["Pane_Pushed"];
+    simdjson::dom::array pushed;
+    ASSERT_EQ(pie["drawn"]["pushed"].get(pushed), simdjson::SUCCESS) << report;
+    ASSERT_EQ(pushed.size(), 4u) << report;
+    for (simdjson::dom::element p : pushed) {
+        const int64_t k = p["point"].get_int64().value();
+        const double dx = p["dx"].get_double().value(), dy = p["dy"].get_double().value();
+        const double r = p["radius"].get_double().value(), mid = p["mid"].get_double().value();
+        if (k != 3) {
+            EXPECT_NEAR(std::hypot(dx, dy), 0.0, 1e-9) << "slice " << k << " stays";
+            continue;
+        }
+        EXPECT_NEAR(std::hypot(dx, dy), double(2.0f * 0.12f) * r, 0.01) << "the highlight's gap times 0.12 of the radius";
+        EXPECT_NEAR(std::atan2(dy, dx), std::atan2(std::sin(mid), std::cos(mid)), 1e-6) << "along the slice's middle";
+    }
+    const double width = pie["canvasBox"]["w"].get_double().value(), height = pie["canvasBox"]["h"].get_double().value();
+    simdjson::dom::array leaders = pie["drawn"]["leaders"].get_array();
+    ASSERT_EQ(leaders.size(), 4u) << report;
+    for (simdjson::dom::element l : leaders) {
+        const double cx = l["centre"]["x"].get_double().value(), cy = l["centre"]["y"].get_double().value();
+        const double x0 = l["p0"]["x"].get_double().value(), y0 = l["p0"]["y"].get_double().value();
+        EXPECT_NEAR(std::hypot(x0 - cx, y0 - cy), l["radius"].get_double().value(), 0.5) << "from its slice's rim";
+        const simdjson::dom::element box = l["box"];
+        const double bx = box["x"].get_double().value(), by = box["y"].get_double().value();
+        EXPECT_TRUE(bx >= -0.5 && by >= -0.5 && bx + box["w"].get_double().value() <= width + 0.5 &&
+                    by + box["h"].get_double().value() <= height + 0.5)
+            << "inside the chart: " << simdjson::minify(box);
+    }
+    EXPECT_GT(tarvo::test::PixelsOfColour(tarvo::test::ShotPath("web_pie_pushed.png"), 0x00CC00, 0, 0, INT_MAX, INT_MAX, 4), 500u)
+        << "the highlighted slice in its colour";
+}
+
+// A line whose labels are a column of numbers stands each point at its
+// label's value, as the program's line does, on the axis the program gives
+// those values; labels of text stay categories a step apart.
+TEST_F(WebChartsBrowser, ALineOverANumberColumnPlacesItsPointsAtTheirValues)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    const auto line = [](const char* labels) {
+        LinePlotData l;
+        l.Values = "=Sales!B:B";
+        l.Labels = labels;
+        LinePlotFormat f;
+        f.DataLabelPos = 3;
+        f.LabelTypes = {2, 0, 0};
+        return ChartEntry("LinePlot", ChartBase("LinePlot", "Amounts"), std::vector<LinePlotData>{l}, f);
+    };
+    std::vector<Published> charts;
+    charts.push_back({"ByYear", "Line", line("=Sales!A:A")});
+    charts.push_back({"Steps", "Line", line("={a, b, c}")});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_line_values.png");
+    const auto xs = [&](const std::string& pane) {
+        std::vector<double> out;
+        for (simdjson::dom::element l : panes[pane]["drawn"]["labels"].get_array())
+            out.push_back(l["x"].get_double().value());
+        return out;
+    };
+    const std::vector<double> byYear = xs("Pane_ByYear"), steps = xs("Pane_Steps");
+    ASSERT_EQ(byYear.size(), 3u) << report;
+    ASSERT_EQ(steps.size(), 3u) << report;
+    EXPECT_NEAR((byYear[1] - byYear[0]) / (byYear[2] - byYear[0]), 1.0 / 9.0, 0.01) << "2001, 2002 and 2010 apart by value";
+    EXPECT_NEAR((steps[1] - steps[0]) / (steps[2] - steps[0]), 0.5, 0.01) << "categories a step apart";
+    // The year axis runs over the program's range of those values.
+    GridOptions years = LinePlotFormat().GridlineX;
+    years.Type = 1;
+    years.PreferZero = false;
+    const ValueAxisSpan span = ValueAxisRange(2001, 2010, years);
+    EXPECT_LE(span.lo, 2001);
+    EXPECT_GE(span.hi, 2010);
 }
 
 // The pie's labels stand outside its rim at the ends of their leader lines,

@@ -866,6 +866,50 @@ TEST_F(WebCharts, BarsAreSpacedAsTheProgramSpacesThem)
     }
 }
 
+// Each tick of a value axis is labelled as the program labels it: the
+// value in the axis' number format, in "General" without one.
+TEST_F(WebCharts, TicksAreLabelledInTheAxisFormat)
+{
+    struct Case {
+        const char* name;
+        const char* values;
+        const char* format;
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {
+        {"whole steps", "={12, 44}", "", {"0", "10", "20", "30", "40", "50"}},
+        {"quarter steps", "={1, 2}", "", {"0", "0.5", "1", "1.5", "2", "2.5"}},
+        {"a format of its own", "={12, 44}", "#,##0.0\" k\"", {"0.0 k", "10.0 k", "20.0 k", "30.0 k", "40.0 k", "50.0 k"}},
+        {"thousands", "={1200, 4400}", "#,##0", {"0", "1,000", "2,000", "3,000", "4,000", "5,000"}},
+        // Without a format of its own the axis takes its series column's.
+        {"the column's format", "=Sales!B:B", "", {"-300.00", "0.00", "300.00", "600.00", "900.00", "1,200.00", "1,500.00"}},
+        // Else thousands grouped once the values reach 1000.
+        {"grouped from 1000", "={1200, 4400}", "", {"0", "1,000", "2,000", "3,000", "4,000", "5,000"}},
+        {"below 1000 plain", "={120, 440}", "", {"0", "100", "200", "300", "400", "500"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BarChartData bar;
+        bar.Values = c.values;
+        BarChartFormat f;
+        f.AxisY.LabelFormat = c.format;
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, f)));
+        EXPECT_EQ(TextsOf(root["y"]["tickLabels"]), c.labels);
+        EXPECT_EQ(NumbersOf(root["y"]["ticks"]).size(), c.labels.size()) << "one label a tick";
+    }
+    // A scatter's y values decide for its x axis too.
+    ScatterPlotData points;
+    points.XValues = "={1, 3}";
+    points.YValues = "={1200, 4400}";
+    ScatterPlotFormat f;
+    f.GridlineX.PreferZero = false;
+    simdjson::dom::parser parser;
+    Element root = Parsed(parser, Model(ChartEntry("ScatterPlot", Details("ScatterPlot"), std::vector<ScatterPlotData>{points}, f)));
+    EXPECT_EQ(TextOf(root["x"]["format"]), "#,##0");
+    EXPECT_EQ(TextsOf(root["y"]["tickLabels"]).back(), "4,800");
+}
+
 // The page gets the pie's leaders as the chart defines them: how far out
 // they reach, their level end, line, dot and the labels' shift.
 TEST_F(WebCharts, APieSendsItsLeaders)
