@@ -15,6 +15,7 @@
 #include "ui/core/ColorThemes.h"
 #include "ui/core/InputStateData.h"
 #include "ui/core/UIClock.h"
+#include "ui/core/UICombo.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UIColor.h"
 #include "ui/core/UIPrimitives.h"
@@ -132,10 +133,14 @@ void CDR_Dashboard::DrawDashboard()
     }
     DrawSpaceWarnings();
 
+    // While a widget's drop-down list is open no pane is hovered: its icons
+    // would cover the list, and a press on a row is for the list alone.
+    const bool listOpen = UILib::UILibCTX && UILib::UILibCTX->comboMode == UILib::UIComboOverlay &&
+                          UILib::UIComboGetFocusHandle();
     for (int i = 0; i < static_cast<int>(panes.size()); ++i) {
         DPaneNode& pane = panes[i];
         const ImRect r = PaneRect(i);
-        if (pane.Children.empty() && !Dragging && (active || RightClickPane == i) &&
+        if (pane.Children.empty() && !Dragging && !listOpen && (active || RightClickPane == i) &&
             PointIn(mouse, Shrunk(r, HandleSize / 2.0f))) {
             Dash->HoverPane = i;
             if (UILib::DoubleClicked() && links.openPaneEditor) {

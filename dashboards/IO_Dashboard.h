@@ -35,6 +35,8 @@ struct PublishNames {
     std::string PublishName;
 };
 PublishNames& PublishState();
+// The last publish belongs to its sheet under whatever name the sheet takes.
+void FollowPublishRename(const std::string& oldName, const std::string& newName);
 
 // What one publish reads of the project, copied on the main thread.
 struct PublishSnapshot {

@@ -34,6 +34,13 @@ PublishNames& PublishState()
     return names;
 }
 
+void FollowPublishRename(const std::string& oldName, const std::string& newName)
+{
+    PublishNames& names = PublishState();
+    if (!oldName.empty() && names.PublishSheet == oldName)
+        names.PublishSheet = newName;
+}
+
 const PublishSnapshot::Chart* PublishSnapshot::FindChart(const std::string& name) const
 {
     const auto it = Charts.find(name);

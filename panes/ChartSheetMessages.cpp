@@ -19,6 +19,7 @@
 #include "charts/base/ChartSeams.h"
 #include "core/LogManager.h"
 #include "core/ch_ThreadPool.h"
+#include "dashboards/IO_Dashboard.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
 #include "sheets/SConfig.h"
@@ -249,6 +250,10 @@ void ChartSheet::UpdateTimeSeriesIndex(long index, float position, bool force)
 void ChartSheet::SyncRenameSheetRefs(Blocks::ChartSConfig* chart, const std::string& oldName,
                                      const std::string& newName)
 {
+    // Every chart hears of every rename (and of the names copies take); only
+    // the dashboard that now bears the new name was itself renamed.
+    if (chart && chart->Name == newName && chart->IsDashboard())
+        FollowPublishRename(oldName, newName);
     ChartSheet* pane = GetChartSheetPtr(chart, true);
     if (!pane || !pane->Layout)
         return;

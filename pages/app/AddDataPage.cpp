@@ -124,6 +124,10 @@ AddDataGridShape AddDataGridShapeFor(float pageWidth, float buttonWidth, int kin
     return {(n + columns - 1) / columns, columns};
 }
 
+// The page's name is only its key: the title bar shows what its header says,
+// then the dashboard it fills.
+static std::string AddDataTitle(const std::string& sheet) { return "Add To Dashboard: " + sheet; }
+
 void OpenAddDataPPG(std::string sheet)
 {
     PPGManager* manager = PPGM();
@@ -137,7 +141,7 @@ void OpenAddDataPPG(std::string sheet)
     const glm::vec2 at = glm::max((window - kAddDataPageSize) * 0.5f, glm::vec2{50.0f, 50.0f});
     PropertyPage& page = manager->AddPPG(kAddDataPageName, true, at, kAddDataPageSize);
     page.subject = sheet;
-    page.title = ": " + sheet;
+    page.title = AddDataTitle(sheet);
     page.InitFunction = &InitAddDataPPG;
     page.ExitFunction = &ExitAddDataPPG;
     page.DrawFunction = &DrawAddDataPPG;
@@ -214,7 +218,7 @@ int UpdateAddDataPPG(PropertyPage& page, std::string message, std::vector<std::s
         return 1;
     }
     if (message == "RenameSheet" && args.size() >= 2 && args[0] == d->DashboardSheet) {
-        page.title = ": " + args[1];
+        page.title = AddDataTitle(args[1]);
         d->DashboardSheet = args[1];
     }
     return 0;

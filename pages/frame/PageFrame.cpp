@@ -244,17 +244,20 @@ void DrawBasePPG(PropertyPage& first, int index, bool drawTitle)
             page.UpdateFunction(page, "BackLink", {target});
             return;
         }
-        if (drawTitle) {
-            const std::string text = page.title.empty() ? page.name + page.nameSuffix : page.title;
-            UILib::UIAddTextWithFontBB(ImRect(x + (back ? 22.0f : 7.0f), y, x + (back ? 22.0f : 7.0f) + w - 20, y + 20),
-                                       text, 0x000000, GetGeneralFont("default"), {0.0f, 0.5f});
-        }
         const ImRect closeBox(x + w - 19, y + 1, x + w - 1, y + 19);
+        const ImRect pinBox(closeBox.Min.x - 27, y + 1, closeBox.Min.x, y + 19);
+        if (drawTitle) {
+            // A long title is cut where the pin button starts, never drawn under it.
+            const std::string text = page.title.empty() ? page.name + page.nameSuffix : page.title;
+            const float left = x + (back ? 22.0f : 7.0f);
+            const float right = std::max(left, std::min(left + w - 20, pinBox.Min.x - 2));
+            UILib::UIAddTextWithFontBB(ImRect(left, y, right, y + 20), text, 0x000000, GetGeneralFont("default"),
+                                       {0.0f, 0.5f});
+        }
         if (TitleButton(closeBox, kPageClosePicture, page.clickBlocked)) {
             manager->CancelPPG(index, "DrawBasePPG");
             return;
         }
-        const ImRect pinBox(closeBox.Min.x - 27, y + 1, closeBox.Min.x, y + 19);
         if (TitleButton(pinBox, page.pinned ? kPagePinnedPicture : kPageUnpinnedPicture, page.clickBlocked))
             page.pinned = !page.pinned;
     }

@@ -21,6 +21,7 @@
 #include "support/TestEnv.h"
 #include "ui/core/InputStateData.h"
 #include "ui/core/UIColor.h"
+#include "ui/core/UICombo.h"
 #include "ui/core/UIImages.h"
 #include "ui/core/UILibContext.h"
 #include "ui/support/UiHarness.h"
@@ -234,6 +235,51 @@ TEST_F(EditorControls, HoveringAnIconRecordsItAndAPressRunsItsCommand)
     Click(r6.Max.x - 26.5f + 10.0f, r6.Min.y + 14.0f);
     for (const DPaneNode& pane : dash->PaneNodes)
         EXPECT_NE(pane.Name, removed);
+}
+
+// An open drop-down list of a widget lies over the panes: while it is open no
+// pane is hovered, so no icons are drawn over its rows and a press on a row
+// selects no pane; once it closes the icons come back.
+TEST_F(EditorControls, NoPaneIconsWhileAWidgetListIsOpen)
+{
+    editor->SplitPane(0, 3); // panes 3 .. 6 are the four quarters
+    ASSERT_EQ(dash->PaneNodes.size(), 7u);
+    const glm::vec2 c = Centre(3);
+    dash->SelectedPane = -1;
+    Frame(c.x, c.y);
+    harness->EndFrame();
+    ASSERT_TRUE(editor->IconPanelShown);
+    ASSERT_EQ(dash->HoverPane, 3);
+
+    const ImRect r3 = Rect(3);
+    const ImRect list(r3.Min.x + 10.0f, r3.Min.y + 30.0f, r3.Min.x + 200.0f, r3.Max.y);
+    struct Case {
+        const char* what;
+        int mode;
+        bool icons;
+    };
+    const Case cases[] = {
+        {"a widget's list open over the pane", UILib::UIComboOverlay, false},
+        {"a page's list open", UILib::UIComboForm, true},
+        {"no list open", UILib::UIComboClosed, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        UILib::UIComboBox* box = UILib::UIAddComboBox("Region", 0, -1);
+        ASSERT_NE(box, nullptr);
+        if (k.mode != UILib::UIComboClosed)
+            UILib::UIComboInitFocus(k.mode, box, list, {"East", "North", "West", "All"});
+        ImDrawData* data = Frame(c.x, c.y);
+        EXPECT_EQ(editor->IconPanelShown, k.icons);
+        EXPECT_EQ(VerticesOf(data, 0x0071BC).empty(), !k.icons) << "the split icons' ink";
+        EXPECT_EQ(dash->HoverPane, k.icons ? 3 : -1);
+        harness->EndFrame();
+        Click(c.x, c.y);
+        EXPECT_EQ(dash->SelectedPane, k.icons ? 3 : -1) << "a press on the list's row";
+        dash->SelectedPane = -1;
+        UILib::UIComboExitFocus();
+        UILib::UIRemoveComboBox("Region");
+    }
 }
 
 TEST_F(EditorControls, HandlesStartTheirDragsWithTheFrameRecorded)

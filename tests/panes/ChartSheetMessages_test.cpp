@@ -7,6 +7,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
+#include "dashboards/IO_Dashboard.h"
 #include "data/ColumnTypes.h"
 #include "formula/Coordinate.h"
 #include "support/FradTestWriter.h"
@@ -262,6 +263,37 @@ TEST_F(ChartMessages, RenamedAndDeletedSheetsReachEveryChartAlsoUnopenedOnes)
     AppCore::ChartSheet::SyncDeleteSheetRefs(sheets->GetHSheetP("Alpha"), "Sheet9");
     EXPECT_EQ(Probe(*alpha).fullUpdates, 1);
     EXPECT_EQ(Heard("DataChange:" + alpha->name + ":Alpha"), 1u);
+}
+
+// The last publish stays with its dashboard when the dashboard is renamed;
+// the same rename reaching other charts, the names copies take and renames
+// of other sheets leave it where it is.
+TEST_F(ChartMessages, ARenamedDashboardKeepsItsLastPublish)
+{
+    Blocks::ChartSConfig* board = NewChart("Sales_Board", "Canvas", "Dashboard");
+    Blocks::ChartSConfig* copy = NewChart("Board_Copy", "Canvas", "Dashboard");
+    ASSERT_TRUE(board && copy);
+    struct Case {
+        const char* what;
+        Blocks::ChartSConfig* hearing;
+        std::string oldName, newName, remembered, expected;
+    };
+    const Case cases[] = {
+        {"the dashboard renamed", board, "Dash1", "Sales_Board", "Dash1", "Sales_Board"},
+        {"another chart hears it", sheets->GetHSheetP("Alpha"), "Dash1", "Sales_Board", "Dash1", "Dash1"},
+        {"a copy hears of another copy's name", copy, "Dash1", "Other_Copy", "Dash1", "Dash1"},
+        {"another sheet was published", board, "Dash1", "Sales_Board", "Other", "Other"},
+        {"nothing was published", board, "Dash1", "Sales_Board", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PublishState() = PublishNames{c.remembered, "Finance", "road"};
+        AppCore::ChartSheet::SyncRenameSheetRefs(c.hearing, c.oldName, c.newName);
+        EXPECT_EQ(PublishState().PublishSheet, c.expected);
+        EXPECT_EQ(PublishState().PublishGroup, "Finance");
+        EXPECT_EQ(PublishState().PublishName, "road");
+    }
+    PublishState() = PublishNames{};
 }
 
 TEST_F(ChartMessages, AChartHiddenWhenItsSheetIsDeletedReadsAgainWhenShown)

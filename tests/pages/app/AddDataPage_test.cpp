@@ -144,7 +144,7 @@ TEST_F(AddDataPageTest, TheGridReflowsAndASecondOpenOnlyRaisesThePage)
 {
     OpenOn(1);
     Blocks::PropertyPage& page = Page("AddData");
-    EXPECT_EQ(page.title, ": Dash");
+    EXPECT_EQ(page.title, "Add To Dashboard: Dash");
     EXPECT_EQ(page.size.x, 890.0f);
     EXPECT_EQ(page.pos.x, 50.0f) << "a window narrower than 990 opens the page at 50";
     EXPECT_EQ(Data().KindGrid->columns, 6);
@@ -165,9 +165,9 @@ TEST_F(AddDataPageTest, SheetMessagesCloseOrRenameThePage)
     OpenOn(1);
     Blocks::PropertyPage& page = Page("AddData");
     EXPECT_EQ(Blocks::UpdateAddDataPPG(page, "RenameSheet", {"Other", "X"}), 0);
-    EXPECT_EQ(page.title, ": Dash");
+    EXPECT_EQ(page.title, "Add To Dashboard: Dash");
     EXPECT_EQ(Blocks::UpdateAddDataPPG(page, "RenameSheet", {"Dash", "Board"}), 0);
-    EXPECT_EQ(page.title, ": Board");
+    EXPECT_EQ(page.title, "Add To Dashboard: Board");
     EXPECT_EQ(Data().DashboardSheet, "Board");
     EXPECT_EQ(Blocks::UpdateAddDataPPG(page, "DispatchSheetSelection", {"Board"}), 1);
     Draw();

@@ -7,6 +7,8 @@
 
 #include <glm/geometric.hpp>
 
+#include <utility>
+
 namespace pages_test {
 namespace {
 
@@ -34,6 +36,55 @@ TEST_F(Frame, CloseAndPinButtonsSitInTheTwentyPixelTitleBar)
     EXPECT_TRUE(pages().empty());
     EXPECT_EQ(r.messages, (std::vector<std::string>{"Close DrawBasePPG"}));
     EXPECT_EQ(r.exits, 1);
+}
+
+// The horizontal reach of the title's black glyphs in the title bar of a
+// page at y; the glyphs are cut to their box on the CPU, so the vertices
+// show what is visible.
+std::pair<float, float> TitleInk(const ImDrawData* data, float y)
+{
+    float left = 1e9f, right = -1e9f;
+    for (int l = 0; data && l < data->CmdListsCount; ++l)
+        for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+            if (v.col == IM_COL32(0, 0, 0, 255) && v.pos.y > y && v.pos.y < y + 20) {
+                left = std::min(left, v.pos.x);
+                right = std::max(right, v.pos.x);
+            }
+    return {left, right};
+}
+
+// The title starts 7 pixels in and stops short of the pin button (27 pixels
+// left of the close button), cut there when it is longer.
+TEST_F(Frame, TheTitleIsCutLeftOfThePinButton)
+{
+    struct Case {
+        const char* what;
+        std::string name, suffix, title;
+        bool fills; // reaches the pin button's side
+    };
+    const std::string longText = "Edit Dashboard Pane: Sales_Board, BotLeftPane_4, and more besides";
+    const Case cases[] = {
+        {"short name and suffix", "Pane", ": A", "", false},
+        {"long name and suffix", "Edit Dashboard Pane", ": Sales_Board, BotLeftPane_4 and more besides", "", true},
+        {"long title override", "AddData", ": x", longText, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Record r;
+        Blocks::PropertyPage& page = AddRecordedPage(c.name, {100, 100}, {300, 200}, r);
+        page.nameSuffix = c.suffix;
+        page.title = c.title;
+        Draw();
+        const auto [left, right] = TitleInk(Draw(), 100);
+        const float pinLeft = 100 + 300 - 19 - 27;
+        EXPECT_GE(left, 107.0f);
+        EXPECT_LE(right, pinLeft) << "the title runs under the pin button";
+        if (c.fills)
+            EXPECT_GT(right, pinLeft - 12) << "the room left of the buttons is used";
+        else
+            EXPECT_LT(right, 200.0f);
+        layer->Pages.clear();
+    }
 }
 
 TEST_F(Frame, CornerHandlesAreTwelvePixelsSquare)
