@@ -188,42 +188,64 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
     };
     if (hits)
         hits->assign((rows.Count + 63) / 64, 0);
+    // Short pieces, which the threads take in turn, each thread keeping one
+    // table of verdicts over all the pieces it takes: a thread slowed by
+    // other work leaves its later pieces to the others instead of ending the
+    // loop last, and a text is matched about once a thread, not once a piece.
+    // Pieces hold whole words of the bit vector.
+    constexpr uint64_t kPieceRows = uint64_t(1) << 15;
+    const uint64_t pieceCount = (rows.Count + kPieceRows - 1) / kPieceRows;
+    const uint64_t threads = std::clamp<uint64_t>(pieceCount, 1, ColumnWork::ThreadCount());
+    std::atomic<uint64_t> nextPiece{0};
     std::atomic<uint64_t> total{0};
     std::atomic<bool> bad{false};
-    ColumnWork::ParallelRanges(rows.Count, 1 << 14, [&](uint64_t begin, uint64_t end) {
+    ColumnWork::ParallelFor(threads, [&](uint64_t) {
         TextVerdicts verdicts;
         // Texts of many values are matched directly once a stretch of rows
-        // finds fewer than half of its texts remembered.
+        // finds fewer than half of its texts remembered; every few pieces
+        // after that the thread tries again with an empty table, for a
+        // column whose later rows repeat a few texts.
         constexpr uint64_t kStretch = 1 << 14;
+        constexpr uint64_t kRetryPieces = 8;
         bool remember = true;
-        uint64_t known = 0, found = 0;
-        for (uint64_t word = begin; word < end; word += 64) {
-            const uint64_t stop = std::min(end, word + 64);
-            uint64_t bits = 0;
-            for (uint64_t i = word; i < stop; ++i) {
-                const unsigned char* bytes = nullptr;
-                uint16_t length = 0;
-                if (!cells.Text(rows.RowAt(i), bytes, length)) {
-                    bad = true;
-                    return;
-                }
-                bool hit;
-                if (remember) {
-                    bool was = false;
-                    hit = verdicts.Of(bytes, length, match, was);
-                    known += was;
-                    if ((i - begin) % kStretch == kStretch - 1) {
-                        remember = known * 2 >= kStretch;
-                        known = 0;
-                    }
-                } else {
-                    hit = match(bytes, length);
-                }
-                bits |= uint64_t(hit ? 1 : 0) << (i - word);
+        uint64_t known = 0, seen = 0, found = 0, directPieces = 0;
+        for (uint64_t piece = nextPiece++; piece < pieceCount; piece = nextPiece++) {
+            if (bad.load(std::memory_order_relaxed))
+                break;
+            if (!remember && ++directPieces == kRetryPieces) {
+                verdicts = TextVerdicts();
+                remember = true;
+                known = seen = directPieces = 0;
             }
-            if (hits)
-                (*hits)[word / 64] = bits;
-            found += static_cast<uint64_t>(std::popcount(bits));
+            const uint64_t begin = piece * kPieceRows, end = std::min(rows.Count, begin + kPieceRows);
+            for (uint64_t word = begin; word < end; word += 64) {
+                const uint64_t stop = std::min(end, word + 64);
+                uint64_t bits = 0;
+                for (uint64_t i = word; i < stop; ++i) {
+                    const unsigned char* bytes = nullptr;
+                    uint16_t length = 0;
+                    if (!cells.Text(rows.RowAt(i), bytes, length)) {
+                        bad = true;
+                        return;
+                    }
+                    bool hit;
+                    if (remember) {
+                        bool was = false;
+                        hit = verdicts.Of(bytes, length, match, was);
+                        known += was;
+                        if (++seen == kStretch) {
+                            remember = known * 2 >= kStretch;
+                            known = seen = 0;
+                        }
+                    } else {
+                        hit = match(bytes, length);
+                    }
+                    bits |= uint64_t(hit ? 1 : 0) << (i - word);
+                }
+                if (hits)
+                    (*hits)[word / 64] = bits;
+                found += static_cast<uint64_t>(std::popcount(bits));
+            }
         }
         total += found;
     });

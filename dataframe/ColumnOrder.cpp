@@ -571,7 +571,7 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
     // are; the gathering then stops at its own limit and the sort of all
     // rows takes over.
     constexpr uint64_t kSample = 1 << 14;
-    constexpr uint64_t kRun = 16;
+    constexpr uint64_t kRun = 64;
     if (n > 8 * kSample) {
         const uint64_t parts = std::min<uint64_t>(ColumnWork::ThreadCount(), 16);
         std::vector<ByteTexts> samples(parts, ByteTexts(kSample));
@@ -597,14 +597,17 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
         if (sample.Texts.size() > kSample / 2)
             return Gathered::TooMany;
     }
-    // A few pieces per thread, which the threads take in turn, each into a
-    // table of its own: a thread slowed by other work on its processor
-    // leaves its later pieces to the others instead of ending the loop last.
-    // A thread meets its pieces in view order, so the first position it
-    // keeps of a text is its first among them.
-    constexpr uint64_t kPiecesPerThread = 8;
+    // Pieces which the threads take in turn, each into a table of its own: a
+    // thread slowed by other work on its processor leaves its later pieces
+    // to the others instead of ending the loop last. A thread meets its
+    // pieces in view order, so the first position it keeps of a text is its
+    // first among them. The order keeps counts per piece and text, so it
+    // takes a few pieces a thread; the distinct texts alone keep nothing per
+    // piece and take short ones, down to kPiece / 2 rows.
+    const uint64_t piecesPerThread = uniqueOnly ? 32 : 8;
     const uint64_t threads = std::clamp<uint64_t>(n / kPiece, 1, ColumnWork::ThreadCount());
-    const uint64_t pieceCount = std::clamp<uint64_t>(n / kPiece, 1, threads * kPiecesPerThread);
+    const uint64_t pieceCount =
+        std::clamp<uint64_t>(n / (uniqueOnly ? kPiece / 2 : kPiece), 1, threads * piecesPerThread);
     auto pieceBegin = [&](uint64_t piece) { return (piece * n) / pieceCount; };
     std::vector<ByteTexts> tables(threads, ByteTexts(limit));
     // The text number of every position in its thread's table, the thread

@@ -279,6 +279,65 @@ TEST(CEvalFilterSearch, CountSearchTextCountsTheHitsOfTheList)
     pool.JoinThreads();
 }
 
+// Columns of many short pieces, so that a thread takes several and keeps its
+// remembered verdicts from one to the next: texts repeated over the whole
+// column, texts of a row each before repeated ones (long enough for a thread
+// to stop remembering and start again) and after them, a last piece that ends
+// inside a word of hits, sorted and filtered. The list and the count agree
+// with a plain scan of the visible rows.
+TEST(CEvalFilterSearch, ThreadsTakingManyPiecesAgreeWithAPlainScan)
+{
+    struct Shape {
+        const char* name;
+        uint32_t rows;
+        unsigned char workers;
+        uint32_t manyFrom, manyTo; // view positions holding a text a row
+        bool reversed;
+        bool filtered;
+    };
+    const Shape shapes[] = {
+        {"few texts, two workers", 400000, 2, 0, 0, false, false},
+        {"many, then few", 1000000, 1, 0, 400000, false, true},
+        {"few, then many", 300000, 6, 150000, 300000, true, false},
+        {"a short last piece", 70001, 3, 0, 0, true, true},
+    };
+    const char* const words[] = {"alpha", "Echo", "bravo echo", "delta", "ECHOES", "foxtrot", "golf"};
+    ch_ThreadPool* const previous = TPOOL;
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        ch_ThreadPool pool(shape.workers);
+        SetTPOOL(&pool);
+        const uint32_t n = shape.rows;
+        Cells cells(n);
+        std::vector<uint32_t> sort(n), filter;
+        for (uint32_t p = 0; p < n; ++p) {
+            sort[p] = shape.reversed ? n - 1 - p : p;
+            const bool many = p >= shape.manyFrom && p < shape.manyTo;
+            cells[sort[p]] = std::string(words[(p * 31u) % 7]) + (many ? " " + std::to_string(p) : "");
+            if (!shape.filtered || p % 5 != 3)
+                filter.push_back(p);
+        }
+        std::vector<uint32_t> expected;
+        for (const uint32_t p : filter) {
+            std::string text = *cells[sort[p]];
+            std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
+            if (text.find("echo") != std::string::npos)
+                expected.push_back(p);
+        }
+        const FradTestTable table = WithView(OneColumn(TypeText, cells), sort, 1, filter, shape.filtered);
+        const SearchResult kept = Search(table, "echo");
+        ASSERT_TRUE(kept.status) << kept.message;
+        EXPECT_EQ(kept.entries, expected);
+        ColumnOpsTable t(table);
+        uint64_t counted = 0;
+        std::string error;
+        EXPECT_TRUE(CEvalCPU::CountSearchText(t.reader, {"echo"}, "OR", counted, error)) << error;
+        EXPECT_EQ(counted, expected.size());
+        SetTPOOL(previous);
+        pool.JoinThreads();
+    }
+}
+
 // The count alone is the number of rows the search keeps as a filter, on
 // small columns of nulls, empty texts, no visible row, every row matching and
 // none, and it leaves the filter list as it was.

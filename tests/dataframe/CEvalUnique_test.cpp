@@ -193,7 +193,7 @@ TEST(CEvalDistinct, MatchesAPlainStableSortOnRandomTexts)
     };
     const Shape shapes[] = {{1, 1, false},    {97, 5, true},      {5000, 40, false},
                             {5000, 5000, true}, {70000, 30, false}, {70000, 60000, true},
-                            {200000, 50, true}, {200000, 4000, false}};
+                            {200000, 50, true}, {200000, 4000, false}, {400000, 700, true}};
     ch_ThreadPool* const previous = TPOOL;
     for (const bool pooled : {false, true}) {
         std::unique_ptr<ch_ThreadPool> pool;
