@@ -77,6 +77,17 @@ public:
     // reason when nothing could be evaluated; a sheet that failed alone is
     // in out.failed.
     virtual bool Evaluate(const EvaluationInput& input, EvaluatedDocument& out, std::string& error) = 0;
+    // The date serial a date range widget's saved end gives when it is a
+    // formula ("=" first), for the page's date fields: what the program
+    // shows in the widget. False with the reason when it gives no date.
+    // Called on the request workers, several at once; never throws.
+    virtual bool EvaluateDate(const std::string& formula, double& serial, std::string& why)
+    {
+        (void)formula;
+        serial = 0;
+        why = "this server evaluates no formulas";
+        return false;
+    }
 };
 
 // The evaluator of this process (null: none). The evaluator must outlive its

@@ -475,7 +475,20 @@ std::string DateFieldText(const std::string& cell, bool withTime)
     formula = Lower(formula);
     int64_t year = 0;
     int32_t month = 0, day = 0, hour = 0, minute = 0;
-    if (formula == "=today()" || formula == "=now()") {
+    if (!cell.empty() && cell[0] == '=' && InstalledDocumentEvaluator()) {
+        // Any formula, evaluated as the program evaluates the widget's ends.
+        double serial = 0;
+        std::string why;
+        if (!InstalledDocumentEvaluator()->EvaluateDate(cell, serial, why))
+            return {};
+        IO_Datetimes::DateTime value;
+        value.FromExcelTime(serial);
+        year = value.year;
+        month = value.month;
+        day = value.day;
+        hour = value.hour;
+        minute = value.minute;
+    } else if (formula == "=today()" || formula == "=now()") {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);

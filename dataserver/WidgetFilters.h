@@ -105,8 +105,10 @@ std::vector<size_t> PanesTheWidgetMoves(const DashboardDocument& document, const
 WidgetValues FormulaValues(const DashboardDocument& document, const WidgetValues& values);
 
 // One end of a date range as a browser's date (yyyy-mm-dd) or date-and-time
-// (yyyy-mm-ddThh:mm) field holds it: a date text, or =TODAY() or =NOW() as
-// the day or moment now is; "" for anything else.
+// (yyyy-mm-ddThh:mm) field holds it: a date text, or the date a formula
+// gives through the installed evaluator (DocumentEvaluator::EvaluateDate);
+// without one only =TODAY() and =NOW(), as the day or moment now is. ""
+// for anything else.
 std::string DateFieldText(const std::string& cell, bool withTime);
 
 } // namespace DataServer

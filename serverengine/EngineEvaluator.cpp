@@ -6,10 +6,12 @@
 #include "data/ByteStream.h"
 #include "data/FormatCode.h"
 #include "data/FradSeams.h"
+#include "data/IO_Datetimes.h"
 #include "data/MiniFrad.h"
 #include "dataframe/DF_GraphDocument.h"
 #include "dataframe/DF_Pipeline.h"
 #include "dataserver/DashboardDocument.h"
+#include "dataserver/ServerLog.h"
 #include "formula/DashEval.h"
 #include "formula/DashEvalLoop.h"
 #include "formula/DashEvalSeams.h"
@@ -18,6 +20,7 @@
 #include "sheets/EngineHost.h"
 #include "sheets/TileCache.h"
 
+#include <cstdio>
 #include <set>
 #include <system_error>
 
@@ -380,6 +383,73 @@ bool EngineEvaluator::Evaluate(const EvaluationInput& input, EvaluatedDocument& 
     if (!why.empty())
         Report::Warning("Evaluating the dashboard of " + input.group + ": " + why);
     return true;
+}
+
+namespace {
+
+// What a date range's end reads: no sheets, the wall clock.
+class DateEnvironment final : public DASHEVAL::EvalEnvironment {
+public:
+    Blocks::DataSConfig* DataSheet(const std::string&) override { return nullptr; }
+    int TabType(const std::string&) override { return -1; }
+    std::string DataFolder() override { return {}; }
+    int Threads() override { return 1; }
+    int64_t RowThreshold() override { return 1000000; }
+};
+
+// The most failing ends remembered as logged; past it the memory starts over.
+constexpr size_t kMaxLoggedDates = 1024;
+
+} // namespace
+
+bool DateOfFormula(const std::string& formula, DASHEVAL::EvalEnvironment& environment, double& serial,
+                   std::string& why)
+{
+    serial = 0;
+    if (formula.empty() || formula[0] != '=') {
+        why = "it is not a formula";
+        return false;
+    }
+    DASHEVAL::DashEval eval(&environment);
+    eval.InitEval(formula.substr(1));
+    std::string result;
+    const bool ok = eval.Eval(result);
+    const int32_t kind = eval.resultKind;
+    const double value = kind == DASHEVAL::KindLong ? static_cast<double>(eval.resultLong) : eval.resultDouble;
+    const std::string detail = eval.errorDetail;
+    eval.PostEval();
+    if (!ok || kind == DASHEVAL::KindError) {
+        why = "the formula gives an error" + (detail.empty() ? (result.empty() ? std::string() : " (" + result + ")")
+                                                             : ": " + detail);
+        return false;
+    }
+    if (kind != DASHEVAL::KindLong && kind != DASHEVAL::KindDouble) {
+        why = "the formula gives " + (kind == DASHEVAL::KindText ? "the text \"" + result + "\"" : std::string("no number")) +
+              ", not a date";
+        return false;
+    }
+    if (!IO_Datetimes::DateTime::IsDateSerial(value)) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.15g", value);
+        why = std::string("the formula gives ") + number + ", which is no date";
+        return false;
+    }
+    serial = value;
+    return true;
+}
+
+bool EngineEvaluator::EvaluateDate(const std::string& formula, double& serial, std::string& why)
+{
+    DateEnvironment environment;
+    if (DateOfFormula(formula, environment, serial, why))
+        return true;
+    std::lock_guard<std::mutex> lock(m_datesMutex);
+    if (m_datesLogged.size() >= kMaxLoggedDates)
+        m_datesLogged.clear();
+    if (m_datesLogged.insert(formula).second)
+        Report::Warning("A date range's end " + DataServer::Log::Quoted(formula) +
+                        " gives no date on the web page, its field stays empty: " + why);
+    return false;
 }
 
 } // namespace ServerEngine

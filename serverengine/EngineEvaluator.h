@@ -14,11 +14,17 @@
 
 #include "dataserver/WebEvaluation.h"
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
-#include <atomic>
+#include <mutex>
+#include <set>
+#include <string>
 
 class ch_ThreadPool;
+namespace DASHEVAL {
+class EvalEnvironment;
+}
 
 namespace ServerEngine {
 
@@ -31,12 +37,25 @@ public:
 
     bool Evaluate(const DataServer::EvaluationInput& input, DataServer::EvaluatedDocument& out,
                   std::string& error) override;
+    // A date range's end through DateOfFormula, over no sheets. The first
+    // time an end gives no date the server's log says why; the same end
+    // asked again (every page a browser loads asks) says nothing more.
+    bool EvaluateDate(const std::string& formula, double& serial, std::string& why) override;
 
 private:
+    std::mutex m_datesMutex;
+    std::set<std::string> m_datesLogged; // the ends whose failure was logged
     std::filesystem::path m_scratch;
     std::unique_ptr<ch_ThreadPool> m_pool;
     std::atomic<uint64_t> m_runs{0};
 };
+
+// The date serial the formula ("=" first) gives, evaluated by the formula
+// evaluator as the program evaluates a date range's saved end: a number that
+// is a date, else false with the reason. environment: the evaluator's (its
+// clock is NOW's and TODAY's).
+bool DateOfFormula(const std::string& formula, DASHEVAL::EvalEnvironment& environment, double& serial,
+                   std::string& why);
 
 // The widget values a WIDGET formula reads: the session's value of the widget
 // named first; false when the session set none.

@@ -1363,16 +1363,7 @@ TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
         std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
         GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
     }
-    const auto widget = [](const std::string& name, const std::string& type, const std::string& label,
-                           std::vector<std::vector<std::string>> grid) {
-        ByteStream settings;
-        settings.AddString("Type", type);
-        settings.AddString("Label", label);
-        settings.AddStringVector2D("Grid", grid);
-        ByteStream pane = Pane(name, "*", "*", "", 0, "Widget");
-        pane.AddStream("Stream", settings);
-        return pane;
-    };
+    const auto widget = WidgetOf;
     std::vector<ByteStream> nodes;
     nodes.push_back(GraphNode("Root", -1, 0, "", {}));
     const std::string document = DocumentBytes(

@@ -237,34 +237,46 @@ inline std::string BarChartDocument(const std::string& group, const std::string&
                          std::move(nodes), std::move(sheets));
 }
 
-// A document of widgets: an integer slider at 30, a search box, a card, and
-// two image buttons, one linked to a web address and one to a script.
-inline std::string WidgetDocument()
+// A widget pane: its type, label and grid.
+inline ByteStream WidgetOf(const std::string& name, const std::string& type, const std::string& label,
+                           std::vector<std::vector<std::string>> grid)
 {
-    const auto widget = [](const std::string& name, const std::string& type,
-                           std::vector<std::vector<std::string>> grid) {
-        ByteStream settings;
-        settings.AddString("Type", type);
-        settings.AddString("Label", name + " label");
-        settings.AddStringVector2D("Grid", grid);
-        ByteStream pane = Pane(name, "*", "*", "", 0, "Widget");
-        pane.AddStream("Stream", settings);
-        return pane;
-    };
+    ByteStream settings;
+    settings.AddString("Type", type);
+    settings.AddString("Label", label);
+    settings.AddStringVector2D("Grid", grid);
+    ByteStream pane = Pane(name, "*", "*", "", 0, "Widget");
+    pane.AddStream("Stream", settings);
+    return pane;
+}
+
+// A document of the tab Widgets holding only those panes.
+inline std::string PanesDocument(std::vector<ByteStream> panes)
+{
     ByteStream data;
-    data.AddStreamVector("Panes",
-                         Streams(Pane("Dashboard", "800", "400", "x", -1),
-                                 widget("Pane_S", "Slider - Integer", {{"0"}, {"30"}, {"0"}, {"100"}}),
-                                 widget("Pane_T", "Text - Search Box", {}),
-                                 Pane("Pane_C", "*", "*", "", 0, "Text", "", "A card"),
-                                 widget("Pane_Web", "Button", {{"Image", "/tmp/a.png", "logo.png"}, {"Link", "https://example.org/x"}}),
-                                 widget("Pane_Js", "Button", {{"Image", "/tmp/a.png", "logo.png"}, {"Link", "javascript:alert(1)"}})));
+    data.AddStreamVector("Panes", std::move(panes));
     ByteStream document;
     document.AddString("Tab", "Widgets");
     document.AddStream("Data", data);
     std::string bytes(document.GetStreamSize(), '\0');
     document.GetStream(bytes.data());
     return bytes;
+}
+
+// A document of widgets: an integer slider at 30, a search box, a card, and
+// two image buttons, one linked to a web address and one to a script.
+inline std::string WidgetDocument()
+{
+    const auto widget = [](const std::string& name, const std::string& type,
+                           std::vector<std::vector<std::string>> grid) {
+        return WidgetOf(name, type, name + " label", std::move(grid));
+    };
+    return PanesDocument(Streams(Pane("Dashboard", "800", "400", "x", -1),
+                                 widget("Pane_S", "Slider - Integer", {{"0"}, {"30"}, {"0"}, {"100"}}),
+                                 widget("Pane_T", "Text - Search Box", {}),
+                                 Pane("Pane_C", "*", "*", "", 0, "Text", "", "A card"),
+                                 widget("Pane_Web", "Button", {{"Image", "/tmp/a.png", "logo.png"}, {"Link", "https://example.org/x"}}),
+                                 widget("Pane_Js", "Button", {{"Image", "/tmp/a.png", "logo.png"}, {"Link", "javascript:alert(1)"}})));
 }
 
 } // namespace dstest::web

@@ -903,6 +903,34 @@ TEST_P(EvaluatedRoutes, TheAreaAndTheChartOnItsCellsAreServedFromTheEvaluation)
     EXPECT_EQ(Http(port, "GET", "/web/api/area/main/Cells/1").status, 401) << "signed in only";
 }
 
+// The page's model shows a date range's ends as the program shows them: a
+// formula evaluated by the engine, one that gives no date left empty.
+TEST_P(EvaluatedRoutes, ADateRangesFormulaEndsShowTheirDatesOnThePage)
+{
+    const std::string bytes = PanesDocument(
+        Streams(Pane("Dashboard", "800", "400", "x", -1),
+                WidgetOf("Pane_D", "Date Range", "Days", {{"=DATE(2023,2,6)"}, {"=DATE(2023,2,6)+30"}}),
+                WidgetOf("Pane_T", "Date & Time Range", "Times", {{"=DATE(2023,2,6)+0.5"}, {"=\"later\""}})));
+    std::string error;
+    ASSERT_TRUE(store->PutDashboard("main", "Dates", bytes, {}, error)) << error;
+
+    const HttpAnswer dash = Http(listener->Port(), "GET", "/web/api/dash/main/Dates", cookie);
+    ASSERT_EQ(dash.status, 200) << dash.body;
+    simdjson::dom::parser parser;
+    simdjson::dom::element e;
+    ASSERT_EQ(parser.parse(dash.body).get(e), simdjson::SUCCESS);
+    const auto dates = [&](size_t pane) {
+        std::vector<std::string> out;
+        for (simdjson::dom::element d : e["panes"].at(pane)["widget"]["dates"].get_array()) {
+            std::string_view v;
+            out.emplace_back(d.get(v) == simdjson::SUCCESS ? v : std::string_view());
+        }
+        return out;
+    };
+    EXPECT_EQ(dates(1), (std::vector<std::string>{"2023-02-06", "2023-03-08"})) << dash.body;
+    EXPECT_EQ(dates(2), (std::vector<std::string>{"2023-02-06T12:00", ""})) << dash.body;
+}
+
 TEST_P(EvaluatedRoutes, APipelinesTableIsPagedFromTheEvaluation)
 {
     WriteSales(*store, "main");
