@@ -72,15 +72,9 @@ std::string WidgetDateRange::EvalDateString(const std::string& text)
     const bool withTime = Calendar->showTime;
     IO_Datetimes::DateTime value;
     if (text[0] == '=') {
-        DASHEVAL::DashEval eval;
-        eval.InitEval(text.substr(1));
-        std::string result;
-        const bool ok = eval.Eval(result);
-        const int32_t kind = eval.resultKind;
-        const double serial = kind == DASHEVAL::KindLong ? static_cast<double>(eval.resultLong) : eval.resultDouble;
-        eval.PostEval();
-        if (!ok || (kind != DASHEVAL::KindLong && kind != DASHEVAL::KindDouble) ||
-            !IO_Datetimes::DateTime::IsDateSerial(serial))
+        double serial = 0;
+        std::string why;
+        if (!DASHEVAL::DateOfFormula(text, nullptr, serial, why))
             return std::string();
         value.FromExcelTime(serial);
         return FormatDate(value, withTime);

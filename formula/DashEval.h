@@ -704,4 +704,9 @@ void DashEval::ElementwiseArrayOperation(const std::vector<std::vector<T>>& oper
     }
 }
 
+// The date serial the formula ("=" first) gives, as a date range's saved end
+// is read: a number that is a date, else false with the reason. environment:
+// the evaluator's (nullptr: the default one; its clock is NOW's and TODAY's).
+bool DateOfFormula(const std::string& formula, EvalEnvironment* environment, double& serial, std::string& why);
+
 } // namespace DASHEVAL

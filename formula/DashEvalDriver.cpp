@@ -5,11 +5,13 @@
 #include "formula/DashEval.h"
 
 #include <cctype>
+#include <cstdio>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
 #include "core/VectorTools.h"
+#include "data/IO_Datetimes.h"
 
 namespace DASHEVAL {
 
@@ -505,6 +507,41 @@ void DashEval::EvalTextArray(int node)
     for (size_t i = 0; i < common; ++i)
         resultTexts.push_back(a[i] == b[i] ? "1" : "0");
     resultTexts.insert(resultTexts.end(), std::max(a.size(), b.size()) - common, "#N/A");
+}
+
+bool DateOfFormula(const std::string& formula, EvalEnvironment* environment, double& serial, std::string& why)
+{
+    serial = 0;
+    if (formula.empty() || formula[0] != '=') {
+        why = "it is not a formula";
+        return false;
+    }
+    DashEval eval(environment);
+    eval.InitEval(formula.substr(1));
+    std::string result;
+    const bool ok = eval.Eval(result);
+    const int32_t kind = eval.resultKind;
+    const double value = kind == KindLong ? static_cast<double>(eval.resultLong) : eval.resultDouble;
+    const std::string detail = eval.errorDetail;
+    eval.PostEval();
+    if (!ok || kind == KindError) {
+        why = "the formula gives an error" + (detail.empty() ? (result.empty() ? std::string() : " (" + result + ")")
+                                                             : ": " + detail);
+        return false;
+    }
+    if (kind != KindLong && kind != KindDouble) {
+        why = "the formula gives " + (kind == KindText ? "the text \"" + result + "\"" : std::string("no number")) +
+              ", not a date";
+        return false;
+    }
+    if (!IO_Datetimes::DateTime::IsDateSerial(value)) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.15g", value);
+        why = std::string("the formula gives ") + number + ", which is no date";
+        return false;
+    }
+    serial = value;
+    return true;
 }
 
 } // namespace DASHEVAL

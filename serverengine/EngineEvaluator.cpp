@@ -402,46 +402,10 @@ constexpr size_t kMaxLoggedDates = 1024;
 
 } // namespace
 
-bool DateOfFormula(const std::string& formula, DASHEVAL::EvalEnvironment& environment, double& serial,
-                   std::string& why)
-{
-    serial = 0;
-    if (formula.empty() || formula[0] != '=') {
-        why = "it is not a formula";
-        return false;
-    }
-    DASHEVAL::DashEval eval(&environment);
-    eval.InitEval(formula.substr(1));
-    std::string result;
-    const bool ok = eval.Eval(result);
-    const int32_t kind = eval.resultKind;
-    const double value = kind == DASHEVAL::KindLong ? static_cast<double>(eval.resultLong) : eval.resultDouble;
-    const std::string detail = eval.errorDetail;
-    eval.PostEval();
-    if (!ok || kind == DASHEVAL::KindError) {
-        why = "the formula gives an error" + (detail.empty() ? (result.empty() ? std::string() : " (" + result + ")")
-                                                             : ": " + detail);
-        return false;
-    }
-    if (kind != DASHEVAL::KindLong && kind != DASHEVAL::KindDouble) {
-        why = "the formula gives " + (kind == DASHEVAL::KindText ? "the text \"" + result + "\"" : std::string("no number")) +
-              ", not a date";
-        return false;
-    }
-    if (!IO_Datetimes::DateTime::IsDateSerial(value)) {
-        char number[32];
-        std::snprintf(number, sizeof number, "%.15g", value);
-        why = std::string("the formula gives ") + number + ", which is no date";
-        return false;
-    }
-    serial = value;
-    return true;
-}
-
 bool EngineEvaluator::EvaluateDate(const std::string& formula, double& serial, std::string& why)
 {
     DateEnvironment environment;
-    if (DateOfFormula(formula, environment, serial, why))
+    if (DASHEVAL::DateOfFormula(formula, &environment, serial, why))
         return true;
     std::lock_guard<std::mutex> lock(m_datesMutex);
     if (m_datesLogged.size() >= kMaxLoggedDates)

@@ -50,13 +50,6 @@ private:
     std::atomic<uint64_t> m_runs{0};
 };
 
-// The date serial the formula ("=" first) gives, evaluated by the formula
-// evaluator as the program evaluates a date range's saved end: a number that
-// is a date, else false with the reason. environment: the evaluator's (its
-// clock is NOW's and TODAY's).
-bool DateOfFormula(const std::string& formula, DASHEVAL::EvalEnvironment& environment, double& serial,
-                   std::string& why);
-
 // The widget values a WIDGET formula reads: the session's value of the widget
 // named first; false when the session set none.
 bool WidgetValue(const DataServer::WidgetValues& values, const std::string& first, const std::string& second,

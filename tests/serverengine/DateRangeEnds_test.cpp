@@ -4,6 +4,7 @@
 // with its reason said once in the server's log.
 #include "core/Report.h"
 #include "dataserver/WidgetFilters.h"
+#include "formula/DashEval.h"
 #include "formula/DashEvalSeams.h"
 #include "serverengine/EngineEvaluator.h"
 #include "support/TestEnv.h"
@@ -91,7 +92,7 @@ TEST(DateRangeEnds, FormulasGiveTheProgramsDatesAndTheReasonWhenNone)
     for (const Case& c : cases) {
         double serial = -1;
         std::string why;
-        const bool ok = ServerEngine::DateOfFormula(c.formula, clock, serial, why);
+        const bool ok = DASHEVAL::DateOfFormula(c.formula, &clock, serial, why);
         EXPECT_EQ(ok, c.ok) << c.formula << ": " << why;
         if (c.ok)
             EXPECT_NEAR(serial, c.serial, 1e-6) << c.formula;
