@@ -34,6 +34,7 @@ import time
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import WebDriverWait
 
 
@@ -51,10 +52,15 @@ def browser(profile):
 
 
 def sign_in(driver, user, password):
+    """Posts the sign-in form and waits until the page it leads to has
+    loaded. The form's own page stays "complete" until the browser replaces
+    it, so the wait is for the old page to go first."""
+    form_page = driver.find_element(By.TAG_NAME, "html")
     driver.find_element(By.ID, "user").send_keys(user)
     driver.find_element(By.ID, "password").send_keys(password)
     driver.find_element(By.ID, "login").click()
-    WebDriverWait(driver, 30).until(lambda d: d.execute_script("return document.readyState") == "complete")
+    WebDriverWait(driver, 60).until(expected_conditions.staleness_of(form_page))
+    WebDriverWait(driver, 60).until(lambda d: d.execute_script("return document.readyState") == "complete")
 
 
 def text_of(driver, element_id):
