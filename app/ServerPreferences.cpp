@@ -7,7 +7,7 @@
 #include "core/FileEngine.h"
 #include "core/Report.h"
 #include "core/chacha20.h"
-#include "data/ByteStream.h"
+#include "data/values/ByteStream.h"
 
 #include <algorithm>
 #include <cstdlib>

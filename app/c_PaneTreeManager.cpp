@@ -1,7 +1,7 @@
 // Layout descriptions to pane trees, rectangles, and the pane registry.
 #include "app/c_PaneTreeManager.h"
 #include "core/Report.h"
-#include "data/PaneSizeText.h"
+#include "data/looks/PaneSizeText.h"
 #include "core/PrintfText.h"
 
 #include <fast_float/fast_float.h>

@@ -10,7 +10,7 @@
 #include "core/LogManager.h"
 #include "core/StringLib.h"
 #include "core/ch_ThreadPool.h"
-#include "data/ByteStream.h"
+#include "data/values/ByteStream.h"
 #include "gpu/c_ComputeManager.h"
 #include "gpu/c_VUI_PipelineBase.h"
 #include "ui/core/UILib.h"

@@ -9,7 +9,7 @@
 #include "bench/BenchPages.h"
 
 #include "charts/bar/CLO_Bar.h"
-#include "interaction/InteractionLayer.h"
+#include "interaction/layer/InteractionLayer.h"
 #include "pages/settings/ChartSettingsBar.h"
 #include "pages/settings/ChartSettingsPage.h"
 #include "pages/frame/PageFrame.h"

@@ -5,9 +5,9 @@
 #include <future>
 #include <string>
 
-#include "import/IO_Csv.h"
-#include "import/ImportRecords.h"
-#include "import/SheetDiagnostic.h"
+#include "import/csv/IO_Csv.h"
+#include "import/csv/ImportRecords.h"
+#include "import/csv/SheetDiagnostic.h"
 
 // Describes the indexed file in record (first row a header) and diagnoses it
 // as the import pane does, waiting for the end; false when the diagnostic did

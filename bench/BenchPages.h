@@ -21,7 +21,7 @@
 #include "app/user_AppDataIO.h"
 #include "bench/BenchUi.h"
 #include "core/ch_ThreadPool.h"
-#include "interaction/InteractionLayer.h"
+#include "interaction/layer/InteractionLayer.h"
 #include "pages/frame/PageFrame.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UIInputEvents.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/user_AppDataIO.h"
-#include "sheets/SheetManager.h"
+#include "sheets/project/SheetManager.h"
 
 // Makes the project and returns its folder (the caller removes it).
 inline std::filesystem::path MakeBenchProject(AppCore::AppDataIO& hub, const std::string& tag)

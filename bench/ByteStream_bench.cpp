@@ -1,6 +1,6 @@
 // Byte stream speed: building, serialising, loading (view and owning),
 // compressing, and writing large values in place.
-#include "data/ByteStream.h"
+#include "data/values/ByteStream.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,7 +9,7 @@
 
 #include "charts/base/CDR_Base.h"
 #include "charts/base/CLO_Base.h"
-#include "data/CoreChartTypes.h"
+#include "data/looks/CoreChartTypes.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UILibText.h"

@@ -8,9 +8,9 @@
 // counter is the number of threads it may use: a 10M INT sort should beat
 // std::sort by roughly that factor, plus the write.
 #include "core/ch_ThreadPool.h"
-#include "data/IO_Frad.h"
-#include "dataframe/CEvalCPU.h"
-#include "dataframe/ColumnCells.h"
+#include "data/frames/IO_Frad.h"
+#include "dataframe/ops/CEvalCPU.h"
+#include "dataframe/columns/ColumnCells.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,13 +8,13 @@
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
-#include "formula/DashEvalLoop.h"
-#include "panes/CellInput.h"
-#include "panes/WorkSheet.h"
-#include "sheets/CellParts.h"
-#include "sheets/SConfig.h"
-#include "sheets/SheetManager.h"
-#include "sheets/TileCache.h"
+#include "formula/loop/DashEvalLoop.h"
+#include "panes/worksheet/CellInput.h"
+#include "panes/worksheet/WorkSheet.h"
+#include "sheets/state/CellParts.h"
+#include "sheets/tiles/SConfig.h"
+#include "sheets/project/SheetManager.h"
+#include "sheets/tiles/TileCache.h"
 
 #include <chrono>
 #include <cstdlib>

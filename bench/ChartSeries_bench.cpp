@@ -15,11 +15,11 @@
 
 #include "app/user_AppDataIO.h"
 #include "charts/base/CLO_Base.h"
-#include "data/ColumnTypes.h"
-#include "data/FradSeams.h"
-#include "data/IO_Datetimes.h"
-#include "sheets/DataSConfig.h"
-#include "sheets/SheetManager.h"
+#include "data/values/ColumnTypes.h"
+#include "data/frames/FradSeams.h"
+#include "data/values/IO_Datetimes.h"
+#include "sheets/tiles/DataSConfig.h"
+#include "sheets/project/SheetManager.h"
 
 #include <imgui.h>
 

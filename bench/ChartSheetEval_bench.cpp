@@ -10,10 +10,10 @@
 #include "app/user_AppDataIO.h"
 #include "charts/base/ChartSeams.h"
 #include "core/ch_ThreadPool.h"
-#include "formula/Coordinate.h"
-#include "panes/ChartSheet.h"
-#include "sheets/SConfig.h"
-#include "sheets/SheetManager.h"
+#include "formula/parse/Coordinate.h"
+#include "panes/chrome/ChartSheet.h"
+#include "sheets/tiles/SConfig.h"
+#include "sheets/project/SheetManager.h"
 
 #include <chrono>
 #include <cstdio>

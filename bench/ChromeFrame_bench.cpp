@@ -25,8 +25,8 @@
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
-#include "interaction/InteractionLayer.h"
-#include "panes/ChromePanes.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "panes/chrome/ChromePanes.h"
 
 #include <GLFW/glfw3.h>
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "bench/BenchUi.h"
-#include "interaction/CodeEditor.h"
-#include "interaction/DataframeEditors.h"
+#include "interaction/editors/CodeEditor.h"
+#include "interaction/editors/DataframeEditors.h"
 #include "server/ServerRecipeManager.h"
 #include "support/RecipeTestRegistry.h"
 

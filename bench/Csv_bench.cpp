@@ -14,10 +14,10 @@
 // file into typed columns in about 0.4 s on 8 cores of this machine class.
 #include "BenchImport.h"
 #include "core/ch_ThreadPool.h"
-#include "import/IO_Csv.h"
-#include "import/ImportSections.h"
-#include "import/SheetConverter.h"
-#include "import/SheetDiagnostic.h"
+#include "import/csv/IO_Csv.h"
+#include "import/csv/ImportSections.h"
+#include "import/convert/SheetConverter.h"
+#include "import/csv/SheetDiagnostic.h"
 
 #include <benchmark/benchmark.h>
 

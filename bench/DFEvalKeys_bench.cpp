@@ -5,8 +5,8 @@
 // the SORT of TEXT and INT keys. Each sits beside its limit measured in the
 // same run on one core: a hash pass (std::unordered_map) for the group-by and
 // distinct, std::sort for the sorts.
-#include "data/MiniFrad.h"
-#include "dataframe/DFEval.h"
+#include "data/frames/MiniFrad.h"
+#include "dataframe/ops/DFEval.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Dataframe table operations: radix index sorts of 10M keys per type beside
 // std::stable_sort of the same index, group-by sums with few and many keys,
 // pivot growth and the filter scan.
-#include "data/MiniFrad.h"
-#include "dataframe/DFEval.h"
-#include "dataframe/RadixSort.h"
+#include "data/frames/MiniFrad.h"
+#include "dataframe/ops/DFEval.h"
+#include "dataframe/columns/RadixSort.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,11 +4,11 @@
 // TARVO_BENCH_CONVERT_ROWS for another size), which rewrites the whole cell
 // file aside and swaps it in.
 #include "core/ch_ThreadPool.h"
-#include "data/FradSeams.h"
-#include "data/IO_Frad.h"
-#include "dataframe/DF_Convert.h"
-#include "dataframe/DF_GenerateCopy.h"
-#include "sheets/DataSConfig.h"
+#include "data/frames/FradSeams.h"
+#include "data/frames/IO_Frad.h"
+#include "dataframe/columns/DF_Convert.h"
+#include "dataframe/columns/DF_GenerateCopy.h"
+#include "sheets/tiles/DataSConfig.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // core and on all (rows per second per core) beside the same filter and sum
 // as a plain loop, and SORT then GROUPSUM beside std::sort of the keys.
 // TARVO_BENCH_ROWS sets another row count for a quick look.
-#include "dataframe/DF_Pipeline.h"
+#include "dataframe/graph/DF_Pipeline.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +18,7 @@
 #include "BenchProject.h"
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
-#include "sheets/SheetManager.h"
+#include "sheets/project/SheetManager.h"
 
 namespace fs = std::filesystem;
 

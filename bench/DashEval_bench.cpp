@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "formula/DashEval.h"
-#include "formula/FormulaParser.h"
+#include "formula/eval/DashEval.h"
+#include "formula/parse/FormulaParser.h"
 
 namespace {
 

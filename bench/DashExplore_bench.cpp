@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dashboards/CLO_Dashboard.h"
+#include "dashboards/canvas/CLO_Dashboard.h"
 #include "pages/dashboard/DashExplorePage.h"
 #include "ui/forms/UIForm.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "dashboards/CLO_Dashboard.h"
-#include "dashboards/DashboardData.h"
-#include "data/ByteStream.h"
+#include "dashboards/canvas/CLO_Dashboard.h"
+#include "dashboards/panes/DashboardData.h"
+#include "data/values/ByteStream.h"
 
 namespace {
 

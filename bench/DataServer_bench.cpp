@@ -10,9 +10,9 @@
 // many clients signing in and querying at once, beside one client alone and
 // beside the bare password hashes their sign-ins cost.
 #include "BenchMedian.h"
-#include "data/ByteStream.h"
-#include "data/ColumnTypes.h"
-#include "data/MiniFrad.h"
+#include "data/values/ByteStream.h"
+#include "data/values/ColumnTypes.h"
+#include "data/frames/MiniFrad.h"
 #include "dataserver/Accounts.h"
 #include "dataserver/DataServerListener.h"
 #include "dataserver/RequestHandler.h"

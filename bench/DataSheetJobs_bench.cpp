@@ -24,11 +24,11 @@
 #include <unistd.h>
 
 #include "core/ch_ThreadPool.h"
-#include "data/ColumnTypes.h"
-#include "data/FradSeams.h"
+#include "data/values/ColumnTypes.h"
+#include "data/frames/FradSeams.h"
 #include "gpu/c_ComputeManager.h"
-#include "panes/DataSheet.h"
-#include "sheets/DataSConfig.h"
+#include "panes/datasheet/DataSheet.h"
+#include "sheets/tiles/DataSConfig.h"
 
 namespace {
 

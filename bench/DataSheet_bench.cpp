@@ -16,10 +16,10 @@
 #include "BenchProject.h"
 #include "BenchUi.h"
 
-#include "data/ColumnTypes.h"
-#include "data/FradSeams.h"
-#include "panes/DataSheet.h"
-#include "sheets/DataSConfig.h"
+#include "data/values/ColumnTypes.h"
+#include "data/frames/FradSeams.h"
+#include "panes/datasheet/DataSheet.h"
+#include "sheets/tiles/DataSConfig.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
 

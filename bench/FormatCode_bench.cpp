@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "data/FormatCode.h"
+#include "data/values/FormatCode.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // 40 x 200): a bold job run to its end, and a bold-on job overtaken by the
 // bold-off command that followed it, beside one plain pass of the tile store
 // over the same cells that rewrites each cell's text in place.
-#include "sheets/CellFormatCommands.h"
-#include "sheets/CellParser.h"
-#include "sheets/TileCache.h"
+#include "sheets/state/CellFormatCommands.h"
+#include "sheets/tiles/CellParser.h"
+#include "sheets/tiles/TileCache.h"
 
 #include <benchmark/benchmark.h>
 

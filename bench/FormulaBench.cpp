@@ -5,9 +5,9 @@
 #include <stack>
 #include <string>
 
-#include "formula/DagGraph.h"
-#include "formula/FormulaChecker.h"
-#include "formula/FormulaParser.h"
+#include "formula/parse/DagGraph.h"
+#include "formula/parse/FormulaChecker.h"
+#include "formula/parse/FormulaParser.h"
 
 namespace {
 

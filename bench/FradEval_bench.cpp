@@ -1,7 +1,7 @@
 // Column aggregate kernels: SUM and COUNTIF over long INT and FLOAT columns
 // on one thread and on every thread, beside plain loops over the same cells
 // (one thread, and split over every thread: the memory-bandwidth limit).
-#include "formula/FradEval.h"
+#include "formula/kernels/FradEval.h"
 
 #include <benchmark/benchmark.h>
 

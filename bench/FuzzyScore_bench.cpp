@@ -2,7 +2,7 @@
 // partial ratio and the whole ratio whose work is just below the bound,
 // beside a plain loop of as many dependent 64-bit word steps (the bound's
 // own measure), which should take well under a second.
-#include "formula/FuzzyScore.h"
+#include "formula/kernels/FuzzyScore.h"
 
 #include <benchmark/benchmark.h>
 

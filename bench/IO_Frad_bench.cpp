@@ -1,6 +1,6 @@
 // Stored dataframe reader speed: connecting, plain and sorted column copies,
 // text cells and row tiles over a million-row dataframe.
-#include "data/IO_Frad.h"
+#include "data/frames/IO_Frad.h"
 
 #include <benchmark/benchmark.h>
 

@@ -19,8 +19,8 @@
 #include <imgui.h>
 
 #include "BenchUi.h"
-#include "import/IO_Csv.h"
-#include "import/TUI_ImportSheet.h"
+#include "import/csv/IO_Csv.h"
+#include "import/guided/TUI_ImportSheet.h"
 #include "ui/core/UIInput.h"
 
 namespace importsheet_bench {

@@ -1,6 +1,6 @@
 // In-memory table speed: appending rows with text columns, converting a
 // column to texts, recognising and parsing date-time texts, row views.
-#include "data/MiniFrad.h"
+#include "data/frames/MiniFrad.h"
 
 #include <benchmark/benchmark.h>
 

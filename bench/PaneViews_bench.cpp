@@ -24,12 +24,12 @@
 #include "charts/views/CDR_SpreadSheet.h"
 #include "charts/views/CLO_DataViewer.h"
 #include "charts/views/CLO_SpreadSheet.h"
-#include "data/ColumnTypes.h"
-#include "data/MiniFrad.h"
-#include "formula/DashEvalSeams.h"
-#include "sheets/CellParser.h"
-#include "sheets/DataSConfig.h"
-#include "sheets/SConfig.h"
+#include "data/values/ColumnTypes.h"
+#include "data/frames/MiniFrad.h"
+#include "formula/eval/DashEvalSeams.h"
+#include "sheets/tiles/CellParser.h"
+#include "sheets/tiles/DataSConfig.h"
+#include "sheets/tiles/SConfig.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 // Needs a PostgreSQL: TARVO_TEST_PG (scripts/pg_test.sh start sets it);
 // TARVO_BENCH_ROWS changes the row count.
 #include "BenchMedian.h"
-#include "data/ColumnTypes.h"
-#include "data/MiniFrad.h"
+#include "data/values/ColumnTypes.h"
+#include "data/frames/MiniFrad.h"
 #include "dataserver/PostgresStore.h"
 
 #include <benchmark/benchmark.h>

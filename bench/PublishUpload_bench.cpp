@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "core/ch_ThreadPool.h"
-#include "dashboards/DashboardData.h"
-#include "dashboards/IO_Dashboard.h"
-#include "data/ByteStream.h"
-#include "data/MiniFrad.h"
+#include "dashboards/panes/DashboardData.h"
+#include "dashboards/files/IO_Dashboard.h"
+#include "data/values/ByteStream.h"
+#include "data/frames/MiniFrad.h"
 #include "media/MediaCodes.h"
-#include "sheets/DataSConfig.h"
+#include "sheets/tiles/DataSConfig.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;

@@ -2,8 +2,8 @@
 // the CPU radix sort (one thread) of the same keys. The GPU time includes the
 // key upload and the permutation readback. It runs on the machine's best GPU,
 // else on lavapipe handed to it (where it only has to be correct).
-#include "dataframe/RVRadixSort.h"
-#include "dataframe/RadixSort.h"
+#include "dataframe/ops/RVRadixSort.h"
+#include "dataframe/columns/RadixSort.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 // and the graph follows the sheet changes.
 #pragma once
 
-#include "formula/DashEvalLoop.h"
-#include "formula/ReferenceAdjust.h"
-#include "sheets/TileCache.h"
+#include "formula/loop/DashEvalLoop.h"
+#include "formula/parse/ReferenceAdjust.h"
+#include "sheets/tiles/TileCache.h"
 
 #include <unistd.h>
 

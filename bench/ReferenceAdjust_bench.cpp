@@ -9,8 +9,8 @@
 
 #include "core/ch_ThreadPool.h"
 #include "core/ch_Tools.h"
-#include "formula/ReferenceAdjust.h"
-#include "sheets/CellParser.h"
+#include "formula/parse/ReferenceAdjust.h"
+#include "sheets/tiles/CellParser.h"
 
 namespace reference_adjust_bench {
 

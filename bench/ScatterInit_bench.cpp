@@ -11,11 +11,11 @@
 #include "app/user_AppDataIO.h"
 #include "charts/scatter/CLO_ScatterPlot.h"
 #include "charts/records/SheetChart.h"
-#include "data/ColumnTypes.h"
-#include "data/FradSeams.h"
-#include "sheets/DataSConfig.h"
-#include "sheets/SConfig.h"
-#include "sheets/SheetManager.h"
+#include "data/values/ColumnTypes.h"
+#include "data/frames/FradSeams.h"
+#include "sheets/tiles/DataSConfig.h"
+#include "sheets/tiles/SConfig.h"
+#include "sheets/project/SheetManager.h"
 
 #include <imgui.h>
 

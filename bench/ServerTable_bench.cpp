@@ -5,7 +5,7 @@
 // resident memory during each is reported as peak_rss_MB (the process's
 // high-water mark is reset before each run). TARVO_BENCH_ROWS sets another
 // row count for a quick look.
-#include "dataframe/DF_Connect.h"
+#include "dataframe/graph/DF_Connect.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,10 +22,10 @@
 #include "BenchProject.h"
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
-#include "data/ByteStream.h"
-#include "data/ColumnTypes.h"
-#include "data/MiniFrad.h"
-#include "sheets/SheetManager.h"
+#include "data/values/ByteStream.h"
+#include "data/values/ColumnTypes.h"
+#include "data/frames/MiniFrad.h"
+#include "sheets/project/SheetManager.h"
 
 namespace fs = std::filesystem;
 

@@ -4,12 +4,12 @@
 // bytes a diagnostic gives) beside a memcpy of the same bytes, the limit; and the CSV export
 // of 10M rows beside formatting the same numbers with std::to_chars.
 #include "core/ch_ThreadPool.h"
-#include "data/ColumnTypes.h"
-#include "data/IO_Frad.h"
-#include "import/IO_Export.h"
-#include "import/ImportSections.h"
-#include "import/SheetConverter.h"
-#include "sheets/DataSConfig.h"
+#include "data/values/ColumnTypes.h"
+#include "data/frames/IO_Frad.h"
+#include "import/convert/IO_Export.h"
+#include "import/csv/ImportSections.h"
+#include "import/convert/SheetConverter.h"
+#include "sheets/tiles/DataSConfig.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,7 +14,7 @@
 
 #include "BenchUi.h"
 
-#include "interaction/SheetStateBase.h"
+#include "interaction/grid/SheetStateBase.h"
 #include "ui/core/UILibContext.h"
 #include "ui/text/UITextKeys.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "app/user_AppDataIO.h"
-#include "sheets/DataSConfig.h"
-#include "sheets/SheetManager.h"
+#include "sheets/tiles/DataSConfig.h"
+#include "sheets/project/SheetManager.h"
 
 namespace fs = std::filesystem;
 

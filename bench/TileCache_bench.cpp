@@ -4,7 +4,7 @@
 // memory), and typed entry of 100k cells beside decoding the same
 // texts alone. The store saves and loads with the program's worker pool.
 #include "BenchPool.h"
-#include "sheets/TileCache.h"
+#include "sheets/tiles/TileCache.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,7 +11,7 @@
 #include "app/user_AppDataIO.h"
 #include "charts/line/CLO_LinePlot.h"
 #include "core/ch_ThreadPool.h"
-#include "interaction/InteractionLayer.h"
+#include "interaction/layer/InteractionLayer.h"
 #include "pages/frame/PageFrame.h"
 #include "pages/chart/TimelinePage.h"
 #include "ui/core/UIInput.h"

@@ -99,7 +99,7 @@ target_link_libraries(tarvo_deps INTERFACE tarvo_base
 # sources that use it (they name "websocketpp") are compiled as C++17; they
 # include nothing that needs C++20. Call in the directory that makes the target.
 # Such a source is always compiled on its own: in a batch it would share one
-# C++20 translation unit with sources that need C++20 (data/ByteStream.h and
+# C++20 translation unit with sources that need C++20 (data/values/ByteStream.h and
 # most others), and a C++20 precompiled header cannot be used with it.
 function(tarvo_websocket_cxx17)
   foreach(source IN LISTS ARGN)

@@ -7,19 +7,19 @@
 # sheet registry as Blocks::EngineHost, the client's connection for the data
 # graph, the GPU evaluators); tarvo_engine holds none of those sides and links
 # no window, UI or GPU library. The recipe code scan is the engine's own
-# (dataframe/DF_GraphScan.h): the program installs the same one.
+# (dataframe/graph/DF_GraphScan.h): the program installs the same one.
 # Every source of formula/ and dataframe/ belongs to it but the GPU paths and
 # the data graph's program side; of sheets/, the tile store, its cell
 # commands and the sheet records; of server/, the recipes, their registry
 # without the thumbnails and the recipe code scan without the editor's hook.
-file(GLOB TARVO_ENGINE_SOURCES RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
+file(GLOB_RECURSE TARVO_ENGINE_SOURCES RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/formula/*.cpp ${PROJECT_SOURCE_DIR}/dataframe/*.cpp)
 list(FILTER TARVO_ENGINE_SOURCES EXCLUDE REGEX
-     "^dataframe/(CEvalGPU[A-Za-z]*|IO_GPU[A-Za-z]*|RVRadixSort|DF_GraphProgram)\\.cpp$")
+     "^dataframe/[a-z]+/(CEvalGPU[A-Za-z]*|IO_GPU[A-Za-z]*|RVRadixSort|DF_GraphProgram)\\.cpp$")
 list(APPEND TARVO_ENGINE_SOURCES
-     sheets/EngineHost.cpp sheets/TileCache.cpp sheets/TileCacheCells.cpp sheets/TileCacheModify.cpp
-     sheets/DataSConfig.cpp sheets/SConfig.cpp sheets/CellParser.cpp sheets/FormatDecoder.cpp
-     sheets/SheetFormula.cpp sheets/SheetStructure.cpp sheets/Multi_CellChange.cpp
+     sheets/tiles/EngineHost.cpp sheets/tiles/TileCache.cpp sheets/tiles/TileCacheCells.cpp sheets/tiles/TileCacheModify.cpp
+     sheets/tiles/DataSConfig.cpp sheets/tiles/SConfig.cpp sheets/tiles/CellParser.cpp sheets/tiles/FormatDecoder.cpp
+     sheets/tiles/SheetFormula.cpp sheets/tiles/SheetStructure.cpp sheets/tiles/Multi_CellChange.cpp
      server/SQLHelper.cpp server/GGNode.cpp
      server/ServerRecipe.cpp server/ServerRecipeManager.cpp server/ServerRecipeBlocks.cpp server/ServerRecipeScan.cpp)
 # The folders below the window it links, and the packages of the folders its

@@ -26,6 +26,14 @@ set(TARVO_USES_serverengine core data media wire dataserver sheets formula serve
 set(TARVO_ROOMS_ui core text forms)
 set(TARVO_ROOMS_pages frame sheet chart map settings dashboard server app)
 set(TARVO_ROOMS_charts records base bar line pie bubble scatter venn wordcloud geo views kinds)
+set(TARVO_ROOMS_data values frames looks)
+set(TARVO_ROOMS_sheets tiles state project)
+set(TARVO_ROOMS_formula parse kernels eval functions loop)
+set(TARVO_ROOMS_dataframe columns ops graph)
+set(TARVO_ROOMS_interaction layer grid editors)
+set(TARVO_ROOMS_import csv convert guided)
+set(TARVO_ROOMS_dashboards panes files canvas)
+set(TARVO_ROOMS_panes chrome worksheet datasheet)
 
 # One library per top-level folder, built from the sources found there. A
 # folder links the folders it uses (TARVO_USES_<folder>, by default every

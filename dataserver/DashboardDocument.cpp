@@ -3,8 +3,8 @@
 
 #include "core/StringLib.h"
 
-#include "data/ByteStream.h"
-#include "data/ComboList.h"
+#include "data/values/ByteStream.h"
+#include "data/frames/ComboList.h"
 #include "dataserver/WebCharts.h"
 #include "dataserver/WidgetFilters.h"
 

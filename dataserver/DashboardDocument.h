@@ -4,8 +4,8 @@
 // live sheet's rows come from. It gives the web page its model as JSON.
 #pragma once
 
-#include "data/ChartBase.h"
-#include "data/ChartTypeRecords.h"
+#include "data/looks/ChartBase.h"
+#include "data/looks/ChartTypeRecords.h"
 
 #include <cstdint>
 #include <map>

@@ -3,8 +3,8 @@
 // store, so that each store builds without the other.
 #include "dataserver/DataStore.h"
 
-#include "data/ColumnTypes.h"
-#include "data/MiniFrad.h"
+#include "data/values/ColumnTypes.h"
+#include "data/frames/MiniFrad.h"
 
 #include <algorithm>
 #include <chrono>

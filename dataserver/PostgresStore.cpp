@@ -3,8 +3,8 @@
 #include "dataserver/PostgresStore.h"
 #include "dataserver/PostgresGrammar.h"
 
-#include "data/ColumnTypes.h"
-#include "data/MiniFrad.h"
+#include "data/values/ColumnTypes.h"
+#include "data/frames/MiniFrad.h"
 #include "dataserver/Accounts.h"
 #include "dataserver/ResultTable.h"
 

@@ -7,10 +7,10 @@
 
 #include "core/Report.h"
 #include "core/chacha20.h"
-#include "data/ByteStream.h"
-#include "data/ColumnTypes.h"
-#include "data/IO_Datetimes.h"
-#include "data/MiniFrad.h"
+#include "data/values/ByteStream.h"
+#include "data/values/ColumnTypes.h"
+#include "data/values/IO_Datetimes.h"
+#include "data/frames/MiniFrad.h"
 #include "wire/ServerSecrets.h"
 #include "wire/WebsocketWire.h"
 

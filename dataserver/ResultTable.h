@@ -2,9 +2,9 @@
 // arrive: shared by the stores, whatever engine runs the statement.
 #pragma once
 
-#include "data/ColumnTypes.h"
+#include "data/values/ColumnTypes.h"
 #include "core/ch_Tools.h"
-#include "data/MiniFrad.h"
+#include "data/frames/MiniFrad.h"
 
 #include <algorithm>
 #include <bit>

@@ -3,8 +3,8 @@
 // transactions.
 #include "dataserver/SqliteStore.h"
 
-#include "data/ColumnTypes.h"
-#include "data/MiniFrad.h"
+#include "data/values/ColumnTypes.h"
+#include "data/frames/MiniFrad.h"
 #include "dataserver/ResultTable.h"
 #include "dataserver/ServerLog.h"
 #include "dataserver/StatementGuard.h"

@@ -1,8 +1,8 @@
 // The guarded read statement and the table its rows become.
 #include "dataserver/StatementGuard.h"
 
-#include "data/ColumnTypes.h"
-#include "data/MiniFrad.h"
+#include "data/values/ColumnTypes.h"
+#include "data/frames/MiniFrad.h"
 #include "dataserver/BoundedTextFunctions.h"
 #include "dataserver/ResultTable.h"
 #include "dataserver/SqliteStore.h"

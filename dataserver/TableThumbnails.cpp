@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 
-#include "data/MiniFrad.h"
+#include "data/frames/MiniFrad.h"
 #include "dataserver/DataStore.h"
 #include "media/MediaCodes.h"
 #include "media/ThumbnailSheets.h"

@@ -2,16 +2,16 @@
 #include "dataserver/WebCharts.h"
 
 #include "core/StringLib.h"
-#include "data/ChartScales.h"
-#include "data/ColumnTypes.h"
-#include "data/FormatCode.h"
-#include "data/GeoCacheFile.h"
-#include "data/GeoProjection.h"
-#include "data/GeoRegions.h"
-#include "data/IO_Datetimes.h"
-#include "data/IO_Tools.h"
-#include "data/ThemeColours.h"
-#include "data/WorksheetCellLook.h"
+#include "data/looks/ChartScales.h"
+#include "data/values/ColumnTypes.h"
+#include "data/values/FormatCode.h"
+#include "data/looks/GeoCacheFile.h"
+#include "data/looks/GeoProjection.h"
+#include "data/looks/GeoRegions.h"
+#include "data/values/IO_Datetimes.h"
+#include "data/values/IO_Tools.h"
+#include "data/looks/ThemeColours.h"
+#include "data/looks/WorksheetCellLook.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -4,8 +4,8 @@
 // formats, legend, axis ranges), as JSON.
 #pragma once
 
-#include "data/ChartSeries.h"
-#include "data/MiniFrad.h"
+#include "data/looks/ChartSeries.h"
+#include "data/frames/MiniFrad.h"
 #include "dataserver/DashboardDocument.h"
 #include "dataserver/DataStore.h"
 #include "dataserver/WebEvaluation.h"

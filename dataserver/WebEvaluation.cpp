@@ -4,7 +4,7 @@
 #include "dataserver/DashboardDocument.h"
 
 #include "core/UsableCpus.h"
-#include "data/MiniFrad.h"
+#include "data/frames/MiniFrad.h"
 
 #include <algorithm>
 #include <atomic>

@@ -9,10 +9,10 @@
 #include "dataserver/WidgetFilters.h"
 
 #include "core/StringLib.h"
-#include "data/ColumnTypes.h"
-#include "data/ComboList.h"
-#include "data/MiniFrad.h"
-#include "data/FormatCode.h"
+#include "data/values/ColumnTypes.h"
+#include "data/frames/ComboList.h"
+#include "data/frames/MiniFrad.h"
+#include "data/values/FormatCode.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

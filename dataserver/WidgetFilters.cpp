@@ -2,11 +2,11 @@
 #include "dataserver/WidgetFilters.h"
 
 #include "core/StringLib.h"
-#include "data/ChartSeries.h"
-#include "data/ColumnTypes.h"
-#include "data/ComboList.h"
-#include "data/IO_Datetimes.h"
-#include "data/MiniFrad.h"
+#include "data/looks/ChartSeries.h"
+#include "data/values/ColumnTypes.h"
+#include "data/frames/ComboList.h"
+#include "data/values/IO_Datetimes.h"
+#include "data/frames/MiniFrad.h"
 #include "dataserver/DashboardDocument.h"
 #include "core/Report.h"
 

@@ -23,7 +23,7 @@
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 
-#include "data/ByteStream.h"
+#include "data/values/ByteStream.h"
 #include "ui/text/UIPolyFontData.h"
 #include "ui/core/UIPrimitives.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "data/GeoCacheFile.h"
+#include "data/looks/GeoCacheFile.h"
 #include "charts/geo/Geo2DModel.h"
-#include "data/GeoProjection.h"
+#include "data/looks/GeoProjection.h"
 
 namespace {
 

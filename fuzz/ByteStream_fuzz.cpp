@@ -1,7 +1,7 @@
 // libFuzzer target for the byte-stream readers: LoadStream over the input as
 // a view and as an owning stream, and ReadCompressed over the input as a file.
-// Fuzz sources: data/ByteStream.cpp data/ByteStreamBuffer.cpp core
-#include "data/ByteStream.h"
+// Fuzz sources: data/values/ByteStream.cpp data/values/ByteStreamBuffer.cpp core
+#include "data/values/ByteStream.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,7 +3,7 @@
 // what the read format writes reads back to the same letters, and a colour
 // is only ever one the letters spelt out in six hexadecimal digits.
 // Fuzz sources: sheets app ui gpu data core
-#include "sheets/CellParts.h"
+#include "sheets/state/CellParts.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -11,8 +11,8 @@
 #include "core/JsonReader.h"
 #include "core/LogManager.h"
 #include "fuzz/FuzzSupport.h"
-#include "interaction/InteractionLayer.h"
-#include "sheets/SConfig.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "sheets/tiles/SConfig.h"
 #include "ui/support/UiHarness.h"
 
 #include <cstdlib>

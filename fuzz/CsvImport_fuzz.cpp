@@ -8,11 +8,11 @@
 // header row, the delimiter handling and the section count.
 // Fuzz sources: import interaction media dataframe server wire formula sheets app ui gpu data core
 #include "fuzz/FuzzSupport.h"
-#include "import/IO_Csv.h"
-#include "import/SheetConverter.h"
-#include "import/SheetDiagnostic.h"
-#include "sheets/DataSConfig.h"
-#include "tests/import/CsvFixtures.h"
+#include "import/csv/IO_Csv.h"
+#include "import/convert/SheetConverter.h"
+#include "import/csv/SheetDiagnostic.h"
+#include "sheets/tiles/DataSConfig.h"
+#include "tests/import/csv/CsvFixtures.h"
 
 #include <algorithm>
 #include <cstdio>

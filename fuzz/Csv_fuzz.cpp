@@ -2,10 +2,10 @@
 // detection, the preview and the section load, row access, then the column
 // analysis and the error-row check on the reader's rows. The first byte picks
 // the delimiter handling and the section count.
-// Fuzz sources: import/CsvClasses.cpp import/CsvScan.cpp import/IO_Csv.cpp import/IO_CsvRows.cpp import/ImportFileView.cpp import/ImportRecords.cpp import/ImportSections.cpp import/SheetDiagnostic.cpp import/SheetDiagnosticAnalysis.cpp data/IO_Datetimes.cpp data/ColumnTypes.cpp core
-#include "import/IO_Csv.h"
-#include "import/ImportNotices.h"
-#include "import/SheetDiagnostic.h"
+// Fuzz sources: import/csv/CsvClasses.cpp import/csv/CsvScan.cpp import/csv/IO_Csv.cpp import/csv/IO_CsvRows.cpp import/csv/ImportFileView.cpp import/csv/ImportRecords.cpp import/csv/ImportSections.cpp import/csv/SheetDiagnostic.cpp import/csv/SheetDiagnosticAnalysis.cpp data/values/IO_Datetimes.cpp data/values/ColumnTypes.cpp core
+#include "import/csv/IO_Csv.h"
+#include "import/csv/ImportNotices.h"
+#include "import/csv/SheetDiagnostic.h"
 
 #include <algorithm>
 #include <cstring>

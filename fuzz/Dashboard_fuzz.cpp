@@ -3,10 +3,10 @@
 // into a dashboard that is then laid out and listed. Whatever the bytes,
 // the panes end as a tree with the root first, and a layout pass ends.
 // Fuzz sources: dashboards charts import interaction media dataframe server wire formula sheets app ui gpu data core
-#include "dashboards/CLO_Dashboard.h"
-#include "dashboards/DashboardData.h"
-#include "data/ByteStream.h"
-#include "sheets/SConfig.h"
+#include "dashboards/canvas/CLO_Dashboard.h"
+#include "dashboards/panes/DashboardData.h"
+#include "data/values/ByteStream.h"
+#include "sheets/tiles/SConfig.h"
 
 #include <cstdint>
 #include <cstdio>

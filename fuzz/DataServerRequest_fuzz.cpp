@@ -4,7 +4,7 @@
 // be an envelope that reads, carries "Func" and the request's "MSID"; no
 // input may crash the server or leave a statement able to write.
 // Fuzz sources: dataserver wire media data core
-#include "data/ByteStream.h"
+#include "data/values/ByteStream.h"
 #include "dataserver/RequestHandler.h"
 #include "dataserver/SqliteStore.h"
 #include "support/SignInRequest.h"

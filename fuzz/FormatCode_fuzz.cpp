@@ -1,9 +1,9 @@
 // libFuzzer target for number format codes and typed input: the input is a
 // value and a code separated by a zero byte; both are rendered, summarised and
 // decoded, and a code must render the same text twice.
-// Fuzz sources: sheets/FormatDecoder.cpp core data
-#include "data/FormatCode.h"
-#include "sheets/FormatDecoder.h"
+// Fuzz sources: sheets/tiles/FormatDecoder.cpp core data
+#include "data/values/FormatCode.h"
+#include "sheets/tiles/FormatDecoder.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,11 +1,11 @@
 // libFuzzer target for the formula readers: the input is a formula text read
 // by the parser (full and syntax-only), the mapped parser and the checker,
 // and as a cell reference.
-// Fuzz sources: formula/CardParser.cpp formula/FormulaParser.cpp formula/FormulaMapParser.cpp formula/FormulaChecker.cpp formula/A1Classifier.cpp formula/Coordinate.cpp core
-#include "formula/Coordinate.h"
-#include "formula/FormulaChecker.h"
-#include "formula/FormulaMapParser.h"
-#include "formula/FormulaParser.h"
+// Fuzz sources: formula/parse/CardParser.cpp formula/parse/FormulaParser.cpp formula/parse/FormulaMapParser.cpp formula/parse/FormulaChecker.cpp formula/parse/A1Classifier.cpp formula/parse/Coordinate.cpp core
+#include "formula/parse/Coordinate.h"
+#include "formula/parse/FormulaChecker.h"
+#include "formula/parse/FormulaMapParser.h"
+#include "formula/parse/FormulaParser.h"
 
 #include <string>
 

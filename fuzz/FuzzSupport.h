@@ -4,12 +4,12 @@
 #pragma once
 
 #include "app/user_AppDataIO.h"
-#include "data/ColumnTypes.h"
-#include "data/FradSeams.h"
-#include "data/IO_Frad.h"
-#include "data/MiniFrad.h"
-#include "sheets/DataSConfig.h"
-#include "sheets/SheetManager.h"
+#include "data/values/ColumnTypes.h"
+#include "data/frames/FradSeams.h"
+#include "data/frames/IO_Frad.h"
+#include "data/frames/MiniFrad.h"
+#include "sheets/tiles/DataSConfig.h"
+#include "sheets/project/SheetManager.h"
 
 #include <algorithm>
 #include <cstdio>

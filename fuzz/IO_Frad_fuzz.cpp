@@ -3,11 +3,11 @@
 // state) and carries the bytes of its cell, text, sort and filter files; the
 // reader connects to them and every read is asked of what connected: rows as
 // text, formatted cells, copies into slots, text references, tiles.
-// Fuzz sources: sheets/FormatDecoder.cpp data core
-#include "data/ColumnTypes.h"
-#include "data/FradSeams.h"
-#include "data/IO_Frad.h"
-#include "data/FormatCode.h"
+// Fuzz sources: sheets/tiles/FormatDecoder.cpp data core
+#include "data/values/ColumnTypes.h"
+#include "data/frames/FradSeams.h"
+#include "data/frames/IO_Frad.h"
+#include "data/values/FormatCode.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,7 +5,7 @@
 // Whatever loads must hold together: indexes below their vertex counts,
 // line lengths adding up to their vertices.
 // Fuzz sources: charts/geo/Geo2DModel.cpp charts/geo/GeoProjection.cpp charts/geo/GeoShapeFile.cpp charts/geo/GeoJsonFile.cpp charts/geo/GeoCacheFile.cpp ui gpu data core
-#include "data/GeoCacheFile.h"
+#include "data/looks/GeoCacheFile.h"
 #include "charts/geo/GeoJsonFile.h"
 #include "charts/geo/GeoShapeFile.h"
 #include "fuzz/FuzzSupport.h"

@@ -4,7 +4,7 @@
 // column deleted) and, after each, validate and have a stream form that
 // loads again both ways.
 // Fuzz sources: data core
-#include "data/MiniFrad.h"
+#include "data/frames/MiniFrad.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -7,8 +7,8 @@
 // must keep the sheet's previous table; one that succeeds must leave a table
 // that opens through the stored reader and the in-memory table.
 // Fuzz sources: dataframe server wire formula sheets app ui gpu data core
-#include "dataframe/DF_Pipeline.h"
-#include "dataframe/DF_PipelineSeams.h"
+#include "dataframe/graph/DF_Pipeline.h"
+#include "dataframe/graph/DF_PipelineSeams.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>

@@ -7,14 +7,14 @@
 // Fuzz sources: sheets app ui gpu data core
 #include "app/c_LayoutManager.h"
 #include "app/user_AppDataIO.h"
-#include "data/FradSeams.h"
-#include "data/IO_Frad.h"
-#include "data/MiniFrad.h"
-#include "sheets/DataSConfig.h"
-#include "data/FormatCode.h"
-#include "sheets/SConfig.h"
-#include "sheets/SheetManager.h"
-#include "sheets/TileCache.h"
+#include "data/frames/FradSeams.h"
+#include "data/frames/IO_Frad.h"
+#include "data/frames/MiniFrad.h"
+#include "sheets/tiles/DataSConfig.h"
+#include "data/values/FormatCode.h"
+#include "sheets/tiles/SConfig.h"
+#include "sheets/project/SheetManager.h"
+#include "sheets/tiles/TileCache.h"
 
 #include <algorithm>
 #include <cstdio>

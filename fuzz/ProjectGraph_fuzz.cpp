@@ -5,8 +5,8 @@
 // graph rebuilt from the sheets. What was read, saved again, must be used when
 // read back and give the same file.
 // Fuzz sources: dataframe server wire formula sheets app ui gpu data core
-#include "dataframe/DF_Graph.h"
-#include "dataframe/DF_GraphProgram.h"
+#include "dataframe/graph/DF_Graph.h"
+#include "dataframe/graph/DF_GraphProgram.h"
 #include "fuzz/FuzzSupport.h"
 #include "server/GGNode.h"
 

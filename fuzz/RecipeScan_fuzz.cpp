@@ -9,7 +9,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "server/ServerRecipeBlocks.h"
 #include "ui/text/UITextMap.h"
-#include "sheets/EngineHost.h"
+#include "sheets/tiles/EngineHost.h"
 #include "server/ServerRecipeManager.h"
 
 #include <algorithm>

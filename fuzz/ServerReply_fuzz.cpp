@@ -5,10 +5,10 @@
 // reply's cells and which opens through the stored reader and the in-memory
 // table with the reply's rows.
 // Fuzz sources: dataframe server wire formula sheets app ui gpu data core
-#include "data/ByteStream.h"
-#include "data/MiniFrad.h"
-#include "dataframe/DF_Connect.h"
-#include "dataframe/DF_Pipeline.h"
+#include "data/values/ByteStream.h"
+#include "data/frames/MiniFrad.h"
+#include "dataframe/graph/DF_Connect.h"
+#include "dataframe/graph/DF_Pipeline.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cstdlib>

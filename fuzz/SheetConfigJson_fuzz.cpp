@@ -6,8 +6,8 @@
 // Fuzz sources: core
 #include "core/JsonReader.h"
 #include "core/JsonWriter.h"
-#include "sheets/DataSConfig.h"
-#include "sheets/SConfig.h"
+#include "sheets/tiles/DataSConfig.h"
+#include "sheets/tiles/SConfig.h"
 
 #include <cstdio>
 #include <cstdlib>

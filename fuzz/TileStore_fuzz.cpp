@@ -6,9 +6,9 @@
 // format, made active and written back, must read back as it was written.
 // Fuzz sources: sheets app ui gpu data core
 #include "fuzz/FuzzSupport.h"
-#include "sheets/CellParser.h"
-#include "sheets/CellParts.h"
-#include "sheets/TileCache.h"
+#include "sheets/tiles/CellParser.h"
+#include "sheets/state/CellParts.h"
+#include "sheets/tiles/TileCache.h"
 
 #include <cstdio>
 #include <cstdlib>

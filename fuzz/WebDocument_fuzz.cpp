@@ -6,9 +6,9 @@
 // hang or allocate without bound. The same bytes are also read as a series
 // link text.
 // Fuzz sources: dataserver wire media data core
-#include "data/ChartSeries.h"
-#include "data/ColumnTypes.h"
-#include "data/MiniFrad.h"
+#include "data/looks/ChartSeries.h"
+#include "data/values/ColumnTypes.h"
+#include "data/frames/MiniFrad.h"
 #include "dataserver/DashboardDocument.h"
 #include "dataserver/SqliteStore.h"
 #include "dataserver/WebCharts.h"

@@ -11,7 +11,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include "data/GeoRegions.h"
+#include "data/looks/GeoRegions.h"
 
 namespace AppCore {
 

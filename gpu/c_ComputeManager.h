@@ -3,7 +3,7 @@
 // of the CPU-or-GPU crossover table the evaluator factory reads.
 #pragma once
 
-#include "data/ComputeOps.h"
+#include "data/values/ComputeOps.h"
 #include "gpu/c_COM_Dedup.h"
 #include "gpu/c_COM_Filter.h"
 #include "gpu/c_COM_RadixSort.h"

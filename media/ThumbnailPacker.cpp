@@ -5,7 +5,7 @@
 
 #include "core/ch_FileSystem.h"
 #include "core/ch_Tools.h"
-#include "data/ByteStream.h"
+#include "data/values/ByteStream.h"
 #include "media/ImageFiles.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "media/ThumbnailPacker.h"
 
 #include "core/ch_FileSystem.h"
-#include "data/ByteStream.h"
+#include "data/values/ByteStream.h"
 #include "media/ImageFiles.h"
 
 #include <algorithm>

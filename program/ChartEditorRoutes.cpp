@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "panes/ChartSheet.h"
+#include "panes/chrome/ChartSheet.h"
 #include "pages/chart/BarChartPage.h"
 #include "pages/chart/BubblePlotPage.h"
 #include "pages/map/Geo2DPage.h"

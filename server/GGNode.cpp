@@ -1,7 +1,7 @@
 // A data graph node as a byte-stream record ("Project.graph" holds a vector of them).
 #include "server/GGNode.h"
 
-#include "data/ByteStream.h"
+#include "data/values/ByteStream.h"
 
 std::unique_ptr<ByteStream> GGNode::ToByteStream(bool withEvalState) const
 {

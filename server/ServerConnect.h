@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/HubSeams.h"
-#include "data/ByteStream.h"
+#include "data/values/ByteStream.h"
 #include "wire/WebsocketWire.h"
 
 #include <array>

@@ -4,13 +4,13 @@
 #include "server/ServerRecipeBlocks.h"
 
 #include "server/SQLHelper.h"
-#include "sheets/EngineHost.h"
+#include "sheets/tiles/EngineHost.h"
 
 #include "core/MathLib.h"
 #include "core/StringLib.h"
-#include "data/IO_Datetimes.h"
-#include "formula/Coordinate.h"
-#include "sheets/SheetFormula.h"
+#include "data/values/IO_Datetimes.h"
+#include "formula/parse/Coordinate.h"
+#include "sheets/tiles/SheetFormula.h"
 
 namespace Blocks {
 

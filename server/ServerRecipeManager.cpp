@@ -12,7 +12,7 @@
 
 #include "core/StringLib.h"
 #include "core/ch_FileSystem.h"
-#include "sheets/EngineHost.h"
+#include "sheets/tiles/EngineHost.h"
 
 namespace fs = std::filesystem;
 

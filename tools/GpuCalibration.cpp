@@ -7,11 +7,11 @@
 #include "core/LogManager.h"
 #include "core/StringLib.h"
 #include "core/ch_Tools.h"
-#include "data/ColumnTypes.h"
-#include "data/FradSeams.h"
-#include "data/IO_Frad.h"
-#include "dataframe/CEval.h"
-#include "dataframe/CEvalGPU.h"
+#include "data/values/ColumnTypes.h"
+#include "data/frames/FradSeams.h"
+#include "data/frames/IO_Frad.h"
+#include "dataframe/ops/CEval.h"
+#include "dataframe/ops/CEvalGPU.h"
 #include "tools/TestFileGen.h"
 
 #include <cstdio>

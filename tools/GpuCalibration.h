@@ -5,7 +5,7 @@
 // kept in "TVO.GPUcalibration".
 #pragma once
 
-#include "data/IO_Frad.h"
+#include "data/frames/IO_Frad.h"
 #include "gpu/c_ComputeManager.h"
 
 #include <atomic>

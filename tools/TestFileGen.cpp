@@ -13,12 +13,12 @@
 #include "app/user_AppDataIO.h"
 #include "core/FileEngine.h"
 #include "core/ch_Tools.h"
-#include "data/ColumnTypes.h"
-#include "data/FradSeams.h"
-#include "data/IO_Frad.h"
-#include "data/IO_Tools.h"
-#include "sheets/DataSConfig.h"
-#include "sheets/SheetManager.h"
+#include "data/values/ColumnTypes.h"
+#include "data/frames/FradSeams.h"
+#include "data/frames/IO_Frad.h"
+#include "data/values/IO_Tools.h"
+#include "sheets/tiles/DataSConfig.h"
+#include "sheets/project/SheetManager.h"
 
 namespace fs = std::filesystem;
 

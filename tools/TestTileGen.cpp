@@ -5,9 +5,9 @@
 #include "app/user_AppDataIO.h"
 #include "core/FileEngine.h"
 #include "core/LogManager.h"
-#include "data/IO_Tools.h"
-#include "sheets/SheetManager.h"
-#include "sheets/TileCache.h"
+#include "data/values/IO_Tools.h"
+#include "sheets/project/SheetManager.h"
+#include "sheets/tiles/TileCache.h"
 #include "tools/TestFileGen.h"
 #include "ui/core/UIColor.h"
 

@@ -11,7 +11,7 @@
 #include <random>
 
 #include "core/chacha20.h"
-#include "data/IO_Datetimes.h"
+#include "data/values/IO_Datetimes.h"
 
 namespace ServerSecrets {
 

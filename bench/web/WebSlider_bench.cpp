@@ -11,10 +11,10 @@
 #include "dataserver/RequestHandler.h"
 #include "dataserver/SqliteStore.h"
 #include "dataserver/WebEvaluation.h"
-#include "formula/DashEvalLoop.h"
+#include "formula/loop/DashEvalLoop.h"
 #include "serverengine/EngineEvaluator.h"
-#include "sheets/CellParser.h"
-#include "sheets/TileCache.h"
+#include "sheets/tiles/CellParser.h"
+#include "sheets/tiles/TileCache.h"
 #include "dataserver/WebTestSupport.h" // tests/: the HTTP client and the document builders
 
 #include <benchmark/benchmark.h>

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "charts/base/CLO_Base.h"
-#include "data/ChartScales.h"
+#include "data/looks/ChartScales.h"
 #include "ui/core/ColorThemes.h"
 #include "ui/core/UIArcs.h"
 #include "ui/core/UIColor.h"

@@ -10,7 +10,7 @@
 #include "charts/base/SeriesSheetRefs.h"
 #include "charts/records/SheetChart.h"
 #include "core/LogManager.h"
-#include "data/ChartScales.h"
+#include "data/looks/ChartScales.h"
 #include "ui/core/ColorThemes.h"
 
 namespace {

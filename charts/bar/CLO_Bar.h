@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "charts/base/CLO_Base.h"
-#include "data/ChartTypeRecords.h"
+#include "data/looks/ChartTypeRecords.h"
 #include "charts/records/KeyFrameMgr.h"
 
 // One series as displayed: its name, category labels, values, each value's

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "charts/base/CLO_Base.h"
-#include "data/CoreChartTypes.h"
+#include "data/looks/CoreChartTypes.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UILibText.h"
 #include "ui/core/UILines.h"

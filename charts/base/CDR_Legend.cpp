@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "charts/base/CLO_Base.h"
-#include "data/CoreChartTypes.h"
-#include "interaction/FocusManager.h"
-#include "interaction/InteractionLayer.h"
+#include "data/looks/CoreChartTypes.h"
+#include "interaction/layer/FocusManager.h"
+#include "interaction/layer/InteractionLayer.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UILibText.h"
 #include "ui/core/UIShapes.h"

@@ -2,12 +2,12 @@
 // separators, and text drawn and measured at the drawer's zoom.
 #include "charts/base/CDR_Base.h"
 
-#include "data/ChartSeries.h"
+#include "data/looks/ChartSeries.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "data/CoreChartTypes.h"
+#include "data/looks/CoreChartTypes.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UILibText.h"
 

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "charts/base/CLO_Base.h"
-#include "interaction/FocusManager.h"
-#include "interaction/InteractionLayer.h"
+#include "interaction/layer/FocusManager.h"
+#include "interaction/layer/InteractionLayer.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILines.h"

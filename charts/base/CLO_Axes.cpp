@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "core/MathLib.h"
-#include "data/ChartScales.h"
+#include "data/looks/ChartScales.h"
 #include "core/StringLib.h"
 #include "ui/core/UILibText.h"
 

@@ -8,8 +8,8 @@
 #include "charts/records/ChartEditHistory.h"
 #include "charts/base/ChartSeams.h"
 #include "core/LogManager.h"
-#include "sheets/SConfig.h"
-#include "sheets/SheetManager.h"
+#include "sheets/tiles/SConfig.h"
+#include "sheets/project/SheetManager.h"
 
 CLO_Base::CLO_Base(Blocks::ChartSConfig* config, int paneId) : Config(config), PaneID(paneId)
 {

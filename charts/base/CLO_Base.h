@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "data/ChartBase.h"
-#include "data/IO_Datetimes.h"
-#include "data/IO_Frad.h"
-#include "formula/Coordinate.h"
-#include "formula/ParseD.h"
-#include "data/FormatCode.h"
+#include "data/looks/ChartBase.h"
+#include "data/values/IO_Datetimes.h"
+#include "data/frames/IO_Frad.h"
+#include "formula/parse/Coordinate.h"
+#include "formula/parse/ParseD.h"
+#include "data/values/FormatCode.h"
 
 namespace Blocks {
 class ChartSConfig;

@@ -1,13 +1,13 @@
 // Time steps of an animated chart (values, labels, the step shown and the
 // blend towards the next) and the straight trend lines of scatter charts.
 #include "charts/base/CLO_Base.h"
-#include "data/ChartSeries.h"
+#include "data/looks/ChartSeries.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/StringLib.h"
-#include "data/ColumnTypes.h"
+#include "data/values/ColumnTypes.h"
 
 void CLO_Base::UpdateTSIndexAndBlend()
 {

@@ -8,8 +8,8 @@
 
 #include "charts/base/CLO_Base.h"
 #include "core/StringLib.h"
-#include "interaction/FocusManager.h"
-#include "interaction/InteractionLayer.h"
+#include "interaction/layer/FocusManager.h"
+#include "interaction/layer/InteractionLayer.h"
 #include "ui/core/UIColor.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UILibText.h"

@@ -20,8 +20,8 @@
 #include "core/ch_FileSystem.h"
 #include "core/ch_ThreadPool.h"
 #include "gpu/c_VUI_PipelineBase.h"
-#include "sheets/SConfig.h"
-#include "sheets/SheetManager.h"
+#include "sheets/tiles/SConfig.h"
+#include "sheets/project/SheetManager.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UIStatus.h"
 

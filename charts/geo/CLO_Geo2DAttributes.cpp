@@ -9,7 +9,7 @@
 #include "app/user_AppDataIO.h"
 #include "gpu/c_VUI_PipelineBase.h"
 #include "core/LogManager.h"
-#include "sheets/SheetManager.h"
+#include "sheets/project/SheetManager.h"
 
 #include <algorithm>
 #include <bit>

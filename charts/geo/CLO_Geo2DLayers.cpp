@@ -10,9 +10,9 @@
 #include "core/FileEngine.h"
 #include "core/LogManager.h"
 #include "core/ch_FileSystem.h"
-#include "data/ByteStream.h"
-#include "sheets/SConfig.h"
-#include "sheets/SheetManager.h"
+#include "data/values/ByteStream.h"
+#include "sheets/tiles/SConfig.h"
+#include "sheets/project/SheetManager.h"
 
 #include <cfloat>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "core/LogManager.h"
-#include "sheets/SConfig.h"
+#include "sheets/tiles/SConfig.h"
 
 #include <charconv>
 #include <filesystem>

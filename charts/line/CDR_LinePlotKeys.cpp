@@ -14,9 +14,9 @@
 
 #include "charts/line/CDR_LinePlot.h"
 #include "charts/base/ChartSeams.h"
-#include "interaction/Block_ZoomManager.h"
-#include "interaction/FocusManager.h"
-#include "interaction/InteractionLayer.h"
+#include "interaction/layer/Block_ZoomManager.h"
+#include "interaction/layer/FocusManager.h"
+#include "interaction/layer/InteractionLayer.h"
 #include "ui/core/InputStateData.h"
 #include "ui/core/UIArcs.h"
 #include "ui/core/UIButtons.h"

@@ -12,9 +12,9 @@
 
 #include "charts/bar/CLO_Bar.h"
 #include "charts/base/CLO_Base.h"
-#include "data/ChartTypeRecords.h"
+#include "data/looks/ChartTypeRecords.h"
 #include "charts/records/KeyFrameMgr.h"
-#include "data/FormatCode.h"
+#include "data/values/FormatCode.h"
 
 class CLO_LinePlot : public virtual CLO_Base {
 public:

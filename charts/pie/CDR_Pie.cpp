@@ -9,7 +9,7 @@
 #include "charts/base/CLO_Base.h"
 #include "core/MathLib.h"
 #include "core/StringLib.h"
-#include "data/ChartScales.h"
+#include "data/looks/ChartScales.h"
 #include "ui/core/ColorThemes.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UILines.h"

@@ -13,13 +13,13 @@
 
 #include "app/user_AppDataIO.h"
 #include "charts/records/ChartEditHistory.h"
-#include "data/ChartRecordIO.h"
+#include "data/looks/ChartRecordIO.h"
 #include "core/JsonReader.h"
 #include "core/JsonWriter.h"
 #include "core/LogManager.h"
 #include "core/ch_FileSystem.h"
-#include "sheets/SConfig.h"
-#include "sheets/SheetManager.h"
+#include "sheets/tiles/SConfig.h"
+#include "sheets/project/SheetManager.h"
 
 namespace Blocks {
 

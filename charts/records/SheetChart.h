@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "data/ChartBase.h"
-#include "data/ChartTypeRecords.h"
+#include "data/looks/ChartBase.h"
+#include "data/looks/ChartTypeRecords.h"
 
 namespace Blocks {
 

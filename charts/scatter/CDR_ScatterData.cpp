@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "charts/base/CLO_Base.h"
-#include "interaction/Block_ZoomManager.h"
-#include "interaction/FocusManager.h"
-#include "interaction/InteractionLayer.h"
+#include "interaction/layer/Block_ZoomManager.h"
+#include "interaction/layer/FocusManager.h"
+#include "interaction/layer/InteractionLayer.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UILibText.h"
 #include "ui/core/UILines.h"

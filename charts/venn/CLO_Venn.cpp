@@ -7,7 +7,7 @@
 
 #include "charts/records/SheetChart.h"
 #include "core/LogManager.h"
-#include "data/ChartSeries.h"
+#include "data/looks/ChartSeries.h"
 #include "ui/core/ColorThemes.h"
 
 namespace {

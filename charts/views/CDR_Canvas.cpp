@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/user_AppDataIO.h"
-#include "interaction/FocusManager.h"
-#include "interaction/InteractionLayer.h"
+#include "interaction/layer/FocusManager.h"
+#include "interaction/layer/InteractionLayer.h"
 #include "ui/core/UIButtons.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UIInput.h"

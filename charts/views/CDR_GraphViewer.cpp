@@ -5,11 +5,11 @@
 #include <cmath>
 #include <vector>
 
-#include "dataframe/DF_Graph.h"
-#include "interaction/Block_ZoomManager.h"
-#include "interaction/SheetGridDraw.h"
-#include "interaction/TipManager.h"
-#include "sheets/SheetManager.h"
+#include "dataframe/graph/DF_Graph.h"
+#include "interaction/layer/Block_ZoomManager.h"
+#include "interaction/grid/SheetGridDraw.h"
+#include "interaction/layer/TipManager.h"
+#include "sheets/project/SheetManager.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibText.h"

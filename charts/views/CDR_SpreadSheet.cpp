@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "charts/views/PaneViewScrollers.h"
-#include "interaction/Block_ZoomManager.h"
-#include "interaction/SheetGridDraw.h"
+#include "interaction/layer/Block_ZoomManager.h"
+#include "interaction/grid/SheetGridDraw.h"
 #include "app/user_AppDataIO.h"
 #include "ui/core/UIColor.h"
 #include "ui/core/UIGeometry.h"

@@ -21,7 +21,7 @@
 #include "charts/base/CDR_Base.h"
 #include "charts/views/CLO_SpreadSheet.h"
 #include "charts/views/PaneViewScrollers.h"
-#include "sheets/CellParser.h"
+#include "sheets/tiles/CellParser.h"
 #include "ui/core/UIFormatScroller.h"
 #include "ui/text/UITextMap.h"
 

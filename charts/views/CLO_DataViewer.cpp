@@ -7,15 +7,15 @@
 #include <memory>
 
 #include "charts/base/ChartSeams.h"
-#include "data/ByteStream.h"
+#include "data/values/ByteStream.h"
 #include "core/StringLib.h"
-#include "data/ColumnTypes.h"
-#include "dataframe/DF_Graph.h"
-#include "formula/ColorRules.h"
-#include "formula/DashEval.h"
-#include "interaction/Block_ZoomManager.h"
-#include "sheets/DataSConfig.h"
-#include "sheets/SheetManager.h"
+#include "data/values/ColumnTypes.h"
+#include "dataframe/graph/DF_Graph.h"
+#include "formula/eval/ColorRules.h"
+#include "formula/eval/DashEval.h"
+#include "interaction/layer/Block_ZoomManager.h"
+#include "sheets/tiles/DataSConfig.h"
+#include "sheets/project/SheetManager.h"
 #include "ui/core/UIColor.h"
 
 CLO_DataViewer::CLO_DataViewer(Blocks::ChartSConfig* config, int paneId) : CLO_Base(config, paneId)

@@ -11,9 +11,9 @@
 #include "charts/base/CLO_Base.h"
 #include "charts/views/DAdvanceOptions.h"
 #include "core/ch_Tools.h"
-#include "data/IO_Datetimes.h"
-#include "data/MiniFrad.h"
-#include "data/FormatCode.h"
+#include "data/values/IO_Datetimes.h"
+#include "data/frames/MiniFrad.h"
+#include "data/values/FormatCode.h"
 
 namespace Blocks {
 class DataSConfig;

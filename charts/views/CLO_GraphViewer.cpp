@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dataframe/DF_Graph.h"
-#include "interaction/Block_ZoomManager.h"
-#include "interaction/DataframeEditors.h"
-#include "interaction/SheetGridDraw.h"
+#include "dataframe/graph/DF_Graph.h"
+#include "interaction/layer/Block_ZoomManager.h"
+#include "interaction/editors/DataframeEditors.h"
+#include "interaction/grid/SheetGridDraw.h"
 #include "ui/core/UILibText.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <cmath>
 
 #include "charts/base/ChartSeams.h"
-#include "data/ByteStream.h"
-#include "interaction/Block_ZoomManager.h"
-#include "sheets/CellParser.h"
-#include "sheets/SConfig.h"
-#include "sheets/SheetManager.h"
-#include "sheets/TileCache.h"
+#include "data/values/ByteStream.h"
+#include "interaction/layer/Block_ZoomManager.h"
+#include "sheets/tiles/CellParser.h"
+#include "sheets/tiles/SConfig.h"
+#include "sheets/project/SheetManager.h"
+#include "sheets/tiles/TileCache.h"
 
 namespace {
 

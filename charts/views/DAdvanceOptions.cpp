@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "data/ChartRecordIO.h"
+#include "data/looks/ChartRecordIO.h"
 
 namespace {
 

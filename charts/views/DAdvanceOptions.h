@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "data/CoreChartTypes.h"
-#include "data/ByteStream.h"
+#include "data/looks/CoreChartTypes.h"
+#include "data/values/ByteStream.h"
 
 struct DAdvanceOptions_SS {
     // 0 none, 1 fit to the pane, 2 stretch to the pane.

@@ -1,8 +1,8 @@
 // Scroll bars and their focus, shared by the table pane views.
 #include "charts/views/PaneViewScrollers.h"
 
-#include "interaction/FocusManager.h"
-#include "interaction/InteractionLayer.h"
+#include "interaction/layer/FocusManager.h"
+#include "interaction/layer/InteractionLayer.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UIScrollers.h"

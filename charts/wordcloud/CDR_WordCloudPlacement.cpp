@@ -3,7 +3,7 @@
 // occupancy grid that every collision test and hover lookup goes through.
 #include "charts/wordcloud/CDR_WordCloud.h"
 
-#include "data/ChartScales.h"
+#include "data/looks/ChartScales.h"
 
 #include <algorithm>
 #include <array>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "charts/base/CLO_Base.h"
-#include "data/ChartTypeRecords.h"
+#include "data/looks/ChartTypeRecords.h"
 #include "ui/core/ColorThemes.h"
 
 class CLO_WordCloud : public virtual CLO_Base {

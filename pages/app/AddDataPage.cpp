@@ -8,9 +8,9 @@
 
 #include "app/user_AppDataIO.h"
 #include "core/ch_FileSystem.h"
-#include "interaction/Block_ZoomManager.h"
-#include "interaction/InteractionLayer.h"
-#include "interaction/PPGManager.h"
+#include "interaction/layer/Block_ZoomManager.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "interaction/layer/PPGManager.h"
 #include "pages/app/DashboardSamples.h"
 #include "pages/frame/PageData.h"
 #include "pages/frame/PageFrame.h"

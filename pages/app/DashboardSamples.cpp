@@ -6,20 +6,20 @@
 #include <utility>
 
 #include "app/user_AppDataIO.h"
-#include "data/ChartBase.h"
+#include "data/looks/ChartBase.h"
 #include "charts/views/DAdvanceOptions.h"
-#include "data/GeoProjection.h"
+#include "data/looks/GeoProjection.h"
 #include "charts/records/SheetChart.h"
-#include "dashboards/CLO_Dashboard.h"
-#include "dashboards/WidgetData.h"
+#include "dashboards/canvas/CLO_Dashboard.h"
+#include "dashboards/panes/WidgetData.h"
 #include "pages/server/GetServerDataPage.h"
 #include "pages/dashboard/PaneEditorPage.h"
 #include "pages/dashboard/TabToDashPage.h"
-#include "panes/WorkSheet.h"
-#include "sheets/CellParser.h"
-#include "data/FormatCode.h"
-#include "sheets/SConfig.h"
-#include "sheets/SheetManager.h"
+#include "panes/worksheet/WorkSheet.h"
+#include "sheets/tiles/CellParser.h"
+#include "data/values/FormatCode.h"
+#include "sheets/tiles/SConfig.h"
+#include "sheets/project/SheetManager.h"
 
 namespace Blocks {
 

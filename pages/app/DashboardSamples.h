@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/ChartTypeRecords.h"
+#include "data/looks/ChartTypeRecords.h"
 
 namespace Blocks {
 

@@ -13,7 +13,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "interaction/PropertyPage.h"
+#include "interaction/layer/PropertyPage.h"
 #include "pages/frame/PageWidgets.h"
 
 namespace UILib {

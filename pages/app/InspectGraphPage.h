@@ -14,7 +14,7 @@
 
 #include "charts/views/CDR_GraphViewer.h"
 #include "charts/views/CLO_GraphViewer.h"
-#include "sheets/SConfig.h"
+#include "sheets/tiles/SConfig.h"
 #include "ui/forms/UIFormItem.h"
 
 namespace UILib {

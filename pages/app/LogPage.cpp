@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "core/LogManager.h"
-#include "interaction/Block_ZoomManager.h"
-#include "interaction/InteractionLayer.h"
-#include "interaction/PPGManager.h"
+#include "interaction/layer/Block_ZoomManager.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "interaction/layer/PPGManager.h"
 #include "pages/frame/PageFrame.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"

@@ -10,7 +10,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "interaction/PropertyPage.h"
+#include "interaction/layer/PropertyPage.h"
 
 namespace UILib {
 class UIFormParagraphInput;

@@ -9,11 +9,11 @@
 #include <stdexcept>
 
 #include "core/LogManager.h"
-#include "data/ComputeOps.h"
+#include "data/values/ComputeOps.h"
 #include "gpu/c_ComputeManager.h"
-#include "interaction/Block_ZoomManager.h"
-#include "interaction/InteractionLayer.h"
-#include "interaction/PPGManager.h"
+#include "interaction/layer/Block_ZoomManager.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "interaction/layer/PPGManager.h"
 #include "pages/frame/PageData.h"
 #include "pages/frame/PageFrame.h"
 #include "ui/core/UILibText.h"

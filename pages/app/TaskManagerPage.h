@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "interaction/PropertyPage.h"
+#include "interaction/layer/PropertyPage.h"
 #include "ui/forms/UIFormButtons.h"
 
 namespace UILib {

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "data/ChartTypeRecords.h"
-#include "interaction/PropertyPage.h"
+#include "data/looks/ChartTypeRecords.h"
+#include "interaction/layer/PropertyPage.h"
 #include "pages/chart/PointSeriesPage.h"
 
 namespace Blocks {

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "data/ChartBase.h"
+#include "data/looks/ChartBase.h"
 #include "charts/records/SheetChart.h"
 #include "pages/chart/ChartPageHelpers.h"
 #include "pages/frame/PageData.h"
 #include "pages/frame/ThemeRows.h"
-#include "interaction/PropertyPage.h"
+#include "interaction/layer/PropertyPage.h"
 #include "ui/forms/UIFormLabeled.h"
 
 namespace Blocks {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "charts/records/SheetChart.h"
-#include "interaction/PropertyPage.h"
+#include "interaction/layer/PropertyPage.h"
 #include "pages/chart/ChartPageHelpers.h"
 #include "pages/frame/PageData.h"
 

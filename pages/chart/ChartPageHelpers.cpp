@@ -4,12 +4,12 @@
 #include <cstdint>
 
 #include "charts/records/ChartEditHistory.h"
-#include "formula/Coordinate.h"
-#include "interaction/Block_ZoomManager.h"
-#include "interaction/ChartInput.h"
-#include "interaction/FocusManager.h"
-#include "interaction/InteractionLayer.h"
-#include "interaction/PPGManager.h"
+#include "formula/parse/Coordinate.h"
+#include "interaction/layer/Block_ZoomManager.h"
+#include "interaction/editors/ChartInput.h"
+#include "interaction/layer/FocusManager.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "interaction/layer/PPGManager.h"
 #include "pages/frame/HelpPage.h"
 #include "ui/core/UIComboBox.h"
 #include "ui/core/UIInput.h"
@@ -21,10 +21,10 @@
 #include "ui/forms/UIFormInputs.h"
 #include "ui/forms/UIFormItem.h"
 #include "ui/forms/UIFormLabeled.h"
-#include "formula/FormulaParser.h"
-#include "formula/ParseD.h"
-#include "sheets/DataSConfig.h"
-#include "sheets/SheetManager.h"
+#include "formula/parse/FormulaParser.h"
+#include "formula/parse/ParseD.h"
+#include "sheets/tiles/DataSConfig.h"
+#include "sheets/project/SheetManager.h"
 
 namespace Blocks {
 

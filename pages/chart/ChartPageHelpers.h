@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "interaction/PropertyPage.h"
+#include "interaction/layer/PropertyPage.h"
 #include "pages/frame/PageWidgets.h"
 
 namespace UILib {

@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "charts/records/SheetChart.h"
-#include "interaction/ChartInput.h"
+#include "interaction/editors/ChartInput.h"
 #include "pages/chart/ChartEditorParts.h"
 #include "pages/frame/PageData.h"
 #include "pages/frame/ThemeRows.h"
-#include "sheets/SConfig.h"
-#include "sheets/SheetManager.h"
+#include "sheets/tiles/SConfig.h"
+#include "sheets/project/SheetManager.h"
 #include "ui/core/UIComboBox.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "interaction/PropertyPage.h"
+#include "interaction/layer/PropertyPage.h"
 
 namespace UILib {
 class UIFormTextInput;

@@ -10,9 +10,9 @@
 #include <glm/vec2.hpp>
 
 #include "core/StringLib.h"
-#include "interaction/Block_ZoomManager.h"
-#include "interaction/InteractionLayer.h"
-#include "interaction/PPGManager.h"
+#include "interaction/layer/Block_ZoomManager.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "interaction/layer/PPGManager.h"
 #include "pages/frame/PageData.h"
 #include "pages/frame/PageFrame.h"
 #include "ui/core/UIInput.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "interaction/PropertyPage.h"
+#include "interaction/layer/PropertyPage.h"
 
 struct AnimateOptions;
 class CLO_Base;

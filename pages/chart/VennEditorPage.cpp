@@ -1,6 +1,6 @@
 #include "pages/chart/VennEditorPage.h"
 
-#include "interaction/ChartInput.h"
+#include "interaction/editors/ChartInput.h"
 
 namespace Blocks {
 

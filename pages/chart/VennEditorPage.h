@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "data/ChartBase.h"
-#include "data/ChartTypeRecords.h"
-#include "interaction/PropertyPage.h"
+#include "data/looks/ChartBase.h"
+#include "data/looks/ChartTypeRecords.h"
+#include "interaction/layer/PropertyPage.h"
 #include "pages/chart/ChartLinkEditor.h"
 
 namespace Blocks {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "interaction/ChartInput.h"
+#include "interaction/editors/ChartInput.h"
 
 namespace Blocks {
 

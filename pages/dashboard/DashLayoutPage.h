@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "interaction/ColorWidgets.h"
-#include "interaction/PropertyPage.h"
+#include "interaction/layer/ColorWidgets.h"
+#include "interaction/layer/PropertyPage.h"
 #include "pages/frame/PageWidgets.h"
 
 class CLO_Dashboard;

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "charts/base/CLO_Base.h"
-#include "formula/Coordinate.h"
+#include "formula/parse/Coordinate.h"
 #include "pages/dashboard/PaneEditorLayout.h"
-#include "sheets/DataSConfig.h"
-#include "sheets/SheetManager.h"
+#include "sheets/tiles/DataSConfig.h"
+#include "sheets/project/SheetManager.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 

@@ -10,8 +10,8 @@
 
 #include "app/user_AppDataIO.h"
 #include "charts/base/CLO_Base.h"
-#include "dashboards/CLO_Dashboard.h"
-#include "interaction/Block_ZoomManager.h"
+#include "dashboards/canvas/CLO_Dashboard.h"
+#include "interaction/layer/Block_ZoomManager.h"
 #include "pages/frame/EditSliderPage.h"
 #include "pages/frame/PageData.h"
 #include "pages/frame/PageFrame.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "dashboards/DAdvanceOptions.h"
-#include "interaction/PropertyPage.h"
+#include "dashboards/panes/DAdvanceOptions.h"
+#include "interaction/layer/PropertyPage.h"
 #include "pages/frame/PageOptionWidgets.h"
 #include "pages/frame/PageWidgets.h"
 #include "pages/dashboard/PaneEditorPage.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "dashboards/DPaneNode.h"
-#include "interaction/PropertyPage.h"
+#include "dashboards/panes/DPaneNode.h"
+#include "interaction/layer/PropertyPage.h"
 #include "pages/frame/PageOptionWidgets.h"
 #include "pages/frame/PageWidgets.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "dashboards/WidgetData.h"
-#include "interaction/PropertyPage.h"
+#include "dashboards/panes/WidgetData.h"
+#include "interaction/layer/PropertyPage.h"
 #include "pages/dashboard/PaneEditorPage.h"
 
 class CLO_Dashboard;

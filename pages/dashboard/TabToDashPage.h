@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "interaction/PropertyPage.h"
+#include "interaction/layer/PropertyPage.h"
 
 namespace UILib {
 class UIForm;

@@ -5,9 +5,9 @@
 #include <glm/common.hpp>
 #include <optional>
 
-#include "interaction/Block_ZoomManager.h"
-#include "interaction/InteractionLayer.h"
-#include "interaction/PPGManager.h"
+#include "interaction/layer/Block_ZoomManager.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "interaction/layer/PPGManager.h"
 #include "pages/frame/PageData.h"
 #include "pages/frame/PageFrame.h"
 #include "pages/dashboard/PaneEditorPage.h"

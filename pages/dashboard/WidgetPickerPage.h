@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "interaction/PropertyPage.h"
+#include "interaction/layer/PropertyPage.h"
 #include "ui/forms/UIFormButtonRows.h"
 #include "ui/forms/UIFormButtons.h"
 #include "ui/forms/UIFormStatic.h"

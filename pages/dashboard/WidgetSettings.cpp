@@ -5,7 +5,7 @@
 #include <cctype>
 #include <limits>
 
-#include "dashboards/WidgetData.h"
+#include "dashboards/panes/WidgetData.h"
 
 namespace Blocks {
 

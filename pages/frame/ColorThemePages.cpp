@@ -6,9 +6,9 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "interaction/Block_ZoomManager.h"
-#include "interaction/InteractionLayer.h"
-#include "interaction/PPGManager.h"
+#include "interaction/layer/Block_ZoomManager.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "interaction/layer/PPGManager.h"
 #include "pages/frame/EditSliderPage.h"
 #include "pages/frame/PageFrame.h"
 #include "pages/frame/SelectColorPage.h"

@@ -9,8 +9,8 @@
 
 #include <glm/vec2.hpp>
 
-#include "interaction/ColorWidgets.h"
-#include "interaction/PropertyPage.h"
+#include "interaction/layer/ColorWidgets.h"
+#include "interaction/layer/PropertyPage.h"
 
 namespace UILib {
 class UIFormLabeledSlider;

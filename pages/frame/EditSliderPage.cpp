@@ -7,9 +7,9 @@
 #include <limits>
 
 #include "core/StringLib.h"
-#include "interaction/Block_ZoomManager.h"
-#include "interaction/InteractionLayer.h"
-#include "interaction/PPGManager.h"
+#include "interaction/layer/Block_ZoomManager.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "interaction/layer/PPGManager.h"
 #include "pages/frame/PageFrame.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"

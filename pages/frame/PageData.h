@@ -3,10 +3,10 @@
 // sub-pages a page opened, and the look of their OK and Cancel buttons.
 #pragma once
 
-#include "interaction/InteractionLayer.h"
-#include "interaction/PPGManager.h"
-#include "interaction/PropertyPage.h"
-#include "interaction/Block_ZoomManager.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "interaction/layer/PPGManager.h"
+#include "interaction/layer/PropertyPage.h"
+#include "interaction/layer/Block_ZoomManager.h"
 #include "ui/forms/UIFormButtons.h"
 
 namespace Blocks {

@@ -12,7 +12,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "interaction/PropertyPage.h"
+#include "interaction/layer/PropertyPage.h"
 
 namespace Blocks {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "app/user_AppDataIO.h"
-#include "interaction/Block_ZoomManager.h"
+#include "interaction/layer/Block_ZoomManager.h"
 #include "pages/frame/EditSliderPage.h"
 #include "pages/frame/PageFrame.h"
 #include "pages/frame/SelectColorPage.h"

@@ -14,7 +14,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "interaction/PropertyPage.h"
+#include "interaction/layer/PropertyPage.h"
 
 struct ImRect;
 

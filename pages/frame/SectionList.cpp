@@ -7,9 +7,9 @@
 #include <glm/vec4.hpp>
 
 #include "app/user_AppDataIO.h"
-#include "interaction/Block_ZoomManager.h"
-#include "interaction/InteractionLayer.h"
-#include "interaction/PPGManager.h"
+#include "interaction/layer/Block_ZoomManager.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "interaction/layer/PPGManager.h"
 #include "ui/core/UIInput.h"
 #include "ui/forms/UIFormBuilders.h"
 #include "ui/forms/UIFormButtons.h"

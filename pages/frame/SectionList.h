@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-#include "interaction/PropertyPage.h"
+#include "interaction/layer/PropertyPage.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormStatic.h"
 

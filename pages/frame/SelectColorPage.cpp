@@ -5,10 +5,10 @@
 #include <cctype>
 
 #include "app/user_AppDataIO.h"
-#include "interaction/Block_ZoomManager.h"
-#include "interaction/FocusManager.h"
-#include "interaction/InteractionLayer.h"
-#include "interaction/PPGManager.h"
+#include "interaction/layer/Block_ZoomManager.h"
+#include "interaction/layer/FocusManager.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "interaction/layer/PPGManager.h"
 #include "pages/frame/PageFrame.h"
 #include "ui/core/UIColor.h"
 #include "ui/core/UIGeometry.h"

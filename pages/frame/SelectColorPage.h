@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "interaction/ColorWidgets.h"
-#include "interaction/PropertyPage.h"
+#include "interaction/layer/ColorWidgets.h"
+#include "interaction/layer/PropertyPage.h"
 
 namespace UILib {
 class UIFormRectangle;

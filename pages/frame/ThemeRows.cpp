@@ -7,8 +7,8 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "interaction/InteractionLayer.h"
-#include "interaction/PPGManager.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "interaction/layer/PPGManager.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"

@@ -11,7 +11,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "interaction/PropertyPage.h"
+#include "interaction/layer/PropertyPage.h"
 
 class CLO_Geo2D;
 

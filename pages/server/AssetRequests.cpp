@@ -8,8 +8,8 @@
 
 #include "core/LogManager.h"
 #include "core/StringLib.h"
-#include "data/ByteStream.h"
-#include "dataframe/DF_Graph.h"
+#include "data/values/ByteStream.h"
+#include "dataframe/graph/DF_Graph.h"
 #include "pages/server/ServerRequest.h"
 #include "ui/core/UIStatus.h"
 

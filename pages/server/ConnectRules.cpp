@@ -1,6 +1,6 @@
 #include "pages/server/ConnectRules.h"
 
-#include "import/TUI_ImportSheet.h"
+#include "import/guided/TUI_ImportSheet.h"
 
 
 namespace Blocks {

@@ -2,9 +2,9 @@
 
 #include "app/c_Window.h"
 #include "core/ch_ThreadPool.h"
-#include "interaction/Block_Modal_Popups.h"
-#include "interaction/InteractionLayer.h"
-#include "interaction/PPGManager.h"
+#include "interaction/layer/Block_Modal_Popups.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "interaction/layer/PPGManager.h"
 #include "server/ServerConnect.h"
 
 #include <utility>

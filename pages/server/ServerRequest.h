@@ -5,7 +5,7 @@
 // job and switches the page's waiting poll off.
 #pragma once
 
-#include "data/ByteStream.h"
+#include "data/values/ByteStream.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "pages/settings/ChartSettingsAxis.h"
 
-#include "interaction/Block_ZoomManager.h"
+#include "interaction/layer/Block_ZoomManager.h"
 #include "pages/settings/ChartSettingsGrid.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "data/CoreChartTypes.h"
-#include "interaction/PropertyPage.h"
+#include "data/looks/CoreChartTypes.h"
+#include "interaction/layer/PropertyPage.h"
 #include "pages/frame/PageWidgets.h"
 
 namespace UILib {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "charts/bubble/CLO_BubblePlot.h"
-#include "interaction/Block_ZoomManager.h"
+#include "interaction/layer/Block_ZoomManager.h"
 #include "pages/settings/ChartSettingsRows.h"
 #include "pages/frame/ColorThemePages.h"
 #include "pages/frame/SelectColorPage.h"

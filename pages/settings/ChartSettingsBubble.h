@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "data/ChartTypeRecords.h"
-#include "interaction/ColorWidgets.h"
-#include "interaction/PropertyPage.h"
+#include "data/looks/ChartTypeRecords.h"
+#include "interaction/layer/ColorWidgets.h"
+#include "interaction/layer/PropertyPage.h"
 #include "pages/settings/ChartSettingsAxis.h"
 #include "pages/settings/ChartSettingsGrid.h"
 #include "pages/settings/ChartSettingsPage.h"

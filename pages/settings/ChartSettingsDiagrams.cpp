@@ -5,7 +5,7 @@
 
 #include "charts/venn/CLO_Venn.h"
 #include "charts/wordcloud/CLO_WordCloud.h"
-#include "interaction/Block_ZoomManager.h"
+#include "interaction/layer/Block_ZoomManager.h"
 #include "pages/settings/ChartSettingsGrid.h"
 #include "ui/core/UIComboBox.h"
 #include "ui/forms/UIForm.h"

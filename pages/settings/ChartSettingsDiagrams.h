@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "data/ChartTypeRecords.h"
-#include "interaction/PropertyPage.h"
+#include "data/looks/ChartTypeRecords.h"
+#include "interaction/layer/PropertyPage.h"
 #include "pages/settings/ChartSettingsPage.h"
 #include "pages/frame/PageWidgets.h"
 

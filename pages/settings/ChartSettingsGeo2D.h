@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "data/ChartTypeRecords.h"
-#include "interaction/ColorWidgets.h"
+#include "data/looks/ChartTypeRecords.h"
+#include "interaction/layer/ColorWidgets.h"
 #include "pages/settings/ChartSettingsPage.h"
 #include "pages/frame/PageWidgets.h"
 #include "pages/frame/SectionList.h"

@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "core/StringLib.h"
-#include "data/IO_Datetimes.h"
-#include "interaction/Block_ZoomManager.h"
+#include "data/values/IO_Datetimes.h"
+#include "interaction/layer/Block_ZoomManager.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 #include "ui/forms/UIFormButtons.h"

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "data/CoreChartTypes.h"
-#include "interaction/PropertyPage.h"
+#include "data/looks/CoreChartTypes.h"
+#include "interaction/layer/PropertyPage.h"
 #include "pages/frame/PageWidgets.h"
 
 namespace UILib {

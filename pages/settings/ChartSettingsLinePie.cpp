@@ -8,7 +8,7 @@
 #include "charts/base/CLO_Base.h"
 #include "charts/line/CLO_LinePlot.h"
 #include "charts/pie/CLO_Pie.h"
-#include "interaction/Block_ZoomManager.h"
+#include "interaction/layer/Block_ZoomManager.h"
 #include "pages/frame/ThemeRows.h"
 #include "ui/core/UIComboBox.h"
 #include "ui/forms/UIForm.h"

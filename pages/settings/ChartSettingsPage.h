@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "data/ChartBase.h"
-#include "interaction/PropertyPage.h"
+#include "data/looks/ChartBase.h"
+#include "interaction/layer/PropertyPage.h"
 #include "pages/frame/PageWidgets.h"
 
 class CLO_Base;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "interaction/Block_ZoomManager.h"
+#include "interaction/layer/Block_ZoomManager.h"
 #include "ui/core/UIComboBox.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"

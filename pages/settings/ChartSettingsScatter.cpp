@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "charts/scatter/CLO_ScatterPlot.h"
-#include "interaction/Block_ZoomManager.h"
+#include "interaction/layer/Block_ZoomManager.h"
 #include "pages/settings/ChartSettingsRows.h"
 #include "ui/core/UIComboBox.h"
 #include "ui/forms/UIForm.h"

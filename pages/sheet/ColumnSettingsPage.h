@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "data/IO_Datetimes.h"
-#include "interaction/ColorWidgets.h"
+#include "data/values/IO_Datetimes.h"
+#include "interaction/layer/ColorWidgets.h"
 #include "pages/frame/PageWidgets.h"
-#include "data/FormatCode.h"
+#include "data/values/FormatCode.h"
 
 namespace UILib {
 class UIFormText;

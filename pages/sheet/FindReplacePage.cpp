@@ -3,10 +3,10 @@
 
 #include "app/TUI_PaneBase.h"
 #include "app/user_AppDataIO.h"
-#include "interaction/InteractionLayer.h"
-#include "interaction/PPGManager.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "interaction/layer/PPGManager.h"
 #include "pages/frame/PageFrame.h"
-#include "sheets/SheetManager.h"
+#include "sheets/project/SheetManager.h"
 #include "ui/core/UIShadows.h"
 #include "ui/core/UIShapes.h"
 #include "ui/core/UIInput.h"

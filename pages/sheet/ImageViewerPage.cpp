@@ -7,17 +7,17 @@
 #include <system_error>
 
 #include "core/StringLib.h"
-#include "interaction/Block_ZoomManager.h"
-#include "interaction/InteractionLayer.h"
-#include "interaction/PPGManager.h"
-#include "interaction/PropertyPage.h"
+#include "interaction/layer/Block_ZoomManager.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "interaction/layer/PPGManager.h"
+#include "interaction/layer/PropertyPage.h"
 #include "pages/frame/PageFrame.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UIImages.h"
 #include "ui/core/UIInput.h"
 #include "ui/text/UITextMap.h"
-#include "sheets/DataSConfig.h"
-#include "sheets/SheetManager.h"
+#include "sheets/tiles/DataSConfig.h"
+#include "sheets/project/SheetManager.h"
 
 namespace Blocks {
 

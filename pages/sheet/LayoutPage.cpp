@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "charts/base/CLO_Base.h"
-#include "interaction/InteractionLayer.h"
-#include "interaction/PPGManager.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "interaction/layer/PPGManager.h"
 #include "pages/frame/PageData.h"
 #include "pages/frame/PageFrame.h"
-#include "panes/ChartSheet.h"
-#include "sheets/SConfig.h"
-#include "sheets/SheetManager.h"
+#include "panes/chrome/ChartSheet.h"
+#include "sheets/tiles/SConfig.h"
+#include "sheets/project/SheetManager.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 #include "ui/forms/UIFormStatic.h"

@@ -4,10 +4,10 @@
 #include <imgui_internal.h>
 
 #include "app/user_AppDataIO.h"
-#include "interaction/FocusManager.h"
-#include "interaction/InteractionLayer.h"
-#include "interaction/PPGManager.h"
-#include "interaction/PropertyPage.h"
+#include "interaction/layer/FocusManager.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "interaction/layer/PPGManager.h"
+#include "interaction/layer/PropertyPage.h"
 #include "pages/sheet/ImageViewerPage.h"
 #include "pages/frame/PageFrame.h"
 #include "ui/core/UIGeometry.h"

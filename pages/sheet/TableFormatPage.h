@@ -12,7 +12,7 @@
 
 #include "pages/frame/PageOptionWidgets.h"
 #include "pages/frame/PageWidgets.h"
-#include "sheets/DataSConfig.h"
+#include "sheets/tiles/DataSConfig.h"
 
 namespace Blocks {
 

@@ -5,7 +5,7 @@
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
-#include "data/ByteStream.h"
+#include "data/values/ByteStream.h"
 #include "support/TestEnv.h"
 #include "ui/core/UIClock.h"
 

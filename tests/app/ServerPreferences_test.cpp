@@ -3,7 +3,7 @@
 #include "app/user_AppDataIO.h"
 
 #include "core/chacha20.h"
-#include "data/ByteStream.h"
+#include "data/values/ByteStream.h"
 
 #include "HubHome.h"
 #include "RecordingServer.h"

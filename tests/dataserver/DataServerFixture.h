@@ -5,8 +5,8 @@
 
 #include "core/LogManager.h"
 #include "core/chacha20.h"
-#include "data/ByteStream.h"
-#include "data/MiniFrad.h"
+#include "data/values/ByteStream.h"
+#include "data/frames/MiniFrad.h"
 #include "dataserver/DataServerListener.h"
 #include "dataserver/SqliteStore.h"
 #include "server/ServerConnect.h"

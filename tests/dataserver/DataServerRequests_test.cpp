@@ -7,7 +7,7 @@
 #include "core/Report.h"
 #include "StoreKinds.h"
 
-#include "data/ColumnTypes.h"
+#include "data/values/ColumnTypes.h"
 #include "dataserver/RequestHandler.h"
 #include "dataserver/ServerMain.h"
 #include "server/SQLHelper.h"

@@ -7,7 +7,7 @@
 #include "DataServerFixture.h"
 #include "StoreKinds.h"
 
-#include "data/ColumnTypes.h"
+#include "data/values/ColumnTypes.h"
 #include "support/RealDataServer.h"
 #include "support/TestEnv.h"
 

@@ -6,7 +6,7 @@
 #include "DataServerFixture.h"
 #include "StoreKinds.h"
 
-#include "data/ColumnTypes.h"
+#include "data/values/ColumnTypes.h"
 #include "dataserver/DashboardDocument.h"
 #include "server/SQLHelper.h"
 #include "server/ServerConnect.h"

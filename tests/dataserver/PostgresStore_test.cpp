@@ -5,7 +5,7 @@
 #include "DataServerFixture.h"
 #include "StoreKinds.h"
 
-#include "data/ColumnTypes.h"
+#include "data/values/ColumnTypes.h"
 
 #include <libpq-fe.h>
 

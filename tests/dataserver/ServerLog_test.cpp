@@ -6,7 +6,7 @@
 #include "DataServerFixture.h"
 
 #include "core/Report.h"
-#include "data/ColumnTypes.h"
+#include "data/values/ColumnTypes.h"
 #include "dataserver/ServerLog.h"
 #include "dataserver/ServerMain.h"
 #include "support/RealDataServer.h"

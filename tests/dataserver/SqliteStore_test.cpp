@@ -3,7 +3,7 @@
 // are in StoreCases_test.cpp.
 #include "DataServerFixture.h"
 
-#include "data/ColumnTypes.h"
+#include "data/values/ColumnTypes.h"
 
 #include <sqlite3.h>
 

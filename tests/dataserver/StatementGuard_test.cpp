@@ -4,7 +4,7 @@
 // StoreCases_test.cpp.
 #include "DataServerFixture.h"
 
-#include "data/ColumnTypes.h"
+#include "data/values/ColumnTypes.h"
 #include "dataserver/StatementGuard.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // stream one by one, whatever the table holds.
 #include "StoreKinds.h"
 
-#include "data/ColumnTypes.h"
+#include "data/values/ColumnTypes.h"
 #include "dataserver/RequestHandler.h"
 #include "dataserver/ResultTable.h"
 #include "wire/WebsocketWire.h"

@@ -5,7 +5,7 @@
 #include "DataServerFixture.h"
 
 #include "dataserver/ServerMain.h"
-#include "data/ColumnTypes.h"
+#include "data/values/ColumnTypes.h"
 #include "support/RealDataServer.h"
 #include "support/ReportCapture.h"
 

@@ -6,9 +6,9 @@
 #include "support/HeadlessBrowser.h"
 #include "support/Screenshot.h"
 
-#include "data/ChartTypeRecords.h"
-#include "data/ChartScales.h"
-#include "data/ChartSeries.h"
+#include "data/looks/ChartTypeRecords.h"
+#include "data/looks/ChartScales.h"
+#include "data/looks/ChartSeries.h"
 #include "dataserver/Accounts.h"
 
 #include <gtest/gtest.h>

@@ -5,12 +5,12 @@
 #include "DataServerFixture.h"
 #include "WebTestSupport.h"
 
-#include "data/ChartScales.h"
-#include "data/ChartTypeRecords.h"
-#include "data/ColumnTypes.h"
-#include "data/GeoCacheFile.h"
-#include "data/GeoProjection.h"
-#include "data/ThemeColours.h"
+#include "data/looks/ChartScales.h"
+#include "data/looks/ChartTypeRecords.h"
+#include "data/values/ColumnTypes.h"
+#include "data/looks/GeoCacheFile.h"
+#include "data/looks/GeoProjection.h"
+#include "data/looks/ThemeColours.h"
 #include "dataserver/DashboardDocument.h"
 #include "dataserver/WebCharts.h"
 

@@ -8,9 +8,9 @@
 #include "support/ReportCapture.h"
 #include "support/Screenshot.h"
 
-#include "data/ChartTypeRecords.h"
-#include "data/GeoCacheFile.h"
-#include "data/SliderText.h"
+#include "data/looks/ChartTypeRecords.h"
+#include "data/looks/GeoCacheFile.h"
+#include "data/looks/SliderText.h"
 #include "dataserver/Accounts.h"
 #include "dataserver/WebCharts.h"
 #include "dataserver/WebRoutes.h"

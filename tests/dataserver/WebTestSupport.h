@@ -3,9 +3,9 @@
 // published document is made of.
 #pragma once
 
-#include "data/ByteStream.h"
-#include "data/ChartBase.h"
-#include "data/ChartTypeRecords.h"
+#include "data/values/ByteStream.h"
+#include "data/looks/ChartBase.h"
+#include "data/looks/ChartTypeRecords.h"
 #include "dataserver/DataStore.h"
 #include "dataserver/WebRoutes.h"
 

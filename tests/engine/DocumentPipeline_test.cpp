@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "core/ch_ThreadPool.h"
-#include "data/ByteStream.h"
-#include "data/MiniFrad.h"
-#include "dataframe/DF_Graph.h"
-#include "dataframe/DF_GraphDocument.h"
+#include "data/values/ByteStream.h"
+#include "data/frames/MiniFrad.h"
+#include "dataframe/graph/DF_Graph.h"
+#include "dataframe/graph/DF_GraphDocument.h"
 #include "engine/RecipeCodeCases.h"
 #include "server/SQLHelper.h"
-#include "sheets/EngineHost.h"
+#include "sheets/tiles/EngineHost.h"
 #include "support/TestEnv.h"
 
 namespace {

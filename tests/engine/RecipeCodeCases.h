@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "data/ByteStream.h"
-#include "data/ColumnTypes.h"
-#include "data/MiniFrad.h"
-#include "dataframe/DF_Graph.h"
-#include "dataframe/DF_GraphSeams.h"
+#include "data/values/ByteStream.h"
+#include "data/values/ColumnTypes.h"
+#include "data/frames/MiniFrad.h"
+#include "dataframe/graph/DF_Graph.h"
+#include "dataframe/graph/DF_GraphSeams.h"
 
 namespace tarvo::test {
 

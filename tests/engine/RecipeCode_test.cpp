@@ -3,7 +3,7 @@
 // program ships, the part a dashboard needs is published as the program
 // publishes it, and the document's pipelines run over a SQLite table. The
 // program's tests hold its scan and pipelines to the same table of cases
-// (tests/dataframe/RecipeCodeCases_test.cpp).
+// (tests/dataframe/graph/RecipeCodeCases_test.cpp).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "data/ByteStream.h"
-#include "data/MiniFrad.h"
-#include "dataframe/DF_Graph.h"
-#include "dataframe/DF_GraphDocument.h"
-#include "dataframe/DF_GraphScan.h"
+#include "data/values/ByteStream.h"
+#include "data/frames/MiniFrad.h"
+#include "dataframe/graph/DF_Graph.h"
+#include "dataframe/graph/DF_GraphDocument.h"
+#include "dataframe/graph/DF_GraphScan.h"
 #include "engine/RecipeCodeCases.h"
 #include "server/ServerRecipeManager.h"
-#include "sheets/EngineHost.h"
+#include "sheets/tiles/EngineHost.h"
 #include "support/TestEnv.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "MediaTestImages.h"
 #include "support/TestEnv.h"
 
-#include "data/ByteStream.h"
+#include "data/values/ByteStream.h"
 #include "media/ImageFiles.h"
 #include "media/ThumbnailPacker.h"
 

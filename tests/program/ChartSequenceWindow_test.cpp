@@ -7,9 +7,9 @@
 
 #include "app/c_PipelineManager.h"
 #include "gpu/c_VulkanBase.h"
-#include "interaction/DataPopUpSeams.h"
-#include "panes/ChartSheet.h"
-#include "sheets/SheetManager.h"
+#include "interaction/grid/DataPopUpSeams.h"
+#include "panes/chrome/ChartSheet.h"
+#include "sheets/project/SheetManager.h"
 #include "support/ProgramFrames.h"
 
 #include <gtest/gtest.h>

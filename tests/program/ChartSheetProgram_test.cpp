@@ -7,11 +7,11 @@
 #include "app/user_AppDataIO.h"
 #include "charts/base/CLO_Base.h"
 #include "charts/base/ChartSeams.h"
-#include "dataframe/DF_PipelineSeams.h"
-#include "interaction/ChartInput.h"
-#include "interaction/SheetStateBase.h"
-#include "panes/ChartSheet.h"
-#include "sheets/SheetManager.h"
+#include "dataframe/graph/DF_PipelineSeams.h"
+#include "interaction/editors/ChartInput.h"
+#include "interaction/grid/SheetStateBase.h"
+#include "panes/chrome/ChartSheet.h"
+#include "sheets/project/SheetManager.h"
 #include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
 
@@ -98,7 +98,7 @@ TEST(ChartSheetProgram, ChartSourcesComeFromTheSheetsPane)
 
 } // namespace
 
-#include "interaction/DataPopUpSeams.h"
+#include "interaction/grid/DataPopUpSeams.h"
 #include "program/ChartEditorRoutes.h"
 
 namespace {
@@ -142,7 +142,7 @@ TEST(ChartEditorRoutes, KindsWithoutAPageMakeTheirSheetAndAreNamedAsMissing)
 
 } // namespace
 
-#include "dashboards/CLO_Dashboard.h"
+#include "dashboards/canvas/CLO_Dashboard.h"
 
 namespace {
 

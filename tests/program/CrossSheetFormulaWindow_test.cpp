@@ -7,14 +7,14 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "panes/CellInput.h"
-#include "panes/WorkSheet.h"
+#include "panes/worksheet/CellInput.h"
+#include "panes/worksheet/WorkSheet.h"
 #include "program/DashboardWindowSupport.h"
-#include "sheets/CellParser.h"
-#include "sheets/CellParts.h"
-#include "sheets/SheetManager.h"
-#include "sheets/SheetStateDataWS.h"
-#include "sheets/TileCache.h"
+#include "sheets/tiles/CellParser.h"
+#include "sheets/state/CellParts.h"
+#include "sheets/project/SheetManager.h"
+#include "sheets/state/SheetStateDataWS.h"
+#include "sheets/tiles/TileCache.h"
 #include "support/ProgramFrames.h"
 
 #include <gtest/gtest.h>

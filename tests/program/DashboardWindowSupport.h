@@ -10,18 +10,18 @@
 
 #include <glm/vec2.hpp>
 
-#include "dashboards/CDR_Dashboard.h"
+#include "dashboards/canvas/CDR_Dashboard.h"
 #include "app/user_AppDataIO.h"
-#include "dashboards/CLO_Dashboard.h"
-#include "interaction/TabManager.h"
-#include "interaction/InteractionLayer.h"
-#include "interaction/PPGManager.h"
-#include "interaction/PropertyPage.h"
+#include "dashboards/canvas/CLO_Dashboard.h"
+#include "interaction/layer/TabManager.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "interaction/layer/PPGManager.h"
+#include "interaction/layer/PropertyPage.h"
 #include "pages/sheet/SetAreaPage.h"
-#include "panes/ChromeSeams.h"
-#include "panes/ChartSheet.h"
+#include "panes/chrome/ChromeSeams.h"
+#include "panes/chrome/ChartSheet.h"
 #include "program/Composition.h"
-#include "sheets/SheetManager.h"
+#include "sheets/project/SheetManager.h"
 #include "support/ProgramFrames.h"
 #include "ui/forms/UIForm.h"
 

@@ -6,8 +6,8 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "dataframe/CEval.h"
-#include "dataframe/CEvalGPU.h"
+#include "dataframe/ops/CEval.h"
+#include "dataframe/ops/CEvalGPU.h"
 #include "gpu/c_ComputeManager.h"
 #include "support/TestEnv.h"
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "core/ch_ThreadPool.h"
-#include "dashboards/IO_Dashboard.h"
-#include "dataframe/DF_Graph.h"
-#include "dataframe/DF_GraphSeams.h"
+#include "dashboards/files/IO_Dashboard.h"
+#include "dataframe/graph/DF_Graph.h"
+#include "dataframe/graph/DF_GraphSeams.h"
 #include "server/GGNode.h"
 #include "support/Patience.h"
 #include "support/TestEnv.h"

@@ -5,8 +5,8 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/c_Window.h"
-#include "interaction/InteractionLayer.h"
-#include "interaction/PPGManager.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "interaction/layer/PPGManager.h"
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
 

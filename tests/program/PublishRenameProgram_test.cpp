@@ -1,9 +1,9 @@
 // The program as main builds it: the last publish stays with its dashboard
 // when the dashboard's tab is renamed, and copies made beside it do not take
 // it over.
-#include "dashboards/IO_Dashboard.h"
+#include "dashboards/files/IO_Dashboard.h"
 #include "program/Composition.h"
-#include "sheets/SheetManager.h"
+#include "sheets/project/SheetManager.h"
 #include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
 

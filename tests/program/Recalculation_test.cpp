@@ -3,10 +3,10 @@
 // forgets the graph.
 #include "program/Composition.h"
 
-#include "formula/DashEvalLoop.h"
-#include "sheets/CellParser.h"
-#include "sheets/SheetManager.h"
-#include "sheets/TileCache.h"
+#include "formula/loop/DashEvalLoop.h"
+#include "sheets/tiles/CellParser.h"
+#include "sheets/project/SheetManager.h"
+#include "sheets/tiles/TileCache.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 
 #include "app/c_PipelineManager.h"
 #include "core/ch_ThreadPool.h"
-#include "panes/WorkSheet.h"
-#include "sheets/CellParts.h"
+#include "panes/worksheet/WorkSheet.h"
+#include "sheets/state/CellParts.h"
 #include "support/FrameGate.h"
 #include "support/ProgramFrames.h"
 

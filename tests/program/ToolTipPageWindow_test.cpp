@@ -7,11 +7,11 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/c_Window.h"
-#include "interaction/InteractionLayer.h"
-#include "interaction/PPGManager.h"
-#include "interaction/TipManager.h"
-#include "panes/ButtonBar.h"
-#include "panes/DataSheet.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "interaction/layer/PPGManager.h"
+#include "interaction/layer/TipManager.h"
+#include "panes/chrome/ButtonBar.h"
+#include "panes/datasheet/DataSheet.h"
 #include "program/CrossLinkNode.h"
 #include "support/ProgramFrames.h"
 

@@ -9,10 +9,10 @@
 #include "app/c_PipelineManager.h"
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
-#include "interaction/InteractionLayer.h"
-#include "interaction/TipManager.h"
-#include "panes/ButtonBar.h"
-#include "sheets/SheetManager.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "interaction/layer/TipManager.h"
+#include "panes/chrome/ButtonBar.h"
+#include "sheets/project/SheetManager.h"
 #include "support/ProgramFrames.h"
 
 #include <gtest/gtest.h>

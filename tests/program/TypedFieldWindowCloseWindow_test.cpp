@@ -5,9 +5,9 @@
 #include "program/Composition.h"
 
 #include "app/c_PipelineManager.h"
-#include "interaction/ChartInput.h"
+#include "interaction/editors/ChartInput.h"
 #include "program/DashboardWindowSupport.h"
-#include "sheets/SheetManager.h"
+#include "sheets/project/SheetManager.h"
 #include "support/ProgramFrames.h"
 
 #include <gtest/gtest.h>

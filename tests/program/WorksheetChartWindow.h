@@ -3,7 +3,7 @@
 #pragma once
 
 #include "charts/base/CLO_Base.h"
-#include "panes/ChartSheet.h"
+#include "panes/chrome/ChartSheet.h"
 #include "program/Composition.h"
 #include "support/ProgramFrames.h"
 

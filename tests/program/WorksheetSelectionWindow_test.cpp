@@ -5,9 +5,9 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "panes/WorkSheet.h"
-#include "sheets/SheetManager.h"
-#include "sheets/TileCache.h"
+#include "panes/worksheet/WorkSheet.h"
+#include "sheets/project/SheetManager.h"
+#include "sheets/tiles/TileCache.h"
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
 #include "support/TestEnv.h"

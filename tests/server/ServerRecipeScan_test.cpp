@@ -3,7 +3,7 @@
 // and the order checks of live and cross-link calls.
 #include "server/ServerRecipeBlocks.h"
 #include "ui/text/UITextMap.h"
-#include "sheets/EngineHost.h"
+#include "sheets/tiles/EngineHost.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 #include "app/user_AppDataIO.h"
 #include "core/LogManager.h"
-#include "sheets/SheetManager.h"
+#include "sheets/project/SheetManager.h"
 #include "support/RecipeTestRegistry.h"
 #include "support/TestEnv.h"
 

@@ -2,7 +2,7 @@
 // the data-node step language is a valid recipe in its category, and step
 // code as the Create Data Node page and users write it scans without errors.
 #include "server/ServerRecipeBlocks.h"
-#include "sheets/EngineHost.h"
+#include "sheets/tiles/EngineHost.h"
 #include "server/ServerRecipeManager.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 
 #include "app/user_AppDataIO.h"
 #include "core/LogManager.h"
-#include "sheets/SheetManager.h"
+#include "sheets/project/SheetManager.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;

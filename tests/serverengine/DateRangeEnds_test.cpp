@@ -4,8 +4,8 @@
 // with its reason said once in the server's log.
 #include "core/Report.h"
 #include "dataserver/WidgetFilters.h"
-#include "formula/DashEval.h"
-#include "formula/DashEvalSeams.h"
+#include "formula/eval/DashEval.h"
+#include "formula/eval/DashEvalSeams.h"
 #include "serverengine/EngineEvaluator.h"
 #include "support/TestEnv.h"
 

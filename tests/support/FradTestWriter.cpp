@@ -1,7 +1,7 @@
 // Test-only writer of stored dataframes (see FradTestWriter.h).
 #include "support/FradTestWriter.h"
 
-#include "data/ColumnTypes.h"
+#include "data/values/ColumnTypes.h"
 #include "support/TestEnv.h"
 
 #include <charconv>

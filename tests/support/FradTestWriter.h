@@ -3,7 +3,7 @@
 // the library's own writers, and returns the matching configuration.
 #pragma once
 
-#include "data/FradSeams.h"
+#include "data/frames/FradSeams.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -3,9 +3,9 @@
 // on it. Main thread only.
 #pragma once
 
-#include "interaction/InteractionLayer.h"
-#include "interaction/PPGManager.h"
-#include "interaction/PropertyPage.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "interaction/layer/PPGManager.h"
+#include "interaction/layer/PropertyPage.h"
 #include "ui/forms/UIForm.h"
 
 #include <string>

@@ -4,7 +4,7 @@
 // For window tests; the steps run from a test's watcher thread.
 #pragma once
 
-#include "interaction/PropertyPage.h"
+#include "interaction/layer/PropertyPage.h"
 #include "pages/server/ConnectPage.h"
 #include "pages/server/LoginPage.h"
 #include "server/ServerConnect.h"

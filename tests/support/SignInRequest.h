@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/chacha20.h"
-#include "data/ByteStream.h"
+#include "data/values/ByteStream.h"
 #include "wire/ServerSecrets.h"
 
 #include <string>

@@ -2,8 +2,8 @@
 // import would have recorded of its columns and rows.
 #pragma once
 
-#include "data/FradSeams.h"
-#include "sheets/DataSConfig.h"
+#include "data/frames/FradSeams.h"
+#include "sheets/tiles/DataSConfig.h"
 
 namespace tarvo::test {
 

@@ -5,7 +5,7 @@
 // registered replies, and records everything it receives.
 #pragma once
 
-#include "data/ByteStream.h"
+#include "data/values/ByteStream.h"
 #include "support/Patience.h"
 #include "support/TestWebsocketServer.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "data/MiniFrad.h"
+#include "data/frames/MiniFrad.h"
 #include "wire/ServerSecrets.h"
 
 namespace tarvo::test {

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "data/ByteStream.h"
+#include "data/values/ByteStream.h"
 #include "support/TestDataServer.h"
 
 namespace tarvo::test {

@@ -4,7 +4,7 @@
 // and benchmarks.
 #pragma once
 
-#include "data/ByteStream.h"
+#include "data/values/ByteStream.h"
 #include "wire/WebsocketWire.h"
 
 #include <chrono>

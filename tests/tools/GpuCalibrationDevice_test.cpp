@@ -6,7 +6,7 @@
 #include "core/ch_ThreadPool.h"
 #include "gpu/GpuTestDevice.h"
 #include "gpu/c_COM_PipelineBase.h"
-#include "sheets/SheetRegistryFixture.h"
+#include "sheets/project/SheetRegistryFixture.h"
 #include "gpu/c_ComputeManager.h"
 #include "support/TestEnv.h"
 #include "tools/GpuCalibration.h"

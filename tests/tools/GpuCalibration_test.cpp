@@ -3,7 +3,7 @@
 // that the next start reads (or ignores, for another device or a damaged
 // file). The kernels are not started: only the table is used.
 #include "app/user_AppDataIO.h"
-#include "data/IO_Frad.h"
+#include "data/frames/IO_Frad.h"
 #include "gpu/c_ComputeManager.h"
 #include "support/TestEnv.h"
 #include "tools/GpuCalibration.h"

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <set>
 
-#include "data/ColumnTypes.h"
-#include "data/IO_Frad.h"
-#include "sheets/DataSConfig.h"
-#include "sheets/SheetRegistryFixture.h"
+#include "data/values/ColumnTypes.h"
+#include "data/frames/IO_Frad.h"
+#include "sheets/tiles/DataSConfig.h"
+#include "sheets/project/SheetRegistryFixture.h"
 #include "tools/TestFileGen.h"
 
 using namespace sheets_test;

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <set>
 
-#include "formula/Coordinate.h"
-#include "sheets/SConfig.h"
-#include "sheets/SheetRegistryFixture.h"
-#include "sheets/TileCache.h"
+#include "formula/parse/Coordinate.h"
+#include "sheets/tiles/SConfig.h"
+#include "sheets/project/SheetRegistryFixture.h"
+#include "sheets/tiles/TileCache.h"
 #include "tools/TestFileGen.h"
 
 using namespace sheets_test;

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <vector>
 
-#include "data/IO_Datetimes.h"
+#include "data/values/IO_Datetimes.h"
 #include "ui/core/InputStateData.h"
 #include "ui/core/UIClock.h"
 #include "ui/core/UIColor.h"

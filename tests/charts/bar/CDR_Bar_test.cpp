@@ -2,7 +2,7 @@
 // value labels and the shapes of every mode reach the draw list.
 #include "charts/bar/CDR_Bar.h"
 #include "charts/base/CDR_Fixture.h"
-#include "sheets/SConfig.h"
+#include "sheets/tiles/SConfig.h"
 #include "support/TestEnv.h"
 
 #include <set>

@@ -4,7 +4,7 @@
 #include "charts/base/ChartSeams.h"
 #include "charts/base/FontContextFixture.h"
 #include "charts/records/SheetChart.h"
-#include "sheets/SConfig.h"
+#include "sheets/tiles/SConfig.h"
 
 #include "support/TestEnv.h"
 

@@ -2,7 +2,7 @@
 // placement, and the end labels that give way to a colliding neighbour.
 #include "charts/base/CDR_Fixture.h"
 
-#include "data/CoreChartTypes.h"
+#include "data/looks/CoreChartTypes.h"
 #include "ui/core/UILibText.h"
 
 #include <cmath>

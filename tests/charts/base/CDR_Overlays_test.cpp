@@ -3,8 +3,8 @@
 // where the scale puts them.
 #include "charts/base/CDR_Fixture.h"
 
-#include "data/CoreChartTypes.h"
-#include "interaction/TipManager.h"
+#include "data/looks/CoreChartTypes.h"
+#include "interaction/layer/TipManager.h"
 #include "ui/support/DrawCapture.h"
 
 namespace charts_test {

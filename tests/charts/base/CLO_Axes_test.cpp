@@ -4,7 +4,7 @@
 #include "charts/base/CLO_Base.h"
 #include "charts/base/FontContextFixture.h"
 
-#include "data/IO_Datetimes.h"
+#include "data/values/IO_Datetimes.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "charts/base/ChartSeams.h"
 
 #include "charts/base/ChartWorksheetFixture.h"
-#include "sheets/DataSConfig.h"
-#include "sheets/SConfig.h"
-#include "sheets/TileCache.h"
+#include "sheets/tiles/DataSConfig.h"
+#include "sheets/tiles/SConfig.h"
+#include "sheets/tiles/TileCache.h"
 
 #include <gtest/gtest.h>
 

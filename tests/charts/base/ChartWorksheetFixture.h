@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sheets/SheetRegistryFixture.h"
-#include "sheets/TileCache.h"
+#include "sheets/project/SheetRegistryFixture.h"
+#include "sheets/tiles/TileCache.h"
 #include "support/TestEnv.h"
 
 namespace charts_test {

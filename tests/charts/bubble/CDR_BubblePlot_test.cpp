@@ -3,7 +3,7 @@
 // and the legend's sample bubbles.
 #include "charts/bubble/CDR_BubblePlot.h"
 #include "charts/base/CDR_Fixture.h"
-#include "sheets/SConfig.h"
+#include "sheets/tiles/SConfig.h"
 #include "support/TestEnv.h"
 
 #include <cmath>

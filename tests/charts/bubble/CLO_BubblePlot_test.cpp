@@ -6,7 +6,7 @@
 #include "charts/base/ChartSeams.h"
 #include "charts/base/FontContextFixture.h"
 #include "charts/records/SheetChart.h"
-#include "sheets/SConfig.h"
+#include "sheets/tiles/SConfig.h"
 #include "charts/base/ChartWorksheetFixture.h"
 #include "ui/core/ColorThemes.h"
 

@@ -1,12 +1,12 @@
 // The ".geo" layer cache: its records round trip, and damaged or lying
 // caches are refused whole.
-#include "data/GeoCacheFile.h"
+#include "data/looks/GeoCacheFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "data/ByteStream.h"
+#include "data/values/ByteStream.h"
 #include "support/TestEnv.h"
 
 namespace {

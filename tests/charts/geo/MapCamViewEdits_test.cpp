@@ -4,7 +4,7 @@
 #include "charts/geo/CLO_Geo2D.h"
 
 #include "app/user_AppDataIO.h"
-#include "interaction/Block_ZoomManager.h"
+#include "interaction/layer/Block_ZoomManager.h"
 #include "support/Patience.h"
 #include "support/TestEnv.h"
 #include "support/TestPool.h"

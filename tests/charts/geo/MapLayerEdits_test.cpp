@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "data/ByteStream.h"
-#include "sheets/SConfig.h"
+#include "data/values/ByteStream.h"
+#include "sheets/tiles/SConfig.h"
 #include "support/TestEnv.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "charts/base/ChartWorksheetFixture.h"
 #include "media/ImageFiles.h"
-#include "sheets/SConfig.h"
-#include "sheets/TileCache.h"
+#include "sheets/tiles/SConfig.h"
+#include "sheets/tiles/TileCache.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "charts/base/CDR_Fixture.h"
 #include "charts/line/CDR_LinePlot.h"
 #include "charts/base/ChartSeams.h"
-#include "interaction/FocusManager.h"
-#include "interaction/InteractionLayer.h"
-#include "interaction/PPGManager.h"
+#include "interaction/layer/FocusManager.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "interaction/layer/PPGManager.h"
 #include "support/TestEnv.h"
 
 #include <glm/common.hpp>

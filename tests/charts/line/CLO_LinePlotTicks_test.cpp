@@ -3,7 +3,7 @@
 // the tick sets shown at a reveal position.
 #include "charts/line/CLO_LinePlot.h"
 
-#include "data/IO_Datetimes.h"
+#include "data/values/IO_Datetimes.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

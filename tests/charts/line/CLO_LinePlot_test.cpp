@@ -5,9 +5,9 @@
 #include "charts/base/FontContextFixture.h"
 #include "charts/records/SheetChart.h"
 #include "ui/core/ColorThemes.h"
-#include "sheets/SConfig.h"
-#include "sheets/SheetRegistryFixture.h"
-#include "sheets/TileCache.h"
+#include "sheets/tiles/SConfig.h"
+#include "sheets/project/SheetRegistryFixture.h"
+#include "sheets/tiles/TileCache.h"
 
 #include "support/TestEnv.h"
 

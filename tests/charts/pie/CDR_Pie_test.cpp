@@ -4,7 +4,7 @@
 // that reach the draw list.
 #include "charts/base/CDR_Fixture.h"
 #include "charts/pie/CDR_Pie.h"
-#include "sheets/SConfig.h"
+#include "sheets/tiles/SConfig.h"
 #include "support/TestEnv.h"
 #include "ui/core/ColorThemes.h"
 

@@ -5,7 +5,7 @@
 #include "charts/pie/CLO_Pie.h"
 #include "charts/base/ChartSeams.h"
 #include "charts/records/SheetChart.h"
-#include "sheets/SConfig.h"
+#include "sheets/tiles/SConfig.h"
 #include "charts/base/ChartWorksheetFixture.h"
 
 #include "support/TestEnv.h"

@@ -4,7 +4,7 @@
 #include "charts/records/SheetChart.h"
 
 #include "charts/records/ChartFileFixture.h"
-#include "sheets/SheetRegistryFixture.h"
+#include "sheets/project/SheetRegistryFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "charts/venn/CDR_Venn.h"
 #include "charts/base/ChartSeams.h"
 #include "charts/records/SheetChart.h"
-#include "sheets/SConfig.h"
+#include "sheets/tiles/SConfig.h"
 
 #include "charts/records/ChartFileFixture.h"
 #include "support/TestEnv.h"

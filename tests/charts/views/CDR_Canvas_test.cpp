@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sheets/SConfig.h"
+#include "sheets/tiles/SConfig.h"
 
 namespace charts_test {
 namespace {

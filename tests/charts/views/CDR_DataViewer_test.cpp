@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "charts/views/DataViewerFixture.h"
-#include "data/ColumnTypes.h"
-#include "interaction/FocusManager.h"
-#include "sheets/SConfig.h"
+#include "data/values/ColumnTypes.h"
+#include "interaction/layer/FocusManager.h"
+#include "sheets/tiles/SConfig.h"
 #include "ui/core/ColorThemes.h"
 
 namespace charts_test {

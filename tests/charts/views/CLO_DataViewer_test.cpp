@@ -10,9 +10,9 @@
 
 #include "charts/base/ChartSeams.h"
 #include "charts/views/DataViewerFixture.h"
-#include "data/ColumnTypes.h"
-#include "interaction/Block_ZoomManager.h"
-#include "sheets/SConfig.h"
+#include "data/values/ColumnTypes.h"
+#include "interaction/layer/Block_ZoomManager.h"
+#include "sheets/tiles/SConfig.h"
 
 namespace charts_test {
 namespace {

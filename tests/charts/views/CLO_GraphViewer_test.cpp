@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "charts/views/DataViewerFixture.h"
-#include "dataframe/DF_Graph.h"
-#include "interaction/TipManager.h"
-#include "sheets/SConfig.h"
+#include "dataframe/graph/DF_Graph.h"
+#include "interaction/layer/TipManager.h"
+#include "sheets/tiles/SConfig.h"
 
 namespace charts_test {
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "charts/views/DataViewerFixture.h"
-#include "interaction/Block_ZoomManager.h"
-#include "sheets/CellParser.h"
-#include "sheets/SConfig.h"
+#include "interaction/layer/Block_ZoomManager.h"
+#include "sheets/tiles/CellParser.h"
+#include "sheets/tiles/SConfig.h"
 
 namespace charts_test {
 namespace {

@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "interaction/InteractionLayer.h"
-#include "sheets/DataSConfig.h"
-#include "sheets/SConfig.h"
-#include "sheets/TileCache.h"
-#include "sheets/SheetRegistryFixture.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "sheets/tiles/DataSConfig.h"
+#include "sheets/tiles/SConfig.h"
+#include "sheets/tiles/TileCache.h"
+#include "sheets/project/SheetRegistryFixture.h"
 #include "support/FradTestWriter.h"
 #include "support/StoredSheetConfig.h"
 #include "support/TestEnv.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "charts/views/DataViewerFixture.h"
-#include "data/ColumnTypes.h"
-#include "sheets/SConfig.h"
+#include "data/values/ColumnTypes.h"
+#include "sheets/tiles/SConfig.h"
 
 namespace charts_test {
 namespace {

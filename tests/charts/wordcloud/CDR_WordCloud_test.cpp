@@ -3,7 +3,7 @@
 // selecting words.
 #include "charts/wordcloud/CDR_WordCloud.h"
 #include "charts/base/CDR_Fixture.h"
-#include "interaction/TipManager.h"
+#include "interaction/layer/TipManager.h"
 
 #include <set>
 #include <string>

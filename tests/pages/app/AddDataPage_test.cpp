@@ -13,17 +13,17 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "data/ChartBase.h"
+#include "data/looks/ChartBase.h"
 #include "charts/views/DAdvanceOptions.h"
 #include "charts/records/SheetChart.h"
-#include "dashboards/WidgetData.h"
+#include "dashboards/panes/WidgetData.h"
 #include "pages/app/AddDataPage.h"
 #include "pages/app/DashboardSamples.h"
 #include "pages/frame/FormSearch.h"
 #include "pages/dashboard/PaneEditorFixture.h"
 #include "pages/dashboard/TabToDashPage.h"
-#include "sheets/CellParser.h"
-#include "sheets/DataSConfig.h"
+#include "sheets/tiles/CellParser.h"
+#include "sheets/tiles/DataSConfig.h"
 #include "ui/core/UIImages.h"
 #include "ui/core/UILibContext.h"
 #include "ui/forms/UIFormGrid.h"

@@ -12,7 +12,7 @@
 #include "pages/app/GlobalSettingsPage.h"
 #include "pages/frame/HelpPage.h"
 #include "pages/app/TaskManagerPage.h"
-#include "sheets/SheetManager.h"
+#include "sheets/project/SheetManager.h"
 #include "ui/forms/UIFormButtons.h"
 #include "ui/forms/UIFormCollapser.h"
 #include "ui/forms/UIFormGrid.h"

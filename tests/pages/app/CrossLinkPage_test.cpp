@@ -5,10 +5,10 @@
 #include "pages/server/LiveProjectFixture.h"
 
 #include "app/UserSettingsData.h"
-#include "data/ColumnTypes.h"
-#include "dataframe/DF_Graph.h"
+#include "data/values/ColumnTypes.h"
+#include "dataframe/graph/DF_Graph.h"
 #include "pages/app/CrossLinkPage.h"
-#include "sheets/DataSConfig.h"
+#include "sheets/tiles/DataSConfig.h"
 #include "ui/core/UILibText.h"
 #include "ui/forms/UIFormButtons.h"
 

@@ -1,7 +1,7 @@
 // The sample worksheet that the "Spreadsheet" kind of the "Add To Dashboard"
 // page writes, recalculated by the real recalculation graph: its formula
 // cells give the values stored beside them and follow an edit of what they read.
-#include "formula/DashEvalLoopFixture.h"
+#include "formula/loop/DashEvalLoopFixture.h"
 #include "pages/app/DashboardSamples.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // zoom, fitting keys and the page's refresh on "GlobalGraphUpdate".
 #include "pages/frame/PagesFixture.h"
 
-#include "dataframe/DF_Graph.h"
-#include "interaction/TipManager.h"
+#include "dataframe/graph/DF_Graph.h"
+#include "interaction/layer/TipManager.h"
 #include "pages/app/InspectGraphPage.h"
 #include "ui/forms/UIFormMapInputs.h"
 #include "ui/forms/UIFormStatic.h"

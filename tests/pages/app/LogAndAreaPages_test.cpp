@@ -5,12 +5,12 @@
 #include <chrono>
 #include <thread>
 
-#include "formula/Coordinate.h"
+#include "formula/parse/Coordinate.h"
 #include "pages/frame/ColorThemePages.h"
 #include "pages/app/LogPage.h"
 #include "pages/sheet/SetAreaPage.h"
-#include "sheets/SConfig.h"
-#include "sheets/SheetManager.h"
+#include "sheets/tiles/SConfig.h"
+#include "sheets/project/SheetManager.h"
 #include "ui/forms/UIFormMapInputs.h"
 
 namespace pages_test {

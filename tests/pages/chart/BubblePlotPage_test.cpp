@@ -9,7 +9,7 @@
 #include "charts/records/SheetChart.h"
 #include "pages/chart/BubblePlotPage.h"
 #include "pages/frame/DataSheetFixture.h"
-#include "sheets/SConfig.h"
+#include "sheets/tiles/SConfig.h"
 #include "support/TestEnv.h"
 #include "ui/core/UIComboBox.h"
 #include "ui/forms/UIFormInputs.h"

@@ -8,7 +8,7 @@
 
 #include "pages/chart/LinePlotPage.h"
 #include "pages/chart/SeriesEditorFixture.h"
-#include "sheets/DataSConfig.h"
+#include "sheets/tiles/DataSConfig.h"
 #include "ui/forms/UIFormInputs.h"
 #include "ui/forms/UIFormLabeled.h"
 

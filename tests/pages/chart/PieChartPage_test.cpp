@@ -7,7 +7,7 @@
 
 #include "pages/chart/PieChartPage.h"
 #include "pages/chart/SeriesEditorFixture.h"
-#include "sheets/DataSConfig.h"
+#include "sheets/tiles/DataSConfig.h"
 #include "ui/forms/UIFormInputs.h"
 
 namespace pages_test {

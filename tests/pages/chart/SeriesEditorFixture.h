@@ -15,7 +15,7 @@
 #include "app/c_PipelineManager.h"
 #include "app/c_UndoManager.h"
 #include "charts/records/SheetChart.h"
-#include "sheets/SConfig.h"
+#include "sheets/tiles/SConfig.h"
 #include "support/TestEnv.h"
 
 namespace pages_test {

@@ -10,7 +10,7 @@
 
 #include "pages/chart/ChartLinkEditorFixture.h"
 #include "app/c_UndoManager.h"
-#include "data/ColumnTypes.h"
+#include "data/values/ColumnTypes.h"
 #include "pages/chart/VennEditorPage.h"
 
 namespace pages_test {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pages/chart/ChartLinkEditorFixture.h"
-#include "data/ColumnTypes.h"
+#include "data/values/ColumnTypes.h"
 #include "pages/chart/WordCloudEditorPage.h"
 
 namespace pages_test {

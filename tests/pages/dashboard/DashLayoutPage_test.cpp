@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dashboards/DashboardData.h"
+#include "dashboards/panes/DashboardData.h"
 #include "pages/dashboard/DashLayoutPage.h"
 #include "pages/dashboard/PaneEditorFixture.h"
 #include "ui/forms/UIFormLabeled.h"

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "dashboards/DAdvanceOptions.h"
+#include "dashboards/panes/DAdvanceOptions.h"
 #include "pages/dashboard/PaneEditorFixture.h"
 #include "pages/dashboard/PaneEditorLayout.h"
-#include "sheets/DataSConfig.h"
+#include "sheets/tiles/DataSConfig.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormCombo.h"
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/c_PipelineManager.h"
-#include "dashboards/CLO_Dashboard.h"
-#include "interaction/PPGManager.h"
+#include "dashboards/canvas/CLO_Dashboard.h"
+#include "interaction/layer/PPGManager.h"
 #include "pages/dashboard/PaneEditorPage.h"
-#include "sheets/SConfig.h"
-#include "sheets/SheetManager.h"
+#include "sheets/tiles/SConfig.h"
+#include "sheets/project/SheetManager.h"
 #include "support/TestEnv.h"
 #include "ui/forms/UIForm.h"
 

@@ -11,7 +11,7 @@
 #include <glm/vec2.hpp>
 #include <gtest/gtest.h>
 
-#include "dashboards/DAdvanceOptions.h"
+#include "dashboards/panes/DAdvanceOptions.h"
 #include "pages/dashboard/PaneEditorFixture.h"
 #include "pages/dashboard/PaneEditorLayout.h"
 #include "ui/forms/UIFormButtons.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dashboards/SummaryCard.h"
+#include "dashboards/panes/SummaryCard.h"
 #include "pages/dashboard/PaneEditorFixture.h"
 #include "ui/forms/UIFormButtons.h"
 #include "ui/forms/UIFormCombo.h"

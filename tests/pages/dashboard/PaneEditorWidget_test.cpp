@@ -12,9 +12,9 @@
 #include <glm/vec2.hpp>
 #include <gtest/gtest.h>
 
-#include "dashboards/WidgetData.h"
-#include "data/IO_Datetimes.h"
-#include "interaction/Block_NFD.h"
+#include "dashboards/panes/WidgetData.h"
+#include "data/values/IO_Datetimes.h"
+#include "interaction/layer/Block_NFD.h"
 #include "pages/dashboard/PaneEditorFixture.h"
 #include "pages/dashboard/PaneEditorWidget.h"
 #include "pages/dashboard/WidgetPickerPage.h"

@@ -6,7 +6,7 @@
 #include <glm/vec2.hpp>
 #include <gtest/gtest.h>
 
-#include "dashboards/WidgetData.h"
+#include "dashboards/panes/WidgetData.h"
 #include "pages/frame/PagesFixture.h"
 #include "pages/dashboard/PaneEditorPage.h"
 #include "pages/dashboard/WidgetPickerPage.h"

@@ -3,8 +3,8 @@
 
 #include "pages/frame/PagesFixture.h"
 
-#include "sheets/DataSConfig.h"
-#include "sheets/SheetManager.h"
+#include "sheets/tiles/DataSConfig.h"
+#include "sheets/project/SheetManager.h"
 #include "support/TestEnv.h"
 
 namespace pages_test {

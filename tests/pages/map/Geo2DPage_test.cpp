@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pages/chart/ChartLinkEditorFixture.h"
-#include "interaction/Block_NFD.h"
+#include "interaction/layer/Block_NFD.h"
 #include "pages/map/Geo2DPage.h"
 #include "ui/forms/UIFormButtons.h"
 #include "ui/forms/UIFormCombo.h"

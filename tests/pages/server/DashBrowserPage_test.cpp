@@ -5,7 +5,7 @@
 
 #include "pages/server/DashBrowserPage.h"
 
-#include "interaction/BrowserOpen.h"
+#include "interaction/layer/BrowserOpen.h"
 #include "support/ReportCapture.h"
 #include "ui/text/UITextKeys.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/FileLib.h"
 #include "pages/server/DashGroupList.h"
-#include "sheets/SheetManager.h"
+#include "sheets/project/SheetManager.h"
 #include "ui/forms/UIFormButtons.h"
 #include "ui/forms/UIFormCombo.h"
 

@@ -4,7 +4,7 @@
 // for its own sheet.
 #include "pages/server/DashPagesFixture.h"
 
-#include "dashboards/IO_Dashboard.h"
+#include "dashboards/files/IO_Dashboard.h"
 #include "pages/server/DashPublishPage.h"
 #include "support/TestServerReplies.h"
 

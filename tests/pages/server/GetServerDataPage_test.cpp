@@ -5,10 +5,10 @@
 #include "pages/server/ConnectPage.h"
 
 #include "app/UserSettingsData.h"
-#include "dashboards/CLO_Dashboard.h"
+#include "dashboards/canvas/CLO_Dashboard.h"
 #include "pages/server/GetServerDataPage.h"
-#include "sheets/SConfig.h"
-#include "sheets/SheetManager.h"
+#include "sheets/tiles/SConfig.h"
+#include "sheets/project/SheetManager.h"
 #include "ui/forms/UIFormButtons.h"
 
 #include <filesystem>

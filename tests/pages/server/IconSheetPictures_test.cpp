@@ -16,7 +16,7 @@
 #include "pages/server/ConnectPage.h"
 #include "pages/sheet/FindReplacePage.h"
 #include "pages/frame/PageFramePictures.h"
-#include "sheets/SheetManager.h"
+#include "sheets/project/SheetManager.h"
 #include "ui/forms/UIFormButtons.h"
 #include "ui/forms/UIFormGrid.h"
 #include "ui/forms/UIFormLabeled.h"

@@ -6,13 +6,13 @@
 #include "pages/frame/PagesFixture.h"
 
 #include "app/user_AppDataIO.h"
-#include "data/FradSeams.h"
-#include "data/MiniFrad.h"
-#include "dataframe/DF_Graph.h"
-#include "dataframe/DF_GraphProgram.h"
-#include "dataframe/DF_Pipeline.h"
-#include "sheets/DataSConfig.h"
-#include "sheets/SheetManager.h"
+#include "data/frames/FradSeams.h"
+#include "data/frames/MiniFrad.h"
+#include "dataframe/graph/DF_Graph.h"
+#include "dataframe/graph/DF_GraphProgram.h"
+#include "dataframe/graph/DF_Pipeline.h"
+#include "sheets/tiles/DataSConfig.h"
+#include "sheets/project/SheetManager.h"
 
 #include <algorithm>
 

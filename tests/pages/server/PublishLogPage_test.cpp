@@ -2,8 +2,8 @@
 // with the checks' report, shown read-only in the code font, once.
 #include "pages/frame/PagesFixture.h"
 
-#include "dashboards/PublishWarnings.h"
-#include "interaction/Block_ZoomManager.h"
+#include "dashboards/files/PublishWarnings.h"
+#include "interaction/layer/Block_ZoomManager.h"
 #include "pages/server/PublishLogPage.h"
 #include "ui/forms/UIFormMapInputs.h"
 

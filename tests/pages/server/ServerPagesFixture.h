@@ -6,7 +6,7 @@
 #include "pages/frame/PagesFixture.h"
 
 #include "app/c_PipelineManager.h"
-#include "interaction/PPGManager.h"
+#include "interaction/layer/PPGManager.h"
 #include "server/ServerConnect.h"
 #include "server/ServerInstall.h"
 #include "support/Patience.h"

@@ -5,10 +5,10 @@
 #include "pages/server/LiveProjectFixture.h"
 
 #include "app/c_PipelineManager.h"
-#include "data/ColumnTypes.h"
-#include "interaction/DataframeEditors.h"
+#include "data/values/ColumnTypes.h"
+#include "interaction/editors/DataframeEditors.h"
 #include "pages/server/ServerRecipePage.h"
-#include "panes/DataSheet.h"
+#include "panes/datasheet/DataSheet.h"
 #include "server/ServerRecipeManager.h"
 #include "ui/forms/UIFormStatic.h"
 

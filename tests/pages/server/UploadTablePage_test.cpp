@@ -5,7 +5,7 @@
 #include "pages/server/ServerPagesFixture.h"
 
 #include "pages/server/UploadTablePage.h"
-#include "sheets/DataSConfig.h"
+#include "sheets/tiles/DataSConfig.h"
 #include "ui/forms/UIFormButtons.h"
 
 #include <optional>

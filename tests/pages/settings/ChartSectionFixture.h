@@ -3,7 +3,7 @@
 
 #include "pages/frame/PagesFixture.h"
 
-#include "interaction/PropertyPage.h"
+#include "interaction/layer/PropertyPage.h"
 #include "ui/forms/UIFormCollapser.h"
 
 namespace pages_test {

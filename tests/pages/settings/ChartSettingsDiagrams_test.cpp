@@ -12,7 +12,7 @@
 #include "charts/venn/CLO_Venn.h"
 #include "charts/wordcloud/CLO_WordCloud.h"
 #include "pages/settings/ChartSettingsDiagrams.h"
-#include "sheets/SConfig.h"
+#include "sheets/tiles/SConfig.h"
 #include "ui/core/UIComboBox.h"
 #include "ui/forms/UIFormButtons.h"
 #include "ui/forms/UIFormCollapser.h"

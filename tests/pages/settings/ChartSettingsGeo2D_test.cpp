@@ -15,7 +15,7 @@
 #include "charts/geo/CLO_Geo2D.h"
 #include "gpu/c_VUI_PipelineBase.h"
 #include "pages/settings/ChartSettingsGeo2D.h"
-#include "sheets/SConfig.h"
+#include "sheets/tiles/SConfig.h"
 #include "support/TestEnv.h"
 #include "ui/forms/UIFormCollapser.h"
 #include "ui/forms/UIFormMapInputs.h"

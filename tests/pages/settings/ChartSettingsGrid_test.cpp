@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/CoreChartTypes.h"
+#include "data/looks/CoreChartTypes.h"
 #include "pages/settings/ChartSettingsGrid.h"
 #include "pages/settings/ChartSectionFixture.h"
 #include "ui/core/UICalendar.h"

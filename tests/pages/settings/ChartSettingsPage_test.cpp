@@ -7,7 +7,7 @@
 
 #include "pages/settings/ChartSettingsPage.h"
 #include "pages/frame/DataSheetFixture.h"
-#include "sheets/SConfig.h"
+#include "sheets/tiles/SConfig.h"
 #include "support/TestEnv.h"
 
 namespace pages_test {

@@ -6,7 +6,7 @@
 
 #include "pages/frame/ColorThemePages.h"
 #include "pages/sheet/NumberFormatPage.h"
-#include "sheets/CellParts.h"
+#include "sheets/state/CellParts.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormButtons.h"
 #include "ui/forms/UIFormCombo.h"

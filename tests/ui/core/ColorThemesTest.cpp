@@ -7,7 +7,7 @@
 
 #include <glm/vec4.hpp>
 
-#include "data/ColorSpaceOKLab.h"
+#include "data/looks/ColorSpaceOKLab.h"
 #include "ui/core/ColorThemes.h"
 #include "ui/core/UIColor.h"
 #include "ui/support/DrawCapture.h"

@@ -9,7 +9,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "data/ByteStream.h"
+#include "data/values/ByteStream.h"
 #include "ui/core/UIColor.h"
 #include "ui/text/UIPolyFontData.h"
 #include "ui/support/DrawCapture.h"

@@ -1,0 +1,570 @@
+// Copying a data sheet, as the user sees it, into a server table: the sheet
+// is written as one byte stream into a ".bstr" file of the project's
+// temporary folder (media codes rewritten to server paths, their files
+// listed as assets), which is sent in "WDF" chunks of at most
+// TransferMaxSize bytes, one acknowledged at a time.
+#include "dashboards/files/IO_Dashboard.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/user_AppDataIO.h"
+#include "core/LogManager.h"
+#include "core/ch_ThreadPool.h"
+#include "data/values/ColumnTypes.h"
+#include "dataframe/graph/DF_Graph.h"
+#include "formula/parse/Coordinate.h"
+#include "formula/eval/DashEval.h"
+#include "media/MediaCodes.h"
+#include "media/MediaIngester.h"
+#include "server/ServerConnect.h"
+#include "sheets/project/SheetManager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kImageType = 7;
+constexpr int32_t kFileType = 11;
+
+std::string CellText(const MiniFrad& frame, int64_t column, int64_t row)
+{
+    uint16_t length = 0;
+    const char* bytes = frame.GetCMintPtr(row, column, length);
+    return bytes ? std::string(bytes, length) : std::string();
+}
+
+std::string AfterLastSeparator(const std::string& path)
+{
+    const size_t at = path.find_last_of("/\\");
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+std::string LowerExtension(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    std::string extension = dot == std::string::npos ? std::string() : path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+void RemoveStream(const std::string& path)
+{
+    std::error_code error;
+    if (!path.empty())
+        fs::remove(path, error);
+}
+
+// Reads bytes [start, start + size) of the stream file into a new "WDF" request.
+bool BuildChunk(const IO_Dashboard::DataWDF& state, const std::string& msid, uint64_t total, ByteStream& request)
+{
+    std::ifstream in(state.StreamPath, std::ios::binary);
+    if (!in)
+        return false;
+    request = ServerConnect::InitBStream("WDF", msid);
+    request.AddString("DBAlias", state.DBAlias);
+    request.AddString("DBName", state.DBName);
+    request.AddString("TableName", state.TableName);
+    request.AddUInt64("Start", state.Start);
+    request.AddUInt64("TotalSize", total);
+    char* data = request.AddBuffer("Data", state.Size);
+    in.seekg(static_cast<std::streamoff>(state.Start));
+    return static_cast<bool>(in.read(data, static_cast<std::streamsize>(state.Size)));
+}
+
+uint64_t FileSize(const std::string& path)
+{
+    std::error_code error;
+    const uint64_t size = fs::file_size(path, error);
+    return error ? 0 : size;
+}
+
+} // namespace
+
+std::string ElapsedSeconds(std::chrono::system_clock::time_point start)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%f",
+                  std::chrono::duration<double>(std::chrono::system_clock::now() - start).count());
+    return text;
+}
+
+namespace {
+std::mutex g_uploadedLock;
+TableUploadedHook g_uploaded;
+} // namespace
+
+void SetTableUploadedHook(TableUploadedHook hook)
+{
+    std::lock_guard<std::mutex> hold(g_uploadedLock);
+    g_uploaded = std::move(hook);
+}
+
+void TableUploaded(const std::string& alias, const std::string& database, const std::string& table)
+{
+    TableUploadedHook hook;
+    {
+        std::lock_guard<std::mutex> hold(g_uploadedLock);
+        hook = g_uploaded;
+    }
+    if (hook)
+        hook(alias, database, table);
+}
+
+void PostDoneMessage(AppCore::AppMessage message, std::vector<std::string> args)
+{
+    if (message.Target.empty() && message.Command.empty() && message.Args.empty())
+        return;
+    message.Args = std::move(args);
+    if (TPOOL)
+        TPOOL->AddMsg(std::move(message));
+}
+
+namespace {
+
+// The piece about to be sent, of all the pieces, on the status strip and to
+// the one who asked (as "PROGRESS", before its final "OK" or "FAIL").
+void PostProgress(const IO_Dashboard::DataWDF& state, uint64_t total)
+{
+    const uint64_t step = IO_Dashboard::TransferMaxSize;
+    const uint64_t pieces = std::max<uint64_t>(1, (total + step - 1) / step);
+    const uint64_t piece = std::min(pieces, state.Start / step + 1);
+    const std::string text = "Uploading " + state.TableName + ": piece " + std::to_string(piece) + " of " +
+                             std::to_string(pieces);
+    PublishStatus(text, 0x7FCDBB);
+    PostDoneMessage(state.DoneMessage, {"PROGRESS", state.SheetName, text});
+}
+
+} // namespace
+
+std::string IO_Dashboard::GetFileName(const std::string& path)
+{
+    const size_t at = path.rfind('/');
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+std::string IO_Dashboard::ServerFolder(const std::string& text)
+{
+    static const std::string kDefault = "/_default/";
+    std::string t = text;
+    if (t.empty())
+        return kDefault;
+    if (t.size() == 1 && (t[0] == '\\' || t[0] == '/' || t[0] == '.' || t[0] == '\0'))
+        return kDefault;
+    if (t.size() >= 2 && (t[0] == '.' || t[0] == '/' || t[0] == '\\'))
+        t.erase(0, 1);
+    std::string out = "/";
+    for (char c : t) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\') {
+            // A separator right after the leading one adds no empty folder.
+            if (out.back() != '/')
+                out += '/';
+        }
+        else if (c == ' ')
+            out += '_';
+        else if (u < 128 && (std::isalnum(u) || c == '_'))
+            out += c;
+        else
+            return kDefault;
+    }
+    if (out.back() != '/')
+        out += '/';
+    return out;
+}
+
+namespace {
+
+// The sheet as it is shown, and what its media columns send as assets.
+struct UploadCopy {
+    const DASHEVAL::DashEval::EvalFrad& view;
+    int64_t columns = 0, rows = 0;
+    std::string sheet, sourceFolder;
+    bool liveFound = false;
+    IO_Dashboard::DataADF& assets;
+    uint64_t textBytes = 0;
+
+    int64_t Source(int64_t column) const { return view.MapCol(column); }
+    int64_t Row(int64_t row) const { return view.MapRow(row); }
+    int32_t Type(int64_t column) const
+    {
+        const int64_t s = Source(column);
+        return s >= 0 && s < static_cast<int64_t>(view.frame.ColTypes.size()) ? view.frame.ColTypes[s] : 0;
+    }
+
+    std::string WithSourceFolder(const std::string& path) const
+    {
+        std::error_code error;
+        if (!sourceFolder.empty() && !path.empty() && path[0] == '/' && !fs::exists(path, error))
+            return sourceFolder + path;
+        return path;
+    }
+
+    // Lists the assets of one media column and adds its rewritten codes'
+    // bytes to the text area.
+    void Discover(int64_t column)
+    {
+        const MiniFrad& frame = view.frame;
+        const int64_t source = Source(column);
+        const bool image = Type(column) == kImageType;
+        IO_Dashboard::DataADF::UploadDetails detail;
+        detail.Column = static_cast<int32_t>(column);
+        detail.Kind = image ? 'I' : 'A';
+        detail.First = detail.End = static_cast<int64_t>(assets.LocalPaths.size());
+        const auto root = DataGraph() ? DataGraph()->GetRootParent(sheet, source) : std::pair<int32_t, int64_t>{-1, -1};
+
+        int64_t folderColumn = -1;
+        if (source >= 0 && static_cast<size_t>(source) < frame.ColFormat.size()) {
+            Blocks::Coordinate reference;
+            reference.Set(frame.ColFormat[static_cast<size_t>(source)].Reference);
+            if ((reference.sheet.empty() || reference.sheet == sheet) && reference.col0 >= 0 && reference.col0 < columns)
+                folderColumn = Source(reference.col0);
+        }
+        for (int64_t r = 0; r < rows; ++r) {
+            const int64_t row = Row(r);
+            const std::string code = CellText(frame, source, row);
+            const std::string folder =
+                folderColumn >= 0 ? IO_Dashboard::ServerFolder(CellText(frame, folderColumn, row)) : "/_default/";
+            std::string local, server;
+            if (image) {
+                if (code.size() <= static_cast<size_t>(Blocks::kImageCodeHeaderSize))
+                    continue;
+                local = code.substr(Blocks::kImageCodeHeaderSize);
+                if (!local.empty() && local.back() == Blocks::kMediaCodeSeparator)
+                    local.pop_back();
+                server = folder + AfterLastSeparator(local);
+                local = WithSourceFolder(local);
+                textBytes += server.size() + 50;
+            } else {
+                if (code.empty() || code[0] == '|')
+                    continue;
+                Blocks::FileCodeData file;
+                file.Set(code);
+                const std::string path = WithSourceFolder(file.path);
+                if (!file.previewPath.empty()) {
+                    local = path + "|P:" + WithSourceFolder(file.previewPath);
+                    server = folder + IO_Dashboard::GetFileName(file.path) + "|P:" + folder +
+                             IO_Dashboard::GetFileName(file.previewPath) + Blocks::MediaIngester::DefaultThumbCode;
+                } else {
+                    local = path;
+                    server = folder + IO_Dashboard::GetFileName(file.path);
+                    const std::string extension = LowerExtension(file.path);
+                    if (extension == "jpg" || extension == "jpeg" || extension == "png" || extension == "hdr")
+                        server += Blocks::MediaIngester::DefaultThumbCode;
+                }
+                textBytes += server.size();
+            }
+            assets.LocalPaths.push_back(std::move(local));
+            assets.ServerPaths.push_back(std::move(server));
+        }
+        const int64_t n = static_cast<int64_t>(assets.LocalPaths.size());
+        if (n == detail.First)
+            return;
+        detail.End = n;
+        if (liveFound && root.first >= 0)
+            detail.SourceColumn = static_cast<int32_t>(root.second);
+        assets.Details.push_back(detail);
+    }
+
+    // Writes the shown rows and columns into a table linked to the stream file.
+    bool Write(const std::string& table, const std::string& path)
+    {
+        const MiniFrad& frame = view.frame;
+        MiniFrad copy;
+        copy.Name = table;
+        copy.NbCols = columns;
+        copy.NbRows = rows;
+        for (int64_t c = 0; c < columns; ++c) {
+            const size_t s = static_cast<size_t>(Source(c));
+            copy.ColNames.push_back(s < frame.ColNames.size() ? frame.ColNames[s] : std::string());
+            copy.ColTypes.push_back(s < frame.ColTypes.size() ? frame.ColTypes[s] : 0);
+            copy.ColSizes.push_back(s < frame.ColSizes.size() ? frame.ColSizes[s] : 0);
+            copy.ColFormat.push_back(s < frame.ColFormat.size() ? frame.ColFormat[s] : ColumnFormat());
+        }
+        copy.SyncMetadata();
+        textBytes = 0;
+        for (int64_t c = 0; c < columns; ++c) {
+            const int32_t type = Type(c);
+            if (type == kImageType || type == kFileType)
+                Discover(c);
+            else if (ColumnBaseTypeOf(type) == BaseText)
+                for (int64_t r = 0; r < rows; ++r) {
+                    uint16_t length = 0;
+                    if (frame.GetCMintPtr(Row(r), Source(c), length))
+                        textBytes += length;
+                }
+        }
+        copy.cTileSize = static_cast<uint64_t>(rows * copy.RowStride);
+        copy.cMintSize = textBytes;
+        ByteStream stream;
+        if (!stream.PreAllocate(copy.PreAllocateInfo(""), path) || !copy.LinkToByteStream(stream, ""))
+            return false;
+
+        Blocks::ImageCodeData zero;
+        zero.sheetIndex = 0;
+        char header[Blocks::kImageCodeHeaderSize];
+        zero.WriteMetadata(header);
+        uint64_t offset = 0;
+        size_t asset = 0;
+        for (int64_t c = 0; c < columns; ++c) {
+            const int64_t source = Source(c);
+            const int32_t type = Type(c);
+            const bool text = ColumnBaseTypeOf(type) == BaseText;
+            for (int64_t r = 0; r < rows; ++r) {
+                const int64_t row = Row(r);
+                if (!text) {
+                    std::memcpy(copy.GetCTilePtr(r, c), frame.GetCTilePtr(row, source), static_cast<size_t>(copy.ColStride[c]));
+                    continue;
+                }
+                std::string value = CellText(frame, source, row);
+                if (type == kImageType) {
+                    if (value.size() <= static_cast<size_t>(Blocks::kImageCodeHeaderSize))
+                        value.clear();
+                    else
+                        value = std::string(header, sizeof header) + assets.ServerPaths[asset++] +
+                                Blocks::kMediaCodeSeparator;
+                } else if (type == kFileType) {
+                    if (value.empty() || value[0] == '|')
+                        value.clear();
+                    else
+                        value = assets.ServerPaths[asset++];
+                }
+                const uint16_t length = static_cast<uint16_t>(std::min<size_t>(value.size(), MiniFrad::MaxTextLength));
+                std::memcpy(copy.GetCTilePtr(r, c, 0), &offset, sizeof offset);
+                std::memcpy(copy.GetCTilePtr(r, c, 1), &length, sizeof length);
+                std::memcpy(copy.cMint + offset, value.data(), length);
+                offset += length;
+            }
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+namespace {
+
+// What the upload of one sheet needs once it leaves the main thread: a copy
+// of the sheet's configuration (the sheet may change meanwhile), and what
+// the data graph knows of a live source, read on the main thread.
+struct UploadJob {
+    Blocks::DataSConfig config;
+    std::string dbAlias, dbName, tableName, folder;
+    AppCore::AppMessage doneMessage;
+    bool liveFound = false;
+    std::string sourceAlias, sourceDB, sourceSQL;
+};
+
+// Writes the sheet into its byte stream and sends the first chunk. Runs on
+// a worker: a table of a million rows takes seconds to write, during which
+// the window keeps drawing and shows that the upload is being prepared.
+void RunUpload(const UploadJob& job)
+{
+    Blocks::DataSConfig config = job.config;
+    const std::string& tableName = job.tableName;
+    const AppCore::AppMessage& doneMessage = job.doneMessage;
+    auto state = std::make_shared<IO_Dashboard::DataWDF>();
+    auto assets = std::make_shared<IO_Dashboard::DataADF>();
+    state->StartTime = assets->StartTime = std::chrono::system_clock::now();
+    state->DBAlias = job.dbAlias;
+    state->DBName = job.dbName;
+    state->TableName = tableName;
+    state->SheetName = config.Name;
+    state->DoneMessage = doneMessage;
+    const auto fail = [&](const std::string& text) {
+        LogBoth(text);
+        RemoveStream(state->StreamPath);
+        PostDoneMessage(doneMessage, {"FAIL", config.Name, text});
+    };
+
+    DASHEVAL::DashEval::EvalFrad view(&config, job.folder);
+    UploadCopy upload{view, view.columnCount, view.visibleRows, config.Name, {}, false, *assets};
+    bool media = false;
+    for (int64_t c = 0; c < upload.columns; ++c)
+        media = media || upload.Type(c) == kImageType || upload.Type(c) == kFileType;
+    if (media) {
+        const std::string& source = config.SourcePath;
+        if (source.rfind("|Server", 0) != 0 && source.rfind("|Join", 0) != 0 && source.rfind("|Crosslink", 0) != 0) {
+            std::string parent = fs::path(source).parent_path().string();
+            std::replace(parent.begin(), parent.end(), '\\', '/');
+            upload.sourceFolder = parent;
+        } else if (job.liveFound) {
+            upload.liveFound = true;
+            assets->SourceAlias = job.sourceAlias;
+            assets->SourceDB = job.sourceDB;
+            assets->SourceSQL = job.sourceSQL;
+        }
+    }
+
+    const std::string msid = ServerConnect::GenerateMSID("WDF");
+    fs::path temp = AppCore::ADIO ? AppCore::ADIO->ProjectTempFolder : fs::path();
+    if (temp.empty())
+        temp = fs::temp_directory_path();
+    std::error_code error;
+    fs::create_directories(temp, error);
+    state->StreamPath = (temp / (msid + ".bstr")).string();
+
+    const bool plain = config.ColOrder.empty() && view.RowCount() == 0 && !media;
+    if (plain) {
+        ByteStream stream;
+        if (!stream.PreAllocate(view.frame.PreAllocateInfo(tableName), state->StreamPath)) {
+            fail("Failed to upload " + tableName + "  --> Unable to create ByteStream");
+            return;
+        }
+        view.frame.AddToByteStream(stream, tableName);
+    } else if (!upload.Write(tableName, state->StreamPath)) {
+        fail("Failed to upload " + tableName + "  --> Unable to create ByteStream");
+        return;
+    }
+
+    const uint64_t total = FileSize(state->StreamPath);
+    if (total == 0) {
+        fail("Failed to upload " + tableName + "  --> Unable to find ByteStream");
+        return;
+    }
+    state->Start = 0;
+    state->Size = std::min<uint64_t>(total, IO_Dashboard::TransferMaxSize);
+    if (!assets->Details.empty()) {
+        assets->DBAlias = job.dbAlias;
+        assets->DBName = job.dbName;
+        assets->TableName = tableName;
+        assets->SheetName = config.Name;
+        assets->DoneMessage = doneMessage;
+        state->Assets = assets;
+    }
+    std::string entry = "Uploading " + config.Name + " to " + job.dbAlias + "/" + job.dbName + "/" + tableName +
+                        ", Total File Size: " + std::to_string(total);
+    if (!assets->Details.empty())
+        entry += ", Nb of Assets: " + std::to_string(assets->LocalPaths.size());
+    LogBoth(entry);
+
+    ByteStream request;
+    if (!BuildChunk(*state, msid, total, request)) {
+        fail("Failed to upload " + tableName + "  --> Unable to find ByteStream");
+        return;
+    }
+    if (!SERVER) {
+        fail("Sending ByteStream Failed");
+        return;
+    }
+    SERVER->AddSuccessCallback(msid, &IO_Dashboard::SuccessCallbackWDF, state);
+    SERVER->AddFailureCallback(msid, &IO_Dashboard::FailureCallbackWDF, state);
+    PostProgress(*state, total);
+    if (!SERVER->SendMsg(request))
+        fail("Sending ByteStream Failed");
+}
+
+} // namespace
+
+void IO_Dashboard::UploadToServerWDF(Blocks::DataSConfig* config, const std::string& dbAlias,
+                                     const std::string& dbName, std::string tableName, std::string folder,
+                                     AppCore::AppMessage doneMessage)
+{
+    if (!config) {
+        PostDoneMessage(doneMessage, {"FAIL", "No config"});
+        return;
+    }
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    if (tableName.empty())
+        tableName = config->Name;
+    if (folder.empty() && sheets)
+        folder = sheets->DataFolder().string();
+    auto job = std::make_shared<UploadJob>();
+    job->config = *config;
+    job->dbAlias = dbAlias;
+    job->dbName = dbName;
+    job->tableName = tableName;
+    job->folder = folder;
+    job->doneMessage = doneMessage;
+    // The data graph belongs to the main thread: a live source's query is
+    // read here, for the media files the worker may look up.
+    if (config->IsAnyLive())
+        if (GlobalGraph* graph = DataGraph()) {
+            const int32_t live = graph->GetLiveParent(config->Name);
+            if (live >= 0)
+                job->liveFound = graph->GetDBInfo(live, job->sourceAlias, job->sourceDB, job->sourceSQL);
+        }
+    const std::string preparing = "Preparing " + tableName + " for the upload...";
+    PublishStatus(preparing, 0x7FCDBB);
+    PostDoneMessage(doneMessage, {"PROGRESS", config->Name, preparing});
+    if (TPOOL) {
+        (void)TPOOL->PushJob([job] { RunUpload(*job); });
+        return;
+    }
+    RunUpload(*job);
+}
+
+void IO_Dashboard::SuccessCallbackWDF(ByteStream& reply, std::shared_ptr<void> data)
+{
+    auto state = std::static_pointer_cast<DataWDF>(data);
+    if (!state)
+        return;
+    LogBoth("  In Progress: " + state->TableName + " Bytes: " + std::to_string(state->Start) + " to " +
+            std::to_string(state->Start + state->Size));
+    const auto fail = [&](const std::string& text) {
+        LogBoth(text);
+        RemoveStream(state->StreamPath);
+        PostDoneMessage(state->DoneMessage, {"FAIL", state->SheetName, text});
+    };
+    const uint64_t total = FileSize(state->StreamPath);
+    if (total == 0) {
+        fail("Failed to finish upload " + state->TableName + "  --> Unable to find ByteStream");
+        return;
+    }
+    const uint64_t next = state->Start + state->Size;
+    if (next < total) {
+        state->Start = next;
+        state->Size = std::min<uint64_t>(TransferMaxSize, total - next);
+        const std::string msid = ServerConnect::GenerateMSID("WDF");
+        ByteStream request;
+        if (!BuildChunk(*state, msid, total, request)) {
+            fail("Failed to finish upload " + state->TableName + "  --> Unable to find ByteStream");
+            return;
+        }
+        if (SERVER) {
+            SERVER->AddSuccessCallback(msid, &SuccessCallbackWDF, state);
+            SERVER->AddFailureCallback(msid, &FailureCallbackWDF, state);
+        }
+        PostProgress(*state, total);
+        if (!SERVER || !SERVER->SendMsg(request))
+            fail("Sending ByteStream Failed");
+        return;
+    }
+    PublishStatus("FINISHED UPLOADING - " + state->TableName, 0x29DDAB);
+    LogBoth("FINISHED UPLOADING - " + state->TableName + " to " + state->DBAlias + "/" + state->DBName + " in " +
+            ElapsedSeconds(state->StartTime) + " s");
+    RemoveStream(state->StreamPath);
+    if (state->Assets && !state->Assets->LocalPaths.empty()) {
+        state->Assets->StartTime = std::chrono::system_clock::now();
+        SuccessCallbackADF(reply, state->Assets);
+    } else {
+        TableUploaded(state->DBAlias, state->DBName, state->TableName);
+        PostDoneMessage(state->DoneMessage,
+                        {"OK", state->SheetName, state->DBAlias + "/" + state->DBName + "/" + state->TableName});
+    }
+}
+
+void IO_Dashboard::FailureCallbackWDF(std::string error, std::shared_ptr<void> data)
+{
+    auto state = std::static_pointer_cast<DataWDF>(data);
+    if (!state)
+        return;
+    const std::string text = "Failed to upload " + state->TableName;
+    LogFailure(text, error);
+    RemoveStream(state->StreamPath);
+    PublishStatus(text, 0xFF0000);
+    // The answer names the server's own reason: the one who asked (the
+    // guided import) shows it where the status strip is covered.
+    const std::string reason = FailureDetail(error);
+    PostDoneMessage(state->DoneMessage,
+                    {"FAIL", state->SheetName, reason.empty() ? text : text + ": the server refused it (" + reason + ")"});
+}

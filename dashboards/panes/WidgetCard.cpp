@@ -1,0 +1,213 @@
+// The widget card: settings, the kind table, drawing and sheet-reference upkeep.
+#include "dashboards/panes/WidgetCard.h"
+
+#include "charts/base/CLO_Base.h"
+#include "core/LogManager.h"
+#include "dashboards/panes/DPaneNode.h"
+#include "dashboards/panes/WidgetCombo.h"
+#include "dashboards/panes/WidgetDateRange.h"
+#include "dashboards/panes/WidgetInputs.h"
+#include "dashboards/panes/WidgetSlider.h"
+#include "interaction/layer/Block_ZoomManager.h"
+#include "interaction/layer/FocusManager.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "ui/core/UIInput.h"
+#include "ui/core/UILibContext.h"
+#include "ui/core/UILibText.h"
+
+namespace WidgetRows {
+
+void AtLeastRows(WidgetData& data, size_t rows)
+{
+    if (data.Grid.size() < rows)
+        data.Grid.resize(rows);
+}
+
+const std::string* FirstCell(const WidgetData& data, size_t row)
+{
+    if (row >= data.Grid.size() || data.Grid[row].empty())
+        return nullptr;
+    return &data.Grid[row][0];
+}
+
+uint16_t NextId(uint16_t& counter)
+{
+    counter = counter >= 65534 ? 0 : static_cast<uint16_t>(counter + 1);
+    return counter;
+}
+
+} // namespace WidgetRows
+
+WidgetObj::WidgetObj(WidgetCard& card) : Card(card), Data(&card.Data) {}
+
+bool WidgetObj::ClickOK(int weight)
+{
+    Blocks::FocusManager* focus = Blocks::FM();
+    return !focus || focus->ClickOK(weight);
+}
+
+void WidgetObj::Draw(const ImRect& rect, float scale)
+{
+    if (!Card.Ready)
+        return;
+    MousePos = UILib::GetGlobalMousePos();
+    DrawObj(rect, scale);
+    LastScale = scale;
+}
+
+void WidgetObj::StartDraw(const ImRect& rect, float s)
+{
+    const float width = rect.Max.x - rect.Min.x;
+    PadX = width * Data->Padding * 0.3f;
+    CenterX = (rect.Min.x + rect.Max.x) * 0.5f;
+    CenterY = (rect.Min.y + rect.Max.y) * 0.5f;
+    const float base = UILib::UILibCTX ? UILib::UILibCTX->listFontSize : 18.0f;
+    RowHeight = (2.0f + base) * s;
+    Top = CenterY - RowHeight * 0.5f;
+    Gap = 8.0f * s;
+    int font = 0;
+    float fontScale = 1.0f;
+    Blocks::GetFontIndAndScale(0, base * s, false, false, font, fontScale);
+    FontIndex = font;
+    FontScale = fontScale;
+    LabelWidth = Data->Label.empty() ? 0.0f : UILib::UIGetTextWidth(Data->Label, font, fontScale);
+    if (!Data->Label.empty())
+        UILib::UIAddTextWithFontBB(ImRect(rect.Min.x + PadX, Top, rect.Min.x + PadX + LabelWidth, Top + RowHeight),
+                                   Data->Label, 0x000000, font, glm::vec2(0.0f, 0.0f), fontScale);
+    InputX = rect.Min.x + PadX + LabelWidth + Gap;
+    InnerWidth = width - 2.0f * PadX;
+    InputWidth = InnerWidth - LabelWidth - Gap;
+}
+
+WidgetCard::Links WidgetCard::links;
+
+WidgetCard::WidgetCard(DPaneNode& node) { SyncCard(node); }
+
+WidgetCard::~WidgetCard() { Clear(); }
+
+void WidgetCard::Clear()
+{
+    Ready = false;
+    Data = WidgetData();
+    Widget.reset();
+    Errors.clear();
+}
+
+std::unique_ptr<WidgetObj> WidgetCard::MakeWidget()
+{
+    const std::string& type = Data.Type;
+    if (type == "Slider" || type == "Slider - Integer")
+        return std::make_unique<WidgetSlider>(*this);
+    if (type == "Date Presets" || type == "Combo - Set Filters" || type == "Combo - Value Ranges" ||
+        type == "Combo - Auto Filter" || type == "Checkbox Combo - Auto Filter" || type == "Combo - Column Switcher")
+        return std::make_unique<WidgetCombo>(*this);
+    if (type == "Date Range" || type == "Date & Time Range")
+        return std::make_unique<WidgetDateRange>(*this);
+    if (type == "Image Button")
+        return std::make_unique<WidgetButton>(*this);
+    if (type == "Text - Search Box")
+        return std::make_unique<WidgetInput>(*this);
+    return nullptr;
+}
+
+void WidgetCard::SyncCard(DPaneNode& node)
+{
+    Clear();
+    OverlayRects.clear();
+    Data.FromByteStream(node.Stream);
+    m_paneName = node.Name;
+    Widget = MakeWidget();
+    for (const std::string& error : Errors)
+        LogManager::Global << "Dashboard " + Data.SheetName + ", pane " + node.Name + ": " + error;
+}
+
+void WidgetCard::DrawCard(const ImRect& paneRect, float scale)
+{
+    if (Widget && Ready)
+        Widget->Draw(paneRect, scale);
+    NoteValue();
+}
+
+void WidgetCard::DrawOverlay()
+{
+    if (Widget)
+        Widget->DrawOverlay();
+    NoteValue();
+}
+
+void WidgetCard::NoteValue()
+{
+    long whole = 0;
+    double real = 0.0;
+    std::string text;
+    const int32_t kind = GetValue(whole, real, text);
+    if (m_noted && kind == m_notedKind && whole == m_notedWhole && real == m_notedReal && text == m_notedText)
+        return;
+    const bool moved = m_noted;
+    m_noted = true;
+    m_notedKind = kind;
+    m_notedWhole = whole;
+    m_notedReal = real;
+    m_notedText = std::move(text);
+    if (moved && links.valueMoved)
+        links.valueMoved(Data.SheetName, m_paneName);
+}
+
+int32_t WidgetCard::GetValue(long& whole, double& real, std::string& text)
+{
+    return Widget ? Widget->GetValue(whole, real, text) : 0;
+}
+
+void WidgetCard::GetAssets(std::vector<std::string>& files)
+{
+    if (Widget)
+        Widget->GetAssets(files);
+}
+
+bool WidgetCard::RenameSheetRefs(DPaneNode& node, const std::string& oldName, const std::string& newName)
+{
+    return UpdateSheetRefs(node, oldName, &newName);
+}
+
+bool WidgetCard::DeleteSheetRefs(DPaneNode& node, const std::string& name)
+{
+    return UpdateSheetRefs(node, name, nullptr);
+}
+
+bool WidgetCard::UpdateSheetRefs(DPaneNode& node, const std::string& name, const std::string* newName)
+{
+    if (!Ready)
+        return false;
+    WidgetData stored;
+    stored.FromByteStream(node.Stream);
+    // Bound columns and cells are stored as plain references (Orders!C:C) as
+    // well as formulas: both are rewritten as formulas.
+    auto apply = [&](std::string& text) {
+        const bool plain = !text.empty() && text[0] != '=';
+        std::string formula = plain ? "=" + text : text;
+        const bool changed = newName ? CLO_Base::ApplyRenameSheetRef(formula, name, *newName)
+                                     : CLO_Base::ApplyDeleteSheetRef(formula, name);
+        if (changed)
+            text = plain ? formula.substr(1) : formula;
+        return changed;
+    };
+    bool changed = false;
+    if (!stored.Column.empty())
+        changed = apply(stored.Column);
+    if (newName && stored.SheetName == name) {
+        stored.SheetName = *newName;
+        changed = true;
+    }
+    const std::string& type = stored.Type;
+    if (type == "Combo - Column Switcher" || type == "Date Presets" || type == "Date Range" ||
+        type == "Date & Time Range") {
+        for (std::vector<std::string>& row : stored.Grid)
+            for (size_t cell = 1; cell < row.size(); ++cell)
+                changed = apply(row[cell]) || changed;
+    }
+    if (!changed)
+        return false;
+    node.Stream = stored.ToByteStream();
+    SyncCard(node);
+    return true;
+}

@@ -1,0 +1,48 @@
+// The combo box widget: a drop-down list of captions from the settings, of
+// the distinct values of a bound live column, or of columns to switch to.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dashboards/panes/WidgetCard.h"
+
+namespace UILib {
+struct UIComboBox;
+}
+
+class WidgetCombo : public virtual WidgetObj {
+public:
+    explicit WidgetCombo(WidgetCard& card);
+    ~WidgetCombo() override = default;
+
+    void SyncFromWDATA(bool full = true) override;
+    void DrawObj(const ImRect& rect, float scale) override;
+    int32_t GetValue(long& whole, double& real, std::string& text) override;
+
+    // The distinct values of the bound column in ascending order; Items is
+    // left as it was when the column cannot be read.
+    void GetAutoList();
+
+    bool Checkboxes = false;
+    bool AutoList = false;
+    bool ColumnSwitcher = false;
+    // The UI library's box of the last draw (owned by the library).
+    UILib::UIComboBox* Box = nullptr;
+    std::string Name;
+    std::vector<std::string> Items;
+    std::vector<int32_t> Checks;
+    int32_t Selected = -1;
+    bool ListOpen = false;
+    ImRect BoxRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+
+    static uint16_t GlobalComboID;
+
+private:
+    void SetSelected(int32_t index);
+    // The bound column's distinct values; false when the settings bind no
+    // whole column of a live data sheet that can be read.
+    bool ReadAutoColumn(std::vector<std::string>& items) const;
+};

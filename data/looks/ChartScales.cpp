@@ -1,0 +1,149 @@
+// The chart computations shared by the program's charts and the web page's.
+#include "data/looks/ChartScales.h"
+
+#include "core/MathLib.h"
+#include "core/StringLib.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The integer part of a value, held inside the range of int (NaN gives 0).
+int WholePart(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int>(std::clamp(std::trunc(value), double(INT_MIN), double(INT_MAX)));
+}
+
+// Float constants given by their bit patterns.
+float FloatBits(uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+} // namespace
+
+int AxisDivisions(double lo, double hi, float gridDivisions)
+{
+    if (gridDivisions >= 0)
+        return std::max(1, WholePart(gridDivisions));
+    const int m = WholePart(hi - std::min(lo, 0.0));
+    return m <= 0 ? 5 : m <= 4 ? 2 * m : m <= 9 ? m : 5;
+}
+
+ValueAxisSpan ValueAxisRange(double dataLo, double dataHi, const GridOptions& grid)
+{
+    const bool empty = !(dataLo <= dataHi);
+    double lo = empty ? 0.0 : dataLo, hi = empty ? 0.0 : dataHi;
+    if (grid.PreferZero) {
+        lo = std::min(lo, 0.0);
+        hi = std::max(hi, 0.0);
+    }
+    if (!grid.AutoMin)
+        lo = grid.MinBound;
+    if (!grid.AutoMax)
+        hi = grid.MaxBound;
+    ValueAxisSpan span;
+    span.divisions = AxisDivisions(lo, hi, grid.Divisions);
+    const std::vector<double> t = MLib::MGetTickLocations(span.divisions, lo, hi);
+    span.lo = grid.AutoMin && !t.empty() ? t.front() : grid.MinBound;
+    span.hi = grid.AutoMax && !t.empty() ? t.back() : grid.MaxBound;
+    span.step = grid.AutoMajor ? (t.size() >= 2 ? t[1] - t[0] : span.hi - span.lo) : grid.MajorUnit;
+    return span;
+}
+
+std::vector<double> ValueAxisTicks(const ValueAxisSpan& span, size_t most)
+{
+    std::vector<double> ticks = {span.lo};
+    const double range = span.hi - span.lo, unit = span.step;
+    // The whole steps of the unit in the range, rounded up; none when the
+    // unit cannot step through it.
+    const double count = unit > 0 && std::isfinite(unit) && std::isfinite(range) ? std::ceil(range / unit) : 0.0;
+    const size_t steps = count > 0 ? (count > double(most) + 1 ? most + 1 : static_cast<size_t>(count)) : 0;
+    double last = span.lo;
+    for (size_t i = 1; i < steps && ticks.size() < most; ++i) {
+        const double value = span.lo + static_cast<double>(i) * unit;
+        // A step too small to move the value ends the walk.
+        if (!(value > last))
+            break;
+        ticks.push_back(value);
+        last = value;
+    }
+    if (ticks.back() > span.hi)
+        ticks.back() = span.hi;
+    else if (ticks.back() < span.hi)
+        ticks.push_back(span.hi);
+    return ticks;
+}
+
+BarSpacing BarSlots(double length, int series, int categories, bool stacked, int groupType, float barSize,
+                    const std::vector<float>& gaps)
+{
+    BarSpacing out;
+    const int bars = stacked ? categories : categories * series;
+    if (series <= 0 || categories <= 0 || bars <= 0)
+        return out;
+    const double share = barSize > 0.1f ? barSize : 0.1;
+    out.width = share * length / bars;
+    const double free = length - bars * out.width;
+    out.groups = bars;
+    if (!stacked) {
+        out.perGroup = groupType == 1 ? categories : series;
+        out.groups = groupType == 1 ? series : categories;
+    }
+    const double gap0 = gaps.size() > 0 ? gaps[0] : 0.1;
+    const double gap1 = gaps.size() > 1 ? gaps[1] : 0.1;
+    const int g = out.groups, p = out.perGroup;
+    out.inner = (p == 1 || stacked) ? 0.0 : gap0 * free / (g * (p - 1.0));
+    out.between = gap1 * (free - g * (p - 1.0) * out.inner) / std::max(1, g - 1);
+    out.start = (length - ((g - 1.0) * out.between + bars * out.width + g * (p - 1.0) * out.inner)) / 2.0;
+    return out;
+}
+
+void BarAutoFit(size_t series, int values, float& barSize, std::vector<float>& gaps)
+{
+    const float n = static_cast<float>(values);
+    gaps.resize(2, 0.1f);
+    if (series == 1) {
+        barSize = std::min(0.75f, 0.02384393f * n + 0.2559827f);
+        gaps[1] = std::min(0.95f, 0.02569364f * n + 0.4784104f);
+        gaps[0] = n < 5 ? 0.2f : 0.1f;
+    } else {
+        barSize = std::min(0.64f, 0.006763551f * n + 0.4400157f);
+        gaps[1] = std::min(0.95f, 0.01526316f * n + 0.5384211f);
+        gaps[0] = n > 25 ? 0.2f : 0.1f;
+    }
+}
+
+std::string SharePercentText(double share)
+{
+    return SLib::STR_FromNum(std::isfinite(share) ? 100.0 * share : 0.0, 2) + "%";
+}
+
+float WordRankSize(int rank, float dampen)
+{
+    static const float kSizeSlope = FloatBits(0xBE19C16Du); // -0.15015192
+    static const float kSizeSpan = FloatBits(0x43CD8001u);  // 411.00003
+    static const float kSizeFloor = FloatBits(0x41EFFFF2u); // 29.999973
+    const float c = static_cast<float>(rank);
+    const float f = dampen;
+    const float a = std::exp(kSizeSlope * (0.5f * c + 0.5f));
+    const float b = std::exp(kSizeSlope * c);
+    float g = f * (kSizeSpan * b + kSizeFloor) + (1.0f - f) * (kSizeSpan * a + kSizeFloor);
+    if (c < 300.0f) {
+        g = g - (c / 300.0f) * 40.0f * f;
+        if (c < 4.0f) {
+            const float t = 0.25f * c;
+            g = f * (0.6f * g * t + (1.0f - t) * g) + (1.0f - f) * g;
+        }
+    }
+    return g;
+}

@@ -1,0 +1,60 @@
+// Sizes and ranges a chart computes from its values, the same wherever the
+// chart is drawn: the value axis' range, step and ticks, the bars' places,
+// a pie slice's share as text and the size of a word-cloud word by its rank.
+#pragma once
+
+#include "data/looks/CoreChartTypes.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// The ends and the step of a value axis.
+struct ValueAxisSpan {
+    double lo = 0.0, hi = 0.0, step = 1.0;
+    int divisions = 5;
+};
+
+// The number of divisions an axis from lo to hi takes: the grid's own when
+// it sets one, else by the span from zero (or lo) to hi.
+int AxisDivisions(double lo, double hi, float gridDivisions);
+
+// A value axis over values from dataLo to dataHi (none read when dataLo >
+// dataHi, taken as 0 to 0): zero taken in when the grid prefers it, the
+// grid's fixed ends where it has them, and the automatic ends and step at
+// the nice ticks about that range.
+ValueAxisSpan ValueAxisRange(double dataLo, double dataHi, const GridOptions& grid);
+
+// The major ticks of a value axis: its least end, then one a step further
+// each while below the greatest end, which ends the list in place of a step
+// that would pass it; at most `most` of them before that end.
+std::vector<double> ValueAxisTicks(const ValueAxisSpan& span, size_t most);
+
+// Where the bars of a bar chart stand along its category axis of the given
+// length: each bar's width, the gap between the bars of a group and that
+// between groups, the room before the first bar, and how many groups of
+// how many bars there are (a stack is a group of one bar).
+struct BarSpacing {
+    double width = 0.0, inner = 0.0, between = 0.0, start = 0.0;
+    int groups = 0, perGroup = 1;
+};
+// The bars' size is their share of the axis (at least 0.1); gaps[0] the
+// share of the room left that goes between the bars of a group, gaps[1]
+// that between groups. Bars group by category unless groupType is 1, when
+// they group by series.
+BarSpacing BarSlots(double length, int series, int categories, bool stacked, int groupType, float barSize,
+                    const std::vector<float>& gaps);
+
+// The bars' size and gaps a chart that fits its bars takes for its number
+// of series and of values: gaps gets its two entries.
+void BarAutoFit(size_t series, int values, float& barSize, std::vector<float>& gaps);
+
+// A slice's share of the whole (0.3 for 30%) as its label shows it: in
+// percent with two decimals, "30.00%".
+std::string SharePercentText(double share);
+
+// The size of the word at a place of a word cloud's list (0 the first and
+// largest), in units of which the cloud's canvas is 2000 wide, before any
+// cap by the plot: two falling curves mixed by dampen, the steeper one's
+// weight.
+float WordRankSize(int rank, float dampen);

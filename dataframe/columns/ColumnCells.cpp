@@ -1,0 +1,399 @@
+// Checked reading of a dataframe's rows and cells for the CPU column
+// operations, and index files replaced through temporary files.
+#include "dataframe/columns/ColumnCells.h"
+
+#include "core/ch_ThreadPool.h"
+#include "core/ch_Tools.h"
+#include "data/frames/IO_Frad.h"
+#include "dataframe/columns/ParallelWork.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <system_error>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace ColumnCells {
+
+namespace {
+
+// Every one of count entries of list is below limit.
+bool EntriesBelow(const unsigned char* list, uint64_t count, uint64_t limit)
+{
+    std::atomic<bool> ok{true};
+    ColumnWork::ParallelRanges(count, 1 << 18, [&](uint64_t begin, uint64_t end) {
+        for (uint64_t i = begin; i < end; ++i)
+            if (VisibleRows::Entry(list, i) >= limit) {
+                ok = false;
+                return;
+            }
+    });
+    return ok;
+}
+
+// Whether the entries name each of the rows exactly once. Every piece of the
+// entries marks its rows in a bit set of its own, a row met twice there
+// failing at once; the pieces' sets are then joined word by word, a row in
+// two of them failing too. The sets together stay within a bound: a huge
+// table is checked in fewer pieces, down to one.
+bool IsOrderOfRows(const unsigned char* entries, uint64_t rows)
+{
+    constexpr uint64_t kSetBytes = uint64_t(64) << 20;
+    const uint64_t words = (rows + 63) / 64;
+    const uint64_t pieces = std::max<uint64_t>(
+        1, std::min({uint64_t(ColumnWork::ThreadCount()), rows >> 16, kSetBytes / (words * 8)}));
+    std::vector<std::vector<uint64_t>> seen(pieces);
+    std::atomic<bool> ok{true};
+    ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
+        std::vector<uint64_t>& bits = seen[piece];
+        bits.assign(words, 0);
+        for (uint64_t p = piece * rows / pieces, end = (piece + 1) * rows / pieces; p < end; ++p) {
+            const uint32_t row = VisibleRows::Entry(entries, p);
+            const uint64_t bit = uint64_t(1) << (row & 63);
+            if (row >= rows || (bits[row >> 6] & bit)) {
+                ok = false;
+                return;
+            }
+            bits[row >> 6] |= bit;
+        }
+    });
+    if (!ok || pieces == 1)
+        return ok;
+    ColumnWork::ParallelRanges(words, 1 << 12, [&](uint64_t begin, uint64_t end) {
+        for (uint64_t w = begin; w < end; ++w) {
+            uint64_t all = 0;
+            for (const std::vector<uint64_t>& bits : seen) {
+                if (all & bits[w]) {
+                    ok = false;
+                    return;
+                }
+                all |= bits[w];
+            }
+        }
+    });
+    return ok;
+}
+
+const unsigned char* IndexData(const AppCore::FileEngine& file, uint64_t entries)
+{
+    const char* data = file.GetData();
+    if (!data || file.GetFileSize() / 4 < entries)
+        return nullptr;
+    return reinterpret_cast<const unsigned char*>(data);
+}
+
+} // namespace
+
+const unsigned char* ReadSortOrder(const IO_Frad& frad, std::string& error)
+{
+    if (frad.SortState == 0 || frad.NbRows == 0)
+        return nullptr;
+    const unsigned char* sort = IndexData(frad.SortFile, frad.NbRows);
+    if (!sort) {
+        error = "the sort file is shorter than the table";
+        return nullptr;
+    }
+    if (!IsOrderOfRows(sort, frad.NbRows)) {
+        error = "the sort file is not an order of the table's rows";
+        return nullptr;
+    }
+    return sort;
+}
+
+bool ReadVisibleRows(const IO_Frad& frad, bool useFilter, VisibleRows& out, std::string& error)
+{
+    out = VisibleRows{};
+    out.Rows = frad.NbRows;
+    out.Count = frad.NbRows;
+    if (frad.NbRows > UINT32_MAX) {
+        error = "the table has too many rows";
+        return false;
+    }
+    if (frad.SortState != 0 && frad.NbRows > 0) {
+        out.Sort = IndexData(frad.SortFile, frad.NbRows);
+        if (!out.Sort || !EntriesBelow(out.Sort, frad.NbRows, frad.NbRows)) {
+            error = "the sort file does not match the table";
+            return false;
+        }
+    }
+    if (useFilter && frad.FilterActive) {
+        out.Count = frad.NbFilteredRows;
+        if (out.Count > 0) {
+            out.Filter = IndexData(frad.FilterFile, out.Count);
+            if (!out.Filter || !EntriesBelow(out.Filter, out.Count, frad.NbRows)) {
+                error = "the filter file does not match the table";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool OpenColumn(const IO_Frad& frad, int column, Column& out, std::string& error)
+{
+    out = Column{};
+    if (column < 0 || static_cast<uint64_t>(column) >= frad.NbCols || frad.ColTypes.size() <= size_t(column) ||
+        frad.ColOffsets.size() <= size_t(column) || frad.ColStrides.size() <= size_t(column)) {
+        error = "no such column";
+        return false;
+    }
+    out.Base = ColumnBaseTypeOf(frad.ColTypes[column]);
+    out.Rows = frad.NbRows;
+    if (!IsNumericBase(out.Base) && out.Base != BaseText)
+        return true;
+    const char* tile = frad.TileFile.GetData();
+    const uint64_t size = frad.TileFile.GetFileSize();
+    const int64_t offset = frad.ColOffsets[column];
+    const int64_t stride = frad.ColStrides[column];
+    const uint64_t width = (out.Base == BaseInt || out.Base == BaseFloat) ? 4 : 8;
+    if (offset < 0 || (out.Base != BaseText && stride < int64_t(width))) {
+        error = "the column's layout is damaged";
+        return false;
+    }
+    const uint64_t rows = frad.NbRows;
+    // Bytes the column spans; computed in a wider type to catch overflow.
+    const unsigned __int128 start = (unsigned __int128)rows * uint64_t(offset);
+    const unsigned __int128 span = out.Base == BaseText ? (unsigned __int128)rows * 10
+                                                        : (unsigned __int128)rows * uint64_t(stride);
+    if (rows > 0 && (!tile || start + span > size)) {
+        error = "the cell file is shorter than the column";
+        return false;
+    }
+    if (rows == 0)
+        return true;
+    out.Cells = tile + uint64_t(start);
+    if (out.Base == BaseText) {
+        out.Lengths = out.Cells + rows * 8;
+        out.Heap = reinterpret_cast<const unsigned char*>(frad.MintFile.GetData());
+        out.HeapSize = out.Heap ? frad.MintFile.GetFileSize() : 0;
+    } else {
+        out.Stride = uint64_t(stride);
+    }
+    return true;
+}
+
+const unsigned char* NoCaseWeights() { return AppCore::Tools::ascii_map_no_case; }
+const unsigned char* WithCaseWeights() { return AppCore::Tools::ascii_map_with_case; }
+
+namespace {
+
+// Index files are written in pieces, each handed to the disk once it is
+// copied, so the flush at the end waits only for what the disk has not yet
+// taken.
+constexpr uint64_t kIndexPiece = uint64_t(4) << 20;
+// Bytes given to one write. The kernel keeps a write's bytes in blocks of
+// memory up to the write's size; a write of 2 MB or more takes whole free
+// 2 MB blocks, which a virtual machine may have handed back to its host, and
+// the host then faults each page in again: 40 MB so written took 100-190 ms
+// on such a machine, where writes of 1 MB, kept in smaller blocks reused
+// warm, took 20-24 ms.
+constexpr uint64_t kWriteBytes = uint64_t(1) << 20;
+
+// Creates path + ".tmp" afresh for writing; -1 with the reason on failure.
+int CreateTemp(const std::string& path, std::string& error)
+{
+    if (path.empty()) {
+        error = "no file to replace";
+        return -1;
+    }
+    // Made anew: a symbolic link planted at the temporary name is removed,
+    // never written through.
+    const std::string temporary = path + ".tmp";
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        error = "cannot create " + temporary + ": " + std::strerror(errno);
+    return fd;
+}
+
+// Flushes and closes the temporary file of path after its bytes were
+// written (ok; written false leaves errno's reason), removing it on any
+// failure. The order and filter files are the dataframe's own: the data
+// sheet reopened after a crash shows its rows through them, so the new file
+// is on the disk before it takes the old one's name.
+bool FinishTemp(int fd, bool ok, const std::string& path, std::string& error)
+{
+    const std::string temporary = path + ".tmp";
+    ok = ok && ::fsync(fd) == 0;
+    if (!ok)
+        error = "cannot write " + temporary + ": " + std::strerror(errno);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = "cannot write " + temporary + ": " + std::strerror(errno);
+    }
+    if (!ok)
+        DropIndexTemp(path);
+    return ok;
+}
+
+// Writes path + ".tmp" afresh from the byte stretches next gives (false
+// once there are none left), flushed; a file of no bytes holds one zero
+// byte, as the readers map none of 0 bytes.
+bool WriteTempFrom(const std::string& path, const std::function<bool(const char*&, uint64_t&)>& next,
+                   std::string& error)
+{
+    const int fd = CreateTemp(path, error);
+    if (fd < 0)
+        return false;
+    uint64_t written = 0;
+    uint64_t handed = 0; // bytes whose write-back has been started
+    bool ok = true;
+    const auto write = [&](const char* bytes, uint64_t total) {
+        for (uint64_t done = 0; ok && done < total;) {
+            const ssize_t n = ::write(fd, bytes + done, std::min<uint64_t>(total - done, kWriteBytes));
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            if (!ok)
+                break;
+            done += uint64_t(n);
+            written += uint64_t(n);
+            // Only a start of the write-back, a piece at a time: the flush
+            // below still waits for all.
+            if (written - handed >= kIndexPiece) {
+                ::sync_file_range(fd, static_cast<off_t>(handed), static_cast<off_t>(written - handed),
+                                  SYNC_FILE_RANGE_WRITE);
+                handed = written;
+            }
+        }
+    };
+    try {
+        const char* bytes = nullptr;
+        uint64_t count = 0;
+        while (ok && next(bytes, count))
+            write(bytes, count);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        DropIndexTemp(path);
+        error = "not enough memory to write " + path + ".tmp";
+        return false;
+    }
+    static const char placeholder = 0;
+    if (ok && written == 0)
+        write(&placeholder, 1);
+    return FinishTemp(fd, ok, path, error);
+}
+
+// A descriptor closed when the last holder lets go of it.
+class HeldFile {
+public:
+    explicit HeldFile(int fd) : m_Fd(fd) {}
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    ~HeldFile() { ::close(m_Fd); }
+
+private:
+    int m_Fd;
+};
+
+// Closes fd on a pool worker when there is one, else here. The job holds
+// the descriptor: a pool that stops before running it closes it as it
+// drops the job.
+void CloseLater(int fd)
+{
+    auto held = std::make_shared<HeldFile>(fd);
+    if (ch_ThreadPool* pool = TPOOL) {
+        try {
+            (void)pool->PushJob([held] { (void)held; });
+        } catch (const std::exception&) {
+            // a stopping pool takes no job: closed here
+        }
+    }
+}
+
+} // namespace
+
+bool WriteIndexTemp(const std::string& path, const uint32_t* entries, uint64_t count, std::string& error)
+{
+    // The entries as they lie, in one stretch, from this thread alone: the
+    // writes to one file take turns at its one lock, so more threads only
+    // spin there.
+    bool given = false;
+    return WriteTempFrom(
+        path,
+        [&](const char*& bytes, uint64_t& n) {
+            if (given)
+                return false;
+            given = true;
+            bytes = reinterpret_cast<const char*>(entries);
+            n = count * 4;
+            return true;
+        },
+        error);
+}
+
+bool WriteIndexTemp(const std::string& path, const EntryPieces& pieces, std::string& error)
+{
+    std::vector<uint32_t> buffer;
+    return WriteTempFrom(
+        path,
+        [&](const char*& bytes, uint64_t& n) {
+            if (!pieces(buffer))
+                return false;
+            bytes = reinterpret_cast<const char*>(buffer.data());
+            n = buffer.size() * 4;
+            return true;
+        },
+        error);
+}
+
+bool CommitIndexTemp(const std::string& path, std::string& error)
+{
+    // The file replaced is held across the rename and let go on a worker:
+    // its last name going would otherwise free its pages and its blocks
+    // inside the rename, milliseconds for millions of entries, on the thread
+    // waiting for the new order. Held by a path descriptor, which opens
+    // nothing: whatever was planted at the name (a pipe, a device) is only
+    // pinned, never opened.
+    const int previous = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    std::error_code ec;
+    fs::rename(path + ".tmp", path, ec);
+    if (previous >= 0)
+        CloseLater(previous);
+    if (!ec)
+        return true;
+    error = "cannot replace " + path + ": " + ec.message();
+    DropIndexTemp(path);
+    return false;
+}
+
+void DropIndexTemp(const std::string& path)
+{
+    if (path.empty())
+        return;
+    std::error_code ec;
+    fs::remove(path + ".tmp", ec);
+}
+
+bool ReplaceEngineFile(AppCore::FileEngine& engine, const uint32_t* entries, uint64_t count, std::string& error)
+{
+    const std::string path = engine.GetPath();
+    if (!WriteIndexTemp(path, entries, count, error))
+        return false;
+    engine.ClearAll();
+    return CommitIndexTemp(path, error);
+}
+
+bool ReplaceEngineFile(AppCore::FileEngine& engine, const EntryPieces& pieces, std::string& error)
+{
+    const std::string path = engine.GetPath();
+    if (!WriteIndexTemp(path, pieces, error))
+        return false;
+    engine.ClearAll();
+    return CommitIndexTemp(path, error);
+}
+
+bool ReplaceIndexFile(const std::string& path, const uint32_t* entries, uint64_t count, std::string& error)
+{
+    return WriteIndexTemp(path, entries, count, error) && CommitIndexTemp(path, error);
+}
+
+} // namespace ColumnCells

@@ -1,0 +1,225 @@
+// What the CPU column operations read of a connected dataframe, checked once
+// per operation: the visible rows through ".cFilt" and ".cSort", and one
+// column's cells in ".cTile" and ".cMint". Also the order-preserving keys
+// by which the operations sort and compare cells, and the replacement of an
+// index file through a temporary file.
+#pragma once
+
+#include "data/values/ColumnTypes.h"
+#include "dataframe/columns/ParallelWork.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <functional>
+#include <vector>
+
+class IO_Frad;
+namespace AppCore {
+class FileEngine;
+}
+
+namespace ColumnCells {
+
+// The visible rows: view position i has the position Position(i) before
+// filtering, whose file row is Row(Position(i)).
+struct VisibleRows {
+    const unsigned char* Filter = nullptr; // null: no filter, position = view position
+    const unsigned char* Sort = nullptr;   // null: no sort, file row = position
+    uint64_t Count = 0;                    // visible rows
+    uint64_t Rows = 0;                     // all rows
+
+    static uint32_t Entry(const unsigned char* list, uint64_t i)
+    {
+        uint32_t v;
+        std::memcpy(&v, list + i * 4, 4);
+        return v;
+    }
+    uint64_t Position(uint64_t i) const { return Filter ? Entry(Filter, i) : i; }
+    uint64_t Row(uint64_t p) const { return Sort ? Entry(Sort, p) : p; }
+    uint64_t RowAt(uint64_t i) const { return Row(Position(i)); }
+};
+
+// Reads the visible rows of the reader's current sort and filter. False, with
+// the reason, when ".cSort" or ".cFilt" is shorter than the reader's counts or
+// names a row that does not exist. useFilter false: every row is visible.
+bool ReadVisibleRows(const IO_Frad& frad, bool useFilter, VisibleRows& out, std::string& error);
+// The previous sort order, or null when the reader has none or its ".cSort"
+// is not a permutation of the rows (then the error says why).
+const unsigned char* ReadSortOrder(const IO_Frad& frad, std::string& error);
+
+// One column's cells. Numeric cells are read by memcpy: their addresses need
+// not be aligned.
+struct Column {
+    int32_t Base = 0;
+    uint64_t Rows = 0;
+    const char* Cells = nullptr;     // numeric cells, or the text heap offsets
+    uint64_t Stride = 0;             // bytes per numeric cell
+    const char* Lengths = nullptr;   // text lengths, 2 bytes per row
+    const unsigned char* Heap = nullptr;
+    uint64_t HeapSize = 0;
+
+    template <class T>
+    T Value(uint64_t row) const
+    {
+        T v;
+        std::memcpy(&v, Cells + row * Stride, sizeof(T));
+        return v;
+    }
+    // The text of a row; false when its bytes lie outside the heap.
+    bool Text(uint64_t row, const unsigned char*& bytes, uint16_t& length) const
+    {
+        uint64_t offset;
+        std::memcpy(&offset, Cells + row * 8, 8);
+        std::memcpy(&length, Lengths + row * 2, 2);
+        if (length == 0) {
+            bytes = Heap;
+            return true;
+        }
+        if (offset > HeapSize || length > HeapSize - offset)
+            return false;
+        bytes = Heap + offset;
+        return true;
+    }
+};
+
+// Opens a column of base type INT, BIGINT, FLOAT, BIGFLOAT or TEXT. False,
+// with the reason, for a column out of range or cells outside ".cTile"; a
+// column of any other base type opens with no cells (Base tells which).
+bool OpenColumn(const IO_Frad& frad, int column, Column& out, std::string& error);
+
+inline bool IsNumericBase(int32_t base)
+{
+    return base == BaseInt || base == BaseBigInt || base == BaseFloat || base == BaseBigFloat;
+}
+
+// ---- Keys ----
+// Unsigned keys that order as the values: nulls of the integer types are
+// their smallest values; every not-a-number (the float null too) is key 0,
+// below every number; -0 and +0 are one key.
+
+inline uint32_t KeyOf(int32_t v) { return static_cast<uint32_t>(v) ^ 0x80000000u; }
+inline uint64_t KeyOf(int64_t v) { return static_cast<uint64_t>(v) ^ 0x8000000000000000ull; }
+inline uint32_t KeyOf(float v)
+{
+    if (v != v)
+        return 0;
+    const uint32_t bits = std::bit_cast<uint32_t>(v == 0.0f ? 0.0f : v);
+    return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+}
+inline uint64_t KeyOf(double v)
+{
+    if (v != v)
+        return 0;
+    const uint64_t bits = std::bit_cast<uint64_t>(v == 0.0 ? 0.0 : v);
+    return (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
+}
+
+// Key 0 of a float type is not-a-number, which equals nothing, itself included.
+template <class T>
+constexpr bool KeyZeroIsNaN = std::is_floating_point_v<T>;
+
+// A record of a 32-bit key and its entry, ordered by key, then entry.
+inline uint64_t PackRecord(uint32_t key, uint32_t entry) { return (uint64_t(key) << 32) | entry; }
+
+// A record of a 64-bit key and its entry, in 12 bytes rather than 16: a
+// sort of 100M rows holds one record a row, and the key read at a 4-byte
+// boundary costs nothing on the processors the program runs on.
+#pragma pack(push, 4)
+struct WideRecord {
+    uint64_t Key;
+    uint32_t Entry;
+    bool operator<(const WideRecord& o) const { return Key != o.Key ? Key < o.Key : Entry < o.Entry; }
+};
+#pragma pack(pop)
+static_assert(sizeof(WideRecord) == 12);
+
+// A text record: the first eight weights packed high byte first decide most
+// comparisons without touching the heap.
+struct TextRecord {
+    uint64_t Prefix;
+    const unsigned char* Bytes;
+    uint32_t Entry;
+    uint16_t Length;
+};
+
+inline uint64_t TextPrefix(const unsigned char* weights, const unsigned char* bytes, uint16_t length)
+{
+    uint64_t prefix = 0;
+    const unsigned n = length < 8 ? length : 8;
+    for (unsigned k = 0; k < 8; ++k)
+        prefix = (prefix << 8) | (k < n ? weights[bytes[k]] : 0);
+    return prefix;
+}
+
+// Compares two texts by weights: the first differing weight decides, then the
+// shorter text comes first. known bytes at the front are already equal.
+inline int CompareText(const unsigned char* weights, const unsigned char* a, uint16_t la, const unsigned char* b,
+                       uint16_t lb, unsigned known = 0)
+{
+    const unsigned n = la < lb ? la : lb;
+    for (unsigned k = known < n ? known : n; k < n; ++k)
+        if (weights[a[k]] != weights[b[k]])
+            return weights[a[k]] < weights[b[k]] ? -1 : 1;
+    return la == lb ? 0 : (la < lb ? -1 : 1);
+}
+
+struct TextLess {
+    const unsigned char* Weights;
+    bool operator()(const TextRecord& a, const TextRecord& b) const
+    {
+        if (a.Prefix != b.Prefix)
+            return a.Prefix < b.Prefix;
+        const int c = CompareText(Weights, a.Bytes, a.Length, b.Bytes, b.Length, 8);
+        return c != 0 ? c < 0 : a.Entry < b.Entry;
+    }
+    bool Same(const TextRecord& a, const TextRecord& b) const
+    {
+        return a.Prefix == b.Prefix && a.Length == b.Length &&
+               CompareText(Weights, a.Bytes, a.Length, b.Bytes, b.Length, 8) == 0;
+    }
+};
+
+// The case-blind and the case-sensitive text weights.
+const unsigned char* NoCaseWeights();
+const unsigned char* WithCaseWeights();
+
+// ---- Ordering ----
+
+// The view positions 0..Count-1 of the visible rows ordered by the value of
+// their cells (texts by the given weights), equal values in view order. With
+// uniqueOnly, only the first position of each run of equal values is kept
+// (not-a-number equals nothing, so each stays). False, with the reason, when
+// a text lies outside the heap or memory runs out.
+bool OrderPositions(const Column& column, const VisibleRows& rows, const unsigned char* weights, bool uniqueOnly,
+                    ColumnWork::Entries& out, std::string& error);
+
+// ---- Index files ----
+
+// Replaces the file at path by count 32-bit entries (a file of one zero byte
+// when count is 0): written to a temporary file in the same folder, flushed
+// and renamed over it, so a failure leaves the previous file whole. False,
+// with the reason, when that fails.
+bool ReplaceIndexFile(const std::string& path, const uint32_t* entries, uint64_t count, std::string& error);
+// The two halves of ReplaceIndexFile, for replacing two files together:
+// write path + ".tmp", then rename it over path (or remove it).
+bool WriteIndexTemp(const std::string& path, const uint32_t* entries, uint64_t count, std::string& error);
+bool CommitIndexTemp(const std::string& path, std::string& error);
+void DropIndexTemp(const std::string& path);
+// Replaces the file a reader's engine holds: the new file is written first,
+// then the engine closes its view of the old one and the new one takes its
+// name. On a failure before that the engine stays as it was.
+bool ReplaceEngineFile(AppCore::FileEngine& engine, const uint32_t* entries, uint64_t count, std::string& error);
+
+// Entries that come piece by piece: each call writes the next piece's
+// entries into buffer (resized as the piece needs) and returns false once
+// there are none left. A list of millions of entries is written through a
+// buffer of one piece, never held whole.
+using EntryPieces = std::function<bool(std::vector<uint32_t>& buffer)>;
+// WriteIndexTemp and ReplaceEngineFile for entries given by pieces.
+bool WriteIndexTemp(const std::string& path, const EntryPieces& pieces, std::string& error);
+bool ReplaceEngineFile(AppCore::FileEngine& engine, const EntryPieces& pieces, std::string& error);
+
+} // namespace ColumnCells

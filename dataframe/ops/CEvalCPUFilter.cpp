@@ -1,0 +1,500 @@
+// The CPU filters: by the values ticked in the distinct-value list, and by a
+// search expression. Both test the visible rows of the reader's filter column
+// and replace ".cFilt" with the positions of the rows that pass.
+#include "dataframe/ops/CEvalCPU.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
+
+#include "core/ch_Tools.h"
+#include "data/frames/IO_Frad.h"
+#include "dataframe/columns/ColumnCells.h"
+#include "dataframe/columns/KeyBytes.h"
+#include "dataframe/columns/ParallelWork.h"
+#include "dataframe/ops/SearchTerms.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstdio>
+#include <new>
+#include <string_view>
+#include <unordered_set>
+
+using namespace ColumnCells;
+
+namespace {
+
+constexpr const char* kDamaged = "The dataframe's files are damaged.";
+
+// Sets bit i of hits for every visible row i that matches; returns the number
+// of hits. Each piece owns whole 64-bit words of the bit vector, and builds
+// each word without a branch on the match.
+template <class Match>
+uint64_t MarkRows(uint64_t count, std::vector<uint64_t>& hits, const Match& match)
+{
+    hits.assign((count + 63) / 64, 0);
+    std::atomic<uint64_t> total{0};
+    ColumnWork::ParallelRanges(count, 1 << 14, [&](uint64_t begin, uint64_t end) {
+        uint64_t found = 0;
+        for (uint64_t word = begin; word < end; word += 64) {
+            const uint64_t stop = std::min(end, word + 64);
+            uint64_t bits = 0;
+            for (uint64_t i = word; i < stop; ++i)
+                bits |= uint64_t(match(i) ? 1 : 0) << (i - word);
+            hits[word / 64] = bits;
+            found += static_cast<uint64_t>(std::popcount(bits));
+        }
+        total += found;
+    });
+    return total;
+}
+
+// Positions before filtering of the hit rows, ascending, a stretch of the
+// bit vector at a time: within a stretch each piece counts its hits, then
+// writes them after those of the pieces before it. The list of a filter
+// that keeps most of 100M rows is written through a buffer of one stretch.
+class HitPieces {
+public:
+    HitPieces(const VisibleRows& rows, const std::vector<uint64_t>& hits) : m_Rows(rows), m_Hits(hits) {}
+
+    bool Next(std::vector<uint32_t>& out)
+    {
+        const uint64_t words = m_Hits.size();
+        if (m_Word >= words)
+            return false;
+        const uint64_t first = m_Word, last = std::min(words, first + kStretchWords);
+        m_Word = last;
+        const uint64_t span = last - first;
+        const uint64_t pieces =
+            std::max<uint64_t>(1, std::min<uint64_t>(uint64_t(ColumnWork::ThreadCount()) * 4, span / 256));
+        auto pieceBegin = [&](uint64_t piece) { return first + piece * span / pieces; };
+        std::vector<uint64_t> start(pieces + 1, 0);
+        ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
+            uint64_t found = 0;
+            for (uint64_t w = pieceBegin(piece), end = pieceBegin(piece + 1); w < end; ++w)
+                found += static_cast<uint64_t>(std::popcount(m_Hits[w]));
+            start[piece + 1] = found;
+        });
+        for (uint64_t piece = 0; piece < pieces; ++piece)
+            start[piece + 1] += start[piece];
+        out.resize(start[pieces]);
+        ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
+            uint64_t at = start[piece];
+            for (uint64_t w = pieceBegin(piece), end = pieceBegin(piece + 1); w < end; ++w)
+                for (uint64_t bits = m_Hits[w]; bits; bits &= bits - 1)
+                    out[at++] = static_cast<uint32_t>(m_Rows.Position(w * 64 + std::countr_zero(bits)));
+        });
+        return true;
+    }
+
+private:
+    // 2^20 rows a stretch: at most 4 MB of entries.
+    static constexpr uint64_t kStretchWords = uint64_t(1) << 14;
+    const VisibleRows& m_Rows;
+    const std::vector<uint64_t>& m_Hits;
+    uint64_t m_Word = 0;
+};
+
+// Marks the rows whose value one of the numeric tests accepts, joined by OR
+// or AND.
+template <class T>
+uint64_t MarkNumbers(const Column& cells, const VisibleRows& rows, const std::vector<SearchTerms::NumberTest>& tests,
+                     bool orJoin, std::vector<uint64_t>& hits)
+{
+    return MarkRows(rows.Count, hits, [&](uint64_t i) {
+        const T value = cells.Value<T>(rows.RowAt(i));
+        for (const SearchTerms::NumberTest& test : tests)
+            if (test.Matches(value) == orJoin)
+                return orJoin;
+        return !orJoin;
+    });
+}
+
+// Marks the rows of a text column whose text match(bytes, length) accepts;
+// broken is set when a text lies outside the heap.
+template <class Match>
+uint64_t MarkTextRows(const Column& cells, const VisibleRows& rows, std::vector<uint64_t>& hits, bool& broken,
+                      const Match& match)
+{
+    std::atomic<bool> bad{false};
+    const uint64_t n = MarkRows(rows.Count, hits, [&](uint64_t i) {
+        const unsigned char* bytes = nullptr;
+        uint16_t length = 0;
+        if (!cells.Text(rows.RowAt(i), bytes, length)) {
+            bad = true;
+            return false;
+        }
+        return match(bytes, length);
+    });
+    broken = broken || bad;
+    return n;
+}
+
+// The verdicts of the texts a thread has met, by their bytes: a column of
+// few distinct texts (a category, a name) is matched once per text, and its
+// other rows cost a look-up. Past its room the table keeps what it holds.
+class TextVerdicts {
+public:
+    // The verdict of the text; known tells whether it was remembered.
+    template <class Match>
+    bool Of(const unsigned char* bytes, uint16_t length, const Match& match, bool& known)
+    {
+        known = false;
+        uint64_t head[2];
+        KeyBytes::TextHead(bytes, length, head);
+        const uint64_t hash = KeyBytes::FinishHash(KeyBytes::MixTextHead(0, bytes, length, head));
+        for (uint64_t i = hash & kMask;; i = (i + 1) & kMask) {
+            Slot& slot = m_Slots[i];
+            if (slot.Text.Id == KeyBytes::TextSlot::kEmpty) {
+                const bool verdict = match(bytes, length);
+                if (m_Used * 4 < kSlots * 3) {
+                    ++m_Used;
+                    slot.Text.Hash = hash;
+                    slot.Text.Head[0] = head[0];
+                    slot.Text.Head[1] = head[1];
+                    slot.Text.Length = length;
+                    slot.Text.Id = verdict ? 1 : 0;
+                    slot.Bytes = bytes;
+                }
+                return verdict;
+            }
+            if (slot.Text.Holds(hash, length, head) &&
+                (length <= 16 || KeyBytes::SameBytes(slot.Bytes + 16, bytes + 16, length - 16u))) {
+                known = true;
+                return slot.Text.Id == 1;
+            }
+        }
+    }
+
+private:
+    static constexpr uint64_t kSlots = 1 << 13, kMask = kSlots - 1;
+    struct Slot {
+        KeyBytes::TextSlot Text;
+        const unsigned char* Bytes = nullptr;
+    };
+    std::vector<Slot> m_Slots = std::vector<Slot>(kSlots);
+    uint64_t m_Used = 0;
+};
+
+// Marks the visible rows whose text the terms match in hits, one bit a row,
+// and returns their number; with no hits given only counts them, holding
+// nothing per row.
+uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vector<std::string>& terms, bool orJoin,
+                   std::vector<uint64_t>* hits, bool& broken)
+{
+    const std::vector<SearchTerms::TextTerm> prepared(terms.begin(), terms.end());
+    auto match = [&](const unsigned char* bytes, uint16_t length) {
+        return SearchTerms::MatchTextTerms(prepared, orJoin, bytes, length);
+    };
+    if (hits)
+        hits->assign((rows.Count + 63) / 64, 0);
+    // Short pieces, which the threads take in turn, each thread keeping one
+    // table of verdicts over all the pieces it takes: a thread slowed by
+    // other work leaves its later pieces to the others instead of ending the
+    // loop last, and a text is matched about once a thread, not once a piece.
+    // Pieces hold whole words of the bit vector.
+    constexpr uint64_t kPieceRows = uint64_t(1) << 15;
+    const uint64_t pieceCount = (rows.Count + kPieceRows - 1) / kPieceRows;
+    const uint64_t threads = std::clamp<uint64_t>(pieceCount, 1, ColumnWork::ThreadCount());
+    std::atomic<uint64_t> nextPiece{0};
+    std::atomic<uint64_t> total{0};
+    std::atomic<bool> bad{false};
+    ColumnWork::ParallelFor(threads, [&](uint64_t) {
+        TextVerdicts verdicts;
+        // Texts of many values are matched directly once a stretch of rows
+        // finds fewer than half of its texts remembered; every few pieces
+        // after that the thread tries again with an empty table, for a
+        // column whose later rows repeat a few texts.
+        constexpr uint64_t kStretch = 1 << 14;
+        constexpr uint64_t kRetryPieces = 8;
+        bool remember = true;
+        uint64_t known = 0, seen = 0, found = 0, directPieces = 0;
+        for (uint64_t piece = nextPiece++; piece < pieceCount; piece = nextPiece++) {
+            if (bad.load(std::memory_order_relaxed))
+                break;
+            if (!remember && ++directPieces == kRetryPieces) {
+                verdicts = TextVerdicts();
+                remember = true;
+                known = seen = directPieces = 0;
+            }
+            const uint64_t begin = piece * kPieceRows, end = std::min(rows.Count, begin + kPieceRows);
+            for (uint64_t word = begin; word < end; word += 64) {
+                const uint64_t stop = std::min(end, word + 64);
+                uint64_t bits = 0;
+                for (uint64_t i = word; i < stop; ++i) {
+                    const unsigned char* bytes = nullptr;
+                    uint16_t length = 0;
+                    if (!cells.Text(rows.RowAt(i), bytes, length)) {
+                        bad = true;
+                        return;
+                    }
+                    bool hit;
+                    if (remember) {
+                        bool was = false;
+                        hit = verdicts.Of(bytes, length, match, was);
+                        known += was;
+                        if (++seen == kStretch) {
+                            remember = known * 2 >= kStretch;
+                            known = seen = 0;
+                        }
+                    } else {
+                        hit = match(bytes, length);
+                    }
+                    bits |= uint64_t(hit ? 1 : 0) << (i - word);
+                }
+                if (hits)
+                    (*hits)[word / 64] = bits;
+                found += static_cast<uint64_t>(std::popcount(bits));
+            }
+        }
+        total += found;
+    });
+    broken = broken || bad;
+    return total;
+}
+
+// Keys of the ticked values; not-a-number equals nothing, so it is left out.
+template <class T>
+auto TickedKeys(const Column& cells, const std::vector<uint32_t>& rows)
+{
+    std::vector<decltype(KeyOf(T{}))> keys;
+    for (uint32_t row : rows) {
+        const auto key = KeyOf(cells.Value<T>(row));
+        if (!(KeyZeroIsNaN<T> && key == 0))
+            keys.push_back(key);
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+template <class T>
+uint64_t MarkTicked(const Column& cells, const VisibleRows& rows, const std::vector<uint32_t>& ticked,
+                    std::vector<uint64_t>& hits)
+{
+    const auto keys = TickedKeys<T>(cells, ticked);
+    // A few ticked values, as usual, are compared one by one.
+    if (keys.size() <= 8)
+        return MarkRows(rows.Count, hits, [&](uint64_t i) {
+            const auto key = KeyOf(cells.Value<T>(rows.RowAt(i)));
+            bool found = false;
+            for (const auto k : keys)
+                found |= key == k;
+            return found && !(KeyZeroIsNaN<T> && key == 0);
+        });
+    return MarkRows(rows.Count, hits, [&](uint64_t i) {
+        const auto key = KeyOf(cells.Value<T>(rows.RowAt(i)));
+        return !(KeyZeroIsNaN<T> && key == 0) && std::binary_search(keys.begin(), keys.end(), key);
+    });
+}
+
+uint64_t MarkTickedTexts(const Column& cells, const VisibleRows& rows, const std::vector<uint32_t>& ticked,
+                         std::vector<uint64_t>& hits, bool& broken)
+{
+    std::unordered_set<std::string_view> values;
+    for (uint32_t row : ticked) {
+        const unsigned char* bytes = nullptr;
+        uint16_t length = 0;
+        if (!cells.Text(row, bytes, length)) {
+            broken = true;
+            return 0;
+        }
+        values.emplace(reinterpret_cast<const char*>(bytes), length);
+    }
+    return MarkTextRows(cells, rows, hits, broken, [&](const unsigned char* bytes, uint16_t length) {
+        return values.count(std::string_view(reinterpret_cast<const char*>(bytes), length)) > 0;
+    });
+}
+
+} // namespace
+
+// Writes the hit rows as the new filter list and reports; the timing line
+// follows whether or not the file could be made.
+static void WriteFilterResult(CEval& eval, IO_Frad& frad, const VisibleRows& rows, const std::vector<uint64_t>& hits,
+                              std::string& error)
+{
+    HitPieces pieces(rows, hits);
+    if (!ReplaceEngineFile(frad.FilterFile, [&pieces](std::vector<uint32_t>& out) { return pieces.Next(out); },
+                           error)) {
+        Report::Error(PrintfText("[Error] CEvalCPU::Filter - %s", error.c_str()));
+        eval.m_Status = false;
+        eval.m_StatusMessage = "Failed to generate filter file.";
+        return;
+    }
+    eval.m_Status = true;
+    eval.m_StatusMessage = "Success";
+}
+
+void CEvalCPU::FilterExactMatch(IO_Frad& frad)
+{
+    std::vector<uint32_t> ticked;
+    const uint64_t listed = std::min<uint64_t>(frad.FilterListCount, frad.FilterListChecks.size());
+    const uint64_t stored = frad.FilterList ? frad.FilterList->size / 4 : 0;
+    for (uint64_t k = 0; k < std::min(listed, stored); ++k)
+        if (frad.FilterListChecks[k] == 1) {
+            uint32_t row;
+            std::memcpy(&row, frad.FilterList->data + k * 4, 4);
+            ticked.push_back(row);
+        }
+    if (ticked.empty()) {
+        m_Status = true;
+        m_StatusMessage = "Nothing selected";
+        return;
+    }
+    const auto start = Clock::now();
+    const int column = frad.FilterListColumn;
+    std::string error;
+    Column cells;
+    VisibleRows rows;
+    bool ok = OpenColumn(frad, column, cells, error) && ReadVisibleRows(frad, true, rows, error);
+    if (ok && std::any_of(ticked.begin(), ticked.end(), [&](uint32_t row) { return row >= frad.NbRows; })) {
+        ok = false;
+        error = "the filter list names rows the table does not have";
+    }
+    std::vector<uint64_t> hits;
+    uint64_t count = 0;
+    bool broken = false;
+    try {
+        if (!(ok && MarkTickedOnDevice(cells, rows, ticked, hits, count))) {
+            switch (ok ? cells.Base : 0) {
+            case BaseInt: count = MarkTicked<int32_t>(cells, rows, ticked, hits); break;
+            case BaseBigInt: count = MarkTicked<int64_t>(cells, rows, ticked, hits); break;
+            case BaseFloat: count = MarkTicked<float>(cells, rows, ticked, hits); break;
+            case BaseBigFloat: count = MarkTicked<double>(cells, rows, ticked, hits); break;
+            case BaseText: count = MarkTickedTexts(cells, rows, ticked, hits, broken); break;
+            default: hits.assign((rows.Count + 63) / 64, 0); break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        ok = false;
+        error = "not enough memory";
+    }
+    if (!ok || broken) {
+        Report::Error(PrintfText("[Error] CEvalCPU::FilterExactMatch - %s", broken ? "a text of the column lies outside the text file" : error.c_str()));
+        m_Status = false;
+        m_StatusMessage = kDamaged;
+        return;
+    }
+    WriteFilterResult(*this, frad, rows, hits, error);
+    FinishTiming(start, TimingHeader("FilterExactMatch").c_str(), column, nullptr, frad.NbRows, OnGpu());
+}
+
+void CEvalCPU::FilterSearch(IO_Frad& frad, const std::string& text)
+{
+    if (text.empty()) {
+        m_Status = false;
+        m_StatusMessage = "No search term";
+        return;
+    }
+    const auto start = Clock::now();
+    SearchTokens tokens = TokenizeString(text);
+    std::string op;
+    std::string error;
+    if (!SearchTerms::JoiningOperator(tokens, op, error)) {
+        m_Status = false;
+        m_StatusMessage = error;
+        return;
+    }
+    const bool orJoin = op == "OR";
+    const int column = frad.FilterListColumn;
+    Column cells;
+    VisibleRows rows;
+    if (!OpenColumn(frad, column, cells, error) || !ReadVisibleRows(frad, true, rows, error)) {
+        Report::Error(PrintfText("[Error] CEvalCPU::FilterSearch - %s", error.c_str()));
+        m_Status = false;
+        m_StatusMessage = kDamaged;
+        return;
+    }
+    // Numbers are read once, before the rows.
+    std::vector<SearchTerms::NumberTest> tests;
+    if (IsNumericBase(cells.Base))
+        for (std::string& term : tokens.Terms) {
+            int code = 0;
+            std::string number;
+            SearchTerms::NumberTest test;
+            if (!ParseComparison(term, code, number) || !SearchTerms::ReadNumber(number, code, cells.Base, test)) {
+                m_Status = false;
+                m_StatusMessage = "Bad search term.";
+                return;
+            }
+            tests.push_back(test);
+        }
+    std::vector<uint64_t> hits;
+    uint64_t count = 0;
+    bool broken = false;
+    try {
+        if (!MarkSearchOnDevice(cells, rows, tokens.Terms, tests, orJoin, hits, count)) {
+            switch (cells.Base) {
+            case BaseInt: count = MarkNumbers<int32_t>(cells, rows, tests, orJoin, hits); break;
+            case BaseBigInt: count = MarkNumbers<int64_t>(cells, rows, tests, orJoin, hits); break;
+            case BaseFloat: count = MarkNumbers<float>(cells, rows, tests, orJoin, hits); break;
+            case BaseBigFloat: count = MarkNumbers<double>(cells, rows, tests, orJoin, hits); break;
+            case BaseText: count = MarkTexts(cells, rows, tokens.Terms, orJoin, &hits, broken); break;
+            default: hits.assign((rows.Count + 63) / 64, 0); break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        broken = true;
+    }
+    if (broken) {
+        Report::Error("[Error] CEvalCPU::FilterSearch - the column's texts cannot be read");
+        m_Status = false;
+        m_StatusMessage = kDamaged;
+        return;
+    }
+    WriteFilterResult(*this, frad, rows, hits, error);
+    if (m_Status) {
+        frad.SearchTerms = tokens.Terms;
+        frad.SearchColumn = column;
+    }
+    FinishTiming(start, TimingHeader("FilterSearch").c_str(), column, nullptr, frad.NbRows, OnGpu());
+}
+
+uint64_t CEvalCPU::SearchCompareText(IO_Frad& frad, std::vector<std::string>& terms, std::string& op,
+                                     std::vector<bool>& hits)
+{
+    std::string error;
+    Column cells;
+    VisibleRows rows;
+    if (!OpenColumn(frad, frad.FilterListColumn, cells, error) || cells.Base != BaseText ||
+        !ReadVisibleRows(frad, true, rows, error))
+        return 0;
+    std::vector<uint64_t> bits;
+    bool broken = false;
+    const uint64_t count = MarkTexts(cells, rows, terms, op == "OR", &bits, broken);
+    if (broken)
+        return 0;
+    if (hits.size() < rows.Rows)
+        hits.resize(rows.Rows, false);
+    // Straight from the bits: a list of the positions first would take four
+    // bytes a hit.
+    for (uint64_t w = 0; w < bits.size(); ++w)
+        for (uint64_t word = bits[w]; word; word &= word - 1)
+            hits[rows.Position(w * 64 + std::countr_zero(word))] = true;
+    return count;
+}
+
+bool CEvalCPU::CountSearchText(IO_Frad& frad, const std::vector<std::string>& terms, const std::string& op,
+                               uint64_t& count, std::string& error)
+{
+    count = 0;
+    Column cells;
+    VisibleRows rows;
+    if (!OpenColumn(frad, frad.FilterListColumn, cells, error) || !ReadVisibleRows(frad, true, rows, error))
+        return false;
+    if (cells.Base != BaseText) {
+        error = "the column does not hold texts";
+        return false;
+    }
+    bool broken = false;
+    try {
+        count = MarkTexts(cells, rows, terms, op == "OR", nullptr, broken);
+    } catch (const std::bad_alloc&) {
+        broken = true;
+    }
+    if (broken) {
+        count = 0;
+        error = "the column's texts cannot be read";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,923 @@
+// Key order by hashing: the rows are cut into a few consecutive pieces per
+// thread, every thread gathers the keys of the pieces it takes in a table of
+// its own, the threads' keys meet in one table, the distinct keys are sorted,
+// and each piece places its rows in table order.
+#include "dataframe/ops/HashOrder.h"
+
+#include "data/values/ColumnTypes.h"
+#include "dataframe/ops/DFEvalCells.h"
+#include "dataframe/columns/FloatSum.h"
+#include "dataframe/columns/KeyBytes.h"
+#include "dataframe/columns/ParallelWork.h"
+#include "dataframe/columns/RadixSort.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+
+namespace EvalCore {
+namespace {
+
+constexpr uint32_t kNone = KeyBytes::TextSlot::kEmpty;
+// Below this many rows a piece is not worth a thread.
+constexpr uint64_t kPieceRows = 1 << 14;
+
+using KeyBytes::FinishHash;
+using KeyBytes::Load4;
+using KeyBytes::Load8;
+using KeyBytes::Mix;
+using KeyBytes::SameBytes;
+
+template <class T> inline uint64_t OrderKey(const unsigned char* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return RadixKey(v);
+}
+
+// The hash of one text key by its length and first 16 bytes (head, as
+// KeyBytes::TextHead gives them) and the bytes past those: a 128-bit product
+// folds each pair of words, fewer steps than RowKeys::Hash takes for a row
+// that is only a text. The tables of one text key hash by this alone.
+inline uint64_t Fold(uint64_t a, uint64_t b)
+{
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+inline uint64_t OneTextHash(const unsigned char* p, uint16_t n, const uint64_t head[2])
+{
+    constexpr uint64_t kFirst = 0xa0761d6478bd642full, kSecond = 0xe7037ed1a0b428dbull, kRest = 0x8ebc6af09c88c6e3ull;
+    uint64_t h = Fold(head[0] ^ kFirst, head[1] ^ kSecond ^ (uint64_t(n) << 48));
+    if (n <= 16)
+        return h;
+    p += 16;
+    n = static_cast<uint16_t>(n - 16);
+    for (; n >= 8; p += 8, n -= 8)
+        h = Fold(h ^ Load8(p), kRest);
+    return n ? Fold(h ^ KeyBytes::TailWordEnding(p + n, n), kRest) : h;
+}
+
+// A key column as the passes read it.
+struct KeyReader {
+    int32_t Base = 0;
+    unsigned Width = 0; // bytes per numeric cell; 0 for texts
+    const unsigned char* Cells = nullptr;
+    TextCells Texts;
+};
+
+// The key cells of rows: hashed and compared byte for byte to gather rows,
+// compared by order to sort the distinct keys.
+class RowKeys {
+public:
+    explicit RowKeys(const std::vector<KeyColumn>& keys)
+    {
+        for (const KeyColumn& k : keys) {
+            KeyReader key;
+            key.Base = k.Base;
+            key.Width = k.Base == BaseText ? 0 : (k.Base == BaseInt || k.Base == BaseFloat ? 4 : 8);
+            key.Cells = k.Cells;
+            key.Texts = k.Texts;
+            Keys.push_back(key);
+        }
+    }
+
+    uint64_t Hash(uint64_t row) const
+    {
+        uint64_t h = 0;
+        for (const KeyReader& k : Keys) {
+            if (k.Width == 4) {
+                h = Mix(h, Load4(k.Cells + row * 4));
+            } else if (k.Width == 8) {
+                h = Mix(h, Load8(k.Cells + row * 8));
+            } else {
+                const unsigned char* p;
+                uint16_t n;
+                k.Texts.Text(row, p, n);
+                h = KeyBytes::MixText(h, p, n);
+            }
+        }
+        return FinishHash(h);
+    }
+
+    // Appends the row's key cells to a table's store of keys: numbers as
+    // their bytes, texts as a 2-byte length and their bytes.
+    void Store(uint64_t row, std::vector<unsigned char>& store) const
+    {
+        for (const KeyReader& k : Keys) {
+            if (k.Width) {
+                const unsigned char* p = k.Cells + row * k.Width;
+                store.insert(store.end(), p, p + k.Width);
+                continue;
+            }
+            const unsigned char* p;
+            uint16_t n;
+            k.Texts.Text(row, p, n);
+            const auto* length = reinterpret_cast<const unsigned char*>(&n);
+            store.insert(store.end(), length, length + 2);
+            store.insert(store.end(), p, p + n);
+        }
+    }
+
+    // Whether the row's key cells are byte for byte the stored ones.
+    bool SameAsStored(uint64_t row, const unsigned char* stored) const
+    {
+        for (const KeyReader& k : Keys) {
+            if (k.Width == 4) {
+                if (Load4(k.Cells + row * 4) != Load4(stored))
+                    return false;
+                stored += 4;
+            } else if (k.Width == 8) {
+                if (Load8(k.Cells + row * 8) != Load8(stored))
+                    return false;
+                stored += 8;
+            } else {
+                const unsigned char* p;
+                uint16_t n, m;
+                k.Texts.Text(row, p, n);
+                std::memcpy(&m, stored, 2);
+                if (n != m || !SameBytes(p, stored + 2, n))
+                    return false;
+                stored += 2 + n;
+            }
+        }
+        return true;
+    }
+
+    // The order of keys from their cells as Store wrote them, so that
+    // ordering the distinct keys reads their copies side by side rather than
+    // the table's rows, which lie anywhere in a large table. The prefix is
+    // the first key's order packed in a number: numbers by their radix key,
+    // texts by their first eight weights; equal prefixes decide nothing.
+    uint64_t PrefixStored(const unsigned char* stored) const
+    {
+        if (Keys.empty())
+            return 0;
+        return OrderOfStored(Keys[0], stored);
+    }
+    // -1, 0 or 1 by the order of the keys, the first key most significant.
+    int CompareStored(const unsigned char* a, const unsigned char* b) const
+    {
+        for (const KeyReader& k : Keys) {
+            if (k.Width) {
+                const uint64_t ka = OrderOfStored(k, a), kb = OrderOfStored(k, b);
+                if (ka != kb)
+                    return ka < kb ? -1 : 1;
+                a += k.Width;
+                b += k.Width;
+                continue;
+            }
+            uint16_t na, nb;
+            std::memcpy(&na, a, 2);
+            std::memcpy(&nb, b, 2);
+            if (const int c = CompareText(ascii_map_no_case, a + 2, na, b + 2, nb))
+                return c;
+            a += 2 + na;
+            b += 2 + nb;
+        }
+        return 0;
+    }
+
+private:
+    std::vector<KeyReader> Keys;
+
+    static uint64_t OrderOfStored(const KeyReader& k, const unsigned char* stored)
+    {
+        switch (k.Base) {
+        case BaseInt: return OrderKey<int32_t>(stored);
+        case BaseFloat: return OrderKey<float>(stored);
+        case BaseBigInt: return OrderKey<int64_t>(stored);
+        case BaseBigFloat: return OrderKey<double>(stored);
+        default: break;
+        }
+        uint16_t n;
+        std::memcpy(&n, stored, 2);
+        uint64_t prefix = 0;
+        for (unsigned i = 0; i < 8; ++i)
+            prefix = (prefix << 8) | (i < n ? ascii_map_no_case[stored[2 + i]] : 0);
+        return prefix;
+    }
+};
+
+// Open addressing over the distinct keys met so far: each slot holds a hash
+// and the key's number. The keys' cells are copied into one store, so
+// checking a row against a key reads the store, not the table's cells at
+// the key's first row, which lie anywhere in a large table. A table of one
+// text key also keeps each text's length and first 16 bytes in its slot, so
+// checking a row against a short text reads the slot alone.
+class KeyTable {
+    // A table up to this many slots is kept at most a quarter full, beyond
+    // it half: a small table stays in the nearest caches either way, and
+    // there the look-ups that run on past their first slot cost the most.
+    static constexpr uint64_t kSparseSlots = 1 << 16;
+
+public:
+    std::vector<uint32_t> Rows;    // by key number: the first row met with it
+    std::vector<uint64_t> Hashes;  // by key number
+
+    KeyTable(const RowKeys& keys, uint64_t limit, bool oneText = false) : Keys(keys), Limit(limit), OneText(oneText)
+    {
+        Resize(1024);
+    }
+
+    // The number of the row's key, a new one for a key not met yet; kNone
+    // when that would be more than the limit.
+    uint32_t Find(uint32_t row, uint64_t hash)
+    {
+        for (uint64_t i = hash & Mask;; i = (i + 1) & Mask) {
+            Slot& s = Slots[i];
+            if (s.Id == kNone)
+                return Add(row, hash, i);
+            if (s.Hash == hash && Keys.SameAsStored(row, Stored.data() + StoredAt[s.Id]))
+                return s.Id;
+        }
+    }
+    // The same for a key given by its cells as RowKeys::Store writes them
+    // (stored, bytes long) and the row it was met at: the cells are compared
+    // and copied as they are, the table's row is not read.
+    uint32_t FindStored(uint32_t row, uint64_t hash, const unsigned char* stored, uint64_t bytes)
+    {
+        for (uint64_t i = hash & Mask;; i = (i + 1) & Mask) {
+            Slot& s = Slots[i];
+            if (s.Id == kNone)
+                return Add(row, hash, i, stored, bytes);
+            if (s.Hash == hash && StoredBytes(s.Id) == bytes &&
+                std::memcmp(Stored.data() + StoredAt[s.Id], stored, bytes) == 0)
+                return s.Id;
+        }
+    }
+    // The cells of key number id, as RowKeys::Store wrote them.
+    const unsigned char* StoredCells(uint32_t id) const { return Stored.data() + StoredAt[id]; }
+    uint64_t StoredBytes(uint32_t id) const
+    {
+        return (id + 1 < StoredAt.size() ? StoredAt[id + 1] : Stored.size()) - StoredAt[id];
+    }
+    // Hands over the stored cells of all keys and where each starts.
+    void TakeStored(std::vector<unsigned char>& cells, std::vector<uint64_t>& at)
+    {
+        cells = std::move(Stored);
+        at = std::move(StoredAt);
+    }
+    // Asks for the slot a look-up of this hash starts at.
+    void Prefetch(uint64_t hash) const { __builtin_prefetch(Slots.data() + (hash & Mask)); }
+    // The same in a table of one text key, for a row whose text has these
+    // bytes (head: its first 16, as KeyBytes::TextHead gives them).
+    [[gnu::always_inline]] uint32_t FindText(uint32_t row, uint64_t hash, const unsigned char* bytes, uint16_t length,
+                                             const uint64_t head[2])
+    {
+        for (uint64_t i = hash & Mask;; i = (i + 1) & Mask) {
+            const Slot& s = Slots[i];
+            if (s.Id == kNone)
+                return Add(row, hash, i);
+            if (s.Holds(hash, length, head) &&
+                (length <= 16 || SameRest(bytes + 16, Stored.data() + StoredAt[s.Id] + 2 + 16, length - 16u)))
+                return s.Id;
+        }
+    }
+
+private:
+    using Slot = KeyBytes::TextSlot;
+    const RowKeys& Keys;
+    uint64_t Limit;
+    bool OneText;
+    std::vector<Slot> Slots;
+    uint64_t Mask = 0;
+    std::vector<unsigned char> Stored; // the key cells of every key number
+    std::vector<uint64_t> StoredAt;    // by key number: where its cells start
+
+    // Whether the bytes past the first 16 of two texts of the same length
+    // agree, n of them: the 16 before each are readable, so the last few
+    // come in one load on each side.
+    static bool SameRest(const unsigned char* a, const unsigned char* b, unsigned n)
+    {
+        for (; n >= 8; a += 8, b += 8, n -= 8)
+            if (Load8(a) != Load8(b))
+                return false;
+        return n == 0 || KeyBytes::TailWordEnding(a + n, n) == KeyBytes::TailWordEnding(b + n, n);
+    }
+
+    // A new key for the row in the empty slot i; its cells copied from
+    // stored when given, else read from the row.
+    [[gnu::noinline]] uint32_t Add(uint32_t row, uint64_t hash, uint64_t i, const unsigned char* stored = nullptr, uint64_t bytes = 0)
+    {
+        if (Rows.size() >= Limit)
+            return kNone;
+        const auto id = static_cast<uint32_t>(Rows.size());
+        Rows.push_back(row);
+        Hashes.push_back(hash);
+        StoredAt.push_back(Stored.size());
+        if (stored)
+            Stored.insert(Stored.end(), stored, stored + bytes);
+        else
+            Keys.Store(row, Stored);
+        Slots[i] = SlotOf(id);
+        if (Rows.size() * (Slots.size() <= kSparseSlots ? 4 : 2) > Slots.size())
+            Resize(Slots.size() * 2);
+        return id;
+    }
+    Slot SlotOf(uint32_t id) const
+    {
+        Slot s;
+        s.Hash = Hashes[id];
+        s.Id = id;
+        if (OneText) {
+            const unsigned char* stored = Stored.data() + StoredAt[id];
+            std::memcpy(&s.Length, stored, 2);
+            KeyBytes::TextHead(stored + 2, s.Length, s.Head);
+        }
+        return s;
+    }
+    void Resize(uint64_t size)
+    {
+        Slots.assign(size, Slot{});
+        Mask = size - 1;
+        for (uint32_t id = 0; id < Rows.size(); ++id) {
+            uint64_t i = Hashes[id] & Mask;
+            while (Slots[i].Id != kNone)
+                i = (i + 1) & Mask;
+            Slots[i] = SlotOf(id);
+        }
+    }
+};
+
+// The keys one thread met over the pieces it took, numbered as it met them.
+struct KeysMet {
+    std::vector<uint32_t> Rows;     // by local key number: its first row
+    std::vector<uint64_t> Hashes;   // by local key number
+    std::vector<unsigned char> Stored; // the key cells, as RowKeys::Store writes them
+    std::vector<uint64_t> StoredAt;    // by local key number: where its cells start
+    std::vector<uint32_t> ToGlobal; // local key number -> distinct key
+};
+
+// A consecutive piece of the rows and what its thread found in it.
+struct Piece {
+    uint64_t Begin = 0, End = 0;
+    size_t Worker = 0;            // the thread whose key numbers Counts uses
+    std::vector<uint32_t> Counts; // by local key number: rows with it here
+};
+
+// Pieces per thread: a thread slowed by its rows' memory, or by other work
+// on its processor, leaves its later pieces to the others instead of ending
+// the loop last.
+constexpr uint64_t kPiecesPerThread = 16;
+
+// Past this many distinct keys, gathering rows costs more than sorting them.
+uint64_t KeyLimit(uint64_t rows) { return std::max<uint64_t>(rows / 8, 4096); }
+
+// How many different hashes there are among these, told apart in one set
+// of open addressing.
+uint64_t DistinctHashes(const std::vector<uint64_t>& hashes)
+{
+    uint64_t slots = 4;
+    while (slots < 4 * hashes.size())
+        slots *= 2;
+    std::vector<uint64_t> set(slots, 0);
+    bool zero = false; // the hash 0, which marks an empty slot
+    uint64_t distinct = 0;
+    for (const uint64_t h : hashes) {
+        if (h == 0) {
+            distinct += !zero;
+            zero = true;
+            continue;
+        }
+        uint64_t i = h & (slots - 1);
+        while (set[i] != 0 && set[i] != h)
+            i = (i + 1) & (slots - 1);
+        distinct += set[i] == 0;
+        set[i] = h;
+    }
+    return distinct;
+}
+
+// Whether rows spread over the table, nearly all of them different, foretell
+// about as many distinct keys as rows: no use gathering then.
+bool LooksDistinct(const RowKeys& keys, uint64_t rows, unsigned threads)
+{
+    constexpr uint64_t kSample = 1 << 14;
+    if (rows <= 8 * kSample)
+        return false;
+    // The samples' keys are told apart by their hashes alone: two keys of
+    // the same 64-bit hash among so few would at worst send the grouping on
+    // to find that it has too many keys. Sampled on all threads, as each row
+    // waits for the memory that holds it, the rows lying far apart. A first
+    // sample of one row in 16 of the full one settles the usual case of keys
+    // that repeat a lot: a tenth of its rows repeating foretells a few
+    // thousand keys, of which the full sample would repeat many more.
+    const size_t parts = std::clamp<size_t>(threads, 1, 16);
+    std::vector<uint64_t> hashes;
+    const auto sample = [&](uint64_t count) {
+        hashes.assign(count, 0);
+        ColumnWork::RunParts(parts, [&](size_t part) {
+            for (uint64_t i = part * count / parts, end = (part + 1) * count / parts; i < end; ++i)
+                hashes[i] = keys.Hash(i * rows / count);
+        });
+        return DistinctHashes(hashes);
+    };
+    constexpr uint64_t kFirst = kSample / 16;
+    if (sample(kFirst) <= kFirst * 9 / 10)
+        return false;
+    return sample(kSample) > kSample * 97 / 100;
+}
+
+std::vector<Piece> PiecesOf(uint64_t rows, unsigned threads)
+{
+    const uint64_t pieceCount =
+        std::clamp<uint64_t>(rows / kPieceRows, 1, uint64_t(std::max(threads, 1u)) * kPiecesPerThread);
+    std::vector<Piece> pieces(pieceCount);
+    for (uint64_t p = 0; p < pieceCount; ++p) {
+        pieces[p].Begin = rows * p / pieceCount;
+        pieces[p].End = rows * (p + 1) / pieceCount;
+    }
+    return pieces;
+}
+
+// The threads that work on the pieces.
+size_t WorkersOf(const std::vector<Piece>& pieces, unsigned threads)
+{
+    return std::min<size_t>(pieces.size(), std::max(threads, 1u));
+}
+
+// Runs task(worker, piece) once for every piece on `workers` threads started
+// for the call. A thread that ends a piece takes the next one left, so the
+// pieces of one worker come in table order.
+void ForPieces(size_t pieces, size_t workers, const std::function<void(size_t, size_t)>& task)
+{
+    std::atomic<size_t> next{0};
+    ColumnWork::RunParts(workers, [&](size_t worker) {
+        for (size_t p = next++; p < pieces; p = next++)
+            task(worker, p);
+    });
+}
+
+// The pieces' rows gathered by key, each thread in a table of its own:
+// met(worker, piece, first, ids, count) for each batch of consecutive rows
+// first .. first + count - 1 with the worker's key numbers, in table order
+// within a piece. With countRows, each piece also counts the rows of each
+// key it met (Piece::Counts), which placing the rows by key needs. False
+// when some worker met more distinct keys than the limit.
+template <class Met>
+bool GatherPieces(const std::vector<KeyColumn>& columns, const RowKeys& keys, uint64_t limit,
+                  std::vector<Piece>& pieces, std::vector<KeysMet>& workers, bool countRows, Met&& met)
+{
+    std::atomic<bool> tooMany{false};
+    // One text key, the usual group-by, reads each row's text once for its
+    // hash (OneTextHash) and its comparison.
+    const bool oneText = columns.size() == 1 && columns[0].Base == BaseText;
+    const TextCells texts = oneText ? columns[0].Texts : TextCells{};
+    std::vector<KeyTable> tables(workers.size(), KeyTable(keys, limit, oneText));
+    ForPieces(pieces.size(), workers.size(), [&](size_t w, size_t p) {
+        KeyTable& table = tables[w];
+        Piece& piece = pieces[p];
+        piece.Worker = w;
+        // Rows go in batches: the hashes of a batch first, their slots asked
+        // of the memory while the others are hashed, then the look-ups, which
+        // would otherwise each wait for a slot of a table larger than the
+        // nearest cache.
+        constexpr unsigned kBatch = 32;
+        uint64_t hashes[kBatch];
+        const unsigned char* bytes[kBatch];
+        uint16_t lengths[kBatch];
+        uint64_t heads[kBatch][2];
+        uint32_t ids[kBatch];
+        for (uint64_t begin = piece.Begin; begin < piece.End; begin += kBatch) {
+            if ((begin & 4095) < kBatch && tooMany.load(std::memory_order_relaxed))
+                return;
+            const unsigned count = static_cast<unsigned>(std::min<uint64_t>(kBatch, piece.End - begin));
+            for (unsigned b = 0; b < count; ++b) {
+                const uint64_t row = begin + b;
+                if (oneText) {
+                    texts.Text(row, bytes[b], lengths[b]);
+                    if (static_cast<uint64_t>(bytes[b] - texts.Heap) + 16 <= texts.HeapSize)
+                        KeyBytes::TextHeadWithin(bytes[b], lengths[b], heads[b]);
+                    else
+                        KeyBytes::TextHead(bytes[b], lengths[b], heads[b]);
+                    hashes[b] = OneTextHash(bytes[b], lengths[b], heads[b]);
+                } else {
+                    hashes[b] = keys.Hash(row);
+                }
+                table.Prefetch(hashes[b]);
+            }
+            for (unsigned b = 0; b < count; ++b) {
+                const uint64_t row = begin + b;
+                const uint32_t id = oneText ? table.FindText(static_cast<uint32_t>(row), hashes[b], bytes[b], lengths[b], heads[b])
+                                            : table.Find(static_cast<uint32_t>(row), hashes[b]);
+                if (id == kNone) {
+                    tooMany = true;
+                    return;
+                }
+                // Key numbers met first in an earlier piece of this worker
+                // may be missing here.
+                if (countRows) {
+                    if (id >= piece.Counts.size())
+                        piece.Counts.resize(id + 1, 0);
+                    ++piece.Counts[id];
+                }
+                ids[b] = id;
+            }
+            met(w, p, begin, static_cast<const uint32_t*>(ids), count);
+        }
+    });
+    for (size_t w = 0; w < workers.size(); ++w) {
+        workers[w].Rows = std::move(tables[w].Rows);
+        workers[w].Hashes = std::move(tables[w].Hashes);
+        tables[w].TakeStored(workers[w].Stored, workers[w].StoredAt);
+    }
+    return !tooMany;
+}
+
+// The distinct keys of all workers: each worker's key numbers mapped to
+// them (ToGlobal), and the rows with each.
+struct Distinct {
+    std::vector<uint32_t> FirstRows; // by distinct key: the first row with it in table order
+    std::vector<unsigned char> Stored; // the key cells, as RowKeys::Store writes them
+    std::vector<uint64_t> StoredAt;    // by distinct key: where its cells start
+    std::vector<uint64_t> RowCounts; // by distinct key; zeros where the pieces did not count rows
+};
+
+bool MergePieces(const RowKeys& keys, uint64_t limit, std::vector<KeysMet>& workers, const std::vector<Piece>& pieces,
+                 Distinct& out)
+{
+    KeyTable distinct(keys, limit);
+    for (KeysMet& worker : workers) {
+        worker.ToGlobal.resize(worker.Rows.size());
+        for (size_t id = 0; id < worker.Rows.size(); ++id) {
+            const uint64_t at = worker.StoredAt[id];
+            const uint64_t bytes = (id + 1 < worker.StoredAt.size() ? worker.StoredAt[id + 1] : worker.Stored.size()) - at;
+            const uint32_t key = distinct.FindStored(worker.Rows[id], worker.Hashes[id], worker.Stored.data() + at, bytes);
+            if (key == kNone)
+                return false;
+            worker.ToGlobal[id] = key;
+            // Each worker met the key first at its least row; the workers'
+            // pieces interleave, so the first row is the least of those.
+            distinct.Rows[key] = std::min(distinct.Rows[key], worker.Rows[id]);
+        }
+    }
+    out.RowCounts.assign(distinct.Rows.size(), 0);
+    for (const Piece& piece : pieces) {
+        const std::vector<uint32_t>& toGlobal = workers[piece.Worker].ToGlobal;
+        for (size_t id = 0; id < piece.Counts.size(); ++id)
+            out.RowCounts[toGlobal[id]] += piece.Counts[id];
+    }
+    out.FirstRows = std::move(distinct.Rows);
+    distinct.TakeStored(out.Stored, out.StoredAt);
+    return true;
+}
+
+// The distinct keys in order; keys equal by order but not byte for byte
+// (texts differing only in case) are adjacent and make one rank.
+struct Ranking {
+    std::vector<uint32_t> Order;  // distinct keys, ranks in order
+    std::vector<uint32_t> RankOf; // by distinct key
+    std::vector<bool> Mixed;      // by rank: several distinct keys share it
+};
+
+Ranking RankKeys(const RowKeys& keys, const Distinct& distinct)
+{
+    struct Ranked {
+        uint64_t Prefix;
+        uint32_t Key;
+    };
+    const std::vector<uint32_t>& firstRows = distinct.FirstRows;
+    const auto cells = [&](uint32_t key) { return distinct.Stored.data() + distinct.StoredAt[key]; };
+    const size_t keyCount = firstRows.size();
+    std::vector<Ranked> order(keyCount);
+    for (uint32_t k = 0; k < keyCount; ++k)
+        order[k] = Ranked{keys.PrefixStored(cells(k)), k};
+    std::sort(order.begin(), order.end(), [&](const Ranked& a, const Ranked& b) {
+        if (a.Prefix != b.Prefix)
+            return a.Prefix < b.Prefix;
+        const int c = keys.CompareStored(cells(a.Key), cells(b.Key));
+        return c != 0 ? c < 0 : firstRows[a.Key] < firstRows[b.Key];
+    });
+    Ranking ranking;
+    ranking.Order.resize(keyCount);
+    ranking.RankOf.resize(keyCount);
+    for (size_t i = 0; i < keyCount; ++i) {
+        const bool same = i > 0 && order[i].Prefix == order[i - 1].Prefix &&
+                          keys.CompareStored(cells(order[i].Key), cells(order[i - 1].Key)) == 0;
+        if (same)
+            ranking.Mixed.back() = true;
+        else
+            ranking.Mixed.push_back(false);
+        ranking.Order[i] = order[i].Key;
+        ranking.RankOf[order[i].Key] = static_cast<uint32_t>(ranking.Mixed.size() - 1);
+    }
+    return ranking;
+}
+
+} // namespace
+
+bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned threads, uint32_t* index,
+               std::vector<uint32_t>* divStarts, uint32_t* divisionOf, bool firstsOnly)
+{
+    if (rows == 0) {
+        if (divStarts)
+            divStarts->clear();
+        return true;
+    }
+    const RowKeys keys(columns);
+    const uint64_t limit = KeyLimit(rows);
+    if (LooksDistinct(keys, rows, threads))
+        return false;
+    std::vector<Piece> pieces = PiecesOf(rows, threads);
+    const uint64_t pieceCount = pieces.size();
+    std::vector<KeysMet> workers(WorkersOf(pieces, threads));
+    // The key number of every row: local to its piece first, then distinct.
+    // Kept in the caller's division buffer when there is one: the division
+    // of a row replaces its key number once that has been read.
+    std::unique_ptr<uint32_t[]> ownKeys;
+    uint32_t* keyOf = divisionOf;
+    if (!keyOf) {
+        ownKeys.reset(new uint32_t[rows]);
+        keyOf = ownKeys.get();
+        ColumnWork::AdviseHugePages(keyOf, rows * sizeof(uint32_t));
+    }
+    if (!GatherPieces(columns, keys, limit, pieces, workers, true,
+                      [keyOf](size_t, size_t, uint64_t first, const uint32_t* ids, unsigned count) {
+                          std::memcpy(keyOf + first, ids, count * sizeof(uint32_t));
+                      }))
+        return false;
+    Distinct distinct;
+    if (!MergePieces(keys, limit, workers, pieces, distinct))
+        return false;
+    const std::vector<uint64_t>& keyRows = distinct.RowCounts;
+    const Ranking ranking = RankKeys(keys, distinct);
+    const std::vector<uint32_t>& rankOf = ranking.RankOf;
+    const std::vector<bool>& mixed = ranking.Mixed;
+    const size_t rankCount = mixed.size();
+
+    // A rank of one key is one run, whose first row is the one the table of
+    // distinct keys kept (met first, pieces being merged in order): with
+    // every rank such, a caller that wants only those rows needs no scatter.
+    if (firstsOnly && divStarts && std::find(mixed.begin(), mixed.end(), true) == mixed.end()) {
+        divStarts->assign(rankCount + 1, 0);
+        uint64_t at = 0;
+        for (size_t r = 0; r < rankCount; ++r) {
+            const uint32_t key = ranking.Order[r];
+            (*divStarts)[r] = static_cast<uint32_t>(at);
+            index[at] = distinct.FirstRows[key];
+            at += keyRows[key];
+        }
+        (*divStarts)[rankCount] = static_cast<uint32_t>(rows);
+        if (divisionOf) {
+            ForPieces(pieceCount, workers.size(), [&](size_t, size_t p) {
+                const Piece& piece = pieces[p];
+                const std::vector<uint32_t>& toGlobal = workers[piece.Worker].ToGlobal;
+                for (uint64_t row = piece.Begin; row < piece.End; ++row)
+                    divisionOf[row] = rankOf[toGlobal[keyOf[row]]];
+            });
+        }
+        return true;
+    }
+
+    // Where each piece writes the rows of each rank: ranks in order, pieces
+    // in order within a rank, so equal keys keep table order.
+    std::vector<uint64_t> next(pieceCount * rankCount, 0);
+    for (uint64_t p = 0; p < pieceCount; ++p) {
+        const std::vector<uint32_t>& toGlobal = workers[pieces[p].Worker].ToGlobal;
+        for (size_t id = 0; id < pieces[p].Counts.size(); ++id)
+            next[p * rankCount + rankOf[toGlobal[id]]] += pieces[p].Counts[id];
+    }
+    const std::vector<uint64_t> rankStart = ColumnWork::PlaceByBucket(next, pieceCount, rankCount);
+    ForPieces(pieceCount, workers.size(), [&](size_t, size_t p) {
+        const Piece& piece = pieces[p];
+        const std::vector<uint32_t>& toGlobal = workers[piece.Worker].ToGlobal;
+        uint64_t* to = next.data() + p * rankCount;
+        for (uint64_t row = piece.Begin; row < piece.End; ++row) {
+            const uint32_t key = toGlobal[keyOf[row]];
+            keyOf[row] = key;
+            index[to[rankOf[key]]++] = static_cast<uint32_t>(row);
+        }
+    });
+
+    if (!divStarts)
+        return true;
+    divStarts->clear();
+    divStarts->reserve(rankCount + 1);
+    std::vector<uint32_t> firstDivision(rankCount);
+    for (size_t r = 0; r < rankCount; ++r) {
+        firstDivision[r] = static_cast<uint32_t>(divStarts->size());
+        divStarts->push_back(static_cast<uint32_t>(rankStart[r]));
+        if (!mixed[r])
+            continue;
+        for (uint64_t t = rankStart[r] + 1; t < rankStart[r + 1]; ++t)
+            if (keyOf[index[t]] != keyOf[index[t - 1]])
+                divStarts->push_back(static_cast<uint32_t>(t));
+    }
+    divStarts->push_back(static_cast<uint32_t>(rows));
+    if (!divisionOf)
+        return true;
+    // A rank of one key is one run; the rows of a rank of several keys take
+    // their runs from the walk over its positions, which reads the keys
+    // after the divisions have replaced them.
+    std::unique_ptr<uint32_t[]> keptKeys(new uint32_t[rows]);
+    ColumnWork::AdviseHugePages(keptKeys.get(), rows * sizeof(uint32_t));
+    std::memcpy(keptKeys.get(), keyOf, rows * sizeof(uint32_t));
+    const uint32_t* keyAt = keptKeys.get();
+    ForPieces(pieceCount, workers.size(), [&](size_t, size_t p) {
+        for (uint64_t row = pieces[p].Begin; row < pieces[p].End; ++row)
+            divisionOf[row] = firstDivision[rankOf[keyAt[row]]];
+    });
+    for (size_t r = 0; r < rankCount; ++r) {
+        if (!mixed[r])
+            continue;
+        uint32_t division = firstDivision[r];
+        for (uint64_t t = rankStart[r]; t < rankStart[r + 1]; ++t) {
+            if (t > rankStart[r] && keyAt[index[t]] != keyAt[index[t - 1]])
+                ++division;
+            divisionOf[index[t]] = division;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// An aggregate's words in a group's accumulator: a count or the sum of
+// 32-bit cells takes one; a sum of 64-bit cells also its lowest and highest
+// running sum since the piece began, which tell, once the pieces are joined
+// in order, whether the running sum in table order ever left the int64 range.
+// A sum of 4-byte floats takes the words of its exact sum.
+unsigned WordsOf(const KeyAggregate& a)
+{
+    if (a.What != KeyAggregate::Kind::Sum)
+        return 1;
+    return a.Base == BaseBigInt ? 3 : a.Base == BaseFloat ? FloatSum::kWords : 1;
+}
+
+template <class T> T CellAt(const unsigned char* cells, uint64_t row)
+{
+    T v;
+    std::memcpy(&v, cells + row * sizeof(T), sizeof(T));
+    return v;
+}
+
+bool HoldsValue(const KeyAggregate& a, uint64_t row)
+{
+    switch (a.Base) {
+    case BaseInt: return !DFEvalCells::IsNull(CellAt<int32_t>(a.Cells, row));
+    case BaseBigInt: return !DFEvalCells::IsNull(CellAt<int64_t>(a.Cells, row));
+    case BaseFloat: return !DFEvalCells::IsNull(CellAt<float>(a.Cells, row));
+    case BaseBigFloat: return !DFEvalCells::IsNull(CellAt<double>(a.Cells, row));
+    default: break;
+    }
+    const unsigned char* p;
+    uint16_t n;
+    a.Texts.Text(row, p, n);
+    return DFEvalCells::TextHoldsValue(p, n);
+}
+
+} // namespace
+
+bool HashGroups(const std::vector<KeyColumn>& columns, const std::vector<KeyAggregate>& aggregates, uint64_t rows,
+                unsigned threads, std::vector<uint32_t>& firstRows, std::vector<std::vector<int64_t>>& results,
+                std::vector<uint64_t>& overflowed)
+{
+    if (rows == 0 || columns.empty())
+        return false;
+    for (const KeyAggregate& a : aggregates) {
+        const bool count = a.What == KeyAggregate::Kind::Count &&
+                           ((a.Base >= BaseInt && a.Base <= BaseBigFloat && a.Cells) || a.Base == BaseText);
+        const bool sum = a.What == KeyAggregate::Kind::Sum &&
+                         (a.Base == BaseInt || a.Base == BaseBigInt || a.Base == BaseFloat) && a.Cells;
+        if (!count && !sum)
+            return false;
+    }
+    const RowKeys keys(columns);
+    const uint64_t limit = KeyLimit(rows);
+    if (LooksDistinct(keys, rows, threads))
+        return false;
+    std::vector<Piece> pieces = PiecesOf(rows, threads);
+    std::vector<KeysMet> workers(WorkersOf(pieces, threads));
+    std::vector<unsigned> wordAt;
+    unsigned width = 0;
+    for (const KeyAggregate& a : aggregates) {
+        wordAt.push_back(width);
+        width += WordsOf(a);
+    }
+    // Width words per local key number, by worker; by piece when a running
+    // sum must be followed in table order. A batch's rows are added
+    // aggregate by aggregate, each kind in a loop of its own.
+    const bool inOrder = std::any_of(aggregates.begin(), aggregates.end(), [](const KeyAggregate& a) {
+        return a.What == KeyAggregate::Kind::Sum && a.Base == BaseBigInt;
+    });
+    std::vector<std::vector<__int128>> sums(inOrder ? pieces.size() : workers.size());
+    // The groups' row counts are not needed: nothing is placed by key.
+    const bool gathered = GatherPieces(
+        columns, keys, limit, pieces, workers, false, [&](size_t w, size_t p, uint64_t first, const uint32_t* ids, unsigned count) {
+            std::vector<__int128>& piece = sums[inOrder ? p : w];
+            uint32_t top = 0;
+            for (unsigned b = 0; b < count; ++b)
+                top = std::max(top, ids[b]);
+            // Grown by a quarter, and by 1024 keys at least: a few thousand
+            // groups take their words and little more on every thread, as a
+            // doubling would leave up to twice that, and many keys still
+            // cost a few copies.
+            const uint64_t held = width ? piece.size() / width : 0;
+            if (held <= top)
+                piece.resize(std::max<uint64_t>(uint64_t(top) + 1, held + std::max<uint64_t>(held / 4, 1024)) * width, 0);
+            __int128* words = piece.data();
+            const bool manySums = piece.size() * sizeof(__int128) > (uint64_t(1) << 20);
+            for (size_t i = 0; i < aggregates.size(); ++i) {
+                const KeyAggregate& a = aggregates[i];
+                __int128* w = words + wordAt[i];
+                if (a.What == KeyAggregate::Kind::Count) {
+                    for (unsigned b = 0; b < count; ++b)
+                        w[uint64_t(ids[b]) * width] += HoldsValue(a, first + b);
+                } else if (a.Base == BaseFloat) {
+                    // Many groups' sums outgrow the nearest caches: the words
+                    // the batch adds to are asked for first then. A few
+                    // thousand groups' sums stay in them, and asking costs.
+                    const unsigned char* cells = a.Cells + first * 4;
+                    if (manySums)
+                        for (unsigned b = 0; b < count; ++b)
+                            __builtin_prefetch(w + uint64_t(ids[b]) * width + FloatSum::WordOf(CellAt<float>(cells, b)), 1);
+                    for (unsigned b = 0; b < count; ++b) {
+                        const float v = CellAt<float>(cells, b);
+                        if (!DFEvalCells::IsNull(v))
+                            FloatSum::Add(w + uint64_t(ids[b]) * width, v);
+                    }
+                } else if (a.Base == BaseInt) {
+                    const unsigned char* cells = a.Cells + first * 4;
+                    for (unsigned b = 0; b < count; ++b) {
+                        const int32_t v = CellAt<int32_t>(cells, b);
+                        if (!DFEvalCells::IsNull(v))
+                            w[uint64_t(ids[b]) * width] += v;
+                    }
+                } else {
+                    const unsigned char* cells = a.Cells + first * 8;
+                    for (unsigned b = 0; b < count; ++b) {
+                        const int64_t v = CellAt<int64_t>(cells, b);
+                        if (DFEvalCells::IsNull(v))
+                            continue;
+                        __int128* at = w + uint64_t(ids[b]) * width;
+                        at[0] += v;
+                        at[1] = std::min(at[1], at[0]);
+                        at[2] = std::max(at[2], at[0]);
+                    }
+                }
+            }
+        });
+    if (!gathered)
+        return false;
+    Distinct distinct;
+    if (!MergePieces(keys, limit, workers, pieces, distinct))
+        return false;
+    const Ranking ranking = RankKeys(keys, distinct);
+    if (std::find(ranking.Mixed.begin(), ranking.Mixed.end(), true) != ranking.Mixed.end())
+        return false;
+
+    // The pieces joined in table order: a running sum that leaves the int64
+    // range in some piece does so at its lowest or highest point there. A
+    // piece holds words only up to the highest key number it met; the words
+    // of a key it did not meet are zeros.
+    const size_t keyCount = distinct.FirstRows.size();
+    constexpr __int128 kMax = std::numeric_limits<int64_t>::max(), kMin = std::numeric_limits<int64_t>::min();
+    std::vector<__int128> totals(keyCount * width, 0);
+    std::vector<char> over(keyCount * aggregates.size(), 0);
+    for (size_t h = 0; h < sums.size() && width > 0; ++h) {
+        const std::vector<uint32_t>& toGlobal = workers[inOrder ? pieces[h].Worker : h].ToGlobal;
+        for (size_t id = 0, held = std::min<size_t>(toGlobal.size(), sums[h].size() / width); id < held; ++id) {
+            const uint32_t key = toGlobal[id];
+            const __int128* words = sums[h].data() + id * width;
+            for (size_t i = 0; i < aggregates.size(); ++i) {
+                const size_t at = key * aggregates.size() + i;
+                __int128* total = totals.data() + key * width + wordAt[i];
+                const __int128* w = words + wordAt[i];
+                if (WordsOf(aggregates[i]) == FloatSum::kWords && aggregates[i].Base == BaseFloat) {
+                    FloatSum::Join(total, w);
+                    continue;
+                }
+                if (WordsOf(aggregates[i]) == 3 && (*total + w[2] > kMax || *total + w[1] < kMin))
+                    over[at] = 1;
+                *total += w[0];
+            }
+        }
+    }
+    firstRows.resize(keyCount);
+    results.assign(aggregates.size(), std::vector<int64_t>(keyCount));
+    overflowed.assign(aggregates.size(), 0);
+    for (size_t r = 0; r < keyCount; ++r) {
+        const uint32_t key = ranking.Order[r];
+        firstRows[r] = distinct.FirstRows[key];
+        for (size_t i = 0; i < aggregates.size(); ++i) {
+            const size_t at = key * aggregates.size() + i;
+            const __int128* total = totals.data() + key * width + wordAt[i];
+            if (aggregates[i].What == KeyAggregate::Kind::Sum && aggregates[i].Base == BaseFloat) {
+                results[i][r] = std::bit_cast<int64_t>(FloatSum::Value(total));
+            } else if (over[at]) {
+                results[i][r] = _null_value_bigint;
+                ++overflowed[i];
+            } else {
+                results[i][r] = static_cast<int64_t>(*total);
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace EvalCore

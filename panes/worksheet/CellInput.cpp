@@ -1,0 +1,783 @@
+// The worksheet cell editor: focus, typing and mirroring, commit and cancel.
+#include "panes/worksheet/CellInput.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "app/user_AppDataIO.h"
+#include "formula/parse/Coordinate.h"
+#include "formula/parse/FormulaChecker.h"
+#include "interaction/layer/Block_ZoomManager.h"
+#include "interaction/layer/FocusManager.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "interaction/layer/PPGManager.h"
+#include "interaction/grid/SheetStateBase.h"
+#include "panes/worksheet/WorkSheet.h"
+#include "sheets/project/Block_LinkSel.h"
+#include "sheets/state/CellParts.h"
+#include "data/values/FormatCode.h"
+#include "sheets/tiles/FormatDecoder.h"
+#include "sheets/project/SheetManager.h"
+#include "ui/core/UIInput.h"
+#include "ui/core/UILibContext.h"
+#include "ui/core/UILibText.h"
+#include "ui/core/UIShapes.h"
+#include "ui/text/UITextKeys.h"
+
+namespace Blocks {
+
+namespace {
+
+CellInput* g_cellInput = nullptr;
+
+bool PageHoldsTheKeys()
+{
+    const PPGManager* pages = PPGM();
+    return pages && pages->KeysBelongToAPage();
+}
+
+constexpr int kCellInputFocusCell = 12;
+constexpr int kCellInputFocusBar = 8;
+constexpr unsigned kCellInputKeys[] = {256, 257, 258, 335}; // Escape, Enter, Tab, keypad Enter
+
+std::string CellInputFocusName(PrimaryCellFocus focus, int slot)
+{
+    return (focus == PrimaryCellFocus::FormulaBar ? "WS_FormulaEditor" : "WS_CellInput") + std::to_string(slot);
+}
+
+int CellInputFont(int index)
+{
+    const int fonts = ImGui::GetIO().Fonts->Fonts.Size;
+    return index >= 0 && index < fonts ? index : 0;
+}
+
+UILib::UITextMap CellInputMap()
+{
+    UILib::UITextMap map(UILib::UITextMap::ModeSingleLine, std::string(), UILib::UITextFormat{},
+                         ImRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX));
+    map.autoFocus = false;
+    map.noScroll = false;
+    return map;
+}
+
+// The four faces of a font (regular, bold, italic, bold italic): the
+// sheet's fonts are followed by their style variants; `one` uses one font four times.
+std::array<int, 4> CellInputFaces(int regular, bool one)
+{
+    const int base = CellInputFont(regular);
+    std::array<int, 4> faces{base, base, base, base};
+    for (int k = 1; k < 4 && !one; ++k)
+        faces[static_cast<size_t>(k)] = CellInputFont(regular + k) == regular + k ? regular + k : base;
+    return faces;
+}
+
+// The edited cell's face, as its text is drawn on the sheet.
+int CellInputCellFont()
+{
+    const TFormat& cell = ActiveTFormat();
+    return CellInputFaces(Zoom().SheetFontIndex, false)[static_cast<size_t>((cell.Bold ? 1 : 0) + (cell.Italic ? 2 : 0))];
+}
+
+int CellInputSelectedSlot() { return AppCore::ADIO ? AppCore::ADIO->SavedSettings.SelectedSheet : 0; }
+
+// The state the edit reads: the one held while a loaded worksheet pane
+// still holds it, else that of the pane now holding the sheet, or none.
+SheetStateDataWS* LiveSourceState(SheetStateDataWS* held, const std::string& sheet)
+{
+    for (AppCore::WorkSheet* work : AppCore::WorkSheet::GetLoadedWorkSheets())
+        if (work && &work->State == held)
+            return held;
+    AppCore::WorkSheet* work = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false);
+    return work ? &work->State : nullptr;
+}
+
+} // namespace
+
+CellInput* CI() { return g_cellInput; }
+void SetCI(CellInput* input)
+{
+    g_cellInput = input;
+    // A link drag moves the link with the arrow keys, not the caret.
+    static const bool registered = [] {
+        LinkState::AddArrowKeyTaker([] {
+            if (CellInput* editor = CI())
+                editor->SetArrowFocus(false);
+        });
+        return true;
+    }();
+    (void)registered;
+}
+
+CellInput::CellInput() { SetArrowFocus(false); }
+
+UILib::UITextMap& CellInput::CellMap()
+{
+    if (!m_cellMap) {
+        m_cellMap = std::make_unique<UILib::UITextMap>(CellInputMap());
+        SetArrowFocus(ArrowFocus);
+    }
+    return *m_cellMap;
+}
+
+UILib::UITextMap& CellInput::BarMap()
+{
+    if (!m_barMap) {
+        m_barMap = std::make_unique<UILib::UITextMap>(CellInputMap());
+        SetArrowFocus(ArrowFocus);
+    }
+    return *m_barMap;
+}
+
+CellInput::~CellInput()
+{
+    if (g_cellInput == this)
+        g_cellInput = nullptr;
+}
+
+void CellInput::PreRenderSetup() { ExitSheet.clear(); }
+
+void CellInput::RenameSourceSheet(const std::string& from, const std::string& to)
+{
+    if (SourceSheet == from)
+        SourceSheet = to;
+}
+
+void CellInput::SyncSourcePane(int slot)
+{
+    if (!Focused)
+        SourcePane = slot;
+}
+
+void CellInput::SetArrowFocus(bool on)
+{
+    ArrowFocus = on;
+    // Keys the editor handles itself never reach the maps; the arrow keys
+    // go to the worksheet while the cell text does not hold them.
+    const auto filter = [this](const UILib::UITextMap* self, bool cellMap) {
+        return [this, self, cellMap](unsigned& key) {
+            for (unsigned own : kCellInputKeys)
+                if (key == own)
+                    return false;
+            // An open suggestion list takes Up and Down from its text.
+            if (AutoCompleteShowing() && AutoCompleteTarget == self && ArrowFocus &&
+                (key == AutoCompleteState::arrowUpKeyCode || key == AutoCompleteState::arrowDownKeyCode))
+                return false;
+            // The formula bar types for the cell while the cell is out of
+            // view, and then leaves the arrows to the worksheet as well.
+            const bool forCell = cellMap || PrimaryFocus == PrimaryCellFocus::Cell;
+            return !(forCell && !ArrowFocus && key >= 262 && key <= 265);
+        };
+    };
+    if (m_cellMap)
+        m_cellMap->ValidateKey = filter(m_cellMap.get(), true);
+    if (m_barMap)
+        m_barMap->ValidateKey = filter(m_barMap.get(), false);
+}
+
+void CellInput::SwitchInputFocus(PrimaryCellFocus focus)
+{
+    PrimaryFocus = focus;
+    if (!Focused)
+        return;
+    if (FocusManager* manager = FM()) {
+        Focused = manager->SetFocus(focus == PrimaryCellFocus::FormulaBar ? kCellInputFocusBar : kCellInputFocusCell,
+                                    CellInputFocusName(focus, SourcePane));
+    }
+}
+
+void CellInput::SetInputFocus(int slot, bool take, PrimaryCellFocus focus)
+{
+    PrimaryFocus = focus;
+    if (take) {
+        FocusManager* manager = FM();
+        Focused = !manager ||
+                  manager->SetFocus(focus == PrimaryCellFocus::FormulaBar ? kCellInputFocusBar : kCellInputFocusCell,
+                                    CellInputFocusName(focus, slot));
+    }
+    SheetManager* sheets = SMGR();
+    AppCore::TUI_PaneBase* visible = sheets ? sheets->GetVisibleWorkSheet(slot) : nullptr;
+    auto* pane = visible ? dynamic_cast<AppCore::WorkSheet*>(visible->GetSelf()) : nullptr;
+    if (!Focused || !pane) {
+        ExitFocus(true);
+        return;
+    }
+    SheetStateDataWS& state = pane->State;
+    SourcePane = slot;
+    SourceState = &state;
+    SourcePaneName = slot == 0 ? "WorkSheetA" : "WorkSheetB";
+    SourceSheet = state.SheetName;
+    SourceCell = state.ActiveCell;
+    SourceScroll = {static_cast<float>(state.ScrollFracX), static_cast<float>(state.ScrollFracY)};
+    WS_SetActiveCell(state.ActiveCell, state);
+}
+
+void CellInput::EnterFocus(int slot, PrimaryCellFocus focus, const std::string&)
+{
+    if (Focused) {
+        SheetManager* sheets = SMGR();
+        AppCore::TUI_PaneBase* visible = sheets ? sheets->GetVisibleWorkSheet(slot) : nullptr;
+        auto* pane = visible ? dynamic_cast<AppCore::WorkSheet*>(visible->GetSelf()) : nullptr;
+        const bool sameCell =
+            pane && pane->State.SheetName == SourceSheet && pane->State.ActiveCell == SourceCell;
+        if (sameCell) {
+            if (focus == PrimaryFocus) {
+                if (focus == PrimaryCellFocus::Cell)
+                    SetArrowFocus(true);
+                return;
+            }
+            // The carets move over with the text.
+            UILib::UITextMap& from = focus == PrimaryCellFocus::Cell ? BarMap() : CellMap();
+            UILib::UITextMap& to = focus == PrimaryCellFocus::Cell ? CellMap() : BarMap();
+            const auto selections = from.selections;
+            SwitchInputFocus(focus);
+            to.Set(ActiveValue());
+            to.selections = selections;
+            to.changed = 2;
+            return;
+        }
+        if (focus == PrimaryCellFocus::FormulaBar && Formula) {
+            SwitchInputFocus(PrimaryCellFocus::FormulaBar);
+            BarMap().Set(ActiveValue());
+            BarMap().changed = 2;
+            return;
+        }
+        // Another cell: a refused commit keeps this edit open with its text.
+        if (!ProcessCellExit(false))
+            return;
+    }
+    SetInputFocus(slot, true, focus);
+    if (!Focused)
+        return;
+    OriginalValue = ActiveValue();
+    OriginalFormula = ActiveFormula();
+    if (!ActiveDisplayValue().empty())
+        ActiveValue() = ActiveDisplayValue();
+    LastLinkText.clear();
+    LastLinkCaret = -1;
+    LinkState::Global.Clear();
+    if (!ActiveFormula().empty()) {
+        ActiveValue() = "=" + ActiveFormula();
+        SetArrowFocus(false);
+    } else {
+        SetArrowFocus(true);
+    }
+    Formula = !ActiveValue().empty() && std::strchr("=+-", ActiveValue()[0]);
+    m_laidOut.clear();
+    CellMap().Set(ActiveValue());
+    BarMap().Set(ActiveValue());
+    const int end = static_cast<int>(ActiveValue().size());
+    CellMap().SetCarets({end});
+    BarMap().SetCarets({end});
+    m_laidOut = ActiveValue();
+    EditStartText = ActiveValue();
+    UndoneTyping.clear();
+    TypingUndone = false;
+}
+
+void CellInput::TypeOver()
+{
+    if (!Focused || PrimaryFocus != PrimaryCellFocus::Cell)
+        return;
+    ActiveValue().clear();
+    SetArrowFocus(true);
+    ShowReplacedText();
+}
+
+void CellInput::UndoTyping(bool back)
+{
+    std::string& text = ActiveValue();
+    if (back) {
+        if (text == EditStartText)
+            return;
+        UndoneTyping = text;
+        TypingUndone = true;
+        text = EditStartText;
+    } else {
+        if (!TypingUndone)
+            return;
+        text = UndoneTyping;
+        TypingUndone = false;
+    }
+    ShowReplacedText();
+}
+
+void CellInput::ShowReplacedText()
+{
+    const std::string& text = ActiveValue();
+    Formula = !text.empty() && std::strchr("=+-", text[0]);
+    CellMap().Set(text);
+    BarMap().Set(text);
+    const int end = static_cast<int>(text.size());
+    CellMap().SetCarets({end});
+    BarMap().SetCarets({end});
+    m_laidOut = text;
+    ActiveCellDirty() = 1;
+}
+
+void CellInput::ResetMaps()
+{
+    m_cellMap.reset();
+    m_barMap.reset();
+    m_laidOut.clear();
+}
+
+void CellInput::ExitFocus(bool clearActive)
+{
+    ExitSheet = SourceSheet;
+    if (FocusManager* manager = FM())
+        manager->RevertToPane(PrimaryFocus == PrimaryCellFocus::FormulaBar ? kCellInputFocusBar : kCellInputFocusCell);
+    SourcePane = CellInputSelectedSlot();
+    SourcePaneName.clear();
+    SourceSheet.clear();
+    SourceCell = {-1, -1};
+    Focused = false;
+    SourceScroll = {0, 0};
+    SourceState = nullptr;
+    PrimaryFocus = PrimaryCellFocus::Cell;
+    ResetMaps();
+    Formula = false;
+    FillRect = ImRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+    LastLinkText.clear();
+    LastLinkCaret = -1;
+    LinkState::Global.Clear();
+    AutoCompleteTarget = nullptr;
+    StopAutoComplete();
+    SetArrowFocus(false);
+    if (clearActive && AppCore::ADIO)
+        AppCore::ADIO->ClearActiveData();
+}
+
+void CellInput::CellInputSync()
+{
+    FocusManager* manager = FM();
+    if (!Focused) {
+        if (manager && (manager->HasFocus(kCellInputFocusBar) || manager->HasFocus(kCellInputFocusCell))) {
+            manager->ClearFocus();
+            if (SheetManager* sheets = SMGR())
+                sheets->SetFocusToSelectedPane();
+        }
+        return;
+    }
+    const int key = UILib::GetKeyDown();
+    const UILib::InputStateData* input = UILib::UILibIS;
+    const bool pressed = input && input->keyState == UILib::UIEdgeDown && !PageHoldsTheKeys();
+    if (key == 256 && pressed && AutoCompleteShowing()) {
+        // The first Escape only closes the suggestions.
+        StopAutoComplete();
+        return;
+    }
+    if (key == 256 && pressed) {
+        // Escape puts the texts back as they were when the edit began.
+        ActiveValue() = OriginalValue;
+        ActiveFormula() = OriginalFormula;
+        if (!SourceVisible)
+            if (SheetManager* sheets = SMGR())
+                sheets->SelectTabName(SourceSheet, -1);
+        ExitFocus(false);
+        return;
+    }
+    if (const int undo = PageHoldsTheKeys() ? 0 : UILib::GetUndoInput(); undo != 0) {
+        UndoTyping(undo == 1);
+        return;
+    }
+    if ((!SourceVisible || CellInputSelectedSlot() != SourcePane) && pressed && (key == 257 || key == 335)) {
+        ProcessCellExit(false);
+        return;
+    }
+    if (!manager)
+        return;
+    const int type = manager->GetFocusType();
+    const bool keeps = type == kCellInputFocusBar || type == kCellInputFocusCell || type == 5 || type == 64 ||
+                       (type >= 57 && type <= 66) || manager->GetFocusWeight() > 89;
+    if (!keeps)
+        ProcessCellExit(false);
+}
+
+UILib::UITextFormat CellInput::MapFormat(const UILib::UITextMap& map)
+{
+    const ZoomState& zoom = Zoom();
+    if (&map != m_cellMap.get()) {
+        // The formula bar has its own zoom (the code zoom's font, four times)
+        // and reads from its top-left corner.
+        BarFormat.alignY = 0.0f;
+        BarFormat.fonts = CellInputStyles(CellInputFaces(zoom.CodeFontIndex, true), zoom.CodeFontScale, 0x000000);
+        return BarFormat;
+    }
+    const TFormat& cell = ActiveTFormat();
+    UILib::UITextFormat format;
+    format.alignX = cell.AlignH;
+    format.alignY = cell.AlignV;
+    format.bold = cell.Bold != 0;
+    format.italic = cell.Italic != 0;
+    format.underline = cell.Underline != 0;
+    format.wrap = cell.Wrap ? UILib::UITextWrapWord : UILib::UITextWrapNone;
+    format.fonts = CellInputStyles(CellInputFaces(zoom.SheetFontIndex, false), zoom.SheetFontScale,
+                                   cell.TextColour & 0xFFFFFFu);
+    return format;
+}
+
+void CellInput::SetCellMapMode(bool placed)
+{
+    UILib::UITextMap& map = CellMap();
+    // Only the edit mode wraps; its rectangle is grown to hold the whole
+    // text, so it never scrolls. Text kept at no place is not wrapped.
+    const bool wrap = ActiveTFormat().Wrap != 0 && placed;
+    map.mode = wrap ? UILib::UITextMap::ModeEdit : UILib::UITextMap::ModeSingleLine;
+    map.noScroll = wrap;
+}
+
+ImRect CellInput::CellEditRect(SheetStateDataWS& state)
+{
+    ImRect rect = WS_GetActiveCellImRect(state);
+    if (rect.Min.x > rect.Max.x)
+        return rect;
+    const ZoomState& zoom = Zoom();
+    // The text keeps clear of the grid lines: 2.4 zoomed pixels at the sides, one above and below.
+    const float z = zoom.SheetZoomRatio, p = 2.4f * z;
+    const int font = CellInputCellFont();
+    if (ActiveTFormat().Wrap) {
+        // Wrapped text keeps the cell's width; whole rows below take the lines that do not fit.
+        const float needed = UILib::UIGetWrappedTextHeight(ActiveValue(), font, zoom.SheetFontScale,
+                                                           rect.GetWidth() - 2.0f * p, UILib::UITextWrapWord) +
+                             2.0f * z;
+        long row = std::max(state.ActiveMerge[3], state.ActiveCell[1]);
+        while (rect.GetHeight() < needed && row + 1 <= state.RowCount && rect.Max.y < state.CellRect.Max.y) {
+            ++row;
+            rect.Max.y = WS_ImRectFromCord({state.ActiveCell[0], row}, state).Max.y;
+        }
+    } else {
+        const float needed = UILib::UIGetTextWidth(ActiveValue(), font, zoom.SheetFontScale) + 2.0f * p;
+        // Whole cells to the right take a text wider than its cell.
+        long column = std::max(state.ActiveMerge[2], state.ActiveCell[0]);
+        while (rect.GetWidth() < needed && column + 1 < state.ColCount && rect.Max.x < state.CellRect.Max.x) {
+            ++column;
+            rect.Max.x = WS_ImRectFromCord({column, state.ActiveCell[1]}, state).Max.x;
+        }
+        rect.Max.x = std::min(rect.Max.x, state.CellRect.Max.x);
+    }
+    return ImRect(rect.Min.x + p, rect.Min.y + z, std::max(rect.Min.x + p, rect.Max.x - p),
+                  std::max(rect.Min.y + z, rect.Max.y - z));
+}
+
+ImRect CellInput::BarEditRect(SheetStateDataWS& state) const
+{
+    // Three pixels in from the pane's edges and the bar's bottom, and the
+    // text a further (3, 1) zoomed pixels in at the bar's own zoom.
+    const ImRect& bar = state.FormulaBarRect;
+    const float b = Zoom().CodeZoomRatio;
+    const float left = bar.Min.x + 3.0f + 3.0f * b, top = bar.Min.y + 3.0f + b;
+    return ImRect(left, top, std::max(left, bar.Max.x - 3.0f - 3.0f * b),
+                  std::max(top, bar.Min.y + state.FormulaBarHeight - 3.0f));
+}
+
+void CellInput::TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomChanged)
+{
+    if (rect.Min.x >= rect.Max.x || rect.Min.y >= rect.Max.y)
+        return;
+    const bool cell = &map == m_cellMap.get();
+    if (cell)
+        SetCellMapMode(true);
+    const UILib::UITextFormat format = MapFormat(map);
+    // A new layout for typed text, a zoom step, or a cell whose contents,
+    // format or size changed; only the cell's own step clears that flag.
+    if (m_laidOut != ActiveValue() || zoomChanged || ActiveCellDirty() > 0) {
+        const auto selections = map.selections;
+        map.Set(ActiveValue(), rect, format);
+        map.selections = selections;
+        if (cell)
+            ActiveCellDirty() = 0;
+        LayoutRebuilt = true;
+    }
+    map.UpdateFormat(format);
+    // After a press on an open page the keys are that page's: the edit
+    // stays open, without its caret, until the next press elsewhere.
+    map.focused = !PageHoldsTheKeys();
+    ImRect placed = rect;
+    if (cell && SourceState) {
+        // The whole cells under the text take the cell's fill; the text may
+        // be moved back inside the sheet's cells.
+        map.UpdateRect(rect);
+        GetFillRect(*SourceState);
+        placed = map.rect;
+    }
+    // Between the map's input and its drawing: the frame's text and caret,
+    // then the token colours of the text as it now stands.
+    map.useCustomDrawBelow = true;
+    map.CustomDrawBelow = [this, &map](UILib::UITextMap::CharStore&) {
+        ActiveValue() = map.GetText();
+        TrackCaret(map);
+        ColourMap(map, false);
+    };
+    ImRect drawn = placed;
+    map.Draw(drawn, placed);
+    map.useCustomDrawBelow = false;
+    ActiveValue() = map.GetText();
+    if (ActiveValue() != m_laidOut)
+        LayoutRebuilt = true;
+    m_laidOut = ActiveValue();
+}
+
+void CellInput::Mirror(UILib::UITextMap& map, const ImRect& rect, bool show, const std::string& text)
+{
+    const bool placed = show && rect.Min.x < rect.Max.x && rect.Min.y < rect.Max.y;
+    const bool cell = &map == m_cellMap.get();
+    if (cell)
+        SetCellMapMode(placed);
+    UILib::UITextFormat format = MapFormat(map);
+    if (!placed)
+        format.wrap = UILib::UITextWrapNone;
+    if (map.GetText() != text || LayoutRebuilt) {
+        map.Set(text, placed ? rect : ImRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX), format);
+        if (cell)
+            ActiveCellDirty() = 0;
+    }
+    map.UpdateFormat(format);
+    // The mirror shows no caret and no selection.
+    map.selections.clear();
+    map.focused = false;
+    map.mouseLocked = true;
+    // The mirror draws the reference boxes, once a frame.
+    ColourMap(map, true);
+    if (placed) {
+        ImRect at = rect;
+        if (cell && SourceState) {
+            map.UpdateRect(rect);
+            GetFillRect(*SourceState);
+            at = map.rect;
+        }
+        ImRect drawn = at;
+        map.Draw(drawn, at);
+    }
+    if (Formula)
+        DrawLinkAnimation();
+}
+
+void CellInput::Draw(bool zoomChanged)
+{
+    SheetManager* sheets = SMGR();
+    // The pane the edit began on may be gone since (its slot shows a chart or
+    // a dashboard now): the edit reads the pane that holds its sheet, or none.
+    if (Focused && sheets)
+        SourceState = LiveSourceState(SourceState, SourceSheet);
+    const bool wasVisible = SourceVisible;
+    SourceVisible = Focused && sheets && sheets->IsSheetVisible(SourceSheet);
+    for (int slot = 0; slot < 2; ++slot) {
+        const int type = sheets ? sheets->GetVisibleTab(slot).first : -1;
+        PaneSheetFlags[static_cast<size_t>(slot)] = type == SheetManager::WorkSheet;
+        PaneSheetFlags[static_cast<size_t>(slot + 2)] = type == SheetManager::DataSheet;
+    }
+    CellInputSync();
+    // A cell whose contents, format or size changed is laid out again in
+    // both texts (idle: the formula bar, every frame until an edit clears it).
+    LayoutRebuilt = ActiveCellDirty() == 1 || SourceVisible != wasVisible;
+    if (!Focused) {
+        // Idle: the formula bar shows the selected worksheet's active cell,
+        // a formula cell its formula.
+        AppCore::TUI_PaneBase* visible = sheets ? sheets->GetVisibleWorkSheet(CellInputSelectedSlot()) : nullptr;
+        auto* pane = visible ? dynamic_cast<AppCore::WorkSheet*>(visible->GetSelf()) : nullptr;
+        if (!pane || !pane->State.HasActiveCell())
+            return;
+        const std::string shown = ActiveFormula().empty() ? ActiveValue() : "=" + ActiveFormula();
+        Mirror(BarMap(), BarEditRect(pane->State), true, shown);
+        return;
+    }
+    if (!SourceState || !SourceState->HasActiveCell())
+        return;
+    const bool formula = !ActiveValue().empty() && std::strchr("=+-", ActiveValue()[0]);
+    if (formula != Formula)
+        SetArrowFocus(!formula);
+    Formula = formula;
+    // A sheet whose link is dragged, or moved by keys, writes its reference.
+    for (int slot = 0; Formula && sheets && slot < 2; ++slot) {
+        AppCore::TUI_PaneBase* shown = sheets->GetVisibleWorkSheet(slot);
+        if (auto* work = shown ? dynamic_cast<AppCore::WorkSheet*>(shown->GetSelf()) : nullptr) {
+            const SheetStateDataWS& state = work->State;
+            if ((state.DragMode >= 3 && state.DragMode <= 5 && state.LinkMode) || state.LinkMoved)
+                UpdateDragLinkText(work->State);
+        }
+        shown = sheets->GetVisibleDataSheet(slot);
+        if (auto* data = shown ? dynamic_cast<AppCore::SheetStateBase*>(shown->GetSelf()) : nullptr)
+            if ((data->DragMode >= 3 && data->DragMode <= 5 && data->LinkMode) || data->LinkMoved)
+                UpdateDragLinkText(*data);
+    }
+    // The formula bar of the edited sheet's pane slot, while that slot shows a
+    // worksheet: the bar keeps mirroring the cell while its sheet is hidden.
+    const int slot = SourceState->PaneSlot;
+    const bool barShown = slot >= 0 && slot < 2 && PaneSheetFlags[static_cast<size_t>(slot)];
+    const ImRect nowhere(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+    if (PrimaryFocus == PrimaryCellFocus::FormulaBar) {
+        if (barShown)
+            TypeInto(BarMap(), BarEditRect(*SourceState), zoomChanged);
+        Mirror(CellMap(), SourceVisible ? CellEditRect(*SourceState) : nowhere, SourceVisible, ActiveValue());
+    } else if (!SourceVisible && barShown) {
+        // The edited cell is out of view (its formula points into another
+        // sheet): the text is typed on in the formula bar, from the cell's
+        // carets, until the cell is shown again.
+        if (BarMap().selections.empty())
+            BarMap().selections = CellMap().selections;
+        TypeInto(BarMap(), BarEditRect(*SourceState), zoomChanged);
+        if (Formula)
+            DrawLinkAnimation();
+    } else {
+        if (SourceVisible && !wasVisible && !BarMap().selections.empty()) {
+            // Back in view: the cell takes the text and carets typed in the bar.
+            const auto selections = BarMap().selections;
+            CellMap().Set(ActiveValue());
+            CellMap().selections = selections;
+            CellMap().changed = 2;
+        }
+        if (SourceVisible)
+            TypeInto(CellMap(), CellEditRect(*SourceState), zoomChanged);
+        Mirror(BarMap(), barShown ? BarEditRect(*SourceState) : nowhere, barShown, ActiveValue());
+    }
+    ProcessAutoComplete();
+}
+
+void CellInput::GetFillRect(SheetStateDataWS& state)
+{
+    UILib::UITextMap& map = CellMap();
+    if (map.chars.size() <= 1) {
+        FillRect = WS_GetActiveCellImRect(state);
+        return;
+    }
+    ImRect layout = map.rect;
+    const ImRect text = map.GetTextBoundingBox();
+    const float w = text.GetWidth(), h = text.GetHeight();
+    const ImRect& cells = state.CellRect;
+    // One edge per axis: a text starting before the cells moves to their
+    // start even when it then runs past their end.
+    float dy = 0.0f, dx = 0.0f;
+    if (cells.Min.y > text.Min.y)
+        dy = cells.Min.y - text.Min.y;
+    else if (text.Min.y + h > cells.Max.y)
+        dy = cells.Max.y - (text.Min.y + h);
+    if (cells.Min.x > text.Min.x)
+        dx = cells.Min.x - text.Min.x;
+    else if (text.Min.x + w > cells.Max.x)
+        dx = cells.Max.x - (text.Min.x + w);
+    if (dx != 0.0f || dy != 0.0f) {
+        layout.Translate(ImVec2(dx, dy));
+        map.UpdateRect(layout);
+    }
+    const float tx = text.Min.x + dx, ty = text.Min.y + dy;
+    // The far corner is taken just inside the text, so a text ending on a
+    // cell boundary does not reach into the next cell.
+    const std::array<long, 2> first = WS_GPosToCord({tx, ty}, state);
+    const std::array<long, 2> last = WS_GPosToCord({tx + std::max(0.0f, w - 0.5f), ty + std::max(0.0f, h - 0.5f)}, state);
+    std::array<long, 4> area{first[0], first[1], last[0], last[1]};
+    if (state.ActiveMerge[0] != -1) {
+        area[0] = std::min(area[0], state.ActiveMerge[0]);
+        area[1] = std::min(area[1], state.ActiveMerge[1]);
+        area[2] = std::max(area[2], state.ActiveMerge[2]);
+        area[3] = std::max(area[3], state.ActiveMerge[3]);
+    }
+    FillRect = WS_ImRectFromRect(area, state);
+    const float inset = (area[0] == area[2] && area[1] == area[3] ? 1.1f : 0.6f) * Zoom().SheetLineScale;
+    UILib::UIDrawBB(ImRect(FillRect.Min.x + inset, FillRect.Min.y + inset, FillRect.Max.x - inset,
+                           FillRect.Max.y - inset),
+                    static_cast<int>(ActiveTFormat().CellColour));
+}
+
+bool CellInput::EvalFormulaValidation(int, const std::string& token, std::string& message)
+{
+    if (token.find('!') == std::string::npos)
+        return true;
+    Coordinate reference;
+    reference.Set(token);
+    if (reference.sheet.empty() || !reference.IsValidCoord())
+        return true;
+    SheetManager* sheets = SMGR();
+    if (sheets && sheets->GetTabType(reference.sheet) >= 0)
+        return true;
+    message = "The formula contains an invalid sheet name: \"" + reference.sheet + "\".";
+    return false;
+}
+
+bool CellInput::ProcessCellExit(bool scrollBack)
+{
+    if (!Focused)
+        return true;
+    AppCore::WorkSheet* pane = AppCore::WorkSheet::GetWorkSheetPtr(SourceSheet, true);
+    if (!pane)
+        return false;
+    SheetStateDataWS& state = pane->State;
+    const bool elsewhere = !SourceVisible || SourcePane != CellInputSelectedSlot();
+    if (scrollBack && !WS_CellInView(state.ActiveCell, state)) {
+        state.ScrollFracX = SourceScroll[0];
+        state.ScrollFracY = SourceScroll[1];
+    }
+    const std::string locale = AppCore::ADIO ? AppCore::ADIO->SavedSettings.Locale : std::string();
+    thread_local FormatDecoder decoder;
+    std::string& value = ActiveValue();
+    if (Formula && !value.empty() && (value[0] == '+' || value[0] == '-') &&
+        !decoder.IsUnaryFormula(value, FormatDecoder::GetDMode(locale)))
+        Formula = false;
+    if (Formula && !value.empty()) {
+        while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back())))
+            value.pop_back();
+        size_t skip = 1;
+        if (value[0] == '-') {
+            value.insert(value.begin(), '=');
+        } else if (value[0] == '+') {
+            value.insert(value.begin(), '=');
+            skip = 2;
+        }
+        const auto opens = std::count(value.begin(), value.end(), '(');
+        const auto closes = std::count(value.begin(), value.end(), ')');
+        // The bracket only completes the text: the cell keeps what it held
+        // until the write below, so that undo brings that back, and a refused
+        // formula leaves the cell as it was.
+        if (opens == closes + 1)
+            value.push_back(')');
+        const std::string formula = value.substr(std::min(skip, value.size()));
+        FormulaChecker checker;
+        std::string message;
+        if (!checker.Parse(formula, message, &CellInput::EvalFormulaValidation)) {
+            // The formula's own pop-up, over the open edit: its OK gives the
+            // keyboard back to the text for correction.
+            ErrorMessage = message;
+            if (AppCore::ADIO)
+                AppCore::ADIO->ErrorText = message;
+            if (FocusManager* manager = FM())
+                manager->SetFocus(22, "PopUp_FormulaError");
+            if (elsewhere)
+                if (SheetManager* sheets = SMGR())
+                    sheets->SelectTabName(SourceSheet, -1);
+            return false;
+        }
+        ActiveFormula() = formula;
+        value.clear();
+    } else {
+        std::string decoded, code;
+        if (decoder.Decode(value, FormatDecoder::GetDMode(locale), decoded, code)) {
+            value = decoded;
+            if (ActiveFormatFormula().empty())
+                ActiveFormatFormula() = code;
+        }
+        ActiveFormula().clear();
+        thread_local FormatCode formatter;
+        ActiveDisplayValue().clear();
+        if (!ActiveFormatFormula().empty())
+            formatter.ApplyFormat(value, ActiveFormatFormula(), ActiveDisplayValue());
+    }
+    // The edited cell, even when the selection already moved on.
+    const std::array<long, 2> cell = SourceCell[0] >= 0 ? SourceCell : state.ActiveCell;
+    const std::array<long, 2> active = state.ActiveCell;
+    state.ActiveCell = cell;
+    const std::string text = BuildCellTileValue(state);
+    state.ActiveCell = active;
+    // Committed from another sheet in sight, the step is the edited sheet's,
+    // where undo then takes place without switching away from it.
+    UndoableInputValueOrFormula(state.SheetName, cell, text, state.ConfigSynced,
+                                elsewhere ? SourceSheet : std::string());
+    pane->SaveWorksheet();
+    const std::string name = SourceSheet;
+    ExitFocus(true);
+    if (elsewhere)
+        if (SheetManager* sheets = SMGR())
+            sheets->SelectTabName(name, -1);
+    return true;
+}
+
+} // namespace Blocks

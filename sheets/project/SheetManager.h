@@ -1,0 +1,372 @@
+// The sheet registry: every sheet of the open project by name and type with
+// its configuration, the two visible pane slots and their dispatch, new,
+// copied, renamed and deleted sheets, and the project folder with its
+// settings file. One instance, owned by the application data hub.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "app/HubSeams.h"
+#include "sheets/tiles/DataSConfig.h"
+#include "sheets/tiles/ProjectPacking.h"
+#include "sheets/tiles/SConfig.h"
+#include "sheets/tiles/SheetCacheManager.h"
+#include "sheets/project/SheetManagerSeams.h"
+#include "sheets/project/TabModel.h"
+
+class JsonReader;
+
+namespace AppCore {
+class AppDataIO;
+class LayoutManager;
+class TUI_PaneBase;
+} // namespace AppCore
+
+namespace Blocks {
+
+class EngineHost;
+class TileCache;
+
+class SheetManager : public AppCore::SheetRegistry {
+public:
+    // The value is the tab type of every tab and visible slot; -1 is no sheet.
+    enum ESheetType : int { WorkSheet = 0, DataSheet = 1, ImportSheet = 2, ChartSheet = 3, NotebookSheet = 4 };
+
+    // A "Settings.ptvo" above this size is refused before it is read.
+    static constexpr uint64_t kMaxSettingsBytes = 64ull << 20;
+
+    // One file copied into a sheet's asset folder.
+    struct AssetDetails {
+        std::string AssetFile;  // bare file name of the copy
+        std::string SourceFile; // where it was copied from, "/" separators
+        AssetDetails(const std::string& source, const std::string& fileName);
+    };
+
+    // The hub's saved settings hold the tab record the tab model works on.
+    explicit SheetManager(AppCore::AppDataIO& hub);
+    ~SheetManager() override;
+    SheetManager(const SheetManager&) = delete;
+    SheetManager& operator=(const SheetManager&) = delete;
+
+    // Makes the registry and hands it to the hub, which owns it from then on;
+    // the registry then serves the engine's reads (Blocks::Engine()).
+    static SheetManager& Install(AppCore::AppDataIO& hub);
+    // Installs this registry, with the hub's settings, as the engine's host;
+    // the registry's end uninstalls it.
+    void ServeEngine(AppCore::AppDataIO& hub);
+    void StopServingEngine();
+
+    // Neighbours reached through seams; stand-ins until they are set.
+    void SetPanes(SheetPanesLink* link) { m_panes = link ? link : &m_standInPanes; }
+    void SetServices(SheetServicesLink* link) { m_services = link ? link : &m_standInServices; }
+    // The layout manager whose pane registry holds the sheet panes.
+    void SetLayouts(AppCore::LayoutManager* layouts);
+    TransformerTabModel& TabModel() { return m_tabs; }
+    SheetPanesLink& Panes() { return *m_panes; }
+    SheetServicesLink& Services() { return *m_services; }
+    // The process's worksheet tile store; it lives as long as the registry.
+    TileCache& Tiles() { return *m_tiles; }
+
+    // ---- The hub's view of the project and the frame hooks ----
+    std::string ProjectFolder() const override { return m_projectFolder.string(); }
+    bool HasUnsavedChanges() const override { return UnsavedChanges; }
+    void PreRenderSetup() override;
+    void PostRenderSetup() override;
+
+    // ---- Lookups, names ----
+    WorkSConfig* GetWSheetP(std::string name);
+    DataSConfig* GetDSheetP(std::string name);
+    ChartSConfig* GetHSheetP(std::string name);
+    int GetTabType(std::string name);
+    std::string GetPaneName(std::string name);
+    std::pair<int, AppCore::TUI_PaneBase*> GetTab(const std::string& name);
+    std::pair<int, int> GetTabPaneAndIndex(const std::string& name);
+    std::vector<std::string> GetSheetsWithType(const std::vector<int>& types);
+    std::vector<std::string> GetAllDatasheets();
+    std::string GenSheetName(int type);
+    // False with the hub's ErrorText set when the name may not be used: too
+    // long, a forbidden or control character, "." or "..", empty, or held by
+    // a tab (ignoring case).
+    bool SheetNameIsValid(const std::string& name);
+    std::string MakePaneName(int type);
+    const std::vector<std::string>& NamePrefixes() const { return m_namePrefixes; }
+    const std::vector<std::string>& TypeNames() const { return m_typeNames; }
+
+    // ---- Visible slots and requests ----
+    void SetVisibleTab(int slot, int tabType, AppCore::TUI_PaneBase* pane);
+    void ClearVisibleTab(AppCore::TUI_PaneBase* pane);
+    void ClearVisibleTabs();
+    std::pair<int, AppCore::TUI_PaneBase*> GetVisibleTab(int slot);
+    std::string GetVisibleTabName(int slot);
+    // The slot's pane when it shows a sheet of that type (through GetSelf).
+    AppCore::TUI_PaneBase* GetVisibleWorkSheet(int slot) { return VisibleOfType(slot, WorkSheet); }
+    AppCore::TUI_PaneBase* GetVisibleDataSheet(int slot) { return VisibleOfType(slot, DataSheet); }
+    AppCore::TUI_PaneBase* GetVisibleChartSheet(int slot) { return VisibleOfType(slot, ChartSheet); }
+    bool IsSheetVisible(const std::string& name);
+    // {sheet name, name prefix of its type} of the selected tab, or two empty texts.
+    std::vector<std::string> GetSelectedPane();
+    int GetSelectedPaneType();
+    void SetFocusToSelectedPane();
+    void SelectTabName(const std::string& name, int pane);
+    void SelectPane(int pane);
+    void SetSplitScreen(bool on, int splitType);
+    void Dispatch() { dispatchRequested = true; }
+    void DispatchSheetSelection();
+    void DispatchPanes();
+
+    // ---- New and copied sheets ----
+    // Empty when a name given by the caller is refused (ErrorText says why).
+    std::string NewSheet(ESheetType type, int pane, std::vector<std::string> args, std::string name, int position);
+    DataSConfig* GenDataSheet(const std::string& name, const std::string& sourcePath, const std::string& sourceName);
+    ChartSConfig* GenDashboard(const std::string& = {}, const std::string& = {}, const std::string& = {});
+    std::string DuplicateSheet(const std::string& name, bool append);
+    void DuplicateSheets(const std::vector<std::string>& names);
+    void MakeBlankProject();
+
+    // ---- Deleting and renaming ----
+    void DeleteSheet(const std::string& name, bool batch);
+    void DeleteSheets(const std::vector<std::string>& names);
+    // False, changing nothing, when the new name is refused.
+    bool RenameSheet(const std::string& oldName, const std::string& newName);
+
+    // ---- Project folders and paths ----
+    static std::string GetTStamp();
+    void CreateProjectFolders();
+    void SyncProjectPaths();
+    bool GetProjectFolders();
+    int ValidateProject(const std::string& folder);
+    std::string GetFullPath(const std::string& relative) const;
+    std::string GetSaveName(bool packed);
+    void LinkProject(int mode);
+    // savePanes false detaches without letting the panes write ("Don't Save").
+    void UnlinkProject(int mode, bool savePanes = true);
+    void RemoveProject(std::string folder);
+    void RemoveCurrentProject();
+    // Points the registry at a project folder (opening and tests).
+    void SetProjectFolder(const std::filesystem::path& folder, const std::string& name);
+    const std::filesystem::path& ProjectPath() const { return m_projectFolder; }
+    const std::string& ProjectName() const { return m_projectName; }
+    const std::filesystem::path& SettingsFolder() const { return m_settingsFolder; }
+    const std::filesystem::path& WorkFolder() const { return m_workFolder; }
+    const std::filesystem::path& DataFolder() const { return m_dataFolder; }
+    const std::filesystem::path& ChartFolder() const { return m_chartFolder; }
+    const std::filesystem::path& SettingsFile() const { return m_settingsFile; }
+    bool IsTempProject() const { return m_tempProject; }
+    // Crash recovery reopens a never-saved project from its temporary folder:
+    // it stays a temporary project, so saving it asks for an archive.
+    void MarkTempProject(bool temp) { m_tempProject = temp; }
+
+    // ---- Saving ----
+    // Writes "Settings.ptvo", the data graph and "assets.bstr". Each file is
+    // written beside its target and renamed over it, so a failed or
+    // interrupted save leaves the previous one in place; false then.
+    bool SaveProject();
+    // The panes write their own files, then SaveProject; its result.
+    bool SaveProjectToDisk();
+    // The save-as dialog: true when saved in place or moved to the chosen
+    // folder; false when cancelled or a pop-up (focus 30 or 32) asks first.
+    bool SaveProjectUI();
+    // Saves the open project into folder (a copy, or a move for the
+    // temporary project and in large-file save mode) and reopens it there.
+    // True when the project is open at folder afterwards.
+    bool MoveProject(const std::string& folder);
+
+    // ---- Start-up paths ----
+    // Program start, before the window: state files of the last run, a blank
+    // temporary project with one dashboard, the start-up path, server recipes.
+    void Init();
+    // A path from outside the dialogs (start-up path, file drop): a folder is
+    // opened as a project, a ".csv"/".tsv"/".txt" file imported, a ".tvo"
+    // archive unpacked; anything else is ignored.
+    void ImportFromPath(const std::string& path) override;
+    // The image dialog; the chosen file (empty when cancelled) is also
+    // allowed as an asset source.
+    std::string ImportImageUI(std::string path);
+    void OpenNewInstance(const std::string& text);
+
+    // ---- Opening ----
+    // Replaces the open project by the one in folder. On any failure the open
+    // project stays (or is put back) attached and nothing is deleted; the
+    // hub's ErrorTitle and ErrorText then say why.
+    bool OpenProject(const std::string& folder, int mode);
+    void OpenProjectUI();
+    // Opens the project in folder with the window drawing: its settings are
+    // read, then (the open project let go) its worksheets' tiles read and
+    // their formulas evaluated on a worker, behind the unpack pop-up's
+    // progress bar; the opened project is installed on the main thread in
+    // one step once it is whole, or the open one put back. Until then no
+    // pane shows either project and sheet selections wait. False when the
+    // folder is refused at once or another open runs. fromPath: a path from
+    // outside (start-up, a drop), whose refusal is reported and whose
+    // loading time is shown.
+    bool StartOpenProject(const std::string& folder, int mode, bool fromPath = false);
+    bool OpenInProgress() const { return m_opening != nullptr; }
+    // The folder the running open reads, "" when none runs.
+    std::string OpeningFolder() const;
+    // True once for a sheet whose formulas the last open evaluated already:
+    // its first pane need not evaluate them again.
+    bool TakeEvaluatedAtOpen(const std::string& sheet);
+
+    // ---- Packing, unpacking ----
+    bool PackProjectUI();
+    // Worker job: saves the project and writes it into the ".tvo" target.
+    // False, with a failure message, when the archive was not written whole.
+    bool PackProject(const std::filesystem::path& target);
+    bool UnpackProjectUI();
+    // Worker job: extracts the archive into a new folder beside it. Only a
+    // complete extraction names its folder in the hub's UnpackFolder.
+    bool UnPackProject(const std::filesystem::path& archive);
+    // The ".tvo" start-up or dropped path: starts the unpacking job and its pop-up.
+    void StartUnpackJob(const std::filesystem::path& archive);
+    // Opens the folder a finished unpacking named; false when there is none.
+    bool OpenUnpackedProject();
+
+    // ---- Assets ----
+    // The sheet's asset folder (not created); false and out emptied when the
+    // sheet's type has none.
+    bool GetAssetFolder(const std::string& sheet, std::filesystem::path& out);
+    std::string FindAsset(const std::string& sheet, std::string source);
+    // Copies are only made from files inside the project folder or files the
+    // user picked in a dialog (AllowAssetSource), never from paths that a
+    // project's own files name.
+    std::string ImportAsset(const std::string& sheet, std::string source);
+    void RemoveAsset(const std::string& sheet, std::string fileName);
+    void ClearAssets(const std::string& sheet);
+    bool SyncAssets(const std::string& sheet, std::vector<std::string> sources);
+    static std::vector<std::string> Get3DAssetPathParts(const std::string& path);
+    static std::string GetRelative3DAssetPath(const std::string& path, const std::string& tag);
+    std::string GetAbsolute3DAssetPath(const std::string& path, const std::string& folderName);
+    bool Validate3DAssetPath(std::string& path, const std::string& folderName, const std::string& fallback);
+    bool Embed3DAsset(std::string& path, const std::string& folderName);
+    // Marks a file the user chose in a dialog as a source assets may be copied from.
+    void AllowAssetSource(const std::string& path);
+
+    // Owned configurations, in order of creation or opening.
+    std::vector<WorkSConfig*> WorkSheets;
+    std::vector<DataSConfig*> DataSheets;
+    std::vector<ChartSConfig*> ChartSheets;
+    std::map<std::string, std::string> PaneNames;
+    std::map<std::string, int> TabTypes;
+    std::unordered_map<std::string, std::vector<AssetDetails>> Assets;
+    // Worksheet cursors and selections by sheet name, for the whole run.
+    SheetCacheManager SheetCacheMgr;
+    bool UnsavedChanges = false;
+    // Whether the last pack job wrote its archive whole; valid once the
+    // hub's PackDone is set (the exit question waits for it).
+    std::atomic<bool> LastPackSucceeded{false};
+    std::chrono::system_clock::time_point StartTime = std::chrono::system_clock::now();
+
+    // Requests served by the next frame hook.
+    std::string requestedTabName;
+    int requestedPane = -1;
+    int requestedSplit = -1;
+    int requestedSplitType = -1;
+    bool dispatchRequested = false;
+    bool busy = false;
+
+    // Shows a timed status message (3 s) on the main thread, from any thread.
+    void ShowStatus(const std::string& text, int color);
+
+private:
+    AppCore::TUI_PaneBase* VisibleOfType(int slot, int type);
+    // The selected tab: (name, type), or ("", -1).
+    std::pair<std::string, int> SelectedTab();
+    // The name checks; `renamed` is a tab that does not count as a clash.
+    bool CheckName(const std::string& name, const std::string* renamed);
+    std::string ResolvePane(const std::string& sheet, int type, int slot);
+    AppCore::TUI_PaneBase* PaneByName(const std::string& paneName);
+    void RemovePane(const std::string& paneName);
+    template <class Config>
+    void EraseConfig(std::vector<Config*>& list, const std::string& name);
+    bool WriteSettingsFile();
+    bool WriteAssetsFile();
+    // The journal of a save of many files, in the settings folder.
+    std::filesystem::path SaveJournalFile() const;
+    // Opening: the sheet lists and tab model from a parsed settings file, the
+    // sheet-type map, and the asset registry from "assets.bstr".
+    struct OpenedProject;
+    void ReadSettings(JsonReader& reader, OpenedProject& opened) const;
+    void RebuildTabTypes();
+    // Reads the project in opened.folder without touching the open one (any
+    // thread); false, with the reason in opened.error, when it is refused.
+    bool ReadProject(OpenedProject& opened) const;
+    // Worker, with no project attached: the opened worksheets' tiles and
+    // their first evaluation.
+    void LoadOpenedSheets(OpenedProject& opened);
+    // Main thread, the open project let go: makes the opened one current.
+    bool InstallProject(OpenedProject& opened, int mode);
+    // The checks before anything is read: no other open runs and the folder
+    // holds a project. False, with the refusal shown, when it is refused.
+    bool CheckOpenFolder(OpenedProject& opened, const std::string& folder);
+    // The error pop-up with why an open was refused ("" keeps the hub's text).
+    void ShowOpenRefusal(const std::string& why);
+    // Main thread: the steps of StartOpenProject after each worker stage.
+    void OpenJobRead(const std::shared_ptr<OpenedProject>& opened, int mode);
+    void OpenJobLoaded(const std::shared_ptr<OpenedProject>& opened, int mode);
+    void FinishOpenJob();
+    // Waits for a running open's worker stage (a detach or the registry's end).
+    void WaitForOpenWorker();
+    // Asset copies: may this source be copied into the project?
+    bool MayCopyAsset(const std::filesystem::path& source) const;
+    std::filesystem::path AssetRoot(int index, const std::string& folderName) const;
+
+    std::filesystem::path m_documentsFolder;
+    std::filesystem::path m_productFolder;
+    std::filesystem::path m_tempFolder;
+    std::filesystem::path m_projectFolder;
+    std::string m_projectName;
+    bool m_tempProject = true;
+    std::filesystem::path m_lastPackage;
+    std::string m_openStartFolder;
+    // Status messages from worker jobs are handed to this thread.
+    std::thread::id m_mainThread = std::this_thread::get_id();
+    std::vector<std::string> m_pickedAssetSources;
+    std::filesystem::path m_settingsFolder;
+    std::filesystem::path m_workFolder;
+    std::filesystem::path m_dataFolder;
+    std::filesystem::path m_chartFolder;
+    std::filesystem::path m_settingsFile;
+    std::mutex m_lock;
+    // The folder of the project whose settings this thread reads: the paths
+    // they name (GetFullPath) lie there, not in the open project.
+    static thread_local const std::filesystem::path* s_readingProject;
+    // The open that StartOpenProject runs, and its worker stage.
+    std::shared_ptr<OpenedProject> m_opening;
+    std::future<void> m_openWorker;
+    std::set<std::string> m_evaluatedAtOpen;
+
+    std::vector<std::string> m_projectFolders{"Settings", "Sheets_Work", "Sheets_Dataframe", "Sheets_Chart"};
+    std::vector<std::string> m_namePrefixes{"Sheet", "Dataframe", "Import", "Chart", "Notebook"};
+    std::vector<std::string> m_typeNames{"WorkSheet", "DataSheet", "ImportSheet", "ChartSheet", "NotebookSheet"};
+    std::vector<uint64_t> m_paneCounters = std::vector<uint64_t>(5, 0);
+
+    AppCore::TUI_PaneBase* m_visible[2] = {nullptr, nullptr};
+    int m_visibleTypes[2] = {-1, -1};
+
+    AppCore::LayoutManager* m_layouts = nullptr;
+    std::unique_ptr<TileCache> m_tiles;
+    std::unique_ptr<EngineHost> m_engine;
+    StandInSheetPanes m_standInPanes;
+    StandInSheetServices m_standInServices;
+    TransformerTabModel m_tabs;
+    SheetPanesLink* m_panes = &m_standInPanes;
+    SheetServicesLink* m_services = &m_standInServices;
+};
+
+// The hub's registry, or null before one is installed.
+SheetManager* SMGR();
+
+} // namespace Blocks

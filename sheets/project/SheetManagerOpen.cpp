@@ -1,0 +1,671 @@
+// Opening a project folder, and the sheet layer's start-up: the blank project
+// of a run, the start-up path and paths dropped on the window.
+#include "sheets/project/SheetManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <chrono>
+#include <exception>
+#include <future>
+#include <limits>
+#include <memory>
+#include <set>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <type_traits>
+#include <unordered_map>
+
+#include "app/c_LayoutManager.h"
+#include "app/user_AppDataIO.h"
+#include "core/Report.h"
+#include "core/JsonReader.h"
+#include "core/LogManager.h"
+#include "core/StringLib.h"
+#include "core/ch_FileSystem.h"
+#include "core/ch_ThreadPool.h"
+#include "data/values/ByteStream.h"
+#include "sheets/tiles/TileCache.h"
+#include "ui/core/UILibContext.h"
+#include "ui/core/UIStatus.h"
+
+namespace fs = std::filesystem;
+
+namespace Blocks {
+
+namespace {
+
+constexpr int kGreen = 0x29DDAB;
+constexpr int kRed = 0xFF0000;
+constexpr int kYellow = 0xFFFFD9;
+// The frame poller of an open on a worker.
+const char* const kOpenPoller = "ProjectOpen";
+
+// Reads the elements of a sheet list into fresh configurations; a key that
+// is not an array leaves the list empty.
+template <class Config, class Read>
+void ReadList(JsonReader& reader, const char* key, std::vector<std::unique_ptr<Config>>& list, Read read)
+{
+    list.clear();
+    simdjson::dom::element value;
+    simdjson::dom::array array;
+    if (!reader.find(key, value) || value.get(array) != simdjson::SUCCESS)
+        return;
+    const simdjson::dom::element saved = reader.current;
+    for (simdjson::dom::element item : array) {
+        reader.current = item;
+        auto config = std::make_unique<Config>();
+        read(*config);
+        list.push_back(std::move(config));
+    }
+    reader.current = saved;
+}
+
+// The opened lists replace the registry's, which it owns as plain pointers.
+template <class Config>
+void ReplaceList(std::vector<Config*>& list, std::vector<std::unique_ptr<Config>>& opened)
+{
+    for (Config* config : list)
+        delete config;
+    list.clear();
+    for (std::unique_ptr<Config>& config : opened)
+        list.push_back(config.release());
+    opened.clear();
+}
+
+// The tile size a worksheet's cells are read with: its own, as its pane
+// connects it.
+std::pair<int, int> TileSizeOf(const WorkSConfig& config)
+{
+    const bool own = config.TileDim.size() >= 2 && config.TileDim[0] > 0 && config.TileDim[1] > 0;
+    return own ? std::pair<int, int>{config.TileDim[0], config.TileDim[1]} : std::pair<int, int>{40, 200};
+}
+
+template <class Job>
+void OpenOnWorker(Job job, std::future<void>& running)
+{
+    if (TPOOL)
+        running = TPOOL->PushJob(std::move(job));
+    else
+        job();
+}
+
+template <class Job>
+void OpenOnMain(Job job)
+{
+    if (TPOOL)
+        TPOOL->PushMainJob(std::move(job));
+    else
+        job();
+}
+
+// The first worksheet whose tile size no sheet can be connected with, as
+// the text that tells the user why the project is refused; empty when every
+// one fits. Tile files are read with that size, so no other may stand in.
+std::string UnusableTileSize(JsonReader& reader)
+{
+    simdjson::dom::element value;
+    simdjson::dom::array array;
+    if (!reader.find("WorkSheets", value) || value.get(array) != simdjson::SUCCESS)
+        return {};
+    const simdjson::dom::element saved = reader.current;
+    std::string problem;
+    for (simdjson::dom::element item : array) {
+        reader.current = item;
+        WorkSConfig config;
+        config.TileDim.clear();
+        config.serialize(reader);
+        config.TileDim.resize(2, -1);
+        const int64_t columns = config.TileDim[0] == -1 ? 40 : config.TileDim[0];
+        const int64_t rows = config.TileDim[1] == -1 ? 200 : config.TileDim[1];
+        if (!WorkSConfig::TileSizeFits(columns, rows)) {
+            problem = " has a worksheet \"" + config.Name + "\" with tiles of " + std::to_string(columns) + " x " +
+                      std::to_string(rows) + " cells; a tile may hold 1 to " +
+                      std::to_string(WorkSConfig::kMaxTileCells) + " cells.";
+            break;
+        }
+    }
+    reader.current = saved;
+    return problem;
+}
+
+// A value outside its range is brought to the nearest value inside it (a
+// value that is not a number to the low end).
+template <class T>
+T Bounded(T value, T low, T high)
+{
+    if constexpr (std::is_floating_point_v<T>) {
+        if (std::isnan(value))
+            return low;
+    }
+    return std::clamp(value, low, high);
+}
+
+} // namespace
+
+// Everything an open reads before the project becomes the registry's.
+struct SheetManager::OpenedProject {
+    std::string folder;
+    std::string name;
+    int classification = 0;
+    // The folder check's warning, shown once the project is open.
+    std::string warning;
+    // Why the project is refused; empty while it is not.
+    std::string error;
+    bool hasSettings = false;
+    AppCore::AppDataIO::SavedSettingsData settings;
+    std::vector<std::unique_ptr<WorkSConfig>> work;
+    std::vector<std::unique_ptr<DataSConfig>> data;
+    std::vector<std::unique_ptr<ChartSConfig>> charts;
+    std::unordered_map<std::string, std::vector<AssetDetails>> assets;
+    // Worksheets whose formulas the open evaluated, and whether it began to
+    // fill the tile store and the recalculation graph at all.
+    std::vector<std::string> evaluated;
+    bool loading = false;
+    // A path given from outside (start-up, a drop): the time it took is
+    // shown, and a refusal is reported.
+    bool fromPath = false;
+};
+
+void SheetManager::ShowStatus(const std::string& text, int color)
+{
+    const auto show = [text, color] {
+        if (UILib::UILibCTX)
+            UILib::UISetFormattedTimedStatusMessage(text, 0, color, 0, 3.0, "");
+    };
+    // The jobs run on workers; the UI context is the main thread's.
+    if (TPOOL && std::this_thread::get_id() != m_mainThread)
+        TPOOL->PushMainJob(show);
+    else
+        show();
+}
+
+// ---- Opening ----
+
+void SheetManager::ReadSettings(JsonReader& reader, OpenedProject& opened) const
+{
+    AppCore::AppDataIO::SavedSettingsData& settings = opened.settings;
+    opened.hasSettings = reader.make_pair("Settings", settings);
+    if (opened.hasSettings) {
+        settings.XSplit = Bounded(settings.XSplit, 0.f, 1.f);
+        settings.YSplit = Bounded(settings.YSplit, 0.f, 1.f);
+    }
+
+    ReadList(reader, "WorkSheets", opened.work, [&reader](WorkSConfig& config) {
+        config.serialize(reader);
+        config.Path = FSFormattedPath(config.Path);
+        if (config.TileDim.size() < 2)
+            config.TileDim.resize(2, -1);
+        if (config.TileDim[0] == -1)
+            config.TileDim[0] = 40;
+        if (config.TileDim[1] == -1)
+            config.TileDim[1] = 200;
+        // Counts, fractions and sizes a pane lays out with: a value no sheet
+        // can have is brought into range, not handed on.
+        constexpr int64_t kLastIndex = std::numeric_limits<int64_t>::max() / 2;
+        config.NbCols = Bounded<int64_t>(config.NbCols, 0, kLastIndex);
+        config.NbRows = Bounded<int64_t>(config.NbRows, 0, kLastIndex);
+        config.ScrollPerc = Bounded(config.ScrollPerc, 0.0, 1.0);
+        config.SideScrollPerc = Bounded(config.SideScrollPerc, 0.0, 1.0);
+        config.IDEHeight = Bounded(config.IDEHeight, 0.0, 1e6);
+        for (double& width : config.ColumnWidths)
+            width = Bounded(width, 0.0, 1e6);
+        for (double& height : config.RowHeights)
+            height = Bounded(height, 0.0, 1e6);
+        if (!config.SetArea.empty() &&
+            (config.SetArea.size() != 4 ||
+             std::any_of(config.SetArea.begin(), config.SetArea.end(), [](int64_t at) { return at < 0; })))
+            config.SetArea = WorkSConfig().SetArea;
+    });
+    ReadList(reader, "DataSheets", opened.data, [&reader](DataSConfig& config) { config.serialize(reader); });
+    ReadList(reader, "ChartSheets", opened.charts, [&reader](ChartSConfig& config) {
+        config.serialize(reader);
+        if (config.SourceCell.size() != 2)
+            config.SourceCell = {-1, -1};
+        config.Path = FSFormattedPath(config.Path);
+    });
+
+    // A sheet whose name could reach outside its folder is not taken: its
+    // file names are built from the name.
+    const auto unsafe = [](const auto& config) {
+        if (SheetFiles::IsSafeName(config->Name))
+            return false;
+        LogManager::Global <<= "[ERROR] OpenProject - Skipped sheet with an invalid name: " + config->Name;
+        return true;
+    };
+    std::erase_if(opened.work, unsafe);
+    std::erase_if(opened.data, unsafe);
+    std::erase_if(opened.charts, unsafe);
+}
+
+void SheetManager::RebuildTabTypes()
+{
+    auto& saved = AppCore::ADIO->SavedSettings;
+    TabTypes.clear();
+    const size_t count = std::min(saved.TabNames.size(), saved.TabTypes.size());
+    for (size_t at = count; at-- > 0;) {
+        const int type = saved.TabTypes[at];
+        const std::string& name = saved.TabNames[at];
+        if (type != ImportSheet && type != NotebookSheet && SheetFiles::IsSafeName(name))
+            continue;
+        const int i = static_cast<int>(at);
+        saved.TabNames.erase(saved.TabNames.begin() + static_cast<std::ptrdiff_t>(at));
+        saved.TabTypes.erase(saved.TabTypes.begin() + static_cast<std::ptrdiff_t>(at));
+        // Set A holds the tabs before the split index; only removing one of
+        // them moves the split.
+        if (i < saved.TabSplitIndex) {
+            --saved.TabSplitIndex;
+            if (saved.TIndexA >= i)
+                --saved.TIndexA;
+        } else if (saved.TIndexB >= i - saved.TabSplitIndex) {
+            --saved.TIndexB;
+        }
+        if (saved.TIndex >= i)
+            --saved.TIndex;
+    }
+    const size_t kept = std::min(saved.TabNames.size(), saved.TabTypes.size());
+    for (size_t i = 0; i < kept; ++i)
+        TabTypes.emplace(saved.TabNames[i], saved.TabTypes[i]);
+}
+
+namespace {
+
+std::unordered_map<std::string, std::vector<SheetManager::AssetDetails>> ReadAssets(const fs::path& path)
+{
+    std::unordered_map<std::string, std::vector<SheetManager::AssetDetails>> assets;
+    std::error_code ec;
+    if (!fs::exists(path, ec))
+        return assets;
+    ByteStream stream;
+    if (!stream.Read(path.string())) {
+        LogManager::Global <<= "[ERROR] OpenProject - Unreadable asset list: " + FSFormattedPath(path);
+        return assets;
+    }
+    for (uint64_t i = 0; i < stream.GetRecordCount(); ++i) {
+        const std::string key = stream.GetRecordKey(i);
+        ByteStream::Rows<std::string> rows;
+        if (!stream.GetStringVector2D(key, rows) || rows.size() < 2)
+            continue;
+        std::vector<SheetManager::AssetDetails> list;
+        const size_t count = std::min(rows[0].size(), rows[1].size());
+        for (size_t k = 0; k < count; ++k)
+            list.emplace_back(rows[0][k], rows[1][k]);
+        assets[key] = std::move(list);
+    }
+    return assets;
+}
+
+double SecondsSince(std::chrono::system_clock::time_point start)
+{
+    const auto elapsed = std::chrono::system_clock::now() - start;
+    return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) / 1e9;
+}
+
+} // namespace
+
+bool SheetManager::ReadProject(OpenedProject& opened) const
+{
+    const fs::path root(opened.folder);
+    const fs::path settingsFile = root / m_projectFolders[0] / "Settings.ptvo";
+    // A save cut short finishes (or is undone) before anything is read.
+    FSSaveJournal::Recover(root / m_projectFolders[0] / "Save.journal", opened.folder);
+    auto reader = std::make_unique<JsonReader>(settingsFile.string(), kMaxSettingsBytes);
+    if (!reader->valid) {
+        opened.error = FSFormattedPath(opened.folder) + (reader->error == simdjson::CAPACITY
+                                                             ? " has a settings file larger than the 64 MiB a "
+                                                               "project's settings may take."
+                                                             : " has a settings file that cannot be read.");
+        LogManager::Global << "[ERROR] OpenProject - Unreadable settings file: " + FSFormattedPath(settingsFile);
+        return false;
+    }
+    if (const std::string problem = UnusableTileSize(*reader); !problem.empty()) {
+        opened.error = FSFormattedPath(opened.folder) + problem;
+        LogManager::Global <<= "[ERROR] OpenProject - " + opened.error;
+        return false;
+    }
+    try {
+        s_readingProject = &root;
+        ReadSettings(*reader, opened);
+        s_readingProject = nullptr;
+    } catch (const std::exception& error) {
+        s_readingProject = nullptr;
+        opened.error = FSFormattedPath(opened.folder) + " has settings that cannot be read: " + error.what();
+        LogManager::Global <<= "[ERROR] OpenProject - " + opened.error;
+        return false;
+    }
+    opened.assets = ReadAssets(root / m_projectFolders[0] / "assets.bstr");
+    return true;
+}
+
+void SheetManager::LoadOpenedSheets(OpenedProject& opened)
+{
+    AppCore::AppDataIO& hub = *AppCore::ADIO;
+    opened.loading = true;
+    Services().TileCacheInit((fs::path(opened.folder) / m_projectFolders[1]).string());
+    const size_t count = opened.work.size();
+    for (size_t i = 0; i < count; ++i) {
+        const WorkSConfig& config = *opened.work[i];
+        SetPackStatusText("Opening " + opened.name + ": worksheet " + config.Name + " (" + std::to_string(i + 1) +
+                          " of " + std::to_string(count) + ")");
+        const auto [columns, rows] = TileSizeOf(config);
+        Services().TileCacheConnect(config.Name, columns, rows);
+        if (Services().EvaluateSheet(config.Name)) {
+            opened.evaluated.push_back(config.Name);
+            // The values the evaluation wrote are saved here as well: left to
+            // the first pane that lets go of the sheet, thousands of tile
+            // files would be written while the window waits.
+            SetPackStatusText("Opening " + opened.name + ": saving the values of " + config.Name);
+            if (!Tiles().SaveSheet(config.Name))
+                LogManager::Global <<= "[ERROR] OpenProject - The evaluated values of " + config.Name +
+                                           " could not all be saved; they are saved with the project";
+        }
+        hub.PackProgress.store(0.1f + 0.9f * static_cast<float>(i + 1) / static_cast<float>(count));
+    }
+}
+
+bool SheetManager::InstallProject(OpenedProject& opened, int mode)
+{
+    AppCore::AppDataIO& hub = *AppCore::ADIO;
+    const fs::path previousFolder = m_projectFolder;
+    const std::string previousName = m_projectName;
+    const fs::path previousPaths[4] = {m_settingsFolder, m_workFolder, m_dataFolder, m_chartFolder};
+    const auto restore = [&] {
+        m_projectFolder = previousFolder;
+        m_projectName = previousName;
+        m_settingsFolder = previousPaths[0];
+        m_workFolder = previousPaths[1];
+        m_dataFolder = previousPaths[2];
+        m_chartFolder = previousPaths[3];
+        // What the open read and evaluated, all or in part, belongs to the
+        // project that was refused.
+        if (opened.loading)
+            Services().ResetRecalcGraph();
+        SyncProjectPaths();
+        dispatchRequested = true;
+        LinkProject(mode);
+        ShowStatus("Failed to open project: " + opened.name, kRed);
+        return false;
+    };
+    if (!opened.error.empty()) {
+        hub.ErrorText = opened.error;
+        return restore();
+    }
+    m_projectFolder = opened.folder;
+    m_projectName = opened.name;
+    if (!GetProjectFolders())
+        return restore();
+
+    try {
+        const float xSplit = hub.SavedSettings.XSplit;
+        const float ySplit = hub.SavedSettings.YSplit;
+        ReplaceList(WorkSheets, opened.work);
+        ReplaceList(DataSheets, opened.data);
+        ReplaceList(ChartSheets, opened.charts);
+        if (opened.hasSettings)
+            hub.SavedSettings = std::move(opened.settings);
+        RebuildTabTypes();
+        hub.SavedSettings.SyncVersionNumber();
+        Services().GraphLoad((m_settingsFolder / "Project.graph").string());
+        Assets = std::move(opened.assets);
+        SyncProjectPaths();
+        for (const auto& [sheet, paneName] : PaneNames)
+            RemovePane(paneName);
+        PaneNames.clear();
+        for (WorkSConfig* config : WorkSheets) {
+            const auto [columns, rows] = TileSizeOf(*config);
+            Services().TileCacheConnect(config->Name, columns, rows);
+        }
+        UILib::UISetWindowTitle("Tarvo - " + m_projectName);
+        TabModel().LoadfromBASE();
+        if (!(hub.SavedSettings.XSplit == xSplit) || !(hub.SavedSettings.YSplit == ySplit))
+            Services().SyncDividerLayouts();
+    } catch (const std::exception& error) {
+        LogManager::Global <<= std::string("[ERROR] OpenProject - ") + error.what();
+        return restore();
+    }
+
+    m_evaluatedAtOpen = std::set<std::string>(opened.evaluated.begin(), opened.evaluated.end());
+    dispatchRequested = true;
+    if (m_tempProject)
+        RemoveProject(previousFolder.string());
+    m_tempProject = false;
+    hub.WriteStatFile(1);
+    LinkProject(mode);
+    if (opened.classification == 2) {
+        hub.ErrorText = opened.warning;
+        LogManager::Global <<= "Project opened with error warning: " + hub.ErrorText;
+        ShowStatus("Opened Project: " + m_projectName + ", warning: " + hub.ErrorText, kYellow);
+    } else {
+        LogManager::Global <<= "Successfully Opened Project!";
+        ShowStatus("Opened Project: " + m_projectName, kGreen);
+    }
+    return true;
+}
+
+void SheetManager::ShowOpenRefusal(const std::string& why)
+{
+    AppCore::AppDataIO& hub = *AppCore::ADIO;
+    if (!why.empty())
+        hub.ErrorText = why;
+    hub.ErrorTitle = "Project Open Error";
+    Services().SetFocus(28, "PopUp_GenericError");
+}
+
+bool SheetManager::CheckOpenFolder(OpenedProject& opened, const std::string& folder)
+{
+    AppCore::AppDataIO& hub = *AppCore::ADIO;
+    // A refused folder leaves the open project as it was; the reason, in the
+    // hub's error text, is shown in the error pop-up so the refusal is seen.
+    if (m_opening)
+        hub.ErrorText = "The project " + m_opening->name + " is still opening.";
+    opened.folder = folder;
+    opened.name = fs::path(folder).stem().string();
+    opened.classification = m_opening ? 1 : ValidateProject(folder);
+    if (opened.classification == 1) {
+        LogManager::Global << "[ERROR] OpenProject - " + hub.ErrorText;
+        ShowOpenRefusal("");
+        return false;
+    }
+    opened.warning = hub.ErrorText;
+    return true;
+}
+
+bool SheetManager::OpenProject(const std::string& folder, int mode)
+{
+    OpenedProject opened;
+    if (!CheckOpenFolder(opened, folder))
+        return false;
+    // The settings are read before anything is detached: a project whose
+    // settings cannot be read is refused and the open one stays as it was.
+    if (!ReadProject(opened)) {
+        ShowStatus("Failed to open project: " + opened.name, kRed);
+        ShowOpenRefusal(opened.error);
+        return false;
+    }
+    LogManager::Global << "Open Project: " + folder;
+    UnlinkProject(mode);
+    return InstallProject(opened, mode);
+}
+
+bool SheetManager::StartOpenProject(const std::string& folder, int mode, bool fromPath)
+{
+    auto opened = std::make_shared<OpenedProject>();
+    if (!CheckOpenFolder(*opened, folder))
+        return false;
+    opened->fromPath = fromPath;
+    m_opening = opened;
+    StartUnpacking();
+    SetPackStatusText("Opening " + opened->name + ": reading its settings");
+    Services().SetFocus(31, "PopUp_UnPackProject");
+    // Frames follow the progress without input, and the steps handed back to
+    // this thread run in them.
+    Services().SendAppMessage("PM", "SetPoll", {kOpenPoller, "true"});
+    OpenOnWorker(
+        [this, opened, mode] {
+            ReadProject(*opened);
+            AppCore::ADIO->PackProgress.store(0.1f);
+            OpenOnMain([this, opened, mode] { OpenJobRead(opened, mode); });
+        },
+        m_openWorker);
+    return true;
+}
+
+void SheetManager::OpenJobRead(const std::shared_ptr<OpenedProject>& opened, int mode)
+{
+    WaitForOpenWorker();
+    if (!opened->error.empty()) {
+        FinishOpenJob();
+        ShowStatus("Failed to open project: " + opened->name, kRed);
+        ShowOpenRefusal(opened->error);
+        if (opened->fromPath)
+            Report::Error("Cannot open the project " + opened->folder + ": " + opened->error);
+        return;
+    }
+    LogManager::Global << "Open Project: " + opened->folder;
+    // From here until the install no pane shows a project: the worker
+    // fills the tile store and the recalculation graph alone.
+    UnlinkProject(mode);
+    // Letting go of the panes closes their pages, which gives their focus
+    // back: the progress pop-up takes it again.
+    Services().SetFocus(31, "PopUp_UnPackProject");
+    OpenOnWorker(
+        [this, opened, mode] {
+            try {
+                LoadOpenedSheets(*opened);
+            } catch (const std::exception& error) {
+                opened->error = FSFormattedPath(opened->folder) + " could not be read: " + error.what();
+                LogManager::Global <<= "[ERROR] OpenProject - " + opened->error;
+            }
+            OpenOnMain([this, opened, mode] { OpenJobLoaded(opened, mode); });
+        },
+        m_openWorker);
+}
+
+void SheetManager::OpenJobLoaded(const std::shared_ptr<OpenedProject>& opened, int mode)
+{
+    WaitForOpenWorker();
+    const bool installed = InstallProject(*opened, mode);
+    FinishOpenJob();
+    if (!installed) {
+        ShowOpenRefusal("");
+        if (opened->fromPath)
+            Report::Error("Cannot open the project " + opened->folder +
+                          (AppCore::ADIO->ErrorText.empty() ? std::string() : ": " + AppCore::ADIO->ErrorText));
+        return;
+    }
+    if (opened->fromPath) {
+        const double seconds = SecondsSince(StartTime);
+        StartTime = std::chrono::system_clock::now();
+        ShowStatus("Loaded project in " + SLib::STR_FromNum(seconds, 3) + " s", kGreen);
+    }
+}
+
+void SheetManager::FinishOpenJob()
+{
+    m_opening.reset();
+    AppCore::ADIO->PackProgress.store(1.0f);
+    AppCore::ADIO->PackDone.store(true);
+    Services().SendAppMessage("PM", "SetPoll", {kOpenPoller, "false"});
+    // The pop-up closes and the opened sheets are shown in the next frames.
+    Services().QueueForwardFrames(3);
+}
+
+void SheetManager::WaitForOpenWorker()
+{
+    if (m_openWorker.valid())
+        m_openWorker.wait();
+    m_openWorker = {};
+}
+
+std::string SheetManager::OpeningFolder() const { return m_opening ? m_opening->folder : std::string(); }
+
+bool SheetManager::TakeEvaluatedAtOpen(const std::string& sheet) { return m_evaluatedAtOpen.erase(sheet) > 0; }
+
+void SheetManager::OpenProjectUI()
+{
+    if (m_openStartFolder.empty())
+        m_openStartFolder = FSFormattedPath(m_productFolder);
+    const std::string answer = Services().PickFolderDialog(m_openStartFolder);
+    if (answer.empty())
+        return;
+    if (StartOpenProject(answer, 0))
+        m_openStartFolder = FSFormattedPath(fs::path(answer).parent_path());
+}
+
+// ---- Start-up ----
+
+void SheetManager::Init()
+{
+    AppCore::AppDataIO& hub = *AppCore::ADIO;
+    m_mainThread = std::this_thread::get_id();
+    if (!hub.NewProject)
+        hub.CheckStat();
+    hub.CheckPStat();
+    hub.InitServerConfig();
+    MakeBlankProject();
+    GenDashboard("", "", "");
+    dispatchRequested = true;
+    std::error_code ec;
+    if (!hub.StartupPath.empty() && fs::exists(hub.StartupPath, ec))
+        ImportFromPath(hub.StartupPath);
+    if (TPOOL)
+        TPOOL->AddMsg(AppCore::AppMessage{"PM", "SetPoll", {"ServerRecipesFolderBootUp", "true"}});
+    Services().ServerRecipeBootUp((hub.AppFolder / "ServerRecipes").string());
+}
+
+void SheetManager::ImportFromPath(const std::string& path)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec) {
+        Report::Warning("Cannot open " + path + ": its status cannot be read (" + ec.message() + ")");
+        return;
+    }
+    if (fs::is_directory(status)) {
+        StartTime = std::chrono::system_clock::now();
+        Services().RemoveAllPPGs();
+        if (!StartOpenProject(path, 0, true))
+            Report::Error("Cannot open the project " + path +
+                          (AppCore::ADIO->ErrorText.empty() ? std::string() : ": " + AppCore::ADIO->ErrorText));
+        return;
+    }
+    if (!fs::is_regular_file(status)) {
+        Report::Warning("Cannot open " + path + ": it is neither a file nor a project folder");
+        return;
+    }
+    std::string extension = fs::path(path).extension().string();
+    SLib::STR_ToLower(extension);
+    if (extension == ".csv" || extension == ".tsv" || extension == ".txt") {
+        Services().OpenGuidedImport(path, 0);
+    } else if (extension == ".tvo") {
+        StartTime = std::chrono::system_clock::now();
+        StartUnpackJob(path);
+    } else {
+        Report::Warning("Cannot import " + path +
+                        ": Tarvo imports delimited text (.csv, .tsv, .txt) and packed projects (.tvo)");
+    }
+}
+
+std::string SheetManager::ImportImageUI(std::string path)
+{
+    std::string start = FSFormattedPath(m_productFolder);
+    std::error_code ec;
+    if (!path.empty())
+        start = FSFormattedPath(fs::is_directory(path, ec) ? fs::path(path) : fs::path(path).parent_path());
+    std::string chosen = Services().OpenFileDialog("jpg,jpeg,png,hdr", start);
+    if (!chosen.empty())
+        AllowAssetSource(chosen);
+    return chosen;
+}
+
+// The open project stays as it is: a new project opens in a window of its
+// own, as starting the program with -new does.
+void SheetManager::OpenNewInstance(const std::string&)
+{
+    DebugTrace("Clicked NEW PROJECT");
+    if (!Services().StartNewInstance())
+        ShowStatus("Could not open a new project: the program could not be started again", 0xFF0000);
+}
+
+} // namespace Blocks

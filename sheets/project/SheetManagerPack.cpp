@@ -1,0 +1,198 @@
+// Packing the open project into a ".tvo" archive, unpacking one beside
+// itself, and moving the open project to another folder.
+#include "sheets/project/SheetManager.h"
+
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+#include "app/c_LayoutManager.h"
+#include "app/user_AppDataIO.h"
+#include "core/Report.h"
+#include "core/LogManager.h"
+#include "core/ch_FileSystem.h"
+#include "core/ch_ThreadPool.h"
+
+namespace fs = std::filesystem;
+
+namespace Blocks {
+
+namespace {
+
+constexpr int kPackGreen = 0x29DDAB;
+constexpr int kPackRed = 0xFF0000;
+
+// A ".tvo" answer of a dialog: exact extension, existing parent folder.
+bool IsPackagePath(const fs::path& path)
+{
+    std::error_code ec;
+    return path.extension() == ".tvo" && fs::is_directory(path.parent_path(), ec);
+}
+
+template <class Job>
+void PushWorker(Job job)
+{
+    if (TPOOL)
+        TPOOL->PushJob(std::move(job));
+    else
+        job();
+}
+
+} // namespace
+
+bool SheetManager::PackProjectUI()
+{
+    const fs::path proposed(GetSaveName(true));
+    const std::string answer = Services().SaveFileDialog("tvo", FSFormattedPath(proposed.parent_path()),
+                                                         proposed.filename().string());
+    if (answer.empty() || !IsPackagePath(answer))
+        return false;
+    const size_t panes = m_layouts ? m_layouts->GetPaneTrees().GetAllTUIVector().size() : 0;
+    StartPacking(static_cast<uint32_t>(WorkSheets.size() + panes + 4 * ChartSheets.size() + 5 * DataSheets.size()));
+    SetPackStatusText("Copying external files into project...");
+    m_lastPackage = answer;
+    LogManager::Global << "Pack Project: " + answer;
+    Services().SetFocus(29, "PopUp_PackingProject");
+    PushWorker([this, target = fs::path(answer)] { PackProject(target); });
+    return true;
+}
+
+bool SheetManager::PackProject(const fs::path& target)
+{
+    AppCore::AppDataIO& hub = *AppCore::ADIO;
+    LogManager::Global <<= "Begin packing from " + m_projectFolder.string() + " to " + target.string();
+    SaveProjectToDisk();
+    LogManager::Global <<= "Finished saving & embedding external files";
+    SetPackStatusText("Packaging project...");
+
+    const bool packed = FSZipDirectory(m_projectFolder, target, IncrementPackingCount);
+    std::string report;
+    if (packed) {
+        // Let the pop-up show a full bar for a moment.
+        const uint32_t total = hub.PackTotal.load();
+        if (hub.PackCount.load() < total) {
+            hub.PackCount.store(total);
+            hub.PackProgress.store(1.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+        report = "Packed Project: " + m_projectName + " to " + target.filename().string();
+    } else {
+        report = "Failed to pack project: " + m_projectName + " to " + target.filename().string();
+        SetPackStatusText(report);
+    }
+    LastPackSucceeded.store(packed);
+    hub.PackDone.store(true);
+    ShowStatus(report, packed ? kPackGreen : kPackRed);
+    LogManager::Project << report;
+    LogManager::Global <<= packed ? "Finished packaging project!" : "Packaging project failed!";
+    return packed;
+}
+
+bool SheetManager::UnpackProjectUI()
+{
+    const std::string answer = Services().OpenFileDialog("tvo", FSFormattedPath(m_projectFolder.parent_path()));
+    if (answer.empty() || !IsPackagePath(answer))
+        return false;
+    m_lastPackage = answer;
+    LogManager::Global << "Unpack Project: " + answer;
+    StartUnpackJob(answer);
+    return true;
+}
+
+void SheetManager::StartUnpackJob(const fs::path& archive)
+{
+    StartUnpacking();
+    Services().SetFocus(31, "PopUp_UnPackProject");
+    PushWorker([this, archive] {
+        // Until the unpack pop-up opens the result itself, the job hands it
+        // to the main thread; a second request finds no folder and does nothing.
+        if (UnPackProject(archive) && TPOOL)
+            TPOOL->PushMainJob([this] { OpenUnpackedProject(); });
+    });
+}
+
+bool SheetManager::UnPackProject(const fs::path& archive)
+{
+    AppCore::AppDataIO& hub = *AppCore::ADIO;
+    const std::string fileName = archive.filename().string();
+    SetPackStatusText(fileName);
+
+    std::string folder, why;
+    const bool unpacked = FSUnzipDirectory(archive, hub.PackProgress, folder, &why);
+    std::string report;
+    if (unpacked) {
+        SetUnpackFolder(folder);
+        LogManager::Global <<= "Extracted project from " + FSFormattedPath(archive) + " to: " + folder;
+        report = "Unpacked Project: " + fileName;
+    } else {
+        // A partly extracted folder is never handed over as the project.
+        SetUnpackFolder("");
+        Report::Error("Failed to extract project from " + FSFormattedPath(archive) + (why.empty() ? "" : ": " + why));
+        report = "Failed to unpack project: " + fileName + (why.empty() ? "" : " (" + why + ")");
+        SetPackStatusText(report);
+    }
+    hub.PackDone.store(true);
+    ShowStatus(report, unpacked ? kPackGreen : kPackRed);
+    LogManager::Project << report;
+    LogManager::Global <<= unpacked ? "Finished unpacking project!" : "Unpacking project failed!";
+    return unpacked;
+}
+
+bool SheetManager::OpenUnpackedProject()
+{
+    if (!AppCore::ADIO->PackDone.load())
+        return false;
+    const std::string folder = UnpackFolder();
+    if (folder.empty())
+        return false;
+    SetUnpackFolder("");
+    return StartOpenProject(folder, 0);
+}
+
+bool SheetManager::MoveProject(const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    SaveProjectToDisk();
+    const fs::path oldFolder = m_projectFolder;
+    const fs::path newFolder(folder);
+    std::error_code ec;
+    if (fs::equivalent(newFolder, oldFolder, ec) || FSFormattedPath(newFolder) == FSFormattedPath(oldFolder) ||
+        fs::is_regular_file(newFolder, ec) || !fs::is_directory(newFolder.parent_path(), ec))
+        return false;
+
+    const std::string oldText = oldFolder.string();
+    LogManager::Global << "MoveProject from " + oldText + " to " + folder;
+    UnlinkProject(1);
+    bool moved = false;
+    std::string verb;
+    if (m_tempProject) {
+        moved = FSMoveDirectory(oldFolder, newFolder);
+        verb = "Moved";
+        if (!moved) {
+            LogManager::Global <<= "Failed to move project. Attempting to copy instead...";
+            moved = FSCopyDirectory(oldFolder, newFolder);
+            verb = "Copied";
+        }
+    } else if (AppCore::ADIO->LargeFileSaveMode) {
+        moved = FSMoveDirectory(oldFolder, newFolder);
+        verb = "Moved";
+    } else {
+        moved = FSCopyDirectory(oldFolder, newFolder);
+        verb = "Copied";
+    }
+    bool opened = false;
+    if (moved) {
+        LogManager::Global << "Project " + verb + " from " + oldText + " to " + folder;
+        opened = OpenProject(folder, -1);
+        ShowStatus(opened ? "Saved Project: " + m_projectName : "Failed to save project.", opened ? kPackGreen : kPackRed);
+    } else {
+        LogManager::Global << "Project  failed to save  from " + oldText + " to " + folder;
+        ShowStatus("Failed to save project.", kPackRed);
+    }
+    LinkProject(1);
+    LogManager::Global <<= "Finished moving project!";
+    return opened;
+}
+
+} // namespace Blocks

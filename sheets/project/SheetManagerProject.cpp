@@ -1,0 +1,411 @@
+// The sheet registry's project folder: its layout and paths, the blank
+// project of each run, attaching panes, and saving "Settings.ptvo" and
+// "assets.bstr" atomically.
+#include "sheets/project/SheetManager.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sstream>
+#include <system_error>
+
+#include "app/TUI_PaneBase.h"
+#include "app/c_LayoutManager.h"
+#include "app/user_AppDataIO.h"
+#include "core/JsonWriter.h"
+#include "core/LogManager.h"
+#include "core/StringLib.h"
+#include "core/ch_FileSystem.h"
+#include "core/ch_Tools.h"
+#include "data/values/ByteStream.h"
+
+namespace fs = std::filesystem;
+
+namespace Blocks {
+
+namespace {
+
+void MakeFolderLevel(const fs::path& folder)
+{
+    if (!fs::exists(folder))
+        fs::create_directory(folder);
+}
+
+} // namespace
+
+// ---- Folders and paths ----
+
+std::string SheetManager::GetTStamp() { return AppCore::Tools::GetStampYMDHMS(); }
+
+void SheetManager::SetProjectFolder(const fs::path& folder, const std::string& name)
+{
+    m_projectFolder = folder;
+    m_projectName = name;
+    m_settingsFolder = folder / m_projectFolders[0];
+    m_workFolder = folder / m_projectFolders[1];
+    m_dataFolder = folder / m_projectFolders[2];
+    m_chartFolder = folder / m_projectFolders[3];
+    m_settingsFile = m_settingsFolder / "Settings.ptvo";
+}
+
+void SheetManager::CreateProjectFolders()
+{
+    MakeFolderLevel(m_projectFolder);
+    fs::path* members[] = {&m_settingsFolder, &m_workFolder, &m_dataFolder, &m_chartFolder};
+    for (size_t i = 0; i < 4; ++i) {
+        *members[i] = m_projectFolder / m_projectFolders[i];
+        MakeFolderLevel(*members[i]);
+    }
+    SyncProjectPaths();
+}
+
+void SheetManager::SyncProjectPaths()
+{
+    m_settingsFile = m_settingsFolder / "Settings.ptvo";
+    const fs::path scratch = m_dataFolder / "temp";
+    if (AppCore::ADIO->ProjectTempFolder != scratch)
+        AppCore::ADIO->ProjectTempFolder = scratch;
+    MakeFolderLevel(scratch);
+    Services().TileCacheInit(m_workFolder.string());
+}
+
+bool SheetManager::GetProjectFolders()
+{
+    if (!fs::exists(m_projectFolder)) {
+        LogManager::Global <<= "[ERROR] GetProjectFolders - ProjectPath not found";
+        return false;
+    }
+    const fs::path settings = m_projectFolder / m_projectFolders[0];
+    if (!fs::exists(settings)) {
+        LogManager::Global <<= "[ERROR] GetProjectFolders - Could not find project settings folder: " +
+                               FSFormattedPath(settings);
+        return false;
+    }
+    if (!fs::is_regular_file(settings / "Settings.ptvo")) {
+        LogManager::Global <<= "[ERROR] GetProjectFolders - Could not find project settings file: " +
+                               FSFormattedPath(settings / "Settings.ptvo");
+        return false;
+    }
+    for (size_t i = 1; i < 4; ++i)
+        if (!fs::exists(m_projectFolder / m_projectFolders[i]))
+            fs::create_directories(m_projectFolder / m_projectFolders[i]);
+    SetProjectFolder(m_projectFolder, m_projectName);
+    return true;
+}
+
+int SheetManager::ValidateProject(const std::string& folder)
+{
+    const fs::path root(folder);
+    const std::string shown = FSFormattedPath(root);
+    std::string& error = AppCore::ADIO->ErrorText;
+    if (!fs::is_directory(root)) {
+        error = shown + " is not a project directory.";
+        return 1;
+    }
+    if (!fs::is_directory(root / "Settings")) {
+        error = shown + " is has an invalid project structure";
+        return 1;
+    }
+    if (!fs::is_regular_file(root / "Settings" / "Settings.ptvo")) {
+        error = shown + " is missing a settings file.";
+        return 1;
+    }
+    // The program writes into these folders; one that is a symbolic link
+    // would carry those writes outside the project (a folder received by
+    // archive, version control or a shared drive may hold anything).
+    std::error_code ec;
+    for (const fs::path& inside : {root / m_projectFolders[0], root / m_projectFolders[1], root / m_projectFolders[2],
+                                   root / m_projectFolders[3], root / m_projectFolders[2] / "temp"}) {
+        if (fs::is_symlink(inside, ec)) {
+            error = "The project folder: " + shown + " is not opened: its folder \"" +
+                    inside.lexically_relative(root).generic_string() +
+                    "\" is a symbolic link, and the program never writes through one.";
+            return 1;
+        }
+    }
+    for (size_t i = 1; i < 4; ++i) {
+        if (!fs::is_directory(root / m_projectFolders[i])) {
+            error = "The project folder: " + shown + " is missing some directories and may be corrupted. \n\nProceed to open?";
+            return 2;
+        }
+    }
+    return 0;
+}
+
+std::string SheetManager::GetFullPath(const std::string& relative) const
+{
+    const size_t split = relative.find_first_of("/\\");
+    if (split == std::string::npos)
+        return {};
+    const std::string folder = relative.substr(0, split);
+    std::string file;
+    for (size_t i = split + 1; i < relative.size(); ++i)
+        if (relative[i] != '/' && relative[i] != '\\')
+            file += relative[i];
+    // The file part names one entry inside the sheet folder, never the
+    // folder itself or its parent.
+    if (file.empty() || file == "." || file == "..")
+        return {};
+    const fs::path* const own[] = {&m_workFolder, &m_dataFolder, &m_chartFolder};
+    fs::path base;
+    for (size_t i = 1; i < 4; ++i)
+        if (folder == m_projectFolders[i])
+            base = s_readingProject ? *s_readingProject / m_projectFolders[i] : *own[i - 1];
+    if (base.empty())
+        return {};
+    return (base / file).string();
+}
+
+thread_local const fs::path* SheetManager::s_readingProject = nullptr;
+
+std::string SheetManager::GetSaveName(bool)
+{
+    if (!m_lastPackage.empty())
+        return m_lastPackage.string();
+    const fs::path parent = m_projectFolder.parent_path();
+    for (uint32_t n = 1; n != 0; ++n) {
+        const fs::path candidate = parent / ("Package" + std::to_string(n) + ".tvo");
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(candidate, ec)))
+            return candidate.string();
+    }
+    return {};
+}
+
+void SheetManager::LinkProject(int mode)
+{
+    if (mode < 0)
+        return;
+    if (m_layouts)
+        for (AppCore::TUI_PaneBase* pane : m_layouts->GetPaneTrees().GetAllTUIVector())
+            pane->Link(mode);
+    LogManager::Project.Init(m_settingsFolder.string(), "Log.txt", 'a');
+}
+
+void SheetManager::UnlinkProject(int mode, bool savePanes)
+{
+    if (mode < 0)
+        return;
+    // An open's worker may be filling the tile store: it ends first.
+    WaitForOpenWorker();
+    if (m_layouts) {
+        for (AppCore::TUI_PaneBase* pane : m_layouts->GetPaneTrees().GetAllTUIVector()) {
+            if (savePanes)
+                pane->SaveToDisk();
+            pane->Unlink(mode);
+        }
+    }
+    if (mode == 0)
+        Services().ResetRecalcGraph();
+    Services().RemoveAllPPGs();
+    LogManager::Project.Close();
+}
+
+void SheetManager::RemoveProject(std::string folder)
+{
+    if (folder.empty())
+        return;
+    const fs::path path(folder);
+    std::error_code ec;
+    if (!m_projectFolder.empty() && fs::equivalent(path, m_projectFolder, ec))
+        return;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (ec || !fs::exists(status) || fs::is_regular_file(status))
+        return;
+    FSRemoveDirectory(path);
+}
+
+void SheetManager::RemoveCurrentProject()
+{
+    // Nothing of a discarded project is written, not even by its panes.
+    UnlinkProject(0, false);
+    AppCore::ADIO->CleanupTempFolders();
+    const fs::path folder = m_projectFolder;
+    m_projectFolder.clear();
+    m_projectName.clear();
+    RemoveProject(folder.string());
+}
+
+void SheetManager::MakeBlankProject()
+{
+    const char* home = std::getenv("HOME");
+    if (!home || !*home)
+        home = std::getenv("USERPROFILE");
+    if (!home || !*home)
+        throw fs::filesystem_error("HOME is not set", std::make_error_code(std::errc::no_such_file_or_directory));
+    m_documentsFolder = fs::path(home) / "Documents";
+    m_productFolder = m_documentsFolder / "Tarvo";
+    m_tempFolder = m_productFolder / "Temp";
+    MakeFolderLevel(m_productFolder);
+    MakeFolderLevel(m_tempFolder);
+    // Two blank projects made within one second must not share a folder.
+    std::string name = "tvo_" + GetTStamp();
+    for (int n = 2; fs::exists(m_tempFolder / name); ++n)
+        name = "tvo_" + GetTStamp() + "_" + std::to_string(n);
+    SetProjectFolder(m_tempFolder / name, name);
+    CreateProjectFolders();
+    LogManager::Project.Init(m_settingsFolder.string(), "Log.txt", 'a');
+    LogManager::Project << "New Project: " + name;
+    AppCore::ADIO->WriteStatFile(1);
+    SaveProject();
+}
+
+// ---- Saving ----
+
+bool SheetManager::WriteSettingsFile()
+{
+    std::ostringstream text;
+    {
+        JsonWriter writer(text);
+        AppCore::ADIO->SavedSettings.SyncVersionNumber();
+        writer.make_pair("Settings", AppCore::ADIO->SavedSettings);
+        const auto writeList = [&writer](const char* key, auto& list) {
+            if (list.empty())
+                return;
+            writer.add_name(key);
+            writer.begin_array();
+            for (auto* config : list) {
+                writer.begin();
+                config->serialize(writer);
+                writer.end();
+            }
+            writer.end_array();
+        };
+        writeList("WorkSheets", WorkSheets);
+        writeList("DataSheets", DataSheets);
+        writeList("ChartSheets", ChartSheets);
+    }
+    std::string error;
+    if (FSWriteFileAtomically(m_settingsFile, text.str(), error))
+        return true;
+    LogManager::Global <<= "[ERROR] SaveProject - Unable to write " + FSFormattedPath(m_settingsFile) + ": " + error;
+    Report::Error(PrintfText("[ERROR] SaveProject - Unable to write %s: %s", FSFormattedPath(m_settingsFile).c_str(), error.c_str()));
+    return false;
+}
+
+bool SheetManager::WriteAssetsFile()
+{
+    const fs::path path = m_settingsFolder / "assets.bstr";
+    std::error_code ec;
+    if (Assets.empty()) {
+        fs::remove(path, ec);
+        return true;
+    }
+    ByteStream stream;
+    for (const auto& [sheet, list] : Assets) {
+        if (list.empty())
+            continue;
+        ByteStream::Rows<std::string> rows(2);
+        for (const AssetDetails& asset : list) {
+            rows[0].push_back(asset.SourceFile);
+            rows[1].push_back(asset.AssetFile);
+        }
+        stream.AddStringVector2D(sheet, rows);
+    }
+    std::string bytes(stream.GetStreamSize(), '\0');
+    stream.GetStream(bytes.data());
+    std::string error;
+    if (FSWriteFileAtomically(path, bytes, error))
+        return true;
+    LogManager::Global <<= "[ERROR] SaveProject - Unable to write " + FSFormattedPath(path);
+    Report::Error(PrintfText("[ERROR] SaveProject - Unable to write %s", FSFormattedPath(path).c_str()));
+    return false;
+}
+
+bool SheetManager::SaveProject()
+{
+    std::lock_guard lock(m_lock);
+    if (m_settingsFolder.empty())
+        return false;
+    // The settings, the graph and the asset list replace their old files
+    // together or not at all (a save of the panes' files joins them).
+    FSSaveJournal journal(SaveJournalFile(), m_projectFolder);
+    const bool settings = WriteSettingsFile();
+    Services().GraphSave((m_settingsFolder / "Project.graph").string());
+    const bool assets = WriteAssetsFile();
+    if (!journal.Commit()) {
+        LogManager::Global <<= "[ERROR] SaveProject - Nothing was replaced: " + journal.Error();
+        ShowStatus("Failed to save project: " + journal.Error(), 0xFF0000);
+        return false;
+    }
+    return settings && assets;
+}
+
+fs::path SheetManager::SaveJournalFile() const
+{
+    return m_settingsFolder / "Save.journal";
+}
+
+bool SheetManager::SaveProjectToDisk()
+{
+    if (m_settingsFolder.empty())
+        return false;
+    // Every file of the save (each pane's, then the project's own) replaces
+    // its old one with the others, or none does.
+    FSSaveJournal journal(SaveJournalFile(), m_projectFolder);
+    if (m_layouts) {
+        for (AppCore::TUI_PaneBase* pane : m_layouts->GetPaneTrees().GetAllTUIVector()) {
+            pane->SaveToDisk();
+            IncrementPackingCount();
+        }
+    }
+    const bool saved = SaveProject();
+    if (!journal.Commit()) {
+        LogManager::Global <<= "[ERROR] SaveProject - Nothing was replaced: " + journal.Error();
+        ShowStatus("Failed to save project: " + journal.Error(), 0xFF0000);
+        return false;
+    }
+    return saved;
+}
+
+bool SheetManager::SaveProjectUI()
+{
+    const fs::path proposed(GetSaveName(true));
+    const std::string chosen = Services().SaveFolderDialog(FSFormattedPath(proposed.parent_path()),
+                                                           proposed.stem().string());
+    if (chosen.empty())
+        return false;
+    const std::string project = FSFormattedPath(m_projectFolder);
+    const std::string target = FSFormattedPath(fs::path(chosen));
+    if (target == project) {
+        SaveProjectToDisk();
+        return true;
+    }
+    AppCore::AppDataIO& hub = *AppCore::ADIO;
+    const auto refuse = [&](const std::string& text) {
+        hub.ErrorTitle = "Save Path Error!";
+        hub.ErrorText = text;
+        Services().SetFocus(32, "SaveProjectUI_Error");
+        return false;
+    };
+    if (SLib::STR_StartsWith(target, project) &&
+        fs::path(target).parent_path() != fs::path(project).parent_path())
+        return refuse("Cannot save a project inside your current project. Please choose another path.");
+    const std::string keptError = hub.ErrorText;
+    const int parent = ValidateProject(fs::path(target).parent_path().string());
+    hub.ErrorText = keptError;
+    if (parent != 1)
+        return refuse("Cannot save a project inside another Tarvo project. Please choose another path.");
+    if (fs::is_directory(fs::path(chosen))) {
+        hub.ErrorTitle = "Overwrite Warning";
+        hub.ErrorText = "The folder \"" + chosen + "\" already exists. Replacing it will overwrite its contents. Proceed?";
+        hub.ErrorMessageCallback = [this, chosen](bool yes) {
+            if (yes)
+                MoveProject(chosen);
+            else
+                SaveProjectUI();
+        };
+        Services().SetFocus(30, "SaveProjectUI_Overwrite");
+        return false;
+    }
+    MoveProject(chosen);
+    return true;
+}
+
+} // namespace Blocks

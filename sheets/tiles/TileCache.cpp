@@ -1,0 +1,1085 @@
+// The tile store's tiles and tile files, connected sheets, saving, the named
+// actions that long changes poll, and the follow-ups of removed and renamed
+// sheets.
+#include "sheets/tiles/TileCache.h"
+#include "core/Report.h"
+#include "core/PrintfText.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <numeric>
+#include <stdexcept>
+#include <system_error>
+
+#include "core/StringLib.h"
+#include "core/ch_FileSystem.h"
+#include "core/SharedWork.h"
+#include "core/ch_ThreadPool.h"
+#include "sheets/tiles/SConfig.h"
+#include "sheets/tiles/EngineHost.h"
+
+namespace fs = std::filesystem;
+
+namespace Blocks {
+
+namespace {
+
+constexpr char kCellSeparator = 0x14;
+constexpr char kRowSeparator = 0x11;
+constexpr std::string_view kTileReplacement = "\xEF\xBF\xBD"; // U+FFFD
+
+// Tile separators are found sixteen bytes at a time (a sheet's tiles hold a
+// million cells): the bits of the separators among the 16 bytes at p.
+#if defined(__SSE2__)
+unsigned TileSeparatorBits(const char* p)
+{
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i cells = _mm_cmpeq_epi8(chunk, _mm_set1_epi8(kCellSeparator));
+    const __m128i rows = _mm_cmpeq_epi8(chunk, _mm_set1_epi8(kRowSeparator));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(cells, rows)));
+}
+#endif
+
+bool IsTileSeparator(char c) { return c == kCellSeparator || c == kRowSeparator; }
+
+// Calls found(position) for every separator of [p, end) in order, until it
+// returns false.
+template <class Found>
+void ForEachTileSeparator(const char* p, const char* end, Found&& found)
+{
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16)
+        for (unsigned bits = TileSeparatorBits(p); bits != 0; bits &= bits - 1)
+            if (!found(p + std::countr_zero(bits)))
+                return;
+#endif
+    for (; p != end; ++p)
+        if (IsTileSeparator(*p) && !found(p))
+            return;
+}
+
+// Whether a cell holds a separator byte. Most cells are short: sixteen or
+// eight bytes are tested at once, the last block overlapping the one before
+// it rather than testing the rest byte by byte.
+bool HasTileSeparator(const std::string& cell)
+{
+    const char* p = cell.data();
+    const size_t size = cell.size();
+#if defined(__SSE2__)
+    if (size >= 16) {
+        for (size_t at = 0; at + 16 <= size; at += 16)
+            if (TileSeparatorBits(p + at) != 0)
+                return true;
+        return TileSeparatorBits(p + size - 16) != 0;
+    }
+#endif
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHighs = 0x8080808080808080ULL;
+    const auto hasZeroByte = [](uint64_t word) { return ((word - kOnes) & ~word & kHighs) != 0; };
+    const auto wordHas = [&](const char* at) {
+        uint64_t word = 0;
+        std::memcpy(&word, at, sizeof word);
+        return hasZeroByte(word ^ (kOnes * kCellSeparator)) || hasZeroByte(word ^ (kOnes * kRowSeparator));
+    };
+    if (size >= 8) {
+        for (size_t at = 0; at + 8 <= size; at += 8)
+            if (wordHas(p + at))
+                return true;
+        return wordHas(p + size - 8);
+    }
+    for (size_t at = 0; at < size; ++at)
+        if (IsTileSeparator(p[at]))
+            return true;
+    return false;
+}
+
+// The leading base-10 integer of a part that STR_IsNum accepts; -1 otherwise
+// or when it does not fit.
+int64_t TileIndexOf(const std::string& part)
+{
+    if (!SLib::STR_IsNum(part))
+        return -1;
+    const char* first = part.data();
+    const char* last = part.data() + part.size();
+    if (first != last && *first == '+')
+        ++first;
+    int64_t value = 0;
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (ec == std::errc::result_out_of_range)
+        return -1;
+    if (ec != std::errc())
+        return 0; // "-.5" and ".5": no integer digits before the point
+    (void)end;
+    return value;
+}
+
+// One tile file of a save: where it goes, its bytes, and how far it got.
+struct TileFileWrite {
+    TileFileWrite(std::string path, std::string text) : Path(std::move(path)), Text(std::move(text)) {}
+    std::string Path;
+    std::string Text;
+    std::string Temporary;
+    int Fd = -1;
+    bool Saved = false;
+};
+
+void DropTemporary(TileFileWrite& file)
+{
+    if (file.Fd >= 0)
+        ::close(file.Fd);
+    file.Fd = -1;
+    if (!file.Temporary.empty())
+        ::unlink(file.Temporary.c_str());
+    file.Saved = false;
+}
+
+// Writes the file's bytes into a new temporary file beside it and starts
+// them on their way to the disk.
+void WriteTemporary(TileFileWrite& file)
+{
+    file.Saved = false;
+    if (file.Path.empty())
+        return;
+    file.Temporary = file.Path + ".tmp";
+    // Made anew: a leftover or a link planted at the name is removed, never
+    // written through.
+    if (::unlink(file.Temporary.c_str()) != 0 && errno != ENOENT) {
+        file.Temporary.clear();
+        return;
+    }
+    file.Fd = ::open(file.Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (file.Fd < 0) {
+        file.Temporary.clear();
+        return;
+    }
+    file.Saved = true;
+    for (size_t written = 0; written < file.Text.size();) {
+        const ssize_t n = ::write(file.Fd, file.Text.data() + written, file.Text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            DropTemporary(file);
+            return;
+        }
+        written += static_cast<size_t>(n);
+    }
+    ::sync_file_range(file.Fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+// Waits until the temporary file is on the disk and closes it.
+void FlushTemporary(TileFileWrite& file)
+{
+    if (!file.Saved)
+        return;
+    if (::fsync(file.Fd) != 0) {
+        DropTemporary(file);
+        return;
+    }
+    const int fd = file.Fd;
+    file.Fd = -1;
+    if (::close(fd) != 0)
+        DropTemporary(file);
+}
+
+// Writes each file through a temporary file beside it that is flushed to the
+// disk before it is renamed over the old one, so a failed or interrupted save
+// leaves either the old file or the new one, whole. The files of one call are
+// written on the calling thread and idle workers at once, each started on its
+// way to the disk, and then flushed at once: the disk's waits for flushes
+// issued together overlap instead of adding up. Saved tells which made it.
+void WriteTileFiles(std::vector<TileFileWrite>& files)
+{
+    ShareWork(files.size(), [&files](size_t i) { WriteTemporary(files[i]); });
+    ShareWork(files.size(), [&files](size_t i) { FlushTemporary(files[i]); });
+    // Within a save of many files the renames wait for its journal.
+    FSSaveJournal* journal = FSSaveJournal::Active();
+    std::vector<char> renameNow(files.size(), 0);
+    for (size_t i = 0; i < files.size(); ++i)
+        renameNow[i] = files[i].Saved && !(journal && journal->Stage(files[i].Path));
+    // A rename over an old file frees the old file's blocks, which can wait
+    // for the file system's journal (on a disk mounted with discard, for each
+    // file in turn): the renames run together too, and their waits overlap.
+    // Each file is renamed once and names its own path, so their order
+    // changes nothing that is left.
+    std::vector<char> renamedAt(files.size(), 0);
+    ShareWork(files.size(), [&](size_t i) {
+        if (!renameNow[i])
+            return;
+        if (::rename(files[i].Temporary.c_str(), files[i].Path.c_str()) != 0) {
+            DropTemporary(files[i]);
+            return;
+        }
+        renamedAt[i] = 1;
+    });
+    bool renamed = false;
+    std::string folder;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (renamedAt[i]) {
+            renamed = true;
+            folder = fs::path(files[i].Path).parent_path().string();
+        }
+    // The renames themselves reach the disk with the folder.
+    if (renamed) {
+        const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+    for (const TileFileWrite& file : files)
+        if (!file.Saved) {
+            Report::Error(PrintfText("TileCache::SaveTile - Failed to create new file: %s", file.Path.c_str()));
+            if (journal && !file.Path.empty())
+                journal->Fail(file.Path);
+        }
+}
+
+// The file text of a grid with a separator inside some cell, which is written
+// as U+FFFD.
+std::string TileTextReplacing(const CellGrid& grid)
+{
+    std::string text;
+    for (size_t r = 0; r < grid.size(); ++r) {
+        if (r > 0)
+            text += kRowSeparator;
+        for (size_t c = 0; c < grid[r].size(); ++c) {
+            if (c > 0)
+                text += kCellSeparator;
+            std::string clean = grid[r][c];
+            ReplaceTileSeparators(clean);
+            text += clean;
+        }
+    }
+    return text;
+}
+
+// Tiles of one save written together at most: their texts are held at once.
+constexpr size_t kTilesPerWrite = 64;
+
+} // namespace
+
+void ReplaceTileSeparators(std::string& cell)
+{
+    // Nearly every cell holds no separator: one scan for both bytes at once
+    // leaves it untouched. Otherwise the cell is rebuilt in a single pass.
+    if (!HasTileSeparator(cell))
+        return;
+    const char* from = cell.data();
+    const char* end = from + cell.size();
+    std::string clean;
+    clean.reserve(cell.size() + 2 * kTileReplacement.size());
+    ForEachTileSeparator(from, end, [&](const char* at) {
+        clean.append(from, at);
+        clean.append(kTileReplacement);
+        from = at + 1;
+        return true;
+    });
+    clean.append(from, end);
+    cell.swap(clean);
+}
+
+// ---- SheetTileData ----
+
+SheetTileData::SheetTileData(std::string name, int64_t tileWidth, int64_t tileHeight)
+    : Name(std::move(name)), TileHeight(tileHeight), TileWidth(tileWidth)
+{
+}
+
+TileData* SheetTileData::FindTile(int64_t tileCol, int64_t tileRow)
+{
+    std::lock_guard<std::mutex> lock(m_mapMutex);
+    const auto it = m_tiles.find({tileCol, tileRow});
+    return it == m_tiles.end() ? nullptr : it->second.get();
+}
+
+TileData* SheetTileData::AddTile(int64_t tileCol, int64_t tileRow, std::unique_ptr<TileData> tile)
+{
+    TileData* registered = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mapMutex);
+        auto& slot = m_tiles[{tileCol, tileRow}];
+        if (!slot)
+            slot = std::move(tile);
+        registered = slot.get();
+    }
+    for (int64_t seen = HighestTileCol.load(); tileCol > seen && !HighestTileCol.compare_exchange_weak(seen, tileCol);) {
+    }
+    for (int64_t seen = HighestTileRow.load(); tileRow > seen && !HighestTileRow.compare_exchange_weak(seen, tileRow);) {
+    }
+    return registered;
+}
+
+std::pair<int64_t, int64_t> SheetTileData::GetDim() const
+{
+    // A cell written near the largest column can raise the index so far that
+    // the extent no longer fits: it stays at the largest value.
+    const auto extent = [](int64_t highest, int64_t size) {
+        int64_t cells = 0;
+        if (__builtin_mul_overflow(highest + 1, size, &cells))
+            return std::numeric_limits<int64_t>::max();
+        return cells;
+    };
+    return {extent(HighestTileCol.load(), TileWidth), extent(HighestTileRow.load(), TileHeight)};
+}
+
+void SheetTileData::AddFileTile(int64_t tileCol, int64_t tileRow)
+{
+    std::lock_guard<std::mutex> lock(m_mapMutex);
+    m_fileTiles.emplace_back(tileCol, tileRow);
+}
+
+std::vector<std::pair<int64_t, int64_t>> SheetTileData::ExistingTiles() const
+{
+    std::vector<std::pair<int64_t, int64_t>> out;
+    {
+        std::lock_guard<std::mutex> lock(m_mapMutex);
+        out.reserve(m_tiles.size() + m_fileTiles.size());
+        out = m_fileTiles;
+        for (const auto& entry : m_tiles)
+            out.push_back(entry.first);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+namespace {
+// Dense runs cover at most this many tiles, or this many times the tiles
+// there are.
+constexpr double kDenseTileFloor = 4096.0;
+constexpr double kDenseTileFactor = 4.0;
+} // namespace
+
+bool SheetTileData::DenseRun(double count) const
+{
+    if (count <= kDenseTileFloor)
+        return true;
+    size_t existing = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mapMutex);
+        existing = m_tiles.size() + m_fileTiles.size();
+    }
+    return count <= kDenseTileFactor * static_cast<double>(existing);
+}
+
+std::vector<int64_t> SheetTileData::TileLinesToVisit(int axis) const
+{
+    const int64_t highest = axis == 0 ? HighestTileCol.load() : HighestTileRow.load();
+    std::vector<int64_t> lines;
+    if (highest < 0)
+        return lines;
+    if (DenseRun(static_cast<double>(highest) + 1.0)) {
+        lines.resize(static_cast<size_t>(highest + 1));
+        std::iota(lines.begin(), lines.end(), int64_t{0});
+        return lines;
+    }
+    for (const auto& [tileCol, tileRow] : ExistingTiles())
+        lines.push_back(axis == 0 ? tileCol : tileRow);
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    return lines;
+}
+
+std::vector<std::pair<std::pair<int64_t, int64_t>, TileData*>> SheetTileData::Tiles()
+{
+    std::lock_guard<std::mutex> lock(m_mapMutex);
+    std::vector<std::pair<std::pair<int64_t, int64_t>, TileData*>> out;
+    out.reserve(m_tiles.size());
+    for (auto& [key, tile] : m_tiles)
+        out.emplace_back(key, tile.get());
+    return out;
+}
+
+size_t ModifiedTileHash::operator()(const ModifiedTile& key) const
+{
+    const uint64_t name = std::hash<std::string>{}(key.Sheet);
+    const uint64_t mixed = std::rotl(name, 17) ^ std::rotl(static_cast<uint64_t>(key.TileCol), 17) ^
+                           static_cast<uint64_t>(key.TileRow);
+    return static_cast<size_t>(mixed % 4294967291ULL);
+}
+
+// ---- Construction, folder, sheets ----
+
+TileCache::TileCache(std::string folder) : m_folder(std::move(folder)) {}
+
+TileCache::~TileCache()
+{
+    // A follow-up still queued when the store goes (a stopped pool never runs
+    // it) finds the gate closed; one already running is waited for.
+    {
+        std::unique_lock<std::mutex> lock(m_followUps->Mutex);
+        m_followUps->Closed = true;
+        m_followUps->Done.wait(lock, [this] { return m_followUps->Running == 0; });
+    }
+    Clear();
+}
+
+void TileCache::Init(const std::string& folder)
+{
+    if (folder == m_folder)
+        return;
+    std::unique_lock<std::shared_mutex> lock(m_sheetLock);
+    m_sheets.clear();
+    m_folder = folder;
+}
+
+void TileCache::Clear()
+{
+    std::unique_lock<std::shared_mutex> lock(m_sheetLock);
+    m_sheets.clear();
+}
+
+TileCache::SheetRef TileCache::GetSheetData(const std::string& sheet)
+{
+    std::shared_lock<std::shared_mutex> lock(m_sheetLock);
+    const auto it = m_sheets.find(sheet);
+    if (it == m_sheets.end())
+        return {};
+    return SheetRef(std::move(lock), it->second.get());
+}
+
+bool TileCache::Connect(const std::string& sheet, int64_t tileWidth, int64_t tileHeight)
+{
+    // A name with "/" or ".." would put its tile files outside the folder.
+    if (!SheetFiles::IsSafeName(sheet) || !WorkSConfig::TileSizeFits(tileWidth, tileHeight)) {
+        Report::Warning(PrintfText("TileCache::Connect - Refused sheet \"%s\" with tiles of %lld x %lld", sheet.c_str(), static_cast<long long>(tileWidth), static_cast<long long>(tileHeight)));
+        return false;
+    }
+    std::unique_lock<std::shared_mutex> lock(m_sheetLock);
+    const auto it = m_sheets.find(sheet);
+    if (it != m_sheets.end()) {
+        SheetTileData& old = *it->second;
+        if (old.TileWidth == tileWidth && old.TileHeight == tileHeight)
+            return true;
+        // Its unsaved cells go to its files (in the size they were read with)
+        // before its tiles are dropped; when that fails they stay in memory.
+        if (!SaveSheetTiles(old)) {
+            Report::Error(PrintfText("TileCache::Connect - Kept \"%s\" with its old tile size: unsaved tiles could not be "
+                        "written", sheet.c_str()));
+            return false;
+        }
+        m_sheets.erase(it);
+    }
+    auto data = std::make_unique<SheetTileData>(sheet, tileWidth, tileHeight);
+    for (const fs::path& file : FSListFilesStartingWith(m_folder, sheet)) {
+        if (file.extension() != ".tile")
+            continue;
+        std::string name;
+        int64_t tileCol = -1;
+        int64_t tileRow = -1;
+        SplitTileName(file.stem().string(), name, tileCol, tileRow);
+        if (name != sheet || tileCol < 0 || tileRow < 0)
+            continue;
+        // A tile whose cells lie past the largest cell index holds nothing
+        // any reference reaches, and its extent would not fit.
+        if (tileCol >= std::numeric_limits<int64_t>::max() / tileWidth ||
+            tileRow >= std::numeric_limits<int64_t>::max() / tileHeight) {
+            Report::Warning(PrintfText("TileCache::Connect - Ignored tile file beyond the last cell: %s", file.string().c_str()));
+            continue;
+        }
+        data->AddFileTile(tileCol, tileRow);
+        if (tileCol > data->HighestTileCol.load())
+            data->HighestTileCol = tileCol;
+        if (tileRow > data->HighestTileRow.load())
+            data->HighestTileRow = tileRow;
+    }
+    m_sheets[sheet] = std::move(data);
+    return true;
+}
+
+std::pair<int64_t, int64_t> TileCache::GetSheetSizes(const std::string& sheet)
+{
+    const SheetRef data = GetSheetData(sheet);
+    if (!data)
+        return {-1, -1};
+    return {data->TileWidth, data->TileHeight};
+}
+
+std::pair<int64_t, int64_t> TileCache::GetSheetDim(const std::string& sheet)
+{
+    const SheetRef data = GetSheetData(sheet);
+    if (!data)
+        return {-1, -1};
+    return data->GetDim();
+}
+
+std::pair<int64_t, int64_t> TileCache::GetTileDim(const std::string& sheet)
+{
+    const SheetRef data = GetSheetData(sheet);
+    if (!data)
+        return {-1, -1};
+    return {data->HighestTileCol.load() + 1, data->HighestTileRow.load() + 1};
+}
+
+// ---- Tile names and files ----
+
+std::string TileCache::MakeTileName(const std::string& sheet, int64_t tileCol, int64_t tileRow)
+{
+    return sheet + "_" + std::to_string(tileCol) + "_" + std::to_string(tileRow);
+}
+
+void TileCache::SplitTileName(const std::string& name, std::string& sheet, int64_t& tileCol, int64_t& tileRow)
+{
+    sheet.clear();
+    const size_t last = name.rfind('_');
+    if (last == std::string::npos || last == 0)
+        return;
+    const size_t before = name.rfind('_', last - 1);
+    if (before == std::string::npos)
+        return;
+    sheet = name.substr(0, before);
+    tileCol = TileIndexOf(name.substr(before + 1, last - before - 1));
+    tileRow = TileIndexOf(name.substr(last + 1));
+}
+
+CellGrid TileCache::MakeBlankTile(int64_t tileWidth, int64_t tileHeight)
+{
+    return CellGrid(static_cast<size_t>(std::max<int64_t>(tileHeight, 0)),
+                    std::vector<std::string>(static_cast<size_t>(std::max<int64_t>(tileWidth, 0))));
+}
+
+std::string TileCache::TilePath(const std::string& sheet, int64_t tileCol, int64_t tileRow) const
+{
+    if (!SheetFiles::IsSafeName(sheet))
+        return {};
+    return (fs::path(m_folder) / (MakeTileName(sheet, tileCol, tileRow) + ".tile")).string();
+}
+
+CellGrid TileCache::ReadTileText(const char* bytes, size_t size, int64_t columns, int64_t rows)
+{
+    const size_t width = static_cast<size_t>(std::max<int64_t>(columns, 0));
+    const size_t height = static_cast<size_t>(std::max<int64_t>(rows, 0));
+    CellGrid grid;
+    grid.reserve(height);
+    if (height == 0)
+        return grid;
+    // Each cell is made from its bytes in one step; cells past the tile width
+    // are dropped, so are rows past its height, and short rows are filled.
+    std::vector<std::string>* row = &grid.emplace_back();
+    row->reserve(width);
+    const char* cellStart = bytes;
+    ForEachTileSeparator(bytes, bytes + size, [&](const char* at) {
+        if (row->size() < width)
+            row->emplace_back(cellStart, at);
+        cellStart = at + 1;
+        if (*at != kRowSeparator)
+            return true;
+        row->resize(width);
+        if (grid.size() == height)
+            return false;
+        row = &grid.emplace_back();
+        row->reserve(width);
+        return true;
+    });
+    if (row->size() < width && cellStart <= bytes + size)
+        row->emplace_back(cellStart, bytes + size);
+    row->resize(width);
+    grid.resize(height, std::vector<std::string>(width));
+    return grid;
+}
+
+std::string TileCache::TileText(const CellGrid& grid)
+{
+    // The size without replacements first, so the text is written into place
+    // in one pass; the rare tile with a separator inside a cell is written
+    // again cell by cell.
+    size_t size = grid.empty() ? 0 : grid.size() - 1;
+    for (const auto& row : grid) {
+        size += row.empty() ? 0 : row.size() - 1;
+        for (const std::string& cell : row)
+            size += cell.size();
+    }
+    std::string text(size, '\0');
+    char* out = text.data();
+    for (size_t r = 0; r < grid.size(); ++r) {
+        if (r > 0)
+            *out++ = kRowSeparator;
+        const auto& row = grid[r];
+        for (size_t c = 0; c < row.size(); ++c) {
+            if (c > 0)
+                *out++ = kCellSeparator;
+            const std::string& cell = row[c];
+            if (HasTileSeparator(cell))
+                return TileTextReplacing(grid);
+            out = std::copy(cell.begin(), cell.end(), out);
+        }
+    }
+    return text;
+}
+
+bool TileCache::SaveTile(const std::string& path, const CellGrid& grid)
+{
+    std::vector<TileFileWrite> one;
+    one.emplace_back(path, TileText(grid));
+    WriteTileFiles(one);
+    return one.front().Saved;
+}
+
+TileData* TileCache::LoadTile(SheetTileData& sheet, int64_t tileCol, int64_t tileRow, bool create)
+{
+    if (TileData* tile = sheet.FindTile(tileCol, tileRow))
+        return tile;
+    if (tileCol < 0 || tileRow < 0)
+        return nullptr;
+    const std::string path = TilePath(sheet.Name, tileCol, tileRow);
+    if (!path.empty()) {
+        // Non-blocking: a pipe planted at the name must not hang the load.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        std::error_code ec;
+        // No file (and no link left dangling at its name): a new tile.
+        const bool missing = fd < 0 && errno == ENOENT && !fs::exists(fs::symlink_status(path, ec));
+        if (!missing) {
+            // Byte for byte: a first cell may start with a byte-order mark.
+            std::string bytes;
+            struct stat status {};
+            bool read = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+            if (read) {
+                bytes.resize(static_cast<size_t>(status.st_size));
+                size_t got = 0;
+                while (read) {
+                    if (got == bytes.size())
+                        bytes.resize(bytes.size() + 4096); // the file grew since
+                    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n < 0)
+                        read = false;
+                    if (n <= 0)
+                        break;
+                    got += static_cast<size_t>(n);
+                }
+                bytes.resize(got);
+            }
+            if (fd >= 0)
+                ::close(fd);
+            if (!read) {
+                Report::Error("ERROR: TileCache::LoadTile failed to open file. ");
+                return nullptr;
+            }
+            auto tile = std::make_unique<TileData>();
+            // A tile whose cells were all empty at 1 x 1 is an empty file.
+            tile->Cells = bytes.empty() ? MakeBlankTile(sheet.TileWidth, sheet.TileHeight)
+                                        : ReadTileText(bytes.data(), bytes.size(), sheet.TileWidth, sheet.TileHeight);
+            return sheet.AddTile(tileCol, tileRow, std::move(tile));
+        }
+    }
+    if (!create)
+        return nullptr;
+    auto tile = std::make_unique<TileData>();
+    tile->Cells = MakeBlankTile(sheet.TileWidth, sheet.TileHeight);
+    return sheet.AddTile(tileCol, tileRow, std::move(tile));
+}
+
+std::vector<TileData*> TileCache::LoadTiles(SheetTileData& sheet, const std::vector<std::pair<int64_t, int64_t>>& tiles,
+                                            bool create)
+{
+    std::vector<TileData*> loaded(tiles.size(), nullptr);
+    ShareWork(tiles.size(), [&](size_t i) { loaded[i] = LoadTile(sheet, tiles[i].first, tiles[i].second, create); });
+    return loaded;
+}
+
+// ---- Modified tiles and saving ----
+
+void TileCache::AddToModifiedTiles(const ModifiedTileSet& tiles)
+{
+    std::lock_guard<std::mutex> lock(m_modifiedMutex);
+    m_modified.insert(tiles.begin(), tiles.end());
+}
+
+void TileCache::SetTileIsModified(SheetTileData& sheet, int64_t tileCol, int64_t tileRow, TileData& tile)
+{
+    std::lock_guard<std::mutex> lock(m_modifiedMutex);
+    tile.Modified = true;
+    m_modified.insert(ModifiedTile{sheet.Name, tileCol, tileRow});
+}
+
+bool TileCache::HasModifiedTiles()
+{
+    std::lock_guard<std::mutex> lock(m_modifiedMutex);
+    return !m_modified.empty();
+}
+
+bool TileCache::SaveTiles()
+{
+    ModifiedTileSet pending;
+    {
+        std::lock_guard<std::mutex> lock(m_modifiedMutex);
+        pending.swap(m_modified);
+    }
+    bool allSaved = true;
+    std::vector<ModifiedTile> keys;
+    std::vector<TileFileWrite> files;
+    // Its cells exist only in memory: kept for the next save.
+    auto keep = [this](const ModifiedTile& key) {
+        if (const SheetRef sheet = GetSheetData(key.Sheet))
+            if (TileData* tile = sheet->FindTile(key.TileCol, key.TileRow)) {
+                std::lock_guard<std::mutex> tileLock(tile->Mutex);
+                SetTileIsModified(*sheet, key.TileCol, key.TileRow, *tile);
+            }
+    };
+    auto write = [&] {
+        WriteTileFiles(files);
+        std::vector<ModifiedTile> staged;
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (files[i].Saved) {
+                staged.push_back(keys[i]);
+                continue;
+            }
+            allSaved = false;
+            keep(keys[i]);
+        }
+        // A save of many files that replaces nothing leaves these unsaved too.
+        if (FSSaveJournal* journal = FSSaveJournal::Active(); journal && !staged.empty())
+            journal->OnRollback([keep, staged] {
+                for (const ModifiedTile& key : staged)
+                    keep(key);
+            });
+        keys.clear();
+        files.clear();
+    };
+    // The texts of a batch are made on the calling thread and idle workers at once.
+    std::vector<ModifiedTile> batch;
+    std::vector<std::string> texts;
+    std::vector<char> taken;
+    auto take = [&] {
+        texts.assign(batch.size(), std::string());
+        taken.assign(batch.size(), 0);
+        ShareWork(batch.size(), [&](size_t i) {
+            const ModifiedTile& key = batch[i];
+            const SheetRef sheet = GetSheetData(key.Sheet);
+            if (!sheet)
+                return;
+            TileData* tile = sheet->FindTile(key.TileCol, key.TileRow);
+            if (!tile)
+                return;
+            std::lock_guard<std::mutex> tileLock(tile->Mutex);
+            if (!tile->Modified)
+                return;
+            // Cleared with the text taken: a write after this marks it again.
+            tile->Modified = false;
+            texts[i] = TileText(tile->Cells);
+            taken[i] = 1;
+        });
+        for (size_t i = 0; i < batch.size(); ++i) {
+            if (!taken[i])
+                continue;
+            keys.push_back(batch[i]);
+            files.emplace_back(TilePath(batch[i].Sheet, batch[i].TileCol, batch[i].TileRow), std::move(texts[i]));
+        }
+        batch.clear();
+        write();
+    };
+    for (const ModifiedTile& key : pending) {
+        batch.push_back(key);
+        if (batch.size() == kTilesPerWrite)
+            take();
+    }
+    take();
+    return allSaved;
+}
+
+bool TileCache::SaveSheetTiles(SheetTileData& sheet)
+{
+    bool allSaved = true;
+    std::vector<std::pair<std::pair<int64_t, int64_t>, TileData*>> tiles;
+    std::vector<TileFileWrite> files;
+    auto write = [&] {
+        WriteTileFiles(files);
+        for (size_t i = 0; i < files.size(); ++i) {
+            const auto& [key, tile] = tiles[i];
+            const ModifiedTile triple{sheet.Name, key.first, key.second};
+            if (files[i].Saved) {
+                std::lock_guard<std::mutex> lock(m_modifiedMutex);
+                if (!tile->Modified)
+                    m_modified.erase(triple);
+                continue;
+            }
+            allSaved = false;
+            std::lock_guard<std::mutex> tileLock(tile->Mutex);
+            SetTileIsModified(sheet, key.first, key.second, *tile);
+        }
+        tiles.clear();
+        files.clear();
+    };
+    const auto all = sheet.Tiles();
+    std::vector<std::string> texts;
+    std::vector<char> taken;
+    for (size_t first = 0; first < all.size(); first += kTilesPerWrite) {
+        const size_t count = std::min(kTilesPerWrite, all.size() - first);
+        texts.assign(count, std::string());
+        taken.assign(count, 0);
+        ShareWork(count, [&](size_t i) {
+            TileData& tile = *all[first + i].second;
+            std::lock_guard<std::mutex> tileLock(tile.Mutex);
+            if (!tile.Modified)
+                return;
+            tile.Modified = false;
+            texts[i] = TileText(tile.Cells);
+            taken[i] = 1;
+        });
+        for (size_t i = 0; i < count; ++i) {
+            if (!taken[i])
+                continue;
+            const auto& entry = all[first + i];
+            tiles.push_back(entry);
+            files.emplace_back(TilePath(sheet.Name, entry.first.first, entry.first.second), std::move(texts[i]));
+        }
+        write();
+    }
+    return allSaved;
+}
+
+bool TileCache::SaveSheet(const std::string& sheet)
+{
+    const SheetRef data = GetSheetData(sheet);
+    return !data || SaveSheetTiles(*data);
+}
+
+// ---- Whole tiles ----
+
+void TileCache::UpdateTile(const std::string& sheet, int64_t tileCol, int64_t tileRow, const CellGrid& grid)
+{
+    const SheetRef data = GetSheetData(sheet);
+    if (!data || tileCol < 0 || tileRow < 0)
+        return;
+    // The grid becomes the tile's cells in the tile's shape, whatever was passed.
+    CellGrid cells = grid;
+    cells.resize(static_cast<size_t>(data->TileHeight));
+    for (auto& row : cells) {
+        row.resize(static_cast<size_t>(data->TileWidth));
+        for (auto& cell : row)
+            ReplaceTileSeparators(cell);
+    }
+    TileData* tile = LoadTile(*data, tileCol, tileRow, true);
+    if (!tile) {
+        auto fresh = std::make_unique<TileData>();
+        fresh->Cells = cells;
+        tile = data->AddTile(tileCol, tileRow, std::move(fresh));
+    }
+    std::lock_guard<std::mutex> tileLock(tile->Mutex);
+    tile->Cells = std::move(cells);
+    SetTileIsModified(*data, tileCol, tileRow, *tile);
+}
+
+void TileCache::GetOrLoadTile(const std::string& sheet, int64_t tileCol, int64_t tileRow, CellGrid& out)
+{
+    const SheetRef data = GetSheetData(sheet);
+    if (!data)
+        return;
+    TileData* tile = LoadTile(*data, tileCol, tileRow, true);
+    if (!tile) {
+        out = MakeBlankTile(data->TileWidth, data->TileHeight);
+        return;
+    }
+    std::lock_guard<std::mutex> tileLock(tile->Mutex);
+    out = tile->Cells;
+}
+
+void TileCache::GetOrLoadTiles(const std::string& sheet, const std::vector<std::pair<int64_t, int64_t>>& tiles,
+                               std::vector<CellGrid>& out)
+{
+    const SheetRef data = GetSheetData(sheet);
+    if (!data)
+        return;
+    out.clear();
+    out.reserve(tiles.size());
+    for (const auto& [tileCol, tileRow] : tiles) {
+        TileData* tile = LoadTile(*data, tileCol, tileRow, true);
+        if (!tile) {
+            out.push_back(MakeBlankTile(data->TileWidth, data->TileHeight));
+            continue;
+        }
+        std::lock_guard<std::mutex> tileLock(tile->Mutex);
+        out.push_back(tile->Cells);
+    }
+}
+
+// ---- Removed and renamed sheets ----
+
+void TileCache::RemoveSheet(const std::string& sheet)
+{
+    {
+        std::unique_lock<std::shared_mutex> lock(m_sheetLock);
+        m_sheets.erase(sheet);
+    }
+    QueueFollowUp("removal", [this, sheet] {
+        if (Links.SheetLinkDelete)
+            RewriteSheets(sheet, [link = Links.SheetLinkDelete, &sheet](const std::string& cell) {
+                return link(cell, sheet);
+            });
+        if (Links.SyncDeleteSheet)
+            Links.SyncDeleteSheet(sheet);
+    });
+}
+
+void TileCache::RenameSheet(const std::string& oldName, const std::string& newName)
+{
+    if (oldName == newName)
+        return;
+    if (!SheetFiles::IsSafeName(newName)) {
+        Report::Warning(PrintfText("TileCache::RenameSheet - Refused the new name \"%s\"", newName.c_str()));
+        return;
+    }
+    {
+        std::unique_lock<std::shared_mutex> lock(m_sheetLock);
+        const auto it = m_sheets.find(oldName);
+        if (it != m_sheets.end()) {
+            std::unique_ptr<SheetTileData> data = std::move(it->second);
+            m_sheets.erase(it);
+            data->Name = newName;
+            m_sheets[newName] = std::move(data);
+        }
+    }
+    ModifiedTileSet moved;
+    {
+        std::lock_guard<std::mutex> lock(m_modifiedMutex);
+        for (auto it = m_modified.begin(); it != m_modified.end();) {
+            if (it->Sheet != oldName) {
+                ++it;
+                continue;
+            }
+            moved.insert(ModifiedTile{newName, it->TileCol, it->TileRow});
+            it = m_modified.erase(it);
+        }
+    }
+    AddToModifiedTiles(moved);
+    QueueFollowUp("renaming", [this, oldName, newName] {
+        if (Links.SyncRenameSheet)
+            Links.SyncRenameSheet(oldName, newName);
+        // The renamed sheet's own references that name it follow too.
+        if (Links.SheetLinkRename)
+            RewriteSheets("", [link = Links.SheetLinkRename, &oldName, &newName](const std::string& cell) {
+                return link(cell, oldName, newName);
+            });
+    });
+}
+
+std::vector<std::string> TileCache::ConnectedSheets(const std::string& skipSheet)
+{
+    std::vector<std::string> names;
+    std::shared_lock<std::shared_mutex> lock(m_sheetLock);
+    for (const auto& [name, data] : m_sheets)
+        if (skipSheet.empty() || name != skipSheet)
+            names.push_back(name);
+    return names;
+}
+
+void TileCache::RewriteSheets(const std::string& skipSheet,
+                              const std::function<std::string(const std::string&)>& rewrite)
+{
+    for (const std::string& name : ConnectedSheets(skipSheet)) {
+        if (GetTileDim(name).first <= 0)
+            continue;
+        ModifyExistingTiles(name, [&rewrite](std::string& cell, int64_t, int64_t) { cell = rewrite(cell); });
+    }
+}
+
+void TileCache::QueueFollowUp(const char* what, std::function<void()> work)
+{
+    // The sheets are rewritten one after another on the ordered thread: a
+    // follow-up that waited there for worker jobs could wait forever when the
+    // pool stops with those jobs still queued, and the pool's join with it.
+    auto followUp = [gate = m_followUps, what, work = std::move(work)] {
+        {
+            std::lock_guard<std::mutex> lock(gate->Mutex);
+            if (gate->Closed)
+                return;
+            ++gate->Running;
+        }
+        struct Leave {
+            FollowUpGate& gate;
+            ~Leave()
+            {
+                std::lock_guard<std::mutex> lock(gate.Mutex);
+                --gate.Running;
+                gate.Done.notify_all();
+            }
+        } leave{*gate};
+        try {
+            work();
+        } catch (const std::exception& error) {
+            Report::Error(PrintfText("TileCache - The follow-up of a sheet %s failed: %s", what, error.what()));
+        }
+    };
+    if (!TPOOL) {
+        followUp();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_followUps->Mutex);
+        ++m_followUps->Queued;
+    }
+    try {
+        (void)TPOOL->PushOrderedJob([followUp = std::move(followUp), gate = m_followUps] {
+            followUp();
+            std::lock_guard<std::mutex> lock(gate->Mutex);
+            --gate->Queued;
+            gate->Done.notify_all();
+        });
+    } catch (const std::exception& error) {
+        std::lock_guard<std::mutex> lock(m_followUps->Mutex);
+        --m_followUps->Queued;
+        Report::Warning(PrintfText("TileCache - %s", error.what()));
+    }
+}
+
+void TileCache::WaitForFollowUps()
+{
+    std::unique_lock<std::mutex> lock(m_followUps->Mutex);
+    m_followUps->Done.wait(lock, [this] { return m_followUps->Queued == 0 && m_followUps->Running == 0; });
+}
+
+// ---- Named actions ----
+
+std::atomic<bool>* TileCache::AddAction(const std::string& name)
+{
+    if (name.empty())
+        return new std::atomic<bool>(true);
+    std::lock_guard<std::mutex> lock(m_actionMutex);
+    auto& flag = m_actions[name];
+    if (!flag)
+        flag = std::make_unique<ActionFlag>();
+    ++flag->Users;
+    return &flag->Running;
+}
+
+void TileCache::AbortAction(const std::string& name)
+{
+    if (name.empty())
+        return;
+    std::lock_guard<std::mutex> lock(m_actionMutex);
+    const auto it = m_actions.find(name);
+    if (it != m_actions.end())
+        it->second->Running = false;
+}
+
+void TileCache::RemoveAction(const std::string& name, std::atomic<bool>* flag)
+{
+    if (name.empty()) {
+        delete flag;
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_actionMutex);
+    const auto it = m_actions.find(name);
+    // The flag lives until the last run of that name has ended.
+    if (it != m_actions.end() && --it->second->Users <= 0)
+        m_actions.erase(it);
+}
+
+TileCache* TCACHE() { return Engine().Tiles(); }
+
+} // namespace Blocks

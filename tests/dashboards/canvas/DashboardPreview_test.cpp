@@ -1,0 +1,479 @@
+// The live previews of a dashboard's panes and what other parts of the
+// program ask of a dashboard: tab drops, cell changes, sheet renames and
+// deletions.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <glm/vec2.hpp>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "charts/views/CLO_DataViewer.h"
+#include "charts/base/ChartSeams.h"
+#include "charts/base/ChartWorksheetFixture.h"
+#include "app/user_AppDataIO.h"
+#include "dashboards/canvas/CDR_Dashboard.h"
+#include "dashboards/canvas/CLO_Dashboard.h"
+#include "dashboards/canvas/DashboardChartPairs.h"
+#include "sheets/tiles/DataSConfig.h"
+#include "support/FradTestWriter.h"
+#include "support/StoredSheetConfig.h"
+#include "interaction/layer/TabManager.h"
+#include "sheets/project/SheetManager.h"
+#include "ui/core/UILibContext.h"
+#include "ui/core/UIStatus.h"
+#include "ui/core/UIStatusMessage.h"
+#include "sheets/tiles/SConfig.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+class DashboardPreviews : public charts_test::ChartWorksheetTest {
+protected:
+    void SetUp() override
+    {
+        ChartWorksheetTest::SetUp();
+        // Chart layouts measure their labels with the default font.
+        context = UILib::UICreateContext();
+        ImGui::SetCurrentContext(context->imGuiContext);
+        ImGuiIO& io = ImGui::GetIO();
+        io.Fonts->AddFontDefault();
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        tarvo::test::StdoutCapture quiet;
+        AddChart("Bars", "Chart", "Bar");
+        AddChart("Lines", "Chart", "Line");
+        AddChart("Circles", "Canvas", "Venn");
+        AddChart("Plot3D", "Canvas", "ScatterPlot3D");
+        dashConfig.Name = "Dash";
+        dashConfig.Category = "Canvas";
+        dashConfig.Type = "Dashboard";
+        dash = std::make_unique<CLO_Dashboard>(&dashConfig, -1);
+        dash->Init();
+        // Six leaf panes under the root, 100 pixels apart.
+        for (int i = 1; i <= 6; ++i) {
+            DPaneNode& pane = dash->PaneNodes.emplace_back("Pane_" + std::to_string(i), "*", "*", "", 0);
+            pane.X = 100.0 * i;
+            pane.Y = 10.0;
+            pane.W = 90.0;
+            pane.H = 80.0;
+        }
+    }
+    void AddChart(const std::string& name, const std::string& category, const std::string& type)
+    {
+        ASSERT_EQ(sheets->NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", category, type}, name, -1), name);
+        Blocks::ChartSConfig* config = sheets->GetHSheetP(name);
+        ASSERT_NE(config, nullptr);
+        config->Category = category;
+        config->Type = type;
+    }
+    CLO_Dashboard::PreviewData* Show(int pane, const std::string& sheet)
+    {
+        dash->PaneNodes[pane].Sheet = sheet;
+        tarvo::test::StdoutCapture quiet;
+        return dash->GetDashPreview(pane);
+    }
+
+    void TearDown() override
+    {
+        dash.reset();
+        UILib::UIDestroyContext(context);
+        ChartWorksheetTest::TearDown();
+    }
+
+    UILib::UILibContext* context = nullptr;
+    Blocks::ChartSConfig dashConfig;
+    std::unique_ptr<CLO_Dashboard> dash;
+};
+
+TEST_F(DashboardPreviews, WorksheetsDataSheetsAndMapsGetTheirOwnViews)
+{
+    // The program's factory: the dashboard adds the table views to the chart types.
+    DashboardChartPairs pairs;
+    InstallChartPairs(&pairs);
+    AddChart("Map", "Canvas", "Geo2D");
+    {
+        tarvo::test::StdoutCapture quiet;
+        Blocks::DataSConfig* frame = sheets->GenDataSheet("Frame", "", "");
+        ASSERT_NE(frame, nullptr);
+        std::filesystem::create_directories(sheets->DataFolder());
+        tarvo::test::DescribeStoredTable(*frame, tarvo::test::SampleTable().Write(sheets->DataFolder(), "Frame"));
+    }
+    dash->PaneNodes[3].Color = 0x202020;  // a dark pane
+    struct Case {
+        int Pane;
+        std::string Sheet, Layout, Drawer;
+        bool OwnConfig;
+    };
+    const std::vector<Case> cases = {
+        {1, "Sheet1", "CLO_SpreadSheet", "CDR_SpreadSheet", true},
+        {3, "Frame", "CLO_DataViewer", "CDR_DataViewer", true},
+        {4, "Map", "CLO_Geo2D", "CDR_Geo2D", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Sheet);
+        CLO_Dashboard::PreviewData* preview = Show(c.Pane, c.Sheet);
+        ASSERT_NE(preview, nullptr);
+        ASSERT_NE(preview->Layout, nullptr);
+        ASSERT_NE(preview->Drawer, nullptr);
+        EXPECT_EQ(preview->Layout->ClassName, c.Layout);
+        EXPECT_EQ(preview->Drawer->TypeName, c.Drawer);
+        EXPECT_EQ(preview->Layout->PaneID, -1);
+        EXPECT_EQ(preview->Config != nullptr, c.OwnConfig);
+        EXPECT_EQ(Show(c.Pane, c.Sheet), preview);
+    }
+    // The data viewer read the stored sheet and took the dark pane's colour.
+    auto* viewer = dynamic_cast<CLO_DataViewer*>(dash->GetDashPreview(3)->Layout->GetSelf());
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_NE(viewer->DSheet, nullptr);
+    EXPECT_EQ(viewer->ColumnWidths.size(), tarvo::test::SampleTable().Columns.size());
+    EXPECT_TRUE(viewer->DarkBackground);
+    dash.reset();
+    InstallChartPairs(nullptr);
+}
+
+TEST_F(DashboardPreviews, APreviewIsBuiltOncePerSheetAsAPreviewPair)
+{
+    EXPECT_EQ(dash->AddPreviewSheet("Bars", 0, 0, 0, 40, 1), nullptr) << "no width";
+    EXPECT_EQ(dash->AddPreviewSheet("Bars", 0, 0, 30, -1, 1), nullptr) << "no height";
+    EXPECT_EQ(dash->AddPreviewSheet("", 0, 0, 30, 40, 1), nullptr);
+    EXPECT_EQ(dash->AddPreviewSheet("Bars", 0, 0, 30, 40, -1), nullptr);
+    EXPECT_EQ(dash->AddPreviewSheet("Bars", 0, 0, 30, 40, 7), nullptr) << "pane past the list";
+    EXPECT_TRUE(dash->Previews.empty());
+
+    CLO_Dashboard::PreviewData* bars = dash->AddPreviewSheet("Bars", 1, 2, 30, 40, 1);
+    ASSERT_NE(bars, nullptr);
+    ASSERT_NE(bars->Layout, nullptr);
+    ASSERT_NE(bars->Drawer, nullptr);
+    EXPECT_EQ(bars->Layout->ClassName, "CLO_Bar");
+    EXPECT_EQ(bars->Drawer->TypeName, "CDR_Bar");
+    EXPECT_EQ(bars->Layout->PaneID, -1);
+    EXPECT_TRUE(bars->Drawer->PreviewMode);
+    EXPECT_TRUE(bars->Layout->Initialized);
+    EXPECT_EQ(bars->Config, nullptr) << "a chart sheet's configuration belongs to the sheet manager";
+    EXPECT_EQ(bars->Layout->Config, sheets->GetHSheetP("Bars"));
+    EXPECT_EQ(&bars->Drawer->PaneX, bars->X.get()) << "the drawer reads the cells the editor writes";
+
+    // A second call refreshes the same entry and leaves its cells.
+    EXPECT_EQ(dash->AddPreviewSheet("Bars", 50, 60, 70, 80, 2), bars);
+    EXPECT_EQ(*bars->X, 1.0f);
+    EXPECT_EQ(*bars->H, 40.0f);
+    EXPECT_EQ(dash->Previews.size(), 1u);
+    // The editor's lookup finds it by the pane's sheet.
+    dash->PaneNodes[3].Sheet = "Bars";
+    EXPECT_EQ(dash->GetDashPreview(3), bars);
+    EXPECT_EQ(dash->GetDashPreview(-1), nullptr);
+    EXPECT_EQ(dash->GetDashPreview(99), nullptr);
+
+    // Sheets without a preview: other chart types, other sheets.
+    EXPECT_EQ(dash->AddPreviewSheet("Lines", 0, 0, 30, 40, 1), nullptr) << "a Line chart has no preview";
+    EXPECT_EQ(dash->AddPreviewSheet("Plot3D", 0, 0, 30, 40, 1), nullptr);
+    EXPECT_EQ(dash->AddPreviewSheet("Nowhere", 0, 0, 30, 40, 1), nullptr);
+    EXPECT_EQ(dash->AddPreviewSheet("Dash", 0, 0, 30, 40, 1), nullptr);
+
+    CLO_Dashboard::PreviewData* venn = Show(4, "Circles");
+    ASSERT_NE(venn, nullptr);
+    EXPECT_EQ(venn->Layout->ClassName, "CLO_Venn");
+    EXPECT_EQ(*venn->X, 400.0f) << "built at the pane's rectangle";
+    EXPECT_EQ(*venn->W, 90.0f);
+    EXPECT_EQ(dash->Previews.size(), 2u);
+}
+
+TEST_F(DashboardPreviews, OnlyOverlappingCellChangesRefreshPreviews)
+{
+    CLO_Dashboard::PreviewData* bars = Show(1, "Bars");
+    CLO_Dashboard::PreviewData* venn = Show(2, "Circles");
+    ASSERT_NE(bars, nullptr);
+    ASSERT_NE(venn, nullptr);
+    bars->Layout->Sources = {Blocks::Coordinate("Sheet1", 0, 0, 0, 2)};
+    const std::vector<Blocks::Coordinate> inside = {Blocks::Coordinate("Sheet1", 0, 0, 1, 1)};
+    const std::vector<Blocks::Coordinate> outside = {Blocks::Coordinate("Sheet1", 30, 30, 5, 5)};
+
+    EXPECT_FALSE(dash->BroadcastEvalUpdate(outside));
+    EXPECT_FALSE(bars->Layout->EvalUpdate);
+    EXPECT_TRUE(dash->BroadcastEvalUpdate(inside));
+    EXPECT_TRUE(bars->Layout->EvalUpdate);
+    EXPECT_FALSE(venn->Layout->EvalUpdate);
+    // Not yet consumed: still true for a change that overlaps nothing.
+    EXPECT_TRUE(dash->BroadcastEvalUpdate(outside));
+
+    {
+        tarvo::test::StdoutCapture quiet;
+        dash->UpdateDashPreview();
+    }
+    EXPECT_FALSE(dash->EvalUpdate);
+    EXPECT_FALSE(bars->Layout->EvalUpdate) << "the flagged preview was read again";
+    EXPECT_FALSE(dash->BroadcastEvalUpdate(outside));
+}
+
+TEST_F(DashboardPreviews, APreviewIsLaidOutInItsPanesUnitsAndDrawnWithTheEditorsZoomAndOrigin)
+{
+    // The editor's window lies below the top bar; its canvas is zoomed out and moved.
+    float x = 30.0f, y = 61.0f, w = 900.0f, h = 600.0f;
+    CDR_Dashboard editor(&dashConfig, dash.get(), 0, x, y, w, h);
+    editor.Zoom = 0.5f;
+    editor.Origin = {20.0f, 10.0f};
+    dash->PaneNodes[2].Sheet = "Bars";
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1280.0f, 800.0f);
+    io.DeltaTime = 1.0f / 60.0f;
+    for (int frame = 0; frame < 2; ++frame) {
+        tarvo::test::StdoutCapture quiet;
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(x, y));
+        ImGui::SetNextWindowSize(ImVec2(w, h));
+        ImGui::Begin("Host", nullptr, ImGuiWindowFlags_NoTitleBar);
+        editor.DrawDashboard();
+        ImGui::End();
+        ImGui::EndFrame();
+    }
+    CLO_Dashboard::PreviewData* preview = dash->GetDashPreview(2);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(preview->Drawer, nullptr);
+    // The pane's own box in content units (the editor laid the six panes
+    // out along the canvas' height), at the editor's scale.
+    const DPaneNode& node = dash->PaneNodes[2];
+    ASSERT_GT(node.W, 0.0);
+    ASSERT_GT(node.Y, 0.0);
+    EXPECT_EQ(*preview->X, 0.0f);
+    EXPECT_EQ(*preview->Y, 0.0f);
+    EXPECT_EQ(*preview->W, float(node.W));
+    EXPECT_EQ(*preview->H, float(node.H));
+    EXPECT_EQ(preview->Drawer->Zoom, 0.5f);
+    const glm::vec2 corner = editor.ContentToPaneSpace(glm::vec2(float(node.X), float(node.Y)));
+    EXPECT_EQ(preview->Drawer->Origin, corner) << "the pane's corner in the editor's pane space";
+    EXPECT_EQ(corner, glm::vec2(float(node.X) * 0.5f + 20.0f, float(node.Y) * 0.5f + 10.0f));
+    // A preview drawn on the GPU is placed through the editor's window.
+    const std::vector<float> parent(preview->Drawer->ParentPane, preview->Drawer->ParentPane + 4);
+    EXPECT_EQ(parent, (std::vector<float>{x, y, w, h}));
+}
+
+TEST_F(DashboardPreviews, ADroppedSheetIsShownByOnePaneOnly)
+{
+    dash->PaneNodes[5].Sheet = "Bars";
+    ASSERT_TRUE(dash->PaneNodes[5].SetType("Bar"));
+    const std::string typeBefore = dash->PaneNodes[2].Type;
+
+    struct Case {
+        const char* what;
+        int pane;
+        const char* type;
+    } refused[] = {{"pane past the list", 7, "Bar"}, {"negative pane", -1, "Bar"}, {"unknown type", 2, "Nope"}};
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        dash->ProcessTabDrop("Bars", c.pane, c.type);
+        EXPECT_EQ(dash->PaneNodes[5].Sheet, "Bars");
+        EXPECT_EQ(dash->PaneNodes[2].Sheet, "");
+        EXPECT_EQ(dash->PaneNodes[2].Type, typeBefore);
+        EXPECT_EQ(dash->SelectedPane, -1);
+    }
+
+    dash->ProcessTabDrop("Bars", 2, "Bar");
+    EXPECT_EQ(dash->PaneNodes[2].Sheet, "Bars");
+    EXPECT_EQ(dash->PaneNodes[2].Type, "Bar");
+    EXPECT_EQ(dash->SelectedPane, 2);
+    EXPECT_EQ(dash->PaneNodes[5].Sheet, "");
+    EXPECT_EQ(dash->PaneNodes[5].Type, "");
+    EXPECT_EQ(dash->PaneNodes[5].Card, nullptr);
+
+    // An empty type keeps the pane's type.
+    dash->ProcessTabDrop("Circles", 2, "");
+    EXPECT_EQ(dash->PaneNodes[2].Sheet, "Circles");
+    EXPECT_EQ(dash->PaneNodes[2].Type, "Bar");
+}
+
+TEST_F(DashboardPreviews, RenamedAndDeletedSheetsAreFollowed)
+{
+    ASSERT_NE(Show(1, "Bars"), nullptr);
+    dash->PaneNodes[1].Equation = "=Bars!A1";
+    dash->PaneNodes[2].Equation = "=Bars!A1+1";
+    dash->PaneNodes[3].Equation = "=Sheet1!A1";
+    dash->RenameSheetRefs("Bars", "Columns");
+    EXPECT_EQ(dash->PaneNodes[1].Sheet, "Columns");
+    EXPECT_EQ(dash->PaneNodes[1].Equation, "=Bars!A1") << "the first matching rule wins";
+    EXPECT_EQ(dash->PaneNodes[2].Equation, "=Columns!A1+1");
+    EXPECT_EQ(dash->PaneNodes[3].Equation, "=Sheet1!A1");
+    EXPECT_TRUE(dash->Previews.empty()) << "the old name's preview is dropped";
+
+    dash->PaneNodes[4].Sheet = "Sheet1";
+    ASSERT_TRUE(dash->PaneNodes[4].SetType("SpreadSheet"));
+    dash->DeleteSheetRefs("Sheet1");
+    EXPECT_EQ(dash->PaneNodes[4].Sheet, "");
+    EXPECT_EQ(dash->PaneNodes[4].Type, "");
+    EXPECT_NE(dash->PaneNodes[3].Equation, "=Sheet1!A1");
+    EXPECT_NE(dash->PaneNodes[3].Equation.find("#REF!"), std::string::npos);
+    EXPECT_EQ(dash->PaneNodes[1].Sheet, "Columns");
+}
+
+} // namespace
+
+namespace {
+
+// The sources each chart sheet's pane layout reports, by sheet name.
+std::map<std::string, std::unique_ptr<CLO_Base>>& DropSourceLayouts()
+{
+    static std::map<std::string, std::unique_ptr<CLO_Base>> layouts;
+    return layouts;
+}
+
+class DashboardTabDrops : public DashboardPreviews {
+protected:
+    void SetUp() override
+    {
+        DashboardPreviews::SetUp();
+        tarvo::test::StdoutCapture quiet;
+        const struct {
+            const char* name;
+            const char* source;
+        } data[] = {{"Static", "/data/orders.csv"},
+                    {"Linked", "|Crosslink:Orders"},
+                    {"Joined", "|Join:Orders+Stock"},
+                    {"Feed", "|Server:sales"}};
+        for (const auto& d : data)
+            ASSERT_NE(sheets->GenDataSheet(d.name, d.source, d.name), nullptr) << d.name;
+        AddChart("Scatter", "Canvas", "ScatterPlot");
+        AddChart("Trend", "Canvas", "LinePlot");
+        InstallChartSheetLayouts([](Blocks::ChartSConfig* config) -> CLO_Base* {
+            auto found = DropSourceLayouts().find(config->Name);
+            return found == DropSourceLayouts().end() ? nullptr : found->second.get();
+        });
+    }
+    void TearDown() override
+    {
+        InstallChartSheetLayouts(nullptr);
+        DropSourceLayouts().clear();
+        DashboardPreviews::TearDown();
+    }
+    void Feed(const std::string& chart, const std::vector<std::string>& sourceSheets)
+    {
+        auto layout = std::make_unique<CLO_Base>(nullptr, 0);
+        for (const std::string& sheet : sourceSheets)
+            layout->Sources.emplace_back(sheet, 0, 0, 0, 9);
+        DropSourceLayouts()[chart] = std::move(layout);
+    }
+};
+
+TEST_F(DashboardTabDrops, LiveDataIsTakenAndEverythingElseIsTold)
+{
+    // Every refusal of a chart ends with how to get the chart there.
+    const std::string kHow = ". To show it on a dashboard, make the chart from a live dataframe (Get Data) or a "
+                             "data node of one (New Data Node).";
+    using V = CDR_Dashboard::TabDropVerdict;
+    constexpr int kWork = Blocks::SheetManager::WorkSheet, kData = Blocks::SheetManager::DataSheet,
+                  kChart = Blocks::SheetManager::ChartSheet;
+    const struct Case {
+        const char* name;
+        int kind;
+        std::vector<std::string> sources;
+        V::Kind action;
+        std::string typeOrReport;
+    } cases[] = {
+        {"Sheet1", kWork, {}, V::Take, "SpreadSheet"},
+        {"Nowhere", kWork, {}, V::Nothing, ""},
+        {"Static", kWork, {}, V::Nothing, ""},
+        {"Static", kData, {}, V::Refuse, "Static is not live or crosslinked"},
+        {"Linked", kData, {}, V::Take, "DataFrame"},
+        {"Joined", kData, {}, V::Take, "DataFrame"},
+        {"Feed", kData, {}, V::Take, "DataFrame"},
+        {"Nowhere", kData, {}, V::Nothing, ""},
+        {"Bars", kChart, {}, V::Take, "Bar"},
+        {"Bars", kChart, {"Linked", "Joined"}, V::Take, "Bar"},
+        {"Bars", kChart, {"Feed"}, V::Ask, "Bar"},
+        {"Bars", kChart, {"Linked", "Static", "Sheet1"}, V::Refuse,
+         "Bars has source, Static, that is not a live or crosslinked dataframe" + kHow},
+        {"Bars", kChart, {"Sheet1"}, V::Refuse,
+         "Bars has source, Sheet1, that is not a live or crosslinked dataframe" + kHow},
+        {"Bars", kChart, {"Static", "Feed"}, V::Refuse,
+         "Bars has source, Static, that is not a live or crosslinked dataframe" + kHow},
+        {"Scatter", kChart, {"Feed", "Linked"}, V::Take, "ScatterPlot"},
+        // A line plot fed from the server is taken without the warning.
+        {"Trend", kChart, {"Feed"}, V::Take, "LinePlot"},
+        // The sources are taken in order: the warning comes before the
+        // source that is not live is looked at.
+        {"Bars", kChart, {"Feed", "Static"}, V::Ask, "Bar"},
+        {"Scatter", kChart, {"Feed", "Static"}, V::Refuse,
+         "Scatter has source, Static, that is not a live or crosslinked dataframe" + kHow},
+        {"Circles", kChart, {"Feed"}, V::Ask, "Venn"},
+        {"Bars", 2, {}, V::Nothing, ""},
+        {"Nowhere", kChart, {}, V::Nothing, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(c.kind));
+        Feed(c.name, c.sources);
+        const V verdict = CDR_Dashboard::CheckTabDrop(c.name, c.kind);
+        EXPECT_EQ(verdict.Action, c.action);
+        EXPECT_EQ(c.action == V::Refuse ? verdict.Report : verdict.Type, c.typeOrReport);
+    }
+    // A map is held to the same rule: taken when live data or nothing feeds
+    // it (a server feed without the warning), refused on worksheet cells.
+    AddChart("Map", "Canvas", "Geo2D");
+    const struct MapCase {
+        std::vector<std::string> sources;
+        V::Kind action;
+        std::string typeOrReport;
+    } maps[] = {
+        {{}, V::Take, "Geo2D"},
+        {{"Linked"}, V::Take, "Geo2D"},
+        {{"Feed"}, V::Take, "Geo2D"},
+        {{"Sheet1"}, V::Refuse, "Map has source, Sheet1, that is not a live or crosslinked dataframe" + kHow},
+        {{"Static"}, V::Refuse, "Map has source, Static, that is not a live or crosslinked dataframe" + kHow},
+    };
+    for (const MapCase& c : maps) {
+        SCOPED_TRACE("map fed by " + std::to_string(c.sources.size()) + " sources");
+        Feed("Map", c.sources);
+        const V verdict = CDR_Dashboard::CheckTabDrop("Map", kChart);
+        EXPECT_EQ(verdict.Action, c.action);
+        EXPECT_EQ(c.action == V::Refuse ? verdict.Report : verdict.Type, c.typeOrReport);
+    }
+}
+
+TEST_F(DashboardTabDrops, ADropActsOnThePaneUnderTheMouse)
+{
+    float x = 0, y = 0, w = 800, h = 600;
+    CDR_Dashboard editor(&dashConfig, dash.get(), -1, x, y, w, h);
+    constexpr int kChart = Blocks::SheetManager::ChartSheet;
+
+    dash->HoverPane = -1;
+    editor.ProcessTabDrop("Linked", Blocks::SheetManager::DataSheet);
+    for (const DPaneNode& pane : dash->PaneNodes)
+        EXPECT_TRUE(pane.Sheet.empty()) << "no pane under the mouse";
+
+    dash->HoverPane = 3;
+    editor.ProcessTabDrop("Linked", Blocks::SheetManager::DataSheet);
+    EXPECT_EQ(dash->PaneNodes[3].Sheet, "Linked");
+    EXPECT_EQ(dash->PaneNodes[3].Type, "DataFrame");
+    EXPECT_EQ(dash->SelectedPane, 3);
+
+    // Refused: the pane keeps what it shows, the status bar says why.
+    editor.ProcessTabDrop("Static", Blocks::SheetManager::DataSheet);
+    EXPECT_EQ(dash->PaneNodes[3].Sheet, "Linked");
+    EXPECT_EQ(UILib::UIGetStatusMessage().text, "Static is not live or crosslinked");
+    EXPECT_EQ(UILib::UIGetStatusMessage().backgroundColor, 0xFFFFD9);
+    EXPECT_EQ(UILib::UIGetStatusMessage().timeout, 3.0);
+
+    // A chart fed from the server asks first; the answer "Yes" sends the
+    // message the dashboard's chart pane turns into the drop.
+    Feed("Bars", {"Feed"});
+    dash->HoverPane = 2;
+    editor.ProcessTabDrop("Bars", kChart);
+    EXPECT_TRUE(dash->PaneNodes[2].Sheet.empty());
+    AppCore::AppDataIO& hub = *AppCore::ADIO;
+    EXPECT_EQ(hub.ErrorTitle, "Warning");
+    EXPECT_EQ(hub.ErrorText, "You are adding a chart (Bars) with a live dataframe link. It is recommended to make "
+                             "charts from crosslinked dataframes. Proceed?");
+    EXPECT_EQ(hub.ErrorMessage.Target, "TUI");
+    EXPECT_EQ(hub.ErrorMessage.Command, "DashLiveDFWarning");
+    EXPECT_EQ(hub.ErrorMessage.Args, (std::vector<std::string>{"Dash", "Bars", "2", "Bar"}));
+
+    // The editor's link as the tab bar sees it.
+    Blocks::TabDashboardLink* link = editor.TabLink();
+    link->TabDrop() = true;
+    EXPECT_TRUE(dash->TabDropActive);
+    EXPECT_EQ(link->SelectedPane(), 2);
+    EXPECT_EQ(link->SheetName(), dash->SheetName);
+}
+
+} // namespace

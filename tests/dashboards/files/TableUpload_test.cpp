@@ -1,0 +1,200 @@
+// Copying a data sheet into a server table as "UDF" pieces: how the rows are
+// cut into pieces, what each request carries, and how refusals, unsendable
+// pieces and sheets without data end the upload.
+#include "PublishFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/LogManager.h"
+#include "dashboards/files/IO_Dashboard.h"
+#include "data/values/ColumnTypes.h"
+#include "data/frames/MiniFrad.h"
+#include "server/ServerConnect.h"
+#include "support/TestDataServer.h"
+#include "support/TestServerReplies.h"
+
+namespace {
+
+using tarvo::test::TestDataServer;
+
+class TableUpload : public publish_test::ServerFixture {
+protected:
+    // A data sheet whose stored rows are exactly 100 bytes of fixed-width
+    // cells (twelve int64 columns and one int32 column).
+    void MakeRowsSheet(const std::string& name, int64_t rows)
+    {
+        Blocks::DataSConfig* config = MakeDataSheet(name);
+        std::vector<int32_t> types(12, 3);
+        types.push_back(2);
+        std::vector<std::string> names, first;
+        for (size_t i = 0; i < types.size(); ++i) {
+            names.push_back("C" + std::to_string(i));
+            first.push_back(std::to_string(i));
+        }
+        MiniFrad table = MiniFrad::GenMiniFrad(name, types, {first}, names);
+        ASSERT_EQ(table.RowStride, 100);
+        ASSERT_TRUE(table.IncreaseRows(rows - 1));
+        MiniFrad stored = table.GenerateCopy(name, sheets->DataFolder().string());
+        ASSERT_TRUE(stored.Initialised);
+        stored.WriteToConfig(config);
+    }
+    struct Piece {
+        int64_t viewStart = -1, rows = -1, total = -1;
+        bool overwrite = false;
+        std::string table, name, msid;
+    };
+    std::function<void(const ByteStream&)> Record()
+    {
+        return [this](const ByteStream& request) {
+            Piece piece;
+            request.GetInt64("ViewStart", piece.viewStart);
+            request.GetInt64("NbRows", piece.rows);
+            request.GetInt64("NbRowsTotal", piece.total);
+            request.GetBool("Overwrite", piece.overwrite);
+            request.GetString("TableName", piece.table);
+            request.GetString("Name", piece.name);
+            request.GetString("MSID", piece.msid);
+            std::lock_guard<std::mutex> lock(piecesMutex);
+            pieces.push_back(piece);
+        };
+    }
+    std::vector<Piece> Pieces()
+    {
+        std::lock_guard<std::mutex> lock(piecesMutex);
+        return pieces;
+    }
+    static std::string Log() { return LogManager::Global.GetLogString(); }
+
+    std::mutex piecesMutex;
+    std::vector<Piece> pieces;
+};
+
+TEST_F(TableUpload, AMillionRowsGoAsFivePiecesOnlyTheFirstOverwriting)
+{
+    MakeRowsSheet("Big", 1'000'000);
+    TestDataServer server(false);
+    server.SetReply("UDF", tarvo::test::Acknowledge(Record()));
+    ASSERT_TRUE(SignIn(server));
+    IO_Dashboard::UploadToServerUDF("Big", "Main", "Sales", "");
+    ASSERT_TRUE(Until([] { return Status() == "Finished uploading Big"; })) << Status();
+
+    const std::vector<int64_t> starts = {0, 209715, 419430, 629145, 838860, 1000000};
+    const std::vector<Piece> sent = Pieces();
+    ASSERT_EQ(sent.size(), 5u);
+    for (size_t i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sent[i].viewStart, starts[i]);
+        EXPECT_EQ(sent[i].rows, starts[i + 1] - starts[i]);
+        EXPECT_EQ(sent[i].total, 1'000'000);
+        EXPECT_EQ(sent[i].overwrite, i == 0);
+        EXPECT_EQ(sent[i].table, "Big") << "an empty table name is the sheet's";
+        EXPECT_EQ(sent[i].name, "Big");
+        EXPECT_EQ(sent[i].msid.rfind("UDF_", 0), 0u);
+    }
+    const std::string log = Log();
+    EXPECT_NE(log.find("Uploading Big to Main/Sales/Big"), std::string::npos);
+    EXPECT_NE(log.find("  In Progress: Big Rows: 838860 to 1000000"), std::string::npos);
+    EXPECT_NE(log.find("Finished uploading Big to Main/Sales in "), std::string::npos);
+    // The connection drops a reply's handlers once the handler has returned.
+    EXPECT_TRUE(Until([&] { return client->PendingHandlers() == 0u; })) << client->PendingHandlers();
+}
+
+TEST_F(TableUpload, ARefusedPieceEndsTheUploadWithTheServersDetail)
+{
+    MakeRowsSheet("Small", 300'000);
+    TestDataServer server(false);
+    server.SetReply("UDF", tarvo::test::RefuseNth(1, "E42 - table locked ", Record()));
+    ASSERT_TRUE(SignIn(server));
+    IO_Dashboard::UploadToServerUDF("Small", "Main", "Sales", "Target");
+    ASSERT_TRUE(Until([] { return Status() == "Failed to upload Target"; })) << Status();
+    EXPECT_EQ(Pieces().size(), 2u) << "nothing is sent after a refusal";
+    const std::string log = Log();
+    EXPECT_NE(log.find("Failed to upload Target"), std::string::npos);
+    EXPECT_NE(log.find("  --> table locked\n"), std::string::npos);
+    EXPECT_TRUE(Until([&] { return client->PendingHandlers() == 0u; })) << client->PendingHandlers();
+}
+
+TEST_F(TableUpload, APieceThatCannotBeSentEndsTheUpload)
+{
+    MakeRowsSheet("Small", 10);
+    IO_Dashboard::UploadToServerUDF("Small", "Main", "Sales", "Target");
+    ASSERT_TRUE(Until([] { return Status() == "Failed to upload Target"; })) << Status();
+    EXPECT_NE(Log().find("  --> Sending ByteStream Failed"), std::string::npos);
+    EXPECT_EQ(client->PendingHandlers(), 0u);
+}
+
+TEST_F(TableUpload, SheetsWithoutDataAreRefusedBeforeSending)
+{
+    MakeDataSheet("Empty");
+    TestDataServer server(false);
+    ASSERT_TRUE(SignIn(server));
+    for (const auto& [sheet, expected] : std::vector<std::pair<std::string, std::string>>{
+             {"Nowhere", "Cannot find dataframe Nowhere for upload"}, {"Empty", "Dataframe Empty has no data to upload"}}) {
+        const std::string text = expected;
+        IO_Dashboard::UploadToServerUDF(sheet, "Main", "Sales", "");
+        ASSERT_TRUE(Until([&] { return Status() == text; })) << Status();
+        EXPECT_NE(Log().find(text), std::string::npos);
+    }
+    for (const TestDataServer::Received& message : server.Messages())
+        EXPECT_NE(message.func, "UDF");
+}
+
+TEST(TableUploadErrors, TheDetailIsTheTrimmedTextAfterTheFirstHyphen)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"E42 - table locked ", "table locked"}, {"  no hyphen here ", "no hyphen here"},
+        {"a-b-c", "b-c"},                        {"ends with-", ""},
+        {"", ""}};
+    for (const auto& [error, detail] : cases)
+        EXPECT_EQ(IO_Dashboard::FailureDetail(error), detail) << error;
+}
+
+} // namespace
+
+namespace {
+
+// Rows whose text cells make them `big` bytes each for the first `bigRows`
+// rows, and almost nothing after.
+MiniFrad TextRows(int bigRows, int smallRows, size_t columns)
+{
+    const std::string wide(60000, 'x');
+    std::vector<int32_t> types(columns, TypeText);
+    std::vector<std::string> names;
+    for (size_t c = 0; c < columns; ++c)
+        names.push_back("T" + std::to_string(c));
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 0; r < bigRows + smallRows; ++r)
+        rows.emplace_back(columns, r < bigRows ? wide : std::string("s"));
+    return MiniFrad::GenMiniFrad("Wide", types, rows, names);
+}
+
+TEST(TableUploadPieces, FewRowsAreSentWholeAndAPieceHoldsOneRowAtLeast)
+{
+    // Ten rows of about 7 MB, then twenty small ones: the piece shrinks to 8
+    // rows, where it stops shrinking although 8 such rows are more than the
+    // limit.
+    {
+        const MiniFrad frad = TextRows(10, 20, 117);
+        ASSERT_EQ(frad.NbRows, 30);
+        const int64_t end = IO_Dashboard::GetTransferRange(frad, 0);
+        EXPECT_EQ(end, 8);
+        const auto [cells, texts] = frad.GetSize(0, end - 1);
+        EXPECT_GT(cells + texts, IO_Dashboard::TransferMaxSize) << "nine rows or fewer go as they are";
+        // The small rows that follow fit in one piece.
+        EXPECT_EQ(IO_Dashboard::GetTransferRange(frad, 10), 30);
+    }
+    // One row over the limit on its own is still a piece.
+    {
+        const MiniFrad frad = TextRows(1, 1, 440);
+        const auto [cells, texts] = frad.GetSize(0, 0);
+        ASSERT_GT(cells + texts, IO_Dashboard::TransferMaxSize);
+        EXPECT_EQ(IO_Dashboard::GetTransferRange(frad, 0), 1);
+        EXPECT_EQ(IO_Dashboard::GetTransferRange(frad, 1), 2);
+    }
+}
+
+} // namespace

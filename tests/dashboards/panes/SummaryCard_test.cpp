@@ -1,0 +1,181 @@
+// The summary card: style texts, the three lines taken from the pane, the
+// value formula with its format code, and where DrawCard puts the lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "dashboards/panes/DPaneNode.h"
+#include "dashboards/panes/SummaryCard.h"
+#include "support/ProgramFonts.h"
+
+namespace {
+
+const std::string Sep(1, '\x13');
+
+DPaneNode CardPane(const std::string& text, const std::string& equation, const std::string& text2)
+{
+    DPaneNode pane("Card_1", "*", "*", "", 0);
+    pane.Text = text;
+    pane.Equation = equation;
+    pane.Text2 = text2;
+    return pane;
+}
+
+} // namespace
+
+TEST(SummaryCardStyle, CommandsReadLeftToRight)
+{
+    struct Case {
+        const char* style;
+        bool bold, italic, underline, flagW;
+        float size, gap, alignX, alignY;
+        int32_t color, fontColor;
+    };
+    const Case cases[] = {
+        {"", false, false, false, false, 12, 12, 0, 0.5f, 0xFFFFFF, 0x000000},
+        {"BS24OFF0000", true, false, false, false, 24, 12, 0, 0.5f, 0xFFFFFF, 0xFF0000},
+        // A blank before the digits: five digits are read.
+        {"BS24O FF0000", true, false, false, false, 24, 12, 0, 0.5f, 0xFFFFFF, 0x0FF000},
+        {"S", false, false, false, false, 0, 12, 0, 0.5f, 0xFFFFFF, 0x000000},
+        {"SB", true, false, false, false, 0, 12, 0, 0.5f, 0xFFFFFF, 0x000000},
+        {"IUWE7.5S-3", false, true, true, true, -3, 7.5f, 0, 0.5f, 0xFFFFFF, 0x000000},
+        {"H3V2", false, false, false, false, 12, 12, 1.0f, 0.5f, 0xFFFFFF, 0x000000},
+        {"H2V3", false, false, false, false, 12, 12, 0.5f, 1.0f, 0xFFFFFF, 0x000000},
+        // "H" takes the next character whatever it is; 9 is no alignment.
+        {"H9S30", false, false, false, false, 30, 12, 0, 0.5f, 0xFFFFFF, 0x000000},
+        {"C00ff00OBBBBBB", false, false, false, false, 12, 12, 0, 0.5f, 0x00FF00, 0xBBBBBB},
+        // Fewer than six characters after "C": reading stops there.
+        {"CzzB", false, false, false, false, 12, 12, 0, 0.5f, 0xFFFFFF, 0x000000},
+        // Cut short at the end: reading stops before the colour.
+        {"OAB", false, false, false, false, 12, 12, 0, 0.5f, 0xFFFFFF, 0x000000},
+        {"BC", true, false, false, false, 12, 12, 0, 0.5f, 0xFFFFFF, 0x000000},
+        {"BH", true, false, false, false, 12, 12, 0, 0.5f, 0xFFFFFF, 0x000000},
+    };
+    for (const Case& c : cases) {
+        TextFormatD f;
+        f.ReadStyle(c.style);
+        EXPECT_EQ(f.Bold, c.bold) << c.style;
+        EXPECT_EQ(f.Italic, c.italic) << c.style;
+        EXPECT_EQ(f.Underline, c.underline) << c.style;
+        EXPECT_EQ(f.FlagW, c.flagW) << c.style;
+        EXPECT_FLOAT_EQ(f.Size, c.size) << c.style;
+        EXPECT_FLOAT_EQ(f.Spacing, c.gap) << c.style;
+        EXPECT_FLOAT_EQ(f.AlignX, c.alignX) << c.style;
+        EXPECT_FLOAT_EQ(f.AlignY, c.alignY) << c.style;
+        EXPECT_EQ(f.Color, c.color) << c.style;
+        EXPECT_EQ(f.TextColor, c.fontColor) << c.style;
+    }
+}
+
+TEST(SummaryCardSync, LinesStylesAndTheValueFormula)
+{
+    struct Case {
+        const char* name;
+        std::string text, equation, text2;
+        bool ready;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"all empty", "", "", "", false, {"", "", ""}},
+        {"formula", "Sales", "=2*21", "this year", true, {"Sales", "42", "this year"}},
+        {"formula with format code", "", "=2*21" + Sep + "B" + Sep + "0.00", "", true, {"", "42.00", ""}},
+        {"failing formula shows itself", "", "=1+", "", true, {"", "=1+", ""}},
+        {"unknown function shows itself", "", "=NOSUCHFN(1)", "", true, {"", "=NOSUCHFN(1)", ""}},
+        {"literal formatted", "", "1234.5" + Sep + Sep + "#,##0.0", "", true, {"", "1,234.5", ""}},
+        {"literal the code cannot format", "", "abc" + Sep + Sep + "0.00", "", true, {"", "abc", ""}},
+        {"style part not shown", "Title" + Sep + "BS20", "", "", true, {"Title", "", ""}},
+        {"trailing separator", "Title" + Sep, "", "", true, {"Title", "", ""}},
+        {"WIDGET has no value in a card", "", "=WIDGET(\"Dash\",\"Slider\")", "", true,
+         {"", "=WIDGET(\"Dash\",\"Slider\")", ""}},
+    };
+    for (const Case& c : cases) {
+        DPaneNode pane = CardPane(c.text, c.equation, c.text2);
+        SummaryCard card(pane);
+        EXPECT_EQ(card.Ready, c.ready) << c.name;
+        EXPECT_EQ(card.Lines, c.lines) << c.name;
+    }
+
+    DPaneNode styled = CardPane("T" + Sep + "BS24OFF0000", "", "");
+    SummaryCard card(styled);
+    EXPECT_TRUE(card.Formats[0].Bold);
+    EXPECT_FLOAT_EQ(card.Formats[0].Size, 24.0f);
+    EXPECT_EQ(card.Formats[0].TextColor, 0xFF0000);
+    // A later sync without a style resets the line's format.
+    styled.Text = "T";
+    card.SyncCard(styled);
+    EXPECT_FALSE(card.Formats[0].Bold);
+    styled.Text.clear();
+    card.SyncCard(styled);
+    EXPECT_FALSE(card.Ready) << "emptied texts clear the card";
+}
+
+// Text is measured with the program's fonts in a context of the test's own.
+class SummaryCardLayout : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        context_ = ImGui::CreateContext();
+        tarvo::test::UseProgramFonts();
+    }
+    void TearDown() override { ImGui::DestroyContext(context_); }
+
+    const ImRect pane{100, 50, 500, 350};
+
+private:
+    ImGuiContext* context_ = nullptr;
+};
+
+TEST_F(SummaryCardLayout, TheFirstLineAlignsEveryLine)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string equation;
+        bool right;
+    };
+    const Case cases[] = {
+        {"no alignment", "Title", "Value", false},
+        {"H3 on line 0", "Title" + Sep + "H3", "Value", true},
+        {"H3 on line 1 only", "Title", "Value" + Sep + "H3", false},
+        {"empty title with H3", Sep + "H3", "Value", true},
+    };
+    for (const Case& c : cases) {
+        DPaneNode node = CardPane(c.text, c.equation, "Subtitle");
+        SummaryCard card(node);
+        const std::vector<ImRect> boxes = card.LineBoxes(pane, 1.0f);
+        for (size_t i = 0; i < 3; ++i) {
+            if (card.Lines[i].empty())
+                continue;
+            ASSERT_GT(boxes[i].GetWidth(), 5.0f) << c.name << " line " << i;
+            if (c.right)
+                EXPECT_NEAR(boxes[i].Max.x - 5.0f, pane.Max.x - 5.0f, 0.01f) << c.name << " line " << i;
+            else
+                EXPECT_NEAR(boxes[i].Min.x, pane.Min.x + 5.0f, 0.01f) << c.name << " line " << i;
+        }
+    }
+}
+
+TEST_F(SummaryCardLayout, LinesStackWithTheFirstGapAndCentreAsABlock)
+{
+    DPaneNode single = CardPane("", "Value", "");
+    SummaryCard one(single);
+    const FontMetrics m("Value", 0, 12.0f, false, false, 2.0f);
+    const ImRect box = one.LineBoxes(pane, 2.0f)[1];
+    EXPECT_NEAR(box.Min.y + m.Descent, pane.Min.y + (pane.GetHeight() - m.Ascent) * 0.5f, 0.01f)
+        << "a single line is centred without a gap";
+    EXPECT_NEAR(box.GetHeight(), m.Height, 0.01f);
+
+    DPaneNode three = CardPane("T" + Sep + "E20", "V", "S");
+    SummaryCard card(three);
+    const std::vector<ImRect> boxes = card.LineBoxes(pane, 1.0f);
+    const FontMetrics t("T", 0, 12.0f, false, false, 1.0f);
+    const FontMetrics v("V", 0, 12.0f, false, false, 1.0f);
+    EXPECT_NEAR((boxes[1].Min.y + v.Descent) - (boxes[0].Min.y + t.Descent), t.Ascent + 20.0f, 0.01f);
+    const FontMetrics big("T", 0, 24.0f, true, false, 1.0f);
+    EXPECT_GT(big.Height, t.Height);
+    EXPECT_EQ(big.LineWeight, std::round(24.0f * 1.333333f * 0.1f));
+}

@@ -1,0 +1,156 @@
+// The chart computations the program's charts and the web page share: a
+// value axis' range, step and ticks, and the places of a bar chart's bars.
+#include "data/looks/ChartScales.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+namespace {
+
+GridOptions Grid(bool preferZero)
+{
+    GridOptions grid;
+    grid.Type = 1;
+    grid.PreferZero = preferZero;
+    return grid;
+}
+
+// The ranges the program's own charts showed for the same values (a bar of
+// amounts up to 44; a scatter of units 1 to 6 against amounts 10 to 45), and
+// the grid's own ends, steps and divisions where it sets them.
+TEST(ChartScales, AValueAxisTakesTheNiceRangeAboutItsValues)
+{
+    struct Case {
+        const char* name;
+        double lo, hi;
+        GridOptions grid;
+        double from, to, step;
+    };
+    GridOptions fixedMax = Grid(true);
+    fixedMax.AutoMax = false;
+    fixedMax.MaxBound = 100.0;
+    GridOptions fixedMin = Grid(false);
+    fixedMin.AutoMin = false;
+    fixedMin.MinBound = 5.0;
+    GridOptions ownStep = Grid(true);
+    ownStep.AutoMajor = false;
+    ownStep.MajorUnit = 4.0;
+    GridOptions four = Grid(true);
+    four.Divisions = 4.0f;
+    const double none = std::numeric_limits<double>::max();
+    const Case cases[] = {
+        {"bars from zero", 12, 44, Grid(true), 0, 50, 10},
+        {"scatter x", 1, 6, Grid(false), 1, 7, 1},
+        {"scatter y", 10, 45, Grid(false), 8, 48, 8},
+        {"below zero", -20, 1234.5, Grid(true), -300, 1500, 300},
+        {"a fixed greatest end", 12, 44, fixedMax, 0, 100, 20},
+        {"a fixed least end", 12, 44, fixedMin, 5, 48, 8},
+        {"its own step", 12, 44, ownStep, 0, 50, 4},
+        {"four divisions", 12, 44, four, 0, 45, 15},
+        {"no values", none, -none, Grid(true), 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const ValueAxisSpan span = ValueAxisRange(c.lo, c.hi, c.grid);
+        EXPECT_DOUBLE_EQ(span.lo, c.from) << c.name;
+        EXPECT_DOUBLE_EQ(span.hi, c.to) << c.name;
+        EXPECT_DOUBLE_EQ(span.step, c.step) << c.name;
+    }
+}
+
+// The major ticks of a value axis: a step apart from its least end, its
+// greatest end last even where a fixed end is off the steps, as the
+// program's axes and the web page's both show them.
+TEST(ChartScales, AValueAxisTicksFromItsLeastEndToItsGreatest)
+{
+    struct Case {
+        const char* name;
+        ValueAxisSpan span;
+        size_t most;
+        std::vector<double> ticks;
+    };
+    const double big = 1e17; // where a step of 1 no longer moves the value
+    const Case cases[] = {
+        {"nice ends", {0, 50, 10, 5}, 10000, {0, 10, 20, 30, 40, 50}},
+        {"a fixed least end off the steps", {5, 48, 8, 5}, 10000, {5, 13, 21, 29, 37, 45, 48}},
+        {"a fixed greatest end off the steps", {0, 50, 15, 4}, 10000, {0, 15, 30, 45, 50}},
+        {"below zero", {-300, 1500, 300, 6}, 10000, {-300, 0, 300, 600, 900, 1200, 1500}},
+        {"held to the most ticks", {0, 50, 10, 5}, 3, {0, 10, 20, 50}},
+        {"no step", {0, 50, 0, 5}, 10000, {0, 50}},
+        {"no span", {0, 0, 0, 5}, 10000, {0}},
+        {"ends the wrong way round", {10, 2, 1, 5}, 10000, {2}},
+        {"a step that does not move the value", {big, big + 64, 1, 5}, 10000, {big, big + 64}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ValueAxisTicks(c.span, c.most), c.ticks) << c.name;
+}
+
+// The bars' places along a 1000 long axis as the program draws them: one
+// series of three bars, two series grouped by category and by series, and
+// stacked; and the size and gaps a chart that fits its bars takes.
+TEST(ChartScales, BarsStandInTheirGroupsWithTheGapsBetween)
+{
+    struct Case {
+        const char* name;
+        int series, categories;
+        bool stacked;
+        int groupType;
+        float size;
+        std::vector<float> gaps;
+        double width, inner, between, start;
+        int groups, perGroup;
+    };
+    const Case cases[] = {
+        // 0.3 of 1000 over 3 bars; the other 700 half between the groups, the rest at the ends.
+        {"one series", 1, 3, false, 0, 0.3f, {0.2f, 0.5f}, 100, 0, 175, 175, 3, 1},
+        // Six bars of 50; of the 700 left 0.2 between the two bars of each
+        // of the 3 groups, half of the other 560 between the groups.
+        {"grouped by category", 2, 3, false, 0, 0.3f, {0.2f, 0.5f}, 50, 140.0 / 3, 140, 140, 3, 2},
+        // By series: two groups of three bars, 0.2 of the 700 between the bars
+        // of each, half of the rest between the two groups.
+        {"grouped by series", 2, 3, false, 1, 0.3f, {0.2f, 0.5f}, 50, 35, 280, 140, 2, 3},
+        {"stacked", 2, 3, true, 0, 0.3f, {0.2f, 0.5f}, 100, 0, 175, 175, 3, 1},
+        {"a size below the least", 1, 4, false, 0, 0.05f, {0.0f, 1.0f}, 25, 0, 300, 0, 4, 1},
+        {"no gaps given", 1, 2, false, 0, 0.5f, {}, 250, 0, 50, 225, 2, 1},
+        {"no categories", 1, 0, false, 0, 0.3f, {0.2f, 0.5f}, 0, 0, 0, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BarSpacing b = BarSlots(1000.0, c.series, c.categories, c.stacked, c.groupType, c.size, c.gaps);
+        EXPECT_NEAR(b.width, c.width, 1e-3);
+        EXPECT_NEAR(b.inner, c.inner, 1e-3);
+        EXPECT_NEAR(b.between, c.between, 1e-3);
+        EXPECT_NEAR(b.start, c.start, 1e-3);
+        EXPECT_EQ(b.groups, c.groups);
+        EXPECT_EQ(b.perGroup, c.perGroup);
+        if (c.categories > 0) {
+            // The bars and gaps fill the axis, the ends alike.
+            const double used = b.groups * (b.perGroup * b.width + (b.perGroup - 1) * b.inner) + (b.groups - 1) * b.between;
+            EXPECT_NEAR(2 * b.start + used, 1000.0, 1e-6);
+        }
+    }
+
+    struct Fit {
+        size_t series;
+        int values;
+        float size, gap0, gap1;
+    };
+    const Fit fits[] = {
+        {1, 3, 0.02384393f * 3 + 0.2559827f, 0.2f, 0.02569364f * 3 + 0.4784104f},
+        {1, 30, 0.75f, 0.1f, 0.95f},
+        {2, 3, 0.006763551f * 3 + 0.4400157f, 0.1f, 0.01526316f * 3 + 0.5384211f},
+        {3, 40, 0.64f, 0.2f, 0.95f},
+    };
+    for (const Fit& f : fits) {
+        float size = 0.0f;
+        std::vector<float> gaps;
+        BarAutoFit(f.series, f.values, size, gaps);
+        EXPECT_FLOAT_EQ(size, f.size) << f.series << " series of " << f.values;
+        ASSERT_EQ(gaps.size(), 2u);
+        EXPECT_FLOAT_EQ(gaps[0], f.gap0) << f.series << " series of " << f.values;
+        EXPECT_FLOAT_EQ(gaps[1], f.gap1) << f.series << " series of " << f.values;
+    }
+}
+
+} // namespace

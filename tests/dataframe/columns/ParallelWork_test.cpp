@@ -1,0 +1,111 @@
+// The column operations' large buffers: a block shrunk in place keeps the
+// bytes it still holds and gives the rest of its pages back. Their radix
+// sort: stable, in however many pieces the threads take it.
+#include "core/ch_ThreadPool.h"
+#include "dataframe/columns/ParallelWork.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The process's anonymous resident memory, in kilobytes.
+uint64_t AnonKb()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("RssAnon:", 0) == 0)
+            return std::stoull(line.substr(8));
+    return 0;
+}
+
+TEST(ColumnWorkBlocks, ReleasingATailKeepsTheHeadAndFreesTheRest)
+{
+    struct Case {
+        const char* name;
+        uint64_t bytes, kept;
+        bool freesPages; // blocks under kLargeBlock come from the heap
+    };
+    const uint64_t large = uint64_t(64) << 20;
+    const Case cases[] = {
+        {"a third kept", large, large / 3, true},
+        {"a head that ends inside a page", large, 4096 * 5 + 123, true},
+        {"nothing kept", large, 0, true},
+        {"all kept", large, large, false},
+        {"a small block", ColumnWork::kLargeBlock / 2, 1000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* data = static_cast<unsigned char*>(ColumnWork::AllocateLarge(c.bytes));
+        for (uint64_t i = 0; i < c.bytes; ++i)
+            data[i] = static_cast<unsigned char>(i * 7 + 1);
+        const uint64_t before = AnonKb();
+        ColumnWork::ReleaseTail(data, c.bytes, c.kept);
+        const uint64_t after = AnonKb();
+        bool headKept = true;
+        for (uint64_t i = 0; i < c.kept && headKept; ++i)
+            headKept = data[i] == static_cast<unsigned char>(i * 7 + 1);
+        EXPECT_TRUE(headKept);
+        if (c.freesPages) {
+            // At least the whole pages past the head are gone.
+            const uint64_t freedKb = (c.bytes - ((c.kept + 4095) & ~uint64_t(4095))) / 1024;
+            EXPECT_GE(before - std::min(before, after) + 1024, freedKb) << before << " kB before, " << after << " after";
+            // What is past the head reads as zeros and can be written again.
+            const uint64_t firstFreed = (c.kept + 4095) & ~uint64_t(4095);
+            EXPECT_EQ(data[firstFreed], 0);
+            EXPECT_EQ(data[c.bytes - 1], 0);
+            data[c.bytes - 1] = 9;
+            EXPECT_EQ(data[c.bytes - 1], 9);
+        } else if (c.kept < c.bytes) {
+            EXPECT_EQ(data[c.bytes - 1], static_cast<unsigned char>((c.bytes - 1) * 7 + 1));
+        }
+        ColumnWork::FreeLarge(data, c.bytes);
+    }
+}
+
+// Records sorted by keys of one to four bytes, on one thread and on a pool,
+// over too few records for a second piece and over more pieces than
+// threads: the order is std::stable_sort's by the key.
+TEST(ColumnWorkRadixSort, SortsStablyInAnyNumberOfPieces)
+{
+    struct Case {
+        uint64_t records;
+        unsigned keyBytes;
+        uint32_t keys; // keys drawn below this
+    };
+    const Case cases[] = {{1, 4, 10}, {2, 1, 2}, {1000, 2, 300}, {(3u << 15) + 7, 1, 200},
+                          {(40u << 15) + 3, 4, 1u << 30}, {(40u << 15) + 3, 2, 5}, {(9u << 15), 4, 1}};
+    ch_ThreadPool* const previous = TPOOL;
+    for (const unsigned workers : {0u, 4u}) {
+        std::unique_ptr<ch_ThreadPool> pool = workers ? std::make_unique<ch_ThreadPool>(workers) : nullptr;
+        SetTPOOL(pool.get());
+        std::mt19937 random(workers + 5);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.records << " records, " << c.keyBytes << " bytes, " << workers
+                                            << " workers");
+            // The key in the high half, the record's first place in the low.
+            ColumnWork::LargeVector<uint64_t> records(c.records);
+            for (uint64_t i = 0; i < c.records; ++i)
+                records[i] = (uint64_t(random() % c.keys) << 32) | i;
+            std::vector<uint64_t> expected(records.begin(), records.end());
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](uint64_t a, uint64_t b) { return (a >> 32) < (b >> 32); });
+            ColumnWork::RadixSort(records, c.keyBytes, [](uint64_t r) { return r >> 32; });
+            EXPECT_TRUE(std::equal(records.begin(), records.end(), expected.begin(), expected.end()));
+        }
+        SetTPOOL(previous);
+        if (pool)
+            pool->JoinThreads();
+    }
+}
+
+} // namespace

@@ -1,0 +1,355 @@
+// SORT, DEDUP and the group-by on random tables with nulls, ties and texts
+// that differ only in case, each checked against a plain stable sort of the
+// rows and byte comparisons of neighbours, at every thread count and with
+// both the hashed and the sorted way of ordering the keys.
+#include "DFEvalFixture.h"
+
+#include "dataframe/columns/RadixSort.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <numeric>
+#include <random>
+
+using namespace dfeval_test;
+
+namespace dfeval_key_order_test {
+
+// Key columns 0 (TEXT), 1 (INT), 2 (FLOAT); value columns 3 (BIG FLOAT) and 4 (INT).
+// With growing, row r picks its text among the first distinct * (r + 1) /
+// rows values only, so new texts turn up all the way down the table, and no
+// two texts differ only in case.
+MiniFrad RandomTable(size_t rows, unsigned distinct, unsigned seed, bool growing = false)
+{
+    static const std::vector<std::string> words = {"a",  "A",    "ab",   "Ab",         "aB",        "",
+                                                   "b",  "B",    "abcdefghij", "ABCDEFGHIJ", "abcdefghiJ",
+                                                   "abcdefghi", "-1", "1", "#", "a b"};
+    static const std::vector<std::string> floats = {"0", "-0", "NULL", "1.5", "-2", "1e30", "-1e-30"};
+    std::mt19937 random(seed);
+    Rows cells(rows);
+    for (size_t r = 0; r < rows; ++r) {
+        auto& row = cells[r];
+        const unsigned pick = random() % (growing ? 1 + static_cast<unsigned>(uint64_t(distinct) * r / rows) : distinct);
+        std::string text = pick % 23 == 0 ? NullText : words[pick % words.size()];
+        if (growing)
+            text = "t" + std::to_string(pick);
+        else if (pick >= words.size())
+            text += std::to_string(pick / words.size());
+        const unsigned number = random() % distinct;
+        row = {text,
+               number % 11 == 0 ? "NULL" : std::to_string(static_cast<int>(number % 7) - 3),
+               floats[random() % floats.size()],
+               random() % 9 == 0 ? "NULL" : std::to_string(static_cast<double>(random() % 2001) / 8.0 - 125.0),
+               random() % 13 == 0 ? "NULL" : std::to_string(static_cast<int>(random() % 2000001) - 1000000)};
+    }
+    return Table({"t", "i", "f", "d", "n"}, {TypeText, TypeInt, TypeFloat, TypeBigFloat, TypeInt}, cells);
+}
+
+template <class T> T Cell(const MiniFrad& t, int col, uint32_t row) { return CellValue<T>(t, col, row); }
+
+std::string_view TextCell(const MiniFrad& t, int col, uint32_t row)
+{
+    uint64_t offset;
+    uint16_t length;
+    std::memcpy(&offset, t.GetCTilePtr(row, col, 0), 8);
+    std::memcpy(&length, t.GetCTilePtr(row, col, 1), 2);
+    return {t.cMint + offset, length};
+}
+
+// The order and divisions by the definition: a stable sort by key order
+// (numbers by radix key, texts case-blind), then runs of byte-equal keys.
+struct Reference {
+    std::vector<uint32_t> Index;
+    std::vector<uint32_t> Starts;
+};
+
+Reference ReferenceOrder(const MiniFrad& t, std::vector<int> keys)
+{
+    std::erase_if(keys, [&](int k) { return k < 0 || k >= t.NbCols; });
+    const unsigned char* weights = AppCore::Tools::ascii_map_no_case;
+    auto compare = [&](uint32_t a, uint32_t b) {
+        for (int k : keys) {
+            if (t.ColTypes[k] == TypeText) {
+                const std::string_view x = TextCell(t, k, a), y = TextCell(t, k, b);
+                for (size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
+                    const unsigned char wx = weights[static_cast<unsigned char>(x[i])];
+                    const unsigned char wy = weights[static_cast<unsigned char>(y[i])];
+                    if (wx != wy)
+                        return wx < wy ? -1 : 1;
+                }
+                if (x.size() != y.size())
+                    return x.size() < y.size() ? -1 : 1;
+            } else {
+                const uint32_t x = t.ColTypes[k] == TypeInt ? EvalCore::RadixKey(Cell<int32_t>(t, k, a))
+                                                            : EvalCore::RadixKey(Cell<float>(t, k, a));
+                const uint32_t y = t.ColTypes[k] == TypeInt ? EvalCore::RadixKey(Cell<int32_t>(t, k, b))
+                                                            : EvalCore::RadixKey(Cell<float>(t, k, b));
+                if (x != y)
+                    return x < y ? -1 : 1;
+            }
+        }
+        return 0;
+    };
+    auto sameBytes = [&](uint32_t a, uint32_t b) {
+        for (int k : keys) {
+            if (t.ColTypes[k] == TypeText ? TextCell(t, k, a) != TextCell(t, k, b)
+                                          : std::memcmp(t.GetCTilePtr(a, k, 0), t.GetCTilePtr(b, k, 0), 4) != 0)
+                return false;
+        }
+        return true;
+    };
+    Reference r;
+    r.Index.resize(static_cast<size_t>(t.NbRows));
+    std::iota(r.Index.begin(), r.Index.end(), 0u);
+    std::stable_sort(r.Index.begin(), r.Index.end(), [&](uint32_t a, uint32_t b) { return compare(a, b) < 0; });
+    for (size_t i = 0; i < r.Index.size(); ++i)
+        if (i == 0 || !sameBytes(r.Index[i - 1], r.Index[i]))
+            r.Starts.push_back(static_cast<uint32_t>(i));
+    return r;
+}
+
+Rows RowsAt(const Rows& all, const std::vector<uint32_t>& rows)
+{
+    Rows picked;
+    for (uint32_t r : rows)
+        picked.push_back(all[r]);
+    return picked;
+}
+
+// An evaluator that orders with the given thread count; with sortOnly its
+// hook asks for the other sorter, which (with no GPU sorter installed) is the
+// CPU radix sort without hashing.
+std::unique_ptr<DFEval> EvaluatorWith(int threads, bool sortOnly)
+{
+    auto eval = Evaluator();
+    eval->ComputeType = [threads, sortOnly](size_t, int& n) {
+        n = threads;
+        return std::make_pair(sortOnly ? 1 : 0, std::unique_lock<std::timed_mutex>());
+    };
+    return eval;
+}
+
+struct Expected {
+    Reference Ref;
+    Rows All, Sorted, Deduplicated;
+    std::vector<uint32_t> Firsts;
+};
+
+Expected ExpectedOf(const MiniFrad& t, const std::vector<int>& keys)
+{
+    Expected e;
+    e.Ref = ReferenceOrder(t, keys);
+    e.All = Texts(t);
+    e.Sorted = RowsAt(e.All, e.Ref.Index);
+    for (uint32_t s : e.Ref.Starts)
+        e.Firsts.push_back(e.Ref.Index[s]);
+    e.Deduplicated = RowsAt(e.All, e.Firsts);
+    return e;
+}
+
+void CheckTable(const MiniFrad& source, const std::vector<int>& keys, const Expected& expected, DFEval& eval,
+                const std::string& label)
+{
+    MiniFrad& t = const_cast<MiniFrad&>(source);
+    const Reference& ref = expected.Ref;
+    const Rows& all = expected.All;
+    const std::vector<uint32_t>& firsts = expected.Firsts;
+
+    MiniFrad sorted = Output();
+    eval.Sort(&t, keys, &sorted, true);
+    if (t.NbRows > 0) {
+        EXPECT_EQ(Texts(sorted), expected.Sorted) << label << ": sort";
+    }
+
+    MiniFrad dedup = Output();
+    eval.Dedup(&t, keys, &dedup);
+    if (t.NbRows > 0) {
+        EXPECT_EQ(Texts(dedup), expected.Deduplicated) << label << ": dedup";
+    }
+
+    // Each group's aggregates by the definition, over its rows in order.
+    struct Sums {
+        int64_t Count = 0, FloatCount = 0, IntSum = 0, DoubleCount = 0;
+        double DoubleSum = 0;
+    };
+    std::vector<Sums> sums(firsts.size());
+    for (size_t g = 0; g < firsts.size(); ++g) {
+        const uint32_t end = g + 1 < ref.Starts.size() ? ref.Starts[g + 1] : static_cast<uint32_t>(t.NbRows);
+        Sums& s = sums[g];
+        for (uint32_t p = ref.Starts[g]; p < end; ++p) {
+            const uint32_t row = ref.Index[p];
+            const std::string_view text = TextCell(t, 0, row);
+            s.Count += text.size() > 1 || (text.size() == 1 && text[0] != 0);
+            s.FloatCount += std::bit_cast<uint32_t>(Cell<float>(t, 2, row)) != _null_value_float_bits;
+            const double d = Cell<double>(t, 3, row);
+            if (std::bit_cast<uint64_t>(d) != _null_value_bigfloat_bits) {
+                s.DoubleSum += d;
+                ++s.DoubleCount;
+            }
+            const int32_t n = Cell<int32_t>(t, 4, row);
+            if (n != _null_value_int)
+                s.IntSum += n;
+        }
+    }
+    const int k = static_cast<int>(keys.size());
+    auto checkKeys = [&](const MiniFrad& groups, const std::string& what) {
+        for (size_t g = 0; g < firsts.size(); ++g)
+            for (int c = 0; c < k; ++c)
+                if (keys[c] < t.NbCols)
+                    ASSERT_EQ(CellText(groups, c, static_cast<uint32_t>(g)), all[firsts[g]][static_cast<size_t>(keys[c])])
+                        << label << what << " group " << g;
+    };
+
+    eval.AddOp(0, "COUNT", "texts");
+    eval.AddOp(3, "SUM", "dsum");
+    eval.AddOp(4, "SUM", "nsum");
+    eval.AddOp(3, "AVERAGE", "dmean");
+    MiniFrad groups = Output();
+    eval.GroupByOps(&t, keys, &groups);
+    ASSERT_EQ(groups.NbRows, static_cast<int64_t>(firsts.size())) << label;
+    checkKeys(groups, "");
+    for (size_t g = 0; g < firsts.size(); ++g) {
+        const Sums& s = sums[g];
+        const auto gi = static_cast<uint32_t>(g);
+        EXPECT_EQ(Cell<int64_t>(groups, k, gi), s.Count) << label << " group " << g;
+        EXPECT_EQ(std::bit_cast<uint64_t>(Cell<double>(groups, k + 1, gi)), std::bit_cast<uint64_t>(s.DoubleSum))
+            << label << " group " << g;
+        EXPECT_EQ(Cell<int64_t>(groups, k + 2, gi), s.IntSum) << label << " group " << g;
+        // A group without a value has no mean: the null, not 0.
+        const uint64_t mean = s.DoubleCount ? std::bit_cast<uint64_t>(s.DoubleSum / static_cast<double>(s.DoubleCount))
+                                            : _null_value_bigfloat_bits;
+        EXPECT_EQ(std::bit_cast<uint64_t>(Cell<double>(groups, k + 3, gi)), mean) << label << " group " << g;
+    }
+
+    // Counts and integer sums alone, which are added up as the keys are met.
+    eval.AddOp(4, "SUM", "nsum");
+    eval.AddOp(2, "COUNT", "fcount");
+    eval.AddOp(0, "COUNT", "texts");
+    MiniFrad counted = Output();
+    eval.GroupByOps(&t, keys, &counted);
+    ASSERT_EQ(counted.NbRows, static_cast<int64_t>(firsts.size())) << label << ", counts and sums";
+    checkKeys(counted, ", counts and sums");
+    for (size_t g = 0; g < firsts.size(); ++g) {
+        const auto gi = static_cast<uint32_t>(g);
+        EXPECT_EQ(Cell<int64_t>(counted, k, gi), sums[g].IntSum) << label << ", counts and sums, group " << g;
+        EXPECT_EQ(Cell<int64_t>(counted, k + 1, gi), sums[g].FloatCount) << label << ", counts and sums, group " << g;
+        EXPECT_EQ(Cell<int64_t>(counted, k + 2, gi), sums[g].Count) << label << ", counts and sums, group " << g;
+    }
+}
+
+// Sizes around the points where the way of ordering changes: one row, the
+// most distinct keys the hashing takes from a small table (4096) and just
+// past it, and enough rows for several threads to take a piece each.
+TEST(DFEvalKeyOrder, MatchesThePlainStableSortOnRandomTables)
+{
+    struct Case {
+        size_t rows;
+        unsigned distinct;
+    };
+    const std::vector<Case> cases = {{0, 5},      {1, 5},       {2, 2},       {97, 12},     {97, 500},
+                                     {4096, 1u << 20}, {4097, 1u << 20}, {40000, 40}, {40000, 3000}, {40000, 1u << 20}};
+    const std::vector<std::vector<int>> keyLists = {{0}, {1}, {2}, {0, 1}, {2, 0, 1}, {1, 7, 0}};
+    const std::vector<std::vector<int>> largeKeyLists = {{0}, {2, 0, 1}};
+    unsigned seed = 1;
+    for (const Case& c : cases) {
+        const MiniFrad t = RandomTable(c.rows, c.distinct, seed++);
+        for (const auto& keys : c.rows > 10000 ? largeKeyLists : keyLists) {
+            const Expected expected = ExpectedOf(t, keys);
+            for (const auto& [threads, sortOnly] : std::vector<std::pair<int, bool>>{{1, false}, {8, false}, {3, true}}) {
+                auto eval = EvaluatorWith(threads, sortOnly);
+                std::string label = std::to_string(c.rows) + " rows, " + std::to_string(c.distinct) + " keys, " +
+                                    std::to_string(threads) + (sortOnly ? " threads sorting, key list" : " threads, key list");
+                for (int k : keys)
+                    label += " " + std::to_string(k);
+                CheckTable(t, keys, expected, *eval, label);
+            }
+        }
+    }
+}
+
+// A table long enough that a sample of its rows foretells its keys nearly
+// all distinct, on eight threads: they are sorted, not hashed, and every
+// operation gives what the definition gives. (Long tables of few keys,
+// which the sample sends to the hashing, are in the group-by's tests.)
+TEST(DFEvalKeyOrder, ASampleOfALongTableForetellsNearlyAllKeysDistinct)
+{
+    const MiniFrad t = RandomTable(135000, 1u << 30, 7);
+    const std::vector<int> keys = {0};
+    const Expected expected = ExpectedOf(t, keys);
+    ASSERT_GT(expected.Firsts.size(), 130000u) << "the table has the keys it means to";
+    auto eval = EvaluatorWith(8, false);
+    CheckTable(t, keys, expected, *eval, "nearly all keys distinct, 8 threads");
+}
+
+// Texts that first turn up all through a table large enough for each thread
+// to take several pieces of it, one after another: a thread can meet a text
+// further down than the piece another thread takes later, where the text's
+// first row lies. Dedup keeps whole first rows, so a wrong one shows.
+TEST(DFEvalKeyOrder, TextsFirstMetInLaterPiecesKeepTheirFirstRows)
+{
+    const MiniFrad t = RandomTable(120000, 3000, 99, true);
+    const std::vector<int> keys = {0};
+    const Expected expected = ExpectedOf(t, keys);
+    ASSERT_GT(expected.Firsts.size(), 2000u) << "the table has the texts it means to";
+    ASSERT_GT(*std::max_element(expected.Firsts.begin(), expected.Firsts.end()), 100000u);
+    for (int threads : {2, 3}) {
+        auto eval = EvaluatorWith(threads, false);
+        CheckTable(t, keys, expected, *eval, std::to_string(threads) + " threads, texts met down the table");
+    }
+}
+
+// 64-bit sums over enough rows for several threads to take a piece each: a
+// sum is null when its running total in table order leaves the int64 range
+// at any row, even when later rows bring it back, and exact otherwise.
+TEST(DFEvalKeyOrder, BigIntegerSumsOverflowByTheirRunningTotalInTableOrder)
+{
+    // The lowest int64 is the null, so the lowest value is one above it.
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max(), kMin = std::numeric_limits<int64_t>::min() + 1;
+    constexpr int64_t kQuarter = int64_t(1) << 61;
+    constexpr uint32_t kRows = 150000, kKeys = 6;
+    Rows cells(kRows);
+    for (uint32_t r = 0; r < kRows; ++r) {
+        const uint32_t key = r % kKeys, i = r / kKeys, last = kRows / kKeys - 1;
+        int64_t v = 0;
+        bool null = false;
+        switch (key) {
+        case 0: v = i % 6 < 3 ? kQuarter : -kQuarter; break;                  // up to 3/4 of the range and back
+        case 1: v = i == 12003 ? kQuarter : (i % 6 < 3 ? kQuarter : -kQuarter); break; // past it once, mid-table
+        case 2: v = static_cast<int64_t>(i % 1000) - 400, null = i % 7 == 0; break;   // small, with nulls
+        case 3: v = i == 0 ? kMax : (i == last ? 1 : 0); break;              // past it at the last row
+        case 4: v = i == 0 ? kMin : (i == last ? -2 : 0); break;             // below it at the last row
+        default: v = i == 0 ? kMax : (i == 1 ? kMin : (i == last ? kMax : 0)); break; // at both ends, never past
+        }
+        cells[r] = {std::to_string(key), null ? "NULL" : std::to_string(v)};
+    }
+    MiniFrad t = Table({"k", "v"}, {TypeInt, TypeBigInt}, cells);
+    std::vector<int64_t> expected(kKeys, 0);
+    std::vector<bool> over(kKeys, false);
+    for (uint32_t r = 0; r < kRows; ++r) {
+        const int64_t v = Cell<int64_t>(t, 1, r);
+        if (v != _null_value_bigint)
+            over[r % kKeys] = over[r % kKeys] || __builtin_add_overflow(expected[r % kKeys], v, &expected[r % kKeys]);
+    }
+    const std::vector<bool> nulls = {false, true, false, true, true, false};
+    ASSERT_EQ(over, nulls) << "the table makes the cases it means to";
+    for (const auto& [threads, sortOnly] : std::vector<std::pair<int, bool>>{{1, false}, {8, false}, {3, true}}) {
+        auto eval = EvaluatorWith(threads, sortOnly);
+        MiniFrad out = Output();
+        eval->AddOp(1, "SUM", "");
+        eval->AddOp(1, "COUNT", "");
+        eval->GroupByOps(&t, {0}, &out);
+        const std::string label = std::to_string(threads) + (sortOnly ? " threads sorting" : " threads");
+        ASSERT_EQ(out.NbRows, static_cast<int64_t>(kKeys)) << label;
+        for (uint32_t g = 0; g < kKeys; ++g) {
+            EXPECT_EQ(Cell<int32_t>(out, 0, g), static_cast<int32_t>(g)) << label;
+            EXPECT_EQ(Cell<int64_t>(out, 1, g), over[g] ? _null_value_bigint : expected[g]) << label << " key " << g;
+            EXPECT_EQ(Cell<int64_t>(out, 2, g), g == 2 ? int64_t(kRows / kKeys - (kRows / kKeys + 6) / 7)
+                                                       : int64_t(kRows / kKeys))
+                << label << " key " << g;
+        }
+        EXPECT_NE(eval->Message.find("3 cells of v"), std::string::npos) << label << ": " << eval->Message;
+    }
+}
+
+} // namespace dfeval_key_order_test

@@ -1,0 +1,242 @@
+// Criterion predicates of the column kernels: wildcards, case-blind
+// containment, the operator table, NaN comparisons and the 6-decimal float
+// conversion.
+#include <gtest/gtest.h>
+
+#include "core/StringLib.h"
+#include "core/VectorTools.h"
+#include "formula/kernels/FradEval.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace {
+
+struct WildcardCase {
+    const char* name;
+    const char* pattern;
+    const char* text;
+    bool matches;
+};
+
+TEST(FradEvalWildcard, TableOfCases)
+{
+    const WildcardCase cases[] = {
+        {"empty pattern, empty text", "", "", true},
+        {"empty pattern, some text", "", "a", false},
+        {"lone star, empty text", "*", "", true},
+        {"lone star, any text", "*", "anything", true},
+        {"letter star, letter alone", "a*", "a", true},
+        {"letter star, continued", "a*", "abc", true},
+        {"letter star, other letter", "a*", "ba", false},
+        {"two stars act as one (letter alone)", "a**", "a", true},
+        {"two stars act as one (continued)", "a**", "ab", true},
+        {"question mark needs a byte", "?", "", false},
+        {"question mark one byte", "?", "x", true},
+        {"question mark not two bytes", "?", "xy", false},
+        {"quoted star matches a star", "~*", "*", true},
+        {"quoted star is not a wildcard", "~*", "a", false},
+        {"quoted star only one byte", "~*", "**", false},
+        {"quoted question mark", "~?", "?", true},
+        {"quoted tilde", "~~", "~", true},
+        {"tilde before a letter is a tilde", "~a", "~a", true},
+        {"tilde before a letter needs the tilde", "~a", "a", false},
+        {"trailing tilde", "ab~", "ab~", true},
+        {"case-sensitive", "ABC", "abc", false},
+        {"inner star", "a*c", "abbbc", true},
+        {"inner star, needs the end", "a*c", "abbbcd", false},
+        {"star then question mark", "*?", "", false},
+        {"star backtracks", "*ab", "aab", true},
+        {"several stars", "*a*b*c", "xxaxxbxxc", true},
+        {"several stars, missing letter", "*a*b*c", "xxaxxbxx", false},
+        {"star then quoted star", "*~*", "abc*", true},
+    };
+    for (const WildcardCase& c : cases)
+        EXPECT_EQ(FRADEVAL::WildcardMatch(c.pattern, c.text), c.matches) << c.name;
+}
+
+TEST(FradEvalWildcard, ManyStarsAgainstALongTextFinishQuickly)
+{
+    // Backtracking on every star would take exponential time here.
+    const std::string text(200000, 'a');
+    EXPECT_FALSE(FRADEVAL::WildcardMatch("*a*a*a*a*a*a*a*a*a*a*b", text.c_str()));
+    EXPECT_TRUE(FRADEVAL::WildcardMatch("*a*a*a*a*a*a*a*a*a*a", text.c_str()));
+}
+
+TEST(FradEvalTextPredicates, EqualityIsAWildcardMatchUpToTheFirstNul)
+{
+    using FRADEVAL::EqualTo;
+    using FRADEVAL::NotEqualTo;
+    const std::string empty;
+    const std::string nullCell(1, '\0');
+    EXPECT_TRUE(EqualTo(empty, empty));
+    EXPECT_TRUE(EqualTo(nullCell, empty));
+    EXPECT_FALSE(NotEqualTo(nullCell, empty));
+    EXPECT_TRUE(EqualTo(std::string("apple"), std::string("a*e")));
+    EXPECT_FALSE(EqualTo(std::string("Apple"), std::string("a*e")));
+    EXPECT_TRUE(NotEqualTo(std::string("pear"), std::string("a*")));
+}
+
+TEST(FradEvalTextPredicates, OrderingIsByteWiseAndCaseSensitive)
+{
+    const std::string a = "a", b = "b", ab = "ab", A = "A", high = "\xE9";
+    EXPECT_TRUE(FRADEVAL::LessThan(a, b));
+    EXPECT_TRUE(FRADEVAL::LessThan(a, ab));
+    EXPECT_TRUE(FRADEVAL::LessThan(A, a));
+    EXPECT_TRUE(FRADEVAL::GreaterThan(high, b)); // bytes compare unsigned
+    EXPECT_TRUE(FRADEVAL::LessThanEqualTo(a, a));
+    EXPECT_TRUE(FRADEVAL::GreaterThanEqualTo(b, a));
+    EXPECT_FALSE(FRADEVAL::GreaterThanEqualTo(a, b));
+}
+
+struct ContainsCase {
+    const char* name;
+    std::string cell;
+    std::string criterion;
+    bool contained;
+};
+
+TEST(FradEvalTextPredicates, SearchContainsIsCaseBlind)
+{
+    const ContainsCase cases[] = {
+        {"empty criterion in empty cell", "", "", true},
+        {"empty criterion in any cell", "abc", "", true},
+        {"lower case in upper case", "XABY", "ab", true},
+        {"upper case in lower case", "xaby", "AB", true},
+        {"F and f alike", "f", "F", true},
+        {"f and F alike", "OFF", "of", true},
+        {"f is not byte 0x9F", "\x9F", "f", false},
+        {"criterion longer than cell", "ab", "abc", false},
+        {"not contained", "abc", "d", false},
+        {"digit one is not superscript one", "\xFB", "1", false},
+        {"digit two is not superscript two", "\xFD", "2", false},
+        {"match at the end", "xxxyz", "YZ", true},
+    };
+    for (const ContainsCase& c : cases)
+        EXPECT_EQ(FRADEVAL::SearchContains(c.cell, c.criterion), c.contained) << c.name;
+}
+
+TEST(FradEvalTextPredicates, CaseBlindKeysFoldEveryLetterAndKeepDigitsApart)
+{
+    const unsigned char* key = FRADEVAL::CaseBlindKeys();
+    for (int c = 'A'; c <= 'Z'; ++c)
+        EXPECT_EQ(key[c], key[c + 32]) << char(c);
+    for (int d = '0'; d <= '9'; ++d)
+        for (int b = 0; b < 256; ++b) {
+            if (b != d) {
+                EXPECT_NE(key[d], key[b]) << "digit " << char(d) << " byte " << b;
+            }
+        }
+    EXPECT_NE(key[uint8_t('a')], key[uint8_t('b')]);
+}
+
+TEST(FradEvalNumberPredicates, SearchContainsReadsTheNumbersAsText)
+{
+    EXPECT_TRUE(FRADEVAL::SearchContains(312, 12));
+    EXPECT_TRUE(FRADEVAL::SearchContains(-12, 12));
+    EXPECT_FALSE(FRADEVAL::SearchContains(21, 12));
+    EXPECT_TRUE(FRADEVAL::SearchContains(3120000000L, 12L));
+    EXPECT_TRUE(FRADEVAL::SearchContains(12.5, 2.5));
+    EXPECT_TRUE(FRADEVAL::SearchContains(0.1f, 0.1f));
+}
+
+template <typename T> void ExpectNaNComparisons()
+{
+    const T nan = std::numeric_limits<T>::quiet_NaN();
+    const T one = 1;
+    EXPECT_TRUE(FRADEVAL::NotEqualTo(nan, one));
+    EXPECT_FALSE(FRADEVAL::EqualTo(nan, one));
+    EXPECT_FALSE(FRADEVAL::LessThan(nan, one));
+    EXPECT_FALSE(FRADEVAL::LessThanEqualTo(nan, one));
+    EXPECT_FALSE(FRADEVAL::GreaterThan(nan, one));
+    EXPECT_FALSE(FRADEVAL::GreaterThanEqualTo(nan, one));
+}
+
+TEST(FradEvalNumberPredicates, NaNIsOnlyNotEqual)
+{
+    ExpectNaNComparisons<double>();
+    ExpectNaNComparisons<float>();
+}
+
+TEST(FradEvalNumberPredicates, ComparisonsAsTheOperators)
+{
+    EXPECT_TRUE(FRADEVAL::LessThan(4, 5));
+    EXPECT_FALSE(FRADEVAL::LessThan(5, 5));
+    EXPECT_TRUE(FRADEVAL::LessThanEqualTo(5L, 5L));
+    EXPECT_TRUE(FRADEVAL::GreaterThan(2.5, 2.0));
+    EXPECT_TRUE(FRADEVAL::GreaterThanEqualTo(2.0f, 2.0f));
+    EXPECT_TRUE(FRADEVAL::EqualTo(7, 7));
+    EXPECT_TRUE(FRADEVAL::NotEqualTo(7, 8));
+}
+
+TEST(FradEvalCriteria, OperatorTextPicksThePredicate)
+{
+    using P = FRADEVAL::Predicate<int>;
+    const struct {
+        const char* op;
+        P expected;
+    } cases[] = {
+        {"<>", &FRADEVAL::NotEqualTo<int>},
+        {"<=", &FRADEVAL::LessThanEqualTo<int>},
+        {">=", &FRADEVAL::GreaterThanEqualTo<int>},
+        {"*=", &FRADEVAL::SearchContains<int>},
+        {"<", &FRADEVAL::LessThan<int>},
+        {">", &FRADEVAL::GreaterThan<int>},
+        {"=", &FRADEVAL::EqualTo<int>},
+        {"", &FRADEVAL::EqualTo<int>},
+        {"=<", &FRADEVAL::EqualTo<int>},
+        {"==", &FRADEVAL::EqualTo<int>},
+        {"*", &FRADEVAL::EqualTo<int>},
+        {"< ", &FRADEVAL::EqualTo<int>},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FRADEVAL::CriteriaFunction<int>(c.op), c.expected) << '"' << c.op << '"';
+    EXPECT_EQ(FRADEVAL::CriteriaFunction<std::string>("*="), &FRADEVAL::SearchContains<std::string>);
+    EXPECT_EQ(FRADEVAL::CriteriaFunction<double>("<"), &FRADEVAL::LessThan<double>);
+}
+
+// What the conversion means: the float's 6-decimal fixed text read back.
+double ThroughText(float value)
+{
+    const std::string text = SLib::STR_FromNum(value, 6);
+    double out = 0;
+    MLib::MConvertCharsToFLT(&out, text.data(), text.size(), std::bit_cast<double>(~0ull));
+    return out;
+}
+
+TEST(FradEvalFloatToDouble, RoundsToSixDecimals)
+{
+    EXPECT_EQ(FRADEVAL::FloatToDouble(0.1f), 0.1);
+    EXPECT_EQ(FRADEVAL::FloatToDouble(1e-7f), 0.0);
+    EXPECT_EQ(FRADEVAL::FloatToDouble(2.5f), 2.5);
+    EXPECT_EQ(FRADEVAL::FloatToDouble(0.1f) + FRADEVAL::FloatToDouble(0.2f), 0.1 + 0.2);
+    EXPECT_EQ(FRADEVAL::FloatToDouble(-1234.5f), -1234.5);
+    EXPECT_EQ(FRADEVAL::FloatToDouble(0.0078125f), 0.007812); // a tie rounds to even, as the text does
+}
+
+TEST(FradEvalFloatToDouble, AgreesBitForBitWithTheTextRoute)
+{
+    std::mt19937 rng(27);
+    std::uniform_int_distribution<uint32_t> bits;
+    std::uniform_real_distribution<float> small(-1000.0f, 1000.0f);
+    auto expectSame = [](float f) {
+        const double fast = FRADEVAL::FloatToDouble(f);
+        const double slow = ThroughText(f);
+        if (std::isnan(slow))
+            EXPECT_TRUE(std::isnan(fast)) << f;
+        else
+            EXPECT_EQ(std::bit_cast<uint64_t>(fast), std::bit_cast<uint64_t>(slow)) << std::hexfloat << f;
+    };
+    for (int i = 0; i < 100000; ++i) {
+        expectSame(std::bit_cast<float>(bits(rng))); // every magnitude, NaNs and infinities included
+        expectSame(small(rng));
+    }
+    for (float f : {0.0f, -0.0f, 16777216.0f, 16777215.5f, -16777217.0f, 1e15f, 1e24f, 3.4e38f, 5e-7f, 4.9999997e-7f,
+                    std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min()})
+        expectSame(f);
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+// The files of an import: the shared view of an imported file (readers of
+// one file share its mapping, a file replaced or changed since gets its own,
+// and the view reads like the file engine: mark left out, empty files empty,
+// no folders) and the converter's output file.
+#include "import/csv/ImportFileView.h"
+#include "import/convert/SheetConverterFile.h"
+
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Blocks::ImportFileView;
+
+std::string ViewText(const ImportFileView& view)
+{
+    return std::string(reinterpret_cast<const char*>(view.Data()), view.Size());
+}
+
+TEST(ImportFileView, ReadersOfOneFileShareItsMappingUntilTheLastCloses)
+{
+    const auto folder = tarvo::test::ScratchDir("fileview");
+    const auto path = tarvo::test::WriteFile(folder / "a.csv", "a,b\n1,2\n").string();
+    ImportFileView reader, diagnostic;
+    ASSERT_TRUE(reader.Open(path));
+    ASSERT_TRUE(diagnostic.Open(path));
+    EXPECT_EQ(reader.Data(), diagnostic.Data());
+    EXPECT_EQ(ViewText(diagnostic), "a,b\n1,2\n");
+    EXPECT_EQ(diagnostic.Path(), path);
+    reader.Close();
+    EXPECT_FALSE(reader.IsOpen());
+    EXPECT_EQ(ViewText(diagnostic), "a,b\n1,2\n"); // still mapped for the other reader
+    diagnostic.Close();
+    EXPECT_EQ(diagnostic.Data(), nullptr);
+    EXPECT_EQ(diagnostic.Size(), 0u);
+}
+
+TEST(ImportFileView, AReplacedOrResizedFileIsMappedAfresh)
+{
+    const auto folder = tarvo::test::ScratchDir("fileview");
+    const auto path = folder / "a.csv";
+    tarvo::test::WriteFile(path, "old,text\n");
+    ImportFileView first;
+    ASSERT_TRUE(first.Open(path.string()));
+    // A new file under the same name, as an editor saves it.
+    tarvo::test::WriteFile(folder / "b.csv", "new,longer,text\n");
+    std::filesystem::rename(folder / "b.csv", path);
+    ImportFileView second;
+    ASSERT_TRUE(second.Open(path.string()));
+    EXPECT_NE(first.Data(), second.Data());
+    EXPECT_EQ(ViewText(second), "new,longer,text\n");
+    EXPECT_EQ(ViewText(first), "old,text\n");
+}
+
+TEST(ImportFileView, ReadsLikeTheFileEngine)
+{
+    const auto folder = tarvo::test::ScratchDir("fileview");
+    ImportFileView view;
+    ASSERT_TRUE(view.Open(tarvo::test::WriteFile(folder / "bom.csv", "\xEF\xBB\xBFx,y\n").string()));
+    EXPECT_EQ(ViewText(view), "x,y\n");
+    ASSERT_TRUE(view.Open(tarvo::test::WriteFile(folder / "empty.csv", "").string()));
+    EXPECT_TRUE(view.IsOpen());
+    EXPECT_EQ(view.Size(), 0u);
+    EXPECT_EQ(view.Data(), nullptr);
+    EXPECT_FALSE(view.Open(folder.string()));
+    EXPECT_FALSE(view.Open((folder / "missing.csv").string()));
+    EXPECT_FALSE(view.IsOpen());
+}
+
+} // namespace
+
+namespace {
+
+// The converter's output file: created at its size, written at positions,
+// never past its end, synced.
+TEST(ConvertedFile, WritesWithinItsSizeOnlyAndSyncs)
+{
+    const auto folder = tarvo::test::ScratchDir("convertedfile");
+    const std::string path = (folder / "out.partial").string();
+    Blocks::ConvertedFile file;
+    ASSERT_TRUE(file.Create(path, 8)) << file.Error();
+    EXPECT_EQ(std::filesystem::file_size(path), 8u);
+    EXPECT_TRUE(file.WriteAt("ab", 2, 6));
+    EXPECT_TRUE(file.WriteAt("xy", 2, 0));
+    EXPECT_FALSE(file.WriteAt("abc", 3, 6)); // would grow the file
+    EXPECT_FALSE(file.Error().empty());
+    EXPECT_FALSE(file.WriteAt("a", 1, 9));
+    file.StartWriteback(0, 8);
+    EXPECT_TRUE(file.Sync());
+    file.Close();
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_FALSE(file.Sync());
+    EXPECT_EQ(tarvo::test::ReadFile(path), std::string("xy\0\0\0\0ab", 8));
+    Blocks::ConvertedFile nowhere;
+    EXPECT_FALSE(nowhere.Create((folder / "missing" / "out").string(), 1));
+    EXPECT_FALSE(nowhere.Error().empty());
+}
+
+// Buffers handed over from several threads at once, each to several places
+// in the file, written by the file's writer (behind) or at once: the file
+// holds every piece, a read after them sees them, and each call gives back
+// a buffer to fill again.
+TEST(ConvertedFile, BuffersHandedOverAreAllWrittenInTheirPlaces)
+{
+    const auto folder = tarvo::test::ScratchDir("convertedbehind");
+    constexpr uint64_t kThreads = 4, kBuffers = 40, kPiece = 3000;
+    // Each buffer holds two pieces, written to two halves of the file.
+    constexpr uint64_t kHalf = kThreads * kBuffers * kPiece;
+    const auto byteAt = [](uint64_t at) { return static_cast<char>('a' + (at * 7 + at / 4099) % 26); };
+    for (const bool behind : {true, false}) {
+        SCOPED_TRACE(behind ? "behind" : "at once");
+        const std::string path = (folder / (behind ? "behind.partial" : "direct.partial")).string();
+        Blocks::ConvertedFile file;
+        ASSERT_TRUE(file.Create(path, 2 * kHalf, behind)) << file.Error();
+        std::vector<std::thread> threads;
+        std::vector<int> refused(kThreads, 0);
+        for (uint64_t t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                std::vector<char> bytes;
+                for (uint64_t b = 0; b < kBuffers; ++b) {
+                    const uint64_t at = (t * kBuffers + b) * kPiece;
+                    bytes.resize(2 * kPiece);
+                    for (uint64_t i = 0; i < kPiece; ++i) {
+                        bytes[i] = byteAt(at + i);
+                        bytes[kPiece + i] = byteAt(kHalf + at + i);
+                    }
+                    refused[t] += !file.WriteBehind(bytes, {{0, kPiece, at}, {kPiece, kPiece, kHalf + at}});
+                }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(refused, std::vector<int>(kThreads, 0));
+        char back[kPiece];
+        ASSERT_TRUE(file.ReadAt(back, kPiece, kHalf + 5 * kPiece));
+        EXPECT_EQ(back[17], byteAt(kHalf + 5 * kPiece + 17));
+        EXPECT_TRUE(file.Sync()) << file.Error();
+        file.Close();
+        const std::string written = tarvo::test::ReadFile(path);
+        ASSERT_EQ(written.size(), 2 * kHalf);
+        uint64_t wrong = 0;
+        for (uint64_t at = 0; at < written.size(); ++at)
+            wrong += written[at] != byteAt(at);
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
+// A piece that would grow the file fails its buffer; behind, every later
+// hand-over and the sync fail too, with the reason, and nothing after it is
+// written; at once, only that call fails.
+TEST(ConvertedFile, AFailedWriteBehindFailsTheFileUntilItIsCreatedAgain)
+{
+    const auto folder = tarvo::test::ScratchDir("convertedfail");
+    const std::string path = (folder / "out.partial").string();
+    for (const bool behind : {true, false}) {
+        SCOPED_TRACE(behind ? "behind" : "at once");
+        Blocks::ConvertedFile file;
+        ASSERT_TRUE(file.Create(path, 16, behind));
+        std::vector<char> bytes(8, 'x');
+        ASSERT_TRUE(file.WriteBehind(bytes, {{0, 8, 0}}));
+        bytes.assign(8, 'y');
+        const bool past = file.WriteBehind(bytes, {{0, 8, 12}});
+        EXPECT_EQ(file.Drain(), !behind);
+        bytes.assign(8, 'z');
+        EXPECT_EQ(file.WriteBehind(bytes, {{0, 8, 8}}), !behind);
+        if (behind) {
+            EXPECT_TRUE(past); // taken; its failure shows on the next calls
+            EXPECT_FALSE(file.Sync());
+            EXPECT_NE(file.Error().find("too large"), std::string::npos) << file.Error();
+        } else {
+            EXPECT_FALSE(past);
+            EXPECT_TRUE(file.Sync());
+        }
+        file.Close();
+        EXPECT_EQ(tarvo::test::ReadFile(path), std::string("xxxxxxxx") + (behind ? std::string(8, '\0') : "zzzzzzzz"));
+        ASSERT_TRUE(file.Create(path, 4, behind));
+        bytes.assign(4, 'w');
+        EXPECT_TRUE(file.WriteBehind(bytes, {{0, 4, 0}}));
+        EXPECT_TRUE(file.Sync()) << file.Error();
+        file.Close();
+        EXPECT_EQ(tarvo::test::ReadFile(path), "wwww");
+    }
+}
+
+} // namespace

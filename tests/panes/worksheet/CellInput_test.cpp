@@ -1,0 +1,601 @@
+// The cell editor on a worksheet pane: typing, committing values and checked
+// formulas (recalculated, saved, undoable), Escape, Delete.
+#include "WorkSheetFixture.h"
+
+#include <GLFW/glfw3.h>
+
+#include "app/c_UndoManager.h"
+#include "interaction/layer/Block_ZoomManager.h"
+#include "sheets/tiles/CellParser.h"
+#include "sheets/state/CellParts.h"
+#include "sheets/tiles/SheetCacheManager.h"
+#include "sheets/state/SheetStateDataWS.h"
+#include "support/ProgramFonts.h"
+#include "ui/text/UITextMap.h"
+
+using namespace panes_test;
+
+namespace {
+
+// Where a character was drawn in a font: the top-left corners of its glyph
+// quads, found by the glyph's place in the font atlas, with their colours.
+struct DrawnGlyph {
+    ImVec2 at;
+    ImU32 colour;
+};
+std::vector<DrawnGlyph> GlyphsOf(const ImDrawData* drawn, int font, char c)
+{
+    std::vector<DrawnGlyph> found;
+    const ImFont* face = UILib::UIFontByIndex(font);
+    const ImFontGlyph* glyph = face ? face->FindGlyphNoFallback(static_cast<ImWchar>(c)) : nullptr;
+    if (!glyph)
+        return found;
+    for (const tarvo::test::UiDrawnCommand& command : tarvo::test::UiHarness::Commands(drawn))
+        for (const ImDrawVert& v : command.vertices)
+            if (v.uv.x == glyph->U0 && v.uv.y == glyph->V0)
+                found.push_back({v.pos, v.col});
+    return found;
+}
+
+size_t GlyphsInside(const std::vector<DrawnGlyph>& glyphs, const ImRect& box)
+{
+    return static_cast<size_t>(std::count_if(glyphs.begin(), glyphs.end(),
+                                             [&](const DrawnGlyph& g) { return box.Contains(g.at); }));
+}
+
+ImU32 Rgb(uint32_t rgb) { return IM_COL32(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF, 0xFF); }
+
+} // namespace
+
+
+TEST_F(CellInputTest, TypingIntoANewSheetEditsA1AndEnterCommitsTheResult)
+{
+    ASSERT_FALSE(pane->State.HasActiveCell());
+    Type(GLFW_KEY_EQUAL, '=');
+    EXPECT_TRUE(input.CellIsFocused()) << "a typed key starts editing A1";
+    EXPECT_EQ(pane->State.ActiveCell, (std::array<long, 2>{0, 1}));
+    Type(GLFW_KEY_1, '1');
+    Type(GLFW_KEY_EQUAL, '+');
+    Type(GLFW_KEY_2, '2');
+    EXPECT_EQ(Blocks::ActiveValue(), "=1+2");
+    EXPECT_TRUE(input.CellIsFormula());
+    Press(GLFW_KEY_ENTER);
+    EXPECT_FALSE(input.CellIsFocused());
+    EXPECT_EQ(tiles->GetCellValue("Sheet1", 0, 0), "3");
+    EXPECT_EQ(Blocks::CellParser::ParseCellPart(tiles->GetCell("Sheet1", 0, 0).c_str(), 1), "1+2");
+    EXPECT_EQ(pane->State.ActiveCell, (std::array<long, 2>{0, 2})) << "Enter moves down";
+    // The write is undoable: undo empties A1 again.
+    pm->undoManager.Undo();
+    EXPECT_EQ(tiles->GetCell("Sheet1", 0, 0), "");
+}
+
+TEST_F(CellInputTest, EscapePutsValueAndFormulaBack)
+{
+    tiles->SetCell("Sheet1", 1, 0, "5" + std::string(1, 0x13) + "2+3");
+    pane->SelectCell({1, 1});
+    input.EnterFocus(0, Blocks::PrimaryCellFocus::Cell, "");
+    ASSERT_TRUE(input.CellIsFocused());
+    EXPECT_EQ(Blocks::ActiveValue(), "=2+3") << "a formula cell edits its formula";
+    EXPECT_FALSE(input.ArrowFocused());
+    Frame();
+    Type(GLFW_KEY_9, '9');
+    EXPECT_EQ(Blocks::ActiveValue(), "=2+39");
+    Press(GLFW_KEY_ESCAPE);
+    EXPECT_FALSE(input.CellIsFocused());
+    EXPECT_EQ(Blocks::ActiveValue(), "5");
+    EXPECT_EQ(Blocks::ActiveFormula(), "2+3");
+    EXPECT_EQ(tiles->GetCell("Sheet1", 1, 0), "5" + std::string(1, 0x13) + "2+3") << "nothing written";
+}
+
+// Typing on a selected cell replaces what it holds (13 typed over 3 is 13,
+// not 313); Escape and Ctrl+Z in the cell bring the old text back, and a
+// click on the active cell still edits its text in place.
+TEST_F(CellInputTest, TypingOnAFilledCellReplacesItsText)
+{
+    const std::string formulaCell = "5" + std::string(1, 0x13) + "2+3";
+    tiles->SetCell("Sheet1", 1, 0, "3");
+    tiles->SetCell("Sheet1", 2, 0, formulaCell);
+
+    pane->SelectCell({1, 1});
+    Frame();
+    Type(GLFW_KEY_1, '1');
+    ASSERT_TRUE(input.CellIsFocused());
+    Type(GLFW_KEY_3, '3');
+    EXPECT_EQ(Blocks::ActiveValue(), "13");
+    Press(GLFW_KEY_ENTER);
+    EXPECT_EQ(tiles->GetCellValue("Sheet1", 1, 0), "13");
+    pm->undoManager.Undo();
+    EXPECT_EQ(tiles->GetCellValue("Sheet1", 1, 0), "3") << "one undo step brings the old value back";
+
+    pane->SelectCell({2, 1});
+    Frame();
+    Type(GLFW_KEY_7, '7');
+    EXPECT_EQ(Blocks::ActiveValue(), "7") << "a formula cell is typed over too";
+    EXPECT_TRUE(input.ArrowFocused()) << "a plain value: the arrows move the caret";
+    input.UndoTyping(true);
+    EXPECT_EQ(Blocks::ActiveValue(), "=2+3") << "Ctrl+Z in the cell goes back to the text the edit began with";
+    Type(GLFW_KEY_8, '8');
+    Press(GLFW_KEY_ESCAPE);
+    EXPECT_FALSE(input.CellIsFocused());
+    EXPECT_EQ(Blocks::ActiveFormula(), "2+3");
+    EXPECT_EQ(tiles->GetCell("Sheet1", 2, 0), formulaCell) << "Escape wrote nothing";
+
+    pane->SelectCell({1, 1});
+    input.EnterFocus(0, Blocks::PrimaryCellFocus::Cell, "");
+    Frame();
+    Type(GLFW_KEY_4, '4');
+    EXPECT_EQ(Blocks::ActiveValue(), "34") << "an edit opened by a click goes on from the text";
+    Press(GLFW_KEY_ESCAPE);
+}
+
+TEST_F(CellInputTest, FormulasAreCheckedAndCompletedBeforeTheyAreStored)
+{
+    {
+        StdoutCapture quiet;
+        sheets->NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Other", -1);
+    }
+    hub->SavedSettings.SelectedSheet = 0;
+    struct Case {
+        const char* typed;
+        bool stored;
+        const char* formula; // part 1 when stored
+        const char* message; // part of the refusal otherwise
+    } cases[] = {
+        {"=SUM(1,2", true, "SUM(1,2)", nullptr},
+        {"=SUM((1,2", false, nullptr, ""},
+        {"+A2", true, "A2", nullptr},
+        {"-A2", true, "-A2", nullptr},
+        {"=A2*2   ", true, "A2*2", nullptr},
+        {"=Other!A1+1", true, "Other!A1+1", nullptr},
+        {"=Missing!A1+1", false, nullptr, "The formula contains an invalid sheet name: \"Missing\"."},
+    };
+    long row = 3;
+    for (const Case& c : cases) {
+        pane->SelectCell({0, row});
+        const bool ok = Commit(c.typed);
+        EXPECT_EQ(ok, c.stored) << c.typed;
+        if (c.stored) {
+            EXPECT_EQ(Blocks::CellParser::ParseCellPart(tiles->GetCell("Sheet1", 0, row - 1).c_str(), 1), c.formula)
+                << c.typed;
+            EXPECT_FALSE(input.CellIsFocused()) << c.typed;
+        } else {
+            EXPECT_TRUE(input.CellIsFocused()) << "the edit stays open: " << c.typed;
+            EXPECT_NE(input.ErrorMessage.find(c.message), std::string::npos) << input.ErrorMessage;
+            if (Blocks::FocusManager* focus = Blocks::FM())
+                focus->ClearFocus();
+            input.ExitFocus(true);
+        }
+        ++row;
+    }
+}
+
+// The bracket a commit adds is part of the one step: undo gives back what the
+// cell held before the edit, and a completed formula that is then refused
+// writes nothing while the edit stays open.
+TEST_F(CellInputTest, AnAddedClosingBracketLeavesTheCellsOldTextToUndoAndRefusal)
+{
+    const struct Case {
+        const char* before;
+        const char* typed;
+        bool stored;
+    } cases[] = {
+        {"", "=SUM(1,2", true},
+        {"7", "=SUM(1,2", true},
+        {"7", "=SUM(Missing!A1", false},
+    };
+    long row = 3;
+    for (const Case& c : cases) {
+        tiles->SetCell("Sheet1", 1, row - 1, c.before);
+        pane->SelectCell({1, row});
+        EXPECT_EQ(Commit(c.typed), c.stored) << c.typed;
+        if (c.stored) {
+            EXPECT_EQ(Blocks::CellParser::ParseCellPart(tiles->GetCell("Sheet1", 1, row - 1).c_str(), 1), "SUM(1,2)");
+            pm->undoManager.Undo();
+        } else {
+            if (Blocks::FocusManager* focus = Blocks::FM())
+                focus->ClearFocus();
+            input.ExitFocus(true);
+        }
+        EXPECT_EQ(tiles->GetCell("Sheet1", 1, row - 1), c.before) << c.typed << " over \"" << c.before << "\"";
+        ++row;
+    }
+}
+
+TEST_F(CellInputTest, ARefusedCommitWhileMovingOnKeepsTheFirstEditOpen)
+{
+    pane->SelectCell({0, 1});
+    input.EnterFocus(0, Blocks::PrimaryCellFocus::Cell, "");
+    Blocks::ActiveValue() = "=Missing!B2";
+    input.Formula = true;
+    pane->State.ActiveCell = {3, 4}; // the selection moved on
+    {
+        StdoutCapture quiet;
+        input.EnterFocus(0, Blocks::PrimaryCellFocus::Cell, "");
+    }
+    EXPECT_TRUE(input.CellIsFocused());
+    EXPECT_EQ(input.GetSourceCell(), (std::array<long, 2>{0, 1}));
+    EXPECT_EQ(Blocks::ActiveValue(), "=Missing!B2") << "the typed formula stays for correction";
+    EXPECT_EQ(tiles->GetCell("Sheet1", 0, 0), "");
+}
+
+TEST_F(CellInputTest, InputsUndoAndRedoAsOneStepEach)
+{
+    pane->SelectCell({2, 2});
+    ASSERT_TRUE(Commit("first"));
+    pane->SelectCell({2, 2});
+    ASSERT_TRUE(Commit("second"));
+    EXPECT_EQ(tiles->GetCellValue("Sheet1", 2, 1), "second");
+    pm->undoManager.Undo();
+    EXPECT_EQ(tiles->GetCellValue("Sheet1", 2, 1), "first");
+    pm->undoManager.Undo();
+    EXPECT_EQ(tiles->GetCell("Sheet1", 2, 1), "");
+    pm->undoManager.Redo();
+    EXPECT_EQ(tiles->GetCellValue("Sheet1", 2, 1), "first");
+    // A new input after an undo drops what could be redone.
+    pane->SelectCell({2, 2});
+    ASSERT_TRUE(Commit("third"));
+    EXPECT_FALSE(pm->undoManager.CanRedo());
+    // A dependant follows every step.
+    pane->SelectCell({3, 2});
+    ASSERT_TRUE(Commit("=C2&\"!\""));
+    EXPECT_EQ(tiles->GetCellValue("Sheet1", 3, 1), "third!");
+    pane->SelectCell({2, 2});
+    ASSERT_TRUE(Commit("fourth"));
+    EXPECT_EQ(tiles->GetCellValue("Sheet1", 3, 1), "fourth!");
+    pm->undoManager.Undo();
+    EXPECT_EQ(tiles->GetCellValue("Sheet1", 3, 1), "third!");
+}
+
+TEST_F(CellInputTest, DeleteClearsTheSelectedCellsLikeClear)
+{
+    const std::string sep(1, 0x13);
+    tiles->SetCell("Sheet1", 0, 0, "1" + sep + sep + "B");
+    tiles->SetCell("Sheet1", 1, 0, "2" + sep + "A1+1");
+    pane->State.ActiveCell = {0, 1};
+    pane->State.CellSelections = {{0, 1, 1, 1}};
+    Press(GLFW_KEY_DELETE);
+    EXPECT_EQ(tiles->GetCell("Sheet1", 0, 0), sep + sep + "B") << "the format stays";
+    EXPECT_EQ(Blocks::CellParser::ParseCellPart(tiles->GetCell("Sheet1", 1, 0).c_str(), 1), "");
+    EXPECT_FALSE(input.CellIsFocused());
+}
+
+TEST_F(CellInputTest, KeysTypedIntoAPageFieldLeaveTheSheetsActiveCellAlone)
+{
+    // The Format Cells page's code field has the keyboard: its arrows, Enter
+    // and Tab edit or commit the code, and must not walk the sheet's cells.
+    pane->SelectCell({1, 2});
+    Blocks::FocusManager* focus = Blocks::FM();
+    ASSERT_NE(focus, nullptr);
+    struct Case {
+        const char* name;
+        int key;
+        bool ctrl;
+    };
+    const Case cases[] = {{"arrow down", GLFW_KEY_DOWN, false}, {"arrow right", GLFW_KEY_RIGHT, false},
+                          {"enter", GLFW_KEY_ENTER, false},     {"tab", GLFW_KEY_TAB, false},
+                          {"page down", GLFW_KEY_PAGE_DOWN, false}, {"ctrl down", GLFW_KEY_DOWN, true},
+                          {"ctrl a", GLFW_KEY_A, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        focus->SetFocus(7, "NumberFormatPPG");
+        if (c.ctrl)
+            Frame({UiEvent::KeyDown(GLFW_KEY_LEFT_CONTROL)});
+        Press(c.key);
+        if (c.ctrl)
+            Frame({UiEvent::KeyUp(GLFW_KEY_LEFT_CONTROL)});
+        EXPECT_EQ(pane->State.ActiveCell, (std::array<long, 2>{1, 2}));
+        EXPECT_EQ(pane->State.CellSelections, (std::vector<std::array<long, 4>>{{1, 2, 1, 2}}));
+        EXPECT_FALSE(input.CellIsFocused());
+    }
+    // With the field left, the same arrow moves the active cell again.
+    focus->ClearFocus(7, "NumberFormatPPG");
+    Press(GLFW_KEY_DOWN);
+    EXPECT_EQ(pane->State.ActiveCell, (std::array<long, 2>{1, 3}));
+}
+
+TEST_F(CellInputTest, BindingAPaneLeavesTheFormulaBarToTheSelectedPaneAndToTheEdit)
+{
+    // Split screen with Sheet1 selected in the left half and its A1 in the
+    // formula bar. A pane of "Other", whose active cell the registry kept,
+    // is bound as opening a project binds both halves.
+    {
+        StdoutCapture quiet;
+        sheets->NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Other", -1);
+    }
+    ASSERT_TRUE(tiles->Connect("Other", 40, 200));
+    tiles->SetCell("Sheet1", 0, 0, Cell("left"));
+    tiles->SetCell("Other", 0, 0, Cell("right", "B"));
+    hub->SavedSettings.SplitScreen = true;
+    hub->SavedSettings.SelectedSheet = 0;
+    Blocks::SheetStateCacheWS kept;
+    kept.ActiveCell = {0, 1};
+    kept.SelectedRects = {{0, 1, 0, 1}};
+    struct Case {
+        const char* name;
+        int slot;
+        bool editing;
+        const char* bar;
+        bool bold;
+    };
+    // The edit comes last: it stays open.
+    const Case cases[] = {{"in the other half", 1, false, "left", false},
+                          {"as the selected pane", 0, false, "right", true},
+                          {"while a formula is typed", 0, true, "=1+", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pane->SelectCell({0, 1});
+        ASSERT_EQ(Blocks::ActiveValue(), "left");
+        if (c.editing) {
+            input.EnterFocus(0, Blocks::PrimaryCellFocus::Cell, "");
+            Blocks::ActiveValue() = "=1+";
+            input.Formula = true;
+        }
+        sheets->SheetCacheMgr.SaveToCache("Other", kept);
+        panes.push_back(std::make_unique<AppCore::WorkSheet>(pm.get()));
+        AppCore::WorkSheet& other = *panes.back();
+        other.name = "OtherPane" + std::to_string(panes.size());
+        other.UpdateDimensions(0, 0, 800, 600);
+        other.visibleSlot = c.slot;
+        {
+            StdoutCapture quiet;
+            other.ConfigWS(sheets->GetWSheetP("Other"));
+        }
+        EXPECT_EQ(Blocks::ActiveValue(), c.bar);
+        EXPECT_EQ(Blocks::ActiveTFormat().Bold != 0, c.bold) << "the face buttons follow the bar";
+        EXPECT_EQ(other.State.ActiveCell, (std::array<long, 2>{0, 1})) << "the bound pane keeps its own active cell";
+        EXPECT_EQ(other.State.ActiveMerge, (std::array<long, 4>{0, 1, 0, 1}));
+    }
+    EXPECT_TRUE(input.CellIsFocused());
+}
+
+TEST_F(CellInputTest, ARefusedFormulaRaisesTheFormulaErrorPopUpOverTheOpenEdit)
+{
+    pane->SelectCell({0, 2});
+    EXPECT_FALSE(Commit("=Missing!A1"));
+    Blocks::FocusManager* focus = Blocks::FM();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->HasFocus(22, "PopUp_FormulaError"));
+    EXPECT_EQ(hub->ErrorText, "The formula contains an invalid sheet name: \"Missing\".");
+    Frame();
+    EXPECT_TRUE(input.CellIsFocused()) << "the pop-up keeps the edit open";
+    EXPECT_EQ(Blocks::ActiveValue(), "=Missing!A1");
+}
+
+// Typed text takes the cell's alignment, sits 2.4 zoomed pixels in
+// from the cell's sides and one from its top and bottom, and the cells under
+// it take the cell's fill; the formula bar is never filled with that colour.
+TEST_F(CellInputTest, TypedTextTakesTheCellsAlignmentInsetAndFill)
+{
+    Type(GLFW_KEY_A, 'a');
+    ASSERT_TRUE(input.CellIsFocused());
+    const ImRect cell = Blocks::WS_GetActiveCellImRect(pane->State);
+    Blocks::TFormat& format = Blocks::ActiveTFormat();
+    format.CellColour = 0xFFEE00;
+    format.AlignH = 1.0f;
+    ImDrawData* drawn = Frame();
+    const ImRect laid = input.CellMap().rect;
+    EXPECT_NEAR((laid.Min.x - cell.Min.x) / (laid.Min.y - cell.Min.y), 2.4f, 1e-3f);
+    EXPECT_NEAR(cell.Max.x - laid.Max.x, laid.Min.x - cell.Min.x, 1e-3f);
+    const ImRect text = input.CellMap().GetTextBoundingBox();
+    EXPECT_GT(text.Min.x, cell.GetCenter().x) << "right-aligned";
+    EXPECT_NEAR(text.Max.x, laid.Max.x, 1.5f);
+    EXPECT_EQ(input.FillRect.Min.x, cell.Min.x);
+    EXPECT_EQ(input.FillRect.Min.y, cell.Min.y);
+    EXPECT_EQ(input.FillRect.Max.x, cell.Max.x);
+    EXPECT_EQ(input.FillRect.Max.y, cell.Max.y);
+    const ImU32 fill = IM_COL32(0xFF, 0xEE, 0x00, 0xFF);
+    size_t inCell = 0, inBar = 0;
+    for (const tarvo::test::UiDrawnCommand& command : tarvo::test::UiHarness::Commands(drawn))
+        for (const ImDrawVert& v : command.vertices) {
+            if (v.col != fill)
+                continue;
+            inCell += cell.Contains(v.pos);
+            inBar += pane->State.FormulaBarRect.Contains(v.pos);
+        }
+    EXPECT_GT(inCell, 0u) << "the cell under the text takes its fill";
+    EXPECT_EQ(inBar, 0u) << "the formula bar keeps its own colour";
+
+    // A long text runs on over the cells to the right, filled with the cell's colour.
+    format.AlignH = 0.0f;
+    Blocks::ActiveValue() = "alpha beta gamma delta epsilon zeta eta theta";
+    Frame();
+    EXPECT_GT(input.CellMap().rect.Max.x, cell.Max.x);
+    EXPECT_GT(input.FillRect.Max.x, cell.Max.x);
+    EXPECT_EQ(input.FillRect.Max.y, cell.Max.y);
+}
+
+// Typed text takes the cell's face from the sheet font's own style variants:
+// plain text and every token colour of a formula alike, while the formula
+// bar keeps its own regular font.
+TEST_F(CellInputTest, TypedTextTakesTheCellsBoldAndItalicFace)
+{
+    harness->EndFrame();
+    tarvo::test::UseProgramFonts();
+    Type(GLFW_KEY_EQUAL, '=');
+    ASSERT_TRUE(input.CellIsFocused());
+    const ImRect cell = Blocks::WS_GetActiveCellImRect(pane->State);
+    const ImRect bar = pane->State.FormulaBarRect;
+    const int regular = Blocks::Zoom().SheetFontIndex;
+    const int barFont = Blocks::Zoom().CodeFontIndex;
+    ASSERT_LT(regular + 3, ImGui::GetIO().Fonts->Fonts.Size);
+    const ImU32 link = Rgb(static_cast<uint32_t>(hub->SyntaxColors.at(0)));
+    struct Case {
+        uint8_t bold, italic;
+        int face;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{1, 0, 1}, Case{0, 1, 2}, Case{1, 1, 3}}) {
+        SCOPED_TRACE(c.face);
+        Blocks::TFormat& format = Blocks::ActiveTFormat();
+        format.Bold = c.bold;
+        format.Italic = c.italic;
+        // A format command marks the cell changed; the next frame lays it out again.
+        Blocks::ActiveCellDirty() = 1;
+        Blocks::ActiveValue() = "=B2+7";
+        const ImDrawData* drawn = Frame();
+        EXPECT_EQ(Blocks::ActiveCellDirty(), 0);
+        for (int face = 0; face < 4; ++face) {
+            const std::vector<DrawnGlyph> b = GlyphsOf(drawn, regular + face, 'B');
+            const std::vector<DrawnGlyph> seven = GlyphsOf(drawn, regular + face, '7');
+            if (face != c.face) {
+                EXPECT_EQ(GlyphsInside(b, cell) + GlyphsInside(seven, cell), 0u) << "no text in face " << face;
+                continue;
+            }
+            ASSERT_GT(GlyphsInside(b, cell), 0u) << "the reference in the cell's face";
+            ASSERT_GT(GlyphsInside(seven, cell), 0u) << "the rest of the formula in the cell's face";
+            for (const DrawnGlyph& g : b)
+                if (cell.Contains(g.at))
+                    EXPECT_EQ(g.colour, link) << "the reference keeps its link colour";
+            for (const DrawnGlyph& g : seven)
+                if (cell.Contains(g.at))
+                    EXPECT_EQ(g.colour, IM_COL32(0, 0, 0, 0xFF));
+        }
+        EXPECT_GT(GlyphsInside(GlyphsOf(drawn, barFont, '7'), bar), 0u) << "the formula bar's own font";
+    }
+}
+
+// A wrapped cell keeps its width: its lines break inside the cell, whole rows
+// below take the lines that do not fit and are filled, and each line takes
+// the cell's alignment. Unwrapped, the same text runs on to the right on one line.
+TEST_F(CellInputTest, WrappedTextKeepsTheCellsWidthAndEachLineItsAlignment)
+{
+    harness->EndFrame();
+    tarvo::test::UseProgramFonts();
+    Type(GLFW_KEY_A, 'a');
+    ASSERT_TRUE(input.CellIsFocused());
+    const ImRect cell = Blocks::WS_GetActiveCellImRect(pane->State);
+    const float z = Blocks::Zoom().SheetZoomRatio;
+    const ImU32 fill = Rgb(0xFFEE00);
+    const ImU32 ink = Rgb(0x204060);
+    struct Case {
+        uint8_t wrap;
+        float alignH;
+    };
+    for (const Case& c : {Case{1, 0.0f}, Case{1, 0.5f}, Case{1, 1.0f}, Case{0, 0.0f}, Case{0, 1.0f}}) {
+        SCOPED_TRACE(testing::Message() << "wrap " << int(c.wrap) << " align " << c.alignH);
+        Blocks::TFormat& format = Blocks::ActiveTFormat();
+        format.Wrap = c.wrap;
+        format.AlignH = c.alignH;
+        format.CellColour = 0xFFEE00;
+        format.TextColour = 0x204060;
+        Blocks::ActiveCellDirty() = 1;
+        Blocks::ActiveValue() = "alpha beta gamma delta epsilon zeta eta theta iota kappa";
+        const ImDrawData* drawn = Frame();
+        const UILib::UITextMap& map = input.CellMap();
+        const ImRect laid = map.rect;
+        // The text's own glyphs, in the cell's text colour.
+        ImRect inked(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+        size_t filled = 0;
+        for (const tarvo::test::UiDrawnCommand& command : tarvo::test::UiHarness::Commands(drawn))
+            for (const ImDrawVert& v : command.vertices) {
+                if (v.col == ink)
+                    inked.Add(v.pos);
+                filled += v.col == fill && v.pos.y > cell.Max.y + 1.0f;
+            }
+        ASSERT_LT(inked.Min.x, inked.Max.x) << "the text is drawn in its colour";
+        if (!c.wrap) {
+            EXPECT_EQ(map.lineCount, 1);
+            EXPECT_GT(laid.Max.x, cell.Max.x) << "runs on to the right";
+            EXPECT_GT(inked.Max.x, cell.Max.x);
+            EXPECT_EQ(input.FillRect.Max.y, cell.Max.y);
+            EXPECT_GT(input.FillRect.Max.x, cell.Max.x);
+            continue;
+        }
+        EXPECT_NEAR(laid.Min.x, cell.Min.x + 2.4f * z, 1e-3f);
+        EXPECT_NEAR(laid.Max.x, cell.Max.x - 2.4f * z, 1e-3f) << "the cell's width";
+        EXPECT_GT(map.lineCount, 2);
+        EXPECT_LE(map.textWidth, laid.GetWidth());
+        EXPECT_LE(map.textHeight, laid.GetHeight()) << "the rectangle holds every line";
+        EXPECT_GT(laid.Max.y, cell.Max.y) << "grown over the rows below";
+        EXPECT_GE(inked.Min.x, cell.Min.x);
+        EXPECT_LE(inked.Max.x, cell.Max.x) << "no glyph past the cell's right edge";
+        EXPECT_GT(inked.Max.y, cell.Max.y) << "lines drawn in the rows below";
+        EXPECT_EQ(input.FillRect.Min.x, cell.Min.x);
+        EXPECT_EQ(input.FillRect.Max.x, cell.Max.x);
+        EXPECT_GE(input.FillRect.Max.y, inked.Max.y) << "the rows under the text are filled";
+        EXPECT_GT(filled, 0u) << "painted below the cell";
+        for (int l = 0; l < map.lineCount; ++l) {
+            const UILib::UITextMap::LineData line = map.lines[static_cast<size_t>(l)];
+            EXPECT_NEAR(map.CharRect(line.first).Min.x, laid.Min.x + (laid.GetWidth() - line.width) * c.alignH, 0.01f)
+                << "line " << l;
+        }
+    }
+}
+
+// The formula bar keeps its own format and zoom: from its top-left corner in
+// the code zoom's font, never the cell's alignment or face; idle, it shows a
+// formula cell's formula the same way.
+TEST_F(CellInputTest, TheFormulaBarHasItsOwnFormatAndZoom)
+{
+    Blocks::ZoomState& zoom = Blocks::Zoom();
+    struct Restore {
+        Blocks::ZoomState kept = Blocks::Zoom();
+        ~Restore() { Blocks::Zoom() = kept; }
+    } restore;
+    zoom.CodeFontScale = 1.5f;
+    Type(GLFW_KEY_EQUAL, '=');
+    ASSERT_TRUE(input.CellIsFocused());
+    Blocks::TFormat& format = Blocks::ActiveTFormat();
+    format.AlignH = 1.0f;
+    format.AlignV = 1.0f;
+    format.Bold = 1;
+    Blocks::ActiveCellDirty() = 1;
+    Type(GLFW_KEY_1, '1');
+    const UILib::UITextMap& cellMap = input.CellMap();
+    const UILib::UITextMap& barMap = input.BarMap();
+    EXPECT_TRUE(cellMap.format.bold);
+    EXPECT_EQ(cellMap.format.fonts.at(0).scale, zoom.SheetFontScale);
+    EXPECT_NEAR(cellMap.GetTextBoundingBox().Max.y, cellMap.rect.Max.y, 0.01f) << "the cell's text at its bottom";
+    EXPECT_EQ(barMap.GetText(), "=1");
+    EXPECT_FALSE(barMap.format.bold);
+    EXPECT_EQ(barMap.format.alignX, 0.0f);
+    EXPECT_EQ(barMap.format.alignY, 0.0f);
+    EXPECT_EQ(barMap.format.fonts.at(0).scale, 1.5f) << "the bar's own zoom";
+    EXPECT_NEAR(barMap.GetTextBoundingBox().Min.y, barMap.rect.Min.y, 0.01f) << "from the bar's top";
+    EXPECT_NEAR(barMap.GetTextBoundingBox().Min.x, barMap.rect.Min.x, 0.01f);
+    EXPECT_TRUE(pane->State.FormulaBarRect.Contains(barMap.rect)) << "inside the bar";
+
+    // Committed and selected again: the idle bar shows the formula, top-aligned.
+    Press(GLFW_KEY_ENTER);
+    ASSERT_FALSE(input.CellIsFocused());
+    pane->SelectCell({0, 1});
+    Frame();
+    EXPECT_EQ(input.BarMap().GetText(), "=1");
+    EXPECT_EQ(input.BarMap().format.alignY, 0.0f);
+    EXPECT_NEAR(input.BarMap().GetTextBoundingBox().Min.y, input.BarMap().rect.Min.y, 0.01f);
+}
+
+// While the edited sheet is hidden behind another worksheet, the formula bar
+// of its pane slot keeps showing the text as it changes (a reference written
+// by a click on the shown sheet); the cell's own text is not drawn.
+TEST_F(CellInputTest, TheBarKeepsMirroringWhileTheEditedSheetIsHidden)
+{
+    harness->EndFrame();
+    tarvo::test::UseProgramFonts();
+    Type(GLFW_KEY_EQUAL, '=');
+    ASSERT_TRUE(input.CellIsFocused());
+    {
+        StdoutCapture quiet;
+        sheets->NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Sheet2", -1);
+    }
+    ASSERT_TRUE(tiles->Connect("Sheet2", 40, 200));
+    AppCore::WorkSheet& other = Registered("Sheet2");
+    const auto frame = [&] {
+        harness->EndFrame();
+        return harness->Frame({}, [&] {
+            layer->PreRenderSetup();
+            input.PreRenderSetup();
+            other.DrawPane();
+            input.Draw(false);
+            layer->PostRenderSetup();
+        });
+    };
+    frame();
+    ASSERT_TRUE(input.CellIsFocused()) << "showing another sheet keeps the edit open";
+    EXPECT_FALSE(input.SourceVisible);
+    Blocks::ActiveValue() = "=Sheet2!B3";
+    const ImDrawData* drawn = frame();
+    EXPECT_EQ(input.BarMap().GetText(), "=Sheet2!B3");
+    const int barFont = Blocks::Zoom().CodeFontIndex;
+    EXPECT_GT(GlyphsInside(GlyphsOf(drawn, barFont, '!'), other.State.FormulaBarRect), 0u) << "drawn in the bar";
+    EXPECT_EQ(GlyphsOf(drawn, Blocks::Zoom().SheetFontIndex, '!').size(), 0u) << "the hidden cell is not drawn";
+}

@@ -1,0 +1,232 @@
+// Packing the open project, unpacking it beside itself and opening it again,
+// the dialogs' refusals, failed jobs, and moving the project.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "SheetRegistryFixture.h"
+#include "core/ch_FileSystem.h"
+#include "sheets/tiles/ProjectPacking.h"
+
+using namespace sheets_test;
+using Blocks::SheetManager;
+namespace fs = std::filesystem;
+using tarvo::test::ReadFile;
+using tarvo::test::StdoutCapture;
+using tarvo::test::WriteFile;
+
+namespace {
+
+struct DialogServices : RecordingServices {
+    using RecordingServices::RecordingServices;
+    std::string SaveFileDialog(const std::string&, const std::string&, const std::string&) override { return answer; }
+    std::string OpenFileDialog(const std::string&, const std::string&) override { return answer; }
+    std::string answer;
+};
+
+class PackTest : public SheetRegistryTest {
+protected:
+    void SetUp() override
+    {
+        SheetRegistryTest::SetUp();
+        sheets->SetServices(&dialogs);
+        LogManager::Global.Init(root.string(), "Global.txt", 'w');
+    }
+    void TearDown() override
+    {
+        LogManager::Global.Close();
+        SheetRegistryTest::TearDown();
+    }
+    // A saved project "Sales" beside the scratch root with a sheet of each kind.
+    void MakeSales()
+    {
+        StdoutCapture quiet;
+        const fs::path sales = root / "Sales";
+        sheets->SetProjectFolder(sales, "Sales");
+        sheets->CreateProjectFolders();
+        sheets->NewSheet(SheetManager::WorkSheet, 0, {}, "Sheet1", -1);
+        sheets->GenDataSheet("Frame1", "", "");
+        sheets->GenDashboard();
+        sheets->NewSheet(SheetManager::WorkSheet, 1, {}, "Right", -1);
+        WriteFile(sheets->DataFolder() / "Frame1.cTile", "tile bytes");
+        ASSERT_TRUE(sheets->SaveProject());
+        // Opened like a saved project: no longer the run's temporary one.
+        ASSERT_TRUE(sheets->OpenProject(sales.string(), 0));
+    }
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        for (auto* c : sheets->WorkSheets)
+            names.push_back("W " + c->Name + " " + c->Path);
+        for (auto* c : sheets->DataSheets)
+            names.push_back("D " + c->Name + " " + c->Path);
+        for (auto* c : sheets->ChartSheets)
+            names.push_back("C " + c->Name + " " + c->Path);
+        return names;
+    }
+
+    DialogServices dialogs{events};
+};
+
+TEST_F(PackTest, RoundTripBesideTheOriginal)
+{
+    MakeSales();
+    const auto before = Names();
+    const auto tabs = Saved().TabNames;
+    const auto types = Saved().TabTypes;
+    const int split = Saved().TabSplitIndex;
+    const bool splitScreen = Saved().SplitScreen;
+    ASSERT_TRUE(splitScreen);
+
+    const fs::path archive = root / "Sales.tvo";
+    Blocks::StartPacking(2);
+    ASSERT_TRUE(sheets->PackProject(archive));
+    EXPECT_TRUE(hub->PackDone.load());
+    EXPECT_EQ(hub->PackProgress.load(), 1.0f);
+    EXPECT_EQ(Blocks::PackStatusText(), "Packaging project...");
+    EXPECT_NE(LogManager::Project.GetLogString().find("Packed Project: Sales to Sales.tvo"), std::string::npos);
+
+    // Open the tabs elsewhere first so the open must bring them back.
+    Saved() = {};
+    Blocks::StartUnpacking();
+    ASSERT_TRUE(sheets->UnPackProject(archive));
+    EXPECT_EQ(Blocks::UnpackFolder(), (root / "Sales_1").string());
+    EXPECT_EQ(hub->PackProgress.load(), 1.0f);
+    ASSERT_TRUE(sheets->OpenUnpackedProject());
+    EXPECT_EQ(sheets->ProjectPath(), root / "Sales_1");
+    EXPECT_EQ(sheets->ProjectName(), "Sales_1");
+    EXPECT_EQ(Names(), before);
+    EXPECT_EQ(Saved().TabNames, tabs);
+    EXPECT_EQ(Saved().TabTypes, types);
+    EXPECT_EQ(Saved().TabSplitIndex, split);
+    EXPECT_EQ(Saved().SplitScreen, splitScreen);
+    EXPECT_EQ(ReadFile(root / "Sales_1" / "Sheets_Dataframe" / "Frame1.cTile"), "tile bytes");
+    EXPECT_TRUE(fs::is_directory(root / "Sales" / "Settings")); // the original stays
+    EXPECT_TRUE(Blocks::UnpackFolder().empty());                // opened once only
+}
+
+TEST_F(PackTest, PackingTotalCountsSheetsAndPanes)
+{
+    MakeSales();
+    // 2 worksheets, 1 data sheet, 1 dashboard and the panes the layouts hold.
+    Frame();
+    const size_t panes = layouts.GetPaneTrees().GetAllTUIVector().size();
+    dialogs.answer = (root / "Out.tvo").string();
+    ASSERT_TRUE(sheets->PackProjectUI());
+    EXPECT_EQ(hub->PackTotal.load(), 2 + panes + 4 + 5);
+    EXPECT_TRUE(fs::is_regular_file(root / "Out.tvo"));
+    EXPECT_EQ(sheets->GetSaveName(true), (root / "Out.tvo").string());
+    EXPECT_NE(std::find(events.begin(), events.end(), "SetFocus 29 PopUp_PackingProject"), events.end());
+}
+
+TEST_F(PackTest, DialogAnswersThatStartNothing)
+{
+    MakeSales();
+    const std::string answers[] = {"", (root / "Out.TVO").string(), (root / "Out.zip").string(),
+                                   (root / "missing" / "Out.tvo").string()};
+    for (const std::string& answer : answers) {
+        dialogs.answer = answer;
+        events.clear();
+        EXPECT_FALSE(sheets->PackProjectUI()) << answer;
+        EXPECT_FALSE(sheets->UnpackProjectUI()) << answer;
+        EXPECT_TRUE(events.empty()) << answer;
+    }
+    EXPECT_FALSE(fs::exists(root / "Out.TVO"));
+}
+
+TEST_F(PackTest, FailedJobsSaySoAndOpenNothing)
+{
+    MakeSales();
+    StdoutCapture quiet;
+    Blocks::StartPacking(3);
+    EXPECT_FALSE(sheets->PackProject(root / "missing" / "Out.tvo"));
+    EXPECT_TRUE(hub->PackDone.load());
+    EXPECT_EQ(Blocks::PackStatusText(), "Failed to pack project: Sales to Out.tvo");
+    EXPECT_LT(hub->PackProgress.load(), 1.0f);
+
+    const fs::path broken = WriteFile(root / "Broken.tvo", "PK not really an archive");
+    Blocks::SetUnpackFolder((root / "Sales").string());
+    dialogs.answer = broken.string();
+    ASSERT_TRUE(sheets->UnpackProjectUI()); // the job runs inline without a pool
+    EXPECT_TRUE(hub->PackDone.load());
+    EXPECT_TRUE(Blocks::UnpackFolder().empty());
+    EXPECT_EQ(Blocks::PackStatusText(), "Failed to unpack project: Broken.tvo");
+    EXPECT_FALSE(sheets->OpenUnpackedProject());
+    EXPECT_EQ(sheets->ProjectPath(), root / "Sales");
+}
+
+TEST_F(PackTest, DroppedArchiveIsUnpackedBehindItsPopUp)
+{
+    MakeSales();
+    const fs::path archive = root / "Sales.tvo";
+    ASSERT_TRUE(sheets->PackProject(archive));
+    events.clear();
+    sheets->ImportFromPath(archive.string());
+    EXPECT_NE(std::find(events.begin(), events.end(), "SetFocus 31 PopUp_UnPackProject"), events.end());
+    EXPECT_EQ(Blocks::UnpackFolder(), (root / "Sales_1").string());
+    ASSERT_TRUE(sheets->OpenUnpackedProject());
+    EXPECT_EQ(sheets->ProjectPath(), root / "Sales_1");
+}
+
+TEST_F(PackTest, MovingCopiesASavedProjectAndMovesTheTemporaryOne)
+{
+    struct Case {
+        const char* what;
+        bool temporary;
+        bool largeFiles;
+        bool oldStays;
+    };
+    const Case cases[] = {
+        {"temporary project is moved", true, false, false}, // first: the run starts in one
+        {"saved project is copied", false, false, true},
+        {"large-file mode moves", false, true, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path from = root / ("From" + std::to_string(n));
+        const fs::path to = root / ("To" + std::to_string(n++));
+        {
+            StdoutCapture quiet;
+            if (c.temporary) {
+                sheets->MakeBlankProject();
+            } else {
+                sheets->SetProjectFolder(from, from.filename().string());
+                sheets->CreateProjectFolders();
+                ASSERT_TRUE(sheets->SaveProject());
+                ASSERT_TRUE(sheets->OpenProject(from.string(), 0)); // no longer temporary
+            }
+        }
+        const fs::path old = sheets->ProjectPath();
+        sheets->NewSheet(SheetManager::WorkSheet, 0, {}, "S" + std::to_string(n), -1);
+        hub->LargeFileSaveMode = c.largeFiles;
+        bool moved = false;
+        {
+            StdoutCapture quiet;
+            moved = sheets->MoveProject(to.string());
+        }
+        EXPECT_TRUE(moved) << c.what;
+        EXPECT_EQ(sheets->ProjectPath(), to) << c.what;
+        EXPECT_FALSE(sheets->IsTempProject()) << c.what;
+        EXPECT_EQ(fs::exists(old), c.oldStays) << c.what;
+        ASSERT_FALSE(sheets->WorkSheets.empty()) << c.what; // the sheet made before moving is saved along
+        EXPECT_EQ(sheets->WorkSheets.back()->Name, "S" + std::to_string(n)) << c.what;
+        EXPECT_TRUE(fs::is_regular_file(to / "Settings" / "Settings.ptvo")) << c.what;
+    }
+    hub->LargeFileSaveMode = false;
+}
+
+TEST_F(PackTest, MovingToAnUnusableFolderOnlySaves)
+{
+    MakeSales();
+    const fs::path file = WriteFile(root / "plain.txt", "x");
+    const std::string targets[] = {"", (root / "Sales").string(), file.string(), (root / "no" / "where").string()};
+    for (const std::string& target : targets) {
+        StdoutCapture quiet;
+        EXPECT_FALSE(sheets->MoveProject(target)) << target;
+        EXPECT_EQ(sheets->ProjectPath(), root / "Sales") << target;
+    }
+    EXPECT_EQ(ReadFile(file), "x");
+}
+
+} // namespace
