@@ -2,7 +2,7 @@
 #include "app/CommandLine.h"
 
 #include "app/user_AppDataIO.h"
-#include "core/Report.h"
+#include "core/basics/Report.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,7 +2,7 @@
 #include "app/QuitSignal.h"
 
 #include "app/c_Window.h"
-#include "core/Report.h"
+#include "core/basics/Report.h"
 
 #include <semaphore.h>
 #include <signal.h>

@@ -4,9 +4,9 @@
 // "Preferences.key"; both files are readable by their owner only.
 #include "app/user_AppDataIO.h"
 
-#include "core/FileEngine.h"
-#include "core/Report.h"
-#include "core/chacha20.h"
+#include "core/system/FileEngine.h"
+#include "core/basics/Report.h"
+#include "core/basics/chacha20.h"
 #include "data/values/ByteStream.h"
 
 #include <algorithm>

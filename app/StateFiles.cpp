@@ -1,12 +1,12 @@
 // The run-status file "TVO.stat" and the GPU calibration file
 // "TVO.GPUcalibration": small one-line JSON objects in the user folders.
 #include "app/user_AppDataIO.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
-#include "core/JsonReader.h"
-#include "core/JsonWriter.h"
-#include "core/LogManager.h"
+#include "core/basics/JsonReader.h"
+#include "core/basics/JsonWriter.h"
+#include "core/system/LogManager.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,11 +1,11 @@
 // Reading and writing "TVO_User.settings".
 #include "app/UserSettingsData.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
-#include "core/JsonReader.h"
-#include "core/JsonWriter.h"
-#include "core/ch_FileSystem.h"
+#include "core/basics/JsonReader.h"
+#include "core/basics/JsonWriter.h"
+#include "core/system/ch_FileSystem.h"
 
 #include <cstdio>
 #include <sstream>

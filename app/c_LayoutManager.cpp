@@ -1,13 +1,13 @@
 // Built-in layouts, fixed panes, UI fonts and layout switching.
 #include "app/c_LayoutManager.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include "app/c_PipelineManager.h"
 #include "app/c_TUI_PipelineBase.h"
 #include "app/ch_Texture.h"
-#include "core/ch_Tools.h"
-#include "gpu/c_VUI_PipelineBase.h"
+#include "core/system/ch_Tools.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
 #include "app/user_AppDataIO.h"
 #include "ui/core/UICursors.h"
 

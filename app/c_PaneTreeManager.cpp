@@ -1,8 +1,8 @@
 // Layout descriptions to pane trees, rectangles, and the pane registry.
 #include "app/c_PaneTreeManager.h"
-#include "core/Report.h"
+#include "core/basics/Report.h"
 #include "data/looks/PaneSizeText.h"
-#include "core/PrintfText.h"
+#include "core/basics/PrintfText.h"
 
 #include <fast_float/fast_float.h>
 #include <algorithm>

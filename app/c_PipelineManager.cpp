@@ -1,18 +1,18 @@
 // Frames in flight, the frame cycle, message routing, pollers and the server
 // connection's callbacks of the pipeline manager.
 #include "app/c_PipelineManager.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include "app/c_TUI_PipelineBase.h"
 #include "app/user_AppDataIO.h"
-#include "core/AppMessage.h"
-#include "core/LogManager.h"
-#include "core/StringLib.h"
-#include "core/ch_ThreadPool.h"
+#include "core/basics/AppMessage.h"
+#include "core/system/LogManager.h"
+#include "core/basics/StringLib.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/values/ByteStream.h"
-#include "gpu/c_ComputeManager.h"
-#include "gpu/c_VUI_PipelineBase.h"
+#include "gpu/compute/c_ComputeManager.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
 #include "ui/core/UILib.h"
 #include "ui/text/UITextKeys.h"
 

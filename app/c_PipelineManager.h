@@ -6,8 +6,8 @@
 #include "app/c_UndoManager.h"
 #include "app/c_Window.h"
 #include "app/ch_Snapshot.h"
-#include "gpu/c_DXBase.h"
-#include "gpu/c_VkPipelineBase.h"
+#include "gpu/device/c_DXBase.h"
+#include "gpu/device/c_VkPipelineBase.h"
 
 #include <atomic>
 #include <chrono>

@@ -4,9 +4,9 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "core/ch_Tools.h"
-#include "gpu/GraphicsPipelineState.h"
-#include "gpu/c_VUI_PipelineBase.h"
+#include "core/system/ch_Tools.h"
+#include "gpu/device/GraphicsPipelineState.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
 #include "ui/core/UILib.h"
 
 #include <imgui.h>

@@ -6,8 +6,8 @@
 #include "app/UICoverage.h"
 #include "app/UIFrameDamage.h"
 #include "app/ch_Texture.h"
-#include "gpu/ch_DescriptorSet.h"
-#include "gpu/ch_VulkanTools.h"
+#include "gpu/device/ch_DescriptorSet.h"
+#include "gpu/device/ch_VulkanTools.h"
 
 #include <glm/vec2.hpp>
 

@@ -1,6 +1,6 @@
 // GLFW window creation, input callbacks, the splash switch and the main loop.
 #include "app/c_Window.h"
-#include "core/Report.h"
+#include "core/basics/Report.h"
 
 #include "app/QuitSignal.h"
 #include "app/user_AppDataIO.h"

@@ -2,7 +2,7 @@
 // and WindowBase, the interface through which the window drives the renderer.
 #pragma once
 
-#include "gpu/ch_VulkanTools.h"
+#include "gpu/device/ch_VulkanTools.h"
 
 #include <chrono>
 #include <string>

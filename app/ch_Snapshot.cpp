@@ -1,11 +1,11 @@
 // Snapshot capture on the GPU and the PNG written from its read-back copy.
 #include "app/ch_Snapshot.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include "app/c_PipelineManager.h"
-#include "core/LogManager.h"
-#include "gpu/VulkanFormats.h"
+#include "core/system/LogManager.h"
+#include "gpu/device/VulkanFormats.h"
 
 #include <stb_image_write.h>
 #include <vulkan/vulkan.hpp>

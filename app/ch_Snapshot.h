@@ -2,7 +2,7 @@
 // writes it to a PNG file at the start of a later frame.
 #pragma once
 
-#include "gpu/ch_VulkanTools.h"
+#include "gpu/device/ch_VulkanTools.h"
 
 #include <cstdint>
 #include <string>

@@ -1,11 +1,11 @@
 // Image files decoded with stb_image for the pane renderer.
 #include "app/ch_Texture.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
-#include "core/FileEngine.h"
-#include "core/ImageFormat.h"
-#include "core/LogManager.h"
+#include "core/system/FileEngine.h"
+#include "core/basics/ImageFormat.h"
+#include "core/system/LogManager.h"
 
 #include <stb_image.h>
 

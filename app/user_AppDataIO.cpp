@@ -2,8 +2,8 @@
 // settings; its frame hooks and small clean-up operations.
 #include "app/user_AppDataIO.h"
 
-#include "core/LogManager.h"
-#include "core/ch_FileSystem.h"
+#include "core/system/LogManager.h"
+#include "core/system/ch_FileSystem.h"
 
 #include <algorithm>
 #include <climits>

@@ -6,7 +6,7 @@
 #include "app/HubSeams.h"
 #include "app/HubStandIns.h"
 #include "app/UserSettingsData.h"
-#include "core/AppMessage.h"
+#include "core/basics/AppMessage.h"
 #include "ui/core/UIFormatScroller.h"
 
 #include <array>

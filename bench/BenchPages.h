@@ -20,7 +20,7 @@
 #include "app/c_LayoutManager.h"
 #include "app/user_AppDataIO.h"
 #include "bench/BenchUi.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "pages/frame/PageFrame.h"
 #include "ui/core/UIInput.h"

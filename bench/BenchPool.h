@@ -2,7 +2,7 @@
 // that the program spreads over idle workers is measured as it runs there.
 #pragma once
 
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 
 namespace bench_support {
 

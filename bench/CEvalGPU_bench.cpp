@@ -3,8 +3,8 @@
 // in the same run: a stable sort of the same keys on one CPU thread. 1M and
 // 10M INT rows; the GPU time includes loading the values into GPU buffers
 // and reading the order back.
-#include "core/ch_ThreadPool.h"
-#include "gpu/c_COM_RadixSort.h"
+#include "core/system/ch_ThreadPool.h"
+#include "gpu/compute/c_COM_RadixSort.h"
 
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>

@@ -7,7 +7,7 @@
 // same write, which on a slow disk outweighs the work. The sort's "cores"
 // counter is the number of threads it may use: a 10M INT sort should beat
 // std::sort by roughly that factor, plus the write.
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/frames/IO_Frad.h"
 #include "dataframe/ops/CEvalCPU.h"
 #include "dataframe/columns/ColumnCells.h"

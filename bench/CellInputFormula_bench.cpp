@@ -12,7 +12,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "formula/parse/FormulaParser.h"
 #include "panes/worksheet/CellInput.h"
 #include "panes/worksheet/WorkSheet.h"

@@ -5,7 +5,7 @@
 
 #include "ChartFrameDevice.h"
 #include "app/c_LayoutManager.h"
-#include "gpu/c_VUI_PipelineBase.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
 
 #include <imgui.h>
 #include <vulkan/vulkan.hpp>

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "charts/records/SheetChart.h"
-#include "core/ch_FileSystem.h"
+#include "core/system/ch_FileSystem.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // buffer, and one frame's command buffer and fence, for chart renderer benchmarks.
 #pragma once
 
-#include "gpu/c_VUI_PipelineBase.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
 
 #include <GLFW/glfw3.h>
 #include <vulkan/vulkan.hpp>

@@ -4,7 +4,7 @@
 // with two panes a frame. The limit measured in the same run: the same number
 // of bare submissions, each an empty batch and one fence wait.
 #include "ChartFrameDevice.h"
-#include "gpu/c_VUI_PipelineBase.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
 
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>

@@ -9,7 +9,7 @@
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "charts/base/ChartSeams.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "formula/parse/Coordinate.h"
 #include "panes/chrome/ChartSheet.h"
 #include "sheets/tiles/SConfig.h"

@@ -24,7 +24,7 @@
 #include "app/c_TUI_PipelineBase.h"
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "panes/chrome/ChromePanes.h"
 

@@ -13,7 +13,7 @@
 // step, beside cat of the same file; a fast columnar SQL engine reads such a
 // file into typed columns in about 0.4 s on 8 cores of this machine class.
 #include "BenchImport.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "import/csv/IO_Csv.h"
 #include "import/csv/ImportSections.h"
 #include "import/convert/SheetConverter.h"

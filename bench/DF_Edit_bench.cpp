@@ -3,7 +3,7 @@
 // and each column type change on a 1 GB dataframe (25M rows; set
 // TARVO_BENCH_CONVERT_ROWS for another size), which rewrites the whole cell
 // file aside and swaps it in.
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/frames/FradSeams.h"
 #include "data/frames/IO_Frad.h"
 #include "dataframe/columns/DF_Convert.h"

@@ -17,7 +17,7 @@
 
 #include "BenchProject.h"
 #include "app/user_AppDataIO.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "sheets/project/SheetManager.h"
 
 namespace fs = std::filesystem;

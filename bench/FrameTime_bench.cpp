@@ -7,7 +7,7 @@
 #include "app/c_TUI_PipelineBase.h"
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>

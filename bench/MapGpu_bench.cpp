@@ -8,9 +8,9 @@
 //     with anti-aliasing, against the limit of the same frame of a map
 //     without layers (the pass and the frame protocol alone).
 #include "ChartBenchTarget.h"
-#include "gpu/VUI_Geo2D.h"
-#include "gpu/VUI_Geo2DRecords.h"
-#include "gpu/c_VUI_PipelineBase.h"
+#include "gpu/draw/VUI_Geo2D.h"
+#include "gpu/draw/VUI_Geo2DRecords.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
 
 #include <benchmark/benchmark.h>
 

@@ -18,7 +18,7 @@
 #include "charts/geo/CDR_Geo2D.h"
 #include "charts/geo/CLO_Geo2D.h"
 #include "charts/geo/Geo2DModel.h"
-#include "gpu/c_VUI_PipelineBase.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>

@@ -3,7 +3,7 @@
 // thread, the limit; PackImages of 10,000 small images beside reading their
 // headers and decoding them once; and the code parsers per visible cell
 // beside copying the code's bytes.
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "media/MediaCodes.h"
 #include "media/MediaIngester.h"
 #include "media/ThumbnailPacker.h"

@@ -9,7 +9,7 @@
 #include "BenchMedian.h"
 #include "data/values/ColumnTypes.h"
 #include "data/frames/MiniFrad.h"
-#include "dataserver/PostgresStore.h"
+#include "dataserver/store/PostgresStore.h"
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>

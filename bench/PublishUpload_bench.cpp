@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "dashboards/panes/DashboardData.h"
 #include "dashboards/files/IO_Dashboard.h"
 #include "data/values/ByteStream.h"

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/ch_ThreadPool.h"
-#include "core/ch_Tools.h"
+#include "core/system/ch_ThreadPool.h"
+#include "core/system/ch_Tools.h"
 #include "formula/parse/ReferenceAdjust.h"
 #include "sheets/tiles/CellParser.h"
 

@@ -10,7 +10,7 @@
 // to draw (for the frame: the frame protocol alone).
 #include "ChartBenchTarget.h"
 #include "charts/scatter/CDR_ScatterPlot3D.h"
-#include "gpu/c_VUI_PipelineBase.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
 
 #include <benchmark/benchmark.h>
 

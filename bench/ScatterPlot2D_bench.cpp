@@ -13,7 +13,7 @@
 //     draw (the frame protocol alone).
 #include "ChartBenchTarget.h"
 #include "app/c_LayoutManager.h"
-#include "gpu/c_VUI_PipelineBase.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>

@@ -21,7 +21,7 @@
 
 #include "BenchProject.h"
 #include "app/user_AppDataIO.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/values/ByteStream.h"
 #include "data/values/ColumnTypes.h"
 #include "data/frames/MiniFrad.h"

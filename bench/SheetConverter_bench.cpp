@@ -3,7 +3,7 @@
 // machine; the text held until placed, or written in place from the text
 // bytes a diagnostic gives) beside a memcpy of the same bytes, the limit; and the CSV export
 // of 10M rows beside formatting the same numbers with std::to_chars.
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/values/ColumnTypes.h"
 #include "data/frames/IO_Frad.h"
 #include "import/convert/IO_Export.h"

@@ -10,7 +10,7 @@
 #include "app/c_LayoutManager.h"
 #include "app/user_AppDataIO.h"
 #include "charts/line/CLO_LinePlot.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "pages/frame/PageFrame.h"
 #include "pages/chart/TimelinePage.h"

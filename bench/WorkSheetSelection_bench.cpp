@@ -11,7 +11,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "panes/worksheet/WorkSheet.h"
 #include "panes/worksheet/WorkSheetClipboard.h"
 #include "sheets/tiles/SConfig.h"

@@ -5,8 +5,8 @@
 // input may crash the server or leave a statement able to write.
 // Fuzz sources: dataserver wire media data core
 #include "data/values/ByteStream.h"
-#include "dataserver/RequestHandler.h"
-#include "dataserver/SqliteStore.h"
+#include "dataserver/serve/RequestHandler.h"
+#include "dataserver/store/SqliteStore.h"
 #include "support/SignInRequest.h"
 
 #include <cstdlib>

@@ -5,7 +5,7 @@
 // decoders; one that decodes must have the size its header gave, within
 // the side limit.
 // Fuzz sources: media/ImageFiles.cpp
-#include "core/ImageFormat.h"
+#include "core/basics/ImageFormat.h"
 #include "media/ImageFiles.h"
 
 #include <unistd.h>

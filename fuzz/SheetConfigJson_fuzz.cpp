@@ -4,8 +4,8 @@
 // reader; what was read is written back, and the written document must read
 // again.
 // Fuzz sources: core
-#include "core/JsonReader.h"
-#include "core/JsonWriter.h"
+#include "core/basics/JsonReader.h"
+#include "core/basics/JsonWriter.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/tiles/SConfig.h"
 

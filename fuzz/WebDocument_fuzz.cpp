@@ -9,9 +9,9 @@
 #include "data/looks/ChartSeries.h"
 #include "data/values/ColumnTypes.h"
 #include "data/frames/MiniFrad.h"
-#include "dataserver/DashboardDocument.h"
-#include "dataserver/SqliteStore.h"
-#include "dataserver/WebCharts.h"
+#include "dataserver/publish/DashboardDocument.h"
+#include "dataserver/store/SqliteStore.h"
+#include "dataserver/publish/WebCharts.h"
 
 #include <cstdlib>
 #include <filesystem>

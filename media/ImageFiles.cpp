@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/ImageFormat.h"
+#include "core/basics/ImageFormat.h"
 
 #include <stb_image.h>
 #include <stb_image_resize.h>

@@ -2,8 +2,8 @@
 // media cell on every frame: one forward pass, no intermediate strings.
 #include "media/MediaCodes.h"
 
-#include "core/StringLib.h"
-#include "core/VectorTools.h"
+#include "core/basics/StringLib.h"
+#include "core/basics/VectorTools.h"
 
 #include <algorithm>
 #include <cstring>

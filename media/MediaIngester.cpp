@@ -1,14 +1,14 @@
 // The media ingester: codes every media cell on the calling thread, then
 // packs the thumbnails onto sprite sheets, in pool jobs when there are many.
 #include "media/MediaIngester.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
-#include "core/LogManager.h"
-#include "core/StringLib.h"
-#include "core/UsableCpus.h"
-#include "core/ch_ThreadPool.h"
-#include "core/ch_Tools.h"
+#include "core/system/LogManager.h"
+#include "core/basics/StringLib.h"
+#include "core/system/UsableCpus.h"
+#include "core/system/ch_ThreadPool.h"
+#include "core/system/ch_Tools.h"
 #include "media/ImageFiles.h"
 
 #include <algorithm>

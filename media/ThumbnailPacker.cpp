@@ -1,10 +1,10 @@
 // Packing image files onto sprite sheets and writing the ".img" dictionary.
 #include "media/ThumbnailPacker.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
-#include "core/ch_FileSystem.h"
-#include "core/ch_Tools.h"
+#include "core/system/ch_FileSystem.h"
+#include "core/system/ch_Tools.h"
 #include "data/values/ByteStream.h"
 #include "media/ImageFiles.h"
 

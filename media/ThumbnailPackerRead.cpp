@@ -3,7 +3,7 @@
 // before any lookup relies on them.
 #include "media/ThumbnailPacker.h"
 
-#include "core/ch_FileSystem.h"
+#include "core/system/ch_FileSystem.h"
 #include "data/values/ByteStream.h"
 #include "media/ImageFiles.h"
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that the program folders (TARVO_FOLDERS in cmake/TarvoLibraries.cmake)
 # write to standard output or standard error only through the reporting path
-# (core/Report.cpp): a printf, a std::cout or a write to file descriptor 2
+# (core/basics/Report.cpp): a printf, a std::cout or a write to file descriptor 2
 # elsewhere would reach no log and no one who started the program from a
 # menu. tarvo-server's main hands std::cout to the server as the stream its
 # commands answer on (a password it made must never go into a log).
@@ -20,7 +20,7 @@ for folder in $folders; do
   [ -d "$folder" ] && dirs+=("$folder")
 done
 [ ${#dirs[@]} -gt 0 ] || { echo "check_console: none of the folders exists under $root" >&2; exit 2; }
-allowed='^(core/Report\.cpp|serverengine/main\.cpp):'
+allowed='^(core/basics/Report\.cpp|serverengine/main\.cpp):'
 
 # A call of the C library's console writers (not snprintf and its kin), the
 # standard streams, or a write to descriptor 1 or 2.
@@ -37,7 +37,7 @@ found=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include=
         | grep -vE '^[^:]+:[0-9]+:[[:space:]]*(//|\*|/\*)' || true)
 if [ -n "$found" ]; then
   echo "$found"
-  echo "check_console: these lines write to the console outside the reporting path (core/Report.h)"
+  echo "check_console: these lines write to the console outside the reporting path (core/basics/Report.h)"
   exit 1
 fi
 echo "check_console: the program folders write to the console only through the reporting path"

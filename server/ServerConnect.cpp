@@ -2,9 +2,9 @@
 // context and the open, fail and close handlers; the user record.
 #include "server/ServerConnect.h"
 
-#include "core/LogManager.h"
-#include "core/StringLib.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/LogManager.h"
+#include "core/basics/StringLib.h"
+#include "core/system/ch_ThreadPool.h"
 #include "wire/ServerSecrets.h"
 #include "wire/WebsocketWire.h"
 #include "ui/core/UILibContext.h"

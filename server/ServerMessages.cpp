@@ -2,7 +2,7 @@
 // boundaries and the routing of everything the server sends.
 #include "server/ServerConnect.h"
 
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 
 #include <cstdlib>
 

@@ -9,7 +9,7 @@
 #include <set>
 #include <system_error>
 
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 
 namespace fs = std::filesystem;
 

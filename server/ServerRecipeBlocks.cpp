@@ -6,8 +6,8 @@
 #include "server/SQLHelper.h"
 #include "sheets/tiles/EngineHost.h"
 
-#include "core/MathLib.h"
-#include "core/StringLib.h"
+#include "core/basics/MathLib.h"
+#include "core/basics/StringLib.h"
 #include "data/values/IO_Datetimes.h"
 #include "formula/parse/Coordinate.h"
 #include "sheets/tiles/SheetFormula.h"

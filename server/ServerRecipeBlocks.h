@@ -8,8 +8,8 @@
 // The code editor installs the scan as its text map's restyle hook
 // (InstallOn); the data graph's rebuild runs it over each sheet's code
 // (ScanText), in the program and in a process without the window alike: the
-// scan holds the editor's characters (core/TextChar.h) and block lists
-// (core/GapBuffer.h) and needs none of the UI's text code.
+// scan holds the editor's characters (core/basics/TextChar.h) and block lists
+// (core/basics/GapBuffer.h) and needs none of the UI's text code.
 // Everything here runs on its caller's thread and takes no lock.
 #pragma once
 
@@ -25,8 +25,8 @@
 
 #include "server/GGNode.h"
 #include "server/RecipeGraphLink.h"
-#include "core/GapBuffer.h"
-#include "core/TextChar.h"
+#include "core/basics/GapBuffer.h"
+#include "core/basics/TextChar.h"
 #include "server/ServerRecipe.h"
 
 namespace UILib {

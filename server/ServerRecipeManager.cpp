@@ -4,14 +4,14 @@
 // thumbnails and the boot on the program's workers are in
 // ServerRecipeThumbnails.cpp.
 #include "server/ServerRecipeManager.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <cstdio>
 #include <system_error>
 
-#include "core/StringLib.h"
-#include "core/ch_FileSystem.h"
+#include "core/basics/StringLib.h"
+#include "core/system/ch_FileSystem.h"
 #include "sheets/tiles/EngineHost.h"
 
 namespace fs = std::filesystem;

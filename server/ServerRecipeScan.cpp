@@ -10,8 +10,8 @@
 #include <array>
 #include <utility>
 
-#include "core/MathLib.h"
-#include "core/StringLib.h"
+#include "core/basics/MathLib.h"
+#include "core/basics/StringLib.h"
 #include "server/ServerRecipeManager.h"
 
 namespace Blocks {

@@ -2,8 +2,8 @@
 // the media subsystem through RecipeThumbnailLink), and the boot that builds
 // the registry on a worker and publishes it on the main thread.
 #include "server/ServerRecipeManager.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <stb_image.h>
 
@@ -12,8 +12,8 @@
 #include <system_error>
 
 #include "app/user_AppDataIO.h"
-#include "core/ch_FileSystem.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_FileSystem.h"
+#include "core/system/ch_ThreadPool.h"
 
 namespace fs = std::filesystem;
 

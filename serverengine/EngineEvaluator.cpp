@@ -1,8 +1,8 @@
 // Evaluating a published dashboard's worksheet areas with the engine.
 #include "serverengine/EngineEvaluator.h"
 
-#include "core/Report.h"
-#include "core/ch_ThreadPool.h"
+#include "core/basics/Report.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/values/ByteStream.h"
 #include "data/values/FormatCode.h"
 #include "data/frames/FradSeams.h"
@@ -10,8 +10,8 @@
 #include "data/frames/MiniFrad.h"
 #include "dataframe/graph/DF_GraphDocument.h"
 #include "dataframe/graph/DF_Pipeline.h"
-#include "dataserver/DashboardDocument.h"
-#include "dataserver/ServerLog.h"
+#include "dataserver/publish/DashboardDocument.h"
+#include "dataserver/store/ServerLog.h"
 #include "formula/eval/DashEval.h"
 #include "formula/loop/DashEvalLoop.h"
 #include "formula/eval/DashEvalSeams.h"

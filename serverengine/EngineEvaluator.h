@@ -7,12 +7,12 @@
 //
 // Evaluations run side by side: each has its own folder, tile store, engine
 // host, data graph and a small pool whose threads carry them (thread scopes,
-// sheets/tiles/EngineHost.h, dataframe/graph/DF_Graph.h, core/ch_ThreadPool.h). The
+// sheets/tiles/EngineHost.h, dataframe/graph/DF_Graph.h, core/system/ch_ThreadPool.h). The
 // server calls Evaluate from its evaluation threads (DataServer::
 // EvaluationQueue), several at once.
 #pragma once
 
-#include "dataserver/WebEvaluation.h"
+#include "dataserver/publish/WebEvaluation.h"
 
 #include <atomic>
 #include <filesystem>

@@ -1,6 +1,6 @@
 // tarvo-server: the data server that ships with Tarvo. Its top: the engine's
 // evaluator of published dashboards is installed before the server starts.
-#include "dataserver/ServerMain.h"
+#include "dataserver/serve/ServerMain.h"
 #include "serverengine/EngineEvaluator.h"
 
 #include <filesystem>

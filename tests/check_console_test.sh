@@ -13,7 +13,7 @@ make_tree() {
            "$scratch/tree/tests/pages"
   cd "$scratch/tree"
   printf 'set(TARVO_FOLDERS core\n                  pages)\nset(TARVO_TOP_FOLDERS serverengine)\n' > cmake/TarvoLibraries.cmake
-  printf 'void W() { std::fwrite(line.data(), 1, line.size(), stderr); }\n' > core/Report.cpp
+  printf 'void W() { std::fwrite(line.data(), 1, line.size(), stderr); }\n' > core/basics/Report.cpp
   printf 'int main() { return Serve(std::cin, std::cout); }\n' > serverengine/main.cpp
   printf '// printf("a comment");\nvoid F(char* b) { std::snprintf(b, 4, "%%d", 1); sprintf(b, "x"); }\n' > pages/Page.cpp
   printf 'void T() { std::cout << "a test may print"; }\n' > tests/pages/Page_test.cpp

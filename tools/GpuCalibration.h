@@ -6,7 +6,7 @@
 #pragma once
 
 #include "data/frames/IO_Frad.h"
-#include "gpu/c_ComputeManager.h"
+#include "gpu/compute/c_ComputeManager.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Random stored dataframes for the calibration and for development.
 #include "tools/TestFileGen.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,8 @@
 #include <type_traits>
 
 #include "app/user_AppDataIO.h"
-#include "core/FileEngine.h"
-#include "core/ch_Tools.h"
+#include "core/system/FileEngine.h"
+#include "core/system/ch_Tools.h"
 #include "data/values/ColumnTypes.h"
 #include "data/frames/FradSeams.h"
 #include "data/frames/IO_Frad.h"

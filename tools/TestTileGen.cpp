@@ -3,8 +3,8 @@
 #include <iostream>
 
 #include "app/user_AppDataIO.h"
-#include "core/FileEngine.h"
-#include "core/LogManager.h"
+#include "core/system/FileEngine.h"
+#include "core/system/LogManager.h"
 #include "data/values/IO_Tools.h"
 #include "sheets/project/SheetManager.h"
 #include "sheets/tiles/TileCache.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <random>
 
-#include "core/chacha20.h"
+#include "core/basics/chacha20.h"
 #include "data/values/IO_Datetimes.h"
 
 namespace ServerSecrets {

@@ -1,7 +1,7 @@
 // websocketpp clients for the server connection: endpoint set-up, the TLS
 // context (which fails closed), connecting, sending and stopping.
 #include "wire/WebsocketWire.h"
-#include "core/Report.h"
+#include "core/basics/Report.h"
 
 #include "wire/ServerDeflate.h"
 

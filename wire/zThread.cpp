@@ -1,10 +1,10 @@
 // Segmented deflate: each segment is its own zlib stream with its own window,
 // so segments compress on separate cores; the join turns them into one stream.
 #include "wire/zThread.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
-#include "core/UsableCpus.h"
+#include "core/system/UsableCpus.h"
 
 #include <zlib.h>
 

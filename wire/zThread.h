@@ -2,7 +2,7 @@
 // into one raw deflate stream (websocket compression) or one zlib stream.
 #pragma once
 
-#include "core/ch_Tools.h"
+#include "core/system/ch_Tools.h"
 
 #include <cstdint>
 #include <vector>

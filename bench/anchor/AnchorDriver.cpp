@@ -25,8 +25,8 @@
 // processor time of the operation (all threads).
 #include "../BenchImport.h"
 #include "app/user_AppDataIO.h"
-#include "core/UsableCpus.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/UsableCpus.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/values/ColumnTypes.h"
 #include "data/frames/FradSeams.h"
 #include "data/frames/IO_Frad.h"

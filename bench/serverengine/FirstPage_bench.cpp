@@ -9,18 +9,18 @@
 // Panes: four charts of pipeline sheets (a cross-link with a filter and a
 // sort each), four charts of the live table, two worksheet areas whose
 // formulas sum and average the table, two tables of pipeline sheets.
-#include "WebTestSupport.h"
+#include "dataserver/serve/WebTestSupport.h"
 
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "data/values/ColumnTypes.h"
 #include "data/frames/MiniFrad.h"
 #include "dataframe/graph/DF_Graph.h"
-#include "dataserver/Accounts.h"
-#include "dataserver/DashboardDocument.h"
-#include "dataserver/DataServerListener.h"
-#include "dataserver/SqliteStore.h"
-#include "dataserver/WebCharts.h"
-#include "dataserver/WebRoutes.h"
+#include "dataserver/store/Accounts.h"
+#include "dataserver/publish/DashboardDocument.h"
+#include "dataserver/serve/DataServerListener.h"
+#include "dataserver/store/SqliteStore.h"
+#include "dataserver/publish/WebCharts.h"
+#include "dataserver/serve/WebRoutes.h"
 #include "formula/loop/DashEvalLoop.h"
 #include "formula/eval/DashEvalSeams.h"
 #include "server/GGNode.h"

@@ -6,16 +6,16 @@
 // ratio. The evaluations run side by side on the server's evaluation
 // threads, each session on its share of them, so the ratio says how far the
 // sessions' evaluations overlap (evaluation_threads of them at most).
-#include "dataserver/Accounts.h"
-#include "dataserver/DataServerListener.h"
-#include "dataserver/RequestHandler.h"
-#include "dataserver/SqliteStore.h"
-#include "dataserver/WebEvaluation.h"
+#include "dataserver/store/Accounts.h"
+#include "dataserver/serve/DataServerListener.h"
+#include "dataserver/serve/RequestHandler.h"
+#include "dataserver/store/SqliteStore.h"
+#include "dataserver/publish/WebEvaluation.h"
 #include "formula/loop/DashEvalLoop.h"
 #include "serverengine/EngineEvaluator.h"
 #include "sheets/tiles/CellParser.h"
 #include "sheets/tiles/TileCache.h"
-#include "dataserver/WebTestSupport.h" // tests/: the HTTP client and the document builders
+#include "dataserver/serve/WebTestSupport.h" // tests/: the HTTP client and the document builders
 
 #include <benchmark/benchmark.h>
 

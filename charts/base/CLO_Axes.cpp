@@ -7,9 +7,9 @@
 #include <climits>
 #include <cmath>
 
-#include "core/MathLib.h"
+#include "core/basics/MathLib.h"
 #include "data/looks/ChartScales.h"
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 #include "ui/core/UILibText.h"
 
 namespace {

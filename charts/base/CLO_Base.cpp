@@ -7,7 +7,7 @@
 #include "app/user_AppDataIO.h"
 #include "charts/records/ChartEditHistory.h"
 #include "charts/base/ChartSeams.h"
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "sheets/tiles/SConfig.h"
 #include "sheets/project/SheetManager.h"
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/user_AppDataIO.h"
-#include "core/StringLib.h"
-#include "core/VectorTools.h"
+#include "core/basics/StringLib.h"
+#include "core/basics/VectorTools.h"
 #include "data/looks/ChartSeries.h"
 #include "data/values/ColumnTypes.h"
 #include "data/frames/FradSeams.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 #include "data/values/ColumnTypes.h"
 
 void CLO_Base::UpdateTSIndexAndBlend()

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "charts/base/CLO_Base.h"
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "ui/core/UIColor.h"

@@ -7,8 +7,8 @@
 
 #include "charts/base/SeriesSheetRefs.h"
 #include "charts/records/SheetChart.h"
-#include "core/LogManager.h"
-#include "core/StringLib.h"
+#include "core/system/LogManager.h"
+#include "core/basics/StringLib.h"
 #include "ui/core/ColorThemes.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "app/c_LayoutManager.h"
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "gpu/c_VUI_PipelineBase.h"
-#include "core/LogManager.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
+#include "core/system/LogManager.h"
 #include "sheets/project/SheetManager.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // the coordinate layers.
 #include "charts/geo/CLO_Geo2D.h"
 
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,13 +3,13 @@
 // views from one projection to another, the map's source cells, global range
 // and sheet references, and the look-ups the map pages reach a map by.
 #include "charts/geo/CLO_Geo2D.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include "charts/base/ChartSeams.h"
-#include "core/FileEngine.h"
-#include "core/LogManager.h"
-#include "core/ch_FileSystem.h"
+#include "core/system/FileEngine.h"
+#include "core/system/LogManager.h"
+#include "core/system/ch_FileSystem.h"
 #include "data/values/ByteStream.h"
 #include "sheets/tiles/SConfig.h"
 #include "sheets/project/SheetManager.h"

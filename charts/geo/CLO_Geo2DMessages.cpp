@@ -5,7 +5,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "sheets/tiles/SConfig.h"
 
 #include <charconv>

@@ -14,7 +14,7 @@
 #include <glm/vec4.hpp>
 
 #include "data/looks/GeoRegions.h"
-#include "gpu/VUI_Geo2DRecords.h"
+#include "gpu/draw/VUI_Geo2DRecords.h"
 
 // What a load counted, for its report.
 struct GeoLoadStats {

@@ -1,7 +1,7 @@
 // GeoJSON features read with simdjson, and their loading into a map layer.
 #include "charts/geo/GeoJsonFile.h"
-#include "core/Report.h"
-#include "core/LogManager.h"
+#include "core/basics/Report.h"
+#include "core/system/LogManager.h"
 
 #include <simdjson.h>
 

@@ -9,7 +9,7 @@
 
 #include "charts/base/SeriesSheetRefs.h"
 #include "charts/records/SheetChart.h"
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "ui/core/ColorThemes.h"
 
 namespace {

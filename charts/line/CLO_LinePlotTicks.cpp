@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "charts/line/CLO_LinePlot.h"
-#include "core/MathLib.h"
-#include "core/StringLib.h"
+#include "core/basics/MathLib.h"
+#include "core/basics/StringLib.h"
 
 namespace {
 

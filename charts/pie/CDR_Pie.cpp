@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "charts/base/CLO_Base.h"
-#include "core/MathLib.h"
-#include "core/StringLib.h"
+#include "core/basics/MathLib.h"
+#include "core/basics/StringLib.h"
 #include "data/looks/ChartScales.h"
 #include "ui/core/ColorThemes.h"
 #include "ui/core/UIGeometry.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "charts/records/SheetChart.h"
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "ui/core/ColorThemes.h"
 
 CLO_Pie::CLO_Pie(Blocks::ChartSConfig* config, int paneId) : CLO_Base(config, paneId)

@@ -9,8 +9,8 @@
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "app/c_UndoManager.h"
-#include "core/ch_FileSystem.h"
-#include "core/LogManager.h"
+#include "core/system/ch_FileSystem.h"
+#include "core/system/LogManager.h"
 
 namespace Blocks {
 

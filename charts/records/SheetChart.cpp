@@ -1,6 +1,6 @@
 // Chart files and chart sheets for the nine chart types.
 #include "charts/records/SheetChart.h"
-#include "core/Report.h"
+#include "core/basics/Report.h"
 
 #include <cstdio>
 #include <exception>
@@ -14,10 +14,10 @@
 #include "app/user_AppDataIO.h"
 #include "charts/records/ChartEditHistory.h"
 #include "data/looks/ChartRecordIO.h"
-#include "core/JsonReader.h"
-#include "core/JsonWriter.h"
-#include "core/LogManager.h"
-#include "core/ch_FileSystem.h"
+#include "core/basics/JsonReader.h"
+#include "core/basics/JsonWriter.h"
+#include "core/system/LogManager.h"
+#include "core/system/ch_FileSystem.h"
 #include "sheets/tiles/SConfig.h"
 #include "sheets/project/SheetManager.h"
 

@@ -18,7 +18,7 @@
 
 #include "charts/base/CDR_Base.h"
 #include "charts/scatter/CLO_ScatterPlot.h"
-#include "gpu/VUI_ScatterPlot2D.h"
+#include "gpu/draw/VUI_ScatterPlot2D.h"
 
 class CDR_ScatterPlot : public virtual CDR_Base {
 public:

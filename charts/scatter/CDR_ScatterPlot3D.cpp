@@ -17,7 +17,7 @@
 #include "charts/scatter/CDR_ScatterPlot.h"
 #include "charts/base/ChartPaneOverlay.h"
 #include "charts/scatter/CLO_ScatterPlot3D.h"
-#include "gpu/c_VUI_PipelineBase.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
 #include "ui/core/DisplayStateData.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"

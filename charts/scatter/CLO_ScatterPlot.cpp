@@ -9,8 +9,8 @@
 #include "app/user_AppDataIO.h"
 #include "charts/base/SeriesSheetRefs.h"
 #include "charts/records/SheetChart.h"
-#include "core/LogManager.h"
-#include "gpu/c_VUI_PipelineBase.h"
+#include "core/system/LogManager.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
 #include "ui/core/ColorThemes.h"
 
 namespace {

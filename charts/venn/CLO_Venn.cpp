@@ -6,7 +6,7 @@
 #include <numeric>
 
 #include "charts/records/SheetChart.h"
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "data/looks/ChartSeries.h"
 #include "ui/core/ColorThemes.h"
 

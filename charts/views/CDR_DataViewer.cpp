@@ -10,7 +10,7 @@
 
 #include "app/user_AppDataIO.h"
 #include "charts/views/PaneViewScrollers.h"
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 #include "data/frames/FradSeams.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/grid/SheetGridDraw.h"

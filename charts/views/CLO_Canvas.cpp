@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 
 CLO_Canvas::CLO_Canvas(Blocks::ChartSConfig* config, int paneId) : CLO_Base(config, paneId)
 {

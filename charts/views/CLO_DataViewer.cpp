@@ -8,7 +8,7 @@
 
 #include "charts/base/ChartSeams.h"
 #include "data/values/ByteStream.h"
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 #include "data/values/ColumnTypes.h"
 #include "dataframe/graph/DF_Graph.h"
 #include "formula/eval/ColorRules.h"

@@ -10,7 +10,7 @@
 
 #include "charts/base/CLO_Base.h"
 #include "charts/views/DAdvanceOptions.h"
-#include "core/ch_Tools.h"
+#include "core/system/ch_Tools.h"
 #include "data/values/IO_Datetimes.h"
 #include "data/frames/MiniFrad.h"
 #include "data/values/FormatCode.h"

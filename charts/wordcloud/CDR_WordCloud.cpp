@@ -7,7 +7,7 @@
 
 #include "app/user_AppDataIO.h"
 #include "charts/base/CLO_Base.h"
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 #include "data/values/ByteStream.h"
 #include "interaction/layer/TipManager.h"
 #include "ui/core/InputStateData.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "charts/records/SheetChart.h"
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "app/user_AppDataIO.h"
 #include "charts/base/CLO_Base.h"
-#include "core/AppMessage.h"
+#include "core/basics/AppMessage.h"
 #include "dashboards/canvas/CDR_Dashboard.h"
 #include "dashboards/canvas/CLO_Dashboard.h"
 #include "formula/parse/Coordinate.h"

@@ -11,7 +11,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 #include "dashboards/canvas/CLO_Dashboard.h"
 #include "dashboards/panes/DAdvanceOptions.h"
 #include "data/looks/PaneSizeText.h"

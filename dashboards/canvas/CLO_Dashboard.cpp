@@ -1,7 +1,7 @@
 // The dashboard layout's lifecycle and its ".cdash" file.
 #include "dashboards/canvas/CLO_Dashboard.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -9,8 +9,8 @@
 #include <system_error>
 #include <vector>
 
-#include "core/LogManager.h"
-#include "core/ch_FileSystem.h"
+#include "core/system/LogManager.h"
+#include "core/system/ch_FileSystem.h"
 #include "dashboards/panes/DPaneCard.h"
 #include "data/looks/PaneSizeText.h"
 #include "data/values/ByteStream.h"

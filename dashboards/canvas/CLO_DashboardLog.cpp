@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 
 namespace {
 

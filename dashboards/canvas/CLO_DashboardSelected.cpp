@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "core/LogManager.h"
-#include "core/StringLib.h"
+#include "core/system/LogManager.h"
+#include "core/basics/StringLib.h"
 #include "data/looks/PaneSizeText.h"
 
 namespace {

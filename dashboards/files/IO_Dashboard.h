@@ -19,7 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/AppMessage.h"
+#include "core/basics/AppMessage.h"
 #include "data/values/ByteStream.h"
 #include "data/frames/MiniFrad.h"
 #include "formula/parse/Coordinate.h"

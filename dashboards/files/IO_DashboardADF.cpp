@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "media/MediaCodes.h"
 #include "media/MediaIngester.h"
 #include "server/ServerConnect.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "core/LogManager.h"
-#include "core/StringLib.h"
+#include "core/system/LogManager.h"
+#include "core/basics/StringLib.h"
 #include "server/ServerConnect.h"
 #include "sheets/project/SheetManager.h"
 

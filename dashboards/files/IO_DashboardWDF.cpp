@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "app/user_AppDataIO.h"
-#include "core/LogManager.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/LogManager.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/values/ColumnTypes.h"
 #include "dataframe/graph/DF_Graph.h"
 #include "formula/parse/Coordinate.h"

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/FileEngine.h"
+#include "core/system/FileEngine.h"
 #include "dashboards/files/IO_Dashboard.h"
 
 struct MappedFiles::Files {

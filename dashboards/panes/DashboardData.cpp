@@ -1,6 +1,6 @@
 // The dashboard settings record and its byte-stream form.
 #include "dashboards/panes/DashboardData.h"
-#include "core/Report.h"
+#include "core/basics/Report.h"
 
 #include <cstdio>
 #include <type_traits>

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 #include "dashboards/panes/DPaneNode.h"
 #include "formula/eval/DashEval.h"
 #include "interaction/layer/Block_ZoomManager.h"

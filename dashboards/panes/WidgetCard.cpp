@@ -2,7 +2,7 @@
 #include "dashboards/panes/WidgetCard.h"
 
 #include "charts/base/CLO_Base.h"
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "dashboards/panes/DPaneNode.h"
 #include "dashboards/panes/WidgetCombo.h"
 #include "dashboards/panes/WidgetDateRange.h"

@@ -6,8 +6,8 @@
 #include <stb_image.h>
 
 #include "app/user_AppDataIO.h"
-#include "core/FileLib.h"
-#include "core/LogManager.h"
+#include "core/system/FileLib.h"
+#include "core/system/LogManager.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"

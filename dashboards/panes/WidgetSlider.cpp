@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 #include "data/looks/SliderText.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/FocusManager.h"

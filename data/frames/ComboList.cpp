@@ -1,7 +1,7 @@
 // Building a combo widget's list from its settings and its bound column.
 #include "data/frames/ComboList.h"
 
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 #include "data/frames/MiniFrad.h"
 
 #include <algorithm>

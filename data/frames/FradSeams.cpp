@@ -2,8 +2,8 @@
 // stand-ins that answer until those layers install themselves.
 #include "data/frames/FradSeams.h"
 
-#include "core/StringLib.h"
-#include "core/VectorTools.h"
+#include "core/basics/StringLib.h"
+#include "core/basics/VectorTools.h"
 
 #include <atomic>
 

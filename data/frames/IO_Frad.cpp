@@ -1,10 +1,10 @@
 // IO_Frad connection: opening a data sheet's dataframe files, the column
 // layout, view-to-stored row mapping, column ranges and temporary copies.
 #include "data/frames/IO_Frad.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
-#include "core/ch_FileSystem.h"
+#include "core/system/ch_FileSystem.h"
 #include "data/values/ColumnTypes.h"
 
 #include <cstdio>

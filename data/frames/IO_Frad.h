@@ -3,8 +3,8 @@
 // rows and reads cells as raw text, formatted text, slots and numbers.
 #pragma once
 
-#include "core/FileEngine.h"
-#include "core/ch_Tools.h"
+#include "core/system/FileEngine.h"
+#include "core/system/ch_Tools.h"
 #include "data/values/ColumnFormat.h"
 #include "data/frames/FradSeams.h"
 #include "data/values/IO_Datetimes.h"

@@ -2,8 +2,8 @@
 // and delivery of a column to a callback.
 #include "data/frames/IO_Frad.h"
 
-#include "core/StringLib.h"
-#include "core/VectorTools.h"
+#include "core/basics/StringLib.h"
+#include "core/basics/VectorTools.h"
 #include "data/values/ColumnTypes.h"
 #include "data/values/IO_Tools.h"
 

@@ -1,8 +1,8 @@
 // IO_Frad slot copies: column ranges and row lists into caller buffers in the
 // stored cell form, 64-bit to 32-bit float copies and text offsets and lengths.
 #include "data/frames/IO_Frad.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include "data/values/ColumnTypes.h"
 

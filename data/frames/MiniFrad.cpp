@@ -1,8 +1,8 @@
 // MiniFrad: storage, addressing, validation and single-cell conversions.
 #include "data/frames/MiniFrad.h"
 
-#include "core/StringLib.h"
-#include "core/UsableCpus.h"
+#include "core/basics/StringLib.h"
+#include "core/system/UsableCpus.h"
 
 #include <algorithm>
 #include <atomic>

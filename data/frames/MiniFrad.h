@@ -3,9 +3,9 @@
 // records of a ByteStream, with cell conversions, row and column editing.
 #pragma once
 
-#include "core/FileEngine.h"
-#include "core/VectorTools.h"
-#include "core/ch_Tools.h"
+#include "core/system/FileEngine.h"
+#include "core/basics/VectorTools.h"
+#include "core/system/ch_Tools.h"
 #include "data/values/ByteStream.h"
 #include "data/values/ColumnFormat.h"
 #include "data/values/ColumnTypes.h"

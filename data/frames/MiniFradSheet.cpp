@@ -2,10 +2,10 @@
 // list of its configuration, writing the columns back, the derived column
 // layout, and independent copies.
 #include "data/frames/MiniFrad.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
-#include "core/ch_FileSystem.h"
+#include "core/system/ch_FileSystem.h"
 
 #include <cstdio>
 #include <filesystem>

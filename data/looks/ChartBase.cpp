@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "data/looks/ChartRecordIO.h"
-#include "core/JsonReader.h"
-#include "core/JsonWriter.h"
+#include "core/basics/JsonReader.h"
+#include "core/basics/JsonWriter.h"
 
 std::vector<double> ChartBase::AxisBound;
 std::vector<int> ChartBase::AxisBoundFlag;

@@ -1,8 +1,8 @@
 // The chart computations shared by the program's charts and the web page's.
 #include "data/looks/ChartScales.h"
 
-#include "core/MathLib.h"
-#include "core/StringLib.h"
+#include "core/basics/MathLib.h"
+#include "core/basics/StringLib.h"
 
 #include <algorithm>
 #include <climits>

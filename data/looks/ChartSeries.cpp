@@ -1,8 +1,8 @@
 // Reading a chart's series texts over the rows of the sheets they name.
 #include "data/looks/ChartSeries.h"
 
-#include "core/StringLib.h"
-#include "core/VectorTools.h"
+#include "core/basics/StringLib.h"
+#include "core/basics/VectorTools.h"
 #include "data/values/ColumnTypes.h"
 
 #include <algorithm>

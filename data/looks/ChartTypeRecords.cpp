@@ -3,8 +3,8 @@
 #include "data/looks/ChartTypeRecords.h"
 
 #include "data/looks/ChartRecordIO.h"
-#include "core/JsonReader.h"
-#include "core/JsonWriter.h"
+#include "core/basics/JsonReader.h"
+#include "core/basics/JsonWriter.h"
 
 GridOptions ScatterGrid()
 {

@@ -2,8 +2,8 @@
 #include "data/looks/CoreChartTypes.h"
 
 #include "data/looks/ChartRecordIO.h"
-#include "core/JsonReader.h"
-#include "core/JsonWriter.h"
+#include "core/basics/JsonReader.h"
+#include "core/basics/JsonWriter.h"
 
 template <class IO>
 void FillOptions::serialize(IO& io)

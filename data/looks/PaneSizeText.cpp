@@ -6,7 +6,7 @@
 #include <fast_float/fast_float.h>
 #include <system_error>
 
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 
 namespace PaneSizeText {
 

@@ -1,6 +1,6 @@
 #include "data/looks/SliderText.h"
 
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 
 #include <cstdio>
 

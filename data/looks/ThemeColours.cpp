@@ -1,6 +1,6 @@
 #include "data/looks/ThemeColours.h"
 
-#include "core/Beziers.h"
+#include "core/basics/Beziers.h"
 #include "data/looks/ColorSpaceLab.h"
 #include "data/looks/ColorSpaceOKLab.h"
 

@@ -1,7 +1,7 @@
 // Reading a worksheet cell string's look.
 #include "data/looks/WorksheetCellLook.h"
 
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // ByteStream records, binary and compressed forms, stream files, in-place
 // layouts, typed adders and getters, and the debug listing.
 #include "data/values/ByteStream.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +11,7 @@
 #include <new>
 #include <zlib.h>
 
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // itself and every server message travels, with its binary, compressed and in-place forms.
 #pragma once
 
-#include "core/FileEngine.h"
-#include "core/ch_Tools.h"
+#include "core/system/FileEngine.h"
+#include "core/system/ch_Tools.h"
 #include "data/values/ByteStreamBuffer.h"
 
 #include <cstdint>

@@ -9,8 +9,8 @@
 #include <cstring>
 
 
-#include "core/MathLib.h"
-#include "core/StringLib.h"
+#include "core/basics/MathLib.h"
+#include "core/basics/StringLib.h"
 #include "data/values/IO_Datetimes.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // address in a heap of bytes.
 #pragma once
 
-#include "core/ch_Tools.h"
+#include "core/system/ch_Tools.h"
 
 #include <cstdint>
 #include <cstring>

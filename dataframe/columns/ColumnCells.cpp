@@ -2,8 +2,8 @@
 // operations, and index files replaced through temporary files.
 #include "dataframe/columns/ColumnCells.h"
 
-#include "core/ch_ThreadPool.h"
-#include "core/ch_Tools.h"
+#include "core/system/ch_ThreadPool.h"
+#include "core/system/ch_Tools.h"
 #include "data/frames/IO_Frad.h"
 #include "dataframe/columns/ParallelWork.h"
 

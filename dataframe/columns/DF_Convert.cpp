@@ -1,10 +1,10 @@
 // Column type changes: each builds the new cell file (and text heap) aside,
 // swaps it in, and keeps the replaced files as the undo copy.
 #include "dataframe/columns/DF_Convert.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 #include "data/values/ColumnTypes.h"
 #include "data/frames/IO_Frad.h"
 #include "dataframe/columns/DF_ModifyData.h"

@@ -11,7 +11,7 @@
 // them in access "r".
 #pragma once
 
-#include "core/ch_Tools.h"
+#include "core/system/ch_Tools.h"
 
 #include <cstdint>
 #include <string>

@@ -1,11 +1,11 @@
 // Copies of listed rows, cell blocks and columns of one data sheet's
 // dataframe into new dataframe files for another data sheet.
 #include "dataframe/columns/DF_GenerateCopy.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
-#include "core/FileEngine.h"
-#include "core/ch_FileSystem.h"
+#include "core/system/FileEngine.h"
+#include "core/system/ch_FileSystem.h"
 #include "data/values/ColumnTypes.h"
 #include "data/frames/FradSeams.h"
 #include "data/frames/IO_Frad.h"

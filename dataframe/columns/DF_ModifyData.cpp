@@ -2,8 +2,8 @@
 // text-to-number conversions and the cell edit.
 #include "dataframe/columns/DF_ModifyData.h"
 
-#include "core/ch_ThreadPool.h"
-#include "core/ch_Tools.h"
+#include "core/system/ch_ThreadPool.h"
+#include "core/system/ch_Tools.h"
 #include "dataframe/columns/ParallelWork.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // One cell of a stored dataframe rewritten in place: numbers in ".cTile",
 // texts in ".cMint" with the later heap offsets corrected.
 #include "dataframe/columns/DF_ModifyData.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include "data/values/ColumnTypes.h"
 #include "data/frames/IO_Frad.h"

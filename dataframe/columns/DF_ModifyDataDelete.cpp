@@ -1,10 +1,10 @@
 // Column deletion: the dataframe's files move aside as the undo copy and new
 // files with the kept columns take their paths.
 #include "dataframe/columns/DF_ModifyData.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
-#include "core/ch_FileSystem.h"
+#include "core/system/ch_FileSystem.h"
 #include "data/values/ColumnTypes.h"
 #include "data/frames/IO_Frad.h"
 #include "dataframe/columns/DF_GenerateCopy.h"

@@ -1,12 +1,12 @@
 // Temp files and files written aside for the dataframe edits.
 #include "dataframe/columns/DF_ModifyDataFiles.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
-#include "core/ch_FileSystem.h"
+#include "core/system/ch_FileSystem.h"
 #include "data/frames/FradSeams.h"
 #include "data/frames/IO_Frad.h"
-#include "core/ch_Tools.h"
+#include "core/system/ch_Tools.h"
 
 #include <atomic>
 #include <cstdio>

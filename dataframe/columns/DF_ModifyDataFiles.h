@@ -2,7 +2,7 @@
 // and then renamed into place, and the name check of new dataframe files.
 #pragma once
 
-#include "core/FileEngine.h"
+#include "core/system/FileEngine.h"
 
 #include <cstdint>
 #include <string>

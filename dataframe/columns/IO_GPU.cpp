@@ -1,11 +1,11 @@
 // The compute context: loader, instance, choice and ranking of the GPU,
 // logical device, command resources, descriptor sets and shader modules.
 #include "dataframe/columns/IO_GPUDispatch.h"
-#include "core/Report.h"
+#include "core/basics/Report.h"
 
-#include "core/VectorTools.h"
-#include "gpu/c_COM_PipelineBase.h"
-#include "gpu/c_VulkanBase.h"
+#include "core/basics/VectorTools.h"
+#include "gpu/compute/c_COM_PipelineBase.h"
+#include "gpu/device/c_VulkanBase.h"
 
 #include <dlfcn.h>
 

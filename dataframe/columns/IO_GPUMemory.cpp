@@ -2,8 +2,8 @@
 // staging transfers between host memory and device buffers.
 #include "dataframe/columns/IO_GPUDispatch.h"
 
-#include "core/ch_Tools.h"
-#include "gpu/GpuSelection.h"
+#include "core/system/ch_Tools.h"
+#include "gpu/device/GpuSelection.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Parallel loops of the column operations on the thread pool.
 #include "dataframe/columns/ParallelWork.h"
 
-#include "core/SharedWork.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/SharedWork.h"
+#include "core/system/ch_ThreadPool.h"
 
 #include <cstdlib>
 #include <exception>

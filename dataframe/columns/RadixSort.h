@@ -3,7 +3,7 @@
 // where they are (a table's column), and in-place sorts of value arrays.
 #pragma once
 
-#include "core/ch_Tools.h"
+#include "core/system/ch_Tools.h"
 
 #include <bit>
 #include <cstddef>

@@ -1,8 +1,8 @@
 // Server tables written as live sheets' stored tables, and new cross-linked
 // sheets made from another sheet's columns.
 #include "dataframe/graph/DF_Connect.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,9 +13,9 @@
 #include <vector>
 #include <system_error>
 
-#include "core/FileEngine.h"
-#include "core/ch_FileSystem.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/FileEngine.h"
+#include "core/system/ch_FileSystem.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/values/ByteStream.h"
 #include "data/values/IO_Tools.h"
 #include "data/frames/MiniFrad.h"

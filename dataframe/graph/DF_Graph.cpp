@@ -1,6 +1,6 @@
 #include "dataframe/graph/DF_Graph.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,10 +10,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/AppMessage.h"
-#include "core/LogManager.h"
-#include "core/ch_FileSystem.h"
-#include "core/ch_ThreadPool.h"
+#include "core/basics/AppMessage.h"
+#include "core/system/LogManager.h"
+#include "core/system/ch_FileSystem.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/values/ByteStream.h"
 #include "dataframe/graph/DF_Connect.h"
 #include "dataframe/graph/DF_GraphSeams.h"

@@ -13,7 +13,7 @@
 #include <thread>
 #include <utility>
 
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/frames/FradSeams.h"
 #include "data/frames/MiniFrad.h"
 #include "dataframe/graph/DF_Graph.h"

@@ -2,19 +2,19 @@
 // names, the common frame of every step and its run log, and detaching and
 // reconnecting a data sheet around the replacement of its stored table.
 #include "dataframe/graph/DF_Pipeline.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <filesystem>
 #include <mutex>
 #include <set>
 #include <system_error>
 
-#include "core/FileEngine.h"
-#include "core/StringLib.h"
-#include "core/ch_FileSystem.h"
-#include "core/ch_ThreadPool.h"
-#include "core/ch_Tools.h"
+#include "core/system/FileEngine.h"
+#include "core/basics/StringLib.h"
+#include "core/system/ch_FileSystem.h"
+#include "core/system/ch_ThreadPool.h"
+#include "core/system/ch_Tools.h"
 #include "data/values/IO_Datetimes.h"
 #include "data/values/IO_Tools.h"
 #include "dataframe/graph/DF_PipelineSeams.h"

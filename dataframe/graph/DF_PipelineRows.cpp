@@ -12,8 +12,8 @@
 #include <memory>
 #include <unordered_set>
 
-#include "core/StringLib.h"
-#include "core/VectorTools.h"
+#include "core/basics/StringLib.h"
+#include "core/basics/VectorTools.h"
 #include "data/values/IO_Tools.h"
 #include "dataframe/graph/DF_PipelineSeams.h"
 #include "dataframe/graph/DF_WidgetValues.h"

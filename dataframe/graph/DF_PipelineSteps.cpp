@@ -8,8 +8,8 @@
 #include <charconv>
 #include <memory>
 
-#include "core/StringLib.h"
-#include "core/ch_ThreadPool.h"
+#include "core/basics/StringLib.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/values/IO_Tools.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/tiles/EngineHost.h"

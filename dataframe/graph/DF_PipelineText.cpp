@@ -2,8 +2,8 @@
 // ".formula" file, quoting texts that come from outside, and the column map
 // that traces a cross-linked sheet's columns back to its source.
 #include "dataframe/graph/DF_Pipeline.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <charconv>
 #include <cstdio>
@@ -11,8 +11,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/StringLib.h"
-#include "core/ch_FileSystem.h"
+#include "core/basics/StringLib.h"
+#include "core/system/ch_FileSystem.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/tiles/EngineHost.h"
 

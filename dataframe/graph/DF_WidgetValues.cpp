@@ -3,7 +3,7 @@
 
 #include <cctype>
 
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "dataframe/graph/DF_PipelineSeams.h"
 
 namespace ImplDF {

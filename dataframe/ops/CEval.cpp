@@ -2,9 +2,9 @@
 // timing line.
 #include "dataframe/ops/CEval.h"
 
-#include "core/LogManager.h"
-#include "core/ch_ThreadPool.h"
-#include "core/ch_Tools.h"
+#include "core/system/LogManager.h"
+#include "core/system/ch_ThreadPool.h"
+#include "core/system/ch_Tools.h"
 #include "dataframe/ops/CEvalCPU.h"
 
 #include <atomic>

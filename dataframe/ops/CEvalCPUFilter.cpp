@@ -2,10 +2,10 @@
 // search expression. Both test the visible rows of the reader's filter column
 // and replace ".cFilt" with the positions of the rows that pass.
 #include "dataframe/ops/CEvalCPU.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
-#include "core/ch_Tools.h"
+#include "core/system/ch_Tools.h"
 #include "data/frames/IO_Frad.h"
 #include "dataframe/columns/ColumnCells.h"
 #include "dataframe/columns/KeyBytes.h"

@@ -12,8 +12,8 @@
 // extremes (largest, lowest) and the range is 1 for the integer types and the
 // largest finite value for the float types.
 #include "dataframe/ops/CEvalCPU.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include "data/frames/IO_Frad.h"
 #include "dataframe/columns/ColumnCells.h"

@@ -1,8 +1,8 @@
 // The CPU column sort: the ascending order of one column into ".cSort",
 // stable over the previous order, with an active filter renumbered into it.
 #include "dataframe/ops/CEvalCPU.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include "data/frames/IO_Frad.h"
 #include "dataframe/columns/ColumnCells.h"

@@ -2,10 +2,10 @@
 // list, and duplicate removal into ".cFilt". Both keep the first visible row
 // of each value, what a stable sort by value keeps first in each run.
 #include "dataframe/ops/CEvalCPU.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
-#include "core/ch_Tools.h"
+#include "core/system/ch_Tools.h"
 #include "data/frames/IO_Frad.h"
 #include "dataframe/columns/ColumnCells.h"
 

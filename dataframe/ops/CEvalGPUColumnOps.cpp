@@ -7,7 +7,7 @@
 #include "dataframe/ops/CEvalGPUResources.h"
 #include "dataframe/columns/ColumnCells.h"
 #include "dataframe/ops/SearchTerms.h"
-#include "gpu/c_ComputeManager.h"
+#include "gpu/compute/c_ComputeManager.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,11 +1,11 @@
 // Gathering a column's visible cells into GPU buffer groups.
 #include "dataframe/ops/CEvalGPUResources.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include "dataframe/columns/ColumnCells.h"
 #include "dataframe/columns/ParallelWork.h"
-#include "gpu/c_ComputeManager.h"
+#include "gpu/compute/c_ComputeManager.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,7 +5,7 @@
 // are chained on.
 #pragma once
 
-#include "gpu/c_COM_PipelineBase.h"
+#include "gpu/compute/c_COM_PipelineBase.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 // The column evaluator factory's GPU side over the compute manager.
 #include "dataframe/ops/CEvalGPU.h"
 
-#include "gpu/c_ComputeManager.h"
+#include "gpu/compute/c_ComputeManager.h"
 
 #include <memory>
 

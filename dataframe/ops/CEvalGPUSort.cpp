@@ -5,7 +5,7 @@
 
 #include "dataframe/ops/CEvalGPUResources.h"
 #include "dataframe/columns/ColumnCells.h"
-#include "gpu/c_ComputeManager.h"
+#include "gpu/compute/c_ComputeManager.h"
 
 
 

@@ -2,7 +2,7 @@
 // compute-type hook and the factory.
 #include "dataframe/ops/DFEval.h"
 
-#include "core/UsableCpus.h"
+#include "core/system/UsableCpus.h"
 #include "data/values/IO_Tools.h"
 #include "dataframe/ops/DFEvalCPU.h"
 

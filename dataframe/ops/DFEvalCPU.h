@@ -3,7 +3,7 @@
 // and per-run aggregates) and the row filter.
 #pragma once
 
-#include "core/ch_Tools.h"
+#include "core/system/ch_Tools.h"
 #include "dataframe/ops/DFEval.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // optional comparison operator and a value), or the rows whose cell does not.
 #include "dataframe/ops/DFEvalCPU.h"
 
-#include "core/VectorTools.h"
+#include "core/basics/VectorTools.h"
 #include "dataframe/ops/DFEvalCells.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 // The GPU radix sort: descriptor sets, pipelines specialised per key type and
 // buffer layout, the buffers of a sort, the recorded passes and the readback.
 #include "dataframe/ops/RVRadixSort.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include "dataframe/columns/IO_GPUDispatch.h"
-#include "gpu/GpuSelection.h"
+#include "gpu/device/GpuSelection.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The search-box language: splitting, comparisons, numbers and text terms.
 #include "dataframe/ops/SearchTerms.h"
 
-#include "core/ch_Tools.h"
+#include "core/system/ch_Tools.h"
 #include "data/values/ColumnTypes.h"
 
 #include <charconv>

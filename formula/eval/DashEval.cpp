@@ -6,7 +6,7 @@
 #include <charconv>
 #include <iterator>
 
-#include "core/VectorTools.h"
+#include "core/basics/VectorTools.h"
 #include "formula/parse/FormulaParser.h"
 #include "sheets/tiles/DataSConfig.h"
 

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/StringLib.h"
-#include "core/ch_Tools.h"
+#include "core/basics/StringLib.h"
+#include "core/system/ch_Tools.h"
 #include "data/values/IO_Datetimes.h"
 #include "data/frames/MiniFrad.h"
 #include "formula/parse/Coordinate.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/VectorTools.h"
+#include "core/basics/VectorTools.h"
 
 namespace DASHEVAL {
 

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/VectorTools.h"
+#include "core/basics/VectorTools.h"
 #include "data/values/IO_Datetimes.h"
 
 namespace DASHEVAL {

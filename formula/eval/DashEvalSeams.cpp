@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 #include "formula/eval/DashEval.h"
 #include "formula/parse/ETypes.h"
 #include "sheets/tiles/EngineHost.h"

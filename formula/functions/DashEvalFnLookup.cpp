@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/VectorTools.h"
+#include "core/basics/VectorTools.h"
 
 namespace DASHEVAL {
 

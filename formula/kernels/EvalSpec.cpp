@@ -3,7 +3,7 @@
 
 #include <cctype>
 
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 
 namespace DASHEVAL {
 

@@ -3,9 +3,9 @@
 // float conversion that sums and averages share.
 #include "formula/kernels/FradEval.h"
 
-#include "core/StringLib.h"
-#include "core/VectorTools.h"
-#include "core/ch_Tools.h"
+#include "core/basics/StringLib.h"
+#include "core/basics/VectorTools.h"
+#include "core/system/ch_Tools.h"
 
 #include <array>
 #include <cmath>

@@ -2,7 +2,7 @@
 // refused value) and the text builders CONCAT and TEXTJOIN.
 #include "formula/kernels/FradEvalCells.h"
 
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 
 #include <cmath>
 #include <numeric>

@@ -12,8 +12,8 @@
 #include <mutex>
 #include <thread>
 
-#include "core/StringLib.h"
-#include "core/VectorTools.h"
+#include "core/basics/StringLib.h"
+#include "core/basics/VectorTools.h"
 #include "formula/parse/DagGraph.h"
 #include "formula/parse/ETypes.h"
 #include "sheets/tiles/TileCache.h"

@@ -3,8 +3,8 @@
 // beside them the queued plain cells that no formula reaches. The reader
 // checks what it is given before it trusts it.
 #include "formula/loop/DashEvalLoop.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <cstdio>
 #include <map>

@@ -1,15 +1,15 @@
 // The fill handle: direction, the scan of the source into copy and series
 // patterns, and the strategies that write the target grid.
 #include "formula/parse/AutoFill.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "core/LogManager.h"
-#include "core/StringLib.h"
-#include "core/VectorTools.h"
+#include "core/system/LogManager.h"
+#include "core/basics/StringLib.h"
+#include "core/basics/VectorTools.h"
 
 namespace Blocks {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "formula/parse/A1Classifier.h"
 #include "formula/parse/ETypes.h"
 #include "formula/parse/OperatorStrengths.h"

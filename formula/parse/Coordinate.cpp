@@ -1,7 +1,7 @@
 // Reading, testing, clipping and writing A1 cell and range references.
 #include "formula/parse/Coordinate.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,13 +1,13 @@
 // The CSV export: header, row mapping, parallel formatting and the copy of
 // the parts into a temporary file that replaces the target once complete.
 #include "import/convert/IO_Export.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
-#include "core/FileEngine.h"
-#include "core/LogManager.h"
-#include "core/ch_ThreadPool.h"
-#include "core/ch_Tools.h"
+#include "core/system/FileEngine.h"
+#include "core/system/LogManager.h"
+#include "core/system/ch_ThreadPool.h"
+#include "core/system/ch_Tools.h"
 #include "data/values/ColumnTypes.h"
 #include "data/frames/IO_Frad.h"
 #include "import/csv/ImportSections.h"

@@ -1,13 +1,13 @@
 // The sheet converter's state, its driver (refusals, single and multi-section
 // runs, the finish step) and the files and configuration it produces.
 #include "import/convert/SheetConverter.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include "app/user_AppDataIO.h"
-#include "core/LogManager.h"
-#include "core/StringLib.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/LogManager.h"
+#include "core/basics/StringLib.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/values/ColumnTypes.h"
 #include "data/values/IO_Tools.h"
 #include "import/csv/CsvScan.h"

@@ -6,8 +6,8 @@
 // text heap, placed once every section's text is measured.
 #pragma once
 
-#include "core/FileEngine.h"
-#include "core/ch_Tools.h"
+#include "core/system/FileEngine.h"
+#include "core/system/ch_Tools.h"
 #include "data/values/IO_Datetimes.h"
 #include "import/csv/CsvClasses.h"
 #include "import/csv/ImportFileView.h"

@@ -5,7 +5,7 @@
 // for it; the writer still checks that range and the row count.
 #include "import/convert/SheetConverter.h"
 
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "data/values/ColumnTypes.h"
 #include "import/csv/CsvScan.h"
 

@@ -1,10 +1,10 @@
 // The binary list files: one writer and one reader per format.
 #include "import/csv/BinaryLists.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
-#include "core/FileEngine.h"
-#include "core/LogManager.h"
+#include "core/system/FileEngine.h"
+#include "core/system/LogManager.h"
 
 #include <cstdint>
 #include <cstdio>

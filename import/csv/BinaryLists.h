@@ -4,7 +4,7 @@
 // every stored count, size and offset against the file before it copies.
 #pragma once
 
-#include "core/ch_Tools.h"
+#include "core/system/ch_Tools.h"
 
 #include <glm/glm.hpp>
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 
 namespace CsvText {
 

@@ -1,12 +1,12 @@
 // The delimited text reader: format detection, the load plan, the preview and
 // the full load of the row-start table.
 #include "import/csv/IO_Csv.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
-#include "core/FileEngine.h"
-#include "core/LogManager.h"
-#include "core/StringLib.h"
+#include "core/system/FileEngine.h"
+#include "core/system/LogManager.h"
+#include "core/basics/StringLib.h"
 #include "import/csv/CsvScan.h"
 #include "import/csv/ImportNotices.h"
 #include "import/csv/ImportSections.h"

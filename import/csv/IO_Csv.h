@@ -4,7 +4,7 @@
 // The content is viewed read-only and never copied.
 #pragma once
 
-#include "core/FileEngine.h"
+#include "core/system/FileEngine.h"
 #include "import/csv/CsvClasses.h"
 #include "import/csv/ImportFileView.h"
 

@@ -3,7 +3,7 @@
 // a mapping of its own.
 #include "import/csv/ImportFileView.h"
 
-#include "core/FileEngine.h"
+#include "core/system/FileEngine.h"
 
 #include <map>
 #include <mutex>

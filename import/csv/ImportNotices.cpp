@@ -4,8 +4,8 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "core/LogManager.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/LogManager.h"
+#include "core/system/ch_ThreadPool.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UIStatus.h"
 

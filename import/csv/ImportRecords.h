@@ -4,7 +4,7 @@
 // (SheetThreadPlan).
 #pragma once
 
-#include "core/ch_Tools.h"
+#include "core/system/ch_Tools.h"
 #include "data/values/IO_Datetimes.h"
 
 #include <cstdint>

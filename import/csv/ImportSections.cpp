@@ -1,8 +1,8 @@
 // Sections shared between pool workers and the waiting thread.
 #include "import/csv/ImportSections.h"
 
-#include "core/SharedWork.h"
-#include "core/UsableCpus.h"
+#include "core/system/SharedWork.h"
+#include "core/system/UsableCpus.h"
 
 #include <algorithm>
 #include <exception>

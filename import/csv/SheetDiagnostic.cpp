@@ -1,11 +1,11 @@
 // The diagnostic's runs and updates, the error-row check and completion.
 #include "import/csv/SheetDiagnostic.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
-#include "core/LogManager.h"
-#include "core/StringLib.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/LogManager.h"
+#include "core/basics/StringLib.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/values/ColumnTypes.h"
 #include "import/csv/CsvScan.h"
 #include "import/csv/ImportNotices.h"

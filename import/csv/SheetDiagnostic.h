@@ -4,7 +4,7 @@
 // column. Runs on the calling thread or in sections on the worker pool.
 #pragma once
 
-#include "core/FileEngine.h"
+#include "core/system/FileEngine.h"
 #include "data/values/IO_Datetimes.h"
 #include "import/csv/CsvClasses.h"
 #include "import/csv/ImportFileView.h"

@@ -3,7 +3,7 @@
 // cell sizes.
 #include "import/csv/SheetDiagnostic.h"
 
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "data/values/ColumnTypes.h"
 #include "import/csv/CsvScan.h"
 #include "import/csv/SheetErrorCells.h"

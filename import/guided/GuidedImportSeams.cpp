@@ -1,12 +1,12 @@
 // The guided import's links to the server pages and their stand-ins.
 #include "import/guided/GuidedImportSeams.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <cstdio>
 #include <vector>
 
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 
 namespace GuidedImportSeams {
 

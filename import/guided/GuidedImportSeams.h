@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "core/AppMessage.h"
+#include "core/basics/AppMessage.h"
 
 namespace Blocks {
 class DataSConfig;

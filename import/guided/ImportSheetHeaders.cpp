@@ -6,8 +6,8 @@
 #include <charconv>
 #include <iostream>
 
-#include "core/LogManager.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/LogManager.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/values/ColumnTypes.h"
 #include "data/values/IO_Tools.h"
 #include "interaction/layer/Block_ZoomManager.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "app/user_AppDataIO.h"
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 #include "data/values/IO_Datetimes.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "media/MediaCodes.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 
 namespace AppCore {
 

@@ -2,8 +2,8 @@
 // diagnostic, conversion and upload steps with their completions, its
 // messages and the frame skeleton.
 #include "import/guided/TUI_ImportSheet.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,9 +11,9 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "core/ch_FileSystem.h"
-#include "core/StringLib.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_FileSystem.h"
+#include "core/basics/StringLib.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/values/ColumnTypes.h"
 #include "import/guided/GuidedImportSeams.h"
 #include "import/csv/ImportNotices.h"

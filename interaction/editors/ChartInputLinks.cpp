@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "data/values/IO_Tools.h"
 #include "app/TUI_PaneBase.h"
 #include "interaction/grid/LinkHighlights.h"

@@ -1,8 +1,8 @@
 // A data sheet's code outside of typing: loading, replacing and inserting
 // code with undo, reading the code of any sheet, and following a sheet rename.
 #include "interaction/editors/DataframeEditors.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,9 +11,9 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "core/FileEngine.h"
-#include "core/StringLib.h"
-#include "core/ch_FileSystem.h"
+#include "core/system/FileEngine.h"
+#include "core/basics/StringLib.h"
+#include "core/system/ch_FileSystem.h"
 #include "formula/parse/Coordinate.h"
 #include "server/ServerRecipe.h"
 #include "sheets/project/SheetManager.h"

@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "app/TUI_PaneBase.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 #include "app/user_AppDataIO.h"
 #include "interaction/layer/Block_Modal_Popups.h"
 #include "interaction/grid/DataPopUpSeams.h"

@@ -2,14 +2,14 @@
 // writes it as tab-separated text (at most the hub's copy row limit), puts it
 // on the clipboard and leaves the copy record for a later paste.
 #include "interaction/grid/SheetStateBase.h"
-#include "core/Report.h"
+#include "core/basics/Report.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "app/user_AppDataIO.h"
-#include "core/LogManager.h"
-#include "core/StringLib.h"
+#include "core/system/LogManager.h"
+#include "core/basics/StringLib.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "ui/text/UITextKeys.h"

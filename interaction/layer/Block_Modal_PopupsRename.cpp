@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "app/user_AppDataIO.h"
-#include "core/Report.h"
+#include "core/basics/Report.h"
 #include "interaction/layer/Block_Modal_Popups.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "sheets/project/SheetManager.h"

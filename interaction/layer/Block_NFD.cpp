@@ -1,8 +1,8 @@
 // The file dialogs on GTK 3's file chooser, with the start-folder and
 // extension rules the callers rely on, and the scripted answer for tests.
 #include "interaction/layer/Block_NFD.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +12,7 @@
 
 #include <gtk/gtk.h>
 
-#include "core/ch_FileSystem.h"
+#include "core/system/ch_FileSystem.h"
 
 namespace Blocks {
 

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "app/user_AppDataIO.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "sheets/project/SheetManager.h"
 #include "ui/core/InputStateData.h"

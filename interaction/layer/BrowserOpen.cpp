@@ -1,9 +1,9 @@
 // The browser opener with its failure said.
 #include "interaction/layer/BrowserOpen.h"
 
-#include "core/FileLib.h"
-#include "core/Report.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/FileLib.h"
+#include "core/basics/Report.h"
+#include "core/system/ch_ThreadPool.h"
 #include "interaction/layer/Block_Modal_Popups.h"
 #include "ui/core/UIStatus.h"
 #include "ui/text/UITextKeys.h"

@@ -9,7 +9,7 @@
 
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "interaction/layer/PPGManager.h"
 #include "sheets/project/SheetManager.h"
 #include "ui/core/UICombo.h"

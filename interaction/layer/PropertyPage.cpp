@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "app/c_Window.h"
-#include "core/LogManager.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/LogManager.h"
+#include "core/system/ch_ThreadPool.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/layer/PPGManager.h"

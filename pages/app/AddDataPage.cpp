@@ -7,7 +7,7 @@
 #include <glm/common.hpp>
 
 #include "app/user_AppDataIO.h"
-#include "core/ch_FileSystem.h"
+#include "core/system/ch_FileSystem.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/layer/PPGManager.h"

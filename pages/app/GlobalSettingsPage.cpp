@@ -12,8 +12,8 @@
 #include <cstdlib>
 
 #include "app/user_AppDataIO.h"
-#include "core/StringLib.h"
-#include "core/UsableCpus.h"
+#include "core/basics/StringLib.h"
+#include "core/system/UsableCpus.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/layer/PPGManager.h"

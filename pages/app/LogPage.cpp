@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/layer/PPGManager.h"

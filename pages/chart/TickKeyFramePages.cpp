@@ -9,7 +9,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/layer/PPGManager.h"

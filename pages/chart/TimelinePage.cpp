@@ -7,9 +7,9 @@
 
 #include "app/user_AppDataIO.h"
 #include "charts/base/CLO_Base.h"
-#include "core/AppMessage.h"
-#include "core/StringLib.h"
-#include "core/ch_ThreadPool.h"
+#include "core/basics/AppMessage.h"
+#include "core/basics/StringLib.h"
+#include "core/system/ch_ThreadPool.h"
 #include "interaction/layer/Block_Modal_Popups.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "app/c_PipelineManager.h"
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "dashboards/canvas/CLO_Dashboard.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/InteractionLayer.h"

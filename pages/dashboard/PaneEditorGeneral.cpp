@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/user_AppDataIO.h"
-#include "core/LogManager.h"
-#include "core/StringLib.h"
+#include "core/system/LogManager.h"
+#include "core/basics/StringLib.h"
 #include "dashboards/canvas/CLO_Dashboard.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "pages/frame/PageData.h"

@@ -7,7 +7,7 @@
 
 #include "app/user_AppDataIO.h"
 #include "charts/base/CLO_Base.h"
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 #include "dashboards/canvas/CLO_Dashboard.h"
 #include "dashboards/panes/TextFormatD.h"
 #include "interaction/layer/Block_ZoomManager.h"

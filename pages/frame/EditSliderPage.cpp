@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/layer/PPGManager.h"

@@ -7,8 +7,8 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "core/FileLib.h"
-#include "core/StringLib.h"
+#include "core/system/FileLib.h"
+#include "core/basics/StringLib.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/layer/PPGManager.h"

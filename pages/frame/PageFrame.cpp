@@ -9,7 +9,7 @@
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
 #include "charts/records/ChartEditHistory.h"
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "charts/geo/CLO_Geo2D.h"
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"

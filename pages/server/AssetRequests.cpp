@@ -1,13 +1,13 @@
 #include "pages/server/AssetRequests.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <atomic>
 #include <cstdio>
 #include <memory>
 
-#include "core/LogManager.h"
-#include "core/StringLib.h"
+#include "core/system/LogManager.h"
+#include "core/basics/StringLib.h"
 #include "data/values/ByteStream.h"
 #include "dataframe/graph/DF_Graph.h"
 #include "pages/server/ServerRequest.h"

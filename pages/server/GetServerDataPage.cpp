@@ -2,7 +2,7 @@
 
 #include "app/UserSettingsData.h"
 #include "app/user_AppDataIO.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "dashboards/canvas/CLO_Dashboard.h"
 #include "data/values/ByteStream.h"
 #include "dataframe/graph/DF_Connect.h"

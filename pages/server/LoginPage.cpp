@@ -2,7 +2,7 @@
 
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
-#include "core/FileLib.h"
+#include "core/system/FileLib.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"

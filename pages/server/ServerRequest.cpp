@@ -1,7 +1,7 @@
 #include "pages/server/ServerRequest.h"
 
 #include "app/c_Window.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "interaction/layer/Block_Modal_Popups.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/layer/PPGManager.h"

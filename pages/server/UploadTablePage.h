@@ -4,7 +4,7 @@
 // ("FAIL", ..., "Invalid Access") or the upload's own answer.
 #pragma once
 
-#include "core/AppMessage.h"
+#include "core/basics/AppMessage.h"
 
 #include <functional>
 #include <memory>

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 #include "data/values/IO_Datetimes.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "ui/forms/UIForm.h"

@@ -9,7 +9,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/c_UndoManager.h"
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 #include "data/values/ColumnTypes.h"
 #include "formula/parse/Coordinate.h"
 #include "interaction/layer/Block_ZoomManager.h"

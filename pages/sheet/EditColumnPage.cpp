@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "app/user_AppDataIO.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/values/ColumnTypes.h"
 #include "formula/parse/Coordinate.h"
 #include "interaction/layer/Block_ZoomManager.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/layer/PPGManager.h"

@@ -6,7 +6,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/editors/ChartInput.h"
 #include "interaction/layer/InteractionLayer.h"

@@ -1,7 +1,7 @@
 // The user-table pane's model: opening with "GUT", loading the reply, cell
 // texts, row ids, the undoable edits, the "MUT" upload and closing.
 #include "panes/chrome/DashAdmin.h"
-#include "core/Report.h"
+#include "core/basics/Report.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,9 +11,9 @@
 #include "app/c_PipelineManager.h"
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
-#include "core/LogManager.h"
-#include "core/StringLib.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/LogManager.h"
+#include "core/basics/StringLib.h"
+#include "core/system/ch_ThreadPool.h"
 #include "interaction/layer/Block_Modal_Popups.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/grid/SheetGridDraw.h"

@@ -2,7 +2,7 @@
 // fraction kept in the hub's settings, the size text written into the split
 // layout.
 #include "panes/chrome/Divider.h"
-#include "core/Report.h"
+#include "core/basics/Report.h"
 
 #include "app/c_LayoutManager.h"
 #include "app/c_PipelineManager.h"

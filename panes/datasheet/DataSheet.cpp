@@ -1,8 +1,8 @@
 // The data sheet pane: binding to the sheet's configuration, the reader and
 // its three row tiles, messages, reconnection and the CSV export.
 #include "panes/datasheet/DataSheet.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,10 +13,10 @@
 #include "app/c_PipelineManager.h"
 #include "app/c_PaneTreeManager.h"
 #include "app/user_AppDataIO.h"
-#include "core/LogManager.h"
-#include "core/StringLib.h"
-#include "core/ch_FileSystem.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/LogManager.h"
+#include "core/basics/StringLib.h"
+#include "core/system/ch_FileSystem.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/values/ColumnTypes.h"
 #include "dataframe/graph/DF_Graph.h"
 #include "formula/parse/Coordinate.h"

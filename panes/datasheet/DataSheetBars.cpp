@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "app/c_PaneTreeManager.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 #include "app/c_PipelineManager.h"
 #include "dataframe/graph/DF_Graph.h"
 #include "dataframe/graph/DF_Pipeline.h"

@@ -2,8 +2,8 @@
 // columns with undo through an exchange of the dataframe files, and the
 // reordering of shown columns by keys or by dragging their headers.
 #include "panes/datasheet/DataSheet.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,10 +12,10 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "core/LogManager.h"
-#include "core/StringLib.h"
-#include "core/ch_FileSystem.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/LogManager.h"
+#include "core/basics/StringLib.h"
+#include "core/system/ch_FileSystem.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/values/ColumnTypes.h"
 #include "dataframe/columns/DF_Convert.h"
 #include "dataframe/columns/DF_ModifyData.h"

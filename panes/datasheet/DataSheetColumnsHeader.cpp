@@ -3,15 +3,15 @@
 // right-click column menu, the boundary boxes the column resizing hit-tests,
 // and the ghost of the columns a header drag moves.
 #include "panes/datasheet/DataSheet.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "app/user_AppDataIO.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/values/ColumnTypes.h"
 #include "data/values/IO_Tools.h"
 #include "interaction/layer/Block_Modal_Popups.h"

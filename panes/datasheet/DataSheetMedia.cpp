@@ -5,8 +5,8 @@
 // sheet's asset folder, by paths that cannot leave it, and opened by a
 // main-thread job.
 #include "panes/datasheet/DataSheet.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,9 +16,9 @@
 #include <system_error>
 
 #include "app/user_AppDataIO.h"
-#include "core/FileLib.h"
-#include "core/ch_FileSystem.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/FileLib.h"
+#include "core/system/ch_FileSystem.h"
+#include "core/system/ch_ThreadPool.h"
 #include "import/guided/TUI_ImportSheet.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/FocusManager.h"

@@ -1,7 +1,7 @@
 // The registry's pane factory and bindings for data sheets.
 #include "panes/datasheet/DataSheetPanes.h"
 
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/frames/FradSeams.h"
 #include "formula/eval/DashEval.h"
 #include "panes/datasheet/DataSheet.h"

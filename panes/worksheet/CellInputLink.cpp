@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "data/values/IO_Tools.h"
 #include "interaction/layer/FormulaTokens.h"
 #include "interaction/grid/LinkHighlights.h"

@@ -1,8 +1,8 @@
 // The worksheet pane's binding to its sheet, the copy of view settings to and
 // from the configuration, saving, messages and the evaluation announcements.
 #include "panes/worksheet/WorkSheet.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <cmath>
 #include <algorithm>
@@ -14,8 +14,8 @@
 #include "app/c_LayoutManager.h"
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "core/LogManager.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/LogManager.h"
+#include "core/system/ch_ThreadPool.h"
 #include "formula/parse/Coordinate.h"
 #include "formula/loop/DashEvalLoop.h"
 #include "interaction/layer/Block_ZoomManager.h"

@@ -1,6 +1,6 @@
 // Worksheet copy to and paste from the system clipboard.
 #include "panes/worksheet/WorkSheetClipboard.h"
-#include "core/Report.h"
+#include "core/basics/Report.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/user_AppDataIO.h"
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "formula/loop/DashEvalLoop.h"
 #include "formula/parse/ReferenceAdjust.h"
 #include "interaction/layer/FocusManager.h"

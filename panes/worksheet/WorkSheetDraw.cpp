@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "app/user_AppDataIO.h"
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 #include "data/values/IO_Tools.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/editors/ChartInput.h"

@@ -1,7 +1,7 @@
 // Worksheet edits as undo steps: reading the cells an edit may change, the
 // changed cells kept, and their strings written back with recalculation.
 #include "panes/worksheet/WorkSheetUndo.h"
-#include "core/Report.h"
+#include "core/basics/Report.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,7 +7,7 @@
 
 #include "app/TUI_PaneBase.h"
 #include "app/user_AppDataIO.h"
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 #include "sheets/project/SheetManager.h"
 
 namespace Blocks {

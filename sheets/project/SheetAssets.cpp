@@ -6,10 +6,10 @@
 #include <system_error>
 
 #include "app/user_AppDataIO.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
-#include "core/LogManager.h"
-#include "core/ch_FileSystem.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
+#include "core/system/LogManager.h"
+#include "core/system/ch_FileSystem.h"
 #include "sheets/project/SheetManager.h"
 
 namespace fs = std::filesystem;

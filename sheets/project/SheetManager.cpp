@@ -1,8 +1,8 @@
 // The sheet registry's tables, lookups and names, the visible pane slots, the
 // requests and their dispatch at frame boundaries.
 #include "sheets/project/SheetManager.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include "app/TUI_PaneBase.h"
 #include "app/c_LayoutManager.h"
 #include "app/user_AppDataIO.h"
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 #include "sheets/tiles/EngineHost.h"
 #include "sheets/tiles/TileCache.h"
 

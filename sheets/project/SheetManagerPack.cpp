@@ -8,10 +8,10 @@
 
 #include "app/c_LayoutManager.h"
 #include "app/user_AppDataIO.h"
-#include "core/Report.h"
-#include "core/LogManager.h"
-#include "core/ch_FileSystem.h"
-#include "core/ch_ThreadPool.h"
+#include "core/basics/Report.h"
+#include "core/system/LogManager.h"
+#include "core/system/ch_FileSystem.h"
+#include "core/system/ch_ThreadPool.h"
 
 namespace fs = std::filesystem;
 

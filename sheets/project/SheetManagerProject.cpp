@@ -2,8 +2,8 @@
 // project of each run, attaching panes, and saving "Settings.ptvo" and
 // "assets.bstr" atomically.
 #include "sheets/project/SheetManager.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,11 +18,11 @@
 #include "app/TUI_PaneBase.h"
 #include "app/c_LayoutManager.h"
 #include "app/user_AppDataIO.h"
-#include "core/JsonWriter.h"
-#include "core/LogManager.h"
-#include "core/StringLib.h"
-#include "core/ch_FileSystem.h"
-#include "core/ch_Tools.h"
+#include "core/basics/JsonWriter.h"
+#include "core/system/LogManager.h"
+#include "core/basics/StringLib.h"
+#include "core/system/ch_FileSystem.h"
+#include "core/system/ch_Tools.h"
 #include "data/values/ByteStream.h"
 
 namespace fs = std::filesystem;

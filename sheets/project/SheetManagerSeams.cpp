@@ -6,7 +6,7 @@
 
 #include "app/TUI_PaneBase.h"
 #include "app/user_AppDataIO.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "sheets/tiles/TileCache.h"
 
 namespace Blocks {

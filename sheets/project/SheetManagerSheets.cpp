@@ -9,8 +9,8 @@
 
 #include "app/TUI_PaneBase.h"
 #include "app/user_AppDataIO.h"
-#include "core/LogManager.h"
-#include "core/StringLib.h"
+#include "core/system/LogManager.h"
+#include "core/basics/StringLib.h"
 
 namespace Blocks {
 

@@ -2,8 +2,8 @@
 // alignments, colours) and of the number format, applied to a selection, to
 // the cells around the view, or to a whole sheet on a worker.
 #include "sheets/state/CellFormatCommands.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <algorithm>
 #include <array>
@@ -18,8 +18,8 @@
 #include <stdexcept>
 
 #include "app/user_AppDataIO.h"
-#include "core/LogManager.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/LogManager.h"
+#include "core/system/ch_ThreadPool.h"
 #include "sheets/tiles/CellParser.h"
 #include "sheets/state/CellParts.h"
 #include "data/values/FormatCode.h"

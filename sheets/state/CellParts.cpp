@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/user_AppDataIO.h"
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 #include "sheets/tiles/CellParser.h"
 #include "data/values/FormatCode.h"
 #include "sheets/tiles/TileCache.h"

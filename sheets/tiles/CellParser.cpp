@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 
 namespace Blocks {
 

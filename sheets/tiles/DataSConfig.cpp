@@ -7,10 +7,10 @@
 #include <limits>
 #include <system_error>
 
-#include "core/JsonReader.h"
-#include "core/JsonWriter.h"
-#include "core/StringLib.h"
-#include "core/ch_FileSystem.h"
+#include "core/basics/JsonReader.h"
+#include "core/basics/JsonWriter.h"
+#include "core/basics/StringLib.h"
+#include "core/system/ch_FileSystem.h"
 #include "data/values/ColumnTypes.h"
 #include "sheets/tiles/SConfig.h"
 #include "sheets/tiles/EngineHost.h"

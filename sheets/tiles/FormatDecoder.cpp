@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/StringLib.h"
-#include "core/VectorTools.h"
+#include "core/basics/StringLib.h"
+#include "core/basics/VectorTools.h"
 #include "data/values/IO_Datetimes.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // with the file steps all three configuration classes share.
 #include "sheets/tiles/SConfig.h"
 
-#include "core/ch_FileSystem.h"
+#include "core/system/ch_FileSystem.h"
 #include "sheets/tiles/EngineHost.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 // Column letters and row digits of reference texts turned into indexes.
 #include "sheets/tiles/SheetFormula.h"
-#include "core/Report.h"
+#include "core/basics/Report.h"
 
 #include <charconv>
 #include <cctype>

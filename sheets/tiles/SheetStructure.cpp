@@ -2,9 +2,9 @@
 // from the old layout to the new, the move of every cell of the sheet with its
 // own formulas renumbered, and the follow-up on the ordered thread that
 // renumbers the other sheets' references and tells the recalculation graph.
-#include "core/SharedWork.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/system/SharedWork.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 #include "sheets/tiles/CellParser.h"
 #include "sheets/tiles/Multi_CellChange.h"
 #include "sheets/tiles/TileCache.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 
 namespace Blocks {
 

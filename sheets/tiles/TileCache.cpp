@@ -2,8 +2,8 @@
 // actions that long changes poll, and the follow-ups of removed and renamed
 // sheets.
 #include "sheets/tiles/TileCache.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,10 +25,10 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "core/StringLib.h"
-#include "core/ch_FileSystem.h"
-#include "core/SharedWork.h"
-#include "core/ch_ThreadPool.h"
+#include "core/basics/StringLib.h"
+#include "core/system/ch_FileSystem.h"
+#include "core/system/SharedWork.h"
+#include "core/system/ch_ThreadPool.h"
 #include "sheets/tiles/SConfig.h"
 #include "sheets/tiles/EngineHost.h"
 

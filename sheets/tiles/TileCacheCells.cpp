@@ -2,14 +2,14 @@
 // searches, listed columns and rows, rectangles, merged blocks, and typed
 // entry of texts the way a user types them.
 #include "sheets/tiles/TileCache.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "core/SharedWork.h"
+#include "core/system/SharedWork.h"
 #include "sheets/tiles/CellParser.h"
 #include "sheets/tiles/SConfig.h"
 #include "sheets/tiles/EngineHost.h"

@@ -4,7 +4,7 @@
 #include "RecordingServer.h"
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/values/ByteStream.h"
 #include "support/TestEnv.h"
 #include "ui/core/UIClock.h"

@@ -2,7 +2,7 @@
 // hub sees a first start; the process HOME comes back afterwards.
 #pragma once
 
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

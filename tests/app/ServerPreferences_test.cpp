@@ -2,7 +2,7 @@
 // user, reading it back at start, and damaged or foreign files.
 #include "app/user_AppDataIO.h"
 
-#include "core/chacha20.h"
+#include "core/basics/chacha20.h"
 #include "data/values/ByteStream.h"
 
 #include "HubHome.h"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/values/ByteStream.h"
 #include "data/frames/MiniFrad.h"
 #include "dataframe/graph/DF_Graph.h"

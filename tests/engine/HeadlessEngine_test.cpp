@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/values/ColumnTypes.h"
 #include "data/frames/FradSeams.h"
 #include "data/frames/MiniFrad.h"

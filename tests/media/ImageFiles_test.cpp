@@ -13,7 +13,7 @@
 #include <stb_image_write.h>
 
 #include "MediaTestImages.h"
-#include "core/ImageFormat.h"
+#include "core/basics/ImageFormat.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include "support/Patience.h"
 #include "support/TestEnv.h"
 
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "media/MediaCodes.h"
 #include "media/ImageFiles.h"
 #include "media/MediaIngester.h"

@@ -5,7 +5,7 @@
 #include "program/Composition.h"
 
 #include "app/c_PipelineManager.h"
-#include "gpu/c_VUI_PipelineBase.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
 #include "panes/worksheet/WorkSheet.h"
 #include "sheets/project/SheetManager.h"
 #include "sheets/tiles/TileCache.h"

@@ -6,7 +6,7 @@
 #include "program/WorksheetChartWindow.h"
 
 #include "app/c_PipelineManager.h"
-#include "gpu/c_VulkanBase.h"
+#include "gpu/device/c_VulkanBase.h"
 #include "interaction/grid/DataPopUpSeams.h"
 #include "panes/chrome/ChartSheet.h"
 #include "sheets/project/SheetManager.h"

@@ -6,7 +6,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "charts/base/ChartSeams.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "panes/chrome/ChartSheet.h"
 #include "sheets/project/SheetManager.h"
 #include "support/Patience.h"

@@ -7,7 +7,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "pages/frame/ColorThemePages.h"
 #include "pages/frame/SelectColorPage.h"

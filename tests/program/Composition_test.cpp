@@ -4,7 +4,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/values/ColumnTypes.h"
 #include "data/frames/IO_Frad.h"
 #include "dataframe/graph/DF_Graph.h"
@@ -27,7 +27,7 @@
 #include "panes/chrome/Overlay.h"
 #include "panes/chrome/Sheet.h"
 #include "panes/chrome/TabBar.h"
-#include "core/ch_CmdExec.h"
+#include "core/system/ch_CmdExec.h"
 #include "sheets/state/CellParts.h"
 #include "sheets/project/TabModel.h"
 #include "sheets/tiles/SConfig.h"

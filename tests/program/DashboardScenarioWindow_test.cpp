@@ -17,7 +17,7 @@
 #include "charts/records/SheetChart.h"
 #include "dashboards/canvas/CDR_Dashboard.h"
 #include "dashboards/canvas/CLO_Dashboard.h"
-#include "gpu/c_VUI_PipelineBase.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
 #include "pages/app/DashboardSamples.h"
 #include "panes/chrome/ChartSheet.h"
 #include "sheets/tiles/DataSConfig.h"

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "dashboards/canvas/CLO_Dashboard.h"
 #include "dashboards/panes/WidgetCard.h"
 #include "dashboards/panes/WidgetSlider.h"

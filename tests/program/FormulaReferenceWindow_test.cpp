@@ -4,7 +4,7 @@
 #include "program/Composition.h"
 
 #include "app/c_PipelineManager.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "formula/kernels/EvalSpec.h"
 #include "panes/worksheet/CellInput.h"
 #include "panes/worksheet/WorkSheet.h"

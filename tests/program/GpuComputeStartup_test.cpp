@@ -8,7 +8,7 @@
 #include "app/user_AppDataIO.h"
 #include "dataframe/ops/CEval.h"
 #include "dataframe/ops/CEvalGPU.h"
-#include "gpu/c_ComputeManager.h"
+#include "gpu/compute/c_ComputeManager.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

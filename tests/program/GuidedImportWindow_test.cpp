@@ -9,7 +9,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "import/guided/GuidedImportSeams.h"
 #include "import/guided/TUI_ImportSheet.h"
 #include "interaction/layer/InteractionLayer.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "dashboards/files/IO_Dashboard.h"
 #include "dataframe/graph/DF_Graph.h"
 #include "dataframe/graph/DF_GraphSeams.h"

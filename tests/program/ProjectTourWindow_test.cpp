@@ -12,7 +12,7 @@
 #include "data/looks/ChartBase.h"
 #include "data/looks/ChartTypeRecords.h"
 #include "charts/records/SheetChart.h"
-#include "gpu/c_VUI_PipelineBase.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
 #include "interaction/grid/DataPopUpSeams.h"
 #include "panes/chrome/ChartSheet.h"
 #include "sheets/tiles/SConfig.h"

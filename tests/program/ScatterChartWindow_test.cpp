@@ -10,7 +10,7 @@
 #include "charts/scatter/CDR_ScatterPlot.h"
 #include "charts/scatter/CLO_ScatterPlot.h"
 #include "charts/records/SheetChart.h"
-#include "gpu/c_VUI_PipelineBase.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
 #include "import/csv/IO_Csv.h"
 #include "import/convert/SheetConverter.h"
 #include "import/csv/SheetDiagnostic.h"

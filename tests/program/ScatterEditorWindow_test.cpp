@@ -9,7 +9,7 @@
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "charts/scatter/CLO_ScatterPlot.h"
-#include "gpu/c_VulkanBase.h"
+#include "gpu/device/c_VulkanBase.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/layer/PPGManager.h"

@@ -3,7 +3,7 @@
 #include "program/Composition.h"
 
 #include "app/user_AppDataIO.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "server/ServerRecipeManager.h"
 #include "support/Patience.h"
 #include "support/TestEnv.h"

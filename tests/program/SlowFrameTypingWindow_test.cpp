@@ -5,7 +5,7 @@
 #include "program/Composition.h"
 
 #include "app/c_PipelineManager.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "panes/worksheet/WorkSheet.h"
 #include "sheets/state/CellParts.h"
 #include "support/FrameGate.h"

@@ -8,7 +8,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "panes/worksheet/CellInput.h"
 #include "panes/worksheet/WorkSheet.h"
 #include "sheets/state/CellParts.h"

@@ -5,7 +5,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "formula/loop/DashEvalLoop.h"
 #include "panes/worksheet/WorkSheet.h"
 #include "sheets/state/CellParts.h"

@@ -1,7 +1,7 @@
 // Recipe call arguments checked and normalised by every type keyword.
 #include "server/ServerRecipeBlocks.h"
 
-#include "core/MathLib.h"
+#include "core/basics/MathLib.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // publishes the finished registry on the main thread only.
 #include "server/ServerRecipeManager.h"
 
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "support/Patience.h"
 #include "support/TestEnv.h"
 

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "app/user_AppDataIO.h"
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "sheets/project/SheetManager.h"
 #include "support/RecipeTestRegistry.h"
 #include "support/TestEnv.h"

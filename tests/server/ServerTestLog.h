@@ -2,7 +2,7 @@
 // connection status reset, and a waiter for what the network thread reports.
 #pragma once
 
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "server/ServerConnect.h"
 #include "support/Patience.h"
 #include "support/TestEnv.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/user_AppDataIO.h"
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "sheets/project/SheetManager.h"
 #include "support/TestEnv.h"
 

@@ -2,8 +2,8 @@
 // the engine's formula evaluator as the program evaluates it, the fields'
 // texts made of them, and an end that gives no date leaving its field empty
 // with its reason said once in the server's log.
-#include "core/Report.h"
-#include "dataserver/WidgetFilters.h"
+#include "core/basics/Report.h"
+#include "dataserver/publish/WidgetFilters.h"
 #include "formula/eval/DashEval.h"
 #include "formula/eval/DashEvalSeams.h"
 #include "serverengine/EngineEvaluator.h"

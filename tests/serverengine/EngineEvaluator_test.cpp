@@ -3,19 +3,19 @@
 // a formula over a live sheet's table, a widget's value of one session), a
 // chart over those cells, what fails and why, and the web routes through the
 // real listener answering from the evaluation thread.
-#include "WebTestSupport.h"
+#include "dataserver/serve/WebTestSupport.h"
 
-#include "core/LogManager.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/LogManager.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/values/ColumnTypes.h"
 #include "data/frames/MiniFrad.h"
-#include "dataserver/Accounts.h"
-#include "dataserver/DashboardDocument.h"
-#include "dataserver/DataServerListener.h"
-#include "dataserver/PostgresStore.h"
-#include "dataserver/SqliteStore.h"
+#include "dataserver/store/Accounts.h"
+#include "dataserver/publish/DashboardDocument.h"
+#include "dataserver/serve/DataServerListener.h"
+#include "dataserver/store/PostgresStore.h"
+#include "dataserver/store/SqliteStore.h"
 #include "support/TestPostgres.h"
-#include "dataserver/WebCharts.h"
+#include "dataserver/publish/WebCharts.h"
 #include "dataframe/graph/DF_Graph.h"
 #include "server/GGNode.h"
 #include "server/SQLHelper.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <mutex>
 
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "support/Patience.h"
 
 namespace tarvo::test::frames {

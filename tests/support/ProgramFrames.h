@@ -22,8 +22,8 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "core/Utf8.h"
-#include "core/ch_ThreadPool.h"
+#include "core/basics/Utf8.h"
+#include "core/system/ch_ThreadPool.h"
 #include "panes/chrome/Overlay.h"
 #include "panes/worksheet/WorkSheet.h"
 #include "program/Composition.h"

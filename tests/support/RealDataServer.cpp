@@ -3,8 +3,8 @@
 
 #include "support/TestEnv.h"
 
-#include "dataserver/PostgresStore.h"
-#include "dataserver/SqliteStore.h"
+#include "dataserver/store/PostgresStore.h"
+#include "dataserver/store/SqliteStore.h"
 
 #include <fcntl.h>
 #include <libpq-fe.h>

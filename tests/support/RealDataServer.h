@@ -9,7 +9,7 @@
 
 #include "support/TestPostgres.h"
 
-#include "dataserver/DataStore.h"
+#include "dataserver/store/DataStore.h"
 
 #include <cstdint>
 #include <filesystem>

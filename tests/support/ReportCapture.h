@@ -2,7 +2,7 @@
 // event at or above its threshold, removed when the capture goes.
 #pragma once
 
-#include "core/Report.h"
+#include "core/basics/Report.h"
 
 #include <memory>
 #include <mutex>

@@ -4,7 +4,7 @@
 // apart from the server's decipher, so the two check each other.
 #pragma once
 
-#include "core/chacha20.h"
+#include "core/basics/chacha20.h"
 #include "data/values/ByteStream.h"
 #include "wire/ServerSecrets.h"
 

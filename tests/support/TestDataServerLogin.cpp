@@ -3,7 +3,7 @@
 // known account gets the signed-in "STAT", any other sign-in "ERR".
 #include "support/TestDataServer.h"
 
-#include "core/chacha20.h"
+#include "core/basics/chacha20.h"
 #include "wire/ServerSecrets.h"
 
 namespace tarvo::test {

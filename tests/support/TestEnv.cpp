@@ -10,8 +10,8 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "core/Report.h"
-#include "core/LogManager.h"
+#include "core/basics/Report.h"
+#include "core/system/LogManager.h"
 
 namespace fs = std::filesystem;
 

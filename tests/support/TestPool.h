@@ -2,7 +2,7 @@
 // the workers a test asks for whatever the host's core count.
 #pragma once
 
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "support/Patience.h"
 
 #include <chrono>

@@ -3,11 +3,11 @@
 // generated tables on both evaluators print one crossover line per variant,
 // and the file it writes is what the next start reads.
 #include "app/user_AppDataIO.h"
-#include "core/ch_ThreadPool.h"
-#include "gpu/GpuTestDevice.h"
-#include "gpu/c_COM_PipelineBase.h"
+#include "core/system/ch_ThreadPool.h"
+#include "gpu/device/GpuTestDevice.h"
+#include "gpu/compute/c_COM_PipelineBase.h"
 #include "sheets/project/SheetRegistryFixture.h"
-#include "gpu/c_ComputeManager.h"
+#include "gpu/compute/c_ComputeManager.h"
 #include "support/TestEnv.h"
 #include "tools/GpuCalibration.h"
 

@@ -4,7 +4,7 @@
 // file). The kernels are not started: only the table is used.
 #include "app/user_AppDataIO.h"
 #include "data/frames/IO_Frad.h"
-#include "gpu/c_ComputeManager.h"
+#include "gpu/compute/c_ComputeManager.h"
 #include "support/TestEnv.h"
 #include "tools/GpuCalibration.h"
 

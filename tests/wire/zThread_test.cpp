@@ -1,6 +1,6 @@
 // Segmented deflate: planning, the separator rule, both joined forms read back
 // with plain zlib, and the websocket extension's compress hook.
-#include "core/UsableCpus.h"
+#include "core/system/UsableCpus.h"
 #include "wire/ServerDeflate.h"
 #include "wire/zThread.h"
 

@@ -6,7 +6,7 @@
 #include <GLFW/glfw3.h>
 #include <stb_image.h>
 
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "ui/core/UILibContext.h"
 
 namespace UILib {

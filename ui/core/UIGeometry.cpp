@@ -9,7 +9,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 
 namespace UILib {
 

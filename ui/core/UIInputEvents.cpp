@@ -1,7 +1,7 @@
 // Recording of window events into the current input and display records:
 // input events are queued for UIInputUpdate, sizes and drops apply at once.
 #include "ui/core/UIInputEvents.h"
-#include "core/Report.h"
+#include "core/basics/Report.h"
 
 #include <GLFW/glfw3.h>
 

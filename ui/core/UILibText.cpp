@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/Utf8.h"
+#include "core/basics/Utf8.h"
 #include "ui/core/UIColor.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UILines.h"

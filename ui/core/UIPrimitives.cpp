@@ -1,6 +1,6 @@
 // Vertex primitives, polygon fills and the triangulator (the sweep).
 #include "ui/core/UIPrimitives.h"
-#include "core/Report.h"
+#include "core/basics/Report.h"
 
 #include <cmath>
 #include <stdexcept>

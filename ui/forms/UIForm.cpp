@@ -1,13 +1,13 @@
 // Form container: construction, ownership, the layout of items along the flow
 // axis, keeping the scroll position across content changes, and removal.
 #include "ui/forms/UIForm.h"
-#include "core/Report.h"
-#include "core/PrintfText.h"
+#include "core/basics/Report.h"
+#include "core/basics/PrintfText.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "ui/forms/UIFormFocusChain.h"
 #include "ui/forms/UIFormGrid.h"
 #include "ui/core/UILibContext.h"

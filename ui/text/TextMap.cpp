@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Utf8.h"
+#include "core/basics/Utf8.h"
 #include "ui/text/UITextMap.h"
 
 namespace UILib {

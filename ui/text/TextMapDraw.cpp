@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ui/text/TextMap.h"
-#include "core/Utf8.h"
+#include "core/basics/Utf8.h"
 #include "ui/core/UIClock.h"
 #include "ui/core/UIColor.h"
 #include "ui/core/UILibContext.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ui/text/TextMap.h"
-#include "core/Utf8.h"
+#include "core/basics/Utf8.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"

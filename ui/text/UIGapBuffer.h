@@ -1,9 +1,9 @@
 // The text objects' gap buffer under the UI's name: the sequence itself lives
-// in core/GapBuffer.h, where code without the window (the recipe scan's block
+// in core/basics/GapBuffer.h, where code without the window (the recipe scan's block
 // lists) uses it too.
 #pragma once
 
-#include "core/GapBuffer.h"
+#include "core/basics/GapBuffer.h"
 
 namespace UILib {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/Utf8.h"
+#include "core/basics/Utf8.h"
 #include "ui/core/UIClock.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UIInput.h"

@@ -6,7 +6,7 @@
 
 #include <GLFW/glfw3.h>
 
-#include "core/Utf8.h"
+#include "core/basics/Utf8.h"
 #include "ui/core/UIClock.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"

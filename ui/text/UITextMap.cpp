@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Utf8.h"
+#include "core/basics/Utf8.h"
 #include "ui/core/UIClock.h"
 
 namespace UILib {

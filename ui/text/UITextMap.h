@@ -24,7 +24,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "core/TextChar.h"
+#include "core/basics/TextChar.h"
 #include "ui/core/UIFormatScroller.h"
 #include "ui/text/UIGapBuffer.h"
 #include "ui/text/UITextLineTable.h"
@@ -66,7 +66,7 @@ class UITextMap {
 public:
     enum ModeType : uint8_t { ModeSingleLine = 0, ModeLabel = 1, ModeEdit = 2, ModeCode = 3, ModeReadOnly = 4 };
 
-    // One character (core/TextChar.h): its line is not stored with it, LineOf finds it.
+    // One character (core/basics/TextChar.h): its line is not stored with it, LineOf finds it.
     using CharData = TextChar;
     // The characters, with a gap at the last edit (see UIGapBuffer).
     using CharStore = UIGapBuffer<CharData>;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/Utf8.h"
+#include "core/basics/Utf8.h"
 #include "ui/core/UIClock.h"
 #include "ui/core/UIColor.h"
 #include "ui/core/UIGeometry.h"

@@ -15,7 +15,7 @@
 #include "app/user_AppDataIO.h"
 #include "charts/base/CDR_Base.h"
 #include "charts/base/CLO_Base.h"
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "ui/core/UIInput.h"

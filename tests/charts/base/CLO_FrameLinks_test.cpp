@@ -3,7 +3,7 @@
 // several columns, and the links that cannot be read.
 #include "charts/base/CLO_Base.h"
 
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 #include "data/values/ColumnTypes.h"
 #include "data/frames/FradSeams.h"
 #include "sheets/tiles/DataSConfig.h"

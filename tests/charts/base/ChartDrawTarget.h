@@ -3,10 +3,10 @@
 // and the fixture that starts a chart renderer on this machine's device.
 #pragma once
 
-#include "gpu/c_VUI_PipelineBase.h"
-#include "gpu/c_VkPipelineBase.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
+#include "gpu/device/c_VkPipelineBase.h"
 #include "app/c_LayoutManager.h"
-#include "gpu/GpuTestDevice.h"
+#include "gpu/device/GpuTestDevice.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // start-up with every resource, the resident textures, the multisampled
 // attachments, a second pipeline table, the empty submission that only
 // signals, and pixels drawn through both render passes.
-#include "gpu/c_VUI_PipelineBase.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
 
 #include "app/c_LayoutManager.h"
 #include "charts/base/ChartDrawTarget.h"
-#include "gpu/GpuTestDevice.h"
+#include "gpu/device/GpuTestDevice.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

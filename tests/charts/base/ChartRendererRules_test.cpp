@@ -1,7 +1,7 @@
 // What the chart renderer decides without a device: the generated marker
 // shapes, descriptor counts from device limits, scissor rectangles, the
 // block layouts the shaders read, and a renderer that never started.
-#include "gpu/c_VUI_PipelineBase.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

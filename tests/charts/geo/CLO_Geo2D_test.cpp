@@ -11,7 +11,7 @@
 
 #include "charts/geo/GeoFixtures.h"
 #include "charts/records/SheetChart.h"
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "data/values/ByteStream.h"
 #include "sheets/tiles/SConfig.h"
 #include "support/Patience.h"

@@ -3,8 +3,8 @@
 // meshes the simplifier cannot read keep their full triangles.
 #include "charts/geo/Geo2DModel.h"
 
-#include "gpu/MapLayerBuilders.h"
-#include "gpu/VUI_Geo2D.h"
+#include "gpu/draw/MapLayerBuilders.h"
+#include "gpu/draw/VUI_Geo2D.h"
 
 #include <gtest/gtest.h>
 

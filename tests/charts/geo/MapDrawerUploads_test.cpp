@@ -5,9 +5,9 @@
 #include "charts/geo/CLO_Geo2D.h"
 
 #include "app/c_LayoutManager.h"
-#include "gpu/GpuTestDevice.h"
-#include "gpu/MapLayerBuilders.h"
-#include "gpu/c_VUI_PipelineBase.h"
+#include "gpu/device/GpuTestDevice.h"
+#include "gpu/draw/MapLayerBuilders.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // Maps on the chart renderer, on this machine's Vulkan device (lavapipe under
 // Xvfb): layer uploads and their buffers, the value bindings, and map draws
 // read back from an offscreen target.
-#include "gpu/c_VUI_PipelineBase.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
 
 #include "app/c_LayoutManager.h"
 #include "charts/geo/Geo2DModel.h"
-#include "gpu/GpuTestDevice.h"
-#include "gpu/MapLayerBuilders.h"
+#include "gpu/device/GpuTestDevice.h"
+#include "gpu/draw/MapLayerBuilders.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // Two-dimensional scatter charts in the chart renderer on this machine's
 // Vulkan device (lavapipe under Xvfb): which buffers an upload rebuilds,
 // reuses and releases, and the pixels a draw leaves in an offscreen target.
-#include "gpu/c_VUI_PipelineBase.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
 
 #include "app/c_LayoutManager.h"
 #include "charts/base/ChartDrawTarget.h"
-#include "gpu/GpuTestDevice.h"
+#include "gpu/device/GpuTestDevice.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 // Vulkan device (lavapipe under Xvfb): what an upload writes, reuses and
 // releases, and the pixels the series and axes draws leave in an offscreen
 // target.
-#include "gpu/c_VUI_PipelineBase.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
 
 #include "app/c_LayoutManager.h"
 #include "charts/scatter/CDR_ScatterPlot3D.h"
 #include "charts/base/ChartDrawTarget.h"
-#include "gpu/GpuTestDevice.h"
+#include "gpu/device/GpuTestDevice.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

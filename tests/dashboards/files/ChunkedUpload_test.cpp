@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/user_AppDataIO.h"
-#include "core/LogManager.h"
-#include "core/AppMessage.h"
+#include "core/system/LogManager.h"
+#include "core/basics/AppMessage.h"
 #include "dashboards/files/IO_Dashboard.h"
 #include "data/frames/MiniFrad.h"
 #include "media/MediaCodes.h"

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/FileLib.h"
-#include "core/LogManager.h"
+#include "core/system/FileLib.h"
+#include "core/system/LogManager.h"
 #include "dashboards/files/IO_Dashboard.h"
 #include "dashboards/files/PublishWarnings.h"
 #include "interaction/layer/Block_Modal_Popups.h"

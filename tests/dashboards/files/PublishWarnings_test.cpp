@@ -10,7 +10,7 @@
 #include "data/looks/ChartBase.h"
 #include "data/looks/ChartTypeRecords.h"
 #include "charts/records/SheetChart.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "dashboards/panes/DashboardData.h"
 #include "dashboards/files/IO_Dashboard.h"
 #include "dashboards/files/PublishWarnings.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "dashboards/files/IO_Dashboard.h"
 #include "data/values/ColumnTypes.h"
 #include "data/frames/MiniFrad.h"

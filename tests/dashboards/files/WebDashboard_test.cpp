@@ -16,7 +16,7 @@
 #include "data/looks/ThemeColours.h"
 #include "data/values/ColumnTypes.h"
 #include "data/frames/MiniFrad.h"
-#include "dataserver/DataStore.h"
+#include "dataserver/store/DataStore.h"
 #include "formula/loop/DashEvalLoop.h"
 #include "formula/eval/DashEvalSeams.h"
 #include "sheets/tiles/CellParser.h"

@@ -5,7 +5,7 @@
 #include "PublishFixture.h"
 
 #include "dashboards/files/IO_Dashboard.h"
-#include "dataserver/DashboardDocument.h"
+#include "dataserver/publish/DashboardDocument.h"
 #include "server/GGNode.h"
 
 #include <gtest/gtest.h>

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "core/FileLib.h"
-#include "core/StringLib.h"
+#include "core/system/FileLib.h"
+#include "core/basics/StringLib.h"
 #include "dashboards/panes/DPaneNode.h"
 #include "dashboards/panes/WidgetCard.h"
 #include "dashboards/panes/WidgetCombo.h"

@@ -2,7 +2,7 @@
 // slot copies and column delivery, on small tables written by the test writer.
 #include "data/frames/IO_Frad.h"
 
-#include "core/CommaLocale.h"
+#include "core/basics/CommaLocale.h"
 #include "data/values/ColumnTypes.h"
 #include "support/FradTestWriter.h"
 #include "data/frames/MiniFrad.h"

@@ -2,8 +2,8 @@
 // the byte-stream form with its highlight colours and legacy axis bounds.
 #include "data/looks/ChartBase.h"
 
-#include "core/JsonReader.h"
-#include "core/JsonWriter.h"
+#include "core/basics/JsonReader.h"
+#include "core/basics/JsonWriter.h"
 
 #include "support/TestEnv.h"
 

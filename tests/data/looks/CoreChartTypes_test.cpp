@@ -2,8 +2,8 @@
 // falls back to, what the byte-stream form keeps, and round trips of both.
 #include "data/looks/CoreChartTypes.h"
 
-#include "core/JsonReader.h"
-#include "core/JsonWriter.h"
+#include "core/basics/JsonReader.h"
+#include "core/basics/JsonWriter.h"
 
 #include "support/TestEnv.h"
 

@@ -4,7 +4,7 @@
 // readers and configurations over them.
 #pragma once
 
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/frames/FradSeams.h"
 #include "data/frames/IO_Frad.h"
 #include "sheets/tiles/DataSConfig.h"

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "ColumnOpsFixture.h"
-#include "gpu/ComputeTestKit.h"
+#include "gpu/compute/ComputeTestKit.h"
 
 #include "data/values/ColumnTypes.h"
-#include "gpu/c_ComputeManager.h"
+#include "gpu/compute/c_ComputeManager.h"
 
 #include <gtest/gtest.h>
 

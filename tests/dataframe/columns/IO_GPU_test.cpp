@@ -4,7 +4,7 @@
 #include "dataframe/columns/IO_GPU.h"
 
 #include "dataframe/columns/IO_GPUDispatch.h"
-#include "gpu/c_COM_PipelineBase.h"
+#include "gpu/compute/c_COM_PipelineBase.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

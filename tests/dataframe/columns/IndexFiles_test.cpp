@@ -2,7 +2,7 @@
 // name (a project folder from elsewhere) is replaced, never written through;
 // the new file holds exactly the entries given, whatever the old one held,
 // however many pieces the write takes, with or without a pool of workers.
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "dataframe/columns/ColumnCells.h"
 #include "support/TestEnv.h"
 

@@ -1,7 +1,7 @@
 // The column operations' large buffers: a block shrunk in place keeps the
 // bytes it still holds and gives the rest of its pages back. Their radix
 // sort: stable, in however many pieces the threads take it.
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "dataframe/columns/ParallelWork.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 
 #include "data/values/ByteStream.h"
 #include "dataframe/graph/DF_Connect.h"
-#include "dataserver/RequestHandler.h"
-#include "dataserver/SqliteStore.h"
-#include "dataserver/TableThumbnails.h"
+#include "dataserver/serve/RequestHandler.h"
+#include "dataserver/store/SqliteStore.h"
+#include "dataserver/store/TableThumbnails.h"
 #include "media/ImageFiles.h"
 #include "media/MediaCodes.h"
 

@@ -2,12 +2,12 @@
 // the split copy and the timing line.
 #include "tests/dataframe/columns/ColumnOpsFixture.h"
 
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/values/ColumnTypes.h"
 #include "dataframe/ops/CEvalCPU.h"
 #include "dataframe/ops/CEvalGPU.h"
 #include "dataframe/ops/CEvalSeams.h"
-#include "gpu/c_ComputeManager.h"
+#include "gpu/compute/c_ComputeManager.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // values, their status messages, and the ".cFilt" they leave.
 #include "tests/dataframe/columns/ColumnOpsFixture.h"
 
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/values/ColumnTypes.h"
 #include "dataframe/ops/CEvalCPU.h"
 

@@ -6,7 +6,7 @@
 #include "dataframe/ops/CEvalCPU.h"
 #include "dataframe/ops/CEvalGPU.h"
 #include "dataframe/ops/CEvalGPUResources.h"
-#include "gpu/c_COM_Remap.h"
+#include "gpu/compute/c_COM_Remap.h"
 
 #include <gtest/gtest.h>
 

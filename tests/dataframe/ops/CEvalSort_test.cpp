@@ -3,8 +3,8 @@
 // plain stable sort on tables large enough to be split over threads.
 #include "tests/dataframe/columns/ColumnOpsFixture.h"
 
-#include "core/ch_ThreadPool.h"
-#include "core/ch_Tools.h"
+#include "core/system/ch_ThreadPool.h"
+#include "core/system/ch_Tools.h"
 #include "data/values/ColumnTypes.h"
 #include "dataframe/ops/CEvalCPU.h"
 

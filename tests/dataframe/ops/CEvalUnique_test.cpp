@@ -3,8 +3,8 @@
 // (case-blind, first visible row of each value, ascending positions).
 #include "tests/dataframe/columns/ColumnOpsFixture.h"
 
-#include "core/ch_ThreadPool.h"
-#include "core/ch_Tools.h"
+#include "core/system/ch_ThreadPool.h"
+#include "core/system/ch_Tools.h"
 #include "data/values/ColumnTypes.h"
 #include "dataframe/ops/CEvalCPU.h"
 #include "dataframe/ops/CEvalSeams.h"

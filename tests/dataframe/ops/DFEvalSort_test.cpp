@@ -2,7 +2,7 @@
 // the SORT and DEDUP operations.
 #include "DFEvalFixture.h"
 
-#include "core/UsableCpus.h"
+#include "core/system/UsableCpus.h"
 #include "dataframe/columns/RadixSort.h"
 
 #include <algorithm>

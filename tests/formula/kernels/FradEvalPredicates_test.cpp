@@ -3,8 +3,8 @@
 // conversion.
 #include <gtest/gtest.h>
 
-#include "core/StringLib.h"
-#include "core/VectorTools.h"
+#include "core/basics/StringLib.h"
+#include "core/basics/VectorTools.h"
 #include "formula/kernels/FradEval.h"
 
 #include <bit>

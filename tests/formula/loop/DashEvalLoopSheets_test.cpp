@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "DashEvalLoopFixture.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "sheets/tiles/Multi_CellChange.h"
 
 using DASHEVAL::CellKey;

@@ -18,8 +18,8 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "core/LogManager.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/LogManager.h"
+#include "core/system/ch_ThreadPool.h"
 #include "import/guided/GuidedImportSeams.h"
 #include "import/guided/TUI_ImportSheet.h"
 #include "interaction/layer/InteractionLayer.h"

@@ -4,7 +4,7 @@
 // in the failed state instead of a running poller.
 #include "ImportSheetFixture.h"
 
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "data/values/ColumnTypes.h"
 #include "interaction/layer/Block_NFD.h"
 #include "ui/core/UICombo.h"

@@ -3,7 +3,7 @@
 // nothing.
 #include "interaction/layer/TabBarFixture.h"
 
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "interaction/layer/Block_ZoomManager.h"
 
 using namespace tabbar_test;

@@ -16,8 +16,8 @@
 
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
-#include "core/LogManager.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/LogManager.h"
+#include "core/system/ch_ThreadPool.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "support/TestEnv.h"
 #include "ui/core/UIClock.h"

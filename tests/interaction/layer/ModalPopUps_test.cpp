@@ -7,7 +7,7 @@
 #include <functional>
 #include <tuple>
 
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "interaction/layer/Block_ContextMenu.h"
 #include "interaction/layer/Block_Modal_Popups.h"
 #include "interaction/layer/InteractionLayer.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "interaction/layer/Block_Modal_Popups.h"
 #include "interaction/layer/TabBarFixture.h"
 

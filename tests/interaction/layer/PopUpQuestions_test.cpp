@@ -7,7 +7,7 @@
 
 #include <GLFW/glfw3.h>
 
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "interaction/layer/BrowserOpen.h"
 #include "interaction/layer/Block_ContextMenu.h"
 #include "interaction/layer/Block_Modal_Popups.h"

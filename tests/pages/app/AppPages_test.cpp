@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/TUI_PaneBase.h"
-#include "core/FileLib.h"
+#include "core/system/FileLib.h"
 #include "pages/frame/ColorThemePages.h"
 #include "pages/sheet/FindReplacePage.h"
 #include "pages/app/GlobalSettingsPage.h"

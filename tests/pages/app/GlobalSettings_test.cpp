@@ -7,7 +7,7 @@
 #include <climits>
 #include <thread>
 
-#include "core/UsableCpus.h"
+#include "core/system/UsableCpus.h"
 #include "pages/frame/ColorThemePages.h"
 #include "pages/app/GlobalSettingsPage.h"
 #include "server/ServerConnect.h"

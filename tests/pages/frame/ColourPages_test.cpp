@@ -6,7 +6,7 @@
 
 #include <GLFW/glfw3.h>
 
-#include "core/StringLib.h"
+#include "core/basics/StringLib.h"
 #include "pages/frame/ColorThemePages.h"
 #include "pages/frame/EditSliderPage.h"
 #include "pages/frame/PageWidgets.h"

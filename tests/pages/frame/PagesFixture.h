@@ -17,8 +17,8 @@
 #include <glm/geometric.hpp>
 
 #include "app/user_AppDataIO.h"
-#include "core/LogManager.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/LogManager.h"
+#include "core/system/ch_ThreadPool.h"
 #include "interaction/layer/InteractionFixture.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "pages/frame/PageFrame.h"

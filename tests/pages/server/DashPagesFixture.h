@@ -6,7 +6,7 @@
 
 #include "pages/server/ServerPagesFixture.h"
 
-#include "core/FileLib.h"
+#include "core/system/FileLib.h"
 #include "pages/server/DashGroupList.h"
 #include "sheets/project/SheetManager.h"
 #include "ui/forms/UIFormButtons.h"

@@ -5,7 +5,7 @@
 // survives the page.
 #include "pages/server/ServerPagesFixture.h"
 
-#include "core/FileLib.h"
+#include "core/system/FileLib.h"
 #include "pages/frame/ColorThemePages.h"
 #include "pages/server/ConnectPage.h"
 #include "pages/server/ConnectRules.h"
@@ -17,7 +17,7 @@
 #include "ui/forms/UIFormInputs.h"
 #include "ui/forms/UIFormStatic.h"
 #include "server/ServerWebAddress.h"
-#include "core/Report.h"
+#include "core/basics/Report.h"
 #include "support/ReportCapture.h"
 
 #include <GLFW/glfw3.h>

@@ -13,7 +13,7 @@
 #include "pages/settings/ChartSectionFixture.h"
 #include "app/user_AppDataIO.h"
 #include "charts/geo/CLO_Geo2D.h"
-#include "gpu/c_VUI_PipelineBase.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
 #include "pages/settings/ChartSettingsGeo2D.h"
 #include "sheets/tiles/SConfig.h"
 #include "support/TestEnv.h"

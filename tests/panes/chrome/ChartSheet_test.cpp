@@ -5,7 +5,7 @@
 #include "support/ReportCapture.h"
 
 #include "app/c_PipelineManager.h"
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "sheets/project/SheetManager.h"
 
 namespace panes_test {

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/frames/FradSeams.h"
 #include "panes/datasheet/DataSheet.h"
 #include "sheets/tiles/DataSConfig.h"

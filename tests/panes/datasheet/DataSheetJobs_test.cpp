@@ -16,7 +16,7 @@
 
 #include "tests/panes/chrome/ChromeFixture.h"
 #include "DataSheetFixture.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/values/ColumnTypes.h"
 #include "data/frames/FradSeams.h"
 #include "dataframe/ops/CEvalSeams.h"

@@ -13,8 +13,8 @@
 
 #include "DataSheetFixture.h"
 #include "app/user_AppDataIO.h"
-#include "core/FileLib.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/FileLib.h"
+#include "core/system/ch_ThreadPool.h"
 #include "data/frames/FradSeams.h"
 #include "import/guided/TUI_ImportSheet.h"
 #include "interaction/layer/FocusManager.h"

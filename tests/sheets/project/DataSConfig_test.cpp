@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "SheetRegistryFixture.h"
-#include "core/JsonReader.h"
-#include "core/JsonWriter.h"
+#include "core/basics/JsonReader.h"
+#include "core/basics/JsonWriter.h"
 #include "support/TestEnv.h"
 
 using Blocks::DataSConfig;

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "SheetRegistryFixture.h"
-#include "core/JsonReader.h"
+#include "core/basics/JsonReader.h"
 
 using namespace sheets_test;
 using Blocks::DataSConfig;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "SheetRegistryFixture.h"
-#include "core/ch_FileSystem.h"
+#include "core/system/ch_FileSystem.h"
 #include "data/values/ByteStream.h"
 #include "support/TestPool.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "SheetRegistryFixture.h"
-#include "core/ch_FileSystem.h"
+#include "core/system/ch_FileSystem.h"
 #include "sheets/tiles/ProjectPacking.h"
 
 using namespace sheets_test;

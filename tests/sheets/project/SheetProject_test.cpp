@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "SheetRegistryFixture.h"
-#include "core/JsonReader.h"
+#include "core/basics/JsonReader.h"
 #include "data/values/ByteStream.h"
 
 using namespace sheets_test;

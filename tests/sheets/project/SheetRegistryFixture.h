@@ -13,7 +13,7 @@
 #include "app/TUI_PaneBase.h"
 #include "app/c_LayoutManager.h"
 #include "app/user_AppDataIO.h"
-#include "core/LogManager.h"
+#include "core/system/LogManager.h"
 #include "sheets/project/SheetManager.h"
 #include "support/TestEnv.h"
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "sheets/state/CellFormatCommands.h"
 #include "sheets/tiles/CellParser.h"
 #include "sheets/state/CellParts.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/VectorTools.h"
+#include "core/basics/VectorTools.h"
 #include "data/values/FormatCode.h"
 #include "sheets/tiles/FormatDecoder.h"
 

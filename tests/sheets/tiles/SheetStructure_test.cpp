@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "sheets/tiles/CellParser.h"
 #include "sheets/tiles/TileCache.h"
 #include "support/TestEnv.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_ThreadPool.h"
 #include "sheets/tiles/CellParser.h"
 #include "data/values/FormatCode.h"
 #include "sheets/tiles/SConfig.h"

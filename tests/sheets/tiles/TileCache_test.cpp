@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/ch_FileSystem.h"
-#include "core/ch_ThreadPool.h"
+#include "core/system/ch_FileSystem.h"
+#include "core/system/ch_ThreadPool.h"
 #include "sheets/tiles/TileCache.h"
 #include "support/TestEnv.h"
 

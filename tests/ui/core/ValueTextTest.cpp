@@ -3,7 +3,7 @@
 
 #include <clocale>
 
-#include "core/CommaLocale.h"
+#include "core/basics/CommaLocale.h"
 #include "ui/core/UIValueText.h"
 
 namespace {

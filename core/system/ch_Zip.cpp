@@ -1,0 +1,211 @@
+// ZipWriter and ZipReader on libzip.
+#include "core/system/ch_Zip.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#include <zip.h>
+
+namespace AppCore {
+
+namespace {
+
+// The end-of-central-directory record of an archive without entries: libzip
+// removes the file instead of writing an empty archive.
+bool WriteEmptyArchive(const std::string& path)
+{
+    static const unsigned char record[22] = {'P', 'K', 5, 6};
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = ::write(fd, record, sizeof(record)) == static_cast<ssize_t>(sizeof(record));
+    return ::close(fd) == 0 && ok;
+}
+
+bool WriteAll(int fd, const char* bytes, zip_int64_t count)
+{
+    while (count > 0) {
+        ssize_t done = ::write(fd, bytes, static_cast<size_t>(count));
+        if (done <= 0)
+            return false;
+        bytes += done;
+        count -= done;
+    }
+    return true;
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ ZipWriter
+
+ZipWriter::~ZipWriter() { Discard(); }
+
+bool ZipWriter::Open(const std::string& archivePath)
+{
+    Discard();
+    // libzip touches the disk only when closing: create the file now so an
+    // unwritable place is known at once.
+    int fd = ::open(archivePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    int error = 0;
+    m_zip = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!m_zip)
+        return false;
+    m_path = archivePath;
+    m_entries = 0;
+    return true;
+}
+
+bool ZipWriter::AddFolder(const std::string& name)
+{
+    if (!m_zip || name.empty())
+        return false;
+    std::string entry = name.back() == '/' ? name : name + "/";
+    if (zip_dir_add(m_zip, entry.c_str(), ZIP_FL_ENC_GUESS) < 0)
+        return false;
+    ++m_entries;
+    return true;
+}
+
+bool ZipWriter::AddFile(const std::string& name, const std::string& filePath)
+{
+    if (!m_zip || name.empty())
+        return false;
+    // The bytes are read at Close: check now that the file can be read at all.
+    int fd = ::open(filePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    if (!regular)
+        return false;
+    zip_source_t* source = zip_source_file(m_zip, filePath.c_str(), 0, -1);
+    if (!source)
+        return false;
+    zip_int64_t index = zip_file_add(m_zip, name.c_str(), source, ZIP_FL_ENC_GUESS);
+    if (index < 0) {
+        zip_source_free(source);
+        return false;
+    }
+    zip_set_file_compression(m_zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6);
+    ++m_entries;
+    return true;
+}
+
+bool ZipWriter::Close()
+{
+    if (!m_zip)
+        return false;
+    if (m_entries == 0) {
+        zip_discard(m_zip);
+        m_zip = nullptr;
+        return WriteEmptyArchive(m_path);
+    }
+    if (zip_close(m_zip) != 0) {
+        zip_discard(m_zip);
+        m_zip = nullptr;
+        return false;
+    }
+    m_zip = nullptr;
+    return true;
+}
+
+void ZipWriter::Discard()
+{
+    if (m_zip)
+        zip_discard(m_zip);
+    m_zip = nullptr;
+}
+
+// ------------------------------------------------------------------ ZipReader
+
+ZipReader::~ZipReader() { Close(); }
+
+bool ZipReader::Open(const std::string& archivePath)
+{
+    Close();
+    int error = 0;
+    m_zip = zip_open(archivePath.c_str(), ZIP_RDONLY, &error);
+    return m_zip != nullptr;
+}
+
+uint64_t ZipReader::EntryCount() const
+{
+    if (!m_zip)
+        return 0;
+    zip_int64_t count = zip_get_num_entries(m_zip, 0);
+    return count < 0 ? 0 : static_cast<uint64_t>(count);
+}
+
+bool ZipReader::Stat(uint64_t index, ZipEntryInfo& info) const
+{
+    if (!m_zip)
+        return false;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(m_zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME) || !stat.name)
+        return false;
+    info.name = stat.name;
+    info.isFolder = !info.name.empty() && info.name.back() == '/';
+    info.size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+    return true;
+}
+
+bool ZipReader::ExtractToFile(uint64_t index, const std::string& destination, uint64_t maxBytes,
+                              bool* tooLarge) const
+{
+    if (tooLarge)
+        *tooLarge = false;
+    if (!m_zip)
+        return false;
+    zip_file_t* entry = zip_fopen_index(m_zip, index, 0);
+    if (!entry)
+        return false;
+    // O_NOFOLLOW: a link planted at the destination is never written through.
+    int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        zip_fclose(entry);
+        return false;
+    }
+    std::vector<char> chunk(1 << 16);
+    bool ok = true;
+    uint64_t written = 0;
+    for (;;) {
+        zip_int64_t got = zip_fread(entry, chunk.data(), chunk.size());
+        if (got < 0) {
+            ok = false;  // also a checksum mismatch at the end of the data
+            break;
+        }
+        if (got == 0)
+            break;
+        if (static_cast<uint64_t>(got) > maxBytes - written) {
+            ok = false;
+            if (tooLarge)
+                *tooLarge = true;
+            break;
+        }
+        written += static_cast<uint64_t>(got);
+        if (!WriteAll(fd, chunk.data(), got)) {
+            ok = false;
+            break;
+        }
+    }
+    if (zip_fclose(entry) != 0)
+        ok = false;
+    if (::close(fd) != 0)
+        ok = false;
+    return ok;
+}
+
+void ZipReader::Close()
+{
+    if (m_zip)
+        zip_discard(m_zip);  // read-only: nothing to write back
+    m_zip = nullptr;
+}
+
+} // namespace AppCore

@@ -1,0 +1,550 @@
+// Reading the published dashboard document over its bytes.
+#include "dataserver/publish/DashboardDocument.h"
+
+#include "core/basics/StringLib.h"
+
+#include "data/values/ByteStream.h"
+#include "data/frames/ComboList.h"
+#include "dataserver/publish/WebCharts.h"
+#include "dataserver/publish/WidgetFilters.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+
+namespace DataServer {
+
+namespace {
+
+constexpr int32_t kLive = 3, kCrossLink = 4, kOperation = 5;
+
+std::string DocText(const ByteStream& s, const char* key)
+{
+    std::string v;
+    s.GetString(key, v);
+    return v;
+}
+
+void ReadDocumentPane(const ByteStream& s, DocumentPane& p)
+{
+    s.GetString("Name", p.name);
+    s.GetString("WidthExp", p.widthExp);
+    s.GetString("HeightExp", p.heightExp);
+    s.GetString("Split", p.split);
+    s.GetString("Type", p.type);
+    s.GetString("Sheet", p.sheet);
+    s.GetInt32("Color", p.color);
+    s.GetInt32("FontColor", p.fontColor);
+    s.GetInt32("OutlineColor", p.outlineColor);
+    s.GetFloat("OutlineThickness", p.outlineThickness);
+    s.GetFloat("Pad", p.pad);
+    s.GetInt32("Parent", p.parent);
+    s.GetString("Text", p.text);
+    s.GetString("Equation", p.equation);
+    s.GetString("Text2", p.text2);
+    // A picture button's picture: the file name of the asset it shows.
+    ByteStream content;
+    std::vector<std::vector<std::string>> grid;
+    if (!s.GetStream("Stream", content))
+        return;
+    if (p.type == "Widget") {
+        content.GetString("Type", p.widgetType);
+        content.GetString("Label", p.widgetLabel);
+        content.GetString("Column", p.widgetColumn);
+        p.widgetColumn.resize(std::min<size_t>(p.widgetColumn.size(), 1024));
+    }
+    if (!content.GetStringVector2D("Grid", grid))
+        return;
+    if (!grid.empty() && grid[0].size() >= 2 && grid[0][0] == "Image") {
+        const std::string& file = grid[0].size() >= 3 && !grid[0][2].empty() ? grid[0][2] : grid[0][1];
+        p.picture = std::filesystem::path(file).filename().string();
+        // The button follows its link only to a web address.
+        const std::string url = grid.size() > 1 && grid[1].size() > 1 && grid[1][0] == "Link" ? grid[1][1] : "";
+        if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0)
+            p.link = url;
+    }
+    if (p.type == "Widget" && WebDrawsWidget(p.widgetType)) {
+        // Bounded: the page is sent every row.
+        grid.resize(std::min<size_t>(grid.size(), 1000));
+        for (std::vector<std::string>& row : grid)
+            for (std::string& cell : row)
+                cell.resize(std::min<size_t>(cell.size(), 1024));
+        p.widgetGrid = std::move(grid);
+    }
+}
+
+void ReadDocumentFrame(const ByteStream& s, DocumentFrame& f)
+{
+    s.GetDouble("RowHeight", f.rowHeight);
+    s.GetFloat("FontSize", f.fontSize);
+    s.GetDoubleVector("ColumnWidths", f.columnWidths);
+    std::vector<ByteStream> formats;
+    if (s.GetStreamVector("ColFormat", formats))
+        for (const ByteStream& c : formats) {
+            f.codes.push_back(DocText(c, "Code"));
+            f.displayNames.push_back(DocText(c, "DisplayName"));
+        }
+    ByteStream tf;
+    if (s.GetStream("TF", tf)) {
+        DocumentTableFormat& t = f.format;
+        tf.GetFloat("HeaderHeight", t.headerHeight);
+        tf.GetBool("ApplyFormat", t.applyFormat);
+        tf.GetInt32("BkgdColor", t.bkgdColor);
+        tf.GetInt32("TxtColor", t.txtColor);
+        tf.GetBool("Bold", t.bold);
+        tf.GetBool("Italic", t.italic);
+        tf.GetBool("Underline", t.underline);
+        tf.GetInt32("LMRAlign", t.lmrAlign);
+        tf.GetBool("ShowHeadBorder", t.showHeadBorder);
+        tf.GetBool("ShowDataframeBorder", t.showDataframeBorder);
+        tf.GetInt32("BorderColor", t.borderColor);
+        tf.GetFloat("BorderThickness", t.borderThickness);
+    }
+}
+
+template <class D, class F>
+void ReadChartRecords(const ByteStream& entry, std::vector<D>& series, F& format)
+{
+    std::vector<ByteStream> data;
+    entry.GetStreamVector("CData", data);
+    series.resize(std::min(data.size(), kMaxChartSeries));
+    for (size_t i = 0; i < series.size(); ++i)
+        series[i].FromByteStream(data[i]);
+    ByteStream f;
+    if (entry.GetStream("FData", f))
+        format.FromByteStream(f);
+}
+
+// The records of a chart entry. The legacy axis bounds of the details are
+// kept between reads in one place, so reads take turns.
+void ReadDocumentChart(const ByteStream& entry, DocumentChart& chart)
+{
+    static std::mutex detailsLock;
+    entry.GetString("Type", chart.type);
+    ByteStream details;
+    if (entry.GetStream("Details", details)) {
+        std::lock_guard<std::mutex> lock(detailsLock);
+        chart.details.FromByteStream(details);
+    }
+    if (chart.type == "Bar")
+        ReadChartRecords(entry, chart.bars, chart.barFormat);
+    else if (chart.type == "Pie")
+        ReadChartRecords(entry, chart.pies, chart.pieFormat);
+    else if (chart.type == "LinePlot")
+        ReadChartRecords(entry, chart.lines, chart.lineFormat);
+    else if (chart.type == "ScatterPlot")
+        ReadChartRecords(entry, chart.scatters, chart.scatterFormat);
+    else if (chart.type == "BubblePlot")
+        ReadChartRecords(entry, chart.bubbles, chart.bubbleFormat);
+    else if (chart.type == "Venn")
+        ReadChartRecords(entry, chart.venns, chart.vennFormat);
+    else if (chart.type == "WordCloud")
+        ReadChartRecords(entry, chart.words, chart.wordFormat);
+    else if (chart.type == "Geo2D")
+        ReadChartRecords(entry, chart.maps, chart.mapFormat);
+}
+
+// The area's bounds are kept only when they read as an area of cells.
+void ReadDocumentArea(const ByteStream& entry, const std::string& sheet, DashboardDocument& document)
+{
+    document.worksheets.insert(sheet);
+    DocumentArea area;
+    std::vector<int64_t> bounds;
+    entry.GetInt64Vector("SetArea", bounds);
+    if (bounds.size() != 4 || bounds[0] < 0 || bounds[1] < 0 || bounds[2] < bounds[0] || bounds[3] < bounds[1])
+        return;
+    area.col0 = bounds[0];
+    area.row0 = bounds[1];
+    area.col1 = bounds[2];
+    area.row1 = bounds[3];
+    entry.GetFloat("FontSize", area.fontSize);
+    entry.GetDoubleVector("RowHeights", area.rowHeights);
+    entry.GetDoubleVector("ColumnWidths", area.columnWidths);
+    entry.GetStringVector("DFList", area.dataSheets);
+    document.areas[sheet] = std::move(area);
+}
+
+struct GraphNode {
+    std::string name, op;
+    int32_t parent = -1, type = 0;
+    std::vector<std::string> args;
+};
+
+// The graph's sheets and the operations below each, as the program's graph
+// lists them: an operation belongs to the nearest sheet above it.
+void ReadDocumentSources(const ByteStream& graph, std::map<std::string, DocumentSource>& sources)
+{
+    std::vector<ByteStream> streams;
+    if (!graph.GetStreamVector("Nodes", streams))
+        return;
+    std::vector<GraphNode> nodes(streams.size());
+    for (size_t i = 0; i < streams.size(); ++i) {
+        streams[i].GetString("Name", nodes[i].name);
+        streams[i].GetString("Op", nodes[i].op);
+        streams[i].GetInt32("Parent", nodes[i].parent);
+        streams[i].GetInt32("Type", nodes[i].type);
+        streams[i].GetStringVector("Args", nodes[i].args);
+    }
+    const int32_t count = int32_t(nodes.size());
+    for (int32_t i = 0; i < count; ++i) {
+        if (nodes[size_t(i)].type != kOperation)
+            continue;
+        // Up to the owning sheet; a damaged graph's loops end at the count.
+        int32_t at = nodes[size_t(i)].parent;
+        for (int32_t steps = 0; at >= 0 && at < count && nodes[size_t(at)].type == kOperation && steps < count; ++steps)
+            at = nodes[size_t(at)].parent;
+        if (at < 0 || at >= count)
+            continue;
+        const GraphNode& owner = nodes[size_t(at)];
+        if (owner.type != kLive && owner.type != kCrossLink)
+            continue;
+        DocumentSource& source = sources[owner.name];
+        source.type = owner.type;
+        const GraphNode& op = nodes[size_t(i)];
+        if (op.op == "CONNECT") {
+            if (!op.args.empty())
+                source.alias = op.args[0];
+            if (op.args.size() > 1)
+                source.group = op.args[1];
+        } else if (op.op == "SQL") {
+            source.parts.insert(source.parts.end(), op.args.begin(), op.args.end());
+        } else {
+            source.pipeline = true;
+        }
+    }
+    for (const GraphNode& n : nodes)
+        if ((n.type == kLive || n.type == kCrossLink) && !sources.count(n.name))
+            sources[n.name].type = n.type;
+}
+
+std::string JsonNumber(double v)
+{
+    if (!(v == v) || v > 1e15 || v < -1e15)
+        return "0";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    return text;
+}
+
+std::string JsonBool(bool b) { return b ? "true" : "false"; }
+
+const std::set<std::string> kChartTypes = {"Line", "Bar", "Pie", "Scatter", "Bubble", "Geo2D", "Venn", "WordCloud"};
+const std::set<std::string> kEngineTypes = {"Geo3D", "Quant", "Cohort", "Graph", "Radar", "Histogram", "Terminal",
+                                            "TextSearch", "DateSearch", "Search", "NoteBook", "Widget"};
+
+} // namespace
+
+bool WebDrawsWidget(const std::string& type)
+{
+    static const std::set<std::string> kinds = {"Slider", "Slider - Integer", "Date Presets", "Combo - Set Filters",
+                                                "Combo - Value Ranges", "Combo - Auto Filter",
+                                                "Checkbox Combo - Auto Filter", "Combo - Column Switcher",
+                                                "Date Range", "Date & Time Range", "Text - Search Box"};
+    return kinds.count(type) > 0;
+}
+
+bool WidgetGivesValue(const std::string& type)
+{
+    return type == "Slider" || type == "Slider - Integer" || (IsComboType(type) && type != "Checkbox Combo - Auto Filter");
+}
+
+std::string ComboListJson(const ComboList& list, bool cut)
+{
+    const size_t count = std::min(list.Items.size(), kMaxComboItems);
+    cut = cut || count < list.Items.size();
+    std::string items, checks;
+    for (size_t i = 0; i < count; ++i) {
+        items += (i ? "," : "") + JsonString(list.Items[i]);
+        if (list.Checkboxes)
+            checks += std::string(i ? "," : "") + (i < list.Checks.size() && list.Checks[i] ? "1" : "0");
+    }
+    // An auto list's "All" stays the last item when the values are cut.
+    if (count < list.Items.size() && !list.Checkboxes && !list.Items.empty() &&
+        list.Selected == int32_t(list.Items.size()) - 1)
+        items += "," + JsonString(list.Items.back());
+    const int32_t selected = list.Selected >= int32_t(count) ? int32_t(count) : list.Selected;
+    return "{\"items\":[" + items + "],\"selected\":" + std::to_string(selected) + ",\"checks\":[" + checks +
+           "],\"auto\":" + JsonBool(list.AutoList) + ",\"checkboxes\":" + JsonBool(list.Checkboxes) +
+           ",\"cut\":" + JsonBool(cut) + "}";
+}
+
+std::map<std::string, std::string> WidgetDefaults(const DashboardDocument& document)
+{
+    std::map<std::string, std::string> out;
+    for (const DocumentPane& p : document.panes) {
+        if (p.type != "Widget" || !WebDrawsWidget(p.widgetType) || !WidgetGivesValue(p.widgetType))
+            continue;
+        if (p.widgetType == "Slider" || p.widgetType == "Slider - Integer") {
+            const std::string position =
+                p.widgetGrid.size() > 1 && !p.widgetGrid[1].empty() ? p.widgetGrid[1][0] : std::string();
+            const double value = SLib::STR_IsNum(position) ? double(std::strtof(position.c_str(), nullptr)) : 50.0;
+            out[p.name] = p.widgetType == "Slider - Integer" ? SLib::STR_FromNum(long(std::trunc(value)))
+                                                             : SLib::STR_FromNum(value);
+            continue;
+        }
+        // A drawn combo gives its selected item; an auto list starts on "All"
+        // whatever its column holds.
+        std::vector<std::vector<std::string>> grid = p.widgetGrid;
+        const ComboList list = MakeComboList(p.widgetType, p.widgetColumn, grid, nullptr);
+        if (list.Selected >= 0 && size_t(list.Selected) < list.Items.size())
+            out[p.name] = list.Items[size_t(list.Selected)];
+    }
+    return out;
+}
+
+std::string JsonColor(int32_t c)
+{
+    if (c < 0)
+        return "null";
+    char text[16];
+    std::snprintf(text, sizeof text, "\"#%06x\"", unsigned(c) & 0xFFFFFFu);
+    return text;
+}
+
+std::string JsonValue(double v)
+{
+    if (!std::isfinite(v))
+        return "null";
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+    return ec == std::errc() ? std::string(text, end) : std::string("null");
+}
+
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '<': out += "\\u003c"; break; // never closes a script element
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                char e[8];
+                std::snprintf(e, sizeof e, "\\u%04x", c);
+                out += e;
+            } else {
+                out += char(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+bool ReadDashboardDocument(const std::string& bytes, DashboardDocument& document, std::string& error)
+{
+    document = DashboardDocument();
+    ByteStream root(true);
+    if (bytes.empty() || !root.LoadStream(bytes.data(), bytes.size())) {
+        error = "The stored dashboard does not read";
+        return false;
+    }
+    root.GetString("Tab", document.tab);
+    ByteStream data;
+    if (!root.GetStream("Data", data)) {
+        error = "The stored dashboard holds no layout";
+        return false;
+    }
+    std::vector<ByteStream> panes;
+    data.GetStreamVector("Panes", panes);
+    document.panes.resize(panes.size());
+    for (size_t i = 0; i < panes.size(); ++i) {
+        ReadDocumentPane(panes[i], document.panes[i]);
+        const int32_t parent = document.panes[i].parent;
+        if (i == 0 ? parent != -1 : parent < 0 || size_t(parent) >= i) {
+            error = "The stored dashboard's panes do not form a tree";
+            document.panes.clear();
+            return false;
+        }
+    }
+    data.GetInt32Vector("BkgdColor", document.bkgdColor);
+    data.GetInt32("BkgdMode", document.bkgdMode);
+    data.GetBool("HasBorder", document.hasBorder);
+    data.GetInt32("BorderColor", document.borderColor);
+    data.GetFloat("BorderSize", document.borderSize);
+    data.GetBool("BrowserFitW", document.browserFitW);
+    data.GetBool("BrowserFitH", document.browserFitH);
+    data.GetBool("PaneStretch", document.paneStretch);
+
+    ByteStream sheets;
+    if (root.GetStream("Sheets", sheets)) {
+        for (uint64_t i = 0; i < sheets.GetRecordCount(); ++i) {
+            const std::string key(sheets.GetRecordKey(i));
+            ByteStream entry;
+            if (!sheets.GetStream(key, entry))
+                continue;
+            if (entry.GetRecord("SetArea"))
+                ReadDocumentArea(entry, key, document);
+            else if (entry.GetRecord("TF") || entry.GetRecord("ColFormat"))
+                ReadDocumentFrame(entry, document.frames[key]);
+            else if (entry.GetStringVector("NumFormat", document.numFormats[key]))
+                continue;
+            else {
+                document.numFormats.erase(key);
+                document.charts.insert(key);
+                ReadDocumentChart(entry, document.chartRecords[key]);
+            }
+        }
+    }
+    document.recalculation = root.GetRecord("DAG") != nullptr;
+    ByteStream graph;
+    if (root.GetStream("Graph", graph))
+        ReadDocumentSources(graph, document.sources);
+    return true;
+}
+
+std::string LiveStatement(const DashboardDocument& document, const std::string& sheet, const std::string& alias,
+                          const std::string& group, std::string& why)
+{
+    const auto it = document.sources.find(sheet);
+    if (it == document.sources.end()) {
+        why = "The rows of " + sheet + " are not on the server";
+        return {};
+    }
+    const DocumentSource& s = it->second;
+    if (s.type != kLive || s.pipeline) {
+        why = "The rows of " + sheet + " are worked out by its pipeline, shown on the web in a later version";
+        return {};
+    }
+    if (s.alias != alias || s.group != group) {
+        why = "The rows of " + sheet + " come from another database";
+        return {};
+    }
+    std::string statement;
+    for (const std::string& part : s.parts)
+        statement += (statement.empty() ? "" : " ") + part;
+    if (statement.empty())
+        why = sheet + " has no statement";
+    return statement;
+}
+
+std::string DashboardJson(const DashboardDocument& d, const std::string& group, const std::string& name,
+                          const std::string& alias, const std::set<std::string>& assets,
+                          const std::map<std::string, std::string>& widgets)
+{
+    std::string out = "{\"group\":" + JsonString(group) + ",\"name\":" + JsonString(name) +
+                      ",\"tab\":" + JsonString(d.tab);
+    out += ",\"background\":" + JsonColor(d.bkgdColor.empty() ? 0xFFFFFF : d.bkgdColor[0]);
+    out += ",\"hasBorder\":" + JsonBool(d.hasBorder) + ",\"borderColor\":" + JsonColor(d.borderColor) +
+           ",\"borderSize\":" + JsonNumber(d.borderSize);
+    out += ",\"fitWidth\":" + JsonBool(d.browserFitW) + ",\"fitHeight\":" + JsonBool(d.browserFitH);
+    out += ",\"panes\":[";
+    for (size_t i = 0; i < d.panes.size(); ++i) {
+        const DocumentPane& p = d.panes[i];
+        std::string show = "container", reason, asset;
+        bool hasChildren = false;
+        for (size_t j = i + 1; j < d.panes.size(); ++j)
+            hasChildren = hasChildren || d.panes[j].parent == int32_t(i);
+        if (hasChildren || (p.type.empty() && p.sheet.empty())) {
+            show = "container";
+        } else if (p.type == "Text" || p.type == "Calc") {
+            show = "card";
+        } else if (p.type == "DataFrame") {
+            if (!d.frames.count(p.sheet)) {
+                show = "unavailable";
+                reason = "The sheet " + p.sheet + " is not part of the published dashboard";
+            } else if (d.sources.count(p.sheet) && d.sources.at(p.sheet).pipeline) {
+                show = "table"; // its rows are the evaluation's
+            } else if (LiveStatement(d, p.sheet, alias, group, reason).empty()) {
+                show = "placeholder";
+            } else {
+                show = "table";
+            }
+        } else if (p.type == "SpreadSheet" && d.areas.count(p.sheet)) {
+            show = "area";
+        } else if (kChartTypes.count(p.type) || p.type == "SpreadSheet") {
+            const bool defined = p.type == "SpreadSheet" ? d.worksheets.count(p.sheet) > 0 : d.charts.count(p.sheet) > 0;
+            const auto records = d.chartRecords.find(p.sheet);
+            if (defined && records != d.chartRecords.end() && WebDrawsChart(records->second.type)) {
+                show = "chart";
+            } else {
+                show = defined ? "placeholder" : "unavailable";
+                reason = defined ? "Shown on the web in a later version" : "Not available on the web";
+            }
+        } else if (kEngineTypes.count(p.type)) {
+            show = "placeholder";
+            reason = "Shown on the web in a later version";
+        } else {
+            show = "unavailable";
+            reason = "Not available on the web";
+        }
+        if (p.type == "Widget" && !p.picture.empty() && assets.count(p.picture)) {
+            show = "picture";
+            asset = p.picture;
+            reason.clear();
+        } else if (p.type == "Widget" && WebDrawsWidget(p.widgetType)) {
+            show = "widget";
+            reason.clear();
+        }
+        if (i)
+            out += ",";
+        out += "{\"index\":" + std::to_string(i) + ",\"name\":" + JsonString(p.name) +
+               ",\"widthExp\":" + JsonString(p.widthExp) + ",\"heightExp\":" + JsonString(p.heightExp) +
+               ",\"split\":" + JsonString(p.split) + ",\"type\":" + JsonString(p.type) +
+               ",\"sheet\":" + JsonString(p.sheet) + ",\"parent\":" + std::to_string(p.parent) +
+               ",\"color\":" + JsonColor(p.color) + ",\"fontColor\":" + JsonColor(p.fontColor) +
+               ",\"outlineColor\":" + JsonColor(p.outlineColor) + ",\"outlineThickness\":" + JsonNumber(p.outlineThickness) +
+               ",\"text\":" + JsonString(p.text) + ",\"equation\":" + JsonString(p.equation) +
+               ",\"text2\":" + JsonString(p.text2) + ",\"show\":" + JsonString(show) +
+               ",\"reason\":" + JsonString(reason) + ",\"asset\":" + JsonString(asset) +
+               ",\"link\":" + JsonString(show == "picture" ? p.link : std::string());
+        if (show == "widget") {
+            out += ",\"widget\":{\"kind\":" + JsonString(p.widgetType) + ",\"label\":" + JsonString(p.widgetLabel) +
+                   ",\"grid\":[";
+            for (size_t r = 0; r < p.widgetGrid.size(); ++r) {
+                out += r ? ",[" : "[";
+                for (size_t c = 0; c < p.widgetGrid[r].size(); ++c)
+                    out += (c ? "," : "") + JsonString(p.widgetGrid[r][c]);
+                out += "]";
+            }
+            const auto value = widgets.find(p.name);
+            out += "],\"value\":" + (value == widgets.end() ? std::string("null") : JsonString(value->second));
+            if (IsComboType(p.widgetType)) {
+                std::vector<std::vector<std::string>> grid = p.widgetGrid;
+                const ComboList list = MakeComboList(p.widgetType, p.widgetColumn, grid, nullptr);
+                out += ",\"combo\":" + ComboListJson(list, false);
+            }
+            if (p.widgetType == "Date Range" || p.widgetType == "Date & Time Range") {
+                // The two ends as the program shows them, empty ones as today
+                // (or now), in the form the browser's date fields take.
+                const bool withTime = p.widgetType == "Date & Time Range";
+                std::string ends;
+                for (size_t r = 0; r < 2; ++r) {
+                    const bool given = r < p.widgetGrid.size() && !p.widgetGrid[r].empty() && !p.widgetGrid[r][0].empty();
+                    ends += (r ? "," : "") +
+                            JsonString(DateFieldText(given ? p.widgetGrid[r][0] : withTime ? "=NOW()" : "=TODAY()", withTime));
+                }
+                out += ",\"dates\":[" + ends + "]";
+            }
+            out += "}";
+        }
+        if (show == "table") {
+            const DocumentFrame& f = d.frames.at(p.sheet);
+            const DocumentTableFormat& t = f.format;
+            out += ",\"frame\":{\"rowHeight\":" + JsonNumber(f.rowHeight) + ",\"fontSize\":" + JsonNumber(f.fontSize) +
+                   ",\"widths\":[";
+            for (size_t c = 0; c < f.columnWidths.size(); ++c)
+                out += (c ? "," : "") + JsonNumber(f.columnWidths[c]);
+            out += "],\"displayNames\":[";
+            for (size_t c = 0; c < f.displayNames.size(); ++c)
+                out += (c ? "," : "") + JsonString(f.displayNames[c]);
+            out += "],\"format\":{\"apply\":" + JsonBool(t.applyFormat) + ",\"headerHeight\":" + JsonNumber(t.headerHeight) +
+                   ",\"background\":" + JsonColor(t.bkgdColor) + ",\"color\":" + JsonColor(t.txtColor) +
+                   ",\"bold\":" + JsonBool(t.bold) + ",\"italic\":" + JsonBool(t.italic) +
+                   ",\"underline\":" + JsonBool(t.underline) + ",\"align\":" + std::to_string(t.lmrAlign) +
+                   ",\"headBorder\":" + JsonBool(t.showHeadBorder) + ",\"tableBorder\":" + JsonBool(t.showDataframeBorder) +
+                   ",\"borderColor\":" + JsonColor(t.borderColor) + ",\"borderThickness\":" + JsonNumber(t.borderThickness) +
+                   "}}";
+        }
+        out += "}";
+    }
+    out += "]}";
+    return out;
+}
+
+} // namespace DataServer

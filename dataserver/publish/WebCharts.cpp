@@ -1,0 +1,1326 @@
+// Making a published chart's series over the live sheets' rows for the web page.
+#include "dataserver/publish/WebCharts.h"
+
+#include "core/basics/StringLib.h"
+#include "data/looks/ChartScales.h"
+#include "data/values/ColumnTypes.h"
+#include "data/values/FormatCode.h"
+#include "data/looks/GeoCacheFile.h"
+#include "data/looks/GeoProjection.h"
+#include "data/looks/GeoRegions.h"
+#include "data/values/IO_Datetimes.h"
+#include "data/values/IO_Tools.h"
+#include "data/looks/ThemeColours.h"
+#include "data/looks/WorksheetCellLook.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <numeric>
+#include <utility>
+
+namespace DataServer {
+
+RowsTable::RowsTable(const MiniFrad& rows, int64_t most)
+    : m_rows(rows), m_count(most >= 0 ? std::min(most, rows.NbRows) : rows.NbRows)
+{
+}
+
+int64_t RowsTable::Rows() const { return m_count; }
+
+int64_t RowsTable::StoredColumn(int64_t shown) const { return shown >= 0 && shown < m_rows.NbCols ? shown : -1; }
+
+bool RowsTable::IsDateColumn(int64_t column) const
+{
+    return column >= 0 && size_t(column) < m_rows.ColTypes.size() && m_rows.ColTypes[size_t(column)] == TypeDatetime;
+}
+
+bool RowsTable::IsNumberColumn(int64_t column) const
+{
+    if (column < 0 || size_t(column) >= m_rows.ColTypes.size() || IsDateColumn(column))
+        return false;
+    const int32_t type = m_rows.ColTypes[size_t(column)];
+    return IsColumnTypeId(type) && column_types_lookup[type].IsNumeric;
+}
+
+bool RowsTable::Numbers(int64_t column, std::vector<double>& values) const
+{
+    if (column < 0 || column >= m_rows.NbCols)
+        return false;
+    values.assign(size_t(m_count), _null_value_bigfloat);
+    for (int64_t r = 0; r < m_count; ++r) {
+        double value = 0.0;
+        if (!m_rows.ValueIsNull(column, r) && m_rows.ToDouble(column, r, value, true))
+            values[size_t(r)] = value;
+    }
+    return true;
+}
+
+bool RowsTable::Texts(int64_t column, int64_t count, std::vector<std::string>& texts) const
+{
+    if (column < 0 || column >= m_rows.NbCols)
+        return false;
+    const int64_t last = std::min(count, m_count);
+    for (int64_t r = 0; r < last; ++r) {
+        std::string text;
+        if (!m_rows.ValueIsNull(column, r))
+            m_rows.ToString(column, r, text);
+        texts.push_back(std::move(text));
+    }
+    return true;
+}
+
+LiveSheets::LiveSheets(Store& store, const DashboardDocument& document, std::string alias, std::string group,
+                       QueryLimits limits, const EvaluatedDocument* evaluated)
+    : m_store(store), m_document(document), m_alias(std::move(alias)), m_group(std::move(group)), m_limits(limits),
+      m_evaluated(evaluated)
+{
+    m_limits.takeRows = m_limits.takeRows > 0 ? std::min(m_limits.takeRows, kMaxChartRows + 1) : kMaxChartRows + 1;
+}
+
+void LiveSheets::Note(const std::string& why)
+{
+    if (m_why.find(why) == std::string::npos)
+        m_why += (m_why.empty() ? "" : "; ") + why;
+}
+
+int LiveSheets::SheetKind(const std::string& sheet)
+{
+    if (m_document.worksheets.count(sheet) || (m_evaluated && m_evaluated->worksheets.count(sheet)))
+        return WorkSheet;
+    if (Table(sheet))
+        return DataSheet;
+    return None;
+}
+
+std::vector<std::vector<ChartSeries::SeriesCell>> LiveSheets::Cells(const ChartSeries::LinkReference& r)
+{
+    // A single cell (kind 35) or a range (36); the desktop reads no other.
+    if (r.kind != 35 && r.kind != 36)
+        return {};
+    const auto sheet = m_evaluated ? m_evaluated->worksheets.find(r.sheet) : decltype(m_evaluated->worksheets.end())();
+    if (!m_evaluated || sheet == m_evaluated->worksheets.end()) {
+        Note(m_evaluated ? "The cells of " + r.sheet + " are not part of the published dashboard"
+                         : "The cells of " + r.sheet + " are not evaluated on this server");
+        return {};
+    }
+    const int64_t c0 = r.col0, r0 = r.row0;
+    const int64_t c1 = r.kind == 35 || r.col1 < 0 ? r.col0 : r.col1;
+    const int64_t r1 = r.kind == 35 || r.row1 < 0 ? r.row0 : r.row1;
+    if (c0 < 0 || r0 < 0 || c1 < c0 || r1 < r0)
+        return {};
+    if ((c1 - c0 + 1) > kMaxAreaCells / (r1 - r0 + 1)) {
+        Note("A chart reads more cells of " + r.sheet + " than the web shows");
+        return {};
+    }
+    std::vector<std::vector<ChartSeries::SeriesCell>> out;
+    for (int64_t row = r0; row <= r1; ++row) {
+        out.emplace_back();
+        for (int64_t column = c0; column <= c1; ++column) {
+            const EvaluatedCell* cell = sheet->second.Find(column, row);
+            out.back().push_back(cell ? ChartSeries::SeriesCell{cell->value, cell->display} : ChartSeries::SeriesCell{});
+        }
+    }
+    return out;
+}
+
+const ChartSeries::SeriesTable* LiveSheets::Table(const std::string& sheet)
+{
+    auto found = m_loaded.find(sheet);
+    if (found == m_loaded.end() && m_evaluated) {
+        // A pipeline's rows, as the evaluation left them.
+        const auto table = m_evaluated->tables.find(sheet);
+        if (table != m_evaluated->tables.end() && table->second) {
+            Loaded& loaded = m_loaded[sheet];
+            loaded.ok = true;
+            if (!FilterRows(m_filters, sheet, *table->second, loaded.rows))
+                loaded.evaluated = table->second;
+            const MiniFrad& rows = loaded.evaluated ? *loaded.evaluated : loaded.rows;
+            m_cut = m_cut || rows.NbRows > kMaxChartRows;
+            loaded.table = std::make_unique<RowsTable>(rows, kMaxChartRows);
+            return loaded.table.get();
+        }
+        const auto failed = m_evaluated->failed.find(sheet);
+        if (failed != m_evaluated->failed.end()) {
+            m_loaded[sheet];
+            Note(failed->second);
+            return nullptr;
+        }
+    }
+    if (found == m_loaded.end()) {
+        Loaded& loaded = m_loaded[sheet];
+        std::string why;
+        const std::string statement = LiveStatement(m_document, sheet, m_alias, m_group, why);
+        if (statement.empty()) {
+            Note(why);
+        } else if (std::string note; !ReadFilteredRows(m_store, m_group, statement, sheet, m_filters, m_limits,
+                                                       m_limits.takeRows, loaded.rows, note, why)) {
+            Note("The rows of " + sheet + " could not be read: " + why);
+        } else {
+            if (!note.empty() && m_notes.find(note) == std::string::npos)
+                m_notes += (m_notes.empty() ? "" : "; ") + note;
+            if (loaded.rows.NbRows > kMaxChartRows) {
+                loaded.rows.DecreaseRows(loaded.rows.NbRows - kMaxChartRows);
+                m_cut = true;
+            }
+            loaded.ok = true;
+            loaded.table = std::make_unique<RowsTable>(loaded.rows);
+        }
+        found = m_loaded.find(sheet);
+    }
+    return found->second.ok ? found->second.table.get() : nullptr;
+}
+
+bool LiveSheets::MapCache(const std::string& name, std::string& bytes)
+{
+    return !m_dashboard.empty() && m_store.GetDashboardFile(m_group, m_dashboard, "geo", name, bytes);
+}
+
+std::string LiveSheets::ColumnFormat(const std::string& sheet, int64_t column) const
+{
+    if (column < 0)
+        return {};
+    const auto frame = m_document.frames.find(sheet);
+    if (frame != m_document.frames.end() && size_t(column) < frame->second.codes.size())
+        return frame->second.codes[size_t(column)];
+    const auto codes = m_document.numFormats.find(sheet);
+    if (codes != m_document.numFormats.end() && size_t(column) < codes->second.size())
+        return codes->second[size_t(column)];
+    return {};
+}
+
+namespace {
+
+// One series as the page draws it.
+struct WebSeries {
+    std::string name;
+    int32_t color = -1;
+    std::vector<int32_t> colors; // per point, where the chart colours points apart
+    std::vector<std::string> labels;
+    std::vector<double> x, y, z;
+    std::vector<std::string> texts; // y (or the value) as the sheet formats it
+    int marker = -1;                 // 0 none, 1 circle, 2 square, 3 triangle; -1 the chart's own
+    float markerSize = 0.0f, lineSize = 0.0f;
+    bool line = true;
+    bool filled = true; // a marker filled, else drawn as its outline
+    float alpha = 1.0f;
+    // A bar's colours from its axis end to its far end: one list for every
+    // bar of the series, or one per bar; a single colour fills it plainly.
+    std::vector<int32_t> fill;
+    std::vector<std::vector<int32_t>> fills;
+    std::vector<std::string> dataLabels; // per point, its lines joined by new lines; none without labels
+    // The least-squares line a scatter or bubble series shows, with its look.
+    std::vector<double> trend;
+    LineOptions trendLine;
+};
+
+// The colours the program gives count series, slices or sets of its own:
+// evenly spaced steps of the chart's colour scale.
+std::vector<int> ThemeSteps(const ChartBase& details, size_t count)
+{
+    std::vector<int> steps = Blocks::GetColorStepsFromTheme(details.ColorTheme, details.ColorSmooth, int(count)).first;
+    steps.resize(count, 0);
+    return steps;
+}
+
+// The colour of a scale at a weight, as the program's blender gives it:
+// clamped to 0 to 1, and 0 for no number.
+int ScaleColour(const Blocks::ThemeScale& scale, float mix, double weight)
+{
+    const float w = std::isnan(weight) ? 0.0f : std::clamp(float(weight), 0.0f, 1.0f);
+    return Blocks::ThemeScaleColour(scale, mix, w);
+}
+
+// A colour moved a share of the way to another, channel by channel, as
+// the program's two-stop blend gives it.
+int32_t Towards(int32_t from, int32_t to, float share)
+{
+    const auto channel = [share](int shift, int32_t a, int32_t b) {
+        const float ca = float((a >> shift) & 0xFF), cb = float((b >> shift) & 0xFF);
+        return int32_t((cb / 255.0f * share + ca / 255.0f * (1.0f - share)) * 255.0f) << shift;
+    };
+    return channel(16, from, to) | channel(8, from, to) | channel(0, from, to);
+}
+
+// The slice, or the series and category, a highlight at a position falls on.
+int HighlightIndex(float position, int last)
+{
+    return std::clamp(int(std::roundf(float(last) * (std::isnan(position) ? 0.0f : position))), 0, last);
+}
+
+std::string Lines(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i)
+        out += (i ? "\n" : "") + lines[i];
+    return out;
+}
+
+// A value as the chart's labels show it: in the format code, else plain.
+std::string Shown(double value, const std::string& code)
+{
+    if (std::isnan(value))
+        return {};
+    const std::string plain = SLib::STR_FromNum(value);
+    std::string out;
+    FormatCode formatter;
+    if (code.empty() || !formatter.ApplyFormat(plain, code, out))
+        return plain;
+    return out;
+}
+
+std::string FormatCodeOf(LiveSheets& sheets, const std::string& link)
+{
+    if (ChartSeries::TextKind(link) != 2)
+        return {};
+    const std::vector<ChartSeries::LinkReference> references = ChartSeries::LinkReferences(link);
+    return references.empty() ? std::string() : sheets.ColumnFormat(references.front().sheet, references.front().col0);
+}
+
+// Whether a series link reads a table's column of numbers, as a line
+// chart's labels make its x axis one of values.
+bool ReadsNumbers(LiveSheets& sheets, const std::string& link)
+{
+    if (ChartSeries::TextKind(link) != 2)
+        return false;
+    const std::vector<ChartSeries::LinkReference> references = ChartSeries::LinkReferences(link);
+    if (references.empty() || sheets.SheetKind(references.front().sheet) != ChartSeries::SeriesSheets::DataSheet)
+        return false;
+    const auto* rows = dynamic_cast<const RowsTable*>(sheets.Table(references.front().sheet));
+    return rows && rows->IsNumberColumn(rows->StoredColumn(references.front().col0));
+}
+
+// A value axis' number format as the program picks it when it reads the
+// chart: its own, else that of the first series link whose column has one,
+// else thousands grouped once the y values reach 1000.
+template <class Record>
+std::string AxisFormat(LiveSheets& sheets, const std::string& own, const std::vector<Record>& records,
+                       std::string Record::*link, double yMost)
+{
+    std::string format = own;
+    for (size_t i = 0; i < records.size() && format.empty(); ++i)
+        format = FormatCodeOf(sheets, records[i].*link);
+    if (format.empty() && yMost >= 1000)
+        format = "#,##0";
+    return format;
+}
+
+// The values of a series text, each also as the text its format shows.
+std::vector<double> Values(LiveSheets& sheets, const std::string& text, std::vector<std::string>* shown, bool& error)
+{
+    ChartSeries::LinkRead read = ChartSeries::SeriesNumbers(text, sheets, -1, false);
+    error = error || read.error;
+    if (shown) {
+        const std::string code = FormatCodeOf(sheets, text);
+        FormatCode formatter;
+        shown->clear();
+        for (double v : read.values) {
+            std::string out;
+            const std::string plain = std::isnan(v) ? std::string() : SLib::STR_FromNum(v);
+            if (code.empty() || plain.empty() || !formatter.ApplyFormat(plain, code, out))
+                out = plain;
+            shown->push_back(out);
+        }
+    }
+    return std::move(read.values);
+}
+
+std::string Numbers(const std::vector<double>& values)
+{
+    std::string out = "[";
+    for (size_t i = 0; i < values.size(); ++i)
+        out += (i ? "," : "") + JsonValue(values[i]);
+    return out + "]";
+}
+
+std::string Texts(const std::vector<std::string>& texts)
+{
+    std::string out = "[";
+    for (size_t i = 0; i < texts.size(); ++i)
+        out += (i ? "," : "") + JsonString(texts[i]);
+    return out + "]";
+}
+
+std::string Colors(const std::vector<int32_t>& colors)
+{
+    std::string out = "[";
+    for (size_t i = 0; i < colors.size(); ++i)
+        out += (i ? "," : "") + JsonColor(colors[i]);
+    return out + "]";
+}
+
+template <class T, class Each>
+std::string ListOf(const std::vector<T>& items, Each each)
+{
+    std::string out = "[";
+    for (size_t i = 0; i < items.size(); ++i)
+        out += (i ? "," : "") + each(items[i]);
+    return out + "]";
+}
+
+std::string FontJson(const FontOptions& f)
+{
+    return "{\"size\":" + JsonValue(f.Size) + ",\"color\":" + JsonColor(f.Color) +
+           ",\"bold\":" + (f.Bold ? "true" : "false") + ",\"italic\":" + (f.Italic ? "true" : "false") + "}";
+}
+
+std::string AxisJson(const AxisOptions& axis, const GridOptions& grid)
+{
+    return "{\"show\":" + std::string(axis.ShowAxis ? "true" : "false") +
+           ",\"labels\":" + (axis.ShowLabels ? "true" : "false") + ",\"format\":" + JsonString(axis.LabelFormat) +
+           ",\"title\":" + JsonString(axis.ShowTitle ? axis.Title : std::string()) +
+           ",\"min\":" + (grid.AutoMin ? std::string("null") : JsonValue(grid.MinBound)) +
+           ",\"max\":" + (grid.AutoMax ? std::string("null") : JsonValue(grid.MaxBound)) +
+           ",\"grid\":" + (grid.ShowMajor ? "true" : "false") + ",\"gridColor\":" + JsonColor(grid.MajorLine.Color) +
+           ",\"zero\":" + (grid.PreferZero ? "true" : "false") + ",\"font\":" + FontJson(axis.LabelFont) + "}";
+}
+
+// The least and greatest of the numbers of some lists (least > greatest when
+// none is a number).
+std::pair<double, double> Extent(const std::vector<const std::vector<double>*>& lists)
+{
+    double lo = DBL_MAX, hi = -DBL_MAX;
+    for (const std::vector<double>* list : lists)
+        for (double v : *list)
+            if (std::isfinite(v)) {
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+    return {lo, hi};
+}
+
+// The most ticks of a value axis the page is sent.
+constexpr size_t kMaxAxisTicks = 1000;
+
+// A tick's label as the program writes it: the value in the axis' number
+// format, "General" when it has none.
+std::string TickText(double value, const std::string& code)
+{
+    const std::string plain = SLib::STR_FromNum(value);
+    std::string out;
+    FormatCode formatter;
+    return formatter.ApplyFormat(plain, code.empty() ? std::string("General") : code, out) ? out : plain;
+}
+
+// A value axis as the page draws it, with the range, step and ticks the
+// program gives it over the values.
+std::string AxisJson(const AxisOptions& axis, const GridOptions& grid, const std::pair<double, double>& values)
+{
+    const ValueAxisSpan span = ValueAxisRange(values.first, values.second, grid);
+    std::string out = AxisJson(axis, grid);
+    out.pop_back();
+    const std::vector<double> ticks = ValueAxisTicks(span, kMaxAxisTicks);
+    std::vector<std::string> labels;
+    for (double v : ticks)
+        labels.push_back(TickText(v, axis.LabelFormat));
+    return out + ",\"lo\":" + JsonValue(span.lo) + ",\"hi\":" + JsonValue(span.hi) + ",\"step\":" + JsonValue(span.step) +
+           ",\"ticks\":" + Numbers(ticks) + ",\"tickLabels\":" + Texts(labels) + "}";
+}
+
+// Where a chart's data labels go (0 none, 1 right, 2 left, 3 above, 4
+// below, 5 the middle) and their font.
+std::string LabelsJson(int position, const FontOptions& font)
+{
+    return ",\"labelPos\":" + std::to_string(position) + ",\"labelFont\":" + FontJson(font);
+}
+
+std::string SeriesJson(const WebSeries& s)
+{
+    return "{\"name\":" + JsonString(s.name) + ",\"color\":" + JsonColor(s.color) + ",\"colors\":" + Colors(s.colors) +
+           ",\"labels\":" + Texts(s.labels) + ",\"x\":" + Numbers(s.x) + ",\"y\":" + Numbers(s.y) +
+           ",\"z\":" + Numbers(s.z) + ",\"texts\":" + Texts(s.texts) + ",\"marker\":" + std::to_string(s.marker) +
+           ",\"markerSize\":" + JsonValue(s.markerSize) + ",\"lineSize\":" + JsonValue(s.lineSize) +
+           ",\"line\":" + (s.line ? "true" : "false") + ",\"filled\":" + (s.filled ? "true" : "false") +
+           ",\"alpha\":" + JsonValue(s.alpha) +
+           ",\"fill\":" + Colors(s.fill) + ",\"fills\":" + ListOf(s.fills, Colors) +
+           ",\"dataLabels\":" + Texts(s.dataLabels) + ",\"trend\":" +
+           (s.trend.size() == 2 && std::isfinite(s.trend[0]) && std::isfinite(s.trend[1])
+                ? "{\"c\":" + Numbers(s.trend) + ",\"color\":" + JsonColor(s.trendLine.Color) +
+                      ",\"size\":" + JsonValue(s.trendLine.Size) + ",\"alpha\":" + JsonValue(s.trendLine.Alpha) + "}"
+                : std::string("null")) +
+           "}";
+}
+
+// Category charts (bar, line, pie): each series' values over the labels of
+// the first series that has any.
+template <class Record, class Color>
+void CategorySeries(LiveSheets& sheets, const ChartBase& details, const std::vector<Record>& records, Color color,
+                    std::vector<WebSeries>& out, bool& error)
+{
+    const std::vector<int> steps = ThemeSteps(details, records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        const Record& r = records[i];
+        WebSeries s;
+        s.name = ChartSeries::SeriesName(r.Name, sheets);
+        s.y = Values(sheets, r.Values, &s.texts, error);
+        s.labels = ChartSeries::SeriesLabels(r.Labels, sheets, int(s.y.size()), &error);
+        s.color = color(r, i);
+        if (s.color < 0)
+            s.color = steps[i];
+        out.push_back(std::move(s));
+    }
+}
+
+template <class Record>
+void PointSeries(LiveSheets& sheets, const ChartBase& details, const std::vector<Record>& records,
+                 std::vector<WebSeries>& out, bool& error, bool sized)
+{
+    const std::vector<int> steps = ThemeSteps(details, records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        const Record& r = records[i];
+        WebSeries s;
+        s.name = ChartSeries::SeriesName(r.Name, sheets);
+        s.x = Values(sheets, r.XValues, nullptr, error);
+        s.y = Values(sheets, r.YValues, &s.texts, error);
+        if (sized)
+            s.z = Values(sheets, r.ZValues, nullptr, error);
+        s.labels = ChartSeries::SeriesLabels(r.Labels, sheets, int(s.y.size()), &error);
+        s.color = r.Marker.Color >= 0 ? r.Marker.Color : steps[i];
+        s.marker = r.Marker.Shape;
+        s.markerSize = r.Marker.Size;
+        out.push_back(std::move(s));
+    }
+}
+
+// The highlights in use: per highlight its colour and its place among n
+// points of count series, as the program picks them (by series first when
+// the chart groups by series).
+struct Highlight {
+    size_t series = 0, point = 0;
+    int32_t color = 0;
+};
+std::vector<Highlight> Highlights(const ChartBase& d, size_t count, size_t n)
+{
+    std::vector<Highlight> out;
+    if (count == 0 || n == 0)
+        return out;
+    const int last = int(count * n) - 1;
+    for (size_t k = 0; k < d.ColorHighlights.size(); ++k) {
+        if (k >= d.UseHighlights.size() || k >= d.HighlightSlices.size() || d.UseHighlights[k] != 1 ||
+            d.ColorHighlights[k] < 0)
+            continue;
+        const size_t at = size_t(HighlightIndex(d.HighlightSlices[k], last));
+        if (d.GroupType == 1)
+            out.push_back({at / n, at % n, d.ColorHighlights[k]});
+        else
+            out.push_back({at % count, at / count, d.ColorHighlights[k]});
+    }
+    return out;
+}
+
+// Each slice's highlight as the program's pie takes it: of the first two
+// highlights in use, the last whose place falls past the slice's start and
+// no further than its end, in shares of the slices; -1 for none.
+std::vector<int> SliceHighlights(const ChartBase& d, size_t n)
+{
+    std::vector<int> out(n, -1);
+    for (size_t k = 0; k < n; ++k)
+        for (size_t j = 0; j < 2; ++j) {
+            if (j >= d.HighlightSlices.size() || j >= d.ColorHighlights.size() || j >= d.UseHighlights.size())
+                continue;
+            const float at = d.HighlightSlices[j];
+            const float count = static_cast<float>(n);
+            if (static_cast<float>(k) / count < at && at <= static_cast<float>(k + 1) / count &&
+                d.ColorHighlights[j] != -1 && d.UseHighlights[j] == 1)
+                out[k] = int(j);
+        }
+    return out;
+}
+
+// The bars' colours as the program paints them: mode 0 the series' colour,
+// 1 that colour fading to white at the far end, 2 the series' own theme from
+// the axis to the far end, 3 the theme's steps bar by bar, 4 those steps
+// fading to white; a highlighted bar takes its highlight's colour, and a
+// mode the program does not know draws nothing. A chart whose first series
+// has no colour of its own is coloured afresh as the program colours it
+// when it reads the chart: each series its theme step, fading to white.
+void BarColours(const ChartBase& d, const std::vector<BarChartData>& records, std::vector<WebSeries>& series)
+{
+    size_t n = 0;
+    for (const WebSeries& s : series)
+        n = std::max(n, s.y.size());
+    const std::vector<Highlight> highlights = Highlights(d, series.size(), n);
+    const bool afresh = !records.empty() && (records.front().Colors.empty() || records.front().Colors.front() == -1);
+    const std::vector<int> themeSteps = ThemeSteps(d, series.size());
+    for (size_t i = 0; i < series.size(); ++i) {
+        BarChartData r = records[i];
+        WebSeries& s = series[i];
+        if (afresh) {
+            r.Colors.assign(4, themeSteps[i]);
+            r.ColorMode = 1;
+        }
+        // A series without its own colours takes its theme step for all four.
+        std::vector<int> colours = r.Colors;
+        if (colours.empty() || colours.front() < 0)
+            colours.assign(4, s.color);
+        const int32_t own = std::max(colours.front(), 0);
+        s.color = own;
+        s.alpha = r.Alphas.empty() ? 1.0f : r.Alphas.front();
+        const size_t points = s.y.size();
+        std::vector<int> steps;
+        if (r.ColorMode == 3 || r.ColorMode == 4)
+            steps = Blocks::GetColorStepsFromTheme(colours, d.ColorSmooth, int(points)).first;
+        switch (r.ColorMode) {
+        case 0:
+            s.fill = {own};
+            break;
+        case 1:
+            s.fill = {own, Towards(own, 0xFFFFFF, 0.3f)};
+            break;
+        case 2: {
+            const Blocks::ThemeScale scale = Blocks::PrepareThemeScale(colours);
+            for (int k = 0; k <= 10; ++k)
+                s.fill.push_back(ScaleColour(scale, d.ColorSmooth, k / 10.0));
+            break;
+        }
+        case 3:
+        case 4:
+            for (size_t k = 0; k < points; ++k) {
+                const int32_t c = k < steps.size() ? steps[k] : own;
+                s.fills.push_back(r.ColorMode == 4 ? std::vector<int32_t>{c, Towards(c, 0xFFFFFF, 0.3f)}
+                                                   : std::vector<int32_t>{c});
+            }
+            break;
+        default:
+            s.fill = {};
+            s.alpha = 0.0f;
+        }
+        for (const Highlight& h : highlights) {
+            if (h.series != i || h.point >= points)
+                continue;
+            if (s.fills.empty())
+                s.fills.assign(points, s.fill);
+            s.fills[h.point] = {h.color};
+        }
+    }
+}
+
+// Each point's data label from the chart's label kinds: the primary text,
+// then the two secondary texts, joined as the program joins them; text(kind,
+// point) gives one part, "" for kinds it does not know.
+template <class Text>
+std::vector<std::string> PointLabels(size_t points, const std::vector<int>& kinds, int primarySep, int secondarySep,
+                                     bool reverse, Text text)
+{
+    const auto kindAt = [&](size_t i) { return i < kinds.size() ? kinds[i] : 0; };
+    std::vector<std::string> out;
+    for (size_t k = 0; k < points; ++k) {
+        const std::vector<std::string> secondary = {text(kindAt(1), k), text(kindAt(2), k)};
+        out.push_back(Lines(ChartSeries::DataLabelLines(text(kindAt(0), k), primarySep, secondary, secondarySep, reverse)));
+    }
+    return out;
+}
+
+bool AnyKind(const std::vector<int>& kinds)
+{
+    return std::any_of(kinds.begin(), kinds.end(), [](int k) { return k > 0; });
+}
+
+// The labels of a scatter or bubble chart: 1 the label, 2 x, 3 y, 4 the size.
+template <class Format, class Record>
+void XYLabels(LiveSheets& sheets, const Format& f, const std::vector<Record>& records, std::vector<WebSeries>& series)
+{
+    if (f.DataLabelPos <= 0 || !AnyKind(f.LabelTypes))
+        return;
+    for (size_t i = 0; i < series.size(); ++i) {
+        WebSeries& s = series[i];
+        const std::string xCode = FormatCodeOf(sheets, records[i].XValues), yCode = FormatCodeOf(sheets, records[i].YValues);
+        const std::string zCode = FormatCodeOf(sheets, records[i].ZValues);
+        const auto at = [](const std::vector<double>& v, size_t k) { return k < v.size() ? v[k] : std::nan(""); };
+        s.dataLabels = PointLabels(s.y.size(), f.LabelTypes, f.PrimarySep, f.SecondarySep, f.Reverse,
+                                   [&](int kind, size_t k) -> std::string {
+                                       switch (kind) {
+                                       case 1: return k < s.labels.size() ? s.labels[k] : std::string();
+                                       case 2: return Shown(at(s.x, k), xCode);
+                                       case 3: return Shown(at(s.y, k), yCode);
+                                       case 4: return Shown(at(s.z, k), zCode);
+                                       default: return {};
+                                       }
+                                   });
+    }
+}
+
+// The trend line of each series that shows one, fitted to its points.
+template <class Record>
+void TrendLines(const std::vector<Record>& records, std::vector<WebSeries>& series)
+{
+    for (size_t i = 0; i < series.size(); ++i) {
+        const EquationOptions& eq = records[i].EQOptions;
+        if (!eq.ShowTrendline)
+            continue;
+        double r2 = 0.0;
+        ChartSeries::SolveLinear(series[i].x, series[i].y, series[i].trend, r2, eq.UseNulls);
+        series[i].trendLine = eq.RegressionL;
+    }
+}
+
+// The x and y value axes of a scatter or bubble chart, each over its own
+// values of every series.
+template <class Format, class Record>
+std::string PointAxesJson(LiveSheets& sheets, const Format& f, const std::vector<Record>& records,
+                          const std::vector<WebSeries>& series)
+{
+    std::vector<const std::vector<double>*> xs, ys;
+    for (const WebSeries& w : series) {
+        xs.push_back(&w.x);
+        ys.push_back(&w.y);
+    }
+    const std::pair<double, double> x = Extent(xs), y = Extent(ys);
+    AxisOptions xAxis = f.AxisX, yAxis = f.AxisY;
+    xAxis.LabelFormat = AxisFormat(sheets, f.AxisX.LabelFormat, records, &Record::XValues, y.second);
+    yAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, records, &Record::YValues, y.second);
+    return ",\"x\":" + AxisJson(xAxis, f.GridlineX, x) + ",\"y\":" + AxisJson(yAxis, f.GridlineY, y);
+}
+
+const char* WebKind(const std::string& type)
+{
+    static const std::pair<const char*, const char*> kKinds[] = {
+        {"Bar", "bar"},         {"LinePlot", "line"}, {"Pie", "pie"},           {"ScatterPlot", "scatter"},
+        {"BubblePlot", "bubble"}, {"Venn", "venn"},   {"WordCloud", "wordcloud"}, {"Geo2D", "map"}};
+    for (const auto& [name, kind] : kKinds)
+        if (type == name)
+            return kind;
+    return nullptr;
+}
+
+// The most words a word cloud on the web draws.
+constexpr size_t kMaxCloudWords = 2000;
+
+// One series of the diagram's regions, named after the sets they lie in.
+WebSeries VennSeries(LiveSheets& sheets, const ChartBase& details, const std::vector<VennData>& records,
+                     std::vector<std::string>& setNames, bool& error)
+{
+    VennData sets = records.empty() ? VennData() : records.front();
+    sets.Values.resize(3);
+    const int named = int(std::count_if(sets.Values.begin(), sets.Values.end(), [](const std::string& v) { return !v.empty(); }));
+    setNames = ChartSeries::SeriesLabels(sets.Labels, sheets, named, &error);
+    std::vector<std::vector<double>> columns;
+    for (const std::string& link : sets.Values)
+        columns.push_back(Values(sheets, link, nullptr, error));
+    WebSeries s;
+    const std::vector<int32_t> regions = ChartSeries::VennRegions(columns[0], columns[1], columns[2]);
+    s.y.assign(regions.begin(), regions.end());
+    const size_t count = regions.size() == 7 ? 3 : 2;
+    setNames.resize(count);
+    s.colors = ThemeSteps(details, count);
+    for (size_t i = 0; i < count; ++i)
+        if (setNames[i].empty())
+            setNames[i] = "Set " + std::to_string(i + 1);
+    const auto both = [&](size_t i, size_t j) { return setNames[i] + " \u2229 " + setNames[j]; };
+    if (count == 2)
+        s.labels = {setNames[0], setNames[1], both(0, 1)};
+    else
+        s.labels = {setNames[0], setNames[1], setNames[2], both(0, 1), both(1, 2), both(0, 2),
+                    both(0, 1) + " \u2229 " + setNames[2]};
+    for (double v : s.y)
+        s.texts.push_back(SLib::STR_FromNum(v));
+    return s;
+}
+
+WebSeries CloudSeries(LiveSheets& sheets, const std::vector<WordCloudData>& records, const WordCloudFormat& format,
+                      bool& error)
+{
+    const WordCloudData w = records.empty() ? WordCloudData() : records.front();
+    WebSeries s;
+    s.labels = ChartSeries::SeriesLabels(w.Words, sheets, -1, &error);
+    s.y = Values(sheets, w.Freqs, nullptr, error);
+    // A word without a frequency counts 1, as on the desktop.
+    if (s.y.size() < s.labels.size())
+        s.y.resize(s.labels.size(), 1.0);
+    s.z = Values(sheets, w.Sents, nullptr, error);
+    const size_t most = std::min<size_t>(kMaxCloudWords, size_t(std::max(format.MaxSize, 0)));
+    s.labels.resize(std::min(s.labels.size(), most));
+    s.y.resize(s.labels.size());
+    if (s.z.size() > s.labels.size())
+        s.z.resize(s.labels.size());
+    return s;
+}
+
+std::string Unavailable(const std::string& sheet, const std::string& reason)
+{
+    return "{\"sheet\":" + JsonString(sheet) + ",\"show\":\"unavailable\",\"reason\":" + JsonString(reason) + "}";
+}
+
+// A feature's colour on the map's ramp through its theme's first four
+// colours, as the program's renderer mixes them.
+int32_t RampColour(const std::vector<int>& theme, float value)
+{
+    const auto at = [&](int i) { return size_t(i) < theme.size() ? theme[size_t(i)] : 0; };
+    const float s = std::clamp(value, 0.0f, 1.0f) * 3.0f;
+    const int i = std::min(int(s), 2);
+    const float t = s - float(i);
+    const int32_t a = at(i), b = at(i + 1);
+    const auto channel = [&](int shift) {
+        const float ca = float((a >> shift) & 0xFF) / 255.0f, cb = float((b >> shift) & 0xFF) / 255.0f;
+        return int32_t(std::lround((ca + (cb - ca) * t) * 255.0f)) << shift;
+    };
+    return channel(16) | channel(8) | channel(0);
+}
+
+// The map's coordinate layers: each point at its latitude and longitude in
+// the map's plane, as bubbles of the layer's radius; a layer whose links
+// vary colours its points on its palette's ramp and rings them, else all
+// are in its marker colour (markers of an image of their own are drawn as
+// such bubbles).
+std::string MapCoordsJson(LiveSheets& sheets, const Geo2DData& map, bool& error)
+{
+    const GeoProjection projection = GeoProjection::FromRecord(map.ProjectionMode, map.ProjectionData);
+    const auto read = [&](const std::string& link) {
+        return !link.empty() && ChartSeries::TextKind(link) == 2 ? Values(sheets, link, nullptr, error)
+                                                                 : std::vector<double>();
+    };
+    std::string out = "[";
+    for (const Geo2DCoordLayerData& layer : map.CoordLayerData) {
+        if (!layer.Visible)
+            continue;
+        bool uniform = true;
+        const std::vector<glm::vec4> points =
+            GeoCoordPoints(projection, read(layer.Lat), read(layer.Lon), read(layer.Radius), read(layer.Color), uniform);
+        const Geo2DChartCoordAttributes& a = layer.Attributes;
+        std::vector<int> palette = a.BubbleColorPalette;
+        if (uniform)
+            palette.assign(4, a.SpriteColor);
+        std::string list;
+        for (const glm::vec4& p : points) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                continue;
+            list += (list.empty() ? "" : ",") + JsonValue(p.x) + "," + JsonValue(p.y) + "," +
+                    JsonColor(RampColour(palette, p.w));
+        }
+        out += std::string(out.size() > 1 ? "," : "") + "{\"name\":" + JsonString(layer.Name) +
+               ",\"radius\":" + JsonValue(std::max(a.Radius, 0.5f)) + ",\"alpha\":" + JsonValue(a.Alpha) +
+               ",\"ring\":" + JsonColor(uniform && a.BubbleRingSize <= 0.01f ? -1 : a.BubbleRingColor) + ",\"ringSize\":" + JsonValue(a.BubbleRingSize) +
+               ",\"points\":[" + list + "]}";
+    }
+    return out + "]";
+}
+
+// The text of each time step of a shape layer, in the order of its rows:
+// the distinct times of the rows that have a key, a value and a time, as
+// the time column shows them (times that are no number last, as one).
+std::vector<std::string> MapStepLabels(const std::vector<std::string>& keys, const std::vector<double>& values,
+                                       const std::vector<double>& times, const std::vector<std::string>& texts)
+{
+    if (keys.empty() || values.empty() || times.empty())
+        return {};
+    const size_t count = std::min({keys.size(), values.size(), times.size()});
+    std::vector<size_t> order(count);
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (std::isnan(times[a]) || std::isnan(times[b]))
+            return !std::isnan(times[a]) && std::isnan(times[b]);
+        return times[a] < times[b];
+    });
+    std::vector<std::string> labels;
+    for (size_t at = 0; at < order.size(); ++at) {
+        const double t = times[order[at]], before = at ? times[order[at - 1]] : 0.0;
+        if (at && (t == before || (std::isnan(t) && std::isnan(before))))
+            continue;
+        const size_t q = order[at];
+        labels.push_back(q < texts.size() && !texts[q].empty() ? texts[q] : SLib::STR_FromNum(t));
+    }
+    return labels;
+}
+
+// The map's shape layers from their published caches: per shape its
+// geometry in the map's plane, its feature's key and the colour its value
+// gives it (the layer's colour without one). Layers whose cache is missing
+// or damaged are named in why.
+std::string MapLayersJson(LiveSheets& sheets, const std::string& sheet, const ChartBase& d, const Geo2DData& map,
+                          std::string& why, bool& error, bool& anyValue, std::vector<std::string>& steps)
+{
+    std::string out = "[";
+    size_t vertices = 0;
+    bool first = true;
+    for (size_t layer = 0; layer < map.ShapeLayerData.size(); ++layer) {
+        const Geo2DShapeLayerData& record = map.ShapeLayerData[layer];
+        if (!record.Visible)
+            continue;
+        std::string name = GeoCacheName(sheet, int(layer));
+        name.resize(name.size() - 4);
+        std::string bytes;
+        GeoCache cache;
+        if (!sheets.MapCache(name, bytes) || !GeoReadCacheBytes(bytes, cache)) {
+            why += std::string(why.empty() ? "" : "; ") + "The shapes of layer " + std::to_string(layer + 1) +
+                   " were not published with the dashboard";
+            continue;
+        }
+        // The cache's keys number the layer's features.
+        GeoFeatureTable features;
+        for (size_t k = 0; k < cache.ALook.size(); ++k)
+            features.Set(cache.ALook[k], int(k));
+        size_t n = cache.ALook.size();
+        for (int32_t f : cache.Attrs)
+            n = std::max(n, size_t(std::max(f, -1) + 1));
+        const auto linked = [](const std::string& text) { return !text.empty() && ChartSeries::TextKind(text) == 2; };
+        std::vector<std::string> keys, timeTexts;
+        std::vector<double> values, times;
+        if (linked(record.Locations))
+            keys = ChartSeries::SeriesLabels(record.Locations, sheets, -1, &error);
+        if (linked(record.ColorValues))
+            values = Values(sheets, record.ColorValues, nullptr, error);
+        if (linked(record.TimeValues))
+            times = Values(sheets, record.TimeValues, &timeTexts, error);
+        std::vector<std::vector<float>> rows =
+            GeoRegionValues(features, n, keys, values, times, map.ShapeAttributes.TimeSeriesAccum);
+        std::vector<std::string> labels = MapStepLabels(keys, values, times, timeTexts);
+        if (labels.size() != rows.size())
+            labels.clear();
+        // Every time step goes to the page while they stay within bounds;
+        // past them only the last, which the program shows until its
+        // timeline is moved.
+        if (rows.size() > 1 && rows.size() * cache.Shapes.size() > kMaxMapStepValues) {
+            rows.erase(rows.begin(), rows.end() - 1);
+            labels.clear();
+            why += std::string(why.empty() ? "" : "; ") + "Layer " + std::to_string(layer + 1) +
+                   " has more time steps than the web shows: its last is drawn";
+        }
+        if (rows.size() > steps.size() && !labels.empty())
+            steps = labels;
+        const std::vector<float> row = rows.empty() ? std::vector<float>() : rows.back();
+        out += std::string(first ? "" : ",") + "{\"color\":" + JsonColor(record.ShapeColor) +
+               ",\"alpha\":" + JsonValue(record.ShapeAlpha) + ",\"lineSize\":" + JsonValue(record.LineSize) +
+               ",\"steps\":" + std::to_string(std::max<size_t>(rows.size(), 1)) + ",\"shapes\":[";
+        first = false;
+        for (size_t i = 0; i < cache.Shapes.size(); ++i) {
+            const AppCore::Geo2DShapeGeometry& shape = cache.Shapes[i];
+            vertices += shape.Verts.size();
+            if (vertices > kMaxMapVertices) {
+                why += std::string(why.empty() ? "" : "; ") + "Only the first shapes of the map are drawn";
+                break;
+            }
+            const int32_t f = i < cache.Attrs.size() ? cache.Attrs[i] : -1;
+            const float v = f >= 0 && size_t(f) < row.size() ? row[size_t(f)] : -1.0f;
+            const bool valued = GeoRegionHasValue(v);
+            anyValue = anyValue || valued;
+            std::string points;
+            for (const glm::vec3& p : shape.Verts)
+                points += (points.empty() ? "" : ",") + JsonValue(p.x) + "," + JsonValue(p.y);
+            std::string indexes;
+            for (uint32_t k : shape.Type == 1 ? shape.Inds : shape.LineLens)
+                indexes += (indexes.empty() ? "" : ",") + std::to_string(k);
+            // The value and colour of each time step, when there are several.
+            std::string perStep;
+            for (size_t r = 0; rows.size() > 1 && r < rows.size(); ++r) {
+                const float sv = f >= 0 && size_t(f) < rows[r].size() ? rows[r][size_t(f)] : -1.0f;
+                const bool has = GeoRegionHasValue(sv);
+                anyValue = anyValue || has;
+                perStep += std::string(r ? "," : "") + "[" + (has ? JsonValue(sv) : std::string("null")) + "," +
+                           JsonColor(has ? RampColour(d.ColorTheme, sv) : record.ShapeColor) + "]";
+            }
+            out += std::string(i ? "," : "") + "{\"type\":" + std::to_string(shape.Type) +
+                   ",\"key\":" + JsonString(f >= 0 && size_t(f) < cache.ALook.size() ? cache.ALook[size_t(f)] : "") +
+                   ",\"value\":" + (valued ? JsonValue(v) : std::string("null")) +
+                   ",\"color\":" + JsonColor(valued ? RampColour(d.ColorTheme, v) : record.ShapeColor) +
+                   (perStep.empty() ? std::string() : ",\"steps\":[" + perStep + "]") +
+                   ",\"points\":[" + points + "]," + (shape.Type == 1 ? "\"triangles\":[" : "\"strips\":[") +
+                   indexes + "]}";
+        }
+        out += "]}";
+    }
+    return out + "]";
+}
+
+} // namespace
+
+bool WebDrawsChart(const std::string& type) { return WebKind(type) != nullptr; }
+
+std::string ChartPaneJson(const DashboardDocument& document, const std::string& sheet, LiveSheets& sheets)
+{
+    const auto found = document.chartRecords.find(sheet);
+    if (found == document.chartRecords.end())
+        return Unavailable(sheet, "The chart " + sheet + " is not part of the published dashboard");
+    const DocumentChart& chart = found->second;
+    const char* kind = WebKind(chart.type);
+    if (!kind)
+        return Unavailable(sheet, "Charts of this kind (" + chart.type + ") are shown on the web in a later version");
+    const ChartBase& d = chart.details;
+    std::vector<WebSeries> series;
+    bool error = false;
+    std::string format;
+    if (chart.type == "Bar") {
+        CategorySeries(sheets, d, chart.bars, [](const BarChartData& r, size_t) { return r.Colors.empty() ? -1 : r.Colors[0]; },
+                       series, error);
+        const BarChartFormat& f = chart.barFormat;
+        BarColours(d, chart.bars, series);
+        // The value axis over the bars' values, or their sums per category when stacked.
+        std::vector<const std::vector<double>*> values;
+        std::vector<double> sums;
+        for (const WebSeries& w : series) {
+            values.push_back(&w.y);
+            if (sums.size() < w.y.size())
+                sums.resize(w.y.size(), 0.0);
+            for (size_t k = 0; k < w.y.size(); ++k)
+                if (!std::isnan(w.y[k]))
+                    sums[k] += w.y[k];
+        }
+        if (f.StackedBar)
+            values = {&sums};
+        AxisOptions valueAxis = f.AxisY;
+        valueAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, chart.bars, &BarChartData::Values, Extent(values).second);
+        // A bar's value label in its series' number format, else the value axis'.
+        if (f.ShowLabels)
+            for (size_t i = 0; i < series.size(); ++i) {
+                std::string code = FormatCodeOf(sheets, chart.bars[i].Values);
+                if (code.empty())
+                    code = valueAxis.LabelFormat;
+                for (double v : series[i].y)
+                    series[i].dataLabels.push_back(Shown(v, code));
+            }
+        // The bars' places along their axis as the program spaces them, in
+        // shares of its length, with the size and gaps it fits them to.
+        float barSize = f.BarSize;
+        std::vector<float> gaps = d.Gaps;
+        gaps.resize(2, 0.1f);
+        if (f.AutoFit)
+            BarAutoFit(series.size(), int(sums.size()), barSize, gaps);
+        const BarSpacing slots = BarSlots(1.0, int(series.size()), int(sums.size()), f.StackedBar, d.GroupType, barSize, gaps);
+        format = ",\"x\":" + AxisJson(f.AxisX, GridOptions()) + ",\"y\":" + AxisJson(valueAxis, f.GridlineY, Extent(values)) +
+                 ",\"slots\":{\"width\":" + JsonValue(slots.width) + ",\"inner\":" + JsonValue(slots.inner) +
+                 ",\"between\":" + JsonValue(slots.between) + ",\"start\":" + JsonValue(slots.start) +
+                 ",\"groups\":" + std::to_string(slots.groups) + ",\"perGroup\":" + std::to_string(slots.perGroup) +
+                 ",\"byCategory\":" + (f.StackedBar || d.GroupType != 1 ? "true" : "false") + "}" +
+                 ",\"stacked\":" + (f.StackedBar ? "true" : "false") +
+                 ",\"horizontal\":" + (f.HorizontalBar ? "true" : "false") +
+                 ",\"showLabels\":" + (f.ShowLabels ? "true" : "false") + ",\"labelFont\":" + FontJson(f.LabelFont);
+    } else if (chart.type == "LinePlot") {
+        CategorySeries(sheets, d, chart.lines, [](const LinePlotData& r, size_t) { return r.Line.Color; }, series, error);
+        for (size_t i = 0; i < series.size(); ++i) {
+            const LinePlotData& r = chart.lines[i];
+            series[i].marker = r.Marker.Shape;
+            series[i].markerSize = r.Marker.Size;
+            series[i].line = r.HasLine;
+            series[i].lineSize = r.Line.Size;
+        }
+        const LinePlotFormat& f = chart.lineFormat;
+        // Labels of 1 the category, 2 the value in its format.
+        const auto kind = [&](size_t i) { return i < f.LabelTypes.size() ? f.LabelTypes[i] : 0; };
+        if (f.DataLabelPos > 0 && (kind(0) > 0 || kind(1) > 0))
+            for (size_t i = 0; i < series.size(); ++i) {
+                WebSeries& s = series[i];
+                s.dataLabels = PointLabels(s.y.size(), f.LabelTypes, f.PrimarySep, f.SecondarySep, f.Reverse,
+                                           [&](int k, size_t p) -> std::string {
+                                               if (k == 1)
+                                                   return p < s.labels.size() ? s.labels[p] : std::string();
+                                               return k == 2 && p < s.texts.size() ? s.texts[p] : std::string();
+                                           });
+            }
+        std::vector<const std::vector<double>*> values;
+        for (const WebSeries& w : series)
+            values.push_back(&w.y);
+        AxisOptions valueAxis = f.AxisY;
+        valueAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, chart.lines, &LinePlotData::Values, Extent(values).second);
+        // The first series whose labels are one a value makes the x axis;
+        // labels of a column of numbers make it an axis of their values, as
+        // the program makes it, each point at its label's value.
+        std::string xAxisJson = AxisJson(f.AxisX, f.GridlineX);
+        for (size_t i = 0; i < series.size(); ++i) {
+            const WebSeries& w = series[i];
+            if (w.y.empty() || w.labels.size() != w.y.size() ||
+                std::all_of(w.labels.begin(), w.labels.end(), [](const std::string& l) { return l.empty(); }))
+                continue;
+            if (ReadsNumbers(sheets, chart.lines[i].Labels)) {
+                std::vector<double> xs = Values(sheets, chart.lines[i].Labels, nullptr, error);
+                GridOptions grid = f.GridlineX;
+                grid.Type = 1;
+                grid.PreferZero = false;
+                AxisOptions axis = f.AxisX;
+                if (axis.LabelFormat.empty())
+                    axis.LabelFormat = FormatCodeOf(sheets, chart.lines[i].Labels);
+                const std::pair<double, double> extent = Extent({&xs});
+                size_t most = 0;
+                for (const WebSeries& other : series)
+                    most = std::max(most, other.y.size());
+                xs.resize(w.y.size(), 0.0);
+                xs.resize(most, xs.empty() ? 0.0 : xs.back());
+                xAxisJson = AxisJson(axis, grid, extent);
+                xAxisJson.pop_back();
+                xAxisJson += ",\"values\":" + Numbers(xs) + "}";
+            }
+            break;
+        }
+        format = ",\"x\":" + xAxisJson + ",\"y\":" + AxisJson(valueAxis, f.GridlineY, Extent(values)) +
+                 ",\"spanGaps\":" + (f.InterpolateNull ? "true" : "false") + LabelsJson(f.DataLabelPos, f.PrimaryFont);
+    } else if (chart.type == "Pie") {
+        CategorySeries(sheets, d, chart.pies, [](const PieChartData&, size_t) { return -1; }, series, error);
+        const PieChartFormat& f = chart.pieFormat;
+        for (WebSeries& s : series) {
+            s.colors = ThemeSteps(d, s.y.size());
+            // A highlighted slice takes its highlight's colour.
+            const std::vector<int> lit = SliceHighlights(d, s.y.size());
+            for (size_t k = 0; k < lit.size(); ++k)
+                if (lit[k] >= 0)
+                    s.colors[k] = d.ColorHighlights[size_t(lit[k])];
+            // Labels of 1 the slice's label, 2 its value, 3 its share of the whole.
+            double sum = 0.0;
+            for (double v : s.y)
+                if (!std::isnan(v))
+                    sum += v;
+            if (AnyKind(f.LabelTypes))
+                s.dataLabels = PointLabels(s.y.size(), f.LabelTypes, f.PrimarySep, f.SecondarySep, f.Reverse,
+                                           [&](int k, size_t p) -> std::string {
+                                               if (k == 1)
+                                                   return p < s.labels.size() ? s.labels[p] : std::string();
+                                               if (k == 2)
+                                                   return p < s.texts.size() ? s.texts[p] : std::string();
+                                               if (k != 3)
+                                                   return {};
+                                               // A float share, as the program's pie takes it.
+                                               const float share = sum == 0.0 || std::isnan(s.y[p]) ? 0.0f : float(s.y[p] / sum);
+                                               return SharePercentText(share);
+                                           });
+        }
+        // The labels out on leader lines when the leaders reach past the rim,
+        // as the program draws them: from the rim out to the leader's radius
+        // (a share of the pie's), then a level end, the label beyond it.
+        const auto at = [](const std::vector<float>& v, size_t i) { return i < v.size() ? v[i] : 0.0f; };
+        // The gap the program leaves between two slices, as a width across
+        // their edge: a share of the first gap at each end of each slice,
+        // none for a single slice.
+        const size_t slices = series.empty() ? 0 : series.front().y.size();
+        // A highlighted slice is pushed out along its middle by its
+        // highlight's gap, a share of the radius; not a single slice.
+        std::vector<double> push(slices, 0.0);
+        const std::vector<int> lit = SliceHighlights(d, slices);
+        for (size_t k = 0; k < slices && slices > 1; ++k)
+            if (lit[k] >= 0) {
+                const size_t g = size_t(lit[k]) + 1;
+                push[k] = double(g < d.Gaps.size() ? d.Gaps[g] : 0.1f) * double(0.12f);
+            }
+        const double gap = slices > 1 ? 2.0 * 0.02 * double(d.Gaps.empty() ? 0.1f : d.Gaps.front()) * 360.0 / (2.0 * M_PI) : 0.0;
+        format = ",\"doughnut\":" + JsonValue(f.Doughnut) + ",\"gap\":" + JsonValue(gap) + ",\"push\":" + Numbers(push) +
+                 LabelsJson(AnyKind(f.LabelTypes) ? 5 : 0, f.PrimaryFont) +
+                 ",\"leaders\":{\"pos\":" + JsonValue(f.LeaderPos) + ",\"end\":" + JsonValue(f.LineEnd) +
+                 ",\"line\":" + (f.ShowLine ? "true" : "false") + ",\"color\":" + JsonColor(f.LeaderLine.Color) +
+                 ",\"size\":" + JsonValue(f.LeaderLine.Size) + ",\"alpha\":" + JsonValue(f.LeaderLine.Alpha) +
+                 ",\"dot\":" + JsonValue(f.LeaderDotSize) + ",\"shift\":[" + JsonValue(at(f.LabelShift, 0)) + "," +
+                 JsonValue(at(f.LabelShift, 1)) + "]}";
+    } else if (chart.type == "ScatterPlot") {
+        PointSeries(sheets, d, chart.scatters, series, error, false);
+        const ScatterPlotFormat& f = chart.scatterFormat;
+        XYLabels(sheets, f, chart.scatters, series);
+        TrendLines(chart.scatters, series);
+        format = PointAxesJson(sheets, f, chart.scatters, series) +
+                 LabelsJson(f.DataLabelPos, f.PrimaryFont);
+    } else if (chart.type == "Venn") {
+        std::vector<std::string> names;
+        series.push_back(VennSeries(sheets, d, chart.venns, names, error));
+        format = ",\"sets\":" + Texts(names) + ",\"alpha\":" + JsonValue(chart.vennFormat.FillAlpha) +
+                 ",\"labelShift\":" + JsonValue(chart.vennFormat.LabelShift);
+    } else if (chart.type == "WordCloud") {
+        series.push_back(CloudSeries(sheets, chart.words, chart.wordFormat, error));
+        // Each word in the scale by its frequency against the middle of the frequencies.
+        WebSeries& s = series.back();
+        double low = DBL_MAX, high = -DBL_MAX;
+        for (double f : s.y)
+            if (!std::isnan(f)) {
+                low = std::min(low, f);
+                high = std::max(high, f);
+            }
+        if (!s.z.empty()) {
+            // With sentiments a word is coloured by its sentiment: positive
+            // ones between the theme's third and fourth colours, negative
+            // ones between its second and first; a word without one takes
+            // the middle of the sentiments.
+            double sLow = DBL_MAX, sHigh = -DBL_MAX;
+            for (double v : s.z)
+                if (!std::isnan(v)) {
+                    sLow = std::min(sLow, v);
+                    sHigh = std::max(sHigh, v);
+                }
+            if (s.z.size() < s.labels.size())
+                s.z.resize(s.labels.size(), sLow <= sHigh ? (sLow + sHigh) / 2 : 0.0);
+            const auto at = [&](size_t i) {
+                const std::vector<int>& t = d.ColorTheme.empty() ? Blocks::DefaultChartColorTheme : d.ColorTheme;
+                return t[std::min(i, t.size() - 1)];
+            };
+            std::vector<int> positive = {at(2), at(2), at(3), at(3)}, negative = {at(1), at(1), at(0), at(0)};
+            Blocks::AutoBlendColorTheme(positive);
+            Blocks::AutoBlendColorTheme(negative);
+            const Blocks::ThemeScale up = Blocks::PrepareThemeScale(positive), down = Blocks::PrepareThemeScale(negative);
+            for (size_t i = 0; i < s.labels.size(); ++i) {
+                const double v = s.z[i];
+                s.colors.push_back(v > 0 ? ScaleColour(up, 0.1f, v) : ScaleColour(down, 0.1f, -v));
+            }
+        } else {
+            const Blocks::ThemeScale scale = Blocks::PrepareThemeScale(d.ColorTheme);
+            for (double f : s.y)
+                s.colors.push_back(ScaleColour(scale, 0.1f, low <= high ? f / ((low + high) * 0.5) : 0.0));
+        }
+        // Each word's size by its rank in the list, as the program sizes it
+        // (its layout weights the steeper of the size curves 0.1).
+        std::vector<double> sizes;
+        for (size_t i = 0; i < s.labels.size(); ++i)
+            sizes.push_back(WordRankSize(int(i), 0.1f));
+        std::vector<int32_t> theme(d.ColorTheme.begin(), d.ColorTheme.end());
+        const LayoutOptions& layout = d.Layout;
+        format = ",\"theme\":" + Colors(theme) +
+                 ",\"preferHorizontal\":" + JsonValue(chart.wordFormat.PreferHorizontal) +
+                 ",\"sizes\":" + Numbers(sizes) + ",\"density\":" + JsonValue(chart.wordFormat.WordDensity) +
+                 ",\"chartFill\":" + JsonColor(layout.HasChartFill && layout.ChartFill.Alpha > 0 ? layout.ChartFill.Color : -1) +
+                 ",\"chartFillAlpha\":" + JsonValue(layout.ChartFill.Alpha);
+    } else if (chart.type == "Geo2D") {
+        if (chart.maps.empty())
+            return Unavailable(sheet, "The map " + sheet + " has no layers");
+        std::string why;
+        bool anyValue = false;
+        std::vector<std::string> steps;
+        const std::string layers = MapLayersJson(sheets, sheet, d, chart.maps.front(), why, error, anyValue, steps);
+        if (layers == "[]")
+            return Unavailable(sheet, why.empty() ? "The map " + sheet + " shows no layer" : why);
+        if (!sheets.Why().empty())
+            why += std::string(why.empty() ? "" : "; ") + sheets.Why();
+        if (error)
+            why += std::string(why.empty() ? "" : "; ") + "A series link reaches past the columns of its sheet";
+        const std::string coords = MapCoordsJson(sheets, chart.maps.front(), error);
+        return "{\"sheet\":" + JsonString(sheet) + ",\"show\":\"chart\",\"kind\":\"map\",\"title\":" +
+               JsonString(d.ShowTitle ? ChartSeries::SeriesName(d.Title, sheets) : std::string()) +
+               ",\"titleFont\":" + FontJson(d.TitleFont) +
+               ",\"background\":" + JsonColor(d.Layout.HasBkgdFill ? d.Layout.BkgdFill.Color : -1) +
+               ",\"layers\":" + layers + ",\"steps\":" + Texts(steps) + ",\"coords\":" + coords +
+               ",\"why\":" + JsonString(why) +
+               ",\"cut\":false,\"series\":[]}";
+    } else {
+        PointSeries(sheets, d, chart.bubbles, series, error, true);
+        // Each point in its series' scale by its size, smallest to largest.
+        for (size_t i = 0; i < series.size(); ++i) {
+            const std::vector<int>& own = chart.bubbles[i].ColorTheme;
+            const std::vector<int>& theme = own.empty() ? Blocks::DefaultChartColorTheme : own;
+            const Blocks::ThemeScale scale = Blocks::PrepareThemeScale(theme);
+            WebSeries& s = series[i];
+            double low = DBL_MAX, high = -DBL_MAX;
+            for (double z : s.z)
+                if (!std::isnan(z)) {
+                    low = std::min(low, z);
+                    high = std::max(high, z);
+                }
+            // The program gives a bubble series its scale's first colour, whatever its marker says,
+            // and a series without a colour of its own the shapes in turn: circle, square, triangle.
+            s.color = theme.front();
+            const MarkerOptions& marker = chart.bubbles[i].Marker;
+            if (marker.Color == -1)
+                s.marker = int(i % 3) + 1;
+            s.filled = marker.HasFill;
+            s.alpha = marker.Alpha;
+            for (double z : s.z)
+                s.colors.push_back(high > low ? ScaleColour(scale, d.ColorSmooth, (z - low) / (high - low)) : theme.front());
+        }
+        const BubblePlotFormat& f = chart.bubbleFormat;
+        XYLabels(sheets, f, chart.bubbles, series);
+        TrendLines(chart.bubbles, series);
+        // Diameters as the program sizes them: the largest size the largest
+        // bubble, the smallest no less than the format's share of it.
+        double zMax = 0.0;
+        for (const WebSeries& w : series)
+            for (double z : w.z)
+                if (!std::isnan(z))
+                    zMax = std::max(zMax, z);
+        format = PointAxesJson(sheets, f, chart.bubbles, series) +
+                 ",\"zMax\":" + JsonValue(zMax) + ",\"maxDiameter\":" + JsonValue(d.Legend.ChipSize * 18.0f) +
+                 ",\"minShare\":" + JsonValue(std::clamp(f.MinChipSize, 0.0f, 1.0f)) +
+                 LabelsJson(f.DataLabelPos, f.PrimaryFont);
+    }
+    // A diagram's regions count 0 without rows: a count must be positive.
+    const bool counts = chart.type == "Venn";
+    const bool anyValue = std::any_of(series.begin(), series.end(), [&](const WebSeries& s) {
+        return std::any_of(s.y.begin(), s.y.end(), [&](double v) { return !std::isnan(v) && (!counts || v > 0); });
+    });
+    if (!anyValue && !sheets.Why().empty())
+        return Unavailable(sheet, sheets.Why());
+    std::string why = sheets.Why();
+    if (!sheets.Notes().empty())
+        why += (why.empty() ? "" : "; ") + sheets.Notes();
+    if (error)
+        why += std::string(why.empty() ? "" : "; ") + "A series link reaches past the columns of its sheet";
+    std::string out = "{\"sheet\":" + JsonString(sheet) + ",\"show\":\"chart\",\"kind\":\"" + kind + "\"";
+    // A title may be a link to the cell that holds it.
+    out += ",\"title\":" + JsonString(d.ShowTitle ? ChartSeries::SeriesName(d.Title, sheets) : std::string()) +
+           ",\"titleFont\":" + FontJson(d.TitleFont);
+    const LegendOptions& legend = d.Legend;
+    out += ",\"legend\":{\"show\":" + std::string(legend.Show ? "true" : "false") +
+           ",\"font\":" + FontJson(legend.Font) + ",\"x\":" + JsonValue(legend.Pos.size() > 0 ? legend.Pos[0] : 0.0f) +
+           ",\"y\":" + JsonValue(legend.Pos.size() > 1 ? legend.Pos[1] : 0.0f) +
+           ",\"fill\":" + JsonColor(legend.HasFill && legend.Fill.Alpha > 0 ? legend.Fill.Color : -1) +
+           ",\"fillAlpha\":" + JsonValue(legend.Fill.Alpha) +
+           ",\"border\":" + JsonColor(legend.HasBorder && legend.Border.Size > 0 ? legend.Border.Color : -1) +
+           ",\"borderSize\":" + JsonValue(legend.Border.Size) + ",\"chipSize\":" + JsonValue(legend.ChipSize) +
+           ",\"chipSpacing\":" + JsonValue(legend.ChipSpacing) + "}";
+    out += ",\"background\":" + JsonColor(d.Layout.HasBkgdFill ? d.Layout.BkgdFill.Color : -1);
+    out += format + ",\"cut\":" + (sheets.Cut() ? "true" : "false") + ",\"why\":" + JsonString(why);
+    out += ",\"series\":[";
+    for (size_t i = 0; i < series.size(); ++i)
+        out += (i ? "," : "") + SeriesJson(series[i]);
+    return out + "]}";
+}
+
+namespace {
+
+// One cell as the page draws it: its text and, where it has them, its look.
+std::string AreaCellJson(const EvaluatedCell& cell)
+{
+    // The look is read from the cell string's parts as the worksheet draws them.
+    const char sep = 0x13;
+    const std::string joined = cell.value + sep + sep + cell.format + sep + cell.code + sep + cell.display;
+    const AppCore::WorksheetCellLook look = AppCore::ReadWorksheetCell(joined, true);
+    std::string out = "{\"t\":" + JsonString(std::string(look.Text()));
+    if (look.bold)
+        out += ",\"b\":true";
+    if (look.italic)
+        out += ",\"i\":true";
+    if (look.underline)
+        out += ",\"u\":true";
+    if (look.hasBackground)
+        out += ",\"bg\":" + JsonColor(look.background);
+    const int colour = look.DrawColour();
+    if (colour != 0)
+        out += ",\"fg\":" + JsonColor(colour);
+    // Text leans left and numbers right unless the cell says where.
+    const bool number = !cell.value.empty() && SLib::STR_IsNum(cell.value);
+    const bool aligned = cell.format.find('H') != std::string::npos;
+    out += ",\"h\":" + JsonValue(aligned ? look.alignX : (number ? 1.0 : 0.0));
+    return out + "}";
+}
+
+} // namespace
+
+std::string AreaPaneJson(const DashboardDocument& document, const std::string& sheet, const EvaluatedDocument& evaluated)
+{
+    const auto area = document.areas.find(sheet);
+    if (area == document.areas.end())
+        return Unavailable(sheet, "The worksheet area " + sheet + " is not part of the published dashboard");
+    const DocumentArea& a = area->second;
+    const int64_t columns = a.col1 - a.col0 + 1, rows = a.row1 - a.row0 + 1;
+    if (columns <= 0 || rows <= 0 || columns > kMaxAreaCells / rows)
+        return Unavailable(sheet, "The worksheet area " + sheet + " is larger than the web shows");
+    const auto cells = evaluated.worksheets.find(sheet);
+    std::string out = "{\"sheet\":" + JsonString(sheet) + ",\"show\":\"area\",\"col0\":" + std::to_string(a.col0) +
+                      ",\"row0\":" + std::to_string(a.row0) + ",\"fontSize\":" + JsonValue(a.fontSize);
+    out += ",\"columnNames\":[";
+    for (int64_t c = 0; c < columns; ++c)
+        out += (c ? "," : "") + JsonString(IO_Tools::GetA1ColumnName(a.col0 + c + 1));
+    out += "],\"widths\":[";
+    for (int64_t c = 0; c < columns; ++c)
+        out += (c ? "," : "") + JsonValue(size_t(c) < a.columnWidths.size() ? a.columnWidths[size_t(c)] : 100.0);
+    out += "],\"heights\":[";
+    for (int64_t r = 0; r < rows; ++r)
+        out += (r ? "," : "") + JsonValue(size_t(r) < a.rowHeights.size() ? a.rowHeights[size_t(r)] : 20.0);
+    out += "],\"cells\":[";
+    for (int64_t r = 0; r < rows; ++r) {
+        out += r ? ",[" : "[";
+        for (int64_t c = 0; c < columns; ++c) {
+            const EvaluatedCell* cell =
+                cells == evaluated.worksheets.end() ? nullptr : cells->second.Find(a.col0 + c, a.row0 + r);
+            out += (c ? "," : "") + (cell ? AreaCellJson(*cell) : std::string("{\"t\":\"\"}"));
+        }
+        out += "]";
+    }
+    std::string why;
+    for (const std::string& data : a.dataSheets) {
+        const auto failed = evaluated.failed.find(data);
+        if (failed != evaluated.failed.end())
+            why += (why.empty() ? "" : "; ") + failed->second;
+    }
+    return out + "],\"why\":" + JsonString(why) + "}";
+}
+
+} // namespace DataServer

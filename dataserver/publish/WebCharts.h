@@ -1,0 +1,113 @@
+// The chart panes of a published dashboard as the web page draws them: each
+// chart's series made from its links over the rows of the live sheets, with
+// what the page needs of the chart's definition (titles, colours, number
+// formats, legend, axis ranges), as JSON.
+#pragma once
+
+#include "data/looks/ChartSeries.h"
+#include "data/frames/MiniFrad.h"
+#include "dataserver/publish/DashboardDocument.h"
+#include "dataserver/store/DataStore.h"
+#include "dataserver/publish/WebEvaluation.h"
+#include "dataserver/publish/WidgetFilters.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace DataServer {
+
+// The most rows of a sheet a chart on the web reads.
+inline constexpr int64_t kMaxChartRows = 20000;
+// The most vertices of a map's shape layers the page is sent.
+inline constexpr size_t kMaxMapVertices = 2000000;
+// The most values of a map's time steps (steps times shapes) a layer sends.
+inline constexpr size_t kMaxMapStepValues = 2000000;
+
+// A table's rows in their stored order, as a series reads them: the first
+// `most` of them when given.
+class RowsTable final : public ChartSeries::SeriesTable {
+public:
+    explicit RowsTable(const MiniFrad& rows, int64_t most = -1);
+    int64_t Rows() const override;
+    int64_t StoredColumn(int64_t shown) const override;
+    bool IsDateColumn(int64_t column) const override;
+    bool Numbers(int64_t column, std::vector<double>& values) const override;
+    bool Texts(int64_t column, int64_t count, std::vector<std::string>& texts) const override;
+    // A column of numbers (not dates).
+    bool IsNumberColumn(int64_t column) const;
+
+private:
+    const MiniFrad& m_rows;
+    int64_t m_count;
+};
+
+// The sheets of a published dashboard as its charts read them: live sheets
+// of this server's alias and the dashboard's group without a pipeline, each
+// read once through the statement guard, and, given an evaluation of the
+// document, its worksheets' cells and its pipelines' rows. Other sheets are
+// none, with the reason kept for the page.
+class LiveSheets final : public ChartSeries::SeriesSheets {
+public:
+    LiveSheets(Store& store, const DashboardDocument& document, std::string alias, std::string group,
+               QueryLimits limits, const EvaluatedDocument* evaluated = nullptr);
+
+    int SheetKind(const std::string& sheet) override;
+    const ChartSeries::SeriesTable* Table(const std::string& sheet) override;
+    // A cell or a range of cells of an evaluated worksheet, as the desktop
+    // reads them (a whole column or row is not read).
+    std::vector<std::vector<ChartSeries::SeriesCell>> Cells(const ChartSeries::LinkReference& reference) override;
+
+    // Why sheets could not be read, "" when all could.
+    const std::string& Why() const { return m_why; }
+    // Why rows a filter would keep may be missing, "" when none are.
+    const std::string& Notes() const { return m_notes; }
+    // A sheet had more rows than a chart reads.
+    bool Cut() const { return m_cut; }
+    // The format code of a sheet's column, "" for none.
+    std::string ColumnFormat(const std::string& sheet, int64_t column) const;
+    // The published dashboard whose map caches MapCache reads.
+    void SetDashboard(const std::string& name) { m_dashboard = name; }
+    // A map cache published beside the dashboard, by its name without ".geo".
+    bool MapCache(const std::string& name, std::string& bytes);
+    // The rows of a sheet a filter narrows are those it keeps, the first a
+    // chart reads of them (see ReadFilteredRows). Set before any sheet is read.
+    void SetFilters(std::vector<RowFilter> filters) { m_filters = std::move(filters); }
+
+private:
+    struct Loaded {
+        bool ok = false;
+        MiniFrad rows;
+        std::shared_ptr<const MiniFrad> evaluated; // a pipeline's rows, read in place of rows
+        std::unique_ptr<RowsTable> table;
+    };
+    void Note(const std::string& why);
+
+    Store& m_store;
+    const DashboardDocument& m_document;
+    std::string m_alias, m_group, m_dashboard;
+    QueryLimits m_limits;
+    const EvaluatedDocument* m_evaluated;
+    std::vector<RowFilter> m_filters;
+    std::map<std::string, Loaded> m_loaded;
+    std::string m_why, m_notes;
+    bool m_cut = false;
+};
+
+// The page draws charts of this type (a chart entry's "Type").
+bool WebDrawsChart(const std::string& type);
+
+// The page's model of one chart pane: "show" is "chart" with the chart's
+// kind, definition and series, or "unavailable" with the reason.
+std::string ChartPaneJson(const DashboardDocument& document, const std::string& sheet, LiveSheets& sheets);
+
+// The most cells of a worksheet area the web shows, and of a chart's range.
+inline constexpr int64_t kMaxAreaCells = 100000;
+
+// The page's model of one worksheet area pane: "show" is "area" with the
+// area's column widths, row heights and its cells as the evaluation left
+// them, each with its shown text and look, or "unavailable" with the reason.
+std::string AreaPaneJson(const DashboardDocument& document, const std::string& sheet,
+                         const EvaluatedDocument& evaluated);
+
+} // namespace DataServer

@@ -1,0 +1,904 @@
+// The websocket listener of the data server.
+#include "dataserver/serve/DataServerListener.h"
+#include "dataserver/serve/WebRoutes.h"
+
+#include "wire/ServerDeflate.h"
+#include "wire/WebsocketWire.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <websocketpp/config/asio.hpp>
+#include <websocketpp/server.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+namespace DataServer {
+
+bool IsLoopbackAddress(const std::string& address)
+{
+    in_addr v4{};
+    if (inet_pton(AF_INET, address.c_str(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, address.c_str(), &v6) == 1)
+        return IN6_IS_ADDR_LOOPBACK(&v6) != 0;
+    return address == "localhost";
+}
+
+namespace {
+
+boost::asio::ip::tcp::endpoint ListenEndpoint(boost::asio::io_context& io, const std::string& address, uint16_t port)
+{
+    using boost::asio::ip::tcp;
+    boost::system::error_code ec;
+    const boost::asio::ip::address literal = boost::asio::ip::make_address(address, ec);
+    if (!ec)
+        return tcp::endpoint(literal, port);
+    // "localhost" needs no TLS, so it is this computer's own address
+    // whatever the name service says; another name is its first address.
+    if (address == "localhost")
+        return tcp::endpoint(boost::asio::ip::address_v4::loopback(), port);
+    tcp::resolver resolver(io);
+    const tcp::resolver::results_type found = resolver.resolve(address, std::to_string(port), tcp::resolver::passive);
+    if (found.empty())
+        throw std::runtime_error("the name " + address + " has no address to listen on");
+    return found.begin()->endpoint();
+}
+
+using PlainConfig = ServerWire::BoundedConfig<websocketpp::config::asio, ServerWire::ServerDeflateSettings>;
+using TlsConfig = ServerWire::BoundedConfig<websocketpp::config::asio_tls, ServerWire::ServerDeflateSettings>;
+
+// How large replies are deflated: in parallel segments at the fastest level,
+// since a reply is sent once and deflating a large one on one core at the
+// default level takes far longer than its statement did. Smaller ones take
+// the stream's own way.
+constexpr size_t kSegmentedFrom = size_t(1) << 20;
+constexpr int kDeflateThreads = 4;
+constexpr int kDeflateLevel = 1;
+
+std::shared_ptr<ServerWire::IncomingBudget> MakeBudget(uint64_t limit)
+{
+    auto budget = std::make_shared<ServerWire::IncomingBudget>();
+    budget->limit = limit;
+    return budget;
+}
+
+struct EngineBase {
+    virtual ~EngineBase() = default;
+    virtual bool Start(std::string& error) = 0;
+    virtual uint16_t Port() const = 0;
+    virtual void WatchSignals() = 0;
+    virtual void Run(bool stopOnSignals) = 0;
+    virtual void Stop() = 0;
+};
+
+// One connection: its session and the requests waiting for it, run one at a
+// time in arrival order.
+struct Connection {
+    Connection(ServerCore& core, std::string address, bool deflate)
+        : session(core, address), address(std::move(address)), deflate(deflate)
+    {
+    }
+    Session session;
+    const std::string address;
+    const bool deflate; // its replies (see ListenerSettings::deflateLocal)
+    std::mutex mutex;
+    std::deque<std::string> waiting;
+    // The account a web browser signed in for this connection's greeting
+    // stamp; handed to the session before the requests waiting.
+    std::optional<std::string> browserSignIn;
+    uint64_t waitingBytes = 0;
+    bool running = false; // a worker (or a delayed reply) owns the session
+    bool closed = false;
+    // Set once, under the engine's lock, when the session first signs in.
+    std::atomic<bool> signedIn{false};
+    int64_t account = -1;
+    uint64_t serial = 0; // the order connections opened in
+    std::shared_ptr<boost::asio::steady_timer> signInTimer;
+    // The time to send a sign-in ran out while one was waiting or being
+    // checked: the connection stays for that check and closes unless it signs in.
+    bool lateSignIn = false; // under mutex
+    // Its inflater's, when the peer compresses: what a message may inflate to.
+    std::shared_ptr<ServerWire::InflateAccount> inflate;
+};
+
+// The worker share of one account: how many of its requests run now, and
+// the connections waiting for a turn.
+struct AccountShare {
+    int running = 0;
+    std::deque<std::pair<websocketpp::connection_hdl, std::shared_ptr<Connection>>> waiting;
+};
+
+template <class Config>
+class Engine final : public EngineBase {
+public:
+    using Server = websocketpp::server<Config>;
+    using Handle = websocketpp::connection_hdl;
+    using Connections = std::map<Handle, std::shared_ptr<Connection>, std::owner_less<Handle>>;
+
+    Engine(ServerCore& core, ListenerSettings settings)
+        : m_core(core), m_settings(std::move(settings)), m_pool(size_t(std::max(1, m_settings.workers))),
+          m_signInPool(size_t(std::max(1u, std::thread::hardware_concurrency()))),
+          m_share(m_settings.workersPerAccount > 0 ? m_settings.workersPerAccount
+                                                   : std::max(1, m_settings.workers / 4)),
+          m_web(core, m_settings.webFolders.page.empty() && m_settings.webFolders.libraries.empty()
+                          ? DefaultWebFolders()
+                          : m_settings.webFolders)
+    {
+    }
+
+    ~Engine() override
+    {
+        m_core.SetBrowserSignInHook(nullptr);
+        m_pool.join();
+        m_signInPool.join();
+    }
+
+    bool Start(std::string& error) override
+    {
+        try {
+            m_server.clear_access_channels(websocketpp::log::alevel::all);
+            m_server.clear_error_channels(websocketpp::log::elevel::all);
+            m_server.init_asio();
+            m_server.set_reuse_addr(true);
+            m_server.set_listen_backlog(1024);
+            // A handshake waits behind the messages the network thread is
+            // reading for other connections; the library's five seconds are
+            // too short for many clients uploading at once.
+            m_server.set_open_handshake_timeout(30000);
+            m_server.set_max_message_size(size_t(m_settings.maxMessageBytes));
+            ServerWire::IncomingLimit().store(m_settings.maxMessageBytes);
+            if constexpr (std::is_same_v<Config, TlsConfig>) {
+                m_server.set_tls_init_handler([this](Handle) {
+                    namespace ssl = boost::asio::ssl;
+                    auto context = std::make_shared<ssl::context>(ssl::context::tls_server);
+                    context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                                         ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
+                                         ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+                    // TLS 1.2 with forward secrecy and an AEAD cipher only: no
+                    // CBC suites with SHA-1 MACs (TLS 1.3's own are all sound).
+                    SSL_CTX_set_cipher_list(context->native_handle(),
+                                            "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+                                            "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+                                            "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305");
+                    context->use_certificate_chain_file(m_settings.certificateFile);
+                    context->use_private_key_file(m_settings.keyFile, ssl::context::pem);
+                    return context;
+                });
+            }
+            m_server.set_validate_handler([this](Handle hdl) {
+                std::shared_ptr<ServerWire::InflateAccount> inflate = ServerWire::TakeNegotiatedAccount();
+                // What arrives counts against the budget as it comes, and
+                // what a compressed message inflates to as it inflates.
+                if (!inflate)
+                    inflate = std::make_shared<ServerWire::InflateAccount>();
+                // Before sign-in a message is a sign-in, and small, also inflated.
+                inflate->budget = m_budget;
+                inflate->limit = StrangerLimit();
+                {
+                    websocketpp::lib::error_code ec;
+                    if (auto con = m_server.get_con_from_hdl(hdl, ec))
+                        con->CountArrivals(inflate);
+                }
+                const std::string address = RemoteAddress(hdl);
+                std::lock_guard<std::mutex> lock(m_mutex);
+                const auto strangers = m_strangersByAddress.find(address);
+                if (m_stopping || (strangers != m_strangersByAddress.end() &&
+                                   strangers->second >= m_settings.maxStrangersPerAddress)) {
+                    websocketpp::lib::error_code ec;
+                    if (auto con = m_server.get_con_from_hdl(hdl, ec))
+                        con->set_status(websocketpp::http::status_code::service_unavailable);
+                    return false;
+                }
+                // Counted from here: handshakes still being answered hold
+                // their address's room too.
+                m_pending[hdl] = Pending{address, std::move(inflate)};
+                ++m_strangers;
+                ++m_strangersByAddress[address];
+                return true;
+            });
+            // Pages for web browsers on the same endpoint and scheme, bounded
+            // as the websocket is: the connection cap, a small request body
+            // and the library's bound on the request head.
+            m_server.set_max_http_body_size(kMaxFormBytes);
+            m_server.set_http_handler([this](Handle hdl) { Http(hdl); });
+            m_core.SetBrowserSignInHook(
+                [this](const std::string& stamp, const std::string& user) { return BrowserSignedIn(stamp, user); });
+            m_server.set_open_handler([this](Handle hdl) { Open(hdl); });
+            m_server.set_close_handler([this](Handle hdl) { Closed(hdl); });
+            m_server.set_fail_handler([this](Handle hdl) { Closed(hdl); });
+            m_server.set_message_handler(
+                [this](Handle hdl, typename Server::message_ptr message) { Received(hdl, message); });
+            m_server.listen(ListenEndpoint(m_server.get_io_service(), m_settings.address, m_settings.port));
+            boost::system::error_code ec;
+            m_port = m_server.get_local_endpoint(ec).port();
+            m_server.start_accept();
+        } catch (const std::exception& e) {
+            error = "Cannot listen on " + m_settings.address + ":" + std::to_string(m_settings.port) + ": " + e.what();
+            return false;
+        }
+        return true;
+    }
+
+    uint16_t Port() const override { return m_port; }
+
+    void WatchSignals() override
+    {
+        if (m_signals)
+            return;
+        m_signals = std::make_unique<boost::asio::signal_set>(m_server.get_io_service(), SIGINT, SIGTERM);
+        m_signals->async_wait([this](const boost::system::error_code& ec, int) {
+            if (!ec)
+                Stop();
+        });
+    }
+
+    void Run(bool stopOnSignals) override
+    {
+        if (stopOnSignals)
+            WatchSignals();
+        m_server.run();
+        m_signals.reset();
+        // Requests that were running finish (an upload commits or rolls back
+        // whole) before the store closes.
+        m_pool.join();
+        m_signInPool.join();
+    }
+
+    void Stop() override
+    {
+        boost::asio::post(m_server.get_io_service(), [this] {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_stopping)
+                    return;
+                m_stopping = true;
+            }
+            websocketpp::lib::error_code ec;
+            m_server.stop_listening(ec);
+            for (const Handle& hdl : Handles())
+                m_server.close(hdl, websocketpp::close::status::going_away, "Server stopping", ec);
+            // Bounded: peers that never finish the closing handshake are dropped.
+            auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(),
+                                                                      std::chrono::seconds(5));
+            timer->async_wait([this, timer](const boost::system::error_code&) { m_server.stop(); });
+            m_stopTimer = timer;
+            CheckStopped();
+        });
+    }
+
+private:
+    std::vector<Handle> Handles()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<Handle> out;
+        for (const auto& [hdl, connection] : m_connections)
+            out.push_back(hdl);
+        return out;
+    }
+
+    // Once stopping and every connection is gone, the loop may end.
+    void CheckStopped()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopping && m_connections.empty() && m_stopTimer)
+            m_stopTimer->cancel();
+    }
+
+    uint64_t StrangerLimit() const { return std::min(m_settings.maxStrangerMessageBytes, m_settings.maxMessageBytes); }
+
+    std::string RemoteAddress(Handle hdl)
+    {
+        websocketpp::lib::error_code ec;
+        if (auto con = m_server.get_con_from_hdl(hdl, ec)) {
+            boost::system::error_code bec;
+            return con->get_raw_socket().remote_endpoint(bec).address().to_string();
+        }
+        return {};
+    }
+
+    void Open(Handle hdl)
+    {
+        const std::string address = RemoteAddress(hdl);
+        websocketpp::lib::error_code ec;
+        auto con = m_server.get_con_from_hdl(hdl, ec);
+        if (!con)
+            return;
+        // Before sign-in a message is a sign-in, and small.
+        con->set_max_message_size(size_t(StrangerLimit()));
+        const bool deflate = m_settings.deflateLocal || !IsLoopbackAddress(address);
+        auto connection = std::make_shared<Connection>(m_core, address, deflate);
+        Handle evicted;
+        bool evict = false;
+        std::string greeting = connection->session.Greeting();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            connection->serial = ++m_serial;
+            m_connections[hdl] = connection;
+            m_stamps[connection->session.LoginStamp()] = hdl;
+            if (auto pending = m_pending.find(hdl); pending != m_pending.end()) {
+                connection->inflate = std::move(pending->second.inflate);
+                m_pending.erase(pending);
+            } else {
+                ++m_strangers;
+                ++m_strangersByAddress[address];
+            }
+            // Full of strangers: the one waiting longest makes room, so a
+            // crowd that never signs in cannot keep a newcomer out.
+            if (m_strangers > m_settings.maxStrangers) {
+                uint64_t oldest = UINT64_MAX;
+                for (const auto& [other, waiting] : m_connections)
+                    if (!waiting->signedIn && waiting != connection && waiting->serial < oldest &&
+                        !m_evicted.count(waiting->serial)) {
+                        oldest = waiting->serial;
+                        evicted = other;
+                        evict = true;
+                    }
+                if (evict)
+                    m_evicted.insert(oldest);
+            }
+        }
+        if (evict)
+            m_server.close(evicted, websocketpp::close::status::try_again_later,
+                           "Too many connections waiting to sign in", ec);
+        auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(), m_settings.signInTime);
+        connection->signInTimer = timer;
+        std::weak_ptr<Connection> weak = connection;
+        timer->async_wait([this, hdl, weak](const boost::system::error_code& error) {
+            std::shared_ptr<Connection> waiting = weak.lock();
+            if (error || !waiting || waiting->signedIn)
+                return;
+            {
+                // A sign-in that came in time is checked to its end; the
+                // worker closes the connection after it if it is refused.
+                std::lock_guard<std::mutex> lock(waiting->mutex);
+                if (waiting->running || !waiting->waiting.empty()) {
+                    waiting->lateSignIn = true;
+                    return;
+                }
+            }
+            CloseLate(hdl);
+        });
+        Send(hdl, std::move(greeting), connection->deflate, ec);
+    }
+
+    // A browser signed in with a greeting's stamp: that connection's session
+    // takes the sign-in in its turn on a worker.
+    bool BrowserSignedIn(const std::string& stamp, const std::string& user)
+    {
+        Handle hdl;
+        std::shared_ptr<Connection> connection;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto it = m_stamps.find(stamp);
+            if (stamp.empty() || it == m_stamps.end())
+                return false;
+            hdl = it->second;
+            m_stamps.erase(it);
+            auto found = m_connections.find(hdl);
+            if (found == m_connections.end())
+                return false;
+            connection = found->second;
+        }
+        bool start = false;
+        {
+            std::lock_guard<std::mutex> lock(connection->mutex);
+            if (connection->closed || connection->session.SignedIn())
+                return false;
+            connection->browserSignIn = user;
+            start = !connection->running;
+            connection->running = true;
+        }
+        if (start)
+            boost::asio::post(m_pool, [this, hdl, connection] { Work(hdl, connection); });
+        return true;
+    }
+
+    void Http(Handle hdl)
+    {
+        websocketpp::lib::error_code ec;
+        auto con = m_server.get_con_from_hdl(hdl, ec);
+        if (ec || !con)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stopping || m_connections.size() + m_httpBusy >= m_settings.maxConnections) {
+                con->set_status(websocketpp::http::status_code::service_unavailable);
+                con->set_body("The server is busy: try again in a moment.\n");
+                return;
+            }
+            ++m_httpBusy;
+        }
+        HttpRequest request;
+        request.method = con->get_request().get_method();
+        request.target = con->get_request().get_uri();
+        request.cookie = con->get_request_header("Cookie");
+        request.body = con->get_request_body();
+        request.host = con->get_request_header("Host");
+        request.origin = con->get_request_header("Origin");
+        boost::system::error_code bec;
+        request.address = con->get_raw_socket().remote_endpoint(bec).address().to_string();
+        request.secure = std::is_same_v<Config, TlsConfig>;
+        con->defer_http_response();
+        // The store is asked on a worker, never on the network thread.
+        boost::asio::post(m_pool, [this, con, request] { Answer(con, std::make_shared<HttpResponse>(m_web.Serve(request))); });
+    }
+
+    // Sends a web response, or hands an answer made later the way to send it.
+    template <class ConnectionPtr>
+    void Answer(ConnectionPtr con, std::shared_ptr<HttpResponse> response)
+    {
+        if (response->later) {
+            auto later = std::move(response->later);
+            response->later = nullptr;
+            later([this, con](HttpResponse made) { Answer(con, std::make_shared<HttpResponse>(std::move(made))); });
+            return;
+        }
+        auto finish = [this, con, response] {
+            con->set_status(websocketpp::http::status_code::value(response->status));
+            for (const auto& [key, value] : response->headers)
+                con->append_header(key, value);
+            if (con->get_request().get_method() != "HEAD")
+                con->set_body(std::move(response->body));
+            con->send_http_response();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            --m_httpBusy;
+        };
+        if (response->delay.count() > 0) {
+            auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(), response->delay);
+            timer->async_wait([timer, finish](const boost::system::error_code&) { finish(); });
+        } else {
+            boost::asio::post(m_server.get_io_service(), finish);
+        }
+    }
+
+    void Closed(Handle hdl)
+    {
+        std::shared_ptr<Connection> connection;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (auto pending = m_pending.find(hdl); pending != m_pending.end()) {
+                --m_strangers;
+                auto byAddress = m_strangersByAddress.find(pending->second.address);
+                if (byAddress != m_strangersByAddress.end() && --byAddress->second == 0)
+                    m_strangersByAddress.erase(byAddress);
+                m_pending.erase(pending);
+            }
+            auto it = m_connections.find(hdl);
+            if (it == m_connections.end())
+                return;
+            connection = it->second;
+            m_connections.erase(it);
+            m_evicted.erase(connection->serial);
+            if (connection->signedIn) {
+                --m_signed;
+            } else {
+                --m_strangers;
+                auto byAddress = m_strangersByAddress.find(connection->address);
+                if (byAddress != m_strangersByAddress.end() && --byAddress->second == 0)
+                    m_strangersByAddress.erase(byAddress);
+            }
+            auto stamp = m_stamps.find(connection->session.LoginStamp());
+            if (stamp != m_stamps.end() && !stamp->second.owner_before(hdl) && !hdl.owner_before(stamp->second))
+                m_stamps.erase(stamp);
+        }
+        if (connection->signInTimer)
+            connection->signInTimer->cancel();
+        {
+            std::lock_guard<std::mutex> lock(connection->mutex);
+            connection->closed = true;
+            connection->waiting.clear();
+            m_budget->Give(connection->waitingBytes);
+            connection->waitingBytes = 0;
+        }
+        if (connection->inflate)
+            connection->inflate->Release();
+        CheckStopped();
+    }
+
+    // The connection's session has signed in: from now on it counts against
+    // maxConnections, takes messages of any allowed size and has no deadline.
+    void Promote(Handle hdl, Connection& connection)
+    {
+        bool full = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (connection.signedIn || !m_connections.count(hdl))
+                return;
+            full = m_signed >= m_settings.maxConnections;
+            if (!full) {
+                --m_strangers;
+                auto byAddress = m_strangersByAddress.find(connection.address);
+                if (byAddress != m_strangersByAddress.end() && --byAddress->second == 0)
+                    m_strangersByAddress.erase(byAddress);
+                ++m_signed;
+                connection.account = connection.session.AccountId();
+                connection.signedIn = true;
+            }
+        }
+        websocketpp::lib::error_code ec;
+        if (full) {
+            m_server.close(hdl, websocketpp::close::status::try_again_later, "The server has no room", ec);
+            return;
+        }
+        const size_t limit = size_t(m_settings.maxMessageBytes);
+        if (connection.inflate)
+            connection.inflate->limit = limit;
+        std::shared_ptr<boost::asio::steady_timer> timer = connection.signInTimer;
+        boost::asio::post(m_server.get_io_service(), [this, hdl, limit, timer] {
+            if (timer)
+                timer->cancel();
+            websocketpp::lib::error_code error;
+            if (auto con = m_server.get_con_from_hdl(hdl, error))
+                con->set_max_message_size(limit);
+        });
+    }
+
+    // Work goes to the sign-in threads until the session signs in.
+    void Schedule(Handle hdl, std::shared_ptr<Connection> connection)
+    {
+        if (connection->signedIn)
+            boost::asio::post(m_pool, [this, hdl, connection] { Work(hdl, connection); });
+        else
+            boost::asio::post(m_signInPool, [this, hdl, connection] { Work(hdl, connection); });
+    }
+
+    // A turn for one request of the connection's account; false when the
+    // account holds its whole share, and the connection waits for a turn.
+    bool TakeShare(Handle hdl, const std::shared_ptr<Connection>& connection)
+    {
+        std::lock_guard<std::mutex> lock(m_shareMutex);
+        AccountShare& share = m_shares[connection->account];
+        if (share.running >= m_share) {
+            share.waiting.emplace_back(hdl, connection);
+            return false;
+        }
+        ++share.running;
+        return true;
+    }
+
+    void ReleaseShare(int64_t account)
+    {
+        std::pair<Handle, std::shared_ptr<Connection>> next;
+        {
+            std::lock_guard<std::mutex> lock(m_shareMutex);
+            auto it = m_shares.find(account);
+            if (it == m_shares.end())
+                return;
+            --it->second.running;
+            if (!it->second.waiting.empty()) {
+                next = std::move(it->second.waiting.front());
+                it->second.waiting.pop_front();
+            } else if (it->second.running <= 0) {
+                m_shares.erase(it);
+            }
+        }
+        if (next.second)
+            Schedule(next.first, next.second);
+    }
+
+    std::shared_ptr<Connection> Find(Handle hdl)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_connections.find(hdl);
+        return it == m_connections.end() ? nullptr : it->second;
+    }
+
+    void Received(Handle hdl, typename Server::message_ptr message)
+    {
+        std::shared_ptr<Connection> connection = Find(hdl);
+        if (!connection)
+            return;
+        // The message was counted in the budget as it arrived (and, when
+        // compressed, as it inflated): from here its own size is counted.
+        uint64_t counted = connection->inflate ? connection->inflate->HandOver() : 0;
+        const bool binary = message->get_opcode() == websocketpp::frame::opcode::binary;
+        const uint64_t size = message->get_raw_payload().size() + (binary ? 0 : 1); // with the text mark
+        if (counted > size) {
+            m_budget->Give(counted - size);
+            counted = size;
+        }
+        if (!connection->signedIn && message->get_raw_payload().size() > StrangerLimit()) {
+            m_budget->Give(counted);
+            websocketpp::lib::error_code ec;
+            m_server.close(hdl, websocketpp::close::status::message_too_big, "Sign in first", ec);
+            return;
+        }
+        std::string payload = std::move(message->get_raw_payload());
+        if (!binary)
+            payload.insert(0, 1, '\x01'); // the text mark: see Work
+        bool start = false, refuse = false;
+        {
+            std::lock_guard<std::mutex> lock(connection->mutex);
+            // Bounded per connection and across all of them: one more
+            // past either ends this connection rather than growing the server.
+            if (connection->waiting.size() >= m_settings.maxWaitingRequests ||
+                payload.size() > m_settings.maxWaitingBytes - std::min(connection->waitingBytes,
+                                                                        m_settings.maxWaitingBytes) ||
+                !m_budget->Take(payload.size() - std::min<uint64_t>(counted, payload.size()))) {
+                refuse = true;
+                m_budget->Give(counted);
+            } else {
+                connection->waitingBytes += payload.size();
+                connection->waiting.push_back(std::move(payload));
+                start = !connection->running;
+                connection->running = connection->running || start;
+            }
+        }
+        if (refuse) {
+            websocketpp::lib::error_code ec;
+            m_server.close(hdl, websocketpp::close::status::policy_violation, "Too many requests waiting", ec);
+            return;
+        }
+        if (start)
+            Schedule(hdl, connection);
+    }
+
+    // Runs the connection's waiting requests in order on a worker.
+    void Work(Handle hdl, std::shared_ptr<Connection> connection)
+    {
+        while (true) {
+            std::optional<std::string> browserUser;
+            {
+                std::lock_guard<std::mutex> lock(connection->mutex);
+                browserUser.swap(connection->browserSignIn);
+            }
+            if (browserUser) {
+                Reply reply = connection->session.BrowserSignedIn(*browserUser);
+                Deliver(hdl, *connection, reply);
+                // Signed in from the browser: its later requests run on the workers.
+                if (!connection->signedIn && connection->session.SignedIn()) {
+                    Promote(hdl, *connection);
+                    Schedule(hdl, connection);
+                    return;
+                }
+                continue;
+            }
+            const bool signedIn = connection->signedIn;
+            bool late = false;
+            {
+                std::lock_guard<std::mutex> lock(connection->mutex);
+                late = !signedIn && connection->lateSignIn;
+                if (connection->closed || connection->waiting.empty() || late) {
+                    connection->running = false;
+                    if (!late)
+                        return;
+                }
+            }
+            if (late) {
+                CloseLate(hdl);
+                return;
+            }
+            if (signedIn && !TakeShare(hdl, connection))
+                return; // its account's turn comes back through ReleaseShare
+            std::string payload;
+            bool taken = false;
+            {
+                std::lock_guard<std::mutex> lock(connection->mutex);
+                if (connection->closed || connection->waiting.empty()) {
+                    connection->running = false;
+                } else {
+                    payload = std::move(connection->waiting.front());
+                    connection->waiting.pop_front();
+                    connection->waitingBytes -= std::min<uint64_t>(connection->waitingBytes, payload.size());
+                    m_budget->Give(payload.size());
+                    taken = true;
+                }
+            }
+            if (!taken) {
+                if (signedIn)
+                    ReleaseShare(connection->account);
+                return;
+            }
+            const bool binary = payload.empty() || payload[0] != '\x01';
+            const std::string_view body = binary ? std::string_view(payload) : std::string_view(payload).substr(1);
+            Reply reply = connection->session.Handle(body, binary);
+            payload.clear();
+            payload.shrink_to_fit();
+            if (signedIn)
+                ReleaseShare(connection->account);
+            const bool promoted = !signedIn && connection->session.SignedIn();
+            if (promoted)
+                Promote(hdl, *connection);
+            // Refused after the time to sign in ran out: the answer goes, then
+            // the connection, so refused sign-ins never hold it.
+            const bool refusedLate = !signedIn && !promoted && LateSignIn(*connection);
+            if (reply.delay.count() > 0) {
+                // The answer waits without holding a worker; the connection's
+                // later requests wait behind it.
+                auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(), reply.delay);
+                timer->async_wait(
+                    [this, hdl, connection, timer, reply, refusedLate](const boost::system::error_code&) mutable {
+                        Deliver(hdl, *connection, reply);
+                        if (refusedLate)
+                            CloseLate(hdl);
+                        else
+                            Schedule(hdl, connection);
+                    });
+                return;
+            }
+            Deliver(hdl, *connection, reply);
+            if (refusedLate) {
+                {
+                    std::lock_guard<std::mutex> lock(connection->mutex);
+                    connection->running = false;
+                }
+                CloseLate(hdl);
+                return;
+            }
+            if (promoted) {
+                // Its later requests run on the workers, not the sign-in threads.
+                Schedule(hdl, connection);
+                return;
+            }
+        }
+    }
+
+    static bool LateSignIn(Connection& connection)
+    {
+        std::lock_guard<std::mutex> lock(connection.mutex);
+        return connection.lateSignIn;
+    }
+
+    void CloseLate(Handle hdl)
+    {
+        websocketpp::lib::error_code ec;
+        m_server.close(hdl, websocketpp::close::status::policy_violation, "Not signed in in time", ec);
+    }
+
+    void Deliver(Handle hdl, const Connection& connection, Reply& reply)
+    {
+        websocketpp::lib::error_code ec;
+        if (!reply.payload.empty())
+            Send(hdl, std::move(reply.payload), connection.deflate, ec);
+        else if (!reply.fragments.empty())
+            SendFragments(hdl, reply.fragments, ec);
+        // What the reply was made from goes now that it is on its way.
+        reply.keep.reset();
+        if (reply.close)
+            m_server.close(hdl, websocketpp::close::status::normal, "Closing Connection", ec);
+    }
+
+    // A reply goes by the program's own rule for its messages: in one piece
+    // up to the one-piece size (deflated when asked), above it in fragments
+    // that are not deflated. The payload becomes the message's without a copy.
+    void Send(Handle hdl, std::string payload, bool deflate, websocketpp::lib::error_code& ec)
+    {
+        auto con = m_server.get_con_from_hdl(hdl, ec);
+        if (ec || !con)
+            return;
+        if (payload.size() <= ServerWire::kMaxOnePiece) {
+            auto message = con->get_message(websocketpp::frame::opcode::binary, 0);
+            message->get_raw_payload().swap(payload);
+            message->set_compressed(deflate);
+            if (!deflate) {
+                Framed(*message, websocketpp::frame::opcode::binary, true);
+                ec = con->send(message);
+                return;
+            }
+            if (message->get_payload().size() < kSegmentedFrom) {
+                ec = con->send(message);
+                return;
+            }
+            // The layer deflates inside send(), on this thread.
+            ServerWire::ScopedCompressHint hint(kDeflateThreads, kDeflateLevel);
+            ec = con->send(message);
+            return;
+        }
+        const size_t step = ServerWire::kFragmentStep + 3; // the first piece carries "BS=" too
+        for (size_t start = 0; start < payload.size() && !ec; start += step) {
+            const size_t length = std::min(step, payload.size() - start);
+            auto message = con->get_message(start == 0 ? websocketpp::frame::opcode::binary
+                                                       : websocketpp::frame::opcode::continuation,
+                                            length);
+            std::string& piece = message->get_raw_payload();
+            piece.reserve(length);
+            ServerWire::TakePagesAtOnce(piece.data(), piece.capacity());
+            piece.assign(payload, start, length);
+            message->set_compressed(false);
+            Framed(*message, start == 0 ? websocketpp::frame::opcode::binary : websocketpp::frame::opcode::continuation,
+                   start + length == payload.size());
+            ec = con->send(message);
+        }
+    }
+
+    // A reply already in its fragments: each becomes a frame's payload
+    // without a copy.
+    void SendFragments(Handle hdl, std::vector<std::string>& fragments, websocketpp::lib::error_code& ec)
+    {
+        auto con = m_server.get_con_from_hdl(hdl, ec);
+        if (ec || !con)
+            return;
+        for (size_t i = 0; i < fragments.size() && !ec; ++i) {
+            const auto op = i == 0 ? websocketpp::frame::opcode::binary : websocketpp::frame::opcode::continuation;
+            auto message = con->get_message(op, 0);
+            message->get_raw_payload().swap(fragments[i]);
+            message->set_compressed(false);
+            Framed(*message, op, i + 1 == fragments.size());
+            ec = con->send(message);
+        }
+        fragments.clear();
+    }
+
+    // Frames a message that goes as it is, neither masked (a server's never
+    // are) nor deflated: the layer then sends its payload where it lies, where
+    // it would copy the payload once more into a frame of its own.
+    static void Framed(typename Config::message_type& message, websocketpp::frame::opcode::value op, bool fin)
+    {
+        const uint64_t size = message.get_payload().size();
+        message.set_fin(fin);
+        message.set_header(websocketpp::frame::prepare_header(websocketpp::frame::basic_header(op, size, fin, false),
+                                                              websocketpp::frame::extended_header(size)));
+        message.set_prepared(true);
+    }
+
+    ServerCore& m_core;
+    ListenerSettings m_settings;
+    Server m_server;
+    boost::asio::thread_pool m_pool;
+    boost::asio::thread_pool m_signInPool;
+    const int m_share;
+    uint16_t m_port = 0;
+    std::mutex m_mutex;
+    Connections m_connections;
+    size_t m_strangers = 0, m_signed = 0;
+    std::map<std::string, size_t> m_strangersByAddress;
+    struct Pending {
+        std::string address;
+        std::shared_ptr<ServerWire::InflateAccount> inflate;
+    };
+    std::map<Handle, Pending, std::owner_less<Handle>> m_pending; // validated, not yet open
+    std::set<uint64_t> m_evicted; // serials of strangers being closed to make room
+    uint64_t m_serial = 0;
+    // The requests waiting on all connections and the messages being inflated.
+    std::shared_ptr<ServerWire::IncomingBudget> m_budget = MakeBudget(m_settings.maxWaitingBytesAll);
+    std::mutex m_shareMutex;
+    std::map<int64_t, AccountShare> m_shares;
+    std::map<std::string, Handle> m_stamps; // greeting stamps of connections not signed in
+    size_t m_httpBusy = 0;                  // web requests being answered
+    WebSite m_web;
+    bool m_stopping = false;
+    std::shared_ptr<boost::asio::steady_timer> m_stopTimer;
+    std::unique_ptr<boost::asio::signal_set> m_signals;
+};
+
+} // namespace
+
+struct Listener::Impl {
+    std::unique_ptr<EngineBase> engine;
+    bool secure = false;
+};
+
+Listener::Listener(ServerCore& core, ListenerSettings settings) : m_impl(std::make_unique<Impl>())
+{
+    m_impl->secure = !settings.certificateFile.empty() && !settings.keyFile.empty();
+    if (m_impl->secure)
+        m_impl->engine = std::make_unique<Engine<TlsConfig>>(core, std::move(settings));
+    else
+        m_impl->engine = std::make_unique<Engine<PlainConfig>>(core, std::move(settings));
+}
+
+Listener::~Listener() = default;
+
+bool Listener::Start(std::string& error) { return m_impl->engine->Start(error); }
+uint16_t Listener::Port() const { return m_impl->engine->Port(); }
+bool Listener::Secure() const { return m_impl->secure; }
+void Listener::WatchSignals() { m_impl->engine->WatchSignals(); }
+void Listener::Run(bool stopOnSignals) { m_impl->engine->Run(stopOnSignals); }
+void Listener::Stop() { m_impl->engine->Stop(); }
+
+} // namespace DataServer

@@ -1,0 +1,173 @@
+// The data server's protocol side, free of any socket: a connection's
+// session reads each "BS=" envelope, checks who may do what, runs the request
+// on the store and builds the reply with the records the program reads.
+#pragma once
+
+#include "dataserver/store/Accounts.h"
+#include "dataserver/store/DataStore.h"
+#include "wire/WebsocketWire.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class ByteStream;
+class MiniFrad;
+
+namespace DataServer {
+
+struct ServerSettings {
+    std::string alias = "tarvo"; // the one connection the server lists
+    std::filesystem::path dataFolder;
+    QueryLimits limits;
+    uint64_t maxUploadBytes = uint64_t(64) << 30; // one "WDF" stream file
+    size_t maxThumbnailSheets = 64;               // sprite sheets sent with one table
+    // The program signs in through the web browser (its sign-in of kind 2)
+    // instead of asking for a user name and password itself.
+    bool browserSignIn = false;
+};
+
+// What the server shares between its connections.
+class ServerCore {
+public:
+    ServerCore(Store& store, ServerSettings settings)
+        : m_store(store), m_settings(std::move(settings)), m_throttle(&store)
+    {
+    }
+    Store& store() { return m_store; }
+    const ServerSettings& settings() const { return m_settings; }
+    SignInThrottle& throttle() { return m_throttle; }
+
+    // Who hands a browser's sign-in to the program's connection waiting with
+    // that greeting stamp (the listener): true when one waited.
+    using BrowserSignInHook = std::function<bool(const std::string& stamp, const std::string& userName)>;
+    void SetBrowserSignInHook(BrowserSignInHook hook)
+    {
+        std::lock_guard<std::mutex> lock(m_hookMutex);
+        m_browserSignIn = std::move(hook);
+    }
+    bool CompleteBrowserSignIn(const std::string& stamp, const std::string& userName)
+    {
+        std::lock_guard<std::mutex> lock(m_hookMutex);
+        return m_browserSignIn && m_browserSignIn(stamp, userName);
+    }
+
+private:
+    Store& m_store;
+    ServerSettings m_settings;
+    SignInThrottle m_throttle;
+    std::mutex m_hookMutex;
+    BrowserSignInHook m_browserSignIn;
+};
+
+struct Reply {
+    std::string payload;               // "BS=" + stream; empty: nothing to send
+    std::chrono::milliseconds delay{0}; // send only after this wait
+    bool close = false;                // end the connection (after the payload)
+    // A message past the one-piece size already cut in the fragments it
+    // goes in, the first starting with "BS=" (payload is then empty).
+    std::vector<std::string> fragments{};
+    // What the reply was laid out from, let go once the reply is handed to
+    // the connection rather than before.
+    std::shared_ptr<void> keep{};
+};
+
+// The text the Login page shows for a refused sign-in.
+inline constexpr const char* kSignInRefused = "Incorrect Username or Password";
+
+class Session {
+public:
+    Session(ServerCore& core, std::string address);
+    ~Session(); // removes unfinished uploads
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // The "STAT" that asks a new connection to sign in.
+    std::string Greeting();
+    // One received message. Never throws for any bytes.
+    Reply Handle(std::string_view payload, bool binary);
+    // The account signed in in a web browser with this connection's stamp:
+    // the connection becomes signed in and the reply tells the program so.
+    Reply BrowserSignedIn(const std::string& userName);
+
+    bool SignedIn() const { return m_signedIn; }
+    // The signed-in account's id (-1 before a sign-in).
+    int64_t AccountId() const { return m_signedIn ? m_user.id : -1; }
+    // The sign-in key texts of the greeting, for tests that encipher as the program does.
+    const std::string& LoginText() const { return m_loginText; }
+    const std::string& LoginStamp() const { return m_loginStamp; }
+
+    static std::string Envelope(const ByteStream& stream);
+
+private:
+    Reply Dispatch(const std::string& func, const std::string& msid, ByteStream& request);
+    Reply SignIn(const std::string& msid, ByteStream& request);
+    // Records the sign-in of the account and says so to the program.
+    // Records the sign-in (best effort, see there) and builds its reply; the
+    // cookie the sign-in came with, if any, and how it signed in.
+    Reply SignedIn(const std::string& msid, UserRecord user, const std::string& usedCookie, const char* kind);
+    Reply Tables(const std::string& msid, ByteStream& request);
+    Reply Table(const std::string& func, const std::string& msid, ByteStream& request);
+    Reply UploadPiece(const std::string& msid, ByteStream& request);
+    Reply UploadStream(const std::string& msid, ByteStream& request);
+    Reply UploadAssets(const std::string& msid, ByteStream& request);
+    Reply Asset(const std::string& msid, ByteStream& request);
+    Reply Publish(const std::string& msid, ByteStream& request);
+    Reply DashboardList(const std::string& msid, ByteStream& request);
+    Reply UserTable(const std::string& msid);
+    Reply ChangeUserTable(const std::string& msid, ByteStream& request);
+
+    bool MayRead(const std::string& group) const;
+    bool MayWrite(const std::string& group) const;
+    std::vector<std::string> VisibleGroups(bool forWriting);
+    // The group a request names, or a refusal.
+    std::optional<Reply> CheckTarget(const std::string& msid, const ByteStream& request, bool writing,
+                                     std::string& group);
+    void RefreshUser();
+
+    struct Staged {
+        std::filesystem::path file;
+        uint64_t total = 0, received = 0;
+        std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+    };
+
+    ServerCore& m_core;
+    std::string m_address;
+    std::string m_loginText, m_loginStamp;
+    bool m_signedIn = false;
+    UserRecord m_user;
+    std::map<std::string, Staged> m_staged; // by group + "/" + table
+};
+
+// String records (key, value) in their order.
+using TextRecords = std::vector<std::pair<std::string, std::string>>;
+
+// The "BS=" payload of a reply carrying a table: the records before, the
+// table's records under its name, the records after; the cells are copied
+// once, straight into the payload. Thumbnail sheets, when there are any,
+// follow as "Thumbs".
+std::string TableReply(const TextRecords& before, const MiniFrad& table, const std::string& name,
+                       const TextRecords& after, const std::vector<std::string>& thumbs = {});
+
+// The same reply, without thumbnails, laid out straight from the rows'
+// columns (which keep their cells): one payload of at most onePiece bytes,
+// else fragments of piece bytes (the last shorter), in order the same bytes
+// as the one payload. False with a reason when it cannot be held in memory.
+bool TableReply(const TextRecords& before, const ResultRows& rows, const std::string& name,
+                const TextRecords& after, Reply& reply, std::string& error,
+                uint64_t onePiece = ServerWire::kMaxOnePiece, uint64_t piece = ServerWire::kFragmentStep + 3);
+
+// A reply with "Func" and "MSID" only, or an "ERR" with its "Detail".
+std::string Acknowledgement(const std::string& func, const std::string& msid);
+std::string ErrorReply(const std::string& msid, const std::string& detail);
+
+} // namespace DataServer

@@ -1,0 +1,304 @@
+// Options, account commands and the serving run of tarvo-server.
+#include "dataserver/serve/ServerMain.h"
+
+#include "core/basics/StringLib.h"
+#include "dataserver/store/Accounts.h"
+#include "dataserver/store/PostgresStore.h"
+#include "dataserver/store/ServerLog.h"
+#include "dataserver/store/SqliteStore.h"
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <istream>
+#include <iterator>
+#include <memory>
+#include <ostream>
+
+namespace DataServer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The server's log for one run: stamped lines on standard error at the
+// chosen level; the console as it was once the run ends.
+class ConsoleLog {
+public:
+    explicit ConsoleLog(Report::Level level) : m_level(Report::ConsoleLevel())
+    {
+        Report::SetConsoleLevel(level);
+        Report::SetConsoleStamp(true);
+    }
+    ~ConsoleLog()
+    {
+        Report::SetConsoleLevel(m_level);
+        Report::SetConsoleStamp(false);
+    }
+
+private:
+    Report::Level m_level;
+};
+
+// "PID PORT" of the serving process in its data folder while it serves, so
+// that a script can tell this folder's server from anything else that
+// answers on a port. Removed on a clean stop; a killed server's file names
+// a process that is gone.
+class RunningFile {
+public:
+    RunningFile(fs::path file, uint16_t port) : m_file(std::move(file))
+    {
+        m_text = std::to_string(::getpid()) + " " + std::to_string(port) + "\n";
+        std::ofstream(m_file, std::ios::trunc) << m_text;
+    }
+    ~RunningFile()
+    {
+        std::ifstream in(m_file);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::error_code ec;
+        if (text == m_text)
+            fs::remove(m_file, ec);
+    }
+
+private:
+    fs::path m_file;
+    std::string m_text;
+};
+
+void RefusePlainListen(const std::string& address)
+{
+    Report::Error("passwords would cross the network unencrypted: listening on " + address +
+                  " needs --cert and --key (or --self-signed)");
+}
+
+} // namespace
+
+// ---- The self-signed pair -------------------------------------------------------------
+
+namespace {
+
+bool WritePem(const fs::path& path, X509* certificate, EVP_PKEY* key)
+{
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (!file)
+        return false;
+    if (!certificate)
+        ::fchmod(fileno(file), 0600);
+    const bool ok = certificate ? PEM_write_X509(file, certificate) == 1
+                                : PEM_write_PrivateKey(file, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    return std::fclose(file) == 0 && ok;
+}
+
+bool AddExtension(X509* certificate, int nid, const char* value)
+{
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
+    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+    if (!extension)
+        return false;
+    const bool ok = X509_add_ext(certificate, extension, -1) == 1;
+    X509_EXTENSION_free(extension);
+    return ok;
+}
+
+} // namespace
+
+bool MakeSelfSignedPair(const fs::path& folder, std::string& certificate, std::string& key, std::string& error)
+{
+    certificate = (folder / "server.pem").string();
+    key = (folder / "server-key.pem").string();
+    if (fs::exists(certificate) && fs::exists(key))
+        return true;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(EVP_EC_gen("P-256"), &EVP_PKEY_free);
+    std::unique_ptr<X509, decltype(&X509_free)> cert(X509_new(), &X509_free);
+    bool ok = pkey && cert;
+    if (ok) {
+        X509_set_version(cert.get(), 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), long(std::time(nullptr)));
+        X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(cert.get()), 365L * 24 * 3600);
+        X509_set_pubkey(cert.get(), pkey.get());
+        X509_NAME* name = X509_get_subject_name(cert.get());
+        X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("tarvo-server"),
+                                   -1, -1, 0);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1,
+                                   -1, 0);
+        X509_set_issuer_name(cert.get(), name);
+        ok = AddExtension(cert.get(), NID_basic_constraints, "critical,CA:TRUE") &&
+             AddExtension(cert.get(), NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1,IP:::1") &&
+             X509_sign(cert.get(), pkey.get(), EVP_sha256()) > 0 && WritePem(key, nullptr, pkey.get()) &&
+             WritePem(certificate, cert.get(), nullptr);
+    }
+    if (!ok)
+        error = "The self-signed certificate could not be made in " + folder.string();
+    return ok;
+}
+
+// ---- The run --------------------------------------------------------------------------
+
+int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, bool outIsTerminal)
+{
+    ServerOptions options;
+    std::string error;
+    if (!LoadOptions(arguments, options, error)) {
+        Report::Error(error + " (tarvo-server --help lists the options)");
+        return 2;
+    }
+    if (options.command == ServerOptions::Command::Help) {
+        out << UsageText();
+        return 0;
+    }
+    if (options.command == ServerOptions::Command::Version) {
+        out << VersionText();
+        return 0;
+    }
+    ConsoleLog log(options.logLevel);
+    // Before anything is made: a first start refused here must leave no
+    // account, and no printed password, behind.
+    if (options.command == ServerOptions::Command::Serve && !options.selfSigned &&
+        options.listener.certificateFile.empty() && !IsLoopbackAddress(options.listener.address)) {
+        RefusePlainListen(options.listener.address);
+        return 2;
+    }
+    const fs::path folder = options.dataFolder.empty() ? DefaultDataFolder() : options.dataFolder;
+    std::unique_ptr<Store> opened;
+    if (options.store.empty()) {
+        auto sqlite = std::make_unique<SqliteStore>();
+        if (sqlite->Open(folder, error))
+            opened = std::move(sqlite);
+    } else {
+        // The folder still holds the first password, uploads in progress and TLS.
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+        auto postgres = std::make_unique<PostgresStore>();
+        if (postgres->Open(options.store, error, options.storeConnections))
+            opened = std::move(postgres);
+    }
+    if (!opened) {
+        Report::Error(error);
+        return 1;
+    }
+    Store& store = *opened;
+    std::string firstPassword;
+    if (!EnsureAdministrator(store, folder, firstPassword, error)) {
+        Report::Error(error);
+        return 1;
+    }
+    // Shown only to a person at a terminal: a service's output goes to a
+    // journal that others may read.
+    if (!firstPassword.empty() && outIsTerminal)
+        out << "First start: sign in as \"" << kAdministrator << "\" with the password " << firstPassword
+            << "\n(also written to " << (folder / kPasswordFile).string() << ")\n";
+    else if (!firstPassword.empty())
+        out << "First start: sign in as \"" << kAdministrator << "\" with the password in "
+            << (folder / kPasswordFile).string() << " (readable only by its owner)\n";
+
+    if (options.command == ServerOptions::Command::AddUser) {
+        UserRecord user;
+        user.name = options.userName;
+        user.email = options.email;
+        user.groups = SplitNames(options.groups);
+        user.created = int64_t(std::time(nullptr));
+        if (!ValidUserName(user.name)) {
+            Report::Error(kUserNameRule);
+            return 2;
+        }
+        if (!AccessFromName(options.access, user.access)) {
+            Report::Error("--access is viewer, editor or admin");
+            return 2;
+        }
+        UserRecord existing;
+        if (store.FindUser(user.name, existing)) {
+            Report::Error("the user " + user.name + " exists already");
+            return 1;
+        }
+        const std::string password = RandomText(16);
+        user.passwordHash = HashPassword(password);
+        if (!store.SaveUser(user, error)) {
+            Report::Error(error);
+            return 1;
+        }
+        out << "Added " << user.name << " (" << AccessName(user.access) << ") with the password " << password
+            << "\n";
+        Log::AccountsChanged("", {user}, 0);
+        return 0;
+    }
+    if (options.command == ServerOptions::Command::SetPassword) {
+        UserRecord user;
+        if (!store.FindUser(options.userName, user)) {
+            Report::Error("no user " + options.userName);
+            return 1;
+        }
+        std::string password;
+        std::getline(in, password);
+        while (!password.empty() && (password.back() == '\r' || password.back() == '\n'))
+            password.pop_back();
+        const bool chosen = password.empty();
+        if (chosen)
+            password = RandomText(16);
+        user.passwordHash = HashPassword(password);
+        if (!store.SaveUser(user, error)) {
+            Report::Error(error);
+            return 1;
+        }
+        out << "The password of " << user.name << " is set" << (chosen ? " to " + password : std::string()) << "\n";
+        Log::AccountsChanged("", {user}, 0);
+        return 0;
+    }
+
+    if (options.selfSigned && options.listener.certificateFile.empty() &&
+        !MakeSelfSignedPair(folder / "tls", options.listener.certificateFile, options.listener.keyFile, error)) {
+        Report::Error(error);
+        return 1;
+    }
+    const bool secure = !options.listener.certificateFile.empty();
+    // Said here in plain words: the TLS library's own words for a missing
+    // file are "asio.ssl error".
+    for (const std::string& file : {options.listener.certificateFile, options.listener.keyFile})
+        if (secure && !std::ifstream(file)) {
+            Report::Error("the TLS file " + file + " cannot be read");
+            return 1;
+        }
+    if (!secure && !IsLoopbackAddress(options.listener.address)) {
+        RefusePlainListen(options.listener.address);
+        return 2;
+    }
+    options.server.dataFolder = folder;
+    std::error_code ec;
+    fs::remove_all(folder / "uploads", ec); // pieces of uploads that never finished
+    ServerCore core(store, options.server);
+    Listener listener(core, options.listener);
+    if (!listener.Start(error)) {
+        Report::Error(error);
+        return 1;
+    }
+    listener.WatchSignals();
+    const RunningFile running(folder / kRunningFile, listener.Port());
+    const std::string& address = options.listener.address;
+    out << "tarvo-server listening on " << (secure ? "wss://" : "ws://")
+        << (address.find(':') != std::string::npos ? "[" + address + "]" : address) << ":"
+        << listener.Port() << " (data in " << (options.store.empty() ? folder.string() : std::string("PostgreSQL"))
+        << ")" << std::endl;
+    const std::string version = VersionText();
+    Report::Info("started: " + version.substr(0, version.size() - 1) + " on port " + std::to_string(listener.Port()) +
+                 (secure ? " with TLS" : "") + ", data in " + (options.store.empty() ? folder.string() : "PostgreSQL"));
+    listener.Run(true);
+    Report::Info("stopped");
+    out << "tarvo-server stopped" << std::endl;
+    return 0;
+}
+
+} // namespace DataServer

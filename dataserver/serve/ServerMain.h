@@ -1,0 +1,73 @@
+// The command line of tarvo-server: its options, its usage text, the account
+// commands and the serving run itself. The program's main only calls
+// ServerMain.
+#pragma once
+
+#include "core/basics/Report.h"
+#include "dataserver/serve/DataServerListener.h"
+#include "dataserver/serve/RequestHandler.h"
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace DataServer {
+
+struct ServerOptions {
+    enum class Command { Serve, Help, Version, AddUser, SetPassword };
+    Command command = Command::Serve;
+    std::filesystem::path dataFolder; // empty: DefaultDataFolder()
+    std::filesystem::path settingsFile; // of --config
+    std::string store;                // empty: SQLite in dataFolder; else libpq's connection string
+    std::filesystem::path storePasswordFile; // its password, read into store by ParseOptions
+    int storeConnections = 8;
+    ListenerSettings listener;
+    ServerSettings server;
+    bool selfSigned = false;
+    std::string userName;              // of --add-user and --set-password
+    std::string access = "editor";     // of --add-user
+    std::string groups = "main";       // of --add-user
+    std::string email;                 // of --add-user
+    Report::Level logLevel = Report::Level::Info;
+};
+
+// $XDG_DATA_HOME/tarvo-server, else ~/.local/share/tarvo-server.
+std::filesystem::path DefaultDataFolder();
+std::string UsageText();
+std::string VersionText();
+// False with a reason for an option that does not read. The options come
+// from one table (dataserver/serve/ServerOptions.cpp), as --name VALUE or
+// --name=VALUE; a store password file is read into the store's connection
+// string here.
+bool ParseOptions(const std::vector<std::string>& arguments, ServerOptions& options, std::string& error);
+
+// "PID PORT" of the server serving from the data folder, while it does.
+inline constexpr const char* kRunningFile = "tarvo-server.pid";
+// The settings file the data folder may hold, read when no --config names one.
+inline constexpr const char* kSettingsFile = "tarvo-server.conf";
+// Lines "key = value" ('#' starts a comment) with the command line's option
+// names and values (self-signed = true|false) into options; an unknown key or
+// a bad value is refused with the file, the line and the reason. chosen: the
+// file was named by --config, and may set the data folder too.
+bool ReadSettingsFile(const std::filesystem::path& file, bool chosen, ServerOptions& options, std::string& error);
+// The options of a run: the settings file (--config FILE, else the data
+// folder's kSettingsFile when there is one), then the command line over it.
+bool LoadOptions(const std::vector<std::string>& arguments, ServerOptions& options, std::string& error);
+
+// Makes a key and a self-signed certificate for "localhost" and 127.0.0.1 in
+// the folder (server.pem, server-key.pem) unless both are there already.
+bool MakeSelfSignedPair(const std::filesystem::path& folder, std::string& certificate, std::string& key,
+                        std::string& error);
+
+// The whole program: exit code 0 on a clean run or stop, 2 for bad options,
+// 1 for anything that stops it from starting, each said as an error on the
+// reporting path (the server's log). in is where --set-password reads the new
+// password from; out takes what a command answers (the usage text, the
+// version, a password it made, where it listens), which is no report and
+// never goes into the log; the first start's password is printed only when
+// out is a person's terminal.
+int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
+               bool outIsTerminal = false);
+
+} // namespace DataServer

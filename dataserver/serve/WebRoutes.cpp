@@ -1,0 +1,969 @@
+// The routes of the server's web side.
+#include "dataserver/serve/WebRoutes.h"
+
+#include "dataserver/publish/DashboardDocument.h"
+#include "dataserver/store/DataStore.h"
+#include "dataserver/store/ServerLog.h"
+#include "dataserver/publish/WebCharts.h"
+#include "dataserver/publish/WebSessions.h"
+#include "dataserver/publish/WidgetFilters.h"
+
+#include "core/basics/StringLib.h"
+#include "data/values/ColumnTypes.h"
+#include "data/frames/ComboList.h"
+#include "data/frames/MiniFrad.h"
+#include "data/values/FormatCode.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace DataServer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kHtml = "text/html; charset=utf-8";
+constexpr const char* kJson = "application/json; charset=utf-8";
+constexpr const char* kReturnToProgram = "You are signed in. You can close this page and return to Tarvo.";
+
+fs::path WebExecutableFolder()
+{
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : self.parent_path();
+}
+
+void WebSecurityHeaders(HttpResponse& r)
+{
+    r.headers.push_back({"X-Content-Type-Options", "nosniff"});
+    r.headers.push_back({"X-Frame-Options", "DENY"});
+    // Same-origin: the sign-in form posts with its real Origin (no-referrer
+    // makes a browser send "null"); other sites learn nothing.
+    r.headers.push_back({"Referrer-Policy", "same-origin"});
+    r.headers.push_back({"Cache-Control", "no-store"});
+    r.headers.push_back({"Content-Security-Policy",
+                         "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; "
+                         "frame-ancestors 'none'; form-action 'self'"});
+}
+
+HttpResponse WebReply(int status, const std::string& type, std::string body)
+{
+    HttpResponse r;
+    r.status = status;
+    r.headers.push_back({"Content-Type", type});
+    WebSecurityHeaders(r);
+    r.body = std::move(body);
+    return r;
+}
+
+std::string WebPage(const std::string& title, const std::string& body)
+{
+    return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+           "<title>" + HtmlEscape(title) + "</title><link rel=\"stylesheet\" href=\"/web/dashboard.css\"></head>"
+           "<body>" + body + "</body></html>\n";
+}
+
+HttpResponse WebMessage(int status, const std::string& title, const std::string& text)
+{
+    return WebReply(status, kHtml,
+                WebPage(title, "<main class=\"message\"><h1>" + HtmlEscape(title) + "</h1><p id=\"message\">" +
+                                HtmlEscape(text) + "</p></main>"));
+}
+
+HttpResponse WebJsonError(int status, const std::string& text)
+{
+    return WebReply(status, kJson, "{\"error\":" + JsonString(text) + "}");
+}
+
+std::map<std::string, std::string> WebParseQuery(const std::string& query) { return ParseForm(query); }
+
+// A target's path as decoded segments; false for one that could leave the
+// routes (".", "..", an encoded slash or zero byte, a bad escape).
+bool WebSegments(const std::string& path, std::vector<std::string>& out)
+{
+    out.clear();
+    if (path.empty() || path[0] != '/')
+        return false;
+    size_t start = 1;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string raw = path.substr(start, end - start);
+        bool ok = true;
+        const std::string segment = UrlDecode(raw, ok);
+        if (!ok || segment == "." || segment == ".." || segment.find('/') != std::string::npos ||
+            segment.find('\\') != std::string::npos || segment.find('\0') != std::string::npos)
+            return false;
+        out.push_back(segment);
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string WebContentType(const std::string& file)
+{
+    const std::string ext = LowerAscii(fs::path(file).extension().string());
+    if (ext == ".png")
+        return "image/png";
+    if (ext == ".jpg" || ext == ".jpeg")
+        return "image/jpeg";
+    if (ext == ".gif")
+        return "image/gif";
+    if (ext == ".webp")
+        return "image/webp";
+    if (ext == ".bmp")
+        return "image/bmp";
+    return "application/octet-stream";
+}
+
+// A page address inside this site to go on to after signing in.
+bool WebLocalNext(const std::string& next)
+{
+    return (next.rfind("/dash/", 0) == 0 || next.rfind("/ds/", 0) == 0) && next.find("//") == std::string::npos &&
+           next.find('\\') == std::string::npos &&
+           std::none_of(next.begin(), next.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+}
+
+std::string WebDashboardPath(const std::string& group, const std::string& name)
+{
+    std::string out;
+    for (unsigned char c : group + "/" + name) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '/') {
+            out += char(c);
+        } else {
+            char e[4];
+            std::snprintf(e, sizeof e, "%%%02X", c);
+            out += e;
+        }
+    }
+    return out;
+}
+
+std::string WebReadFile(const fs::path& file, bool& ok)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    ok = bool(in) || in.eof();
+    return bytes.str();
+}
+
+} // namespace
+
+WebFolders DefaultWebFolders()
+{
+    WebFolders folders;
+    const fs::path exe = WebExecutableFolder();
+    std::error_code ec;
+    for (const fs::path& candidate : {exe / "web", exe.parent_path() / "share" / "tarvo" / "web"})
+        if (fs::exists(candidate / "dashboard.js", ec)) {
+            folders.page = candidate;
+            break;
+        }
+    folders.libraries = "/usr/share/javascript";
+    return folders;
+}
+
+std::string UrlDecode(const std::string& text, bool& ok)
+{
+    ok = true;
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '%') {
+            out += c;
+            continue;
+        }
+        if (i + 2 >= text.size()) {
+            ok = false;
+            return {};
+        }
+        const int hi = SLib::HexDigit(text[i + 1]), lo = SLib::HexDigit(text[i + 2]);
+        if (hi < 0 || lo < 0) {
+            ok = false;
+            return {};
+        }
+        out += char(hi * 16 + lo);
+        i += 2;
+    }
+    return out;
+}
+
+std::map<std::string, std::string> ParseForm(const std::string& text)
+{
+    std::map<std::string, std::string> out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('&', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string pair = text.substr(start, end - start);
+        std::replace(pair.begin(), pair.end(), '+', ' ');
+        const size_t eq = pair.find('=');
+        bool okKey = true, okValue = true;
+        const std::string key = UrlDecode(pair.substr(0, eq), okKey);
+        const std::string value = eq == std::string::npos ? std::string() : UrlDecode(pair.substr(eq + 1), okValue);
+        if (okKey && okValue && !key.empty() && !out.count(key))
+            out[key] = value;
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string HtmlEscape(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string CookieValue(const std::string& header, const std::string& name)
+{
+    size_t start = 0;
+    while (start < header.size()) {
+        size_t end = header.find(';', start);
+        if (end == std::string::npos)
+            end = header.size();
+        std::string part = header.substr(start, end - start);
+        const size_t a = part.find_first_not_of(' ');
+        part = a == std::string::npos ? std::string() : part.substr(a);
+        if (part.rfind(name + "=", 0) == 0)
+            return part.substr(name.size() + 1);
+        start = end + 1;
+    }
+    return {};
+}
+
+WebSite::WebSite(ServerCore& core, WebFolders folders) : m_core(core), m_folders(std::move(folders))
+{
+    // The only files served from the disk, by the names the page asks for.
+    if (!m_folders.page.empty()) {
+        m_files["dashboard.js"] = {m_folders.page / "dashboard.js", "text/javascript; charset=utf-8"};
+        m_files["dashboard.css"] = {m_folders.page / "dashboard.css", "text/css; charset=utf-8"};
+    }
+    const fs::path& lib = m_folders.libraries;
+    m_files["chart.js"] = {lib / "chart.js" / "chart.min.js", "text/javascript; charset=utf-8"};
+    m_files["leaflet.js"] = {lib / "leaflet" / "leaflet.js", "text/javascript; charset=utf-8"};
+    m_files["leaflet.css"] = {lib / "leaflet" / "leaflet.css", "text/css; charset=utf-8"};
+}
+
+HttpResponse WebSite::Serve(const HttpRequest& request)
+{
+    try {
+        m_core.store().TakeUnavailable();
+        HttpResponse response = Route(request);
+        const std::string unavailable = m_core.store().TakeUnavailable();
+        if (!unavailable.empty()) {
+            Log::StoreState(unavailable);
+            return WebMessage(503, "Server unavailable", unavailable);
+        }
+        // A page served whole says a store that was out is back, as a
+        // program's request does (a page that said the outage itself is no
+        // sign that it ended).
+        if (response.status != 503)
+            Log::StoreState("");
+        return response;
+    } catch (const std::exception& e) {
+        Log::RequestFailed("", "web " + request.method, e.what());
+        return WebMessage(500, "Server error", std::string("The server could not answer: ") + e.what());
+    }
+}
+
+bool WebSite::MayRead(const UserRecord& user, const std::string& group)
+{
+    return user.access == Access::Admin ||
+           std::find(user.groups.begin(), user.groups.end(), group) != user.groups.end();
+}
+
+bool WebSite::ForeignOrigin(const HttpRequest& request)
+{
+    if (request.origin.empty())
+        return false;
+    const size_t scheme = request.origin.find("://");
+    const std::string authority = scheme == std::string::npos ? std::string() : request.origin.substr(scheme + 3);
+    return authority.empty() || authority != request.host;
+}
+
+WidgetValues WebSite::SessionValues(const HttpRequest& request, const std::string& group, const std::string& name,
+                                    const DashboardDocument& document)
+{
+    WidgetValues values = WidgetDefaults(document);
+    for (auto& [widget, value] : m_widgets.Values(CookieValue(request.cookie, kSessionCookie), group + "/" + name))
+        values[widget] = std::move(value);
+    return values;
+}
+
+namespace {
+
+// A plain decimal: an optional minus, digits, and an optional point with
+// digits and exponent (a whole one: neither), as a slider's value reads.
+bool PlainNumber(const std::string& text, bool whole, double& number)
+{
+    size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+    const size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    if (i == digits)
+        return false;
+    if (i < text.size() && text[i] == '.' && !whole) {
+        const size_t fraction = ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        if (i == fraction)
+            return false;
+    }
+    // A browser writes a very small or large number with an exponent.
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E') && !whole) {
+        i += i + 1 < text.size() && (text[i + 1] == '-' || text[i + 1] == '+') ? 2 : 1;
+        const size_t exponent = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        if (i == exponent)
+            return false;
+    }
+    if (i != text.size())
+        return false;
+    number = std::strtod(text.c_str(), nullptr);
+    return std::isfinite(number);
+}
+
+// Why a slider cannot take that value, "" when it can: the window's slider
+// moves over its numbers from its least to its greatest (whole numbers
+// alone for an integer slider), so the page's may not go past them either.
+std::string SliderRefusal(const DocumentPane& pane, const std::string& value)
+{
+    if (pane.widgetType != "Slider" && pane.widgetType != "Slider - Integer")
+        return {};
+    const auto cell = [&](size_t row) {
+        return row < pane.widgetGrid.size() && !pane.widgetGrid[row].empty() ? pane.widgetGrid[row][0] : std::string();
+    };
+    const bool whole = pane.widgetType == "Slider - Integer";
+    double least = 0, greatest = 0, number = 0;
+    const bool bounded = PlainNumber(cell(2), false, least) && PlainNumber(cell(3), false, greatest) && least <= greatest;
+    if (PlainNumber(value, whole, number) && (!bounded || (number >= least && number <= greatest)))
+        return {};
+    return std::string("The slider's value must be ") + (whole ? "a whole number" : "a number") +
+           (bounded ? " from " + cell(2) + " to " + cell(3) : std::string());
+}
+
+// The most rows of a sheet an auto list reads.
+constexpr int64_t kMaxComboRows = 1000000;
+
+} // namespace
+
+HttpResponse WebSite::ComboItems(const HttpRequest& request, const std::string& owner, const std::string& group,
+                                 const std::string& name, std::string bytes, DashboardDocument document, size_t pane)
+{
+    const DocumentPane& p = document.panes[pane];
+    std::string sheet;
+    int64_t column = -1;
+    std::vector<std::vector<std::string>> grid = p.widgetGrid;
+    // The list from rows read, or (null) the list of a column that cannot be read.
+    auto answer = [type = p.widgetType, bound = p.widgetColumn, grid](const MiniFrad* rows, int64_t column,
+                                                                    bool cut) mutable {
+        const ComboList list = MakeComboList(type, bound, grid, [&](std::vector<std::string>& items) {
+            if (!rows || !rows->Initialised || column >= rows->NbCols)
+                return false;
+            items = ColumnDistinctItems(*rows, column);
+            return true;
+        });
+        return WebReply(200, kJson, ComboListJson(list, cut));
+    };
+    const auto source = BoundColumn(p.widgetColumn, sheet, column) ? document.sources.find(sheet) : document.sources.end();
+    // Only a live sheet's column lists its values, as on the desktop.
+    if (source == document.sources.end() || (source->second.type != 3 && source->second.type != 4))
+        return answer(nullptr, column, false);
+    if (source->second.pipeline) {
+        if (!InstalledDocumentEvaluator())
+            return answer(nullptr, column, false);
+        WidgetValues widgets = SessionValues(request, group, name, document);
+        auto shared = std::make_shared<const DashboardDocument>(std::move(document));
+        return EvaluatedPane(owner, group, name, std::move(bytes), shared, pane, widgets,
+                             [answer, sheet, column](const EvaluationQueue::Answer& evaluation) mutable {
+                                 const auto table = evaluation.evaluated->tables.find(sheet);
+                                 const bool read = table != evaluation.evaluated->tables.end() && table->second;
+                                 return answer(read ? table->second.get() : nullptr, column, false);
+                             });
+    }
+    std::string why, error;
+    const std::string statement = LiveStatement(document, sheet, m_core.settings().alias, group, why);
+    if (statement.empty())
+        return answer(nullptr, column, false);
+    QueryLimits limits = m_core.settings().limits;
+    limits.takeRows = kMaxComboRows;
+    MiniFrad rows;
+    if (!m_core.store().Query(group, statement, limits, rows, error))
+        return WebJsonError(502, Log::FailedStatement("", group, error, statement));
+    return answer(&rows, column, rows.NbRows >= kMaxComboRows);
+}
+
+HttpResponse WebSite::WidgetPost(const HttpRequest& request, const std::string& group, const std::string& name)
+{
+    if (request.body.size() > kMaxFormBytes)
+        return WebJsonError(413, "The widget's value is too large");
+    if (!ValidGroupName(group) || !ValidTableName(name))
+        return WebJsonError(404, "No such dashboard");
+    // Another site's page may not move this browser's widgets.
+    if (ForeignOrigin(request))
+        return WebJsonError(403, "Widgets are moved on this server's own page");
+    UserRecord user;
+    if (!Viewer(request, user))
+        return WebJsonError(401, "Sign in first");
+    if (!MayRead(user, group))
+        return WebJsonError(403, "You may not view the dashboards of " + group);
+    std::string bytes;
+    if (!m_core.store().GetDashboard(group, name, bytes))
+        return WebJsonError(404, "No dashboard " + name + " in " + group);
+    DashboardDocument document;
+    std::string error;
+    if (!ReadDashboardDocument(bytes, document, error))
+        return WebJsonError(422, error);
+    std::map<std::string, std::string> form = ParseForm(request.body);
+    const std::string& pane = form["pane"];
+    const auto widget = std::find_if(document.panes.begin(), document.panes.end(), [&](const DocumentPane& p) {
+        return p.name == pane && p.type == "Widget" && WebDrawsWidget(p.widgetType);
+    });
+    if (widget == document.panes.end())
+        return WebJsonError(404, "No such widget");
+    if (const std::string refusal = SliderRefusal(*widget, form["value"]); !refusal.empty())
+        return WebJsonError(400, refusal);
+    if (std::string why; !WidgetValueReads(widget->widgetType, form["value"], why))
+        return WebJsonError(400, "The widget's value was not kept: " + why);
+    const WidgetKept kept = m_widgets.Set(CookieValue(request.cookie, kSessionCookie), group + "/" + name, pane,
+                                          form["value"], error);
+    if (kept == WidgetKept::TooMany)
+        return WebJsonError(400, "The widget's value was not kept: at most " +
+                                     std::to_string(SessionWidgets::kMaxWidgetValueBytes) + " bytes a value and " +
+                                     std::to_string(SessionWidgets::kMaxWidgetValues) + " widgets a dashboard");
+    if (kept == WidgetKept::Failed) {
+        Log::RequestFailed(user.name, "web widget",
+                          "the value of " + pane + " on " + group + "/" + name + " was not kept: " + error);
+        return WebJsonError(503, "The widget's value could not be kept: " + error);
+    }
+    // The panes the value moves.
+    std::string redraw;
+    for (size_t i : PanesTheWidgetMoves(document, *widget))
+        redraw += (redraw.empty() ? "" : ",") + std::to_string(i);
+    return WebReply(200, kJson, "{\"ok\":true,\"redraw\":[" + redraw + "]}");
+}
+
+bool WebSite::Viewer(const HttpRequest& request, UserRecord& user)
+{
+    return SessionUser(m_core.store(), CookieValue(request.cookie, kSessionCookie), 'B', user);
+}
+
+HttpResponse WebSite::Route(const HttpRequest& request)
+{
+    const size_t q = request.target.find('?');
+    const std::string path = request.target.substr(0, q);
+    const std::map<std::string, std::string> query =
+        q == std::string::npos ? std::map<std::string, std::string>() : WebParseQuery(request.target.substr(q + 1));
+    std::vector<std::string> parts;
+    if (!WebSegments(path, parts))
+        return WebMessage(400, "Bad request", "The address is not one this server answers");
+    const bool get = request.method == "GET" || request.method == "HEAD";
+    if (parts.size() >= 1 && (parts[0] == "ds" || parts[0] == "dash")) {
+        if (parts.size() == 3 && get)
+            return Dashboard(request, parts[1], parts[2]);
+        if (parts[0] == "ds" && (parts.size() == 1 || (parts.size() == 2 && parts[1].empty()))) {
+            if (!get)
+                return WebMessage(405, "Not allowed", "This address only shows a page");
+            const auto it = query.find("plindo");
+            const std::string stamp = it == query.end() ? std::string() : it->second;
+            if (stamp == "logout")
+                return SignOut(request);
+            return SignInPage(request, stamp, {}, {}, 200);
+        }
+        if (parts[0] == "ds" && parts.size() == 2 && parts[1] == "signin") {
+            if (request.method != "POST")
+                return WebMessage(405, "Not allowed", "Sign in through the sign-in page");
+            return SignInPost(request);
+        }
+        return WebMessage(404, "Not found", "No such page");
+    }
+    // /web/api/widget/G/N: a widget's value, posted.
+    if (parts.size() == 5 && parts[0] == "web" && parts[1] == "api" && parts[2] == "widget") {
+        if (request.method != "POST")
+            return WebMessage(405, "Not allowed", "A widget's value is posted");
+        return WidgetPost(request, parts[3], parts[4]);
+    }
+    if (parts.size() >= 2 && parts[0] == "web") {
+        if (!get)
+            return WebMessage(405, "Not allowed", "This address only gives files");
+        if (parts.size() >= 3 && parts[1] == "api")
+            return Api(request, parts, query);
+        if (parts.size() == 2)
+            return StaticFile(parts[1]);
+    }
+    return WebMessage(404, "Not found", "No such page");
+}
+
+HttpResponse WebSite::StaticFile(const std::string& name)
+{
+    const auto it = m_files.find(name);
+    if (it == m_files.end())
+        return WebMessage(404, "Not found", "No such file");
+    bool ok = false;
+    std::string bytes = WebReadFile(it->second.first, ok);
+    if (!ok || bytes.empty())
+        return WebMessage(404, "Not found", "The server's installation lacks " + name);
+    HttpResponse r = WebReply(200, it->second.second, std::move(bytes));
+    // The page's files change with the server; a browser asks again after a day.
+    for (auto& [key, value] : r.headers)
+        if (key == "Cache-Control")
+            value = "max-age=86400";
+    return r;
+}
+
+HttpResponse WebSite::SignInPage(const HttpRequest& request, const std::string& stamp, const std::string& next,
+                                 const std::string& message, int status)
+{
+    (void)request;
+    std::string body = "<main class=\"signin\"><h1>Sign in to Tarvo</h1>";
+    if (!stamp.empty())
+        body += "<p class=\"note\">Signing in here also signs in the Tarvo program that opened this page.</p>";
+    body += "<form method=\"post\" action=\"/ds/signin\" id=\"signin\">"
+            "<label for=\"user\">User name</label><input id=\"user\" name=\"user\" autocomplete=\"username\" "
+            "autofocus required>"
+            "<label for=\"password\">Password</label><input id=\"password\" name=\"password\" type=\"password\" "
+            "autocomplete=\"current-password\" required>"
+            "<input type=\"hidden\" name=\"stamp\" value=\"" + HtmlEscape(stamp) + "\">"
+            "<input type=\"hidden\" name=\"next\" value=\"" + HtmlEscape(next) + "\">"
+            "<p id=\"message\" class=\"error\">" + HtmlEscape(message) + "</p>"
+            "<button type=\"submit\" id=\"login\">LOG IN</button></form></main>";
+    return WebReply(status, kHtml, WebPage("Sign in", body));
+}
+
+HttpResponse WebSite::SignInPost(const HttpRequest& request)
+{
+    if (request.body.size() > kMaxFormBytes)
+        return WebMessage(413, "Too large", "The sign-in form is too large");
+    // A form another site posts would sign this browser in to an account of
+    // that site's choosing: only this server's own page signs in.
+    if (ForeignOrigin(request)) {
+        Log::SignInRefused("", request.address, "a sign-in form posted from " + request.origin);
+        return WebMessage(403, "Not allowed", "Sign in on this server's own sign-in page.");
+    }
+    std::map<std::string, std::string> form = ParseForm(request.body);
+    const std::string name = form["user"], stamp = form["stamp"];
+    std::string next = form["next"];
+    if (!WebLocalNext(next))
+        next.clear();
+    std::string& password = form["password"];
+    Store& store = m_core.store();
+    UserRecord user;
+    bool accepted = false;
+    store.TakeUnavailable();
+    if (!name.empty() && !password.empty() && name.size() <= 128 && password.size() <= 1024) {
+        // A name without an account costs the same check as a wrong password.
+        const bool known = store.FindUser(name, user);
+        if (known || !store.Unreachable())
+            accepted = VerifyPassword(password, known ? user.passwordHash : DecoyHash()) && known;
+    }
+    OPENSSL_cleanse(password.data(), password.size());
+    if (!accepted && store.Unreachable()) {
+        // Nothing was checked: the page says the store is unavailable and no
+        // failure is counted against the name or the address.
+        const std::string unavailable = store.TakeUnavailable();
+        Log::SignInRefused(name, request.address, "the store is unavailable, the web sign-in was not checked");
+        Log::StoreState(unavailable);
+        return SignInPage(request, stamp, next, unavailable, 503);
+    }
+    if (!accepted) {
+        Log::SignInRefused(name, request.address, "wrong name or password on the web sign-in page");
+        HttpResponse r = SignInPage(request, stamp, next, kSignInRefused, 401);
+        r.delay = m_core.throttle().Failed(name, request.address);
+        return r;
+    }
+    std::string error;
+    const std::string token = OpenSession(store, user, 'B', error);
+    if (token.empty()) {
+        Log::RequestFailed(name, "web sign-in", error);
+        return WebMessage(500, "Not signed in", "The sign-in could not be recorded: " + error);
+    }
+    Log::SignedIn(user.name, request.address, "web");
+    HttpResponse r;
+    if (!stamp.empty()) {
+        const bool waited = m_core.CompleteBrowserSignIn(stamp, user.name);
+        r = WebMessage(200, "Signed in",
+                    waited ? kReturnToProgram
+                           : "You are signed in. The Tarvo program that asked is no longer waiting: connect again.");
+    } else if (!next.empty()) {
+        r = WebReply(303, kHtml, WebPage("Signed in", "<p><a href=\"" + HtmlEscape(next) + "\">Continue</a></p>"));
+        r.headers.push_back({"Location", next});
+    } else {
+        r = WebMessage(200, "Signed in", "You are signed in as " + user.name + ".");
+    }
+    r.headers.push_back({"Set-Cookie", std::string(kSessionCookie) + "=" + token + "; Path=/; Max-Age=" +
+                                           std::to_string(kBrowserSessionSeconds) + "; HttpOnly; SameSite=Strict" +
+                                           (request.secure ? "; Secure" : "")});
+    return r;
+}
+
+HttpResponse WebSite::SignOut(const HttpRequest& request)
+{
+    CloseSession(m_core.store(), CookieValue(request.cookie, kSessionCookie));
+    HttpResponse r = WebMessage(200, "Signed out", "You are signed out.");
+    r.headers.push_back({"Set-Cookie", std::string(kSessionCookie) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict" +
+                                           (request.secure ? "; Secure" : "")});
+    return r;
+}
+
+HttpResponse WebSite::Dashboard(const HttpRequest& request, const std::string& group, const std::string& name)
+{
+    if (!ValidGroupName(group) || !ValidTableName(name))
+        return WebMessage(404, "Not found", "No such dashboard");
+    UserRecord user;
+    if (!Viewer(request, user))
+        return SignInPage(request, {}, "/" + std::string(request.target.rfind("/ds/", 0) == 0 ? "ds" : "dash") + "/" +
+                                           WebDashboardPath(group, name),
+                          {}, 401);
+    if (!MayRead(user, group))
+        return WebMessage(403, "Not allowed", "You may not view the dashboards of " + group + ".");
+    std::string document;
+    if (!m_core.store().GetDashboard(group, name, document))
+        return WebMessage(404, "Not found", "No dashboard " + name + " in " + group);
+    const std::string body =
+        "<div id=\"dashboard\" data-group=\"" + HtmlEscape(group) + "\" data-name=\"" + HtmlEscape(name) +
+        "\"><p class=\"loading\">Loading " + HtmlEscape(name) + "…</p></div>"
+        "<link rel=\"stylesheet\" href=\"/web/leaflet.css\"><script src=\"/web/chart.js\"></script>"
+        "<script src=\"/web/leaflet.js\"></script><script src=\"/web/dashboard.js\"></script>";
+    return WebReply(200, kHtml, WebPage(name, body));
+}
+
+namespace {
+
+std::string DocumentDigest(const std::string& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (!EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr))
+        return std::to_string(bytes.size()) + ":" + bytes.substr(0, 64);
+    return std::string(reinterpret_cast<const char*>(digest), size);
+}
+
+// The most dashboards whose chart panes are kept made.
+constexpr size_t kMaxCachedDashboards = 256;
+
+} // namespace
+
+std::string WebSite::ChartPane(const std::string& group, const std::string& name, const std::string& bytes,
+                               const DashboardDocument& document, size_t pane, std::vector<RowFilter> filters)
+{
+    if (!filters.empty()) {
+        // Narrowed for one browser session: made for it alone, not kept.
+        LiveSheets sheets(m_core.store(), document, m_core.settings().alias, group, m_core.settings().limits);
+        sheets.SetDashboard(name);
+        sheets.SetFilters(std::move(filters));
+        const std::string out = ChartPaneJson(document, document.panes[pane].sheet, sheets);
+        if (!sheets.Why().empty())
+            Log::RequestFailed("", "web charts of " + group + "/" + name, sheets.Why());
+        return out;
+    }
+    const std::string key = group + "/" + name;
+    const std::string digest = DocumentDigest(bytes);
+    // The version is read before the rows: rows written meanwhile move it
+    // past what the cache records, and the next request makes them again.
+    const int64_t version = m_core.store().DataVersion(group);
+    {
+        std::lock_guard<std::mutex> lock(m_chartLock);
+        const auto found = m_charts.find(key);
+        if (found != m_charts.end() && found->second.document == digest && found->second.version == version) {
+            const auto made = found->second.panes.find(pane);
+            if (made != found->second.panes.end())
+                return made->second;
+        }
+    }
+    // Every chart pane of the dashboard at once, each sheet read once.
+    LiveSheets sheets(m_core.store(), document, m_core.settings().alias, group, m_core.settings().limits);
+    sheets.SetDashboard(name);
+    ChartCache made;
+    made.document = digest;
+    made.version = version;
+    for (size_t i = 0; i < document.panes.size(); ++i)
+        if (document.charts.count(document.panes[i].sheet))
+            made.panes[i] = ChartPaneJson(document, document.panes[i].sheet, sheets);
+    if (!sheets.Why().empty())
+        Log::RequestFailed("", "web charts of " + key, sheets.Why());
+    const std::string out = made.panes[pane];
+    std::lock_guard<std::mutex> lock(m_chartLock);
+    if (m_charts.size() >= kMaxCachedDashboards && !m_charts.count(key))
+        m_charts.erase(m_charts.begin());
+    m_charts[key] = std::move(made);
+    return out;
+}
+
+std::string WebSite::EvaluationOwner(const HttpRequest& request, const UserRecord& user)
+{
+    const std::string session = CookieValue(request.cookie, kSessionCookie);
+    return session.empty() ? "account " + user.name : "session " + session;
+}
+
+HttpResponse WebSite::EvaluatedPane(const std::string& owner, const std::string& group, const std::string& name,
+                                    std::string bytes,
+                                    std::shared_ptr<const DashboardDocument> document, size_t pane,
+                                    const WidgetValues& widgets, FromEvaluation made)
+{
+    if (!InstalledDocumentEvaluator())
+        return WebJsonError(503, "This server evaluates no dashboards: the pane cannot be shown");
+    // The version is read before the evaluation reads any rows: rows written
+    // meanwhile move it past the key, and the next request evaluates again.
+    const int64_t version = m_core.store().DataVersion(group);
+    std::string key = group + "/" + name + "\n" + DocumentDigest(bytes) + "\n" + std::to_string(version);
+    for (const auto& [widget, value] : widgets)
+        key += "\n" + JsonString(widget) + "=" + JsonString(value);
+    auto shared = std::make_shared<const std::string>(std::move(bytes));
+    HttpResponse r;
+    r.later = [this, owner, key, group, name, shared, document, pane, widgets, made](HttpResponse::Send send) {
+        auto job = [this, group, name, shared, document, widgets] {
+            EvaluationQueue::Answer answer;
+            DocumentEvaluator* evaluator = InstalledDocumentEvaluator();
+            if (!evaluator) {
+                answer.text = "This server evaluates no dashboards";
+                return answer;
+            }
+            const ServerSettings& settings = m_core.settings();
+            auto result = std::make_shared<EvaluatedDocument>();
+            EvaluatedDocument& evaluated = *result;
+            answer.evaluated = result;
+            const WidgetValues formulas = FormulaValues(*document, widgets);
+            const EvaluationInput input{*document, *shared, m_core.store(), settings.alias, group, settings.limits, formulas};
+            if (!evaluator->Evaluate(input, evaluated, answer.text)) {
+                Log::RequestFailed("", "web evaluation of " + group + "/" + name, answer.text);
+                return answer;
+            }
+            // Every pane of the dashboard that needs the evaluation, at once.
+            LiveSheets sheets(m_core.store(), *document, settings.alias, group, settings.limits, &evaluated);
+            sheets.SetFilters(WidgetRowFilters(*document, widgets));
+            for (size_t i = 0; i < document->panes.size(); ++i) {
+                const DocumentPane& p = document->panes[i];
+                if (document->charts.count(p.sheet))
+                    answer.panes[i] = ChartPaneJson(*document, p.sheet, sheets);
+                else if (p.type == "SpreadSheet" && document->areas.count(p.sheet))
+                    answer.panes[i] = AreaPaneJson(*document, p.sheet, evaluated);
+            }
+            if (!sheets.Why().empty())
+                Log::RequestFailed("", "web evaluation of " + group + "/" + name, sheets.Why());
+            answer.ok = true;
+            return answer;
+        };
+        m_evaluations.Request(key, owner, job, [send, pane, made](const EvaluationQueue::Answer& answer) {
+            if (!answer.ok) {
+                send(WebJsonError(503, answer.text));
+                return;
+            }
+            if (made) {
+                send(made(answer));
+                return;
+            }
+            const auto made = answer.panes.find(pane);
+            send(made == answer.panes.end() ? WebJsonError(404, "No such pane") : WebReply(200, kJson, made->second));
+        });
+    };
+    return r;
+}
+
+HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::string>& parts,
+                          const std::map<std::string, std::string>& query)
+{
+    // /web/api/dash/G/N, /web/api/rows/G/N/PANE, /web/api/asset/G/N/FILE
+    const std::string& kind = parts[2];
+    if (parts.size() < 5 || !ValidGroupName(parts[3]) || !ValidTableName(parts[4]))
+        return WebJsonError(404, "No such dashboard");
+    const std::string &group = parts[3], &name = parts[4];
+    UserRecord user;
+    if (!Viewer(request, user))
+        return WebJsonError(401, "Sign in first");
+    if (!MayRead(user, group))
+        return WebJsonError(403, "You may not view the dashboards of " + group);
+    Store& store = m_core.store();
+    if (kind == "asset" && parts.size() == 6) {
+        std::string bytes;
+        if (!store.GetDashboardFile(group, name, "asset", parts[5], bytes))
+            return WebJsonError(404, "No such picture");
+        HttpResponse r = WebReply(200, WebContentType(parts[5]), std::move(bytes));
+        return r;
+    }
+    std::string bytes;
+    if (!store.GetDashboard(group, name, bytes))
+        return WebJsonError(404, "No dashboard " + name + " in " + group);
+    DashboardDocument document;
+    std::string error;
+    if (!ReadDashboardDocument(bytes, document, error)) {
+        Log::RequestFailed(user.name, "web dashboard " + group + "/" + name, error);
+        return WebJsonError(422, error);
+    }
+    const std::string& alias = m_core.settings().alias;
+    if (kind == "dash" && parts.size() == 5) {
+        std::set<std::string> assets;
+        for (const DocumentPane& p : document.panes) {
+            std::string ignored;
+            if (!p.picture.empty() && store.GetDashboardFile(group, name, "asset", p.picture, ignored))
+                assets.insert(p.picture);
+        }
+        return WebReply(200, kJson,
+                        DashboardJson(document, group, name, alias, assets, SessionValues(request, group, name, document)));
+    }
+    if (kind == "items" && parts.size() == 6) {
+        char* stop = nullptr;
+        const long pane = std::strtol(parts[5].c_str(), &stop, 10);
+        const bool known = !parts[5].empty() && !*stop && pane >= 0 && size_t(pane) < document.panes.size();
+        const DocumentPane* p = known ? &document.panes[size_t(pane)] : nullptr;
+        if (!p || p->type != "Widget" ||
+            (p->widgetType != "Combo - Auto Filter" && p->widgetType != "Checkbox Combo - Auto Filter"))
+            return WebJsonError(404, "No such auto-filter combo");
+        return ComboItems(request, EvaluationOwner(request, user), group, name, std::move(bytes), std::move(document),
+                              size_t(pane));
+    }
+    if ((kind == "chart" || kind == "area") && parts.size() == 6) {
+        char* stop = nullptr;
+        const long pane = std::strtol(parts[5].c_str(), &stop, 10);
+        const bool known = !parts[5].empty() && !*stop && pane >= 0 && size_t(pane) < document.panes.size();
+        const DocumentPane* p = known ? &document.panes[size_t(pane)] : nullptr;
+        if (kind == "chart" && (!p || !document.charts.count(p->sheet)))
+            return WebJsonError(404, "No such chart pane");
+        if (kind == "area" && (!p || p->type != "SpreadSheet" || !document.areas.count(p->sheet)))
+            return WebJsonError(404, "No such worksheet area pane");
+        if (kind == "area" || (NeedsEvaluation(document) && InstalledDocumentEvaluator()))
+        {
+            WidgetValues widgets = SessionValues(request, group, name, document);
+            return EvaluatedPane(EvaluationOwner(request, user), group, name, std::move(bytes),
+                                 std::make_shared<const DashboardDocument>(std::move(document)), size_t(pane), widgets);
+        }
+        return WebReply(200, kJson, ChartPane(group, name, bytes, document, size_t(pane),
+                                              WidgetRowFilters(document, SessionValues(request, group, name, document))));
+    }
+    if (kind != "rows" || parts.size() != 6)
+        return WebJsonError(404, "No such request");
+    char* end = nullptr;
+    const long pane = std::strtol(parts[5].c_str(), &end, 10);
+    if (parts[5].empty() || *end || pane < 0 || size_t(pane) >= document.panes.size() ||
+        document.panes[size_t(pane)].type != "DataFrame")
+        return WebJsonError(404, "No such table pane");
+    const DocumentPane& p = document.panes[size_t(pane)];
+    const auto number = [&](const char* key, int64_t fallback) {
+        const auto it = query.find(key);
+        if (it == query.end())
+            return fallback;
+        char* stop = nullptr;
+        const long long v = std::strtoll(it->second.c_str(), &stop, 10);
+        return it->second.empty() || *stop || v < 0 ? int64_t(-1) : int64_t(v);
+    };
+    const int64_t offset = number("offset", 0), count = number("count", 100);
+    if (offset < 0 || count <= 0 || count > kMaxPageRows || offset > int64_t(1) << 40)
+        return WebJsonError(400, "offset is 0 or more and count 1 to " + std::to_string(kMaxPageRows));
+    const auto source = document.sources.find(p.sheet);
+    if (source != document.sources.end() && source->second.pipeline && InstalledDocumentEvaluator()) {
+        // A pipeline's rows: paged from the evaluation's table.
+        const std::string sheet = p.sheet;
+        WidgetValues widgets = SessionValues(request, group, name, document);
+        auto shared = std::make_shared<const DashboardDocument>(std::move(document));
+        return EvaluatedPane(EvaluationOwner(request, user), group, name, std::move(bytes), shared, size_t(pane), widgets,
+                             [shared, sheet, offset, count, widgets](const EvaluationQueue::Answer& answer) {
+                                 const EvaluatedDocument& e = *answer.evaluated;
+                                 const auto table = e.tables.find(sheet);
+                                 if (table == e.tables.end() || !table->second) {
+                                     const auto failed = e.failed.find(sheet);
+                                     return WebJsonError(409, failed != e.failed.end() ? failed->second
+                                                                                       : "The rows of " + sheet + " were not worked out");
+                                 }
+                                 return WebReply(200, kJson, FilteredRowsPageJson(*shared, sheet, *table->second,
+                                                                                  WidgetRowFilters(*shared, widgets),
+                                                                                  offset, count));
+                             });
+    }
+    std::string why;
+    const std::string statement = LiveStatement(document, p.sheet, alias, group, why);
+    if (statement.empty())
+        return WebJsonError(409, why);
+    // The session's filters narrow the statement's rows in the store.
+    const std::vector<RowFilter> filters = WidgetRowFilters(document, SessionValues(request, group, name, document));
+    MiniFrad rows;
+    std::string note;
+    if (!ReadFilteredRows(store, group, statement, p.sheet, filters, m_core.settings().limits, offset + count + 1, rows,
+                          note, error))
+        return WebJsonError(502, Log::FailedStatement(user.name, group, error, statement));
+    return WebReply(200, kJson, RowsPageJson(document, p.sheet, rows, offset, count, note));
+}
+
+std::string FilteredRowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& rows,
+                                 const std::vector<RowFilter>& filters, int64_t offset, int64_t count)
+{
+    MiniFrad kept;
+    return RowsPageJson(document, sheet, FilterRows(filters, sheet, rows, kept) ? kept : rows, offset, count);
+}
+
+std::string RowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& result,
+                         int64_t offset, int64_t count, const std::string& note)
+{
+    const DocumentFrame* frame = document.frames.count(sheet) ? &document.frames.at(sheet) : nullptr;
+    FormatCode formatter;
+    std::string out = "{\"sheet\":" + JsonString(sheet) + ",\"offset\":" + std::to_string(offset) + ",\"columns\":[";
+    for (int64_t c = 0; c < result.NbCols; ++c) {
+        std::string shown = c < int64_t(result.ColNames.size()) ? result.ColNames[size_t(c)] : std::string();
+        if (frame && c < int64_t(frame->displayNames.size()) && !frame->displayNames[size_t(c)].empty())
+            shown = frame->displayNames[size_t(c)];
+        const int32_t type = c < int64_t(result.ColTypes.size()) ? result.ColTypes[size_t(c)] : TypeText;
+        const bool numeric = IsColumnTypeId(type) && column_types_lookup[type].IsNumeric;
+        out += std::string(c ? "," : "") + "{\"name\":" + JsonString(shown) + ",\"numeric\":" +
+               (numeric ? "true" : "false") + "}";
+    }
+    out += "],\"rows\":[";
+    const int64_t last = std::min<int64_t>(result.NbRows, offset + count);
+    for (int64_t r = offset; r < last; ++r) {
+        out += r == offset ? "[" : ",[";
+        for (int64_t c = 0; c < result.NbCols; ++c) {
+            std::string text;
+            if (!result.ValueIsNull(c, r))
+                result.ToString(c, r, text);
+            const int32_t type = c < int64_t(result.ColTypes.size()) ? result.ColTypes[size_t(c)] : TypeText;
+            const bool numeric = IsColumnTypeId(type) && column_types_lookup[type].IsNumeric &&
+                                 type != TypeDatetime;
+            std::string colour = "null";
+            if (numeric && frame && c < int64_t(frame->codes.size()) && !frame->codes[size_t(c)].empty() &&
+                !text.empty()) {
+                std::string formatted;
+                int colourValue = 0;
+                bool colourSet = false, ok = false;
+                formatter.ApplyFormat(text, frame->codes[size_t(c)], formatted, colourValue, colourSet, ok);
+                if (ok && !formatted.empty())
+                    text = formatted;
+                if (ok && colourSet) {
+                    char hex[16];
+                    std::snprintf(hex, sizeof hex, "\"#%06x\"", unsigned(colourValue) & 0xFFFFFFu);
+                    colour = hex;
+                }
+            }
+            out += std::string(c ? "," : "") + (colour == "null" ? JsonString(text)
+                                                                  : "{\"t\":" + JsonString(text) + ",\"c\":" + colour + "}");
+        }
+        out += "]";
+    }
+    out += "],\"more\":" + std::string(result.NbRows > offset + count ? "true" : "false");
+    if (!note.empty())
+        out += ",\"note\":" + JsonString(note);
+    return out + "}";
+}
+
+} // namespace DataServer

@@ -1,0 +1,147 @@
+// The data server's web side, free of any socket: the pages that show a
+// published dashboard in a browser, the browser sign-in (also for the
+// program waiting with a greeting stamp), the page's own script and style
+// and the browser libraries. Nothing else is served from the disk.
+#pragma once
+
+#include "dataserver/serve/RequestHandler.h"
+#include "dataserver/publish/WebEvaluation.h"
+#include "dataserver/publish/WebSessions.h"
+#include "dataserver/publish/WidgetFilters.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+class MiniFrad;
+
+namespace DataServer {
+
+struct DashboardDocument;
+
+struct HttpRequest {
+    std::string method;  // "GET", "POST", ...
+    std::string target;  // the request target as sent: path and query
+    std::string cookie;  // the Cookie header
+    std::string body;    // a form's fields
+    std::string host;    // the Host header
+    std::string origin;  // the Origin header, "" when the browser sent none
+    std::string address; // of the peer
+    bool secure = false; // came over TLS
+};
+
+struct HttpResponse {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::chrono::milliseconds delay{0}; // answer only after this wait (the sign-in throttle)
+    // An answer made later, off the request workers (an evaluation): when
+    // set, the listener sends nothing now and gives later the function that
+    // sends the response, which it calls once, from any thread.
+    using Send = std::function<void(HttpResponse)>;
+    std::function<void(Send)> later;
+};
+
+// Where the served files come from.
+struct WebFolders {
+    std::filesystem::path page;      // the page's own script and style
+    std::filesystem::path libraries; // the browser libraries as Debian's packages put them
+};
+// The page folder beside the executable ("web", as the build leaves it) or in
+// the install's share folder; the libraries under /usr/share/javascript.
+WebFolders DefaultWebFolders();
+
+inline constexpr const char* kSessionCookie = "tarvo_session";
+// Bounds of what a browser may send.
+inline constexpr size_t kMaxFormBytes = 16 * 1024;
+inline constexpr int64_t kMaxPageRows = 500;
+
+class WebSite {
+public:
+    WebSite(ServerCore& core, WebFolders folders);
+
+    // One request; never throws.
+    HttpResponse Serve(const HttpRequest& request);
+
+private:
+    HttpResponse Route(const HttpRequest& request);
+    HttpResponse Dashboard(const HttpRequest& request, const std::string& group, const std::string& name);
+    HttpResponse SignInPage(const HttpRequest& request, const std::string& stamp, const std::string& next,
+                            const std::string& message, int status);
+    HttpResponse SignInPost(const HttpRequest& request);
+    HttpResponse SignOut(const HttpRequest& request);
+    HttpResponse Api(const HttpRequest& request, const std::vector<std::string>& parts,
+                     const std::map<std::string, std::string>& query);
+    HttpResponse StaticFile(const std::string& name);
+    // The chart panes' models of a dashboard, made again when its document
+    // or a table of its group changed since they were made; over the rows
+    // a session's filters keep, made for that request alone.
+    std::string ChartPane(const std::string& group, const std::string& name, const std::string& bytes,
+                          const DashboardDocument& document, size_t pane, std::vector<RowFilter> filters = {});
+    // A pane whose model needs the evaluator (a worksheet area, a chart over
+    // worksheet cells or a pipeline's rows): answered once the evaluation of
+    // the dashboard for these widget values is done, on an evaluation
+    // thread. Every such pane of the dashboard is made by the one evaluation.
+    // made answers from the evaluation's answer (by default the pane's model).
+    using FromEvaluation = std::function<HttpResponse(const EvaluationQueue::Answer&)>;
+    // owner: whose share of the evaluation threads the evaluation takes
+    // (EvaluationOwner).
+    HttpResponse EvaluatedPane(const std::string& owner, const std::string& group, const std::string& name,
+                               std::string bytes, std::shared_ptr<const DashboardDocument> document, size_t pane,
+                               const WidgetValues& widgets, FromEvaluation made = nullptr);
+    // Whose evaluations a request asks for: its browser session's, or its
+    // account's when it has none.
+    static std::string EvaluationOwner(const HttpRequest& request, const UserRecord& user);
+    // A widget's value from the page: kept for this browser session and
+    // dashboard alone; the answer names the panes to draw again.
+    HttpResponse WidgetPost(const HttpRequest& request, const std::string& group, const std::string& name);
+    // The widget values of this browser session: the widgets' own, then
+    // those the session gave them (the filtering widgets' among them, which
+    // the evaluation keeps from the formulas).
+    WidgetValues SessionValues(const HttpRequest& request, const std::string& group, const std::string& name,
+                               const DashboardDocument& document);
+    // The list of an auto-filter combo: the distinct values of its bound
+    // column as the program lists them, from the live sheet's rows read
+    // through the statement guard or the evaluation's rows of a pipeline.
+    HttpResponse ComboItems(const HttpRequest& request, const std::string& owner, const std::string& group,
+                            const std::string& name, std::string bytes, DashboardDocument document, size_t pane);
+    // A form or request another site's page sent: its Origin is not this server.
+    static bool ForeignOrigin(const HttpRequest& request);
+    // The signed-in account of the browser's session cookie.
+    bool Viewer(const HttpRequest& request, UserRecord& user);
+    static bool MayRead(const UserRecord& user, const std::string& group);
+
+    ServerCore& m_core;
+    WebFolders m_folders;
+    std::map<std::string, std::pair<std::filesystem::path, std::string>> m_files; // served name -> file, type
+    struct ChartCache {
+        std::string document; // digest of the document the panes were made from
+        int64_t version = -1; // of the group's tables then
+        std::map<size_t, std::string> panes;
+    };
+    std::mutex m_chartLock;
+    std::map<std::string, ChartCache> m_charts; // by group and name
+    EvaluationQueue m_evaluations;
+    SessionWidgets m_widgets{m_core.store()};
+};
+
+// The page of the rows the filters of the sheet keep.
+std::string FilteredRowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& rows,
+                                 const std::vector<RowFilter>& filters, int64_t offset, int64_t count);
+// One page of a data-frame pane's rows, from offset, in the sheet's column
+// names and formats; a note, unless "", says why rows may be missing.
+std::string RowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& rows,
+                         int64_t offset, int64_t count, const std::string& note = {});
+
+// Helpers of the routes, for tests.
+std::string UrlDecode(const std::string& text, bool& ok);
+std::map<std::string, std::string> ParseForm(const std::string& text);
+std::string HtmlEscape(const std::string& text);
+std::string CookieValue(const std::string& header, const std::string& name);
+
+} // namespace DataServer

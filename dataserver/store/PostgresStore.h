@@ -1,0 +1,139 @@
+// The data server's store for a team: a PostgreSQL database. The server's
+// own records (accounts, groups, dashboards, assets) live in the schema
+// "tarvo", whose layout the server creates and migrates by the version it
+// keeps in tarvo.schema_version; each group's tables live in a schema of
+// their own (so a statement names them plainly), readable by one login per
+// group that may only SELECT them: read statements run on connections of
+// that login (its random password kept in the schema "tarvo"), so none can
+// switch to the server's own role. A small pool of connections serves every
+// client; a connection found lost is replaced and the request tried once
+// more, and when the database cannot be reached the request fails at once
+// with a text that starts with StoreUnavailableText.
+#pragma once
+
+#include "dataserver/store/DataStore.h"
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct pg_conn;
+typedef struct pg_conn PGconn;
+
+namespace DataServer {
+
+// True for a --store value naming a PostgreSQL database.
+bool IsPostgresLocation(const std::string& location);
+
+class PostgresStore final : public Store {
+public:
+    // Connects to the database of the connection string (a postgresql://
+    // URI or key=value words), creates or migrates the schema; false with a
+    // reason. connections bounds the pool.
+    bool Open(const std::string& connection, std::string& error, int connections = 8);
+    ~PostgresStore() override;
+
+    // The schema version this server writes, and the version the database holds.
+    static int SchemaVersion();
+    int StoredSchemaVersion();
+
+    std::vector<std::string> Groups() override;
+    bool AddGroup(const std::string& group, std::string& error) override;
+
+    std::vector<std::string> Tables(const std::string& group) override;
+    bool WriteTable(const std::string& group, const std::string& table, const MiniFrad& rows, bool replace,
+                    std::string& error) override;
+    bool Query(const std::string& group, const std::string& statement, const QueryLimits& limits, MiniFrad& result,
+               std::string& error, const std::vector<std::string>& parameters = {}) override;
+    bool QueryRows(const std::string& group, const std::string& statement, const QueryLimits& limits,
+                   ResultRows& result, std::string& error, const std::vector<std::string>& parameters = {}) override;
+    // A COPY takes no parameters: each is a setting of the read's
+    // transaction, set apart from the statement, which reads it back.
+    std::string QueryParameter(size_t n) const override;
+
+    bool PutAssets(const std::string& group, const std::string& table, const std::vector<Asset>& assets,
+                   std::string& error) override;
+    bool CopyAsset(const std::string& group, const std::string& from, const std::string& to,
+                   const std::string& table, std::string& error) override;
+    bool GetAsset(const std::string& group, const std::string& path, char kind, std::string& bytes) override;
+
+    bool PutDashboard(const std::string& group, const std::string& name, const std::string& document,
+                      const std::vector<DashboardFile>& files, std::string& error) override;
+    std::vector<DashboardEntry> Dashboards() override;
+    bool GetDashboard(const std::string& group, const std::string& name, std::string& document) override;
+    int64_t DataVersion(const std::string& group) override;
+    bool GetDashboardFile(const std::string& group, const std::string& name, const std::string& kind,
+                          const std::string& file, std::string& bytes) override;
+
+    bool AddSession(const SessionRecord& session, std::string& error) override;
+    bool FindSession(const std::string& digest, int64_t now, SessionRecord& session) override;
+    bool RemoveSession(const std::string& digest) override;
+
+    WidgetKept SetSessionWidget(const std::string& digest, const std::string& dashboard, const std::string& widget,
+                                const std::string& value, int64_t nowMs, const WidgetBounds& bounds,
+                                std::string& error) override;
+    std::map<std::string, std::string> SessionWidgetValues(const std::string& digest, const std::string& dashboard,
+                                                           int64_t nowMs, int64_t touchBeforeMs) override;
+    int64_t SessionWidgetPairs() override;
+
+    std::vector<UserRecord> Users() override;
+    bool FindUser(const std::string& name, UserRecord& user) override;
+    bool FindUserByEmail(const std::string& email, UserRecord& user) override;
+    bool ChangeUsers(std::vector<UserRecord>& save, const std::vector<int64_t>& remove, std::string& error) override;
+    bool AddFirstAccount(UserRecord& user, bool& added, std::string& error) override;
+    bool RecordSignIn(int64_t id, const std::string& cookieHash, int64_t when, std::string& error) override;
+    std::string TakeUnavailable() override;
+    bool Unreachable() override;
+    bool CountSignInFailures(const std::vector<std::string>& keys, double forgetSeconds,
+                             std::vector<double>& counts) override;
+
+    // The schema that holds a group's tables, and the role that may read them.
+    static std::string GroupSchema(const std::string& group);
+    std::string ReaderRole(const std::string& group) const;
+    // The column type a Tarvo type is stored with.
+    static std::string SqlType(int32_t tarvoType);
+
+    // Connections open now (idle and lent out).
+    int OpenConnections();
+
+private:
+    class Lease;
+    // Runs op on a pooled connection; a connection that was lost is replaced
+    // and op run once more. False with the reason op or the pool gave.
+    template <class Op> bool WithConnection(Op op, std::string& error);
+    // The same on a connection of the reader login (empty: the server's own).
+    template <class Op> bool WithLogin(const std::string& login, Op op, std::string& error);
+    PGconn* Acquire(const std::string& login, std::string& error);
+    void Release(const std::string& login, PGconn* connection, bool broken);
+    // The group's reader login and its password (read once from the store,
+    // made for a group an older server left without one); false with a
+    // reason, "No such database" for a group that is not there.
+    bool ReaderLogin(const std::string& group, std::string& role, std::string& error);
+    bool Migrate(PGconn* connection, std::string& error);
+    // Every value of the statement's rows as bytes (binary: in binary form,
+    // for bytea columns); no rows when the store cannot answer.
+    std::vector<std::vector<std::string>> Select(const std::string& sql, const std::vector<std::string>& params,
+                                                 bool binary);
+    static std::vector<std::string> FirstColumn(const std::vector<std::vector<std::string>>& rows);
+    bool FindUserWhere(const char* condition, const std::string& value, UserRecord& user);
+    bool EnsureGroup(PGconn* connection, const std::string& group, std::string& error);
+    // The saves and deletes of ChangeUsers, inside a transaction holding the accounts' lock.
+    bool SaveUsersLocked(PGconn* db, std::vector<UserRecord>& save, const std::vector<int64_t>& remove,
+                         std::string& why);
+    int32_t ColumnTarvoType(PGconn* connection, uint32_t typeOid, uint32_t table, int column);
+
+    std::string m_connection;
+    std::string m_database;
+    int m_limit = 8;
+    std::mutex m_poolMutex;
+    std::condition_variable m_poolChanged;
+    std::vector<std::pair<std::string, PGconn*>> m_idle; // login (empty: the server's), connection
+    int m_open = 0;
+    std::map<std::string, std::string> m_readerPasswords; // of reader logins, by role
+    std::map<uint32_t, int32_t> m_domains; // type oid -> Tarvo type, of tarvo's own domains
+};
+
+} // namespace DataServer

@@ -1,0 +1,41 @@
+// The data server's log: one line per event on the reporting path (stderr,
+// with a time stamp and a level), in the words a team's administrator reads.
+// Every text that came from a peer is quoted with its control characters
+// escaped, so no peer can forge a line. None of these takes a password, a
+// cookie or a key.
+#pragma once
+
+#include "dataserver/store/DataStore.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace DataServer::Log {
+
+// The text in double quotes, control characters and quotes escaped, cut to
+// at most `limit` characters of the text (then "..." follows).
+std::string Quoted(std::string_view text, size_t limit = 200);
+
+// kind: "password", "cookie", "browser" (a program signed in through a
+// browser) or "web" (a browser's own session).
+void SignedIn(std::string_view user, std::string_view address, std::string_view kind);
+void SignInRefused(std::string_view user, std::string_view address, std::string_view why);
+// Says the failed statement (cut to 200 characters) and returns the reason
+// unchanged, for the reply.
+const std::string& FailedStatement(std::string_view user, std::string_view group, const std::string& reason,
+                                   std::string_view statement);
+void UploadFinished(std::string_view user, std::string_view group, std::string_view table, int64_t rows,
+                    uint64_t bytes, std::chrono::steady_clock::duration took);
+void Published(std::string_view user, std::string_view group, std::string_view dashboard);
+// by: the account that made the change ("" for the command line).
+void AccountsChanged(std::string_view by, const std::vector<UserRecord>& saved, size_t deleted);
+// The store's state after a request: why it could not be reached, or "" when
+// it answered. Says an outage once when it starts and once when it ends.
+void StoreState(const std::string& unavailable);
+// A request the server could not answer at all.
+void RequestFailed(std::string_view user, std::string_view func, std::string_view why);
+
+} // namespace DataServer::Log

@@ -1,0 +1,88 @@
+// The data server's embedded store: SQLite files in one data folder. The
+// accounts, groups, dashboards and assets live in "tarvo.sqlite"; each group's
+// tables in "tables/<group>.sqlite" as ordinary SQL tables whose column
+// types name Tarvo's column types, so any SQLite tool reads them.
+#pragma once
+
+#include "dataserver/store/DataStore.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+
+struct sqlite3;
+
+namespace DataServer {
+
+class SqliteStore final : public Store {
+public:
+    // Opens (creating when missing) the store in folder; false with a reason.
+    bool Open(const std::filesystem::path& folder, std::string& error);
+    ~SqliteStore() override;
+
+    std::vector<std::string> Groups() override;
+    bool AddGroup(const std::string& group, std::string& error) override;
+
+    std::vector<std::string> Tables(const std::string& group) override;
+    bool WriteTable(const std::string& group, const std::string& table, const MiniFrad& rows, bool replace,
+                    std::string& error) override;
+    bool Query(const std::string& group, const std::string& statement, const QueryLimits& limits, MiniFrad& result,
+               std::string& error, const std::vector<std::string>& parameters = {}) override;
+    bool QueryRows(const std::string& group, const std::string& statement, const QueryLimits& limits,
+                   ResultRows& result, std::string& error, const std::vector<std::string>& parameters = {}) override;
+
+    bool PutAssets(const std::string& group, const std::string& table, const std::vector<Asset>& assets,
+                   std::string& error) override;
+    bool CopyAsset(const std::string& group, const std::string& from, const std::string& to,
+                   const std::string& table, std::string& error) override;
+    bool GetAsset(const std::string& group, const std::string& path, char kind, std::string& bytes) override;
+
+    bool PutDashboard(const std::string& group, const std::string& name, const std::string& document,
+                      const std::vector<DashboardFile>& files, std::string& error) override;
+    std::vector<DashboardEntry> Dashboards() override;
+    bool GetDashboard(const std::string& group, const std::string& name, std::string& document) override;
+    int64_t DataVersion(const std::string& group) override;
+    bool GetDashboardFile(const std::string& group, const std::string& name, const std::string& kind,
+                          const std::string& file, std::string& bytes) override;
+
+    bool AddSession(const SessionRecord& session, std::string& error) override;
+    bool FindSession(const std::string& digest, int64_t now, SessionRecord& session) override;
+    bool RemoveSession(const std::string& digest) override;
+
+    WidgetKept SetSessionWidget(const std::string& digest, const std::string& dashboard, const std::string& widget,
+                                const std::string& value, int64_t nowMs, const WidgetBounds& bounds,
+                                std::string& error) override;
+    std::map<std::string, std::string> SessionWidgetValues(const std::string& digest, const std::string& dashboard,
+                                                           int64_t nowMs, int64_t touchBeforeMs) override;
+    int64_t SessionWidgetPairs() override;
+
+    std::vector<UserRecord> Users() override;
+    bool FindUser(const std::string& name, UserRecord& user) override;
+    std::string TakeUnavailable() override;
+    bool Unreachable() override;
+    bool FindUserByEmail(const std::string& email, UserRecord& user) override;
+    bool ChangeUsers(std::vector<UserRecord>& save, const std::vector<int64_t>& remove, std::string& error) override;
+    bool AddFirstAccount(UserRecord& user, bool& added, std::string& error) override;
+    bool RecordSignIn(int64_t id, const std::string& cookieHash, int64_t when, std::string& error) override;
+
+    // The SQL type a column of this Tarvo type is stored with, and back
+    // (a declared type of no Tarvo type maps by SQLite's affinity rules).
+    static std::string SqlType(int32_t tarvoType);
+    static int32_t TarvoType(const std::string& declared);
+
+private:
+    // The group's open file, under m_writeMutex; written under its lock in m_groupLocks.
+    sqlite3* GroupDatabase(const std::string& group, std::string& error);
+    bool SaveUserLocked(UserRecord& user, std::string& error);
+    std::filesystem::path GroupFile(const std::string& group) const;
+
+    std::filesystem::path m_folder;
+    sqlite3* m_meta = nullptr;
+    std::mutex m_metaMutex;
+    std::mutex m_writeMutex;                                   // the open group files and their locks
+    std::map<std::string, std::unique_ptr<std::mutex>> m_groupLocks; // one writer per group file
+    std::map<std::string, sqlite3*> m_groups;
+};
+
+} // namespace DataServer

@@ -1,0 +1,453 @@
+// Folder archives: packing order and names, unpacking beside the archive,
+// refusal of entries that would land outside the target folder.
+#include "core/system/ch_FileSystem.h"
+#include "core/system/ch_Zip.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "support/TestEnv.h"
+
+namespace fs = std::filesystem;
+using namespace tarvo::test;
+
+namespace {
+
+// Entry names as `unzip -l` lists them, in archive order.
+std::vector<std::string> UnzipList(const fs::path& archive)
+{
+    std::string command = "unzip -l '" + archive.string() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::vector<std::string> names;
+    if (!pipe)
+        return names;
+    char line[4096];
+    bool inTable = false;
+    while (std::fgets(line, sizeof(line), pipe)) {
+        std::string text(line);
+        if (text.rfind("---------", 0) == 0) {
+            if (inTable)
+                break;
+            inTable = true;
+            continue;
+        }
+        if (!inTable)
+            continue;
+        // "  Length      Date    Time    Name": the name starts after column 30.
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        names.push_back(text.size() > 30 ? text.substr(30) : "");
+    }
+    pclose(pipe);
+    return names;
+}
+
+// An archive with the given entries; a name ending in "/" is a folder.
+fs::path CraftArchive(const fs::path& archive, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    fs::path payloads = ScratchDir("payload");
+    fs::create_directories(archive.parent_path());
+    AppCore::ZipWriter writer;
+    EXPECT_TRUE(writer.Open(archive.string()));
+    int i = 0;
+    for (const auto& [name, bytes] : entries) {
+        if (!name.empty() && name.back() == '/') {
+            EXPECT_TRUE(writer.AddFolder(name)) << name;
+        } else {
+            fs::path file = WriteFile(payloads / std::to_string(i++), bytes);
+            EXPECT_TRUE(writer.AddFile(name, file.string())) << name;
+        }
+    }
+    EXPECT_TRUE(writer.Close());
+    return archive;
+}
+
+// Every path below a folder, relative, sorted.
+std::vector<std::string> TreeOf(const fs::path& root)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        found.push_back(entry.path().lexically_relative(root).string() + (entry.is_directory() ? "/" : ""));
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+} // namespace
+
+TEST(ZipTest, PackAndUnpackRoundTrip)
+{
+    fs::path dir = ScratchDir("zip");
+    fs::path project = dir / "MyProject";
+    std::string big;
+    for (int i = 0; i < 200000; ++i)
+        big += static_cast<char>((i * 7919) % 251);
+    WriteFile(project / "Project.cfg", "name=demo\n");
+    WriteFile(project / "Sheets" / "Sheet1.cTile", big);
+    WriteFile(project / "Sheets" / "empty.bin", "");
+    WriteFile(project / "Sheets" / "name with spaces & 'quotes'.txt", "q");
+    fs::create_directories(project / "Images" / "Thumbs");
+
+    int calls = 0;
+    fs::path archive = dir / "Backup.tvo";
+    ASSERT_TRUE(FSZipDirectory(project, archive, [&] { ++calls; }));
+    EXPECT_EQ(calls, 7);
+
+    // Folders come before their contents; the packed folder has no entry.
+    std::vector<std::string> listed = UnzipList(archive);
+    ASSERT_EQ(listed.size(), 7u);
+    auto position = [&](const std::string& name) {
+        return std::find(listed.begin(), listed.end(), name) - listed.begin();
+    };
+    for (const char* name : {"Project.cfg", "Sheets/", "Sheets/Sheet1.cTile", "Sheets/empty.bin", "Images/",
+                             "Images/Thumbs/", "Sheets/name with spaces & 'quotes'.txt"})
+        EXPECT_LT(position(name), 7) << name;
+    EXPECT_LT(position("Sheets/"), position("Sheets/Sheet1.cTile"));
+    EXPECT_LT(position("Images/"), position("Images/Thumbs/"));
+
+    std::atomic<float> progress{0.0f};
+    std::string folder;
+    ASSERT_TRUE(FSUnzipDirectory(archive, progress, folder));
+    EXPECT_EQ(folder, (dir / "Backup").string());  // named after the archive
+    EXPECT_EQ(progress.load(), 1.0f);
+    EXPECT_EQ(TreeOf(dir / "Backup"), TreeOf(project));
+    EXPECT_EQ(ReadFile(dir / "Backup" / "Sheets" / "Sheet1.cTile"), big);
+    EXPECT_EQ(ReadFile(dir / "Backup" / "Project.cfg"), "name=demo\n");
+}
+
+TEST(ZipTest, PackingEmptyAndMissingFolders)
+{
+    fs::path dir = ScratchDir("zip");
+    fs::create_directories(dir / "empty");
+    int calls = 0;
+    ASSERT_TRUE(FSZipDirectory(dir / "empty", dir / "empty.tvo", [&] { ++calls; }));
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(UnzipList(dir / "empty.tvo").empty());
+    AppCore::ZipReader reader;
+    ASSERT_TRUE(reader.Open((dir / "empty.tvo").string()));
+    EXPECT_EQ(reader.EntryCount(), 0u);
+    reader.Close();
+
+    // Unpacking it makes the empty folder and leaves the progress alone.
+    std::atomic<float> progress{0.5f};
+    std::string folder;
+    EXPECT_TRUE(FSUnzipDirectory(dir / "empty.tvo", progress, folder));
+    EXPECT_TRUE(fs::is_directory(dir / "empty_1"));
+    EXPECT_TRUE(fs::is_empty(dir / "empty_1"));
+    EXPECT_EQ(progress.load(), 0.5f);
+
+    // A missing source is a failure and writes nothing.
+    StdoutCapture capture;
+    EXPECT_FALSE(FSZipDirectory(dir / "missing", dir / "missing.tvo", [&] { ++calls; }));
+    EXPECT_FALSE(fs::exists(dir / "missing.tvo"));
+    EXPECT_EQ(calls, 0);
+    EXPECT_NE(capture.Text().find("Zip Error: "), std::string::npos);
+}
+
+TEST(ZipTest, OneSubFolderWithOneFile)
+{
+    fs::path dir = ScratchDir("zip");
+    WriteFile(dir / "src" / "sub" / "name", "bytes");
+    int calls = 0;
+    ASSERT_TRUE(FSZipDirectory(dir / "src", dir / "out.zip", [&] { ++calls; }));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(UnzipList(dir / "out.zip"), (std::vector<std::string>{"sub/", "sub/name"}));
+}
+
+TEST(ZipTest, ArchiveInsideThePackedFolderIsNotPackedIntoItself)
+{
+    fs::path dir = ScratchDir("zip");
+    WriteFile(dir / "p" / "a.txt", "a");
+    ASSERT_TRUE(FSZipDirectory(dir / "p", dir / "p" / "self.tvo", [] {}));
+    EXPECT_EQ(UnzipList(dir / "p" / "self.tvo"), (std::vector<std::string>{"a.txt"}));
+}
+
+TEST(ZipTest, UnpackingBesideExistingFoldersPicksTheNextFreeName)
+{
+    struct Case {
+        const char* archive;
+        std::vector<std::string> existing;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"Project.tvo", {}, "Project"},
+        {"Project.tvo", {"Project"}, "Project_1"},
+        {"Project.tvo", {"Project", "Project_1"}, "Project_2"},
+        {"sales.q1.tvo", {"sales.q1"}, "sales.q1_1.q1"},
+    };
+    for (const Case& c : cases) {
+        fs::path dir = ScratchDir("unzip");
+        fs::path archive = CraftArchive(dir / c.archive, {{"data/", ""}, {"data/x.txt", "x"}});
+        for (const auto& name : c.existing)
+            WriteFile(dir / name / "mine.txt", "mine");
+        std::atomic<float> progress{0.0f};
+        std::string folder;
+        ASSERT_TRUE(FSUnzipDirectory(archive, progress, folder)) << c.archive;
+        EXPECT_EQ(folder, (dir / c.folder).string()) << c.archive;
+        EXPECT_EQ(ReadFile(dir / c.folder / "data" / "x.txt"), "x") << c.archive;
+        for (const auto& name : c.existing)
+            EXPECT_EQ(TreeOf(dir / name), (std::vector<std::string>{"mine.txt"})) << c.archive;
+    }
+}
+
+TEST(ZipTest, EntriesLeavingTheTargetAreRefused)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> entries;
+    };
+    const Case cases[] = {
+        {"parent", {{"ok.txt", "ok"}, {"../x", "evil"}}},
+        {"nested parent", {{"ok.txt", "ok"}, {"a/", ""}, {"a/../../x", "evil"}}},
+        {"absolute", {{"ok.txt", "ok"}, {"/abs/x", "evil"}}},
+        {"backslash parent", {{"ok.txt", "ok"}, {"..\\x", "evil"}}},
+        {"parent folder", {{"ok.txt", "ok"}, {"../evil/", ""}}},
+        {"bare parent", {{"ok.txt", "ok"}, {"..", "evil"}}},
+    };
+    for (const Case& c : cases) {
+        fs::path dir = ScratchDir("slip");
+        fs::path archive = CraftArchive(dir / "inner" / "Evil.tvo", c.entries);
+        // The crafted names really are in the archive.
+        EXPECT_EQ(UnzipList(archive).size(), c.entries.size()) << c.name;
+        std::atomic<float> progress{0.0f};
+        std::string folder;
+        StdoutCapture capture;
+        EXPECT_FALSE(FSUnzipDirectory(archive, progress, folder)) << c.name;
+        EXPECT_NE(capture.Text().find("Unzip Error: Could not extract to file: "), std::string::npos) << c.name;
+        EXPECT_FALSE(fs::exists(dir / "x")) << c.name;
+        EXPECT_FALSE(fs::exists(dir / "inner" / "x")) << c.name;
+        EXPECT_FALSE(fs::exists(dir / "evil")) << c.name;
+        EXPECT_FALSE(fs::exists(dir / "inner" / "evil")) << c.name;
+        EXPECT_FALSE(fs::exists("/abs/x")) << c.name;
+        // What came before the refused entry stays.
+        EXPECT_EQ(ReadFile(dir / "inner" / "Evil" / "ok.txt"), "ok") << c.name;
+    }
+}
+
+TEST(ZipTest, BackslashSeparatorsUnpackIntoSubFolders)
+{
+    fs::path dir = ScratchDir("zip");
+    fs::path archive = CraftArchive(dir / "win.zip", {{"sub/", ""}, {"sub\\deeper\\", ""}, {"sub\\deeper\\f.txt", "f"}});
+    std::atomic<float> progress{0.0f};
+    std::string folder;
+    ASSERT_TRUE(FSUnzipDirectory(archive, progress, folder));
+    EXPECT_EQ(ReadFile(dir / "win" / "sub" / "deeper" / "f.txt"), "f");
+}
+
+TEST(ZipTest, UnpackFailuresStopAtTheFirstBadEntry)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> entries;
+        std::string message;  // relative to the target folder
+        float progress;
+    };
+    const Case cases[] = {
+        {"file without its folder entry", {{"a.txt", "a"}, {"b.txt", "b"}, {"missing/c.txt", "c"}, {"d.txt", "d"}},
+         "Unzip Error: Could not extract to file: {}/missing/c.txt\n", 0.5f},
+        {"folder twice", {{"f/", ""}, {"f/", ""}}, "Unzip Error: Could not make directory: {}/f/\n", 0.5f},
+    };
+    for (const Case& c : cases) {
+        fs::path dir = ScratchDir("unzip");
+        fs::path archive = dir / "Broken.zip";
+        if (std::string(c.name) == "folder twice") {
+            // libzip refuses a second entry of one name: write the archive with Python.
+            std::string script = "python3 -c \"import zipfile; z=zipfile.ZipFile('" + archive.string() +
+                                 "','w'); z.writestr('f/',''); z.writestr('f/','')\" 2>/dev/null";
+            ASSERT_EQ(std::system(script.c_str()), 0);
+        } else {
+            CraftArchive(archive, c.entries);
+        }
+        std::atomic<float> progress{0.0f};
+        std::string folder;
+        StdoutCapture capture;
+        EXPECT_FALSE(FSUnzipDirectory(archive, progress, folder)) << c.name;
+        std::string expected = c.message;
+        expected.replace(expected.find("{}"), 2, (dir / "Broken").string());
+        EXPECT_EQ(capture.Text(), expected) << c.name;
+        EXPECT_EQ(progress.load(), c.progress) << c.name;
+    }
+}
+
+TEST(ZipTest, ProgressIsTheShareOfEntriesDone)
+{
+    fs::path dir = ScratchDir("zip");
+    // The fourth entry fails: the progress has reached 3/4.
+    fs::path archive =
+        CraftArchive(dir / "p.zip", {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"nofolder/d", "4"}});
+    std::atomic<float> progress{0.0f};
+    std::string folder;
+    StdoutCapture capture;
+    EXPECT_FALSE(FSUnzipDirectory(archive, progress, folder));
+    EXPECT_EQ(progress.load(), 0.75f);
+    EXPECT_EQ(TreeOf(dir / "p"), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(ZipTest, CorruptOrMissingArchivesFail)
+{
+    fs::path dir = ScratchDir("zip");
+    std::string data;
+    for (int i = 0; i < 50000; ++i)
+        data += static_cast<char>((i * 31 + i / 7) % 256);
+    fs::path archive = CraftArchive(dir / "bad.zip", {{"data.bin", data}});
+    std::string bytes = ReadFile(archive);
+    bytes[bytes.size() / 2] ^= 0x5A;  // inside the compressed data
+    WriteFile(archive, bytes);
+    WriteFile(dir / "noise.zip", "this is not a zip archive at all");
+
+    struct Case {
+        const char* name;
+        fs::path archive;
+        bool folderSet;
+    };
+    const Case cases[] = {
+        {"damaged data", archive, true},
+        {"not an archive", dir / "noise.zip", true},
+        {"missing", dir / "nothing.zip", false},
+        {"a folder", dir, false},
+    };
+    for (const Case& c : cases) {
+        std::atomic<float> progress{0.0f};
+        std::string folder = "before";
+        StdoutCapture capture;
+        EXPECT_FALSE(FSUnzipDirectory(c.archive, progress, folder)) << c.name;
+        EXPECT_EQ(folder != "before", c.folderSet) << c.name;
+    }
+    EXPECT_NE(ReadFile(dir / "bad" / "data.bin"), data);
+}
+
+TEST(ZipTest, UnreadableFileIsReportedAndPackingFails)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "file permissions do not stop root";
+    fs::path dir = ScratchDir("zip");
+    WriteFile(dir / "src" / "ok.txt", "ok");
+    fs::path locked = WriteFile(dir / "src" / "locked.txt", "secret");
+    fs::permissions(locked, fs::perms::none);
+    int calls = 0;
+    StdoutCapture capture;
+    EXPECT_FALSE(FSZipDirectory(dir / "src", dir / "out.zip", [&] { ++calls; }));
+    EXPECT_EQ(capture.Text(), "Zip Error: Unable to add file: " + locked.string() + "\n");
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(UnzipList(dir / "out.zip"), (std::vector<std::string>{"ok.txt"}));
+}
+
+TEST(ZipTest, WriterRefusesWhatItCannotAdd)
+{
+    fs::path dir = ScratchDir("zip");
+    fs::create_directories(dir / "folder");
+    AppCore::ZipWriter noPlace;
+    EXPECT_FALSE(noPlace.Open((dir / "no" / "such" / "a.zip").string()));
+    EXPECT_FALSE(noPlace.AddFolder("x/"));  // never opened
+
+    AppCore::ZipWriter writer;
+    ASSERT_TRUE(writer.Open((dir / "a.zip").string()));
+    struct Case {
+        const char* name;
+        bool added;
+        std::function<bool()> add;
+    };
+    fs::path file = WriteFile(dir / "f.txt", "f");
+    const Case cases[] = {
+        {"missing file", false, [&] { return writer.AddFile("m", (dir / "missing").string()); }},
+        {"folder as file", false, [&] { return writer.AddFile("d", (dir / "folder").string()); }},
+        {"empty file name", false, [&] { return writer.AddFile("", file.string()); }},
+        {"empty folder name", false, [&] { return writer.AddFolder(""); }},
+        {"file", true, [&] { return writer.AddFile("f.txt", file.string()); }},
+        {"same name again", false, [&] { return writer.AddFile("f.txt", file.string()); }},
+        {"folder without slash", true, [&] { return writer.AddFolder("sub"); }},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.add(), c.added) << c.name;
+    EXPECT_EQ(writer.EntryCount(), 2u);
+    ASSERT_TRUE(writer.Close());
+    EXPECT_EQ(UnzipList(dir / "a.zip"), (std::vector<std::string>{"f.txt", "sub/"}));
+
+    AppCore::ZipReader reader;
+    ASSERT_TRUE(reader.Open((dir / "a.zip").string()));
+    AppCore::ZipEntryInfo info;
+    ASSERT_TRUE(reader.Stat(1, info));
+    EXPECT_EQ(info.name, "sub/");
+    EXPECT_TRUE(info.isFolder);
+    EXPECT_FALSE(reader.Stat(2, info));
+    EXPECT_FALSE(reader.ExtractToFile(0, (dir / "no" / "folder" / "f.txt").string()));
+}
+
+TEST(ZipTest, ArchivesFromOtherWritersUnpack)
+{
+    fs::path dir = ScratchDir("zip");
+    WriteFile(dir / "src" / "sub" / "name.txt", "from zip");
+    WriteFile(dir / "src" / "top.txt", "top");
+    std::string command = "cd '" + (dir / "src").string() + "' && zip -qr ../Other.zip . 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::atomic<float> progress{0.0f};
+    std::string folder;
+    ASSERT_TRUE(FSUnzipDirectory(dir / "Other.zip", progress, folder));
+    EXPECT_EQ(TreeOf(dir / "Other"), TreeOf(dir / "src"));
+    EXPECT_EQ(ReadFile(dir / "Other" / "sub" / "name.txt"), "from zip");
+}
+
+// ---- Archives from elsewhere are bounded by size ----
+
+namespace {
+
+// Rewrites the uncompressed size every header of the archive declares for
+// its entries (an archive holding one entry).
+void DeclareSize(const fs::path& archive, uint32_t size)
+{
+    std::string bytes = ReadFile(archive);
+    const auto put = [&](size_t at) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>(size >> (8 * i));
+    };
+    const size_t local = bytes.find(std::string("PK\x03\x04", 4));
+    const size_t central = bytes.find(std::string("PK\x01\x02", 4));
+    ASSERT_NE(local, std::string::npos);
+    ASSERT_NE(central, std::string::npos);
+    put(local + 22);
+    put(central + 24);
+    WriteFile(archive, bytes);
+}
+
+} // namespace
+
+TEST(ZipTest, UnpackingStopsAtTheDeclaredSizesAndTheDisksFreeSpace)
+{
+    struct Case {
+        const char* name;
+        bool lies;     // the entry yields more than its header declares
+        bool fillsDisk; // asks to keep all but 512 KiB of the disk free
+        std::string why;
+    };
+    const Case cases[] = {
+        {"an entry larger than it declares", true, false, "The entry big.bin holds more than the 1000 bytes it declares"},
+        {"an archive that would fill the disk", false, true, "The archive unpacks to 4194304 bytes; that would leave"},
+        {"an honest archive with room to spare", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = ScratchDir("bomb");
+        // 4 MiB of zeros deflate to a few kilobytes.
+        const fs::path archive = CraftArchive(dir / "Bomb.tvo", {{"big.bin", std::string(4 << 20, '\0')}});
+        if (c.lies)
+            DeclareSize(archive, 1000);
+        const fs::space_info space = fs::space(dir);
+        const uint64_t keepFree = c.fillsDisk ? space.available - (512 << 10) : kUnzipKeepFree;
+
+        std::atomic<float> progress{0.0f};
+        std::string folder, why;
+        StdoutCapture capture;
+        const bool unpacked = FSUnzipDirectory(archive, progress, folder, &why, keepFree);
+        if (c.why.empty()) {
+            EXPECT_TRUE(unpacked) << c.name << ": " << capture.Text();
+            EXPECT_EQ(fs::file_size(dir / "Bomb" / "big.bin"), 4u << 20) << c.name;
+            continue;
+        }
+        EXPECT_FALSE(unpacked) << c.name;
+        EXPECT_EQ(why.rfind(c.why, 0), 0u) << c.name << ": " << why;
+        EXPECT_NE(capture.Text().find("Unzip Error: " + c.why), std::string::npos) << c.name;
+        EXPECT_FALSE(fs::exists(dir / "Bomb")) << c.name << ": the partial folder is removed";
+    }
+}

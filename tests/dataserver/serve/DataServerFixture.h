@@ -1,0 +1,237 @@
+// The data server's test fixture: a store in a fresh folder of the test's
+// home, tables made from rows of texts, and a server on 127.0.0.1 at an
+// ephemeral port reached through the program's own ServerConnect client.
+#pragma once
+
+#include "core/system/LogManager.h"
+#include "core/basics/chacha20.h"
+#include "data/values/ByteStream.h"
+#include "data/frames/MiniFrad.h"
+#include "dataserver/serve/DataServerListener.h"
+#include "dataserver/store/SqliteStore.h"
+#include "server/ServerConnect.h"
+#include "wire/ServerSecrets.h"
+#include "wire/WebsocketWire.h"
+#include "support/SignInRequest.h"
+#include "support/WireClient.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace dstest {
+
+inline MiniFrad MakeTable(const std::vector<std::string>& names, const std::vector<int32_t>& types,
+                          const std::vector<std::vector<std::string>>& rows)
+{
+    return MiniFrad::GenMiniFrad("T", types, rows, names);
+}
+
+// Every cell of a table as text, row by row.
+inline std::vector<std::vector<std::string>> Cells(const MiniFrad& table)
+{
+    std::vector<std::vector<std::string>> out;
+    for (int64_t r = 0; r < table.NbRows; ++r) {
+        out.emplace_back();
+        for (int64_t c = 0; c < table.NbCols; ++c) {
+            std::string text;
+            if (table.ValueIsNull(c, r))
+                text = "<null>";
+            else
+                table.ToString(c, r, text);
+            out.back().push_back(text);
+        }
+    }
+    return out;
+}
+
+using tarvo::test::SignInRequest;
+
+using tarvo::test::WireClient;
+
+class StoreFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = tarvo::test::ScratchDir("dataserver");
+        std::string error;
+        ASSERT_TRUE(store.Open(folder, error)) << error;
+        ASSERT_TRUE(store.AddGroup("main", error)) << error;
+    }
+    std::filesystem::path folder;
+    DataServer::SqliteStore store;
+};
+
+// A reply as the client received it: a copy of the stream, or the "ERR" detail.
+struct Answer {
+    bool ok = false;
+    std::string detail;
+    std::shared_ptr<ByteStream> reply;
+};
+
+// A running server and the program's client connected to it.
+class ServerFixture : public StoreFixture {
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        ServerConnect::m_status = ServerConnect::kStatusNone;
+        LogManager::Global.Init(tarvo::test::ScratchDir("serverlog").string(), "Log.txt", 'w');
+        DataServer::ServerSettings settings;
+        settings.dataFolder = folder;
+        core = std::make_unique<DataServer::ServerCore>(Served(), settings);
+        std::string error, password;
+        ASSERT_TRUE(DataServer::EnsureAdministrator(Served(), folder, password, error)) << error;
+        adminPassword = password;
+        StartListener(listenerSettings);
+    }
+    void TearDown() override
+    {
+        if (client)
+            client->Disconnect();
+        client.reset();
+        StopListener();
+        LogManager::Global.Close();
+        ServerConnect::m_status = ServerConnect::kStatusNone;
+    }
+
+    void StartListener(DataServer::ListenerSettings settings)
+    {
+        settings.port = 0;
+        listener = std::make_unique<DataServer::Listener>(*core, settings);
+        std::string error;
+        ASSERT_TRUE(listener->Start(error)) << error;
+        serving = std::thread([this] { listener->Run(false); });
+    }
+    void StopListener()
+    {
+        if (!listener)
+            return;
+        listener->Stop();
+        if (serving.joinable())
+            serving.join();
+        listener.reset();
+    }
+
+    // Connects a new client and waits for the greeting.
+    bool Connect(bool secure = false, const std::string& authority = {})
+    {
+        if (client)
+            client->Disconnect();
+        client = std::make_unique<ServerConnect>();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            greeted = false;
+            closed = false;
+        }
+        client->StatCallback = [this](ByteStream& status) {
+            uint8_t h = 255;
+            status.GetUInt8("H", h);
+            std::lock_guard<std::mutex> lock(mutex);
+            lastStatus = h;
+            if (h == 1 || h == 2) {
+                status.GetString("W", loginText);
+                status.GetString("T", loginStamp);
+                greeted = true;
+            }
+            changed.notify_all();
+        };
+        client->CloseCallback = [this](bool) {
+            std::lock_guard<std::mutex> lock(mutex);
+            closed = true;
+            changed.notify_all();
+        };
+        if (!authority.empty())
+            client->AuthorityFile = authority;
+        if (!client->Connect(secure ? "localhost" : "127.0.0.1", listener->Port(), secure))
+            return false;
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(60), [this] { return greeted || closed; }) && greeted;
+    }
+
+    bool WaitClosed()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(60), [this] { return closed; });
+    }
+
+    // Sends the request (its "Func" given) and waits for its reply.
+    Answer Ask(const std::string& func, ByteStream request = ByteStream())
+    {
+        auto answer = std::make_shared<Answer>();
+        auto done = std::make_shared<bool>(false);
+        const std::string msid = ServerConnect::GenerateMSID(func);
+        client->AddSuccessCallback(msid, [this, answer, done](ByteStream& reply, std::shared_ptr<void>) {
+            std::lock_guard<std::mutex> lock(mutex);
+            answer->ok = true;
+            answer->reply = std::make_shared<ByteStream>(reply.GetCopy());
+            *done = true;
+            changed.notify_all();
+        }, nullptr);
+        client->AddFailureCallback(msid, [this, answer, done](std::string detail, std::shared_ptr<void>) {
+            std::lock_guard<std::mutex> lock(mutex);
+            answer->detail = detail;
+            *done = true;
+            changed.notify_all();
+        }, nullptr);
+        ByteStream message = ServerConnect::InitBStream(func, msid);
+        for (uint64_t i = 0; i < request.GetRecordCount(); ++i)
+            message.CopyEntry(request, request.GetRecordKey(i));
+        if (!client->SendMsg(message)) {
+            answer->detail = "not sent";
+            return *answer;
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!changed.wait_for(lock, std::chrono::seconds(120), [&] { return *done || closed; }))
+            answer->detail = "no reply";
+        else if (!*done)
+            answer->detail = "closed";
+        return *answer;
+    }
+
+    // Enciphers as the program's Login page does and signs in.
+    Answer SignIn(const std::string& user, const std::string& password)
+    {
+        ByteStream request;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            request = SignInRequest(loginText, loginStamp, user, password, "");
+        }
+        ByteStream records;
+        records.CopyEntry(request, "H");
+        records.CopyEntry(request, "U");
+        records.CopyEntry(request, "P");
+        return Ask("STAT", std::move(records));
+    }
+
+    bool SignInAsAdmin() { return Connect() && SignIn("admin", adminPassword).ok; }
+
+    // The store the server runs on: the SQLite store unless a test points
+    // this at another before SetUp.
+    DataServer::Store* served = nullptr;
+    DataServer::Store& Served() { return served ? *served : static_cast<DataServer::Store&>(store); }
+
+    std::unique_ptr<DataServer::ServerCore> core;
+    DataServer::ListenerSettings listenerSettings;
+    std::unique_ptr<DataServer::Listener> listener;
+    std::thread serving;
+    std::unique_ptr<ServerConnect> client;
+    std::string adminPassword;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string loginText, loginStamp;
+    bool greeted = false, closed = false;
+    uint8_t lastStatus = 255; // "H" of the last "STAT"
+};
+
+} // namespace dstest

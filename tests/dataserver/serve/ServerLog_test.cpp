@@ -1,0 +1,260 @@
+// The data server's log: a real server on loopback writes one stamped line per
+// event (start, sign-in and its refusal, a failed statement, a finished
+// upload, publishing, stop) and never a password or cookie; peer text cannot
+// forge a line; a store outage is said once when it starts and once when it
+// ends, and the sessions it met are still signed in afterwards.
+#include "DataServerFixture.h"
+
+#include "core/basics/Report.h"
+#include "data/values/ColumnTypes.h"
+#include "dataserver/store/ServerLog.h"
+#include "dataserver/serve/ServerMain.h"
+#include "support/RealDataServer.h"
+
+#include <regex>
+#include <sstream>
+
+namespace {
+
+using tarvo::test::RealDataServer;
+
+TEST(ServerLog, QuotesPeerTextSoNoLineCanBeForged)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        size_t limit;
+        std::string quoted;
+    } cases[] = {
+        {"plain", "ann", 200, "\"ann\""},
+        {"line break", "ann\n2026-12-31 00:00:00.000 info: sign-in", 200,
+         "\"ann\\n2026-12-31 00:00:00.000 info: sign-in\""},
+        {"quote and backslash", "a\"b\\c", 200, "\"a\\\"b\\\\c\""},
+        {"other controls", std::string("a\rb\tc\x01" "d\x7f", 8), 200, "\"a\\rb\\tc\\x01d\\x7f\""},
+        {"cut", std::string(250, 'x'), 200, "\"" + std::string(200, 'x') + "...\""},
+        {"exactly the limit", std::string(5, 'y'), 5, "\"yyyyy\""},
+        {"UTF-8 kept", "Zürich", 200, "\"Zürich\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DataServer::Log::Quoted(c.text, c.limit), c.quoted) << c.name;
+}
+
+TEST(ServerLog, SaysAStoreOutageOnceAndItsEndOnce)
+{
+    // The state is the process's: an earlier test of this run may have left
+    // it in an outage, whose end is said here before the count starts.
+    const Report::Level console = Report::ConsoleLevel();
+    Report::SetConsoleLevel(Report::Level::Error);
+    testing::internal::CaptureStderr();
+    DataServer::Log::StoreState("");
+    std::vector<std::pair<Report::Level, std::string>> events;
+    const int sink = Report::AddSink(
+        [&](Report::Level level, std::string_view text) {
+            if (text.rfind("store ", 0) == 0)
+                events.emplace_back(level, std::string(text));
+        },
+        Report::Level::Debug);
+    DataServer::Log::StoreState("");
+    DataServer::Log::StoreState("The store is unavailable: connection refused");
+    DataServer::Log::StoreState("The store is unavailable: connection refused");
+    DataServer::Log::StoreState("");
+    DataServer::Log::StoreState("");
+    testing::internal::GetCapturedStderr();
+    Report::SetConsoleLevel(console);
+    Report::RemoveSink(sink);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].first, Report::Level::Error);
+    EXPECT_EQ(events[0].second, "store outage: The store is unavailable: connection refused");
+    EXPECT_EQ(events[1].first, Report::Level::Info);
+    EXPECT_EQ(events[1].second, "store recovered: requests reach it again");
+}
+
+// A request of a signed-in client, answered.
+std::optional<ByteStream> Ask(dstest::WireClient& wire, size_t& replies, const ByteStream& request)
+{
+    if (!wire.Send(request))
+        return std::nullopt;
+    return wire.Message(++replies);
+}
+
+std::string Func(const std::optional<ByteStream>& reply)
+{
+    std::string func;
+    if (reply)
+        reply->GetString("Func", func);
+    return func;
+}
+
+TEST(TarvoServerLog, ARealServerLogsEachEventOnOneStampedLineAndNoSecret)
+{
+    const std::string password = "ann-secret-pw-4711";
+    RealDataServer server(tarvo::test::StoreKind::Sqlite, {{"ann", password, "ann@example.org", "editor", "main"}},
+                          {"--log-level", "info"});
+    ASSERT_TRUE(server.Started()) << server.Output();
+    std::string cookie;
+    {
+        dstest::WireClient wire(server.Port());
+        std::optional<ByteStream> greeting = wire.Message(0);
+        std::string text, stamp;
+        ASSERT_TRUE(greeting && greeting->GetString("W", text) && greeting->GetString("T", stamp));
+        size_t replies = 0;
+        EXPECT_EQ(Func(Ask(wire, replies, dstest::SignInRequest(text, stamp, "ann", "wrong-guess", "STAT_1"))), "ERR");
+        std::optional<ByteStream> signedIn = Ask(wire, replies, dstest::SignInRequest(text, stamp, "ann", password, "STAT_2"));
+        ASSERT_EQ(Func(signedIn), "STAT");
+        signedIn->GetString("C", cookie);
+        EXPECT_FALSE(cookie.empty());
+
+        // A statement longer than the log keeps, failing.
+        const std::string statement = "SELECT no_such_column FROM no_such_table WHERE " + std::string(300, 'w');
+        ByteStream query = ServerConnect::InitBStream("GTS", "GTS_1");
+        query.AddString("DBAlias", "tarvo");
+        query.AddString("DBName", "main");
+        query.AddStringVector("Parts", {statement});
+        EXPECT_EQ(Func(Ask(wire, replies, query)), "ERR");
+
+        ByteStream put = ServerConnect::InitBStream("UDF", "UDF_1");
+        dstest::MakeTable({"n"}, {TypeBigInt}, {{"1"}, {"2"}, {"3"}}).AddToByteStream(put, "counts");
+        put.AddString("DBAlias", "tarvo");
+        put.AddString("DBName", "main");
+        put.AddString("TableName", "counts");
+        put.AddBool("Overwrite", true);
+        EXPECT_NE(Func(Ask(wire, replies, put)), "ERR");
+
+        ByteStream table;
+        dstest::MakeTable({"n"}, {TypeBigInt}, {{"4"}, {"5"}}).AddToByteStream(table, "streamed");
+        std::string bytes(table.GetStreamSize(), '\0');
+        table.GetStream(bytes.data());
+        ByteStream piece = ServerConnect::InitBStream("WDF", "WDF_1");
+        piece.AddString("DBAlias", "tarvo");
+        piece.AddString("DBName", "main");
+        piece.AddString("TableName", "streamed");
+        piece.AddUInt64("Start", 0);
+        piece.AddUInt64("TotalSize", bytes.size());
+        piece.AddBuffer("Data", bytes.data(), bytes.size());
+        EXPECT_NE(Func(Ask(wire, replies, piece)), "ERR");
+
+        ByteStream dash;
+        dash.AddString("Title", "Board");
+        ByteStream publish = ServerConnect::InitBStream("PDA", "PDA_1");
+        publish.AddString("Name", "board");
+        publish.AddString("Group", "main");
+        publish.AddStream("Dash", dash);
+        EXPECT_NE(Func(Ask(wire, replies, publish)), "ERR");
+
+        // Signing in again by the cookie the server handed out.
+        dstest::WireClient again(server.Port());
+        ASSERT_TRUE(again.Message(0));
+        ByteStream byCookie = ServerConnect::InitBStream("STAT", "STAT_3");
+        byCookie.AddUInt8("H", 201);
+        byCookie.AddString("E", "ann@example.org");
+        byCookie.AddString("C", cookie);
+        size_t more = 0;
+        EXPECT_EQ(Func(Ask(again, more, byCookie)), "STAT");
+    }
+    ASSERT_EQ(server.Stop(), 0) << server.Output();
+    const std::string log = server.Output();
+
+    // Every line is the program's own output or one stamped event.
+    const std::regex stamped(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} (error|warning|info|debug): .+)");
+    std::istringstream lines(log);
+    int events = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("tarvo-server ", 0) == 0 || line.rfind("First start: ", 0) == 0)
+            continue;
+        EXPECT_TRUE(std::regex_match(line, stamped)) << line;
+        ++events;
+    }
+    EXPECT_GE(events, 8) << log;
+    const char* expected[] = {
+        R"(info: started: tarvo-server \d+\.\d+\.\d+ on port \d+, data in )",
+        R"(warning: sign-in refused: user "ann" from 127\.0\.0\.1\S*: wrong name or password)",
+        R"(info: sign-in: user "ann" from 127\.0\.0\.1\S* by password)",
+        R"(warning: statement failed: user "ann" in group "main": ".+"; statement "SELECT no_such_column FROM no_such_table WHERE w{153}\.\.\."\n)",
+        R"(info: upload finished: table "counts" in group "main" by user "ann", 3 rows, \d+ bytes, \d+\.\d{3} s)",
+        R"(info: upload finished: table "streamed" in group "main" by user "ann", 2 rows, \d+ bytes, \d+\.\d{3} s)",
+        R"(info: published: dashboard "board" in group "main" by user "ann")",
+        R"(info: sign-in: user "ann" from 127\.0\.0\.1\S* by cookie)",
+        R"(info: stopped\n)",
+    };
+    for (const char* pattern : expected)
+        EXPECT_TRUE(std::regex_search(log, std::regex(pattern))) << pattern << "\nin:\n" << log;
+    // Never a secret: not the password, the wrong guess, the cookie or the
+    // first start's password.
+    for (const std::string& secret : {password, std::string("wrong-guess"), cookie, server.AdminPassword()}) {
+        ASSERT_FALSE(secret.empty());
+        EXPECT_EQ(log.find(secret), std::string::npos) << "a secret in the log:\n" << log;
+    }
+}
+
+TEST(TarvoServerBinary, NamesItsProcessAndPortInItsDataFolderWhileItServes)
+{
+    std::filesystem::path file;
+    {
+        RealDataServer server;
+        ASSERT_TRUE(server.Started()) << server.Output();
+        file = server.DataFolder() / DataServer::kRunningFile;
+        EXPECT_EQ(tarvo::test::ReadFile(file),
+                  std::to_string(server.Pid()) + " " + std::to_string(server.Port()) + "\n");
+        ASSERT_EQ(server.Stop(), 0) << server.Output();
+    }
+    EXPECT_FALSE(std::filesystem::exists(file)) << "a clean stop removes it";
+}
+
+TEST(TarvoServerLog, AStoreOutageIsLoggedWhenItStartsAndWhenItEndsAndSignsNobodyOut)
+{
+    RealDataServer server(tarvo::test::StoreKind::Postgres, {}, {"--log-level", "info"});
+    if (!server.SkipReason().empty())
+        GTEST_SKIP() << server.SkipReason();
+    ASSERT_TRUE(server.Started()) << server.Output();
+    const std::string location = server.StoreLocation();
+    const std::string database = location.substr(location.rfind('/') + 1);
+    const auto reachable = [&](bool open) {
+        std::string error;
+        EXPECT_TRUE(tarvo::test::PostgresTestDatabase::Admin(
+            "ALTER DATABASE " + database + " ALLOW_CONNECTIONS " + (open ? "true" : "false"), error))
+            << error;
+        if (!open)
+            EXPECT_TRUE(tarvo::test::PostgresTestDatabase::Admin(
+                "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + database + "'", error))
+                << error;
+    };
+    {
+        dstest::WireClient wire(server.Port());
+        std::optional<ByteStream> greeting = wire.Message(0);
+        std::string text, stamp;
+        ASSERT_TRUE(greeting && greeting->GetString("W", text) && greeting->GetString("T", stamp));
+        size_t replies = 0;
+        ASSERT_EQ(Func(Ask(wire, replies, dstest::SignInRequest(text, stamp, "admin", server.AdminPassword(), "STAT_1"))),
+                  "STAT");
+        const auto list = [&](int n) {
+            ByteStream request = ServerConnect::InitBStream("GTL", "GTL_" + std::to_string(n));
+            request.AddUInt8("Access", 0);
+            std::optional<ByteStream> reply = Ask(wire, replies, request);
+            std::string detail;
+            if (reply)
+                reply->GetString("Detail", detail);
+            return Func(reply) + (detail.empty() ? "" : ": " + detail.substr(0, 24));
+        };
+        EXPECT_EQ(list(1), "GTL");
+        reachable(false);
+        EXPECT_EQ(list(2), "ERR: The store is unavailable");
+        EXPECT_EQ(list(3), "ERR: The store is unavailable") << "still signed in while the store is away";
+        reachable(true);
+        EXPECT_EQ(list(4), "GTL") << "signed in as before once it is back";
+        EXPECT_EQ(list(5), "GTL");
+    }
+    ASSERT_EQ(server.Stop(), 0) << server.Output();
+    const std::string log = server.Output();
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(error: store outage: The store is unavailable)"))) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(info: store recovered: requests reach it again)"))) << log;
+    const auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("store outage"), 1u) << "said once however many requests meet it\n" << log;
+    EXPECT_EQ(count("store recovered"), 1u) << log;
+}
+
+} // namespace

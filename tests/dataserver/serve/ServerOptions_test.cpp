@@ -1,0 +1,139 @@
+// The option table of tarvo-server on the command line: both spellings of a
+// value, the version, the log level, the store as a URI or as libpq's
+// key=value words, its password only from a file, and one-line errors that
+// point to --help.
+#include "dataserver/serve/ServerMain.h"
+
+#include "support/ReportCapture.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using DataServer::LoadOptions;
+using DataServer::ServerOptions;
+
+TEST(ServerOptions, ReadsEachSpellingAndRefusesWhatDoesNotRead)
+{
+    const fs::path folder = tarvo::test::ScratchDir("options");
+    const fs::path secret = tarvo::test::WriteFile(folder / "store-password", "it's s3cret\\too\n");
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    const fs::path open = tarvo::test::WriteFile(folder / "open-password", "visible\n");
+    fs::permissions(open, fs::perms::owner_read | fs::perms::others_read, fs::perm_options::replace);
+    const fs::path empty = tarvo::test::WriteFile(folder / "empty-password", "\n");
+    fs::permissions(empty, fs::perms::owner_read, fs::perm_options::replace);
+    const std::string data = (folder / "data").string();
+
+    const struct {
+        const char* name;
+        std::vector<std::string> words;
+        // Empty: accepted, and check holds; else the error says this.
+        std::string says;
+        std::function<bool(const ServerOptions&)> check;
+    } cases[] = {
+        {"value after =", {"--port=9100"}, "", [](const ServerOptions& o) { return o.listener.port == 9100; }},
+        {"value as the next word", {"--port", "9101"}, "", [](const ServerOptions& o) { return o.listener.port == 9101; }},
+        {"later word wins", {"--workers=2", "--workers", "3"}, "", [](const ServerOptions& o) { return o.listener.workers == 3; }},
+        {"version", {"--version"}, "", [](const ServerOptions& o) { return o.command == ServerOptions::Command::Version; }},
+        {"help wins over version", {"--version", "-h"}, "", [](const ServerOptions& o) { return o.command == ServerOptions::Command::Help; }},
+        {"log level", {"--log-level=debug"}, "", [](const ServerOptions& o) { return o.logLevel == Report::Level::Debug; }},
+        {"log level by default info", {}, "", [](const ServerOptions& o) { return o.logLevel == Report::Level::Info; }},
+        {"unknown log level", {"--log-level", "loud"}, "--log-level is error, warning, info or debug", nullptr},
+        {"store as a URI", {"--store", "postgresql://tarvo@db.example.org:5432/tarvo"}, "",
+         [](const ServerOptions& o) { return o.store == "postgresql://tarvo@db.example.org:5432/tarvo"; }},
+        {"store as key=value words", {"--store", "host=db.example.org dbname=tarvo user=tarvo"}, "",
+         [](const ServerOptions& o) { return o.store == "host=db.example.org dbname=tarvo user=tarvo"; }},
+        {"store words that do not read", {"--store", "host=db dbname='open"}, "--store takes a postgresql:// connection string", nullptr},
+        {"store of another kind", {"--store", "mysql://x/y"}, "--store takes a postgresql:// connection string", nullptr},
+        {"password in the URI", {"--store", "postgresql://tarvo:hunter2@db/tarvo"}, "--store holds a password", nullptr},
+        {"password among the words", {"--store", "host=db password=hunter2"}, "put it in a file only you may read", nullptr},
+        {"password from a file", {"--store", "postgresql://tarvo@db:5433/tarvo", "--store-password-file", secret.string()}, "",
+         [](const ServerOptions& o) {
+             return o.store.find("host='db'") != std::string::npos && o.store.find("port='5433'") != std::string::npos &&
+                    o.store.find("user='tarvo'") != std::string::npos &&
+                    o.store.find("password='it\\'s s3cret\\\\too'") != std::string::npos;
+         }},
+        {"password file others may read", {"--store", "host=db", "--store-password-file", open.string()},
+         "may be read by other users", nullptr},
+        {"password file without a password", {"--store", "host=db", "--store-password-file", empty.string()},
+         "holds no password on its first line", nullptr},
+        {"password file that is not there", {"--store", "host=db", "--store-password-file", (folder / "none").string()},
+         "cannot be read", nullptr},
+        {"password file without a store", {"--store-password-file", secret.string()}, "--store-password-file goes with --store", nullptr},
+        {"no abbreviations", {"--po=9002"}, "Unknown option: --po", nullptr},
+        {"a word without an option", {"--port", "9002", "9003"}, "Unexpected word: 9003", nullptr},
+        {"a switch takes no value", {"--self-signed=yes"}, "takes no value", nullptr},
+        {"a value missing at the end", {"--store"}, "--store needs a value", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words = {"--data", data};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        ServerOptions options;
+        std::string error;
+        const bool ok = LoadOptions(words, options, error);
+        if (c.says.empty()) {
+            EXPECT_TRUE(ok) << c.name << ": " << error;
+            EXPECT_TRUE(ok && c.check(options)) << c.name << ": " << options.store;
+        } else {
+            EXPECT_FALSE(ok) << c.name;
+            EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
+        }
+    }
+}
+
+TEST(ServerOptions, TheSettingsFileTakesTheNewOptionsToo)
+{
+    const fs::path folder = tarvo::test::ScratchDir("options-file");
+    const fs::path secret = tarvo::test::WriteFile(folder / "pw", "from-file\n");
+    fs::permissions(secret, fs::perms::owner_read, fs::perm_options::replace);
+    const fs::path file = tarvo::test::WriteFile(
+        folder / "team.conf", "log-level = warning\nstore = host=db dbname=tarvo\nstore-password-file = " +
+                                  secret.string() + "\n");
+    ServerOptions options;
+    std::string error;
+    ASSERT_TRUE(LoadOptions({"--config", file.string()}, options, error)) << error;
+    EXPECT_EQ(options.logLevel, Report::Level::Warning);
+    EXPECT_NE(options.store.find("dbname='tarvo'"), std::string::npos) << options.store;
+    EXPECT_NE(options.store.find("password='from-file'"), std::string::npos);
+
+    tarvo::test::WriteFile(file, "store = postgresql://u:pw@db/tarvo\n");
+    EXPECT_FALSE(LoadOptions({"--config", file.string()}, options, error));
+    EXPECT_NE(error.find("line 1: store holds a password"), std::string::npos) << error;
+    tarvo::test::WriteFile(file, "version = true\n");
+    EXPECT_FALSE(LoadOptions({"--config", file.string()}, options, error));
+    EXPECT_NE(error.find("line 1: unknown setting \"version\""), std::string::npos) << error;
+}
+
+TEST(ServerOptions, AnErrorIsOneLineThatPointsToHelpAndVersionPrintsTheVersion)
+{
+    std::istringstream in;
+    std::ostringstream out;
+    tarvo::test::ReportCapture said;
+    EXPECT_EQ(DataServer::ServerMain({"--port=many"}, in, out), 2);
+    EXPECT_EQ(said.Texts(Report::Level::Error),
+              "--port takes a number from 0 to 65535 (tarvo-server --help lists the options)\n");
+    EXPECT_EQ(said.Events().size(), 1u) << "one line, nothing else";
+    EXPECT_EQ(out.str(), "") << "no usage text after an error";
+
+    said.Clear();
+    std::ostringstream version;
+    EXPECT_EQ(DataServer::ServerMain({"--version"}, in, version), 0);
+    EXPECT_EQ(version.str(), "tarvo-server " + std::to_string(TARVO_VERSION_MAJOR) + "." +
+                                 std::to_string(TARVO_VERSION_MINOR) + "." + std::to_string(TARVO_VERSION_PATCH) + "\n");
+
+    // Every option of the table is in the usage text, on a line of its own.
+    std::ostringstream usage;
+    EXPECT_EQ(DataServer::ServerMain({"--help"}, in, usage), 0);
+    EXPECT_TRUE(said.Events().empty()) << "an answer is no report: " << said.Texts(Report::Level::Info);
+    for (const char* option : {"--store-password-file FILE", "--log-level LEVEL", "--version", "--port N"})
+        EXPECT_NE(usage.str().find("\n  " + std::string(option)), std::string::npos) << option;
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+// The tarvo-server program as a user runs it: its usage, its refusal to send
+// passwords in the clear past this computer, the first start's password,
+// accounts made from the command line, and a clean stop on SIGTERM that
+// keeps what was stored.
+#include "DataServerFixture.h"
+
+#include "dataserver/serve/ServerMain.h"
+#include "data/values/ColumnTypes.h"
+#include "support/RealDataServer.h"
+#include "support/ReportCapture.h"
+
+#include <sstream>
+
+namespace {
+
+using tarvo::test::RealDataServer;
+
+int RunServer(const std::vector<std::string>& arguments, std::string& out, std::string& err, const std::string& in = "")
+{
+    std::istringstream input(in);
+    std::ostringstream output;
+    tarvo::test::ReportCapture said(Report::Level::Error);
+    const int code = DataServer::ServerMain(arguments, input, output);
+    out = output.str();
+    err = said.Texts(Report::Level::Error);
+    return code;
+}
+
+TEST(TarvoServerCommandLine, PrintsUsageAndRefusesWhatItCannotDoSafely)
+{
+    const std::string data = tarvo::test::ScratchDir("cli").string();
+    std::string out, err;
+    EXPECT_EQ(RunServer({"--help"}, out, err), 0);
+    EXPECT_EQ(out.rfind("Usage: tarvo-server", 0), 0u) << out;
+    EXPECT_NE(out.find("--self-signed"), std::string::npos);
+    // Each option's line begins with it: none runs on after another's text.
+    std::istringstream usage(out);
+    for (std::string line; std::getline(usage, line);)
+        EXPECT_EQ(line.find("  --", 1), std::string::npos) << line;
+
+    const struct {
+        std::vector<std::string> arguments;
+        int code;
+        std::string says;
+    } refused[] = {
+        {{"--bogus"}, 2, "Unknown option: --bogus"},
+        {{"--port"}, 2, "--port needs a value"},
+        {{"--port", "70000"}, 2, "--port takes a number from 0 to 65535"},
+        {{"--cert", "a.pem"}, 2, "--cert and --key go together"},
+        {{"--data", data, "--port", "0", "--cert", data + "/none.pem", "--key", data + "/none-key.pem"},
+         1,
+         "the TLS file " + data + "/none.pem cannot be read"},
+        {{"--data", data, "--listen", "0.0.0.0", "--port", "0"}, 2, "needs --cert and --key"},
+        {{"--data", data, "--add-user", "x", "--access", "boss"}, 2, "--access is viewer, editor or admin"},
+        {{"--data", data, "--set-password", "nobody"}, 1, "no user nobody"},
+        {{"--data", data, "--add-user", "two\nlines"}, 2, "A user name is 1 to 128 characters without control characters"},
+        {{"--data", data, "--add-user", ""}, 2, "A user name is 1 to 128 characters"},
+        {{"--store", "mysql://x/y"}, 2, "--store takes a postgresql:// connection string"},
+        {{"--store-connections", "0"}, 2, "--store-connections takes a number from 1 to 1000"},
+        {{"--data", data, "--store", "postgresql://tarvo@127.0.0.1:1/none"}, 1, "The store is unavailable"},
+    };
+    for (const auto& r : refused) {
+        EXPECT_EQ(RunServer(r.arguments, out, err), r.code) << r.says;
+        EXPECT_NE(err.find(r.says), std::string::npos) << err;
+    }
+    // Refused before the first start made anything: no account, no password.
+    EXPECT_EQ(RunServer({"--data", data + "/open", "--listen", "0.0.0.0", "--port", "0"}, out, err), 2);
+    EXPECT_EQ(out.find("First start"), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(data + "/open/admin-password.txt"));
+}
+
+TEST(TarvoServerCommandLine, AddsAccountsAndSetsTheirPasswords)
+{
+    const std::string data = tarvo::test::ScratchDir("cli").string();
+    std::string out, err;
+    ASSERT_EQ(RunServer({"--data", data, "--add-user", "ann", "--access", "viewer", "--groups", "main,sales"}, out, err), 0)
+        << err;
+    EXPECT_NE(out.find("First start: sign in as \"admin\""), std::string::npos) << out;
+    EXPECT_NE(out.find("Added ann (viewer) with the password "), std::string::npos) << out;
+    EXPECT_EQ(RunServer({"--data", data, "--add-user", "ann"}, out, err), 1);
+    EXPECT_NE(err.find("exists already"), std::string::npos);
+    ASSERT_EQ(RunServer({"--data", data, "--set-password", "ann"}, out, err, "new-secret\n"), 0) << err;
+    EXPECT_EQ(out, "The password of ann is set\n") << "a chosen password is never printed";
+
+    DataServer::SqliteStore store;
+    ASSERT_TRUE(store.Open(data, err)) << err;
+    DataServer::UserRecord ann;
+    ASSERT_TRUE(store.FindUser("ann", ann));
+    EXPECT_TRUE(DataServer::VerifyPassword("new-secret", ann.passwordHash));
+    EXPECT_EQ(ann.groups, (std::vector<std::string>{"main", "sales"}));
+}
+
+TEST(TarvoServerBinary, StartsPrintsThePasswordOnceAndStopsCleanlyOnSigterm)
+{
+    ASSERT_TRUE(std::filesystem::exists(RealDataServer::Binary())) << RealDataServer::Binary();
+    std::filesystem::path folder;
+    {
+        RealDataServer server({{"tester", "s3cret-pw", "tester@example.org"}});
+        ASSERT_TRUE(server.Started()) << server.Output();
+        folder = server.DataFolder();
+        EXPECT_EQ(server.AdminPassword().size(), 20u) << server.Output();
+        EXPECT_NE(tarvo::test::ReadFile(folder / "admin-password.txt").find(server.AdminPassword()),
+                  std::string::npos);
+        EXPECT_EQ(server.Stop(), 0) << server.Output();
+        EXPECT_NE(server.Output().find("tarvo-server stopped"), std::string::npos) << server.Output();
+    }
+    DataServer::SqliteStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(folder, error)) << error;
+    DataServer::UserRecord tester;
+    ASSERT_TRUE(store.FindUser("tester", tester));
+    EXPECT_EQ(tester.email, "tester@example.org");
+    EXPECT_TRUE(DataServer::VerifyPassword("s3cret-pw", tester.passwordHash));
+}
+
+TEST(TarvoServerBinary, AnAcknowledgedUploadOutlivesSigtermAndAnUnfinishedOneLeavesNothing)
+{
+    std::filesystem::path folder;
+    {
+        RealDataServer server;
+        ASSERT_TRUE(server.Started()) << server.Output();
+        folder = server.DataFolder();
+        dstest::WireClient wire(server.Port());
+        std::optional<ByteStream> greeting = wire.Message(0);
+        std::string text, stamp;
+        ASSERT_TRUE(greeting && greeting->GetString("W", text) && greeting->GetString("T", stamp));
+        ASSERT_TRUE(wire.Send(dstest::SignInRequest(text, stamp, "admin", server.AdminPassword(), "STAT_1")));
+
+        const auto stream = [](const std::string& name) {
+            ByteStream table;
+            dstest::MakeTable({"n"}, {TypeBigInt}, {{"1"}, {"2"}, {"3"}}).AddToByteStream(table, name);
+            std::string bytes(table.GetStreamSize(), '\0');
+            table.GetStream(bytes.data());
+            return bytes;
+        };
+        const auto piece = [](const std::string& table, const std::string& bytes, uint64_t start, uint64_t size,
+                              const std::string& msid) {
+            ByteStream request = ServerConnect::InitBStream("WDF", msid);
+            request.AddString("DBAlias", "tarvo");
+            request.AddString("DBName", "main");
+            request.AddString("TableName", table);
+            request.AddUInt64("Start", start);
+            request.AddUInt64("TotalSize", bytes.size());
+            request.AddBuffer("Data", bytes.data() + start, size);
+            return request;
+        };
+        const std::string whole = stream("kept"), half = stream("unfinished");
+        ASSERT_TRUE(wire.Send(piece("kept", whole, 0, whole.size(), "WDF_1")));
+        ASSERT_TRUE(wire.Send(piece("unfinished", half, 0, half.size() / 2, "WDF_2")));
+        for (size_t n = 1; n <= 3; ++n) {
+            std::optional<ByteStream> reply = wire.Message(n);
+            std::string func;
+            ASSERT_TRUE(reply && reply->GetString("Func", func)) << n;
+            EXPECT_NE(func, "ERR") << n;
+        }
+        // Both acknowledged; the server is stopped at once.
+        EXPECT_EQ(server.Stop(), 0) << server.Output();
+    }
+    RealDataServer again({}, folder);
+    ASSERT_TRUE(again.Started());
+    DataServer::SqliteStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(folder, error)) << error;
+    EXPECT_EQ(store.Tables("main"), std::vector<std::string>{"kept"});
+    EXPECT_FALSE(std::filesystem::exists(folder / "uploads") && !std::filesystem::is_empty(folder / "uploads"))
+        << "the unfinished upload's piece is gone";
+}
+
+} // namespace

@@ -1,0 +1,495 @@
+// Published charts drawn in a real headless chromium, beside what the
+// program computes for the same charts: the word cloud's words, the axes'
+// ranges, the bars' places and the pie's share labels.
+#include "DataServerFixture.h"
+#include "WebTestSupport.h"
+#include "support/HeadlessBrowser.h"
+#include "support/Screenshot.h"
+
+#include "data/looks/ChartTypeRecords.h"
+#include "data/looks/ChartScales.h"
+#include "data/looks/ChartSeries.h"
+#include "dataserver/store/Accounts.h"
+
+#include <gtest/gtest.h>
+#include <simdjson.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace dstest::web;
+
+const char* const kSampleWords =
+    R"(={"data analytics","data science","predictive analytics","data management","computer vision",)"
+    R"("cloud computing","natural language","signal processing","integrated circuit","data sets",)"
+    R"("language processing","process automation","neural network","cognitive engines","data analysis"})";
+
+// The word cloud "Add Item to Pane > Word" drops on a dashboard: fifteen
+// words with frequencies and sentiments, densely packed on black.
+ByteStream SampleWordCloud()
+{
+    ChartBase details("WordCloud", "WordCloud");
+    details.ColorTheme = {0x2C8FEB, 0x7BAACF, 0xABDCCD, 0x71E784};
+    details.Layout.TPadding = 35.0f;
+    details.Layout.HasChartFill = true;
+    details.Layout.ChartFill.Color = 0x000000;
+    WordCloudData s;
+    s.Words = kSampleWords;
+    s.Freqs = "={156,76,63,61,45,44,35,35,27,25,25,23,22,21,21}";
+    s.Sents = "={-0.203300641026,0.203300641026,0.139447619048,-0.1557442623,0.461833333333,0.160104545455,"
+              "0.496122857143,-0.074034285714,0.304888888889,0.154352,0.474768,-0.330869565217,0.249613636364,"
+              "0.0663047619,0.382766666667}";
+    WordCloudFormat f;
+    f.MaxSize = 1000;
+    f.PreferHorizontal = 0.95f;
+    f.WordDensity = 2.0f;
+    return ChartEntry("WordCloud", details, std::vector<WordCloudData>{s}, f);
+}
+
+
+class WebChartsBrowser : public dstest::ServerFixture {
+protected:
+    void SetUp() override
+    {
+        dstest::ServerFixture::SetUp();
+        std::string error;
+        DataServer::UserRecord user;
+        user.name = "viewer";
+        user.email = "viewer@example.org";
+        user.passwordHash = DataServer::HashPassword("viewer-pw");
+        user.groups = {"main"};
+        ASSERT_TRUE(store.SaveUser(user, error)) << error;
+        // A live sheet Sales the charts may read: a column of years, unevenly apart.
+        const MiniFrad rows = dstest::MakeTable({"Year", "Amount"}, {TypeBigInt, TypeBigFloat},
+                                                {{"2001", "10"}, {"2002", "20"}, {"2010", "30"}});
+        ASSERT_TRUE(store.WriteTable("main", "Sales", rows, true, error)) << error;
+    }
+
+    // Publishes panes of the given charts side by side under the name Page
+    // and reports what the browser drew of each, by pane name.
+    struct Published {
+        std::string sheet, type;
+        ByteStream entry;
+    };
+    std::map<std::string, simdjson::dom::element> Drawn(std::vector<Published> charts, const std::string& shotName)
+    {
+        std::vector<ByteStream> panes;
+        panes.push_back(Pane("Dashboard", "1000", "600", "x", -1));
+        std::vector<std::pair<std::string, ByteStream>> sheets;
+        for (Published& chart : charts) {
+            panes.push_back(Pane("Pane_" + chart.sheet, "*", "*", "", 0, chart.type, chart.sheet));
+            sheets.emplace_back(chart.sheet, std::move(chart.entry));
+        }
+        std::vector<ByteStream> nodes;
+        nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+        AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Sales");
+        std::string error;
+        EXPECT_TRUE(store.PutDashboard("main", "Page", DocumentBytes(std::move(panes), std::move(nodes), std::move(sheets)), {}, error))
+            << error;
+        StopListener();
+        DataServer::ListenerSettings settings = listenerSettings;
+        settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
+        StartListener(settings);
+        report = tarvo::test::HeadlessBrowser({"chart-once",
+                                               "http://127.0.0.1:" + std::to_string(listener->Port()) + "/dash/main/Page",
+                                               "viewer", "viewer-pw", tarvo::test::ShotPath(shotName)});
+        std::map<std::string, simdjson::dom::element> out;
+        simdjson::dom::element page;
+        if (parser.parse(report).get(page) != simdjson::SUCCESS) {
+            ADD_FAILURE() << "no report: " << report;
+            return out;
+        }
+        std::string_view problem;
+        EXPECT_NE(page["error"].get(problem), simdjson::SUCCESS) << report;
+        simdjson::dom::array drawn;
+        if (page["first"].get(drawn) == simdjson::SUCCESS)
+            for (simdjson::dom::element pane : drawn)
+                out[std::string(pane["name"].get_string().value())] = pane;
+        return out;
+    }
+
+    bool Skip()
+    {
+        const std::string missing = tarvo::test::HeadlessBrowserMissing();
+        if (missing.empty())
+            return false;
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        return true;
+    }
+
+    simdjson::dom::parser parser;
+    std::string report;
+};
+
+// Every word the program draws for its sample cloud is drawn on the page,
+// each once, inside the cloud and clear of the others.
+TEST_F(WebChartsBrowser, TheSampleWordCloudDrawsEveryWordOfTheProgram)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    std::vector<Published> charts;
+    charts.push_back({"WordCloud1", "WordCloud", SampleWordCloud()});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_sample_wordcloud.png");
+    ASSERT_TRUE(panes.count("Pane_WordCloud1")) << report;
+    const simdjson::dom::element cloud = panes["Pane_WordCloud1"];
+    EXPECT_EQ(std::string(cloud["kind"].get_string().value()), "wordcloud") << report;
+    std::multiset<std::string> drawn;
+    struct Box {
+        double x, y, w, h;
+    };
+    std::vector<Box> boxes;
+    for (simdjson::dom::element w : cloud["words"].get_array()) {
+        drawn.insert(std::string(w["word"].get_string().value()));
+        boxes.push_back({w["x"].get_double().value(), w["y"].get_double().value(), w["w"].get_double().value(),
+                         w["h"].get_double().value()});
+    }
+    // Each word inside the cloud and clear of every other.
+    const double width = cloud["canvasBox"]["w"].get_double().value();
+    const double height = cloud["canvasBox"]["h"].get_double().value();
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Box& a = boxes[i];
+        EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.w <= width + 0.5 && a.y + a.h <= height + 0.5) << "word " << i;
+        for (size_t j = 0; j < i; ++j) {
+            const Box& b = boxes[j];
+            EXPECT_TRUE(a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y)
+                << "words " << j << " and " << i << " overlap";
+        }
+    }
+    // The sample's words as the program reads its link.
+    const std::vector<std::string> words = ChartSeries::ConstantLabels(kSampleWords);
+    ASSERT_EQ(words.size(), 15u);
+    EXPECT_EQ(drawn, std::multiset<std::string>(words.begin(), words.end())) << report;
+}
+
+// The page's value axes run over the program's range in its steps, so
+// that no bar reaches past the top and no point sits outside the plot, and
+// a bubble at an axis' end is drawn whole; the pie's shares all show two
+// decimals.
+TEST_F(WebChartsBrowser, AxesTakeTheProgramsRangesAndPieSharesTheirDecimals)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    BarChartData bar;
+    bar.Values = "={44, 30, 12}";
+    bar.Labels = "={North, South, East}";
+    ScatterPlotData points;
+    points.XValues = "={1, 3, 6}";
+    points.YValues = "={10, 25, 45}";
+    ScatterPlotFormat scatter;
+    scatter.GridlineX.PreferZero = scatter.GridlineY.PreferZero = false;
+    BubblePlotData bubbles;
+    bubbles.XValues = points.XValues;
+    bubbles.YValues = points.YValues;
+    bubbles.ZValues = "={5, 1, 20}";
+    BubblePlotFormat bubble;
+    bubble.GridlineX.PreferZero = bubble.GridlineY.PreferZero = false;
+    PieChartData pie;
+    pie.Values = "={3, 7}";
+    pie.Labels = "={South, North}";
+    // The same bars over an axis whose least end is fixed off its steps.
+    BarChartFormat fromFive;
+    fromFive.GridlineY.PreferZero = false;
+    fromFive.GridlineY.AutoMin = false;
+    fromFive.GridlineY.MinBound = 5.0;
+    std::vector<Published> charts;
+    charts.push_back({"Bar1", "Bar", ChartEntry("Bar", ChartBase("Bar", "Amount by region"),
+                                                std::vector<BarChartData>{bar}, BarChartFormat())});
+    charts.push_back({"Bar2", "Bar", ChartEntry("Bar", ChartBase("Bar", "From five"), std::vector<BarChartData>{bar},
+                                                fromFive)});
+    charts.push_back({"Scatter1", "Scatter",
+                      ChartEntry("ScatterPlot", ChartBase("ScatterPlot", "Units and amount"),
+                                 std::vector<ScatterPlotData>{points}, scatter)});
+    charts.push_back({"Pie1", "Pie", ChartEntry("Pie", ChartBase("Pie", "Shares"), std::vector<PieChartData>{pie},
+                                                PieChartFormat())});
+    charts.push_back({"Bubble1", "Bubble",
+                      ChartEntry("BubblePlot", ChartBase("BubblePlot", "Sized"), std::vector<BubblePlotData>{bubbles},
+                                 bubble)});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_axes_and_pie.png");
+    ASSERT_EQ(panes.size(), 5u) << report;
+
+    // The y ticks the page shows, against those of the program's range.
+    const auto ticks = [&](const std::string& pane) {
+        std::vector<std::string> out;
+        for (simdjson::dom::element t : panes[pane]["ticks"].get_array())
+            out.emplace_back(t.get_string().value());
+        return out;
+    };
+    const auto expected = [](double lo, double hi, const GridOptions& grid) {
+        const ValueAxisSpan span = ValueAxisRange(lo, hi, grid);
+        std::vector<std::string> out;
+        for (double v = span.lo; v <= span.hi + span.step / 2; v += span.step)
+            out.push_back(std::to_string(int(std::lround(v))));
+        return out;
+    };
+    EXPECT_EQ(ticks("Pane_Bar1"), expected(12, 44, BarChartFormat().GridlineY)) << report;
+    EXPECT_EQ(ticks("Pane_Bar1").back(), "50") << "the desktop's axis of these bars";
+    EXPECT_EQ(ticks("Pane_Bar2"), (std::vector<std::string>{"5", "13", "21", "29", "37", "45", "48"}))
+        << "a step apart from the fixed end, as the desktop ticks it: " << report;
+    EXPECT_EQ(ticks("Pane_Scatter1"), expected(10, 45, scatter.GridlineY)) << report;
+    EXPECT_EQ(ticks("Pane_Scatter1").front(), "8") << "the desktop's axis of these points";
+    EXPECT_EQ(ticks("Pane_Bubble1"), expected(10, 45, bubble.GridlineY)) << report;
+    // The largest bubble, at the axis' end, is drawn whole inside the pane.
+    const simdjson::dom::element sized = panes["Pane_Bubble1"];
+    const double w = sized["canvasBox"]["w"].get_double().value(), h = sized["canvasBox"]["h"].get_double().value();
+    size_t bubblesDrawn = 0;
+    for (simdjson::dom::element b : sized["drawn"]["bubbles"].get_array()) {
+        ++bubblesDrawn;
+        EXPECT_TRUE(b["left"].get_double().value() >= 0 && b["top"].get_double().value() >= 0 &&
+                    b["right"].get_double().value() <= w && b["bottom"].get_double().value() <= h)
+            << simdjson::minify(b);
+    }
+    EXPECT_EQ(bubblesDrawn, 3u) << report;
+
+    std::vector<std::string> shares;
+    simdjson::dom::array labels;
+    if (panes["Pane_Pie1"]["drawn"]["labels"].get(labels) == simdjson::SUCCESS)
+        for (simdjson::dom::element l : labels)
+            shares.emplace_back(l["text"].get_string().value());
+    EXPECT_EQ(shares, (std::vector<std::string>{"South\n30.00%", "North\n70.00%"})) << report;
+}
+
+// Each bar stands where the program draws it along its axis, by the
+// spacing it fits to the chart: one series, two grouped by category, two
+// stacked, one across with its first bar at the bottom, and two grouped by
+// series.
+TEST_F(WebChartsBrowser, BarsStandWhereTheProgramPlacesThem)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    struct Case {
+        const char* sheet;
+        size_t series;
+        bool stacked, horizontal;
+        int groupType;
+    };
+    const Case cases[] = {{"One", 1, false, false, 0},   {"Two", 2, false, false, 0}, {"Stack", 2, true, false, 0},
+                          {"Across", 1, false, true, 0}, {"BySeries", 2, false, false, 1}};
+    std::vector<Published> charts;
+    for (const Case& c : cases) {
+        BarChartData bar;
+        bar.Values = "={44, 30, 12}";
+        bar.Labels = "={North, South, East}";
+        BarChartFormat f;
+        f.StackedBar = c.stacked;
+        f.HorizontalBar = c.horizontal;
+        ChartBase details("Bar", c.sheet);
+        details.GroupType = c.groupType;
+        charts.push_back({c.sheet, "Bar", ChartEntry("Bar", details, std::vector<BarChartData>(c.series, bar), f)});
+    }
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_bar_places.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        const simdjson::dom::element drawn = panes["Pane_" + std::string(c.sheet)]["drawn"];
+        simdjson::dom::element area;
+        ASSERT_EQ(drawn["area"].get(area), simdjson::SUCCESS) << report;
+        const double left = area["left"].get_double().value(), right = area["right"].get_double().value();
+        const double top = area["top"].get_double().value(), bottom = area["bottom"].get_double().value();
+        const double length = c.horizontal ? bottom - top : right - left;
+        float size = 0.0f;
+        std::vector<float> gaps;
+        BarAutoFit(c.series, 3, size, gaps);
+        const BarSpacing b = BarSlots(length, int(c.series), 3, c.stacked, c.groupType, size, gaps);
+        // The program's steps from one series and one category to the next.
+        const double group = b.perGroup * b.width + b.between + (b.perGroup - 1) * b.inner;
+        const double seriesStep = c.stacked ? 0.0 : c.groupType == 1 ? group : b.width + b.inner;
+        const double categoryStep = c.stacked ? b.width + b.between : c.groupType == 1 ? b.width + b.inner : group;
+        size_t bars = 0;
+        for (simdjson::dom::element bar : drawn["fills"].get_array()) {
+            ++bars;
+            const double at = b.start + double(bar["series"].get_int64().value()) * seriesStep +
+                              double(bar["point"].get_int64().value()) * categoryStep;
+            const double from = bar["from"].get_double().value(), to = bar["to"].get_double().value();
+            if (c.horizontal) {
+                EXPECT_NEAR(from, bottom - at - b.width, 1.0) << simdjson::minify(bar);
+                EXPECT_NEAR(to, bottom - at, 1.0) << simdjson::minify(bar);
+            } else {
+                EXPECT_NEAR(from, left + at, 1.0) << simdjson::minify(bar);
+                EXPECT_NEAR(to, left + at + b.width, 1.0) << simdjson::minify(bar);
+            }
+        }
+        EXPECT_EQ(bars, 3 * c.series) << report;
+    }
+}
+
+// Bubbles take the program's shapes: a series without a colour of its own
+// circles, squares and triangles in turn, filled or as their outlines, in
+// the colours of their sizes; a marker of no shape draws none.
+TEST_F(WebChartsBrowser, BubblesTakeTheProgramsShapesAndFill)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    BubblePlotData bubbles;
+    bubbles.XValues = "={1, 2}";
+    bubbles.YValues = "={1, 2}";
+    bubbles.ZValues = "={1, 2}";
+    std::vector<BubblePlotData> series(4, bubbles);
+    series[1].Marker.HasFill = false;
+    series[3].Marker.Color = 0x123456; // its own colour and its shape, none
+    series[3].Marker.Shape = 0;
+    std::vector<Published> charts;
+    charts.push_back({"Shapes", "Bubble", ChartEntry("BubblePlot", ChartBase("BubblePlot", "Shapes"), series, BubblePlotFormat())});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_bubble_shapes.png");
+    ASSERT_TRUE(panes.count("Pane_Shapes")) << report;
+    std::map<int64_t, std::vector<std::pair<std::string, std::string>>> drawn; // per series: shape, fill
+    for (simdjson::dom::element b : panes["Pane_Shapes"]["drawn"]["bubbles"].get_array())
+        drawn[b["series"].get_int64().value()].emplace_back(std::string(b["style"].get_string().value()),
+                                                            std::string(b["fill"].get_string().value()));
+    const std::vector<std::string> shapes = {"circle", "rect", "triangle"};
+    for (int64_t s = 0; s < 3; ++s) {
+        SCOPED_TRACE(s);
+        ASSERT_EQ(drawn[s].size(), 2u) << report;
+        for (const auto& [shape, fill] : drawn[s]) {
+            EXPECT_EQ(shape, shapes[size_t(s)]);
+            EXPECT_EQ(fill == "rgba(0,0,0,0)", s == 1) << fill;
+        }
+    }
+    EXPECT_EQ(drawn.count(3), 0u) << "a marker of no shape: " << report;
+}
+
+// A highlighted slice is pushed out along its middle by its highlight's
+// gap, its leader and label with it, all inside the chart; the other
+// slices stay.
+TEST_F(WebChartsBrowser, AHighlightedSliceIsPushedOutWithItsLabel)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    PieChartData slices;
+    slices.Values = "={1, 2, 3, 4}";
+    slices.Labels = "={A, B, C, D}";
+    ChartBase details("Pie", "Pushed");
+    details.ColorHighlights = {0x00CC00, -1};
+    details.HighlightSlices = {1.0f, 0.0f};
+    details.UseHighlights = {1, 0};
+    details.Gaps = {0.1f, 2.0f, 2.0f};
+    std::vector<Published> charts;
+    charts.push_back({"Pushed", "Pie", ChartEntry("Pie", details, std::vector<PieChartData>{slices}, PieChartFormat())});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_pie_pushed.png");
+    const simdjson::dom::element pie = panes["Pane_Pushed"];
+    simdjson::dom::array pushed;
+    ASSERT_EQ(pie["drawn"]["pushed"].get(pushed), simdjson::SUCCESS) << report;
+    ASSERT_EQ(pushed.size(), 4u) << report;
+    for (simdjson::dom::element p : pushed) {
+        const int64_t k = p["point"].get_int64().value();
+        const double dx = p["dx"].get_double().value(), dy = p["dy"].get_double().value();
+        const double r = p["radius"].get_double().value(), mid = p["mid"].get_double().value();
+        if (k != 3) {
+            EXPECT_NEAR(std::hypot(dx, dy), 0.0, 1e-9) << "slice " << k << " stays";
+            continue;
+        }
+        EXPECT_NEAR(std::hypot(dx, dy), double(2.0f * 0.12f) * r, 0.01) << "the highlight's gap times 0.12 of the radius";
+        EXPECT_NEAR(std::atan2(dy, dx), std::atan2(std::sin(mid), std::cos(mid)), 1e-6) << "along the slice's middle";
+    }
+    const double width = pie["canvasBox"]["w"].get_double().value(), height = pie["canvasBox"]["h"].get_double().value();
+    simdjson::dom::array leaders = pie["drawn"]["leaders"].get_array();
+    ASSERT_EQ(leaders.size(), 4u) << report;
+    for (simdjson::dom::element l : leaders) {
+        const double cx = l["centre"]["x"].get_double().value(), cy = l["centre"]["y"].get_double().value();
+        const double x0 = l["p0"]["x"].get_double().value(), y0 = l["p0"]["y"].get_double().value();
+        EXPECT_NEAR(std::hypot(x0 - cx, y0 - cy), l["radius"].get_double().value(), 0.5) << "from its slice's rim";
+        const simdjson::dom::element box = l["box"];
+        const double bx = box["x"].get_double().value(), by = box["y"].get_double().value();
+        EXPECT_TRUE(bx >= -0.5 && by >= -0.5 && bx + box["w"].get_double().value() <= width + 0.5 &&
+                    by + box["h"].get_double().value() <= height + 0.5)
+            << "inside the chart: " << simdjson::minify(box);
+    }
+    EXPECT_GT(tarvo::test::PixelsOfColour(tarvo::test::ShotPath("web_pie_pushed.png"), 0x00CC00, 0, 0, INT_MAX, INT_MAX, 4), 500u)
+        << "the highlighted slice in its colour";
+}
+
+// A line whose labels are a column of numbers stands each point at its
+// label's value, as the program's line does, on the axis the program gives
+// those values; labels of text stay categories a step apart.
+TEST_F(WebChartsBrowser, ALineOverANumberColumnPlacesItsPointsAtTheirValues)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    const auto line = [](const char* labels) {
+        LinePlotData l;
+        l.Values = "=Sales!B:B";
+        l.Labels = labels;
+        LinePlotFormat f;
+        f.DataLabelPos = 3;
+        f.LabelTypes = {2, 0, 0};
+        return ChartEntry("LinePlot", ChartBase("LinePlot", "Amounts"), std::vector<LinePlotData>{l}, f);
+    };
+    std::vector<Published> charts;
+    charts.push_back({"ByYear", "Line", line("=Sales!A:A")});
+    charts.push_back({"Steps", "Line", line("={a, b, c}")});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_line_values.png");
+    const auto xs = [&](const std::string& pane) {
+        std::vector<double> out;
+        for (simdjson::dom::element l : panes[pane]["drawn"]["labels"].get_array())
+            out.push_back(l["x"].get_double().value());
+        return out;
+    };
+    const std::vector<double> byYear = xs("Pane_ByYear"), steps = xs("Pane_Steps");
+    ASSERT_EQ(byYear.size(), 3u) << report;
+    ASSERT_EQ(steps.size(), 3u) << report;
+    EXPECT_NEAR((byYear[1] - byYear[0]) / (byYear[2] - byYear[0]), 1.0 / 9.0, 0.01) << "2001, 2002 and 2010 apart by value";
+    EXPECT_NEAR((steps[1] - steps[0]) / (steps[2] - steps[0]), 0.5, 0.01) << "categories a step apart";
+    // The year axis runs over the program's range of those values.
+    GridOptions years = LinePlotFormat().GridlineX;
+    years.Type = 1;
+    years.PreferZero = false;
+    const ValueAxisSpan span = ValueAxisRange(2001, 2010, years);
+    EXPECT_LE(span.lo, 2001);
+    EXPECT_GE(span.hi, 2010);
+}
+
+// The pie's labels stand outside its rim at the ends of their leader lines,
+// each on its slice's side, all inside the chart, as the program draws
+// them; with leaders inside the rim no line is drawn.
+TEST_F(WebChartsBrowser, PieLabelsStandOutsideOnLeaderLines)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    const auto pie = [](float leaderPos) {
+        PieChartData slices;
+        slices.Values = "={5, 40, 30, 25}";
+        slices.Labels = "={West, North, South, East}";
+        PieChartFormat f;
+        f.LeaderPos = leaderPos;
+        return ChartEntry("Pie", ChartBase("Pie", "Shares"), std::vector<PieChartData>{slices}, f);
+    };
+    std::vector<Published> charts;
+    charts.push_back({"Out", "Pie", pie(PieChartFormat().LeaderPos)});
+    charts.push_back({"In", "Pie", pie(0.7f)});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_pie_leaders.png");
+    ASSERT_TRUE(panes.count("Pane_Out") && panes.count("Pane_In")) << report;
+
+    const simdjson::dom::element out = panes["Pane_Out"];
+    const double width = out["canvasBox"]["w"].get_double().value(), height = out["canvasBox"]["h"].get_double().value();
+    simdjson::dom::array leaders = out["drawn"]["leaders"].get_array();
+    ASSERT_EQ(leaders.size(), 4u) << report;
+    for (simdjson::dom::element l : leaders) {
+        const double cx = l["centre"]["x"].get_double().value(), cy = l["centre"]["y"].get_double().value();
+        const double r = l["radius"].get_double().value();
+        const double x0 = l["p0"]["x"].get_double().value(), y0 = l["p0"]["y"].get_double().value();
+        const double x2 = l["p2"]["x"].get_double().value(), y2 = l["p2"]["y"].get_double().value();
+        EXPECT_NEAR(std::hypot(x0 - cx, y0 - cy), r, 0.5) << "the leader starts on the rim";
+        EXPECT_GT(std::hypot(x2 - cx, y2 - cy), r * 1.2) << "and ends outside it";
+        EXPECT_TRUE(l["line"].get_bool().value());
+        const simdjson::dom::element box = l["box"];
+        const double bx = box["x"].get_double().value(), by = box["y"].get_double().value();
+        const double bw = box["w"].get_double().value(), bh = box["h"].get_double().value();
+        EXPECT_EQ(bx + bw / 2 < cx, x0 < cx) << "the label on its slice's side";
+        EXPECT_TRUE(bx >= -0.5 && by >= -0.5 && bx + bw <= width + 0.5 && by + bh <= height + 0.5)
+            << "inside the chart: " << simdjson::minify(box);
+        // Outside the rim: no corner of the label's box is inside the pie.
+        for (const auto& [px, py] : {std::pair{bx, by}, {bx + bw, by}, {bx, by + bh}, {bx + bw, by + bh}})
+            EXPECT_GT(std::hypot(px - cx, py - cy), r) << simdjson::minify(box);
+    }
+    simdjson::dom::array inside = panes["Pane_In"]["drawn"]["leaders"].get_array();
+    EXPECT_EQ(inside.size(), 0u) << "no leader lines inside the rim";
+    EXPECT_EQ(panes["Pane_In"]["drawn"]["labels"].get_array().size(), 4u) << report;
+}
+
+} // namespace

@@ -1,0 +1,1161 @@
+// A published chart's series made over a live sheet's rows in a real store:
+// each chart kind the page draws, awkward rows (none, blank and non-numeric
+// cells, links past the rows and columns), and the charts the web cannot
+// draw, with their reasons.
+#include "DataServerFixture.h"
+#include "WebTestSupport.h"
+
+#include "data/looks/ChartScales.h"
+#include "data/looks/ChartTypeRecords.h"
+#include "data/values/ColumnTypes.h"
+#include "data/looks/GeoCacheFile.h"
+#include "data/looks/GeoProjection.h"
+#include "data/looks/ThemeColours.h"
+#include "dataserver/publish/DashboardDocument.h"
+#include "dataserver/publish/WebCharts.h"
+
+#include <gtest/gtest.h>
+#include <simdjson.h>
+
+#include <cmath>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace dstest::web;
+
+using Element = simdjson::dom::element;
+
+// A list of numbers, NaN for null.
+std::vector<double> NumbersOf(Element list)
+{
+    std::vector<double> out;
+    simdjson::dom::array a;
+    if (list.get(a) != simdjson::SUCCESS)
+        return out;
+    for (Element e : a) {
+        double v = 0;
+        out.push_back(e.get(v) == simdjson::SUCCESS ? v : std::nan(""));
+    }
+    return out;
+}
+
+std::vector<std::string> TextsOf(Element list)
+{
+    std::vector<std::string> out;
+    simdjson::dom::array a;
+    if (list.get(a) != simdjson::SUCCESS)
+        return out;
+    for (Element e : a) {
+        std::string_view v;
+        out.emplace_back(e.get(v) == simdjson::SUCCESS ? v : "");
+    }
+    return out;
+}
+
+std::string TextOf(simdjson::simdjson_result<Element> e)
+{
+    std::string_view v;
+    return e.get(v) == simdjson::SUCCESS ? std::string(v) : std::string();
+}
+
+void ExpectNumbers(const std::vector<double>& got, const std::vector<double>& expected)
+{
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        if (std::isnan(expected[i]))
+            EXPECT_TRUE(std::isnan(got[i])) << "value " << i << " is null";
+        else
+            EXPECT_DOUBLE_EQ(got[i], expected[i]) << "value " << i;
+    }
+}
+
+class WebCharts : public dstest::StoreFixture {
+protected:
+    void SetUp() override
+    {
+        dstest::StoreFixture::SetUp();
+        std::string error;
+        // Region, Amount and Units (each with a blank) and Member, 1 for rows in a set.
+        const MiniFrad rows =
+            dstest::MakeTable({"Region", "Amount", "Units", "Member"}, {TypeText, TypeBigFloat, TypeBigInt, TypeBigInt},
+                              {{"North", "1234.5", "3", "1"}, {"South", "", "5", "1"}, {"East", "-20", "", "0"}});
+        ASSERT_TRUE(store.WriteTable("main", "Sales", rows, true, error)) << error;
+        const MiniFrad none = dstest::MakeTable({"Region", "Amount"}, {TypeText, TypeBigFloat}, {});
+        ASSERT_TRUE(store.WriteTable("main", "Blank", none, true, error)) << error;
+    }
+
+    // The model of the chart sheet "C" of a document holding that entry
+    // beside the live sheets Sales and Blank, and a sheet Piped whose rows
+    // come out of a pipeline.
+    std::string Model(ByteStream entry)
+    {
+        std::vector<ByteStream> nodes;
+        nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+        AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Sales");
+        AddLiveSheet(nodes, "Blank", "main", "SELECT * FROM Blank");
+        AddLiveSheet(nodes, "Piped", "main", "SELECT * FROM Sales");
+        nodes.push_back(GraphNode(">Op", int32_t(nodes.size()) - 1, 5, "FILTER", {"Units > 3"}));
+        ByteStream amount;
+        amount.AddStringVector("NumFormat", {"", "#,##0.00", "0", ""});
+        std::vector<std::pair<std::string, ByteStream>> sheets;
+        sheets.emplace_back("C", std::move(entry));
+        sheets.emplace_back("Sales", std::move(amount));
+        const std::string bytes = DocumentBytes(
+            Streams(Pane("Dashboard", "800", "600", "x", -1), Pane("Pane_1", "*", "*", "", 0, "Bar", "C")),
+            std::move(nodes), std::move(sheets));
+        DataServer::DashboardDocument document;
+        std::string error;
+        EXPECT_TRUE(DataServer::ReadDashboardDocument(bytes, document, error)) << error;
+        DataServer::LiveSheets live(store, document, "tarvo", "main", DataServer::QueryLimits());
+        return DataServer::ChartPaneJson(document, "C", live);
+    }
+};
+
+ChartBase Details(const std::string& type)
+{
+    ChartBase details(type, "Sales by region");
+    details.ColorTheme = {0x112233, 0x445566};
+    details.Legend.Show = true;
+    return details;
+}
+
+// "#rrggbb" of the colour the program's colour scale gives step i of count
+// steps of the charts' theme.
+std::string Step(size_t i, size_t count)
+{
+    const ChartBase details = Details("Bar");
+    const int c = Blocks::GetColorStepsFromTheme(details.ColorTheme, details.ColorSmooth, int(count)).first.at(i);
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06x", unsigned(c));
+    return text;
+}
+
+TEST_F(WebCharts, EachKindTakesItsSeriesFromTheLiveSheet)
+{
+    const double null = std::nan("");
+    struct Case {
+        const char* name;
+        std::function<ByteStream()> entry;
+        std::string kind;
+        std::vector<double> x, y, z;
+        std::vector<std::string> labels;
+        std::string color;
+    };
+    const Case cases[] = {
+        {"bar", [] {
+             BarChartData bar;
+             bar.Name = "=Sales!B1";
+             bar.Values = "=Sales!B:B";
+             bar.Labels = "=Sales!A:A";
+             bar.Colors = {0xFF0000, -1, -1, -1};
+             return ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, BarChartFormat());
+         }, "bar", {}, {1234.5, null, -20}, {}, {"North", "South", "East"}, "#ff0000"},
+        {"line takes the theme's colour", [] {
+             LinePlotData line;
+             line.Values = "=Sales!C:C";
+             line.Labels = "=Sales!A:A";
+             return ChartEntry("LinePlot", Details("LinePlot"), std::vector<LinePlotData>{line}, LinePlotFormat());
+         }, "line", {}, {3, 5, null}, {}, {"North", "South", "East"}, Step(0, 1)},
+        {"pie", [] {
+             PieChartData pie;
+             pie.Values = "=Sales!C1:C3";
+             pie.Labels = "={a, b, c}";
+             return ChartEntry("Pie", Details("Pie"), std::vector<PieChartData>{pie}, PieChartFormat());
+         }, "pie", {}, {3, 5, null}, {}, {"a", "b", "c"}, Step(0, 1)},
+        {"scatter", [] {
+             ScatterPlotData points;
+             points.XValues = "=Sales!C:C";
+             points.YValues = "=Sales!B:B";
+             points.Marker.Color = 0x00FF00;
+             return ChartEntry("ScatterPlot", Details("ScatterPlot"), std::vector<ScatterPlotData>{points},
+                               ScatterPlotFormat());
+         }, "scatter", {3, 5, null}, {1234.5, null, -20}, {}, {"", "", ""}, "#00ff00"},
+        {"bubble", [] {
+             BubblePlotData bubbles;
+             bubbles.XValues = "={1,2,3}";
+             bubbles.YValues = "=Sales!C:C";
+             bubbles.ZValues = "=Sales!B:B";
+             return ChartEntry("BubblePlot", Details("BubblePlot"), std::vector<BubblePlotData>{bubbles},
+                               BubblePlotFormat());
+         }, "bubble", {1, 2, 3}, {3, 5, null}, {1234.5, null, -20}, {"", "", ""}, "#061b42"},
+        {"venn: rows counted by the sets they are in", [] {
+             VennData sets;
+             sets.Values = {"=Sales!D:D", "={1,0,1}", "={1,1,1}"};
+             sets.Labels = "={A, B, C}";
+             return ChartEntry("Venn", Details("Venn"), std::vector<VennData>{sets}, VennFormat());
+         }, "venn", {}, {0, 0, 0, 0, 1, 1, 1}, {},
+         {"A", "B", "C", "A \u2229 B", "B \u2229 C", "A \u2229 C", "A \u2229 B \u2229 C"}, ""},
+        {"word cloud", [] {
+             WordCloudData words;
+             words.Words = "=Sales!A:A";
+             words.Freqs = "=Sales!C:C";
+             return ChartEntry("WordCloud", Details("WordCloud"), std::vector<WordCloudData>{words},
+                               WordCloudFormat());
+         }, "wordcloud", {}, {3, 5, null}, {}, {"North", "South", "East"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string model = Model(c.entry());
+        simdjson::dom::parser parser;
+        Element root;
+        ASSERT_EQ(parser.parse(model).get(root), simdjson::SUCCESS) << model;
+        EXPECT_EQ(TextOf(root["show"]), "chart") << model;
+        EXPECT_EQ(TextOf(root["kind"]), c.kind);
+        EXPECT_EQ(TextOf(root["title"]), "Sales by region");
+        EXPECT_EQ(TextOf(root["why"]), "") << model;
+        simdjson::dom::array series;
+        ASSERT_EQ(root["series"].get(series), simdjson::SUCCESS);
+        ASSERT_EQ(series.size(), 1u);
+        Element s = series.at(0);
+        ExpectNumbers(NumbersOf(s["x"]), c.x);
+        ExpectNumbers(NumbersOf(s["y"]), c.y);
+        ExpectNumbers(NumbersOf(s["z"]), c.z);
+        EXPECT_EQ(TextsOf(s["labels"]), c.labels);
+        EXPECT_EQ(TextOf(s["color"]), c.color);
+    }
+}
+
+TEST_F(WebCharts, ColoursAreTheProgramsStepsOfTheChartsScale)
+{
+    PieChartData pie;
+    pie.Values = "=Sales!C1:C3";
+    simdjson::dom::parser parser;
+    Element root;
+    std::string model = Model(ChartEntry("Pie", Details("Pie"), std::vector<PieChartData>{pie}, PieChartFormat()));
+    ASSERT_EQ(parser.parse(model).get(root), simdjson::SUCCESS) << model;
+    EXPECT_EQ(TextsOf(root["series"].at(0)["colors"]), (std::vector<std::string>{Step(0, 3), Step(1, 3), Step(2, 3)}))
+        << "one step per slice";
+    BarChartData own, themed;
+    own.Values = themed.Values = "=Sales!B:B";
+    own.Colors = {0x00AA00, -1, -1, -1};
+    model = Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{own, themed}, BarChartFormat()));
+    ASSERT_EQ(parser.parse(model).get(root), simdjson::SUCCESS) << model;
+    EXPECT_EQ(TextOf(root["series"].at(0)["color"]), "#00aa00") << "a series' own colour";
+    EXPECT_EQ(TextOf(root["series"].at(1)["color"]), Step(1, 2)) << "else its step among the series";
+    VennData sets;
+    sets.Values = {"={1,0}", "={0,1}", ""};
+    VennFormat shifted;
+    shifted.LabelShift = 0.5f;
+    model = Model(ChartEntry("Venn", Details("Venn"), std::vector<VennData>{sets}, shifted));
+    ASSERT_EQ(parser.parse(model).get(root), simdjson::SUCCESS) << model;
+    EXPECT_EQ(TextsOf(root["series"].at(0)["colors"]), (std::vector<std::string>{Step(0, 2), Step(1, 2)}));
+    EXPECT_DOUBLE_EQ(root["labelShift"].get_double().value(), 0.5) << "how far above its circle a set's name stands";
+}
+
+TEST_F(WebCharts, ValuesKeepTheSheetsNumberFormatAndTheNameItsCell)
+{
+    BarChartData bar;
+    bar.Name = "=Sales!A2";
+    bar.Values = "=Sales!B:B";
+    const std::string model = Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, BarChartFormat()));
+    simdjson::dom::parser parser;
+    Element root;
+    ASSERT_EQ(parser.parse(model).get(root), simdjson::SUCCESS) << model;
+    Element s = root["series"].at(0);
+    EXPECT_EQ(TextOf(s["name"]), "South");
+    EXPECT_EQ(TextsOf(s["texts"]), (std::vector<std::string>{"1,234.50", "", "-20.00"}));
+    EXPECT_EQ(TextsOf(s["labels"]), (std::vector<std::string>{"", "", ""})) << "no labels link: empty labels";
+}
+
+TEST_F(WebCharts, AwkwardLinksAndSheets)
+{
+    struct Case {
+        const char* name;
+        std::string values, labels, seriesName;
+        std::string show;          // "chart" or "unavailable"
+        std::vector<double> y;     // of a chart
+        std::string message;       // in "why" of a chart or "reason" of an unavailable one
+    };
+    const Case cases[] = {
+        {"a table of no rows", "=Blank!B:B", "=Blank!A:A", "", "chart", {}, ""},
+        {"a column past the sheet's", "=Sales!H:H", "", "", "chart", {}, "reaches past the columns"},
+        {"a name past the rows", "=Sales!C:C", "", "=Sales!A40", "chart", {3, 5, std::nan("")}, ""},
+        {"labels past the columns keep the values", "=Sales!C:C", "=Sales!Z:Z", "", "chart", {3, 5, std::nan("")},
+         "reaches past the columns"},
+        {"a sheet worked out by a pipeline", "=Piped!B:B", "", "", "unavailable", {}, "pipeline"},
+        {"a sheet not on the server", "=Local!B:B", "", "", "unavailable", {}, "not on the server"},
+        {"constant values need no sheet", "={1,,2}", "", "", "chart", {1, std::nan(""), 2}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BarChartData bar;
+        bar.Name = c.seriesName;
+        bar.Values = c.values;
+        bar.Labels = c.labels;
+        const std::string model =
+            Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, BarChartFormat()));
+        simdjson::dom::parser parser;
+        Element root;
+        ASSERT_EQ(parser.parse(model).get(root), simdjson::SUCCESS) << model;
+        EXPECT_EQ(TextOf(root["show"]), c.show) << model;
+        if (c.show == "chart") {
+            ExpectNumbers(NumbersOf(root["series"].at(0)["y"]), c.y);
+            EXPECT_EQ(TextOf(root["series"].at(0)["name"]), "");
+            if (c.message.empty())
+                EXPECT_EQ(TextOf(root["why"]), "") << model;
+            else
+                EXPECT_NE(TextOf(root["why"]).find(c.message), std::string::npos) << model;
+        } else {
+            EXPECT_NE(TextOf(root["reason"]).find(c.message), std::string::npos) << model;
+        }
+    }
+}
+
+TEST_F(WebCharts, ChartsTheWebDoesNotDrawSayWhy)
+{
+    std::string model = Model(ChartEntry("ScatterPlot3D", Details("ScatterPlot3D"),
+                                         std::vector<ScatterPlotData>{ScatterPlotData()}, ScatterPlotFormat()));
+    EXPECT_NE(model.find("\"show\":\"unavailable\""), std::string::npos) << model;
+    EXPECT_NE(model.find("later version"), std::string::npos) << model;
+    // A map without a layer has nothing to show.
+    model = Model(ChartEntry("Geo2D", Details("Geo2D"), std::vector<Geo2DData>{Geo2DData()}, Geo2DFormat()));
+    EXPECT_NE(model.find("\"show\":\"unavailable\""), std::string::npos) << model;
+    EXPECT_NE(model.find("shows no layer"), std::string::npos) << model;
+    ByteStream noRecords;
+    noRecords.AddString("Category", "Chart");
+    model = Model(std::move(noRecords));
+    EXPECT_NE(model.find("\"show\":\"unavailable\""), std::string::npos) << model;
+}
+
+TEST_F(WebCharts, AWordCloudCountsAWordWithoutAFrequencyOnceAndKeepsItsLimit)
+{
+    WordCloudData words;
+    words.Words = "=Sales!A:A";
+    words.Freqs = "={4}";
+    WordCloudFormat format;
+    format.MaxSize = 2;
+    const std::string model =
+        Model(ChartEntry("WordCloud", Details("WordCloud"), std::vector<WordCloudData>{words}, format));
+    simdjson::dom::parser parser;
+    Element root;
+    ASSERT_EQ(parser.parse(model).get(root), simdjson::SUCCESS) << model;
+    Element s = root["series"].at(0);
+    EXPECT_EQ(TextsOf(s["labels"]), (std::vector<std::string>{"North", "South"}));
+    ExpectNumbers(NumbersOf(s["y"]), {4, 1});
+}
+
+TEST_F(WebCharts, ATitleLinkShowsItsCell)
+{
+    BarChartData bar;
+    bar.Values = "=Sales!B:B";
+    ChartBase details = Details("Bar");
+    details.Title = "=Sales!A3";
+    const std::string model = Model(ChartEntry("Bar", details, std::vector<BarChartData>{bar}, BarChartFormat()));
+    EXPECT_NE(model.find("\"title\":\"East\""), std::string::npos) << model;
+}
+
+TEST_F(WebCharts, AChartReadsAtMostItsRowLimit)
+{
+    std::vector<std::vector<std::string>> many;
+    for (int64_t i = 0; i < DataServer::kMaxChartRows + 5; ++i)
+        many.push_back({"r", std::to_string(i), "1", "0"});
+    std::string error;
+    ASSERT_TRUE(store.WriteTable("main", "Sales", dstest::MakeTable({"Region", "Amount", "Units", "Member"},
+                                                                   {TypeText, TypeBigFloat, TypeBigInt, TypeBigInt}, many),
+                                 true, error))
+        << error;
+    BarChartData bar;
+    bar.Values = "=Sales!B:B";
+    const std::string model = Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, BarChartFormat()));
+    simdjson::dom::parser parser;
+    Element root;
+    ASSERT_EQ(parser.parse(model).get(root), simdjson::SUCCESS);
+    EXPECT_EQ(NumbersOf(root["series"].at(0)["y"]).size(), size_t(DataServer::kMaxChartRows));
+    bool cut = false;
+    EXPECT_EQ(root["cut"].get(cut), simdjson::SUCCESS);
+    EXPECT_TRUE(cut);
+}
+
+// The parsed model of a chart pane.
+Element Parsed(simdjson::dom::parser& parser, const std::string& model)
+{
+    Element root;
+    EXPECT_EQ(parser.parse(model).get(root), simdjson::SUCCESS) << model;
+    return root;
+}
+
+std::string Hex(int c)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06x", unsigned(c) & 0xFFFFFFu);
+    return text;
+}
+
+// Per bar its colours from the axis end to the far end.
+std::vector<std::vector<std::string>> BarFills(Element series)
+{
+    std::vector<std::vector<std::string>> out;
+    std::vector<std::string> shared = TextsOf(series["fill"]);
+    simdjson::dom::array each;
+    const bool per = series["fills"].get(each) == simdjson::SUCCESS && each.size() > 0;
+    const size_t n = NumbersOf(series["y"]).size();
+    for (size_t k = 0; k < n; ++k)
+        out.push_back(per ? TextsOf(each.at(k)) : shared);
+    return out;
+}
+
+TEST_F(WebCharts, BarsAreColouredByTheirModeAndHighlights)
+{
+    const std::vector<int> own = {0x336699, 0xCC3300, 0x00CC66, 0xFFFF00};
+    // 30% of the way to white, channel by channel, as the program fades a bar.
+    const auto towards = [](int c) {
+        const auto ch = [](int v) { return int((255 / 255.0f * 0.3f + v / 255.0f * 0.7f) * 255.0f); };
+        return Hex((ch((c >> 16) & 255) << 16) | (ch((c >> 8) & 255) << 8) | ch(c & 255));
+    };
+    const std::vector<int> steps = Blocks::GetColorStepsFromTheme(own, 0.1f, 3).first;
+    const Blocks::ThemeScale scale = Blocks::PrepareThemeScale(own);
+    std::vector<std::string> themed;
+    for (int k = 0; k <= 10; ++k)
+        themed.push_back(Hex(Blocks::ThemeScaleColour(scale, 0.1f, k / 10.0f)));
+    struct Case {
+        const char* name;
+        int mode;
+        std::vector<std::vector<std::string>> fills;
+    };
+    const std::vector<std::string> plain = {"#336699"}, faded = {"#336699", towards(0x336699)};
+    const Case cases[] = {
+        {"0: the series' colour", 0, {plain, plain, plain}},
+        {"1: fading to white at the far end", 1, {faded, faded, faded}},
+        {"2: the series' own theme from the axis out", 2, {themed, themed, themed}},
+        {"3: the theme's steps bar by bar", 3, {{Hex(steps[0])}, {Hex(steps[1])}, {Hex(steps[2])}}},
+        {"4: the steps fading to white",
+         4,
+         {{Hex(steps[0]), towards(steps[0])}, {Hex(steps[1]), towards(steps[1])}, {Hex(steps[2]), towards(steps[2])}}},
+        {"an unknown mode draws nothing", 7, {{}, {}, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BarChartData bar;
+        bar.Values = "=Sales!C:C";
+        bar.ColorMode = c.mode;
+        bar.Colors = own;
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar},
+                                                        BarChartFormat())));
+        EXPECT_EQ(BarFills(root["series"].at(0)), c.fills);
+    }
+
+    // A chart whose first series has no colour of its own is coloured as
+    // the program colours it when it reads it: every series its theme's
+    // step, fading to white, whatever its mode and colours say.
+    {
+        BarChartData first, second;
+        first.Values = second.Values = "=Sales!C:C";
+        first.ColorMode = 3;
+        second.ColorMode = 0;
+        second.Colors = own;
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{first, second},
+                                                        BarChartFormat())));
+        for (size_t i = 0; i < 2; ++i) {
+            const int step = Blocks::GetColorStepsFromTheme({0x112233, 0x445566}, 0.1f, 2).first[i];
+            EXPECT_EQ(BarFills(root["series"].at(i)), (std::vector<std::vector<std::string>>(3, {Hex(step), towards(step)})))
+                << "series " << i;
+            EXPECT_EQ(TextOf(root["series"].at(i)["color"]), Hex(step)) << "series " << i;
+        }
+    }
+
+    // Two series of three bars: a highlight at 0.4 of the six falls on the
+    // third in the chart's order, the first series' second bar; grouped by
+    // series it falls on the first series' third bar. A pie's highlight at
+    // 1 is its last slice.
+    BarChartData a, b;
+    a.Values = b.Values = "=Sales!C:C";
+    a.Colors = {0x336699, -1, -1, -1};
+    b.Colors = {0x993366, -1, -1, -1};
+    for (int group : {0, 1}) {
+        SCOPED_TRACE(group ? "grouped by series" : "grouped by category");
+        ChartBase details = Details("Bar");
+        details.ColorHighlights = {0x00FF00, -1};
+        details.HighlightSlices = {0.4f, 0.25f};
+        details.GroupType = group;
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, Model(ChartEntry("Bar", details, std::vector<BarChartData>{a, b}, BarChartFormat())));
+        const std::vector<std::vector<std::string>> first = BarFills(root["series"].at(0));
+        const size_t lit = group ? 2 : 1;
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(first[k], k == lit ? std::vector<std::string>{"#00ff00"} : std::vector<std::string>{"#336699"});
+        EXPECT_EQ(BarFills(root["series"].at(1)), (std::vector<std::vector<std::string>>(3, {"#993366"})));
+        details.UseHighlights = {0, 1};
+        root = Parsed(parser, Model(ChartEntry("Bar", details, std::vector<BarChartData>{a, b}, BarChartFormat())));
+        EXPECT_EQ(BarFills(root["series"].at(0)), (std::vector<std::vector<std::string>>(3, {"#336699"})))
+            << "a highlight out of use";
+    }
+    PieChartData pie;
+    pie.Values = "=Sales!C:C";
+    ChartBase details = Details("Pie");
+    details.ColorHighlights = {-1, 0x00FF00};
+    details.HighlightSlices = {0.0f, 1.0f};
+    simdjson::dom::parser parser;
+    Element root = Parsed(parser, Model(ChartEntry("Pie", details, std::vector<PieChartData>{pie}, PieChartFormat())));
+    EXPECT_EQ(TextsOf(root["series"].at(0)["colors"]), (std::vector<std::string>{Step(0, 3), Step(1, 3), "#00ff00"}));
+}
+
+TEST_F(WebCharts, DataLabelsAreTheChartsLabelKindsInTheirFormats)
+{
+    struct Case {
+        const char* name;
+        std::function<ByteStream()> entry;
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {
+        {"bar values in their column's format", [] {
+             BarChartData bar;
+             bar.Values = "=Sales!B:B";
+             BarChartFormat f;
+             f.ShowLabels = true;
+             return ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, f);
+         }, {"1,234.50", "", "-20.00"}},
+        {"bar values in the value axis' format when the column has none", [] {
+             BarChartData bar;
+             bar.Values = "={1.5, 2}";
+             BarChartFormat f;
+             f.ShowLabels = true;
+             f.AxisY.LabelFormat = "0.0";
+             return ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, f);
+         }, {"1.5", "2.0"}},
+        {"no bar labels unless shown", [] {
+             BarChartData bar;
+             bar.Values = "=Sales!B:B";
+             return ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, BarChartFormat());
+         }, {}},
+        {"line: the category then the value, on one line", [] {
+             LinePlotData line;
+             line.Values = "=Sales!C:C";
+             line.Labels = "=Sales!A:A";
+             LinePlotFormat f;
+             f.LabelTypes = {1, 2, 0};
+             f.PrimarySep = 2;
+             return ChartEntry("LinePlot", Details("LinePlot"), std::vector<LinePlotData>{line}, f);
+         }, {"North; 3", "South; 5", "East"}},
+        {"line labels need a position", [] {
+             LinePlotData line;
+             line.Values = "=Sales!C:C";
+             LinePlotFormat f;
+             f.LabelTypes = {2, 0, 0};
+             f.DataLabelPos = 0;
+             return ChartEntry("LinePlot", Details("LinePlot"), std::vector<LinePlotData>{line}, f);
+         }, {}},
+        {"pie: the name over its share", [] {
+             PieChartData pie;
+             pie.Values = "={1, 3}";
+             pie.Labels = "={a, b}";
+             return ChartEntry("Pie", Details("Pie"), std::vector<PieChartData>{pie}, PieChartFormat());
+         }, {"a\n25.00%", "b\n75.00%"}},
+        {"pie: every share with the same decimals", [] {
+             PieChartData pie;
+             pie.Values = "={3, 7, 0}";
+             pie.Labels = "={a, b, c}";
+             return ChartEntry("Pie", Details("Pie"), std::vector<PieChartData>{pie}, PieChartFormat());
+         }, {"a\n30.00%", "b\n70.00%", "c\n0.00%"}},
+        {"scatter: y then x and the label, the secondary texts first", [] {
+             ScatterPlotData points;
+             points.XValues = "=Sales!C:C";
+             points.YValues = "=Sales!B:B";
+             points.Labels = "={p, q, r}";
+             ScatterPlotFormat f;
+             f.LabelTypes = {3, 2, 1};
+             f.Reverse = true;
+             return ChartEntry("ScatterPlot", Details("ScatterPlot"), std::vector<ScatterPlotData>{points}, f);
+         }, {"3, p, 1,234.50", "5, q", " r, -20.00"}},
+        {"bubble: its size", [] {
+             BubblePlotData bubbles;
+             bubbles.XValues = "={1,2}";
+             bubbles.YValues = "={1,2}";
+             bubbles.ZValues = "={7,8}";
+             BubblePlotFormat f;
+             f.LabelTypes = {4, 0, 0};
+             return ChartEntry("BubblePlot", Details("BubblePlot"), std::vector<BubblePlotData>{bubbles}, f);
+         }, {"7", "8"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, Model(c.entry()));
+        EXPECT_EQ(TextsOf(root["series"].at(0)["dataLabels"]), c.labels);
+    }
+}
+
+TEST_F(WebCharts, TrendLinesAreTheLeastSquaresLineOfTheirPoints)
+{
+    // (1, 2), (2, 4), (3, 7): slope 2.5, intercept -2/3; a pair with a null is left out.
+    ScatterPlotData points;
+    points.XValues = "={1, 2, 3, 4}";
+    points.YValues = "={2, 4, 7, }";
+    points.EQOptions.ShowTrendline = true;
+    points.EQOptions.RegressionL = {0xAA00AA, 2.0f, 0.5f};
+    ScatterPlotData plain = points;
+    plain.EQOptions.ShowTrendline = false;
+    simdjson::dom::parser parser;
+    Element root = Parsed(parser, Model(ChartEntry("ScatterPlot", Details("ScatterPlot"),
+                                                    std::vector<ScatterPlotData>{points, plain}, ScatterPlotFormat())));
+    Element trend = root["series"].at(0)["trend"];
+    const std::vector<double> c = NumbersOf(trend["c"]);
+    ASSERT_EQ(c.size(), 2u);
+    EXPECT_NEAR(c[0], -2.0 / 3.0, 1e-12);
+    EXPECT_NEAR(c[1], 2.5, 1e-12);
+    EXPECT_EQ(TextOf(trend["color"]), "#aa00aa");
+    EXPECT_TRUE(root["series"].at(1)["trend"].is_null()) << "a series without one";
+    // A line through one point has no slope: none is drawn.
+    points.XValues = "={1}";
+    points.YValues = "={2}";
+    root = Parsed(parser, Model(ChartEntry("ScatterPlot", Details("ScatterPlot"), std::vector<ScatterPlotData>{points},
+                                           ScatterPlotFormat())));
+    EXPECT_TRUE(root["series"].at(0)["trend"].is_null());
+}
+
+TEST_F(WebCharts, TheLegendKeepsItsPlaceAndLook)
+{
+    BarChartData bar;
+    bar.Values = "=Sales!C:C";
+    ChartBase details = Details("Bar");
+    details.Legend.Pos = {0.25f, 0.5f};
+    details.Legend.HasFill = false;
+    details.Legend.Border = {0x123456, 2.0f, 1.0f};
+    simdjson::dom::parser parser;
+    Element root = Parsed(parser, Model(ChartEntry("Bar", details, std::vector<BarChartData>{bar}, BarChartFormat())));
+    Element legend = root["legend"];
+    bool shown = false;
+    EXPECT_EQ(legend["show"].get(shown), simdjson::SUCCESS);
+    EXPECT_TRUE(shown);
+    double x = -1, y = -1;
+    EXPECT_EQ(legend["x"].get(x), simdjson::SUCCESS);
+    EXPECT_EQ(legend["y"].get(y), simdjson::SUCCESS);
+    EXPECT_DOUBLE_EQ(x, 0.25);
+    EXPECT_DOUBLE_EQ(y, 0.5);
+    EXPECT_TRUE(legend["fill"].is_null()) << "no fill";
+    EXPECT_EQ(TextOf(legend["border"]), "#123456");
+}
+
+TEST_F(WebCharts, WordsWithSentimentsTakeTheirSentimentsColours)
+{
+    WordCloudData words;
+    words.Words = "={good, bad, plain, unknown}";
+    words.Sents = "={0.5, -1, 0}";
+    ChartBase details = Details("WordCloud");
+    details.ColorTheme = {0xFF0000, 0xFF8800, 0x0088FF, 0x0000FF};
+    const auto colour = [](std::vector<int> theme, float w) {
+        Blocks::AutoBlendColorTheme(theme);
+        return Hex(Blocks::ThemeScaleColour(Blocks::PrepareThemeScale(theme), 0.1f, std::clamp(w, 0.0f, 1.0f)));
+    };
+    const std::vector<int> up = {0x0088FF, 0x0088FF, 0x0000FF, 0x0000FF}, down = {0xFF8800, 0xFF8800, 0xFF0000, 0xFF0000};
+    simdjson::dom::parser parser;
+    Element root = Parsed(parser, Model(ChartEntry("WordCloud", details, std::vector<WordCloudData>{words},
+                                                    WordCloudFormat())));
+    // The word without a sentiment takes the middle of them, -0.25.
+    EXPECT_EQ(TextsOf(root["series"].at(0)["colors"]),
+              (std::vector<std::string>{colour(up, 0.5f), colour(down, 1.0f), colour(down, 0.0f), colour(down, 0.25f)}));
+    EXPECT_NE(colour(up, 0.5f), colour(down, 0.5f)) << "the two scales differ";
+}
+
+// The value axes take the range and step the program computes for the
+// chart over its values: the bars' values (their sums per category when
+// stacked), the lines' values, and a scatter's or a bubble chart's x and y
+// apart, each by its grid's settings.
+TEST_F(WebCharts, ValueAxesRunOverTheRangeTheProgramGivesThem)
+{
+    // Amount is 1234.5, blank, -20 and Units 3, 5, blank.
+    struct Case {
+        const char* name;
+        std::function<ByteStream()> entry;
+        const char* axis;
+        double lo, hi; // the values the program reads for the axis
+        GridOptions grid;
+    };
+    GridOptions loose;
+    loose.PreferZero = false;
+    GridOptions fixed;
+    fixed.AutoMax = false;
+    fixed.MaxBound = 2000.0;
+    const auto bubbleChart = [](const BubblePlotFormat& f) {
+        BubblePlotData bubbles;
+        bubbles.XValues = "=Sales!C:C";
+        bubbles.YValues = "=Sales!B:B";
+        bubbles.ZValues = "=Sales!C:C";
+        return ChartEntry("BubblePlot", Details("BubblePlot"), std::vector<BubblePlotData>{bubbles}, f);
+    };
+    const Case cases[] = {
+        {"bar", [] {
+             BarChartData bar;
+             bar.Values = "=Sales!B:B";
+             return ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, BarChartFormat());
+         }, "y", -20, 1234.5, GridOptions()},
+        {"stacked bars", [&] {
+             BarChartData a, b;
+             a.Values = "=Sales!B:B";
+             b.Values = "=Sales!C:C";
+             BarChartFormat f;
+             f.StackedBar = true;
+             f.GridlineY = fixed;
+             return ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{a, b}, f);
+         }, "y", -20, 1237.5, fixed},
+        {"line", [&] {
+             LinePlotData line;
+             line.Values = "=Sales!C:C";
+             LinePlotFormat f;
+             f.GridlineY = loose;
+             return ChartEntry("LinePlot", Details("LinePlot"), std::vector<LinePlotData>{line}, f);
+         }, "y", 3, 5, loose},
+        {"scatter x", [&] {
+             ScatterPlotData points;
+             points.XValues = "=Sales!C:C";
+             points.YValues = "=Sales!B:B";
+             ScatterPlotFormat f;
+             f.GridlineX = loose;
+             return ChartEntry("ScatterPlot", Details("ScatterPlot"), std::vector<ScatterPlotData>{points}, f);
+         }, "x", 3, 5, loose},
+        {"scatter y", [&] {
+             ScatterPlotData points;
+             points.XValues = "=Sales!C:C";
+             points.YValues = "=Sales!B:B";
+             return ChartEntry("ScatterPlot", Details("ScatterPlot"), std::vector<ScatterPlotData>{points},
+                               ScatterPlotFormat());
+         }, "y", -20, 1234.5, GridOptions()},
+        {"bubble x", [&] {
+             BubblePlotFormat f;
+             f.GridlineX = loose;
+             return bubbleChart(f);
+         }, "x", 3, 5, loose},
+        {"bubble y", [&] {
+             BubblePlotFormat f;
+             f.GridlineY = fixed;
+             return bubbleChart(f);
+         }, "y", -20, 1234.5, fixed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, Model(c.entry()));
+        const ValueAxisSpan span = ValueAxisRange(c.lo, c.hi, c.grid);
+        Element axis = root[c.axis];
+        EXPECT_DOUBLE_EQ(axis["lo"].get_double().value(), span.lo);
+        EXPECT_DOUBLE_EQ(axis["hi"].get_double().value(), span.hi);
+        EXPECT_DOUBLE_EQ(axis["step"].get_double().value(), span.step);
+        EXPECT_EQ(NumbersOf(axis["ticks"]), ValueAxisTicks(span, 1000));
+        EXPECT_LE(span.lo, c.lo);
+        EXPECT_GE(span.hi, c.hi) << "every value inside its axis";
+    }
+    // A bar's category axis has no range of values.
+    BarChartData bar;
+    bar.Values = "=Sales!B:B";
+    simdjson::dom::parser parser;
+    Element root = Parsed(parser, Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, BarChartFormat())));
+    double lo = 0;
+    EXPECT_NE(root["x"]["lo"].get(lo), simdjson::SUCCESS);
+}
+
+// The page gets the gap the program leaves between two slices: the first
+// of the chart's gaps taken off each end of each slice, none for one slice.
+TEST_F(WebCharts, APieSendsTheGapBetweenItsSlices)
+{
+    struct Case {
+        const char* values;
+        std::vector<float> gaps;
+        double gap;
+    };
+    const double pi = std::acos(-1.0);
+    const Case cases[] = {
+        {"={1, 2, 3}", {2.0f, 2.0f, 0.0f}, 0.02 * 2.0 * 360.0 / pi},
+        {"={1, 2, 3}", {}, 0.02 * double(0.1f) * 360.0 / pi},
+        {"={1, 2, 3}", {0.0f}, 0.0},
+        {"={5}", {2.0f, 2.0f, 0.0f}, 0.0},
+    };
+    for (const Case& c : cases) {
+        PieChartData pie;
+        pie.Values = c.values;
+        ChartBase details = Details("Pie");
+        details.Gaps = c.gaps;
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, Model(ChartEntry("Pie", details, std::vector<PieChartData>{pie}, PieChartFormat())));
+        EXPECT_NEAR(root["gap"].get_double().value(), c.gap, 1e-9) << c.values << " with " << c.gaps.size() << " gaps";
+    }
+}
+
+// A pie's slice is highlighted where the program's pie highlights it: the
+// slice whose share of the turn the highlight's place falls in, past its
+// start and up to its end, the second highlight over the first.
+TEST_F(WebCharts, ASliceIsHighlightedWhereTheProgramsPieHighlightsIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<float> at;
+        std::vector<int> use;
+        std::vector<int> lit; // the highlight of each of the four slices, -1 none
+    };
+    const Case cases[] = {
+        {"at a slice's end", {0.5f, 0.0f}, {1, 0}, {-1, 0, -1, -1}},
+        {"just past a slice's start", {0.26f, 0.0f}, {1, 0}, {-1, 0, -1, -1}},
+        {"at the very start nothing", {0.0f, 0.0f}, {1, 1}, {-1, -1, -1, -1}},
+        {"at the end the last", {1.0f, 0.0f}, {1, 0}, {-1, -1, -1, 0}},
+        {"two on one slice: the second", {0.6f, 0.7f}, {1, 1}, {-1, -1, 1, -1}},
+        {"two apart", {0.1f, 0.9f}, {1, 1}, {0, -1, -1, 1}},
+        {"one out of use", {0.1f, 0.9f}, {0, 1}, {-1, -1, -1, 1}},
+        {"past the end nothing", {1.5f, -0.2f}, {1, 1}, {-1, -1, -1, -1}},
+    };
+    const std::vector<int> colours = {0x00FF00, 0xFF00FF};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PieChartData pie;
+        pie.Values = "={1, 2, 3, 4}";
+        ChartBase details = Details("Pie");
+        details.ColorHighlights = colours;
+        details.HighlightSlices = c.at;
+        details.UseHighlights = c.use;
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, Model(ChartEntry("Pie", details, std::vector<PieChartData>{pie}, PieChartFormat())));
+        std::vector<std::string> expected;
+        for (size_t k = 0; k < 4; ++k)
+            expected.push_back(c.lit[k] < 0 ? Step(k, 4) : Hex(colours[size_t(c.lit[k])]));
+        EXPECT_EQ(TextsOf(root["series"].at(0)["colors"]), expected);
+    }
+}
+
+// The page gets the bars' places as the program spaces them along their
+// axis: the size and gaps the chart keeps, or those it fits to its number
+// of series and values.
+TEST_F(WebCharts, BarsAreSpacedAsTheProgramSpacesThem)
+{
+    struct Case {
+        const char* name;
+        size_t series;
+        bool fit, stacked;
+        int groupType;
+    };
+    const Case cases[] = {
+        {"one series fitted", 1, true, false, 0},
+        {"two series fitted", 2, true, false, 0},
+        {"its own size and gaps", 2, false, false, 0},
+        {"stacked", 2, false, true, 0},
+        {"grouped by series", 2, false, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BarChartData bar;
+        bar.Values = "=Sales!C:C"; // three values
+        std::vector<BarChartData> bars(c.series, bar);
+        BarChartFormat f;
+        f.AutoFit = c.fit;
+        f.BarSize = 0.4f;
+        f.StackedBar = c.stacked;
+        ChartBase details = Details("Bar");
+        details.Gaps = {0.3f, 0.6f};
+        details.GroupType = c.groupType;
+        float size = f.BarSize;
+        std::vector<float> gaps = details.Gaps;
+        if (c.fit)
+            BarAutoFit(c.series, 3, size, gaps);
+        const BarSpacing expected = BarSlots(1.0, int(c.series), 3, c.stacked, c.groupType, size, gaps);
+        simdjson::dom::parser parser;
+        Element slots = Parsed(parser, Model(ChartEntry("Bar", details, bars, f)))["slots"];
+        EXPECT_DOUBLE_EQ(slots["width"].get_double().value(), expected.width);
+        EXPECT_DOUBLE_EQ(slots["inner"].get_double().value(), expected.inner);
+        EXPECT_DOUBLE_EQ(slots["between"].get_double().value(), expected.between);
+        EXPECT_DOUBLE_EQ(slots["start"].get_double().value(), expected.start);
+        EXPECT_EQ(slots["groups"].get_int64().value(), expected.groups);
+        EXPECT_EQ(slots["perGroup"].get_int64().value(), expected.perGroup);
+        EXPECT_EQ(slots["byCategory"].get_bool().value(), c.stacked || c.groupType != 1);
+        if (c.fit)
+            EXPECT_NE(size, f.BarSize) << "the fitted size, not the kept one";
+    }
+}
+
+// Each tick of a value axis is labelled as the program labels it: the
+// value in the axis' number format, in "General" without one.
+TEST_F(WebCharts, TicksAreLabelledInTheAxisFormat)
+{
+    struct Case {
+        const char* name;
+        const char* values;
+        const char* format;
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {
+        {"whole steps", "={12, 44}", "", {"0", "10", "20", "30", "40", "50"}},
+        {"quarter steps", "={1, 2}", "", {"0", "0.5", "1", "1.5", "2", "2.5"}},
+        {"a format of its own", "={12, 44}", "#,##0.0\" k\"", {"0.0 k", "10.0 k", "20.0 k", "30.0 k", "40.0 k", "50.0 k"}},
+        {"thousands", "={1200, 4400}", "#,##0", {"0", "1,000", "2,000", "3,000", "4,000", "5,000"}},
+        // Without a format of its own the axis takes its series column's.
+        {"the column's format", "=Sales!B:B", "", {"-300.00", "0.00", "300.00", "600.00", "900.00", "1,200.00", "1,500.00"}},
+        // Else thousands grouped once the values reach 1000.
+        {"grouped from 1000", "={1200, 4400}", "", {"0", "1,000", "2,000", "3,000", "4,000", "5,000"}},
+        {"below 1000 plain", "={120, 440}", "", {"0", "100", "200", "300", "400", "500"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BarChartData bar;
+        bar.Values = c.values;
+        BarChartFormat f;
+        f.AxisY.LabelFormat = c.format;
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, f)));
+        EXPECT_EQ(TextsOf(root["y"]["tickLabels"]), c.labels);
+        EXPECT_EQ(NumbersOf(root["y"]["ticks"]).size(), c.labels.size()) << "one label a tick";
+    }
+    // A scatter's y values decide for its x axis too.
+    ScatterPlotData points;
+    points.XValues = "={1, 3}";
+    points.YValues = "={1200, 4400}";
+    ScatterPlotFormat f;
+    f.GridlineX.PreferZero = false;
+    simdjson::dom::parser parser;
+    Element root = Parsed(parser, Model(ChartEntry("ScatterPlot", Details("ScatterPlot"), std::vector<ScatterPlotData>{points}, f)));
+    EXPECT_EQ(TextOf(root["x"]["format"]), "#,##0");
+    EXPECT_EQ(TextsOf(root["y"]["tickLabels"]).back(), "4,800");
+}
+
+// The page gets the pie's leaders as the chart defines them: how far out
+// they reach, their level end, line, dot and the labels' shift.
+TEST_F(WebCharts, APieSendsItsLeaders)
+{
+    PieChartData pie;
+    pie.Values = "={1, 3}";
+    PieChartFormat f;
+    f.LeaderPos = 1.5f;
+    f.LineEnd = 0.2f;
+    f.ShowLine = false;
+    f.LeaderLine = {0x224466, 2.0f, 0.5f};
+    f.LeaderDotSize = 4.0f;
+    f.LabelShift = {6.0f, -3.0f};
+    simdjson::dom::parser parser;
+    Element root = Parsed(parser, Model(ChartEntry("Pie", Details("Pie"), std::vector<PieChartData>{pie}, f)));
+    Element leaders = root["leaders"];
+    EXPECT_DOUBLE_EQ(leaders["pos"].get_double().value(), 1.5);
+    EXPECT_FLOAT_EQ(float(leaders["end"].get_double().value()), 0.2f);
+    EXPECT_FALSE(leaders["line"].get_bool().value());
+    EXPECT_EQ(TextOf(leaders["color"]), "#224466");
+    EXPECT_DOUBLE_EQ(leaders["size"].get_double().value(), 2.0);
+    EXPECT_DOUBLE_EQ(leaders["alpha"].get_double().value(), 0.5);
+    EXPECT_DOUBLE_EQ(leaders["dot"].get_double().value(), 4.0);
+    ExpectNumbers(NumbersOf(leaders["shift"]), {6.0, -3.0});
+}
+
+// Each word is sized by its place in the list as the program sizes it (the
+// first largest, whatever the frequencies say), and the page gets the
+// cloud's density and its chart fill to draw them on.
+TEST_F(WebCharts, WordsTakeTheSizesOfTheirRanksAndTheCloudItsFill)
+{
+    WordCloudData words;
+    words.Words = "={small, large, middle}";
+    words.Freqs = "={1, 9, 5}";
+    WordCloudFormat format;
+    format.WordDensity = 2.0f;
+    struct Case {
+        bool fill;
+        float alpha;
+        const char* colour; // "" for none
+    };
+    const Case cases[] = {{true, 1.0f, "#102030"}, {true, 0.0f, ""}, {false, 1.0f, ""}};
+    for (const Case& c : cases) {
+        ChartBase details = Details("WordCloud");
+        details.Layout.HasChartFill = c.fill;
+        details.Layout.ChartFill.Color = 0x102030;
+        details.Layout.ChartFill.Alpha = c.alpha;
+        simdjson::dom::parser parser;
+        Element root =
+            Parsed(parser, Model(ChartEntry("WordCloud", details, std::vector<WordCloudData>{words}, format)));
+        const std::vector<double> sizes = NumbersOf(root["sizes"]);
+        ASSERT_EQ(sizes.size(), 3u);
+        for (size_t i = 0; i < sizes.size(); ++i)
+            EXPECT_FLOAT_EQ(float(sizes[i]), WordRankSize(int(i), 0.1f)) << "rank " << i;
+        EXPECT_GT(sizes[0], sizes[1]);
+        EXPECT_GT(sizes[1], sizes[2]);
+        EXPECT_NEAR(sizes[0], 414.0, 0.5) << "the largest word of the program";
+        EXPECT_DOUBLE_EQ(root["density"].get_double().value(), 2.0);
+        EXPECT_EQ(TextOf(root["chartFill"]), c.colour) << c.fill << " " << c.alpha;
+    }
+}
+
+// A map of one shape layer: three squares keyed A, B and 007 in a cache
+// published beside the dashboard, coloured by Amount over Region.
+class WebMaps : public WebCharts {
+protected:
+    std::string MapModel(const Geo2DShapeLayerData& layer, const std::string* cacheBytes, ChartBase details)
+    {
+        Geo2DData map;
+        map.ShapeLayerData = {layer};
+        std::vector<std::pair<std::string, ByteStream>> sheets;
+        sheets.emplace_back("Map", ChartEntry("Geo2D", details, std::vector<Geo2DData>{map}, Geo2DFormat()));
+        std::vector<ByteStream> nodes;
+        nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+        AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Sales");
+        const std::string bytes = DocumentBytes(
+            Streams(Pane("Dashboard", "800", "600", "x", -1), Pane("Pane_1", "*", "*", "", 0, "Geo2D", "Map")),
+            std::move(nodes), std::move(sheets));
+        std::string error;
+        std::vector<DataServer::DashboardFile> files;
+        if (cacheBytes)
+            files.push_back({"geo", "Map_S00", *cacheBytes});
+        EXPECT_TRUE(store.PutDashboard("main", "Regions", bytes, files, error)) << error;
+        DataServer::DashboardDocument document;
+        EXPECT_TRUE(DataServer::ReadDashboardDocument(bytes, document, error)) << error;
+        DataServer::LiveSheets live(store, document, "tarvo", "main", DataServer::QueryLimits());
+        live.SetDashboard("Regions");
+        return DataServer::ChartPaneJson(document, "Map", live);
+    }
+
+    static std::string CacheBytes()
+    {
+        AppCore::Geo2DModel model;
+        for (int i = 0; i < 3; ++i) {
+            AppCore::Geo2DShapeGeometry square;
+            square.Type = 1;
+            const float x = float(i) * 10.0f;
+            square.Verts = {{x, 0, float(i)}, {x + 8, 0, float(i)}, {x + 8, 8, float(i)}, {x, 8, float(i)}};
+            square.Inds = {0, 1, 2, 0, 2, 3};
+            square.Bounds[0] = x;
+            square.Bounds[1] = 0;
+            square.Bounds[2] = x + 8;
+            square.Bounds[3] = 8;
+            model.Shapes.push_back(square);
+        }
+        const std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("tarvo_web_map_" + std::to_string(::getpid()) + ".geo");
+        EXPECT_TRUE(GeoWriteCache(path.string(), model, "squares.shp", "Map", 0, {"A", "B", "007"}, "Code"));
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::filesystem::remove(path);
+        return bytes;
+    }
+};
+
+TEST_F(WebMaps, RegionsAreColouredByTheirValuesOnTheThemesRamp)
+{
+    std::string error;
+    // North -> A, South -> 7 (found as 007 by its number), East -> Z (no such feature).
+    ASSERT_TRUE(store.WriteTable("main", "Sales",
+                                 dstest::MakeTable({"Region", "Amount"}, {TypeText, TypeBigFloat},
+                                                   {{"A", "10"}, {"7", "30"}, {"Z", "20"}}),
+                                 true, error))
+        << error;
+    Geo2DShapeLayerData layer;
+    layer.Locations = "=Sales!A:A";
+    layer.ColorValues = "=Sales!B:B";
+    layer.ShapeColor = 0x808080;
+    ChartBase details = Details("Geo2D");
+    details.ColorTheme = {0x000000, 0x550000, 0xAA0000, 0xFF0000};
+    const std::string bytes = CacheBytes();
+    simdjson::dom::parser parser;
+    Element root = Parsed(parser, MapModel(layer, &bytes, details));
+    EXPECT_EQ(TextOf(root["kind"]), "map") << root;
+    simdjson::dom::array shapes;
+    ASSERT_EQ(root["layers"].at(0)["shapes"].get(shapes), simdjson::SUCCESS) << root;
+    ASSERT_EQ(shapes.size(), 3u);
+    // A at the low end, 007 at the high end, B without a value in the layer's colour.
+    const std::vector<std::string> keys = {"A", "B", "007"}, colours = {"#000000", "#808080", "#ff0000"};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(keys[i]);
+        EXPECT_EQ(TextOf(shapes.at(i)["key"]), keys[i]);
+        EXPECT_EQ(TextOf(shapes.at(i)["color"]), colours[i]);
+        EXPECT_EQ(NumbersOf(shapes.at(i)["points"]).size(), 8u);
+        EXPECT_EQ(NumbersOf(shapes.at(i)["triangles"]), (std::vector<double>{0, 1, 2, 0, 2, 3}));
+    }
+    EXPECT_EQ(NumbersOf(shapes.at(2)["points"]).front(), 20.0);
+    // A value a third of the way up the ramp is the theme's second colour.
+    ASSERT_TRUE(store.WriteTable("main", "Sales",
+                                 dstest::MakeTable({"Region", "Amount"}, {TypeText, TypeBigFloat},
+                                                   {{"A", "0"}, {"B", "1"}, {"007", "3"}}),
+                                 true, error))
+        << error;
+    root = Parsed(parser, MapModel(layer, &bytes, details));
+    ASSERT_EQ(root["layers"].at(0)["shapes"].get(shapes), simdjson::SUCCESS) << root;
+    EXPECT_EQ(TextOf(shapes.at(1)["color"]), "#550000");
+}
+
+TEST_F(WebMaps, AMissingOrDamagedCacheIsNamedAndNothingElseIsDrawn)
+{
+    Geo2DShapeLayerData layer;
+    const std::string damaged = CacheBytes().substr(0, 40);
+    for (const std::string* bytes : {static_cast<const std::string*>(nullptr), &damaged}) {
+        SCOPED_TRACE(bytes ? "damaged" : "missing");
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, MapModel(layer, bytes, Details("Geo2D")));
+        EXPECT_EQ(TextOf(root["show"]), "unavailable");
+        EXPECT_NE(TextOf(root["reason"]).find("were not published"), std::string::npos) << root;
+    }
+    // Without links every feature takes its own place on the ramp.
+    const std::string bytes = CacheBytes();
+    simdjson::dom::parser parser;
+    ChartBase details = Details("Geo2D");
+    details.ColorTheme = {0x000000, 0x550000, 0xAA0000, 0xFF0000};
+    Element root = Parsed(parser, MapModel(layer, &bytes, details));
+    simdjson::dom::array shapes;
+    ASSERT_EQ(root["layers"].at(0)["shapes"].get(shapes), simdjson::SUCCESS) << root;
+    EXPECT_EQ(TextOf(shapes.at(0)["color"]), "#000000");
+    EXPECT_EQ(TextOf(shapes.at(1)["color"]), "#550000");
+    EXPECT_EQ(TextOf(shapes.at(2)["color"]), "#aa0000");
+}
+
+TEST_F(WebMaps, CoordinateLayersArePlacedInTheMapsPlaneAndColouredByTheirValues)
+{
+    const std::string bytes = CacheBytes();
+    Geo2DShapeLayerData shapes;
+    Geo2DCoordLayerData varying, uniform, hidden;
+    std::string error;
+    ASSERT_TRUE(store.WriteTable("main", "Places",
+                                 dstest::MakeTable({"Lat", "Lon", "Color", "One"},
+                                                   {TypeBigFloat, TypeBigFloat, TypeBigFloat, TypeBigFloat},
+                                                   {{"10", "-30", "1", "0"}, {"20", "0", "3", ""}, {"30", "40", "5", ""}}),
+                                 true, error))
+        << error;
+    varying.Name = "Stores";
+    varying.Lat = "=Places!A:A";
+    varying.Lon = "=Places!B:B";
+    varying.Color = "=Places!C:C";
+    varying.Attributes.BubbleColorPalette = {0x000000, 0x640000, 0xAA0000, 0xFF0000};
+    varying.Attributes.Radius = 12.0f;
+    uniform.Lat = "=Places!D1";
+    uniform.Lon = "=Places!D1";
+    uniform.Attributes.SpriteColor = 0x00FF00;
+    uniform.Attributes.BubbleRingSize = 0.0f;
+    hidden = varying;
+    hidden.Visible = false;
+    Geo2DData map;
+    map.ShapeLayerData = {shapes};
+    map.CoordLayerData = {varying, uniform, hidden};
+    std::vector<std::pair<std::string, ByteStream>> sheets;
+    sheets.emplace_back("Map", ChartEntry("Geo2D", Details("Geo2D"), std::vector<Geo2DData>{map}, Geo2DFormat()));
+    std::vector<ByteStream> nodes;
+    nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+    AddLiveSheet(nodes, "Places", "main", "SELECT * FROM Places");
+    const std::string document =
+        DocumentBytes(Streams(Pane("Dashboard", "800", "600", "x", -1), Pane("Pane_1", "*", "*", "", 0, "Geo2D", "Map")),
+                      std::move(nodes), std::move(sheets));
+    ASSERT_TRUE(store.PutDashboard("main", "Regions", document, {{"geo", "Map_S00", bytes}}, error)) << error;
+    DataServer::DashboardDocument read;
+    ASSERT_TRUE(DataServer::ReadDashboardDocument(document, read, error)) << error;
+    DataServer::LiveSheets live(store, read, "tarvo", "main", DataServer::QueryLimits());
+    live.SetDashboard("Regions");
+    simdjson::dom::parser parser;
+    Element root = Parsed(parser, DataServer::ChartPaneJson(read, "Map", live));
+    simdjson::dom::array coords;
+    ASSERT_EQ(root["coords"].get(coords), simdjson::SUCCESS) << root;
+    ASSERT_EQ(coords.size(), 2u) << "the hidden layer is left out";
+    // Per point x, y and colour: the colour values 1, 3, 5 scaled to 0.1, 0.55, 1 of the ramp.
+    simdjson::dom::array points;
+    ASSERT_EQ(coords.at(0)["points"].get(points), simdjson::SUCCESS);
+    ASSERT_EQ(points.size(), 9u);
+    const GeoProjection plane = GeoProjection::FromRecord(1, {});
+    const glm::vec2 first = plane.Project(-30, 10), last = plane.Project(40, 30);
+    double x = 0, y = 0;
+    EXPECT_EQ(points.at(0).get(x), simdjson::SUCCESS);
+    EXPECT_EQ(points.at(1).get(y), simdjson::SUCCESS);
+    EXPECT_FLOAT_EQ(float(x), first.x);
+    EXPECT_FLOAT_EQ(float(y), first.y);
+    EXPECT_EQ(points.at(6).get(x), simdjson::SUCCESS);
+    EXPECT_FLOAT_EQ(float(x), last.x);
+    EXPECT_EQ(TextOf(points.at(2)), "#1e0000") << "0.1 of the way: 0.3 of the first step";
+    EXPECT_EQ(TextOf(points.at(8)), "#ff0000");
+    EXPECT_EQ(TextOf(coords.at(0)["ring"]), "#ffffff") << "a varying layer rings its bubbles";
+    // A layer whose links do not vary is all in its marker colour, without a ring.
+    EXPECT_EQ(TextOf(coords.at(1)["points"].at(2)), "#00ff00");
+    EXPECT_TRUE(coords.at(1)["ring"].is_null());
+}
+
+} // namespace

@@ -1,0 +1,1482 @@
+// The server's web side over a real loopback socket: the routes and their
+// refusals, the browser sign-in and its sessions, the program's sign-in
+// through the browser, and the dashboard's model and live rows.
+#include "DataServerFixture.h"
+#include "StoreKinds.h"
+#include "WebTestSupport.h"
+#include "support/HeadlessBrowser.h"
+#include "support/ReportCapture.h"
+#include "support/Screenshot.h"
+
+#include "data/looks/ChartTypeRecords.h"
+#include "data/looks/GeoCacheFile.h"
+#include "data/looks/SliderText.h"
+#include "dataserver/store/Accounts.h"
+#include "dataserver/publish/WebCharts.h"
+#include "dataserver/serve/WebRoutes.h"
+#include "dataserver/publish/WebSessions.h"
+#include "dataserver/publish/WidgetFilters.h"
+#include "support/ReportCapture.h"
+
+#include <sqlite3.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace dstest::web;
+
+// A document as the program's publish lays it out: a live sheet "Sales" of
+// the group's table shown in a data-frame pane, a text card and a chart.
+std::string Document(const std::string& group, const std::string& table)
+{
+    ByteStream data;
+    data.AddStreamVector("Panes", Streams(Pane("Dashboard", "1000", "600", "x", -1), Pane("Pane_1", "60%", "*", "", 0, "DataFrame", "Sales"),
+                                   Pane("Pane_2", "*", "*", "y", 0), Pane("Pane_3", "*", "200", "", 2, "Text", "", "Revenue\x13" "B"),
+                                   Pane("Pane_4", "*", "*", "", 2, "Bar", "Chart1")));
+    ByteStream graph;
+    graph.AddStreamVector("Nodes", Streams(GraphNode("Root", -1, 0, "", {}), GraphNode("Sales", 0, 3, "", {}),
+                                    GraphNode(">Op", 1, 5, "CONNECT", {"tarvo", group, table}),
+                                    GraphNode(">Op", 2, 5, "SQL", {"SELECT", "*", "FROM", table, ";", ""})));
+    ByteStream frame;
+    frame.AddFloat("FontSize", 12.0f);
+    frame.AddDouble("RowHeight", 24.0);
+    frame.AddDoubleVector("ColumnWidths", {90.0, 120.0});
+    ByteStream plain, money;
+    plain.AddString("Code", "");
+    money.AddString("Code", "#,##0.00");
+    money.AddString("DisplayName", "Amount (EUR)");
+    frame.AddStreamVector("ColFormat", Streams(std::move(plain), std::move(money)));
+    ByteStream format;
+    format.AddBool("ApplyFormat", true);
+    format.AddInt32("BkgdColor", 0x336699);
+    frame.AddStream("TF", format);
+    ByteStream chart;
+    chart.AddString("Category", "Chart");
+    ByteStream sheets;
+    sheets.AddStream("Sales", frame);
+    sheets.AddStream("Chart1", chart);
+    ByteStream document;
+    document.AddString("Tab", "Board");
+    document.AddStream("Data", data);
+    document.AddStream("Graph", graph);
+    document.AddStream("Sheets", sheets);
+    std::string bytes(document.GetStreamSize(), '\0');
+    document.GetStream(bytes.data());
+    return bytes;
+}
+
+// A document that holds the layout alone (as an older program wrote it, or
+// one whose sheets were lost), with a picture button among its panes.
+std::string OlderDocument()
+{
+    ByteStream button;
+    button.AddString("Type", "Button");
+    button.AddStringVector2D("Grid", {{"Image", "/home/ann/logo.png", "logo.png"}, {"", ""}});
+    ByteStream picture = Pane("Pane_2", "*", "*", "", 0, "Widget");
+    picture.AddStream("Stream", button);
+    ByteStream data;
+    data.AddStreamVector("Panes", Streams(Pane("Dashboard", "800", "400", "x", -1),
+                                          Pane("Pane_1", "*", "*", "", 0, "DataFrame", "Sales"), std::move(picture),
+                                          Pane("Pane_3", "*", "*", "", 0, "Radar", "")));
+    ByteStream document;
+    document.AddString("Tab", "Old");
+    document.AddStream("Data", data);
+    std::string bytes(document.GetStreamSize(), '\0');
+    document.GetStream(bytes.data());
+    return bytes;
+}
+
+// An account that reads the group, its password its name and "-pw".
+bool SaveReader(DataServer::Store& store, const std::string& name, const std::string& group, std::string& error)
+{
+    DataServer::UserRecord user;
+    user.name = name;
+    user.email = name + "@example.org";
+    user.passwordHash = DataServer::HashPassword(name + "-pw");
+    user.groups = {group};
+    return store.SaveUser(user, error);
+}
+
+class WebRoutes : public dstest::ServerFixture {
+protected:
+    void SetUp() override
+    {
+        dstest::ServerFixture::SetUp();
+        std::string error;
+        ASSERT_TRUE(store.AddGroup("other", error)) << error;
+        for (const auto& [name, group] : std::vector<std::pair<std::string, std::string>>{{"viewer", "main"},
+                                                                                           {"outsider", "other"}})
+            ASSERT_TRUE(SaveReader(store, name, group, error)) << error;
+        const MiniFrad rows = dstest::MakeTable({"Region", "Amount"}, {TypeText, TypeBigFloat},
+                                                {{"North", "1234.5"}, {"South", "-20"}, {"East", "7"}});
+        ASSERT_TRUE(store.WriteTable("main", "Sales", rows, true, error)) << error;
+        ASSERT_TRUE(store.PutDashboard("main", "Q3", Document("main", "Sales"), {}, error)) << error;
+        ASSERT_TRUE(store.PutDashboard("main", "Broken", "not a document", {}, error)) << error;
+        ASSERT_TRUE(store.PutDashboard("main", "Older", OlderDocument(), {{"asset", "logo.png", "\x89PNG-bytes"}}, error))
+            << error;
+        ASSERT_TRUE(store.PutDashboard("other", "Secret", Document("other", "Sales"), {}, error)) << error;
+    }
+    uint16_t Port() const { return listener->Port(); }
+    std::string SignInCookie(const std::string& user)
+    {
+        const HttpAnswer answer = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", user}, {"password", user + "-pw"}}));
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        return SessionCookie(answer);
+    }
+    // Serves the page's own files from the source tree, lets the viewer's
+    // headless chromium go through /dash/main/DASHBOARD with
+    // widgets_browser.py MODE and the words, and reads its report; false
+    // with a failure for a report that does not read or says what went wrong.
+    bool BrowseWidgets(const std::string& mode, const std::string& dashboard, const std::vector<std::string>& words,
+                       simdjson::dom::parser& parser, simdjson::dom::element& page)
+    {
+        StopListener();
+        DataServer::ListenerSettings settings = listenerSettings;
+        settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
+        StartListener(settings);
+        std::vector<std::string> all = {mode, "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/" + dashboard,
+                                        "viewer", "viewer-pw"};
+        all.insert(all.end(), words.begin(), words.end());
+        report = tarvo::test::HeadlessBrowser(all, "widgets_browser.py");
+        std::string_view error;
+        if (parser.parse(report).get(page) != simdjson::SUCCESS || page["error"].get(error) == simdjson::SUCCESS) {
+            ADD_FAILURE() << report;
+            return false;
+        }
+        return true;
+    }
+    std::string report; // the last browser's
+};
+
+TEST_F(WebRoutes, BadInputGetsAClearStatusAndTheServerGoesOn)
+{
+    struct Case {
+        std::string method, target;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"GET", "/../etc/passwd", 400},          {"GET", "/dash/main/%2e%2e", 400},
+        {"GET", "/dash/main%2Fother/Q3", 400},   {"GET", "/web/%2e%2e%2fdashboard.js", 400},
+        {"GET", "/web/a%zz", 400},               {"GET", "/web/passwd", 404},
+        {"GET", "/etc/passwd", 404},             {"GET", "/web/api/dash/main/..", 400},
+        {"GET", "/dash/main/Q3/extra", 404},     {"PUT", "/ds/signin", 405},
+        {"GET", "/web/api/dash/main/Q3", 401},   {"GET", "/dash/no%20such%20group!/Q3", 404},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method + " " + c.target);
+        const HttpAnswer answer = Http(Port(), c.method, c.target);
+        EXPECT_EQ(answer.status, c.status) << answer.body;
+    }
+    // A head larger than the server reads is refused, and the next request served.
+    const HttpAnswer huge = Http(Port(), "GET", "/ds/", {}, {}, "X-Filler: " + std::string(40000, 'a') + "\r\n");
+    EXPECT_GE(huge.status, 400);
+    const HttpAnswer big = Http(Port(), "POST", "/ds/signin", {}, std::string(100000, 'a'));
+    EXPECT_GE(big.status, 400);
+    // The page's own files and the browser libraries, from where they are installed.
+    StopListener();
+    DataServer::ListenerSettings settings = listenerSettings;
+    settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
+    StartListener(settings);
+    HttpAnswer file = Http(Port(), "GET", "/web/dashboard.js");
+    EXPECT_EQ(file.status, 200);
+    EXPECT_EQ(file.headers["content-type"], "text/javascript; charset=utf-8");
+    EXPECT_NE(file.body.find("function layout"), std::string::npos);
+    EXPECT_EQ(Http(Port(), "GET", "/web/dashboard.css").status, 200);
+    if (std::filesystem::exists("/usr/share/javascript/chart.js/chart.min.js"))
+        EXPECT_EQ(Http(Port(), "GET", "/web/chart.js").status, 200);
+    if (std::filesystem::exists("/usr/share/javascript/leaflet/leaflet.js"))
+        EXPECT_EQ(Http(Port(), "GET", "/web/leaflet.js").status, 200);
+    EXPECT_EQ(Http(Port(), "GET", "/web/chart.min.js").status, 404) << "only the names the page asks for";
+    const HttpAnswer page = Http(Port(), "GET", "/ds/?plindo=x");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("name=\"password\""), std::string::npos);
+}
+
+TEST_F(WebRoutes, AViewerOfTheGroupSeesTheDashboardAndNoOneElseDoes)
+{
+    // Not signed in: the sign-in page, which comes back to the dashboard.
+    HttpAnswer answer = Http(Port(), "GET", "/dash/main/Q3");
+    EXPECT_EQ(answer.status, 401);
+    EXPECT_NE(answer.body.find("value=\"/dash/main/Q3\""), std::string::npos) << answer.body;
+    EXPECT_EQ(answer.body.find("dashboard.js"), std::string::npos);
+
+    answer = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "wrong"}, {"next", "/dash/main/Q3"}}));
+    EXPECT_EQ(answer.status, 401);
+    EXPECT_NE(answer.body.find(DataServer::kSignInRefused), std::string::npos);
+    EXPECT_TRUE(SessionCookie(answer).empty());
+
+    // Posted from another site's page: refused, whatever the password.
+    const std::string good = Form({{"user", "viewer"}, {"password", "viewer-pw"}, {"next", "/dash/main/Q3"}});
+    answer = Http(Port(), "POST", "/ds/signin", {}, good, "Origin: http://elsewhere.example\r\n");
+    EXPECT_EQ(answer.status, 403);
+    EXPECT_TRUE(SessionCookie(answer).empty());
+    answer = Http(Port(), "POST", "/ds/signin", {}, good, "Origin: http://127.0.0.1:1\r\n");
+    EXPECT_EQ(answer.status, 403) << "another port is another site";
+    answer = Http(Port(), "POST", "/ds/signin", {}, good,
+                  "Origin: http://127.0.0.1:" + std::to_string(Port()) + "\r\n");
+    EXPECT_EQ(answer.status, 303) << "the server's own page";
+    answer = Http(Port(), "POST", "/ds/signin", {}, good);
+    ASSERT_EQ(answer.status, 303);
+    EXPECT_EQ(answer.headers["location"], "/dash/main/Q3");
+    const std::string& set = answer.headers["set-cookie"];
+    EXPECT_NE(set.find("HttpOnly"), std::string::npos) << set;
+    EXPECT_NE(set.find("SameSite=Strict"), std::string::npos) << set;
+    EXPECT_EQ(set.find("Secure"), std::string::npos) << "a plain listener's cookie: " << set;
+    const std::string cookie = SessionCookie(answer);
+    ASSERT_FALSE(cookie.empty());
+
+    answer = Http(Port(), "GET", "/dash/main/Q3", cookie);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_NE(answer.body.find("/web/dashboard.js"), std::string::npos);
+    answer = Http(Port(), "GET", "/web/api/dash/main/Q3", cookie);
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    for (const char* part : {"\"show\":\"table\"", "\"show\":\"card\"", "\"show\":\"placeholder\"", "\"widthExp\":\"60%\"",
+                             "\"background\":\"#336699\"", "\"displayNames\":[\"\",\"Amount (EUR)\"]"})
+        EXPECT_NE(answer.body.find(part), std::string::npos) << part << " in " << answer.body;
+
+    // The live sheet's rows, paged, in its column formats.
+    answer = Http(Port(), "GET", "/web/api/rows/main/Q3/1?offset=0&count=2", cookie);
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    EXPECT_NE(answer.body.find("[\"North\",\"1,234.50\"],[\"South\",\"-20.00\"]"), std::string::npos) << answer.body;
+    EXPECT_NE(answer.body.find("\"more\":true"), std::string::npos);
+    answer = Http(Port(), "GET", "/web/api/rows/main/Q3/1?offset=2&count=2", cookie);
+    EXPECT_NE(answer.body.find("[[\"East\",\"7.00\"]],\"more\":false"), std::string::npos) << answer.body;
+    for (const char* target : {"/web/api/rows/main/Q3/3", "/web/api/rows/main/Q3/99", "/web/api/rows/main/Q3/1?count=100000",
+                               "/web/api/rows/main/Q3/1?offset=-1"})
+        EXPECT_GE(Http(Port(), "GET", target, cookie).status, 400) << target;
+
+    // Another group's dashboard, a damaged document, a missing one.
+    EXPECT_EQ(Http(Port(), "GET", "/dash/other/Secret", cookie).status, 403);
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/dash/other/Secret", cookie).status, 403);
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/rows/other/Secret/1", cookie).status, 403);
+    answer = Http(Port(), "GET", "/web/api/dash/main/Broken", cookie);
+    EXPECT_EQ(answer.status, 422);
+    EXPECT_NE(answer.body.find("does not read"), std::string::npos) << answer.body;
+    EXPECT_EQ(Http(Port(), "GET", "/dash/main/Nothing", cookie).status, 404);
+    // An older document: what it lacks is said per pane; its picture is served.
+    answer = Http(Port(), "GET", "/web/api/dash/main/Older", cookie);
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    for (const char* part : {"\"show\":\"unavailable\"", "\"show\":\"picture\",\"reason\":\"\",\"asset\":\"logo.png\"",
+                             "\"type\":\"Radar\",\"sheet\":\"\",\"parent\":0"})
+        EXPECT_NE(answer.body.find(part), std::string::npos) << part << " in " << answer.body;
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/rows/main/Older/1", cookie).status, 409);
+    answer = Http(Port(), "GET", "/web/api/asset/main/Older/logo.png", cookie);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, "\x89PNG-bytes");
+    EXPECT_EQ(answer.headers["content-type"], "image/png");
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/asset/main/Older/other.png", cookie).status, 404);
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/asset/main/Older/logo.png").status, 401);
+
+    const std::string outsider = SignInCookie("outsider");
+    EXPECT_EQ(Http(Port(), "GET", "/dash/main/Q3", outsider).status, 403);
+    EXPECT_EQ(Http(Port(), "GET", "/dash/other/Secret", outsider).status, 200);
+
+    // Signing out ends that session only.
+    EXPECT_EQ(Http(Port(), "GET", "/ds/?plindo=logout", cookie).status, 200);
+    EXPECT_EQ(Http(Port(), "GET", "/dash/main/Q3", cookie).status, 401);
+    EXPECT_EQ(Http(Port(), "GET", "/dash/other/Secret", outsider).status, 200);
+}
+
+TEST_F(WebRoutes, ChartPanesGetTheirSeriesAndFollowTheTablesTheyRead)
+{
+    const auto publish = [&](const std::string& values) {
+        std::string error;
+        ASSERT_TRUE(store.PutDashboard("main", "Charts", BarChartDocument("main", values, "=Sales!A:A"), {}, error))
+            << error;
+    };
+    publish("=Sales!B:B");
+    const std::string chart = "/web/api/chart/main/Charts/1";
+    EXPECT_EQ(Http(Port(), "GET", chart).status, 401) << "signed in only";
+    EXPECT_EQ(Http(Port(), "GET", chart, SignInCookie("outsider")).status, 403);
+    const std::string cookie = SignInCookie("viewer");
+    for (const char* target : {"/web/api/chart/main/Charts/2", "/web/api/chart/main/Charts/9",
+                               "/web/api/chart/main/Charts/x1", "/web/api/chart/main/Charts/-1",
+                               "/web/api/chart/main/Nowhere/1"})
+        EXPECT_EQ(Http(Port(), "GET", target, cookie).status, 404) << target;
+    HttpAnswer answer = Http(Port(), "GET", "/web/api/dash/main/Charts", cookie);
+    EXPECT_NE(answer.body.find("\"show\":\"chart\""), std::string::npos) << answer.body;
+    answer = Http(Port(), "GET", chart, cookie);
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    EXPECT_NE(answer.body.find("\"y\":[1234.5,-20,7]"), std::string::npos) << answer.body;
+    EXPECT_NE(answer.body.find("\"labels\":[\"North\",\"South\",\"East\"]"), std::string::npos) << answer.body;
+
+    // Rows appended to the table it reads: the next request shows them.
+    std::string error;
+    const int64_t version = store.DataVersion("main");
+    ASSERT_TRUE(store.WriteTable("main", "Sales", dstest::MakeTable({"Region", "Amount"}, {TypeText, TypeBigFloat},
+                                                                   {{"West", "99"}}),
+                                 false, error))
+        << error;
+    EXPECT_GT(store.DataVersion("main"), version);
+    EXPECT_EQ(store.DataVersion("other"), 0) << "each group has its own version";
+    answer = Http(Port(), "GET", chart, cookie);
+    EXPECT_NE(answer.body.find("\"y\":[1234.5,-20,7,99]"), std::string::npos) << answer.body;
+    // The dashboard published again: its new links.
+    publish("=Sales!A:A");
+    answer = Http(Port(), "GET", chart, cookie);
+    EXPECT_NE(answer.body.find("\"y\":[null,null,null,null]"), std::string::npos) << answer.body;
+}
+
+TEST_F(WebRoutes, AnAccountHasManySessionsAndOldCookiesStayValid)
+{
+    // Two program sign-ins: the second never ends the first one's cookie.
+    std::vector<std::string> cookies;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(Connect());
+        const dstest::Answer answer = SignIn("viewer", "viewer-pw");
+        ASSERT_TRUE(answer.ok) << answer.detail;
+        std::string cookie;
+        ASSERT_TRUE(answer.reply->GetString("C", cookie));
+        cookies.push_back(cookie);
+    }
+    // The store keeps digests only.
+    DataServer::SessionRecord session;
+    EXPECT_FALSE(store.FindSession(cookies[0], std::time(nullptr), session));
+    EXPECT_TRUE(store.FindSession(DataServer::TokenDigest(cookies[0]), std::time(nullptr), session));
+    EXPECT_EQ(session.kind, 'P');
+    EXPECT_FALSE(store.FindSession(DataServer::TokenDigest(cookies[0]), session.expires, session)) << "expired";
+    // A cookie an older server kept in the account itself.
+    DataServer::UserRecord viewer;
+    ASSERT_TRUE(store.FindUser("viewer", viewer));
+    viewer.cookieHash = DataServer::TokenDigest("cookie-of-an-older-server");
+    std::string error;
+    ASSERT_TRUE(store.SaveUser(viewer, error)) << error;
+    cookies.push_back("cookie-of-an-older-server");
+    const auto cookieSignIn = [&](const std::string& cookie) {
+        EXPECT_TRUE(Connect());
+        ByteStream request;
+        request.AddUInt8("H", 201);
+        request.AddString("E", "viewer@example.org");
+        request.AddString("C", cookie);
+        return Ask("STAT", std::move(request)).ok;
+    };
+    for (const std::string& cookie : cookies)
+        EXPECT_TRUE(cookieSignIn(cookie)) << cookie;
+    // A session cookie is used once: the sign-in hands out its successor.
+    EXPECT_FALSE(cookieSignIn(cookies[0]));
+    EXPECT_FALSE(cookieSignIn("a-guess"));
+    // A browser's session is not the program's cookie.
+    const std::string browser = SignInCookie("viewer");
+    EXPECT_FALSE(cookieSignIn(browser.substr(browser.find('=') + 1)));
+}
+
+TEST_F(WebRoutes, TheBrowserSignInSignsInTheProgramWaitingWithItsStamp)
+{
+    StopListener();
+    DataServer::ServerSettings settings;
+    settings.dataFolder = folder;
+    settings.browserSignIn = true;
+    core = std::make_unique<DataServer::ServerCore>(Served(), settings);
+    StartListener(listenerSettings);
+    ASSERT_TRUE(Connect());
+    std::string stamp;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(lastStatus, 2) << "the server asks for the browser sign-in";
+        stamp = loginStamp;
+    }
+    const std::string query = Form({{"plindo", stamp}});
+    HttpAnswer answer = Http(Port(), "GET", "/ds/?" + query);
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_NE(answer.body.find("value=\"" + DataServer::HtmlEscape(stamp) + "\""), std::string::npos) << answer.body;
+
+    // A wrong password leaves the program waiting.
+    answer = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "x"}, {"stamp", stamp}}));
+    EXPECT_EQ(answer.status, 401);
+    EXPECT_NE(ServerConnect::m_status.load(), ServerConnect::kStatusSignedIn);
+
+    answer = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}, {"stamp", stamp}}));
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_NE(answer.body.find("return to Tarvo"), std::string::npos) << answer.body;
+    EXPECT_FALSE(SessionCookie(answer).empty()) << "the browser is signed in too";
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (ServerConnect::m_status.load() != ServerConnect::kStatusSignedIn && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(ServerConnect::m_status.load(), ServerConnect::kStatusSignedIn) << "the program's connection is signed in";
+    // As the viewer: the connection lists the viewer's group only.
+    ByteStream list;
+    list.AddUInt8("Access", 0);
+    const dstest::Answer tables = Ask("GTL", std::move(list));
+    ASSERT_TRUE(tables.ok) << tables.detail;
+    std::vector<ByteStream> connections;
+    ASSERT_TRUE(tables.reply->GetStreamVector("Connections", connections));
+    ASSERT_EQ(connections.size(), 1u);
+    std::vector<std::string> groups;
+    connections[0].GetStringVector("DBList", groups);
+    EXPECT_EQ(groups, std::vector<std::string>{"main"});
+
+    // The stamp is used up.
+    answer = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "outsider"}, {"password", "outsider-pw"}, {"stamp", stamp}}));
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_NE(answer.body.find("no longer waiting"), std::string::npos) << answer.body;
+}
+
+TEST_F(WebRoutes, TheConnectionCapAndTheThrottleCoverThePages)
+{
+    // Failed sign-ins from one address: the fourth answer waits.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "no"}})).status, 401);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "no"}})).status, 401);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 900ms) << "the throttle's wait";
+
+    StopListener();
+    DataServer::ListenerSettings capped = listenerSettings;
+    capped.maxConnections = 1;
+    StartListener(capped);
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(Http(Port(), "GET", "/ds/").status, 503);
+    client->Disconnect();
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    int status = 0;
+    while ((status = Http(Port(), "GET", "/ds/").status) != 200 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(status, 200) << "served again once the websocket closed";
+}
+
+// A sign-in on the page while another program holds the store's file says
+// the store is unavailable, not that the password was wrong, and counts no
+// failure against the name or the address.
+TEST_F(WebRoutes, ASignInDuringAStoreOutageSaysSoAndCountsNoFailure)
+{
+    // A page served before: the store is known to answer.
+    const std::string viewer = SignInCookie("viewer");
+    ASSERT_EQ(Http(Port(), "GET", "/web/api/dash/main/Q3", viewer).status, 200);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const std::string shm = (folder / "tarvo.sqlite-shm").string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The locks every reader of the file takes, held by another process.
+        const int fd = ::open(shm.c_str(), O_RDWR);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 120;
+        lock.l_len = 8;
+        bool held = false;
+        for (int attempt = 0; attempt < 500 && fd >= 0 && !held; ++attempt) {
+            held = ::fcntl(fd, F_SETLK, &lock) == 0;
+            if (!held)
+                ::usleep(10000);
+        }
+        const char answer = held ? 'y' : 'n';
+        if (::write(ready[1], &answer, 1) != 1)
+            ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    char held = 0;
+    const bool told = ::read(ready[0], &held, 1) == 1;
+    tarvo::test::ReportCapture said(Report::Level::Info);
+    const HttpAnswer answer =
+        told && held == 'y' ? Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}}))
+                            : HttpAnswer{};
+    const std::string duringOutage = said.Texts(Report::Level::Error);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(held, 'y') << "the file's locks could not be taken";
+    EXPECT_EQ(answer.status, 503) << answer.body;
+    EXPECT_NE(answer.body.find("The store is unavailable"), std::string::npos) << answer.body;
+    EXPECT_EQ(answer.body.find(DataServer::kSignInRefused), std::string::npos) << answer.body;
+    EXPECT_EQ(core->throttle().Entries(), 0u) << "no failure was counted";
+    EXPECT_NE(duringOutage.find("store outage: The store is unavailable"), std::string::npos) << duringOutage;
+    EXPECT_EQ(said.Texts(Report::Level::Info).find("store recovered"), std::string::npos)
+        << "the page that said the outage says no recovery";
+    // The store answers again: the same sign-in goes through, and the log
+    // says the store is back once.
+    EXPECT_EQ(Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}})).status, 200);
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/dash/main/Q3", viewer).status, 200);
+    const std::string info = said.Texts(Report::Level::Info);
+    const size_t recovered = info.find("store recovered: requests reach it again");
+    EXPECT_NE(recovered, std::string::npos) << info;
+    EXPECT_EQ(info.find("store recovered", recovered + 1), std::string::npos) << "said once: " << info;
+}
+
+TEST_F(WebRoutes, WidgetValuesAreKeptForTheirBrowserSessionAlone)
+{
+    std::string error;
+    ASSERT_TRUE(store.PutDashboard("main", "Widgets", WidgetDocument(), {{"asset", "logo.png", "\x89PNG-bytes"}}, error))
+        << error;
+    const std::string first = SignInCookie("viewer"), second = SignInCookie("viewer");
+    ASSERT_FALSE(first.empty());
+    ASSERT_NE(first, second);
+    const std::string dash = "/web/api/dash/main/Widgets", post = "/web/api/widget/main/Widgets";
+    HttpAnswer answer = Http(Port(), "GET", dash, first);
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    for (const char* part : {"\"show\":\"widget\",\"reason\":\"\"", "\"kind\":\"Slider - Integer\"", "\"value\":\"30\"",
+                             "\"kind\":\"Text - Search Box\"", "\"link\":\"https://example.org/x\""})
+        EXPECT_NE(answer.body.find(part), std::string::npos) << part << " in " << answer.body;
+    EXPECT_EQ(answer.body.find("javascript:"), std::string::npos) << "a script link is not followed: " << answer.body;
+
+    // The first session moves the slider; the second keeps its own value.
+    answer = Http(Port(), "POST", post, first, Form({{"pane", "Pane_S"}, {"value", "80"}}),
+                  "Origin: http://127.0.0.1:" + std::to_string(Port()) + "\r\n");
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    EXPECT_NE(answer.body.find("\"redraw\":["), std::string::npos) << answer.body;
+    EXPECT_NE(Http(Port(), "GET", dash, first).body.find("\"value\":\"80\""), std::string::npos);
+    EXPECT_NE(Http(Port(), "GET", dash, second).body.find("\"value\":\"30\""), std::string::npos);
+    EXPECT_EQ(Http(Port(), "POST", post, second, Form({{"pane", "Pane_T"}, {"value", "north"}})).status, 200);
+    EXPECT_EQ(Http(Port(), "GET", dash, first).body.find("\"value\":\"north\""), std::string::npos);
+
+    // What is refused, and the value it leaves.
+    struct Case {
+        const char* name;
+        std::string method, target, cookie, body, headers;
+        int status;
+    };
+    const std::string slider = Form({{"pane", "Pane_S"}, {"value", "5"}});
+    const Case cases[] = {
+        {"no session", "POST", post, "", slider, "", 401},
+        {"another site's page", "POST", post, first, slider, "Origin: http://elsewhere.example\r\n", 403},
+        {"another group's dashboard", "POST", "/web/api/widget/other/Secret", first, slider, "", 403},
+        {"a dashboard that is not there", "POST", "/web/api/widget/main/Nothing", first, slider, "", 404},
+        {"a pane that is no widget", "POST", post, first, Form({{"pane", "Pane_C"}, {"value", "5"}}), "", 404},
+        {"an image button", "POST", post, first, Form({{"pane", "Pane_Web"}, {"value", "5"}}), "", 404},
+        {"no pane", "POST", post, first, Form({{"value", "5"}}), "", 404},
+        {"a value too long", "POST", post, first,
+         Form({{"pane", "Pane_T"}, {"value", std::string(DataServer::SessionWidgets::kMaxWidgetValueBytes + 1, '7')}}), "",
+         400},
+        {"a read", "GET", post, first, "", "", 405},
+        // The integer slider moves over the whole numbers from 0 to 100.
+        {"a slider past its greatest", "POST", post, first, Form({{"pane", "Pane_S"}, {"value", "101"}}), "", 400},
+        {"a slider below its least", "POST", post, first, Form({{"pane", "Pane_S"}, {"value", "-1"}}), "", 400},
+        {"a slider given a word", "POST", post, first, Form({{"pane", "Pane_S"}, {"value", "abc"}}), "", 400},
+        {"a slider given nothing", "POST", post, first, Form({{"pane", "Pane_S"}, {"value", ""}}), "", 400},
+        {"a fraction on an integer slider", "POST", post, first, Form({{"pane", "Pane_S"}, {"value", "12.5"}}), "",
+         400},
+        {"a number with more after it", "POST", post, first, Form({{"pane", "Pane_S"}, {"value", "12 or so"}}), "", 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Http(Port(), c.method, c.target, c.cookie, c.body, c.headers).status, c.status);
+    }
+    EXPECT_NE(Http(Port(), "GET", dash, first).body.find("\"value\":\"80\""), std::string::npos) << "nothing changed";
+    const HttpAnswer refused = Http(Port(), "POST", post, first, Form({{"pane", "Pane_S"}, {"value", "500"}}));
+    EXPECT_NE(refused.body.find("The slider's value must be a whole number from 0 to 100"), std::string::npos)
+        << refused.body;
+    // Its least and greatest are its own.
+    for (const char* edge : {"0", "100"}) {
+        SCOPED_TRACE(edge);
+        EXPECT_EQ(Http(Port(), "POST", post, first, Form({{"pane", "Pane_S"}, {"value", edge}})).status, 200);
+        EXPECT_NE(Http(Port(), "GET", dash, first).body.find("\"value\":\"" + std::string(edge) + "\""),
+                  std::string::npos);
+    }
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/dash/main/Q3", first).status, 200) << "the server goes on serving";
+}
+
+// A document of combos over the live sheet Sales (SalesRows) and a sheet of
+// the document that is not live, beside search boxes, date ranges and a
+// check list, a table and a chart of the sheet.
+// Region text, Amount a real number, Units whole numbers, When date-times
+// and Day dates written as text, a day apart from row to row but the last.
+MiniFrad SalesRows()
+{
+    return dstest::MakeTable({"Region", "Amount", "Units", "When", "Day"},
+                             {TypeText, TypeBigFloat, TypeInt, TypeDatetime, TypeText},
+                             {{"North", "1234.5", "3", "2024-01-01", "1/1/2024"},
+                              {"South", "-20", "1", "2024-01-02", "1/2/2024"},
+                              {"North", "7", "3", "2024-01-03", "1/3/2024"},
+                              {"East", "7", "2", "2024-02-01", "2/1/2024"}});
+}
+
+// A widget pane of the type, labelled with its name, bound to the column.
+ByteStream WidgetPane(const std::string& name, const std::string& type, const std::string& column,
+                      const std::vector<std::vector<std::string>>& grid, int32_t parent = 0)
+{
+    ByteStream settings;
+    settings.AddString("Type", type);
+    settings.AddString("Label", name);
+    settings.AddString("Column", column);
+    settings.AddStringVector2D("Grid", grid);
+    ByteStream pane = Pane(name, "*", "*", "", parent, "Widget");
+    pane.AddStream("Stream", settings);
+    return pane;
+}
+
+std::string ComboDocument()
+{
+    const auto widget = [](const std::string& name, const std::string& type, const std::string& column,
+                           const std::vector<std::vector<std::string>>& grid) {
+        return WidgetPane(name, type, column, grid);
+    };
+    std::vector<ByteStream> nodes;
+    nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+    AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Sales");
+    nodes.push_back(GraphNode("Local", 0, 1, "", {}));
+    BarChartData bar;
+    bar.Values = "=Sales!B:B";
+    std::vector<std::pair<std::string, ByteStream>> sheets;
+    sheets.emplace_back("Chart1", ChartEntry("Bar", ChartBase("Bar", "Amounts"), std::vector<BarChartData>{bar}, BarChartFormat()));
+    return DocumentBytes(
+        Streams(Pane("Dashboard", "800", "400", "x", -1), widget("Pane_Region", "Combo - Auto Filter", "Sales!A:A", {}),
+                widget("Pane_Amount", "Combo - Auto Filter", "Sales!B:B", {}),
+                widget("Pane_Units", "Checkbox Combo - Auto Filter", "Sales!C:C", {}),
+                widget("Pane_Range", "Combo - Auto Filter", "Sales!A1:A3", {}),
+                widget("Pane_Beyond", "Combo - Auto Filter", "Sales!Z:Z", {}),
+                widget("Pane_Local", "Combo - Auto Filter", "Local!A:A", {}),
+                widget("Pane_LocalChecks", "Checkbox Combo - Auto Filter", "Local!A:A", {}),
+                widget("Pane_Set", "Combo - Set Filters", "Sales!A:A", {{"North", "=Sales!A:A"}, {"South", ""}}),
+                widget("Pane_SetAlone", "Combo - Set Filters", "", {{"North"}, {"South"}}),
+                widget("Pane_Switch", "Combo - Column Switcher", "", {}),
+                widget("Pane_Search", "Text - Search Box", "Sales!A:A", {}),
+                widget("Pane_Regions", "Checkbox Combo - Auto Filter", "Sales!A:A", {}),
+                widget("Pane_Dates", "Date Range", "Sales!D:D", {{"1/1/2024"}, {"2/1/2024"}}),
+                widget("Pane_Moments", "Date & Time Range", "Sales!D:D", {}),
+                widget("Pane_Days", "Date Range", "Sales!E:E", {}),
+                widget("Pane_Loose", "Text - Search Box", "", {}),
+                Pane("Pane_Table", "*", "*", "", 0, "DataFrame", "Sales"), Pane("Pane_Chart", "*", "*", "", 0, "Bar", "Chart1")),
+        std::move(nodes), std::move(sheets));
+}
+
+// Two squares side by side keyed A and B, as the program caches the
+// features of a shape layer.
+std::string TwoSquaresCache()
+{
+    AppCore::Geo2DModel model;
+    for (int i = 0; i < 2; ++i) {
+        AppCore::Geo2DShapeGeometry square;
+        square.Type = 1;
+        const float left = float(i) * 20.0f, right = left + 16.0f;
+        square.Verts = {{left, 0, float(i)}, {right, 0, float(i)}, {right, 16, float(i)}, {left, 16, float(i)}};
+        square.Inds = {0, 1, 2, 0, 2, 3};
+        const float bounds[4] = {left, 0, right, 16};
+        std::copy(std::begin(bounds), std::end(bounds), square.Bounds);
+        model.Shapes.push_back(square);
+    }
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("tarvo_web_steps_" + std::to_string(::getpid()) + ".geo");
+    EXPECT_TRUE(GeoWriteCache(path.string(), model, "squares.shp", "Map", 0, {"A", "B"}, "Code"));
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+// The live sheet Visits: the value of the regions A and B at steps 1 to 3,
+// A below B at steps 1 and 3 and above it at step 2.
+MiniFrad VisitsRows()
+{
+    return dstest::MakeTable({"Key", "Value", "Step"}, {TypeText, TypeBigFloat, TypeInt},
+                             {{"A", "10", "1"}, {"B", "20", "1"}, {"A", "30", "2"}, {"B", "0", "2"},
+                              {"A", "1", "3"}, {"B", "3", "3"}});
+}
+
+// A page as a person uses it: a search box, an auto-filter combo, a check
+// list and a date range over Sales above its table, a map of Visits by step and the same map without
+// its steps.
+std::string PageDocument()
+{
+    std::vector<ByteStream> nodes;
+    nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+    AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Sales");
+    AddLiveSheet(nodes, "Visits", "main", "SELECT * FROM Visits");
+    Geo2DShapeLayerData layer;
+    layer.Locations = "=Visits!A:A";
+    layer.ColorValues = "=Visits!B:B";
+    layer.TimeValues = "=Visits!C:C";
+    layer.ShapeColor = 0x808080;
+    Geo2DData stepped, still;
+    stepped.ShapeLayerData = {layer};
+    layer.TimeValues.clear();
+    still.ShapeLayerData = {layer};
+    ChartBase details("Geo2D", "Visits");
+    details.ColorTheme = {0x000000, 0x550000, 0xAA0000, 0xFF0000};
+    std::vector<std::pair<std::string, ByteStream>> sheets;
+    sheets.emplace_back("Map", ChartEntry("Geo2D", details, std::vector<Geo2DData>{stepped}, Geo2DFormat()));
+    sheets.emplace_back("Still", ChartEntry("Geo2D", details, std::vector<Geo2DData>{still}, Geo2DFormat()));
+    ByteStream frame, plain;
+    plain.AddString("Code", "");
+    frame.AddStreamVector("ColFormat", Streams(std::move(plain)));
+    sheets.emplace_back("Sales", std::move(frame));
+    return DocumentBytes(Streams(Pane("Dashboard", "1000", "600", "y", -1), Pane("Top", "*", "120", "x", 0),
+                                 WidgetPane("Pane_Search", "Text - Search Box", "Sales!A:A", {}, 1),
+                                 WidgetPane("Pane_Region", "Combo - Auto Filter", "Sales!A:A", {}, 1),
+                                 WidgetPane("Pane_Units", "Checkbox Combo - Auto Filter", "Sales!C:C", {}, 1),
+                                 WidgetPane("Pane_Dates", "Date Range", "Sales!D:D", {{"1/1/2024"}, {"2/1/2024"}}, 1),
+                                 Pane("Bottom", "*", "*", "x", 0), Pane("Pane_Table", "30%", "*", "", 6, "DataFrame", "Sales"),
+                                 Pane("Pane_Map", "*", "*", "", 6, "Geo2D", "Map"),
+                                 Pane("Pane_Still", "*", "*", "", 6, "Geo2D", "Still")),
+                         std::move(nodes), std::move(sheets));
+}
+
+// The page's model of a dashboard for the session: each pane's index, and
+// each combo's list as minified JSON, by pane name.
+bool ReadPaneModel(uint16_t port, const std::string& cookie, const std::string& dashboard,
+                   std::map<std::string, int64_t>& index, std::map<std::string, std::string>& combos)
+{
+    const HttpAnswer dash = Http(port, "GET", "/web/api/dash/main/" + dashboard, cookie);
+    simdjson::dom::parser parser;
+    simdjson::dom::element model;
+    simdjson::dom::array panes;
+    if (dash.status != 200 || parser.parse(dash.body).get(model) != simdjson::SUCCESS ||
+        model["panes"].get(panes) != simdjson::SUCCESS) {
+        ADD_FAILURE() << dash.body;
+        return false;
+    }
+    for (simdjson::dom::element pane : panes) {
+        const std::string name(pane["name"].get_string().value());
+        index[name] = pane["index"].get_int64().value();
+        simdjson::dom::element combo;
+        if (pane["widget"]["combo"].get(combo) == simdjson::SUCCESS)
+            combos[name] = simdjson::minify(combo);
+    }
+    return true;
+}
+
+// The live sheet Sales and the dashboard Combos of ComboDocument over it.
+class WebWidgets : public WebRoutes {
+protected:
+    void SetUp() override
+    {
+        WebRoutes::SetUp();
+        std::string error;
+        ASSERT_TRUE(store.WriteTable("main", "Sales", SalesRows(), true, error)) << error;
+        ASSERT_TRUE(store.PutDashboard("main", "Combos", ComboDocument(), {}, error)) << error;
+        ASSERT_TRUE(store.WriteTable("main", "Visits", VisitsRows(), true, error)) << error;
+        const std::string cache = TwoSquaresCache();
+        ASSERT_TRUE(store.PutDashboard("main", "Page", PageDocument(),
+                                       {{"geo", "Map_S00", cache}, {"geo", "Still_S00", cache}}, error))
+            << error;
+    }
+    // The page's model of Combos for the session: each pane's index, and
+    // each combo's list as minified JSON, by pane name.
+    bool ReadModel(const std::string& cookie, const std::string& dashboard = "Combos")
+    {
+        return ReadPaneModel(Port(), cookie, dashboard, index, combos);
+    }
+    // widgets_browser.py's run over the dashboard Page in a real chromium
+    // (see BrowsePage's definition): its report, and parsed whether it reads
+    // as JSON (into page). False when no browser runs here.
+    bool BrowsePage(const std::string& shotName);
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    bool parsed = false;
+    std::map<std::string, int64_t> index;
+    std::map<std::string, std::string> combos;
+};
+
+// Each combo lists what the program's combo lists for the same settings
+// and rows: an auto filter the distinct values of its live column in order
+// ("All" after them), the defaults where the column cannot be read; each
+// widget moved names the panes it changes.
+TEST_F(WebWidgets, CombosListWhatTheProgramListsAndMovedWidgetsDrawTheirPanesAgain)
+{
+    const std::string cookie = SignInCookie("viewer");
+    ASSERT_TRUE(ReadModel(cookie));
+
+    struct Case {
+        const char* pane;
+        std::string list; // as the page gets it
+        bool fetched;     // an auto list, read from the server
+    };
+    const auto list = [](const std::string& items, int selected, const std::string& checks, bool autoList,
+                         bool boxes) {
+        return "{\"items\":[" + items + "],\"selected\":" + std::to_string(selected) + ",\"checks\":[" + checks +
+               "],\"auto\":" + (autoList ? "true" : "false") + ",\"checkboxes\":" + (boxes ? "true" : "false") +
+               ",\"cut\":false}";
+    };
+    const std::string defaults = "\"Item 1\",\"Item 2\",\"Item 3\",\"Item 4\",\"Item 5\"";
+    const Case cases[] = {
+        {"Pane_Region", list("\"East\",\"North\",\"South\",\"All\"", 3, "", true, false), true},
+        {"Pane_Amount", list("\"-20.00\",\"7.00\",\"1234.50\",\"All\"", 3, "", true, false), true},
+        {"Pane_Units", list("\"1\",\"2\",\"3\"", -1, "1,1,1", true, true), true},
+        {"Pane_Range", list(defaults + ",\"All\"", 5, "", true, false), true},
+        {"Pane_Beyond", list(defaults + ",\"All\"", 5, "", true, false), true},
+        {"Pane_Local", list(defaults + ",\"All\"", 5, "", true, false), true},
+        {"Pane_LocalChecks", list(defaults, -1, "1,1,1,1,1", true, true), true},
+        {"Pane_Set", list("\"North\",\"South\",\"All\"", 2, "", false, false), false},
+        {"Pane_SetAlone", list("\"North\",\"South\"", 1, "", false, false), false},
+        {"Pane_Switch", list("\"Item 1\",\"Item 2\",\"Item 3\",\"None\"", 3, "", false, false), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pane);
+        ASSERT_TRUE(index.count(c.pane));
+        if (!c.fetched) {
+            EXPECT_EQ(combos[c.pane], c.list);
+            continue;
+        }
+        const HttpAnswer items =
+            Http(Port(), "GET", "/web/api/items/main/Combos/" + std::to_string(index[c.pane]), cookie);
+        EXPECT_EQ(items.status, 200) << items.body;
+        EXPECT_EQ(items.body, c.list);
+    }
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/items/main/Combos/" + std::to_string(index["Pane_Set"]), cookie).status, 404)
+        << "only an auto filter reads its column";
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/items/main/Combos/" + std::to_string(index["Pane_Region"]), "").status, 401);
+
+    // What a moved widget draws again: a combo the panes the evaluation
+    // makes (the chart here; the table of a live sheet reads no formula), a
+    // filtering widget bound to a column the tables of its sheet and the
+    // charts, one bound to nothing none.
+    const std::string post = "/web/api/widget/main/Combos";
+    const std::pair<const char*, std::vector<std::string>> moved[] = {
+        {"Pane_Region", {"Pane_Chart"}},
+        {"Pane_Set", {"Pane_Chart"}},
+        {"Pane_Units", {"Pane_Table", "Pane_Chart"}},
+        {"Pane_Search", {"Pane_Table", "Pane_Chart"}},
+        {"Pane_Dates", {"Pane_Table", "Pane_Chart"}},
+        {"Pane_Loose", {}},
+    };
+    for (const auto& [pane, panes] : moved) {
+        SCOPED_TRACE(pane);
+        const std::string value = std::string(pane) == "Pane_Units" ? "-3\n" : "North";
+        const HttpAnswer answer = Http(Port(), "POST", post, cookie, Form({{"pane", pane}, {"value", value}}));
+        ASSERT_EQ(answer.status, 200) << answer.body;
+        std::string redraw;
+        for (const std::string& name : panes)
+            redraw += (redraw.empty() ? "" : ",") + std::to_string(index[name]);
+        EXPECT_NE(answer.body.find("\"redraw\":[" + redraw + "]"), std::string::npos) << answer.body;
+    }
+    // A check list's value that does not read as one is refused and the
+    // one kept stays.
+    for (const char* value : {"North", "", "+North"}) {
+        const HttpAnswer refused = Http(Port(), "POST", post, cookie, Form({{"pane", "Pane_Units"}, {"value", value}}));
+        EXPECT_EQ(refused.status, 400) << value;
+        EXPECT_NE(refused.body.find("check list"), std::string::npos) << refused.body;
+    }
+    const std::string shown = Http(Port(), "GET", "/web/api/dash/main/Combos", cookie).body;
+    EXPECT_NE(shown.find("\"label\":\"Pane_Units\",\"grid\":[],\"value\":\"-3\\n\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\"kind\":\"Text - Search Box\",\"label\":\"Pane_Search\",\"grid\":[],\"value\":\"North\""),
+              std::string::npos)
+        << "the page shows what the search box was given: " << shown;
+    EXPECT_NE(shown.find("\"label\":\"Pane_Days\",\"grid\":[],\"value\":null,\"dates\":[\"" +
+                         DataServer::DateFieldText("=TODAY()", false) + "\",\""),
+              std::string::npos)
+        << "an empty end of a date range shows today: " << shown;
+}
+
+// The live sheet Sales and the dashboard Combos of ComboDocument over it,
+// on either store, with the account viewer of main.
+class WebFilters : public dstest::ServerOnBothStores {
+protected:
+    void SetUp() override
+    {
+        dstest::ServerOnBothStores::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        std::string error;
+        ASSERT_TRUE(SaveReader(Served(), "viewer", "main", error)) << error;
+        // Named as PostgreSQL reads the statement's unquoted Sales.
+        ASSERT_TRUE(Served().WriteTable("main", "sales", SalesRows(), true, error)) << error;
+        ASSERT_TRUE(Served().PutDashboard("main", "Combos", ComboDocument(), {}, error)) << error;
+    }
+    void TearDown() override
+    {
+        DataServer::SetMaxFilteredRows(DataServer::kMaxFilteredRows);
+        dstest::ServerOnBothStores::TearDown();
+    }
+    uint16_t Port() const { return listener->Port(); }
+    std::string SignIn()
+    {
+        const HttpAnswer answer = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}}));
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        return SessionCookie(answer);
+    }
+    // A new session with the widgets given these values.
+    std::string SessionWith(const std::vector<std::pair<std::string, std::string>>& values)
+    {
+        const std::string cookie = SignIn();
+        for (const auto& [pane, value] : values) {
+            const HttpAnswer answer =
+                Http(Port(), "POST", "/web/api/widget/main/Combos", cookie, Form({{"pane", pane}, {"value", value}}));
+            EXPECT_EQ(answer.status, 200) << pane << ": " << answer.body;
+        }
+        return cookie;
+    }
+    // What a session's table and chart of Sales show: the Region of every
+    // row of the table's first page, the chart's Amounts, and the notes of
+    // rows left out of each ("" for none).
+    struct Shown {
+        std::vector<std::string> regions;
+        std::vector<double> amounts;
+        std::string tableNote, chartNote;
+    };
+    Shown Show(const std::string& cookie)
+    {
+        Shown shown;
+        const HttpAnswer rows =
+            Http(Port(), "GET", "/web/api/rows/main/Combos/" + std::to_string(index["Pane_Table"]), cookie);
+        const HttpAnswer chart =
+            Http(Port(), "GET", "/web/api/chart/main/Combos/" + std::to_string(index["Pane_Chart"]), cookie);
+        EXPECT_EQ(rows.status, 200) << rows.body;
+        EXPECT_EQ(chart.status, 200) << chart.body;
+        simdjson::dom::parser p1, p2;
+        simdjson::dom::element table, drawn;
+        simdjson::dom::array kept;
+        if (p1.parse(rows.body).get(table) != simdjson::SUCCESS || p2.parse(chart.body).get(drawn) != simdjson::SUCCESS ||
+            table["rows"].get(kept) != simdjson::SUCCESS)
+            return shown;
+        for (simdjson::dom::element row : kept)
+            shown.regions.emplace_back(row.at(0).get_string().value());
+        std::string_view text;
+        if (table["note"].get(text) == simdjson::SUCCESS)
+            shown.tableNote = text;
+        if (drawn["why"].get(text) == simdjson::SUCCESS)
+            shown.chartNote = text;
+        simdjson::dom::array series;
+        if (drawn["series"].get(series) == simdjson::SUCCESS && series.size() > 0)
+            for (simdjson::dom::element v : series.at(0)["y"].get_array())
+                shown.amounts.push_back(v.get_double().value());
+        return shown;
+    }
+    std::map<std::string, int64_t> index;
+    std::map<std::string, std::string> combos;
+};
+
+// Each filtering widget narrows the rows of its column's sheet for the
+// session that set it: the table pages and the chart's values both show
+// the kept rows, several filters of a sheet all hold, and another session
+// and the formulas see nothing of it. A value is only ever a value: quotes
+// and SQL in it, and the wildcards of LIKE, match themselves.
+TEST_P(WebFilters, FilteringWidgetsNarrowTheirSheetInTheirSessionAlone)
+{
+    std::string error;
+    const std::string bystander = SignIn();
+    ASSERT_TRUE(ReadPaneModel(Port(), bystander, "Combos", index, combos));
+
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> set; // pane, value
+        std::vector<std::string> regions;
+        std::vector<double> amounts;
+    };
+    const std::vector<std::string> all = {"North", "South", "North", "East"};
+    const std::vector<double> allAmounts = {1234.5, -20, 7, 7};
+    const Case cases[] = {
+        {"nothing set", {}, all, allAmounts},
+        {"two items checked", {{"Pane_Units", "+1\n3\n"}}, {"North", "South", "North"}, {1234.5, -20, 7}},
+        {"one item unchecked", {{"Pane_Units", "-1\n"}}, {"North", "North", "East"}, {1234.5, 7, 7}},
+        {"none checked", {{"Pane_Units", "+"}}, {}, {}},
+        {"none unchecked", {{"Pane_Units", "-"}}, all, allAmounts},
+        {"a text item checked", {{"Pane_Regions", "+North\n"}}, {"North", "North"}, {1234.5, 7}},
+        {"text items unchecked", {{"Pane_Regions", "-North\nEast\n"}}, {"South"}, {-20}},
+        {"no text item checked", {{"Pane_Regions", "+"}}, {}, {}},
+        {"an empty item checked", {{"Pane_Regions", "+\nEast\n"}}, {"East"}, {7}},
+        {"an empty item unchecked", {{"Pane_Regions", "-\n"}}, all, allAmounts},
+        {"a search is case-blind", {{"Pane_Search", "nOR"}}, {"North", "North"}, {1234.5, 7}},
+        {"an empty search", {{"Pane_Search", ""}}, all, allAmounts},
+        {"two days of dates", {{"Pane_Dates", "2024-01-02,2024-01-03"}}, {"South", "North"}, {-20, 7}},
+        {"an open start", {{"Pane_Dates", ",2024-01-01"}}, {"North"}, {1234.5}},
+        {"an open end", {{"Pane_Dates", "2024-01-03,"}}, {"North", "East"}, {7, 7}},
+        {"dates that are none", {{"Pane_Dates", "1/2/2024,soon"}}, all, allAmounts},
+        {"a minute of date-times", {{"Pane_Moments", "2024-01-02T00:00,2024-01-02T00:00"}}, {"South"}, {-20}},
+        {"dates written as text", {{"Pane_Days", "2024-01-03,2024-02-01"}}, {"North", "East"}, {7, 7}},
+        {"every filter holds", {{"Pane_Units", "+1\n2\n"}, {"Pane_Search", "o"}}, {"South"}, {-20}},
+        {"filters in the store and here", {{"Pane_Regions", "-East\n"}, {"Pane_Units", "-1\n"}, {"Pane_Dates", ",2024-01-02"}},
+         {"North"}, {1234.5}},
+        {"a widget bound to nothing", {{"Pane_Loose", "North"}}, all, allAmounts},
+        {"a search holding quotes and SQL", {{"Pane_Search", "x' OR '1'='1"}}, {}, {}},
+        {"a search that ends the statement", {{"Pane_Search", "'); DROP TABLE Sales; --"}}, {}, {}},
+        {"a search of a LIKE wildcard", {{"Pane_Search", "_"}}, {}, {}},
+        {"a search of a percent", {{"Pane_Search", "%"}}, {}, {}},
+        {"a checked item holding quotes and SQL", {{"Pane_Regions", "+North' OR '1'='1\n\") OR (1=1\n"}}, {}, {}},
+        {"an unchecked item holding quotes", {{"Pane_Regions", "-South' --\n"}}, all, allAmounts},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Shown shown = Show(SessionWith(c.set));
+        EXPECT_EQ(shown.regions, c.regions);
+        EXPECT_EQ(shown.amounts, c.amounts);
+        EXPECT_EQ(shown.tableNote, "") << "no row is left out";
+        const Shown other = Show(bystander);
+        EXPECT_EQ(other.regions, all) << "another session is not narrowed";
+        EXPECT_EQ(other.amounts, allAmounts);
+    }
+
+    // A value holding a NUL is refused, as no store keeps it whole; the
+    // session keeps what it had.
+    {
+        const std::string cookie = SessionWith({{"Pane_Search", "south"}});
+        const HttpAnswer refused = Http(Port(), "POST", "/web/api/widget/main/Combos", cookie,
+                                        Form({{"pane", "Pane_Search"}, {"value", std::string("\0r", 2)}}));
+        EXPECT_EQ(refused.status, 400) << refused.body;
+        EXPECT_NE(refused.body.find("may not hold a NUL character"), std::string::npos) << refused.body;
+        EXPECT_EQ(Show(cookie).regions, std::vector<std::string>{"South"});
+    }
+
+    // The formulas read the values of the widgets that give one only.
+    DataServer::DashboardDocument document;
+    ASSERT_TRUE(DataServer::ReadDashboardDocument(ComboDocument(), document, error)) << error;
+    const DataServer::WidgetValues given = {{"Pane_Region", "North"}, {"Pane_Units", "1"}, {"Pane_Search", "x"},
+                                            {"Pane_Dates", "2024-01-01,"}, {"Pane_Table", "y"}, {"Nowhere", "z"}};
+    EXPECT_EQ(DataServer::FormulaValues(document, given), (DataServer::WidgetValues{{"Pane_Region", "North"}}));
+
+    // A pipeline's rows, as an evaluation leaves them, are narrowed alike.
+    DataServer::EvaluatedDocument evaluated;
+    evaluated.tables["Sales"] = std::make_shared<const MiniFrad>(SalesRows());
+    const std::vector<DataServer::RowFilter> filters = DataServer::WidgetRowFilters(document, {{"Pane_Search", "south"}});
+    DataServer::LiveSheets sheets(Served(), document, "tarvo", "main", {}, &evaluated);
+    sheets.SetFilters(filters);
+    const ChartSeries::SeriesTable* table = sheets.Table("Sales");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->Rows(), 1);
+    const std::string page = DataServer::FilteredRowsPageJson(document, "Sales", *evaluated.tables["Sales"], filters, 0, 10);
+    EXPECT_NE(page.find("\"rows\":[[\"South\","), std::string::npos) << page;
+    EXPECT_EQ(page.find("North"), std::string::npos) << page;
+
+    // The table is still there, every row of it.
+    MiniFrad rows;
+    ASSERT_TRUE(Served().Query("main", "SELECT * FROM Sales", {}, rows, error)) << error;
+    EXPECT_EQ(rows.NbRows, 4);
+}
+
+// A filter the store narrows reads every row it keeps, however few rows are
+// read to be narrowed here; a filter narrowed here narrows the first rows
+// read alone, and the table's page, the chart and the log (once) say so.
+TEST_P(WebFilters, RowsLeftOutOfANarrowingAreSaid)
+{
+    DataServer::SetMaxFilteredRows(2);
+    tarvo::test::ReportCapture log(Report::Level::Warning);
+    const std::string bystander = SignIn();
+    ASSERT_TRUE(ReadPaneModel(Port(), bystander, "Combos", index, combos));
+
+    const std::string cut = "Showing the first 1 matching rows of the first 2 rows of Sales";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> set;
+        std::vector<std::string> regions;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"a search in the store", {{"Pane_Search", "o"}}, {"North", "South", "North"}, ""},
+        {"a text check list in the store", {{"Pane_Regions", "-South\n"}}, {"North", "North", "East"}, ""},
+        {"a date range in the store", {{"Pane_Dates", "2024-01-02,"}}, {"South", "North", "East"}, ""},
+        // Units are numbers: their check list narrows here.
+        {"a number check list here", {{"Pane_Units", "+3\n"}}, {"North"}, cut},
+        {"dates written as text here", {{"Pane_Days", "2024-01-01,"}}, {"North", "South"},
+         "Showing the first 2 matching rows of the first 2 rows of Sales"},
+        // The store's narrowing first: the rows here are its first two.
+        {"both", {{"Pane_Search", "o"}, {"Pane_Units", "-1\n"}}, {"North"}, cut},
+        {"a check list here that keeps nothing read", {{"Pane_Units", "+2\n"}}, {},
+         "Showing the first 0 matching rows of the first 2 rows of Sales"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Shown shown = Show(SessionWith(c.set));
+        EXPECT_EQ(shown.regions, c.regions);
+        EXPECT_EQ(shown.tableNote, c.note);
+        EXPECT_NE(shown.chartNote.find(c.note), std::string::npos) << shown.chartNote;
+        EXPECT_EQ(shown.chartNote.empty(), c.note.empty()) << shown.chartNote;
+    }
+    // The pages of rows the store narrows go on past the rows read here.
+    const std::string searched = SessionWith({{"Pane_Search", "o"}});
+    const std::string rows = "/web/api/rows/main/Combos/" + std::to_string(index["Pane_Table"]);
+    const HttpAnswer last = Http(Port(), "GET", rows + "?offset=2&count=1", searched);
+    EXPECT_EQ(last.status, 200) << last.body;
+    EXPECT_NE(last.body.find("\"rows\":[[\"North\",\"7\",\"3\",\"2024-01-03"), std::string::npos) << last.body;
+    EXPECT_NE(last.body.find("\"more\":false}"), std::string::npos) << last.body;
+    const HttpAnswer first = Http(Port(), "GET", rows + "?offset=0&count=2", searched);
+    EXPECT_NE(first.body.find("\"more\":true}"), std::string::npos) << first.body;
+
+    // Said in the log once, however many panes and sessions met it.
+    Show(SessionWith({{"Pane_Units", "+3\n"}}));
+    const std::string warnings = log.Texts(Report::Level::Warning);
+    size_t said = 0;
+    for (size_t at = warnings.find(cut); at != std::string::npos; at = warnings.find(cut, at + 1))
+        ++said;
+    EXPECT_EQ(said, 1u) << warnings;
+}
+
+// The values a statement is given reach it as they are, on either store,
+// whatever they hold: quotes, SQL, another parameter's name, no text at all.
+TEST_P(WebFilters, AStatementsValuesAreValuesOnEitherStore)
+{
+    const DataServer::Store& store = Served();
+    const std::string statement = "SELECT " + store.QueryParameter(1) + " AS a, " + store.QueryParameter(2) +
+                                  " AS b FROM sales WHERE \"Region\" = " + store.QueryParameter(3);
+    const std::vector<std::vector<std::string>> cases = {
+        {"plain", "text", "South"},
+        {"it's", "'); DROP TABLE sales; --", "South"},
+        {store.QueryParameter(2), "\"quoted\" \\ and ; more", "South"},
+        {"", "Zoë – ünïcode", "South"},
+        {"x", "y", "South' OR '1'='1"},
+    };
+    for (const std::vector<std::string>& values : cases) {
+        SCOPED_TRACE(values[0] + " | " + values[1] + " | " + values[2]);
+        MiniFrad rows;
+        std::string error, a, b;
+        ASSERT_TRUE(Served().Query("main", statement, {}, rows, error, values)) << error;
+        const bool matches = values[2] == "South";
+        ASSERT_EQ(rows.NbRows, matches ? 1 : 0);
+        if (!matches)
+            continue;
+        rows.ToString(0, 0, a);
+        rows.ToString(1, 0, b);
+        EXPECT_EQ(a, values[0]);
+        EXPECT_EQ(b, values[1]);
+    }
+    // A value that ends at a NUL sent as text would be another value.
+    MiniFrad rows;
+    std::string error;
+    const bool nul = Served().Query("main", "SELECT " + store.QueryParameter(1) + " AS a", {}, rows, error,
+                                    {std::string("a\0b", 3)});
+    if (GetParam() == dstest::StoreKind::Postgres) {
+        EXPECT_FALSE(nul);
+        EXPECT_NE(error.find("NUL"), std::string::npos) << error;
+    } else {
+        ASSERT_TRUE(nul) << error;
+        std::string a;
+        rows.ToString(0, 0, a);
+        EXPECT_EQ(a, std::string("a\0b", 3));
+    }
+    ASSERT_TRUE(Served().Query("main", "SELECT * FROM sales", {}, rows, error)) << error;
+    EXPECT_EQ(rows.NbRows, 4) << "the table is as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, WebFilters, ::testing::Values(dstest::StoreKind::Sqlite, dstest::StoreKind::Postgres),
+                         dstest::StoreKindName);
+
+// The ends of a date range as the browser's date fields take them.
+TEST(DateFieldText, GivesTheProgramsDatesInTheFieldsForm)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char today[16];
+    std::strftime(today, sizeof today, "%Y-%m-%d", &local);
+    struct Case {
+        std::string cell;
+        bool withTime;
+        std::string field;
+    };
+    const Case cases[] = {
+        {"2/6/2023", false, "2023-02-06"},
+        {"2/6/2023 12:00 AM", false, "2023-02-06"},
+        {"2/6/2023 3:45 PM", true, "2023-02-06T15:45"},
+        {"= today ()", false, today},
+        {"not a date", false, ""},
+        {"=A1+1", false, ""},
+        {"", true, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DataServer::DateFieldText(c.cell, c.withTime), c.field) << c.cell;
+    EXPECT_EQ(DataServer::DateFieldText("=NOW()", true).substr(0, 11), std::string(today) + "T");
+}
+
+// A map's layer sends every time step: per region the value and colour of
+// each step in the order of the times, the steps' labels as the time column
+// shows them, and the last step as what is drawn first; a layer without
+// times sends its one row alone.
+TEST_F(WebWidgets, AMapSendsEveryTimeStepOfItsLayers)
+{
+    const std::string cookie = SignInCookie("viewer");
+    ASSERT_TRUE(ReadModel(cookie, "Page"));
+    struct Case {
+        const char* pane;
+        std::vector<std::string> labels;
+        int64_t steps;
+        // Per region A and B: each step's value and colour, then the value
+        // drawn first.
+        std::vector<std::string> a, b;
+        double firstA, firstB;
+    };
+    const Case cases[] = {
+        {"Pane_Map", {"1", "2", "3"}, 3, {"[0,\"#000000\"]", "[1,\"#ff0000\"]", "[0,\"#000000\"]"},
+         {"[1,\"#ff0000\"]", "[0,\"#000000\"]", "[1,\"#ff0000\"]"}, 0.0, 1.0},
+        // Without times each region takes its last value, 1 and 3, on the
+        // range of all the values, 0 to 30.
+        {"Pane_Still", {}, 1, {}, {}, 1.0 / 30, 3.0 / 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pane);
+        const HttpAnswer chart = Http(Port(), "GET", "/web/api/chart/main/Page/" + std::to_string(index[c.pane]), cookie);
+        ASSERT_EQ(chart.status, 200) << chart.body;
+        simdjson::dom::parser parser;
+        simdjson::dom::element map;
+        ASSERT_EQ(parser.parse(chart.body).get(map), simdjson::SUCCESS) << chart.body;
+        std::vector<std::string> labels;
+        for (simdjson::dom::element label : map["steps"].get_array())
+            labels.emplace_back(label.get_string().value());
+        EXPECT_EQ(labels, c.labels) << chart.body;
+        simdjson::dom::element layer = map["layers"].at(0);
+        EXPECT_EQ(layer["steps"].get_int64().value(), c.steps);
+        simdjson::dom::array shapes = layer["shapes"].get_array();
+        ASSERT_EQ(shapes.size(), 2u) << chart.body;
+        const std::pair<const std::vector<std::string>*, double> expected[] = {{&c.a, c.firstA}, {&c.b, c.firstB}};
+        for (size_t i = 0; i < 2; ++i) {
+            simdjson::dom::element shape = shapes.at(i);
+            std::vector<std::string> steps;
+            simdjson::dom::array given;
+            if (shape["steps"].get(given) == simdjson::SUCCESS)
+                for (simdjson::dom::element step : given)
+                    steps.push_back(simdjson::minify(step));
+            EXPECT_EQ(steps, *expected[i].first) << chart.body;
+            EXPECT_NEAR(shape["value"].get_double().value(), expected[i].second, 1e-6) << chart.body;
+        }
+    }
+}
+
+// The page in a real headless chromium: the auto-filter combo lists its
+// column's values, an item unchecked in the check list and then a search
+// typed into the box narrow the table of their sheet, and a map's step
+// slider redraws its regions in the colours of the step it is moved to. A
+// screenshot of the page is kept.
+// Of one state of widgets_browser.py's report: the items of each combo,
+// the first column of each table ("notes": its note of rows left out) and,
+// per map, its step, step label and each region's value and fill.
+std::map<std::string, std::vector<std::string>> BrowsedPart(simdjson::dom::element page, const char* state,
+                                                            std::string part)
+{
+    std::map<std::string, std::vector<std::string>> out;
+    for (simdjson::dom::element entry : page[state][part == "notes" ? "tables" : part].get_array()) {
+        std::vector<std::string>& texts = out[std::string(entry["name"].get_string().value())];
+        if (part == "combos" || part == "checks")
+            for (simdjson::dom::element item : entry["items"].get_array())
+                texts.emplace_back(item.get_string().value());
+        if (part == "tables")
+            for (simdjson::dom::element cell : entry["first"].get_array())
+                texts.emplace_back(cell.get_string().value());
+        if (part == "notes")
+            texts.emplace_back(entry["note"].get_string().value());
+        if (part == "maps") {
+            texts.push_back(std::string(entry["step"].get_string().value()) + " " +
+                            std::string(entry["label"].get_string().value()));
+            for (simdjson::dom::element region : entry["regions"].get_array())
+                texts.push_back(std::string(region["key"].get_string().value()) + "=" +
+                                std::string(region["value"].get_string().value()) + " " +
+                                std::string(region["fill"].get_string().value()));
+        }
+    }
+    return out;
+}
+
+// The check list's item 1 unchecked, "nor" searched, the date range from
+// 2024-01-02, the maps on their second step.
+bool WebWidgets::BrowsePage(const std::string& shotName)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        return false;
+    }
+    parsed = BrowseWidgets("page", "Page", {tarvo::test::ShotPath(shotName), "nor", "1", "1", "2024-01-02"}, parser,
+                           page);
+    return true;
+}
+
+TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
+{
+    if (!BrowsePage("web_widget_panes.png"))
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << tarvo::test::HeadlessBrowserMissing();
+    ASSERT_TRUE(parsed) << report;
+    std::string_view error;
+    EXPECT_NE(page["error"].get(error), simdjson::SUCCESS) << report;
+    std::vector<std::string> sent;
+    for (simdjson::dom::element s : page["sent"].get_array())
+        sent.emplace_back(s.get_string().value());
+    EXPECT_EQ(sent, (std::vector<std::string>{"1", "1", "1"})) << report;
+
+    const auto of = [&](const char* state, const char* part) { return BrowsedPart(page, state, part); };
+    using Shown = std::map<std::string, std::vector<std::string>>;
+    EXPECT_EQ(of("before", "combos"), (Shown{{"Pane_Region", {"East", "North", "South", "All"}}})) << report;
+    EXPECT_EQ(of("before", "tables"), (Shown{{"Pane_Table", {"North", "South", "North", "East"}}})) << report;
+    // Units 1 unchecked leaves out South; the search then leaves out East.
+    EXPECT_EQ(of("unchecked", "tables"), (Shown{{"Pane_Table", {"North", "North", "East"}}})) << report;
+    EXPECT_EQ(of("searched", "tables"), (Shown{{"Pane_Table", {"North", "North"}}})) << report;
+    EXPECT_EQ(of("searched", "notes"), (Shown{{"Pane_Table", {""}}})) << "no row was left out: " << report;
+    // The date range shows its two dates, and its start moved on a day
+    // leaves out the first row.
+    const auto texts = [&](const char* state, const char* part) {
+        std::vector<std::string> out;
+        simdjson::dom::array given;
+        if (page[state][part].get(given) == simdjson::SUCCESS)
+            for (simdjson::dom::element v : given)
+                out.emplace_back(v.get_string().value());
+        return out;
+    };
+    EXPECT_EQ(texts("before", "dates"), (std::vector<std::string>{"2024-01-01", "2024-02-01"})) << report;
+    EXPECT_EQ(of("dated", "tables"), (Shown{{"Pane_Table", {"North"}}})) << report;
+    // A reload shows what the session set, and the rows it keeps.
+    EXPECT_EQ(of("before", "checks"), (Shown{{"Pane_Units", {"1+", "2+", "3+"}}})) << report;
+    EXPECT_EQ(of("reloaded", "checks"), (Shown{{"Pane_Units", {"1-", "2+", "3+"}}})) << report;
+    EXPECT_EQ(of("reloaded", "tables"), of("dated", "tables")) << report;
+    EXPECT_EQ(texts("reloaded", "searches"), std::vector<std::string>{"nor"}) << report;
+    EXPECT_EQ(texts("reloaded", "dates"), (std::vector<std::string>{"2024-01-02", "2024-02-01"})) << report;
+    // The map on its last step at first (A low, B high), then on its second
+    // (A high, B low); the map without steps has no slider and stays as it
+    // was.
+    const std::string low = "#000000", high = "#ff0000";
+    const std::vector<std::string> still = of("before", "maps")["Pane_Still"];
+    EXPECT_EQ(of("before", "maps")["Pane_Map"], (std::vector<std::string>{"2 3", "A=0 " + low, "B=1 " + high}))
+        << report;
+    EXPECT_EQ(of("stepped", "maps")["Pane_Map"], (std::vector<std::string>{"1 2", "A=1 " + high, "B=0 " + low}))
+        << report;
+    EXPECT_EQ(of("stepped", "maps")["Pane_Still"], still) << report;
+    EXPECT_EQ(still.front(), " ") << "no steps: " << report;
+}
+
+// Where a filter narrows only the first rows read, the table's pane says
+// so beside its pages, until the store's own narrowing leaves few enough.
+TEST_F(WebWidgets, InABrowserATableSaysWhatItsFilterLeftOut)
+{
+    struct Limit {
+        Limit() { DataServer::SetMaxFilteredRows(2); }
+        ~Limit() { DataServer::SetMaxFilteredRows(DataServer::kMaxFilteredRows); }
+    } limit;
+    if (!BrowsePage("web_widget_rows_left_out.png"))
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << tarvo::test::HeadlessBrowserMissing();
+    ASSERT_TRUE(parsed) << report;
+    using Shown = std::map<std::string, std::vector<std::string>>;
+    EXPECT_EQ(BrowsedPart(page, "before", "notes"), (Shown{{"Pane_Table", {""}}})) << report;
+    // The check list of numbers narrows the first two rows read here.
+    EXPECT_EQ(BrowsedPart(page, "unchecked", "tables"), (Shown{{"Pane_Table", {"North"}}})) << report;
+    EXPECT_EQ(BrowsedPart(page, "unchecked", "notes"),
+              (Shown{{"Pane_Table", {"Showing the first 1 matching rows of the first 2 rows of Sales"}}}))
+        << report;
+    // The search narrows in the store, to two rows: none is left out.
+    EXPECT_EQ(BrowsedPart(page, "searched", "tables"), (Shown{{"Pane_Table", {"North", "North"}}})) << report;
+    EXPECT_EQ(BrowsedPart(page, "searched", "notes"), (Shown{{"Pane_Table", {""}}})) << report;
+}
+
+// In a real headless chromium each widget looks as the program draws it: a
+// label only where the widget has one, before the widget on its row; a date
+// range with its two dates; a slider's value written as the program's slider
+// writes it (two decimals, whole for an integer slider), also as it moves.
+TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    const auto widget = WidgetOf;
+    std::vector<ByteStream> nodes;
+    nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+    const std::string document = DocumentBytes(
+        Streams(Pane("Dashboard", "1000", "400", "y", -1),
+                widget("LeftPane_9", "Date Range", "", {{"2/6/2023"}, {"12/31/2026"}}),
+                widget("Pane_Period", "Date & Time Range", "Period", {{"2/6/2023 12:00 AM"}, {"12/31/2026 6:52 PM"}}),
+                widget("Pane_Level", "Slider", "", {}),
+                widget("Pane_Units", "Slider - Integer", "Units", {{"0"}, {"30"}, {"0"}, {"100"}}),
+                widget("Pane_Find", "Text - Search Box", "", {})),
+        std::move(nodes), {});
+    std::string error;
+    ASSERT_TRUE(store.PutDashboard("main", "Looks", document, {}, error)) << error;
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    const std::string moves = "1.005,0.125,33.333333,99.995,12.5,0.004,42.6,-7";
+    ASSERT_TRUE(BrowseWidgets("looks", "Looks", {tarvo::test::ShotPath("web_widget_looks.png"), moves}, parser, page));
+
+    const auto text = [](simdjson::dom::element e) {
+        std::string_view v;
+        return e.get(v) == simdjson::SUCCESS ? std::string(v) : std::string("(none)");
+    };
+    struct Look {
+        std::string label, first, dates, value, shown;
+    };
+    std::map<std::string, Look> looks;
+    for (simdjson::dom::element w : page["widgets"].get_array()) {
+        Look& look = looks[text(w["name"])];
+        look.label = text(w["label"]);
+        look.first = text(w["first"]);
+        for (simdjson::dom::element d : w["dates"].get_array())
+            look.dates += text(d) + " ";
+        look.value = text(w["value"]);
+        look.shown = text(w["shown"]);
+    }
+    const struct Case {
+        const char* pane;
+        Look look;
+    } cases[] = {
+        // No label, not the pane's name; the two dates in the fields.
+        {"LeftPane_9", {"(none)", "widget-from", "2023-02-06 2026-12-31 ", "(none)", "(none)"}},
+        {"Pane_Period", {"Period", "widget-label", "2023-02-06T00:00 2026-12-31T18:52 ", "(none)", "(none)"}},
+        // A slider without settings starts at 50 of 0 to 100.
+        {"Pane_Level", {"(none)", "widget-slider", "", "50", "50.00"}},
+        {"Pane_Units", {"Units", "widget-label", "", "30", "30"}},
+        {"Pane_Find", {"(none)", "widget-input", "", "(none)", "(none)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pane);
+        ASSERT_TRUE(looks.count(c.pane)) << report;
+        const Look& look = looks[c.pane];
+        EXPECT_EQ(look.label, c.look.label);
+        EXPECT_EQ(look.first, c.look.first);
+        EXPECT_EQ(look.dates, c.look.dates);
+        EXPECT_EQ(look.value, c.look.value);
+        EXPECT_EQ(look.shown, c.look.shown);
+    }
+
+    // Moved, each slider writes what the program's slider writes for the
+    // value it took (the browser keeps the integer slider on whole steps
+    // and both inside 0 to 100).
+    const std::map<std::pair<std::string, std::string>, std::string> expected = {
+        {{"Pane_Level", "1.005"}, "1.01"},     {{"Pane_Level", "0.125"}, "0.13"},
+        {{"Pane_Level", "33.333333"}, "33.33"}, {{"Pane_Level", "99.995"}, "100.00"},
+        {{"Pane_Level", "12.5"}, "12.50"},      {{"Pane_Level", "0.004"}, "0.00"},
+        {{"Pane_Level", "42.6"}, "42.60"},      {{"Pane_Level", "-7"}, "0.00"},
+        {{"Pane_Units", "1.005"}, "1"},         {{"Pane_Units", "0.125"}, "0"},
+        {{"Pane_Units", "33.333333"}, "33"},    {{"Pane_Units", "99.995"}, "100"},
+        {{"Pane_Units", "12.5"}, "13"},         {{"Pane_Units", "0.004"}, "0"},
+        {{"Pane_Units", "42.6"}, "43"},         {{"Pane_Units", "-7"}, "0"},
+    };
+    size_t moved = 0;
+    for (simdjson::dom::element m : page["moves"].get_array()) {
+        const std::string pane = text(m["name"]), typed = text(m["typed"]), shown = text(m["shown"]);
+        SCOPED_TRACE(pane + " moved to " + typed);
+        ++moved;
+        EXPECT_EQ(shown, SliderValueText(std::strtof(text(m["value"]).c_str(), nullptr), pane == "Pane_Units"));
+        const auto it = expected.find({pane, typed});
+        ASSERT_NE(it, expected.end());
+        EXPECT_EQ(shown, it->second);
+    }
+    EXPECT_EQ(moved, expected.size()) << report;
+}
+
+TEST_F(WebRoutes, AWidgetValueTheStoreCannotKeepIsSaidOnThePageAndInTheLog)
+{
+    std::string error;
+    ASSERT_TRUE(store.PutDashboard("main", "Widgets", WidgetDocument(), {}, error)) << error;
+    const std::string cookie = SignInCookie("viewer");
+    const std::string post = "/web/api/widget/main/Widgets", dash = "/web/api/dash/main/Widgets";
+    ASSERT_EQ(Http(Port(), "POST", post, cookie, Form({{"pane", "Pane_S"}, {"value", "70"}})).status, 200);
+    // The store's file refuses every further widget value, as a full disk would.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / "tarvo.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER refuse_widgets BEFORE INSERT ON session_widgets "
+                           "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    auto said = std::make_unique<tarvo::test::ReportCapture>(Report::Level::Error);
+    const HttpAnswer answer = Http(Port(), "POST", post, cookie, Form({{"pane", "Pane_S"}, {"value", "90"}}));
+    const std::vector<tarvo::test::ReportCapture::Event> events = said->Events();
+    said.reset();
+    EXPECT_EQ(answer.status, 503) << answer.body;
+    EXPECT_NE(answer.body.find("The widget's value could not be kept: database or disk is full"), std::string::npos)
+        << answer.body;
+    std::string log;
+    for (const tarvo::test::ReportCapture::Event& event : events)
+        log += event.text + "\n";
+    EXPECT_NE(log.find("Pane_S on main/Widgets was not kept: database or disk is full"), std::string::npos) << log;
+    EXPECT_NE(Http(Port(), "GET", dash, cookie).body.find("\"value\":\"70\""), std::string::npos)
+        << "the value kept before stands";
+}
+
+} // namespace
