@@ -23,7 +23,7 @@
 // must give too), the peak of anonymous memory beyond what the process held
 // before the operation, the process's peak resident memory, and the
 // processor time of the operation (all threads).
-#include "../BenchImport.h"
+#include "bench/support/BenchImport.h"
 #include "app/user_AppDataIO.h"
 #include "core/system/UsableCpus.h"
 #include "core/system/ch_ThreadPool.h"
