@@ -9,7 +9,7 @@ source "$(dirname "$0")/check_cases.sh"
 
 make_tree() {
   rm -rf "$scratch/tree"
-  mkdir -p "$scratch/tree/cmake" "$scratch/tree/core" "$scratch/tree/serverengine" "$scratch/tree/pages" \
+  mkdir -p "$scratch/tree/cmake" "$scratch/tree/core/basics" "$scratch/tree/serverengine" "$scratch/tree/pages" \
            "$scratch/tree/tests/pages"
   cd "$scratch/tree"
   printf 'set(TARVO_FOLDERS core\n                  pages)\nset(TARVO_TOP_FOLDERS serverengine)\n' > cmake/TarvoLibraries.cmake
