@@ -1,5 +1,5 @@
 // Sizes and ranges a chart computes from its values, the same wherever the
-// chart is drawn: the value axis' range, step and ticks, the bars' places,
+// chart is drawn: the value and date axes' ranges, steps and ticks, the bars' places,
 // a pie slice's share as text and the size of a word-cloud word by its rank.
 #pragma once
 
@@ -29,6 +29,16 @@ ValueAxisSpan ValueAxisRange(double dataLo, double dataHi, const GridOptions& gr
 // each while below the greatest end, which ends the list in place of a step
 // that would pass it; at most `most` of them before that end.
 std::vector<double> ValueAxisTicks(const ValueAxisSpan& span, size_t most);
+
+// The ticks of a date axis from lo to hi (day serial numbers) in the given
+// number of divisions: the majors are lo, the grid's first major where it
+// lies inside, each step of the major unit in the major base ('D' days, 'M'
+// months, 'Y' years) below hi, and hi; the minors every step of the minor
+// unit from the first major, inside the axis. A spacing the grid leaves
+// automatic (or has no base for) is chosen here and written back to the
+// grid, as its base; at most `most` ticks of each kind are walked.
+void DateAxisTicks(GridOptions& grid, double lo, double hi, int divisions, std::vector<double>& majors,
+                   std::vector<double>& minors, size_t most);
 
 // Where the bars of a bar chart stand along its category axis of the given
 // length: each bar's width, the gap between the bars of a group and that

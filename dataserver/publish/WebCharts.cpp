@@ -124,6 +124,14 @@ std::vector<std::vector<ChartSeries::SeriesCell>> LiveSheets::Cells(const ChartS
     return out;
 }
 
+const EvaluatedCell* LiveSheets::Cell(const std::string& sheet, int64_t column, int64_t row) const
+{
+    if (!m_evaluated)
+        return nullptr;
+    const auto found = m_evaluated->worksheets.find(sheet);
+    return found == m_evaluated->worksheets.end() ? nullptr : found->second.Find(column, row);
+}
+
 const ChartSeries::SeriesTable* LiveSheets::Table(const std::string& sheet)
 {
     auto found = m_loaded.find(sheet);
@@ -277,17 +285,49 @@ std::string FormatCodeOf(LiveSheets& sheets, const std::string& link)
     return references.empty() ? std::string() : sheets.ColumnFormat(references.front().sheet, references.front().col0);
 }
 
-// Whether a series link reads a table's column of numbers, as a line
-// chart's labels make its x axis one of values.
-bool ReadsNumbers(LiveSheets& sheets, const std::string& link)
+// What a line chart's labels make of its x axis, as the program reads the
+// first place they link: 1 numbers, 2 dates, 0 text, -1 neither known; a
+// table by its column's type, a worksheet by its first cell's format (a
+// date code counts as dates), else whether its value is a number. format
+// gets the codes the labels show in: the column's (dates without one
+// "mm/dd/yyyy") or the cell's.
+int LabelsKind(LiveSheets& sheets, const std::string& link, std::string& format)
 {
+    format.clear();
     if (ChartSeries::TextKind(link) != 2)
-        return false;
-    const std::vector<ChartSeries::LinkReference> references = ChartSeries::LinkReferences(link);
-    if (references.empty() || sheets.SheetKind(references.front().sheet) != ChartSeries::SeriesSheets::DataSheet)
-        return false;
-    const auto* rows = dynamic_cast<const RowsTable*>(sheets.Table(references.front().sheet));
-    return rows && rows->IsNumberColumn(rows->StoredColumn(references.front().col0));
+        return -1;
+    for (const ChartSeries::LinkReference& r : ChartSeries::LinkReferences(link)) {
+        const int sheet = sheets.SheetKind(r.sheet);
+        if (sheet == ChartSeries::SeriesSheets::WorkSheet) {
+            const EvaluatedCell* cell = sheets.Cell(r.sheet, std::max<int64_t>(r.col0, 0), std::max<int64_t>(r.row0, 0));
+            if (!cell)
+                return -1;
+            format = cell->code;
+            if (format.empty())
+                return SLib::STR_IsNum(cell->value) ? 1 : 0;
+            FormatCode formatter;
+            switch (formatter.GetSummary(format, {format}).category) {
+            case 1: return 1;
+            case 2: return 2;
+            case 3: return 0;
+            default: return -1;
+            }
+        }
+        if (sheet != ChartSeries::SeriesSheets::DataSheet)
+            return -1;
+        const auto* rows = dynamic_cast<const RowsTable*>(sheets.Table(r.sheet));
+        const int64_t column = rows ? rows->StoredColumn(r.col0) : -1;
+        if (column < 0)
+            continue;
+        format = sheets.ColumnFormat(r.sheet, r.col0);
+        if (rows->IsDateColumn(column)) {
+            if (format.empty())
+                format = "mm/dd/yyyy";
+            return 2;
+        }
+        return rows->IsNumberColumn(column) ? 1 : 0;
+    }
+    return -1;
 }
 
 // A value axis' number format as the program picks it when it reads the
@@ -415,6 +455,25 @@ std::string AxisJson(const AxisOptions& axis, const GridOptions& grid, const std
         labels.push_back(TickText(v, axis.LabelFormat));
     return out + ",\"lo\":" + JsonValue(span.lo) + ",\"hi\":" + JsonValue(span.hi) + ",\"step\":" + JsonValue(span.step) +
            ",\"ticks\":" + Numbers(ticks) + ",\"tickLabels\":" + Texts(labels) + "}";
+}
+
+// A date axis as the page draws it: from the least to the greatest date
+// (or the grid's fixed ends) with the ticks the program steps by days,
+// months or years, each labelled in the axis' format.
+std::string DateAxisJson(const AxisOptions& axis, GridOptions grid, const std::pair<double, double>& values)
+{
+    const bool empty = !(values.first <= values.second);
+    const double lo = grid.AutoMin ? (empty ? 0.0 : values.first) : grid.MinBound;
+    const double hi = grid.AutoMax ? (empty ? 0.0 : values.second) : grid.MaxBound;
+    std::vector<double> ticks, minors;
+    DateAxisTicks(grid, lo, hi, AxisDivisions(lo, hi, grid.Divisions), ticks, minors, kMaxAxisTicks);
+    std::vector<std::string> labels;
+    for (double v : ticks)
+        labels.push_back(TickText(v, axis.LabelFormat));
+    std::string out = AxisJson(axis, grid);
+    out.pop_back();
+    return out + ",\"lo\":" + JsonValue(lo) + ",\"hi\":" + JsonValue(hi) + ",\"dates\":true,\"ticks\":" + Numbers(ticks) +
+           ",\"tickLabels\":" + Texts(labels) + "}";
 }
 
 // Where a chart's data labels go (0 none, 1 right, 2 left, 3 above, 4
@@ -1011,29 +1070,32 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         AxisOptions valueAxis = f.AxisY;
         valueAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, chart.lines, &LinePlotData::Values, Extent(values).second);
         // The first series whose labels are one a value makes the x axis;
-        // labels of a column of numbers make it an axis of their values, as
-        // the program makes it, each point at its label's value.
+        // labels of numbers or dates (a table's column, a worksheet's range)
+        // make it an axis of their values or dates, as the program makes it,
+        // each point at its label's value.
         std::string xAxisJson = AxisJson(f.AxisX, f.GridlineX);
         for (size_t i = 0; i < series.size(); ++i) {
             const WebSeries& w = series[i];
             if (w.y.empty() || w.labels.size() != w.y.size() ||
                 std::all_of(w.labels.begin(), w.labels.end(), [](const std::string& l) { return l.empty(); }))
                 continue;
-            if (ReadsNumbers(sheets, chart.lines[i].Labels)) {
+            std::string code;
+            const int kind = LabelsKind(sheets, chart.lines[i].Labels, code);
+            if (kind > 0) {
                 std::vector<double> xs = Values(sheets, chart.lines[i].Labels, nullptr, error);
                 GridOptions grid = f.GridlineX;
-                grid.Type = 1;
+                grid.Type = kind;
                 grid.PreferZero = false;
                 AxisOptions axis = f.AxisX;
                 if (axis.LabelFormat.empty())
-                    axis.LabelFormat = FormatCodeOf(sheets, chart.lines[i].Labels);
+                    axis.LabelFormat = code;
                 const std::pair<double, double> extent = Extent({&xs});
                 size_t most = 0;
                 for (const WebSeries& other : series)
                     most = std::max(most, other.y.size());
                 xs.resize(w.y.size(), 0.0);
-                xs.resize(most, xs.empty() ? 0.0 : xs.back());
-                xAxisJson = AxisJson(axis, grid, extent);
+                xs.resize(most, xs.back());
+                xAxisJson = kind == 2 ? DateAxisJson(axis, grid, extent) : AxisJson(axis, grid, extent);
                 xAxisJson.pop_back();
                 xAxisJson += ",\"values\":" + Numbers(xs) + "}";
             }

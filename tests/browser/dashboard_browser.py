@@ -104,6 +104,9 @@ def chart_report(driver):
         "       color: getComputedStyle(i.querySelector('.legend-chip')).backgroundColor}))}; })(),"
         " ticks: (() => { const c = window.Chart && p.querySelector('canvas') && Chart.getChart(p.querySelector('canvas'));"
         "   return c && c.scales && c.scales.y ? c.scales.y.ticks.map(t => String(t.label)) : []; })(),"
+        " xticks: (() => { const c = window.Chart && p.querySelector('canvas') && Chart.getChart(p.querySelector('canvas'));"
+        "   const x = c && c.scales && c.scales.x; return x ? x.ticks.map(t => ({value: t.value, label: String(t.label),"
+        "     at: x.getPixelForValue(t.value)})) : []; })(),"
         " values: [...p.querySelectorAll('table.chart-values tr')].map(r =>"
         "   [...r.children].map(td => td.textContent))}));")
 

@@ -71,6 +71,10 @@ protected:
         const MiniFrad rows = dstest::MakeTable({"Year", "Amount"}, {TypeBigInt, TypeBigFloat},
                                                 {{"2001", "10"}, {"2002", "20"}, {"2010", "30"}});
         ASSERT_TRUE(store.WriteTable("main", "Sales", rows, true, error)) << error;
+        // A live sheet Days: dates unevenly apart.
+        const MiniFrad days = dstest::MakeTable({"When", "Amount"}, {TypeDatetime, TypeBigFloat},
+                                                {{"2024-01-01", "10"}, {"2024-01-15", "20"}, {"2024-03-10", "30"}});
+        ASSERT_TRUE(store.WriteTable("main", "Days", days, true, error)) << error;
     }
 
     // Publishes panes of the given charts side by side under the name Page
@@ -91,6 +95,7 @@ protected:
         std::vector<ByteStream> nodes;
         nodes.push_back(GraphNode("Root", -1, 0, "", {}));
         AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Sales");
+        AddLiveSheet(nodes, "Days", "main", "SELECT * FROM Days");
         std::string error;
         EXPECT_TRUE(store.PutDashboard("main", "Page", DocumentBytes(std::move(panes), std::move(nodes), std::move(sheets)), {}, error))
             << error;
@@ -442,6 +447,54 @@ TEST_F(WebChartsBrowser, ALineOverANumberColumnPlacesItsPointsAtTheirValues)
     const ValueAxisSpan span = ValueAxisRange(2001, 2010, years);
     EXPECT_LE(span.lo, 2001);
     EXPECT_GE(span.hi, 2010);
+}
+
+// A line whose labels are a column of dates stands each point at its date
+// on a date axis, as the program's line does: the ticks the program steps
+// from the first date, labelled as the program labels them, each at its
+// date's place along the axis.
+TEST_F(WebChartsBrowser, ALineOverDatesHasTheProgramsDateAxis)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    LinePlotData l;
+    l.Values = "=Days!B:B";
+    l.Labels = "=Days!A:A";
+    LinePlotFormat f;
+    f.DataLabelPos = 3;
+    f.LabelTypes = {2, 0, 0};
+    std::vector<Published> charts;
+    charts.push_back({"ByDay", "Line", ChartEntry("LinePlot", ChartBase("LinePlot", "Amounts"), std::vector<LinePlotData>{l}, f)});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_line_dates.png");
+    std::vector<double> points;
+    for (simdjson::dom::element label : panes["Pane_ByDay"]["drawn"]["labels"].get_array())
+        points.push_back(label["x"].get_double().value());
+    ASSERT_EQ(points.size(), 3u) << report;
+    // 1 January, 15 January and 10 March: 14 and 69 days from the first.
+    EXPECT_NEAR((points[1] - points[0]) / (points[2] - points[0]), 14.0 / 69.0, 0.01) << "placed by their dates";
+
+    // The program's ticks for those dates: from 1 January two weeks apart,
+    // and the last date.
+    const double jan1 = 45292, mar10 = jan1 + 69;
+    GridOptions grid = f.GridlineX;
+    grid.Type = 2;
+    std::vector<double> ticks, minors;
+    DateAxisTicks(grid, jan1, mar10, AxisDivisions(jan1, mar10, grid.Divisions), ticks, minors, 1000);
+    simdjson::dom::array drawn;
+    ASSERT_EQ(panes["Pane_ByDay"]["xticks"].get(drawn), simdjson::SUCCESS) << report;
+    ASSERT_EQ(drawn.size(), ticks.size()) << report;
+    const std::vector<std::string> expected = {"01/01/2024", "01/15/2024", "01/29/2024", "02/12/2024", "02/26/2024",
+                                               "03/10/2024"};
+    ASSERT_EQ(ticks.size(), expected.size());
+    size_t k = 0;
+    for (simdjson::dom::element tick : drawn) {
+        EXPECT_DOUBLE_EQ(tick["value"].get_double().value(), ticks[k]) << "tick " << k;
+        EXPECT_EQ(std::string(tick["label"].get_string().value()), expected[k]) << "tick " << k;
+        // At its date's share of the axis, as the points are.
+        const double at = tick["at"].get_double().value();
+        EXPECT_NEAR((at - points[0]) / (points[2] - points[0]), (ticks[k] - jan1) / 69.0, 0.01) << "tick " << k;
+        ++k;
+    }
 }
 
 // The pie's labels stand outside its rim at the ends of their leader lines,

@@ -5,9 +5,11 @@
 #include "DataServerFixture.h"
 #include "WebTestSupport.h"
 
+#include "core/basics/StringLib.h"
 #include "data/looks/ChartScales.h"
 #include "data/looks/ChartTypeRecords.h"
 #include "data/values/ColumnTypes.h"
+#include "support/DaySerial.h"
 #include "data/looks/GeoCacheFile.h"
 #include "data/looks/GeoProjection.h"
 #include "data/looks/ThemeColours.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cmath>
 #include <unistd.h>
 #include <filesystem>
@@ -89,17 +92,21 @@ protected:
         ASSERT_TRUE(store.WriteTable("main", "Sales", rows, true, error)) << error;
         const MiniFrad none = dstest::MakeTable({"Region", "Amount"}, {TypeText, TypeBigFloat}, {});
         ASSERT_TRUE(store.WriteTable("main", "Blank", none, true, error)) << error;
+        const MiniFrad days = dstest::MakeTable({"When", "Amount"}, {TypeDatetime, TypeBigFloat},
+                                                {{"2024-01-01", "1"}, {"2024-01-15", "2"}, {"2024-03-10", "3"}});
+        ASSERT_TRUE(store.WriteTable("main", "Days", days, true, error)) << error;
     }
 
     // The model of the chart sheet "C" of a document holding that entry
-    // beside the live sheets Sales and Blank, and a sheet Piped whose rows
-    // come out of a pipeline.
-    std::string Model(ByteStream entry)
+    // beside the live sheets Sales, Blank and Days, and a sheet Piped whose
+    // rows come out of a pipeline; the worksheets of an evaluation when given.
+    std::string Model(ByteStream entry, const DataServer::EvaluatedDocument* evaluated = nullptr)
     {
         std::vector<ByteStream> nodes;
         nodes.push_back(GraphNode("Root", -1, 0, "", {}));
         AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Sales");
         AddLiveSheet(nodes, "Blank", "main", "SELECT * FROM Blank");
+        AddLiveSheet(nodes, "Days", "main", "SELECT * FROM Days");
         AddLiveSheet(nodes, "Piped", "main", "SELECT * FROM Sales");
         nodes.push_back(GraphNode(">Op", int32_t(nodes.size()) - 1, 5, "FILTER", {"Units > 3"}));
         ByteStream amount;
@@ -113,7 +120,7 @@ protected:
         DataServer::DashboardDocument document;
         std::string error;
         EXPECT_TRUE(DataServer::ReadDashboardDocument(bytes, document, error)) << error;
-        DataServer::LiveSheets live(store, document, "tarvo", "main", DataServer::QueryLimits());
+        DataServer::LiveSheets live(store, document, "tarvo", "main", DataServer::QueryLimits(), evaluated);
         return DataServer::ChartPaneJson(document, "C", live);
     }
 };
@@ -749,6 +756,90 @@ TEST_F(WebCharts, ValueAxesRunOverTheRangeTheProgramGivesThem)
     Element root = Parsed(parser, Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, BarChartFormat())));
     double lo = 0;
     EXPECT_NE(root["x"]["lo"].get(lo), simdjson::SUCCESS);
+}
+
+using tarvo::test::DaySerial;
+
+// A line whose labels are dates (a table's date column, a worksheet's range
+// in a date format) or a worksheet's numbers gets an axis of those dates or
+// values, as the program's line does: each point at its label, the date
+// ticks stepped by days, months or years, labelled in the labels' format;
+// labels of text keep a category axis.
+TEST_F(WebCharts, ALineOverDatesOrNumbersHasAnAxisOfThem)
+{
+    DataServer::EvaluatedDocument evaluated;
+    auto& cells = evaluated.worksheets["W"].cells;
+    const double jan1 = DaySerial(2024, 1, 1), jan15 = DaySerial(2024, 1, 15), mar10 = DaySerial(2024, 3, 10);
+    const double dates[] = {jan1, jan15, mar10};
+    for (int64_t row = 0; row < 3; ++row) {
+        cells[{0, row}] = {SLib::STR_FromNum(dates[row]), "", "", "m/d/yyyy"};
+        cells[{1, row}] = {std::to_string(2 * row * row + 2), "", "", ""};
+        cells[{2, row}] = {"word" + std::to_string(row), "", "", ""};
+        cells[{3, row}] = {std::to_string(row), "", "", "0.0"};
+    }
+    GridOptions fixedStart;
+    fixedStart.AutoMin = false;
+    fixedStart.MinBound = DaySerial(2023, 12, 1);
+    struct Case {
+        const char* name;
+        const char* labels;
+        GridOptions grid;
+        int type; // 0 categories, 1 values, 2 dates
+        std::vector<double> values;
+        std::vector<std::string> firstLabels; // the first tick labels
+    };
+    const Case cases[] = {
+        {"a table's dates", "=Days!A:A", GridOptions(), 2, {jan1, jan15, mar10}, {"01/01/2024", "01/15/2024"}},
+        {"a table's dates from a fixed start", "=Days!A:A", fixedStart, 2, {jan1, jan15, mar10}, {"12/01/2023"}},
+        {"a worksheet's dates", "=W!A1:A3", GridOptions(), 2, {jan1, jan15, mar10}, {"1/1/2024", "1/15/2024"}},
+        {"a worksheet's numbers", "=W!B1:B3", GridOptions(), 1, {2, 4, 10}, {"2"}},
+        {"a worksheet's numbers in a format", "=W!D1:D3", GridOptions(), 1, {0, 1, 2}, {"0.0"}},
+        {"a worksheet's words", "=W!C1:C3", GridOptions(), 0, {}, {}},
+        {"a table's words", "=Sales!A:A", GridOptions(), 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinePlotData line;
+        line.Values = "={1,2,3}";
+        line.Labels = c.labels;
+        LinePlotFormat f;
+        f.GridlineX = c.grid;
+        simdjson::dom::parser parser;
+        const std::string model =
+            Model(ChartEntry("LinePlot", Details("LinePlot"), std::vector<LinePlotData>{line}, f), &evaluated);
+        SCOPED_TRACE(model);
+        Element root = Parsed(parser, model);
+        EXPECT_EQ(TextOf(root["why"]), "");
+        Element x = root["x"];
+        simdjson::dom::array list;
+        if (c.type == 0) {
+            EXPECT_NE(x["values"].get(list), simdjson::SUCCESS) << "no values";
+            EXPECT_NE(x["ticks"].get(list), simdjson::SUCCESS) << "a category axis";
+            continue;
+        }
+        ExpectNumbers(NumbersOf(x["values"]), c.values);
+        const std::vector<double> ticks = NumbersOf(x["ticks"]);
+        const std::vector<std::string> labels = TextsOf(x["tickLabels"]);
+        // The program's own ticks for the same values.
+        GridOptions grid = c.grid;
+        grid.Type = c.type;
+        grid.PreferZero = false;
+        const double lo = *std::min_element(c.values.begin(), c.values.end());
+        const double hi = *std::max_element(c.values.begin(), c.values.end());
+        std::vector<double> expected, minors;
+        if (c.type == 2) {
+            const double from = grid.AutoMin ? lo : grid.MinBound;
+            DateAxisTicks(grid, from, hi, AxisDivisions(from, hi, grid.Divisions), expected, minors, 1000);
+            EXPECT_DOUBLE_EQ(x["lo"].get_double().value(), from);
+            EXPECT_DOUBLE_EQ(x["hi"].get_double().value(), hi);
+        } else {
+            expected = ValueAxisTicks(ValueAxisRange(lo, hi, grid), 1000);
+        }
+        EXPECT_EQ(ticks, expected);
+        ASSERT_EQ(labels.size(), ticks.size());
+        for (size_t k = 0; k < c.firstLabels.size(); ++k)
+            EXPECT_EQ(labels[k], c.firstLabels[k]) << "tick " << k;
+    }
 }
 
 // The page gets the gap the program leaves between two slices: the first
