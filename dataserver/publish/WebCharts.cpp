@@ -11,6 +11,7 @@
 #include "data/values/IO_Datetimes.h"
 #include "data/values/IO_Tools.h"
 #include "data/looks/ThemeColours.h"
+#include "data/looks/VennPlacement.h"
 #include "data/looks/WorksheetCellLook.h"
 
 #include <algorithm>
@@ -776,6 +777,60 @@ WebSeries VennSeries(LiveSheets& sheets, const ChartBase& details, const std::ve
     return s;
 }
 
+// The diagram as the program draws it: the regions in the places the
+// chart's rotation gives them, the circles and, in the diagram's units, the
+// place of each set label and region number (a point and shares of the
+// text's size); sets are the names of the circles in their places.
+std::string VennJson(const VennFormat& f, const WebSeries& regions, const std::vector<std::string>& names)
+{
+    std::vector<int32_t> values;
+    for (double v : regions.y)
+        values.push_back(int32_t(v));
+    int rotation = f.RotateIndex;
+    bool flipLone = false;
+    const std::vector<int32_t> order = VennRegionOrder(values, rotation, flipLone);
+    const auto at = [](const auto& list, int32_t i) {
+        return i >= 0 && size_t(i) < list.size() ? list[size_t(i)] : typename std::decay_t<decltype(list)>::value_type();
+    };
+    std::vector<int32_t> counts;
+    std::vector<std::string> placed;
+    for (int32_t i : order)
+        counts.push_back(at(values, i));
+    for (size_t i = 0; i < names.size(); ++i)
+        placed.push_back(at(names, at(order, int32_t(i))));
+    const VennTolerances tolerances;
+    const VennCircles circles = counts.size() == 7
+                                    ? VennThreeCircles(counts, f.RadiusScale, f.FlipVenn3, flipLone, tolerances)
+                                    : VennTwoCircles(counts, f.RadiusScale, tolerances);
+    const auto part = [&](int kind, int circle) {
+        return kind == 1 ? at(placed, circle) : kind == 2 ? std::to_string(VennSetTotal(counts, circle)) : std::string();
+    };
+    const int primary = f.LabelTypes.size() > 0 ? f.LabelTypes[0] : 0;
+    const int secondary = f.LabelTypes.size() > 1 ? f.LabelTypes[1] : 0;
+    std::string texts;
+    for (const VennText& t : VennTexts(circles, counts, f.LabelShift, f.FlipVenn3, tolerances.epsilon)) {
+        std::string lines;
+        if (t.circle >= 0)
+            lines = Texts(ChartSeries::DataLabelLines(part(primary, t.circle), f.PrimarySep,
+                                                      {part(secondary, t.circle), std::string()}, f.SecondarySep,
+                                                      f.Reverse));
+        else
+            lines = Texts({std::to_string(at(counts, t.position))});
+        texts += std::string(texts.empty() ? "" : ",") + "{\"circle\":" + std::to_string(t.circle) +
+                 ",\"position\":" + std::to_string(t.position) + ",\"lines\":" + lines + ",\"at\":[" +
+                 JsonValue(t.at.x) + "," + JsonValue(t.at.y) + "],\"shares\":[" + JsonValue(t.shares.x) + "," +
+                 JsonValue(t.shares.y) + "]}";
+    }
+    std::string shapes;
+    for (size_t i = 0; i < circles.radii.size() && i < circles.centres.size(); ++i)
+        shapes += std::string(i ? "," : "") + "{\"x\":" + JsonValue(circles.centres[i].x) +
+                  ",\"y\":" + JsonValue(circles.centres[i].y) + ",\"r\":" + JsonValue(circles.radii[i]) + "}";
+    return ",\"sets\":" + Texts(placed) + ",\"alpha\":" + JsonValue(f.FillAlpha) +
+           ",\"labelShift\":" + JsonValue(f.LabelShift) + ",\"circles\":[" + shapes + "],\"texts\":[" + texts +
+           "],\"primaryFont\":" + FontJson(f.PrimaryFont) + ",\"secondaryFont\":" + FontJson(f.SecondaryFont) +
+           ",\"alignment\":" + JsonValue(f.FontAlignment.empty() ? 0.5f : f.FontAlignment.front());
+}
+
 WebSeries CloudSeries(LiveSheets& sheets, const std::vector<WordCloudData>& records, const WordCloudFormat& format,
                       bool& error)
 {
@@ -1167,8 +1222,7 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
     } else if (chart.type == "Venn") {
         std::vector<std::string> names;
         series.push_back(VennSeries(sheets, d, chart.venns, names, error));
-        format = ",\"sets\":" + Texts(names) + ",\"alpha\":" + JsonValue(chart.vennFormat.FillAlpha) +
-                 ",\"labelShift\":" + JsonValue(chart.vennFormat.LabelShift);
+        format = VennJson(chart.vennFormat, series.back(), names);
     } else if (chart.type == "WordCloud") {
         series.push_back(CloudSeries(sheets, chart.words, chart.wordFormat, error));
         // Each word in the scale by its frequency against the middle of the frequencies.

@@ -107,6 +107,12 @@ def chart_report(driver):
         " xticks: (() => { const c = window.Chart && p.querySelector('canvas') && Chart.getChart(p.querySelector('canvas'));"
         "   const x = c && c.scales && c.scales.x; return x ? x.ticks.map(t => ({value: t.value, label: String(t.label),"
         "     at: x.getPixelForValue(t.value)})) : []; })(),"
+        " venn: (() => { const v = p.querySelector('svg.venn'); if (!v) return null; const o = v.getBoundingClientRect();"
+        "   return {circles: [...v.querySelectorAll('circle')].map(c => ({x: +c.getAttribute('cx'), y: +c.getAttribute('cy'),"
+        "     r: +c.getAttribute('r')})), texts: [...v.querySelectorAll('text')].map(t => { const b = t.getBoundingClientRect();"
+        "     return {circle: t.dataset.circle === undefined ? -1 : +t.dataset.circle,"
+        "       position: t.dataset.position === undefined ? -1 : +t.dataset.position, text: t.textContent,"
+        "       x: b.left - o.left, y: b.top - o.top, w: b.width, h: b.height}; })}; })(),"
         " values: [...p.querySelectorAll('table.chart-values tr')].map(r =>"
         "   [...r.children].map(td => td.textContent))}));")
 

@@ -9,6 +9,7 @@
 #include "data/looks/ChartTypeRecords.h"
 #include "data/looks/ChartScales.h"
 #include "data/looks/ChartSeries.h"
+#include "data/looks/VennPlacement.h"
 #include "dataserver/store/Accounts.h"
 
 #include <gtest/gtest.h>
@@ -494,6 +495,76 @@ TEST_F(WebChartsBrowser, ALineOverDatesHasTheProgramsDateAxis)
         const double at = tick["at"].get_double().value();
         EXPECT_NEAR((at - points[0]) / (points[2] - points[0]), (ticks[k] - jan1) / 69.0, 0.01) << "tick " << k;
         ++k;
+    }
+}
+
+// A Venn diagram's circles, set names and region numbers stand where the
+// program puts them for the same sets: the program's circles carried into
+// the pane by one scale and shift, and each text's top-left corner at the
+// program's point for it plus its shares of the text's size; a triangle of
+// three sets, a turned one and a row of three apart.
+TEST_F(WebChartsBrowser, AVennPutsItsNamesAndNumbersWhereTheProgramDoes)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    const std::vector<std::string> all = {"={1,0,0,1,0,1,1,1}", "={0,1,0,1,1,0,1,0}", "={0,0,1,0,1,1,1,0}"};
+    struct Case {
+        const char* sheet;
+        std::vector<std::string> sets;
+        int rotate;
+        std::vector<int32_t> counts; // in their places
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"Triangle", all, 0, {2, 1, 1, 1, 1, 1, 1}, {"Alpha", "Beta", "Gamma"}},
+        {"Turned", all, 1, {1, 2, 1, 1, 1, 1, 1}, {"Gamma", "Alpha", "Beta"}},
+        {"Row", {"={1,0,0}", "={0,1,0,0}", "={0,0,1,1}"}, 0, {1, 1, 2, 0, 0, 0, 0}, {"Alpha", "Beta", "Gamma"}},
+    };
+    std::vector<Published> charts;
+    for (const Case& c : cases) {
+        VennData sets;
+        sets.Values = c.sets;
+        sets.Labels = "={Alpha, Beta, Gamma}";
+        VennFormat f;
+        f.RotateIndex = c.rotate;
+        charts.push_back({c.sheet, "Venn", ChartEntry("Venn", ChartBase("Venn", c.sheet), std::vector<VennData>{sets}, f)});
+    }
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_venn_places.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        simdjson::dom::element drawn = panes["Pane_" + std::string(c.sheet)]["venn"];
+        simdjson::dom::array circles, texts;
+        ASSERT_EQ(drawn["circles"].get(circles), simdjson::SUCCESS) << report;
+        ASSERT_EQ(drawn["texts"].get(texts), simdjson::SUCCESS) << report;
+        const VennCircles program = VennThreeCircles(c.counts, 1.0f, false, false, {});
+        ASSERT_EQ(circles.size(), 3u);
+        // The scale and shift that carry the program's first circle onto the page's.
+        simdjson::dom::element first = circles.at(0);
+        const double k = first["r"].get_double().value() / program.radii[0];
+        const double ox = first["x"].get_double().value() - program.centres[0].x * k;
+        const double oy = first["y"].get_double().value() - program.centres[0].y * k;
+        ASSERT_GT(k, 0.0);
+        size_t i = 0;
+        for (simdjson::dom::element circle : circles) {
+            EXPECT_NEAR(circle["x"].get_double().value(), ox + program.centres[i].x * k, 0.5) << "circle " << i;
+            EXPECT_NEAR(circle["y"].get_double().value(), oy + program.centres[i].y * k, 0.5) << "circle " << i;
+            EXPECT_NEAR(circle["r"].get_double().value(), program.radii[i] * k, 0.5) << "circle " << i;
+            ++i;
+        }
+        const std::vector<VennText> wanted = VennTexts(program, c.counts, 0.0f, false, 1e-10);
+        ASSERT_EQ(texts.size(), wanted.size()) << report;
+        size_t n = 0;
+        for (simdjson::dom::element t : texts) {
+            const VennText& want = wanted[n++];
+            EXPECT_EQ(t["circle"].get_int64().value(), want.circle);
+            EXPECT_EQ(t["position"].get_int64().value(), want.position);
+            const std::string shown(t["text"].get_string().value());
+            EXPECT_EQ(shown, want.circle >= 0 ? c.names[size_t(want.circle)]
+                                              : std::to_string(c.counts[size_t(want.position)]));
+            const double w = t["w"].get_double().value(), h = t["h"].get_double().value();
+            EXPECT_NEAR(t["x"].get_double().value(), ox + want.at.x * k + want.shares.x * w, 1.5) << shown;
+            EXPECT_NEAR(t["y"].get_double().value(), oy + want.at.y * k + want.shares.y * h, 1.5) << shown;
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include "data/looks/GeoCacheFile.h"
 #include "data/looks/GeoProjection.h"
 #include "data/looks/ThemeColours.h"
+#include "data/looks/VennPlacement.h"
 #include "dataserver/publish/DashboardDocument.h"
 #include "dataserver/publish/WebCharts.h"
 
@@ -839,6 +840,92 @@ TEST_F(WebCharts, ALineOverDatesOrNumbersHasAnAxisOfThem)
         ASSERT_EQ(labels.size(), ticks.size());
         for (size_t k = 0; k < c.firstLabels.size(); ++k)
             EXPECT_EQ(labels[k], c.firstLabels[k]) << "tick " << k;
+    }
+}
+
+// A Venn diagram's circles and the places of its set labels and region
+// numbers are the program's for the same sets: a triangle of three, a row of
+// three apart, two overlapping, a rotation (the regions and names in their
+// turned places) and a mirrored triangle.
+TEST_F(WebCharts, AVennPlacesItsCirclesAndTextsAsTheProgramDoes)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> sets;
+        int rotate;
+        bool flip;
+        std::vector<std::string> names; // the circles' names in their places
+        size_t labels, numbers;          // set labels and region numbers placed
+        std::vector<int32_t> counts;     // the counts in their places
+    };
+    // Rows in A, B, C: every region of three holds one row or more.
+    const std::vector<std::string> all = {"={1,0,0,1,0,1,1,1}", "={0,1,0,1,1,0,1,0}", "={0,0,1,0,1,1,1,0}"};
+    const Case cases[] = {
+        {"a triangle", all, 0, false, {"A", "B", "C"}, 3, 7, {2, 1, 1, 1, 1, 1, 1}},
+        {"a turned triangle", all, 1, false, {"C", "A", "B"}, 3, 7, {1, 2, 1, 1, 1, 1, 1}},
+        {"a mirrored triangle", all, 0, true, {"A", "B", "C"}, 3, 7, {2, 1, 1, 1, 1, 1, 1}},
+        {"a row apart", {"={1,0,0}", "={0,1,0}", "={0,0,1}"}, 0, false, {"A", "B", "C"}, 3, 3, {1, 1, 1, 0, 0, 0, 0}},
+        {"two overlapping", {"={1,1,0,1}", "={0,1,1,1}", ""}, 0, false, {"A", "B"}, 2, 3, {1, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VennData sets;
+        sets.Values = c.sets;
+        sets.Labels = "={A, B, C}";
+        VennFormat f;
+        f.RotateIndex = c.rotate;
+        f.FlipVenn3 = c.flip;
+        f.LabelShift = 0.25f;
+        f.LabelTypes = {1, 2};
+        simdjson::dom::parser parser;
+        const std::string model = Model(ChartEntry("Venn", Details("Venn"), std::vector<VennData>{sets}, f));
+        SCOPED_TRACE(model);
+        Element root = Parsed(parser, model);
+        EXPECT_EQ(TextsOf(root["sets"]), c.names);
+
+        // The program's diagram for the counts in their places.
+        const VennCircles circles = c.counts.size() == 7 ? VennThreeCircles(c.counts, 1.0f, c.flip, false, {})
+                                                          : VennTwoCircles(c.counts, 1.0f, {});
+        simdjson::dom::array drawn = root["circles"].get_array();
+        ASSERT_EQ(drawn.size(), circles.radii.size());
+        size_t i = 0;
+        for (Element circle : drawn) {
+            EXPECT_NEAR(circle["x"].get_double().value(), circles.centres[i].x, 1e-3) << "circle " << i;
+            EXPECT_NEAR(circle["y"].get_double().value(), circles.centres[i].y, 1e-3) << "circle " << i;
+            EXPECT_NEAR(circle["r"].get_double().value(), circles.radii[i], 1e-3) << "circle " << i;
+            ++i;
+        }
+        const std::vector<VennText> texts = VennTexts(circles, c.counts, 0.25f, c.flip, 1e-10);
+        simdjson::dom::array placed = root["texts"].get_array();
+        ASSERT_EQ(placed.size(), texts.size());
+        size_t labels = 0, numbers = 0, k = 0;
+        for (Element t : placed) {
+            const VennText& want = texts[k++];
+            EXPECT_EQ(t["circle"].get_int64().value(), want.circle);
+            EXPECT_EQ(t["position"].get_int64().value(), want.position);
+            const std::vector<double> at = NumbersOf(t["at"]), shares = NumbersOf(t["shares"]);
+            ASSERT_EQ(at.size(), 2u);
+            EXPECT_NEAR(at[0], want.at.x, 1e-3);
+            EXPECT_NEAR(at[1], want.at.y, 1e-3);
+            EXPECT_EQ(shares, (std::vector<double>{want.shares.x, want.shares.y}));
+            const std::vector<std::string> lines = TextsOf(t["lines"]);
+            if (want.circle >= 0) {
+                ++labels;
+                // The set's name, then its total, as the label kinds ask.
+                std::string joined;
+                for (const std::string& line : lines)
+                    joined += line + "\n";
+                const std::string name = c.names[size_t(want.circle)];
+                const std::string total = std::to_string(VennSetTotal(c.counts, want.circle));
+                EXPECT_EQ(joined.rfind(name, 0), 0u) << joined;
+                EXPECT_NE(joined.find(total, name.size()), std::string::npos) << joined;
+            } else {
+                ++numbers;
+                EXPECT_EQ(lines, std::vector<std::string>{std::to_string(c.counts[size_t(want.position)])});
+            }
+        }
+        EXPECT_EQ(labels, c.labels);
+        EXPECT_EQ(numbers, c.numbers);
     }
 }
 
