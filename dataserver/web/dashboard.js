@@ -1252,6 +1252,113 @@
   // A widget drawn from its settings; a change sends its value to the
   // server, which keeps it for this browser session, and the panes that
   // read it are drawn again.
+  // The summary of a check list's marks, as the program's combo keeps it:
+  // the one mark all items share (1 checked, 0 not; 0 for no items), else
+  // 2 for a mix.
+  function checkSummary(checks) {
+    if (!checks.length) return 0;
+    return checks.every((c) => c === checks[0]) ? checks[0] : 2;
+  }
+
+  // The face of a check list as the program's combo shows it: "None
+  // Selected" or "All Selected" by its summary, else the checked items with
+  // a comma between.
+  function checkFace(summary, items, checks) {
+    if (summary === 0) return "None Selected";
+    if (summary === 1) return "All Selected";
+    return items.filter((item, i) => checks[i] === 1).join(", ");
+  }
+
+  // A check list as the program's "Checkbox Combo": a face over a list that
+  // drops down with "Select All" and "Select None" above the items' check
+  // boxes and "Cancel" and "OK" below. Cancel puts the marks back as they
+  // were when the list opened; OK, or a press outside the list, closes it
+  // and sends the marks once when they changed: "+" and the checked items
+  // or "-" and the unchecked ones (whichever is shorter), each ended by a
+  // new line, the form the session keeps.
+  function checkList(row, div, items, given, value, send) {
+    const marked = value !== null && /^[+-]/.test(value) ? new Set(value.slice(1).split("\n").slice(0, -1)) : null;
+    const unchecked = marked !== null && value[0] === "-";
+    const checks = items.map((item, i) => (marked ? (marked.has(item) !== unchecked ? 1 : 0) : given[i] !== 0 ? 1 : 0));
+    let summary = checkSummary(checks), saved = null, changed = false;
+    const box = el("div", "widget-checks");
+    const face = el("button", "widget-checks-face");
+    face.type = "button";
+    const faceText = el("span", "widget-checks-text");
+    face.append(faceText, el("span", "widget-checks-arrow", "\u25be"));
+    const drop = el("div", "widget-checks-list");
+    drop.hidden = true;
+    const button = (cls, text) => Object.assign(el("button", cls, text), { type: "button" });
+    const all = button("widget-checks-all", "Select All"), none = button("widget-checks-none", "Select None");
+    const cancel = button("widget-checks-cancel", "Cancel"), ok = button("widget-checks-ok", "OK");
+    const list = el("div", "widget-checks-items");
+    const inputs = items.map((item, i) => {
+      const label = el("label", "widget-check");
+      const input = el("input");
+      input.type = "checkbox";
+      input.value = item;
+      input.addEventListener("change", () => {
+        checks[i] = input.checked ? 1 : 0;
+        changed = true;
+        summary = 2;
+        shown();
+      });
+      label.append(input, el("span", "", item));
+      list.appendChild(label);
+      return input;
+    });
+    const shown = () => {
+      inputs.forEach((input, i) => { input.checked = checks[i] === 1; });
+      faceText.textContent = checkFace(summary, items, checks);
+      div.dataset.face = faceText.textContent;
+    };
+    const setAll = (v) => checks.forEach((c, i) => {
+      if (c !== v) { checks[i] = v; changed = true; summary = v; }
+    });
+    all.addEventListener("click", () => { setAll(1); shown(); });
+    none.addEventListener("click", () => { setAll(0); shown(); });
+    const close = (keep) => {
+      if (drop.hidden) return;
+      drop.hidden = true;
+      box.classList.remove("open");
+      if (!keep) {
+        saved.forEach((c, i) => { checks[i] = c; });
+        summary = checkSummary(checks);
+        changed = false;
+      }
+      shown();
+      if (keep && changed) {
+        changed = false;
+        const on = [], off = [];
+        items.forEach((item, i) => (checks[i] === 1 ? on : off).push(item + "\n"));
+        const checked = "+" + on.join(""), left = "-" + off.join("");
+        send(checked.length <= left.length ? checked : left);
+      }
+    };
+    cancel.addEventListener("click", () => close(false));
+    ok.addEventListener("click", () => close(true));
+    face.addEventListener("click", () => {
+      if (!drop.hidden) { close(true); return; }
+      saved = checks.slice();
+      changed = false;
+      // Over the panes below, as wide as the face and no narrower than its buttons.
+      const r = face.getBoundingClientRect();
+      drop.style.left = r.left + "px";
+      drop.style.top = r.bottom + "px";
+      drop.style.minWidth = Math.max(r.width, 200) + "px";
+      drop.hidden = false;
+      box.classList.add("open");
+    });
+    document.addEventListener("mousedown", (e) => { if (!drop.hidden && !box.contains(e.target)) close(true); });
+    const top = el("div", "widget-checks-top"), bottom = el("div", "widget-checks-bottom");
+    top.append(all, none);
+    bottom.append(cancel, ok);
+    drop.append(top, list, bottom);
+    box.append(face, drop);
+    row.appendChild(box);
+    shown();
+  }
+
   function widget(div, pane) {
     div.classList.add("widget-pane");
     const w = pane.widget || { kind: "", grid: [] };
@@ -1303,25 +1410,7 @@
         div.dataset.items = JSON.stringify(items);
         if (list.cut) div.title = "Only the first values of the column are listed";
         if (list.checkboxes) {
-          // The session's value: "+" and the checked items or "-" and the
-          // unchecked ones, each ended by a new line.
-          const marked = given !== null && /^[+-]/.test(given) ? new Set(given.slice(1).split("\n").slice(0, -1)) : null;
-          const unchecked = marked !== null && given[0] === "-";
-          items.forEach((item, i) => {
-            const label = el("label", "widget-check");
-            const box = el("input");
-            box.type = "checkbox";
-            box.value = item;
-            box.checked = marked ? marked.has(item) !== unchecked : (list.checks || [])[i] !== 0;
-            box.addEventListener("change", () => {
-              const on = [], off = [];
-              row.querySelectorAll("input[type=checkbox]").forEach((b) => (b.checked ? on : off).push(b.value + "\n"));
-              const checked = "+" + on.join(""), left = "-" + off.join("");
-              send(checked.length <= left.length ? checked : left);
-            });
-            label.append(box, el("span", "", item));
-            row.appendChild(label);
-          });
+          checkList(row, div, items, list.checks || [], given, send);
           return;
         }
         const select = el("select", "widget-combo");

@@ -1,6 +1,7 @@
 // Published charts drawn in a real headless chromium, beside what the
 // program computes for the same charts: the word cloud's words, the axes'
-// ranges, the bars' places and the pie's share labels.
+// ranges, the bars' places, the pie's share labels, the Venn diagram's
+// texts; and the check-list widget's drop-down beside the program's combo.
 #include "DataServerFixture.h"
 #include "WebTestSupport.h"
 #include "support/HeadlessBrowser.h"
@@ -11,6 +12,7 @@
 #include "data/looks/ChartSeries.h"
 #include "data/looks/VennPlacement.h"
 #include "dataserver/store/Accounts.h"
+#include "ui/core/UICombo.h"
 
 #include <gtest/gtest.h>
 #include <simdjson.h>
@@ -78,6 +80,24 @@ protected:
         ASSERT_TRUE(store.WriteTable("main", "Days", days, true, error)) << error;
     }
 
+    // Publishes the panes under the name Page beside the live sheets Sales
+    // and Days, with the charts' sheets, and serves the page; its address.
+    std::string Publish(std::vector<ByteStream> panes, std::vector<std::pair<std::string, ByteStream>> sheets)
+    {
+        std::vector<ByteStream> nodes;
+        nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+        AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Sales");
+        AddLiveSheet(nodes, "Days", "main", "SELECT * FROM Days");
+        std::string error;
+        EXPECT_TRUE(store.PutDashboard("main", "Page", DocumentBytes(std::move(panes), std::move(nodes), std::move(sheets)), {}, error))
+            << error;
+        StopListener();
+        DataServer::ListenerSettings settings = listenerSettings;
+        settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
+        StartListener(settings);
+        return "http://127.0.0.1:" + std::to_string(listener->Port()) + "/dash/main/Page";
+    }
+
     // Publishes panes of the given charts side by side under the name Page
     // and reports what the browser drew of each, by pane name.
     struct Published {
@@ -93,20 +113,8 @@ protected:
             panes.push_back(Pane("Pane_" + chart.sheet, "*", "*", "", 0, chart.type, chart.sheet));
             sheets.emplace_back(chart.sheet, std::move(chart.entry));
         }
-        std::vector<ByteStream> nodes;
-        nodes.push_back(GraphNode("Root", -1, 0, "", {}));
-        AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Sales");
-        AddLiveSheet(nodes, "Days", "main", "SELECT * FROM Days");
-        std::string error;
-        EXPECT_TRUE(store.PutDashboard("main", "Page", DocumentBytes(std::move(panes), std::move(nodes), std::move(sheets)), {}, error))
-            << error;
-        StopListener();
-        DataServer::ListenerSettings settings = listenerSettings;
-        settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
-        StartListener(settings);
-        report = tarvo::test::HeadlessBrowser({"chart-once",
-                                               "http://127.0.0.1:" + std::to_string(listener->Port()) + "/dash/main/Page",
-                                               "viewer", "viewer-pw", tarvo::test::ShotPath(shotName)});
+        const std::string address = Publish(std::move(panes), std::move(sheets));
+        report = tarvo::test::HeadlessBrowser({"chart-once", address, "viewer", "viewer-pw", tarvo::test::ShotPath(shotName)});
         std::map<std::string, simdjson::dom::element> out;
         simdjson::dom::element page;
         if (parser.parse(report).get(page) != simdjson::SUCCESS) {
@@ -566,6 +574,94 @@ TEST_F(WebChartsBrowser, AVennPutsItsNamesAndNumbersWhereTheProgramDoes)
             EXPECT_NEAR(t["y"].get_double().value(), oy + want.at.y * k + want.shares.y * h, 1.5) << shown;
         }
     }
+}
+
+// The check list drops down from a face that reads as the program's combo
+// reads for the same marks, its buttons in the program's order, over the
+// panes below; Cancel puts the marks back and sends nothing, OK or a press
+// outside sends the marks once in the session's form, and a reload shows
+// them again.
+TEST_F(WebChartsBrowser, ACheckListDropsDownFromTheProgramsFace)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    ByteStream settings;
+    settings.AddString("Type", "Checkbox Combo - Auto Filter");
+    settings.AddString("Column", "Sales!A:A");
+    settings.AddStringVector2D("Grid", {});
+    ByteStream widget = Pane("Pane_Years", "*", "60", "", 0, "Widget");
+    widget.AddStream("Stream", settings);
+    const std::string address = Publish(Streams(Pane("Dashboard", "600", "400", "y", -1), std::move(widget),
+                                                Pane("Pane_Rest", "*", "*", "", 0)),
+                                        {});
+    report = tarvo::test::HeadlessBrowser({"checklist", address, "viewer", "viewer-pw",
+                                           tarvo::test::ShotPath("web_check_list.png"), "2002"},
+                                          "widgets_browser.py");
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    std::string_view problem;
+    ASSERT_NE(page["error"].get(problem), simdjson::SUCCESS) << report;
+
+    // The program's face for marks under its summary (0 none, 1 all, 2 mixed).
+    const std::vector<std::string> items = {"2001", "2002", "2010"};
+    const auto face = [&](int32_t summary, std::vector<int32_t> checks) {
+        UILib::UIComboBox box;
+        box.checkMode = 1;
+        box.checks = &checks;
+        box.checkSummary = summary;
+        return UILib::UIComboFaceText(box, items);
+    };
+    const auto marks = [&](const std::vector<int32_t>& checks) {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < items.size(); ++i)
+            out.push_back(items[i] + (checks[i] ? "+" : "-"));
+        return out;
+    };
+    struct Step {
+        const char* state;
+        int32_t summary;
+        std::vector<int32_t> checks;
+        bool open;
+        const char* sent;
+        const char* value; // null while none was sent
+    };
+    const Step steps[] = {
+        {"start", 1, {1, 1, 1}, false, "", nullptr},
+        {"opened", 1, {1, 1, 1}, true, "", nullptr},
+        {"toggled", 2, {1, 0, 1}, true, "", nullptr},
+        {"cancelled", 1, {1, 1, 1}, false, "", nullptr},
+        {"committed", 2, {1, 0, 1}, false, "1", "-2002\n"},
+        {"none", 0, {0, 0, 0}, true, "1", "-2002\n"},
+        {"one", 2, {0, 1, 0}, true, "1", "-2002\n"},
+        {"picked", 2, {0, 1, 0}, false, "1", "+2002\n"},
+        {"outside", 1, {1, 1, 1}, false, "1", "-"},
+        {"reloaded", 1, {1, 1, 1}, false, "", nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.state);
+        simdjson::dom::element shown = page[step.state];
+        ASSERT_TRUE(shown.is_object()) << report;
+        EXPECT_EQ(std::string(shown["face"].get_string().value()), face(step.summary, step.checks)) << report;
+        std::vector<std::string> got;
+        for (simdjson::dom::element m : shown["marks"].get_array())
+            got.emplace_back(m.get_string().value());
+        EXPECT_EQ(got, marks(step.checks));
+        EXPECT_EQ(shown["open"].get_bool().value(), step.open);
+        EXPECT_EQ(std::string(shown["sent"].get_string().value()), step.sent);
+        if (step.value)
+            EXPECT_EQ(std::string(shown["value"].get_string().value()), step.value);
+        else
+            EXPECT_TRUE(shown["value"].is_null());
+    }
+    // The drop-down's buttons as the program's list has them, below the face
+    // and over the pane under the widget.
+    simdjson::dom::element opened = page["opened"];
+    std::vector<std::string> buttons;
+    for (simdjson::dom::element b : opened["buttons"].get_array())
+        buttons.emplace_back(b.get_string().value());
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Select All", "Select None", "Cancel", "OK"}));
+    EXPECT_TRUE(opened["below"].get_bool().value());
+    EXPECT_TRUE(opened["okOnTop"].get_bool().value()) << "not cut off by the widget's pane";
 }
 
 // The pie's labels stand outside its rim at the ends of their leader lines,
