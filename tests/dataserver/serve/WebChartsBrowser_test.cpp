@@ -510,7 +510,8 @@ TEST_F(WebChartsBrowser, ALineOverDatesHasTheProgramsDateAxis)
 // program puts them for the same sets: the program's circles carried into
 // the pane by one scale and shift, and each text's top-left corner at the
 // program's point for it plus its shares of the text's size; a triangle of
-// three sets, a turned one and a row of three apart.
+// three sets, a turned one, a row of three apart and two sets, as they are
+// and turned.
 TEST_F(WebChartsBrowser, AVennPutsItsNamesAndNumbersWhereTheProgramDoes)
 {
     if (Skip())
@@ -527,6 +528,8 @@ TEST_F(WebChartsBrowser, AVennPutsItsNamesAndNumbersWhereTheProgramDoes)
         {"Triangle", all, 0, {2, 1, 1, 1, 1, 1, 1}, {"Alpha", "Beta", "Gamma"}},
         {"Turned", all, 1, {1, 2, 1, 1, 1, 1, 1}, {"Gamma", "Alpha", "Beta"}},
         {"Row", {"={1,0,0}", "={0,1,0,0}", "={0,0,1,1}"}, 0, {1, 1, 2, 0, 0, 0, 0}, {"Alpha", "Beta", "Gamma"}},
+        {"Two", {"={1,1,0,1}", "={0,1,1,1}", ""}, 0, {1, 1, 2}, {"Alpha", "Beta"}},
+        {"TwoTurned", {"={1,1,0,1}", "={0,0,1,1}", ""}, 1, {1, 2, 1}, {"Beta", "Alpha"}},
     };
     std::vector<Published> charts;
     for (const Case& c : cases) {
@@ -544,8 +547,9 @@ TEST_F(WebChartsBrowser, AVennPutsItsNamesAndNumbersWhereTheProgramDoes)
         simdjson::dom::array circles, texts;
         ASSERT_EQ(drawn["circles"].get(circles), simdjson::SUCCESS) << report;
         ASSERT_EQ(drawn["texts"].get(texts), simdjson::SUCCESS) << report;
-        const VennCircles program = VennThreeCircles(c.counts, 1.0f, false, false, {});
-        ASSERT_EQ(circles.size(), 3u);
+        const VennCircles program = c.counts.size() == 7 ? VennThreeCircles(c.counts, 1.0f, false, false, {})
+                                                          : VennTwoCircles(c.counts, 1.0f, {});
+        ASSERT_EQ(circles.size(), program.radii.size());
         // The scale and shift that carry the program's first circle onto the page's.
         simdjson::dom::element first = circles.at(0);
         const double k = first["r"].get_double().value() / program.radii[0];
