@@ -14,7 +14,6 @@
 
 namespace {
 
-using IO_Datetimes::DateTime;
 
 int AxisIndex(char axis)
 {
@@ -55,13 +54,6 @@ void AppendSteps(std::vector<double>& out, double start, double unit, size_t cou
         out.push_back(value);
         last = value;
     }
-}
-
-double Serial(const DateTime& date)
-{
-    double serial = 0.0;
-    date.ToExcelTime(serial);
-    return serial;
 }
 
 } // namespace
@@ -246,49 +238,11 @@ void CLO_Base::UpdateAxisLabelFormat(char axis, GridOptions& grid, const std::st
     UpdateLabelSample(index);
 }
 
-double CLO_Base::GetRangeInBaseUnits(char unit, double from, double to)
-{
-    if (unit != 'M' && unit != 'Y')
-        return to - from;
-    if (from == to || std::isnan(from) || std::isnan(to))
-        return 0.0;
-    double start = std::min(from, to);
-    const double end = std::max(from, to);
-    const double sign = to < from ? -1.0 : 1.0;
-    // Outside the calendar the average month or year length stands in.
-    if (!DateTime::IsDateSerial(start) || !DateTime::IsDateSerial(end))
-        return sign * (end - start) / (unit == 'M' ? 365.2425 / 12 : 365.2425);
-    ScratchTime.Clear();
-    ScratchTime.FromExcelTime(start);
-    double total = 0.0;
-    for (;;) {
-        double days = 0.0;
-        if (unit == 'M') {
-            days = DateTime::DaysInMonth(ScratchTime.month, ScratchTime.IsLeapYear());
-            ScratchTime.day = 1;
-            ScratchTime.ShiftMonths(1);
-        } else {
-            days = ScratchTime.IsLeapYear() ? 366 : 365;
-            ScratchTime.month = 1;
-            ScratchTime.day = 1;
-            ScratchTime.ShiftYears(1);
-        }
-        const double boundary = Serial(ScratchTime);
-        if (end <= boundary || !(boundary > start) || days <= 0) {
-            total += days > 0 ? (end - start) / days : 0.0;
-            break;
-        }
-        total += (boundary - start) / days;
-        start = boundary;
-    }
-    return sign * total;
-}
+double CLO_Base::GetRangeInBaseUnits(char unit, double from, double to) { return DateUnitsBetween(unit, from, to); }
 
 void CLO_Base::AdjustVal(double& value, char unit, double from, double to, double span)
 {
-    if (unit == 'D')
-        return;
-    value = from + (to - from) * GetRangeInBaseUnits(unit, from, value) / span;
+    value = DatePlace(value, unit, from, to, span);
 }
 
 std::string CLO_Base::GetFormattedValue(const double& value, const std::string& format)

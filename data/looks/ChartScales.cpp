@@ -200,6 +200,51 @@ void DateAxisTicks(GridOptions& grid, double lo, double hi, int divisions, std::
     WalkDates(minors, grid.MajorStart, grid.MinorBase, grid.MinorUnit, lo, hi, true, most);
 }
 
+double DateUnitsBetween(char unit, double from, double to)
+{
+    if (unit != 'M' && unit != 'Y')
+        return to - from;
+    if (from == to || std::isnan(from) || std::isnan(to))
+        return 0.0;
+    double start = std::min(from, to);
+    const double end = std::max(from, to);
+    const double sign = to < from ? -1.0 : 1.0;
+    // Outside the calendar the average month or year length stands in.
+    if (!DateTime::IsDateSerial(start) || !DateTime::IsDateSerial(end))
+        return sign * (end - start) / (unit == 'M' ? 365.2425 / 12 : 365.2425);
+    DateTime at;
+    at.FromExcelTime(start);
+    double total = 0.0;
+    for (;;) {
+        double days = 0.0;
+        if (unit == 'M') {
+            days = DateTime::DaysInMonth(at.month, at.IsLeapYear());
+            at.day = 1;
+            at.ShiftMonths(1);
+        } else {
+            days = at.IsLeapYear() ? 366 : 365;
+            at.month = 1;
+            at.day = 1;
+            at.ShiftYears(1);
+        }
+        const double boundary = Serial(at);
+        if (end <= boundary || !(boundary > start) || days <= 0) {
+            total += days > 0 ? (end - start) / days : 0.0;
+            break;
+        }
+        total += (boundary - start) / days;
+        start = boundary;
+    }
+    return sign * total;
+}
+
+double DatePlace(double value, char unit, double from, double to, double span)
+{
+    if (unit == 'D')
+        return value;
+    return from + (to - from) * DateUnitsBetween(unit, from, value) / span;
+}
+
 BarSpacing BarSlots(double length, int series, int categories, bool stacked, int groupType, float barSize,
                     const std::vector<float>& gaps)
 {

@@ -40,6 +40,17 @@ std::vector<double> ValueAxisTicks(const ValueAxisSpan& span, size_t most);
 void DateAxisTicks(GridOptions& grid, double lo, double hi, int divisions, std::vector<double>& majors,
                    std::vector<double>& minors, size_t most);
 
+// How many units ('M' months, 'Y' years) lie from one date to another,
+// each part of a month or year by that period's own length in days (the
+// average length outside the calendar), negative when to is the earlier;
+// for any other unit the days between.
+double DateUnitsBetween(char unit, double from, double to);
+
+// Where a date stands on an axis from `from` to `to` that steps by months
+// or years: as far along as its months or years from `from` are of span,
+// the axis' own length in them. A day axis places it as it is.
+double DatePlace(double value, char unit, double from, double to, double span);
+
 // Where the bars of a bar chart stand along its category axis of the given
 // length: each bar's width, the gap between the bars of a group and that
 // between groups, the room before the first bar, and how many groups of

@@ -458,23 +458,34 @@ std::string AxisJson(const AxisOptions& axis, const GridOptions& grid, const std
            ",\"ticks\":" + Numbers(ticks) + ",\"tickLabels\":" + Texts(labels) + "}";
 }
 
-// A date axis as the page draws it: from the least to the greatest date
-// (or the grid's fixed ends) with the ticks the program steps by days,
-// months or years, each labelled in the axis' format.
-std::string DateAxisJson(const AxisOptions& axis, GridOptions grid, const std::pair<double, double>& values)
+// A date axis as the page draws it, with the values placed on it: from the
+// least to the greatest date (or the grid's fixed ends) with the ticks the
+// program steps by days, months or years, each labelled in the axis'
+// format. On an axis the grid spaces by months or years, the ticks and the
+// values stand where the program draws them, as far along as their months
+// or years are (their places are sent in place of the dates).
+std::string DateAxisJson(const AxisOptions& axis, GridOptions grid, const std::pair<double, double>& extent,
+                         std::vector<double> values)
 {
-    const bool empty = !(values.first <= values.second);
-    const double lo = grid.AutoMin ? (empty ? 0.0 : values.first) : grid.MinBound;
-    const double hi = grid.AutoMax ? (empty ? 0.0 : values.second) : grid.MaxBound;
+    const bool empty = !(extent.first <= extent.second);
+    const double lo = grid.AutoMin ? (empty ? 0.0 : extent.first) : grid.MinBound;
+    const double hi = grid.AutoMax ? (empty ? 0.0 : extent.second) : grid.MaxBound;
     std::vector<double> ticks, minors;
     DateAxisTicks(grid, lo, hi, AxisDivisions(lo, hi, grid.Divisions), ticks, minors, kMaxAxisTicks);
     std::vector<std::string> labels;
     for (double v : ticks)
         labels.push_back(TickText(v, axis.LabelFormat));
+    const double span = DateUnitsBetween(grid.GridBase, lo, hi);
+    if ((grid.GridBase == 'M' || grid.GridBase == 'Y') && span != 0 && std::isfinite(span)) {
+        for (double& v : ticks)
+            v = DatePlace(v, grid.GridBase, lo, hi, span);
+        for (double& v : values)
+            v = DatePlace(v, grid.GridBase, lo, hi, span);
+    }
     std::string out = AxisJson(axis, grid);
     out.pop_back();
     return out + ",\"lo\":" + JsonValue(lo) + ",\"hi\":" + JsonValue(hi) + ",\"dates\":true,\"ticks\":" + Numbers(ticks) +
-           ",\"tickLabels\":" + Texts(labels) + "}";
+           ",\"tickLabels\":" + Texts(labels) + ",\"values\":" + Numbers(values) + "}";
 }
 
 // Where a chart's data labels go (0 none, 1 right, 2 left, 3 above, 4
@@ -1150,9 +1161,13 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
                     most = std::max(most, other.y.size());
                 xs.resize(w.y.size(), 0.0);
                 xs.resize(most, xs.back());
-                xAxisJson = kind == 2 ? DateAxisJson(axis, grid, extent) : AxisJson(axis, grid, extent);
-                xAxisJson.pop_back();
-                xAxisJson += ",\"values\":" + Numbers(xs) + "}";
+                if (kind == 2) {
+                    xAxisJson = DateAxisJson(axis, grid, extent, std::move(xs));
+                } else {
+                    xAxisJson = AxisJson(axis, grid, extent);
+                    xAxisJson.pop_back();
+                    xAxisJson += ",\"values\":" + Numbers(xs) + "}";
+                }
             }
             break;
         }

@@ -781,6 +781,8 @@ TEST_F(WebCharts, ALineOverDatesOrNumbersHasAnAxisOfThem)
     GridOptions fixedStart;
     fixedStart.AutoMin = false;
     fixedStart.MinBound = DaySerial(2023, 12, 1);
+    GridOptions byMonths;
+    byMonths.GridBase = 'M';
     struct Case {
         const char* name;
         const char* labels;
@@ -792,6 +794,7 @@ TEST_F(WebCharts, ALineOverDatesOrNumbersHasAnAxisOfThem)
     const Case cases[] = {
         {"a table's dates", "=Days!A:A", GridOptions(), 2, {jan1, jan15, mar10}, {"01/01/2024", "01/15/2024"}},
         {"a table's dates from a fixed start", "=Days!A:A", fixedStart, 2, {jan1, jan15, mar10}, {"12/01/2023"}},
+        {"a table's dates spaced by months", "=Days!A:A", byMonths, 2, {jan1, jan15, mar10}, {"01/01/2024", "01/15/2024"}},
         {"a worksheet's dates", "=W!A1:A3", GridOptions(), 2, {jan1, jan15, mar10}, {"1/1/2024", "1/15/2024"}},
         {"a worksheet's numbers", "=W!B1:B3", GridOptions(), 1, {2, 4, 10}, {"2"}},
         {"a worksheet's numbers in a format", "=W!D1:D3", GridOptions(), 1, {0, 1, 2}, {"0.0"}},
@@ -818,19 +821,30 @@ TEST_F(WebCharts, ALineOverDatesOrNumbersHasAnAxisOfThem)
             EXPECT_NE(x["ticks"].get(list), simdjson::SUCCESS) << "a category axis";
             continue;
         }
-        ExpectNumbers(NumbersOf(x["values"]), c.values);
+        // On an axis spaced by months each date stands as far along as its
+        // months are, as the program draws it.
+        const double lo = *std::min_element(c.values.begin(), c.values.end());
+        const double hi = *std::max_element(c.values.begin(), c.values.end());
+        const double from = c.grid.AutoMin ? lo : c.grid.MinBound;
+        const bool months = c.type == 2 && c.grid.GridBase == 'M';
+        const auto place = [&](double v) { return months ? DatePlace(v, 'M', from, hi, DateUnitsBetween('M', from, hi)) : v; };
+        std::vector<double> values;
+        for (double v : c.values)
+            values.push_back(place(v));
+        if (months)
+            EXPECT_GT(std::fabs(values[1] - jan15), 0.3) << "15 January is placed by its month's share";
+        ExpectNumbers(NumbersOf(x["values"]), values);
         const std::vector<double> ticks = NumbersOf(x["ticks"]);
         const std::vector<std::string> labels = TextsOf(x["tickLabels"]);
         // The program's own ticks for the same values.
         GridOptions grid = c.grid;
         grid.Type = c.type;
         grid.PreferZero = false;
-        const double lo = *std::min_element(c.values.begin(), c.values.end());
-        const double hi = *std::max_element(c.values.begin(), c.values.end());
         std::vector<double> expected, minors;
         if (c.type == 2) {
-            const double from = grid.AutoMin ? lo : grid.MinBound;
             DateAxisTicks(grid, from, hi, AxisDivisions(from, hi, grid.Divisions), expected, minors, 1000);
+            for (double& v : expected)
+                v = place(v);
             EXPECT_DOUBLE_EQ(x["lo"].get_double().value(), from);
             EXPECT_DOUBLE_EQ(x["hi"].get_double().value(), hi);
         } else {
