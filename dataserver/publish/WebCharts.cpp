@@ -1161,6 +1161,10 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
                     most = std::max(most, other.y.size());
                 xs.resize(w.y.size(), 0.0);
                 xs.resize(most, xs.back());
+                // Each point's label as the axis writes it, for its tip.
+                std::vector<std::string> texts;
+                for (double v : xs)
+                    texts.push_back(std::isnan(v) ? std::string() : TickText(v, axis.LabelFormat));
                 if (kind == 2) {
                     xAxisJson = DateAxisJson(axis, grid, extent, std::move(xs));
                 } else {
@@ -1168,6 +1172,8 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
                     xAxisJson.pop_back();
                     xAxisJson += ",\"values\":" + Numbers(xs) + "}";
                 }
+                xAxisJson.pop_back();
+                xAxisJson += ",\"valueTexts\":" + Texts(texts) + "}";
             }
             break;
         }

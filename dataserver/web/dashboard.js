@@ -703,6 +703,10 @@
         data.datasets.forEach((ds) => { ds.data = ds.data.map((v, k) => ({ x: m.x.values[k], y: v })); });
         delete data.labels;
         category.type = "linear";
+        // A point's tip is headed by its label as the axis writes it (a
+        // date as a date), not by its place on the axis.
+        const names = m.x.valueTexts || [];
+        options.plugins.tooltip.callbacks.title = (items) => (items.length ? names[items[0].dataIndex] || "" : "");
       } else {
         delete category.ticks.callback;
       }

@@ -481,6 +481,9 @@ TEST_F(WebChartsBrowser, ALineOverDatesHasTheProgramsDateAxis)
     ASSERT_EQ(points.size(), 3u) << report;
     // 1 January, 15 January and 10 March: 14 and 69 days from the first.
     EXPECT_NEAR((points[1] - points[0]) / (points[2] - points[0]), 14.0 / 69.0, 0.01) << "placed by their dates";
+    std::string_view tip;
+    ASSERT_EQ(panes["Pane_ByDay"]["tip"].get(tip), simdjson::SUCCESS) << report;
+    EXPECT_EQ(tip, "01/15/2024") << "a point's tip names its date";
 
     // The program's ticks for those dates: from 1 January two weeks apart,
     // and the last date.
