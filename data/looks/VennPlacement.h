@@ -26,7 +26,8 @@ float VennBrent(float r1, float r2, float target, float xtol, float rtol, int ma
 // touching) when the smaller is all shared.
 float VennCentreDistance(float r1, float r2, float target, float correction, double epsilon);
 // The centres shifted by their area-weighted mean x (both coordinates).
-std::vector<glm::vec2> VennCentreOfMass(std::vector<glm::vec2> centres, const std::vector<float>& radii, double epsilon);
+std::vector<glm::vec2> VennCentreOfMass(std::vector<glm::vec2> centres, const std::vector<float>& radii,
+                                        double epsilon);
 // Distances [0-1, 1-2, 2-0] that cannot form a triangle are shortened until
 // they can: a distance above the sum of the other two becomes the larger of
 // them plus 0.8 times the smaller, pair by pair.
