@@ -14,10 +14,6 @@
 
 namespace {
 
-using IO_Datetimes::DateTime;
-
-// A walk that has taken this many steps ends, whether or not it reached its end.
-constexpr long MaxWalkSteps = 1000000;
 
 int AxisIndex(char axis)
 {
@@ -57,50 +53,6 @@ void AppendSteps(std::vector<double>& out, double start, double unit, size_t cou
             break;
         out.push_back(value);
         last = value;
-    }
-}
-
-double Serial(const DateTime& date)
-{
-    double serial = 0.0;
-    date.ToExcelTime(serial);
-    return serial;
-}
-
-void Shift(DateTime& date, char unit, double amount)
-{
-    if (unit == 'Y')
-        date.ShiftYears(amount);
-    else if (unit == 'M')
-        date.ShiftMonths(amount);
-    else
-        date.ShiftDays(amount);
-}
-
-// Steps a date from start by unit in base, appending every date above lo
-// while it stays below hi. The start itself is appended when includeStart.
-void WalkDates(std::vector<double>& out, double start, char base, double unit, double lo, double hi,
-               bool includeStart)
-{
-    if (!(unit > 0) || !std::isfinite(unit) || !DateTime::IsDateSerial(start))
-        return;
-    DateTime date;
-    date.FromExcelTime(start);
-    double current = start;
-    if (includeStart) {
-        if (current >= hi)
-            return;
-        if (current > lo)
-            out.push_back(current);
-    }
-    for (long step = 0; step < MaxWalkSteps && out.size() < CLO_Base::MaxAxisTicks; ++step) {
-        Shift(date, base, unit);
-        const double next = Serial(date);
-        if (!(next > current) || next >= hi)
-            break;
-        current = next;
-        if (current > lo)
-            out.push_back(current);
     }
 }
 
@@ -149,66 +101,7 @@ void CLO_Base::UpdateLabelSample(int axisIndex)
 void CLO_Base::DateAxisTicks(GridOptions& grid, double lo, double hi, int divisions, std::vector<double>& majors,
                              std::vector<double>& minors)
 {
-    if (grid.MajorBase == 0)
-        grid.AutoMajor = true;
-    if (grid.MinorBase == 0)
-        grid.AutoMinor = true;
-    if (grid.GridBase == 0)
-        grid.GridBase = 'D';
-    const double d = divisions;
-    if (grid.AutoMajor) {
-        const double span = hi - lo;
-        DateTime start;
-        start.FromExcelTime(lo);
-        if (span > d * 365) {
-            grid.MajorBase = 'Y';
-            grid.MajorUnit = std::max(1.0, std::floor(span / 365 / d));
-            start.month = start.month <= 5 ? 1 : 7;
-            start.day = 1;
-            grid.MajorStart = DateTime::IsDateSerial(lo) ? Serial(start) : lo;
-        } else if (span > d * 30) {
-            grid.MajorBase = 'M';
-            double u = span / 30 / d;
-            const double q = 6.0 * WholePart(u / 6);
-            u = u - q >= q + 6 - u ? q + 6 : q;
-            grid.MajorUnit = std::max(1.0, u);
-            start.day = 1;
-            grid.MajorStart = DateTime::IsDateSerial(lo) ? Serial(start) : lo;
-        } else {
-            grid.MajorBase = 'D';
-            double u = std::floor(span / d);
-            const double q = 7.0 * WholePart(u / 7);
-            u = u - q >= q + 7 - u ? q + 7 : q;
-            grid.MajorUnit = std::max(1.0, u);
-            grid.MajorStart = lo;
-        }
-    }
-    majors.push_back(lo);
-    if (lo < grid.MajorStart && grid.MajorStart < hi)
-        majors.push_back(grid.MajorStart);
-    WalkDates(majors, grid.MajorStart, grid.MajorBase, grid.MajorUnit, lo, hi, false);
-    majors.push_back(hi);
-
-    if (grid.AutoMinor) {
-        grid.MinorBase = grid.MajorBase;
-        const double u = grid.MajorUnit / 4;
-        if (grid.MajorBase == 'Y') {
-            grid.MinorUnit = std::floor(u);
-            if (grid.MinorUnit < 1) {
-                grid.MinorBase = 'M';
-                grid.MinorUnit = 3;
-            }
-        } else if (grid.MajorBase == 'M') {
-            grid.MinorUnit = std::floor(u);
-            if (grid.MinorUnit < 1) {
-                grid.MinorBase = 'D';
-                grid.MinorUnit = std::round(grid.MajorUnit * 30 * 0.25);
-            }
-        } else {
-            grid.MinorUnit = u;
-        }
-    }
-    WalkDates(minors, grid.MajorStart, grid.MinorBase, grid.MinorUnit, lo, hi, true);
+    ::DateAxisTicks(grid, lo, hi, divisions, majors, minors, MaxAxisTicks);
 }
 
 void CLO_Base::UpdateAxisGrid(char axis, GridOptions& grid, const std::string& labelFormat,
@@ -345,49 +238,11 @@ void CLO_Base::UpdateAxisLabelFormat(char axis, GridOptions& grid, const std::st
     UpdateLabelSample(index);
 }
 
-double CLO_Base::GetRangeInBaseUnits(char unit, double from, double to)
-{
-    if (unit != 'M' && unit != 'Y')
-        return to - from;
-    if (from == to || std::isnan(from) || std::isnan(to))
-        return 0.0;
-    double start = std::min(from, to);
-    const double end = std::max(from, to);
-    const double sign = to < from ? -1.0 : 1.0;
-    // Outside the calendar the average month or year length stands in.
-    if (!DateTime::IsDateSerial(start) || !DateTime::IsDateSerial(end))
-        return sign * (end - start) / (unit == 'M' ? 365.2425 / 12 : 365.2425);
-    ScratchTime.Clear();
-    ScratchTime.FromExcelTime(start);
-    double total = 0.0;
-    for (;;) {
-        double days = 0.0;
-        if (unit == 'M') {
-            days = DateTime::DaysInMonth(ScratchTime.month, ScratchTime.IsLeapYear());
-            ScratchTime.day = 1;
-            ScratchTime.ShiftMonths(1);
-        } else {
-            days = ScratchTime.IsLeapYear() ? 366 : 365;
-            ScratchTime.month = 1;
-            ScratchTime.day = 1;
-            ScratchTime.ShiftYears(1);
-        }
-        const double boundary = Serial(ScratchTime);
-        if (end <= boundary || !(boundary > start) || days <= 0) {
-            total += days > 0 ? (end - start) / days : 0.0;
-            break;
-        }
-        total += (boundary - start) / days;
-        start = boundary;
-    }
-    return sign * total;
-}
+double CLO_Base::GetRangeInBaseUnits(char unit, double from, double to) { return DateUnitsBetween(unit, from, to); }
 
 void CLO_Base::AdjustVal(double& value, char unit, double from, double to, double span)
 {
-    if (unit == 'D')
-        return;
-    value = from + (to - from) * GetRangeInBaseUnits(unit, from, value) / span;
+    value = DatePlace(value, unit, from, to, span);
 }
 
 std::string CLO_Base::GetFormattedValue(const double& value, const std::string& format)

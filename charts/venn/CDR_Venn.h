@@ -12,6 +12,7 @@
 
 #include "charts/base/CDR_Base.h"
 #include "charts/venn/CLO_Venn.h"
+#include "data/looks/VennPlacement.h"
 
 class CDR_Venn : public virtual CDR_Base {
 public:
@@ -54,10 +55,8 @@ public:
     // The count shown at position i, and the name of the set in circle i.
     int32_t VD(int i) const;
     std::string VL(int i) const;
-    void Venn2Labels(const std::vector<glm::vec2>& centres, const std::vector<float>& radii,
-                     const std::vector<float>& areas);
-    void Venn3Labels(const std::vector<glm::vec2>& centres, const std::vector<float>& radii,
-                     const std::vector<float>& areas);
+    // The counts in their drawn positions.
+    std::vector<int32_t> Counts() const;
 
     // One text of the last frame: a region number (Position 0 to 6) or a set
     // label (Circle 0 to 2), with its top-left corner and size in pixels.
@@ -80,10 +79,12 @@ public:
     float AreaNorm = 1.5e-5f;
 
 private:
+    VennTolerances Tolerances() const;
+    // Draws the texts of the diagram, each at its diagram point carried from
+    // the diagram's box (from sourceMin, span wide and high) to fitted.
+    void PlaceTexts(const std::vector<VennText>& texts, glm::vec2 sourceMin, glm::vec2 span, const ImRect& fitted);
     // Draws the number of position i with its top-left corner at pos.
     void DrawRegionNumber(int position, glm::vec2 pos);
-    // The number of position i centred on p.
-    void DrawRegionNumberAt(int position, glm::vec2 p);
     glm::vec2 RegionNumberSize(int position);
     // Measures the set label of circle i into SetLabel (its size in pixels).
     glm::vec2 MeasureSetLabel(int circle);

@@ -8,15 +8,12 @@
 #include "charts/records/SheetChart.h"
 #include "core/system/LogManager.h"
 #include "data/looks/ChartSeries.h"
+#include "data/looks/VennPlacement.h"
 #include "ui/core/ColorThemes.h"
 
 namespace {
 
-const std::vector<int32_t> kVenn2Identity = {0, 1, 2};
-const std::vector<int32_t> kVenn2Swap = {1, 0, 2};
 const std::vector<int32_t> kVenn3Identity = {0, 1, 2, 3, 4, 5, 6};
-const std::vector<int32_t> kVenn3Rotation1 = {2, 0, 1, 5, 3, 4, 6};
-const std::vector<int32_t> kVenn3Rotation2 = {1, 2, 0, 4, 5, 3, 6};
 
 } // namespace
 
@@ -99,61 +96,7 @@ void CLO_Venn::pullDataVenn3(const std::vector<double>& a, const std::vector<dou
     SetNames.resize(3);
 }
 
-void CLO_Venn::SyncRotation()
-{
-    const size_t regions = RegionValues.size();
-    if (regions == 3) {
-        if (Format.RotateIndex == 1) {
-            RegionOrder = kVenn2Swap;
-        } else {
-            Format.RotateIndex = 0;
-            RegionOrder = kVenn2Identity;
-        }
-        return;
-    }
-    if (regions != 7) {
-        Format.RotateIndex = 0;
-        RegionOrder.resize(regions);
-        std::iota(RegionOrder.begin(), RegionOrder.end(), 0);
-        return;
-    }
-    FlipLoneCircle = false;
-    const std::vector<int32_t>& v = RegionValues;
-    auto swapped = [&](int s0, int s1, int p0, int p1) {
-        RegionOrder = kVenn3Identity;
-        std::swap(RegionOrder[s0], RegionOrder[s1]);
-        std::swap(RegionOrder[p0], RegionOrder[p1]);
-    };
-    if (Format.RotateIndex == 1 && PairRegionCount == 2) {
-        // Mirror the picture about the empty pair region.
-        if (v[3] == 0)
-            swapped(0, 1, 4, 5);
-        else if (v[4] == 0)
-            swapped(1, 2, 3, 5);
-        else if (v[5] == 0)
-            swapped(0, 2, 3, 4);
-        else
-            RegionOrder = kVenn3Identity;
-    } else if (Format.RotateIndex == 1 && PairRegionCount == 1) {
-        // Move the one shared region, and the lone circle to the other side.
-        if (v[3] > 0)
-            swapped(0, 2, 3, 4);
-        else if (v[4] > 0)
-            swapped(0, 1, 4, 5);
-        else if (v[5] > 0)
-            swapped(1, 2, 3, 5);
-        else
-            RegionOrder = kVenn3Identity;
-        FlipLoneCircle = true;
-    } else if (Format.RotateIndex == 1) {
-        RegionOrder = kVenn3Rotation1;
-    } else if (Format.RotateIndex == 2) {
-        RegionOrder = kVenn3Rotation2;
-    } else {
-        Format.RotateIndex = 0;
-        RegionOrder = kVenn3Identity;
-    }
-}
+void CLO_Venn::SyncRotation() { RegionOrder = VennRegionOrder(RegionValues, Format.RotateIndex, FlipLoneCircle); }
 
 void CLO_Venn::UpdateRotation()
 {

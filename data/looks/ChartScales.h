@@ -1,5 +1,5 @@
 // Sizes and ranges a chart computes from its values, the same wherever the
-// chart is drawn: the value axis' range, step and ticks, the bars' places,
+// chart is drawn: the value and date axes' ranges, steps and ticks, the bars' places,
 // a pie slice's share as text and the size of a word-cloud word by its rank.
 #pragma once
 
@@ -29,6 +29,27 @@ ValueAxisSpan ValueAxisRange(double dataLo, double dataHi, const GridOptions& gr
 // each while below the greatest end, which ends the list in place of a step
 // that would pass it; at most `most` of them before that end.
 std::vector<double> ValueAxisTicks(const ValueAxisSpan& span, size_t most);
+
+// The ticks of a date axis from lo to hi (day serial numbers) in the given
+// number of divisions: the majors are lo, the grid's first major where it
+// lies inside, each step of the major unit in the major base ('D' days, 'M'
+// months, 'Y' years) below hi, and hi; the minors every step of the minor
+// unit from the first major, inside the axis. A spacing the grid leaves
+// automatic (or has no base for) is chosen here and written back to the
+// grid, as its base; at most `most` ticks of each kind are walked.
+void DateAxisTicks(GridOptions& grid, double lo, double hi, int divisions, std::vector<double>& majors,
+                   std::vector<double>& minors, size_t most);
+
+// How many units ('M' months, 'Y' years) lie from one date to another,
+// each part of a month or year by that period's own length in days (the
+// average length outside the calendar), negative when to is the earlier;
+// for any other unit the days between.
+double DateUnitsBetween(char unit, double from, double to);
+
+// Where a date stands on an axis from `from` to `to` that steps by months
+// or years: as far along as its months or years from `from` are of span,
+// the axis' own length in them. A day axis places it as it is.
+double DatePlace(double value, char unit, double from, double to, double span);
 
 // Where the bars of a bar chart stand along its category axis of the given
 // length: each bar's width, the gap between the bars of a group and that

@@ -11,6 +11,7 @@
 #include "data/values/IO_Datetimes.h"
 #include "data/values/IO_Tools.h"
 #include "data/looks/ThemeColours.h"
+#include "data/looks/VennPlacement.h"
 #include "data/looks/WorksheetCellLook.h"
 
 #include <algorithm>
@@ -122,6 +123,14 @@ std::vector<std::vector<ChartSeries::SeriesCell>> LiveSheets::Cells(const ChartS
         }
     }
     return out;
+}
+
+const EvaluatedCell* LiveSheets::Cell(const std::string& sheet, int64_t column, int64_t row) const
+{
+    if (!m_evaluated)
+        return nullptr;
+    const auto found = m_evaluated->worksheets.find(sheet);
+    return found == m_evaluated->worksheets.end() ? nullptr : found->second.Find(column, row);
 }
 
 const ChartSeries::SeriesTable* LiveSheets::Table(const std::string& sheet)
@@ -277,17 +286,49 @@ std::string FormatCodeOf(LiveSheets& sheets, const std::string& link)
     return references.empty() ? std::string() : sheets.ColumnFormat(references.front().sheet, references.front().col0);
 }
 
-// Whether a series link reads a table's column of numbers, as a line
-// chart's labels make its x axis one of values.
-bool ReadsNumbers(LiveSheets& sheets, const std::string& link)
+// What a line chart's labels make of its x axis, as the program reads the
+// first place they link: 1 numbers, 2 dates, 0 text, -1 neither known; a
+// table by its column's type, a worksheet by its first cell's format (a
+// date code counts as dates), else whether its value is a number. format
+// gets the codes the labels show in: the column's (dates without one
+// "mm/dd/yyyy") or the cell's.
+int LabelsKind(LiveSheets& sheets, const std::string& link, std::string& format)
 {
+    format.clear();
     if (ChartSeries::TextKind(link) != 2)
-        return false;
-    const std::vector<ChartSeries::LinkReference> references = ChartSeries::LinkReferences(link);
-    if (references.empty() || sheets.SheetKind(references.front().sheet) != ChartSeries::SeriesSheets::DataSheet)
-        return false;
-    const auto* rows = dynamic_cast<const RowsTable*>(sheets.Table(references.front().sheet));
-    return rows && rows->IsNumberColumn(rows->StoredColumn(references.front().col0));
+        return -1;
+    for (const ChartSeries::LinkReference& r : ChartSeries::LinkReferences(link)) {
+        const int sheet = sheets.SheetKind(r.sheet);
+        if (sheet == ChartSeries::SeriesSheets::WorkSheet) {
+            const EvaluatedCell* cell = sheets.Cell(r.sheet, std::max<int64_t>(r.col0, 0), std::max<int64_t>(r.row0, 0));
+            if (!cell)
+                return -1;
+            format = cell->code;
+            if (format.empty())
+                return SLib::STR_IsNum(cell->value) ? 1 : 0;
+            FormatCode formatter;
+            switch (formatter.GetSummary(format, {format}).category) {
+            case 1: return 1;
+            case 2: return 2;
+            case 3: return 0;
+            default: return -1;
+            }
+        }
+        if (sheet != ChartSeries::SeriesSheets::DataSheet)
+            return -1;
+        const auto* rows = dynamic_cast<const RowsTable*>(sheets.Table(r.sheet));
+        const int64_t column = rows ? rows->StoredColumn(r.col0) : -1;
+        if (column < 0)
+            continue;
+        format = sheets.ColumnFormat(r.sheet, r.col0);
+        if (rows->IsDateColumn(column)) {
+            if (format.empty())
+                format = "mm/dd/yyyy";
+            return 2;
+        }
+        return rows->IsNumberColumn(column) ? 1 : 0;
+    }
+    return -1;
 }
 
 // A value axis' number format as the program picks it when it reads the
@@ -415,6 +456,36 @@ std::string AxisJson(const AxisOptions& axis, const GridOptions& grid, const std
         labels.push_back(TickText(v, axis.LabelFormat));
     return out + ",\"lo\":" + JsonValue(span.lo) + ",\"hi\":" + JsonValue(span.hi) + ",\"step\":" + JsonValue(span.step) +
            ",\"ticks\":" + Numbers(ticks) + ",\"tickLabels\":" + Texts(labels) + "}";
+}
+
+// A date axis as the page draws it, with the values placed on it: from the
+// least to the greatest date (or the grid's fixed ends) with the ticks the
+// program steps by days, months or years, each labelled in the axis'
+// format. On an axis the grid spaces by months or years, the ticks and the
+// values stand where the program draws them, as far along as their months
+// or years are (their places are sent in place of the dates).
+std::string DateAxisJson(const AxisOptions& axis, GridOptions grid, const std::pair<double, double>& extent,
+                         std::vector<double> values)
+{
+    const bool empty = !(extent.first <= extent.second);
+    const double lo = grid.AutoMin ? (empty ? 0.0 : extent.first) : grid.MinBound;
+    const double hi = grid.AutoMax ? (empty ? 0.0 : extent.second) : grid.MaxBound;
+    std::vector<double> ticks, minors;
+    DateAxisTicks(grid, lo, hi, AxisDivisions(lo, hi, grid.Divisions), ticks, minors, kMaxAxisTicks);
+    std::vector<std::string> labels;
+    for (double v : ticks)
+        labels.push_back(TickText(v, axis.LabelFormat));
+    const double span = DateUnitsBetween(grid.GridBase, lo, hi);
+    if ((grid.GridBase == 'M' || grid.GridBase == 'Y') && span != 0 && std::isfinite(span)) {
+        for (double& v : ticks)
+            v = DatePlace(v, grid.GridBase, lo, hi, span);
+        for (double& v : values)
+            v = DatePlace(v, grid.GridBase, lo, hi, span);
+    }
+    std::string out = AxisJson(axis, grid);
+    out.pop_back();
+    return out + ",\"lo\":" + JsonValue(lo) + ",\"hi\":" + JsonValue(hi) + ",\"dates\":true,\"ticks\":" + Numbers(ticks) +
+           ",\"tickLabels\":" + Texts(labels) + ",\"values\":" + Numbers(values) + "}";
 }
 
 // Where a chart's data labels go (0 none, 1 right, 2 left, 3 above, 4
@@ -717,6 +788,60 @@ WebSeries VennSeries(LiveSheets& sheets, const ChartBase& details, const std::ve
     return s;
 }
 
+// The diagram as the program draws it: the regions in the places the
+// chart's rotation gives them, the circles and, in the diagram's units, the
+// place of each set label and region number (a point and shares of the
+// text's size); sets are the names of the circles in their places.
+std::string VennJson(const VennFormat& f, const WebSeries& regions, const std::vector<std::string>& names)
+{
+    std::vector<int32_t> values;
+    for (double v : regions.y)
+        values.push_back(int32_t(v));
+    int rotation = f.RotateIndex;
+    bool flipLone = false;
+    const std::vector<int32_t> order = VennRegionOrder(values, rotation, flipLone);
+    const auto at = [](const auto& list, int32_t i) {
+        return i >= 0 && size_t(i) < list.size() ? list[size_t(i)] : typename std::decay_t<decltype(list)>::value_type();
+    };
+    std::vector<int32_t> counts;
+    std::vector<std::string> placed;
+    for (int32_t i : order)
+        counts.push_back(at(values, i));
+    for (size_t i = 0; i < names.size(); ++i)
+        placed.push_back(at(names, at(order, int32_t(i))));
+    const VennTolerances tolerances;
+    const VennCircles circles = counts.size() == 7
+                                    ? VennThreeCircles(counts, f.RadiusScale, f.FlipVenn3, flipLone, tolerances)
+                                    : VennTwoCircles(counts, f.RadiusScale, tolerances);
+    const auto part = [&](int kind, int circle) {
+        return kind == 1 ? at(placed, circle) : kind == 2 ? std::to_string(VennSetTotal(counts, circle)) : std::string();
+    };
+    const int primary = f.LabelTypes.size() > 0 ? f.LabelTypes[0] : 0;
+    const int secondary = f.LabelTypes.size() > 1 ? f.LabelTypes[1] : 0;
+    std::string texts;
+    for (const VennText& t : VennTexts(circles, counts, f.LabelShift, f.FlipVenn3, tolerances.epsilon)) {
+        std::string lines;
+        if (t.circle >= 0)
+            lines = Texts(ChartSeries::DataLabelLines(part(primary, t.circle), f.PrimarySep,
+                                                      {part(secondary, t.circle), std::string()}, f.SecondarySep,
+                                                      f.Reverse));
+        else
+            lines = Texts({std::to_string(at(counts, t.position))});
+        texts += std::string(texts.empty() ? "" : ",") + "{\"circle\":" + std::to_string(t.circle) +
+                 ",\"position\":" + std::to_string(t.position) + ",\"lines\":" + lines + ",\"at\":[" +
+                 JsonValue(t.at.x) + "," + JsonValue(t.at.y) + "],\"shares\":[" + JsonValue(t.shares.x) + "," +
+                 JsonValue(t.shares.y) + "]}";
+    }
+    std::string shapes;
+    for (size_t i = 0; i < circles.radii.size() && i < circles.centres.size(); ++i)
+        shapes += std::string(i ? "," : "") + "{\"x\":" + JsonValue(circles.centres[i].x) +
+                  ",\"y\":" + JsonValue(circles.centres[i].y) + ",\"r\":" + JsonValue(circles.radii[i]) + "}";
+    return ",\"sets\":" + Texts(placed) + ",\"alpha\":" + JsonValue(f.FillAlpha) +
+           ",\"labelShift\":" + JsonValue(f.LabelShift) + ",\"circles\":[" + shapes + "],\"texts\":[" + texts +
+           "],\"primaryFont\":" + FontJson(f.PrimaryFont) + ",\"secondaryFont\":" + FontJson(f.SecondaryFont) +
+           ",\"alignment\":" + JsonValue(f.FontAlignment.empty() ? 0.5f : f.FontAlignment.front());
+}
+
 WebSeries CloudSeries(LiveSheets& sheets, const std::vector<WordCloudData>& records, const WordCloudFormat& format,
                       bool& error)
 {
@@ -1011,31 +1136,44 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         AxisOptions valueAxis = f.AxisY;
         valueAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, chart.lines, &LinePlotData::Values, Extent(values).second);
         // The first series whose labels are one a value makes the x axis;
-        // labels of a column of numbers make it an axis of their values, as
-        // the program makes it, each point at its label's value.
+        // labels of numbers or dates (a table's column, a worksheet's range)
+        // make it an axis of their values or dates, as the program makes it,
+        // each point at its label's value.
         std::string xAxisJson = AxisJson(f.AxisX, f.GridlineX);
         for (size_t i = 0; i < series.size(); ++i) {
             const WebSeries& w = series[i];
             if (w.y.empty() || w.labels.size() != w.y.size() ||
                 std::all_of(w.labels.begin(), w.labels.end(), [](const std::string& l) { return l.empty(); }))
                 continue;
-            if (ReadsNumbers(sheets, chart.lines[i].Labels)) {
+            std::string code;
+            const int kind = LabelsKind(sheets, chart.lines[i].Labels, code);
+            if (kind > 0) {
                 std::vector<double> xs = Values(sheets, chart.lines[i].Labels, nullptr, error);
                 GridOptions grid = f.GridlineX;
-                grid.Type = 1;
+                grid.Type = kind;
                 grid.PreferZero = false;
                 AxisOptions axis = f.AxisX;
                 if (axis.LabelFormat.empty())
-                    axis.LabelFormat = FormatCodeOf(sheets, chart.lines[i].Labels);
+                    axis.LabelFormat = code;
                 const std::pair<double, double> extent = Extent({&xs});
                 size_t most = 0;
                 for (const WebSeries& other : series)
                     most = std::max(most, other.y.size());
                 xs.resize(w.y.size(), 0.0);
-                xs.resize(most, xs.empty() ? 0.0 : xs.back());
-                xAxisJson = AxisJson(axis, grid, extent);
+                xs.resize(most, xs.back());
+                // Each point's label as the axis writes it, for its tip.
+                std::vector<std::string> texts;
+                for (double v : xs)
+                    texts.push_back(std::isnan(v) ? std::string() : TickText(v, axis.LabelFormat));
+                if (kind == 2) {
+                    xAxisJson = DateAxisJson(axis, grid, extent, std::move(xs));
+                } else {
+                    xAxisJson = AxisJson(axis, grid, extent);
+                    xAxisJson.pop_back();
+                    xAxisJson += ",\"values\":" + Numbers(xs) + "}";
+                }
                 xAxisJson.pop_back();
-                xAxisJson += ",\"values\":" + Numbers(xs) + "}";
+                xAxisJson += ",\"valueTexts\":" + Texts(texts) + "}";
             }
             break;
         }
@@ -1105,8 +1243,7 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
     } else if (chart.type == "Venn") {
         std::vector<std::string> names;
         series.push_back(VennSeries(sheets, d, chart.venns, names, error));
-        format = ",\"sets\":" + Texts(names) + ",\"alpha\":" + JsonValue(chart.vennFormat.FillAlpha) +
-                 ",\"labelShift\":" + JsonValue(chart.vennFormat.LabelShift);
+        format = VennJson(chart.vennFormat, series.back(), names);
     } else if (chart.type == "WordCloud") {
         series.push_back(CloudSeries(sheets, chart.words, chart.wordFormat, error));
         // Each word in the scale by its frequency against the middle of the frequencies.

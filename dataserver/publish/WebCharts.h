@@ -58,6 +58,9 @@ public:
     // reads them (a whole column or row is not read).
     std::vector<std::vector<ChartSeries::SeriesCell>> Cells(const ChartSeries::LinkReference& reference) override;
 
+    // A cell of an evaluated worksheet, null when there is none.
+    const EvaluatedCell* Cell(const std::string& sheet, int64_t column, int64_t row) const;
+
     // Why sheets could not be read, "" when all could.
     const std::string& Why() const { return m_why; }
     // Why rows a filter would keep may be missing, "" when none are.

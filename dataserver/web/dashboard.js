@@ -703,6 +703,10 @@
         data.datasets.forEach((ds) => { ds.data = ds.data.map((v, k) => ({ x: m.x.values[k], y: v })); });
         delete data.labels;
         category.type = "linear";
+        // A point's tip is headed by its label as the axis writes it (a
+        // date as a date), not by its place on the axis.
+        const names = m.x.valueTexts || [];
+        options.plugins.tooltip.callbacks.title = (items) => (items.length ? names[items[0].dataIndex] || "" : "");
       } else {
         delete category.ticks.callback;
       }
@@ -784,106 +788,72 @@
     return e;
   }
 
-  // The area two circles of radii r1 and r2 share at distance d.
-  function lens(r1, r2, d) {
-    if (d >= r1 + r2) return 0;
-    if (d <= Math.abs(r1 - r2)) return Math.PI * Math.min(r1, r2) ** 2;
-    const a = r1 * r1 * Math.acos((d * d + r1 * r1 - r2 * r2) / (2 * d * r1));
-    const b = r2 * r2 * Math.acos((d * d + r2 * r2 - r1 * r1) / (2 * d * r2));
-    const c = 0.5 * Math.sqrt((-d + r1 + r2) * (d + r1 - r2) * (d - r1 + r2) * (d + r1 + r2));
-    return a + b - c;
-  }
-
-  // The distance at which two circles share the area, by halving.
-  function distanceFor(r1, r2, area) {
-    if (area <= 0) return r1 + r2 + Math.min(r1, r2) * 0.1;
-    let lo = Math.abs(r1 - r2), hi = r1 + r2;
-    for (let k = 0; k < 60; k++) {
-      const mid = (lo + hi) / 2;
-      if (lens(r1, r2, mid) > area) lo = mid; else hi = mid;
-    }
-    return (lo + hi) / 2;
-  }
-
-  // The Venn diagram: circles of areas of their sets' rows, apart by what
-  // each pair shares, each region labelled with its count.
+  // The Venn diagram as the program draws it: the circles and the places
+  // of the set labels and region numbers come from the server in the
+  // diagram's own units; the diagram is fitted into the area with room for
+  // the widest set name on every side, and each text's top-left corner
+  // stands at its carried point plus shares of its own size.
   function venn(box, m) {
     const s = m.series[0];
-    const n = s.y.length === 7 ? 3 : 2;
-    const c = s.y.map((v) => Math.max(0, v || 0));
-    const size = n === 2 ? [c[0] + c[2], c[1] + c[2]] : [c[0] + c[3] + c[5] + c[6], c[1] + c[3] + c[4] + c[6], c[2] + c[4] + c[5] + c[6]];
-    const shared = n === 2 ? { "01": c[2] } : { "01": c[3] + c[6], "12": c[4] + c[6], "02": c[5] + c[6] };
-    const r = size.map((v) => Math.sqrt(Math.max(v, 0.5) / Math.PI));
-    const d01 = distanceFor(r[0], r[1], shared["01"]);
-    const centres = [{ x: 0, y: 0 }, { x: d01, y: 0 }];
-    if (n === 3) {
-      const d02 = distanceFor(r[0], r[2], shared["02"]), d12 = distanceFor(r[1], r[2], shared["12"]);
-      let x = (d02 * d02 - d12 * d12 + d01 * d01) / (2 * d01);
-      x = Math.max(-d02, Math.min(d02, x));
-      centres.push({ x: x, y: Math.sqrt(Math.max(0, d02 * d02 - x * x)) });
-    }
-    const minX = Math.min(...centres.map((p, i) => p.x - r[i])), maxX = Math.max(...centres.map((p, i) => p.x + r[i]));
-    const minY = Math.min(...centres.map((p, i) => p.y - r[i])), maxY = Math.max(...centres.map((p, i) => p.y + r[i]));
-    // Room for the sets' names: above two circles, as the program puts
-    // them (further up by the format's shift), beside three.
     const W = box.clientWidth || 300, H = box.clientHeight || 200;
-    const shift = 1 + (typeof m.labelShift === "number" ? m.labelShift : 0), nameH = 18;
-    const padX = n === 2 ? 8 : Math.min(90, W * 0.25), padY = 24;
-    const big = Math.max(...r.slice(0, n));
-    const fit = (top) => Math.min((W - 2 * padX) / (maxX - minX), (H - top - padY) / (maxY - minY));
-    // Above two circles the names need the room their shift takes past the larger circle's top.
-    let k = Math.max(0.001, fit(padY));
-    if (n === 2) k = Math.max(0.001, Math.min(fit(padY), (H - 2 * padY - nameH) / (maxY - minY + 2 * (shift - 1) * big)));
-    // The diagram in the middle, below the names above two circles.
-    const above = n === 2 ? nameH + k * (shift - 1) * big : 0;
-    const ox = (W - k * (maxX - minX)) / 2 - k * minX, oy = (H - k * (maxY - minY) + above) / 2 - k * minY;
     const root = svg("svg", { width: W, height: H, class: "venn" });
-    centres.forEach((p, i) => {
-      root.appendChild(svg("circle", { cx: ox + k * p.x, cy: oy + k * p.y, r: k * r[i], fill: s.colors[i] || "#888",
-                                        "fill-opacity": m.alpha === undefined ? 0.68 : m.alpha, stroke: s.colors[i] || "#888" }));
-    });
-    // Each region's label at the middle of the grid points inside it alone.
-    const regionOf = (x, y) => {
-      const inside = centres.map((p, i) => (x - p.x) ** 2 + (y - p.y) ** 2 <= r[i] * r[i]);
-      if (n === 2) return inside[0] && inside[1] ? 2 : inside[0] ? 0 : inside[1] ? 1 : -1;
-      const key = inside.map((b) => (b ? "1" : "0")).join("");
-      return { "100": 0, "010": 1, "001": 2, "110": 3, "011": 4, "101": 5, "111": 6 }[key] ?? -1;
-    };
-    const sum = c.map(() => ({ x: 0, y: 0, n: 0 }));
-    const step = (maxX - minX) / 80;
-    for (let x = minX; x <= maxX; x += step)
-      for (let y = minY; y <= maxY; y += step) {
-        const g = regionOf(x, y);
-        if (g >= 0) { sum[g].x += x; sum[g].y += y; sum[g].n++; }
-      }
-    sum.forEach((p, g) => {
-      if (!p.n) return;
-      const t = svg("text", { x: ox + k * p.x / p.n, y: oy + k * p.y / p.n, "text-anchor": "middle", "dominant-baseline": "middle", class: "venn-count" });
-      t.textContent = s.texts[g] || String(c[g]);
-      root.appendChild(t);
-    });
-    // Each set's name outside its circle: above each of two, away from the
-    // middle of the diagram for three.
-    const mid = { x: centres.reduce((t, p) => t + p.x, 0) / n, y: centres.reduce((t, p) => t + p.y, 0) / n };
-    (m.sets || []).forEach((name, i) => {
-      if (i >= centres.length) return;
-      if (n === 2) {
-        const t = svg("text", { x: ox + k * centres[i].x, y: oy + k * (centres[i].y - shift * big) - nameH / 2,
-                                "text-anchor": "middle", "dominant-baseline": "middle", class: "venn-set" });
-        t.textContent = name;
-        root.appendChild(t);
-        return;
-      }
-      let dx = centres[i].x - mid.x, dy = centres[i].y - mid.y;
-      const len = Math.hypot(dx, dy);
-      if (len < 1e-9) { dx = 0; dy = -1; } else { dx /= len; dy /= len; }
-      const at = { x: ox + k * (centres[i].x + dx * r[i]) + dx * 8, y: oy + k * (centres[i].y + dy * r[i]) + dy * 14 };
-      const anchor = dx > 0.3 ? "start" : dx < -0.3 ? "end" : "middle";
-      const t = svg("text", { x: at.x, y: at.y, "text-anchor": anchor, "dominant-baseline": "middle", class: "venn-set" });
-      t.textContent = name;
-      root.appendChild(t);
-    });
     box.appendChild(root);
+    const circles = m.circles || [];
+    if (!circles.length) return;
+    const primary = m.primaryFont || {}, secondary = m.secondaryFont || {};
+    const styled = (e, f) => {
+      if (f.size > 0) e.style.fontSize = f.size * 0.75 + "px";
+      e.style.fontWeight = f.bold ? "bold" : "normal";
+      e.style.fontStyle = f.italic ? "italic" : "normal";
+      if (f.color) e.style.fill = f.color;
+    };
+    // A text of lines, the first in the primary font, centred on each other.
+    const text = (lines, cls) => {
+      const t = svg("text", { class: cls, "text-anchor": "middle" });
+      lines.forEach((line, k) => {
+        const span = svg("tspan", { x: 0, dy: k ? "1.2em" : 0 });
+        span.textContent = line;
+        styled(span, k ? secondary : primary);
+        t.appendChild(span);
+      });
+      root.appendChild(t);
+      return t;
+    };
+    let mw = 0, mh = 0;
+    (m.sets || []).forEach((name) => {
+      const t = text([name], "venn-set"), b = t.getBBox();
+      mw = Math.max(mw, b.width);
+      mh = Math.max(mh, b.height);
+      root.removeChild(t);
+    });
+    const src = { x0: Infinity, y0: Infinity, x1: -Infinity, y1: -Infinity };
+    circles.forEach((c) => {
+      src.x0 = Math.min(src.x0, c.x - c.r); src.x1 = Math.max(src.x1, c.x + c.r);
+      src.y0 = Math.min(src.y0, c.y - c.r); src.y1 = Math.max(src.y1, c.y + c.r);
+    });
+    src.x0 -= mw; src.x1 += mw; src.y0 -= mh; src.y1 += mh;
+    const sw = src.x1 - src.x0, sh = src.y1 - src.y0;
+    if (!(sw > 0) || !(sh > 0)) return;
+    // The box scaled to fit the area inside the margins, in its middle.
+    const tw = Math.max(W - 2 * mw, 0.0001), th = Math.max(H - 2 * mh, 0.0001);
+    const k = tw / th >= sw / sh ? th / sh : tw / sw;
+    const fx = W / 2 - sw * k / 2, fy = H / 2 - sh * k / 2;
+    const place = (p) => ({ x: fx + (p[0] - src.x0) * k, y: fy + (p[1] - src.y0) * k });
+    circles.forEach((c, i) => {
+      const p = place([c.x, c.y]);
+      root.appendChild(svg("circle", { cx: p.x, cy: p.y, r: c.r * k, fill: s.colors[i] || "#888",
+                                        "fill-opacity": m.alpha === undefined ? 0.68 : m.alpha, "stroke-opacity": 0 }));
+    });
+    (m.texts || []).forEach((t) => {
+      const lines = t.lines || [];
+      if (!lines.some((l) => l !== "")) return;
+      const e = text(lines, t.circle >= 0 ? "venn-set" : "venn-count");
+      const b = e.getBBox(), p = place(t.at);
+      const left = p.x + t.shares[0] * b.width, top = p.y + t.shares[1] * b.height;
+      e.setAttribute("transform", "translate(" + (left - b.x) + "," + (top - b.y) + ")");
+      if (t.circle >= 0) e.dataset.circle = t.circle;
+      else e.dataset.position = t.position;
+    });
   }
 
   // A colour between the theme's stops at a weight from 0 to 1.
@@ -1286,6 +1256,113 @@
   // A widget drawn from its settings; a change sends its value to the
   // server, which keeps it for this browser session, and the panes that
   // read it are drawn again.
+  // The summary of a check list's marks, as the program's combo keeps it:
+  // the one mark all items share (1 checked, 0 not; 0 for no items), else
+  // 2 for a mix.
+  function checkSummary(checks) {
+    if (!checks.length) return 0;
+    return checks.every((c) => c === checks[0]) ? checks[0] : 2;
+  }
+
+  // The face of a check list as the program's combo shows it: "None
+  // Selected" or "All Selected" by its summary, else the checked items with
+  // a comma between.
+  function checkFace(summary, items, checks) {
+    if (summary === 0) return "None Selected";
+    if (summary === 1) return "All Selected";
+    return items.filter((item, i) => checks[i] === 1).join(", ");
+  }
+
+  // A check list as the program's "Checkbox Combo": a face over a list that
+  // drops down with "Select All" and "Select None" above the items' check
+  // boxes and "Cancel" and "OK" below. Cancel puts the marks back as they
+  // were when the list opened; OK, or a press outside the list, closes it
+  // and sends the marks once when they changed: "+" and the checked items
+  // or "-" and the unchecked ones (whichever is shorter), each ended by a
+  // new line, the form the session keeps.
+  function checkList(row, div, items, given, value, send) {
+    const marked = value !== null && /^[+-]/.test(value) ? new Set(value.slice(1).split("\n").slice(0, -1)) : null;
+    const unchecked = marked !== null && value[0] === "-";
+    const checks = items.map((item, i) => (marked ? (marked.has(item) !== unchecked ? 1 : 0) : given[i] !== 0 ? 1 : 0));
+    let summary = checkSummary(checks), saved = null, changed = false;
+    const box = el("div", "widget-checks");
+    const face = el("button", "widget-checks-face");
+    face.type = "button";
+    const faceText = el("span", "widget-checks-text");
+    face.append(faceText, el("span", "widget-checks-arrow", "\u25be"));
+    const drop = el("div", "widget-checks-list");
+    drop.hidden = true;
+    const button = (cls, text) => Object.assign(el("button", cls, text), { type: "button" });
+    const all = button("widget-checks-all", "Select All"), none = button("widget-checks-none", "Select None");
+    const cancel = button("widget-checks-cancel", "Cancel"), ok = button("widget-checks-ok", "OK");
+    const list = el("div", "widget-checks-items");
+    const inputs = items.map((item, i) => {
+      const label = el("label", "widget-check");
+      const input = el("input");
+      input.type = "checkbox";
+      input.value = item;
+      input.addEventListener("change", () => {
+        checks[i] = input.checked ? 1 : 0;
+        changed = true;
+        summary = 2;
+        shown();
+      });
+      label.append(input, el("span", "", item));
+      list.appendChild(label);
+      return input;
+    });
+    const shown = () => {
+      inputs.forEach((input, i) => { input.checked = checks[i] === 1; });
+      faceText.textContent = checkFace(summary, items, checks);
+      div.dataset.face = faceText.textContent;
+    };
+    const setAll = (v) => checks.forEach((c, i) => {
+      if (c !== v) { checks[i] = v; changed = true; summary = v; }
+    });
+    all.addEventListener("click", () => { setAll(1); shown(); });
+    none.addEventListener("click", () => { setAll(0); shown(); });
+    const close = (keep) => {
+      if (drop.hidden) return;
+      drop.hidden = true;
+      box.classList.remove("open");
+      if (!keep) {
+        saved.forEach((c, i) => { checks[i] = c; });
+        summary = checkSummary(checks);
+        changed = false;
+      }
+      shown();
+      if (keep && changed) {
+        changed = false;
+        const on = [], off = [];
+        items.forEach((item, i) => (checks[i] === 1 ? on : off).push(item + "\n"));
+        const checked = "+" + on.join(""), left = "-" + off.join("");
+        send(checked.length <= left.length ? checked : left);
+      }
+    };
+    cancel.addEventListener("click", () => close(false));
+    ok.addEventListener("click", () => close(true));
+    face.addEventListener("click", () => {
+      if (!drop.hidden) { close(true); return; }
+      saved = checks.slice();
+      changed = false;
+      // Over the panes below, as wide as the face and no narrower than its buttons.
+      const r = face.getBoundingClientRect();
+      drop.style.left = r.left + "px";
+      drop.style.top = r.bottom + "px";
+      drop.style.minWidth = Math.max(r.width, 200) + "px";
+      drop.hidden = false;
+      box.classList.add("open");
+    });
+    document.addEventListener("mousedown", (e) => { if (!drop.hidden && !box.contains(e.target)) close(true); });
+    const top = el("div", "widget-checks-top"), bottom = el("div", "widget-checks-bottom");
+    top.append(all, none);
+    bottom.append(cancel, ok);
+    drop.append(top, list, bottom);
+    box.append(face, drop);
+    row.appendChild(box);
+    shown();
+  }
+
   function widget(div, pane) {
     div.classList.add("widget-pane");
     const w = pane.widget || { kind: "", grid: [] };
@@ -1337,25 +1414,7 @@
         div.dataset.items = JSON.stringify(items);
         if (list.cut) div.title = "Only the first values of the column are listed";
         if (list.checkboxes) {
-          // The session's value: "+" and the checked items or "-" and the
-          // unchecked ones, each ended by a new line.
-          const marked = given !== null && /^[+-]/.test(given) ? new Set(given.slice(1).split("\n").slice(0, -1)) : null;
-          const unchecked = marked !== null && given[0] === "-";
-          items.forEach((item, i) => {
-            const label = el("label", "widget-check");
-            const box = el("input");
-            box.type = "checkbox";
-            box.value = item;
-            box.checked = marked ? marked.has(item) !== unchecked : (list.checks || [])[i] !== 0;
-            box.addEventListener("change", () => {
-              const on = [], off = [];
-              row.querySelectorAll("input[type=checkbox]").forEach((b) => (b.checked ? on : off).push(b.value + "\n"));
-              const checked = "+" + on.join(""), left = "-" + off.join("");
-              send(checked.length <= left.length ? checked : left);
-            });
-            label.append(box, el("span", "", item));
-            row.appendChild(label);
-          });
+          checkList(row, div, items, list.checks || [], given, send);
           return;
         }
         const select = el("select", "widget-combo");

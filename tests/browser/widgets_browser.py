@@ -20,6 +20,16 @@ object.
       value and text ("widgets"); keeps a screenshot; then moves each slider
       to each of the comma-separated VALUES and reports the value it took
       and the text beside it ("moves")
+  widgets_browser.py checklist URL USER PASSWORD SCREENSHOT ITEM
+      opens URL, signs in and works the check list's drop-down, reporting
+      its face, marks, whether the list is open and what was sent after
+      each step: as drawn ("start"); opened ("opened", with the list's
+      buttons and whether its OK button is the topmost element where it
+      stands); ITEM unchecked ("toggled"); Cancel ("cancelled"); opened,
+      ITEM unchecked and OK ("committed"); opened and Select None ("none");
+      ITEM checked ("one"); OK ("picked"); opened, Select All and a press
+      outside the list ("outside"); the page reloaded ("reloaded"); keeps a
+      screenshot of the open list
 """
 import sys
 
@@ -76,8 +86,10 @@ def sent(driver, kind, out):
 def page(driver, argv, out):
     wait(driver, READY)
     out["before"] = driver.execute_script(REPORT)
+    driver.find_element(By.CSS_SELECTOR, ".pane.widget-pane .widget-checks-face").click()
     box = driver.find_element(By.CSS_SELECTOR, ".pane.widget-pane input[type=checkbox][value='" + argv[8] + "']")
     box.click()
+    driver.find_element(By.CSS_SELECTOR, ".pane.widget-pane .widget-checks-ok").click()
     sent(driver, "Checkbox Combo - Auto Filter", out)
     out["unchecked"] = driver.execute_script(REPORT)
     search = driver.find_element(By.CSS_SELECTOR, ".pane.widget-pane input.widget-input")
@@ -124,8 +136,56 @@ def looks(driver, argv, out):
         "return out;", argv[6])
 
 
+CHECKLIST = ("const p = document.querySelector('.pane.widget-pane[data-kind=\"Checkbox Combo - Auto Filter\"]');"
+             "if (!p) return null;"
+             "const list = p.querySelector('.widget-checks-list'), ok = p.querySelector('.widget-checks-ok');"
+             "const r = ok.getBoundingClientRect(), face = p.querySelector('.widget-checks-face').getBoundingClientRect();"
+             "return {face: p.querySelector('.widget-checks-text').textContent,"
+             " marks: [...p.querySelectorAll('input[type=checkbox]')].map(b => b.value + (b.checked ? '+' : '-')),"
+             " open: !list.hidden, sent: p.dataset.sent || '', value: p.dataset.value === undefined ? null : p.dataset.value,"
+             " buttons: [...list.querySelectorAll('button')].map(b => b.textContent),"
+             " below: list.hidden ? null : list.getBoundingClientRect().top >= face.bottom - 1,"
+             " okOnTop: list.hidden ? null : document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2) === ok};")
+
+
+def checklist(driver, argv, out):
+    wait(driver, READY)
+    pane = ".pane.widget-pane[data-kind='Checkbox Combo - Auto Filter'] "
+    click = lambda what: driver.find_element(By.CSS_SELECTOR, pane + what).click()
+    item = "input[type=checkbox][value='" + argv[6] + "']"
+    out["start"] = driver.execute_script(CHECKLIST)
+    click(".widget-checks-face")
+    out["opened"] = driver.execute_script(CHECKLIST)
+    driver.save_screenshot(argv[5])
+    click(item)
+    out["toggled"] = driver.execute_script(CHECKLIST)
+    click(".widget-checks-cancel")
+    out["cancelled"] = driver.execute_script(CHECKLIST)
+    click(".widget-checks-face")
+    click(item)
+    click(".widget-checks-ok")
+    sent(driver, "Checkbox Combo - Auto Filter", out)
+    out["committed"] = driver.execute_script(CHECKLIST)
+    click(".widget-checks-face")
+    click(".widget-checks-none")
+    out["none"] = driver.execute_script(CHECKLIST)
+    click(item)
+    out["one"] = driver.execute_script(CHECKLIST)
+    click(".widget-checks-ok")
+    sent(driver, "Checkbox Combo - Auto Filter", out)
+    out["picked"] = driver.execute_script(CHECKLIST)
+    click(".widget-checks-face")
+    click(".widget-checks-all")
+    driver.execute_script("document.body.dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));")
+    sent(driver, "Checkbox Combo - Auto Filter", out)
+    out["outside"] = driver.execute_script(CHECKLIST)
+    driver.refresh()
+    wait(driver, READY)
+    out["reloaded"] = driver.execute_script(CHECKLIST)
+
+
 def main(argv):
-    modes = {"page": page, "looks": looks}
+    modes = {"page": page, "looks": looks, "checklist": checklist}
     return run(argv, modes.get(argv[1], lambda driver, argv, out: None))
 
 if __name__ == "__main__":

@@ -4,7 +4,7 @@
 #include "charts/base/CLO_Base.h"
 #include "charts/base/FontContextFixture.h"
 
-#include "data/values/IO_Datetimes.h"
+#include "support/DaySerial.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +18,7 @@
 
 namespace {
 
-double SerialOf(int year, int month, int day)
-{
-    IO_Datetimes::DateTime date;
-    date.year = year;
-    date.month = month;
-    date.day = day;
-    double serial = 0;
-    date.ToExcelTime(serial);
-    return serial;
-}
+using tarvo::test::DaySerial;
 
 struct AxisLayout : CLO_Base {
     AxisLayout() : CLO_Base(nullptr, -1) {}
@@ -196,7 +187,7 @@ TEST_F(ChartAxisRange, CategoryLabelsOfAMismatchedCountComeOnlyWithAFormat)
 
 TEST_F(ChartAxisRange, DateScalesStepByDaysMonthsOrYears)
 {
-    const double jan1 = SerialOf(2023, 1, 1), dec31 = SerialOf(2023, 12, 31);
+    const double jan1 = DaySerial(2023, 1, 1), dec31 = DaySerial(2023, 12, 31);
     AxisLayout layout;
     GridOptions grid;
     grid.Type = 2;
@@ -207,7 +198,7 @@ TEST_F(ChartAxisRange, DateScalesStepByDaysMonthsOrYears)
     EXPECT_EQ(grid.MajorStart, jan1);
     std::vector<double> expected = {jan1};
     for (int month = 2; month <= 12; ++month)
-        expected.push_back(SerialOf(2023, month, 1));
+        expected.push_back(DaySerial(2023, month, 1));
     expected.push_back(dec31);
     EXPECT_EQ(layout.MajorTicks[0], expected);
     EXPECT_EQ(grid.MinorBase, 'D');
@@ -236,14 +227,14 @@ TEST_F(ChartAxisRange, DateScalesStepByDaysMonthsOrYears)
     GridOptions years;
     years.Type = 2;
     years.Divisions = 5;
-    decade.Axis('x', years, {SerialOf(2010, 8, 10), SerialOf(2010, 8, 10) + 3652});
+    decade.Axis('x', years, {DaySerial(2010, 8, 10), DaySerial(2010, 8, 10) + 3652});
     EXPECT_EQ(years.MajorBase, 'Y');
     EXPECT_EQ(years.MajorUnit, 2);
-    EXPECT_EQ(years.MajorStart, SerialOf(2010, 7, 1));
+    EXPECT_EQ(years.MajorStart, DaySerial(2010, 7, 1));
     EXPECT_EQ(years.MinorBase, 'M');
     EXPECT_EQ(years.MinorUnit, 3);
-    EXPECT_EQ(decade.MajorTicks[0][1], SerialOf(2012, 7, 1));
-    EXPECT_EQ(decade.MinorTicks[0].front(), SerialOf(2010, 10, 1));
+    EXPECT_EQ(decade.MajorTicks[0][1], DaySerial(2012, 7, 1));
+    EXPECT_EQ(decade.MinorTicks[0].front(), DaySerial(2010, 10, 1));
 }
 
 TEST_F(ChartAxisRange, TinyUnitsStopAtTheTickCap)
@@ -274,10 +265,10 @@ TEST_F(ChartAxisRange, TinyUnitsStopAtTheTickCap)
     days.Type = 2;
     days.MajorBase = days.MinorBase = 'D';
     days.AutoMajor = days.AutoMinor = false;
-    days.MajorStart = SerialOf(2000, 1, 1);
+    days.MajorStart = DaySerial(2000, 1, 1);
     days.MajorUnit = 1e-15;
     days.MinorUnit = 1e-7;
-    dates.Axis('x', days, {SerialOf(2000, 1, 1), SerialOf(2001, 1, 1)});
+    dates.Axis('x', days, {DaySerial(2000, 1, 1), DaySerial(2001, 1, 1)});
     EXPECT_LE(dates.MajorTicks[0].size(), CLO_Base::MaxAxisTicks + 2);
     EXPECT_LE(dates.MinorTicks[0].size(), CLO_Base::MaxAxisTicks);
 }
@@ -285,16 +276,16 @@ TEST_F(ChartAxisRange, TinyUnitsStopAtTheTickCap)
 TEST_F(ChartAxisRange, MonthsAndYearsCountPartialPeriodsByTheirLength)
 {
     AxisLayout layout;
-    const double jan15 = SerialOf(2023, 1, 15), mar15 = SerialOf(2023, 3, 15);
+    const double jan15 = DaySerial(2023, 1, 15), mar15 = DaySerial(2023, 3, 15);
     EXPECT_NEAR(layout.GetRangeInBaseUnits('M', jan15, mar15), 2.0, 1e-12);
     EXPECT_NEAR(layout.GetRangeInBaseUnits('M', mar15, jan15), -2.0, 1e-12);
     EXPECT_EQ(layout.GetRangeInBaseUnits('M', jan15, jan15), 0.0);
     EXPECT_EQ(layout.GetRangeInBaseUnits('Y', std::nan(""), jan15), 0.0);
     EXPECT_EQ(layout.GetRangeInBaseUnits('D', jan15, mar15), mar15 - jan15);
-    EXPECT_NEAR(layout.GetRangeInBaseUnits('Y', SerialOf(2020, 1, 1), SerialOf(2023, 7, 2)), 3 + 182.0 / 365, 1e-12);
-    EXPECT_NEAR(layout.GetRangeInBaseUnits('Y', SerialOf(2019, 7, 2), SerialOf(2020, 1, 1)), 183.0 / 365, 1e-12);
+    EXPECT_NEAR(layout.GetRangeInBaseUnits('Y', DaySerial(2020, 1, 1), DaySerial(2023, 7, 2)), 3 + 182.0 / 365, 1e-12);
+    EXPECT_NEAR(layout.GetRangeInBaseUnits('Y', DaySerial(2019, 7, 2), DaySerial(2020, 1, 1)), 183.0 / 365, 1e-12);
 
-    double value = SerialOf(2023, 2, 1);
+    double value = DaySerial(2023, 2, 1);
     layout.AdjustVal(value, 'M', jan15, mar15, 2.0);
     EXPECT_NEAR(value, jan15 + (mar15 - jan15) * (17.0 / 31) / 2, 1e-9);
     double day = 7;
@@ -310,7 +301,7 @@ TEST_F(ChartAxisRange, ValueTextsSharesAndLegacyBounds)
     EXPECT_EQ(layout.GetFormattedValue(-nan, "yyyy-mm-dd"), "");
     EXPECT_EQ(layout.GetFormattedValue(2.5, ""), "2.5");
     EXPECT_EQ(layout.GetFormattedValue(2.5, "0.00"), "2.50");
-    EXPECT_EQ(layout.GetFormattedValue(SerialOf(2023, 3, 15), "yyyy-mm-dd"), "2023-03-15");
+    EXPECT_EQ(layout.GetFormattedValue(DaySerial(2023, 3, 15), "yyyy-mm-dd"), "2023-03-15");
 
     EXPECT_EQ(CLO_Base::GetSeriesPerc({1, nan, 3}), (std::vector<float>{0.25f, 0.0f, 0.75f}));
     EXPECT_EQ(CLO_Base::GetSeriesPerc({1, nan, 3}, 10), (std::vector<float>{0.1f, 0.0f, 0.3f}));

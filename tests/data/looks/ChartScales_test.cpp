@@ -1,6 +1,7 @@
 // The chart computations the program's charts and the web page share: a
-// value axis' range, step and ticks, and the places of a bar chart's bars.
+// value axis' range, step and ticks, a date axis' ticks, and the places of a bar chart's bars.
 #include "data/looks/ChartScales.h"
+#include "support/DaySerial.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,91 @@ TEST(ChartScales, BarsStandInTheirGroupsWithTheGapsBetween)
         EXPECT_FLOAT_EQ(gaps[0], f.gap0) << f.series << " series of " << f.values;
         EXPECT_FLOAT_EQ(gaps[1], f.gap1) << f.series << " series of " << f.values;
     }
+}
+
+using tarvo::test::DaySerial;
+
+// Every first of a month from (year, month) on, count of them, step months apart.
+std::vector<double> Firsts(int year, int month, int count, int step)
+{
+    std::vector<double> out;
+    for (int k = 0; k < count; ++k) {
+        const int m = month - 1 + k * step;
+        out.push_back(DaySerial(year + m / 12, m % 12 + 1, 1));
+    }
+    return out;
+}
+
+std::vector<double> Joined(std::vector<double> a, const std::vector<double>& b, std::vector<double> c = {})
+{
+    a.insert(a.end(), b.begin(), b.end());
+    a.insert(a.end(), c.begin(), c.end());
+    return a;
+}
+
+// A date axis steps by days, months or years by its span, from the ends and
+// the first of the spacing's period, as the program's date axes and the web
+// page's both show them; a spacing the grid fixes is kept.
+TEST(ChartScales, ADateAxisStepsByDaysMonthsOrYears)
+{
+    struct Case {
+        const char* name;
+        double lo, hi;
+        GridOptions grid;
+        size_t most;
+        char base;
+        double unit;
+        std::vector<double> majors;
+        char minorBase;
+        double minorUnit;
+    };
+    GridOptions quarters;
+    quarters.AutoMajor = false;
+    quarters.MajorBase = 'M';
+    quarters.MajorUnit = 3;
+    quarters.MajorStart = DaySerial(2024, 2, 1);
+    const double jan1 = DaySerial(2024, 1, 1), jan31 = DaySerial(2024, 1, 31);
+    const Case cases[] = {
+        {"a month by weeks", jan1, jan31, GridOptions(), 1000, 'D', 7,
+         {jan1, jan1 + 7, jan1 + 14, jan1 + 21, jan1 + 28, jan31}, 'D', 1.75},
+        {"ten days by days", jan1, jan1 + 10, GridOptions(), 1000, 'D', 1,
+         Joined({jan1}, {jan1 + 1, jan1 + 2, jan1 + 3, jan1 + 4, jan1 + 5, jan1 + 6, jan1 + 7, jan1 + 8, jan1 + 9},
+                {jan1 + 10}),
+         'D', 0.25},
+        {"a year by months", DaySerial(2024, 1, 15), DaySerial(2024, 12, 20), GridOptions(), 1000, 'M', 1,
+         Joined({DaySerial(2024, 1, 15)}, Firsts(2024, 2, 11, 1), {DaySerial(2024, 12, 20)}), 'D', 8},
+        {"years from the half year", DaySerial(2010, 8, 10), DaySerial(2024, 3, 1), GridOptions(), 1000, 'Y', 2,
+         Joined({DaySerial(2010, 8, 10)}, Firsts(2012, 7, 6, 24), {DaySerial(2024, 3, 1)}), 'M', 3},
+        {"the grid's quarters", jan1, DaySerial(2024, 12, 15), quarters, 1000, 'M', 3,
+         Joined({jan1}, Firsts(2024, 2, 4, 3), {DaySerial(2024, 12, 15)}), 'D', 23},
+        {"held to the most ticks", jan1, jan31, GridOptions(), 3, 'D', 7, {jan1, jan1 + 7, jan1 + 14, jan31}, 'D', 1.75},
+    };
+    for (const Case& c : cases) {
+        GridOptions grid = c.grid;
+        grid.Type = 2;
+        std::vector<double> majors, minors;
+        DateAxisTicks(grid, c.lo, c.hi, 5, majors, minors, c.most);
+        EXPECT_EQ(grid.MajorBase, c.base) << c.name;
+        EXPECT_DOUBLE_EQ(grid.MajorUnit, c.unit) << c.name;
+        EXPECT_EQ(majors, c.majors) << c.name;
+        EXPECT_EQ(grid.MinorBase, c.minorBase) << c.name;
+        EXPECT_DOUBLE_EQ(grid.MinorUnit, c.minorUnit) << c.name;
+        // Minors lie inside the axis, rising, and no more than the most.
+        EXPECT_LE(minors.size(), c.most) << c.name;
+        for (size_t k = 0; k < minors.size(); ++k) {
+            EXPECT_GT(minors[k], c.lo) << c.name;
+            EXPECT_LT(minors[k], c.hi) << c.name;
+            if (k)
+                EXPECT_GT(minors[k], minors[k - 1]) << c.name;
+        }
+    }
+    // A span outside the calendar walks no dates: the ends alone.
+    GridOptions outside;
+    outside.Type = 2;
+    std::vector<double> majors, minors;
+    DateAxisTicks(outside, -50, -10, 5, majors, minors, 1000);
+    EXPECT_EQ(majors, (std::vector<double>{-50, -10}));
+    EXPECT_TRUE(minors.empty());
 }
 
 } // namespace

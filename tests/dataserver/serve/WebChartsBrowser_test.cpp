@@ -1,6 +1,7 @@
 // Published charts drawn in a real headless chromium, beside what the
 // program computes for the same charts: the word cloud's words, the axes'
-// ranges, the bars' places and the pie's share labels.
+// ranges, the bars' places, the pie's share labels, the Venn diagram's
+// texts; and the check-list widget's drop-down beside the program's combo.
 #include "DataServerFixture.h"
 #include "WebTestSupport.h"
 #include "support/HeadlessBrowser.h"
@@ -9,7 +10,9 @@
 #include "data/looks/ChartTypeRecords.h"
 #include "data/looks/ChartScales.h"
 #include "data/looks/ChartSeries.h"
+#include "data/looks/VennPlacement.h"
 #include "dataserver/store/Accounts.h"
+#include "ui/core/UICombo.h"
 
 #include <gtest/gtest.h>
 #include <simdjson.h>
@@ -71,6 +74,28 @@ protected:
         const MiniFrad rows = dstest::MakeTable({"Year", "Amount"}, {TypeBigInt, TypeBigFloat},
                                                 {{"2001", "10"}, {"2002", "20"}, {"2010", "30"}});
         ASSERT_TRUE(store.WriteTable("main", "Sales", rows, true, error)) << error;
+        // A live sheet Days: dates unevenly apart.
+        const MiniFrad days = dstest::MakeTable({"When", "Amount"}, {TypeDatetime, TypeBigFloat},
+                                                {{"2024-01-01", "10"}, {"2024-01-15", "20"}, {"2024-03-10", "30"}});
+        ASSERT_TRUE(store.WriteTable("main", "Days", days, true, error)) << error;
+    }
+
+    // Publishes the panes under the name Page beside the live sheets Sales
+    // and Days, with the charts' sheets, and serves the page; its address.
+    std::string Publish(std::vector<ByteStream> panes, std::vector<std::pair<std::string, ByteStream>> sheets)
+    {
+        std::vector<ByteStream> nodes;
+        nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+        AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Sales");
+        AddLiveSheet(nodes, "Days", "main", "SELECT * FROM Days");
+        std::string error;
+        EXPECT_TRUE(store.PutDashboard("main", "Page", DocumentBytes(std::move(panes), std::move(nodes), std::move(sheets)), {}, error))
+            << error;
+        StopListener();
+        DataServer::ListenerSettings settings = listenerSettings;
+        settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
+        StartListener(settings);
+        return "http://127.0.0.1:" + std::to_string(listener->Port()) + "/dash/main/Page";
     }
 
     // Publishes panes of the given charts side by side under the name Page
@@ -88,19 +113,8 @@ protected:
             panes.push_back(Pane("Pane_" + chart.sheet, "*", "*", "", 0, chart.type, chart.sheet));
             sheets.emplace_back(chart.sheet, std::move(chart.entry));
         }
-        std::vector<ByteStream> nodes;
-        nodes.push_back(GraphNode("Root", -1, 0, "", {}));
-        AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Sales");
-        std::string error;
-        EXPECT_TRUE(store.PutDashboard("main", "Page", DocumentBytes(std::move(panes), std::move(nodes), std::move(sheets)), {}, error))
-            << error;
-        StopListener();
-        DataServer::ListenerSettings settings = listenerSettings;
-        settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
-        StartListener(settings);
-        report = tarvo::test::HeadlessBrowser({"chart-once",
-                                               "http://127.0.0.1:" + std::to_string(listener->Port()) + "/dash/main/Page",
-                                               "viewer", "viewer-pw", tarvo::test::ShotPath(shotName)});
+        const std::string address = Publish(std::move(panes), std::move(sheets));
+        report = tarvo::test::HeadlessBrowser({"chart-once", address, "viewer", "viewer-pw", tarvo::test::ShotPath(shotName)});
         std::map<std::string, simdjson::dom::element> out;
         simdjson::dom::element page;
         if (parser.parse(report).get(page) != simdjson::SUCCESS) {
@@ -442,6 +456,219 @@ TEST_F(WebChartsBrowser, ALineOverANumberColumnPlacesItsPointsAtTheirValues)
     const ValueAxisSpan span = ValueAxisRange(2001, 2010, years);
     EXPECT_LE(span.lo, 2001);
     EXPECT_GE(span.hi, 2010);
+}
+
+// A line whose labels are a column of dates stands each point at its date
+// on a date axis, as the program's line does: the ticks the program steps
+// from the first date, labelled as the program labels them, each at its
+// date's place along the axis.
+TEST_F(WebChartsBrowser, ALineOverDatesHasTheProgramsDateAxis)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    LinePlotData l;
+    l.Values = "=Days!B:B";
+    l.Labels = "=Days!A:A";
+    LinePlotFormat f;
+    f.DataLabelPos = 3;
+    f.LabelTypes = {2, 0, 0};
+    std::vector<Published> charts;
+    charts.push_back({"ByDay", "Line", ChartEntry("LinePlot", ChartBase("LinePlot", "Amounts"), std::vector<LinePlotData>{l}, f)});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_line_dates.png");
+    std::vector<double> points;
+    for (simdjson::dom::element label : panes["Pane_ByDay"]["drawn"]["labels"].get_array())
+        points.push_back(label["x"].get_double().value());
+    ASSERT_EQ(points.size(), 3u) << report;
+    // 1 January, 15 January and 10 March: 14 and 69 days from the first.
+    EXPECT_NEAR((points[1] - points[0]) / (points[2] - points[0]), 14.0 / 69.0, 0.01) << "placed by their dates";
+    std::string_view tip;
+    ASSERT_EQ(panes["Pane_ByDay"]["tip"].get(tip), simdjson::SUCCESS) << report;
+    EXPECT_EQ(tip, "01/15/2024") << "a point's tip names its date";
+
+    // The program's ticks for those dates: from 1 January two weeks apart,
+    // and the last date.
+    const double jan1 = 45292, mar10 = jan1 + 69;
+    GridOptions grid = f.GridlineX;
+    grid.Type = 2;
+    std::vector<double> ticks, minors;
+    DateAxisTicks(grid, jan1, mar10, AxisDivisions(jan1, mar10, grid.Divisions), ticks, minors, 1000);
+    simdjson::dom::array drawn;
+    ASSERT_EQ(panes["Pane_ByDay"]["xticks"].get(drawn), simdjson::SUCCESS) << report;
+    ASSERT_EQ(drawn.size(), ticks.size()) << report;
+    const std::vector<std::string> expected = {"01/01/2024", "01/15/2024", "01/29/2024", "02/12/2024", "02/26/2024",
+                                               "03/10/2024"};
+    ASSERT_EQ(ticks.size(), expected.size());
+    size_t k = 0;
+    for (simdjson::dom::element tick : drawn) {
+        EXPECT_DOUBLE_EQ(tick["value"].get_double().value(), ticks[k]) << "tick " << k;
+        EXPECT_EQ(std::string(tick["label"].get_string().value()), expected[k]) << "tick " << k;
+        // At its date's share of the axis, as the points are.
+        const double at = tick["at"].get_double().value();
+        EXPECT_NEAR((at - points[0]) / (points[2] - points[0]), (ticks[k] - jan1) / 69.0, 0.01) << "tick " << k;
+        ++k;
+    }
+}
+
+// A Venn diagram's circles, set names and region numbers stand where the
+// program puts them for the same sets: the program's circles carried into
+// the pane by one scale and shift, and each text's top-left corner at the
+// program's point for it plus its shares of the text's size; a triangle of
+// three sets, a turned one, a row of three apart and two sets, as they are
+// and turned.
+TEST_F(WebChartsBrowser, AVennPutsItsNamesAndNumbersWhereTheProgramDoes)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    const std::vector<std::string> all = {"={1,0,0,1,0,1,1,1}", "={0,1,0,1,1,0,1,0}", "={0,0,1,0,1,1,1,0}"};
+    struct Case {
+        const char* sheet;
+        std::vector<std::string> sets;
+        int rotate;
+        std::vector<int32_t> counts; // in their places
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"Triangle", all, 0, {2, 1, 1, 1, 1, 1, 1}, {"Alpha", "Beta", "Gamma"}},
+        {"Turned", all, 1, {1, 2, 1, 1, 1, 1, 1}, {"Gamma", "Alpha", "Beta"}},
+        {"Row", {"={1,0,0}", "={0,1,0,0}", "={0,0,1,1}"}, 0, {1, 1, 2, 0, 0, 0, 0}, {"Alpha", "Beta", "Gamma"}},
+        {"Two", {"={1,1,0,1}", "={0,1,1,1}", ""}, 0, {1, 1, 2}, {"Alpha", "Beta"}},
+        {"TwoTurned", {"={1,1,0,1}", "={0,0,1,1}", ""}, 1, {1, 2, 1}, {"Beta", "Alpha"}},
+    };
+    std::vector<Published> charts;
+    for (const Case& c : cases) {
+        VennData sets;
+        sets.Values = c.sets;
+        sets.Labels = "={Alpha, Beta, Gamma}";
+        VennFormat f;
+        f.RotateIndex = c.rotate;
+        charts.push_back({c.sheet, "Venn", ChartEntry("Venn", ChartBase("Venn", c.sheet), std::vector<VennData>{sets}, f)});
+    }
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_venn_places.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        simdjson::dom::element drawn = panes["Pane_" + std::string(c.sheet)]["venn"];
+        simdjson::dom::array circles, texts;
+        ASSERT_EQ(drawn["circles"].get(circles), simdjson::SUCCESS) << report;
+        ASSERT_EQ(drawn["texts"].get(texts), simdjson::SUCCESS) << report;
+        const VennCircles program = c.counts.size() == 7 ? VennThreeCircles(c.counts, 1.0f, false, false, {})
+                                                          : VennTwoCircles(c.counts, 1.0f, {});
+        ASSERT_EQ(circles.size(), program.radii.size());
+        // The scale and shift that carry the program's first circle onto the page's.
+        simdjson::dom::element first = circles.at(0);
+        const double k = first["r"].get_double().value() / program.radii[0];
+        const double ox = first["x"].get_double().value() - program.centres[0].x * k;
+        const double oy = first["y"].get_double().value() - program.centres[0].y * k;
+        ASSERT_GT(k, 0.0);
+        size_t i = 0;
+        for (simdjson::dom::element circle : circles) {
+            EXPECT_NEAR(circle["x"].get_double().value(), ox + program.centres[i].x * k, 0.5) << "circle " << i;
+            EXPECT_NEAR(circle["y"].get_double().value(), oy + program.centres[i].y * k, 0.5) << "circle " << i;
+            EXPECT_NEAR(circle["r"].get_double().value(), program.radii[i] * k, 0.5) << "circle " << i;
+            ++i;
+        }
+        const std::vector<VennText> wanted = VennTexts(program, c.counts, 0.0f, false, 1e-10);
+        ASSERT_EQ(texts.size(), wanted.size()) << report;
+        size_t n = 0;
+        for (simdjson::dom::element t : texts) {
+            const VennText& want = wanted[n++];
+            EXPECT_EQ(t["circle"].get_int64().value(), want.circle);
+            EXPECT_EQ(t["position"].get_int64().value(), want.position);
+            const std::string shown(t["text"].get_string().value());
+            EXPECT_EQ(shown, want.circle >= 0 ? c.names[size_t(want.circle)]
+                                              : std::to_string(c.counts[size_t(want.position)]));
+            const double w = t["w"].get_double().value(), h = t["h"].get_double().value();
+            EXPECT_NEAR(t["x"].get_double().value(), ox + want.at.x * k + want.shares.x * w, 1.5) << shown;
+            EXPECT_NEAR(t["y"].get_double().value(), oy + want.at.y * k + want.shares.y * h, 1.5) << shown;
+        }
+    }
+}
+
+// The check list drops down from a face that reads as the program's combo
+// reads for the same marks, its buttons in the program's order, over the
+// panes below; Cancel puts the marks back and sends nothing, OK or a press
+// outside sends the marks once in the session's form, and a reload shows
+// them again.
+TEST_F(WebChartsBrowser, ACheckListDropsDownFromTheProgramsFace)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    ByteStream settings;
+    settings.AddString("Type", "Checkbox Combo - Auto Filter");
+    settings.AddString("Column", "Sales!A:A");
+    settings.AddStringVector2D("Grid", {});
+    ByteStream widget = Pane("Pane_Years", "*", "60", "", 0, "Widget");
+    widget.AddStream("Stream", settings);
+    const std::string address = Publish(Streams(Pane("Dashboard", "600", "400", "y", -1), std::move(widget),
+                                                Pane("Pane_Rest", "*", "*", "", 0)),
+                                        {});
+    report = tarvo::test::HeadlessBrowser({"checklist", address, "viewer", "viewer-pw",
+                                           tarvo::test::ShotPath("web_check_list.png"), "2002"},
+                                          "widgets_browser.py");
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    std::string_view problem;
+    ASSERT_NE(page["error"].get(problem), simdjson::SUCCESS) << report;
+
+    // The program's face for marks under its summary (0 none, 1 all, 2 mixed).
+    const std::vector<std::string> items = {"2001", "2002", "2010"};
+    const auto face = [&](int32_t summary, std::vector<int32_t> checks) {
+        UILib::UIComboBox box;
+        box.checkMode = 1;
+        box.checks = &checks;
+        box.checkSummary = summary;
+        return UILib::UIComboFaceText(box, items);
+    };
+    const auto marks = [&](const std::vector<int32_t>& checks) {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < items.size(); ++i)
+            out.push_back(items[i] + (checks[i] ? "+" : "-"));
+        return out;
+    };
+    struct Step {
+        const char* state;
+        int32_t summary;
+        std::vector<int32_t> checks;
+        bool open;
+        const char* sent;
+        const char* value; // null while none was sent
+    };
+    const Step steps[] = {
+        {"start", 1, {1, 1, 1}, false, "", nullptr},
+        {"opened", 1, {1, 1, 1}, true, "", nullptr},
+        {"toggled", 2, {1, 0, 1}, true, "", nullptr},
+        {"cancelled", 1, {1, 1, 1}, false, "", nullptr},
+        {"committed", 2, {1, 0, 1}, false, "1", "-2002\n"},
+        {"none", 0, {0, 0, 0}, true, "1", "-2002\n"},
+        {"one", 2, {0, 1, 0}, true, "1", "-2002\n"},
+        {"picked", 2, {0, 1, 0}, false, "1", "+2002\n"},
+        {"outside", 1, {1, 1, 1}, false, "1", "-"},
+        {"reloaded", 1, {1, 1, 1}, false, "", nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.state);
+        simdjson::dom::element shown = page[step.state];
+        ASSERT_TRUE(shown.is_object()) << report;
+        EXPECT_EQ(std::string(shown["face"].get_string().value()), face(step.summary, step.checks)) << report;
+        std::vector<std::string> got;
+        for (simdjson::dom::element m : shown["marks"].get_array())
+            got.emplace_back(m.get_string().value());
+        EXPECT_EQ(got, marks(step.checks));
+        EXPECT_EQ(shown["open"].get_bool().value(), step.open);
+        EXPECT_EQ(std::string(shown["sent"].get_string().value()), step.sent);
+        if (step.value)
+            EXPECT_EQ(std::string(shown["value"].get_string().value()), step.value);
+        else
+            EXPECT_TRUE(shown["value"].is_null());
+    }
+    // The drop-down's buttons as the program's list has them, below the face
+    // and over the pane under the widget.
+    simdjson::dom::element opened = page["opened"];
+    std::vector<std::string> buttons;
+    for (simdjson::dom::element b : opened["buttons"].get_array())
+        buttons.emplace_back(b.get_string().value());
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Select All", "Select None", "Cancel", "OK"}));
+    EXPECT_TRUE(opened["below"].get_bool().value());
+    EXPECT_TRUE(opened["okOnTop"].get_bool().value()) << "not cut off by the widget's pane";
 }
 
 // The pie's labels stand outside its rim at the ends of their leader lines,

@@ -5,18 +5,22 @@
 #include "DataServerFixture.h"
 #include "WebTestSupport.h"
 
+#include "core/basics/StringLib.h"
 #include "data/looks/ChartScales.h"
 #include "data/looks/ChartTypeRecords.h"
 #include "data/values/ColumnTypes.h"
+#include "support/DaySerial.h"
 #include "data/looks/GeoCacheFile.h"
 #include "data/looks/GeoProjection.h"
 #include "data/looks/ThemeColours.h"
+#include "data/looks/VennPlacement.h"
 #include "dataserver/publish/DashboardDocument.h"
 #include "dataserver/publish/WebCharts.h"
 
 #include <gtest/gtest.h>
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cmath>
 #include <unistd.h>
 #include <filesystem>
@@ -89,17 +93,21 @@ protected:
         ASSERT_TRUE(store.WriteTable("main", "Sales", rows, true, error)) << error;
         const MiniFrad none = dstest::MakeTable({"Region", "Amount"}, {TypeText, TypeBigFloat}, {});
         ASSERT_TRUE(store.WriteTable("main", "Blank", none, true, error)) << error;
+        const MiniFrad days = dstest::MakeTable({"When", "Amount"}, {TypeDatetime, TypeBigFloat},
+                                                {{"2024-01-01", "1"}, {"2024-01-15", "2"}, {"2024-03-10", "3"}});
+        ASSERT_TRUE(store.WriteTable("main", "Days", days, true, error)) << error;
     }
 
     // The model of the chart sheet "C" of a document holding that entry
-    // beside the live sheets Sales and Blank, and a sheet Piped whose rows
-    // come out of a pipeline.
-    std::string Model(ByteStream entry)
+    // beside the live sheets Sales, Blank and Days, and a sheet Piped whose
+    // rows come out of a pipeline; the worksheets of an evaluation when given.
+    std::string Model(ByteStream entry, const DataServer::EvaluatedDocument* evaluated = nullptr)
     {
         std::vector<ByteStream> nodes;
         nodes.push_back(GraphNode("Root", -1, 0, "", {}));
         AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Sales");
         AddLiveSheet(nodes, "Blank", "main", "SELECT * FROM Blank");
+        AddLiveSheet(nodes, "Days", "main", "SELECT * FROM Days");
         AddLiveSheet(nodes, "Piped", "main", "SELECT * FROM Sales");
         nodes.push_back(GraphNode(">Op", int32_t(nodes.size()) - 1, 5, "FILTER", {"Units > 3"}));
         ByteStream amount;
@@ -113,7 +121,7 @@ protected:
         DataServer::DashboardDocument document;
         std::string error;
         EXPECT_TRUE(DataServer::ReadDashboardDocument(bytes, document, error)) << error;
-        DataServer::LiveSheets live(store, document, "tarvo", "main", DataServer::QueryLimits());
+        DataServer::LiveSheets live(store, document, "tarvo", "main", DataServer::QueryLimits(), evaluated);
         return DataServer::ChartPaneJson(document, "C", live);
     }
 };
@@ -749,6 +757,190 @@ TEST_F(WebCharts, ValueAxesRunOverTheRangeTheProgramGivesThem)
     Element root = Parsed(parser, Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, BarChartFormat())));
     double lo = 0;
     EXPECT_NE(root["x"]["lo"].get(lo), simdjson::SUCCESS);
+}
+
+using tarvo::test::DaySerial;
+
+// A line whose labels are dates (a table's date column, a worksheet's range
+// in a date format) or a worksheet's numbers gets an axis of those dates or
+// values, as the program's line does: each point at its label, the date
+// ticks stepped by days, months or years, labelled in the labels' format;
+// labels of text keep a category axis.
+TEST_F(WebCharts, ALineOverDatesOrNumbersHasAnAxisOfThem)
+{
+    DataServer::EvaluatedDocument evaluated;
+    auto& cells = evaluated.worksheets["W"].cells;
+    const double jan1 = DaySerial(2024, 1, 1), jan15 = DaySerial(2024, 1, 15), mar10 = DaySerial(2024, 3, 10);
+    const double dates[] = {jan1, jan15, mar10};
+    for (int64_t row = 0; row < 3; ++row) {
+        cells[{0, row}] = {SLib::STR_FromNum(dates[row]), "", "", "m/d/yyyy"};
+        cells[{1, row}] = {std::to_string(2 * row * row + 2), "", "", ""};
+        cells[{2, row}] = {"word" + std::to_string(row), "", "", ""};
+        cells[{3, row}] = {std::to_string(row), "", "", "0.0"};
+    }
+    GridOptions fixedStart;
+    fixedStart.AutoMin = false;
+    fixedStart.MinBound = DaySerial(2023, 12, 1);
+    GridOptions byMonths;
+    byMonths.GridBase = 'M';
+    struct Case {
+        const char* name;
+        const char* labels;
+        GridOptions grid;
+        int type; // 0 categories, 1 values, 2 dates
+        std::vector<double> values;
+        std::vector<std::string> firstLabels; // the first tick labels
+    };
+    const Case cases[] = {
+        {"a table's dates", "=Days!A:A", GridOptions(), 2, {jan1, jan15, mar10}, {"01/01/2024", "01/15/2024"}},
+        {"a table's dates from a fixed start", "=Days!A:A", fixedStart, 2, {jan1, jan15, mar10}, {"12/01/2023"}},
+        {"a table's dates spaced by months", "=Days!A:A", byMonths, 2, {jan1, jan15, mar10}, {"01/01/2024", "01/15/2024"}},
+        {"a worksheet's dates", "=W!A1:A3", GridOptions(), 2, {jan1, jan15, mar10}, {"1/1/2024", "1/15/2024"}},
+        {"a worksheet's numbers", "=W!B1:B3", GridOptions(), 1, {2, 4, 10}, {"2"}},
+        {"a worksheet's numbers in a format", "=W!D1:D3", GridOptions(), 1, {0, 1, 2}, {"0.0"}},
+        {"a worksheet's words", "=W!C1:C3", GridOptions(), 0, {}, {}},
+        {"a table's words", "=Sales!A:A", GridOptions(), 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinePlotData line;
+        line.Values = "={1,2,3}";
+        line.Labels = c.labels;
+        LinePlotFormat f;
+        f.GridlineX = c.grid;
+        simdjson::dom::parser parser;
+        const std::string model =
+            Model(ChartEntry("LinePlot", Details("LinePlot"), std::vector<LinePlotData>{line}, f), &evaluated);
+        SCOPED_TRACE(model);
+        Element root = Parsed(parser, model);
+        EXPECT_EQ(TextOf(root["why"]), "");
+        Element x = root["x"];
+        simdjson::dom::array list;
+        if (c.type == 0) {
+            EXPECT_NE(x["values"].get(list), simdjson::SUCCESS) << "no values";
+            EXPECT_NE(x["ticks"].get(list), simdjson::SUCCESS) << "a category axis";
+            continue;
+        }
+        // On an axis spaced by months each date stands as far along as its
+        // months are, as the program draws it.
+        const double lo = *std::min_element(c.values.begin(), c.values.end());
+        const double hi = *std::max_element(c.values.begin(), c.values.end());
+        const double from = c.grid.AutoMin ? lo : c.grid.MinBound;
+        const bool months = c.type == 2 && c.grid.GridBase == 'M';
+        const auto place = [&](double v) { return months ? DatePlace(v, 'M', from, hi, DateUnitsBetween('M', from, hi)) : v; };
+        std::vector<double> values;
+        for (double v : c.values)
+            values.push_back(place(v));
+        if (months)
+            EXPECT_GT(std::fabs(values[1] - jan15), 0.3) << "15 January is placed by its month's share";
+        ExpectNumbers(NumbersOf(x["values"]), values);
+        const std::vector<double> ticks = NumbersOf(x["ticks"]);
+        const std::vector<std::string> labels = TextsOf(x["tickLabels"]);
+        // The program's own ticks for the same values.
+        GridOptions grid = c.grid;
+        grid.Type = c.type;
+        grid.PreferZero = false;
+        std::vector<double> expected, minors;
+        if (c.type == 2) {
+            DateAxisTicks(grid, from, hi, AxisDivisions(from, hi, grid.Divisions), expected, minors, 1000);
+            for (double& v : expected)
+                v = place(v);
+            EXPECT_DOUBLE_EQ(x["lo"].get_double().value(), from);
+            EXPECT_DOUBLE_EQ(x["hi"].get_double().value(), hi);
+        } else {
+            expected = ValueAxisTicks(ValueAxisRange(lo, hi, grid), 1000);
+        }
+        EXPECT_EQ(ticks, expected);
+        ASSERT_EQ(labels.size(), ticks.size());
+        for (size_t k = 0; k < c.firstLabels.size(); ++k)
+            EXPECT_EQ(labels[k], c.firstLabels[k]) << "tick " << k;
+    }
+}
+
+// A Venn diagram's circles and the places of its set labels and region
+// numbers are the program's for the same sets: a triangle of three, a row of
+// three apart, two overlapping, a rotation (the regions and names in their
+// turned places) and a mirrored triangle.
+TEST_F(WebCharts, AVennPlacesItsCirclesAndTextsAsTheProgramDoes)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> sets;
+        int rotate;
+        bool flip;
+        std::vector<std::string> names; // the circles' names in their places
+        size_t labels, numbers;          // set labels and region numbers placed
+        std::vector<int32_t> counts;     // the counts in their places
+    };
+    // Rows in A, B, C: every region of three holds one row or more.
+    const std::vector<std::string> all = {"={1,0,0,1,0,1,1,1}", "={0,1,0,1,1,0,1,0}", "={0,0,1,0,1,1,1,0}"};
+    const Case cases[] = {
+        {"a triangle", all, 0, false, {"A", "B", "C"}, 3, 7, {2, 1, 1, 1, 1, 1, 1}},
+        {"a turned triangle", all, 1, false, {"C", "A", "B"}, 3, 7, {1, 2, 1, 1, 1, 1, 1}},
+        {"a mirrored triangle", all, 0, true, {"A", "B", "C"}, 3, 7, {2, 1, 1, 1, 1, 1, 1}},
+        {"a row apart", {"={1,0,0}", "={0,1,0}", "={0,0,1}"}, 0, false, {"A", "B", "C"}, 3, 3, {1, 1, 1, 0, 0, 0, 0}},
+        {"two overlapping", {"={1,1,0,1}", "={0,1,1,1}", ""}, 0, false, {"A", "B"}, 2, 3, {1, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VennData sets;
+        sets.Values = c.sets;
+        sets.Labels = "={A, B, C}";
+        VennFormat f;
+        f.RotateIndex = c.rotate;
+        f.FlipVenn3 = c.flip;
+        f.LabelShift = 0.25f;
+        f.LabelTypes = {1, 2};
+        simdjson::dom::parser parser;
+        const std::string model = Model(ChartEntry("Venn", Details("Venn"), std::vector<VennData>{sets}, f));
+        SCOPED_TRACE(model);
+        Element root = Parsed(parser, model);
+        EXPECT_EQ(TextsOf(root["sets"]), c.names);
+
+        // The program's diagram for the counts in their places.
+        const VennCircles circles = c.counts.size() == 7 ? VennThreeCircles(c.counts, 1.0f, c.flip, false, {})
+                                                          : VennTwoCircles(c.counts, 1.0f, {});
+        simdjson::dom::array drawn = root["circles"].get_array();
+        ASSERT_EQ(drawn.size(), circles.radii.size());
+        size_t i = 0;
+        for (Element circle : drawn) {
+            EXPECT_NEAR(circle["x"].get_double().value(), circles.centres[i].x, 1e-3) << "circle " << i;
+            EXPECT_NEAR(circle["y"].get_double().value(), circles.centres[i].y, 1e-3) << "circle " << i;
+            EXPECT_NEAR(circle["r"].get_double().value(), circles.radii[i], 1e-3) << "circle " << i;
+            ++i;
+        }
+        const std::vector<VennText> texts = VennTexts(circles, c.counts, 0.25f, c.flip, 1e-10);
+        simdjson::dom::array placed = root["texts"].get_array();
+        ASSERT_EQ(placed.size(), texts.size());
+        size_t labels = 0, numbers = 0, k = 0;
+        for (Element t : placed) {
+            const VennText& want = texts[k++];
+            EXPECT_EQ(t["circle"].get_int64().value(), want.circle);
+            EXPECT_EQ(t["position"].get_int64().value(), want.position);
+            const std::vector<double> at = NumbersOf(t["at"]), shares = NumbersOf(t["shares"]);
+            ASSERT_EQ(at.size(), 2u);
+            EXPECT_NEAR(at[0], want.at.x, 1e-3);
+            EXPECT_NEAR(at[1], want.at.y, 1e-3);
+            EXPECT_EQ(shares, (std::vector<double>{want.shares.x, want.shares.y}));
+            const std::vector<std::string> lines = TextsOf(t["lines"]);
+            if (want.circle >= 0) {
+                ++labels;
+                // The set's name, then its total, as the label kinds ask.
+                std::string joined;
+                for (const std::string& line : lines)
+                    joined += line + "\n";
+                const std::string name = c.names[size_t(want.circle)];
+                const std::string total = std::to_string(VennSetTotal(c.counts, want.circle));
+                EXPECT_EQ(joined.rfind(name, 0), 0u) << joined;
+                EXPECT_NE(joined.find(total, name.size()), std::string::npos) << joined;
+            } else {
+                ++numbers;
+                EXPECT_EQ(lines, std::vector<std::string>{std::to_string(c.counts[size_t(want.position)])});
+            }
+        }
+        EXPECT_EQ(labels, c.labels);
+        EXPECT_EQ(numbers, c.numbers);
+    }
 }
 
 // The page gets the gap the program leaves between two slices: the first
