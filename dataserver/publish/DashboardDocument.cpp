@@ -8,6 +8,7 @@
 #include "dataserver/publish/WebCharts.h"
 #include "dataserver/publish/WidgetFilters.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -421,6 +422,45 @@ std::string LiveStatement(const DashboardDocument& document, const std::string& 
     if (statement.empty())
         why = sheet + " has no statement";
     return statement;
+}
+
+bool CardValueLine(const DocumentPane& pane, std::string& line, std::string& code)
+{
+    line.clear();
+    code.clear();
+    if (pane.type != "Text" && pane.type != "Calc")
+        return false;
+    const std::vector<std::string> parts = SLib::STR_SplitByDelimiter(pane.equation, '\x13');
+    if (parts.empty() || parts[0].empty())
+        return false;
+    line = parts[0];
+    if (parts.size() >= 3)
+        code = parts[2];
+    return true;
+}
+
+std::vector<std::string> SheetsNamedIn(const DashboardDocument& document, const std::string& formula)
+{
+    std::set<std::string> names;
+    for (const auto& [sheet, source] : document.sources)
+        names.insert(sheet);
+    for (const auto& [sheet, frame] : document.frames)
+        names.insert(sheet);
+    std::vector<std::string> out;
+    for (const std::string& sheet : names) {
+        for (const std::string& reference : {sheet + "!", "'" + sheet + "'!"}) {
+            size_t at = formula.find(reference);
+            // The name stands alone: not the end of a longer name.
+            while (at != std::string::npos && at > 0 && reference[0] != '\'' &&
+                   (std::isalnum(static_cast<unsigned char>(formula[at - 1])) || formula[at - 1] == '_'))
+                at = formula.find(reference, at + 1);
+            if (at != std::string::npos) {
+                out.push_back(sheet);
+                break;
+            }
+        }
+    }
+    return out;
 }
 
 std::string DashboardJson(const DashboardDocument& d, const std::string& group, const std::string& name,

@@ -139,6 +139,15 @@ bool ReadDashboardDocument(const std::string& bytes, DashboardDocument& document
 std::string LiveStatement(const DashboardDocument& document, const std::string& sheet, const std::string& alias,
                           const std::string& group, std::string& why);
 
+// A card pane's value line (its middle line) as typed and the number format
+// code it is shown through; false for a pane that is no card or whose value
+// line is empty.
+bool CardValueLine(const DocumentPane& pane, std::string& line, std::string& code);
+
+// The document's sheets a card's formula names ("Sales!B:B", "'My sheet'!A1"),
+// the sheets the evaluation has to read for it.
+std::vector<std::string> SheetsNamedIn(const DashboardDocument& document, const std::string& formula);
+
 // A combo's list as the page draws it: its items (at most kMaxComboItems,
 // "cut" when there were more), the item it starts on, its check marks, and
 // whether it lists its column's values.

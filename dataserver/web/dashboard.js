@@ -119,12 +119,8 @@
       const f = readStyle(parts[1] || "");
       let text = parts[0];
       const line = el("div", "card-line card-line-" + k);
-      if (k === 1 && text[0] === "=") {
-        line.classList.add("needs-evaluation");
-        line.title = "Worked out on the web in a later version: " + text;
-        text = "\u2026";
-      }
       line.textContent = text;
+      if (k === 1 && text[0] === "=") cardValue(line, pane, text);
       line.style.fontSize = f.size + "pt";
       line.style.fontWeight = f.bold ? "bold" : "normal";
       line.style.fontStyle = f.italic ? "italic" : "normal";
@@ -136,6 +132,26 @@
       box.appendChild(line);
     });
     div.appendChild(box);
+  }
+
+  // A card's formula as the server's evaluation shows it: the formula stays
+  // shown, with why, when it fails there.
+  function cardValue(line, pane, formula) {
+    line.classList.add("card-formula");
+    line.dataset.loaded = "0";
+    fetch(base + "card/" + path + "/" + pane.index, { credentials: "same-origin" })
+      .then((r) => r.json().then((j) => ({ ok: r.ok, j: j })))
+      .then(({ ok, j }) => {
+        if (!ok || j.show !== "card") {
+          line.title = "The formula " + formula + " was not evaluated: " + ((j && (j.reason || j.error)) || "no answer");
+          line.dataset.loaded = "error";
+          return;
+        }
+        line.textContent = j.value;
+        if (j.why) line.title = "The formula " + formula + " failed: " + j.why;
+        line.dataset.loaded = j.why ? "failed" : "1";
+      })
+      .catch(() => { line.dataset.loaded = "error"; });
   }
 
   function placeholder(div, pane, text) {

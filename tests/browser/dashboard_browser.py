@@ -22,7 +22,8 @@ tarvo-server and prints what the page shows as one JSON object.
   dashboard_browser.py evaluated URL USER PASSWORD SCREENSHOT
       opens URL, signs in, waits for every chart, table and worksheet area
       and reports each chart's values, each area's cells as shown (with
-      their weight, colours and alignment) and each table's rows
+      their weight, colours and alignment), each table's rows and each
+      card's lines (with whether its formula loaded and why it failed)
 """
 import json
 import os
@@ -75,7 +76,8 @@ def cookies(driver):
 WAIT_PANES = ("const r = document.getElementById('dashboard');"
               "if (!r || !r.dataset.ready) return false;"
               "return [...document.querySelectorAll('.pane[data-show=table], .pane.chart-pane, .pane.area-pane')]"
-              ".every(p => p.dataset.loaded);")
+              ".every(p => p.dataset.loaded)"
+              " && [...document.querySelectorAll('.card-formula')].every(l => l.dataset.loaded !== '0');")
 
 
 def wait_for_panes(driver):
@@ -164,6 +166,11 @@ def evaluated(driver, argv, out):
     out["tables"] = driver.execute_script(
         "return [...document.querySelectorAll('.pane[data-show=table]')].map(p => ({name: p.dataset.pane,"
         " rows: [...p.querySelectorAll('table.frame tbody tr')].map(r => [...r.children].map(td => td.textContent))}));")
+    out["cards"] = driver.execute_script(
+        "return [...document.querySelectorAll('.pane.card')].map(p => ({name: p.dataset.pane,"
+        " lines: [...p.querySelectorAll('.card-line')].map(l => l.textContent),"
+        " loaded: [...p.querySelectorAll('.card-formula')].map(l => l.dataset.loaded).join(','),"
+        " title: [...p.querySelectorAll('.card-formula')].map(l => l.title).join(',')}));")
     driver.save_screenshot(argv[5])
 
 

@@ -8,6 +8,8 @@
 
 #include "charts/records/SheetChart.h"
 #include "dashboards/files/IO_Dashboard.h"
+#include "dashboards/panes/DPaneNode.h"
+#include "dashboards/panes/SummaryCard.h"
 #include "dashboards/panes/WidgetData.h"
 #include "data/looks/ChartTypeRecords.h"
 #include "data/looks/GeoCacheFile.h"
@@ -39,6 +41,7 @@
 #include <thread>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -893,6 +896,26 @@ TEST_F(WebDashboard, WorksheetAreasAndPipelinesAreEvaluatedByTheServer)
         pane.Sheet = sheet;
         model.Panes.push_back(pane);
     }
+    // Cards, one above the other in a column of their own, whose value line
+    // is a formula shown through a number format code. A card's formula
+    // reads no worksheet cells (the program's card gives #LIVE! for them and
+    // shows the formula), and the last one does not parse.
+    const std::string sep(1, '\x13');
+    const std::vector<std::pair<std::string, std::string>> cardFormulas = {
+        {"=SUM(10,20,30)*1000", "#,##0.00"}, {"=Work!A4/Work!A3", "0.0%"},
+        {"=ROUND(22/7,3)", ""}, {"=AVERAGE(2,3", "0.00"}};
+    const std::set<std::string> failingCards = {"Card_2", "Card_4"};
+    const int32_t column = int32_t(model.Panes.size());
+    model.Panes.emplace_back("Cards", "110", "*", "y", 0);
+    std::vector<DPaneNode> desktopCards;
+    for (size_t i = 0; i < cardFormulas.size(); ++i) {
+        DPaneNode pane("Card_" + std::to_string(i + 1), "*", "*", "", column);
+        pane.Type = "Calc";
+        pane.Text = "Card " + std::to_string(i + 1);
+        pane.Equation = cardFormulas[i].first + sep + "B" + sep + cardFormulas[i].second;
+        model.Panes.push_back(pane);
+        desktopCards.push_back(pane);
+    }
     ASSERT_TRUE(model.ToByteStream().Save(sheets->GetFullPath(board->Path)));
 
     // Small: the regions and amounts of Sales under 50, by region.
@@ -938,6 +961,12 @@ TEST_F(WebDashboard, WorksheetAreasAndPipelinesAreEvaluatedByTheServer)
                 firstColumn.push_back(parts[Blocks::CellParser::ValuePart]);
         }
     ASSERT_EQ(computed[2][0], "5.00") << "the program's own evaluation";
+    // The lines the program's cards show over the recalculated cells.
+    std::map<std::string, std::vector<std::string>> desktopLines;
+    for (DPaneNode& pane : desktopCards)
+        desktopLines[pane.Name] = SummaryCard(pane).Lines;
+    ASSERT_EQ(desktopLines["Card_1"][1], "60,000.00") << "the program's own card";
+    ASSERT_EQ(desktopLines["Card_2"][1], "=Work!A4/Work!A3") << "a failing formula shows itself";
 
     const std::string shot = tarvo::test::ShotPath("web_evaluated.png");
     report = HeadlessBrowser({"evaluated", address, "viewer", "view-pw", shot});
@@ -999,6 +1028,29 @@ TEST_F(WebDashboard, WorksheetAreasAndPipelinesAreEvaluatedByTheServer)
                              {"North", "10.00"}, {"North", "7.00"}, {"South", "5.00"}, {"South", "8.00"}}))
         << report;
     EXPECT_GT(tarvo::test::PixelsOfColour(shot, 0xFFEE00), 1000u) << "the label's cell shows its colour: " << shot;
+
+    // The cards: the lines the program's cards show, the failing formula as
+    // typed with why.
+    std::map<std::string, std::vector<std::string>> webLines;
+    for (simdjson::dom::element c : List(page["cards"])) {
+        const std::string name = Str(c["name"]);
+        std::vector<std::string> lines;
+        for (simdjson::dom::element l : List(c["lines"]))
+            lines.push_back(Str(Wrap(l)));
+        webLines[name] = lines;
+        const bool fails = failingCards.count(name) > 0;
+        EXPECT_EQ(Str(c["loaded"]), fails ? "failed" : "1") << name << ": " << Str(c["title"]);
+        if (fails)
+            EXPECT_NE(Str(c["title"]).find("failed"), std::string::npos) << Str(c["title"]);
+    }
+    ASSERT_EQ(webLines.size(), desktopLines.size()) << report;
+    for (const auto& [name, lines] : desktopLines) {
+        std::vector<std::string> shown;
+        for (const std::string& line : lines)
+            if (!line.empty())
+                shown.push_back(line);
+        EXPECT_EQ(webLines[name], shown) << name;
+    }
 }
 
 // A slider on the published page: moved in one browser, the worksheet area
