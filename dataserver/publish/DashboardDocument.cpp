@@ -137,6 +137,8 @@ void ReadDocumentChart(const ByteStream& entry, DocumentChart& chart)
         ReadChartRecords(entry, chart.lines, chart.lineFormat);
     else if (chart.type == "ScatterPlot")
         ReadChartRecords(entry, chart.scatters, chart.scatterFormat);
+    else if (chart.type == "ScatterPlot3D")
+        ReadChartRecords(entry, chart.scatters, chart.scatter3DFormat);
     else if (chart.type == "BubblePlot")
         ReadChartRecords(entry, chart.bubbles, chart.bubbleFormat);
     else if (chart.type == "Venn")

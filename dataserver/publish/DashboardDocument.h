@@ -78,7 +78,7 @@ struct DocumentSource {
 // A chart the document defines: its details, series and format records
 // (the lists of the chart's own type only).
 struct DocumentChart {
-    std::string type; // "Bar", "Pie", "LinePlot", "ScatterPlot", "BubblePlot", "Venn", "WordCloud", "Geo2D"
+    std::string type; // "Bar", "Pie", "LinePlot", "ScatterPlot", "ScatterPlot3D", "BubblePlot", "Venn", "WordCloud", "Geo2D"
     ChartBase details;
     std::vector<BarChartData> bars;
     BarChartFormat barFormat;
@@ -86,8 +86,9 @@ struct DocumentChart {
     PieChartFormat pieFormat;
     std::vector<LinePlotData> lines;
     LinePlotFormat lineFormat;
-    std::vector<ScatterPlotData> scatters;
+    std::vector<ScatterPlotData> scatters; // of a 2-D or 3-D scatter chart
     ScatterPlotFormat scatterFormat;
+    ScatterPlot3DFormat scatter3DFormat;
     std::vector<BubblePlotData> bubbles;
     BubblePlotFormat bubbleFormat;
     std::vector<VennData> venns;

@@ -19,6 +19,10 @@ tarvo-server and prints what the page shows as one JSON object.
   dashboard_browser.py chart-once URL USER PASSWORD SCREENSHOT
       opens URL, signs in, waits for every chart and reports each chart
       pane as "charts" does, with what it drew, once
+  dashboard_browser.py chart-drag URL USER PASSWORD SCREENSHOT DX DY
+      as chart-once, then drags across each chart's canvas by DX, DY pixels
+      (one move between press and release) and reports them again as
+      "dragged"
   dashboard_browser.py evaluated URL USER PASSWORD SCREENSHOT
       opens URL, signs in, waits for every chart, table and worksheet area
       and reports each chart's values, each area's cells as shown (with
@@ -225,6 +229,18 @@ def steps(driver, argv, out):
         wait_for_panes(driver)
         out["first"] = chart_report(driver)
         driver.save_screenshot(argv[5])
+    if command == "chart-drag":
+        wait_for_panes(driver)
+        out["first"] = chart_report(driver)
+        driver.save_screenshot(argv[5])
+        driver.execute_script(
+            "document.querySelectorAll('.pane.chart-pane canvas').forEach(c => {"
+            " const b = c.getBoundingClientRect(), x = b.left + b.width / 2, y = b.top + b.height / 2;"
+            " const at = (type, dx, dy) => c.dispatchEvent(new PointerEvent(type, {bubbles: true, pointerId: 1,"
+            "   clientX: x + dx, clientY: y + dy, button: 0, buttons: type === 'pointerup' ? 0 : 1}));"
+            " at('pointerdown', 0, 0); at('pointermove', arguments[0], arguments[1]); at('pointerup', arguments[0], arguments[1]); });",
+            float(argv[6]), float(argv[7]))
+        out["dragged"] = chart_report(driver)
     if command == "evaluated":
         evaluated(driver, argv, out)
     if command == "view":
