@@ -233,9 +233,11 @@ std::string JsonNumber(double v)
 
 std::string JsonBool(bool b) { return b ? "true" : "false"; }
 
-const std::set<std::string> kChartTypes = {"Line", "Bar", "Pie", "Scatter", "Bubble", "Geo2D", "Venn", "WordCloud"};
+const std::set<std::string> kChartTypes = {"Line", "Bar", "Pie", "Scatter", "ScatterPlot3D", "Bubble", "Geo2D", "Venn",
+                                           "WordCloud"};
+// Panes the program's dashboard shows by their sheet's name alone.
 const std::set<std::string> kEngineTypes = {"Geo3D", "Quant", "Cohort", "Graph", "Radar", "Histogram", "Terminal",
-                                            "TextSearch", "DateSearch", "Search", "NoteBook", "Widget"};
+                                            "TextSearch", "DateSearch", "Search", "NoteBook"};
 
 } // namespace
 
@@ -411,7 +413,9 @@ std::string LiveStatement(const DashboardDocument& document, const std::string& 
     }
     const DocumentSource& s = it->second;
     if (s.type != kLive || s.pipeline) {
-        why = "The rows of " + sheet + " are worked out by its pipeline, shown on the web in a later version";
+        // The server's evaluator works a pipeline's rows out; this is asked
+        // only where no evaluator is installed.
+        why = "The rows of " + sheet + " are worked out by its pipeline, and this server evaluates no pipelines";
         return {};
     }
     if (s.alias != alias || s.group != group) {
@@ -504,13 +508,26 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
             const auto records = d.chartRecords.find(p.sheet);
             if (defined && records != d.chartRecords.end() && WebDrawsChart(records->second.type)) {
                 show = "chart";
+            } else if (!defined) {
+                show = "unavailable";
+                reason = "Not available on the web";
+            } else if (p.type == "SpreadSheet") {
+                show = "placeholder";
+                reason = "The area the worksheet " + p.sheet + " shows does not read";
             } else {
-                show = defined ? "placeholder" : "unavailable";
-                reason = defined ? "Shown on the web in a later version" : "Not available on the web";
+                const std::string type = records != d.chartRecords.end() ? records->second.type : std::string();
+                show = "placeholder";
+                reason = type.empty() ? "The published dashboard holds no records of the chart " + p.sheet
+                                      : "Charts of this kind (" + type + ") are not drawn on the web";
             }
-        } else if (kEngineTypes.count(p.type)) {
+        } else if (p.type == "Widget") {
             show = "placeholder";
-            reason = "Shown on the web in a later version";
+            reason = !p.picture.empty() ? "The picture " + p.picture + " is not on the server"
+                                        : "Widgets of this kind (" + p.widgetType + ") are not drawn on the web";
+        } else if (kEngineTypes.count(p.type)) {
+            // The program's dashboard draws no preview of these panes: it
+            // names their sheet.
+            show = "named";
         } else {
             show = "unavailable";
             reason = "Not available on the web";

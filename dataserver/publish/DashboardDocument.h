@@ -155,8 +155,8 @@ std::vector<std::string> SheetsNamedIn(const DashboardDocument& document, const 
 std::string ComboListJson(const ::ComboList& list, bool cut);
 
 // The page's model: the panes with how each is shown ("card", "table",
-// "picture", "widget", "placeholder", "unavailable", "container") and the
-// settings; a widget carries the value widgets (by pane name) gives it, and
+// "picture", "widget", "placeholder", "unavailable", "named" for a pane the
+// program shows by its sheet's name, "container") and the settings; a widget carries the value widgets (by pane name) gives it, and
 // a combo its list (an auto list the items it shows until its column's are
 // read, with "auto" set).
 std::string DashboardJson(const DashboardDocument& document, const std::string& group, const std::string& name,

@@ -154,6 +154,20 @@
       .catch(() => { line.dataset.loaded = "error"; });
   }
 
+  // A pane the program shows by its sheet's name alone, grey in its middle.
+  function named(div, pane) {
+    div.classList.add("named");
+    if (!pane.sheet) return;
+    const name = el("div", "pane-sheet-name", pane.sheet);
+    name.style.color = "#808080";
+    name.style.display = "flex";
+    name.style.alignItems = "center";
+    name.style.justifyContent = "center";
+    name.style.height = "100%";
+    if (pane.reason) name.title = pane.reason;
+    div.appendChild(name);
+  }
+
   function placeholder(div, pane, text) {
     div.classList.add("placeholder");
     titled(div, pane);
@@ -1574,7 +1588,7 @@
       if (pane.outlineColor && pane.outlineThickness > 0)
         div.style.outline = pane.outlineThickness + "px solid " + pane.outlineColor;
       made[i] = div;
-      const kinds = { card: card, table: table, picture: picture, chart: chart, area: area, widget: widget };
+      const kinds = { card: card, table: table, picture: picture, chart: chart, area: area, widget: widget, named: named };
       return Object.assign(div, { $draw: () => {
         if (kinds[pane.show]) kinds[pane.show](div, pane);
         else if (pane.show === "placeholder") placeholder(div, pane, pane.reason);

@@ -18,7 +18,8 @@ tarvo-server and prints what the page shows as one JSON object.
       shows; reloads the first and reports again
   dashboard_browser.py chart-once URL USER PASSWORD SCREENSHOT
       opens URL, signs in, waits for every chart and reports each chart
-      pane as "charts" does, with what it drew, once
+      pane as "charts" does, with what it drew, once, and each pane shown
+      by its sheet's name
   dashboard_browser.py chart-drag URL USER PASSWORD SCREENSHOT DX DY
       as chart-once, then drags across each chart's canvas by DX, DY pixels
       (one move between press and release) and reports them again as
@@ -112,6 +113,15 @@ def chart_report(driver):
         "   return c && c.scales && c.scales.y ? c.scales.y.ticks.map(t => String(t.label)) : []; })(),"
         " values: [...p.querySelectorAll('table.chart-values tr')].map(r =>"
         "   [...r.children].map(td => td.textContent))}));")
+
+
+def named_report(driver):
+    return driver.execute_script(
+        "return [...document.querySelectorAll('.pane.named')].map(p => { const n = p.querySelector('.pane-sheet-name');"
+        " const b = p.getBoundingClientRect(), t = n ? n.getBoundingClientRect() : null;"
+        " return {name: p.dataset.pane, text: n ? n.textContent : '', color: n ? getComputedStyle(n).color : '',"
+        "   middle: t ? Math.abs((t.left + t.right) / 2 - (b.left + b.right) / 2) < 2"
+        "            && Math.abs((t.top + t.bottom) / 2 - (b.top + b.bottom) / 2) < 2 : false}; });")
 
 
 def area_report(driver):
@@ -228,10 +238,12 @@ def steps(driver, argv, out):
     if command == "chart-once":
         wait_for_panes(driver)
         out["first"] = chart_report(driver)
+        out["named"] = named_report(driver)
         driver.save_screenshot(argv[5])
     if command == "chart-drag":
         wait_for_panes(driver)
         out["first"] = chart_report(driver)
+        out["named"] = named_report(driver)
         driver.save_screenshot(argv[5])
         driver.execute_script(
             "document.querySelectorAll('.pane.chart-pane canvas').forEach(c => {"

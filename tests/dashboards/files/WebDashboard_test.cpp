@@ -789,7 +789,8 @@ TEST_F(WebDashboard, AScatter3DIsDrawnWhereTheProgramProjectsItsPoints)
     Blocks::ChartSConfig* config = MakeChart("CubeC", "Canvas", "ScatterPlot3D");
     ASSERT_TRUE(Blocks::SheetChart().WriteChartFile(sheets->GetFullPath(config->Path), details,
                                                     std::vector<ScatterPlotData>{sold, fixed}, format));
-    ASSERT_TRUE(PublishChartBoard({{"Scatter", "CubeC"}}, 1, "160"));
+    // Beside it a pane the program shows by its sheet's name.
+    ASSERT_TRUE(PublishChartBoard({{"Scatter", "CubeC"}, {"Radar", "Spider"}}, 2, "160"));
 
     const std::string shot = tarvo::test::ShotPath("web_scatter3d.png");
     simdjson::dom::parser parser;
@@ -876,6 +877,17 @@ TEST_F(WebDashboard, AScatter3DIsDrawnWhereTheProgramProjectsItsPoints)
     }
     EXPECT_EQ(moved, 6u) << report;
     EXPECT_GT(shift, 2.0) << "the drag turned the chart";
+
+    // The radar pane: its sheet's name in grey in its middle, as the
+    // program's dashboard names a sheet it draws no preview of.
+    simdjson::dom::array named = List(page["named"]);
+    ASSERT_EQ(named.size(), 1u) << report;
+    for (simdjson::dom::element n : named) {
+        EXPECT_EQ(Str(n["name"]), "Pane_Radar");
+        EXPECT_EQ(Str(n["text"]), "Spider");
+        EXPECT_EQ(Str(n["color"]), "rgb(128, 128, 128)");
+        EXPECT_TRUE(Flag(n["middle"])) << report;
+    }
     EXPECT_GT(tarvo::test::PixelsOfColour(shot, 0xD62828, 0, 0, INT_MAX, INT_MAX, 8), 40u) << "the squares: " << shot;
     EXPECT_GT(tarvo::test::PixelsOfColour(shot, uint32_t(step), 0, 0, INT_MAX, INT_MAX, 8), 60u) << "the circles: " << shot;
 }
