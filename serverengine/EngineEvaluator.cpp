@@ -12,6 +12,7 @@
 #include "dataframe/graph/DF_Pipeline.h"
 #include "dataserver/publish/DashboardDocument.h"
 #include "dataserver/store/ServerLog.h"
+#include "formula/eval/CardValue.h"
 #include "formula/eval/DashEval.h"
 #include "formula/loop/DashEvalLoop.h"
 #include "formula/eval/DashEvalSeams.h"
@@ -233,6 +234,23 @@ void RunPipelines(const EvaluationInput& input, const fs::path& folder, Evaluate
     }
 }
 
+// A card pane whose value line is a formula.
+struct CardLine {
+    size_t pane = 0;
+    std::string name, line, code;
+};
+
+std::vector<CardLine> FormulaCards(const DataServer::DashboardDocument& document)
+{
+    std::vector<CardLine> cards;
+    for (size_t i = 0; i < document.panes.size(); ++i) {
+        CardLine card{i, document.panes[i].name, {}, {}};
+        if (DataServer::CardValueLine(document.panes[i], card.line, card.code) && card.line[0] == '=')
+            cards.push_back(std::move(card));
+    }
+    return cards;
+}
+
 } // namespace
 
 bool WidgetValue(const DataServer::WidgetValues& values, const std::string& first, const std::string& second,
@@ -289,6 +307,7 @@ bool EngineEvaluator::Evaluate(const EvaluationInput& input, EvaluatedDocument& 
     std::string why;
     RunPipelines(input, folder / "pipelines", out);
     const std::vector<StreamCell> cells = DocumentCells(input.bytes, why);
+    const std::vector<CardLine> cards = FormulaCards(input.document);
     {
         DocumentHost host(folder);
         EvaluationScope scope(host);
@@ -301,6 +320,10 @@ bool EngineEvaluator::Evaluate(const EvaluationInput& input, EvaluatedDocument& 
         std::set<std::string> dataSheets;
         for (const auto& [sheet, area] : input.document.areas)
             dataSheets.insert(area.dataSheets.begin(), area.dataSheets.end());
+        for (const CardLine& card : cards)
+            for (const std::string& sheet : DataServer::SheetsNamedIn(input.document, card.line))
+                if (!host.worksheets.count(sheet))
+                    dataSheets.insert(sheet);
         for (const std::string& sheet : dataSheets) {
             std::string reason;
             // A pipeline's rows, run above; a live sheet's, fetched here.
@@ -378,6 +401,25 @@ bool EngineEvaluator::Evaluate(const EvaluationInput& input, EvaluatedDocument& 
                     if (!evaluated.Find(c, r))
                         evaluated.cells[{c, r}] = CellOf(tiles.GetCell(sheet, c, r));
         }
+
+        // The cards' formulas over the same sheets, shown as the program's
+        // card shows them.
+        for (const CardLine& card : cards) {
+            DataServer::EvaluatedCard& shown = out.cards[card.pane];
+            std::string unread;
+            for (const std::string& sheet : DataServer::SheetsNamedIn(input.document, card.line))
+                if (out.failed.count(sheet))
+                    unread = out.failed.at(sheet);
+            if (!unread.empty()) {
+                shown = {card.line, unread};
+            } else if (DASHEVAL::CardValueText(card.line, card.code, nullptr, shown.shown, shown.why)) {
+                continue;
+            }
+            Report::Warning("Evaluating the dashboard of " + input.group + ": the card " + card.name +
+                            " shows its formula " + DataServer::Log::Quoted(card.line) + ": " + shown.why);
+        }
+        if (TPOOL)
+            TPOOL->ExecMainQueue();
     }
     fs::remove_all(folder, ec);
     if (!why.empty())

@@ -197,6 +197,7 @@ const ChartKind* FindChartKind(const std::string& type)
         Kind<PieChartData, PieChartFormat>("Pie"),
         Kind<LinePlotData, LinePlotFormat>("LinePlot"),
         Kind<ScatterPlotData, ScatterPlotFormat>("ScatterPlot"),
+        Kind<ScatterPlotData, ScatterPlot3DFormat>("ScatterPlot3D"),
         Kind<BubblePlotData, BubblePlotFormat>("BubblePlot"),
         Kind<VennData, VennFormat>("Venn"),
         Kind<WordCloudData, WordCloudFormat>("WordCloud"),

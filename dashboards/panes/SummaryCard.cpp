@@ -6,9 +6,8 @@
 
 #include "core/basics/StringLib.h"
 #include "dashboards/panes/DPaneNode.h"
-#include "formula/eval/DashEval.h"
+#include "formula/eval/CardValue.h"
 #include "interaction/layer/Block_ZoomManager.h"
-#include "data/values/FormatCode.h"
 #include "ui/core/UILibText.h"
 
 
@@ -67,24 +66,10 @@ bool SummaryCard::ApplyFormula(const std::string& formatCode)
 {
     if (!Ready || Lines[1].empty())
         return false;
-    std::string& line = Lines[1];
-    FormatCode format;
-    std::string formatted;
-    if (line[0] == '=') {
-        // The card's evaluator keeps the default widget hook: WIDGET gives
-        // its error value here.
-        DASHEVAL::DashEval eval;
-        eval.InitEval(line.substr(1));
-        std::string result;
-        const bool ok = eval.Eval(result);
-        eval.PostEval();
-        if (!ok)
-            return false;
-        line = !formatCode.empty() && format.ApplyFormat(result, formatCode, formatted) ? formatted : result;
-        return true;
-    }
-    if (!formatCode.empty() && format.ApplyFormat(line, formatCode, formatted))
-        line = formatted;
+    std::string shown, why;
+    if (!DASHEVAL::CardValueText(Lines[1], formatCode, nullptr, shown, why))
+        return false;
+    Lines[1] = shown;
     return true;
 }
 

@@ -414,8 +414,7 @@ TARVO_CHART_RECORD_DEFINE(WordCloudData)
 TARVO_CHART_RECORD_DEFINE(WordCloudFormat)
 TARVO_CHART_RECORD_DEFINE(ScatterPlotData)
 TARVO_CHART_RECORD_DEFINE(ScatterPlotFormat)
-template void ScatterPlot3DFormat::serialize<JsonWriter>(JsonWriter&);
-template void ScatterPlot3DFormat::serialize<JsonReader>(JsonReader&);
+TARVO_CHART_RECORD_DEFINE(ScatterPlot3DFormat)
 TARVO_CHART_RECORD_DEFINE(BubblePlotData)
 TARVO_CHART_RECORD_DEFINE(BubblePlotFormat)
 TARVO_CHART_RECORD_DEFINE(VennData)

@@ -169,9 +169,7 @@ struct ScatterPlot3DFormat {
     FontOptions SecondaryFont;
     std::vector<float> FontAlignment = {0.5f, 0.6f};
     float LabelShift = 0.0f;
-    template <class IO>
-    void serialize(IO& io);
-    bool operator==(const ScatterPlot3DFormat&) const = default;
+    TARVO_CHART_RECORD_FORMS(ScatterPlot3DFormat)
 };
 
 struct BubblePlotData {

@@ -8,6 +8,7 @@
 #include "dataserver/publish/WebCharts.h"
 #include "dataserver/publish/WidgetFilters.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -136,6 +137,8 @@ void ReadDocumentChart(const ByteStream& entry, DocumentChart& chart)
         ReadChartRecords(entry, chart.lines, chart.lineFormat);
     else if (chart.type == "ScatterPlot")
         ReadChartRecords(entry, chart.scatters, chart.scatterFormat);
+    else if (chart.type == "ScatterPlot3D")
+        ReadChartRecords(entry, chart.scatters, chart.scatter3DFormat);
     else if (chart.type == "BubblePlot")
         ReadChartRecords(entry, chart.bubbles, chart.bubbleFormat);
     else if (chart.type == "Venn")
@@ -230,9 +233,11 @@ std::string JsonNumber(double v)
 
 std::string JsonBool(bool b) { return b ? "true" : "false"; }
 
-const std::set<std::string> kChartTypes = {"Line", "Bar", "Pie", "Scatter", "Bubble", "Geo2D", "Venn", "WordCloud"};
+const std::set<std::string> kChartTypes = {"Line", "Bar", "Pie", "Scatter", "ScatterPlot3D", "Bubble", "Geo2D", "Venn",
+                                           "WordCloud"};
+// Panes the program's dashboard shows by their sheet's name alone.
 const std::set<std::string> kEngineTypes = {"Geo3D", "Quant", "Cohort", "Graph", "Radar", "Histogram", "Terminal",
-                                            "TextSearch", "DateSearch", "Search", "NoteBook", "Widget"};
+                                            "TextSearch", "DateSearch", "Search", "NoteBook"};
 
 } // namespace
 
@@ -408,7 +413,9 @@ std::string LiveStatement(const DashboardDocument& document, const std::string& 
     }
     const DocumentSource& s = it->second;
     if (s.type != kLive || s.pipeline) {
-        why = "The rows of " + sheet + " are worked out by its pipeline, shown on the web in a later version";
+        // The server's evaluator works a pipeline's rows out; this is asked
+        // only where no evaluator is installed.
+        why = "The rows of " + sheet + " are worked out by its pipeline, and this server evaluates no pipelines";
         return {};
     }
     if (s.alias != alias || s.group != group) {
@@ -421,6 +428,45 @@ std::string LiveStatement(const DashboardDocument& document, const std::string& 
     if (statement.empty())
         why = sheet + " has no statement";
     return statement;
+}
+
+bool CardValueLine(const DocumentPane& pane, std::string& line, std::string& code)
+{
+    line.clear();
+    code.clear();
+    if (pane.type != "Text" && pane.type != "Calc")
+        return false;
+    const std::vector<std::string> parts = SLib::STR_SplitByDelimiter(pane.equation, '\x13');
+    if (parts.empty() || parts[0].empty())
+        return false;
+    line = parts[0];
+    if (parts.size() >= 3)
+        code = parts[2];
+    return true;
+}
+
+std::vector<std::string> SheetsNamedIn(const DashboardDocument& document, const std::string& formula)
+{
+    std::set<std::string> names;
+    for (const auto& [sheet, source] : document.sources)
+        names.insert(sheet);
+    for (const auto& [sheet, frame] : document.frames)
+        names.insert(sheet);
+    std::vector<std::string> out;
+    for (const std::string& sheet : names) {
+        for (const std::string& reference : {sheet + "!", "'" + sheet + "'!"}) {
+            size_t at = formula.find(reference);
+            // The name stands alone: not the end of a longer name.
+            while (at != std::string::npos && at > 0 && reference[0] != '\'' &&
+                   (std::isalnum(static_cast<unsigned char>(formula[at - 1])) || formula[at - 1] == '_'))
+                at = formula.find(reference, at + 1);
+            if (at != std::string::npos) {
+                out.push_back(sheet);
+                break;
+            }
+        }
+    }
+    return out;
 }
 
 std::string DashboardJson(const DashboardDocument& d, const std::string& group, const std::string& name,
@@ -462,13 +508,26 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
             const auto records = d.chartRecords.find(p.sheet);
             if (defined && records != d.chartRecords.end() && WebDrawsChart(records->second.type)) {
                 show = "chart";
+            } else if (!defined) {
+                show = "unavailable";
+                reason = "Not available on the web";
+            } else if (p.type == "SpreadSheet") {
+                show = "placeholder";
+                reason = "The area the worksheet " + p.sheet + " shows does not read";
             } else {
-                show = defined ? "placeholder" : "unavailable";
-                reason = defined ? "Shown on the web in a later version" : "Not available on the web";
+                const std::string type = records != d.chartRecords.end() ? records->second.type : std::string();
+                show = "placeholder";
+                reason = type.empty() ? "The published dashboard holds no records of the chart " + p.sheet
+                                      : "Charts of this kind (" + type + ") are not drawn on the web";
             }
-        } else if (kEngineTypes.count(p.type)) {
+        } else if (p.type == "Widget") {
             show = "placeholder";
-            reason = "Shown on the web in a later version";
+            reason = !p.picture.empty() ? "The picture " + p.picture + " is not on the server"
+                                        : "Widgets of this kind (" + p.widgetType + ") are not drawn on the web";
+        } else if (kEngineTypes.count(p.type)) {
+            // The program's dashboard draws no preview of these panes: it
+            // names their sheet.
+            show = "named";
         } else {
             show = "unavailable";
             reason = "Not available on the web";

@@ -78,7 +78,7 @@ struct DocumentSource {
 // A chart the document defines: its details, series and format records
 // (the lists of the chart's own type only).
 struct DocumentChart {
-    std::string type; // "Bar", "Pie", "LinePlot", "ScatterPlot", "BubblePlot", "Venn", "WordCloud", "Geo2D"
+    std::string type; // "Bar", "Pie", "LinePlot", "ScatterPlot", "ScatterPlot3D", "BubblePlot", "Venn", "WordCloud", "Geo2D"
     ChartBase details;
     std::vector<BarChartData> bars;
     BarChartFormat barFormat;
@@ -86,8 +86,9 @@ struct DocumentChart {
     PieChartFormat pieFormat;
     std::vector<LinePlotData> lines;
     LinePlotFormat lineFormat;
-    std::vector<ScatterPlotData> scatters;
+    std::vector<ScatterPlotData> scatters; // of a 2-D or 3-D scatter chart
     ScatterPlotFormat scatterFormat;
+    ScatterPlot3DFormat scatter3DFormat;
     std::vector<BubblePlotData> bubbles;
     BubblePlotFormat bubbleFormat;
     std::vector<VennData> venns;
@@ -139,14 +140,23 @@ bool ReadDashboardDocument(const std::string& bytes, DashboardDocument& document
 std::string LiveStatement(const DashboardDocument& document, const std::string& sheet, const std::string& alias,
                           const std::string& group, std::string& why);
 
+// A card pane's value line (its middle line) as typed and the number format
+// code it is shown through; false for a pane that is no card or whose value
+// line is empty.
+bool CardValueLine(const DocumentPane& pane, std::string& line, std::string& code);
+
+// The document's sheets a card's formula names ("Sales!B:B", "'My sheet'!A1"),
+// the sheets the evaluation has to read for it.
+std::vector<std::string> SheetsNamedIn(const DashboardDocument& document, const std::string& formula);
+
 // A combo's list as the page draws it: its items (at most kMaxComboItems,
 // "cut" when there were more), the item it starts on, its check marks, and
 // whether it lists its column's values.
 std::string ComboListJson(const ::ComboList& list, bool cut);
 
 // The page's model: the panes with how each is shown ("card", "table",
-// "picture", "widget", "placeholder", "unavailable", "container") and the
-// settings; a widget carries the value widgets (by pane name) gives it, and
+// "picture", "widget", "placeholder", "unavailable", "named" for a pane the
+// program shows by its sheet's name, "container") and the settings; a widget carries the value widgets (by pane name) gives it, and
 // a combo its list (an auto list the items it shows until its column's are
 // read, with "auto" set).
 std::string DashboardJson(const DashboardDocument& document, const std::string& group, const std::string& name,

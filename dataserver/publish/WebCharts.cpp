@@ -743,11 +743,49 @@ std::string PointAxesJson(LiveSheets& sheets, const Format& f, const std::vector
     return ",\"x\":" + AxisJson(xAxis, f.GridlineX, x) + ",\"y\":" + AxisJson(yAxis, f.GridlineY, y);
 }
 
+// The 3-D scatter chart as the program projects it: every series' points
+// of one length, the data box of its first series, the camera the program
+// starts with (data x along the view's x, y towards the eye, z down the view)
+// at the chart's stored zoom, its axes, and its points' fixed size.
+std::string Scatter3DJson(const ChartBase& details, const ScatterPlot3DFormat& f, const std::vector<ScatterPlotData>& records,
+                          std::vector<WebSeries>& series)
+{
+    for (size_t i = 0; i < series.size(); ++i) {
+        WebSeries& s = series[i];
+        const size_t n = std::min({s.x.size(), s.y.size(), s.z.size()});
+        s.x.resize(n);
+        s.y.resize(n);
+        s.z.resize(n);
+        if (s.texts.size() > n)
+            s.texts.resize(n);
+        // A chart whose first series takes the theme's colours marks its
+        // series by circle, square and triangle in turn.
+        if (!records.empty() && records.front().Marker.Color == -1)
+            s.marker = int(i % 3) + 1;
+        s.alpha = i < records.size() ? records[i].Marker.Alpha : 1.0f;
+    }
+    std::vector<double> box;
+    if (!series.empty() && !series[0].x.empty()) {
+        for (const std::vector<double>* axis : {&series[0].x, &series[0].y, &series[0].z}) {
+            const std::pair<double, double> e = Extent({axis});
+            box.push_back(e.first <= e.second ? e.first : 0.0);
+            box.push_back(e.first <= e.second ? e.second : 0.0);
+        }
+    }
+    // Half a turn about y, then a quarter turn about x, of the view's
+    // z (0, 0, -1) and y (0, 1, 0).
+    return ",\"camera\":{\"zoom\":" + JsonValue(details.Layout.OriginScale) + ",\"z\":[0,-1,0],\"y\":[0,0,1]}" +
+           ",\"box\":" + (box.empty() ? std::string("null") : Numbers(box)) + ",\"pointSize\":6" +
+           ",\"axes\":[" + AxisJson(f.AxisX, f.GridlineX) + "," + AxisJson(f.AxisY, f.GridlineY) + "," +
+           AxisJson(f.AxisZ, f.GridlineZ) + "],\"axisColors\":[" + JsonColor(f.AxisX.Line.Color) + "," +
+           JsonColor(f.AxisY.Line.Color) + "," + JsonColor(f.AxisZ.Line.Color) + "]";
+}
+
 const char* WebKind(const std::string& type)
 {
     static const std::pair<const char*, const char*> kKinds[] = {
         {"Bar", "bar"},         {"LinePlot", "line"}, {"Pie", "pie"},           {"ScatterPlot", "scatter"},
-        {"BubblePlot", "bubble"}, {"Venn", "venn"},   {"WordCloud", "wordcloud"}, {"Geo2D", "map"}};
+        {"ScatterPlot3D", "scatter3d"}, {"BubblePlot", "bubble"}, {"Venn", "venn"},   {"WordCloud", "wordcloud"}, {"Geo2D", "map"}};
     for (const auto& [name, kind] : kKinds)
         if (type == name)
             return kind;
@@ -1058,7 +1096,7 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
     const DocumentChart& chart = found->second;
     const char* kind = WebKind(chart.type);
     if (!kind)
-        return Unavailable(sheet, "Charts of this kind (" + chart.type + ") are shown on the web in a later version");
+        return Unavailable(sheet, "Charts of this kind (" + chart.type + ") are not drawn on the web");
     const ChartBase& d = chart.details;
     std::vector<WebSeries> series;
     bool error = false;
@@ -1240,6 +1278,9 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         TrendLines(chart.scatters, series);
         format = PointAxesJson(sheets, f, chart.scatters, series) +
                  LabelsJson(f.DataLabelPos, f.PrimaryFont);
+    } else if (chart.type == "ScatterPlot3D") {
+        PointSeries(sheets, d, chart.scatters, series, error, true);
+        format = Scatter3DJson(d, chart.scatter3DFormat, chart.scatters, series);
     } else if (chart.type == "Venn") {
         std::vector<std::string> names;
         series.push_back(VennSeries(sheets, d, chart.venns, names, error));

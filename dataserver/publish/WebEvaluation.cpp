@@ -34,7 +34,23 @@ bool NeedsEvaluation(const DashboardDocument& document)
     for (const auto& [sheet, source] : document.sources)
         if (source.pipeline)
             return true;
+    for (const DocumentPane& pane : document.panes) {
+        std::string line, code;
+        if (CardValueLine(pane, line, code) && line[0] == '=')
+            return true;
+    }
     return false;
+}
+
+std::string CardPaneJson(const DashboardDocument& document, size_t pane, const EvaluatedDocument& evaluated)
+{
+    std::string line, code;
+    if (pane >= document.panes.size() || !CardValueLine(document.panes[pane], line, code))
+        return "{\"show\":\"unavailable\",\"reason\":\"The pane is no card with a value\"}";
+    const auto card = evaluated.cards.find(pane);
+    const EvaluatedCard shown = card != evaluated.cards.end() ? card->second
+                                                              : EvaluatedCard{line, "the formula was not evaluated"};
+    return "{\"show\":\"card\",\"value\":" + JsonString(shown.shown) + ",\"why\":" + JsonString(shown.why) + "}";
 }
 
 size_t EvaluationQueue::DefaultThreads() { return std::max<size_t>(1, UsableCpus() / 2); }

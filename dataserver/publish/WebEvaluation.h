@@ -50,8 +50,16 @@ struct EvaluatedSheet {
     const EvaluatedCell* Find(int64_t column, int64_t row) const;
 };
 
+// A card's value line as the evaluation left it.
+struct EvaluatedCard {
+    std::string shown; // the text the card shows: the formula itself when it failed
+    std::string why;   // why the formula failed, "" when it did not
+};
+
 struct EvaluatedDocument {
     std::map<std::string, EvaluatedSheet> worksheets;
+    // The cards whose value line is a formula, by pane index.
+    std::map<size_t, EvaluatedCard> cards;
     // A live sheet's rows after its pipeline.
     std::map<std::string, std::shared_ptr<const MiniFrad>> tables;
     // Why a sheet could not be evaluated, by sheet.
@@ -96,8 +104,14 @@ void InstallDocumentEvaluator(DocumentEvaluator* evaluator);
 DocumentEvaluator* InstalledDocumentEvaluator();
 
 // The document needs the evaluator: it has worksheet areas, a chart reading
-// worksheet cells, or a live sheet with a pipeline.
+// worksheet cells, a live sheet with a pipeline, or a card whose value line
+// is a formula.
 bool NeedsEvaluation(const DashboardDocument& document);
+
+// The page's model of a card pane whose value line is a formula: the shown
+// text the evaluation gave it, and why the formula failed ("" when it did
+// not). A pane the evaluation has no card for shows its formula as typed.
+std::string CardPaneJson(const DashboardDocument& document, size_t pane, const EvaluatedDocument& evaluated);
 
 // A few threads that run evaluations side by side. A job is known by its key
 // (dashboard, document, data version, widget values): a request for a job

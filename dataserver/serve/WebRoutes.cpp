@@ -762,6 +762,8 @@ HttpResponse WebSite::EvaluatedPane(const std::string& owner, const std::string&
                     answer.panes[i] = ChartPaneJson(*document, p.sheet, sheets);
                 else if (p.type == "SpreadSheet" && document->areas.count(p.sheet))
                     answer.panes[i] = AreaPaneJson(*document, p.sheet, evaluated);
+                else if (evaluated.cards.count(i))
+                    answer.panes[i] = CardPaneJson(*document, i, evaluated);
             }
             if (!sheets.Why().empty())
                 Log::RequestFailed("", "web evaluation of " + group + "/" + name, sheets.Why());
@@ -836,7 +838,7 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         return ComboItems(request, EvaluationOwner(request, user), group, name, std::move(bytes), std::move(document),
                               size_t(pane));
     }
-    if ((kind == "chart" || kind == "area") && parts.size() == 6) {
+    if ((kind == "chart" || kind == "area" || kind == "card") && parts.size() == 6) {
         char* stop = nullptr;
         const long pane = std::strtol(parts[5].c_str(), &stop, 10);
         const bool known = !parts[5].empty() && !*stop && pane >= 0 && size_t(pane) < document.panes.size();
@@ -845,7 +847,10 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
             return WebJsonError(404, "No such chart pane");
         if (kind == "area" && (!p || p->type != "SpreadSheet" || !document.areas.count(p->sheet)))
             return WebJsonError(404, "No such worksheet area pane");
-        if (kind == "area" || (NeedsEvaluation(document) && InstalledDocumentEvaluator()))
+        std::string line, code;
+        if (kind == "card" && (!p || !CardValueLine(*p, line, code) || line[0] != '='))
+            return WebJsonError(404, "No card pane with a formula");
+        if (kind != "chart" || (NeedsEvaluation(document) && InstalledDocumentEvaluator()))
         {
             WidgetValues widgets = SessionValues(request, group, name, document);
             return EvaluatedPane(EvaluationOwner(request, user), group, name, std::move(bytes),

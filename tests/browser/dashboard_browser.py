@@ -18,11 +18,17 @@ tarvo-server and prints what the page shows as one JSON object.
       shows; reloads the first and reports again
   dashboard_browser.py chart-once URL USER PASSWORD SCREENSHOT
       opens URL, signs in, waits for every chart and reports each chart
-      pane as "charts" does, with what it drew, once
+      pane as "charts" does, with what it drew, once, and each pane shown
+      by its sheet's name
+  dashboard_browser.py chart-drag URL USER PASSWORD SCREENSHOT DX DY
+      as chart-once, then drags across each chart's canvas by DX, DY pixels
+      (one move between press and release) and reports them again as
+      "dragged"
   dashboard_browser.py evaluated URL USER PASSWORD SCREENSHOT
       opens URL, signs in, waits for every chart, table and worksheet area
       and reports each chart's values, each area's cells as shown (with
-      their weight, colours and alignment) and each table's rows
+      their weight, colours and alignment), each table's rows and each
+      card's lines (with whether its formula loaded and why it failed)
 """
 import json
 import os
@@ -75,7 +81,8 @@ def cookies(driver):
 WAIT_PANES = ("const r = document.getElementById('dashboard');"
               "if (!r || !r.dataset.ready) return false;"
               "return [...document.querySelectorAll('.pane[data-show=table], .pane.chart-pane, .pane.area-pane')]"
-              ".every(p => p.dataset.loaded);")
+              ".every(p => p.dataset.loaded)"
+              " && [...document.querySelectorAll('.card-formula')].every(l => l.dataset.loaded !== '0');")
 
 
 def wait_for_panes(driver):
@@ -120,6 +127,15 @@ def chart_report(driver):
         "       x: b.left - o.left, y: b.top - o.top, w: b.width, h: b.height}; })}; })(),"
         " values: [...p.querySelectorAll('table.chart-values tr')].map(r =>"
         "   [...r.children].map(td => td.textContent))}));")
+
+
+def named_report(driver):
+    return driver.execute_script(
+        "return [...document.querySelectorAll('.pane.named')].map(p => { const n = p.querySelector('.pane-sheet-name');"
+        " const b = p.getBoundingClientRect(), t = n ? n.getBoundingClientRect() : null;"
+        " return {name: p.dataset.pane, text: n ? n.textContent : '', color: n ? getComputedStyle(n).color : '',"
+        "   middle: t ? Math.abs((t.left + t.right) / 2 - (b.left + b.right) / 2) < 2"
+        "            && Math.abs((t.top + t.bottom) / 2 - (b.top + b.bottom) / 2) < 2 : false}; });")
 
 
 def area_report(driver):
@@ -178,6 +194,11 @@ def evaluated(driver, argv, out):
     out["tables"] = driver.execute_script(
         "return [...document.querySelectorAll('.pane[data-show=table]')].map(p => ({name: p.dataset.pane,"
         " rows: [...p.querySelectorAll('table.frame tbody tr')].map(r => [...r.children].map(td => td.textContent))}));")
+    out["cards"] = driver.execute_script(
+        "return [...document.querySelectorAll('.pane.card')].map(p => ({name: p.dataset.pane,"
+        " lines: [...p.querySelectorAll('.card-line')].map(l => l.textContent),"
+        " loaded: [...p.querySelectorAll('.card-formula')].map(l => l.dataset.loaded).join(','),"
+        " title: [...p.querySelectorAll('.card-formula')].map(l => l.title).join(',')}));")
     driver.save_screenshot(argv[5])
 
 
@@ -231,7 +252,21 @@ def steps(driver, argv, out):
     if command == "chart-once":
         wait_for_panes(driver)
         out["first"] = chart_report(driver)
+        out["named"] = named_report(driver)
         driver.save_screenshot(argv[5])
+    if command == "chart-drag":
+        wait_for_panes(driver)
+        out["first"] = chart_report(driver)
+        out["named"] = named_report(driver)
+        driver.save_screenshot(argv[5])
+        driver.execute_script(
+            "document.querySelectorAll('.pane.chart-pane canvas').forEach(c => {"
+            " const b = c.getBoundingClientRect(), x = b.left + b.width / 2, y = b.top + b.height / 2;"
+            " const at = (type, dx, dy) => c.dispatchEvent(new PointerEvent(type, {bubbles: true, pointerId: 1,"
+            "   clientX: x + dx, clientY: y + dy, button: 0, buttons: type === 'pointerup' ? 0 : 1}));"
+            " at('pointerdown', 0, 0); at('pointermove', arguments[0], arguments[1]); at('pointerup', arguments[0], arguments[1]); });",
+            float(argv[6]), float(argv[7]))
+        out["dragged"] = chart_report(driver)
     if command == "evaluated":
         evaluated(driver, argv, out)
     if command == "view":

@@ -20,6 +20,7 @@
 #include "server/GGNode.h"
 #include "server/SQLHelper.h"
 #include "formula/loop/DashEvalLoop.h"
+#include "formula/eval/CardValue.h"
 #include "formula/eval/DashEvalSeams.h"
 #include "serverengine/EngineEvaluator.h"
 #include "sheets/tiles/CellParser.h"
@@ -365,6 +366,111 @@ TEST_P(EngineEvaluatorTest, AFormulasDataSheetThatIsNotReadableFailsAloneWithIts
     // damaged bytes are refused by the reader before any evaluation.
     DataServer::DashboardDocument broken;
     EXPECT_FALSE(DataServer::ReadDashboardDocument("not a document", broken, error));
+}
+
+// A card pane whose value line is the formula, shown through the code.
+ByteStream CardPane(const std::string& name, const std::string& formula, const std::string& code)
+{
+    ByteStream pane = Pane(name, "*", "*", "", 0, "Calc", "", "Title\x13" "B");
+    pane.AddString("Equation", formula + "\x13" "S20\x13" + code);
+    return pane;
+}
+
+// A card's formula, the code it is shown through, what the card shows, and
+// whether the formula fails (then why says so).
+struct CardCase {
+    const char* formula;
+    const char* code;
+    const char* shown;
+    const char* why; // a part of why it failed, "" when it did not
+};
+// Prices holds 3, 5 and 4; Elsewhere is a live sheet of another group.
+const CardCase kCards[] = {
+    {"=SUM(Prices!B:B)", "#,##0.00", "12.00", ""},
+    {"=AVERAGE(Prices!B:B)", "0.0", "4.0", ""},
+    {"=COUNT(Prices!B:B)*1000", "#,##0", "3,000", ""},
+    {"=ROUND(10/3,2)", "", "3.33", ""},
+    {"=MAX(Prices!B:B)/100", "0%", "5%", ""},
+    {"=SUM(", "0.00", "=SUM(", "does not evaluate"},
+    {"=SUM(Elsewhere!B:B)", "0.00", "=SUM(Elsewhere!B:B)", "another database"},
+};
+
+// A dashboard of a card for each case (panes 1..), a plain text card after
+// them, Prices a live sheet of the group and Elsewhere one of another group.
+std::string CardsDocument()
+{
+    std::vector<ByteStream> nodes;
+    nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+    std::string statement;
+    for (const std::string& part : SQLDetails::WholeTableParts("Prices"))
+        statement += (statement.empty() ? "" : " ") + part;
+    AddLiveSheet(nodes, "Prices", "main", statement);
+    AddLiveSheet(nodes, "Elsewhere", "other", "SELECT * FROM Prices");
+    std::vector<ByteStream> panes = Streams(Pane("Dashboard", "800", "600", "x", -1));
+    for (size_t i = 0; i < std::size(kCards); ++i)
+        panes.push_back(CardPane("Card_" + std::to_string(i + 1), kCards[i].formula, kCards[i].code));
+    panes.push_back(Pane("Note", "*", "*", "", 0, "Text", "", "Plain"));
+    return DocumentBytes(std::move(panes), std::move(nodes), {});
+}
+
+TEST_P(EngineEvaluatorTest, ACardsFormulaIsShownThroughItsFormatCodeOrAsTypedWithWhyItFailed)
+{
+    EvaluatedDocument evaluated;
+    DataServer::DashboardDocument document;
+    std::string error;
+    ASSERT_TRUE(Evaluate(CardsDocument(), {}, evaluated, document, error)) << error;
+    EXPECT_TRUE(DataServer::NeedsEvaluation(document)) << "cards with formulas alone need the evaluation";
+    EXPECT_EQ(evaluated.cards.size(), std::size(kCards)) << "the plain card is no formula";
+    simdjson::dom::parser parser;
+    for (size_t i = 0; i < std::size(kCards); ++i) {
+        const CardCase& c = kCards[i];
+        SCOPED_TRACE(c.formula);
+        ASSERT_TRUE(evaluated.cards.count(i + 1));
+        const DataServer::EvaluatedCard& card = evaluated.cards.at(i + 1);
+        EXPECT_EQ(card.shown, c.shown);
+        if (*c.why)
+            EXPECT_NE(card.why.find(c.why), std::string::npos) << card.why;
+        else
+            EXPECT_EQ(card.why, "");
+        // The shared function gives the same over the sheets a card reads
+        // nothing of.
+        if (std::string(c.formula).find('!') == std::string::npos) {
+            std::string shown, why;
+            EXPECT_EQ(DASHEVAL::CardValueText(c.formula, c.code, nullptr, shown, why), !*c.why);
+            EXPECT_EQ(shown, c.shown);
+        }
+        const std::string json = DataServer::CardPaneJson(document, i + 1, evaluated);
+        simdjson::dom::element e;
+        ASSERT_EQ(parser.parse(json).get(e), simdjson::SUCCESS) << json;
+        EXPECT_EQ(Text(e["show"]), "card");
+        EXPECT_EQ(Text(e["value"]), c.shown) << json;
+        EXPECT_EQ(Text(e["why"]), card.why) << json;
+    }
+    simdjson::dom::element plain;
+    const std::string json = DataServer::CardPaneJson(document, std::size(kCards) + 1, evaluated);
+    ASSERT_EQ(parser.parse(json).get(plain), simdjson::SUCCESS) << json;
+    EXPECT_EQ(Text(plain["show"]), "unavailable") << json;
+}
+
+// Which of the document's sheets a formula names: whole names only, quoted
+// or not.
+TEST(CardSheets, AFormulaNamesTheDocumentsSheetsItReads)
+{
+    DataServer::DashboardDocument document;
+    for (const char* sheet : {"Sales", "Old Sales", "Sales2", "Costs"})
+        document.sources[sheet].type = 3;
+    const struct {
+        const char* formula;
+        std::vector<std::string> sheets;
+    } cases[] = {
+        {"=SUM(Sales!B:B)", {"Sales"}},
+        {"=SUM('Old Sales'!B:B)-Costs!A1", {"Costs", "Old Sales"}},
+        {"=Sales2!A1+MySales!A1", {"Sales2"}},
+        {"=ROUND(2/3,1)", {}},
+        {"=\"Sales\"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DataServer::SheetsNamedIn(document, c.formula), c.sheets) << c.formula;
 }
 
 const std::string Q = "\"";
@@ -901,6 +1007,34 @@ TEST_P(EvaluatedRoutes, TheAreaAndTheChartOnItsCellsAreServedFromTheEvaluation)
     for (const auto& r : refusals)
         EXPECT_EQ(Http(port, "GET", r.target, cookie).status, r.status) << r.target;
     EXPECT_EQ(Http(port, "GET", "/web/api/area/main/Cells/1").status, 401) << "signed in only";
+}
+
+// A card's formula is served from the session's evaluation, and again after
+// an upload to the table it reads.
+TEST_P(EvaluatedRoutes, ACardsFormulaIsServedFromTheEvaluationAndFollowsAnUpload)
+{
+    std::string error;
+    ASSERT_TRUE(store->PutDashboard("main", "Cards", CardsDocument(), {}, error)) << error;
+    const uint16_t port = listener->Port();
+    simdjson::dom::parser parser;
+    simdjson::dom::element e;
+    const auto value = [&](size_t pane) {
+        const HttpAnswer answer = Http(port, "GET", "/web/api/card/main/Cards/" + std::to_string(pane), cookie);
+        if (answer.status != 200 || parser.parse(answer.body).get(e) != simdjson::SUCCESS)
+            return "status " + std::to_string(answer.status) + ": " + answer.body;
+        return Text(e["value"]);
+    };
+    EXPECT_EQ(value(1), "12.00");
+    EXPECT_EQ(value(6), "=SUM(");
+    const MiniFrad more = MiniFrad::GenMiniFrad("T", {TypeText, TypeBigInt}, {{"kiwi", "10"}}, {"Item", "Price"});
+    ASSERT_TRUE(store->WriteTable("main", "Prices", more, false, error)) << error;
+    EXPECT_EQ(value(1), "22.00");
+    EXPECT_EQ(value(3), "4,000");
+    // The plain card, the root, a pane past the end, and another group's.
+    for (const char* target : {"/web/api/card/main/Cards/8", "/web/api/card/main/Cards/0",
+                               "/web/api/card/main/Cards/20", "/web/api/card/main/Cards/x"})
+        EXPECT_EQ(Http(port, "GET", target, cookie).status, 404) << target;
+    EXPECT_EQ(Http(port, "GET", "/web/api/card/other/Cards/1", cookie).status, 403);
 }
 
 // The page's model shows a date range's ends as the program shows them: a

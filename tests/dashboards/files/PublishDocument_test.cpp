@@ -318,7 +318,11 @@ TEST_F(PublishDocument, ChartSourcesGiveSortedLinksAndNumberFormats)
     EXPECT_EQ(columns[3], (std::vector<int32_t>{2, 3}));
 
     const ByteStream sheetsRecord = Sub(document, "Sheets");
-    EXPECT_FALSE(sheetsRecord.HasRecord("C3")) << "a 3-D scatter chart has no entry";
+    ASSERT_TRUE(sheetsRecord.HasRecord("C3")) << "a 3-D scatter chart travels with its records";
+    std::string type;
+    EXPECT_TRUE(Sub(sheetsRecord, "C3").GetString("Type", type));
+    EXPECT_EQ(type, "ScatterPlot3D");
+    EXPECT_NE(Sub(sheetsRecord, "C3").GetRecord("FData"), nullptr) << "with its 3-D format";
     EXPECT_FALSE(sheetsRecord.HasRecord("Zeta")) << "no read column has a format code";
     ASSERT_TRUE(sheetsRecord.HasRecord("Beta"));
     std::vector<std::string> codes;

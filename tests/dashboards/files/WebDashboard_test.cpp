@@ -7,7 +7,10 @@
 #include "PublishFixture.h"
 
 #include "charts/records/SheetChart.h"
+#include "charts/scatter/CDR_ScatterPlot3D.h"
 #include "dashboards/files/IO_Dashboard.h"
+#include "dashboards/panes/DPaneNode.h"
+#include "dashboards/panes/SummaryCard.h"
 #include "dashboards/panes/WidgetData.h"
 #include "data/looks/ChartTypeRecords.h"
 #include "data/looks/GeoCacheFile.h"
@@ -39,6 +42,7 @@
 #include <thread>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -170,6 +174,25 @@ protected:
             return false;
         std::shared_ptr<PublishSnapshot> snapshot = Snapshot("Board");
         return PublishWithLiveSales(*snapshot) && Until([&] { return !Opened().empty(); });
+    }
+
+    // The browser's report of every chart of the last published board, drawn
+    // once as the viewer sees it, with a screenshot at shot, and with drag
+    // (dx, dy) again after a drag across each chart; false (with a failure)
+    // when the report does not read.
+    bool ChartsOnce(const std::string& shot, simdjson::dom::parser& parser, simdjson::dom::element& page,
+                    std::string& report, const std::vector<std::string>& drag = {})
+    {
+        std::vector<std::string> words = {drag.empty() ? "chart-once" : "chart-drag", Opened().back(), "viewer",
+                                          "view-pw", shot};
+        words.insert(words.end(), drag.begin(), drag.end());
+        report = HeadlessBrowser(words);
+        if (parser.parse(report).get(page) != simdjson::SUCCESS) {
+            ADD_FAILURE() << "no report: " << report;
+            return false;
+        }
+        EXPECT_EQ(Str(page["error"]), "") << report;
+        return true;
     }
 
     // The program connects; the server asks for the browser sign-in and the
@@ -613,11 +636,9 @@ TEST_F(WebDashboard, ChartDefinitionsAreFollowedOnThePage)
     ASSERT_TRUE(PublishChartBoard(charts, 3, "160"));
 
     const std::string shot = tarvo::test::ShotPath("web_chart_definitions.png");
-    report = HeadlessBrowser({"chart-once", Opened().back(), "viewer", "view-pw", shot});
     simdjson::dom::parser parser;
     simdjson::dom::element page;
-    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
-    EXPECT_EQ(Str(page["error"]), "") << report;
+    ASSERT_TRUE(ChartsOnce(shot, parser, page, report));
     std::map<std::string, simdjson::dom::element> panes;
     for (simdjson::dom::element p : List(page["first"]))
         panes[Str(p["name"])] = p;
@@ -729,6 +750,148 @@ TEST_F(WebDashboard, ChartDefinitionsAreFollowedOnThePage)
     }
 }
 
+// A 3-D scatter published from the program: the page draws every series'
+// points at their sheet's values where the program's camera projects them
+// (its transform of the first series' data box at the zoom a chart starts
+// with), the series marked circle and square in their colours, the axes
+// with their titles; the screenshot shows the points.
+TEST_F(WebDashboard, AScatter3DIsDrawnWhereTheProgramProjectsItsPoints)
+{
+    SKIP_WITHOUT_BROWSER();
+    std::string error;
+    const std::unique_ptr<tarvo::test::RealDataServer> started =
+        ServerWithSales(MiniFrad::GenMiniFrad("T", {TypeText, TypeBigFloat, TypeBigFloat, TypeBigFloat},
+                                              {{"North", "40", "3", "7"}, {"South", "25", "5", "-2"},
+                                               {"East", "10", "2", "1"}, {"West", "30", "4", "4"}},
+                                              {"Region", "Amount", "Units", "Depth"}),
+                        error);
+    ASSERT_TRUE(started) << error;
+    tarvo::test::RealDataServer& server = *started;
+    std::string report;
+    ASSERT_TRUE(SignInThroughTheBrowser(server, "editor", "edit-pw", report)) << report;
+    MakeDataSheet("Sales", {"", "", "", ""});
+
+    ScatterPlotData sold, fixed;
+    sold.Name = "Sold";
+    sold.XValues = "=Sales!C:C";
+    sold.YValues = "=Sales!B:B";
+    sold.ZValues = "=Sales!D:D";
+    fixed.Name = "Fixed";
+    fixed.XValues = "={2.5, 4.5}";
+    fixed.YValues = "={12, 36}";
+    fixed.ZValues = "={0, 6}";
+    fixed.Marker.Color = 0xD62828;
+    ChartBase details("ScatterPlot3D", "Cube title");
+    details.ColorTheme = {0x1D3557, 0x1D3557, 0x1D3557, 0x1D3557};
+    ScatterPlot3DFormat format;
+    format.AxisZ.ShowTitle = true;
+    format.AxisZ.Title = "Depth";
+    Blocks::ChartSConfig* config = MakeChart("CubeC", "Canvas", "ScatterPlot3D");
+    ASSERT_TRUE(Blocks::SheetChart().WriteChartFile(sheets->GetFullPath(config->Path), details,
+                                                    std::vector<ScatterPlotData>{sold, fixed}, format));
+    // Beside it a pane the program shows by its sheet's name.
+    ASSERT_TRUE(PublishChartBoard({{"Scatter", "CubeC"}, {"Radar", "Spider"}}, 2, "160"));
+
+    const std::string shot = tarvo::test::ShotPath("web_scatter3d.png");
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_TRUE(ChartsOnce(shot, parser, page, report, {"40", "-25"}));
+    const auto scatterPane = [&](const char* when) {
+        simdjson::dom::element found;
+        for (simdjson::dom::element p : List(page[when]))
+            if (Str(p["name"]) == "Pane_Scatter")
+                found = p;
+        return found;
+    };
+    simdjson::dom::element pane = scatterPane("first");
+    ASSERT_EQ(Str(Wrap(pane)["kind"]), "scatter3d") << report;
+    simdjson::dom::element drawn = pane["drawn"];
+    const double w = Num(drawn["w"]), h = Num(drawn["h"]);
+    ASSERT_GT(w, 50.0) << report;
+    ASSERT_GT(h, 50.0) << report;
+
+    // The program's camera over the box of the first series.
+    float px = 0, py = 0, pw = w, ph = h;
+    CDR_ScatterPlot3D program(nullptr, nullptr, 1, px, py, pw, ph);
+    const double box[6] = {2, 5, 10, 40, -2, 7};
+    const glm::mat4 transform = CDR_ScatterPlot3D::BoxTransform(box, program.ZDirection, program.YDirection, program.Zoom);
+    const std::vector<std::vector<std::array<double, 3>>> values = {
+        {{3, 40, 7}, {5, 25, -2}, {2, 10, 1}, {4, 30, 4}}, {{2.5, 12, 0}, {4.5, 36, 6}}};
+    const std::vector<int64_t> shapes = {1, 2};
+    // The first series in the first of the program's steps of the theme.
+    const int step = Blocks::GetColorStepsFromTheme(details.ColorTheme, details.ColorSmooth, 2).first.at(0);
+    char first[8];
+    std::snprintf(first, sizeof first, "#%06x", unsigned(step) & 0xFFFFFFu);
+    const std::vector<std::string> colours = {first, "#d62828"};
+    size_t s = 0;
+    for (simdjson::dom::element series : List(drawn["series"])) {
+        SCOPED_TRACE("series " + std::to_string(s));
+        ASSERT_LT(s, values.size()) << report;
+        EXPECT_EQ(int64_t(Num(series["marker"])), shapes[s]);
+        EXPECT_EQ(Str(series["color"]), colours[s]);
+        size_t k = 0;
+        for (simdjson::dom::element point : List(series["points"])) {
+            ASSERT_LT(k, values[s].size()) << report;
+            const std::array<double, 3>& v = values[s][k];
+            EXPECT_EQ(Num(point["x"]), v[0]);
+            EXPECT_EQ(Num(point["y"]), v[1]);
+            EXPECT_EQ(Num(point["z"]), v[2]);
+            const glm::vec4 clip = transform * glm::vec4(float(v[0]), float(v[1]), float(v[2]), 1.0f);
+            ASSERT_GT(clip.w, 0.0f);
+            EXPECT_NEAR(Num(point["px"]), (clip.x / clip.w + 1.0) * 0.5 * w, 0.5) << k;
+            EXPECT_NEAR(Num(point["py"]), (clip.y / clip.w + 1.0) * 0.5 * h, 0.5) << k;
+            EXPECT_GE(Num(point["px"]), 0.0);
+            EXPECT_LE(Num(point["px"]), w);
+            ++k;
+        }
+        EXPECT_EQ(k, values[s].size()) << report;
+        ++s;
+    }
+    EXPECT_EQ(s, values.size()) << report;
+    std::vector<std::string> titles;
+    for (simdjson::dom::element a : List(drawn["axes"]))
+        titles.push_back(Str(a["title"]));
+    EXPECT_EQ(titles, (std::vector<std::string>{"", "", "Depth"})) << report;
+
+    // A drag turns the camera as the same drag turns the program's.
+    program.Orbit({40.0f, -25.0f});
+    const glm::mat4 turned = CDR_ScatterPlot3D::BoxTransform(box, program.ZDirection, program.YDirection, program.Zoom);
+    simdjson::dom::element after = scatterPane("dragged")["drawn"];
+    size_t moved = 0;
+    double shift = 0.0; // the most a point moved across
+    s = 0;
+    for (simdjson::dom::element series : List(after["series"])) {
+        size_t k = 0;
+        for (simdjson::dom::element point : List(series["points"])) {
+            ASSERT_LT(s, values.size()) << report;
+            ASSERT_LT(k, values[s].size()) << report;
+            const std::array<double, 3>& v = values[s][k++];
+            const glm::vec4 clip = turned * glm::vec4(float(v[0]), float(v[1]), float(v[2]), 1.0f);
+            EXPECT_NEAR(Num(point["px"]), (clip.x / clip.w + 1.0) * 0.5 * w, 0.5);
+            EXPECT_NEAR(Num(point["py"]), (clip.y / clip.w + 1.0) * 0.5 * h, 0.5);
+            const glm::vec4 before = transform * glm::vec4(float(v[0]), float(v[1]), float(v[2]), 1.0f);
+            shift = std::max(shift, std::abs(Num(point["px"]) - (before.x / before.w + 1.0) * 0.5 * w));
+            ++moved;
+        }
+        ++s;
+    }
+    EXPECT_EQ(moved, 6u) << report;
+    EXPECT_GT(shift, 2.0) << "the drag turned the chart";
+
+    // The radar pane: its sheet's name in grey in its middle, as the
+    // program's dashboard names a sheet it draws no preview of.
+    simdjson::dom::array named = List(page["named"]);
+    ASSERT_EQ(named.size(), 1u) << report;
+    for (simdjson::dom::element n : named) {
+        EXPECT_EQ(Str(n["name"]), "Pane_Radar");
+        EXPECT_EQ(Str(n["text"]), "Spider");
+        EXPECT_EQ(Str(n["color"]), "rgb(128, 128, 128)");
+        EXPECT_TRUE(Flag(n["middle"])) << report;
+    }
+    EXPECT_GT(tarvo::test::PixelsOfColour(shot, 0xD62828, 0, 0, INT_MAX, INT_MAX, 8), 40u) << "the squares: " << shot;
+    EXPECT_GT(tarvo::test::PixelsOfColour(shot, uint32_t(step), 0, 0, INT_MAX, INT_MAX, 8), 60u) << "the circles: " << shot;
+}
+
 // A map published from the program with its shape layer's cache: the page
 // draws each region in the colour its value gives it on the map's ramp, a
 // region without a value in the layer's colour, as the desktop does.
@@ -790,11 +953,9 @@ TEST_F(WebDashboard, AMapsRegionsAreColouredByTheirValues)
     ASSERT_TRUE(PublishChartBoard({{"Geo2D", "MapC"}}, 1, "*"));
 
     const std::string shot = tarvo::test::ShotPath("web_map.png");
-    report = HeadlessBrowser({"chart-once", Opened().back(), "viewer", "view-pw", shot});
     simdjson::dom::parser parser;
     simdjson::dom::element page;
-    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
-    EXPECT_EQ(Str(page["error"]), "") << report;
+    ASSERT_TRUE(ChartsOnce(shot, parser, page, report));
     std::map<std::string, std::string> fills;
     std::vector<std::string> dots;
     for (simdjson::dom::element p : List(page["first"])) {
@@ -893,6 +1054,26 @@ TEST_F(WebDashboard, WorksheetAreasAndPipelinesAreEvaluatedByTheServer)
         pane.Sheet = sheet;
         model.Panes.push_back(pane);
     }
+    // Cards, one above the other in a column of their own, whose value line
+    // is a formula shown through a number format code. A card's formula
+    // reads no worksheet cells (the program's card gives #LIVE! for them and
+    // shows the formula), and the last one does not parse.
+    const std::string sep(1, '\x13');
+    const std::vector<std::pair<std::string, std::string>> cardFormulas = {
+        {"=SUM(10,20,30)*1000", "#,##0.00"}, {"=Work!A4/Work!A3", "0.0%"},
+        {"=ROUND(22/7,3)", ""}, {"=AVERAGE(2,3", "0.00"}};
+    const std::set<std::string> failingCards = {"Card_2", "Card_4"};
+    const int32_t column = int32_t(model.Panes.size());
+    model.Panes.emplace_back("Cards", "110", "*", "y", 0);
+    std::vector<DPaneNode> desktopCards;
+    for (size_t i = 0; i < cardFormulas.size(); ++i) {
+        DPaneNode pane("Card_" + std::to_string(i + 1), "*", "*", "", column);
+        pane.Type = "Calc";
+        pane.Text = "Card " + std::to_string(i + 1);
+        pane.Equation = cardFormulas[i].first + sep + "B" + sep + cardFormulas[i].second;
+        model.Panes.push_back(pane);
+        desktopCards.push_back(pane);
+    }
     ASSERT_TRUE(model.ToByteStream().Save(sheets->GetFullPath(board->Path)));
 
     // Small: the regions and amounts of Sales under 50, by region.
@@ -938,6 +1119,12 @@ TEST_F(WebDashboard, WorksheetAreasAndPipelinesAreEvaluatedByTheServer)
                 firstColumn.push_back(parts[Blocks::CellParser::ValuePart]);
         }
     ASSERT_EQ(computed[2][0], "5.00") << "the program's own evaluation";
+    // The lines the program's cards show over the recalculated cells.
+    std::map<std::string, std::vector<std::string>> desktopLines;
+    for (DPaneNode& pane : desktopCards)
+        desktopLines[pane.Name] = SummaryCard(pane).Lines;
+    ASSERT_EQ(desktopLines["Card_1"][1], "60,000.00") << "the program's own card";
+    ASSERT_EQ(desktopLines["Card_2"][1], "=Work!A4/Work!A3") << "a failing formula shows itself";
 
     const std::string shot = tarvo::test::ShotPath("web_evaluated.png");
     report = HeadlessBrowser({"evaluated", address, "viewer", "view-pw", shot});
@@ -999,6 +1186,29 @@ TEST_F(WebDashboard, WorksheetAreasAndPipelinesAreEvaluatedByTheServer)
                              {"North", "10.00"}, {"North", "7.00"}, {"South", "5.00"}, {"South", "8.00"}}))
         << report;
     EXPECT_GT(tarvo::test::PixelsOfColour(shot, 0xFFEE00), 1000u) << "the label's cell shows its colour: " << shot;
+
+    // The cards: the lines the program's cards show, the failing formula as
+    // typed with why.
+    std::map<std::string, std::vector<std::string>> webLines;
+    for (simdjson::dom::element c : List(page["cards"])) {
+        const std::string name = Str(c["name"]);
+        std::vector<std::string> lines;
+        for (simdjson::dom::element l : List(c["lines"]))
+            lines.push_back(Str(Wrap(l)));
+        webLines[name] = lines;
+        const bool fails = failingCards.count(name) > 0;
+        EXPECT_EQ(Str(c["loaded"]), fails ? "failed" : "1") << name << ": " << Str(c["title"]);
+        if (fails)
+            EXPECT_NE(Str(c["title"]).find("failed"), std::string::npos) << Str(c["title"]);
+    }
+    ASSERT_EQ(webLines.size(), desktopLines.size()) << report;
+    for (const auto& [name, lines] : desktopLines) {
+        std::vector<std::string> shown;
+        for (const std::string& line : lines)
+            if (!line.empty())
+                shown.push_back(line);
+        EXPECT_EQ(webLines[name], shown) << name;
+    }
 }
 
 // A slider on the published page: moved in one browser, the worksheet area

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <simdjson.h>
+
 #include <string>
 #include <vector>
 
@@ -109,6 +112,60 @@ TEST_F(WebDocument, TheServerReadsWhatThePublishWrote)
     const std::string json = DataServer::DashboardJson(document, "Finance", "Q3", "tarvo", {});
     for (const char* part : {"\"name\":\"Pane_1\"", "\"show\":\"table\"", "\"show\":\"card\"", "\"show\":\"placeholder\""})
         EXPECT_NE(json.find(part), std::string::npos) << part << " in " << json;
+}
+
+// Panes the program's dashboard shows by their sheet's name alone are named
+// on the page too; a 3-D scatter chart travels with its records and is
+// drawn; a widget the page does not draw and a pipeline's rows on a server
+// without an evaluator say what is true.
+TEST_F(WebDocument, EveryPaneSaysHowThePageShowsIt)
+{
+    const std::vector<std::string> namedTypes = {"Geo3D", "Quant", "Cohort", "Graph", "Radar", "Histogram",
+                                                 "Terminal", "TextSearch", "DateSearch", "Search", "NoteBook"};
+    std::vector<PaneSpec> panes;
+    for (const std::string& type : namedTypes)
+        panes.push_back({type, type + "Sheet", ""});
+    panes.push_back({"Radar", "", ""}); // no sheet: the pane stays empty
+    MakeChart("Cube", "Canvas", "ScatterPlot3D");
+    panes.push_back({"Scatter", "Cube", ""});
+    panes.push_back({"ScatterPlot3D", "Cube", ""}); // a pane named by the chart's own type
+    MakeDataSheet("Piped");
+    panes.push_back({"DataFrame", "Piped", ""});
+    MakeDashboard("Board", panes);
+    std::shared_ptr<PublishSnapshot> snapshot = Snapshot("Board");
+    AddLive(*snapshot, "Piped", "Finance", {"FILTER"});
+    const DataServer::DashboardDocument document = Read(*snapshot);
+    ASSERT_TRUE(document.chartRecords.count("Cube"));
+    EXPECT_EQ(document.chartRecords.at("Cube").type, "ScatterPlot3D");
+
+    const std::string json = DataServer::DashboardJson(document, "Finance", "Q3", "tarvo", {});
+    simdjson::dom::parser parser;
+    simdjson::dom::element model;
+    ASSERT_EQ(parser.parse(json).get(model), simdjson::SUCCESS) << json;
+    std::map<std::string, std::pair<std::string, std::string>> shown; // by pane name: show, sheet
+    for (simdjson::dom::element pane : model["panes"].get_array())
+        shown[std::string(pane["name"].get_string().value())] = {std::string(pane["show"].get_string().value()),
+                                                                 std::string(pane["sheet"].get_string().value())};
+    for (size_t i = 0; i < namedTypes.size(); ++i) {
+        SCOPED_TRACE(namedTypes[i]);
+        EXPECT_EQ(shown["Pane_" + std::to_string(i + 1)], std::make_pair(std::string("named"), namedTypes[i] + "Sheet"));
+    }
+    EXPECT_EQ(shown["Pane_" + std::to_string(namedTypes.size() + 1)], std::make_pair(std::string("named"), std::string()));
+    EXPECT_EQ(shown["Pane_" + std::to_string(namedTypes.size() + 2)].first, "chart");
+    EXPECT_EQ(shown["Pane_" + std::to_string(namedTypes.size() + 3)].first, "chart");
+    EXPECT_EQ(shown["Pane_" + std::to_string(namedTypes.size() + 4)].first, "table") << "the evaluation's rows";
+
+    // Where no evaluator is installed the pipeline's rows say why they are missing.
+    std::string why;
+    EXPECT_EQ(DataServer::LiveStatement(document, "Piped", "tarvo", "Finance", why), "");
+    EXPECT_NE(why.find("evaluates no pipelines"), std::string::npos) << why;
+
+    // A widget of a kind the page does not draw names its kind.
+    DataServer::DashboardDocument widgets = document;
+    widgets.panes[1].type = "Widget";
+    widgets.panes[1].widgetType = "Spinner";
+    EXPECT_NE(DataServer::DashboardJson(widgets, "Finance", "Q3", "tarvo", {}).find("Widgets of this kind (Spinner)"),
+              std::string::npos);
 }
 
 TEST_F(WebDocument, BytesThatAreNoDocumentAreRefusedWithAReason)

@@ -318,10 +318,11 @@ TEST_F(WebCharts, AwkwardLinksAndSheets)
 
 TEST_F(WebCharts, ChartsTheWebDoesNotDrawSayWhy)
 {
-    std::string model = Model(ChartEntry("ScatterPlot3D", Details("ScatterPlot3D"),
+    // A kind the program publishes no chart records of.
+    std::string model = Model(ChartEntry("Radar", Details("Radar"),
                                          std::vector<ScatterPlotData>{ScatterPlotData()}, ScatterPlotFormat()));
     EXPECT_NE(model.find("\"show\":\"unavailable\""), std::string::npos) << model;
-    EXPECT_NE(model.find("later version"), std::string::npos) << model;
+    EXPECT_NE(model.find("not drawn on the web"), std::string::npos) << model;
     // A map without a layer has nothing to show.
     model = Model(ChartEntry("Geo2D", Details("Geo2D"), std::vector<Geo2DData>{Geo2DData()}, Geo2DFormat()));
     EXPECT_NE(model.find("\"show\":\"unavailable\""), std::string::npos) << model;
@@ -330,6 +331,68 @@ TEST_F(WebCharts, ChartsTheWebDoesNotDrawSayWhy)
     noRecords.AddString("Category", "Chart");
     model = Model(std::move(noRecords));
     EXPECT_NE(model.find("\"show\":\"unavailable\""), std::string::npos) << model;
+}
+
+// A 3-D scatter chart: every series' points over the live sheet (x, y and z
+// cut to one length), the data box of its first series, the camera the
+// program starts with at the stored zoom, its axes' titles, and the shapes
+// the program marks the series with when the first takes the theme's colours.
+TEST_F(WebCharts, AScatter3DSendsItsPointsBoxAndCamera)
+{
+    ScatterPlotData first;
+    first.Name = "Sold";
+    first.XValues = "=Sales!C:C";  // 3, 5, blank
+    first.YValues = "={10, 20, 30}";
+    first.ZValues = "={-1, 4, 2, 9}"; // one more than the others
+    ScatterPlotData second;
+    second.XValues = "={100, 200}";
+    second.YValues = "={1, 2}";
+    second.ZValues = "={0, 0}";
+    second.Marker.Color = 0x123456;
+    second.Marker.Alpha = 0.5f;
+    ChartBase details = Details("ScatterPlot3D");
+    details.Layout.OriginScale = 1.5f;
+    ScatterPlot3DFormat f;
+    f.AxisZ.ShowTitle = true;
+    f.AxisZ.Title = "Depth";
+    f.AxisX.Title = "hidden"; // no title shown
+    simdjson::dom::parser parser;
+    const std::string model =
+        Model(ChartEntry("ScatterPlot3D", details, std::vector<ScatterPlotData>{first, second}, f));
+    Element root;
+    ASSERT_EQ(parser.parse(model).get(root), simdjson::SUCCESS) << model;
+    ASSERT_EQ(TextOf(root["show"]), "chart") << model;
+    EXPECT_EQ(TextOf(root["kind"]), "scatter3d");
+    Element series = root["series"].value();
+    ASSERT_EQ(series.get_array().size(), 2u) << model;
+    ExpectNumbers(NumbersOf(series.at(0)["x"].value()), {3, 5, std::nan("")});
+    ExpectNumbers(NumbersOf(series.at(0)["y"].value()), {10, 20, 30});
+    ExpectNumbers(NumbersOf(series.at(0)["z"].value()), {-1, 4, 2});
+    ExpectNumbers(NumbersOf(series.at(1)["x"].value()), {100, 200});
+    EXPECT_EQ(TextOf(series.at(0)["name"]), "Sold");
+    EXPECT_EQ(TextOf(series.at(0)["color"]), Step(0, 2)) << "the theme's colour";
+    EXPECT_EQ(TextOf(series.at(1)["color"]), "#123456");
+    EXPECT_DOUBLE_EQ(series.at(1)["alpha"].get_double().value(), 0.5);
+    // The first series takes the theme's colours: circle, then square.
+    EXPECT_EQ(series.at(0)["marker"].get_int64().value(), 1);
+    EXPECT_EQ(series.at(1)["marker"].get_int64().value(), 2);
+    // The box of the first series alone, a blank left out.
+    ExpectNumbers(NumbersOf(root["box"].value()), {3, 5, 10, 30, -1, 4});
+    // The view the program saves stays with the program's pane: the record
+    // the page reads holds the zoom the chart starts with.
+    EXPECT_DOUBLE_EQ(root["camera"]["zoom"].get_double().value(), double(ChartBase().Layout.OriginScale));
+    ExpectNumbers(NumbersOf(root["camera"]["z"].value()), {0, -1, 0});
+    ExpectNumbers(NumbersOf(root["camera"]["y"].value()), {0, 0, 1});
+    EXPECT_EQ(TextOf(root["axes"].at(2)["title"]), "Depth");
+    EXPECT_EQ(TextOf(root["axes"].at(0)["title"]), "");
+    EXPECT_DOUBLE_EQ(root["pointSize"].get_double().value(), 6.0);
+
+    // A chart without rows has no box to look at.
+    ScatterPlotData empty;
+    empty.XValues = "=Blank!A:A";
+    const std::string none = Model(ChartEntry("ScatterPlot3D", details, std::vector<ScatterPlotData>{empty}, f));
+    ASSERT_EQ(parser.parse(none).get(root), simdjson::SUCCESS) << none;
+    EXPECT_TRUE(root["box"].is_null()) << none;
 }
 
 TEST_F(WebCharts, AWordCloudCountsAWordWithoutAFrequencyOnceAndKeepsItsLimit)

@@ -250,7 +250,9 @@ TEST_F(WebRoutes, AViewerOfTheGroupSeesTheDashboardAndNoOneElseDoes)
     EXPECT_NE(answer.body.find("/web/dashboard.js"), std::string::npos);
     answer = Http(Port(), "GET", "/web/api/dash/main/Q3", cookie);
     ASSERT_EQ(answer.status, 200) << answer.body;
-    for (const char* part : {"\"show\":\"table\"", "\"show\":\"card\"", "\"show\":\"placeholder\"", "\"widthExp\":\"60%\"",
+    for (const char* part : {"\"show\":\"table\"", "\"show\":\"card\"",
+                             "\"show\":\"placeholder\",\"reason\":\"The published dashboard holds no records of the chart Chart1\"",
+                             "\"widthExp\":\"60%\"",
                              "\"background\":\"#336699\"", "\"displayNames\":[\"\",\"Amount (EUR)\"]"})
         EXPECT_NE(answer.body.find(part), std::string::npos) << part << " in " << answer.body;
 
