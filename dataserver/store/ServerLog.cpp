@@ -49,6 +49,11 @@ void SignInRefused(std::string_view user, std::string_view address, std::string_
                     std::string(why));
 }
 
+void TurnedAway(std::string_view address, std::string_view why)
+{
+    Report::Warning("turned away: " + std::string(address) + " " + std::string(why));
+}
+
 const std::string& FailedStatement(std::string_view user, std::string_view group, const std::string& reason,
                                    std::string_view statement)
 {

@@ -5,6 +5,7 @@
 // program's websocket layer.
 #include "DataServerFixture.h"
 #include "StoreKinds.h"
+#include "WebTestSupport.h"
 
 #include "data/values/ColumnTypes.h"
 #include "server/ServerConnect.h"
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <fstream>
@@ -462,6 +464,129 @@ TEST_P(HostileClients, ASignInDuringAStoreOutageSaysSoAndCountsNoFailure)
          at = log.find("wrong name or password", at + 1))
         ++wrong;
     EXPECT_EQ(wrong, 2u) << log;
+}
+
+// A stranger's crowd of wrong sign-ins on the web page, each answered late by
+// the throttle, holds no room and no request worker: a browser signed in
+// before is still served, a program's statement is still answered, and the
+// stranger's address is told it has too many requests waiting, in its
+// answer and in the log.
+TEST_P(HostileClients, AStrangersWebSignInsTurnNoSignedInUserAway)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({"--max-connections", "12", "--max-unsigned", "6", "--log-level", "warning"}));
+    using dstest::web::Form;
+    using dstest::web::Http;
+    const dstest::web::HttpAnswer signedIn =
+        Http(server->Port(), "POST", "/ds/signin", {}, Form({{"user", "other"}, {"password", "other-password"}}));
+    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+    const std::string cookie = dstest::web::SessionCookie(signedIn);
+    ASSERT_FALSE(cookie.empty());
+    Peer viewer(server->Port());
+    ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
+    // Enough failures that every further refusal waits.
+    for (int i = 0; i < 12; ++i)
+        Http(server->Port(), "POST", "/ds/signin", {}, Form({{"user", "guess" + std::to_string(i)}, {"password", "no"}}));
+    std::atomic<int> answered{0};
+    std::vector<int> statuses(30, 0);
+    std::vector<std::thread> crowd;
+    for (size_t i = 0; i < statuses.size(); ++i)
+        crowd.emplace_back([&, i] {
+            statuses[i] = Http(server->Port(), "POST", "/ds/signin", {},
+                               Form({{"user", "crowd" + std::to_string(i)}, {"password", "no"}}))
+                              .status;
+            ++answered;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const int before = answered.load();
+    for (const char* target : {"/dash/main/Missing", "/web/api/dash/main/Missing"})
+        EXPECT_EQ(Http(server->Port(), "GET", target, cookie).status, 404) << target << ": the signed-in browser is served";
+    EXPECT_EQ(Peer::Detail(viewer.Ask(Statement("SELECT n FROM numbers"))), "");
+    EXPECT_LT(before, int(statuses.size())) << "the refusals were still waiting";
+    for (std::thread& t : crowd)
+        t.join();
+    size_t waited = 0, turnedAway = 0;
+    for (int status : statuses) {
+        EXPECT_TRUE(status == 401 || status == 429) << status;
+        waited += status == 401;
+        turnedAway += status == 429;
+    }
+    EXPECT_LE(waited, 6u) << "one address has a few refusals waiting at once";
+    EXPECT_GT(turnedAway, 0u);
+    server->Stop();
+    EXPECT_NE(server->Output().find("turned away: 127.0.0.1 has 6 web requests waiting that are not signed in"),
+              std::string::npos)
+        << server->Output();
+}
+
+// Sockets that open and then send half a request, or nothing, each hold one
+// of the server's files: past a few from one address the one waiting longest
+// is closed at once (not after the handshake's half minute), so a stranger
+// cannot use up the files and keep everyone out; a page and a signed-in
+// user are still served, the log says who was turned away, and the server
+// takes all the open files its hard limit allows, however low it was
+// started with.
+TEST_P(HostileClients, SocketsThatSendNoRequestCannotUseUpTheServersFiles)
+{
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    const rlimit was = files;
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 256);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+    Start({"--max-unsigned", "8", "--log-level", "warning"});
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &was), 0);
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        std::ifstream limits("/proc/" + std::to_string(server->Pid()) + "/limits");
+        std::string line;
+        while (std::getline(limits, line) && line.rfind("Max open files", 0) != 0) {
+        }
+        std::istringstream words(line.substr(std::string("Max open files").size()));
+        unsigned long long soft = 0, hard = 0;
+        words >> soft >> hard;
+        EXPECT_EQ(soft, (unsigned long long)was.rlim_max) << line;
+    }
+    Peer viewer(server->Port());
+    ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
+    std::vector<int> sockets;
+    for (int i = 0; i < 60; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(server->Port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        if (i % 2 == 0) {
+            const char half[] = "GET /ds/ HTTP/1.1\r\nHo";
+            ASSERT_GT(send(fd, half, sizeof half - 1, MSG_NOSIGNAL), 0);
+        }
+        sockets.push_back(fd);
+    }
+    // Closed by the server: the read ends. Well within the handshake's time.
+    size_t closed = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<bool> ended(sockets.size(), false);
+    while (closed < sockets.size() - 8 && std::chrono::steady_clock::now() < deadline) {
+        for (size_t i = 0; i < sockets.size(); ++i) {
+            pollfd p{sockets[i], POLLIN, 0};
+            char byte;
+            if (!ended[i] && poll(&p, 1, 0) > 0 && recv(sockets[i], &byte, 1, MSG_DONTWAIT) <= 0) {
+                ended[i] = true;
+                ++closed;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_GE(closed, sockets.size() - 8) << "one address keeps a few sockets that have sent nothing";
+    for (size_t i = sockets.size() - 4; i < sockets.size(); ++i)
+        EXPECT_FALSE(ended[i]) << "the newest stay: " << i;
+    EXPECT_EQ(dstest::web::Http(server->Port(), "GET", "/ds/").status, 200);
+    EXPECT_EQ(Peer::Detail(viewer.Ask(Statement("SELECT n FROM numbers"))), "");
+    for (int fd : sockets)
+        close(fd);
+    server->Stop();
+    EXPECT_NE(server->Output().find("turned away: 127.0.0.1 has 8 connections that have sent no request yet"),
+              std::string::npos)
+        << server->Output();
 }
 
 TEST_P(HostileClients, ARefusedNameIsNotEchoedWhole)

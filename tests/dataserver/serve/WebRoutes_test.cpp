@@ -444,7 +444,10 @@ TEST_F(WebRoutes, TheConnectionCapAndTheThrottleCoverThePages)
     DataServer::ListenerSettings capped = listenerSettings;
     capped.maxConnections = 1;
     StartListener(capped);
+    // A program signed in fills the cap; a connection not signed in would not.
     ASSERT_TRUE(Connect());
+    EXPECT_EQ(Http(Port(), "GET", "/ds/").status, 200) << "a stranger's websocket takes no signed-in room";
+    ASSERT_TRUE(SignIn("viewer", "viewer-pw").ok);
     EXPECT_EQ(Http(Port(), "GET", "/ds/").status, 503);
     client->Disconnect();
     const auto deadline = std::chrono::steady_clock::now() + 60s;
