@@ -75,6 +75,9 @@ private:
                             const std::string& message, int status);
     HttpResponse SignInPost(const HttpRequest& request);
     HttpResponse SignOut(const HttpRequest& request);
+    // The page of a signed-in browser: whose session it is and the
+    // dashboards of the account's groups, each a link.
+    HttpResponse SignedInPage(const UserRecord& user);
     HttpResponse Api(const HttpRequest& request, const std::vector<std::string>& parts,
                      const std::map<std::string, std::string>& query);
     HttpResponse StaticFile(const std::string& name);

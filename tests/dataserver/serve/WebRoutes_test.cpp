@@ -297,6 +297,40 @@ TEST_F(WebRoutes, AViewerOfTheGroupSeesTheDashboardAndNoOneElseDoes)
     EXPECT_EQ(Http(Port(), "GET", "/dash/other/Secret", outsider).status, 200);
 }
 
+// Signed in without a page to go on to, and back on the sign-in address
+// later, a browser is shown its account and the dashboards of its groups as
+// links, never another group's, and a way to sign out; an account of a
+// group with none is told so.
+TEST_F(WebRoutes, ASignedInBrowserIsShownTheDashboardsOfItsGroups)
+{
+    std::string error;
+    ASSERT_TRUE(store.PutDashboard("main", "Year & <Plan>", Document("main", "Sales"), {}, error)) << error;
+    ASSERT_TRUE(store.AddGroup("empty", error)) << error;
+    ASSERT_TRUE(SaveReader(store, "lonely", "empty", error)) << error;
+    const HttpAnswer signedIn =
+        Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}}));
+    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+    const std::string cookie = SessionCookie(signedIn);
+    const HttpAnswer again = Http(Port(), "GET", "/ds/", cookie);
+    ASSERT_EQ(again.status, 200);
+    for (const HttpAnswer* page : {&signedIn, &again}) {
+        for (const char* part : {"You are signed in as viewer.", "<a href=\"/dash/main/Q3\">Q3</a>",
+                                 "<a href=\"/dash/main/Older\">Older</a>",
+                                 "<a href=\"/dash/main/Year%20%26%20%3CPlan%3E\">Year &amp; &lt;Plan&gt;</a>",
+                                 "href=\"/ds/?plindo=logout\""})
+            EXPECT_NE(page->body.find(part), std::string::npos) << part << " in " << page->body;
+        EXPECT_EQ(page->body.find("Secret"), std::string::npos) << "another group's dashboard: " << page->body;
+    }
+    EXPECT_EQ(Http(Port(), "GET", "/dash/main/Year%20%26%20%3CPlan%3E", cookie).status, 200);
+    // Not signed in, or signed out: the sign-in form.
+    for (const std::string& who : {std::string(), std::string("tarvo_session=forged")})
+        EXPECT_NE(Http(Port(), "GET", "/ds/", who).body.find("id=\"signin\""), std::string::npos) << who;
+    EXPECT_EQ(Http(Port(), "GET", "/ds/?plindo=logout", cookie).status, 200);
+    EXPECT_NE(Http(Port(), "GET", "/ds/", cookie).body.find("id=\"signin\""), std::string::npos);
+    const HttpAnswer lonely = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "lonely"}, {"password", "lonely-pw"}}));
+    EXPECT_NE(lonely.body.find("No dashboard is published to your groups yet."), std::string::npos) << lonely.body;
+}
+
 TEST_F(WebRoutes, ChartPanesGetTheirSeriesAndFollowTheTablesTheyRead)
 {
     const auto publish = [&](const std::string& values) {
