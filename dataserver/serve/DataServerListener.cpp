@@ -523,13 +523,77 @@ private:
         // The store is asked on a worker, never on the network thread; a
         // stranger's request (a sign-in's password check among them) on the
         // sign-in threads, so a crowd of them holds no request worker.
-        auto answer = [this, con, request, slot] {
-            Answer(con, std::make_shared<HttpResponse>(m_web.Serve(request)), slot);
-        };
-        if (slot.stranger)
-            boost::asio::post(m_signInPool, answer);
-        else
-            boost::asio::post(m_pool, answer);
+        if (slot.stranger) {
+            boost::asio::post(m_signInPool, [this, con, request, slot] {
+                Answer(con, std::make_shared<HttpResponse>(m_web.Serve(request)), slot);
+            });
+            return;
+        }
+        // A signed-in browser's request takes a turn of its account's share
+        // of the workers, as the program's requests do, so one reader's
+        // crowd of pages leaves the others a worker.
+        const std::string session = CookieValue(request.cookie, kSessionCookie);
+        const std::string share = WebShareKey(session);
+        TakeWebShare(share, [this, con, request, slot, session, share] {
+            auto response = std::make_shared<HttpResponse>(m_web.Serve(request));
+            LearnWebAccount(session, response->account);
+            ReleaseWebShare(share);
+            Answer(con, std::move(response), slot);
+        });
+    }
+
+    // Whose share a browser session's request takes: its account's once a
+    // request of the session has named it, the session's own before.
+    std::string WebShareKey(const std::string& session)
+    {
+        std::lock_guard<std::mutex> lock(m_shareMutex);
+        const auto known = m_webAccounts.find(session);
+        return known != m_webAccounts.end() ? "a" + std::to_string(known->second) : "s" + session;
+    }
+
+    void LearnWebAccount(const std::string& session, int64_t account)
+    {
+        std::lock_guard<std::mutex> lock(m_shareMutex);
+        if (account < 0) {
+            m_webAccounts.erase(session);
+            return;
+        }
+        if (m_webAccounts.size() >= 4096 && !m_webAccounts.count(session))
+            m_webAccounts.clear();
+        m_webAccounts[session] = account;
+    }
+
+    void TakeWebShare(const std::string& key, std::function<void()> work)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_shareMutex);
+            WebShare& share = m_webShares[key];
+            if (share.running >= m_share) {
+                share.waiting.push_back(std::move(work));
+                return;
+            }
+            ++share.running;
+        }
+        boost::asio::post(m_pool, std::move(work));
+    }
+
+    void ReleaseWebShare(const std::string& key)
+    {
+        std::function<void()> next;
+        {
+            std::lock_guard<std::mutex> lock(m_shareMutex);
+            auto it = m_webShares.find(key);
+            if (it == m_webShares.end())
+                return;
+            if (!it->second.waiting.empty()) {
+                next = std::move(it->second.waiting.front());
+                it->second.waiting.pop_front();
+            } else if (--it->second.running <= 0) {
+                m_webShares.erase(it);
+            }
+        }
+        if (next)
+            boost::asio::post(m_pool, std::move(next));
     }
 
     static bool WebStranger(const HttpRequest& request)
@@ -1002,6 +1066,12 @@ private:
     std::shared_ptr<ServerWire::IncomingBudget> m_budget = MakeBudget(m_settings.maxWaitingBytesAll);
     std::mutex m_shareMutex;
     std::map<int64_t, AccountShare> m_shares;
+    struct WebShare {
+        int running = 0;
+        std::deque<std::function<void()>> waiting;
+    };
+    std::map<std::string, WebShare> m_webShares;     // by WebShareKey
+    std::map<std::string, int64_t> m_webAccounts;   // browser session token: its account
     std::map<std::string, Handle> m_stamps; // greeting stamps of connections not signed in
     size_t m_httpBusy = 0;                  // signed-in web requests being answered
     size_t m_webStrangers = 0;              // strangers' web requests being answered

@@ -273,6 +273,9 @@ HttpResponse WebSite::Serve(const HttpRequest& request)
     try {
         m_core.store().TakeUnavailable();
         HttpResponse response = Route(request);
+        UserRecord user;
+        if (!request.cookie.empty() && Viewer(request, user))
+            response.account = user.id;
         const std::string unavailable = m_core.store().TakeUnavailable();
         if (!unavailable.empty()) {
             Log::StoreState(unavailable);

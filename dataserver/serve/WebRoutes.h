@@ -40,6 +40,7 @@ struct HttpResponse {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     std::chrono::milliseconds delay{0}; // answer only after this wait (the sign-in throttle)
+    int64_t account = -1; // the account of the request's browser session, -1 for none
     // An answer made later, off the request workers (an evaluation): when
     // set, the listener sends nothing now and gives later the function that
     // sends the response, which it calls once, from any thread.

@@ -32,6 +32,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -39,6 +40,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -329,6 +331,45 @@ TEST_F(WebRoutes, ASignedInBrowserIsShownTheDashboardsOfItsGroups)
     EXPECT_NE(Http(Port(), "GET", "/ds/", cookie).body.find("id=\"signin\""), std::string::npos);
     const HttpAnswer lonely = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "lonely"}, {"password", "lonely-pw"}}));
     EXPECT_NE(lonely.body.find("No dashboard is published to your groups yet."), std::string::npos) << lonely.body;
+}
+
+// One reader's crowd of page requests takes only its account's share of the
+// workers: another signed-in reader's page is answered while most of the
+// crowd still waits, and every request of the crowd is answered in the end.
+TEST_F(WebRoutes, OneReadersCrowdOfPagesLeavesOtherReadersAWorker)
+{
+    std::string error;
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < 200000; ++i)
+        rows.push_back({"R" + std::to_string(i % 997), std::to_string(i) + ".5"});
+    ASSERT_TRUE(store.WriteTable("main", "Big", dstest::MakeTable({"Region", "Amount"}, {TypeText, TypeBigFloat}, rows),
+                                 true, error))
+        << error;
+    ASSERT_TRUE(store.PutDashboard("main", "BigBoard", Document("main", "Big"), {}, error)) << error;
+    ASSERT_TRUE(SaveReader(store, "second", "main", error)) << error;
+    const std::string crowdCookie = SignInCookie("viewer");
+    const std::string secondCookie = SignInCookie("second");
+    const std::string deep = "/web/api/rows/main/BigBoard/1?offset=199000&count=500";
+    ASSERT_EQ(Http(Port(), "GET", deep, crowdCookie).status, 200);
+    constexpr int kCrowd = 40;
+    std::atomic<int> answered{0};
+    std::vector<int> statuses(kCrowd, 0);
+    std::vector<std::thread> crowd;
+    for (int i = 0; i < kCrowd; ++i)
+        crowd.emplace_back([&, i] {
+            statuses[size_t(i)] = Http(Port(), "GET", deep, crowdCookie).status;
+            ++answered;
+        });
+    std::this_thread::sleep_for(300ms);
+    const HttpAnswer other = Http(Port(), "GET", "/web/api/rows/main/Q3/1?offset=0&count=2", secondCookie);
+    const int crowdDone = answered.load();
+    EXPECT_EQ(other.status, 200) << other.body;
+    EXPECT_NE(other.body.find("North"), std::string::npos) << other.body;
+    for (std::thread& t : crowd)
+        t.join();
+    EXPECT_LT(crowdDone, kCrowd / 2) << "the other reader waited for the crowd";
+    for (int status : statuses)
+        EXPECT_EQ(status, 200);
 }
 
 TEST_F(WebRoutes, ChartPanesGetTheirSeriesAndFollowTheTablesTheyRead)
