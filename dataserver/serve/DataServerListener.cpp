@@ -7,6 +7,7 @@
 #include "wire/WebsocketWire.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 
 #include <boost/asio/signal_set.hpp>
@@ -181,6 +182,13 @@ public:
                     return context;
                 });
             }
+            // The listening socket and every accepted one close on exec: a
+            // program started from this process (a helper, or a test's
+            // browser) must not keep them open after the server closed them.
+            m_server.set_tcp_pre_bind_handler([](auto acceptor) {
+                ::fcntl(acceptor->native_handle(), F_SETFD, FD_CLOEXEC);
+                return websocketpp::lib::error_code();
+            });
             m_server.set_tcp_pre_init_handler([this](Handle hdl) { Accepted(hdl); });
             m_server.set_validate_handler([this](Handle hdl) {
                 std::shared_ptr<ServerWire::InflateAccount> inflate = ServerWire::TakeNegotiatedAccount();
@@ -279,6 +287,14 @@ public:
             m_server.stop_listening(ec);
             for (const Handle& hdl : Handles())
                 m_server.close(hdl, websocketpp::close::status::going_away, "Server stopping", ec);
+            // Sockets that have sent no request yet (a browser opens some
+            // ahead of need) are closed too, or a request sent on one later
+            // would wait for an answer that never comes.
+            for (const Handle& hdl : TakeArriving())
+                if (auto con = m_server.get_con_from_hdl(hdl, ec)) {
+                    boost::system::error_code bec;
+                    con->get_raw_socket().close(bec);
+                }
             // Bounded: peers that never finish the closing handshake are dropped.
             auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(),
                                                                       std::chrono::seconds(5));
@@ -295,6 +311,16 @@ private:
         std::vector<Handle> out;
         for (const auto& [hdl, connection] : m_connections)
             out.push_back(hdl);
+        return out;
+    }
+
+    std::vector<Handle> TakeArriving()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<Handle> out;
+        for (const auto& [hdl, arriving] : m_arriving)
+            out.push_back(hdl);
+        m_arriving.clear();
         return out;
     }
 
@@ -421,6 +447,11 @@ private:
     // sockets left half-open cannot use up the server's files.
     void Accepted(Handle hdl)
     {
+        {
+            websocketpp::lib::error_code ec;
+            if (auto con = m_server.get_con_from_hdl(hdl, ec))
+                ::fcntl(con->get_raw_socket().native_handle(), F_SETFD, FD_CLOEXEC);
+        }
         const std::string address = RemoteAddress(hdl);
         std::vector<Handle> closing;
         {

@@ -1430,6 +1430,59 @@ TEST_F(WebWidgets, InABrowserATableSaysWhatItsFilterLeftOut)
     EXPECT_EQ(BrowsedPart(page, "searched", "notes"), (Shown{{"Pane_Table", {""}}})) << report;
 }
 
+// In a real headless chromium, a table asked for its next page after the
+// server went away says why its rows did not load, and its pager no longer
+// names rows it does not show (the next page may be asked for again).
+TEST_F(WebRoutes, InABrowserATableSaysItsRowsDidNotLoadWhenTheServerIsGone)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    std::string error;
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < 250; ++i)
+        rows.push_back({"R" + std::to_string(i), std::to_string(i)});
+    ASSERT_TRUE(store.WriteTable("main", "Long", dstest::MakeTable({"Region", "Amount"}, {TypeText, TypeBigFloat}, rows),
+                                 true, error))
+        << error;
+    ASSERT_TRUE(store.PutDashboard("main", "LongBoard", Document("main", "Long"), {}, error)) << error;
+    StopListener();
+    DataServer::ListenerSettings settings = listenerSettings;
+    settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
+    StartListener(settings);
+    const std::filesystem::path folder = tarvo::test::ScratchDir("lost-server");
+    std::string report;
+    std::thread browsing([&] {
+        report = tarvo::test::HeadlessBrowser({"lost", "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/LongBoard",
+                                               "viewer", "viewer-pw", folder.string()},
+                                              "failures_browser.py");
+    });
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (!std::filesystem::exists(folder / "ready") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    StopListener();
+    std::ofstream(folder / "go") << "go";
+    browsing.join();
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    std::string_view text;
+    ASSERT_NE(page["error"].get(text), simdjson::SUCCESS) << report;
+    EXPECT_EQ(page["before"]["shown"].get(text), simdjson::SUCCESS);
+    EXPECT_EQ(text, "Rows 1\u2013100") << report;
+    EXPECT_EQ(page["after"]["loaded"].get(text), simdjson::SUCCESS);
+    EXPECT_EQ(text, "error") << report;
+    EXPECT_EQ(page["after"]["reason"].get(text), simdjson::SUCCESS);
+    EXPECT_EQ(text, "The rows did not load: the server could not be reached") << report;
+    EXPECT_EQ(page["after"]["shown"].get(text), simdjson::SUCCESS);
+    EXPECT_EQ(text, "") << report;
+    bool disabled = true;
+    EXPECT_EQ(page["after"]["nextDisabled"].get(disabled), simdjson::SUCCESS);
+    EXPECT_FALSE(disabled) << report;
+}
+
 // In a real headless chromium each widget looks as the program draws it: a
 // label only where the widget has one, before the widget on its row; a date
 // range with its two dates; a slider's value written as the program's slider
