@@ -114,6 +114,7 @@ struct Connection {
     // The time to send a sign-in ran out while one was waiting or being
     // checked: the connection stays for that check and closes unless it signs in.
     bool lateSignIn = false; // under mutex
+    bool unsentSaid = false;  // the log said its replies wait unread (worker only)
     // Its inflater's, when the peer compresses: what a message may inflate to.
     std::shared_ptr<ServerWire::InflateAccount> inflate;
 };
@@ -907,6 +908,16 @@ private:
                 CloseLate(hdl);
                 return;
             }
+            if (signedIn && Unread(hdl, *connection)) {
+                // Looked at again in a moment, holding no worker; the
+                // connection stays running, so what arrives waits behind.
+                auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(),
+                                                                          std::chrono::milliseconds(50));
+                timer->async_wait([this, hdl, connection, timer](const boost::system::error_code&) {
+                    Schedule(hdl, connection);
+                });
+                return;
+            }
             if (signedIn && !TakeShare(hdl, connection))
                 return; // its account's turn comes back through ReleaseShare
             std::string payload;
@@ -970,6 +981,34 @@ private:
                 return;
             }
         }
+    }
+
+    // Whether the connection's replies wait unread past the bounds (its own,
+    // or, while it has any, those of all connections together).
+    bool Unread(Handle hdl, Connection& connection)
+    {
+        uint64_t unsent = 0;
+        {
+            websocketpp::lib::error_code ec;
+            auto con = m_server.get_con_from_hdl(hdl, ec);
+            if (ec || !con)
+                return false;
+            unsent = con->get_buffered_amount();
+        }
+        bool over = unsent > m_settings.maxUnsentBytes;
+        if (!over && unsent > 0) {
+            uint64_t all = 0;
+            for (const Handle& other : Handles()) {
+                websocketpp::lib::error_code ec;
+                if (auto con = m_server.get_con_from_hdl(other, ec))
+                    all += con->get_buffered_amount();
+            }
+            over = all > m_settings.maxUnsentBytesAll;
+        }
+        if (over && !connection.unsentSaid)
+            Log::RepliesUnread(connection.session.UserName(), connection.address, unsent);
+        connection.unsentSaid = over;
+        return over;
     }
 
     static bool LateSignIn(Connection& connection)

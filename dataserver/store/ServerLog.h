@@ -37,6 +37,9 @@ void AccountsChanged(std::string_view by, const std::vector<UserRecord>& saved, 
 void StoreState(const std::string& unavailable);
 // A peer the listener turned away before it signed in, and why.
 void TurnedAway(std::string_view address, std::string_view why);
+// A signed-in peer has not read that many bytes of its replies: its next
+// request waits until it does.
+void RepliesUnread(std::string_view user, std::string_view address, uint64_t unsent);
 // A request the server could not answer at all.
 void RequestFailed(std::string_view user, std::string_view func, std::string_view why);
 

@@ -77,6 +77,108 @@ ByteStream Statement(const std::string& sql, const std::string& msid = "GTS_1")
     return query;
 }
 
+// A websocket peer on a bare socket, for a reader that stops reading: it
+// takes the greeting and signs in, sends what it is given as masked frames
+// and reads only when told to, through a small receive buffer.
+class BareReader {
+public:
+    BareReader(uint16_t port, const std::string& user, const std::string& password)
+    {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        const int small = 4096;
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            return;
+        const std::string upgrade = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        send(fd, upgrade.data(), upgrade.size(), MSG_NOSIGNAL);
+        std::string head;
+        char c = 0;
+        while (head.find("\r\n\r\n") == std::string::npos && recv(fd, &c, 1, 0) == 1)
+            head += c;
+        std::optional<ByteStream> greeting = Next();
+        std::string text, stamp, func;
+        if (head.find(" 101 ") == std::string::npos || !greeting || !greeting->GetString("W", text) ||
+            !greeting->GetString("T", stamp))
+            return;
+        Send(dstest::SignInRequest(text, stamp, user, password, "STAT_1"));
+        std::optional<ByteStream> status = Next();
+        signedIn = status && status->GetString("Func", func) && func == "STAT";
+    }
+    ~BareReader()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    void Send(const ByteStream& stream)
+    {
+        std::string payload = "BS=";
+        payload.resize(3 + stream.GetStreamSize());
+        stream.GetStream(payload.data() + 3);
+        std::string frame(1, char(0x82));
+        const uint64_t n = payload.size();
+        if (n < 126) {
+            frame += char(0x80 | n);
+        } else if (n < 65536) {
+            frame += {char(0x80 | 126), char(n >> 8), char(n & 255)};
+        } else {
+            frame += char(0x80 | 127);
+            for (int i = 7; i >= 0; --i)
+                frame += char((n >> (8 * i)) & 255);
+        }
+        const char mask[4] = {0x11, 0x22, 0x33, 0x44};
+        frame.append(mask, 4);
+        for (size_t i = 0; i < n; ++i)
+            frame += char(payload[i] ^ mask[i % 4]);
+        send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+    }
+    // The next message (one frame: the server's replies here are below its
+    // fragment size); nullopt when the connection ends.
+    std::optional<ByteStream> Next()
+    {
+        unsigned char head[2];
+        if (!Read(head, 2))
+            return std::nullopt;
+        uint64_t length = head[1] & 127;
+        const int extra = length == 126 ? 2 : length == 127 ? 8 : 0;
+        if (extra) {
+            unsigned char bytes[8];
+            if (!Read(bytes, size_t(extra)))
+                return std::nullopt;
+            length = 0;
+            for (int i = 0; i < extra; ++i)
+                length = (length << 8) | bytes[i];
+        }
+        std::string payload(length, '\0');
+        ByteStream stream;
+        if (!Read(payload.data(), length) || payload.compare(0, 3, "BS=") != 0 ||
+            !stream.LoadStream(payload.data() + 3, payload.size() - 3))
+            return std::nullopt;
+        return stream;
+    }
+
+    int fd = -1;
+    bool signedIn = false;
+
+private:
+    bool Read(void* to, size_t n)
+    {
+        char* at = static_cast<char*>(to);
+        while (n > 0) {
+            const ssize_t got = recv(fd, at, n, 0);
+            if (got <= 0)
+                return false;
+            at += got;
+            n -= size_t(got);
+        }
+        return true;
+    }
+};
+
 class HostileClients : public ::testing::TestWithParam<dstest::StoreKind> {
 protected:
     // A skip inside Start() would only leave Start(): the PostgreSQL cases
@@ -586,6 +688,40 @@ TEST_P(HostileClients, SocketsThatSendNoRequestCannotUseUpTheServersFiles)
     server->Stop();
     EXPECT_NE(server->Output().find("turned away: 127.0.0.1 has 8 connections that have sent no request yet"),
               std::string::npos)
+        << server->Output();
+}
+
+// A reader that asks for large results and never reads them holds only a
+// bounded part of the server's memory: past that its next request waits
+// (the log says so) until it reads, and then every reply comes whole.
+TEST_P(HostileClients, AReaderThatNeverReadsHoldsABoundedPartOfTheServersMemory)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({"--log-level", "warning"}));
+    Rows rows;
+    const std::string text(100, 'x');
+    for (int i = 0; i < 80000; ++i)
+        rows.push_back({std::to_string(i), text});
+    std::string error;
+    ASSERT_TRUE(store->WriteTable("main", "wide", MakeTable({"n", "t"}, {TypeBigInt, TypeText}, rows), true, error))
+        << error;
+    BareReader reader(server->Port(), "viewer", "viewer-password");
+    ASSERT_TRUE(reader.signedIn);
+    constexpr int kAsked = 16;
+    for (int i = 0; i < kAsked; ++i)
+        reader.Send(Statement("SELECT n, t FROM wide", "GTS_" + std::to_string(i)));
+    // Another user is served meanwhile.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    Peer other(server->Port());
+    ASSERT_TRUE(other.greeted && other.SignIn("other", "other-password"));
+    EXPECT_EQ(Peer::Detail(other.Ask(Statement("SELECT n FROM numbers"))), "");
+    for (int i = 0; i < kAsked; ++i) {
+        std::optional<ByteStream> reply = reader.Next();
+        MiniFrad table;
+        ASSERT_TRUE(reply && table.Load(&*reply, false)) << i << ": " << Peer::Detail(reply);
+        EXPECT_EQ(table.NbRows, 80000) << i;
+    }
+    server->Stop();
+    EXPECT_NE(server->Output().find("replies unread: user \"viewer\" at 127.0.0.1 has "), std::string::npos)
         << server->Output();
 }
 
