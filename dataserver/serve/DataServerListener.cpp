@@ -732,6 +732,21 @@ private:
         }
         if (connection->inflate)
             connection->inflate->Release();
+        // Ended by the server for a message past its bounds: the peer's
+        // program says the connection closed, the log says why.
+        {
+            websocketpp::lib::error_code ec;
+            auto con = m_server.get_con_from_hdl(hdl, ec);
+            if (con && connection->signedIn &&
+                con->get_local_close_code() == websocketpp::close::status::message_too_big)
+                Log::ConnectionEnded(connection->session.UserName(), connection->address,
+                                     "a message passed the server's bounds (" +
+                                         std::to_string(m_settings.maxMessageBytes >> 20) + " MiB one message, " +
+                                         std::to_string(m_settings.maxWaitingBytes >> 20) +
+                                         " MiB waiting on a connection, " +
+                                         std::to_string(m_settings.maxWaitingBytesAll >> 20) +
+                                         " MiB on all connections)");
+        }
         CheckStopped();
     }
 

@@ -61,6 +61,12 @@ void RepliesUnread(std::string_view user, std::string_view address, uint64_t uns
                     "they are");
 }
 
+void ConnectionEnded(std::string_view user, std::string_view address, std::string_view why)
+{
+    Report::Warning("connection ended: user " + Quoted(user) + " at " + std::string(address) + ": " +
+                    std::string(why));
+}
+
 const std::string& FailedStatement(std::string_view user, std::string_view group, const std::string& reason,
                                    std::string_view statement)
 {

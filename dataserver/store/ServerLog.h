@@ -40,6 +40,8 @@ void TurnedAway(std::string_view address, std::string_view why);
 // A signed-in peer has not read that many bytes of its replies: its next
 // request waits until it does.
 void RepliesUnread(std::string_view user, std::string_view address, uint64_t unsent);
+// A signed-in peer's connection the server ended, and why.
+void ConnectionEnded(std::string_view user, std::string_view address, std::string_view why);
 // A request the server could not answer at all.
 void RequestFailed(std::string_view user, std::string_view func, std::string_view why);
 

@@ -327,6 +327,24 @@ TEST_P(HostileClients, AConnectionThatDoesNotSignInIsClosedAndItsMessagesStaySma
     EXPECT_NE(detail, "no reply");
 }
 
+// A signed-in peer's message past the server's bound ends its connection,
+// and the log says whose and why; another user stays served.
+TEST_P(HostileClients, AMessagePastTheBoundEndsItsConnectionAndTheLogSaysWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({"--max-message-mb", "1", "--log-level", "warning"}));
+    Peer viewer(server->Port());
+    ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
+    Peer other(server->Port());
+    ASSERT_TRUE(other.greeted && other.SignIn("other", "other-password"));
+    EXPECT_EQ(Peer::Detail(viewer.Ask(Statement("SELECT '" + std::string(2 << 20, 'x') + "' AS t"))), "no reply");
+    EXPECT_EQ(Peer::Detail(other.Ask(Statement("SELECT n FROM numbers"))), "");
+    server->Stop();
+    EXPECT_NE(server->Output().find("connection ended: user \"viewer\" at 127.0.0.1: a message passed the server's "
+                                    "bounds (1 MiB one message"),
+              std::string::npos)
+        << server->Output();
+}
+
 TEST_P(HostileClients, ASignInSentInTimeIsCheckedToItsEndAndARefusalGetsNoMoreTime)
 {
     ASSERT_NO_FATAL_FAILURE(Start({"--sign-in-seconds", "1"}));
