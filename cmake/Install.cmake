@@ -19,9 +19,14 @@ install(TARGETS tarvo-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONE
 # The web pages' own script and style; the browser libraries they may use
 # come from Debian's packages (/usr/share/javascript), never from here.
 install(DIRECTORY ${CMAKE_BINARY_DIR}/web DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvo COMPONENT server)
-set(TARVO_SERVER_PATH ${CMAKE_INSTALL_FULL_BINDIR}/tarvo-server)
-configure_file(${PROJECT_SOURCE_DIR}/packaging/tarvo-server.service.in
-               ${CMAKE_BINARY_DIR}/packaging/tarvo-server.service @ONLY)
+# The unit names the server where this install puts it: the prefix of the
+# install (`cmake --install ... --prefix DIR`, or the package's /usr), not
+# the one the build was configured with.
+install(CODE "
+  set(TARVO_SERVER_PATH \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tarvo-server\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/packaging/tarvo-server.service.in\"
+                 \"${CMAKE_BINARY_DIR}/packaging/tarvo-server.service\" @ONLY)"
+        COMPONENT server)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/tarvo-server.service
         DESTINATION lib/systemd/system COMPONENT server)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/tarvo-server.sysusers

@@ -1,11 +1,13 @@
 // The websocket listener of the data server.
 #include "dataserver/serve/DataServerListener.h"
 #include "dataserver/serve/WebRoutes.h"
+#include "dataserver/store/ServerLog.h"
 
 #include "wire/ServerDeflate.h"
 #include "wire/WebsocketWire.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 
 #include <boost/asio/signal_set.hpp>
@@ -112,6 +114,7 @@ struct Connection {
     // The time to send a sign-in ran out while one was waiting or being
     // checked: the connection stays for that check and closes unless it signs in.
     bool lateSignIn = false; // under mutex
+    bool unsentSaid = false;  // the log said its replies wait unread (worker only)
     // Its inflater's, when the peer compresses: what a message may inflate to.
     std::shared_ptr<ServerWire::InflateAccount> inflate;
 };
@@ -180,6 +183,14 @@ public:
                     return context;
                 });
             }
+            // The listening socket and every accepted one close on exec: a
+            // program started from this process (a helper, or a test's
+            // browser) must not keep them open after the server closed them.
+            m_server.set_tcp_pre_bind_handler([](auto acceptor) {
+                ::fcntl(acceptor->native_handle(), F_SETFD, FD_CLOEXEC);
+                return websocketpp::lib::error_code();
+            });
+            m_server.set_tcp_pre_init_handler([this](Handle hdl) { Accepted(hdl); });
             m_server.set_validate_handler([this](Handle hdl) {
                 std::shared_ptr<ServerWire::InflateAccount> inflate = ServerWire::TakeNegotiatedAccount();
                 // What arrives counts against the budget as it comes, and
@@ -196,9 +207,14 @@ public:
                 }
                 const std::string address = RemoteAddress(hdl);
                 std::lock_guard<std::mutex> lock(m_mutex);
+                m_arriving.erase(hdl);
                 const auto strangers = m_strangersByAddress.find(address);
-                if (m_stopping || (strangers != m_strangersByAddress.end() &&
-                                   strangers->second >= m_settings.maxStrangersPerAddress)) {
+                const bool crowded = strangers != m_strangersByAddress.end() &&
+                                     strangers->second >= m_settings.maxStrangersPerAddress;
+                if (crowded && !m_stopping)
+                    TurnedAway(address, "has " + std::to_string(strangers->second) +
+                                            " connections that have not signed in");
+                if (m_stopping || crowded) {
                     websocketpp::lib::error_code ec;
                     if (auto con = m_server.get_con_from_hdl(hdl, ec))
                         con->set_status(websocketpp::http::status_code::service_unavailable);
@@ -272,6 +288,14 @@ public:
             m_server.stop_listening(ec);
             for (const Handle& hdl : Handles())
                 m_server.close(hdl, websocketpp::close::status::going_away, "Server stopping", ec);
+            // Sockets that have sent no request yet (a browser opens some
+            // ahead of need) are closed too, or a request sent on one later
+            // would wait for an answer that never comes.
+            for (const Handle& hdl : TakeArriving())
+                if (auto con = m_server.get_con_from_hdl(hdl, ec)) {
+                    boost::system::error_code bec;
+                    con->get_raw_socket().close(bec);
+                }
             // Bounded: peers that never finish the closing handshake are dropped.
             auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(),
                                                                       std::chrono::seconds(5));
@@ -288,6 +312,16 @@ private:
         std::vector<Handle> out;
         for (const auto& [hdl, connection] : m_connections)
             out.push_back(hdl);
+        return out;
+    }
+
+    std::vector<Handle> TakeArriving()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<Handle> out;
+        for (const auto& [hdl, arriving] : m_arriving)
+            out.push_back(hdl);
+        m_arriving.clear();
         return out;
     }
 
@@ -408,21 +442,76 @@ private:
         return true;
     }
 
+    // A new socket, before it has sent a request (or, with TLS, finished
+    // its handshake): at most maxStrangersPerAddress from one address and
+    // maxStrangers in all wait so, the one waiting longest making room, so
+    // sockets left half-open cannot use up the server's files.
+    void Accepted(Handle hdl)
+    {
+        {
+            websocketpp::lib::error_code ec;
+            if (auto con = m_server.get_con_from_hdl(hdl, ec))
+                ::fcntl(con->get_raw_socket().native_handle(), F_SETFD, FD_CLOEXEC);
+        }
+        const std::string address = RemoteAddress(hdl);
+        std::vector<Handle> closing;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            size_t mine = 0;
+            for (auto it = m_arriving.begin(); it != m_arriving.end();) {
+                if (it->first.expired()) {
+                    it = m_arriving.erase(it);
+                    continue;
+                }
+                mine += it->second.address == address;
+                ++it;
+            }
+            m_arriving[hdl] = Arriving{address, ++m_serial};
+            ++mine;
+            const auto oldest = [this](const std::string* of) {
+                auto found = m_arriving.end();
+                for (auto it = m_arriving.begin(); it != m_arriving.end(); ++it)
+                    if ((!of || it->second.address == *of) &&
+                        (found == m_arriving.end() || it->second.serial < found->second.serial))
+                        found = it;
+                return found;
+            };
+            if (mine > m_settings.maxStrangersPerAddress) {
+                TurnedAway(address, "has " + std::to_string(mine - 1) + " connections that have sent no request yet");
+                auto victim = oldest(&address);
+                closing.push_back(victim->first);
+                m_arriving.erase(victim);
+            }
+            if (m_arriving.size() > m_settings.maxStrangers) {
+                auto victim = oldest(nullptr);
+                TurnedAway(victim->second.address, "waited longest of " + std::to_string(m_arriving.size()) +
+                                                       " connections that have sent no request yet");
+                closing.push_back(victim->first);
+                m_arriving.erase(victim);
+            }
+        }
+        for (const Handle& victim : closing) {
+            websocketpp::lib::error_code ec;
+            if (auto con = m_server.get_con_from_hdl(victim, ec)) {
+                boost::system::error_code bec;
+                con->get_raw_socket().close(bec);
+            }
+        }
+    }
+
+    // A web request's room: a stranger's (no session cookie, or a sign-in
+    // form) counts by its address and never against the signed-in users'.
+    struct WebSlot {
+        bool stranger = false;
+        std::string address;
+    };
+
     void Http(Handle hdl)
     {
         websocketpp::lib::error_code ec;
         auto con = m_server.get_con_from_hdl(hdl, ec);
         if (ec || !con)
             return;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_stopping || m_connections.size() + m_httpBusy >= m_settings.maxConnections) {
-                con->set_status(websocketpp::http::status_code::service_unavailable);
-                con->set_body("The server is busy: try again in a moment.\n");
-                return;
-            }
-            ++m_httpBusy;
-        }
         HttpRequest request;
         request.method = con->get_request().get_method();
         request.target = con->get_request().get_uri();
@@ -433,30 +522,166 @@ private:
         boost::system::error_code bec;
         request.address = con->get_raw_socket().remote_endpoint(bec).address().to_string();
         request.secure = std::is_same_v<Config, TlsConfig>;
+        WebSlot slot{WebStranger(request), request.address};
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_arriving.erase(hdl);
+            if (m_stopping || m_signed + m_httpBusy >= m_settings.maxConnections) {
+                con->set_status(websocketpp::http::status_code::service_unavailable);
+                con->set_body("The server is busy: try again in a moment.\n");
+                return;
+            }
+            if (slot.stranger) {
+                size_t& mine = m_webStrangersByAddress[slot.address];
+                if (mine >= m_settings.maxStrangersPerAddress || m_webStrangers >= m_settings.maxStrangers) {
+                    const size_t waiting = mine;
+                    if (mine == 0)
+                        m_webStrangersByAddress.erase(slot.address);
+                    TurnedAway(slot.address, "has " + std::to_string(waiting) +
+                                                 " web requests waiting that are not signed in");
+                    con->set_status(websocketpp::http::status_code::too_many_requests);
+                    con->append_header("Retry-After", "30");
+                    con->set_body("Too many requests from this address are waiting to be answered: "
+                                  "try again in a moment.\n");
+                    return;
+                }
+                ++mine;
+                ++m_webStrangers;
+            } else {
+                ++m_httpBusy;
+            }
+        }
         con->defer_http_response();
-        // The store is asked on a worker, never on the network thread.
-        boost::asio::post(m_pool, [this, con, request] { Answer(con, std::make_shared<HttpResponse>(m_web.Serve(request))); });
+        // The store is asked on a worker, never on the network thread; a
+        // stranger's request (a sign-in's password check among them) on the
+        // sign-in threads, so a crowd of them holds no request worker.
+        if (slot.stranger) {
+            boost::asio::post(m_signInPool, [this, con, request, slot] {
+                Answer(con, std::make_shared<HttpResponse>(m_web.Serve(request)), slot);
+            });
+            return;
+        }
+        // A signed-in browser's request takes a turn of its account's share
+        // of the workers, as the program's requests do, so one reader's
+        // crowd of pages leaves the others a worker.
+        const std::string session = CookieValue(request.cookie, kSessionCookie);
+        const std::string share = WebShareKey(session);
+        TakeWebShare(share, [this, con, request, slot, session, share] {
+            auto response = std::make_shared<HttpResponse>(m_web.Serve(request));
+            LearnWebAccount(session, response->account);
+            ReleaseWebShare(share);
+            Answer(con, std::move(response), slot);
+        });
+    }
+
+    // Whose share a browser session's request takes: its account's once a
+    // request of the session has named it, the session's own before.
+    std::string WebShareKey(const std::string& session)
+    {
+        std::lock_guard<std::mutex> lock(m_shareMutex);
+        const auto known = m_webAccounts.find(session);
+        return known != m_webAccounts.end() ? "a" + std::to_string(known->second) : "s" + session;
+    }
+
+    void LearnWebAccount(const std::string& session, int64_t account)
+    {
+        std::lock_guard<std::mutex> lock(m_shareMutex);
+        if (account < 0) {
+            m_webAccounts.erase(session);
+            return;
+        }
+        if (m_webAccounts.size() >= 4096 && !m_webAccounts.count(session))
+            m_webAccounts.clear();
+        m_webAccounts[session] = account;
+    }
+
+    void TakeWebShare(const std::string& key, std::function<void()> work)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_shareMutex);
+            WebShare& share = m_webShares[key];
+            if (share.running >= m_share) {
+                share.waiting.push_back(std::move(work));
+                return;
+            }
+            ++share.running;
+        }
+        boost::asio::post(m_pool, std::move(work));
+    }
+
+    void ReleaseWebShare(const std::string& key)
+    {
+        std::function<void()> next;
+        {
+            std::lock_guard<std::mutex> lock(m_shareMutex);
+            auto it = m_webShares.find(key);
+            if (it == m_webShares.end())
+                return;
+            if (!it->second.waiting.empty()) {
+                next = std::move(it->second.waiting.front());
+                it->second.waiting.pop_front();
+            } else if (--it->second.running <= 0) {
+                m_webShares.erase(it);
+            }
+        }
+        if (next)
+            boost::asio::post(m_pool, std::move(next));
+    }
+
+    static bool WebStranger(const HttpRequest& request)
+    {
+        const std::string path = request.target.substr(0, request.target.find('?'));
+        return request.cookie.find(std::string(kSessionCookie) + "=") == std::string::npos ||
+               (request.method == "POST" && path == "/ds/signin");
+    }
+
+    // Says once a minute per address that it was turned away (a crowd would
+    // otherwise fill the log). Called with m_mutex held.
+    void TurnedAway(const std::string& address, const std::string& why)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_turnedAwaySaid.size() > 4096)
+            m_turnedAwaySaid.clear();
+        auto [said, fresh] = m_turnedAwaySaid.try_emplace(address, now);
+        if (!fresh && now - said->second < std::chrono::minutes(1))
+            return;
+        said->second = now;
+        Log::TurnedAway(address, why);
+    }
+
+    void Release(const WebSlot& slot)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!slot.stranger) {
+            --m_httpBusy;
+            return;
+        }
+        --m_webStrangers;
+        auto mine = m_webStrangersByAddress.find(slot.address);
+        if (mine != m_webStrangersByAddress.end() && --mine->second == 0)
+            m_webStrangersByAddress.erase(mine);
     }
 
     // Sends a web response, or hands an answer made later the way to send it.
     template <class ConnectionPtr>
-    void Answer(ConnectionPtr con, std::shared_ptr<HttpResponse> response)
+    void Answer(ConnectionPtr con, std::shared_ptr<HttpResponse> response, const WebSlot& slot)
     {
         if (response->later) {
             auto later = std::move(response->later);
             response->later = nullptr;
-            later([this, con](HttpResponse made) { Answer(con, std::make_shared<HttpResponse>(std::move(made))); });
+            later([this, con, slot](HttpResponse made) {
+                Answer(con, std::make_shared<HttpResponse>(std::move(made)), slot);
+            });
             return;
         }
-        auto finish = [this, con, response] {
+        auto finish = [this, con, response, slot] {
             con->set_status(websocketpp::http::status_code::value(response->status));
             for (const auto& [key, value] : response->headers)
                 con->append_header(key, value);
             if (con->get_request().get_method() != "HEAD")
                 con->set_body(std::move(response->body));
             con->send_http_response();
-            std::lock_guard<std::mutex> lock(m_mutex);
-            --m_httpBusy;
+            Release(slot);
         };
         if (response->delay.count() > 0) {
             auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(), response->delay);
@@ -507,6 +732,21 @@ private:
         }
         if (connection->inflate)
             connection->inflate->Release();
+        // Ended by the server for a message past its bounds: the peer's
+        // program says the connection closed, the log says why.
+        {
+            websocketpp::lib::error_code ec;
+            auto con = m_server.get_con_from_hdl(hdl, ec);
+            if (con && connection->signedIn &&
+                con->get_local_close_code() == websocketpp::close::status::message_too_big)
+                Log::ConnectionEnded(connection->session.UserName(), connection->address,
+                                     "a message passed the server's bounds (" +
+                                         std::to_string(m_settings.maxMessageBytes >> 20) + " MiB one message, " +
+                                         std::to_string(m_settings.maxWaitingBytes >> 20) +
+                                         " MiB waiting on a connection, " +
+                                         std::to_string(m_settings.maxWaitingBytesAll >> 20) +
+                                         " MiB on all connections)");
+        }
         CheckStopped();
     }
 
@@ -683,6 +923,16 @@ private:
                 CloseLate(hdl);
                 return;
             }
+            if (signedIn && Unread(hdl, *connection)) {
+                // Looked at again in a moment, holding no worker; the
+                // connection stays running, so what arrives waits behind.
+                auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(),
+                                                                          std::chrono::milliseconds(50));
+                timer->async_wait([this, hdl, connection, timer](const boost::system::error_code&) {
+                    Schedule(hdl, connection);
+                });
+                return;
+            }
             if (signedIn && !TakeShare(hdl, connection))
                 return; // its account's turn comes back through ReleaseShare
             std::string payload;
@@ -746,6 +996,34 @@ private:
                 return;
             }
         }
+    }
+
+    // Whether the connection's replies wait unread past the bounds (its own,
+    // or, while it has any, those of all connections together).
+    bool Unread(Handle hdl, Connection& connection)
+    {
+        uint64_t unsent = 0;
+        {
+            websocketpp::lib::error_code ec;
+            auto con = m_server.get_con_from_hdl(hdl, ec);
+            if (ec || !con)
+                return false;
+            unsent = con->get_buffered_amount();
+        }
+        bool over = unsent > m_settings.maxUnsentBytes;
+        if (!over && unsent > 0) {
+            uint64_t all = 0;
+            for (const Handle& other : Handles()) {
+                websocketpp::lib::error_code ec;
+                if (auto con = m_server.get_con_from_hdl(other, ec))
+                    all += con->get_buffered_amount();
+            }
+            over = all > m_settings.maxUnsentBytesAll;
+        }
+        if (over && !connection.unsentSaid)
+            Log::RepliesUnread(connection.session.UserName(), connection.address, unsent);
+        connection.unsentSaid = over;
+        return over;
     }
 
     static bool LateSignIn(Connection& connection)
@@ -863,13 +1141,27 @@ private:
     };
     std::map<Handle, Pending, std::owner_less<Handle>> m_pending; // validated, not yet open
     std::set<uint64_t> m_evicted; // serials of strangers being closed to make room
+    struct Arriving {
+        std::string address;
+        uint64_t serial = 0;
+    };
+    std::map<Handle, Arriving, std::owner_less<Handle>> m_arriving; // sockets that have sent no request yet
     uint64_t m_serial = 0;
     // The requests waiting on all connections and the messages being inflated.
     std::shared_ptr<ServerWire::IncomingBudget> m_budget = MakeBudget(m_settings.maxWaitingBytesAll);
     std::mutex m_shareMutex;
     std::map<int64_t, AccountShare> m_shares;
+    struct WebShare {
+        int running = 0;
+        std::deque<std::function<void()>> waiting;
+    };
+    std::map<std::string, WebShare> m_webShares;     // by WebShareKey
+    std::map<std::string, int64_t> m_webAccounts;   // browser session token: its account
     std::map<std::string, Handle> m_stamps; // greeting stamps of connections not signed in
-    size_t m_httpBusy = 0;                  // web requests being answered
+    size_t m_httpBusy = 0;                  // signed-in web requests being answered
+    size_t m_webStrangers = 0;              // strangers' web requests being answered
+    std::map<std::string, size_t> m_webStrangersByAddress;
+    std::map<std::string, std::chrono::steady_clock::time_point> m_turnedAwaySaid;
     WebSite m_web;
     bool m_stopping = false;
     std::shared_ptr<boost::asio::steady_timer> m_stopTimer;

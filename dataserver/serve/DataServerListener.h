@@ -29,6 +29,12 @@ struct ListenerSettings {
     uint64_t maxWaitingBytes = uint64_t(512) << 20; // per connection
     // Of all connections together: a message past it ends its connection.
     uint64_t maxWaitingBytesAll = uint64_t(1) << 30;
+    // Replies not yet taken by their peer: past maxUnsentBytes on one
+    // connection, or while its own wait and those of all connections pass
+    // maxUnsentBytesAll, its next request waits until the peer reads, so a
+    // reader that never reads holds no more of the server's memory.
+    uint64_t maxUnsentBytes = uint64_t(64) << 20;
+    uint64_t maxUnsentBytesAll = uint64_t(1) << 30;
     int workers = 4;
     // Connections not signed in yet: closed when they have not signed in
     // within signInTime, at most maxStrangersPerAddress from one address and

@@ -102,6 +102,8 @@ public:
     bool SignedIn() const { return m_signedIn; }
     // The signed-in account's id (-1 before a sign-in).
     int64_t AccountId() const { return m_signedIn ? m_user.id : -1; }
+    // The signed-in account's name, "" before the sign-in.
+    std::string UserName() const { return m_signedIn ? m_user.name : std::string(); }
     // The sign-in key texts of the greeting, for tests that encipher as the program does.
     const std::string& LoginText() const { return m_loginText; }
     const std::string& LoginStamp() const { return m_loginStamp; }

@@ -11,12 +11,14 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <istream>
@@ -147,6 +149,20 @@ bool MakeSelfSignedPair(const fs::path& folder, std::string& certificate, std::s
 }
 
 // ---- The run --------------------------------------------------------------------------
+
+// Each connection, waiting or signed in, holds a file: the soft limit a
+// service starts with (1024 under systemd) is less than the listener's own
+// bounds add up to, so the server takes all its hard limit allows.
+static void RaiseOpenFileLimit()
+{
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= files.rlim_max)
+        return;
+    const rlim_t was = files.rlim_cur;
+    files.rlim_cur = files.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &files) != 0)
+        Report::Warning("the server may keep only " + std::to_string(was) + " files open: " + std::strerror(errno));
+}
 
 int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, bool outIsTerminal)
 {
@@ -279,6 +295,7 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
     options.server.dataFolder = folder;
     std::error_code ec;
     fs::remove_all(folder / "uploads", ec); // pieces of uploads that never finished
+    RaiseOpenFileLimit();
     ServerCore core(store, options.server);
     Listener listener(core, options.listener);
     if (!listener.Start(error)) {

@@ -273,6 +273,9 @@ HttpResponse WebSite::Serve(const HttpRequest& request)
     try {
         m_core.store().TakeUnavailable();
         HttpResponse response = Route(request);
+        UserRecord user;
+        if (!request.cookie.empty() && Viewer(request, user))
+            response.account = user.id;
         const std::string unavailable = m_core.store().TakeUnavailable();
         if (!unavailable.empty()) {
             Log::StoreState(unavailable);
@@ -493,6 +496,9 @@ HttpResponse WebSite::Route(const HttpRequest& request)
             const std::string stamp = it == query.end() ? std::string() : it->second;
             if (stamp == "logout")
                 return SignOut(request);
+            UserRecord user;
+            if (stamp.empty() && Viewer(request, user))
+                return SignedInPage(user);
             return SignInPage(request, stamp, {}, {}, 200);
         }
         if (parts[0] == "ds" && parts.size() == 2 && parts[1] == "signin") {
@@ -613,12 +619,27 @@ HttpResponse WebSite::SignInPost(const HttpRequest& request)
         r = WebReply(303, kHtml, WebPage("Signed in", "<p><a href=\"" + HtmlEscape(next) + "\">Continue</a></p>"));
         r.headers.push_back({"Location", next});
     } else {
-        r = WebMessage(200, "Signed in", "You are signed in as " + user.name + ".");
+        r = SignedInPage(user);
     }
     r.headers.push_back({"Set-Cookie", std::string(kSessionCookie) + "=" + token + "; Path=/; Max-Age=" +
                                            std::to_string(kBrowserSessionSeconds) + "; HttpOnly; SameSite=Strict" +
                                            (request.secure ? "; Secure" : "")});
     return r;
+}
+
+HttpResponse WebSite::SignedInPage(const UserRecord& user)
+{
+    std::string list;
+    for (const DashboardEntry& entry : m_core.store().Dashboards())
+        if (MayRead(user, entry.group))
+            list += "<li><a href=\"/dash/" + HtmlEscape(WebDashboardPath(entry.group, entry.name)) + "\">" +
+                    HtmlEscape(entry.name) + "</a> <span class=\"note\">" + HtmlEscape(entry.group) + "</span></li>";
+    std::string body = "<main class=\"message\"><h1>Signed in</h1><p id=\"message\">You are signed in as " +
+                       HtmlEscape(user.name) + ".</p>";
+    body += list.empty() ? "<p id=\"dashboards\">No dashboard is published to your groups yet.</p>"
+                         : "<h2>Dashboards</h2><ul id=\"dashboards\">" + list + "</ul>";
+    body += "<p><a href=\"/ds/?plindo=logout\" id=\"signout\">Sign out</a></p></main>";
+    return WebReply(200, kHtml, WebPage("Signed in", body));
 }
 
 HttpResponse WebSite::SignOut(const HttpRequest& request)

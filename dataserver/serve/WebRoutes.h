@@ -40,6 +40,7 @@ struct HttpResponse {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     std::chrono::milliseconds delay{0}; // answer only after this wait (the sign-in throttle)
+    int64_t account = -1; // the account of the request's browser session, -1 for none
     // An answer made later, off the request workers (an evaluation): when
     // set, the listener sends nothing now and gives later the function that
     // sends the response, which it calls once, from any thread.
@@ -75,6 +76,9 @@ private:
                             const std::string& message, int status);
     HttpResponse SignInPost(const HttpRequest& request);
     HttpResponse SignOut(const HttpRequest& request);
+    // The page of a signed-in browser: whose session it is and the
+    // dashboards of the account's groups, each a link.
+    HttpResponse SignedInPage(const UserRecord& user);
     HttpResponse Api(const HttpRequest& request, const std::vector<std::string>& parts,
                      const std::map<std::string, std::string>& query);
     HttpResponse StaticFile(const std::string& name);

@@ -49,6 +49,24 @@ void SignInRefused(std::string_view user, std::string_view address, std::string_
                     std::string(why));
 }
 
+void TurnedAway(std::string_view address, std::string_view why)
+{
+    Report::Warning("turned away: " + std::string(address) + " " + std::string(why));
+}
+
+void RepliesUnread(std::string_view user, std::string_view address, uint64_t unsent)
+{
+    Report::Warning("replies unread: user " + Quoted(user) + " at " + std::string(address) + " has " +
+                    std::to_string(unsent >> 20) + " MiB of replies not yet read; its next request waits until "
+                    "they are");
+}
+
+void ConnectionEnded(std::string_view user, std::string_view address, std::string_view why)
+{
+    Report::Warning("connection ended: user " + Quoted(user) + " at " + std::string(address) + ": " +
+                    std::string(why));
+}
+
 const std::string& FailedStatement(std::string_view user, std::string_view group, const std::string& reason,
                                    std::string_view statement)
 {

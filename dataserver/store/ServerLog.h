@@ -35,6 +35,13 @@ void AccountsChanged(std::string_view by, const std::vector<UserRecord>& saved, 
 // The store's state after a request: why it could not be reached, or "" when
 // it answered. Says an outage once when it starts and once when it ends.
 void StoreState(const std::string& unavailable);
+// A peer the listener turned away before it signed in, and why.
+void TurnedAway(std::string_view address, std::string_view why);
+// A signed-in peer has not read that many bytes of its replies: its next
+// request waits until it does.
+void RepliesUnread(std::string_view user, std::string_view address, uint64_t unsent);
+// A signed-in peer's connection the server ended, and why.
+void ConnectionEnded(std::string_view user, std::string_view address, std::string_view why);
 // A request the server could not answer at all.
 void RequestFailed(std::string_view user, std::string_view func, std::string_view why);
 

@@ -174,6 +174,20 @@
     div.appendChild(el("div", "pane-reason", text));
   }
 
+  // A reply as { ok, j }: its JSON, or, for an answer that is not JSON (the
+  // listener's own when it is busy), { error: its text or its status }.
+  function answered(r) {
+    return r.text().then((t) => {
+      let j = null;
+      try { j = JSON.parse(t); } catch (e) { j = null; }
+      if (!j || typeof j !== "object") j = { error: t.trim() };
+      if (!r.ok && !j.error) j.error = "the server answered " + r.status + " " + r.statusText;
+      return { ok: r.ok, j: j };
+    });
+  }
+  // A request that got no answer at all.
+  function unreachable() { throw new Error("the server could not be reached"); }
+
   function table(div, pane) {
     div.classList.add("table-pane");
     titled(div, pane);
@@ -233,14 +247,21 @@
       note.textContent = reply.note || "";
       div.dataset.loaded = "1";
     }
+    // The pane says why; the pager names no rows, and the page asked for
+    // may be asked for again.
+    function failed(why) {
+      scroll.textContent = "";
+      scroll.appendChild(el("div", "pane-reason", "The rows did not load: " + why));
+      info.textContent = "";
+      prev.disabled = offset === 0;
+      next.disabled = false;
+      div.dataset.loaded = "error";
+    }
     function load() {
       fetch(base + "rows/" + path + "/" + pane.index + "?offset=" + offset + "&count=" + PAGE_ROWS, { credentials: "same-origin" })
-        .then((r) => r.json().then((j) => ({ ok: r.ok, j: j })))
-        .then(({ ok, j }) => {
-          if (!ok) { scroll.textContent = ""; scroll.appendChild(el("div", "pane-reason", j.error || "The rows did not load")); div.dataset.loaded = "error"; return; }
-          show(j);
-        })
-        .catch(() => { scroll.textContent = "The rows did not load"; div.dataset.loaded = "error"; });
+        .then(answered, unreachable)
+        .then(({ ok, j }) => { if (ok) show(j); else failed(j.error); }, (e) => failed(e.message))
+        .catch((e) => failed("the page could not show them (" + e.message + ")"));
     }
     prev.onclick = () => { offset = Math.max(0, offset - PAGE_ROWS); load(); };
     next.onclick = () => { offset += PAGE_ROWS; load(); };
@@ -1664,10 +1685,10 @@
   }
 
   fetch(base + "dash/" + path, { credentials: "same-origin" })
-    .then((r) => r.json().then((j) => ({ ok: r.ok, j: j })))
+    .then(answered, unreachable)
     .then(({ ok, j }) => {
-      if (!ok) { root.textContent = j.error || "The dashboard did not load"; root.dataset.ready = "error"; return; }
+      if (!ok) { root.textContent = j.error; root.dataset.ready = "error"; return; }
       render(j);
-    })
-    .catch(() => { root.textContent = "The dashboard did not load"; root.dataset.ready = "error"; });
+    }, (e) => { root.textContent = "The dashboard did not load: " + e.message; root.dataset.ready = "error"; })
+    .catch((e) => { root.textContent = "The dashboard could not be shown: " + e.message; root.dataset.ready = "error"; });
 })();

@@ -5,6 +5,7 @@
 // program's websocket layer.
 #include "DataServerFixture.h"
 #include "StoreKinds.h"
+#include "WebTestSupport.h"
 
 #include "data/values/ColumnTypes.h"
 #include "server/ServerConnect.h"
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <fstream>
@@ -74,6 +76,108 @@ ByteStream Statement(const std::string& sql, const std::string& msid = "GTS_1")
     query.AddStringVector("Parts", {sql});
     return query;
 }
+
+// A websocket peer on a bare socket, for a reader that stops reading: it
+// takes the greeting and signs in, sends what it is given as masked frames
+// and reads only when told to, through a small receive buffer.
+class BareReader {
+public:
+    BareReader(uint16_t port, const std::string& user, const std::string& password)
+    {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        const int small = 4096;
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            return;
+        const std::string upgrade = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        send(fd, upgrade.data(), upgrade.size(), MSG_NOSIGNAL);
+        std::string head;
+        char c = 0;
+        while (head.find("\r\n\r\n") == std::string::npos && recv(fd, &c, 1, 0) == 1)
+            head += c;
+        std::optional<ByteStream> greeting = Next();
+        std::string text, stamp, func;
+        if (head.find(" 101 ") == std::string::npos || !greeting || !greeting->GetString("W", text) ||
+            !greeting->GetString("T", stamp))
+            return;
+        Send(dstest::SignInRequest(text, stamp, user, password, "STAT_1"));
+        std::optional<ByteStream> status = Next();
+        signedIn = status && status->GetString("Func", func) && func == "STAT";
+    }
+    ~BareReader()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    void Send(const ByteStream& stream)
+    {
+        std::string payload = "BS=";
+        payload.resize(3 + stream.GetStreamSize());
+        stream.GetStream(payload.data() + 3);
+        std::string frame(1, char(0x82));
+        const uint64_t n = payload.size();
+        if (n < 126) {
+            frame += char(0x80 | n);
+        } else if (n < 65536) {
+            frame += {char(0x80 | 126), char(n >> 8), char(n & 255)};
+        } else {
+            frame += char(0x80 | 127);
+            for (int i = 7; i >= 0; --i)
+                frame += char((n >> (8 * i)) & 255);
+        }
+        const char mask[4] = {0x11, 0x22, 0x33, 0x44};
+        frame.append(mask, 4);
+        for (size_t i = 0; i < n; ++i)
+            frame += char(payload[i] ^ mask[i % 4]);
+        send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+    }
+    // The next message (one frame: the server's replies here are below its
+    // fragment size); nullopt when the connection ends.
+    std::optional<ByteStream> Next()
+    {
+        unsigned char head[2];
+        if (!Read(head, 2))
+            return std::nullopt;
+        uint64_t length = head[1] & 127;
+        const int extra = length == 126 ? 2 : length == 127 ? 8 : 0;
+        if (extra) {
+            unsigned char bytes[8];
+            if (!Read(bytes, size_t(extra)))
+                return std::nullopt;
+            length = 0;
+            for (int i = 0; i < extra; ++i)
+                length = (length << 8) | bytes[i];
+        }
+        std::string payload(length, '\0');
+        ByteStream stream;
+        if (!Read(payload.data(), length) || payload.compare(0, 3, "BS=") != 0 ||
+            !stream.LoadStream(payload.data() + 3, payload.size() - 3))
+            return std::nullopt;
+        return stream;
+    }
+
+    int fd = -1;
+    bool signedIn = false;
+
+private:
+    bool Read(void* to, size_t n)
+    {
+        char* at = static_cast<char*>(to);
+        while (n > 0) {
+            const ssize_t got = recv(fd, at, n, 0);
+            if (got <= 0)
+                return false;
+            at += got;
+            n -= size_t(got);
+        }
+        return true;
+    }
+};
 
 class HostileClients : public ::testing::TestWithParam<dstest::StoreKind> {
 protected:
@@ -221,6 +325,24 @@ TEST_P(HostileClients, AConnectionThatDoesNotSignInIsClosedAndItsMessagesStaySma
     const std::string longName(1 << 20, 'x');
     const std::string detail = Peer::Detail(user.Ask(Statement("SELECT '" + longName + "' AS t")));
     EXPECT_NE(detail, "no reply");
+}
+
+// A signed-in peer's message past the server's bound ends its connection,
+// and the log says whose and why; another user stays served.
+TEST_P(HostileClients, AMessagePastTheBoundEndsItsConnectionAndTheLogSaysWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({"--max-message-mb", "1", "--log-level", "warning"}));
+    Peer viewer(server->Port());
+    ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
+    Peer other(server->Port());
+    ASSERT_TRUE(other.greeted && other.SignIn("other", "other-password"));
+    EXPECT_EQ(Peer::Detail(viewer.Ask(Statement("SELECT '" + std::string(2 << 20, 'x') + "' AS t"))), "no reply");
+    EXPECT_EQ(Peer::Detail(other.Ask(Statement("SELECT n FROM numbers"))), "");
+    server->Stop();
+    EXPECT_NE(server->Output().find("connection ended: user \"viewer\" at 127.0.0.1: a message passed the server's "
+                                    "bounds (1 MiB one message"),
+              std::string::npos)
+        << server->Output();
 }
 
 TEST_P(HostileClients, ASignInSentInTimeIsCheckedToItsEndAndARefusalGetsNoMoreTime)
@@ -462,6 +584,163 @@ TEST_P(HostileClients, ASignInDuringAStoreOutageSaysSoAndCountsNoFailure)
          at = log.find("wrong name or password", at + 1))
         ++wrong;
     EXPECT_EQ(wrong, 2u) << log;
+}
+
+// A stranger's crowd of wrong sign-ins on the web page, each answered late by
+// the throttle, holds no room and no request worker: a browser signed in
+// before is still served, a program's statement is still answered, and the
+// stranger's address is told it has too many requests waiting, in its
+// answer and in the log.
+TEST_P(HostileClients, AStrangersWebSignInsTurnNoSignedInUserAway)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({"--max-connections", "12", "--max-unsigned", "6", "--log-level", "warning"}));
+    using dstest::web::Form;
+    using dstest::web::Http;
+    const dstest::web::HttpAnswer signedIn =
+        Http(server->Port(), "POST", "/ds/signin", {}, Form({{"user", "other"}, {"password", "other-password"}}));
+    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+    const std::string cookie = dstest::web::SessionCookie(signedIn);
+    ASSERT_FALSE(cookie.empty());
+    Peer viewer(server->Port());
+    ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
+    // Enough failures that every further refusal waits.
+    for (int i = 0; i < 12; ++i)
+        Http(server->Port(), "POST", "/ds/signin", {}, Form({{"user", "guess" + std::to_string(i)}, {"password", "no"}}));
+    std::atomic<int> answered{0};
+    std::vector<int> statuses(30, 0);
+    std::vector<std::thread> crowd;
+    for (size_t i = 0; i < statuses.size(); ++i)
+        crowd.emplace_back([&, i] {
+            statuses[i] = Http(server->Port(), "POST", "/ds/signin", {},
+                               Form({{"user", "crowd" + std::to_string(i)}, {"password", "no"}}))
+                              .status;
+            ++answered;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const int before = answered.load();
+    for (const char* target : {"/dash/main/Missing", "/web/api/dash/main/Missing"})
+        EXPECT_EQ(Http(server->Port(), "GET", target, cookie).status, 404) << target << ": the signed-in browser is served";
+    EXPECT_EQ(Peer::Detail(viewer.Ask(Statement("SELECT n FROM numbers"))), "");
+    EXPECT_LT(before, int(statuses.size())) << "the refusals were still waiting";
+    for (std::thread& t : crowd)
+        t.join();
+    size_t waited = 0, turnedAway = 0;
+    for (int status : statuses) {
+        EXPECT_TRUE(status == 401 || status == 429) << status;
+        waited += status == 401;
+        turnedAway += status == 429;
+    }
+    EXPECT_LE(waited, 6u) << "one address has a few refusals waiting at once";
+    EXPECT_GT(turnedAway, 0u);
+    server->Stop();
+    EXPECT_NE(server->Output().find("turned away: 127.0.0.1 has 6 web requests waiting that are not signed in"),
+              std::string::npos)
+        << server->Output();
+}
+
+// Sockets that open and then send half a request, or nothing, each hold one
+// of the server's files: past a few from one address the one waiting longest
+// is closed at once (not after the handshake's half minute), so a stranger
+// cannot use up the files and keep everyone out; a page and a signed-in
+// user are still served, the log says who was turned away, and the server
+// takes all the open files its hard limit allows, however low it was
+// started with.
+TEST_P(HostileClients, SocketsThatSendNoRequestCannotUseUpTheServersFiles)
+{
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    const rlimit was = files;
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 256);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+    Start({"--max-unsigned", "8", "--log-level", "warning"});
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &was), 0);
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        std::ifstream limits("/proc/" + std::to_string(server->Pid()) + "/limits");
+        std::string line;
+        while (std::getline(limits, line) && line.rfind("Max open files", 0) != 0) {
+        }
+        std::istringstream words(line.substr(std::string("Max open files").size()));
+        unsigned long long soft = 0, hard = 0;
+        words >> soft >> hard;
+        EXPECT_EQ(soft, (unsigned long long)was.rlim_max) << line;
+    }
+    Peer viewer(server->Port());
+    ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
+    std::vector<int> sockets;
+    for (int i = 0; i < 60; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(server->Port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        if (i % 2 == 0) {
+            const char half[] = "GET /ds/ HTTP/1.1\r\nHo";
+            ASSERT_GT(send(fd, half, sizeof half - 1, MSG_NOSIGNAL), 0);
+        }
+        sockets.push_back(fd);
+    }
+    // Closed by the server: the read ends. Well within the handshake's time.
+    size_t closed = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<bool> ended(sockets.size(), false);
+    while (closed < sockets.size() - 8 && std::chrono::steady_clock::now() < deadline) {
+        for (size_t i = 0; i < sockets.size(); ++i) {
+            pollfd p{sockets[i], POLLIN, 0};
+            char byte;
+            if (!ended[i] && poll(&p, 1, 0) > 0 && recv(sockets[i], &byte, 1, MSG_DONTWAIT) <= 0) {
+                ended[i] = true;
+                ++closed;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_GE(closed, sockets.size() - 8) << "one address keeps a few sockets that have sent nothing";
+    for (size_t i = sockets.size() - 4; i < sockets.size(); ++i)
+        EXPECT_FALSE(ended[i]) << "the newest stay: " << i;
+    EXPECT_EQ(dstest::web::Http(server->Port(), "GET", "/ds/").status, 200);
+    EXPECT_EQ(Peer::Detail(viewer.Ask(Statement("SELECT n FROM numbers"))), "");
+    for (int fd : sockets)
+        close(fd);
+    server->Stop();
+    EXPECT_NE(server->Output().find("turned away: 127.0.0.1 has 8 connections that have sent no request yet"),
+              std::string::npos)
+        << server->Output();
+}
+
+// A reader that asks for large results and never reads them holds only a
+// bounded part of the server's memory: past that its next request waits
+// (the log says so) until it reads, and then every reply comes whole.
+TEST_P(HostileClients, AReaderThatNeverReadsHoldsABoundedPartOfTheServersMemory)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({"--log-level", "warning"}));
+    Rows rows;
+    const std::string text(100, 'x');
+    for (int i = 0; i < 80000; ++i)
+        rows.push_back({std::to_string(i), text});
+    std::string error;
+    ASSERT_TRUE(store->WriteTable("main", "wide", MakeTable({"n", "t"}, {TypeBigInt, TypeText}, rows), true, error))
+        << error;
+    BareReader reader(server->Port(), "viewer", "viewer-password");
+    ASSERT_TRUE(reader.signedIn);
+    constexpr int kAsked = 16;
+    for (int i = 0; i < kAsked; ++i)
+        reader.Send(Statement("SELECT n, t FROM wide", "GTS_" + std::to_string(i)));
+    // Another user is served meanwhile.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    Peer other(server->Port());
+    ASSERT_TRUE(other.greeted && other.SignIn("other", "other-password"));
+    EXPECT_EQ(Peer::Detail(other.Ask(Statement("SELECT n FROM numbers"))), "");
+    for (int i = 0; i < kAsked; ++i) {
+        std::optional<ByteStream> reply = reader.Next();
+        MiniFrad table;
+        ASSERT_TRUE(reply && table.Load(&*reply, false)) << i << ": " << Peer::Detail(reply);
+        EXPECT_EQ(table.NbRows, 80000) << i;
+    }
+    server->Stop();
+    EXPECT_NE(server->Output().find("replies unread: user \"viewer\" at 127.0.0.1 has "), std::string::npos)
+        << server->Output();
 }
 
 TEST_P(HostileClients, ARefusedNameIsNotEchoedWhole)

@@ -9,6 +9,8 @@
 #include "support/RealDataServer.h"
 #include "support/ReportCapture.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -88,6 +90,26 @@ TEST(TarvoServerCommandLine, AddsAccountsAndSetsTheirPasswords)
     ASSERT_TRUE(store.FindUser("ann", ann));
     EXPECT_TRUE(DataServer::VerifyPassword("new-secret", ann.passwordHash));
     EXPECT_EQ(ann.groups, (std::vector<std::string>{"main", "sales"}));
+}
+
+// Installed without a package, under a prefix of the user's choosing: the
+// server, its pages and a systemd unit that starts the server where it was
+// put, not where the build was configured to go.
+TEST(TarvoServerInstall, TheUnitNamesTheServerWhereTheInstallPutIt)
+{
+    const std::filesystem::path prefix = tarvo::test::ScratchDir("install") / "opt";
+    const std::string command = "cmake --install '" + std::string(TARVO_BINARY_DIR) +
+                                "' --component server --prefix '" + prefix.string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_TRUE(std::filesystem::exists(prefix / "bin" / "tarvo-server"));
+    EXPECT_TRUE(std::filesystem::exists(prefix / "share" / "tarvo" / "web" / "dashboard.js"));
+    std::ifstream unit(prefix / "lib" / "systemd" / "system" / "tarvo-server.service");
+    ASSERT_TRUE(unit) << "the unit is installed";
+    std::string line, exec;
+    while (std::getline(unit, line))
+        if (line.rfind("ExecStart=", 0) == 0)
+            exec = line;
+    EXPECT_EQ(exec, "ExecStart=" + (prefix / "bin" / "tarvo-server").string() + " --data /var/lib/tarvo-server");
 }
 
 TEST(TarvoServerBinary, StartsPrintsThePasswordOnceAndStopsCleanlyOnSigterm)

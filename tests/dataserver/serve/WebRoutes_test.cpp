@@ -32,6 +32,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -39,6 +40,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -299,6 +301,79 @@ TEST_F(WebRoutes, AViewerOfTheGroupSeesTheDashboardAndNoOneElseDoes)
     EXPECT_EQ(Http(Port(), "GET", "/dash/other/Secret", outsider).status, 200);
 }
 
+// Signed in without a page to go on to, and back on the sign-in address
+// later, a browser is shown its account and the dashboards of its groups as
+// links, never another group's, and a way to sign out; an account of a
+// group with none is told so.
+TEST_F(WebRoutes, ASignedInBrowserIsShownTheDashboardsOfItsGroups)
+{
+    std::string error;
+    ASSERT_TRUE(store.PutDashboard("main", "Year & <Plan>", Document("main", "Sales"), {}, error)) << error;
+    ASSERT_TRUE(store.AddGroup("empty", error)) << error;
+    ASSERT_TRUE(SaveReader(store, "lonely", "empty", error)) << error;
+    const HttpAnswer signedIn =
+        Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}}));
+    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+    const std::string cookie = SessionCookie(signedIn);
+    const HttpAnswer again = Http(Port(), "GET", "/ds/", cookie);
+    ASSERT_EQ(again.status, 200);
+    for (const HttpAnswer* page : {&signedIn, &again}) {
+        for (const char* part : {"You are signed in as viewer.", "<a href=\"/dash/main/Q3\">Q3</a>",
+                                 "<a href=\"/dash/main/Older\">Older</a>",
+                                 "<a href=\"/dash/main/Year%20%26%20%3CPlan%3E\">Year &amp; &lt;Plan&gt;</a>",
+                                 "href=\"/ds/?plindo=logout\""})
+            EXPECT_NE(page->body.find(part), std::string::npos) << part << " in " << page->body;
+        EXPECT_EQ(page->body.find("Secret"), std::string::npos) << "another group's dashboard: " << page->body;
+    }
+    EXPECT_EQ(Http(Port(), "GET", "/dash/main/Year%20%26%20%3CPlan%3E", cookie).status, 200);
+    // Not signed in, or signed out: the sign-in form.
+    for (const std::string& who : {std::string(), std::string("tarvo_session=forged")})
+        EXPECT_NE(Http(Port(), "GET", "/ds/", who).body.find("id=\"signin\""), std::string::npos) << who;
+    EXPECT_EQ(Http(Port(), "GET", "/ds/?plindo=logout", cookie).status, 200);
+    EXPECT_NE(Http(Port(), "GET", "/ds/", cookie).body.find("id=\"signin\""), std::string::npos);
+    const HttpAnswer lonely = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "lonely"}, {"password", "lonely-pw"}}));
+    EXPECT_NE(lonely.body.find("No dashboard is published to your groups yet."), std::string::npos) << lonely.body;
+}
+
+// One reader's crowd of page requests takes only its account's share of the
+// workers: another signed-in reader's page is answered while most of the
+// crowd still waits, and every request of the crowd is answered in the end.
+TEST_F(WebRoutes, OneReadersCrowdOfPagesLeavesOtherReadersAWorker)
+{
+    std::string error;
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < 200000; ++i)
+        rows.push_back({"R" + std::to_string(i % 997), std::to_string(i) + ".5"});
+    ASSERT_TRUE(store.WriteTable("main", "Big", dstest::MakeTable({"Region", "Amount"}, {TypeText, TypeBigFloat}, rows),
+                                 true, error))
+        << error;
+    ASSERT_TRUE(store.PutDashboard("main", "BigBoard", Document("main", "Big"), {}, error)) << error;
+    ASSERT_TRUE(SaveReader(store, "second", "main", error)) << error;
+    const std::string crowdCookie = SignInCookie("viewer");
+    const std::string secondCookie = SignInCookie("second");
+    const std::string deep = "/web/api/rows/main/BigBoard/1?offset=199000&count=500";
+    ASSERT_EQ(Http(Port(), "GET", deep, crowdCookie).status, 200);
+    constexpr int kCrowd = 40;
+    std::atomic<int> answered{0};
+    std::vector<int> statuses(kCrowd, 0);
+    std::vector<std::thread> crowd;
+    for (int i = 0; i < kCrowd; ++i)
+        crowd.emplace_back([&, i] {
+            statuses[size_t(i)] = Http(Port(), "GET", deep, crowdCookie).status;
+            ++answered;
+        });
+    std::this_thread::sleep_for(300ms);
+    const HttpAnswer other = Http(Port(), "GET", "/web/api/rows/main/Q3/1?offset=0&count=2", secondCookie);
+    const int crowdDone = answered.load();
+    EXPECT_EQ(other.status, 200) << other.body;
+    EXPECT_NE(other.body.find("North"), std::string::npos) << other.body;
+    for (std::thread& t : crowd)
+        t.join();
+    EXPECT_LT(crowdDone, kCrowd / 2) << "the other reader waited for the crowd";
+    for (int status : statuses)
+        EXPECT_EQ(status, 200);
+}
+
 TEST_F(WebRoutes, ChartPanesGetTheirSeriesAndFollowTheTablesTheyRead)
 {
     const auto publish = [&](const std::string& values) {
@@ -446,7 +521,10 @@ TEST_F(WebRoutes, TheConnectionCapAndTheThrottleCoverThePages)
     DataServer::ListenerSettings capped = listenerSettings;
     capped.maxConnections = 1;
     StartListener(capped);
+    // A program signed in fills the cap; a connection not signed in would not.
     ASSERT_TRUE(Connect());
+    EXPECT_EQ(Http(Port(), "GET", "/ds/").status, 200) << "a stranger's websocket takes no signed-in room";
+    ASSERT_TRUE(SignIn("viewer", "viewer-pw").ok);
     EXPECT_EQ(Http(Port(), "GET", "/ds/").status, 503);
     client->Disconnect();
     const auto deadline = std::chrono::steady_clock::now() + 60s;
@@ -1352,6 +1430,59 @@ TEST_F(WebWidgets, InABrowserATableSaysWhatItsFilterLeftOut)
     // The search narrows in the store, to two rows: none is left out.
     EXPECT_EQ(BrowsedPart(page, "searched", "tables"), (Shown{{"Pane_Table", {"North", "North"}}})) << report;
     EXPECT_EQ(BrowsedPart(page, "searched", "notes"), (Shown{{"Pane_Table", {""}}})) << report;
+}
+
+// In a real headless chromium, a table asked for its next page after the
+// server went away says why its rows did not load, and its pager no longer
+// names rows it does not show (the next page may be asked for again).
+TEST_F(WebRoutes, InABrowserATableSaysItsRowsDidNotLoadWhenTheServerIsGone)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    std::string error;
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < 250; ++i)
+        rows.push_back({"R" + std::to_string(i), std::to_string(i)});
+    ASSERT_TRUE(store.WriteTable("main", "Long", dstest::MakeTable({"Region", "Amount"}, {TypeText, TypeBigFloat}, rows),
+                                 true, error))
+        << error;
+    ASSERT_TRUE(store.PutDashboard("main", "LongBoard", Document("main", "Long"), {}, error)) << error;
+    StopListener();
+    DataServer::ListenerSettings settings = listenerSettings;
+    settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
+    StartListener(settings);
+    const std::filesystem::path folder = tarvo::test::ScratchDir("lost-server");
+    std::string report;
+    std::thread browsing([&] {
+        report = tarvo::test::HeadlessBrowser({"lost", "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/LongBoard",
+                                               "viewer", "viewer-pw", folder.string()},
+                                              "failures_browser.py");
+    });
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (!std::filesystem::exists(folder / "ready") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    StopListener();
+    std::ofstream(folder / "go") << "go";
+    browsing.join();
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    std::string_view text;
+    ASSERT_NE(page["error"].get(text), simdjson::SUCCESS) << report;
+    EXPECT_EQ(page["before"]["shown"].get(text), simdjson::SUCCESS);
+    EXPECT_EQ(text, "Rows 1\u2013100") << report;
+    EXPECT_EQ(page["after"]["loaded"].get(text), simdjson::SUCCESS);
+    EXPECT_EQ(text, "error") << report;
+    EXPECT_EQ(page["after"]["reason"].get(text), simdjson::SUCCESS);
+    EXPECT_EQ(text, "The rows did not load: the server could not be reached") << report;
+    EXPECT_EQ(page["after"]["shown"].get(text), simdjson::SUCCESS);
+    EXPECT_EQ(text, "") << report;
+    bool disabled = true;
+    EXPECT_EQ(page["after"]["nextDisabled"].get(disabled), simdjson::SUCCESS);
+    EXPECT_FALSE(disabled) << report;
 }
 
 // In a real headless chromium each widget looks as the program draws it: a
