@@ -60,17 +60,57 @@ struct IncomingBudget {
 struct InflateAccount {
     std::atomic<uint64_t> limit{UINT64_MAX};
     std::shared_ptr<IncomingBudget> budget; // set before the first message
+    // What one signed-in account may hold of the budget over all its
+    // connections, so that one user's messages cannot fill it for the
+    // others: set once at sign-in (the owner first, then the pointer the
+    // network threads read).
+    std::shared_ptr<IncomingBudget> shareOwner;
+    std::atomic<IncomingBudget*> share{nullptr};
     std::atomic<uint64_t> charged{0};
 
+    void SetShare(std::shared_ptr<IncomingBudget> accountShare)
+    {
+        if (share.load(std::memory_order_acquire))
+            return;
+        shareOwner = std::move(accountShare);
+        share.store(shareOwner.get(), std::memory_order_release);
+    }
+    // Takes n bytes of the budget and of the account's share when both have
+    // room, else nothing.
+    bool Hold(uint64_t n)
+    {
+        IncomingBudget* s = share.load(std::memory_order_acquire);
+        if (s && !s->Take(n))
+            return false;
+        if (budget && !budget->Take(n)) {
+            if (s)
+                s->Give(n);
+            return false;
+        }
+        return true;
+    }
+    // Gives back what Hold took. Bytes held before sign-in were never in
+    // the share, which then reads a little low (a stranger's messages are
+    // small).
+    void Free(uint64_t n)
+    {
+        if (budget)
+            budget->Give(n);
+        if (IncomingBudget* s = share.load(std::memory_order_acquire))
+            s->Give(n);
+    }
+    // Hold, counted as the message being received.
+    bool Take(uint64_t n)
+    {
+        if (!Hold(n))
+            return false;
+        charged.fetch_add(n, std::memory_order_relaxed);
+        return true;
+    }
     // The finished message's bytes, which whoever takes the message counts from here on.
     uint64_t HandOver() { return charged.exchange(0); }
     // The connection is gone: its unfinished message holds nothing.
-    void Release()
-    {
-        const uint64_t held = charged.exchange(0);
-        if (budget)
-            budget->Give(held);
-    }
+    void Release() { Free(charged.exchange(0)); }
 };
 
 // The inflater account made by the server handshake this thread answers
@@ -199,7 +239,6 @@ public:
         s.next_in = const_cast<unsigned char*>(buf);
         s.avail_in = static_cast<uInt>(len);
         uint64_t limit = IncomingLimit().load(std::memory_order_relaxed);
-        IncomingBudget* budget = m_account ? m_account->budget.get() : nullptr;
         if (m_account) {
             limit = std::min(limit, m_account->limit.load(std::memory_order_relaxed));
             // A message that began anew holds nothing of the one before,
@@ -217,11 +256,8 @@ public:
             const size_t produced = sizeof(chunk) - s.avail_out;
             if (out.size() > limit || produced > limit - out.size())
                 return tooBig();
-            if (budget && produced) {
-                if (!budget->Take(produced))
-                    return tooBig();
-                m_account->charged.fetch_add(produced, std::memory_order_relaxed);
-            }
+            if (m_account && produced && !m_account->Take(produced))
+                return tooBig();
             out.append(reinterpret_cast<const char*>(chunk), produced);
         } while (s.avail_out == 0);
         return {};
@@ -323,14 +359,10 @@ public:
         Base::async_read_at_least(
             num_bytes, buf, len,
             [account = m_account, handler = std::move(handler)](const websocketpp::lib::error_code& ec, size_t n) {
-                IncomingBudget* budget = account->budget.get();
-                if (!ec && n && budget) {
-                    if (!budget->Take(n))
-                        return handler(websocketpp::processor::error::make_error_code(
-                                           websocketpp::processor::error::message_too_big),
-                                       0);
-                    account->charged.fetch_add(n, std::memory_order_relaxed);
-                }
+                if (!ec && n && !account->Take(n))
+                    return handler(websocketpp::processor::error::make_error_code(
+                                       websocketpp::processor::error::message_too_big),
+                                   0);
                 handler(ec, n);
             });
     }

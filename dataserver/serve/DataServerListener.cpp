@@ -727,7 +727,7 @@ private:
             std::lock_guard<std::mutex> lock(connection->mutex);
             connection->closed = true;
             connection->waiting.clear();
-            m_budget->Give(connection->waitingBytes);
+            Free(*connection, connection->waitingBytes);
             connection->waitingBytes = 0;
         }
         if (connection->inflate)
@@ -745,7 +745,8 @@ private:
                                          std::to_string(m_settings.maxWaitingBytes >> 20) +
                                          " MiB waiting on a connection, " +
                                          std::to_string(m_settings.maxWaitingBytesAll >> 20) +
-                                         " MiB on all connections)");
+                                         " MiB on all connections, " + std::to_string(IncomingShareBytes() >> 20) +
+                                         " MiB for one account)");
         }
         CheckStopped();
     }
@@ -776,8 +777,10 @@ private:
             return;
         }
         const size_t limit = size_t(m_settings.maxMessageBytes);
-        if (connection.inflate)
+        if (connection.inflate) {
             connection.inflate->limit = limit;
+            connection.inflate->SetShare(IncomingShare(connection.account));
+        }
         std::shared_ptr<boost::asio::steady_timer> timer = connection.signInTimer;
         boost::asio::post(m_server.get_io_service(), [this, hdl, limit, timer] {
             if (timer)
@@ -786,6 +789,35 @@ private:
             if (auto con = m_server.get_con_from_hdl(hdl, error))
                 con->set_max_message_size(limit);
         });
+    }
+
+    // What one account may hold of the incoming messages of all
+    // connections: a quarter, as of the workers, and room for two of the
+    // largest messages, so that a user's own large upload still goes.
+    uint64_t IncomingShareBytes() const
+    {
+        return std::max(m_settings.maxWaitingBytesAll / 4, 2 * m_settings.maxMessageBytes + 2);
+    }
+    std::shared_ptr<ServerWire::IncomingBudget> IncomingShare(int64_t account)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::shared_ptr<ServerWire::IncomingBudget>& share = m_incomingShares[account];
+        if (!share)
+            share = MakeBudget(IncomingShareBytes());
+        return share;
+    }
+    // A connection's incoming bytes held or given back, in the budget of all
+    // connections and its account's share of it.
+    bool Hold(Connection& connection, uint64_t n)
+    {
+        return connection.inflate ? connection.inflate->Hold(n) : m_budget->Take(n);
+    }
+    void Free(Connection& connection, uint64_t n)
+    {
+        if (connection.inflate)
+            connection.inflate->Free(n);
+        else
+            m_budget->Give(n);
     }
 
     // Work goes to the sign-in threads until the session signs in.
@@ -849,11 +881,11 @@ private:
         const bool binary = message->get_opcode() == websocketpp::frame::opcode::binary;
         const uint64_t size = message->get_raw_payload().size() + (binary ? 0 : 1); // with the text mark
         if (counted > size) {
-            m_budget->Give(counted - size);
+            Free(*connection, counted - size);
             counted = size;
         }
         if (!connection->signedIn && message->get_raw_payload().size() > StrangerLimit()) {
-            m_budget->Give(counted);
+            Free(*connection, counted);
             websocketpp::lib::error_code ec;
             m_server.close(hdl, websocketpp::close::status::message_too_big, "Sign in first", ec);
             return;
@@ -869,9 +901,9 @@ private:
             if (connection->waiting.size() >= m_settings.maxWaitingRequests ||
                 payload.size() > m_settings.maxWaitingBytes - std::min(connection->waitingBytes,
                                                                         m_settings.maxWaitingBytes) ||
-                !m_budget->Take(payload.size() - std::min<uint64_t>(counted, payload.size()))) {
+                !Hold(*connection, payload.size() - std::min<uint64_t>(counted, payload.size()))) {
                 refuse = true;
-                m_budget->Give(counted);
+                Free(*connection, counted);
             } else {
                 connection->waitingBytes += payload.size();
                 connection->waiting.push_back(std::move(payload));
@@ -945,7 +977,7 @@ private:
                     payload = std::move(connection->waiting.front());
                     connection->waiting.pop_front();
                     connection->waitingBytes -= std::min<uint64_t>(connection->waitingBytes, payload.size());
-                    m_budget->Give(payload.size());
+                    Free(*connection, payload.size());
                     taken = true;
                 }
             }
@@ -1149,6 +1181,9 @@ private:
     uint64_t m_serial = 0;
     // The requests waiting on all connections and the messages being inflated.
     std::shared_ptr<ServerWire::IncomingBudget> m_budget = MakeBudget(m_settings.maxWaitingBytesAll);
+    // Each signed-in account's share of it, kept for the server's life (one
+    // small record an account).
+    std::map<int64_t, std::shared_ptr<ServerWire::IncomingBudget>> m_incomingShares;
     std::mutex m_shareMutex;
     std::map<int64_t, AccountShare> m_shares;
     struct WebShare {

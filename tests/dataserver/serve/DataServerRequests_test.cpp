@@ -853,6 +853,49 @@ TEST_P(DataServerRequests, UncompressedMessagesCountAsTheyArrive)
     }
 }
 
+// One account's unfinished messages hold at most its share of what the
+// server keeps of all connections' messages: past it the account's own next
+// connection ends, and another user's message is still taken whole.
+TEST_P(DataServerRequests, OneAccountsUnfinishedMessagesLeaveRoomForOtherUsers)
+{
+    ASSERT_TRUE(SignInAsAdmin());
+    ASSERT_TRUE(ChangeUsers({{"", "dan", "", "Dan", "viewer", "pw-dan", "main", "", "", ""}}, {}).ok);
+    StopListener();
+    DataServer::ListenerSettings bounded;
+    bounded.maxWaitingBytesAll = uint64_t(64) << 20; // an account's share: 16 MiB
+    bounded.maxMessageBytes = uint64_t(8) << 20;
+    StartListener(bounded);
+    const std::string piece(size_t(2) << 20, 'x');
+    // Dan leaves 6 MiB of a message unfinished on each of ten connections:
+    // together they would fill all but 4 MiB of what the server keeps.
+    std::vector<std::unique_ptr<RawPeer>> dan;
+    for (int c = 0; c < 10; ++c) {
+        dan.push_back(std::make_unique<RawPeer>(listener->Port(), false));
+        ASSERT_TRUE(dan.back()->Open() && dan.back()->SignIn("dan", "pw-dan")) << "connection " << c;
+        for (int i = 0; i < 3; ++i)
+            if (!dan.back()->Frame(i == 0 ? 2 : 0, false, false, piece))
+                break;
+    }
+    EXPECT_FALSE(dan[0]->EndedWithin(std::chrono::seconds(2))) << "a message within the share was refused";
+    int ended = 0;
+    for (size_t c = 1; c < dan.size(); ++c)
+        ended += dan[c]->EndedWithin(std::chrono::seconds(5)) ? 1 : 0;
+    EXPECT_GE(ended, 7) << "one account held more than its share";
+    // The administrator's 6 MiB request is taken and answered.
+    ByteStream request = ServerConnect::InitBStream("GTL", "GTL_1");
+    const std::string pad(size_t(6) << 20, 'p');
+    request.AddBuffer("Pad", pad.data(), pad.size());
+    std::string bytes(request.GetStreamSize(), '\0');
+    request.GetStream(bytes.data());
+    RawPeer admin(listener->Port(), false);
+    ASSERT_TRUE(admin.Open() && admin.SignIn("admin", adminPassword));
+    ASSERT_TRUE(admin.Frame(2, true, false, "BS=" + bytes));
+    std::optional<ByteStream> reply = admin.Reply();
+    std::string func;
+    ASSERT_TRUE(reply && reply->GetString("Func", func)) << "another user's message was refused";
+    EXPECT_EQ(func, "GTL");
+}
+
 // A select whose reply passes the one-piece size comes as the program's rule
 // sends it: a binary frame, then continuations, each of the fragment size
 // but the last, none deflated even where deflate was agreed; together they
