@@ -72,6 +72,15 @@ constexpr size_t kSegmentedFrom = size_t(1) << 20;
 constexpr int kDeflateThreads = 4;
 constexpr int kDeflateLevel = 1;
 
+// One fewer from an address in a count by address, which forgets the
+// address at none.
+void CountDown(std::map<std::string, size_t>& counts, const std::string& address)
+{
+    auto it = counts.find(address);
+    if (it != counts.end() && --it->second == 0)
+        counts.erase(it);
+}
+
 std::shared_ptr<ServerWire::IncomingBudget> MakeBudget(uint64_t limit)
 {
     auto budget = std::make_shared<ServerWire::IncomingBudget>();
@@ -657,9 +666,7 @@ private:
             return;
         }
         --m_webStrangers;
-        auto mine = m_webStrangersByAddress.find(slot.address);
-        if (mine != m_webStrangersByAddress.end() && --mine->second == 0)
-            m_webStrangersByAddress.erase(mine);
+        CountDown(m_webStrangersByAddress, slot.address);
     }
 
     // Sends a web response, or hands an answer made later the way to send it.
@@ -698,9 +705,7 @@ private:
             std::lock_guard<std::mutex> lock(m_mutex);
             if (auto pending = m_pending.find(hdl); pending != m_pending.end()) {
                 --m_strangers;
-                auto byAddress = m_strangersByAddress.find(pending->second.address);
-                if (byAddress != m_strangersByAddress.end() && --byAddress->second == 0)
-                    m_strangersByAddress.erase(byAddress);
+                CountDown(m_strangersByAddress, pending->second.address);
                 m_pending.erase(pending);
             }
             auto it = m_connections.find(hdl);
@@ -713,9 +718,7 @@ private:
                 --m_signed;
             } else {
                 --m_strangers;
-                auto byAddress = m_strangersByAddress.find(connection->address);
-                if (byAddress != m_strangersByAddress.end() && --byAddress->second == 0)
-                    m_strangersByAddress.erase(byAddress);
+                CountDown(m_strangersByAddress, connection->address);
             }
             auto stamp = m_stamps.find(connection->session.LoginStamp());
             if (stamp != m_stamps.end() && !stamp->second.owner_before(hdl) && !hdl.owner_before(stamp->second))
@@ -763,9 +766,7 @@ private:
             full = m_signed >= m_settings.maxConnections;
             if (!full) {
                 --m_strangers;
-                auto byAddress = m_strangersByAddress.find(connection.address);
-                if (byAddress != m_strangersByAddress.end() && --byAddress->second == 0)
-                    m_strangersByAddress.erase(byAddress);
+                CountDown(m_strangersByAddress, connection.address);
                 ++m_signed;
                 connection.account = connection.session.AccountId();
                 connection.signedIn = true;
