@@ -187,6 +187,10 @@ public:
     std::vector<int> GetSelectedLines() const;
     std::vector<int> RemoveSelectionFromText();
     void InsertOrReplace(const std::string& text);
+    // Pasted text as the field's character rule (ValidateKey) takes it, a
+    // character at a time, as if typed: refused ones left out, rewritten
+    // ones rewritten.
+    std::string FilteredPaste(const std::string& text) const;
     // Edits (start, end, text), sorted in place and applied in one pass.
     void MultiInsertOrReplace(std::vector<std::tuple<int, int, std::string>>& edits);
     void NestNewline();

@@ -381,7 +381,11 @@ void UITextMap::KeyInput()
     if (in.key == 0)
         return;
     unsigned held = unsigned(in.key);
-    if (!ValidateKey(held))
+    // A shortcut (Ctrl and its key) is a command, not a character: the
+    // field's character rule may rewrite or refuse letters, which would
+    // leave Ctrl+A, C, V and X dead in a field that takes only digits or
+    // lower case.
+    if (!in.ctrlDown && !ValidateKey(held))
         return;
     int code = int(held);
     if (!in.ctrlDown) {
@@ -437,6 +441,20 @@ bool UITextMap::TabIndents() const
     return false;
 }
 
+std::string UITextMap::FilteredPaste(const std::string& text) const
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        size_t length = 1;
+        char32_t code = SLib::Utf8Decode(text, i, length);
+        i += std::max<size_t>(length, 1);
+        if (UIFilterTypedChar(ValidateKey, code))
+            SLib::Utf8Append(out, code);
+    }
+    return out;
+}
+
 void UITextMap::HandleKey(int code)
 {
     const bool ctrl = UILibIS->ctrlDown;
@@ -479,7 +497,7 @@ void UITextMap::HandleKey(int code)
         case kMapInputKeyV:
             if (!editable)
                 return;
-            InsertOrReplace(UIGetClipboard());
+            InsertOrReplace(FilteredPaste(UIGetClipboard()));
             break;
         case UIKeyRight:
         case UIKeyLeft:

@@ -5,6 +5,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -405,6 +406,50 @@ TEST_F(TextMapInput, CopyCutAndPaste)
     ro.SetCarets({1});
     Press(ro, GLFW_KEY_V, true);
     EXPECT_EQ(ro.GetText(), "abc");
+}
+
+// A field with a character rule (lower case only, "_" made "-"; digits
+// only) keeps its shortcuts: Ctrl+A selects all and Ctrl+C, X and V copy,
+// cut and paste, though the rule rewrites or refuses their letters; what is
+// pasted is taken as the rule takes typed characters.
+TEST_F(TextMapInput, AFieldsCharacterRuleKeepsItsShortcutsAndFiltersWhatIsPasted)
+{
+    const auto lowerCase = [](unsigned& c) {
+        if (c >= 256)
+            return true;
+        if (c >= 'A' && c <= 'Z')
+            c = c - 'A' + 'a';
+        else if (c == '_')
+            c = '-';
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    };
+    const auto digits = [](unsigned& c) { return c >= 256 || (c >= '0' && c <= '9'); };
+    struct Case {
+        const char* name;
+        std::function<bool(unsigned&)> rule;
+        std::string text, pasted, afterPaste;
+    };
+    const std::vector<Case> cases = {
+        {"lower case", lowerCase, "trial-one", "Q3_Sales 2024!", "q3-sales2024"},
+        {"digits", digits, "9002", "80 80\n", "8080"},
+        {"no rule", [](unsigned&) { return true; }, "abc", "A b_\u00e9", "A b_\u00e9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Map m = Make(Map::ModeSingleLine, c.text);
+        m.ValidateKey = c.rule;
+        m.SetFocus(true);
+        m.SetCarets({int(c.text.size())});
+        Press(m, GLFW_KEY_A, true);
+        fakeClipboard = "before";
+        Press(m, GLFW_KEY_C, true);
+        EXPECT_EQ(fakeClipboard.value_or("<none>"), c.text) << "Ctrl+A selected all and Ctrl+C copied it";
+        Press(m, GLFW_KEY_X, true);
+        EXPECT_EQ(m.GetText(), "") << "Ctrl+X cut it";
+        fakeClipboard = c.pasted;
+        Press(m, GLFW_KEY_V, true);
+        EXPECT_EQ(m.GetText(), c.afterPaste);
+    }
 }
 
 TEST_F(TextMapInput, MaskedMapsKeepTheirTextOffTheClipboard)
