@@ -21,12 +21,14 @@
 #include <condition_variable>
 #include <csignal>
 #include <deque>
+#include <list>
 #include <map>
 #include <mutex>
 #include <set>
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
 
 namespace DataServer {
 
@@ -72,14 +74,93 @@ constexpr size_t kSegmentedFrom = size_t(1) << 20;
 constexpr int kDeflateThreads = 4;
 constexpr int kDeflateLevel = 1;
 
-// One fewer from an address in a count by address, which forgets the
-// address at none.
-void CountDown(std::map<std::string, size_t>& counts, const std::string& address)
+// One fewer in a count by address (or account), which forgets the key at none.
+template <class Key> void CountDown(std::map<Key, size_t>& counts, const Key& key)
 {
-    auto it = counts.find(address);
+    auto it = counts.find(key);
     if (it != counts.end() && --it->second == 0)
         counts.erase(it);
 }
+
+// Browser sessions the listener knows to be signed in, by token: each its
+// account, the one used last first. Only a session whose answer named an
+// account is kept, so a made-up cookie never takes a place; at most kAll in
+// all and kPerAccount of one account, the one unused longest making room, so
+// no crowd of sessions can push another account's users out. Safe from any
+// thread.
+class KnownSessions {
+public:
+    static constexpr size_t kAll = 4096;
+    static constexpr size_t kPerAccount = 64;
+
+    // The session's account, the session counting as used now.
+    std::optional<int64_t> Use(const std::string& token)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_known.find(token);
+        if (it == m_known.end())
+            return std::nullopt;
+        m_recent.splice(m_recent.begin(), m_recent, it->second.at);
+        return it->second.account;
+    }
+
+    void Learn(const std::string& token, int64_t account)
+    {
+        if (token.empty() || account < 0)
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (const auto it = m_known.find(token); it != m_known.end()) {
+            if (it->second.account != account) {
+                Drop(it);
+                Add(token, account);
+                return;
+            }
+            m_recent.splice(m_recent.begin(), m_recent, it->second.at);
+            return;
+        }
+        if (m_perAccount[account] >= kPerAccount)
+            for (auto at = m_recent.end(); at != m_recent.begin();)
+                if (const auto it = m_known.find(*--at); it->second.account == account) {
+                    Drop(it);
+                    break;
+                }
+        if (m_known.size() >= kAll)
+            Drop(m_known.find(m_recent.back()));
+        Add(token, account);
+    }
+
+    void Forget(const std::string& token)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (const auto it = m_known.find(token); it != m_known.end())
+            Drop(it);
+    }
+
+private:
+    struct Known {
+        int64_t account = -1;
+        std::list<std::string>::iterator at; // in m_recent
+    };
+    using Map = std::unordered_map<std::string, Known>;
+
+    void Add(const std::string& token, int64_t account)
+    {
+        m_recent.push_front(token);
+        m_known.emplace(token, Known{account, m_recent.begin()});
+        ++m_perAccount[account];
+    }
+    void Drop(Map::iterator it)
+    {
+        CountDown(m_perAccount, it->second.account);
+        m_recent.erase(it->second.at);
+        m_known.erase(it);
+    }
+
+    std::mutex m_mutex;
+    std::list<std::string> m_recent; // used last first
+    Map m_known;
+    std::map<int64_t, size_t> m_perAccount;
+};
 
 std::shared_ptr<ServerWire::IncomingBudget> MakeBudget(uint64_t limit)
 {
@@ -508,8 +589,9 @@ private:
         }
     }
 
-    // A web request's room: a stranger's (no session cookie, or a sign-in
-    // form) counts by its address and never against the signed-in users'.
+    // A web request's room: a stranger's (a session cookie not known to be
+    // signed in, or a sign-in form) counts by its address and never against
+    // the signed-in users'.
     struct WebSlot {
         bool stranger = false;
         std::string address;
@@ -531,7 +613,13 @@ private:
         boost::system::error_code bec;
         request.address = con->get_raw_socket().remote_endpoint(bec).address().to_string();
         request.secure = std::is_same_v<Config, TlsConfig>;
-        WebSlot slot{WebStranger(request), request.address};
+        // Signed in only when an earlier answer showed the session to be: a
+        // cookie that merely looks like one is a stranger's, whatever it says.
+        const std::string session = CookieValue(request.cookie, kSessionCookie);
+        const bool signIn = SignInForm(request);
+        const std::optional<int64_t> account =
+            session.empty() || signIn ? std::nullopt : m_sessions.Use(session);
+        WebSlot slot{!account, request.address};
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_arriving.erase(hdl);
@@ -565,46 +653,61 @@ private:
         // stranger's request (a sign-in's password check among them) on the
         // sign-in threads, so a crowd of them holds no request worker.
         if (slot.stranger) {
-            boost::asio::post(m_signInPool, [this, con, request, slot] {
-                Answer(con, std::make_shared<HttpResponse>(m_web.Serve(request)), slot);
+            boost::asio::post(m_signInPool, [this, con, request, slot, session, signIn] {
+                auto response = std::make_shared<HttpResponse>(m_web.Serve(request));
+                // An answer that named the session's account shows it signed
+                // in, as a sign-in's shows the session it opened: the same
+                // browser's next requests are served as signed in.
+                Learn(session, *response);
+                if (signIn)
+                    LearnSignIn(*response);
+                Answer(con, std::move(response), slot);
             });
             return;
         }
         // A signed-in browser's request takes a turn of its account's share
         // of the workers, as the program's requests do, so one reader's
         // crowd of pages leaves the others a worker.
-        const std::string session = CookieValue(request.cookie, kSessionCookie);
-        const std::string share = WebShareKey(session);
-        TakeWebShare(share, [this, con, request, slot, session, share] {
+        TakeWebShare(*account, [this, con, request, slot, session, account] {
             auto response = std::make_shared<HttpResponse>(m_web.Serve(request));
-            LearnWebAccount(session, response->account);
-            ReleaseWebShare(share);
+            Learn(session, *response);
+            ReleaseWebShare(*account);
             Answer(con, std::move(response), slot);
         });
     }
 
-    // Whose share a browser session's request takes: its account's once a
-    // request of the session has named it, the session's own before.
-    std::string WebShareKey(const std::string& session)
+    // What an answer says of the request's session: signed in when it named
+    // an account; signed out, expired or its account gone when it named
+    // none (and the store could say: an outage forgets no one), a stranger
+    // from then on. A cookie not known before is never kept for naming none.
+    void Learn(const std::string& session, const HttpResponse& response)
     {
-        std::lock_guard<std::mutex> lock(m_shareMutex);
-        const auto known = m_webAccounts.find(session);
-        return known != m_webAccounts.end() ? "a" + std::to_string(known->second) : "s" + session;
-    }
-
-    void LearnWebAccount(const std::string& session, int64_t account)
-    {
-        std::lock_guard<std::mutex> lock(m_shareMutex);
-        if (account < 0) {
-            m_webAccounts.erase(session);
+        if (session.empty())
             return;
-        }
-        if (m_webAccounts.size() >= 4096 && !m_webAccounts.count(session))
-            m_webAccounts.clear();
-        m_webAccounts[session] = account;
+        if (response.account >= 0)
+            m_sessions.Learn(session, response.account);
+        else if (response.status < 500)
+            m_sessions.Forget(session);
     }
 
-    void TakeWebShare(const std::string& key, std::function<void()> work)
+    // The session a sign-in form's answer opened, by its cookie: known to be
+    // signed in from its first page on (the token is this server's own).
+    void LearnSignIn(const HttpResponse& response)
+    {
+        if (response.status >= 400)
+            return;
+        const std::string prefix = std::string(kSessionCookie) + "=";
+        for (const auto& [key, value] : response.headers) {
+            if (key != "Set-Cookie" || value.rfind(prefix, 0) != 0)
+                continue;
+            const std::string token = value.substr(prefix.size(), value.find(';') - prefix.size());
+            UserRecord user;
+            if (!token.empty() && SessionUser(m_core.store(), token, 'B', user))
+                m_sessions.Learn(token, user.id);
+        }
+    }
+
+    void TakeWebShare(int64_t key, std::function<void()> work)
     {
         {
             std::lock_guard<std::mutex> lock(m_shareMutex);
@@ -618,7 +721,7 @@ private:
         boost::asio::post(m_pool, std::move(work));
     }
 
-    void ReleaseWebShare(const std::string& key)
+    void ReleaseWebShare(int64_t key)
     {
         std::function<void()> next;
         {
@@ -637,11 +740,23 @@ private:
             boost::asio::post(m_pool, std::move(next));
     }
 
-    static bool WebStranger(const HttpRequest& request)
+    // The sign-in form, however its path is spelled ("/ds/%73ignin" is the
+    // same page): its password check is a stranger's whatever cookie it has.
+    static bool SignInForm(const HttpRequest& request)
     {
+        if (request.method != "POST")
+            return false;
         const std::string path = request.target.substr(0, request.target.find('?'));
-        return request.cookie.find(std::string(kSessionCookie) + "=") == std::string::npos ||
-               (request.method == "POST" && path == "/ds/signin");
+        std::vector<std::string> segments;
+        for (size_t start = 1; start <= path.size() && !path.empty() && path[0] == '/';) {
+            const size_t end = std::min(path.find('/', start), path.size());
+            bool ok = true;
+            segments.push_back(UrlDecode(path.substr(start, end - start), ok));
+            if (!ok)
+                return false;
+            start = end + 1;
+        }
+        return segments == std::vector<std::string>{"ds", "signin"};
     }
 
     // Says once a minute per address that it was turned away (a crowd would
@@ -1191,8 +1306,8 @@ private:
         int running = 0;
         std::deque<std::function<void()>> waiting;
     };
-    std::map<std::string, WebShare> m_webShares;     // by WebShareKey
-    std::map<std::string, int64_t> m_webAccounts;   // browser session token: its account
+    std::map<int64_t, WebShare> m_webShares; // by account
+    KnownSessions m_sessions;                // browser sessions known to be signed in
     std::map<std::string, Handle> m_stamps; // greeting stamps of connections not signed in
     size_t m_httpBusy = 0;                  // signed-in web requests being answered
     size_t m_webStrangers = 0;              // strangers' web requests being answered
