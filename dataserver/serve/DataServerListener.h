@@ -59,6 +59,12 @@ struct ListenerSettings {
 // A plain listener may face only this computer: secrets travel in the clear.
 bool IsLoopbackAddress(const std::string& address);
 
+// The address a plain http:// (or ws://) request's head should have used on
+// this TLS listener: https:// (wss:// for a websocket) with its Host header's
+// host and port (without one, port); "" when that host is no valid host name
+// or address, so nothing else the peer sent is ever repeated.
+std::string HttpsAddress(const std::string& requestHead, uint16_t port);
+
 class Listener {
 public:
     Listener(ServerCore& core, ListenerSettings settings);
