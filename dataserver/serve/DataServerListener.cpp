@@ -21,14 +21,12 @@
 #include <condition_variable>
 #include <csignal>
 #include <deque>
-#include <list>
 #include <map>
 #include <mutex>
 #include <set>
 #include <optional>
 #include <stdexcept>
 #include <thread>
-#include <unordered_map>
 
 namespace DataServer {
 
@@ -178,7 +176,9 @@ private:
                     callback(Ended());
                     return;
                 }
-                if (!ec && self->m_bytes.find("\r\n\r\n") == std::string::npos && self->m_bytes.size() < kMaxHead)
+                const bool whole = self->m_bytes.find("\r\n\r\n") != std::string::npos ||
+                                   self->m_bytes.find("\n\n") != std::string::npos;
+                if (!ec && !whole && self->m_bytes.size() < kMaxHead)
                     self->ReadHead(callback);
                 else
                     self->Reply(callback);
@@ -299,86 +299,6 @@ template <class Key> void CountDown(std::map<Key, size_t>& counts, const Key& ke
     if (it != counts.end() && --it->second == 0)
         counts.erase(it);
 }
-
-// Browser sessions the listener knows to be signed in, by token: each its
-// account, the one used last first. Only a session whose answer named an
-// account is kept, so a made-up cookie never takes a place; at most kAll in
-// all and kPerAccount of one account, the one unused longest making room, so
-// no crowd of sessions can push another account's users out. Safe from any
-// thread.
-class KnownSessions {
-public:
-    static constexpr size_t kAll = 4096;
-    static constexpr size_t kPerAccount = 64;
-
-    // The session's account, the session counting as used now.
-    std::optional<int64_t> Use(const std::string& token)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const auto it = m_known.find(token);
-        if (it == m_known.end())
-            return std::nullopt;
-        m_recent.splice(m_recent.begin(), m_recent, it->second.at);
-        return it->second.account;
-    }
-
-    void Learn(const std::string& token, int64_t account)
-    {
-        if (token.empty() || account < 0)
-            return;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (const auto it = m_known.find(token); it != m_known.end()) {
-            if (it->second.account != account) {
-                Drop(it);
-                Add(token, account);
-                return;
-            }
-            m_recent.splice(m_recent.begin(), m_recent, it->second.at);
-            return;
-        }
-        if (m_perAccount[account] >= kPerAccount)
-            for (auto at = m_recent.end(); at != m_recent.begin();)
-                if (const auto it = m_known.find(*--at); it->second.account == account) {
-                    Drop(it);
-                    break;
-                }
-        if (m_known.size() >= kAll)
-            Drop(m_known.find(m_recent.back()));
-        Add(token, account);
-    }
-
-    void Forget(const std::string& token)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (const auto it = m_known.find(token); it != m_known.end())
-            Drop(it);
-    }
-
-private:
-    struct Known {
-        int64_t account = -1;
-        std::list<std::string>::iterator at; // in m_recent
-    };
-    using Map = std::unordered_map<std::string, Known>;
-
-    void Add(const std::string& token, int64_t account)
-    {
-        m_recent.push_front(token);
-        m_known.emplace(token, Known{account, m_recent.begin()});
-        ++m_perAccount[account];
-    }
-    void Drop(Map::iterator it)
-    {
-        CountDown(m_perAccount, it->second.account);
-        m_recent.erase(it->second.at);
-        m_known.erase(it);
-    }
-
-    std::mutex m_mutex;
-    std::list<std::string> m_recent; // used last first
-    Map m_known;
-    std::map<int64_t, size_t> m_perAccount;
-};
 
 std::shared_ptr<ServerWire::IncomingBudget> MakeBudget(uint64_t limit)
 {
@@ -1574,6 +1494,61 @@ private:
 };
 
 } // namespace
+
+std::optional<int64_t> KnownSessions::Use(const std::string& token)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_known.find(token);
+    if (it == m_known.end())
+        return std::nullopt;
+    m_recent.splice(m_recent.begin(), m_recent, it->second.at);
+    return it->second.account;
+}
+
+void KnownSessions::Learn(const std::string& token, int64_t account)
+{
+    if (token.empty() || account < 0)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (const auto it = m_known.find(token); it != m_known.end()) {
+        if (it->second.account == account) {
+            m_recent.splice(m_recent.begin(), m_recent, it->second.at);
+            return;
+        }
+        Drop(it);
+    }
+    if (m_perAccount[account] >= kPerAccount)
+        for (auto at = m_recent.end(); at != m_recent.begin();)
+            if (const auto it = m_known.find(*--at); it->second.account == account) {
+                Drop(it);
+                break;
+            }
+    if (m_known.size() >= kAll)
+        Drop(m_known.find(m_recent.back()));
+    m_recent.push_front(token);
+    m_known.emplace(token, Known{account, m_recent.begin()});
+    ++m_perAccount[account];
+}
+
+void KnownSessions::Forget(const std::string& token)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (const auto it = m_known.find(token); it != m_known.end())
+        Drop(it);
+}
+
+size_t KnownSessions::Size()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_known.size();
+}
+
+void KnownSessions::Drop(std::unordered_map<std::string, Known>::iterator it)
+{
+    CountDown(m_perAccount, it->second.account);
+    m_recent.erase(it->second.at);
+    m_known.erase(it);
+}
 
 struct Listener::Impl {
     std::unique_ptr<EngineBase> engine;
