@@ -656,8 +656,9 @@ TEST_P(HostileClients, RequestsWithMadeUpSessionCookiesAreBoundedAsStrangers)
     ASSERT_FALSE(cookie.empty());
     Peer viewer(server->Port());
     ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
-    // The address's free failures used up: each further refusal waits.
-    for (int i = 0; i < 10; ++i)
+    // The address's free failures used up: each further refusal waits, the
+    // crowd's first two seconds.
+    for (int i = 0; i < 11; ++i)
         Http(server->Port(), "POST", "/ds/signin", {}, Form({{"user", "guess" + std::to_string(i)}, {"password", "no"}}));
     std::atomic<int> answered{0};
     std::vector<int> statuses(20, 0);
