@@ -43,6 +43,30 @@ bool IsLoopbackAddress(const std::string& address)
 
 namespace {
 
+bool HostText(const std::string& host);
+std::string HeadValue(const std::string& head, const std::string& name);
+
+} // namespace
+
+std::string HttpsAddress(const std::string& requestHead, uint16_t port)
+{
+    const std::string authority = HeadValue(requestHead, "host");
+    // The host and the port the peer reached, "host:port" or "[v6]:port";
+    // without a port, the one this server listens on.
+    const size_t colon = authority.rfind(':');
+    const bool hasPort = colon != std::string::npos && authority.find(']', colon) == std::string::npos;
+    const std::string host = hasPort ? authority.substr(0, colon) : authority;
+    std::string reached = hasPort ? authority.substr(colon + 1) : std::to_string(port);
+    if (!HostText(host) || reached.empty() || reached.size() > 5 ||
+        reached.find_first_not_of("0123456789") != std::string::npos || std::stoul(reached) == 0 ||
+        std::stoul(reached) > 65535)
+        return {};
+    const bool websocket = LowerAscii(HeadValue(requestHead, "upgrade")).find("websocket") != std::string::npos;
+    return std::string(websocket ? "wss://" : "https://") + host + (reached == "443" ? "" : ":" + reached) + "/";
+}
+
+namespace {
+
 boost::asio::ip::tcp::endpoint ListenEndpoint(boost::asio::io_context& io, const std::string& address, uint16_t port)
 {
     using boost::asio::ip::tcp;
@@ -61,8 +85,204 @@ boost::asio::ip::tcp::endpoint ListenEndpoint(boost::asio::io_context& io, const
     return found.begin()->endpoint();
 }
 
+namespace asio_transport = websocketpp::transport::asio;
+
+// A TLS socket that looks at what the peer sent before the handshake: a
+// plain http:// (or ws://) request, whose first byte is a letter, which
+// begins no TLS record, gets the answer the endpoint's handler makes of its
+// head and the connection ends; anything else goes to the handshake as
+// before. Bounded as the handshake is, by the library's time for it, and in
+// what it reads.
+class PlainAnsweringTlsConnection : public asio_transport::tls_socket::connection {
+public:
+    typedef PlainAnsweringTlsConnection type;
+    typedef websocketpp::lib::shared_ptr<type> ptr;
+    // The bytes to send for a plain request's head from the address; "" for none.
+    using PlainAnswer = std::function<std::string(const std::string& head, const std::string& address)>;
+
+    void set_plain_answer(PlainAnswer answer) { m_answer = std::move(answer); }
+
+protected:
+    websocketpp::lib::error_code init_asio(io_service_ptr service, strand_ptr strand, bool is_server)
+    {
+        m_strand = strand;
+        m_isServer = is_server;
+        return asio_transport::tls_socket::connection::init_asio(service, strand, is_server);
+    }
+
+    void post_init(websocketpp::transport::init_handler callback)
+    {
+        if (!m_isServer || !m_answer) {
+            asio_transport::tls_socket::connection::post_init(callback);
+            return;
+        }
+        auto self = Self();
+        get_next_layer().async_wait(boost::asio::ip::tcp::socket::wait_read,
+                                    Wrap<void(const boost::system::error_code&)>(
+                                        [self, callback](const boost::system::error_code& ec) {
+                                            self->Arrived(callback, ec);
+                                        }));
+    }
+
+private:
+    using Read = void(const boost::system::error_code&, size_t);
+    static constexpr size_t kMaxHead = 8192;
+    // What follows the head is read and dropped, up to this, so that the
+    // close resets nothing and the answer arrives whole.
+    static constexpr size_t kMaxDrained = 65536;
+
+    ptr Self() { return websocketpp::lib::static_pointer_cast<type>(get_shared()); }
+
+    template <class Signature, class F> std::function<Signature> Wrap(F f)
+    {
+        if (m_strand)
+            return m_strand->wrap(std::move(f));
+        return f;
+    }
+
+    static websocketpp::lib::error_code Ended()
+    {
+        return asio_transport::socket::make_error_code(asio_transport::socket::error::tls_handshake_failed);
+    }
+
+    void Arrived(const websocketpp::transport::init_handler& callback, const boost::system::error_code& ec)
+    {
+        if (ec) {
+            callback(Ended());
+            return;
+        }
+        char first = 0;
+        const ssize_t n = ::recv(get_next_layer().native_handle(), &first, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            post_init(callback);
+            return;
+        }
+        if (n == 1 && first >= 'A' && first <= 'Z')
+            ReadHead(callback);
+        else
+            asio_transport::tls_socket::connection::post_init(callback);
+    }
+
+    void ReadHead(const websocketpp::transport::init_handler& callback)
+    {
+        const size_t at = m_bytes.size();
+        m_bytes.resize(std::min(kMaxHead, at + 2048));
+        auto self = Self();
+        get_next_layer().async_read_some(
+            boost::asio::buffer(&m_bytes[at], m_bytes.size() - at),
+            Wrap<Read>([self, callback, at](const boost::system::error_code& ec, size_t n) {
+                self->m_bytes.resize(at + (ec ? 0 : n));
+                if (ec && ec != boost::asio::error::eof) {
+                    callback(Ended());
+                    return;
+                }
+                const bool whole = self->m_bytes.find("\r\n\r\n") != std::string::npos ||
+                                   self->m_bytes.find("\n\n") != std::string::npos;
+                if (!ec && !whole && self->m_bytes.size() < kMaxHead)
+                    self->ReadHead(callback);
+                else
+                    self->Reply(callback);
+            }));
+    }
+
+    void Reply(const websocketpp::transport::init_handler& callback)
+    {
+        boost::system::error_code bec;
+        const std::string address = get_next_layer().remote_endpoint(bec).address().to_string();
+        m_reply = m_answer(m_bytes, address);
+        if (m_reply.empty()) {
+            callback(Ended());
+            return;
+        }
+        auto self = Self();
+        boost::asio::async_write(get_next_layer(), boost::asio::buffer(m_reply),
+                                 Wrap<Read>([self, callback](const boost::system::error_code& ec, size_t) {
+                                     if (ec) {
+                                         callback(Ended());
+                                         return;
+                                     }
+                                     boost::system::error_code ignored;
+                                     self->get_next_layer().shutdown(boost::asio::ip::tcp::socket::shutdown_send,
+                                                                     ignored);
+                                     self->Drain(callback, 0);
+                                 }));
+    }
+
+    void Drain(const websocketpp::transport::init_handler& callback, size_t drained)
+    {
+        m_bytes.resize(2048);
+        auto self = Self();
+        get_next_layer().async_read_some(
+            boost::asio::buffer(m_bytes), Wrap<Read>([self, callback, drained](const boost::system::error_code& ec, size_t n) {
+                if (ec || drained + n >= kMaxDrained)
+                    callback(Ended());
+                else
+                    self->Drain(callback, drained + n);
+            }));
+    }
+
+    PlainAnswer m_answer;
+    strand_ptr m_strand;
+    bool m_isServer = false;
+    std::string m_bytes, m_reply;
+};
+
+class PlainAnsweringTlsEndpoint : public asio_transport::tls_socket::endpoint {
+public:
+    typedef PlainAnsweringTlsEndpoint type;
+    typedef PlainAnsweringTlsConnection socket_con_type;
+    typedef socket_con_type::ptr socket_con_ptr;
+
+    void set_plain_answer(PlainAnsweringTlsConnection::PlainAnswer answer) { m_answer = std::move(answer); }
+
+protected:
+    websocketpp::lib::error_code init(socket_con_ptr scon)
+    {
+        scon->set_plain_answer(m_answer);
+        return asio_transport::tls_socket::endpoint::init(scon);
+    }
+
+private:
+    PlainAnsweringTlsConnection::PlainAnswer m_answer;
+};
+
+struct PlainAnsweringTls : websocketpp::config::asio_tls {
+    struct transport_config : websocketpp::config::asio_tls::transport_config {
+        typedef PlainAnsweringTlsEndpoint socket_type;
+    };
+};
+
 using PlainConfig = ServerWire::BoundedConfig<websocketpp::config::asio, ServerWire::ServerDeflateSettings>;
-using TlsConfig = ServerWire::BoundedConfig<websocketpp::config::asio_tls, ServerWire::ServerDeflateSettings>;
+using TlsConfig = ServerWire::BoundedConfig<PlainAnsweringTls, ServerWire::ServerDeflateSettings>;
+
+// A header's value in a request head ("" when it has none), by its name in
+// lower case.
+std::string HeadValue(const std::string& head, const std::string& name)
+{
+    for (size_t start = head.find('\n'); start != std::string::npos && start + 1 < head.size();) {
+        const size_t end = std::min(head.find('\n', start + 1), head.size());
+        const std::string line = head.substr(start + 1, end - start - 1);
+        const size_t colon = line.find(':');
+        if (line.empty() || line == "\r")
+            break;
+        if (colon != std::string::npos && LowerAscii(line.substr(0, colon)) == name) {
+            const size_t from = line.find_first_not_of(" \t", colon + 1);
+            const size_t to = line.find_last_not_of(" \t\r");
+            return from == std::string::npos || to < from ? std::string() : line.substr(from, to - from + 1);
+        }
+        start = end;
+    }
+    return {};
+}
+
+bool HostText(const std::string& host)
+{
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        return host.size() <= 48 && host.find_first_not_of("0123456789abcdefABCDEF:.", 1) == host.size() - 1;
+    return !host.empty() && host.size() <= 253 && host.front() != '-' && host.front() != '.' &&
+           host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") ==
+               std::string::npos;
+}
 
 // How large replies are deflated: in parallel segments at the fastest level,
 // since a reply is sent once and deflating a large one on one core at the
@@ -72,11 +292,10 @@ constexpr size_t kSegmentedFrom = size_t(1) << 20;
 constexpr int kDeflateThreads = 4;
 constexpr int kDeflateLevel = 1;
 
-// One fewer from an address in a count by address, which forgets the
-// address at none.
-void CountDown(std::map<std::string, size_t>& counts, const std::string& address)
+// One fewer in a count by address (or account), which forgets the key at none.
+template <class Key> void CountDown(std::map<Key, size_t>& counts, const Key& key)
 {
-    auto it = counts.find(address);
+    auto it = counts.find(key);
     if (it != counts.end() && --it->second == 0)
         counts.erase(it);
 }
@@ -191,6 +410,8 @@ public:
                     context->use_private_key_file(m_settings.keyFile, ssl::context::pem);
                     return context;
                 });
+                m_server.set_plain_answer(
+                    [this](const std::string& head, const std::string& address) { return PlainAnswer(head, address); });
             }
             // The listening socket and every accepted one close on exec: a
             // program started from this process (a helper, or a test's
@@ -508,8 +729,9 @@ private:
         }
     }
 
-    // A web request's room: a stranger's (no session cookie, or a sign-in
-    // form) counts by its address and never against the signed-in users'.
+    // A web request's room: a stranger's (a session cookie not known to be
+    // signed in, or a sign-in form) counts by its address and never against
+    // the signed-in users'.
     struct WebSlot {
         bool stranger = false;
         std::string address;
@@ -531,7 +753,13 @@ private:
         boost::system::error_code bec;
         request.address = con->get_raw_socket().remote_endpoint(bec).address().to_string();
         request.secure = std::is_same_v<Config, TlsConfig>;
-        WebSlot slot{WebStranger(request), request.address};
+        // Signed in only when an earlier answer showed the session to be: a
+        // cookie that merely looks like one is a stranger's, whatever it says.
+        const std::string session = CookieValue(request.cookie, kSessionCookie);
+        const bool signIn = SignInForm(request);
+        const std::optional<int64_t> account =
+            session.empty() || signIn ? std::nullopt : m_sessions.Use(session);
+        WebSlot slot{!account, request.address};
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_arriving.erase(hdl);
@@ -565,46 +793,61 @@ private:
         // stranger's request (a sign-in's password check among them) on the
         // sign-in threads, so a crowd of them holds no request worker.
         if (slot.stranger) {
-            boost::asio::post(m_signInPool, [this, con, request, slot] {
-                Answer(con, std::make_shared<HttpResponse>(m_web.Serve(request)), slot);
+            boost::asio::post(m_signInPool, [this, con, request, slot, session, signIn] {
+                auto response = std::make_shared<HttpResponse>(m_web.Serve(request));
+                // An answer that named the session's account shows it signed
+                // in, as a sign-in's shows the session it opened: the same
+                // browser's next requests are served as signed in.
+                Learn(session, *response);
+                if (signIn)
+                    LearnSignIn(*response);
+                Answer(con, std::move(response), slot);
             });
             return;
         }
         // A signed-in browser's request takes a turn of its account's share
         // of the workers, as the program's requests do, so one reader's
         // crowd of pages leaves the others a worker.
-        const std::string session = CookieValue(request.cookie, kSessionCookie);
-        const std::string share = WebShareKey(session);
-        TakeWebShare(share, [this, con, request, slot, session, share] {
+        TakeWebShare(*account, [this, con, request, slot, session, account] {
             auto response = std::make_shared<HttpResponse>(m_web.Serve(request));
-            LearnWebAccount(session, response->account);
-            ReleaseWebShare(share);
+            Learn(session, *response);
+            ReleaseWebShare(*account);
             Answer(con, std::move(response), slot);
         });
     }
 
-    // Whose share a browser session's request takes: its account's once a
-    // request of the session has named it, the session's own before.
-    std::string WebShareKey(const std::string& session)
+    // What an answer says of the request's session: signed in when it named
+    // an account; signed out, expired or its account gone when it named
+    // none (and the store could say: an outage forgets no one), a stranger
+    // from then on. A cookie not known before is never kept for naming none.
+    void Learn(const std::string& session, const HttpResponse& response)
     {
-        std::lock_guard<std::mutex> lock(m_shareMutex);
-        const auto known = m_webAccounts.find(session);
-        return known != m_webAccounts.end() ? "a" + std::to_string(known->second) : "s" + session;
-    }
-
-    void LearnWebAccount(const std::string& session, int64_t account)
-    {
-        std::lock_guard<std::mutex> lock(m_shareMutex);
-        if (account < 0) {
-            m_webAccounts.erase(session);
+        if (session.empty())
             return;
-        }
-        if (m_webAccounts.size() >= 4096 && !m_webAccounts.count(session))
-            m_webAccounts.clear();
-        m_webAccounts[session] = account;
+        if (response.account >= 0)
+            m_sessions.Learn(session, response.account);
+        else if (response.status < 500)
+            m_sessions.Forget(session);
     }
 
-    void TakeWebShare(const std::string& key, std::function<void()> work)
+    // The session a sign-in form's answer opened, by its cookie: known to be
+    // signed in from its first page on (the token is this server's own).
+    void LearnSignIn(const HttpResponse& response)
+    {
+        if (response.status >= 400)
+            return;
+        const std::string prefix = std::string(kSessionCookie) + "=";
+        for (const auto& [key, value] : response.headers) {
+            if (key != "Set-Cookie" || value.rfind(prefix, 0) != 0)
+                continue;
+            const std::string token = value.substr(prefix.size(), value.find(';') - prefix.size());
+            UserRecord user;
+            if (!token.empty() && SessionUser(m_core.store(), token, 'B', user))
+                m_sessions.Learn(token, user.id);
+        }
+    }
+
+    void TakeWebShare(int64_t key, std::function<void()> work)
     {
         {
             std::lock_guard<std::mutex> lock(m_shareMutex);
@@ -618,7 +861,7 @@ private:
         boost::asio::post(m_pool, std::move(work));
     }
 
-    void ReleaseWebShare(const std::string& key)
+    void ReleaseWebShare(int64_t key)
     {
         std::function<void()> next;
         {
@@ -637,25 +880,71 @@ private:
             boost::asio::post(m_pool, std::move(next));
     }
 
-    static bool WebStranger(const HttpRequest& request)
+    // The sign-in form, however its path is spelled ("/ds/%73ignin" is the
+    // same page): its password check is a stranger's whatever cookie it has.
+    static bool SignInForm(const HttpRequest& request)
     {
+        if (request.method != "POST")
+            return false;
         const std::string path = request.target.substr(0, request.target.find('?'));
-        return request.cookie.find(std::string(kSessionCookie) + "=") == std::string::npos ||
-               (request.method == "POST" && path == "/ds/signin");
+        std::vector<std::string> segments;
+        for (size_t start = 1; start <= path.size() && !path.empty() && path[0] == '/';) {
+            const size_t end = std::min(path.find('/', start), path.size());
+            bool ok = true;
+            segments.push_back(UrlDecode(path.substr(start, end - start), ok));
+            if (!ok)
+                return false;
+            start = end + 1;
+        }
+        return segments == std::vector<std::string>{"ds", "signin"};
     }
 
     // Says once a minute per address that it was turned away (a crowd would
     // otherwise fill the log). Called with m_mutex held.
     void TurnedAway(const std::string& address, const std::string& why)
     {
+        if (Due(m_turnedAwaySaid, address))
+            Log::TurnedAway(address, why);
+    }
+
+    using Said = std::map<std::string, std::chrono::steady_clock::time_point>;
+    // Whether a line about the address is due: at most one a minute.
+    static bool Due(Said& said, const std::string& address)
+    {
         const auto now = std::chrono::steady_clock::now();
-        if (m_turnedAwaySaid.size() > 4096)
-            m_turnedAwaySaid.clear();
-        auto [said, fresh] = m_turnedAwaySaid.try_emplace(address, now);
-        if (!fresh && now - said->second < std::chrono::minutes(1))
-            return;
-        said->second = now;
-        Log::TurnedAway(address, why);
+        if (said.size() > 4096)
+            said.clear();
+        auto [last, fresh] = said.try_emplace(address, now);
+        if (!fresh && now - last->second < std::chrono::minutes(1))
+            return false;
+        last->second = now;
+        return true;
+    }
+
+    // A plain http:// (or ws://) request on the TLS port: a user who typed
+    // the wrong scheme is told the right address in plain text, never the
+    // bare reset a failed handshake gives; anything but a request line gets
+    // nothing. The text names nothing of the request but a valid host.
+    std::string PlainAnswer(const std::string& head, const std::string& address)
+    {
+        const size_t method = head.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+        const size_t line = head.find('\n');
+        if (method == 0 || method == std::string::npos || head[method] != ' ' ||
+            head.substr(0, line).find(" HTTP/1.") == std::string::npos)
+            return {};
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (Due(m_plainSaid, address))
+                Log::TurnedAway(address, "sent a plain http:// request to this https:// server");
+        }
+        const std::string to = HttpsAddress(head, m_port);
+        const bool websocket = to.rfind("wss://", 0) == 0;
+        const std::string body =
+            std::string("This server speaks ") + (websocket ? "wss:// only, not ws://: " : "https:// only, not http://: ") +
+            (to.empty() ? "put https:// in front of its address instead.\n" : "use " + to + " instead.\n");
+        return "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+               (head.rfind("HEAD ", 0) == 0 ? std::string() : body);
     }
 
     void Release(const WebSlot& slot)
@@ -1191,13 +1480,13 @@ private:
         int running = 0;
         std::deque<std::function<void()>> waiting;
     };
-    std::map<std::string, WebShare> m_webShares;     // by WebShareKey
-    std::map<std::string, int64_t> m_webAccounts;   // browser session token: its account
+    std::map<int64_t, WebShare> m_webShares; // by account
+    KnownSessions m_sessions;                // browser sessions known to be signed in
     std::map<std::string, Handle> m_stamps; // greeting stamps of connections not signed in
     size_t m_httpBusy = 0;                  // signed-in web requests being answered
     size_t m_webStrangers = 0;              // strangers' web requests being answered
     std::map<std::string, size_t> m_webStrangersByAddress;
-    std::map<std::string, std::chrono::steady_clock::time_point> m_turnedAwaySaid;
+    Said m_turnedAwaySaid, m_plainSaid; // under m_mutex
     WebSite m_web;
     bool m_stopping = false;
     std::shared_ptr<boost::asio::steady_timer> m_stopTimer;
@@ -1205,6 +1494,61 @@ private:
 };
 
 } // namespace
+
+std::optional<int64_t> KnownSessions::Use(const std::string& token)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_known.find(token);
+    if (it == m_known.end())
+        return std::nullopt;
+    m_recent.splice(m_recent.begin(), m_recent, it->second.at);
+    return it->second.account;
+}
+
+void KnownSessions::Learn(const std::string& token, int64_t account)
+{
+    if (token.empty() || account < 0)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (const auto it = m_known.find(token); it != m_known.end()) {
+        if (it->second.account == account) {
+            m_recent.splice(m_recent.begin(), m_recent, it->second.at);
+            return;
+        }
+        Drop(it);
+    }
+    if (m_perAccount[account] >= kPerAccount)
+        for (auto at = m_recent.end(); at != m_recent.begin();)
+            if (const auto it = m_known.find(*--at); it->second.account == account) {
+                Drop(it);
+                break;
+            }
+    if (m_known.size() >= kAll)
+        Drop(m_known.find(m_recent.back()));
+    m_recent.push_front(token);
+    m_known.emplace(token, Known{account, m_recent.begin()});
+    ++m_perAccount[account];
+}
+
+void KnownSessions::Forget(const std::string& token)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (const auto it = m_known.find(token); it != m_known.end())
+        Drop(it);
+}
+
+size_t KnownSessions::Size()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_known.size();
+}
+
+void KnownSessions::Drop(std::unordered_map<std::string, Known>::iterator it)
+{
+    CountDown(m_perAccount, it->second.account);
+    m_recent.erase(it->second.at);
+    m_known.erase(it);
+}
 
 struct Listener::Impl {
     std::unique_ptr<EngineBase> engine;

@@ -14,8 +14,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <list>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace DataServer {
 
@@ -58,6 +63,43 @@ struct ListenerSettings {
 
 // A plain listener may face only this computer: secrets travel in the clear.
 bool IsLoopbackAddress(const std::string& address);
+
+// The address a plain http:// (or ws://) request's head should have used on
+// this TLS listener: https:// (wss:// for a websocket) with its Host header's
+// host and port (without one, port); "" when that host is no valid host name
+// or address, so nothing else the peer sent is ever repeated.
+std::string HttpsAddress(const std::string& requestHead, uint16_t port);
+
+// Browser sessions the listener knows to be signed in, by token: each its
+// account, the one used last first. Only a session an answer named an
+// account for is kept, so a made-up cookie never takes a place; at most
+// kAll in all and kPerAccount of one account, the one unused longest making
+// room, so that no one account's sessions push another's users out. Safe
+// from any thread.
+class KnownSessions {
+public:
+    static constexpr size_t kAll = 4096;
+    static constexpr size_t kPerAccount = 64;
+
+    // The session's account, the session counting as used now.
+    std::optional<int64_t> Use(const std::string& token);
+    // Known from now on as the account's (an account below 0 names none).
+    void Learn(const std::string& token, int64_t account);
+    void Forget(const std::string& token);
+    size_t Size();
+
+private:
+    struct Known {
+        int64_t account = -1;
+        std::list<std::string>::iterator at; // in m_recent
+    };
+    void Drop(std::unordered_map<std::string, Known>::iterator it);
+
+    std::mutex m_mutex;
+    std::list<std::string> m_recent; // used last first
+    std::unordered_map<std::string, Known> m_known;
+    std::map<int64_t, size_t> m_perAccount;
+};
 
 class Listener {
 public:

@@ -504,6 +504,115 @@ TEST_P(DataServerRequests, ServesTlsWithItsSelfSignedPair)
     EXPECT_TRUE(handshake("ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256"));
 }
 
+TEST(ListenerHttpsAddress, NamesOnlyAValidHostOfThePlainRequest)
+{
+    const auto head = [](const std::string& headers) { return "GET /ds/ HTTP/1.1\r\n" + headers + "\r\n"; };
+    const struct {
+        const char* name;
+        std::string head;
+        uint16_t port;
+        std::string address;
+    } cases[] = {
+        {"host and port", head("Host: example.org:9002\r\n"), 8443, "https://example.org:9002/"},
+        {"no port: the listener's", head("Accept: */*\r\nhost: \t example.org  \r\n"), 8443, "https://example.org:8443/"},
+        {"https's own port goes unsaid", head("Host: example.org:443\r\n"), 9002, "https://example.org/"},
+        {"an address", head("Host: 192.168.1.20:9002\r\n"), 9002, "https://192.168.1.20:9002/"},
+        {"an IPv6 address", head("Host: [2001:db8::1]:9002\r\n"), 9002, "https://[2001:db8::1]:9002/"},
+        {"an IPv6 address, no port", head("Host: [::1]\r\n"), 9002, "https://[::1]:9002/"},
+        {"a websocket", head("Host: localhost:9002\r\nUpgrade: WebSocket\r\n"), 9002, "wss://localhost:9002/"},
+        {"no Host header", head("X-Host: example.org\r\n"), 9002, ""},
+        {"a Host only after the head", head("") + "Host: example.org\r\n", 9002, ""},
+        {"markup", head("Host: <b>example.org</b>\r\n"), 9002, ""},
+        {"a space", head("Host: example.org x\r\n"), 9002, ""},
+        {"user info", head("Host: evil@example.org\r\n"), 9002, ""},
+        {"a path", head("Host: example.org/x\r\n"), 9002, ""},
+        {"a port past the last", head("Host: example.org:99999\r\n"), 9002, ""},
+        {"port zero", head("Host: example.org:0\r\n"), 9002, ""},
+        {"a port with letters", head("Host: example.org:90a2\r\n"), 9002, ""},
+        {"an empty port", head("Host: example.org:\r\n"), 9002, ""},
+        {"an IPv6 address with letters past hex", head("Host: [::g]:9002\r\n"), 9002, ""},
+        {"a name past the longest", head("Host: " + std::string(300, 'a') + "\r\n"), 9002, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DataServer::HttpsAddress(c.head, c.port), c.address) << c.name;
+}
+
+// A plain http:// (or ws://) request on the TLS port is answered, in plain
+// text, with the address to use, and the log says so once a minute for an
+// address; a TLS client is served as before.
+TEST_P(DataServerRequests, APlainRequestOnTheTlsPortIsToldTheHttpsAddress)
+{
+    StopListener();
+    DataServer::ListenerSettings tls;
+    std::string error;
+    ASSERT_TRUE(DataServer::MakeSelfSignedPair(folder / "tls", tls.certificateFile, tls.keyFile, error)) << error;
+    StartListener(tls);
+    auto said = std::make_unique<tarvo::test::ReportCapture>(Report::Level::Warning);
+    const std::string port = std::to_string(listener->Port());
+    // Sends the bytes on a fresh socket and reads to the server's close.
+    const auto exchange = [&](const std::string& bytes) {
+        std::string got;
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(listener->Port());
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
+            ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size())) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            char buffer[4096];
+            while (std::chrono::steady_clock::now() < deadline) {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 500) <= 0)
+                    continue;
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                got.append(buffer, size_t(n));
+            }
+        }
+        ::close(fd);
+        return got;
+    };
+    const struct {
+        const char* name;
+        std::string request;
+        std::string told; // in the answer's text
+    } cases[] = {
+        {"a page", "GET /ds/ HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nConnection: keep-alive\r\n\r\n",
+         "This server speaks https:// only, not http://: use https://127.0.0.1:" + port + "/ instead.\n"},
+        {"a form and its body",
+         "POST /ds/signin HTTP/1.1\r\nHost: localhost:" + port +
+             "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 24\r\n\r\nuser=ann&password=secret",
+         "use https://localhost:" + port + "/ instead."},
+        {"a websocket",
+         "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + port +
+             "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
+         "This server speaks wss:// only, not ws://: use wss://127.0.0.1:" + port + "/ instead.\n"},
+        {"a host that is markup", "GET /ds/ HTTP/1.1\r\nHost: <script>alert(1)</script>\r\n\r\n",
+         "put https:// in front of its address instead.\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string answer = exchange(c.request);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u) << c.name << ": " << answer;
+        EXPECT_NE(answer.find("\r\nContent-Type: text/plain; charset=utf-8\r\n"), std::string::npos) << c.name;
+        EXPECT_NE(answer.find("\r\n\r\nThis server speaks "), std::string::npos) << c.name;
+        EXPECT_NE(answer.find(c.told), std::string::npos) << c.name << ": " << answer;
+        EXPECT_EQ(answer.find("<script>"), std::string::npos) << c.name;
+    }
+    // A head that is no request line gets no answer, as before.
+    EXPECT_EQ(exchange("HELLO THERE\r\n\r\n"), "");
+    // A TLS client is served as before.
+    ASSERT_TRUE(Connect(true, tls.certificateFile));
+    EXPECT_TRUE(client->m_secure);
+    EXPECT_TRUE(SignIn("admin", adminPassword).ok);
+    size_t lines = 0;
+    for (const auto& event : said->Events())
+        lines += event.text == "turned away: 127.0.0.1 sent a plain http:// request to this https:// server";
+    EXPECT_EQ(lines, 1u) << said->Texts(Report::Level::Warning);
+}
+
 // What waits for the workers is bounded across all connections, not only
 // per connection: two connections, each under its own bound, that together
 // pass the server's are not both kept; a connection under both is served.

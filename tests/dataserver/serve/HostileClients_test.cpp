@@ -638,6 +638,64 @@ TEST_P(HostileClients, AStrangersWebSignInsTurnNoSignedInUserAway)
         << server->Output();
 }
 
+// A session cookie counts as signed in only once an answer showed the
+// session signed in: a crowd of wrong web sign-ins that carry cookies (made
+// up ones, or the signed-in browser's own) and spell the form's path another
+// way is bounded by its address as any stranger's is, and holds none of the
+// signed-in users' room, so the browser's pages (its sign-in's cookie known
+// from that answer on) and a program's statement are served at once.
+TEST_P(HostileClients, RequestsWithMadeUpSessionCookiesAreBoundedAsStrangers)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({"--max-connections", "12", "--max-unsigned", "4", "--log-level", "warning"}));
+    using dstest::web::Form;
+    using dstest::web::Http;
+    const dstest::web::HttpAnswer signedIn =
+        Http(server->Port(), "POST", "/ds/signin", {}, Form({{"user", "other"}, {"password", "other-password"}}));
+    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+    const std::string cookie = dstest::web::SessionCookie(signedIn);
+    ASSERT_FALSE(cookie.empty());
+    Peer viewer(server->Port());
+    ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
+    // The address's free failures used up: each further refusal waits, the
+    // crowd's first two seconds.
+    for (int i = 0; i < 11; ++i)
+        Http(server->Port(), "POST", "/ds/signin", {}, Form({{"user", "guess" + std::to_string(i)}, {"password", "no"}}));
+    std::atomic<int> answered{0};
+    std::vector<int> statuses(20, 0);
+    std::vector<std::thread> crowd;
+    for (size_t i = 0; i < statuses.size(); ++i)
+        crowd.emplace_back([&, i] {
+            const std::string sent =
+                i % 2 ? cookie : std::string(DataServer::kSessionCookie) + "=made-up-" + std::to_string(i);
+            statuses[i] = Http(server->Port(), "POST", "/ds/%73ignin", sent,
+                               Form({{"user", "crowd" + std::to_string(i)}, {"password", "no"}}))
+                              .status;
+            ++answered;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const int before = answered.load();
+    for (const char* target : {"/dash/main/Missing", "/web/api/dash/main/Missing"})
+        EXPECT_EQ(Http(server->Port(), "GET", target, cookie).status, 404) << target << ": the signed-in browser is served";
+    EXPECT_EQ(Peer::Detail(viewer.Ask(Statement("SELECT n FROM numbers"))), "");
+    EXPECT_LT(before, int(statuses.size())) << "the refusals were still waiting";
+    for (std::thread& t : crowd)
+        t.join();
+    size_t waited = 0, turnedAway = 0;
+    for (int status : statuses) {
+        EXPECT_TRUE(status == 401 || status == 429) << status;
+        waited += status == 401;
+        turnedAway += status == 429;
+    }
+    EXPECT_LE(waited, 4u) << "one address has a few refusals waiting at once";
+    EXPECT_GT(turnedAway, 0u);
+    // Still signed in: the crowd's refusals signed no one out.
+    EXPECT_EQ(Http(server->Port(), "GET", "/dash/main/Missing", cookie).status, 404);
+    server->Stop();
+    EXPECT_NE(server->Output().find("turned away: 127.0.0.1 has 4 web requests waiting that are not signed in"),
+              std::string::npos)
+        << server->Output();
+}
+
 // Sockets that open and then send half a request, or nothing, each hold one
 // of the server's files: past a few from one address the one waiting longest
 // is closed at once (not after the handshake's half minute), so a stranger
