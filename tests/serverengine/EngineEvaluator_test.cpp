@@ -643,13 +643,14 @@ TEST_P(EngineEvaluatorTest, APipelineOverAnotherGroupsTableFailsWithItsReason)
 }
 
 // Evaluations of several sessions at once, worksheet areas with a widget
-// value of their own beside pipelines over the live table, each give what
-// the same evaluation gives alone.
+// value of their own beside pipelines over the live table whose step reads
+// the widget too, each give what the same evaluation gives alone.
 TEST_P(EngineEvaluatorTest, EvaluationsRunAtOnceEachGiveTheirOwnResults)
 {
     WriteSales(*store, "main");
     ch_ThreadPool* const processPool = TPOOL;
-    const std::string area = AreaDocument(), pipeline = PipelineDocument();
+    const std::string area = AreaDocument(),
+                      pipeline = PipelineDocument("main", {{"ADDCOLUMN", {"W", "WIDGET(\"Slider1\",\"\")*2", "INT"}}});
     constexpr int kThreads = 4, kRounds = 3;
     struct Result {
         bool ok = false;
@@ -695,7 +696,10 @@ TEST_P(EngineEvaluatorTest, EvaluationsRunAtOnceEachGiveTheirOwnResults)
                 EXPECT_EQ(r.b1, "14");
                 EXPECT_EQ(r.b2, std::to_string(2 * (10 * t + round))) << "the session's own slider, doubled";
             } else {
-                EXPECT_EQ(r.small, kSmallRows) << r.error;
+                std::vector<std::vector<std::string>> rows = kSmallRows;
+                for (std::vector<std::string>& row : rows)
+                    row.push_back(std::to_string(2 * (10 * t + round)));
+                EXPECT_EQ(r.small, rows) << r.error << " (the session's own slider, doubled)";
             }
         }
     EXPECT_EQ(TPOOL, processPool) << "the process's pool is as before";
