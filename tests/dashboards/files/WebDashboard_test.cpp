@@ -149,6 +149,23 @@ protected:
         return published;
     }
 
+    // Adds the cross-link sheet name below the live sheet at live to a
+    // snapshot's graph, its steps (operation, arguments) in their order.
+    static void AddCrossLink(std::vector<GGNode>& nodes, int32_t live, const std::string& name,
+                             const std::vector<std::pair<std::string, std::vector<std::string>>>& steps)
+    {
+        int32_t parent = int32_t(nodes.size());
+        nodes.emplace_back(name, live, GGNode::CrossLink, "");
+        nodes[size_t(live)].Children.push_back(parent);
+        for (const auto& [op, args] : steps) {
+            const int32_t at = int32_t(nodes.size());
+            nodes.emplace_back(">Op", parent, GGNode::Operation, op);
+            nodes.back().Args = args;
+            nodes[size_t(parent)].Children.push_back(at);
+            parent = at;
+        }
+    }
+
     // Publishes Board, 1160 by 700: the first topRow chart panes (pane type,
     // chart sheet) side by side above the rest and the live sheet's table,
     // tableWidth wide; the table takes the live sheet along.
@@ -1080,19 +1097,8 @@ TEST_F(WebDashboard, WorksheetAreasAndPipelinesAreEvaluatedByTheServer)
     const std::string Q = "\"";
     std::shared_ptr<PublishSnapshot> snapshot = Snapshot("Board");
     ASSERT_TRUE(PublishWithLiveSales(*snapshot, [&](std::vector<GGNode>& nodes, int32_t live) {
-        const int32_t small = int32_t(nodes.size());
-        nodes.emplace_back("Small", live, GGNode::CrossLink, "");
-        nodes[size_t(live)].Children.push_back(small);
-        const std::vector<std::pair<std::string, std::vector<std::string>>> steps = {
-            {"CROSSLINK", {Q + "Sales" + Q, "0", "1"}}, {"FILTER", {"1", Q + "<50" + Q}}, {"SORT", {"0"}}};
-        int32_t parent = small;
-        for (const auto& [op, args] : steps) {
-            const int32_t at = int32_t(nodes.size());
-            nodes.emplace_back(">Op", parent, GGNode::Operation, op);
-            nodes.back().Args = args;
-            nodes[size_t(parent)].Children.push_back(at);
-            parent = at;
-        }
+        AddCrossLink(nodes, live, "Small",
+                     {{"CROSSLINK", {Q + "Sales" + Q, "0", "1"}}, {"FILTER", {"1", Q + "<50" + Q}}, {"SORT", {"0"}}});
     }));
     ASSERT_TRUE(Until([&] { return !Opened().empty(); }));
     const std::string address = Opened().back();
@@ -1269,19 +1275,9 @@ TEST_F(WebDashboard, AMovedSliderIsFollowedByThePanesThatReadItInItsSessionAlone
     ASSERT_TRUE(model.ToByteStream().Save(sheets->GetFullPath(board->Path)));
     std::shared_ptr<PublishSnapshot> snapshot = Snapshot("Board");
     ASSERT_TRUE(PublishWithLiveSales(*snapshot, [](std::vector<GGNode>& nodes, int32_t live) {
-        const int32_t twice = int32_t(nodes.size());
-        nodes.emplace_back("Twice", live, GGNode::CrossLink, "");
-        nodes[size_t(live)].Children.push_back(twice);
-        const std::vector<std::pair<std::string, std::vector<std::string>>> steps = {
-            {"CROSSLINK", {"\"Sales\"", "0", "1"}}, {"ADDCOLUMN", {"W", "WIDGET(\"Board\",\"Pane_Slider\")*2", "INT"}}};
-        int32_t parent = twice;
-        for (const auto& [op, args] : steps) {
-            const int32_t at = int32_t(nodes.size());
-            nodes.emplace_back(">Op", parent, GGNode::Operation, op);
-            nodes.back().Args = args;
-            nodes[size_t(parent)].Children.push_back(at);
-            parent = at;
-        }
+        AddCrossLink(nodes, live, "Twice",
+                     {{"CROSSLINK", {"\"Sales\"", "0", "1"}},
+                      {"ADDCOLUMN", {"W", "WIDGET(\"Board\",\"Pane_Slider\")*2", "INT"}}});
     }));
     ASSERT_TRUE(Until([&] { return !Opened().empty(); }));
     // What the program's card shows with the slider at a value: the sum of
