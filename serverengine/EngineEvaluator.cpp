@@ -205,6 +205,10 @@ void RunPipelines(const EvaluationInput& input, const fs::path& folder, Evaluate
     run.Document = input.bytes;
     run.Folder = folder;
     run.Threads = kPoolWorkers;
+    // WIDGET in the pipelines' steps reads the session's values.
+    run.Widgets = [&input](const std::string& first, const std::string& second, std::string& text) {
+        return WidgetValue(input.widgets, first, second, text);
+    };
     run.Query = [&input](const ImplDF::LiveQuery& query, ByteStream& reply, std::string& error) {
         if (query.Alias != input.alias || query.Database != input.group) {
             error = "The rows come from another database (" + query.Alias + ", " + query.Database + ")";

@@ -101,15 +101,18 @@ private:
 // own whose threads carry the same: the host of the document's sheets, its
 // data graph and the caller's query function. Evaluations of other documents
 // run beside it on other threads; the process's state is not touched, and
-// the calling thread's is put back whatever ends the evaluation.
+// the calling thread's is put back whatever ends the evaluation. The steps
+// read the caller's widget values, when it gave some.
 class DocumentScope {
 public:
-    DocumentScope(DocumentHost& host, GlobalGraph& graph, LiveQuerySender& sender, int threads)
-        : m_graph(graph), m_hostScope(&host), m_graphScope(&graph, &sender),
+    DocumentScope(DocumentHost& host, GlobalGraph& graph, LiveQuerySender& sender, int threads,
+                  const RunWidgetFunction* widgets)
+        : m_graph(graph), m_hostScope(&host), m_graphScope(&graph, &sender), m_widgetScope(widgets),
           m_pool(static_cast<unsigned char>(threads),
-                 [&host, &graph, &sender](const std::function<void()>& serve) {
+                 [&host, &graph, &sender, widgets](const std::function<void()>& serve) {
                      Blocks::ScopedEngineHost hostScope(&host);
                      ScopedDataGraph graphScope(&graph, &sender);
+                     ScopedRunWidgets widgetScope(widgets);
                      serve();
                  }),
           m_poolScope(&m_pool)
@@ -129,6 +132,7 @@ private:
     GlobalGraph& m_graph;
     Blocks::ScopedEngineHost m_hostScope;
     ScopedDataGraph m_graphScope;
+    ScopedRunWidgets m_widgetScope;
     ch_ThreadPool m_pool;
     ScopedTPOOL m_poolScope;
 };
@@ -225,7 +229,7 @@ void DocumentEvaluate(const DocumentRun& run, std::map<std::string, DocumentTabl
 
     DocumentQueries sender(run.Query);
     {
-        DocumentScope scope(host, graph, sender, threads);
+        DocumentScope scope(host, graph, sender, threads, &run.Widgets);
         // The calling thread is the evaluation's main thread: the graph
         // posts its steps there.
         for (int32_t live : lives) {

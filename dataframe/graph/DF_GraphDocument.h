@@ -9,6 +9,7 @@
 //   run.Document = bytes;                       // the stored document
 //   run.Sheets = {"Sales by region"};           // live or cross-link sheets
 //   run.Folder = scratch;                       // a folder of this evaluation
+//   run.Widgets = ...;                          // what WIDGET reads, if anything
 //   run.Query = [&](const ImplDF::LiveQuery& q, ByteStream& reply, std::string& error) {
 //       // q.Alias / q.Database / q.Parts: the sheet's CONNECT and statement;
 //       // run it through the statement guard and write the table's records
@@ -34,6 +35,7 @@
 
 #include "data/values/ByteStream.h"
 #include "dataframe/graph/DF_GraphSeams.h"
+#include "dataframe/graph/DF_WidgetValues.h"
 
 namespace ImplDF {
 
@@ -51,6 +53,9 @@ struct DocumentRun {
     // first); the caller owns Folder and removes it when done.
     std::filesystem::path Folder;
     int Threads = 2; // the pipelines' worker threads, 1 to 64
+    // The values WIDGET reads in the pipelines' formulas (a published page's
+    // session's); empty: the installed links', which the server has none of.
+    RunWidgetFunction Widgets;
 };
 
 // One sheet's result.

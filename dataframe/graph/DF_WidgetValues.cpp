@@ -5,6 +5,7 @@
 
 #include "core/system/ch_ThreadPool.h"
 #include "dataframe/graph/DF_PipelineSeams.h"
+#include "formula/eval/DashEval.h"
 
 namespace ImplDF {
 
@@ -29,9 +30,22 @@ bool IsWidgetCall(const std::string& token)
     return true;
 }
 
+thread_local const RunWidgetFunction* t_runWidgets = nullptr;
+
 } // namespace
 
-WidgetRunCache::WidgetRunCache() : m_owner(std::this_thread::get_id()), m_ownerIsMain(OnMainThread()) {}
+ScopedRunWidgets::ScopedRunWidgets(const RunWidgetFunction* widgets) : m_previous(t_runWidgets)
+{
+    t_runWidgets = widgets && *widgets ? widgets : nullptr;
+}
+
+ScopedRunWidgets::~ScopedRunWidgets() { t_runWidgets = m_previous; }
+
+WidgetRunCache::WidgetRunCache() : m_owner(std::this_thread::get_id()), m_ownerIsMain(OnMainThread())
+{
+    if (t_runWidgets)
+        m_run = *t_runWidgets;
+}
 
 void WidgetRunCache::Prefetch(const ParseD& parsed)
 {
@@ -65,12 +79,18 @@ bool WidgetRunCache::Get(const std::string& dashboard, const std::string& widget
             kind = found->second.kind;
             return true;
         }
-        if (m_ownerIsMain && std::this_thread::get_id() != m_owner)
+        if (!m_run && m_ownerIsMain && std::this_thread::get_id() != m_owner)
             return false;
     }
     Answer answer;
-    if (!Links().WidgetValue(dashboard, widget, answer.whole, answer.real, answer.text, answer.kind))
+    if (m_run) {
+        // The run's own values, texts that WIDGET reads as numbers when they are.
+        if (!m_run(dashboard, widget, answer.text))
+            return false;
+        answer.kind = DASHEVAL::KindText;
+    } else if (!Links().WidgetValue(dashboard, widget, answer.whole, answer.real, answer.text, answer.kind)) {
         return false;
+    }
     whole = answer.whole;
     real = answer.real;
     text = answer.text;

@@ -2,9 +2,11 @@
 // fixed names are answered once when the step is set up, on the thread that
 // runs the pipeline, and every row reads those answers. Row workers of a run
 // started on the main thread never ask the links themselves (the main thread
-// is waiting for them); other threads may.
+// is waiting for them); other threads may. A step set up inside a run of
+// given widget values (ScopedRunWidgets) reads those instead of the links.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,8 +16,27 @@
 
 namespace ImplDF {
 
+// The value of the widget WIDGET's two texts name as a text, as a run's
+// caller gives it (such as a published page's session); false for none.
+using RunWidgetFunction = std::function<bool(const std::string& first, const std::string& second, std::string& text)>;
+
+// While it lives, the steps this thread sets up read their widget values
+// through widgets (none: the links); the thread's earlier ones come back
+// after it.
+class ScopedRunWidgets {
+public:
+    explicit ScopedRunWidgets(const RunWidgetFunction* widgets);
+    ~ScopedRunWidgets();
+    ScopedRunWidgets(const ScopedRunWidgets&) = delete;
+    ScopedRunWidgets& operator=(const ScopedRunWidgets&) = delete;
+
+private:
+    const RunWidgetFunction* m_previous;
+};
+
 class WidgetRunCache {
 public:
+    // Takes the thread's run widget values, when it is in a run of its own.
     WidgetRunCache();
 
     // Answers the WIDGET calls of the parse whose two names are fixed texts.
@@ -37,6 +58,7 @@ private:
     std::unordered_map<std::string, Answer> m_answers;
     std::thread::id m_owner;
     bool m_ownerIsMain = false;
+    RunWidgetFunction m_run; // the run's values, empty for the links
 };
 
 } // namespace ImplDF

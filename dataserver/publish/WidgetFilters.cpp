@@ -434,6 +434,26 @@ bool FilterRows(const std::vector<RowFilter>& filters, const std::string& sheet,
     return true;
 }
 
+namespace {
+
+// Whether a card's formula reads a sheet whose rows a pipeline works out:
+// the one way a card's value follows a widget, as in the program, where a
+// card's own evaluator gives WIDGET no value and reads no worksheet cell.
+bool CardReadsPipeline(const DashboardDocument& document, const DocumentPane& pane)
+{
+    std::string line, code;
+    if (!CardValueLine(pane, line, code) || line[0] != '=')
+        return false;
+    for (const std::string& sheet : SheetsNamedIn(document, line)) {
+        const auto source = document.sources.find(sheet);
+        if (source != document.sources.end() && source->second.pipeline)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 std::vector<size_t> PanesTheWidgetMoves(const DashboardDocument& document, const DocumentPane& widget)
 {
     std::vector<size_t> panes;
@@ -449,7 +469,8 @@ std::vector<size_t> PanesTheWidgetMoves(const DashboardDocument& document, const
         const bool moved =
             filters ? chart || (p.type == "DataFrame" && p.sheet == sheet)
                     : chart || (p.type == "SpreadSheet" && document.areas.count(p.sheet)) ||
-                          (p.type == "DataFrame" && source != document.sources.end() && source->second.pipeline);
+                          (p.type == "DataFrame" && source != document.sources.end() && source->second.pipeline) ||
+                          CardReadsPipeline(document, p);
         if (moved)
             panes.push_back(i);
     }

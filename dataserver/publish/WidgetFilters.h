@@ -96,8 +96,10 @@ std::string FilterCondition(const RowFilter& filter, const MiniFrad& probe, cons
                             std::vector<std::string>& parameters);
 
 // The panes to draw again when the widget is moved, in pane order: for a
-// widget that gives formulas a value every pane the evaluation makes, for a
-// filtering one the tables of its sheet and the charts.
+// widget that gives formulas a value every pane the evaluation makes (the
+// charts, the worksheet areas, the tables of pipelines and the cards whose
+// formula reads a pipeline's sheet), for a filtering one the tables of its
+// sheet and the charts.
 std::vector<size_t> PanesTheWidgetMoves(const DashboardDocument& document, const DocumentPane& widget);
 
 // The values the document's formulas may read: those of the widgets that

@@ -12,8 +12,9 @@ tarvo-server and prints what the page shows as one JSON object.
       pane's kind and the values it drew (FOLDER/first.json); waits for
       FOLDER/go, reloads the page and reports again
   dashboard_browser.py widgets URL USER PASSWORD SCREENSHOT VALUE
-      opens URL, signs in and reports the worksheet areas and the slider;
-      moves the slider to VALUE and reports them once the panes are drawn
+      opens URL, signs in and reports the worksheet areas, the slider and
+      the cards' formula lines; moves the slider to VALUE and reports them
+      once the panes are drawn
       again; signs in a second browser of its own and reports what it
       shows; reloads the first and reports again
   dashboard_browser.py chart-once URL USER PASSWORD SCREENSHOT
@@ -152,7 +153,9 @@ def area_report(driver):
 WIDGETS = ("return {areas: [...document.querySelectorAll('.pane.area-pane')].map(p => ({name: p.dataset.pane,"
            " loaded: p.dataset.loaded || '', cells: [...p.querySelectorAll('table.area tbody tr')].map(r =>"
            " [...r.querySelectorAll('td')].map(td => td.textContent))})),"
-           " sliders: [...document.querySelectorAll('.pane.widget-pane input.widget-slider')].map(i => i.value)};")
+           " sliders: [...document.querySelectorAll('.pane.widget-pane input.widget-slider')].map(i => i.value),"
+           " cards: [...document.querySelectorAll('.card-formula')].map(l => ({name: l.closest('.pane').dataset.pane,"
+           "   loaded: l.dataset.loaded, value: l.textContent}))};")
 
 
 def widget_state(driver):

@@ -83,9 +83,11 @@ Rows TableRows(const ImplDF::DocumentTable& result)
 
 class DocumentPipeline : public ::testing::Test {
 protected:
-    std::map<std::string, ImplDF::DocumentTable> Run(const std::string& document, const std::vector<std::string>& sheets)
+    std::map<std::string, ImplDF::DocumentTable> Run(const std::string& document, const std::vector<std::string>& sheets,
+                                                     ImplDF::RunWidgetFunction widgets = {})
     {
         ImplDF::DocumentRun run;
+        run.Widgets = std::move(widgets);
         run.Document = document;
         run.Sheets = sheets;
         run.Folder = folder;
@@ -164,6 +166,46 @@ TEST_F(DocumentPipeline, SheetsOfOneLiveSheetShareItsOneQuery)
     ASSERT_TRUE(results.at("North").Ok) << results.at("North").Error;
     EXPECT_EQ(TableRows(results.at("North")), (Rows{{"North", "10"}, {"North", "7"}}));
     EXPECT_EQ(results.count("Small"), 0u) << "only the sheets asked for are handed back";
+}
+
+// A step's WIDGET reads the values the run was given, by the widget's fixed
+// name or by one each row gives; a widget the run has no value of, or a run
+// given none, leaves WIDGET its error value.
+TEST_F(DocumentPipeline, AStepsWidgetReadsTheValuesTheRunWasGiven)
+{
+    const ImplDF::RunWidgetFunction levels = [](const std::string& dashboard, const std::string& widget,
+                                                std::string& text) {
+        const std::map<std::string, std::string> values = {{"Level", "3"}, {"North", "1"}, {"South", "2.5"}};
+        const auto it = values.find(widget);
+        if (dashboard != "Dash" || it == values.end())
+            return false;
+        text = it->second;
+        return true;
+    };
+    struct Case {
+        const char* name;
+        std::string formula; // of the column W
+        bool given;          // the run gets levels
+        std::vector<std::string> w;
+    };
+    const Case cases[] = {
+        {"a fixed widget", "WIDGET(\"Dash\",\"Level\")*B1", true, {"30", "15", "21", "24"}},
+        {"a widget each row names", "WIDGET(\"Dash\",A1)*2", true, {"2", "5", "2", "5"}},
+        {"a widget without a value", "WIDGET(\"Dash\",\"Other\")", true, {"#VALUE!", "#VALUE!", "#VALUE!", "#VALUE!"}},
+        {"a run given no values", "WIDGET(\"Dash\",\"Level\")*B1", false, {"#VALUE!", "#VALUE!", "#VALUE!", "#VALUE!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentGraph document;
+        const int32_t live = document.Live("Live", "Shop", "Main", {"SELECT Region, Amount FROM Sales WHERE Amount < 50"});
+        document.CrossLink("Out", live, {{"CROSSLINK", {Q + "Live" + Q}}, {"ADDCOLUMN", {"W", c.formula, "DOUBLE"}}});
+        const auto results = Run(document.Bytes(), {"Out"}, c.given ? levels : ImplDF::RunWidgetFunction());
+        ASSERT_TRUE(results.at("Out").Ok) << results.at("Out").Error;
+        std::vector<std::string> w;
+        for (const std::vector<std::string>& row : TableRows(results.at("Out")))
+            w.push_back(row.size() == 3 ? row[2] : "<no W>");
+        EXPECT_EQ(w, c.w);
+    }
 }
 
 // What goes wrong reaches the sheet asked for as a reason; nothing else is

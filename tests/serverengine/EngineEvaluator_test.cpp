@@ -478,7 +478,9 @@ const std::string Q = "\"";
 // A dashboard of a cross-link sheet Small worked out by its pipeline over the
 // live sheet Sales of the group (its columns 0 and 1, amounts under 50,
 // sorted by region): a data-frame pane of Small and a bar chart of it.
-std::string PipelineDocument(const std::string& salesGroup = "main")
+std::string PipelineDocument(const std::string& salesGroup = "main",
+                             const std::vector<std::pair<std::string, std::vector<std::string>>>& moreSteps = {},
+                             std::vector<ByteStream> morePanes = {})
 {
     GlobalGraph graph;
     graph.AddNode("Sales", 0, GGNode::Live, "");
@@ -494,7 +496,10 @@ std::string PipelineDocument(const std::string& salesGroup = "main")
     chain(live, {{"CONNECT", {"tarvo", salesGroup, "Sales"}}, {"SQL", SQLDetails::WholeTableParts("Sales")}});
     graph.AddNode("Small", live, GGNode::CrossLink, "");
     at = int32_t(graph.Nodes.size()) - 1;
-    chain(at, {{"CROSSLINK", {Q + "Sales" + Q, "0", "1"}}, {"FILTER", {"1", Q + "<50" + Q}}, {"SORT", {"0"}}});
+    std::vector<std::pair<std::string, std::vector<std::string>>> steps = {
+        {"CROSSLINK", {Q + "Sales" + Q, "0", "1"}}, {"FILTER", {"1", Q + "<50" + Q}}, {"SORT", {"0"}}};
+    steps.insert(steps.end(), moreSteps.begin(), moreSteps.end());
+    chain(at, steps);
 
     BarChartData bar;
     bar.Values = "=Small!B:B";
@@ -509,10 +514,12 @@ std::string PipelineDocument(const std::string& salesGroup = "main")
     sheets.emplace_back("Small", std::move(frame));
     sheets.emplace_back("C", ChartEntry("Bar", ChartBase("Bar", "Small sales"), std::vector<BarChartData>{bar},
                                         BarChartFormat()));
-    std::string bytes = DocumentBytes(Streams(Pane("Dashboard", "800", "600", "x", -1),
-                                              Pane("Pane_1", "*", "*", "", 0, "DataFrame", "Small"),
-                                              Pane("Pane_2", "*", "*", "", 0, "Bar", "C")),
-                                      {}, std::move(sheets));
+    std::vector<ByteStream> panes = Streams(Pane("Dashboard", "800", "600", "x", -1),
+                                            Pane("Pane_1", "*", "*", "", 0, "DataFrame", "Small"),
+                                            Pane("Pane_2", "*", "*", "", 0, "Bar", "C"));
+    for (ByteStream& pane : morePanes)
+        panes.push_back(std::move(pane));
+    std::string bytes = DocumentBytes(std::move(panes), {}, std::move(sheets));
     ByteStream root(true);
     EXPECT_TRUE(root.LoadStream(bytes.data(), bytes.size()));
     ByteStream copy(false);
@@ -577,6 +584,45 @@ TEST_P(EngineEvaluatorTest, ALiveSheetsPipelineRunsOverTheGroupsTableAndFeedsIts
     EXPECT_NE(page.find("\"more\":true"), std::string::npos) << page;
 }
 
+// WIDGET in a pipeline's step reads the session's values, as the program's
+// pipeline reads its widget's, and a card over the pipeline's sheet shows
+// what the program's card shows over that table: another session's values
+// give another table and another card.
+TEST_P(EngineEvaluatorTest, APipelinesWidgetStepAndTheCardOverItTakeTheSessionsValues)
+{
+    WriteSales(*store, "main");
+    const std::string bytes =
+        PipelineDocument("main", {{"ADDCOLUMN", {"W", "WIDGET(\"Board\",\"Pane_Slider\")*2", "INT"}}},
+                         Streams(CardPane("Card", "=SUM(Small!C:C)", "#,##0")));
+    struct Case {
+        DataServer::WidgetValues widgets;
+        std::string w, card; // each row's W, the card's value line
+    };
+    const Case cases[] = {
+        {{{"Pane_Slider", "30"}}, "60", "240"},
+        {{{"Pane_Slider", "800"}}, "1600", "6,400"},
+        {{{"Pane_Slider", "800"}, {"Other", "9"}}, "1600", "6,400"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.widgets.begin()->second);
+        EvaluatedDocument evaluated;
+        DataServer::DashboardDocument document;
+        std::string error;
+        ASSERT_TRUE(Evaluate(bytes, c.widgets, evaluated, document, error)) << error;
+        ASSERT_TRUE(evaluated.tables.count("Small"))
+            << (evaluated.failed.count("Small") ? evaluated.failed.at("Small") : "");
+        std::vector<std::vector<std::string>> rows = kSmallRows;
+        for (std::vector<std::string>& row : rows)
+            row.push_back(c.w);
+        EXPECT_EQ(tarvo::test::TableTexts(*evaluated.tables.at("Small")), rows);
+        ASSERT_TRUE(evaluated.cards.count(3));
+        EXPECT_EQ(evaluated.cards.at(3).shown, c.card) << evaluated.cards.at(3).why;
+        std::string shown, why;
+        ASSERT_TRUE(DASHEVAL::CardValueText("=" + std::to_string(4 * std::stoll(c.w)), "#,##0", nullptr, shown, why));
+        EXPECT_EQ(shown, c.card) << "the program's card over the same sum";
+    }
+}
+
 // The pipeline's source of another group is never read: the sheet fails with
 // why, and its chart says so.
 TEST_P(EngineEvaluatorTest, APipelineOverAnotherGroupsTableFailsWithItsReason)
@@ -597,13 +643,14 @@ TEST_P(EngineEvaluatorTest, APipelineOverAnotherGroupsTableFailsWithItsReason)
 }
 
 // Evaluations of several sessions at once, worksheet areas with a widget
-// value of their own beside pipelines over the live table, each give what
-// the same evaluation gives alone.
+// value of their own beside pipelines over the live table whose step reads
+// the widget too, each give what the same evaluation gives alone.
 TEST_P(EngineEvaluatorTest, EvaluationsRunAtOnceEachGiveTheirOwnResults)
 {
     WriteSales(*store, "main");
     ch_ThreadPool* const processPool = TPOOL;
-    const std::string area = AreaDocument(), pipeline = PipelineDocument();
+    const std::string area = AreaDocument(),
+                      pipeline = PipelineDocument("main", {{"ADDCOLUMN", {"W", "WIDGET(\"Slider1\",\"\")*2", "INT"}}});
     constexpr int kThreads = 4, kRounds = 3;
     struct Result {
         bool ok = false;
@@ -649,7 +696,10 @@ TEST_P(EngineEvaluatorTest, EvaluationsRunAtOnceEachGiveTheirOwnResults)
                 EXPECT_EQ(r.b1, "14");
                 EXPECT_EQ(r.b2, std::to_string(2 * (10 * t + round))) << "the session's own slider, doubled";
             } else {
-                EXPECT_EQ(r.small, kSmallRows) << r.error;
+                std::vector<std::vector<std::string>> rows = kSmallRows;
+                for (std::vector<std::string>& row : rows)
+                    row.push_back(std::to_string(2 * (10 * t + round)));
+                EXPECT_EQ(r.small, rows) << r.error << " (the session's own slider, doubled)";
             }
         }
     EXPECT_EQ(TPOOL, processPool) << "the process's pool is as before";

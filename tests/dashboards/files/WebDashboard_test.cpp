@@ -149,6 +149,23 @@ protected:
         return published;
     }
 
+    // Adds the cross-link sheet name below the live sheet at live to a
+    // snapshot's graph, its steps (operation, arguments) in their order.
+    static void AddCrossLink(std::vector<GGNode>& nodes, int32_t live, const std::string& name,
+                             const std::vector<std::pair<std::string, std::vector<std::string>>>& steps)
+    {
+        int32_t parent = int32_t(nodes.size());
+        nodes.emplace_back(name, live, GGNode::CrossLink, "");
+        nodes[size_t(live)].Children.push_back(parent);
+        for (const auto& [op, args] : steps) {
+            const int32_t at = int32_t(nodes.size());
+            nodes.emplace_back(">Op", parent, GGNode::Operation, op);
+            nodes.back().Args = args;
+            nodes[size_t(parent)].Children.push_back(at);
+            parent = at;
+        }
+    }
+
     // Publishes Board, 1160 by 700: the first topRow chart panes (pane type,
     // chart sheet) side by side above the rest and the live sheet's table,
     // tableWidth wide; the table takes the live sheet along.
@@ -1080,19 +1097,8 @@ TEST_F(WebDashboard, WorksheetAreasAndPipelinesAreEvaluatedByTheServer)
     const std::string Q = "\"";
     std::shared_ptr<PublishSnapshot> snapshot = Snapshot("Board");
     ASSERT_TRUE(PublishWithLiveSales(*snapshot, [&](std::vector<GGNode>& nodes, int32_t live) {
-        const int32_t small = int32_t(nodes.size());
-        nodes.emplace_back("Small", live, GGNode::CrossLink, "");
-        nodes[size_t(live)].Children.push_back(small);
-        const std::vector<std::pair<std::string, std::vector<std::string>>> steps = {
-            {"CROSSLINK", {Q + "Sales" + Q, "0", "1"}}, {"FILTER", {"1", Q + "<50" + Q}}, {"SORT", {"0"}}};
-        int32_t parent = small;
-        for (const auto& [op, args] : steps) {
-            const int32_t at = int32_t(nodes.size());
-            nodes.emplace_back(">Op", parent, GGNode::Operation, op);
-            nodes.back().Args = args;
-            nodes[size_t(parent)].Children.push_back(at);
-            parent = at;
-        }
+        AddCrossLink(nodes, live, "Small",
+                     {{"CROSSLINK", {Q + "Sales" + Q, "0", "1"}}, {"FILTER", {"1", Q + "<50" + Q}}, {"SORT", {"0"}}});
     }));
     ASSERT_TRUE(Until([&] { return !Opened().empty(); }));
     const std::string address = Opened().back();
@@ -1212,9 +1218,10 @@ TEST_F(WebDashboard, WorksheetAreasAndPipelinesAreEvaluatedByTheServer)
 }
 
 // A slider on the published page: moved in one browser, the worksheet area
-// whose formula reads it through WIDGET follows; a second browser session
-// of the same account keeps the slider's own value, and the first keeps
-// its own after a reload.
+// whose formula reads it through WIDGET follows, and so does the card over
+// the pipeline whose step reads it, showing what the program's card shows
+// for that value; a second browser session of the same account keeps the
+// slider's own value, and the first keeps its own after a reload.
 TEST_F(WebDashboard, AMovedSliderIsFollowedByThePanesThatReadItInItsSessionAlone)
 {
     SKIP_WITHOUT_BROWSER();
@@ -1237,6 +1244,10 @@ TEST_F(WebDashboard, AMovedSliderIsFollowedByThePanesThatReadItInItsSessionAlone
     tiles->SetCell("Work", 0, 0, Blocks::CellParser::MakeCell(twice));
     tiles->SetCell("Work", 1, 0, Blocks::CellParser::MakeCell(label));
     MakeDataSheet("Sales", {"", ""});
+    // Twice: Sales with a column W of twice the slider; the card shows ten
+    // times W's sum through a format code.
+    MakeDataSheet("Twice", {"", "", ""});
+    const std::string sep(1, '\x13'), code = "#,##0";
 
     WidgetData slider;
     slider.SheetName = "Board";
@@ -1255,12 +1266,28 @@ TEST_F(WebDashboard, AMovedSliderIsFollowedByThePanesThatReadItInItsSessionAlone
     DPaneBase table("Pane_Table", "200", "*", "", 0);
     table.Type = "DataFrame";
     table.Sheet = "Sales";
-    for (DPaneBase* pane : {&widget, &area, &table})
+    DPaneBase card("Pane_Card", "150", "*", "", 0);
+    card.Type = "Calc";
+    card.Text = "Ten times W";
+    card.Equation = "=SUM(Twice!C:C)*10" + sep + "B" + sep + code;
+    for (DPaneBase* pane : {&widget, &area, &table, &card})
         model.Panes.push_back(*pane);
     ASSERT_TRUE(model.ToByteStream().Save(sheets->GetFullPath(board->Path)));
     std::shared_ptr<PublishSnapshot> snapshot = Snapshot("Board");
-    ASSERT_TRUE(PublishWithLiveSales(*snapshot));
+    ASSERT_TRUE(PublishWithLiveSales(*snapshot, [](std::vector<GGNode>& nodes, int32_t live) {
+        AddCrossLink(nodes, live, "Twice",
+                     {{"CROSSLINK", {"\"Sales\"", "0", "1"}},
+                      {"ADDCOLUMN", {"W", "WIDGET(\"Board\",\"Pane_Slider\")*2", "INT"}}});
+    }));
     ASSERT_TRUE(Until([&] { return !Opened().empty(); }));
+    // What the program's card shows with the slider at a value: the sum of
+    // W over Sales' one row, ten times, through the code.
+    const auto programsCard = [&](int slider) {
+        DPaneNode pane("Pane_Card", "*", "*", "", 0);
+        pane.Type = "Calc";
+        pane.Equation = "=SUM(" + std::to_string(2 * slider) + ")*10" + sep + "B" + sep + code;
+        return SummaryCard(pane).Lines[1];
+    };
 
     const std::string shot = tarvo::test::ShotPath("web_widgets.png");
     report = HeadlessBrowser({"widgets", Opened().back(), "viewer", "view-pw", shot, "80"});
@@ -1269,13 +1296,16 @@ TEST_F(WebDashboard, AMovedSliderIsFollowedByThePanesThatReadItInItsSessionAlone
     ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
     EXPECT_EQ(Str(page["error"]), "") << report;
     EXPECT_EQ(Str(page["sent"]), "1") << report;
-    // Per state: the slider's position and the area's first cell.
+    // Per state: the slider's position, the area's first cell and the card.
     struct State {
         const char* key;
-        std::string slider, cell;
+        std::string slider, cell, card;
     };
-    const State states[] = {{"before", "30", "60"}, {"after", "80", "160"}, {"other", "30", "60"},
-                            {"reloaded", "80", "160"}};
+    ASSERT_EQ(programsCard(80), "1,600") << "the program's own card";
+    const State states[] = {{"before", "30", "60", programsCard(30)},
+                            {"after", "80", "160", programsCard(80)},
+                            {"other", "30", "60", programsCard(30)},
+                            {"reloaded", "80", "160", programsCard(80)}};
     for (const State& state : states) {
         SCOPED_TRACE(state.key);
         simdjson::dom::element shown = page[state.key];
@@ -1293,6 +1323,12 @@ TEST_F(WebDashboard, AMovedSliderIsFollowedByThePanesThatReadItInItsSessionAlone
                 }
         }
         EXPECT_EQ(cell, state.cell) << report;
+        std::vector<std::string> cards;
+        for (simdjson::dom::element c : List(shown["cards"])) {
+            EXPECT_EQ(Str(c["loaded"]), "1") << report;
+            cards.push_back(Str(c["value"]));
+        }
+        EXPECT_EQ(cards, std::vector<std::string>{state.card}) << report;
     }
 }
 

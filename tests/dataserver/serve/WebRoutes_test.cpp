@@ -1230,6 +1230,67 @@ TEST_P(WebFilters, AStatementsValuesAreValuesOnEitherStore)
 INSTANTIATE_TEST_SUITE_P(Stores, WebFilters, ::testing::Values(dstest::StoreKind::Sqlite, dstest::StoreKind::Postgres),
                          dstest::StoreKindName);
 
+// Which cards a moved widget draws again: those whose formula reads a sheet
+// a pipeline works out, the one way a card's value follows a widget (the
+// program's card gives WIDGET no value and reads no worksheet cell); a
+// filtering widget narrows tables and charts, never a formula.
+TEST(PanesTheWidgetMoves, ACardIsDrawnAgainWhenItsFormulaCanFollowTheWidget)
+{
+    DataServer::DashboardDocument document;
+    document.sources["Sales"].type = 3;
+    document.sources["Small"].type = 4;
+    document.sources["Small"].pipeline = true;
+    document.sources["Old Small"] = document.sources["Small"];
+    const auto pane = [](const std::string& name, const std::string& type, const std::string& equation) {
+        DataServer::DocumentPane p;
+        p.name = name;
+        p.type = type;
+        p.parent = 0;
+        p.equation = equation;
+        return p;
+    };
+    document.panes.push_back(pane("Dashboard", "", ""));
+    document.panes.back().parent = -1;
+    DataServer::DocumentPane slider = pane("Pane_Slider", "Widget", "");
+    slider.widgetType = "Slider - Integer";
+    DataServer::DocumentPane checks = pane("Pane_Checks", "Widget", "");
+    checks.widgetType = "Checkbox Combo - Auto Filter";
+    checks.widgetColumn = "Small!A:A";
+    document.panes.push_back(slider);
+    document.panes.push_back(checks);
+    const std::string sep(1, '\x13');
+    const struct {
+        const char* name;
+        std::string type, equation;
+        bool moved; // by the slider
+    } cards[] = {
+        {"a formula over a pipeline's sheet", "Calc", "=SUM(Small!C:C)", true},
+        {"the same through its style and format code", "Calc", "=SUM(Small!C:C)" + sep + "B" + sep + "#,##0", true},
+        {"a quoted pipeline's sheet", "Calc", "=COUNT('Old Small'!A:A)", true},
+        {"a text card's formula over a pipeline", "Text", "=MAX(Small!C:C)", true},
+        {"WIDGET itself, which a card gives no value", "Calc", "=WIDGET(\"Board\",\"Pane_Slider\")*2", false},
+        {"a worksheet's cell, which a card does not read", "Calc", "=Work!A1", false},
+        {"a live sheet no pipeline follows", "Calc", "=SUM(Sales!B:B)", false},
+        {"a formula reading no sheet", "Calc", "=ROUND(22/7,2)", false},
+        {"a plain text naming a pipeline's sheet", "Text", "Small!C:C", false},
+        {"a card without a value line", "Text", "", false},
+        {"a pane of another type", "Bar", "=SUM(Small!C:C)", false},
+    };
+    const size_t first = document.panes.size();
+    for (const auto& c : cards)
+        document.panes.push_back(pane(c.name, c.type, c.equation));
+    std::vector<size_t> bySlider;
+    for (size_t i = 0; i < std::size(cards); ++i)
+        if (cards[i].moved)
+            bySlider.push_back(first + i);
+    const std::vector<size_t> moved = DataServer::PanesTheWidgetMoves(document, document.panes[1]);
+    for (size_t i = 0; i < std::size(cards); ++i)
+        EXPECT_EQ(std::count(moved.begin(), moved.end(), first + i), cards[i].moved ? 1 : 0) << cards[i].name;
+    EXPECT_EQ(moved, bySlider);
+    EXPECT_EQ(DataServer::PanesTheWidgetMoves(document, document.panes[2]), std::vector<size_t>{})
+        << "a check list narrows no card";
+}
+
 // The ends of a date range as the browser's date fields take them.
 TEST(DateFieldText, GivesTheProgramsDatesInTheFieldsForm)
 {
