@@ -13,6 +13,7 @@
 #include "support/TestEnv.h"
 
 #include <atomic>
+#include <functional>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -180,7 +181,7 @@ private:
 };
 
 class HostileClients : public ::testing::TestWithParam<dstest::StoreKind> {
-protected:
+public:
     // A skip inside Start() would only leave Start(): the PostgreSQL cases
     // skip here, before their body runs, when there is no test PostgreSQL.
     void SetUp() override
@@ -586,114 +587,82 @@ TEST_P(HostileClients, ASignInDuringAStoreOutageSaysSoAndCountsNoFailure)
     EXPECT_EQ(wrong, 2u) << log;
 }
 
-// A stranger's crowd of wrong sign-ins on the web page, each answered late by
-// the throttle, holds no room and no request worker: a browser signed in
-// before is still served, a program's statement is still answered, and the
-// stranger's address is told it has too many requests waiting, in its
-// answer and in the log.
-TEST_P(HostileClients, AStrangersWebSignInsTurnNoSignedInUserAway)
+// A crowd of wrong web sign-ins from one address, each answered late by the
+// throttle once the address's free failures are used up (guesses of them
+// first), posted to path with cookieOf(i) as the i-th's cookie: it holds no
+// room and no request worker, so a browser signed in before is served at
+// once (and stays signed in), a program's statement is answered, at most
+// maxUnsigned refusals wait at once and the others are told, in their answer
+// and in the log, that the address has too many requests waiting.
+void CheckACrowdOfWrongWebSignIns(HostileClients& t, size_t maxUnsigned, int guesses, size_t crowdSize,
+                                  const std::string& path,
+                                  const std::function<std::string(size_t, const std::string&)>& cookieOf)
 {
-    ASSERT_NO_FATAL_FAILURE(Start({"--max-connections", "12", "--max-unsigned", "6", "--log-level", "warning"}));
     using dstest::web::Form;
     using dstest::web::Http;
+    ASSERT_NO_FATAL_FAILURE(
+        t.Start({"--max-connections", "12", "--max-unsigned", std::to_string(maxUnsigned), "--log-level", "warning"}));
+    if (::testing::Test::IsSkipped())
+        return;
+    const uint16_t port = t.server->Port();
     const dstest::web::HttpAnswer signedIn =
-        Http(server->Port(), "POST", "/ds/signin", {}, Form({{"user", "other"}, {"password", "other-password"}}));
+        Http(port, "POST", "/ds/signin", {}, Form({{"user", "other"}, {"password", "other-password"}}));
     ASSERT_EQ(signedIn.status, 200) << signedIn.body;
     const std::string cookie = dstest::web::SessionCookie(signedIn);
     ASSERT_FALSE(cookie.empty());
-    Peer viewer(server->Port());
+    Peer viewer(port);
     ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
-    // Enough failures that every further refusal waits.
-    for (int i = 0; i < 12; ++i)
-        Http(server->Port(), "POST", "/ds/signin", {}, Form({{"user", "guess" + std::to_string(i)}, {"password", "no"}}));
+    for (int i = 0; i < guesses; ++i)
+        Http(port, "POST", "/ds/signin", {}, Form({{"user", "guess" + std::to_string(i)}, {"password", "no"}}));
     std::atomic<int> answered{0};
-    std::vector<int> statuses(30, 0);
+    std::vector<int> statuses(crowdSize, 0);
     std::vector<std::thread> crowd;
     for (size_t i = 0; i < statuses.size(); ++i)
         crowd.emplace_back([&, i] {
-            statuses[i] = Http(server->Port(), "POST", "/ds/signin", {},
-                               Form({{"user", "crowd" + std::to_string(i)}, {"password", "no"}}))
-                              .status;
+            statuses[i] =
+                Http(port, "POST", path, cookieOf(i, cookie), Form({{"user", "crowd" + std::to_string(i)}, {"password", "no"}}))
+                    .status;
             ++answered;
         });
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const int before = answered.load();
     for (const char* target : {"/dash/main/Missing", "/web/api/dash/main/Missing"})
-        EXPECT_EQ(Http(server->Port(), "GET", target, cookie).status, 404) << target << ": the signed-in browser is served";
+        EXPECT_EQ(Http(port, "GET", target, cookie).status, 404) << target << ": the signed-in browser is served";
     EXPECT_EQ(Peer::Detail(viewer.Ask(Statement("SELECT n FROM numbers"))), "");
     EXPECT_LT(before, int(statuses.size())) << "the refusals were still waiting";
-    for (std::thread& t : crowd)
-        t.join();
+    for (std::thread& thread : crowd)
+        thread.join();
     size_t waited = 0, turnedAway = 0;
     for (int status : statuses) {
         EXPECT_TRUE(status == 401 || status == 429) << status;
         waited += status == 401;
         turnedAway += status == 429;
     }
-    EXPECT_LE(waited, 6u) << "one address has a few refusals waiting at once";
+    EXPECT_LE(waited, maxUnsigned) << "one address has a few refusals waiting at once";
     EXPECT_GT(turnedAway, 0u);
-    server->Stop();
-    EXPECT_NE(server->Output().find("turned away: 127.0.0.1 has 6 web requests waiting that are not signed in"),
-              std::string::npos)
-        << server->Output();
+    EXPECT_EQ(Http(port, "GET", "/dash/main/Missing", cookie).status, 404) << "the crowd signed no one out";
+    t.server->Stop();
+    const std::string said = "turned away: 127.0.0.1 has " + std::to_string(maxUnsigned) +
+                             " web requests waiting that are not signed in";
+    EXPECT_NE(t.server->Output().find(said), std::string::npos) << t.server->Output();
+}
+
+// Strangers' sign-in forms, without cookies.
+TEST_P(HostileClients, AStrangersWebSignInsTurnNoSignedInUserAway)
+{
+    CheckACrowdOfWrongWebSignIns(*this, 6, 12, 30, "/ds/signin", [](size_t, const std::string&) { return std::string(); });
 }
 
 // A session cookie counts as signed in only once an answer showed the
-// session signed in: a crowd of wrong web sign-ins that carry cookies (made
-// up ones, or the signed-in browser's own) and spell the form's path another
-// way is bounded by its address as any stranger's is, and holds none of the
-// signed-in users' room, so the browser's pages (its sign-in's cookie known
-// from that answer on) and a program's statement are served at once.
+// session signed in: a crowd whose forms carry cookies (made up ones, or the
+// signed-in browser's own) and spell the form's path another way is bounded
+// by its address as any stranger's is. The address's free failures are used
+// up one short, so each refusal waits at least the crowd's first two seconds.
 TEST_P(HostileClients, RequestsWithMadeUpSessionCookiesAreBoundedAsStrangers)
 {
-    ASSERT_NO_FATAL_FAILURE(Start({"--max-connections", "12", "--max-unsigned", "4", "--log-level", "warning"}));
-    using dstest::web::Form;
-    using dstest::web::Http;
-    const dstest::web::HttpAnswer signedIn =
-        Http(server->Port(), "POST", "/ds/signin", {}, Form({{"user", "other"}, {"password", "other-password"}}));
-    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
-    const std::string cookie = dstest::web::SessionCookie(signedIn);
-    ASSERT_FALSE(cookie.empty());
-    Peer viewer(server->Port());
-    ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
-    // The address's free failures used up: each further refusal waits, the
-    // crowd's first two seconds.
-    for (int i = 0; i < 11; ++i)
-        Http(server->Port(), "POST", "/ds/signin", {}, Form({{"user", "guess" + std::to_string(i)}, {"password", "no"}}));
-    std::atomic<int> answered{0};
-    std::vector<int> statuses(20, 0);
-    std::vector<std::thread> crowd;
-    for (size_t i = 0; i < statuses.size(); ++i)
-        crowd.emplace_back([&, i] {
-            const std::string sent =
-                i % 2 ? cookie : std::string(DataServer::kSessionCookie) + "=made-up-" + std::to_string(i);
-            statuses[i] = Http(server->Port(), "POST", "/ds/%73ignin", sent,
-                               Form({{"user", "crowd" + std::to_string(i)}, {"password", "no"}}))
-                              .status;
-            ++answered;
-        });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const int before = answered.load();
-    for (const char* target : {"/dash/main/Missing", "/web/api/dash/main/Missing"})
-        EXPECT_EQ(Http(server->Port(), "GET", target, cookie).status, 404) << target << ": the signed-in browser is served";
-    EXPECT_EQ(Peer::Detail(viewer.Ask(Statement("SELECT n FROM numbers"))), "");
-    EXPECT_LT(before, int(statuses.size())) << "the refusals were still waiting";
-    for (std::thread& t : crowd)
-        t.join();
-    size_t waited = 0, turnedAway = 0;
-    for (int status : statuses) {
-        EXPECT_TRUE(status == 401 || status == 429) << status;
-        waited += status == 401;
-        turnedAway += status == 429;
-    }
-    EXPECT_LE(waited, 4u) << "one address has a few refusals waiting at once";
-    EXPECT_GT(turnedAway, 0u);
-    // Still signed in: the crowd's refusals signed no one out.
-    EXPECT_EQ(Http(server->Port(), "GET", "/dash/main/Missing", cookie).status, 404);
-    server->Stop();
-    EXPECT_NE(server->Output().find("turned away: 127.0.0.1 has 4 web requests waiting that are not signed in"),
-              std::string::npos)
-        << server->Output();
+    CheckACrowdOfWrongWebSignIns(*this, 4, 11, 20, "/ds/%73ignin", [](size_t i, const std::string& cookie) {
+        return i % 2 ? cookie : std::string(DataServer::kSessionCookie) + "=made-up-" + std::to_string(i);
+    });
 }
 
 // Sockets that open and then send half a request, or nothing, each hold one
