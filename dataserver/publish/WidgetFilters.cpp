@@ -8,15 +8,18 @@
 #include "data/values/IO_Datetimes.h"
 #include "data/frames/MiniFrad.h"
 #include "dataserver/publish/DashboardDocument.h"
+#include "dataserver/store/SqliteStore.h"
 #include "core/basics/Report.h"
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <iterator>
 #include <mutex>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
 
 namespace DataServer {
@@ -169,14 +172,71 @@ int32_t ColumnType(const MiniFrad& rows, int64_t column)
     return column >= 0 && size_t(column) < rows.ColTypes.size() ? rows.ColTypes[size_t(column)] : -1;
 }
 
+// Whether a check list's WHERE compares the column's cells as whole numbers.
+bool WholeNumbers(const RowFilter& filter, int32_t type)
+{
+    return filter.kind == RowFilter::Checked && (type == TypeInt || type == TypeBigInt);
+}
+
 // Whether a filter's WHERE read the column as what it is in the rows read.
 bool HeldAsRead(const RowFilter& filter, const MiniFrad& probe, const MiniFrad& rows)
 {
     const int32_t assumed = ColumnType(probe, filter.column), read = ColumnType(rows, filter.column);
     if (filter.kind == RowFilter::Dates)
         return read == TypeDatetime;
+    if (WholeNumbers(filter, assumed))
+        return read == assumed;
     return IsColumnTypeId(read) && ColumnBaseTypeOf(read) == BaseText && IsColumnTypeId(assumed) &&
            ColumnBaseTypeOf(assumed) == BaseText;
+}
+
+// The whole number an item names as a whole-number cell's item text (the
+// integer's shortest decimal, as ColumnItemTexts writes it); false for any
+// other text, which no such cell shows.
+bool ItemInteger(const std::string& item, int64_t& value)
+{
+    const char* end = item.data() + item.size();
+    const auto read = std::from_chars(item.data(), end, value);
+    if (read.ec != std::errc() || read.ptr != end)
+        return false;
+    char text[24];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, written.ptr) == item;
+}
+
+// A check list of a whole-number column: the rows whose cell shows one of
+// the items (or none of them, unchecked), compared as the rows read show
+// them. A null cell, and in a 32-bit column a value past 32 bits, shows the
+// column's null value as a number, as the list itself lists it; so no item
+// names an empty cell here, and "" and any item that is no integer's text
+// match no row. SQLite keeps a value of another kind in a column declared
+// whole: the read takes a real's whole part (a null past 64 bits) and a
+// text's leading integer, as its CAST does; PostgreSQL's cells are whole.
+std::string WholeNumberCondition(const RowFilter& filter, const std::string& column, int32_t type, bool sqlite,
+                                 const std::function<std::string(std::string)>& parameter)
+{
+    const bool narrow = type == TypeInt;
+    const int64_t least = narrow ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int64_t>::min();
+    const int64_t most = narrow ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int64_t>::max();
+    std::string list;
+    for (const std::string& item : filter.items) {
+        int64_t value = 0;
+        if (ItemInteger(item, value) && value >= least && value <= most)
+            list += (list.empty() ? "" : ", ") + ("CAST(" + parameter(item) + " AS BIGINT)");
+    }
+    if (list.empty())
+        return filter.unchecked ? "1 = 1" : "1 = 0";
+    const std::string whole = sqlite ? "(CASE WHEN typeof(" + column + ") = 'real' AND NOT (" + column +
+                                           " >= -9223372036854775808.0 AND " + column +
+                                           " < 9223372036854775808.0) THEN NULL ELSE CAST(" + column +
+                                           " AS INTEGER) END)"
+                                     : column;
+    // What the cell shows, never NULL, so that NOT IN keeps what it should.
+    const std::string shown =
+        narrow ? "(CASE WHEN " + whole + " >= -2147483648 AND " + whole + " <= 2147483647 THEN " + whole +
+                     " ELSE -2147483648 END)"
+               : "COALESCE(" + whole + ", CAST(" + parameter(std::to_string(least)) + " AS BIGINT))";
+    return "(" + shown + (filter.unchecked ? " NOT IN (" : " IN (") + list + "))";
 }
 
 // The notes of rows left out the log has said, under the limit in force.
@@ -231,6 +291,14 @@ std::string FilterCondition(const RowFilter& filter, const MiniFrad& probe, cons
                          parameter(std::to_string(filter.to)) + " AS BIGINT)";
         return condition.empty() ? "1 = 1" : "(" + condition + ")";
     }
+    if (WholeNumbers(filter, type))
+        return filter.items.size() > kMaxConditionValues
+                   ? std::string()
+                   : WholeNumberCondition(filter, column, type, dynamic_cast<const SqliteStore*>(&store) != nullptr,
+                                          parameter);
+    // A check list of reals stays here: an item is its value's text to a few
+    // decimals, which many values show alike, so no list of values in a WHERE
+    // keeps exactly the rows whose text it is.
     if (ColumnBaseTypeOf(type) != BaseText)
         return {};
     if (filter.kind == RowFilter::Search) {
