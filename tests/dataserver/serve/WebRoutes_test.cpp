@@ -851,7 +851,7 @@ protected:
     // widgets_browser.py's run over the dashboard Page in a real chromium
     // (see BrowsePage's definition): its report, and parsed whether it reads
     // as JSON (into page). False when no browser runs here.
-    bool BrowsePage(const std::string& shotName);
+    bool BrowsePage(const std::string& shotName, const std::string& uncheck = "1");
     simdjson::dom::parser parser;
     simdjson::dom::element page;
     bool parsed = false;
@@ -1145,13 +1145,14 @@ TEST_P(WebFilters, RowsLeftOutOfANarrowingAreSaid)
         {"a search in the store", {{"Pane_Search", "o"}}, {"North", "South", "North"}, ""},
         {"a text check list in the store", {{"Pane_Regions", "-South\n"}}, {"North", "North", "East"}, ""},
         {"a date range in the store", {{"Pane_Dates", "2024-01-02,"}}, {"South", "North", "East"}, ""},
-        // Units are numbers: their check list narrows here.
-        {"a number check list here", {{"Pane_Units", "+3\n"}}, {"North"}, cut},
+        {"a number check list in the store", {{"Pane_Units", "+3\n"}}, {"North", "North"}, ""},
         {"dates written as text here", {{"Pane_Days", "2024-01-01,"}}, {"North", "South"},
          "Showing the first 2 matching rows of the first 2 rows of Sales"},
         // The store's narrowing first: the rows here are its first two.
-        {"both", {{"Pane_Search", "o"}, {"Pane_Units", "-1\n"}}, {"North"}, cut},
-        {"a check list here that keeps nothing read", {{"Pane_Units", "+2\n"}}, {},
+        {"both", {{"Pane_Search", "o"}, {"Pane_Days", "2024-01-02,"}}, {"South"}, cut},
+        {"a number check list in the store, then dates here", {{"Pane_Units", "-1\n"}, {"Pane_Days", "2024-01-02,"}},
+         {"North"}, cut},
+        {"dates here that keep nothing read", {{"Pane_Days", "2024-02-02,"}}, {},
          "Showing the first 0 matching rows of the first 2 rows of Sales"},
     };
     for (const Case& c : cases) {
@@ -1173,7 +1174,7 @@ TEST_P(WebFilters, RowsLeftOutOfANarrowingAreSaid)
     EXPECT_NE(first.body.find("\"more\":true}"), std::string::npos) << first.body;
 
     // Said in the log once, however many panes and sessions met it.
-    Show(SessionWith({{"Pane_Units", "+3\n"}}));
+    Show(SessionWith({{"Pane_Search", "o"}, {"Pane_Days", "2024-01-02,"}}));
     const std::string warnings = log.Texts(Report::Level::Warning);
     size_t said = 0;
     for (size_t at = warnings.find(cut); at != std::string::npos; at = warnings.find(cut, at + 1))
@@ -1405,16 +1406,16 @@ std::map<std::string, std::vector<std::string>> BrowsedPart(simdjson::dom::eleme
     return out;
 }
 
-// The check list's item 1 unchecked, "nor" searched, the date range from
-// 2024-01-02, the maps on their second step.
-bool WebWidgets::BrowsePage(const std::string& shotName)
+// The check list's item uncheck (1 unless given) unchecked, "nor" searched,
+// the date range from 2024-01-02, the maps on their second step.
+bool WebWidgets::BrowsePage(const std::string& shotName, const std::string& uncheck)
 {
     const std::string missing = tarvo::test::HeadlessBrowserMissing();
     if (!missing.empty()) {
         std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
         return false;
     }
-    parsed = BrowseWidgets("page", "Page", {tarvo::test::ShotPath(shotName), "nor", "1", "1", "2024-01-02"}, parser,
+    parsed = BrowseWidgets("page", "Page", {tarvo::test::ShotPath(shotName), "nor", "1", uncheck, "2024-01-02"}, parser,
                            page);
     return true;
 }
@@ -1478,12 +1479,24 @@ TEST_F(WebWidgets, InABrowserATableSaysWhatItsFilterLeftOut)
         Limit() { DataServer::SetMaxFilteredRows(2); }
         ~Limit() { DataServer::SetMaxFilteredRows(DataServer::kMaxFilteredRows); }
     } limit;
-    if (!BrowsePage("web_widget_rows_left_out.png"))
+    // Units of reals: their check list narrows here (a list of whole
+    // numbers the store narrows).
+    std::string error;
+    ASSERT_TRUE(store.WriteTable("main", "Sales",
+                                 dstest::MakeTable({"Region", "Amount", "Units", "When", "Day"},
+                                                   {TypeText, TypeBigFloat, TypeBigFloat, TypeDatetime, TypeText},
+                                                   {{"North", "1234.5", "3", "2024-01-01", "1/1/2024"},
+                                                    {"South", "-20", "1", "2024-01-02", "1/2/2024"},
+                                                    {"North", "7", "3", "2024-01-03", "1/3/2024"},
+                                                    {"East", "7", "2", "2024-02-01", "2/1/2024"}}),
+                                 true, error))
+        << error;
+    if (!BrowsePage("web_widget_rows_left_out.png", "1.00"))
         GTEST_SKIP() << "BROWSER TEST SKIPPED: " << tarvo::test::HeadlessBrowserMissing();
     ASSERT_TRUE(parsed) << report;
     using Shown = std::map<std::string, std::vector<std::string>>;
     EXPECT_EQ(BrowsedPart(page, "before", "notes"), (Shown{{"Pane_Table", {""}}})) << report;
-    // The check list of numbers narrows the first two rows read here.
+    // The check list of reals narrows the first two rows read here.
     EXPECT_EQ(BrowsedPart(page, "unchecked", "tables"), (Shown{{"Pane_Table", {"North"}}})) << report;
     EXPECT_EQ(BrowsedPart(page, "unchecked", "notes"),
               (Shown{{"Pane_Table", {"Showing the first 1 matching rows of the first 2 rows of Sales"}}}))
