@@ -9,6 +9,7 @@
 #include "dataserver/publish/WidgetFilters.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <set>
@@ -172,6 +173,53 @@ TEST_P(NumberCheckLists, ABigTableGivesEveryKeptRow)
     EXPECT_EQ(labels, wanted);
     EXPECT_EQ(wanted.size(), 27u);
     EXPECT_EQ(note, "") << "no row is left out";
+}
+
+// SQLite keeps a value of any kind in a column declared whole: a real, a
+// text or a blob there is read as a whole number (a real's whole part, a
+// text's leading digits, a null past 64 bits or, in a 32-bit column, past
+// 32), and the store's WHERE compares what the read shows.
+TEST_P(NumberCheckLists, SqliteValuesOfOtherKindsAreComparedAsTheyAreRead)
+{
+    if (GetParam() != dstest::StoreKind::Sqlite)
+        GTEST_SKIP() << "PostgreSQL keeps only whole numbers in such a column";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / "tables" / "main.sqlite").string().c_str(), &db), SQLITE_OK);
+    char* failed = nullptr;
+    const int inserted = sqlite3_exec(db,
+                                      "INSERT INTO numbers (\"Label\", \"Year\", \"Store\", \"Price\") VALUES "
+                                      "('m', 3.7, 3.7, 1), ('n', -3.7, -3.7, 1), ('o', '12abc', '12abc', 1), "
+                                      "('p', 'abc', 'abc', 1), ('q', 1e300, 1e300, 1), ('r', -1e300, -1e300, 1), "
+                                      "('s', 5000000000, 5000000000, 1), ('t', X'3132', X'3132', 1), "
+                                      "('u', 9.5e18, 9.5e18, 1), ('v', -2147483648.5, -9223372036854775808.0, 1), "
+                                      "('w', '  7 ', ' -12', 1), ('x', 2147483648, 9223372036854775807, 1)",
+                                      nullptr, nullptr, &failed);
+    const std::string why = failed ? failed : "";
+    sqlite3_free(failed);
+    sqlite3_close(db);
+    ASSERT_EQ(inserted, SQLITE_OK) << why;
+
+    std::string error;
+    MiniFrad all;
+    ASSERT_TRUE(store->Query("main", kStatement, {}, all, error)) << error;
+    ASSERT_EQ(all.NbRows, 24);
+    DataServer::SetMaxFilteredRows(4);
+    const std::vector<std::string> items = {"3", "-3", "12", "0", "7", "-12", "5000000000", "9223372036854775807",
+                                            "-2147483648", "-9223372036854775808", "2147483647", "-2147483647"};
+    for (const int64_t column : {1, 2})
+        for (const std::string& item : items)
+            for (const bool unchecked : {false, true}) {
+                SCOPED_TRACE("column " + std::to_string(column) + (unchecked ? " without " : " with ") + item);
+                const std::vector<DataServer::RowFilter> filters = {CheckList(column, {item, "2020"}, unchecked)};
+                MiniFrad expected, kept;
+                ASSERT_TRUE(DataServer::FilterRows(filters, "Numbers", all, expected));
+                std::string note;
+                ASSERT_TRUE(DataServer::ReadFilteredRows(*store, "main", kStatement, "Numbers", filters, {}, -1, kept,
+                                                         note, error))
+                    << error;
+                EXPECT_EQ(dstest::Cells(kept), dstest::Cells(expected));
+                EXPECT_EQ(note, "") << "no row is left out";
+            }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, NumberCheckLists, ::testing::Values(dstest::StoreKind::Sqlite, dstest::StoreKind::Postgres),
