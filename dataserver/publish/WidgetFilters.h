@@ -23,7 +23,8 @@ struct DashboardDocument;
 struct DocumentPane;
 
 // The most rows of a live sheet read to be narrowed here, for a filter its
-// statement cannot narrow (a search of numbers, a check list of dates):
+// statement cannot narrow (a search of numbers, a check list of reals or
+// dates):
 // such a filter narrows these, and the page says so when there were more.
 inline constexpr int64_t kMaxFilteredRows = 1000000;
 // The limit in force: kMaxFilteredRows unless set (a test sets a few rows);

@@ -128,18 +128,29 @@ TEST_P(NumberCheckLists, TheStoreKeepsTheRowsTheListKeepsInMemory)
     }
 
     // Reals: many values show one item's text, so the list narrows the
-    // first rows read, and says so.
-    const DataServer::RowFilter prices = CheckList(3, {"1.50", "1.5", "0.1", "-2.25"}, false);
-    std::vector<std::string> parameters;
-    EXPECT_EQ(DataServer::FilterCondition(prices, all, *store, parameters), "");
-    const int64_t firstRows[] = {0, 1, 2, 3};
-    MiniFrad first = all.GenerateFromRows<int64_t>(firstRows, 4, all.Name, ""), expected, kept;
-    ASSERT_TRUE(DataServer::FilterRows({prices}, "Numbers", first, expected));
-    std::string note;
-    ASSERT_TRUE(DataServer::ReadFilteredRows(*store, "main", kStatement, "Numbers", {prices}, {}, -1, kept, note, error))
-        << error;
-    EXPECT_EQ(dstest::Cells(kept), dstest::Cells(expected));
-    EXPECT_EQ(note, "Showing the first " + std::to_string(expected.NbRows) + " matching rows of the first 4 rows of Numbers");
+    // first rows read, and says so; as does a list of more items than a
+    // WHERE names.
+    std::set<std::string> manyYears = {"2020"};
+    for (int year = 0; year < 500; ++year)
+        manyYears.insert(std::to_string(3000 + year));
+    const DataServer::RowFilter kinds[] = {CheckList(3, {"1.50", "1.5", "0.1", "-2.25"}, false),
+                                           CheckList(1, manyYears, false)};
+    for (const DataServer::RowFilter& here : kinds) {
+        SCOPED_TRACE(here.column);
+        std::vector<std::string> parameters;
+        EXPECT_EQ(DataServer::FilterCondition(here, all, *store, parameters), "");
+        const int64_t firstRows[] = {0, 1, 2, 3};
+        MiniFrad first = all.GenerateFromRows<int64_t>(firstRows, 4, all.Name, ""), expected, kept;
+        ASSERT_TRUE(DataServer::FilterRows({here}, "Numbers", first, expected));
+        EXPECT_GT(expected.NbRows, 0);
+        std::string note;
+        ASSERT_TRUE(
+            DataServer::ReadFilteredRows(*store, "main", kStatement, "Numbers", {here}, {}, -1, kept, note, error))
+            << error;
+        EXPECT_EQ(dstest::Cells(kept), dstest::Cells(expected));
+        EXPECT_EQ(note,
+                  "Showing the first " + std::to_string(expected.NbRows) + " matching rows of the first 4 rows of Numbers");
+    }
 }
 
 // Number check lists over more rows than are read to be narrowed here get
