@@ -211,7 +211,8 @@ bool ItemInteger(const std::string& item, int64_t& value)
 // names an empty cell here, and "" and any item that is no integer's text
 // match no row. SQLite keeps a value of another kind in a column declared
 // whole: the read takes a real's whole part (a null past 64 bits) and a
-// text's leading integer, as its CAST does; PostgreSQL's cells are whole.
+// text's leading integer, as its CAST does; PostgreSQL's cells are whole,
+// its booleans read as 1 and 0 in a 32-bit column, as their CAST gives.
 std::string WholeNumberCondition(const RowFilter& filter, const std::string& column, int32_t type, bool sqlite,
                                  const std::function<std::string(std::string)>& parameter)
 {
@@ -230,7 +231,8 @@ std::string WholeNumberCondition(const RowFilter& filter, const std::string& col
                                            " >= -9223372036854775808.0 AND " + column +
                                            " < 9223372036854775808.0) THEN NULL ELSE CAST(" + column +
                                            " AS INTEGER) END)"
-                                     : column;
+                                     : narrow ? "CAST(" + column + " AS INTEGER)"
+                                              : column;
     // What the cell shows, never NULL, so that NOT IN keeps what it should.
     const std::string shown =
         narrow ? "(CASE WHEN " + whole + " >= -2147483648 AND " + whole + " <= 2147483647 THEN " + whole +

@@ -127,6 +127,30 @@ TEST_P(NumberCheckLists, TheStoreKeepsTheRowsTheListKeepsInMemory)
         EXPECT_EQ(note, "") << "no row is left out";
     }
 
+    // A PostgreSQL truth the statement works out reads as 1 or 0 in a
+    // 32-bit column, and is compared so.
+    const std::string truths = "SELECT \"Label\", \"Year\" > 2020 AS \"Late\" FROM numbers ORDER BY \"Label\"";
+    MiniFrad late;
+    ASSERT_TRUE(store->Query("main", truths, {}, late, error)) << error;
+    if (GetParam() == dstest::StoreKind::Postgres)
+        EXPECT_EQ(late.ColTypes[1], TypeInt);
+    for (const std::set<std::string>& items : {std::set<std::string>{"1"}, std::set<std::string>{"0", "x"}})
+        for (const bool unchecked : {false, true}) {
+            if (GetParam() != dstest::StoreKind::Postgres)
+                break;
+            SCOPED_TRACE(*items.begin() + (unchecked ? " unchecked" : " checked"));
+            const std::vector<DataServer::RowFilter> filters = {CheckList(1, items, unchecked)};
+            MiniFrad expected, kept;
+            ASSERT_TRUE(DataServer::FilterRows(filters, "Numbers", late, expected));
+            std::string note;
+            ASSERT_TRUE(
+                DataServer::ReadFilteredRows(*store, "main", truths, "Numbers", filters, {}, -1, kept, note, error))
+                << error;
+            EXPECT_EQ(dstest::Cells(kept), dstest::Cells(expected));
+            EXPECT_GT(kept.NbRows, 0);
+            EXPECT_EQ(note, "") << "no row is left out";
+        }
+
     // Reals: many values show one item's text, so the list narrows the
     // first rows read, and says so; as does a list of more items than a
     // WHERE names.
