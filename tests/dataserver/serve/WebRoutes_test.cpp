@@ -1546,6 +1546,34 @@ TEST_F(WebRoutes, InABrowserATableSaysItsRowsDidNotLoadWhenTheServerIsGone)
     EXPECT_FALSE(disabled) << report;
 }
 
+// A widget's value the server turns away without a reason of its own (the
+// listener's bare answer to a body past the form's bound) still says why on
+// the widget, by the answer's status.
+TEST_F(WebRoutes, AWidgetsValueTurnedAwaySaysWhyOnThePage)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    std::vector<ByteStream> nodes;
+    nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+    const std::string document =
+        DocumentBytes(Streams(Pane("Dashboard", "600", "200", "y", -1), WidgetOf("Pane_Find", "Text - Search Box", "", {})),
+                      std::move(nodes), {});
+    std::string error;
+    ASSERT_TRUE(store.PutDashboard("main", "Find", document, {}, error)) << error;
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    const std::string typed(DataServer::kMaxFormBytes + 1000, 'n');
+    ASSERT_TRUE(BrowseWidgets("refused", "Find", {tarvo::test::ShotPath("web_widget_refused.png"), typed}, parser, page));
+    std::string_view sent, why;
+    ASSERT_EQ(page["widget"]["sent"].get(sent), simdjson::SUCCESS) << report;
+    EXPECT_EQ(sent, "error") << report;
+    ASSERT_EQ(page["widget"]["why"].get(why), simdjson::SUCCESS) << report;
+    EXPECT_NE(why.find("413"), std::string_view::npos) << report;
+}
+
 // In a real headless chromium each widget looks as the program draws it: a
 // label only where the widget has one, before the widget on its row; a date
 // range with its two dates; a slider's value written as the program's slider
