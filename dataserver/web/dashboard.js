@@ -241,6 +241,8 @@
       });
       t.appendChild(body);
       scroll.appendChild(t);
+      // A page starts at its first row, wherever the last one was scrolled to.
+      scroll.scrollTop = 0;
       info.textContent = reply.rows.length ? "Rows " + (offset + 1) + "\u2013" + (offset + reply.rows.length) : "No rows";
       prev.disabled = offset === 0;
       next.disabled = !reply.more;
