@@ -98,6 +98,23 @@ protected:
         return "http://127.0.0.1:" + std::to_string(listener->Port()) + "/dash/main/Page";
     }
 
+    // Publishes the panes, works their check list in the browser
+    // (widgets_browser.py checklist, with the item 2002) and reads its
+    // report into page; false, with a failure, for a report that does not
+    // read or says what went wrong.
+    bool WorkCheckList(std::vector<ByteStream> panes, const std::string& shotName, simdjson::dom::element& page)
+    {
+        const std::string address = Publish(std::move(panes), {});
+        report = tarvo::test::HeadlessBrowser(
+            {"checklist", address, "viewer", "viewer-pw", tarvo::test::ShotPath(shotName), "2002"}, "widgets_browser.py");
+        std::string_view problem;
+        if (parser.parse(report).get(page) != simdjson::SUCCESS || page["error"].get(problem) == simdjson::SUCCESS) {
+            ADD_FAILURE() << report;
+            return false;
+        }
+        return true;
+    }
+
     // Publishes panes of the given charts side by side under the name Page
     // and reports what the browser drew of each, by pane name.
     struct Published {
@@ -604,16 +621,10 @@ TEST_F(WebChartsBrowser, ACheckListDropsDownFromTheProgramsFace)
 {
     if (Skip())
         GTEST_SKIP() << "no headless browser";
-    const std::string address = Publish(Streams(Pane("Dashboard", "600", "400", "y", -1), CheckListPane(),
-                                                Pane("Pane_Rest", "*", "*", "", 0)),
-                                        {});
-    report = tarvo::test::HeadlessBrowser({"checklist", address, "viewer", "viewer-pw",
-                                           tarvo::test::ShotPath("web_check_list.png"), "2002"},
-                                          "widgets_browser.py");
     simdjson::dom::element page;
-    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
-    std::string_view problem;
-    ASSERT_NE(page["error"].get(problem), simdjson::SUCCESS) << report;
+    ASSERT_TRUE(WorkCheckList(Streams(Pane("Dashboard", "600", "400", "y", -1), CheckListPane(),
+                                      Pane("Pane_Rest", "*", "*", "", 0)),
+                              "web_check_list.png", page));
 
     // The program's face for marks under its summary (0 none, 1 all, 2 mixed).
     const std::vector<std::string> items = {"2001", "2002", "2010"};
@@ -686,16 +697,10 @@ TEST_F(WebChartsBrowser, ACheckListAtTheFootOfTheWindowOpensUpwards)
 {
     if (Skip())
         GTEST_SKIP() << "no headless browser";
-    const std::string address = Publish(Streams(Pane("Dashboard", "600", "1400", "y", -1),
-                                                Pane("Pane_Rest", "*", "*", "", 0), CheckListPane()),
-                                        {});
-    report = tarvo::test::HeadlessBrowser({"checklist", address, "viewer", "viewer-pw",
-                                           tarvo::test::ShotPath("web_check_list_up.png"), "2002"},
-                                          "widgets_browser.py");
     simdjson::dom::element page;
-    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
-    std::string_view problem;
-    ASSERT_NE(page["error"].get(problem), simdjson::SUCCESS) << report;
+    ASSERT_TRUE(WorkCheckList(Streams(Pane("Dashboard", "600", "1400", "y", -1), Pane("Pane_Rest", "*", "*", "", 0),
+                                      CheckListPane()),
+                              "web_check_list_up.png", page));
     simdjson::dom::element opened = page["opened"];
     ASSERT_TRUE(opened.is_object()) << report;
     EXPECT_TRUE(opened["open"].get_bool().value()) << report;
