@@ -140,7 +140,7 @@
     line.classList.add("card-formula");
     line.dataset.loaded = "0";
     fetch(base + "card/" + path + "/" + pane.index, { credentials: "same-origin" })
-      .then((r) => r.json().then((j) => ({ ok: r.ok, j: j })))
+      .then(answered)
       .then(({ ok, j }) => {
         if (!ok || j.show !== "card") {
           line.title = "The formula " + formula + " was not evaluated: " + ((j && (j.reason || j.error)) || "no answer");
@@ -241,6 +241,8 @@
       });
       t.appendChild(body);
       scroll.appendChild(t);
+      // A page starts at its first row, wherever the last one was scrolled to.
+      scroll.scrollTop = 0;
       info.textContent = reply.rows.length ? "Rows " + (offset + 1) + "\u2013" + (offset + reply.rows.length) : "No rows";
       prev.disabled = offset === 0;
       next.disabled = !reply.more;
@@ -1255,7 +1257,7 @@
   function chart(div, pane) {
     div.classList.add("chart-pane");
     fetch(base + "chart/" + path + "/" + pane.index, { credentials: "same-origin" })
-      .then((r) => r.json().then((j) => ({ ok: r.ok, j: j })))
+      .then(answered)
       .then(({ ok, j }) => {
         if (!ok || j.show !== "chart") {
           div.dataset.show = "unavailable";
@@ -1321,7 +1323,7 @@
     const scroll = el("div", "table-scroll");
     div.appendChild(scroll);
     fetch(base + "area/" + path + "/" + pane.index, { credentials: "same-origin" })
-      .then((r) => r.json().then((j) => ({ ok: r.ok, j: j })))
+      .then(answered)
       .then(({ ok, j }) => {
         if (!ok || j.show !== "area") {
           div.dataset.show = "unavailable";
@@ -1512,18 +1514,27 @@
     };
     cancel.addEventListener("click", () => close(false));
     ok.addEventListener("click", () => close(true));
+    // Over the panes below the face, as wide as it and no narrower than its
+    // buttons; above it when the window has no room below and more above,
+    // as the program's list opens upwards at the foot of its window. It
+    // follows the face when the page scrolls.
+    const place = () => {
+      const r = face.getBoundingClientRect();
+      drop.style.left = r.left + "px";
+      drop.style.minWidth = Math.max(r.width, 200) + "px";
+      const tall = drop.offsetHeight, below = window.innerHeight - r.bottom;
+      drop.style.top = (tall > below && r.top > below ? Math.max(0, r.top - tall) : r.bottom) + "px";
+    };
     face.addEventListener("click", () => {
       if (!drop.hidden) { close(true); return; }
       saved = checks.slice();
       changed = false;
-      // Over the panes below, as wide as the face and no narrower than its buttons.
-      const r = face.getBoundingClientRect();
-      drop.style.left = r.left + "px";
-      drop.style.top = r.bottom + "px";
-      drop.style.minWidth = Math.max(r.width, 200) + "px";
       drop.hidden = false;
       box.classList.add("open");
+      place();
     });
+    window.addEventListener("scroll", () => { if (!drop.hidden) place(); }, true);
+    window.addEventListener("resize", () => { if (!drop.hidden) place(); });
     document.addEventListener("mousedown", (e) => { if (!drop.hidden && !box.contains(e.target)) close(true); });
     const top = el("div", "widget-checks-top"), bottom = el("div", "widget-checks-bottom");
     top.append(all, none);
@@ -1551,7 +1562,7 @@
       div.dataset.sent = "0";
       const body = new URLSearchParams({ pane: pane.name, value: value });
       fetch(base + "widget/" + path, { method: "POST", credentials: "same-origin", body: body })
-        .then((r) => r.json().then((j) => ({ ok: r.ok, j: j })))
+        .then(answered)
         .then(({ ok, j }) => {
           if (!ok) { div.dataset.sent = "error"; div.title = j.error || "The value was not sent"; return; }
           (j.redraw || []).forEach(redraw);
@@ -1599,7 +1610,7 @@
       if (w.combo.auto) {
         div.dataset.loaded = "";
         fetch(base + "items/" + path + "/" + pane.index, { credentials: "same-origin" })
-          .then((r) => r.json().then((j) => ({ ok: r.ok, j: j })))
+          .then(answered)
           .then(({ ok, j }) => {
             if (ok) fill(j);
             else div.title = j.error || "The column's values did not load";

@@ -30,6 +30,12 @@ tarvo-server and prints what the page shows as one JSON object.
       and reports each chart's values, each area's cells as shown (with
       their weight, colours and alignment), each table's rows and each
       card's lines (with whether its formula loaded and why it failed)
+  dashboard_browser.py paging URL USER PASSWORD SCREENSHOT
+      opens URL, signs in, waits for the first table pane and reports it
+      ("first"); scrolls it to its foot and asks for the next page
+      ("next"), scrolls that to its foot and asks for the one before
+      ("prev"); each report has the pager's text, the first row's first
+      cell and how far the rows are scrolled
 """
 import json
 import os
@@ -246,6 +252,28 @@ def run(argv, act):
     return 0
 
 
+TABLE = "document.querySelector('.pane[data-show=table]')"
+PAGE = ("const p = " + TABLE + "; if (!p) return null; const s = p.querySelector('.table-scroll'),"
+        " c = p.querySelector('tbody tr td');"
+        "return {loaded: p.dataset.loaded || '', shown: p.querySelector('.rows-shown').textContent,"
+        " first: c ? c.textContent : '', scrolled: s.scrollTop};")
+
+
+def paging(driver, argv, out):
+    wait_for_panes(driver)
+    out["first"] = driver.execute_script(PAGE)
+    for button in ("next", "prev"):
+        driver.execute_script("const p = " + TABLE + "; const s = p.querySelector('.table-scroll');"
+                              "s.scrollTop = s.scrollHeight; delete p.dataset.loaded;"
+                              "p.querySelector('button." + button + "').click();")
+        try:
+            WebDriverWait(driver, 30).until(lambda d: d.execute_script("return " + TABLE + ".dataset.loaded"))
+        except Exception:
+            pass
+        out[button] = driver.execute_script(PAGE)
+    driver.save_screenshot(argv[5])
+
+
 def steps(driver, argv, out):
     command = argv[1]
     if command == "charts":
@@ -272,6 +300,8 @@ def steps(driver, argv, out):
         out["dragged"] = chart_report(driver)
     if command == "evaluated":
         evaluated(driver, argv, out)
+    if command == "paging":
+        paging(driver, argv, out)
     if command == "view":
         try:
             WebDriverWait(driver, 30).until(

@@ -29,7 +29,13 @@ object.
       ITEM unchecked and OK ("committed"); opened and Select None ("none");
       ITEM checked ("one"); OK ("picked"); opened, Select All and a press
       outside the list ("outside"); the page reloaded ("reloaded"); keeps a
-      screenshot of the open list
+      screenshot of the open list; the first time it is open the page is
+      also scrolled up a little and the list reported ("scrolled"); each
+      open list says whether it lies inside the window and against its face
+  widgets_browser.py refused URL USER PASSWORD SCREENSHOT SEARCH
+      opens URL, signs in, puts SEARCH in the search box as one change and
+      reports what its sending ended in and why, as the widget says it
+      ("widget")
 """
 import sys
 
@@ -145,6 +151,10 @@ CHECKLIST = ("const p = document.querySelector('.pane.widget-pane[data-kind=\"Ch
              " open: !list.hidden, sent: p.dataset.sent || '', value: p.dataset.value === undefined ? null : p.dataset.value,"
              " buttons: [...list.querySelectorAll('button')].map(b => b.textContent),"
              " below: list.hidden ? null : list.getBoundingClientRect().top >= face.bottom - 1,"
+             " inView: list.hidden ? null : (() => { const l = list.getBoundingClientRect();"
+             "   return l.top >= 0 && l.bottom <= innerHeight && l.left >= 0 && l.right <= innerWidth; })(),"
+             " atFace: list.hidden ? null : (() => { const l = list.getBoundingClientRect();"
+             "   return Math.abs(l.top - face.bottom) < 2 || Math.abs(l.bottom - face.top) < 2; })(),"
              " okOnTop: list.hidden ? null : document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2) === ok};")
 
 
@@ -157,6 +167,11 @@ def checklist(driver, argv, out):
     click(".widget-checks-face")
     out["opened"] = driver.execute_script(CHECKLIST)
     driver.save_screenshot(argv[5])
+    # A scroll's events come with the next frames.
+    driver.execute_async_script("window.scrollBy(0, -40); const done = arguments[0];"
+                                "requestAnimationFrame(() => requestAnimationFrame(() => done()));")
+    out["scrolled"] = driver.execute_script(CHECKLIST)
+    driver.execute_script("window.scrollBy(0, 40);")
     click(item)
     out["toggled"] = driver.execute_script(CHECKLIST)
     click(".widget-checks-cancel")
@@ -184,8 +199,19 @@ def checklist(driver, argv, out):
     out["reloaded"] = driver.execute_script(CHECKLIST)
 
 
+def refused(driver, argv, out):
+    wait(driver, READY)
+    search = driver.find_element(By.CSS_SELECTOR, ".pane.widget-pane input.widget-input")
+    driver.execute_script("arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event('change'));",
+                          search, argv[6])
+    sent(driver, "Text - Search Box", out)
+    out["widget"] = driver.execute_script(
+        "const p = document.querySelector('.pane.widget-pane[data-kind=\"Text - Search Box\"]');"
+        "return {sent: p.dataset.sent || '', why: p.title};")
+
+
 def main(argv):
-    modes = {"page": page, "looks": looks, "checklist": checklist}
+    modes = {"page": page, "looks": looks, "checklist": checklist, "refused": refused}
     return run(argv, modes.get(argv[1], lambda driver, argv, out: None))
 
 if __name__ == "__main__":

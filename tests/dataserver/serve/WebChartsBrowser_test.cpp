@@ -98,6 +98,23 @@ protected:
         return "http://127.0.0.1:" + std::to_string(listener->Port()) + "/dash/main/Page";
     }
 
+    // Publishes the panes, works their check list in the browser
+    // (widgets_browser.py checklist, with the item 2002) and reads its
+    // report into page; false, with a failure, for a report that does not
+    // read or says what went wrong.
+    bool WorkCheckList(std::vector<ByteStream> panes, const std::string& shotName, simdjson::dom::element& page)
+    {
+        const std::string address = Publish(std::move(panes), {});
+        report = tarvo::test::HeadlessBrowser(
+            {"checklist", address, "viewer", "viewer-pw", tarvo::test::ShotPath(shotName), "2002"}, "widgets_browser.py");
+        std::string_view problem;
+        if (parser.parse(report).get(page) != simdjson::SUCCESS || page["error"].get(problem) == simdjson::SUCCESS) {
+            ADD_FAILURE() << report;
+            return false;
+        }
+        return true;
+    }
+
     // Publishes panes of the given charts side by side under the name Page
     // and reports what the browser drew of each, by pane name.
     struct Published {
@@ -588,26 +605,26 @@ TEST_F(WebChartsBrowser, AVennPutsItsNamesAndNumbersWhereTheProgramDoes)
 // panes below; Cancel puts the marks back and sends nothing, OK or a press
 // outside sends the marks once in the session's form, and a reload shows
 // them again.
-TEST_F(WebChartsBrowser, ACheckListDropsDownFromTheProgramsFace)
+// A check list over Sales' first column, 60 pixels high.
+ByteStream CheckListPane()
 {
-    if (Skip())
-        GTEST_SKIP() << "no headless browser";
     ByteStream settings;
     settings.AddString("Type", "Checkbox Combo - Auto Filter");
     settings.AddString("Column", "Sales!A:A");
     settings.AddStringVector2D("Grid", {});
     ByteStream widget = Pane("Pane_Years", "*", "60", "", 0, "Widget");
     widget.AddStream("Stream", settings);
-    const std::string address = Publish(Streams(Pane("Dashboard", "600", "400", "y", -1), std::move(widget),
-                                                Pane("Pane_Rest", "*", "*", "", 0)),
-                                        {});
-    report = tarvo::test::HeadlessBrowser({"checklist", address, "viewer", "viewer-pw",
-                                           tarvo::test::ShotPath("web_check_list.png"), "2002"},
-                                          "widgets_browser.py");
+    return widget;
+}
+
+TEST_F(WebChartsBrowser, ACheckListDropsDownFromTheProgramsFace)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
     simdjson::dom::element page;
-    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
-    std::string_view problem;
-    ASSERT_NE(page["error"].get(problem), simdjson::SUCCESS) << report;
+    ASSERT_TRUE(WorkCheckList(Streams(Pane("Dashboard", "600", "400", "y", -1), CheckListPane(),
+                                      Pane("Pane_Rest", "*", "*", "", 0)),
+                              "web_check_list.png", page));
 
     // The program's face for marks under its summary (0 none, 1 all, 2 mixed).
     const std::vector<std::string> items = {"2001", "2002", "2010"};
@@ -669,6 +686,37 @@ TEST_F(WebChartsBrowser, ACheckListDropsDownFromTheProgramsFace)
     EXPECT_EQ(buttons, (std::vector<std::string>{"Select All", "Select None", "Cancel", "OK"}));
     EXPECT_TRUE(opened["below"].get_bool().value());
     EXPECT_TRUE(opened["okOnTop"].get_bool().value()) << "not cut off by the widget's pane";
+    EXPECT_TRUE(opened["inView"].get_bool().value()) << report;
+    EXPECT_TRUE(opened["atFace"].get_bool().value()) << report;
+}
+
+// A check list at the foot of a dashboard taller than the window opens
+// upwards, whole inside the window and against its face, and stays against
+// the face when the page scrolls; it works as one that drops down.
+TEST_F(WebChartsBrowser, ACheckListAtTheFootOfTheWindowOpensUpwards)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    simdjson::dom::element page;
+    ASSERT_TRUE(WorkCheckList(Streams(Pane("Dashboard", "600", "1400", "y", -1), Pane("Pane_Rest", "*", "*", "", 0),
+                                      CheckListPane()),
+                              "web_check_list_up.png", page));
+    simdjson::dom::element opened = page["opened"];
+    ASSERT_TRUE(opened.is_object()) << report;
+    EXPECT_TRUE(opened["open"].get_bool().value()) << report;
+    EXPECT_FALSE(opened["below"].get_bool().value()) << report;
+    EXPECT_TRUE(opened["inView"].get_bool().value()) << report;
+    EXPECT_TRUE(opened["atFace"].get_bool().value()) << report;
+    EXPECT_TRUE(opened["okOnTop"].get_bool().value()) << report;
+    // Scrolled, the list moves with its face, even past the window's foot.
+    simdjson::dom::element scrolled = page["scrolled"];
+    ASSERT_TRUE(scrolled.is_object()) << report;
+    EXPECT_TRUE(scrolled["open"].get_bool().value()) << report;
+    EXPECT_TRUE(scrolled["atFace"].get_bool().value()) << report;
+    simdjson::dom::element committed = page["committed"];
+    ASSERT_TRUE(committed.is_object()) << report;
+    EXPECT_EQ(std::string(committed["sent"].get_string().value()), "1") << report;
+    EXPECT_EQ(std::string(committed["value"].get_string().value()), "-2002\n") << report;
 }
 
 // The pie's labels stand outside its rim at the ends of their leader lines,

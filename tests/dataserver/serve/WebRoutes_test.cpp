@@ -167,6 +167,23 @@ protected:
         }
         return true;
     }
+    // Publishes LongBoard, the document over a table Long of 250 rows (R0,
+    // 0 to R249, 249), and serves the page's own files from the source tree.
+    void ServeLongBoard()
+    {
+        std::string error;
+        std::vector<std::vector<std::string>> rows;
+        for (int i = 0; i < 250; ++i)
+            rows.push_back({"R" + std::to_string(i), std::to_string(i)});
+        ASSERT_TRUE(store.WriteTable("main", "Long",
+                                     dstest::MakeTable({"Region", "Amount"}, {TypeText, TypeBigFloat}, rows), true, error))
+            << error;
+        ASSERT_TRUE(store.PutDashboard("main", "LongBoard", Document("main", "Long"), {}, error)) << error;
+        StopListener();
+        DataServer::ListenerSettings settings = listenerSettings;
+        settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
+        StartListener(settings);
+    }
     std::string report; // the last browser's
 };
 
@@ -1516,18 +1533,7 @@ TEST_F(WebRoutes, InABrowserATableSaysItsRowsDidNotLoadWhenTheServerIsGone)
         std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
         GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
     }
-    std::string error;
-    std::vector<std::vector<std::string>> rows;
-    for (int i = 0; i < 250; ++i)
-        rows.push_back({"R" + std::to_string(i), std::to_string(i)});
-    ASSERT_TRUE(store.WriteTable("main", "Long", dstest::MakeTable({"Region", "Amount"}, {TypeText, TypeBigFloat}, rows),
-                                 true, error))
-        << error;
-    ASSERT_TRUE(store.PutDashboard("main", "LongBoard", Document("main", "Long"), {}, error)) << error;
-    StopListener();
-    DataServer::ListenerSettings settings = listenerSettings;
-    settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
-    StartListener(settings);
+    ASSERT_NO_FATAL_FAILURE(ServeLongBoard());
     const std::filesystem::path folder = tarvo::test::ScratchDir("lost-server");
     std::string report;
     std::thread browsing([&] {
@@ -1557,6 +1563,67 @@ TEST_F(WebRoutes, InABrowserATableSaysItsRowsDidNotLoadWhenTheServerIsGone)
     bool disabled = true;
     EXPECT_EQ(page["after"]["nextDisabled"].get(disabled), simdjson::SUCCESS);
     EXPECT_FALSE(disabled) << report;
+}
+
+// In a real headless chromium a table's next or last page starts at its
+// first row, however far down the page before was scrolled.
+TEST_F(WebRoutes, InABrowserATablesNewPageStartsAtItsFirstRow)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    ASSERT_NO_FATAL_FAILURE(ServeLongBoard());
+    report = tarvo::test::HeadlessBrowser({"paging", "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/LongBoard",
+                                           "viewer", "viewer-pw", tarvo::test::ShotPath("web_table_paging.png")});
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    std::string_view problem;
+    ASSERT_NE(page["error"].get(problem), simdjson::SUCCESS) << report;
+    const struct {
+        const char* state;
+        const char* shown;
+        const char* first;
+    } cases[] = {{"first", "Rows 1\u2013100", "R0"}, {"next", "Rows 101\u2013200", "R100"}, {"prev", "Rows 1\u2013100", "R0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        simdjson::dom::element shown = page[c.state];
+        ASSERT_TRUE(shown.is_object()) << report;
+        EXPECT_EQ(std::string(shown["loaded"].get_string().value()), "1") << report;
+        EXPECT_EQ(std::string(shown["shown"].get_string().value()), c.shown) << report;
+        EXPECT_EQ(std::string(shown["first"].get_string().value()), c.first) << report;
+        EXPECT_EQ(shown["scrolled"].get_double().value(), 0.0) << report;
+    }
+}
+
+// A widget's value the server turns away without a reason of its own (the
+// listener's bare answer to a body past the form's bound) still says why on
+// the widget, by the answer's status.
+TEST_F(WebRoutes, AWidgetsValueTurnedAwaySaysWhyOnThePage)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    std::vector<ByteStream> nodes;
+    nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+    const std::string document =
+        DocumentBytes(Streams(Pane("Dashboard", "600", "200", "y", -1), WidgetOf("Pane_Find", "Text - Search Box", "", {})),
+                      std::move(nodes), {});
+    std::string error;
+    ASSERT_TRUE(store.PutDashboard("main", "Find", document, {}, error)) << error;
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    const std::string typed(DataServer::kMaxFormBytes + 1000, 'n');
+    ASSERT_TRUE(BrowseWidgets("refused", "Find", {tarvo::test::ShotPath("web_widget_refused.png"), typed}, parser, page));
+    std::string_view sent, why;
+    ASSERT_EQ(page["widget"]["sent"].get(sent), simdjson::SUCCESS) << report;
+    EXPECT_EQ(sent, "error") << report;
+    ASSERT_EQ(page["widget"]["why"].get(why), simdjson::SUCCESS) << report;
+    EXPECT_NE(why.find("413"), std::string_view::npos) << report;
 }
 
 // In a real headless chromium each widget looks as the program draws it: a
