@@ -293,11 +293,11 @@ std::string FilterCondition(const RowFilter& filter, const MiniFrad& probe, cons
                          parameter(std::to_string(filter.to)) + " AS BIGINT)";
         return condition.empty() ? "1 = 1" : "(" + condition + ")";
     }
+    const bool sqlite = dynamic_cast<const SqliteStore*>(&store) != nullptr;
     if (WholeNumbers(filter, type))
         return filter.items.size() > kMaxConditionValues
                    ? std::string()
-                   : WholeNumberCondition(filter, column, type, dynamic_cast<const SqliteStore*>(&store) != nullptr,
-                                          parameter);
+                   : WholeNumberCondition(filter, column, type, sqlite, parameter);
     // A check list of reals stays here: an item is its value's text to a few
     // decimals, which many values show alike, so no list of values in a WHERE
     // keeps exactly the rows whose text it is.
@@ -315,24 +315,29 @@ std::string FilterCondition(const RowFilter& filter, const MiniFrad& probe, cons
         pattern += '%';
         return "lower(" + column + ") LIKE lower(" + parameter(pattern) + ") ESCAPE '\\'";
     }
-    // A check list: an empty cell's item is "", as the list shows it.
+    // A check list: an empty cell's item is "", as the list shows it. On
+    // SQLite a column the statement works out has no declared type, so the
+    // probe takes it for text while its cells may be numbers, which equal no
+    // text: the cells are compared as their text, and a read whose column
+    // is not text after all is narrowed here instead (HeldAsRead).
     if (filter.items.size() > kMaxConditionValues)
         return {};
+    const std::string cell = sqlite ? "CAST(" + column + " AS TEXT)" : column;
     const bool empty = filter.items.count("") > 0;
     std::string list;
     for (const std::string& item : filter.items)
         if (!item.empty())
             list += (list.empty() ? "" : ", ") + parameter(item);
-    const std::string blank = "(" + column + " IS NULL OR " + column + " = '')";
+    const std::string blank = "(" + cell + " IS NULL OR " + cell + " = '')";
     if (!filter.unchecked) {
         if (list.empty())
             return empty ? blank : "1 = 0";
-        return "(" + column + " IN (" + list + ")" + (empty ? " OR " + blank : "") + ")";
+        return "(" + cell + " IN (" + list + ")" + (empty ? " OR " + blank : "") + ")";
     }
-    const std::string outside = list.empty() ? "" : column + " NOT IN (" + list + ")";
+    const std::string outside = list.empty() ? "" : cell + " NOT IN (" + list + ")";
     if (empty)
-        return "(" + column + " IS NOT NULL AND " + column + " <> ''" + (outside.empty() ? "" : " AND " + outside) + ")";
-    return outside.empty() ? "1 = 1" : "(" + column + " IS NULL OR " + outside + ")";
+        return "(" + cell + " IS NOT NULL AND " + cell + " <> ''" + (outside.empty() ? "" : " AND " + outside) + ")";
+    return outside.empty() ? "1 = 1" : "(" + cell + " IS NULL OR " + outside + ")";
 }
 
 bool ReadFilteredRows(Store& store, const std::string& group, const std::string& statement, const std::string& sheet,

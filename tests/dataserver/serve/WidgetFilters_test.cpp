@@ -127,8 +127,12 @@ TEST_P(NumberCheckLists, TheStoreKeepsTheRowsTheListKeepsInMemory)
         EXPECT_EQ(note, "") << "no row is left out";
     }
 
-    // A PostgreSQL truth the statement works out reads as 1 or 0 in a
-    // 32-bit column, and is compared so.
+    // A truth the statement works out: on PostgreSQL it reads as 1 or 0 in a
+    // 32-bit column, and is compared so; on SQLite it has no declared type,
+    // so the store's WHERE takes it for text and its cells are compared as
+    // their text (an IN list of texts held no row), and the rows, read as
+    // numbers after all, are narrowed here, all of them under the limit.
+    DataServer::SetMaxFilteredRows(DataServer::kMaxFilteredRows);
     const std::string truths = "SELECT \"Label\", \"Year\" > 2020 AS \"Late\" FROM numbers ORDER BY \"Label\"";
     MiniFrad late;
     ASSERT_TRUE(store->Query("main", truths, {}, late, error)) << error;
@@ -136,8 +140,6 @@ TEST_P(NumberCheckLists, TheStoreKeepsTheRowsTheListKeepsInMemory)
         EXPECT_EQ(late.ColTypes[1], TypeInt);
     for (const std::set<std::string>& items : {std::set<std::string>{"1"}, std::set<std::string>{"0", "x"}})
         for (const bool unchecked : {false, true}) {
-            if (GetParam() != dstest::StoreKind::Postgres)
-                break;
             SCOPED_TRACE(*items.begin() + (unchecked ? " unchecked" : " checked"));
             const std::vector<DataServer::RowFilter> filters = {CheckList(1, items, unchecked)};
             MiniFrad expected, kept;
@@ -151,6 +153,7 @@ TEST_P(NumberCheckLists, TheStoreKeepsTheRowsTheListKeepsInMemory)
             EXPECT_EQ(note, "") << "no row is left out";
         }
 
+    DataServer::SetMaxFilteredRows(4);
     // Reals: many values show one item's text, so the list narrows the
     // first rows read, and says so; as does a list of more items than a
     // WHERE names.
