@@ -1536,9 +1536,10 @@ TEST_F(WebRoutes, InABrowserATableSaysItsRowsDidNotLoadWhenTheServerIsGone)
     ASSERT_NO_FATAL_FAILURE(ServeLongBoard());
     const std::filesystem::path folder = tarvo::test::ScratchDir("lost-server");
     std::string report;
+    // The address is read before the listener is stopped under the browser.
+    const std::string address = "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/LongBoard";
     std::thread browsing([&] {
-        report = tarvo::test::HeadlessBrowser({"lost", "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/LongBoard",
-                                               "viewer", "viewer-pw", folder.string()},
+        report = tarvo::test::HeadlessBrowser({"lost", address, "viewer", "viewer-pw", folder.string()},
                                               "failures_browser.py");
     });
     const auto deadline = std::chrono::steady_clock::now() + 120s;
