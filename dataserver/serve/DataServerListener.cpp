@@ -830,21 +830,12 @@ private:
             m_sessions.Forget(session);
     }
 
-    // The session a sign-in form's answer opened, by its cookie: known to be
-    // signed in from its first page on (the token is this server's own).
+    // The session a sign-in form's answer opened: known to be signed in
+    // from its first page on.
     void LearnSignIn(const HttpResponse& response)
     {
-        if (response.status >= 400)
-            return;
-        const std::string prefix = std::string(kSessionCookie) + "=";
-        for (const auto& [key, value] : response.headers) {
-            if (key != "Set-Cookie" || value.rfind(prefix, 0) != 0)
-                continue;
-            const std::string token = value.substr(prefix.size(), value.find(';') - prefix.size());
-            UserRecord user;
-            if (!token.empty() && SessionUser(m_core.store(), token, 'B', user))
-                m_sessions.Learn(token, user.id);
-        }
+        if (!response.opened.empty())
+            m_sessions.Learn(response.opened, response.openedAccount);
     }
 
     void TakeWebShare(int64_t key, std::function<void()> work)
@@ -886,17 +877,9 @@ private:
     {
         if (request.method != "POST")
             return false;
-        const std::string path = request.target.substr(0, request.target.find('?'));
         std::vector<std::string> segments;
-        for (size_t start = 1; start <= path.size() && !path.empty() && path[0] == '/';) {
-            const size_t end = std::min(path.find('/', start), path.size());
-            bool ok = true;
-            segments.push_back(UrlDecode(path.substr(start, end - start), ok));
-            if (!ok)
-                return false;
-            start = end + 1;
-        }
-        return segments == std::vector<std::string>{"ds", "signin"};
+        return WebSegments(request.target.substr(0, request.target.find('?')), segments) &&
+               segments == std::vector<std::string>{"ds", "signin"};
     }
 
     // Says once a minute per address that it was turned away (a crowd would

@@ -87,30 +87,6 @@ HttpResponse WebJsonError(int status, const std::string& text)
 
 std::map<std::string, std::string> WebParseQuery(const std::string& query) { return ParseForm(query); }
 
-// A target's path as decoded segments; false for one that could leave the
-// routes (".", "..", an encoded slash or zero byte, a bad escape).
-bool WebSegments(const std::string& path, std::vector<std::string>& out)
-{
-    out.clear();
-    if (path.empty() || path[0] != '/')
-        return false;
-    size_t start = 1;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        const std::string raw = path.substr(start, end - start);
-        bool ok = true;
-        const std::string segment = UrlDecode(raw, ok);
-        if (!ok || segment == "." || segment == ".." || segment.find('/') != std::string::npos ||
-            segment.find('\\') != std::string::npos || segment.find('\0') != std::string::npos)
-            return false;
-        out.push_back(segment);
-        start = end + 1;
-    }
-    return true;
-}
-
 std::string WebContentType(const std::string& file)
 {
     const std::string ext = LowerAscii(fs::path(file).extension().string());
@@ -160,6 +136,28 @@ std::string WebReadFile(const fs::path& file, bool& ok)
 }
 
 } // namespace
+
+bool WebSegments(const std::string& path, std::vector<std::string>& out)
+{
+    out.clear();
+    if (path.empty() || path[0] != '/')
+        return false;
+    size_t start = 1;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string raw = path.substr(start, end - start);
+        bool ok = true;
+        const std::string segment = UrlDecode(raw, ok);
+        if (!ok || segment == "." || segment == ".." || segment.find('/') != std::string::npos ||
+            segment.find('\\') != std::string::npos || segment.find('\0') != std::string::npos)
+            return false;
+        out.push_back(segment);
+        start = end + 1;
+    }
+    return true;
+}
 
 WebFolders DefaultWebFolders()
 {
@@ -621,6 +619,8 @@ HttpResponse WebSite::SignInPost(const HttpRequest& request)
     } else {
         r = SignedInPage(user);
     }
+    r.opened = token;
+    r.openedAccount = user.id;
     r.headers.push_back({"Set-Cookie", std::string(kSessionCookie) + "=" + token + "; Path=/; Max-Age=" +
                                            std::to_string(kBrowserSessionSeconds) + "; HttpOnly; SameSite=Strict" +
                                            (request.secure ? "; Secure" : "")});

@@ -41,6 +41,9 @@ struct HttpResponse {
     std::string body;
     std::chrono::milliseconds delay{0}; // answer only after this wait (the sign-in throttle)
     int64_t account = -1; // the account of the request's browser session, -1 for none
+    // The browser session a sign-in opened (its token, "" for none) and its account.
+    std::string opened;
+    int64_t openedAccount = -1;
     // An answer made later, off the request workers (an evaluation): when
     // set, the listener sends nothing now and gives later the function that
     // sends the response, which it calls once, from any thread.
@@ -141,6 +144,11 @@ std::string FilteredRowsPageJson(const DashboardDocument& document, const std::s
 // names and formats; a note, unless "", says why rows may be missing.
 std::string RowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& rows,
                          int64_t offset, int64_t count, const std::string& note = {});
+
+// A target's path as decoded segments, as the routes read it; false for one
+// that could leave the routes (".", "..", an encoded slash or zero byte, a
+// bad escape).
+bool WebSegments(const std::string& path, std::vector<std::string>& out);
 
 // Helpers of the routes, for tests.
 std::string UrlDecode(const std::string& text, bool& ok);
