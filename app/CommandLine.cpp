@@ -28,7 +28,7 @@ bool ExistingEntry(const std::string& word, std::string& why)
 
 // Base-10 integer (a GPU index, a frame count) with leading blanks and a sign allowed, stopping at the
 // first non-digit; no digits gives 0. Values past the int range saturate.
-int32_t ReadGpuIndex(const std::string& word)
+int32_t ReadWholeNumber(const std::string& word)
 {
     size_t i = 0;
     while (i < word.size() && (word[i] == ' ' || word[i] == '\t' || word[i] == '\n' || word[i] == '\v' ||
@@ -61,7 +61,7 @@ void ReadCommandLine(int argc, const char* const* argv, AppDataIO& hub)
                 Report::Warning("-gpu names no GPU: the device is chosen as without it");
                 break;
             }
-            hub.GpuIndex = ReadGpuIndex(argv[++i] ? argv[i] : "");
+            hub.GpuIndex = ReadWholeNumber(argv[++i] ? argv[i] : "");
             if (hub.GpuIndex < 0)
                 Report::Warning("Invalid -gpu argument supplied. Expect non-negative integer.");
         } else if (word == "-import") {
@@ -96,10 +96,14 @@ void ReadCommandLine(int argc, const char* const* argv, AppDataIO& hub)
 int32_t ReadQuitAfterFrames(int argc, const char* const* argv)
 {
     int32_t frames = 0;
-    for (int i = 1; i + 1 < argc; ++i) {
+    for (int i = 1; i < argc; ++i) {
         if (!argv[i] || std::string(argv[i]) != "-quitafter")
             continue;
-        const int32_t count = ReadGpuIndex(argv[++i] ? argv[i] : "");
+        if (i + 1 >= argc) {
+            Report::Warning("-quitafter names no number of frames: the program runs until it is closed");
+            break;
+        }
+        const int32_t count = ReadWholeNumber(argv[++i] ? argv[i] : "");
         if (count > 0)
             frames = count;
         else

@@ -19,7 +19,8 @@ void ReadCommandLine(int argc, const char* const* argv, AppDataIO& hub);
 
 // "-quitafter N": the program ends by itself once N frames of its main
 // window are drawn (scripts use it to check that it starts and draws); 0 when
-// the word is not given, and after a warning when N is not positive.
+// the word is not given, and after a warning when N is missing or not
+// positive.
 int32_t ReadQuitAfterFrames(int argc, const char* const* argv);
 
 // "--help" (or "-help", "-h") anywhere on the line: the program prints

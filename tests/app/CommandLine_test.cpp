@@ -110,7 +110,6 @@ TEST(CommandLine, QuitAfterFrames)
         {"zero is refused", {"-quitafter", "0"}, 0, true},
         {"negative is refused", {"-quitafter", "-4"}, 0, true},
         {"no digits is refused", {"-quitafter", "soon"}, 0, true},
-        {"as the last word stops", {"-quitafter"}, 0, false},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv{"tarvo"};
@@ -129,6 +128,17 @@ TEST(CommandLine, QuitAfterFrames)
         EXPECT_TRUE(said.Events().empty()) << c.name << ": " << said.Texts(Report::Level::Warning);
         EXPECT_EQ(hub.StartupPath, "") << c.name;
     }
+}
+
+// A "-quitafter" that ends the line says that no count came, and the
+// program runs as without it.
+TEST(CommandLine, QuitAfterAsTheLastWordSaysItNamesNoCount)
+{
+    const char* argv[] = {"tarvo", "-new", "-quitafter"};
+    tarvo::test::ReportCapture said;
+    EXPECT_EQ(ReadQuitAfterFrames(3, argv), 0);
+    EXPECT_EQ(said.Texts(Report::Level::Warning),
+              "-quitafter names no number of frames: the program runs until it is closed\n");
 }
 
 TEST(CommandLine, HelpAnywhereAsksForTheUsage)
