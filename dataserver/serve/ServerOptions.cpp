@@ -5,6 +5,7 @@
 
 #include "core/basics/Report.h"
 #include "core/basics/StringLib.h"
+#include "core/basics/Version.h"
 #include "dataserver/store/PostgresStore.h"
 
 #include <boost/program_options.hpp>
@@ -289,11 +290,7 @@ fs::path DefaultDataFolder()
     return fs::path(home && *home ? home : ".") / ".local" / "share" / "tarvo-server";
 }
 
-std::string VersionText()
-{
-    return "tarvo-server " + std::to_string(TARVO_VERSION_MAJOR) + "." + std::to_string(TARVO_VERSION_MINOR) + "." +
-           std::to_string(TARVO_VERSION_PATCH) + "\n";
-}
+std::string VersionText() { return "tarvo-server " + TarvoVersionText() + "\n"; }
 
 std::string UsageText()
 {
