@@ -65,14 +65,13 @@ string(REGEX REPLACE "^([0-9][0-9][0-9][0-9])([0-9][0-9])([0-9][0-9])$" "\\1-\\2
 execute_process(COMMAND date -u -R -d "${build_day} 12:00:00"
                 OUTPUT_VARIABLE TARVO_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(TARVO_VERSION_TEXT "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR} (${TARVO_BUILD_NUMBER})")
+# Each package is named after its program.
 foreach(component program server)
   if(component STREQUAL program)
     set(TARVO_PACKAGE tarvo)
-    set(program_target tarvo)
     set(manual_name "interactive analysis of large tables")
   else()
     set(TARVO_PACKAGE tarvo-server)
-    set(program_target tarvo-server)
     set(manual_name "data server of the Tarvo table analysis program")
   endif()
   set(doc ${CMAKE_BINARY_DIR}/packaging/${TARVO_PACKAGE})
@@ -82,18 +81,18 @@ foreach(component program server)
   if(TARVO_HELP2MAN)
     install(CODE "
       execute_process(COMMAND \"${TARVO_HELP2MAN}\" --no-info --no-discard-stderr --name \"${manual_name}\"
-                              --section 1 \"$<TARGET_FILE:${program_target}>\"
-                      OUTPUT_FILE \"${doc}/${program_target}.1\" RESULT_VARIABLE made)
+                              --section 1 \"$<TARGET_FILE:${TARVO_PACKAGE}>\"
+                      OUTPUT_FILE \"${doc}/${TARVO_PACKAGE}.1\" RESULT_VARIABLE made)
       if(NOT made EQUAL 0)
-        message(FATAL_ERROR \"help2man could not make the manual page of ${program_target}\")
+        message(FATAL_ERROR \"help2man could not make the manual page of ${TARVO_PACKAGE}\")
       endif()
-      execute_process(COMMAND \"${TARVO_GZIP}\" -9nf \"${doc}/${program_target}.1\")"
+      execute_process(COMMAND \"${TARVO_GZIP}\" -9nf \"${doc}/${TARVO_PACKAGE}.1\")"
       COMPONENT ${component})
   endif()
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${doc}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${TARVO_PACKAGE} COMPONENT ${component})
   if(TARVO_HELP2MAN)
-    install(FILES ${doc}/${program_target}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
+    install(FILES ${doc}/${TARVO_PACKAGE}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
   endif()
 endforeach()
 

@@ -295,8 +295,8 @@ std::string VersionText() { return "tarvo-server " + TarvoVersionText() + "\n"; 
 std::string UsageText()
 {
     std::string text = "Usage: tarvo-server [options]\n"
-                       "       tarvo-server --add-user NAME [--access viewer|editor|admin] [--groups LIST] [--email ADDRESS]\n"
-                       "       tarvo-server --set-password NAME   (reads the new password from standard input)\n"
+                       "   or: tarvo-server --add-user NAME [--access viewer|editor|admin] [--groups LIST] [--email ADDRESS]\n"
+                       "   or: tarvo-server --set-password NAME   (reads the new password from standard input)\n"
                        "\n"
                        "The data server of Tarvo: keeps uploaded tables, dashboards and accounts in SQLite\n"
                        "files in one data folder (or in a PostgreSQL database, with --store) and answers\n"
