@@ -26,7 +26,10 @@ static_assert(std::atomic<int>::is_always_lock_free);
 sem_t wake;
 std::atomic<bool> stopWatcher{false};
 std::mutex installLock;
-std::thread watcher;
+// Never destroyed by the process's end: an exit() from inside a library (as
+// Xlib's on a lost display) would otherwise end in std::terminate for a
+// thread still joinable.
+std::thread* watcher = nullptr;
 bool installed = false;
 // The signal whose action last ran, so each one acts once.
 int acted = 0;
@@ -59,7 +62,7 @@ void InstallQuitSignals()
         return;
     }
     stopWatcher = false;
-    watcher = std::thread([] {
+    watcher = new std::thread([] {
         for (;;) {
             while (sem_wait(&wake) != 0 && errno == EINTR) {
             }
@@ -90,8 +93,10 @@ void RemoveQuitSignals()
         sigaction(signal, &act, nullptr);
     stopWatcher = true;
     sem_post(&wake);
-    if (watcher.joinable())
-        watcher.join();
+    if (watcher && watcher->joinable())
+        watcher->join();
+    delete watcher;
+    watcher = nullptr;
     sem_destroy(&wake);
     installed = false;
 }

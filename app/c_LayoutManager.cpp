@@ -39,13 +39,15 @@ const Row kOverlay = {"Overlay", "Main", "*", "*", "", "", "0", "0"};
 const Row kModalPane = {"ModalPane", "Main", "*", "*", "", "", "", ""};
 
 // Font faces: the proportional family, then the code family, each as regular,
-// bold, italic and bold italic. Debian ships only Inconsolata's regular face,
+// bold, italic and bold italic, as Debian's font packages install them (the
+// program carries no copies). Debian ships only Inconsolata's regular face,
 // so the code family's other styles fall back to it.
 const std::array<const char*, 4> kSansFaces = {
-    "Fonts/OpenSans-Regular.ttf", "Fonts/OpenSans-Semibold.ttf",
-    "Fonts/OpenSans-Italic.ttf", "Fonts/OpenSans-BoldItalic.ttf"};
+    "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf", "/usr/share/fonts/truetype/open-sans/OpenSans-Semibold.ttf",
+    "/usr/share/fonts/truetype/open-sans/OpenSans-Italic.ttf", "/usr/share/fonts/truetype/open-sans/OpenSans-BoldItalic.ttf"};
 const std::array<const char*, 4> kCodeFaces = {
-    "Fonts/Inconsolata.otf", "Fonts/Inconsolata.otf", "Fonts/Inconsolata.otf", "Fonts/Inconsolata.otf"};
+    "/usr/share/fonts/truetype/inconsolata/Inconsolata.otf", "/usr/share/fonts/truetype/inconsolata/Inconsolata.otf",
+    "/usr/share/fonts/truetype/inconsolata/Inconsolata.otf", "/usr/share/fonts/truetype/inconsolata/Inconsolata.otf"};
 const std::array<float, 8> kSizeSteps = {10, 15, 17, 20, 24, 30, 40, 60};
 
 // The characters the atlas holds where a face has them (a face's missing
@@ -107,16 +109,14 @@ float UIFontPixelSize(int index)
     return list[index].size;
 }
 
-bool AddUIFonts(ImFontAtlas* atlas, const std::string& dataFolder)
+bool AddUIFonts(ImFontAtlas* atlas)
 {
-    std::filesystem::path base(dataFolder);
     for (const FontEntry& entry : FontList()) {
-        std::string path = (base / entry.face).string();
-        if (!std::filesystem::exists(path)) {
-            Report::Error(PrintfText("[ERROR] AddUIFonts - Font file not found: %s", path.c_str()));
+        if (!std::filesystem::exists(entry.face)) {
+            Report::Error(PrintfText("[ERROR] AddUIFonts - Font file not found: %s", entry.face));
             return false;
         }
-        if (!atlas->AddFontFromFileTTF(path.c_str(), entry.size, nullptr, kTypedGlyphRanges))
+        if (!atlas->AddFontFromFileTTF(entry.face, entry.size, nullptr, kTypedGlyphRanges))
             return false;
     }
     return true;
@@ -216,7 +216,7 @@ void LayoutManager::InitStyles()
         return;
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
     if (atlas->Fonts.empty())
-        AddUIFonts(atlas, (ADIO->AppFolder / "Data").string());
+        AddUIFonts(atlas);
     for (const CursorEntry& c : kCursors)
         UILib::UIAddCustomCursor(c.name, (ADIO->AppFolder / c.image).string(), c.hotX, c.hotY);
 }

@@ -86,8 +86,9 @@ private:
 };
 
 // Adds the 69 UI fonts in their fixed index order to the atlas, from the font
-// files under dataFolder ("Data/Fonts"); false when a face cannot be read.
-bool AddUIFonts(ImFontAtlas* atlas, const std::string& dataFolder);
+// files where Debian's font packages put them (fonts-open-sans,
+// fonts-inconsolata); false when a face cannot be read.
+bool AddUIFonts(ImFontAtlas* atlas);
 
 // Starts the chart renderer: the white circle from "Data/white_circle.png"
 // under resourceRoot (one white texel when it cannot be read) and the font

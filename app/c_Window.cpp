@@ -2,6 +2,7 @@
 #include "app/c_Window.h"
 #include "core/basics/Report.h"
 
+#include "app/DisplayLoss.h"
 #include "app/QuitSignal.h"
 #include "app/user_AppDataIO.h"
 #include "ui/core/UILib.h"
@@ -201,6 +202,7 @@ void Window::Create(const char* title, int width, int height)
     if (!StartWindowSystem())
         return;
     glfwUp.store(true);
+    WatchDisplayLoss();
     glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
     glfwWindowHint(GLFW_COCOA_RETINA_FRAMEBUFFER, GLFW_FALSE);

@@ -2,6 +2,7 @@
 // settings; its frame hooks and small clean-up operations.
 #include "app/user_AppDataIO.h"
 
+#include "core/basics/Version.h"
 #include "core/system/LogManager.h"
 #include "core/system/ch_FileSystem.h"
 
@@ -31,11 +32,7 @@ const std::vector<int>& ReferenceColours()
     return ADIO && !ADIO->SyntaxColors.empty() ? ADIO->SyntaxColors : DefaultReferenceColours();
 }
 
-std::string VersionText()
-{
-    return std::to_string(TARVO_VERSION_MAJOR) + "." + std::to_string(TARVO_VERSION_MINOR) + " (" +
-           std::to_string(TARVO_BUILD_NUMBER) + ")";
-}
+std::string VersionText() { return TarvoVersionText(); }
 
 std::filesystem::path ResourceFolder(const std::filesystem::path& executableFolder)
 {

@@ -21,10 +21,6 @@
 #include <string>
 #include <vector>
 
-#ifndef TARVO_BUILD_NUMBER
-#define TARVO_BUILD_NUMBER 20250909
-#endif
-
 namespace AppCore {
 
 class AppDataIO;

@@ -61,13 +61,16 @@ endfunction()
 # Batches a target's sources when unity builds are on. A library source with
 # a using-directive at file scope is compiled on its own: in a batch the
 # directive would reach the sources after it and make their names ambiguous.
+# So is one that includes Xlib's header, whose macros (None, Status, Bool)
+# would rename words of the sources after it.
 function(tarvo_unity target)
   if(TARVO_UNITY)
     get_target_property(type ${target} TYPE)
     if(type MATCHES "^(STATIC|SHARED|OBJECT)_LIBRARY$")
       get_target_property(sources ${target} SOURCES)
       foreach(source IN LISTS sources)
-        file(STRINGS ${source} hits REGEX "^using namespace " LIMIT_COUNT 1)
+        file(STRINGS ${source} hits REGEX "^(using namespace |#include <(X11/|gdk/gdkx\\.h|GLFW/glfw3native\\.h))"
+             LIMIT_COUNT 1)
         if(hits)
           set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
         endif()

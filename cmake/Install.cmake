@@ -8,8 +8,11 @@
 include(GNUInstallDirs)
 
 install(TARGETS tarvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+# The fonts are Debian's (the package depends on their packages): a Fonts
+# folder an older build left in Data is not taken along.
 install(DIRECTORY ${TARVO_DATA_OUT} ${TARVO_SHADERS_OUT} ${CMAKE_BINARY_DIR}/ServerRecipes
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvo COMPONENT program)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvo COMPONENT program
+        PATTERN Fonts EXCLUDE)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/tarvo.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT program)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/Data/Icons/tvo_icon_48.png
@@ -32,11 +35,75 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/tarvo-server.service
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/tarvo-server.sysusers
         DESTINATION lib/sysusers.d RENAME tarvo-server.conf COMPONENT server)
 
+# What Debian asks of every package: its copyright file and changelog in
+# share/doc/PACKAGE, and a manual page per program, made by help2man from
+# the program's --help and --version (it runs the built program, which needs
+# no display for them). The maintainer is a setting; by default the
+# DEBFULLNAME and DEBEMAIL of the environment, as Debian's own tools take
+# them, else an address in the reserved domain ".invalid" that says no one
+# answers there.
+if(DEFINED ENV{DEBEMAIL} AND NOT "$ENV{DEBEMAIL}" STREQUAL "")
+  if(DEFINED ENV{DEBFULLNAME} AND NOT "$ENV{DEBFULLNAME}" STREQUAL "")
+    set(maintainer_default "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+  else()
+    set(maintainer_default "Tarvo developers <$ENV{DEBEMAIL}>")
+  endif()
+else()
+  set(maintainer_default "Tarvo developers <tarvo-dev@tarvo.invalid>")
+endif()
+set(TARVO_PACKAGE_MAINTAINER "${maintainer_default}" CACHE STRING
+    "The packages' maintainer, \"Name <address>\" (Maintainer field and changelog)")
+find_program(TARVO_HELP2MAN help2man)
+find_program(TARVO_GZIP gzip)
+if(NOT TARVO_HELP2MAN)
+  message(STATUS "help2man not found: the installs carry no manual pages (scripts/setup.sh installs it)")
+endif()
+# The changelog's one entry is dated by the build number (YYYYMMDD).
+file(STRINGS ${PROJECT_SOURCE_DIR}/core/basics/Version.h build_line REGEX "^#define TARVO_BUILD_NUMBER ")
+string(REGEX REPLACE "^#define TARVO_BUILD_NUMBER ([0-9]+).*" "\\1" TARVO_BUILD_NUMBER "${build_line}")
+string(REGEX REPLACE "^([0-9][0-9][0-9][0-9])([0-9][0-9])([0-9][0-9])$" "\\1-\\2-\\3" build_day ${TARVO_BUILD_NUMBER})
+execute_process(COMMAND date -u -R -d "${build_day} 12:00:00"
+                OUTPUT_VARIABLE TARVO_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(TARVO_VERSION_TEXT "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR} (${TARVO_BUILD_NUMBER})")
+# Each package is named after its program.
+foreach(component program server)
+  if(component STREQUAL program)
+    set(TARVO_PACKAGE tarvo)
+    set(manual_name "interactive analysis of large tables")
+  else()
+    set(TARVO_PACKAGE tarvo-server)
+    set(manual_name "data server of the Tarvo table analysis program")
+  endif()
+  set(doc ${CMAKE_BINARY_DIR}/packaging/${TARVO_PACKAGE})
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${doc}/changelog @ONLY)
+  install(CODE "execute_process(COMMAND \"${TARVO_GZIP}\" -9nf \"${doc}/changelog\" -c
+                                 OUTPUT_FILE \"${doc}/changelog.gz\")" COMPONENT ${component})
+  if(TARVO_HELP2MAN)
+    install(CODE "
+      execute_process(COMMAND \"${TARVO_HELP2MAN}\" --no-info --no-discard-stderr --name \"${manual_name}\"
+                              --section 1 \"$<TARGET_FILE:${TARVO_PACKAGE}>\"
+                      OUTPUT_FILE \"${doc}/${TARVO_PACKAGE}.1\" RESULT_VARIABLE made)
+      if(NOT made EQUAL 0)
+        message(FATAL_ERROR \"help2man could not make the manual page of ${TARVO_PACKAGE}\")
+      endif()
+      execute_process(COMMAND \"${TARVO_GZIP}\" -9nf \"${doc}/${TARVO_PACKAGE}.1\")"
+      COMPONENT ${component})
+  endif()
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${doc}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${TARVO_PACKAGE} COMPONENT ${component})
+  if(TARVO_HELP2MAN)
+    install(FILES ${doc}/${TARVO_PACKAGE}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
+  endif()
+endforeach()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarvo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Tarvo")
-set(CPACK_PACKAGE_CONTACT "Tarvo developers <tarvo-dev@localhost>")
+set(CPACK_PACKAGE_CONTACT "${TARVO_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TARVO_PACKAGE_MAINTAINER}")
+# The programs go stripped; the build folder keeps them whole.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL program server)
@@ -46,13 +113,26 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 # finds them, and on what it loads by name.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME tarvo)
+# A synopsis, then the long description; CPack puts the space before each
+# of its lines.
 set(CPACK_COMPONENT_PROGRAM_DESCRIPTION
-    "Interactive analysis of large tables\n Column-stored dataframes, worksheets with formulas, charts and dashboards,\n drawn with Vulkan, and a client for the tarvo-server data server.")
-# The Vulkan loader and a driver are opened at run time, not linked.
-set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "libvulkan1, mesa-vulkan-drivers | vulkan-icd")
+    "interactive analysis of large tables
+Tarvo is a desktop program for analysing large tables: column-stored
+dataframes, worksheets with formulas, a step language for dataframes,
+charts, maps and dashboards, drawn with Vulkan. It signs in to the
+tarvo-server data server to share tables and publish dashboards.")
+# The Vulkan loader and a driver are opened at run time, not linked; the
+# fonts are read where Debian's font packages put them.
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS
+    "libvulkan1, mesa-vulkan-drivers | vulkan-icd, fonts-open-sans, fonts-inconsolata")
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME tarvo-server)
 set(CPACK_COMPONENT_SERVER_DESCRIPTION
-    "Data server of Tarvo\n Keeps uploaded tables, dashboards and accounts in SQLite or PostgreSQL and\n answers the Tarvo program over websockets; headless, with a systemd unit.")
+    "data server of the Tarvo table analysis program
+tarvo-server keeps the tables, dashboards and accounts that Tarvo programs
+upload, in SQLite files or a PostgreSQL database, and answers the programs
+over websockets. It serves published dashboards as web pages. It needs no
+display and comes with a systemd unit, neither enabled nor started on
+install.")
 # The published dashboards' pages draw their charts and maps with Debian's
 # browser libraries, which the server serves from where the packages put them.
 set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser, libjs-chart.js, libjs-leaflet")

@@ -1,4 +1,4 @@
-# The resource tree beside the executable: "Data" (icons, sprites, fonts,
+# The resource tree beside the executable: "Data" (icons, sprites,
 # assets), "ServerRecipes" (the step functions of data nodes, a folder per
 # category) and "Shaders" (SPIR-V compiled from shaders/ by glslc).
 set(TARVO_DATA_OUT ${CMAKE_BINARY_DIR}/Data)
@@ -21,21 +21,6 @@ foreach(file IN LISTS recipe_files)
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${CMAKE_BINARY_DIR}/${rel}
     DEPENDS ${file})
   list(APPEND resource_outputs ${CMAKE_BINARY_DIR}/${rel})
-endforeach()
-
-# UI fonts from Debian's font packages: Open Sans and Inconsolata.
-set(font_files
-  /usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf
-  /usr/share/fonts/truetype/open-sans/OpenSans-Semibold.ttf
-  /usr/share/fonts/truetype/open-sans/OpenSans-Italic.ttf
-  /usr/share/fonts/truetype/open-sans/OpenSans-BoldItalic.ttf
-  /usr/share/fonts/truetype/inconsolata/Inconsolata.otf)
-foreach(file IN LISTS font_files)
-  get_filename_component(fname ${file} NAME)
-  add_custom_command(OUTPUT ${TARVO_DATA_OUT}/Fonts/${fname}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${TARVO_DATA_OUT}/Fonts/${fname}
-    DEPENDS ${file})
-  list(APPEND resource_outputs ${TARVO_DATA_OUT}/Fonts/${fname})
 endforeach()
 
 file(GLOB_RECURSE shader_files CONFIGURE_DEPENDS

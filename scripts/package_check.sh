@@ -3,8 +3,11 @@
 # command made (build/release), unpacks each into a scratch root as nothing
 # but dpkg-deb, and runs them from there as an installed system would: the
 # data server must start on a fresh data folder, listen and answer a
-# websocket handshake, and stop cleanly; the program must draw its frames
-# under Xvfb and end. The server's package must depend on no display library.
+# websocket handshake, and stop cleanly, and without its web files it must
+# say so and answer dashboards with an error; the program must draw its
+# frames under Xvfb and end. The server's package must depend on no display
+# library. lintian checks both packages (an error or a warning fails) and
+# desktop-file-validate the desktop entry.
 #   package_check.sh [BUILD]
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -33,6 +36,16 @@ for deb in "$program_deb" "$server_deb"; do
   dpkg-deb -f "$deb" Package Version Depends
   dpkg-deb -c "$deb" | awk '{print $NF}' | grep -v '/$' | sed 's/^/  /'
 done
+# Debian's own checks of what a package holds and how it is made.
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup.sh installs it)"
+for deb in "$program_deb" "$server_deb"; do
+  lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' >"$scratch/lintian.log"
+  echo "lintian $(basename "$deb"): $(grep -c . "$scratch/lintian.log") findings"
+  sed 's/^/  /' "$scratch/lintian.log"
+  if grep -q '^[EW]: ' "$scratch/lintian.log"; then
+    fail "lintian finds errors or warnings in $(basename "$deb")"
+  fi
+done
 depends=$(dpkg-deb -f "$server_deb" Depends)
 if grep -Eiq 'glfw|libx11|libxcb|gtk|vulkan|libgl' <<<"$depends"; then
   fail "tarvo-server depends on a display library: $depends"
@@ -44,6 +57,8 @@ dpkg-deb -x "$server_deb" "$root" || fail "dpkg-deb cannot unpack $server_deb"
 dpkg-deb -x "$program_deb" "$root" || fail "dpkg-deb cannot unpack $program_deb"
 [ -f "$root/usr/lib/systemd/system/tarvo-server.service" ] || [ -f "$root/lib/systemd/system/tarvo-server.service" ] ||
   fail "the server's package has no systemd unit"
+command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is not installed (scripts/setup.sh installs it)"
+desktop-file-validate "$root/usr/share/applications/tarvo.desktop" || fail "the desktop entry does not validate"
 
 # The server, on a fresh data folder in the root, on a free port.
 data=$root/var/lib/tarvo-server
@@ -68,6 +83,28 @@ status=$?
 server_pid=""
 [ "$status" -eq 0 ] || fail "the unpacked tarvo-server did not stop cleanly (status $status)"
 echo "The unpacked tarvo-server served on port $port and stopped."
+
+# Its web files gone (the package removed under it, or the server run away
+# from its installation): it says so at its start and answers a dashboard's
+# page with an error instead of a page that never loads.
+mv "$root/usr/share/tarvo/web" "$scratch/web"
+log=$scratch/server-without-web.log
+started=yes
+tarvo_server_start "$log" "$root/usr/bin/tarvo-server" --data "$data" --port 0 || started=no
+server_pid=$tarvo_server_pid
+port=$tarvo_server_port
+[ "$started" = yes ] || { cat "$log"; fail "the unpacked tarvo-server without its web files did not listen"; }
+dash_status=$(curl -s -o "$scratch/dash.html" -w '%{http_code}' "http://127.0.0.1:$port/dash/main/board")
+kill -TERM "$server_pid"
+wait "$server_pid"
+server_pid=""
+cat "$log"
+grep -q "error: the web pages' files .*/usr/share/tarvo/web: dashboard pages are answered with an error" "$log" ||
+  fail "the unpacked tarvo-server did not say that its web files are missing"
+[ "$dash_status" = 503 ] && grep -q "cannot show dashboards" "$scratch/dash.html" ||
+  fail "without its web files a dashboard's page was not answered with an error (HTTP $dash_status)"
+mv "$scratch/web" "$root/usr/share/tarvo/web"
+echo "Without its web files the unpacked tarvo-server said so and answered dashboards with an error."
 
 # The program, with its resources found in the root's share/tarvo.
 home=$scratch/home

@@ -44,12 +44,7 @@ void BM_TimelinePlaying(benchmark::State& state)
         UILib::UILibContext* ctx = UILib::UICreateContext();
         ImGuiIO& io = BenchUiWindowContext(ctx, 1280, 800);
         io.Fonts->Clear();
-#ifdef TARVO_BINARY_DIR
-        const std::string data = std::string(TARVO_BINARY_DIR) + "/Data";
-#else
-        const std::string data = (hub.AppFolder / "Data").string();
-#endif
-        if (!AppCore::AddUIFonts(io.Fonts, data)) {
+        if (!AppCore::AddUIFonts(io.Fonts)) {
             state.SkipWithError("the program's fonts are missing");
             UILib::UIDestroyContext(ctx);
             SetTPOOL(nullptr);

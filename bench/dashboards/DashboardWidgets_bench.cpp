@@ -168,13 +168,7 @@ void BM_DashboardFrame20Cards(benchmark::State& state)
     ImGuiIO& io = BenchUiWindowContext(ctx, 1280, 900);
     // The cards draw in the program's fonts.
     io.Fonts->Clear();
-#ifdef TARVO_BINARY_DIR
-    const std::string data = std::string(TARVO_BINARY_DIR) + "/Data";
-#else
-    const std::string data = (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "Data")
-                                 .string();
-#endif
-    if (!AppCore::AddUIFonts(io.Fonts, data)) {
+    if (!AppCore::AddUIFonts(io.Fonts)) {
         state.SkipWithError("the program's fonts are missing");
         UILib::UIDestroyContext(ctx);
         return;

@@ -43,12 +43,7 @@ public:
         io = &BenchUiWindowContext(ctx, 1280, 800);
         // The pages draw in the program's fonts.
         io->Fonts->Clear();
-#ifdef TARVO_BINARY_DIR
-        const std::string data = std::string(TARVO_BINARY_DIR) + "/Data";
-#else
-        const std::string data = (hub->AppFolder / "Data").string();
-#endif
-        fontsFound = AppCore::AddUIFonts(io->Fonts, data);
+        fontsFound = AppCore::AddUIFonts(io->Fonts);
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
         if (fontsFound)

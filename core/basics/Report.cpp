@@ -44,7 +44,7 @@ State& Shared() {
     return *state;
 }
 
-std::string Stamp() {
+std::string StampNow() {
     using namespace std::chrono;
     const auto now = system_clock::now();
     const std::time_t seconds = system_clock::to_time_t(now);
@@ -63,7 +63,7 @@ void WriteConsole(Level level, std::string_view text, bool stamp) {
     std::string line;
     line.reserve(text.size() + 40);
     if (stamp)
-        line += Stamp();
+        line += StampNow();
     line += LevelName(level);
     line += ": ";
     const size_t indent = line.size();
@@ -158,6 +158,10 @@ Level ConsoleLevel() {
 
 void SetConsoleStamp(bool on) {
     Shared().consoleStamp.store(on);
+}
+
+std::string TimeStamp() {
+    return StampNow();
 }
 
 int AddSink(Sink sink, Level threshold) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace Report {
@@ -29,6 +30,9 @@ bool ParseLevel(std::string_view word, Level& level);
 void SetConsoleLevel(Level level);
 Level ConsoleLevel();
 void SetConsoleStamp(bool on);
+// The stamp such a line begins with, for now: "2026-12-31 09:30:00.123 "
+// (local time, a space after it), for lines a program writes on its own.
+std::string TimeStamp();
 
 // What the user asked the command line for (the usage text, the version), on
 // standard output as it stands: an answer is no event, so no sink and no log

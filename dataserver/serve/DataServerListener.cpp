@@ -366,9 +366,7 @@ public:
           m_signInPool(size_t(std::max(1u, std::thread::hardware_concurrency()))),
           m_share(m_settings.workersPerAccount > 0 ? m_settings.workersPerAccount
                                                    : std::max(1, m_settings.workers / 4)),
-          m_web(core, m_settings.webFolders.page.empty() && m_settings.webFolders.libraries.empty()
-                          ? DefaultWebFolders()
-                          : m_settings.webFolders)
+          m_web(core, ServedWebFolders(m_settings.webFolders))
     {
     }
 

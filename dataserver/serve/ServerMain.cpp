@@ -2,6 +2,7 @@
 #include "dataserver/serve/ServerMain.h"
 
 #include "core/basics/StringLib.h"
+#include "core/basics/Version.h"
 #include "dataserver/store/Accounts.h"
 #include "dataserver/store/PostgresStore.h"
 #include "dataserver/store/ServerLog.h"
@@ -216,11 +217,11 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
     // Shown only to a person at a terminal: a service's output goes to a
     // journal that others may read.
     if (!firstPassword.empty() && outIsTerminal)
-        out << "First start: sign in as \"" << kAdministrator << "\" with the password " << firstPassword
-            << "\n(also written to " << (folder / kPasswordFile).string() << ")\n";
+        out << Report::TimeStamp() << "First start: sign in as \"" << kAdministrator << "\" with the password "
+            << firstPassword << " (also written to " << (folder / kPasswordFile).string() << ")" << std::endl;
     else if (!firstPassword.empty())
-        out << "First start: sign in as \"" << kAdministrator << "\" with the password in "
-            << (folder / kPasswordFile).string() << " (readable only by its owner)\n";
+        out << Report::TimeStamp() << "First start: sign in as \"" << kAdministrator << "\" with the password in "
+            << (folder / kPasswordFile).string() << " (readable only by its owner)" << std::endl;
 
     if (options.command == ServerOptions::Command::AddUser) {
         UserRecord user;
@@ -304,17 +305,17 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
     }
     listener.WatchSignals();
     const RunningFile running(folder / kRunningFile, listener.Port());
+    // The start and the stop are the run's own lines, at every log level (a
+    // script waits for "listening on"), stamped as the log's are.
     const std::string& address = options.listener.address;
-    out << "tarvo-server listening on " << (secure ? "wss://" : "ws://")
-        << (address.find(':') != std::string::npos ? "[" + address + "]" : address) << ":"
-        << listener.Port() << " (data in " << (options.store.empty() ? folder.string() : std::string("PostgreSQL"))
-        << ")" << std::endl;
-    const std::string version = VersionText();
-    Report::Info("started: " + version.substr(0, version.size() - 1) + " on port " + std::to_string(listener.Port()) +
-                 (secure ? " with TLS" : "") + ", data in " + (options.store.empty() ? folder.string() : "PostgreSQL"));
+    out << Report::TimeStamp() << "tarvo-server " << TarvoVersionText() << " listening on "
+        << (secure ? "wss://" : "ws://") << (address.find(':') != std::string::npos ? "[" + address + "]" : address)
+        << ":" << listener.Port() << " (data in "
+        << (options.store.empty() ? folder.string() : std::string("PostgreSQL")) << ")" << std::endl;
+    if (const std::string missing = MissingWebFiles(ServedWebFolders(options.listener.webFolders)); !missing.empty())
+        SayMissingWebFiles(missing);
     listener.Run(true);
-    Report::Info("stopped");
-    out << "tarvo-server stopped" << std::endl;
+    out << Report::TimeStamp() << "tarvo-server stopped" << std::endl;
     return 0;
 }
 

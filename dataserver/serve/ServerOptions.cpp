@@ -5,6 +5,7 @@
 
 #include "core/basics/Report.h"
 #include "core/basics/StringLib.h"
+#include "core/basics/Version.h"
 #include "dataserver/store/PostgresStore.h"
 
 #include <boost/program_options.hpp>
@@ -289,17 +290,13 @@ fs::path DefaultDataFolder()
     return fs::path(home && *home ? home : ".") / ".local" / "share" / "tarvo-server";
 }
 
-std::string VersionText()
-{
-    return "tarvo-server " + std::to_string(TARVO_VERSION_MAJOR) + "." + std::to_string(TARVO_VERSION_MINOR) + "." +
-           std::to_string(TARVO_VERSION_PATCH) + "\n";
-}
+std::string VersionText() { return "tarvo-server " + TarvoVersionText() + "\n"; }
 
 std::string UsageText()
 {
     std::string text = "Usage: tarvo-server [options]\n"
-                       "       tarvo-server --add-user NAME [--access viewer|editor|admin] [--groups LIST] [--email ADDRESS]\n"
-                       "       tarvo-server --set-password NAME   (reads the new password from standard input)\n"
+                       "   or: tarvo-server --add-user NAME [--access viewer|editor|admin] [--groups LIST] [--email ADDRESS]\n"
+                       "   or: tarvo-server --set-password NAME   (reads the new password from standard input)\n"
                        "\n"
                        "The data server of Tarvo: keeps uploaded tables, dashboards and accounts in SQLite\n"
                        "files in one data folder (or in a PostgreSQL database, with --store) and answers\n"

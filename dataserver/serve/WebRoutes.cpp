@@ -8,6 +8,7 @@
 #include "dataserver/publish/WebSessions.h"
 #include "dataserver/publish/WidgetFilters.h"
 
+#include "core/basics/Report.h"
 #include "core/basics/StringLib.h"
 #include "data/values/ColumnTypes.h"
 #include "data/frames/ComboList.h"
@@ -159,6 +160,43 @@ bool WebSegments(const std::string& path, std::vector<std::string>& out)
     return true;
 }
 
+namespace {
+
+// The page's own files, served from its folder.
+struct PageFile {
+    const char* name;
+    const char* type;
+};
+constexpr PageFile kPageFiles[] = {{"dashboard.js", "text/javascript; charset=utf-8"},
+                                   {"dashboard.css", "text/css; charset=utf-8"}};
+
+} // namespace
+
+WebFolders ServedWebFolders(const WebFolders& chosen)
+{
+    return chosen.page.empty() && chosen.libraries.empty() ? DefaultWebFolders() : chosen;
+}
+
+std::string MissingWebFiles(const WebFolders& folders)
+{
+    if (folders.page.empty()) {
+        const fs::path exe = WebExecutableFolder();
+        return "the web pages' files (dashboard.js, dashboard.css) are neither in " + (exe / "web").string() +
+               " nor in " + (exe.parent_path() / "share" / "tarvo" / "web").string();
+    }
+    std::string missing;
+    std::error_code ec;
+    for (const PageFile& file : kPageFiles)
+        if (!fs::is_regular_file(folders.page / file.name, ec))
+            missing += (missing.empty() ? "" : ", ") + std::string(file.name);
+    return missing.empty() ? std::string() : "the web pages' files " + missing + " are not in " + folders.page.string();
+}
+
+void SayMissingWebFiles(const std::string& missing)
+{
+    Report::Error(missing + ": dashboard pages are answered with an error until they are there");
+}
+
 WebFolders DefaultWebFolders()
 {
     WebFolders folders;
@@ -256,10 +294,11 @@ std::string CookieValue(const std::string& header, const std::string& name)
 WebSite::WebSite(ServerCore& core, WebFolders folders) : m_core(core), m_folders(std::move(folders))
 {
     // The only files served from the disk, by the names the page asks for.
-    if (!m_folders.page.empty()) {
-        m_files["dashboard.js"] = {m_folders.page / "dashboard.js", "text/javascript; charset=utf-8"};
-        m_files["dashboard.css"] = {m_folders.page / "dashboard.css", "text/css; charset=utf-8"};
-    }
+    if (!m_folders.page.empty())
+        for (const PageFile& file : kPageFiles)
+            m_files[file.name] = {m_folders.page / file.name, file.type};
+    // Missing from the start, they are the start's to say (ServerMain).
+    m_saidMissing = !MissingWebFiles(m_folders).empty();
     const fs::path& lib = m_folders.libraries;
     m_files["chart.js"] = {lib / "chart.js" / "chart.min.js", "text/javascript; charset=utf-8"};
     m_files["leaflet.js"] = {lib / "leaflet" / "leaflet.js", "text/javascript; charset=utf-8"};
@@ -655,6 +694,18 @@ HttpResponse WebSite::Dashboard(const HttpRequest& request, const std::string& g
 {
     if (!ValidGroupName(group) || !ValidTableName(name))
         return WebMessage(404, "Not found", "No such dashboard");
+    // Without its script the page would say "Loading" for ever. The browser
+    // is told the server cannot show it; the log (once while they are
+    // missing) says which files are missing where.
+    const std::string missing = MissingWebFiles(m_folders);
+    if (!missing.empty()) {
+        if (!m_saidMissing.exchange(true))
+            SayMissingWebFiles(missing);
+        return WebMessage(503, "Dashboards unavailable",
+                          "This server cannot show dashboards: its installation lacks the web pages' files. "
+                          "Its log says which.");
+    }
+    m_saidMissing = false;
     UserRecord user;
     if (!Viewer(request, user))
         return SignInPage(request, {}, "/" + std::string(request.target.rfind("/ds/", 0) == 0 ? "ds" : "dash") + "/" +

@@ -9,6 +9,7 @@
 #include "dataserver/publish/WebSessions.h"
 #include "dataserver/publish/WidgetFilters.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -59,6 +60,18 @@ struct WebFolders {
 // The page folder beside the executable ("web", as the build leaves it) or in
 // the install's share folder; the libraries under /usr/share/javascript.
 WebFolders DefaultWebFolders();
+// The folders a server serves from: those chosen, or the default ones when
+// none were.
+WebFolders ServedWebFolders(const WebFolders& chosen);
+// What keeps the dashboards' page from working: the page's own files that
+// are not in its folder, in a sentence that names where they were looked
+// for; "" when all are there. (Without the browser libraries the page still
+// shows what it can, and says what it lacks.)
+std::string MissingWebFiles(const WebFolders& folders);
+// The log's error for what MissingWebFiles said: said at the start, and by
+// the site when the files go missing later (a package removed under a
+// running server).
+void SayMissingWebFiles(const std::string& missing);
 
 inline constexpr const char* kSessionCookie = "tarvo_session";
 // Bounds of what a browser may send.
@@ -135,6 +148,8 @@ private:
     std::map<std::string, ChartCache> m_charts; // by group and name
     EvaluationQueue m_evaluations;
     SessionWidgets m_widgets{m_core.store()};
+    std::atomic<bool> m_saidMissing{false}; // the page's files are missing, and the log said so
+
 };
 
 // The page of the rows the filters of the sheet keep.

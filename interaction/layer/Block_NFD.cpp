@@ -11,7 +11,11 @@
 #include <system_error>
 
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
+#include "app/DisplayLoss.h"
 #include "core/system/ch_FileSystem.h"
 
 namespace Blocks {
@@ -74,6 +78,12 @@ int RunChooser(const FileDialogRequest& request, std::string& out)
         Report::Error(PrintfText("NFD Error: %s", "GTK could not be initialised (no display)"));
         return 0;
     }
+#ifdef GDK_WINDOWING_X11
+    // GDK's own handler of a lost display, put in place for every connection,
+    // ends the program without a word in its log.
+    if (GdkDisplay* display = gdk_display_get_default(); display && GDK_IS_X11_DISPLAY(display))
+        AppCore::WatchOtherDisplay(gdk_x11_display_get_xdisplay(display));
+#endif
     const char* title = "Open File";
     const char* accept = "_Open";
     GtkFileChooserAction action = GTK_FILE_CHOOSER_ACTION_OPEN;

@@ -276,7 +276,7 @@ TEST(UIFonts, AtlasBuildsWithEveryIndex)
 {
     ImGuiContext* ctx = ImGui::CreateContext();
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-    ASSERT_TRUE(AddUIFonts(atlas, std::string(TARVO_BINARY_DIR) + "/Data"));
+    ASSERT_TRUE(AddUIFonts(atlas));
     ASSERT_EQ(atlas->Fonts.Size, 69);
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
@@ -300,7 +300,7 @@ TEST(UIFonts, AtlasHoldsTheTypedCharactersTheFacesHave)
 {
     ImGuiContext* ctx = ImGui::CreateContext();
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-    ASSERT_TRUE(AddUIFonts(atlas, std::string(TARVO_BINARY_DIR) + "/Data"));
+    ASSERT_TRUE(AddUIFonts(atlas));
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     atlas->GetTexDataAsRGBA32(&pixels, &w, &h);

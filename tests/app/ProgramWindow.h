@@ -139,14 +139,15 @@ inline std::string FindProgramWindow(const std::string& xenv, std::chrono::secon
     return window;
 }
 
-// A private X server when the tests run without one.
+// A private X server when the tests run without one, or when a test asks
+// for one of its own (to end it under the program).
 struct XServer {
     std::string name;
     pid_t server = -1;
 
-    XServer()
+    explicit XServer(bool own = false)
     {
-        if (const char* d = std::getenv("DISPLAY"); d && *d) {
+        if (const char* d = std::getenv("DISPLAY"); d && *d && !own) {
             name = d;
             return;
         }

@@ -4,6 +4,9 @@
 #include "ProgramWindow.h"
 #include "support/Patience.h"
 
+#include "app/user_AppDataIO.h"
+#include "core/system/LogManager.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,7 +22,7 @@ struct NewProgram {
     std::string out, xenv, window;
     pid_t pid = -1;
 
-    explicit NewProgram(const std::string& homeName)
+    explicit NewProgram(const std::string& homeName, bool ownDisplay = false) : display(ownDisplay)
     {
         const std::string program = std::string(TARVO_BINARY_DIR) + "/tarvo";
         if (!std::filesystem::exists(program) || display.name.empty())
@@ -161,6 +164,57 @@ TEST(ProgramWindow, TheCommandLineSaysWhatItCannotDoAndStartsAsWithout)
     }
     EXPECT_NE(log.find("info: Quitting after 40 drawn frames"), std::string::npos) << "it drew and ended\n" << log;
     EXPECT_EQ(console.find("Quitting after"), std::string::npos) << "no info on the console\n" << console;
+}
+
+// Losing the display (its X server ends under the program, as when a desktop
+// session ends or an ssh -X link drops) is no abort: the program says so in
+// its log and ends with Xlib's status, and its run status stays that of a
+// run that did not close, so the next start offers the project again.
+TEST(ProgramWindow, LosingTheDisplayEndsTheProgramWithoutACoreAndTheNextStartOffersTheProject)
+{
+    NewProgram run("displayhome", true);
+    ASSERT_EQ(run.Failure(), "");
+    ASSERT_GT(run.display.server, 0) << "an X server of the test's own";
+    Settle(run.pid);
+    ASSERT_EQ(kill(run.display.server, SIGKILL), 0);
+    WaitFor(run.display.server, 10s);
+    run.display.server = -1;
+    const int status = WaitFor(run.pid, tarvo::test::kHangBound);
+    if (status == -1000) {
+        kill(run.pid, SIGKILL);
+        WaitFor(run.pid, 10s);
+    }
+    const std::string console = tarvo::test::ReadFile(run.out);
+    EXPECT_EQ(status, 1) << "ended by its own exit, not a signal (" << -100 - SIGABRT << " is SIGABRT)\n" << console;
+    EXPECT_EQ(console.find("terminate called"), std::string::npos) << console;
+
+    const std::filesystem::path user = run.home / "Documents" / "Tarvo";
+    std::string log;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(user))
+        if (entry.path().filename().string().rfind("Log_", 0) == 0)
+            log += tarvo::test::ReadFile(entry.path());
+    const std::string said = "error: The connection to the display " + run.display.name +
+                             " was lost (its X server ended, or the link to it dropped): Tarvo ends; the next start "
+                             "offers to recover the project";
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_NE(console.find(said), std::string::npos) << console;
+    EXPECT_EQ(log.find("Closed Tarvo"), std::string::npos) << "no clean close was written\n" << log;
+
+    // The next start's hub, in the same home, offers the temporary project.
+    const std::string stat = tarvo::test::ReadFile(user / "TVO.stat");
+    EXPECT_NE(stat.find("\"Status\":1"), std::string::npos) << stat;
+    const std::string saved = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", run.home.c_str(), 1);
+    {
+        AppCore::AppDataIO hub("tarvo");
+        hub.CheckStat();
+        EXPECT_TRUE(hub.CrashRecovery) << stat;
+        EXPECT_EQ(std::filesystem::path(hub.CrashProject).parent_path(), user / "Temp") << hub.CrashProject;
+        EXPECT_EQ(std::filesystem::path(hub.CrashProject).filename().string().rfind("tvo_", 0), 0u) << hub.CrashProject;
+        EXPECT_TRUE(std::filesystem::is_directory(hub.CrashProject)) << hub.CrashProject;
+    }
+    LogManager::Global.Close();
+    setenv("HOME", saved.c_str(), 1);
 }
 
 // A logout or `kill` sends SIGTERM: the program ends as a quit does, with

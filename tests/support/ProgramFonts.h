@@ -17,7 +17,7 @@ inline void UseProgramFonts()
 {
     static ImFontAtlas* atlas = [] {
         auto* built = new ImFontAtlas;
-        if (!AppCore::AddUIFonts(built, std::string(TARVO_BINARY_DIR) + "/Data"))
+        if (!AppCore::AddUIFonts(built))
             ADD_FAILURE() << "the program's fonts are missing";
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;

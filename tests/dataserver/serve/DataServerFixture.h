@@ -93,6 +93,11 @@ protected:
         std::string error, password;
         ASSERT_TRUE(DataServer::EnsureAdministrator(Served(), folder, password, error)) << error;
         adminPassword = password;
+        // The page's own files from the source tree (a test executable has
+        // no "web" beside it), the browser libraries where Debian puts them.
+        if (listenerSettings.webFolders.page.empty() && listenerSettings.webFolders.libraries.empty())
+            listenerSettings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web",
+                                           "/usr/share/javascript"};
         StartListener(listenerSettings);
     }
     void TearDown() override

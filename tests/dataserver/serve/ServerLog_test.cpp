@@ -154,19 +154,29 @@ TEST(TarvoServerLog, ARealServerLogsEachEventOnOneStampedLineAndNoSecret)
     ASSERT_EQ(server.Stop(), 0) << server.Output();
     const std::string log = server.Output();
 
-    // Every line is the program's own output or one stamped event.
-    const std::regex stamped(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} (error|warning|info|debug): .+)");
+    // Every line is stamped: one event at its level, or the run's own line
+    // (its first start, its start and its stop), each said once.
+    const std::string stamp = R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} )";
+    const std::regex event(stamp + "(error|warning|info|debug): .+");
+    const std::regex own(stamp + "(First start: |tarvo-server ).+");
     std::istringstream lines(log);
     int events = 0;
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("tarvo-server ", 0) == 0 || line.rfind("First start: ", 0) == 0)
+        if (std::regex_match(line, own))
             continue;
-        EXPECT_TRUE(std::regex_match(line, stamped)) << line;
+        EXPECT_TRUE(std::regex_match(line, event)) << line;
         ++events;
     }
-    EXPECT_GE(events, 8) << log;
+    EXPECT_GE(events, 7) << log;
+    const auto count = [&](const std::string& pattern) {
+        const std::regex r(pattern);
+        return std::distance(std::sregex_iterator(log.begin(), log.end(), r), std::sregex_iterator());
+    };
+    EXPECT_LE(count(R"(First start: )"), 1) << log;
+    EXPECT_EQ(count(R"(tarvo-server \d+\.\d+ \(\d{8}\) listening on ws://127\.0\.0\.1:\d+ \(data in .+\)\n)"), 1) << log;
+    EXPECT_EQ(count("stopped"), 1) << log;
+    EXPECT_EQ(count("tarvo-server stopped\n$"), 1) << "the stop is the last line\n" << log;
     const char* expected[] = {
-        R"(info: started: tarvo-server \d+\.\d+\.\d+ on port \d+, data in )",
         R"(warning: sign-in refused: user "ann" from 127\.0\.0\.1\S*: wrong name or password)",
         R"(info: sign-in: user "ann" from 127\.0\.0\.1\S* by password)",
         R"(warning: statement failed: user "ann" in group "main": ".+"; statement "SELECT no_such_column FROM no_such_table WHERE w{153}\.\.\."\n)",
@@ -174,7 +184,6 @@ TEST(TarvoServerLog, ARealServerLogsEachEventOnOneStampedLineAndNoSecret)
         R"(info: upload finished: table "streamed" in group "main" by user "ann", 2 rows, \d+ bytes, \d+\.\d{3} s)",
         R"(info: published: dashboard "board" in group "main" by user "ann")",
         R"(info: sign-in: user "ann" from 127\.0\.0\.1\S* by cookie)",
-        R"(info: stopped\n)",
     };
     for (const char* pattern : expected)
         EXPECT_TRUE(std::regex_search(log, std::regex(pattern))) << pattern << "\nin:\n" << log;

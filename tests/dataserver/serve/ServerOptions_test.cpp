@@ -3,6 +3,7 @@
 // key=value words, its password only from a file, and one-line errors that
 // point to --help.
 #include "dataserver/serve/ServerMain.h"
+#include "core/basics/Version.h"
 
 #include "support/ReportCapture.h"
 #include "support/TestEnv.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,8 +127,10 @@ TEST(ServerOptions, AnErrorIsOneLineThatPointsToHelpAndVersionPrintsTheVersion)
     said.Clear();
     std::ostringstream version;
     EXPECT_EQ(DataServer::ServerMain({"--version"}, in, version), 0);
-    EXPECT_EQ(version.str(), "tarvo-server " + std::to_string(TARVO_VERSION_MAJOR) + "." +
-                                 std::to_string(TARVO_VERSION_MINOR) + "." + std::to_string(TARVO_VERSION_PATCH) + "\n");
+    // The program's form, "tarvo 3.5 (20250909)": major, minor and build number.
+    EXPECT_EQ(version.str(), "tarvo-server " + TarvoVersionText() + "\n");
+    EXPECT_TRUE(std::regex_match(version.str(), std::regex("tarvo-server [0-9]+\\.[0-9]+ \\([0-9]{8}\\)\n")))
+        << version.str();
 
     // Every option of the table is in the usage text, on a line of its own.
     std::ostringstream usage;

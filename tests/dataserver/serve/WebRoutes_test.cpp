@@ -231,6 +231,58 @@ TEST_F(WebRoutes, BadInputGetsAClearStatusAndTheServerGoesOn)
     EXPECT_NE(page.body.find("name=\"password\""), std::string::npos);
 }
 
+// A server whose page files are missing (run away from its installation,
+// or still running after its package went) answers a dashboard's page with
+// an error that says so instead of a page that stays at "Loading", and its
+// log says which files are missing where, once while they are missing.
+TEST_F(WebRoutes, WithoutItsPageFilesADashboardIsAnsweredWithAnErrorAndTheLogSaysWhich)
+{
+    const std::filesystem::path web = tarvo::test::ScratchDir("web") / "web";
+    std::filesystem::create_directories(web);
+    for (const char* name : {"dashboard.js", "dashboard.css"})
+        std::filesystem::copy_file(std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web" / name, web / name);
+    EXPECT_EQ(DataServer::MissingWebFiles({web, "/usr/share/javascript"}), "");
+    StopListener();
+    DataServer::ListenerSettings settings = listenerSettings;
+    settings.webFolders = {web, "/usr/share/javascript"};
+    StartListener(settings);
+    const std::string cookie = SignInCookie("viewer");
+    tarvo::test::ReportCapture said(Report::Level::Error);
+    EXPECT_EQ(Http(Port(), "GET", "/dash/main/Q3", cookie).status, 200);
+
+    std::filesystem::remove(web / "dashboard.js");
+    const std::string missing = "the web pages' files dashboard.js are not in " + web.string();
+    EXPECT_EQ(DataServer::MissingWebFiles({web, "/usr/share/javascript"}), missing);
+    for (const std::string& viewer : {cookie, std::string()}) {
+        const HttpAnswer answer = Http(Port(), "GET", "/dash/main/Q3", viewer);
+        EXPECT_EQ(answer.status, 503);
+        EXPECT_NE(answer.body.find("This server cannot show dashboards"), std::string::npos) << answer.body;
+        EXPECT_EQ(answer.body.find(web.string()), std::string::npos) << "no folder of the server told a browser";
+        EXPECT_EQ(answer.body.find("Loading"), std::string::npos);
+    }
+    EXPECT_EQ(said.Texts(Report::Level::Error),
+              missing + ": dashboard pages are answered with an error until they are there\n")
+        << "said once while they are missing";
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/dash/main/Q3", cookie).status, 200) << "the model is still served";
+
+    // Back, and gone again: said again.
+    std::filesystem::copy_file(std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web" / "dashboard.js",
+                               web / "dashboard.js");
+    EXPECT_EQ(Http(Port(), "GET", "/dash/main/Q3", cookie).status, 200);
+    std::filesystem::remove_all(web);
+    said.Clear();
+    EXPECT_EQ(Http(Port(), "GET", "/dash/main/Q3", cookie).status, 503);
+    EXPECT_EQ(said.Texts(Report::Level::Error),
+              "the web pages' files dashboard.js, dashboard.css are not in " + web.string() +
+                  ": dashboard pages are answered with an error until they are there\n");
+
+    // No page folder found beside the server nor in its installation: both
+    // places are named.
+    const std::string none = DataServer::MissingWebFiles({{}, "/usr/share/javascript"});
+    EXPECT_NE(none.find("are neither in "), std::string::npos) << none;
+    EXPECT_NE(none.find("/share/tarvo/web"), std::string::npos) << none;
+}
+
 TEST_F(WebRoutes, AViewerOfTheGroupSeesTheDashboardAndNoOneElseDoes)
 {
     // Not signed in: the sign-in page, which comes back to the dashboard.
