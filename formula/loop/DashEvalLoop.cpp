@@ -610,11 +610,18 @@ void DashEvalLoop::EvalDAG()
             DashEvalLoop& graph;
             ~FlushOnExit() { graph.FlushWrites(); }
         } flush{*this};
-        for (; next < order.size(); ++next) {
-            PrefetchAhead(order, next, [this](int node, size_t ahead) { PrefetchNode(nodes, node, ahead); });
-            DagNode& node = nodes[static_cast<size_t>(order[next])];
-            node.ClearResult();
-            EvalAndPull(node);
+        // The progress is told between stretches of nodes, not per node.
+        const size_t stretch = RunProgress ? std::max<size_t>(order.size() / 256, 4096) : order.size();
+        while (next < order.size()) {
+            const size_t end = std::min(order.size(), next + stretch);
+            for (; next < end; ++next) {
+                PrefetchAhead(order, next, [this](int node, size_t ahead) { PrefetchNode(nodes, node, ahead); });
+                DagNode& node = nodes[static_cast<size_t>(order[next])];
+                node.ClearResult();
+                EvalAndPull(node);
+            }
+            if (RunProgress)
+                RunProgress(static_cast<double>(next) / static_cast<double>(order.size()));
         }
     } catch (...) {
         // The nodes not reached keep no result, as when every result went

@@ -1059,6 +1059,10 @@ public:
     void PostEval();
     void EvalCells(const std::string& sheet, long column0, long column1, long row0, long row1, bool live);
     void EvalSheet(const std::string& sheet, bool live);
+    // Called from a run's evaluation with the share of its nodes computed
+    // (0 to 1), a few hundred times at most; empty: not called. Set by the
+    // project's open around its evaluations.
+    std::function<void(double)> RunProgress;
     void EvalCord(const std::string& sheet, long column, long row, bool live);
     void ResetAll();
 

@@ -3,6 +3,7 @@
 // compute what a graph made from nothing computes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,3 +55,21 @@ TEST_F(LoopFixture, ForgettingALargeGraphKeepsTheResults)
 }
 
 } // namespace
+
+TEST_F(LoopFixture, AWholeSheetsRunTellsItsProgressInStretches)
+{
+    // Some twelve thousand nodes (the formulas and the cells they read) in
+    // stretches of 4096: a few calls, growing, the last at the whole run.
+    PutRunningSum(cache);
+    std::vector<double> told;
+    loop.RunProgress = [&told](double done) { told.push_back(done); };
+    loop.EvalSheet("S", false);
+    loop.RunProgress = nullptr;
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_LE(told.size(), 4u);
+    EXPECT_GT(told[0], 0.0);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_LT(told[told.size() - 2], 1.0);
+    EXPECT_EQ(told.back(), 1.0);
+    EXPECT_EQ(Value("S", "B" + std::to_string(kForgetRows)), std::to_string(kForgetRows * (kForgetRows + 1) / 2));
+}

@@ -174,6 +174,61 @@ TEST_F(CellsFixture, SetCellValuesWritesWhatSetCellValueWrites)
     cache.SetCellValues("Nope", writes); // an unknown sheet writes nothing
 }
 
+TEST_F(CellsFixture, AValueWrittenAgainEqualFlagsNoTile)
+{
+    // An evaluation that computes what the cells hold already (a project
+    // opened and evaluated again) leaves every tile unflagged, so its save
+    // writes nothing; one value that differs flags its tile alone.
+    const std::string s = std::string(1, CellParser::Separator);
+    struct Case {
+        const char* name;
+        std::string cell;
+        std::string value;
+        std::string display;
+    };
+    const Case cases[] = {
+        {"bare value", "old", "7", ""},
+        {"value and formula", "5" + s + "A1+1", "6", ""},
+        {"display with a formula", "5" + s + "A1/3", "0.5", "0.5"},
+        {"style kept", "1" + s + "B1" + s + "Bold", "2", "2"},
+        {"format code applies", s + "A1*2" + s + "B" + s + "0.00" + s + "old", "3", "ignored"},
+        {"trailing empty parts", "1" + s + "B1" + s + s, "4", ""},
+    };
+    std::vector<Blocks::CellValueWrite> writes;
+    int64_t row = 0;
+    for (const Case& c : cases) {
+        cache.SetCell("S", 0, row, c.cell);
+        cache.SetCellValue("S", 0, row, c.value, c.display);
+        writes.push_back(Blocks::CellValueWrite{0, row, c.value, c.display});
+        ++row;
+    }
+    ASSERT_TRUE(cache.SaveTiles());
+    ASSERT_FALSE(cache.HasModifiedTiles());
+    std::vector<std::string> held;
+    for (int64_t r = 0; r < row; ++r)
+        held.push_back(cache.GetCell("S", 0, r));
+
+    row = 0;
+    for (const Case& c : cases) {
+        cache.SetCellValue("S", 0, row, c.value, c.display);
+        EXPECT_FALSE(cache.HasModifiedTiles()) << c.name;
+        EXPECT_EQ(cache.GetCell("S", 0, row), held[static_cast<size_t>(row)]) << c.name;
+        ++row;
+    }
+    cache.SetCellValues("S", writes);
+    EXPECT_FALSE(cache.HasModifiedTiles());
+    for (int64_t r = 0; r < row; ++r)
+        EXPECT_EQ(cache.GetCell("S", 0, r), held[static_cast<size_t>(r)]) << cases[r].name;
+
+    // A changed value among equal ones flags its own tile only.
+    writes[3].Value = "20";
+    cache.SetCellValues("S", writes);
+    ASSERT_TRUE(cache.HasModifiedTiles());
+    EXPECT_TRUE(cache.GetSheetData("S")->FindTile(0, 1)->Modified);
+    EXPECT_FALSE(cache.GetSheetData("S")->FindTile(0, 0)->Modified);
+    EXPECT_FALSE(cache.GetSheetData("S")->FindTile(0, 2)->Modified);
+}
+
 TEST_F(CellsFixture, SetCellValueBesideAFormulaMovesItsTail)
 {
     // A value written into a cell of value and formula: the formula moves
