@@ -2,8 +2,11 @@
 // the walk's own: a delimited file of N rows and six columns (an integer,
 // two texts, a decimal, an integer, a date) imported into a data sheet
 // (row index, diagnostic, converter), the data sheet's table read whole,
-// three GROUPSUM data nodes on it, and a scatter chart of N points made on
-// two of its columns. After each step the resident memory now and at its
+// the server's "GTP" reply of that table (as an upload would have stored
+// it) received into a live sheet, three GROUPSUM data nodes on the live
+// sheet, and a scatter chart of N points made on two of its columns. The
+// guided import's pane, the upload's transfer and the dashboard that shows
+// the chart are not walked here. After each step the resident memory now and at its
 // peak is printed beside the size of the project's stored frames, measured
 // in the same run; each step's objects are closed before the next, so the
 // memory they give back shows too.
@@ -20,6 +23,8 @@
 #include "core/system/ch_ThreadPool.h"
 #include "data/frames/FradSeams.h"
 #include "data/frames/MiniFrad.h"
+#include "data/values/ByteStream.h"
+#include "dataframe/graph/DF_Connect.h"
 #include "dataframe/graph/DF_Pipeline.h"
 #include "import/convert/SheetConverter.h"
 #include "import/csv/IO_Csv.h"
@@ -174,6 +179,7 @@ int main(int argc, char** argv)
     }
     road.Step("imported (index, diagnostic, converter)");
 
+    std::string replyBytes;
     {
         MiniFrad table;
         table.Load(source, sheets.DataFolder().string(), true);
@@ -182,8 +188,38 @@ int main(int argc, char** argv)
             return 1;
         }
         road.Step("the data sheet's table read");
+        // The reply as the server sends it, built here in the server's place.
+        ByteStream reply;
+        reply.AddString("Func", "GTP");
+        reply.AddString("MSID", "GTP_1");
+        table.AddToByteStream(reply, "road");
+        reply.AddString("DBAlias", "Main");
+        reply.AddString("DBName", "Road");
+        reply.AddString("TableName", "road");
+        replyBytes.resize(reply.GetStreamSize());
+        reply.GetStream(replyBytes.data());
     }
-    road.Step("the table closed");
+    // What the server's side took is no part of the program's: the peak
+    // starts again from here, with the reply's bytes held as received.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    road.Step("the table closed, the server's reply held");
+
+    sheets.NewSheet(Blocks::SheetManager::DataSheet, 0, {"", "|Server,127.0.0.1", ""}, "Live", -1);
+    {
+        ByteStream received(true);
+        received.LoadStream(replyBytes.data(), replyBytes.size());
+        if (!DF_GetTable("Live", received, true)) {
+            std::printf("the live sheet did not take the reply\n");
+            return 1;
+        }
+        // The main thread's part: the files put in place, then the reconnect.
+        pool->ExecMainQueue();
+        pool->ExecMainQueue();
+        while (pool->GetMsgCount() > 0)
+            pool->GetNextMsg();
+    }
+    std::string().swap(replyBytes);
+    road.Step("the live sheet received its rows");
 
     // Three GROUPSUM nodes: by city, by quantity, by day.
     const char* const keys[] = {"2", "4", "5"};
@@ -191,7 +227,7 @@ int main(int argc, char** argv)
         const std::string name = "Group" + std::to_string(i + 1);
         sheets.NewSheet(Blocks::SheetManager::DataSheet, 0, {"", "|Crosslink", ""}, name, -1);
         int status = -1;
-        DF_EvalGraph(name, {"CROSSLINK", "GROUPSUM"}, {{"\"Src\""}, {keys[i]}},
+        DF_EvalGraph(name, {"CROSSLINK", "GROUPSUM"}, {{"\"Live\""}, {keys[i]}},
                      [&status](int s, std::string) { status = s; }, 0);
         pool->ExecMainQueue();
         while (pool->GetMsgCount() > 0)
@@ -211,8 +247,8 @@ int main(int argc, char** argv)
     {
         ScatterPlotData series;
         series.Name = "Rows";
-        series.XValues = "=Src!A:A";
-        series.YValues = "=Src!D:D";
+        series.XValues = "=Live!A:A";
+        series.YValues = "=Live!D:D";
         const std::string chartFile = (root / "scatter.chart").string();
         if (!Blocks::SheetChart().WriteChartFile(chartFile, ChartBase("ScatterPlot", "Rows"),
                                                  std::vector<ScatterPlotData>{series}, ScatterPlotFormat{})) {
