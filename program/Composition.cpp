@@ -1285,6 +1285,7 @@ void Program::SetInstanceProgram(std::string path)
 
 int RunMain(int argc, char** argv)
 {
+    ShareTheMainHeap();
     using AppCore::FailureKind;
     if (AppCore::WantsUsage(argc, argv)) {
         Report::Answer(AppCore::UsageText());
