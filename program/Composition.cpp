@@ -174,9 +174,15 @@ public:
     }
     void SyncDividerLayouts() override { AppCore::Divider::SyncDividerLayouts(); }
     // As a worksheet pane first shown evaluates its sheet (a pane's sheet is live).
-    bool EvaluateSheet(const std::string& sheet) override
+    bool EvaluateSheet(const std::string& sheet, const std::function<void(double)>& progress) override
     {
-        DASHEVAL::DashEvalLoop::ELoop().EvalSheet(sheet, true);
+        DASHEVAL::DashEvalLoop& loop = DASHEVAL::DashEvalLoop::ELoop();
+        loop.RunProgress = progress;
+        struct Unset {
+            DASHEVAL::DashEvalLoop& loop;
+            ~Unset() { loop.RunProgress = nullptr; }
+        } unset{loop};
+        loop.EvalSheet(sheet, true);
         return true;
     }
     void RemoveAllPPGs() override
@@ -1279,6 +1285,7 @@ void Program::SetInstanceProgram(std::string path)
 
 int RunMain(int argc, char** argv)
 {
+    ShareTheMainHeap();
     using AppCore::FailureKind;
     if (AppCore::WantsUsage(argc, argv)) {
         Report::Answer(AppCore::UsageText());

@@ -2,6 +2,7 @@
 #include "core/system/ch_ThreadPool.h"
 
 #include <cstdio>
+#include <malloc.h>
 #include <sstream>
 
 #include "core/system/LogManager.h"
@@ -242,3 +243,5 @@ std::string ch_ThreadPool::GetCurrentThreadID()
     ss << std::this_thread::get_id();
     return ss.str();
 }
+
+void ShareTheMainHeap() { mallopt(M_ARENA_MAX, 1); }

@@ -219,6 +219,16 @@ ch_ThreadPool* CurrentTPOOL();
 // Sets the application's pool, the one of every thread without a scope.
 void SetTPOOL(ch_ThreadPool* pool);
 
+// Has every thread of the process allocate from the heap the main thread
+// uses rather than from a heap of its own. A worker's own heap grows a page
+// at a time, each growth a call into the kernel that the other threads'
+// page faults wait on: the open's evaluation of a million formulas on a
+// worker took three times what it takes on the main thread. Heaps of their
+// own also keep memory the other threads cannot use. The threads' caches of
+// small blocks keep most allocations off the shared heap's lock. Called once
+// at start-up, before any other thread starts.
+void ShareTheMainHeap();
+
 // Makes pool the calling thread's TPOOL until it ends (null: the
 // application's again), then puts the one before back.
 class ScopedTPOOL {

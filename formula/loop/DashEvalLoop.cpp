@@ -366,7 +366,17 @@ void DashEvalLoop::StartFilledCells(int32_t sheet, long column0, long column1, l
     std::vector<Blocks::TileData*> band;
     long bandHeight = 1;
     long tileWidth = 1;
+    // The walk tells the first half of the run's progress, a few hundred
+    // times at most.
+    const long rows = row1 - row0 + 1;
+    const long tellEvery = std::max(1L, rows / 256);
+    long nextTell = row0 + tellEvery;
+    m_progressFrom = RunProgress ? 0.5 : 0;
     for (long r = row0; r <= row1;) {
+        if (RunProgress && r >= nextTell) {
+            RunProgress(0.5 * static_cast<double>(r - row0) / static_cast<double>(rows));
+            nextTell = r + tellEvery;
+        }
         long bandEnd = row1;
         {
             const Blocks::TileCache::SheetRef data = store.GetSheetData(name);
@@ -610,12 +620,21 @@ void DashEvalLoop::EvalDAG()
             DashEvalLoop& graph;
             ~FlushOnExit() { graph.FlushWrites(); }
         } flush{*this};
-        for (; next < order.size(); ++next) {
-            PrefetchAhead(order, next, [this](int node, size_t ahead) { PrefetchNode(nodes, node, ahead); });
-            DagNode& node = nodes[static_cast<size_t>(order[next])];
-            node.ClearResult();
-            EvalAndPull(node);
+        // The progress is told between stretches of nodes, not per node.
+        const size_t stretch = RunProgress ? std::max<size_t>(order.size() / 256, 4096) : order.size();
+        while (next < order.size()) {
+            const size_t end = std::min(order.size(), next + stretch);
+            for (; next < end; ++next) {
+                PrefetchAhead(order, next, [this](int node, size_t ahead) { PrefetchNode(nodes, node, ahead); });
+                DagNode& node = nodes[static_cast<size_t>(order[next])];
+                node.ClearResult();
+                EvalAndPull(node);
+            }
+            if (RunProgress)
+                RunProgress(m_progressFrom +
+                            (1 - m_progressFrom) * static_cast<double>(next) / static_cast<double>(order.size()));
         }
+        m_progressFrom = 0;
     } catch (...) {
         // The nodes not reached keep no result, as when every result went
         // before the first was computed.
@@ -906,6 +925,7 @@ void DashEvalLoop::EvalCells(const std::string& sheet, long column0, long column
     ForgetNodesLocked();
     const int32_t id = InternSheet(currentSheet);
     const uint64_t area = static_cast<uint64_t>(column1 - column0 + 1) * static_cast<uint64_t>(row1 - row0 + 1);
+    m_progressFrom = 0;
     if (area <= 4096 || area <= CoordMapSize()) {
         for (long r = row0; r <= row1; ++r)
             for (long c = column0; c <= column1; ++c)

@@ -1059,6 +1059,12 @@ public:
     void PostEval();
     void EvalCells(const std::string& sheet, long column0, long column1, long row0, long row1, bool live);
     void EvalSheet(const std::string& sheet, bool live);
+    // Called during a run with the share of it done (0 to 1), a few hundred
+    // times at most: a whole sheet's walk over its cells is the first half,
+    // the computation of the nodes the rest (all of it for a run without
+    // that walk). Empty: not called. Set by the project's open around its
+    // evaluations.
+    std::function<void(double)> RunProgress;
     void EvalCord(const std::string& sheet, long column, long row, bool live);
     void ResetAll();
 
@@ -1330,6 +1336,9 @@ private:
     std::vector<OrderVisit> m_orderPath;
     std::vector<int> m_orderOpen;
     std::vector<int> m_order;
+    // Where the computation's share of RunProgress starts: one half after a
+    // whole sheet's walk told the first, else 0.
+    double m_progressFrom = 0;
     // The crawl's stack, kept from crawl to crawl: per formula being linked
     // its node, the first of its cells in m_crawlCells and the next to visit.
     struct CrawlFrame {

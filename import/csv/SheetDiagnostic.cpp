@@ -315,8 +315,19 @@ void SheetDiagnostic::UpdateCheckComplete()
     ImportData->ColTypes = CheckTypes;
     ImportData->ColSizes = CellSizes(types, true);
     NeedsUpdate = false;
+    // A type the user chose that would change numbers says which, and how:
+    // the import stores them so, but not silently.
+    const std::vector<std::string> losses = LossNotes(types);
+    for (const std::string& note : losses)
+        ImportProjectLog(note);
     if (ImportData->Name == "Guided Import") {
-        Post(CompletionText("updated"), kCompleted, 3.0);
+        if (losses.empty())
+            Post(CompletionText("updated"), kCompleted, 3.0);
+        else
+            Post(losses.front() + (losses.size() > 1 ? " (and " + std::to_string(losses.size() - 1) +
+                                                            " more columns: see the project log)"
+                                                      : ""),
+                 kNotice, 8.0);
         StartTime = std::chrono::system_clock::now();
     }
     Callback();

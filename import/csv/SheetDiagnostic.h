@@ -10,6 +10,7 @@
 #include "import/csv/ImportFileView.h"
 #include "import/csv/ImportRecords.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,38 @@
 #include <vector>
 
 namespace Blocks {
+
+// Of one column, how many of its numbers a storage kind would not keep
+// as read, and the first row of one.
+struct NumberLosses {
+    enum Kind { Int, BigInt, Double, Float, KindCount };
+    uint64_t Count[KindCount] = {};
+    uint64_t FirstRow[KindCount] = {UINT64_MAX, UINT64_MAX, UINT64_MAX, UINT64_MAX};
+
+    void Note(uint8_t kinds, uint64_t row)
+    {
+        for (int k = 0; k < KindCount; ++k) {
+            if (kinds & (1u << k)) {
+                ++Count[k];
+                FirstRow[k] = std::min(FirstRow[k], row);
+            }
+        }
+    }
+    void Merge(const NumberLosses& other)
+    {
+        for (int k = 0; k < KindCount; ++k) {
+            Count[k] += other.Count[k];
+            FirstRow[k] = std::min(FirstRow[k], other.FirstRow[k]);
+        }
+    }
+};
+
+// Which storage kinds would not keep the number text [first, last) as read
+// (bit 1 << NumberLosses::Kind): an integer must be held exactly, and not as
+// the kind's empty-cell mark; a decimal's nearest double or float must
+// read back, in its shortest text, as the same number. Signs, digits and
+// one point count; quotes and group separators are passed over.
+uint8_t NumberLossKinds(const uint8_t* first, const uint8_t* last, bool integer);
 
 class SheetDiagnostic {
 public:
@@ -34,6 +67,11 @@ public:
         uint64_t NbRows = 0;
         std::vector<std::vector<IO_Datetimes::DateTimeSpec>> DatetimeSpecs;
         std::vector<std::vector<uint64_t>> DatetimeCounts;
+        // Per column, the numbers each storage kind would not keep as read:
+        // an integer INT or BIG INT cannot hold (past its range, or its
+        // empty-cell mark), a number whose nearest double or float is
+        // another number; with the first row of each.
+        std::vector<NumberLosses> Losses;
 
         void Init(unsigned long nbCols, int startWidth);
         // Adds another section's counts; with patterns false the pattern
@@ -98,6 +136,10 @@ public:
     // Keeps each section's text bytes in the thread plan for the converter.
     void NoteTextBytes(const std::vector<TrackingData>& sections);
     void TrackingSetup();
+    // The sentences that name, for each column whose type in types would
+    // not keep all its numbers as read, how many, the first row and what
+    // becomes of them; empty when every number is kept.
+    std::vector<std::string> LossNotes(const std::vector<int>& types) const;
     // Cell sizes of the types; an update keeps a larger size already chosen.
     std::vector<int32_t> CellSizes(const std::vector<int>& types, bool update) const;
 

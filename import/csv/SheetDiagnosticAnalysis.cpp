@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -37,6 +38,7 @@ void SheetDiagnostic::TrackingData::Init(unsigned long nbCols, int startWidth)
     NbRows = 0;
     DatetimeSpecs.assign(nbCols, {});
     DatetimeCounts.assign(nbCols, {});
+    Losses.assign(nbCols, {});
 }
 
 void SheetDiagnostic::TrackingData::AddPattern(size_t column, const IO_Datetimes::DateTimeSpec& spec,
@@ -60,6 +62,8 @@ void SheetDiagnostic::TrackingData::Merge(const TrackingData& other, bool patter
         MaxWidths[c] = std::max(MaxWidths[c], other.MaxWidths[c]);
         if (c < TextBytes.size() && c < other.TextBytes.size())
             TextBytes[c] += other.TextBytes[c];
+        if (c < Losses.size() && c < other.Losses.size())
+            Losses[c].Merge(other.Losses[c]);
         for (size_t t = 0; t < TypeCounts[c].size() && t < other.TypeCounts[c].size(); ++t)
             TypeCounts[c][t] += other.TypeCounts[c][t];
         if (!patterns)
@@ -165,6 +169,149 @@ bool DecimalKeepsAsFloat(const char* first, const char* last)
     return shortest.ec == std::errc() && fast_float::from_chars(text, shortest.ptr, back).ec == std::errc() &&
            back == value;
 }
+
+// A number text as its significant digits: value = (-1 if negative)
+// digits x 10^exponent, leading and trailing zeros cut, so that two texts
+// of one number read alike ("1.50", "+01.5" and "15e-1"). More digits than
+// the buffer holds set tooMany.
+struct SignificantDigits {
+    static constexpr int kMost = 40;
+    bool negative = false;
+    bool tooMany = false;
+    int count = 0;
+    int64_t exponent = 0;
+    char digits[kMost] = {};
+
+    bool operator==(const SignificantDigits& o) const
+    {
+        if (count == 0 || o.count == 0)
+            return count == o.count; // zero, whatever its sign
+        return !tooMany && !o.tooMany && negative == o.negative && count == o.count && exponent == o.exponent &&
+               std::memcmp(digits, o.digits, static_cast<size_t>(count)) == 0;
+    }
+};
+
+SignificantDigits ReadSignificantDigits(const char* first, const char* last)
+{
+    SignificantDigits out;
+    bool point = false, exponentPart = false, exponentNegative = false;
+    int64_t fractionDigits = 0, written = 0, zeros = 0, exponentValue = 0;
+    for (const char* p = first; p < last; ++p) {
+        const char c = *p;
+        if (exponentPart) {
+            if (c == '-')
+                exponentNegative = true;
+            else if (c >= '0' && c <= '9' && exponentValue < 100000)
+                exponentValue = exponentValue * 10 + (c - '0');
+            continue;
+        }
+        if (c == '-') {
+            out.negative = true;
+        } else if (c == '.') {
+            point = true;
+        } else if (c == 'e' || c == 'E') {
+            exponentPart = true;
+        } else if (c >= '0' && c <= '9') {
+            if (point)
+                ++fractionDigits;
+            if (c == '0' && written == 0)
+                continue; // a leading zero
+            if (c == '0') {
+                ++zeros; // kept back until a digit other than zero follows
+                continue;
+            }
+            for (; zeros > 0; --zeros, ++written)
+                if (written < SignificantDigits::kMost)
+                    out.digits[written] = '0';
+            if (written < SignificantDigits::kMost)
+                out.digits[written] = c;
+            ++written;
+        }
+    }
+    out.tooMany = written > SignificantDigits::kMost;
+    out.count = static_cast<int>(std::min<int64_t>(written, SignificantDigits::kMost));
+    // The last digit written stands zeros places above the text's last digit.
+    out.exponent = zeros - fractionDigits + (exponentNegative ? -exponentValue : exponentValue);
+    return out;
+}
+
+// Whether the nearest value of type T to the number reads back as that
+// number: an integer as its exact value, a decimal as its shortest text.
+template <typename T>
+bool KeepsIn(const SignificantDigits& number, bool integer)
+{
+    if (number.tooMany)
+        return false;
+    char text[SignificantDigits::kMost + 32];
+    char* end = text;
+    if (number.negative)
+        *end++ = '-';
+    std::memcpy(end, number.digits, static_cast<size_t>(number.count));
+    end += number.count;
+    *end++ = 'e';
+    end = std::to_chars(end, text + sizeof text, number.exponent).ptr;
+    T value = 0;
+    const fast_float::from_chars_result read = fast_float::from_chars(text, end, value);
+    if (read.ec != std::errc() || !std::isfinite(value))
+        return false;
+    // A double's integer value has at most 309 digits.
+    char back[400];
+    const std::to_chars_result written =
+        integer ? std::to_chars(back, back + sizeof back, static_cast<double>(value), std::chars_format::fixed, 0)
+                : std::to_chars(back, back + sizeof back, value);
+    return written.ec == std::errc() && ReadSignificantDigits(back, written.ptr) == number;
+}
+
+} // namespace
+
+uint8_t NumberLossKinds(const uint8_t* first, const uint8_t* last, bool integer)
+{
+    const SignificantDigits number =
+        ReadSignificantDigits(reinterpret_cast<const char*>(first), reinterpret_cast<const char*>(last));
+    if (number.count == 0)
+        return 0; // zero keeps in every kind
+    const auto bit = [](NumberLosses::Kind k) { return static_cast<uint8_t>(1u << k); };
+    uint8_t lost = 0;
+    // The places the integer part takes: below 10^places.
+    const int64_t places = number.count + number.exponent;
+    if (integer) {
+        // Past nine places an integer is read exactly to see whether it
+        // fits, and is not the empty-cell mark.
+        if (places > 9) {
+            __int128 value = 0;
+            if (places <= 20) {
+                for (int i = 0; i < number.count; ++i)
+                    value = value * 10 + (number.digits[i] - '0');
+                for (int64_t i = 0; i < number.exponent; ++i)
+                    value *= 10;
+                if (number.negative)
+                    value = -value;
+            }
+            const bool fitsBig = places <= 20 && value > INT64_MIN && value <= INT64_MAX;
+            if (!fitsBig)
+                lost |= bit(NumberLosses::BigInt);
+            if (!fitsBig || value <= INT32_MIN || value > INT32_MAX)
+                lost |= bit(NumberLosses::Int);
+        }
+        // Below 10^15 every integer is a double, below 10^7 a float.
+        if (places > 15 && !KeepsIn<double>(number, true))
+            lost |= bit(NumberLosses::Double);
+        if (places > 7 && !KeepsIn<float>(number, true))
+            lost |= bit(NumberLosses::Float);
+        return lost;
+    }
+    // Fifteen significant digits read back from a double, six from a float,
+    // while the value stays among the normal ones.
+    const bool doubleRange = number.exponent > -290 && places < 300;
+    const bool floatRange = number.exponent > -30 && places < 30;
+    if (!(number.count <= 15 && doubleRange) && (number.count > 17 || !KeepsIn<double>(number, false)))
+        lost |= bit(NumberLosses::Double);
+    if (!(number.count <= 6 && floatRange) && (number.count > 9 || !KeepsIn<float>(number, false)))
+        lost |= bit(NumberLosses::Float);
+    return lost;
+}
+
+namespace {
 
 inline bool DiagnosticDigit(uint8_t c) { return static_cast<uint8_t>(c - '0') < 10; }
 inline int DiagnosticTwoDigits(const uint8_t* t) { return (t[0] - '0') * 10 + (t[1] - '0'); }
@@ -291,6 +438,9 @@ struct CellClassifier {
     // column, bit 1: text to a date-time column).
     bool plain = false;
     uint8_t textAnswers = 0;
+    // Of the last cell, when a number: the storage kinds that would not
+    // keep it (NumberLossKinds).
+    uint8_t losses = 0;
 
     // Whether a date-time starts at data[from], as the detector says.
     bool Detect(uint64_t from, int& consumed)
@@ -345,6 +495,7 @@ struct CellClassifier {
         // is found sixteen bytes a step, every byte of them counts in the
         // length, and only a leading number needs a look byte by byte.
         const uint64_t stop = bytes.Next(p);
+        losses = 0;
         plain = stop >= length || data[stop] == delimiter || IsRowEnd(data, stop, length, form);
         if (plain)
             return ClassifyPlain(p, stop, len, spec);
@@ -367,12 +518,17 @@ struct CellClassifier {
             textAnswers = number.kind == PlainNumber::DecimalThenOther ? 3 : 1;
         switch (number.kind) {
         case PlainNumber::Integer:
+            // Seven digits or fewer keep in every kind.
+            if (len > 7)
+                losses = NumberLossKinds(data + cellStart, data + stop, true);
             if (len <= 9)
                 return TypeInt;
             return PlainIntegerFitsBigInt(data + cellStart, data + stop) ? TypeBigInt : TypeBigFloat;
         case PlainNumber::Decimal: {
-            if (len > 10)
+            if (len > 10) {
+                losses = NumberLossKinds(data + cellStart, data + stop, false);
                 return TypeBigFloat;
+            }
             // Digits around one point, after at most a sign: led by a digit
             // other than zero, six of them or fewer keep, as the first test
             // of DecimalKeepsAsFloat finds without counting them.
@@ -380,10 +536,12 @@ struct CellClassifier {
             const uint8_t lead = data[cellStart + sign];
             if (lead >= '1' && lead <= '9' && len - sign - 1 <= 6)
                 return TypeFloat;
-            return DecimalKeepsAsFloat(reinterpret_cast<const char*>(data + cellStart),
-                                       reinterpret_cast<const char*>(data + stop))
-                       ? TypeFloat
-                       : TypeBigFloat;
+            // Ten bytes hold at most nine digits, which a double keeps.
+            if (DecimalKeepsAsFloat(reinterpret_cast<const char*>(data + cellStart),
+                                    reinterpret_cast<const char*>(data + stop)))
+                return TypeFloat;
+            losses = 1u << NumberLosses::Float;
+            return TypeBigFloat;
         }
         case PlainNumber::IntegerThenOther:
             if ((cls[data[number.at]] & DateSeparator) && number.at - cellStart <= 4) {
@@ -478,12 +636,14 @@ struct CellClassifier {
         case Start:
             return TypeNull;
         case Integer:
+            if (len > 7)
+                losses = NumberLossKinds(data + cellStart, data + p, true);
             if (len <= 9)
                 return TypeInt;
             return IntegerFitsBigInt(data + cellStart, data + p) ? TypeBigInt : TypeBigFloat;
         case Decimal:
-            // Whether a quoted decimal keeps its value in a float is not
-            // looked at: it is kept in a double.
+            // A quoted decimal is kept in a double.
+            losses = NumberLossKinds(data + cellStart, data + p, false);
             return TypeBigFloat;
         case Text:
             return TypeText;
@@ -715,6 +875,8 @@ SheetDiagnostic::TrackingData SheetDiagnostic::AnalyseCsv(const unsigned char* d
         if (col < NbCols) {
             ++typeCounts[col * TypeCount + static_cast<size_t>(type)];
             t.TextBytes[col] += len;
+            if (cells.losses)
+                t.Losses[col].Note(cells.losses, row);
             // Every cell's length counts, not only the texts': a column of
             // dates in several patterns, or of numbers outvoted by texts, or
             // one the user makes TEXT, is stored as text and must hold them.
@@ -833,7 +995,62 @@ void SheetDiagnostic::MakeChoices()
             ColTypes[c] = TypeBigFloat;
         else
             ColTypes[c] = TypeFloat;
+        // A number kind that would change one of the column's numbers gives
+        // way to one that keeps them all: an integer past BIG INT's range
+        // (or its empty-cell mark) is read as a double, a number a double
+        // changes keeps its text.
+        if (c < Tracking.Losses.size()) {
+            const NumberLosses& lost = Tracking.Losses[c];
+            if (ColTypes[c] == TypeFloat && lost.Count[NumberLosses::Float] > 0)
+                ColTypes[c] = TypeBigFloat;
+            if (ColTypes[c] == TypeBigInt && lost.Count[NumberLosses::BigInt] > 0)
+                ColTypes[c] = TypeBigFloat;
+            if (ColTypes[c] == TypeBigFloat && lost.Count[NumberLosses::Double] > 0)
+                ColTypes[c] = TypeText;
+        }
     }
+}
+
+std::vector<std::string> SheetDiagnostic::LossNotes(const std::vector<int>& types) const
+{
+    std::vector<std::string> notes;
+    for (size_t c = 0; c < types.size() && c < Tracking.Losses.size(); ++c) {
+        NumberLosses::Kind kind;
+        bool integers = true;
+        switch (types[c]) {
+        case TypeInt:
+            kind = NumberLosses::Int;
+            break;
+        case TypeBigInt:
+            kind = NumberLosses::BigInt;
+            break;
+        case TypeFloat:
+            kind = NumberLosses::Float;
+            integers = false;
+            break;
+        default:
+            // The other number types keep doubles, except date-times, whose
+            // cells are read by their pattern.
+            if (ColumnBaseTypeOf(types[c]) != BaseBigFloat)
+                continue;
+            kind = NumberLosses::Double;
+            integers = false;
+            break;
+        }
+        const uint64_t count = Tracking.Losses[c].Count[kind];
+        if (count == 0)
+            continue;
+        const bool one = count == 1;
+        const char* fate = integers ? (one ? "is stored as another integer or as an empty cell"
+                                           : "are stored as other integers or as empty cells")
+                                    : (one ? "is stored as the nearest " : "are stored as the nearest ");
+        const std::string kindName = integers ? "" : kind == NumberLosses::Float ? "FLOAT" : "double";
+        const std::string name = ImportData && c < ImportData->ColNames.size() ? ImportData->ColNames[c] : "";
+        notes.push_back("Column \"" + name + "\" as " + column_types_lookup[types[c]].TypeName + ": " +
+                        std::to_string(count) + (one ? " number" : " numbers") + " (the first on line " +
+                        std::to_string(Tracking.Losses[c].FirstRow[kind] + 1) + ") " + fate + kindName);
+    }
+    return notes;
 }
 
 std::vector<int32_t> SheetDiagnostic::CellSizes(const std::vector<int>& types, bool update) const

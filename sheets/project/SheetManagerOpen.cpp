@@ -350,17 +350,28 @@ void SheetManager::LoadOpenedSheets(OpenedProject& opened)
                           " of " + std::to_string(count) + ")");
         const auto [columns, rows] = TileSizeOf(config);
         Services().TileCacheConnect(config.Name, columns, rows);
-        if (Services().EvaluateSheet(config.Name)) {
+        // The bar moves with the evaluation inside the sheet: the sheet's
+        // share of the bar from 10 % on.
+        const float share = 0.9f / static_cast<float>(count);
+        const float start = 0.1f + share * static_cast<float>(i);
+        const auto progress = [&hub, start, share](double done) {
+            hub.PackProgress.store(start + share * static_cast<float>(std::clamp(done, 0.0, 1.0)));
+        };
+        if (Services().EvaluateSheet(config.Name, progress)) {
             opened.evaluated.push_back(config.Name);
-            // The values the evaluation wrote are saved here as well: left to
-            // the first pane that lets go of the sheet, thousands of tile
-            // files would be written while the window waits.
-            SetPackStatusText("Opening " + opened.name + ": saving the values of " + config.Name);
-            if (!Tiles().SaveSheet(config.Name))
-                LogManager::Global <<= "[ERROR] OpenProject - The evaluated values of " + config.Name +
-                                           " could not all be saved; they are saved with the project";
+            // A value computed again equal to the one read flags no tile, so
+            // what is saved here is what the evaluation changed alone (a
+            // project saved without its values, a volatile formula): left to
+            // the first pane that lets go of the sheet, those tile files
+            // would be written while the window waits.
+            if (Tiles().HasModifiedTiles()) {
+                SetPackStatusText("Opening " + opened.name + ": saving the values of " + config.Name);
+                if (!Tiles().SaveSheet(config.Name))
+                    LogManager::Global <<= "[ERROR] OpenProject - The evaluated values of " + config.Name +
+                                               " could not all be saved; they are saved with the project";
+            }
         }
-        hub.PackProgress.store(0.1f + 0.9f * static_cast<float>(i + 1) / static_cast<float>(count));
+        hub.PackProgress.store(start + share);
     }
 }
 

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -116,8 +117,9 @@ public:
     virtual void TileCacheConnect(const std::string& sheet, int columnsPerTile, int rowsPerTile) = 0;
     virtual void SyncDividerLayouts() = 0;
     // Evaluates every formula of an opened worksheet, on the worker of the
-    // open while no pane shows the project; false when nothing evaluated it.
-    virtual bool EvaluateSheet(const std::string& sheet) = 0;
+    // open while no pane shows the project, telling progress (0 to 1) as it
+    // goes; false when nothing evaluated it.
+    virtual bool EvaluateSheet(const std::string& sheet, const std::function<void(double)>& progress) = 0;
     // The guided import pane for a delimited text file (type 0).
     virtual void OpenGuidedImport(const std::string& path, int importType) = 0;
     // Sets the recipe folder and pushes the recipe loading job.
@@ -174,7 +176,7 @@ public:
     void GraphLoad(const std::string&) override {}
     void TileCacheConnect(const std::string& sheet, int columnsPerTile, int rowsPerTile) override;
     void SyncDividerLayouts() override {}
-    bool EvaluateSheet(const std::string&) override { return false; }
+    bool EvaluateSheet(const std::string&, const std::function<void(double)>&) override { return false; }
     void OpenGuidedImport(const std::string&, int) override {}
     // There is no recipe job to run, so the boot's poller, which the
     // registry set just before, is cleared at once.

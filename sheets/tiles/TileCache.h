@@ -373,7 +373,9 @@ private:
     // Formats a value under the format mutex.
     std::string ApplyFormat(const std::string& value, const std::string& code);
     // The write of SetCellValue into a cell string, under its tile's mutex.
-    void WriteCellValue(std::string& cell, std::string_view value, std::string_view display);
+    // False when the cell already held what the write gives it: a value
+    // computed again equal flags no tile to be written.
+    bool WriteCellValue(std::string& cell, std::string_view value, std::string_view display);
     // Writes every modified tile of a sheet held under either lock.
     bool SaveSheetTiles(SheetTileData& sheet);
     // ModifyColumns (columns true) and ModifyRows: every cell of the lines,

@@ -146,8 +146,8 @@ void TileCache::SetCellValue(const std::string& sheet, int64_t column, int64_t r
     if (!tile)
         return;
     std::lock_guard<std::mutex> lock(tile->Mutex);
-    WriteCellValue(tile->Cells[At(row % data->TileHeight)][At(column % data->TileWidth)], value, display);
-    SetTileIsModified(*data, tileCol, tileRow, *tile);
+    if (WriteCellValue(tile->Cells[At(row % data->TileHeight)][At(column % data->TileWidth)], value, display))
+        SetTileIsModified(*data, tileCol, tileRow, *tile);
 }
 
 namespace {
@@ -172,16 +172,22 @@ bool SameTailAfterValue(const std::string& cell, const std::array<std::string_vi
 
 } // namespace
 
-void TileCache::WriteCellValue(std::string& cell, std::string_view value, std::string_view display)
+bool TileCache::WriteCellValue(std::string& cell, std::string_view value, std::string_view display)
 {
+    // A stored cell holds no tile separator, so a value equal to what the
+    // cell holds where it goes leaves the cell as it is.
     const size_t first = cell.find(CellParser::Separator);
     if (first == std::string::npos) {
+        if (cell == value)
+            return false;
         cell.assign(value);
     } else if (display.empty() && cell.find(CellParser::Separator, first + 1) == std::string::npos &&
                std::memchr(cell.data(), '\0', cell.size()) == nullptr &&
                value.find(CellParser::Separator) == std::string_view::npos) {
         // A computed cell holds its value and formula only: the formula is
         // moved to follow the new value, with no parts taken apart.
+        if (first + 1 != cell.size() && std::string_view(cell.data(), first) == value)
+            return false;
         if (first + 1 == cell.size()) {
             cell.assign(value);
         } else {
@@ -204,12 +210,17 @@ void TileCache::WriteCellValue(std::string& cell, std::string_view value, std::s
         if (SameTailAfterValue(cell, parts, value, display)) {
             // Only the value changes: it is replaced in place, the rest of
             // the cell staying where it is.
-            if (std::all_of(parts.begin() + 1, parts.end(), [](std::string_view part) { return part.empty(); }))
+            if (std::all_of(parts.begin() + 1, parts.end(), [](std::string_view part) { return part.empty(); })) {
+                if (cell == value)
+                    return false;
                 cell.assign(value);
-            else
+            } else {
+                if (parts[CellParser::ValuePart] == value)
+                    return false;
                 cell.replace(0, parts[CellParser::ValuePart].size(), value);
+            }
             ReplaceTileSeparators(cell);
-            return;
+            return true;
         }
         parts[CellParser::ValuePart] = value;
         std::string formatted;
@@ -220,9 +231,14 @@ void TileCache::WriteCellValue(std::string& cell, std::string_view value, std::s
             parts[CellParser::DisplayPart] = display;
         }
         CellParser::MakeCell(parts, joined);
+        ReplaceTileSeparators(joined);
+        if (joined == cell)
+            return false;
         cell.swap(joined);
+        return true;
     }
     ReplaceTileSeparators(cell);
+    return true;
 }
 
 void TileCache::SetCellValues(const std::string& sheet, const std::vector<CellValueWrite>& writes)
@@ -261,9 +277,9 @@ void TileCache::SetCellValues(const std::string& sheet, const std::vector<CellVa
             tileCol = -1;
             continue;
         }
-        WriteCellValue(tile->Cells[At(write.Row % data->TileHeight)][At(write.Column % data->TileWidth)], write.Value,
-                       write.Display);
-        tileWritten = true;
+        if (WriteCellValue(tile->Cells[At(write.Row % data->TileHeight)][At(write.Column % data->TileWidth)],
+                           write.Value, write.Display))
+            tileWritten = true;
     }
     finishTile();
 }

@@ -3,6 +3,7 @@
 // compute what a graph made from nothing computes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,3 +55,34 @@ TEST_F(LoopFixture, ForgettingALargeGraphKeepsTheResults)
 }
 
 } // namespace
+
+TEST_F(LoopFixture, AWholeSheetsRunTellsItsProgressInStretches)
+{
+    // The walk over the sheet's 6000 rows tells the first half, at most 256
+    // times; the computation of some twelve thousand nodes (the formulas and
+    // the cells they read), in stretches of 4096, the rest: growing, the
+    // last at the whole run.
+    PutRunningSum(cache);
+    std::vector<double> told;
+    loop.RunProgress = [&told](double done) { told.push_back(done); };
+    loop.EvalSheet("S", false);
+    loop.RunProgress = nullptr;
+    ASSERT_GE(told.size(), 4u);
+    EXPECT_LE(told.size(), 256u + 4u);
+    EXPECT_GT(told.front(), 0.0);
+    EXPECT_LT(told.front(), 0.5);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    const auto computing = std::find_if(told.begin(), told.end(), [](double done) { return done > 0.5; });
+    ASSERT_NE(computing, told.end());
+    EXPECT_LT(*computing, 1.0);
+    EXPECT_EQ(told.back(), 1.0);
+    EXPECT_EQ(Value("S", "B" + std::to_string(kForgetRows)), std::to_string(kForgetRows * (kForgetRows + 1) / 2));
+
+    // A run of a few cells has no walk: its computation is the whole run.
+    told.clear();
+    loop.RunProgress = [&told](double done) { told.push_back(done); };
+    loop.EvalCells("S", 0, 1, 0, 9, false);
+    loop.RunProgress = nullptr;
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), 1.0);
+}

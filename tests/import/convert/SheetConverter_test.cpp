@@ -674,7 +674,8 @@ std::vector<WholeRoadCase> WholeRoadCases()
     const auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
     std::vector<WholeRoadCase> cases;
     // Integers of each width, 64-bit keys up to the largest BIG INT, and
-    // one column a single number past it makes BIG FLOAT.
+    // one column a single number past it takes out of BIG INT: its other
+    // numbers are past what a double holds exactly, so it keeps its texts.
     cases.push_back({"integers",
                      rows("small,wide,key,edge,past",
                           [&](int i) {
@@ -683,8 +684,9 @@ std::vector<WholeRoadCase> WholeRoadCases()
                                      "," + (i % 3 ? "9223372036854775807" : "-9223372036854775807") + "," +
                                      (i == kRows - 7 ? "9223372036854775808" : std::to_string(123456789012345ll * i));
                           }),
-                     {TypeInt, TypeBigInt, TypeBigInt, TypeBigInt, TypeBigFloat}});
-    // Decimals, and numbers with exponents, which are no number here.
+                     {TypeInt, TypeBigInt, TypeBigInt, TypeBigInt, TypeText}});
+    // Decimals, decimals of more digits than a double keeps, which keep
+    // their texts, and numbers with exponents, which are no number here.
     cases.push_back({"decimals",
                      rows("price,long,exp",
                           [&](int i) {
@@ -692,7 +694,7 @@ std::vector<WholeRoadCase> WholeRoadCases()
                                      std::to_string(i) + "," + std::to_string(i % 9 + 1) + "." + std::to_string(i % 7) +
                                      (i % 2 ? "e" : "E-") + std::to_string(i % 30);
                           }),
-                     {TypeBigFloat, TypeBigFloat, TypeText}});
+                     {TypeBigFloat, TypeText, TypeText}});
     // Date-times of each common form, one column each.
     cases.push_back({"dates",
                      rows("day,stamp,slashed,iso,fraction",
@@ -756,6 +758,46 @@ std::vector<WholeRoadCase> WholeRoadCases()
                      {"0", "n0"}});
     return cases;
 }
+
+// The whole road of a column of numbers: the type the import gives it
+// keeps each of them, and each reads back as it was written.
+struct KeptCase {
+    const char* name;
+    std::vector<std::string> cells;
+    int type;
+};
+
+class KeptNumbersTest : public ::testing::TestWithParam<KeptCase> {};
+
+TEST_P(KeptNumbersTest, EveryNumberReadsBackAsItWasWritten)
+{
+    const KeptCase& c = GetParam();
+    std::string text = "n\n";
+    for (const std::string& cell : c.cells)
+        text += cell + "\n";
+    auto f = convtest::ImportFile(text);
+    ASSERT_EQ(f->result, 1) << f->converter.LastError;
+    ASSERT_EQ(f->config.ColTypes, (std::vector<int>{c.type}));
+    EXPECT_EQ(Column(convtest::ReadBack(f->config, f->folder)), c.cells);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, KeptNumbersTest,
+    ::testing::Values(KeptCase{"Int", {"1", "-22", "333333333"}, TypeInt},
+                      KeptCase{"BigInt", {"9223372036854775807", "-9223372036854775807", "9223370033163972013"},
+                               TypeBigInt},
+                      // BIG INT's empty-cell mark and a number past its range
+                      // are held exactly by a double...
+                      KeptCase{"TheEmptyMarksNumber", {"1", "-9223372036854775808", "2"}, TypeBigFloat},
+                      KeptCase{"PastTheBigInts", {"1", "18446744073709551616", "2"}, TypeBigFloat},
+                      // ... but not beside numbers a double cannot hold.
+                      KeptCase{"TheEmptyMarksNumberAmongWideOnes",
+                               {"9223370033163972013", "-9223372036854775808", "5"}, TypeText},
+                      KeptCase{"PastTheBigIntsAndTheDoubles", {"1", "12345678901234567890123", "2"}, TypeText},
+                      KeptCase{"BigFloat", {"1.5", "-0.25", "0.1"}, TypeBigFloat},
+                      KeptCase{"MoreDigitsThanADoubleKeeps", {"1.5", "0.123456789012345678", "9007199254740993"},
+                               TypeText}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SheetConverter, TheWholeImportInSectionsStoresWhatOneSectionStores)
 {

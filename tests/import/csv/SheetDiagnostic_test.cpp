@@ -223,7 +223,18 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"MostlyNumbers", Lines({"10", "20"}, "abc"), TypeInt},
         ChoiceCase{"MostlyText", Lines({"abc", "def"}, "10"), TypeText},
         ChoiceCase{"BigIntegers", Lines({"1", "-123456789"}, "3"), TypeBigInt},
-        ChoiceCase{"AnIntegerPastTheBigInts", Lines({"1", "2", "12345678901234567890123"}, "4"), TypeBigFloat},
+        // An integer BIG INT cannot keep is read as a double when one keeps
+        // it exactly, and the column keeps its texts when none does.
+        ChoiceCase{"AnIntegerPastTheBigInts", Lines({"1", "2", "12345678901234567890123"}, "4"), TypeText},
+        ChoiceCase{"AnIntegerPastTheBigIntsADoubleHolds", Lines({"1", "2"}, "18446744073709551616"), TypeBigFloat},
+        ChoiceCase{"TheEmptyMarksNumberAmongSmallIntegers", Lines({"1", "2"}, "-9223372036854775808"), TypeBigFloat},
+        ChoiceCase{"TheEmptyMarksNumberAmongWideIntegers",
+                   Lines({"9223370033163972013", "5"}, "-9223372036854775808"), TypeText, 20},
+        ChoiceCase{"WideIntegersAlone", Lines({"9223370033163972013", "-9223372036854775807"}, "5"), TypeBigInt},
+        ChoiceCase{"AnIntegerADoubleChangesAmongDecimals", Lines({"1.5", "2.25"}, "9007199254740993"), TypeText},
+        ChoiceCase{"AnIntegerADoubleHoldsAmongDecimals", Lines({"1.5", "2.25"}, "9007199254740992"), TypeBigFloat},
+        ChoiceCase{"ADecimalADoubleChanges", Lines({"1.5", "2.25"}, "0.123456789012345678"), TypeText},
+        ChoiceCase{"AQuotedDecimalADoubleChanges", Lines({"1.5", "2.25"}, "\"0.123456789012345678\""), TypeText},
         ChoiceCase{"Decimals", Lines({"1.5", "2"}, "3"), TypeBigFloat},
         ChoiceCase{"DatesWithGaps",
                    Lines({"", "", "", "", "2021-01-01", "2021-01-02", "2021-01-03", "2021-01-04", "2021-01-05"},
@@ -301,6 +312,132 @@ TEST(SheetDiagnostic, ChoosesFloatOnlyForAMillionRowsOfDecimalsAFloatKeeps)
     d.MakeChoices();
     EXPECT_EQ(d.ColTypes[0], TypeBigFloat);
 }
+
+TEST(SheetDiagnostic, AFloatGivesWayWhenAnIntegerOfTheColumnWouldChange)
+{
+    SheetDiagnostic d;
+    SheetImportData record("x");
+    record.ColNames = {"a", "b"};
+    d.ImportData = &record;
+    d.NbCols = 2;
+    d.Tracking.Init(2, 4);
+    d.Tracking.NbRows = 1000000;
+    for (size_t c = 0; c < 2; ++c) {
+        d.Tracking.TypeCounts[c][TypeFloat] = 999999;
+        d.Tracking.TypeCounts[c][TypeInt] = 1;
+    }
+    // 16777217 is no float: the column keeps it in a double.
+    d.Tracking.Losses[1].Note(1u << Blocks::NumberLosses::Float, 7);
+    d.MakeChoices();
+    EXPECT_EQ(d.ColTypes, (std::vector<int32_t>{TypeFloat, TypeBigFloat}));
+}
+
+// Which storage kinds would not keep a number text as read.
+struct LossCase {
+    const char* name;
+    const char* text;
+    bool integer;
+    bool lostInt, lostBigInt, lostDouble, lostFloat;
+};
+
+class NumberLossTest : public ::testing::TestWithParam<LossCase> {};
+
+TEST_P(NumberLossTest, NamesTheKindsThatWouldChangeTheNumber)
+{
+    using Blocks::NumberLosses;
+    const LossCase& c = GetParam();
+    const std::string text = c.text;
+    const uint8_t kinds = Blocks::NumberLossKinds(reinterpret_cast<const uint8_t*>(text.data()),
+                                                  reinterpret_cast<const uint8_t*>(text.data() + text.size()), c.integer);
+    EXPECT_EQ((kinds >> NumberLosses::Int) & 1, c.lostInt ? 1 : 0);
+    EXPECT_EQ((kinds >> NumberLosses::BigInt) & 1, c.lostBigInt ? 1 : 0);
+    EXPECT_EQ((kinds >> NumberLosses::Double) & 1, c.lostDouble ? 1 : 0);
+    EXPECT_EQ((kinds >> NumberLosses::Float) & 1, c.lostFloat ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, NumberLossTest,
+    ::testing::Values(
+        // Integers: INT and BIG INT hold them exactly, but not their empty marks.
+        LossCase{"SmallInteger", "1234567", true, false, false, false, false},
+        LossCase{"LargestFloatInteger", "16777216", true, false, false, false, false},
+        LossCase{"PastTheFloatIntegers", "16777217", true, false, false, false, true},
+        LossCase{"LargestInt", "2147483647", true, false, false, false, true},
+        LossCase{"IntsEmptyMark", "-2147483648", true, true, false, false, false},
+        LossCase{"PastTheInts", "2147483648", true, true, false, false, false},
+        LossCase{"LargestDoubleInteger", "9007199254740992", true, true, false, false, false},
+        LossCase{"PastTheDoubleIntegers", "9007199254740993", true, true, false, true, true},
+        LossCase{"LargestBigInt", "9223372036854775807", true, true, false, true, true},
+        LossCase{"BigIntsEmptyMark", "-9223372036854775808", true, true, true, false, false},
+        LossCase{"TwoToTheSixtyFour", "18446744073709551616", true, true, true, false, false},
+        LossCase{"TwentyThreeDigits", "12345678901234567890123", true, true, true, true, true},
+        LossCase{"QuotedWithGroups", "\"9,007,199,254,740,993\"", true, true, false, true, true},
+        LossCase{"LeadingZerosAndSign", "+000000000000000001", true, false, false, false, false},
+        LossCase{"Zero", "-0000000000000000000000", true, false, false, false, false},
+        // Decimals: the nearest double or float must read back, in its
+        // shortest text, as the same number.
+        LossCase{"ShortDecimal", "0.1", false, false, false, false, false},
+        LossCase{"SixDigits", "847.434", false, false, false, false, false},
+        LossCase{"NineDigitsAFloatChanges", "98765.4321", false, false, false, false, true},
+        LossCase{"SeventeenDigitsADoubleKeeps", "0.30000000000000004", false, false, false, false, true},
+        LossCase{"SeventeenDigitsADoubleChanges", "0.12345678901234567", false, false, false, true, true},
+        LossCase{"EighteenDigits", "0.123456789012345678", false, false, false, true, true},
+        LossCase{"TrailingZerosAreNoDigits", "2.50000000000000000000000", false, false, false, false, false},
+        LossCase{"FarBelowTheFloats", "0.00000000000000000000000000000000000000000000000001", false, false, false,
+                 false, true},
+        LossCase{"QuotedDecimal", "\"1,234.5\"", false, false, false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A type the user gives a column names the numbers it would not keep.
+struct LossNoteCase {
+    const char* name;
+    std::string column;
+    int type;
+    std::string note; // "" when every number is kept
+};
+
+class LossNoteTest : public ::testing::TestWithParam<LossNoteCase> {};
+
+TEST_P(LossNoteTest, NamesTheCellsTheTypeCannotKeep)
+{
+    const LossNoteCase& c = GetParam();
+    Loaded in("n\n" + c.column, true, true);
+    ASSERT_EQ(in.Run(), 1);
+    in.diagnostic.UpdateDiagnostic({c.type});
+    const std::vector<std::string> notes = in.diagnostic.LossNotes({c.type});
+    if (c.note.empty()) {
+        EXPECT_TRUE(notes.empty()) << notes.front();
+        EXPECT_EQ(in.diagnostic.LastStatus.find("Column"), std::string::npos) << in.diagnostic.LastStatus;
+    } else {
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0], c.note);
+        EXPECT_EQ(in.diagnostic.LastStatus, c.note);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, LossNoteTest,
+    ::testing::Values(
+        LossNoteCase{"IntKeepsSmallIntegers", Lines({"1", "-2"}, "300"), TypeInt, ""},
+        LossNoteCase{"IntPastItsRange", Lines({"1", "4294967301"}, "2147483648"), TypeInt,
+                     "Column \"n\" as INT: 2 numbers (the first on line 3) are stored as other integers or as "
+                     "empty cells"},
+        LossNoteCase{"BigIntKeepsItsRange", Lines({"9223372036854775807", "-9223372036854775807"}, "1"), TypeBigInt,
+                     ""},
+        LossNoteCase{"BigIntsEmptyMark", Lines({"1", "-9223372036854775808"}, "2"), TypeBigInt,
+                     "Column \"n\" as BIG INT: 1 number (the first on line 3) is stored as another integer or as "
+                     "an empty cell"},
+        LossNoteCase{"FloatKeepsShortDecimals", Lines({"0.5", "847.434"}, "3"), TypeFloat, ""},
+        LossNoteCase{"FloatChangesLongerOnes", Lines({"0.5", "98765.4321"}, "16777217"), TypeFloat,
+                     "Column \"n\" as FLOAT: 2 numbers (the first on line 3) are stored as the nearest FLOAT"},
+        LossNoteCase{"BigFloatKeepsSeventeenDigitsItReadsBack", Lines({"0.30000000000000004"}, "1.5"), TypeBigFloat,
+                     ""},
+        LossNoteCase{"BigFloatChangesMoreDigits", Lines({"1.5"}, "9007199254740993"), TypeBigFloat,
+                     "Column \"n\" as BIG FLOAT: 1 number (the first on line 3) is stored as the nearest double"},
+        LossNoteCase{"LongitudeIsADoubleToo", Lines({"1.5"}, "0.123456789012345678"), 8,
+                     "Column \"n\" as LONGITUDE: 1 number (the first on line 3) is stored as the nearest double"},
+        LossNoteCase{"TextKeepsEverything", Lines({"1.5"}, "-9223372036854775808"), TypeText, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SheetDiagnostic, TextSizesRoundUpToFourAndStopBelowTheTextWidth)
 {

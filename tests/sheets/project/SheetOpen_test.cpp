@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -12,6 +14,8 @@
 
 #include "SheetRegistryFixture.h"
 #include "core/system/ch_FileSystem.h"
+#include "sheets/tiles/CellParser.h"
+#include "sheets/tiles/TileCache.h"
 #include "data/values/ByteStream.h"
 #include "support/TestPool.h"
 
@@ -430,6 +434,87 @@ TEST_F(OpenProjectTest, PanesAreUnlinkedAndLinkedAroundTheOpen)
 }
 
 // ---- Start-up paths ----
+
+// The open evaluates each worksheet: values computed equal to the saved
+// ones write no tile, one that differs is saved, and the progress bar moves
+// inside the sheet's evaluation.
+TEST_F(OpenProjectTest, AnEvaluationThatComputesTheSavedValuesWritesNoTile)
+{
+    const std::string s(1, Blocks::CellParser::Separator);
+    struct Evaluating : RecordingServices {
+        using RecordingServices::RecordingServices;
+        Blocks::SheetManager* sheets = nullptr;
+        AppCore::AppDataIO* hub = nullptr;
+        std::vector<Blocks::CellValueWrite> writes;
+        std::vector<float> bar;
+        bool EvaluateSheet(const std::string& sheet, const std::function<void(double)>& progress) override
+        {
+            for (const double done : {0.25, 0.5, 1.0}) {
+                progress(done);
+                bar.push_back(hub->PackProgress.load());
+            }
+            sheets->Tiles().SetCellValues(sheet, writes);
+            return true;
+        }
+    } evaluating{events};
+    evaluating.sheets = sheets;
+    evaluating.hub = hub.get();
+    sheets->SetServices(&evaluating);
+    tarvo::test::PoolScope pool(2);
+    struct Case {
+        const char* name;
+        std::vector<Blocks::CellValueWrite> writes;
+        bool written;
+    };
+    const Case cases[] = {
+        {"equal values", {{0, 0, "5", ""}, {0, 1, "7", ""}}, false},
+        {"one value changed", {{0, 0, "5", ""}, {0, 1, "8", ""}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = MakeProject(std::string("Valued ") + c.name, R"({
+            "Settings": {"TabNames": ["W"], "TabTypes": [0]},
+            "WorkSheets": [{"Name": "W", "TileDim": [30]}]
+        })");
+        {
+            Blocks::TileCache saved{(folder / "Sheets_Work").string()};
+            ASSERT_TRUE(saved.Connect("W", 30, 200));
+            saved.SetCell("W", 0, 0, "5" + s + "2+3");
+            saved.SetCell("W", 0, 1, "7" + s + "A1+2");
+            ASSERT_TRUE(saved.SaveTiles());
+        }
+        std::vector<std::pair<fs::path, std::string>> before;
+        for (const auto& entry : fs::recursive_directory_iterator(folder / "Sheets_Work"))
+            if (entry.is_regular_file())
+                before.emplace_back(entry.path(), ReadFile(entry.path()));
+        ASSERT_FALSE(before.empty());
+        // Stamped in the past, a rewrite of the same bytes shows too.
+        const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        for (const auto& [path, text] : before)
+            fs::last_write_time(path, past);
+
+        evaluating.writes = c.writes;
+        evaluating.bar.clear();
+        {
+            tarvo::test::StdoutCapture quiet;
+            ASSERT_TRUE(sheets->StartOpenProject(folder.string(), 0));
+            ASSERT_TRUE(tarvo::test::PollUntil([&] { return !sheets->OpenInProgress(); },
+                                               [] { TPOOL->ExecMainQueue(); }));
+        }
+        ASSERT_EQ(sheets->ProjectPath(), folder);
+        EXPECT_EQ(evaluating.bar, (std::vector<float>{0.1f + 0.9f * 0.25f, 0.1f + 0.9f * 0.5f, 1.0f}));
+        EXPECT_FALSE(sheets->Tiles().HasModifiedTiles());
+        bool written = false;
+        for (const auto& [path, text] : before)
+            written = written || fs::last_write_time(path) != past || ReadFile(path) != text;
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(sheets->Tiles().GetCell("W", 0, 1), std::string(c.writes[1].Value) + s + "A1+2");
+        for (Blocks::WorkSConfig* config : sheets->WorkSheets)
+            delete config;
+        sheets->WorkSheets.clear();
+    }
+    sheets->SetServices(nullptr);
+}
 
 TEST_F(OpenProjectTest, PathsFromOutsideReachTheirHandler)
 {

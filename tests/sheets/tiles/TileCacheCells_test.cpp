@@ -110,18 +110,21 @@ TEST_F(CellsFixture, SetCellValueKeepsFormulaStyleAndCode)
     EXPECT_EQ(TilesInMemory(), 1u);
 }
 
-TEST_F(CellsFixture, SetCellValuesWritesWhatSetCellValueWrites)
+// Value writes into cells of each shape. Stable: the same write again finds
+// the cell holding what it gives (a value whose separators the store
+// replaces does not).
+struct ValueWriteCase {
+    const char* name;
+    std::string cell;
+    std::string value;
+    std::string display;
+    bool stable = true;
+};
+
+std::vector<ValueWriteCase> ValueWriteCases()
 {
-    // Each starting cell is written once by SetCellValue and once in a batch
-    // (on a second sheet); the two stores must hold the same strings.
     const std::string s = std::string(1, CellParser::Separator);
-    struct Case {
-        const char* name;
-        std::string cell;
-        std::string value;
-        std::string display;
-    };
-    const Case cases[] = {
+    return {
         {"bare value", "old", "7", ""},
         {"empty cell", "", "7", "seven"},
         {"value and formula", "5" + s + "A1+1", "6", ""},
@@ -131,14 +134,22 @@ TEST_F(CellsFixture, SetCellValuesWritesWhatSetCellValueWrites)
         {"format code applies", s + "A1*2" + s + "B" + s + "0.00" + s + "old", "3", "ignored"},
         {"trailing empty parts dropped", "1" + s + "B1" + s + s, "4", ""},
         {"parts past the fifth ignored", "1" + s + "B1" + s + "x" + s + s + "d" + s + "extra", "5", "d"},
-        {"separator in the value replaced", "1" + s + "B1", "a" + s + "b", ""},
-        {"tile separators replaced", "1" + s + "B1", "a\x11" "b\x14" "c", ""},
+        {"separator in the value replaced", "1" + s + "B1", "a" + s + "b", "", false},
+        {"tile separators replaced", "1" + s + "B1", "a\x11" "b\x14" "c", "", false},
         {"empty value keeps the formula", "1" + s + "B1", "", ""},
     };
+}
+
+TEST_F(CellsFixture, SetCellValuesWritesWhatSetCellValueWrites)
+{
+    // Each starting cell is written once by SetCellValue and once in a batch
+    // (on a second sheet); the two stores must hold the same strings.
+    const std::string s = std::string(1, CellParser::Separator);
+    const std::vector<ValueWriteCase> cases = ValueWriteCases();
     ASSERT_TRUE(cache.Connect("T", 3, 2));
     std::vector<Blocks::CellValueWrite> writes;
     int64_t row = 0;
-    for (const Case& c : cases) {
+    for (const ValueWriteCase& c : cases) {
         // Two cases per tile row, so the batch crosses tiles and revisits none.
         const int64_t column = row % 2 == 0 ? 0 : 4;
         cache.SetCell("S", column, row, c.cell);
@@ -153,7 +164,7 @@ TEST_F(CellsFixture, SetCellValuesWritesWhatSetCellValueWrites)
     cache.SetCellValues("T", writes);
     EXPECT_TRUE(cache.HasModifiedTiles());
     row = 0;
-    for (const Case& c : cases) {
+    for (const ValueWriteCase& c : cases) {
         const int64_t column = row % 2 == 0 ? 0 : 4;
         EXPECT_EQ(cache.GetCell("T", column, row), cache.GetCell("S", column, row)) << c.name;
         ++row;
@@ -172,6 +183,48 @@ TEST_F(CellsFixture, SetCellValuesWritesWhatSetCellValueWrites)
     cache.SetCellValues("T", {Blocks::CellValueWrite{0, 40, "", ""}, Blocks::CellValueWrite{1, 40, "x", ""}});
     EXPECT_EQ(cache.GetCell("T", 1, 40), "x");
     cache.SetCellValues("Nope", writes); // an unknown sheet writes nothing
+}
+
+TEST_F(CellsFixture, AValueWrittenAgainEqualFlagsNoTile)
+{
+    // An evaluation that computes what the cells hold already (a project
+    // opened and evaluated again) leaves every tile unflagged, so its save
+    // writes nothing; one value that differs flags its tile alone.
+    std::vector<ValueWriteCase> cases = ValueWriteCases();
+    std::erase_if(cases, [](const ValueWriteCase& c) { return !c.stable; });
+    std::vector<Blocks::CellValueWrite> writes;
+    int64_t row = 0;
+    for (const ValueWriteCase& c : cases) {
+        cache.SetCell("S", 0, row, c.cell);
+        cache.SetCellValue("S", 0, row, c.value, c.display);
+        writes.push_back(Blocks::CellValueWrite{0, row, c.value, c.display});
+        ++row;
+    }
+    ASSERT_TRUE(cache.SaveTiles());
+    ASSERT_FALSE(cache.HasModifiedTiles());
+    std::vector<std::string> held;
+    for (int64_t r = 0; r < row; ++r)
+        held.push_back(cache.GetCell("S", 0, r));
+
+    row = 0;
+    for (const ValueWriteCase& c : cases) {
+        cache.SetCellValue("S", 0, row, c.value, c.display);
+        EXPECT_FALSE(cache.HasModifiedTiles()) << c.name;
+        EXPECT_EQ(cache.GetCell("S", 0, row), held[static_cast<size_t>(row)]) << c.name;
+        ++row;
+    }
+    cache.SetCellValues("S", writes);
+    EXPECT_FALSE(cache.HasModifiedTiles());
+    for (int64_t r = 0; r < row; ++r)
+        EXPECT_EQ(cache.GetCell("S", 0, r), held[static_cast<size_t>(r)]) << cases[static_cast<size_t>(r)].name;
+
+    // A changed value among equal ones flags its own tile only.
+    writes[3].Value = "20";
+    cache.SetCellValues("S", writes);
+    ASSERT_TRUE(cache.HasModifiedTiles());
+    EXPECT_TRUE(cache.GetSheetData("S")->FindTile(0, 1)->Modified);
+    EXPECT_FALSE(cache.GetSheetData("S")->FindTile(0, 0)->Modified);
+    EXPECT_FALSE(cache.GetSheetData("S")->FindTile(0, 2)->Modified);
 }
 
 TEST_F(CellsFixture, SetCellValueBesideAFormulaMovesItsTail)
