@@ -900,6 +900,57 @@ PostgresStore::~PostgresStore()
     m_idle.clear();
 }
 
+namespace {
+
+// A second line behind the grammar's reading of a statement: where the
+// server's login may (a superuser owns PostgreSQL's own functions), the
+// functions a reader may never call are taken from PUBLIC in this database
+// and given back to every role that is no group's reader, so no reader
+// login runs one however a statement reaches it while the team's other
+// logins (a backup's, a migration tool's) keep them. PostgreSQL has no
+// refusal of one role beside PUBLIC's grant. Roles made later get them at
+// the server's next start. A login without that right leaves them as they
+// are; the grammar still refuses them.
+bool RevokeRefusedFunctions(PGconn* db, std::string& error)
+{
+    Result super = Run(db, "SELECT rolsuper FROM pg_roles WHERE rolname = current_user");
+    if (!super.Ok()) {
+        error = super.Error();
+        return false;
+    }
+    if (super.Rows() != 1 || super.Value(0, 0) != "t")
+        return true;
+    Result functions = Run(db, "SELECT p.oid::regprocedure::text, p.proname FROM pg_proc p JOIN pg_namespace n "
+                               "ON n.oid = p.pronamespace WHERE n.nspname = 'pg_catalog'");
+    Result roles = Run(db, "SELECT quote_ident(rolname) FROM pg_roles WHERE NOT rolsuper AND rolname !~ '^pg_' "
+                           "AND rolname !~ '^tarvo_r_'");
+    if (!functions.Ok() || !roles.Ok()) {
+        error = !functions.Ok() ? functions.Error() : roles.Error();
+        return false;
+    }
+    std::string refused;
+    for (int r = 0; r < functions.Rows(); ++r)
+        if (ReaderMayNotCall(functions.Value(r, 1)))
+            refused += (refused.empty() ? "" : ", ") + functions.Value(r, 0);
+    if (refused.empty() || !Do(db, "REVOKE EXECUTE ON FUNCTION " + refused + " FROM PUBLIC", error))
+        return refused.empty();
+    // One role at a time, each behind a savepoint: a role dropped since it
+    // was listed fails its grant alone, not the server's start.
+    for (int r = 0; r < roles.Rows(); ++r) {
+        std::string skipped;
+        if (!Do(db, "SAVEPOINT tarvo_grant", error))
+            return false;
+        if (!Do(db, "GRANT EXECUTE ON FUNCTION " + refused + " TO " + roles.Value(r, 0), skipped) &&
+            !Do(db, "ROLLBACK TO SAVEPOINT tarvo_grant", error))
+            return false;
+        if (!Do(db, "RELEASE SAVEPOINT tarvo_grant", error))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool PostgresStore::Migrate(PGconn* db, std::string& error)
 {
     if (!Do(db, "BEGIN", error) ||
@@ -971,6 +1022,10 @@ bool PostgresStore::Migrate(PGconn* db, std::string& error)
             "failures DOUBLE PRECISION NOT NULL, updated DOUBLE PRECISION NOT NULL)",
             error))
         return false;
+    if (!RevokeRefusedFunctions(db, error)) {
+        error = "The functions readers may not call could not be revoked: " + error;
+        return false;
+    }
     return Do(db, "COMMIT", error);
 }
 

@@ -241,6 +241,10 @@ TEST_P(HostileClients, AReaderTakesNoLockSendsNoNotificationAndChangesNoSetting)
         {"SELECT txid_current()", "txid_current"},
         {"SELECT pg_terminate_backend(pg_backend_pid())", "pg_terminate_backend"},
         {"SELECT query_to_xml('SELECT pg_advisory_lock(1)', true, true, '')", "query_to_xml"},
+        // A selected field that no column bears is a call on what it is selected from.
+        {"SELECT (4242::int8).pg_advisory_lock", "pg_advisory_lock"},
+        {"SELECT count(x.pg_advisory_lock) FROM generate_series(1::int8, 60000::int8) x", "pg_advisory_lock"},
+        {"SELECT (pg_backend_pid()).pg_cancel_backend", "pg_cancel_backend"},
     };
     for (const auto& r : refused) {
         const std::string detail = Peer::Detail(viewer.Ask(Statement(r.sql)));
