@@ -468,14 +468,24 @@ TEST_P(HostileClients, OneLongPatternMatchEndsAtTheTimeLimit)
             << sql << ": " << detail;
         EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(15)) << sql;
     }
+    // A trim over a long text with a long set: SQLite's own tries every
+    // character of the set at every place of the text.
+    if (!Postgres()) {
+        const auto sent = std::chrono::steady_clock::now();
+        const std::string detail = Peer::Detail(viewer.Ask(
+            Statement("SELECT length(trim(printf('%.*c', 10000000, 'a'), printf('%.*c', 100000, 'b') || 'a')) AS t")));
+        EXPECT_TRUE(detail.empty() || detail.find("it ran longer than the server's limit") != std::string::npos)
+            << detail;
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(15));
+    }
     // The functions still answer as SQLite's do.
     if (!Postgres()) {
         std::optional<ByteStream> reply = viewer.Ask(Statement(
             "SELECT 'Hello' LIKE 'h_L%', 'a%c' LIKE 'a!%c' ESCAPE '!', 'abc' GLOB 'a[a-c]?', 'abc' GLOB 'A*', "
-            "instr('h\xc3\xa9llo', 'l'), replace('banana', 'an', 'AN')"));
+            "instr('h\xc3\xa9llo', 'l'), replace('banana', 'an', 'AN'), ltrim('xxa', 'x')"));
         MiniFrad table;
         ASSERT_TRUE(reply && table.Load(&*reply, false)) << Peer::Detail(reply);
-        EXPECT_EQ(Cells(table), (Rows{{"1", "1", "1", "0", "3", "bANANa"}}));
+        EXPECT_EQ(Cells(table), (Rows{{"1", "1", "1", "0", "3", "bANANa", "a"}}));
     }
 }
 
