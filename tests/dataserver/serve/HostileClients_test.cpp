@@ -849,6 +849,16 @@ TEST(FullDisk, APasswordSignInSucceedsAndTheLastCookieStaysValid)
         std::optional<ByteStream> status = third.Ask(byCookie);
         std::string func;
         EXPECT_TRUE(status && status->GetString("Func", func) && func == "STAT") << Peer::Detail(status);
+        // The web sign-in lets the account in as well, its session kept in
+        // the server's memory, and the browser is served as signed in.
+        const dstest::web::HttpAnswer web = dstest::web::Http(
+            server.Port(), "POST", "/ds/signin", {}, dstest::web::Form({{"user", "ann"}, {"password", "ann-password"}}));
+        EXPECT_EQ(web.status, 200) << web.body;
+        const std::string session = dstest::web::SessionCookie(web);
+        ASSERT_FALSE(session.empty()) << web.body;
+        EXPECT_EQ(dstest::web::Http(server.Port(), "GET", "/web/api/dash/main/Missing", session).status, 404);
+        EXPECT_NE(dstest::web::Http(server.Port(), "GET", "/web/api/dash/main/Missing").status, 404)
+            << "without the session the browser is not signed in";
         std::filesystem::remove(folder / "filler");
         server.Stop();
         EXPECT_NE(server.Output().find("not recorded"), std::string::npos) << server.Output();
