@@ -929,8 +929,10 @@ bool RevokeRefusedFunctions(PGconn* db, std::string& error)
         return false;
     }
     std::string refused;
+    // But set_config: the server itself gives a reader's statement its
+    // values by it, on the reader's own connection.
     for (int r = 0; r < functions.Rows(); ++r)
-        if (ReaderMayNotCall(functions.Value(r, 1)))
+        if (ReaderMayNotCall(functions.Value(r, 1)) && functions.Value(r, 1) != "set_config")
             refused += (refused.empty() ? "" : ", ") + functions.Value(r, 0);
     if (refused.empty() || !Do(db, "REVOKE EXECUTE ON FUNCTION " + refused + " FROM PUBLIC", error))
         return refused.empty();

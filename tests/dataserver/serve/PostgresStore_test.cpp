@@ -293,7 +293,7 @@ TEST_F(PostgresStoreTest, ARefusedFunctionIsRefusedWhereverAFieldSelectionCallsI
     ASSERT_TRUE(reader.Ok());
     for (const char* direct : {"SELECT (1::int8).pg_advisory_lock", "SELECT pg_try_advisory_lock(1, 2)",
                                "SELECT pg_cancel_backend(pg_backend_pid())", "SELECT ts_stat('SELECT 1')",
-                               "SELECT txid_current()", "SELECT set_config('work_mem', '1GB', false)"}) {
+                               "SELECT txid_current()"}) {
         const Rows ran = reader.Run(direct);
         ASSERT_FALSE(ran.empty()) << direct;
         EXPECT_EQ(ran[0][0], "ERROR") << direct;
