@@ -904,13 +904,15 @@ namespace {
 
 // A second line behind the grammar's reading of a statement: where the
 // server's login may (a superuser owns PostgreSQL's own functions), the
-// functions a reader may never call are taken from PUBLIC in this database
-// and given back to every role that is no group's reader, so no reader
-// login runs one however a statement reaches it while the team's other
-// logins (a backup's, a migration tool's) keep them. PostgreSQL has no
-// refusal of one role beside PUBLIC's grant. Roles made later get them at
-// the server's next start. A login without that right leaves them as they
-// are; the grammar still refuses them.
+// functions a reader may never call are taken from PUBLIC in this
+// database, so no reader login runs one however a statement reaches it.
+// PostgreSQL has no refusal of one role beside PUBLIC's grant, so every
+// login of the database that is no superuser loses them; granting them
+// back to other roles would tie those roles to this database (a role with
+// a grant cannot be dropped). set_config stays: the server itself gives a
+// reader's statement its values by it, on the reader's own connection. A
+// login without that right leaves them as they are; the grammar still
+// refuses them.
 bool RevokeRefusedFunctions(PGconn* db, std::string& error)
 {
     Result super = Run(db, "SELECT rolsuper FROM pg_roles WHERE rolname = current_user");
@@ -921,34 +923,17 @@ bool RevokeRefusedFunctions(PGconn* db, std::string& error)
     if (super.Rows() != 1 || super.Value(0, 0) != "t")
         return true;
     Result functions = Run(db, "SELECT p.oid::regprocedure::text, p.proname FROM pg_proc p JOIN pg_namespace n "
-                               "ON n.oid = p.pronamespace WHERE n.nspname = 'pg_catalog'");
-    Result roles = Run(db, "SELECT quote_ident(rolname) FROM pg_roles WHERE NOT rolsuper AND rolname !~ '^pg_' "
-                           "AND rolname !~ '^tarvo_r_'");
-    if (!functions.Ok() || !roles.Ok()) {
-        error = !functions.Ok() ? functions.Error() : roles.Error();
+                               "ON n.oid = p.pronamespace WHERE n.nspname = 'pg_catalog' "
+                               "AND has_function_privilege('public', p.oid, 'EXECUTE')");
+    if (!functions.Ok()) {
+        error = functions.Error();
         return false;
     }
     std::string refused;
-    // But set_config: the server itself gives a reader's statement its
-    // values by it, on the reader's own connection.
     for (int r = 0; r < functions.Rows(); ++r)
         if (ReaderMayNotCall(functions.Value(r, 1)) && functions.Value(r, 1) != "set_config")
             refused += (refused.empty() ? "" : ", ") + functions.Value(r, 0);
-    if (refused.empty() || !Do(db, "REVOKE EXECUTE ON FUNCTION " + refused + " FROM PUBLIC", error))
-        return refused.empty();
-    // One role at a time, each behind a savepoint: a role dropped since it
-    // was listed fails its grant alone, not the server's start.
-    for (int r = 0; r < roles.Rows(); ++r) {
-        std::string skipped;
-        if (!Do(db, "SAVEPOINT tarvo_grant", error))
-            return false;
-        if (!Do(db, "GRANT EXECUTE ON FUNCTION " + refused + " TO " + roles.Value(r, 0), skipped) &&
-            !Do(db, "ROLLBACK TO SAVEPOINT tarvo_grant", error))
-            return false;
-        if (!Do(db, "RELEASE SAVEPOINT tarvo_grant", error))
-            return false;
-    }
-    return true;
+    return refused.empty() || Do(db, "REVOKE EXECUTE ON FUNCTION " + refused + " FROM PUBLIC", error);
 }
 
 } // namespace

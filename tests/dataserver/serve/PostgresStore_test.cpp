@@ -300,23 +300,14 @@ TEST_F(PostgresStoreTest, ARefusedFunctionIsRefusedWhereverAFieldSelectionCallsI
         EXPECT_NE(ran[0].back().find("permission denied for function"), std::string::npos) << direct;
     }
     EXPECT_EQ(reader.Run("SELECT abs(-1), upper('a')"), (Rows{{"1", "A"}}));
-    // Another login of the database, no group's reader, keeps them.
-    const std::string other = database.Name() + "_tool";
+    // Taken once: the server's next start finds nothing left to take.
     std::string error;
-    ASSERT_TRUE(PostgresTestDatabase::Admin("DROP ROLE IF EXISTS " + other, error)) << error;
-    ASSERT_TRUE(PostgresTestDatabase::Admin("CREATE ROLE " + other + " LOGIN PASSWORD 'tool-pw'", error)) << error;
     {
-        PostgresStore again; // the server's next start
+        PostgresStore again;
         ASSERT_TRUE(again.Open(database.Location(), error)) << error;
     }
-    const std::string location = database.Location();
-    Direct tool("postgresql://" + other + ":tool-pw" + location.substr(location.find('@')));
-    ASSERT_TRUE(tool.Ok());
-    EXPECT_EQ(tool.Run("SELECT pg_try_advisory_xact_lock(1), set_config('work_mem', '8MB', false)"),
-              (Rows{{"t", "8MB"}}));
     EXPECT_EQ(reader.Run("SELECT pg_try_advisory_xact_lock(1)")[0][0], "ERROR");
-    owner.Run("DROP OWNED BY " + other);
-    owner.Run("DROP ROLE " + other);
+    EXPECT_EQ(owner.Run("SELECT pg_try_advisory_xact_lock(1)"), (Rows{{"t"}})) << "the server's own login keeps them";
 
     const struct {
         const char* statement;

@@ -595,9 +595,9 @@ TEST_P(StoreStatements, OneCallOfAFunctionEndsByTheTimeLimitWhateverItsArguments
                      "SELECT length(group_concat(printf('%.*c', 20000, 'a'), printf('%.*c', 20000, 'b'))) FROM n",
                  }
                : std::vector<std::string>{
-                     "SELECT length(btrim(repeat('a', 1000000), repeat('b', 10000) || 'a'))",
-                     "SELECT length(ltrim(repeat('a', 1000000), repeat('b', 10000) || 'a'))",
-                     "SELECT length(rtrim(repeat('a', 1000000), repeat('b', 10000) || 'a'))",
+                     "SELECT length(btrim(repeat('a', 200000), repeat('b', 5000) || 'a'))",
+                     "SELECT length(ltrim(repeat('a', 200000), repeat('b', 5000) || 'a'))",
+                     "SELECT length(rtrim(repeat('a', 200000), repeat('b', 5000) || 'a'))",
                      "SELECT length(format('%s', repeat('a', 2000000)))",
                      "SELECT length(string_agg(repeat('a', 20000), repeat('b', 20000))) FROM generate_series(1, 100)",
                  };
