@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -300,13 +301,24 @@ template <int sides> void Trim(sqlite3_context* context, int argc, sqlite3_value
         text = TextOf(argv[1], length);
         set.assign(text, length);
     }
-    // The set's characters by their length, each with its first place in the set.
+    // The set's characters by their length, each with its first place in
+    // the set; a set of one-byte characters (the usual) is a table of bytes.
+    std::array<bool, 256> bytes{};
     std::map<size_t, std::unordered_map<std::string_view, size_t>> byLength;
-    for (size_t at = 0, index = 0; at < set.size(); ++index) {
+    const auto characterEnd = [&set](size_t at) {
         size_t end = at + 1;
         if (static_cast<unsigned char>(set[at]) >= 0xC0)
             while (end < set.size() && (static_cast<unsigned char>(set[end]) & 0xC0) == 0x80)
                 ++end;
+        return end;
+    };
+    bool oneByte = true;
+    for (size_t at = 0; at < set.size() && oneByte; ++at) {
+        oneByte = characterEnd(at) == at + 1;
+        bytes[static_cast<unsigned char>(set[at])] = true;
+    }
+    for (size_t at = 0, index = 0; !oneByte && at < set.size(); ++index) {
+        const size_t end = characterEnd(at);
         byLength[end - at].emplace(std::string_view(set).substr(at, end - at), index);
         at = end;
     }
@@ -321,6 +333,8 @@ template <int sides> void Trim(sqlite3_context* context, int argc, sqlite3_value
             stopped = true;
             return size_t(0);
         }
+        if (oneByte)
+            return size_t(bytes[static_cast<unsigned char>(all[atEnd ? to - 1 : from])] ? 1 : 0);
         size_t best = SIZE_MAX, size = 0;
         for (const auto& [characterLength, characters] : byLength) {
             if (characterLength > to - from)
