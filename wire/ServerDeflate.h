@@ -258,6 +258,7 @@ public:
                 return tooBig();
             if (m_account && produced && !m_account->Take(produced))
                 return tooBig();
+            Grow(out, produced, limit);
             out.append(reinterpret_cast<const char*>(chunk), produced);
         } while (s.avail_out == 0);
         return {};
@@ -316,6 +317,21 @@ public:
     zThread m_segments;
 
 private:
+    // Room for more bytes of a message that inflates, never past its limit.
+    // A string doubles as it grows, copying what it holds: the last copy of
+    // a message near its limit would hold twice the limit at once, so once
+    // a message passes a sixteenth of it, its room goes to the whole limit
+    // (only reserved: pages are taken as bytes come).
+    static void Grow(std::string& out, size_t more, uint64_t limit)
+    {
+        const size_t needed = out.size() + more;
+        if (needed <= out.capacity())
+            return;
+        const size_t doubled = std::max(needed, out.capacity() * 2);
+        out.reserve(doubled >= limit / 16 ? std::max<size_t>(needed, size_t(std::min<uint64_t>(limit, SIZE_MAX)))
+                                          : doubled);
+    }
+
     struct InflateEnd {
         void operator()(z_stream* s) const
         {

@@ -19,6 +19,7 @@
 #include "core/system/LogManager.h"
 #include "core/system/ch_ThreadPool.h"
 #include "dashboards/files/PublishWarnings.h"
+#include "data/looks/GeoCacheFile.h"
 #include "dataframe/graph/DF_Graph.h"
 #include "interaction/layer/Block_Modal_Popups.h"
 #include "interaction/layer/BrowserOpen.h"
@@ -202,6 +203,20 @@ bool IO_Dashboard::ExportDash(const PublishSnapshot& snapshot, std::string& stop
     if (!SERVER || ServerConnect::m_status.load() != ServerConnect::kStatusSignedIn) {
         stopReason = "Dashboard not published: not signed in to the server";
         return false;
+    }
+    // The server refuses a map cache that does not read or whose shapes
+    // number features it does not hold: said here, before anything is sent.
+    for (const std::string& name : GeoCacheNames) {
+        const fs::path path = snapshot.ChartFolder / (name + ".geo");
+        std::error_code missing;
+        if (!fs::exists(path, missing))
+            continue;
+        GeoCache cache;
+        std::string why = "it does not read as a map cache";
+        if (!GeoReadCache(path.string(), cache) || !GeoCheckCacheFeatures(cache, why)) {
+            stopReason = "Dashboard not published: the map cache " + name + " cannot be published: " + why;
+            return false;
+        }
     }
     const std::string msid = ServerConnect::GenerateMSID("PDA");
     SERVER->AddSuccessCallback(msid, &SuccessCallbackPDA, std::make_shared<std::string>(WebAddress(snapshot)));

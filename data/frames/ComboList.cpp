@@ -10,17 +10,18 @@
 namespace {
 
 // Only the values are sorted: the rows they come from do not matter here.
-// NaN cells, which order against nothing, come last and give one item.
-template <class T, class Read, class Text>
-std::vector<std::string> DistinctItems(const MiniFrad& frame, int64_t col, Read read, Text text)
+// Empty cells of whole numbers and NaN cells (which order against nothing)
+// come last and give one item.
+template <class T, class Read, class Text, class Valued>
+std::vector<std::string> DistinctItems(const MiniFrad& frame, int64_t col, Read read, Text text, Valued valued)
 {
     const int64_t rows = frame.NbRows;
     std::vector<T> values(static_cast<size_t>(std::max<int64_t>(rows, 0)));
     for (int64_t row = 0; row < rows; ++row)
         read(frame, col, row, values[static_cast<size_t>(row)]);
     auto numbers = values.end();
-    if constexpr (std::is_floating_point_v<T>)
-        numbers = std::partition(values.begin(), values.end(), [](T v) { return v == v; });
+    if constexpr (std::is_arithmetic_v<T>)
+        numbers = std::partition(values.begin(), values.end(), valued);
     std::sort(values.begin(), numbers);
     std::vector<std::string> items;
     for (auto it = values.begin(); it != values.end(); ++it)
@@ -46,22 +47,30 @@ bool IsComboType(const std::string& type)
 
 namespace {
 
-// Calls visit with the reader and the item text of the column's base type,
-// and gives what it gives; none for a column of no value type.
+// Calls visit with the reader, the item text and the test of a value (not
+// an empty cell nor NaN) of the column's base type, and gives what it
+// gives; none for a column of no value type. An empty cell of whole
+// numbers is the column's null text, as the table shows it, not the
+// number that marks it.
 template <class Visit>
 std::vector<std::string> VisitItemColumn(const MiniFrad& frame, int64_t col, Visit visit)
 {
     if (col < 0 || col >= frame.NbCols)
         return {};
+    const auto number = [](auto v) { return v == v; };
     switch (frame.BaseType(col)) {
     case 2:
     case 3: {
         const bool whole = frame.BaseType(col) == 2;
+        const int64_t empty = whole ? _null_value_int : _null_value_bigint;
         return visit.template operator()<int64_t>(
             [](const MiniFrad& f, int64_t c, int64_t r, int64_t& v) { f.ToInt64(c, r, v, false); },
-            [whole](int64_t v) {
+            [whole, empty](int64_t v) {
+                if (v == empty)
+                    return std::string(kComboNullItem);
                 return whole ? SLib::STR_FromNum(static_cast<int>(v)) : SLib::STR_FromNum(static_cast<long>(v));
-            });
+            },
+            [empty](int64_t v) { return v != empty; });
     }
     case 4:
         return visit.template operator()<float>(
@@ -70,15 +79,15 @@ std::vector<std::string> VisitItemColumn(const MiniFrad& frame, int64_t col, Vis
                 f.ToDouble(c, r, d, false);
                 v = static_cast<float>(d);
             },
-            [](float v) { return SLib::STR_FromNum(v, 2, 3, 6); });
+            [](float v) { return SLib::STR_FromNum(v, 2, 3, 6); }, number);
     case 5:
         return visit.template operator()<double>(
             [](const MiniFrad& f, int64_t c, int64_t r, double& v) { f.ToDouble(c, r, v, false); },
-            [](double v) { return SLib::STR_FromNum(v, 2, 5, 15); });
+            [](double v) { return SLib::STR_FromNum(v, 2, 5, 15); }, number);
     case 6:
         return visit.template operator()<std::string>(
             [](const MiniFrad& f, int64_t c, int64_t r, std::string& v) { f.ToString(c, r, v); },
-            [](const std::string& v) { return v; });
+            [](const std::string& v) { return v; }, [](const std::string&) { return true; });
     default: return {};
     }
 }
@@ -87,14 +96,14 @@ std::vector<std::string> VisitItemColumn(const MiniFrad& frame, int64_t col, Vis
 
 std::vector<std::string> ColumnDistinctItems(const MiniFrad& frame, int64_t col)
 {
-    return VisitItemColumn(frame, col, [&]<class T>(auto read, auto text) {
-        return DistinctItems<T>(frame, col, read, text);
+    return VisitItemColumn(frame, col, [&]<class T>(auto read, auto text, auto valued) {
+        return DistinctItems<T>(frame, col, read, text, valued);
     });
 }
 
 std::vector<std::string> ColumnItemTexts(const MiniFrad& frame, int64_t col)
 {
-    return VisitItemColumn(frame, col, [&]<class T>(auto read, auto text) {
+    return VisitItemColumn(frame, col, [&]<class T>(auto read, auto text, auto) {
         std::vector<std::string> texts(static_cast<size_t>(std::max<int64_t>(frame.NbRows, 0)));
         T value{};
         for (int64_t row = 0; row < frame.NbRows; ++row) {

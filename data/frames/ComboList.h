@@ -24,13 +24,18 @@ struct ComboList {
 // The widget types that are combos.
 bool IsComboType(const std::string& type);
 
+// The item of an empty cell of whole numbers: the column's null text, as
+// the table shows the cell.
+inline constexpr const char* kComboNullItem = "NULL";
+
 // The distinct values of one column in ascending order, as item texts
-// (numbers as the combo prints them, texts as stored). NaN cells come last
-// and give one item together. Columns of no value type give none.
+// (numbers as the combo prints them, texts as stored). Empty cells of whole
+// numbers (kComboNullItem) and NaN cells come last and give one item
+// together. Columns of no value type give none.
 std::vector<std::string> ColumnDistinctItems(const MiniFrad& frame, int64_t column);
 // The item text of each row's cell of the column, as ColumnDistinctItems
-// prints it (NaN cells as the one NaN item); none for a column of no value
-// type.
+// prints it (empty cells and NaN cells as their one item); none for a column
+// of no value type.
 std::vector<std::string> ColumnItemTexts(const MiniFrad& frame, int64_t column);
 
 // The bound column's items after a read: for a check-box list every item

@@ -139,6 +139,39 @@ bool ReadCacheRecords(const ByteStream& stream, GeoCache& cache)
 
 } // namespace
 
+bool GeoCheckCacheFeatures(const GeoCache& cache, std::string& why)
+{
+    const size_t bound = std::max(cache.ALook.size(), cache.Shapes.size());
+    for (size_t i = 0; i < cache.Attrs.size(); ++i) {
+        const int64_t feature = cache.Attrs[i];
+        if (feature < -1 || feature >= static_cast<int64_t>(bound)) {
+            why = "shape " + std::to_string(i + 1) + " names feature " + std::to_string(feature) +
+                  ", past the cache's " + std::to_string(bound) + " features";
+            return false;
+        }
+    }
+    return true;
+}
+
+size_t GeoCacheFeatureCount(const GeoCache& cache)
+{
+    size_t count = cache.ALook.size();
+    for (const int32_t feature : cache.Attrs)
+        if (feature >= 0)
+            count = std::max(count, static_cast<size_t>(feature) + 1);
+    return count;
+}
+
+bool GeoCheckPublishedCache(const std::string& bytes, std::string& why)
+{
+    GeoCache cache;
+    if (!GeoReadCacheBytes(bytes, cache)) {
+        why = "it does not read as a map cache";
+        return false;
+    }
+    return GeoCheckCacheFeatures(cache, why);
+}
+
 bool GeoUpdateCache(const std::string& path, const std::vector<int32_t>* attrs, const std::vector<std::string>& aLook,
                     const std::string& aName)
 {

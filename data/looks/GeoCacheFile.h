@@ -40,6 +40,18 @@ bool GeoWriteCache(const std::string& path, const AppCore::Geo2DModel& model, co
 bool GeoReadCache(const std::string& path, GeoCache& cache);
 // The same checks on a cache's bytes, as a published dashboard keeps them.
 bool GeoReadCacheBytes(const std::string& bytes, GeoCache& cache);
+// The features a cache may number: one per key of its "ALook", or one per
+// shape for a cache whose keys are fewer. A shape numbering a feature past
+// that (or below -1, no feature) would make whoever colours the layer
+// reserve values for features that do not exist: false then, with the
+// first such shape in why. GeoCacheFeatureCount is the count the shapes
+// and keys of a cache that passes need (the keys, or past them the largest
+// feature numbered plus one).
+bool GeoCheckCacheFeatures(const GeoCache& cache, std::string& why);
+size_t GeoCacheFeatureCount(const GeoCache& cache);
+// A cache's bytes as a dashboard publishes them: they read as a cache
+// (GeoReadCacheBytes) and its features check; false with the reason.
+bool GeoCheckPublishedCache(const std::string& bytes, std::string& why);
 // Edits a cache in place (false when it is not a readable stream; a missing
 // file becomes a stream of just these records): with attrs, entry i goes
 // into the file's "Attrs" entry i for every i both have, the rest of the file

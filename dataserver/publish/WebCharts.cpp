@@ -1008,13 +1008,18 @@ std::string MapLayersJson(LiveSheets& sheets, const std::string& sheet, const Ch
                    " were not published with the dashboard";
             continue;
         }
+        // The values reserved per feature go by the features the cache numbers.
+        std::string damage;
+        if (!GeoCheckCacheFeatures(cache, damage)) {
+            why += std::string(why.empty() ? "" : "; ") + "The shapes of layer " + std::to_string(layer + 1) +
+                   " cannot be drawn: " + damage;
+            continue;
+        }
         // The cache's keys number the layer's features.
         GeoFeatureTable features;
         for (size_t k = 0; k < cache.ALook.size(); ++k)
             features.Set(cache.ALook[k], int(k));
-        size_t n = cache.ALook.size();
-        for (int32_t f : cache.Attrs)
-            n = std::max(n, size_t(std::max(f, -1) + 1));
+        const size_t n = GeoCacheFeatureCount(cache);
         const auto linked = [](const std::string& text) { return !text.empty() && ChartSeries::TextKind(text) == 2; };
         std::vector<std::string> keys, timeTexts;
         std::vector<double> values, times;

@@ -5,9 +5,12 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <deque>
 #include <limits>
+#include <mutex>
 
 namespace DataServer {
 
@@ -18,11 +21,8 @@ bool SameDigest(const std::string& a, const std::string& b)
     return !a.empty() && a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-} // namespace
-
-std::string OpenSession(Store& store, const UserRecord& user, char kind, std::string& error)
+SessionRecord NewSession(const UserRecord& user, char kind, const std::string& token)
 {
-    const std::string token = RandomText(40);
     SessionRecord session;
     session.digest = TokenDigest(token);
     session.userId = user.id;
@@ -30,8 +30,57 @@ std::string OpenSession(Store& store, const UserRecord& user, char kind, std::st
     session.kind = kind;
     session.created = int64_t(std::time(nullptr));
     session.expires = session.created + (kind == 'P' ? kProgramSessionSeconds : kBrowserSessionSeconds);
-    if (!store.AddSession(session, error))
+    return session;
+}
+
+// The sessions the store could not record (its disk full), by digest, in
+// the order they were opened: this server's alone, until it stops.
+struct UnrecordedSessions {
+    static constexpr size_t kMax = 4096;
+    std::mutex mutex;
+    std::map<std::string, SessionRecord> byDigest;
+    std::deque<std::string> order;
+};
+
+UnrecordedSessions& Unrecorded()
+{
+    static UnrecordedSessions sessions;
+    return sessions;
+}
+
+bool FindUnrecorded(const std::string& digest, int64_t now, SessionRecord& session)
+{
+    UnrecordedSessions& kept = Unrecorded();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    const auto found = kept.byDigest.find(digest);
+    if (found == kept.byDigest.end() || found->second.expires <= now)
+        return false;
+    session = found->second;
+    return true;
+}
+
+} // namespace
+
+std::string OpenSession(Store& store, const UserRecord& user, char kind, std::string& error)
+{
+    const std::string token = RandomText(40);
+    if (!store.AddSession(NewSession(user, kind, token), error))
         return {};
+    return token;
+}
+
+std::string OpenUnrecordedSession(const UserRecord& user, char kind)
+{
+    const std::string token = RandomText(40);
+    SessionRecord session = NewSession(user, kind, token);
+    UnrecordedSessions& kept = Unrecorded();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    while (kept.order.size() >= UnrecordedSessions::kMax) {
+        kept.byDigest.erase(kept.order.front());
+        kept.order.pop_front();
+    }
+    kept.order.push_back(session.digest);
+    kept.byDigest[session.digest] = std::move(session);
     return token;
 }
 
@@ -40,7 +89,9 @@ bool SessionUser(Store& store, const std::string& token, char kind, UserRecord& 
     if (token.empty() || token.size() > 256)
         return false;
     SessionRecord session;
-    if (!store.FindSession(TokenDigest(token), int64_t(std::time(nullptr)), session) || session.kind != kind)
+    const std::string digest = TokenDigest(token);
+    const int64_t now = int64_t(std::time(nullptr));
+    if (!(store.FindSession(digest, now, session) || FindUnrecorded(digest, now, session)) || session.kind != kind)
         return false;
     UserRecord found;
     if (!store.FindUser(session.userName, found) || found.id != session.userId)
@@ -51,8 +102,14 @@ bool SessionUser(Store& store, const std::string& token, char kind, UserRecord& 
 
 void CloseSession(Store& store, const std::string& token)
 {
-    if (!token.empty() && token.size() <= 256)
-        store.RemoveSession(TokenDigest(token));
+    if (token.empty() || token.size() > 256)
+        return;
+    const std::string digest = TokenDigest(token);
+    store.RemoveSession(digest);
+    UnrecordedSessions& kept = Unrecorded();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    if (kept.byDigest.erase(digest))
+        kept.order.erase(std::find(kept.order.begin(), kept.order.end(), digest));
 }
 
 bool ProgramCookieUser(Store& store, const std::string& email, const std::string& cookie, UserRecord& user)

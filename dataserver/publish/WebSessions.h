@@ -17,6 +17,10 @@ inline constexpr int64_t kProgramSessionSeconds = int64_t(30) * 24 * 3600;
 // A new session of that kind ('B' browser, 'P' program) for the account: its
 // token, or "" with a reason.
 std::string OpenSession(Store& store, const UserRecord& user, char kind, std::string& error);
+// A session the store could not record (a full disk): kept in this
+// server's memory until it stops (at most a few thousand, the oldest
+// leaving first), so the account signs in all the same. Its token.
+std::string OpenUnrecordedSession(const UserRecord& user, char kind);
 // The account of a live session token of that kind: found, not expired, and
 // the account still there under the same id.
 bool SessionUser(Store& store, const std::string& token, char kind, UserRecord& user);

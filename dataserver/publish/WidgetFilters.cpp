@@ -207,9 +207,9 @@ bool ItemInteger(const std::string& item, int64_t& value)
 // A check list of a whole-number column: the rows whose cell shows one of
 // the items (or none of them, unchecked), compared as the rows read show
 // them. A null cell, and in a 32-bit column a value past 32 bits, shows the
-// column's null value as a number, as the list itself lists it; so no item
-// names an empty cell here, and "" and any item that is no integer's text
-// match no row. SQLite keeps a value of another kind in a column declared
+// column's null text, as the list itself lists it (kComboNullItem), and the
+// number that marks it names no cell; "" and any other item that is no
+// integer's text match no row. SQLite keeps a value of another kind in a column declared
 // whole: the read takes a real's whole part (a null past 64 bits) and a
 // text's leading integer, as its CAST does; PostgreSQL's cells are whole,
 // its booleans read as 1 and 0 in a 32-bit column, as their CAST gives.
@@ -222,7 +222,9 @@ std::string WholeNumberCondition(const RowFilter& filter, const std::string& col
     std::string list;
     for (const std::string& item : filter.items) {
         int64_t value = 0;
-        if (ItemInteger(item, value) && value >= least && value <= most)
+        if (item == kComboNullItem)
+            list += (list.empty() ? "" : ", ") + ("CAST(" + parameter(std::to_string(least)) + " AS BIGINT)");
+        else if (ItemInteger(item, value) && value > least && value <= most)
             list += (list.empty() ? "" : ", ") + ("CAST(" + parameter(item) + " AS BIGINT)");
     }
     if (list.empty())

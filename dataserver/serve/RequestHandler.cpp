@@ -11,6 +11,7 @@
 #include "data/values/ColumnTypes.h"
 #include "data/values/IO_Datetimes.h"
 #include "data/frames/MiniFrad.h"
+#include "data/looks/GeoCacheFile.h"
 #include "wire/ServerSecrets.h"
 #include "wire/WebsocketWire.h"
 
@@ -921,6 +922,9 @@ Reply Session::Publish(const std::string& msid, ByteStream& request)
     collect("GeoNames", "GeoData", "geo");
     collect("AssetNames", "AssetData", "asset");
     std::string error;
+    for (const DashboardFile& file : files)
+        if (file.kind == "geo" && !GeoCheckPublishedCache(file.bytes, error))
+            return Reply{ErrorReply(msid, "The map cache " + Echo(file.name) + " cannot be published: " + error)};
     if (!m_core.store().PutDashboard(group, name, document, files, error))
         return Reply{ErrorReply(msid, error)};
     Log::Published(m_user.name, group, name);

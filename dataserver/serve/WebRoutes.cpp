@@ -639,11 +639,16 @@ HttpResponse WebSite::SignInPost(const HttpRequest& request)
         r.delay = m_core.throttle().Failed(name, request.address);
         return r;
     }
+    // As the program's sign-in: a password checked needs no write, and a
+    // store that cannot take one (a full disk) leaves the session in this
+    // server's memory.
     std::string error;
-    const std::string token = OpenSession(store, user, 'B', error);
+    std::string token = OpenSession(store, user, 'B', error);
     if (token.empty()) {
-        Log::RequestFailed(name, "web sign-in", error);
-        return WebMessage(500, "Not signed in", "The sign-in could not be recorded: " + error);
+        Report::Warning("web sign-in of " + Log::Quoted(user.name) +
+                        " not recorded, the account signs in all the same: " + error);
+        token = OpenUnrecordedSession(user, 'B');
+        store.TakeUnavailable();
     }
     Log::SignedIn(user.name, request.address, "web");
     HttpResponse r;

@@ -1,12 +1,16 @@
-// LIKE, GLOB, instr and replace that stop at the statement's deadline.
+// LIKE, GLOB, instr, replace and trim that stop at the statement's deadline.
 #include "dataserver/store/BoundedTextFunctions.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace DataServer {
@@ -275,6 +279,97 @@ void Replace(sqlite3_context* context, int, sqlite3_value** argv)
     sqlite3_result_text(context, out.data(), int(out.size()), SQLITE_TRANSIENT);
 }
 
+// SQLite's trim, ltrim and rtrim. The set is split as SQLite splits it (a
+// byte, and the continuation bytes after a lead byte) and its characters
+// are compared with the text as bytes; where several match at one place
+// the first in the set is taken, as SQLite's loop over the set takes it.
+// SQLite tries every character of the set at every place, text x set
+// steps; here the characters are looked up by their length, so a place
+// costs one look-up per length the set holds, and the deadline is asked
+// as they go.
+enum TrimSides { TrimStart = 1, TrimEnd = 2, TrimBoth = 3 };
+
+template <int sides> void Trim(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_NULL))
+        return;
+    size_t length = 0;
+    const char* text = TextOf(argv[0], length);
+    const std::string kept(text, length);
+    std::string set = " ";
+    if (argc > 1) {
+        text = TextOf(argv[1], length);
+        set.assign(text, length);
+    }
+    // The set's characters by their length, each with its first place in
+    // the set; a set of one-byte characters (the usual) is a table of bytes.
+    std::array<bool, 256> bytes{};
+    std::map<size_t, std::unordered_map<std::string_view, size_t>> byLength;
+    const auto characterEnd = [&set](size_t at) {
+        size_t end = at + 1;
+        if (static_cast<unsigned char>(set[at]) >= 0xC0)
+            while (end < set.size() && (static_cast<unsigned char>(set[end]) & 0xC0) == 0x80)
+                ++end;
+        return end;
+    };
+    bool oneByte = true;
+    for (size_t at = 0; at < set.size() && oneByte; ++at) {
+        oneByte = characterEnd(at) == at + 1;
+        bytes[static_cast<unsigned char>(set[at])] = true;
+    }
+    for (size_t at = 0, index = 0; !oneByte && at < set.size(); ++index) {
+        const size_t end = characterEnd(at);
+        byLength[end - at].emplace(std::string_view(set).substr(at, end - at), index);
+        at = end;
+    }
+    const std::string_view all(kept);
+    size_t from = 0, to = all.size();
+    uint64_t steps = 0;
+    bool stopped = false;
+    // The length of the set's first character that matches at the start
+    // (atEnd: at the end) of what is left; 0 when none does.
+    const auto matched = [&](bool atEnd) {
+        if ((++steps & 0x3F) == 0 && Stopped(sqlite3_user_data(context))) {
+            stopped = true;
+            return size_t(0);
+        }
+        if (oneByte)
+            return size_t(bytes[static_cast<unsigned char>(all[atEnd ? to - 1 : from])] ? 1 : 0);
+        size_t best = SIZE_MAX, size = 0;
+        for (const auto& [characterLength, characters] : byLength) {
+            if (characterLength > to - from)
+                break;
+            const auto found = characters.find(all.substr(atEnd ? to - characterLength : from, characterLength));
+            if (found != characters.end() && found->second < best) {
+                best = found->second;
+                size = characterLength;
+            }
+        }
+        return size;
+    };
+    if (sides & TrimStart) {
+        while (from < to) {
+            const size_t size = matched(false);
+            if (size == 0)
+                break;
+            from += size;
+        }
+    }
+    if (sides & TrimEnd) {
+        while (from < to && !stopped) {
+            const size_t size = matched(true);
+            if (size == 0)
+                break;
+            to -= size;
+        }
+    }
+    if (stopped) {
+        sqlite3_result_error(context, kTextFunctionStopped, -1);
+        return;
+    }
+    sqlite3_result_text64(context, all.data() + from, to - from, SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
 } // namespace
 
 bool LikeMatch(const char* text, size_t textLength, const char* pattern, size_t patternLength, unsigned escape,
@@ -374,6 +469,11 @@ void InstallBoundedTextFunctions(sqlite3* db, const std::chrono::steady_clock::t
     sqlite3_create_function_v2(db, "glob", 2, flags, context, &Glob, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "instr", 2, flags, context, &Instr, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "replace", 3, flags, context, &Replace, nullptr, nullptr, nullptr);
+    for (int argc : {1, 2}) {
+        sqlite3_create_function_v2(db, "ltrim", argc, flags, context, &Trim<TrimStart>, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(db, "rtrim", argc, flags, context, &Trim<TrimEnd>, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(db, "trim", argc, flags, context, &Trim<TrimBoth>, nullptr, nullptr, nullptr);
+    }
 }
 
 } // namespace DataServer

@@ -1,5 +1,5 @@
 // SQLite's text functions whose cost grows with the product of two lengths
-// (LIKE, GLOB, instr, replace), made again so that they look at the
+// (LIKE, GLOB, instr, replace, trim, ltrim, rtrim), made again so that they look at the
 // statement's deadline as they go: SQLite's own run inside one call, where
 // neither its progress handler nor sqlite3_interrupt reaches them, and one
 // call over a long text could hold a worker for minutes.

@@ -209,6 +209,14 @@ bool Parse(const std::string& statement, Json& tree, std::string& error)
     return true;
 }
 
+// The text of a String node, lower case; empty for any other node.
+std::string StringValue(const Json& node)
+{
+    const Json* string = node.Member("String");
+    const Json* value = string ? string->Member("sval") : nullptr;
+    return value ? LowerAscii(value->text) : std::string();
+}
+
 // The function a FuncCall node names: its last name part (the schema,
 // if any, comes before it).
 std::string FunctionName(const Json& call)
@@ -216,15 +224,30 @@ std::string FunctionName(const Json& call)
     const Json* names = call.Member("funcname");
     if (!names || names->kind != Json::Array || names->items.empty())
         return {};
-    const Json* last = names->items.back().Member("String");
-    const Json* value = last ? last->Member("sval") : nullptr;
-    return value ? LowerAscii(value->text) : std::string();
+    return StringValue(names->items.back());
 }
 
 struct Walk {
     std::vector<std::string> functions;
     bool writes = false;
 };
+
+// PostgreSQL reads a field selection as a call when no column has that
+// name: `(x).f` is f(x), and `t.f` (or `s.t.f`) is f(t) over the row or
+// value t names. Every name selected from something (all parts of a
+// column reference but its first, every field of an indirection) is taken
+// as a function it may call: the grammar cannot see which columns exist,
+// so a column that bears a refused function's name is refused with it.
+void AddSelectedFields(const Json* fields, size_t from, Walk& walk)
+{
+    if (!fields || fields->kind != Json::Array)
+        return;
+    for (size_t i = from; i < fields->items.size(); ++i) {
+        std::string name = StringValue(fields->items[i]);
+        if (!name.empty())
+            walk.functions.push_back(std::move(name));
+    }
+}
 
 void Visit(const Json& node, Walk& walk)
 {
@@ -240,6 +263,10 @@ void Visit(const Json& node, Walk& walk)
         const Json& value = node.items[i];
         if (key == "FuncCall")
             walk.functions.push_back(FunctionName(value));
+        else if (key == "ColumnRef")
+            AddSelectedFields(value.Member("fields"), 1, walk);
+        else if (key == "A_Indirection")
+            AddSelectedFields(value.Member("indirection"), 0, walk);
         else if (key == "intoClause" || key == "lockingClause" || key == "InsertStmt" || key == "UpdateStmt" ||
                  key == "DeleteStmt" || key == "MergeStmt")
             walk.writes = true;

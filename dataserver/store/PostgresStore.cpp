@@ -900,6 +900,44 @@ PostgresStore::~PostgresStore()
     m_idle.clear();
 }
 
+namespace {
+
+// A second line behind the grammar's reading of a statement: where the
+// server's login may (a superuser owns PostgreSQL's own functions), the
+// functions a reader may never call are taken from PUBLIC in this
+// database, so no reader login runs one however a statement reaches it.
+// PostgreSQL has no refusal of one role beside PUBLIC's grant, so every
+// login of the database that is no superuser loses them; granting them
+// back to other roles would tie those roles to this database (a role with
+// a grant cannot be dropped). set_config stays: the server itself gives a
+// reader's statement its values by it, on the reader's own connection. A
+// login without that right leaves them as they are; the grammar still
+// refuses them.
+bool RevokeRefusedFunctions(PGconn* db, std::string& error)
+{
+    Result super = Run(db, "SELECT rolsuper FROM pg_roles WHERE rolname = current_user");
+    if (!super.Ok()) {
+        error = super.Error();
+        return false;
+    }
+    if (super.Rows() != 1 || super.Value(0, 0) != "t")
+        return true;
+    Result functions = Run(db, "SELECT p.oid::regprocedure::text, p.proname FROM pg_proc p JOIN pg_namespace n "
+                               "ON n.oid = p.pronamespace WHERE n.nspname = 'pg_catalog' "
+                               "AND has_function_privilege('public', p.oid, 'EXECUTE')");
+    if (!functions.Ok()) {
+        error = functions.Error();
+        return false;
+    }
+    std::string refused;
+    for (int r = 0; r < functions.Rows(); ++r)
+        if (ReaderMayNotCall(functions.Value(r, 1)) && functions.Value(r, 1) != "set_config")
+            refused += (refused.empty() ? "" : ", ") + functions.Value(r, 0);
+    return refused.empty() || Do(db, "REVOKE EXECUTE ON FUNCTION " + refused + " FROM PUBLIC", error);
+}
+
+} // namespace
+
 bool PostgresStore::Migrate(PGconn* db, std::string& error)
 {
     if (!Do(db, "BEGIN", error) ||
@@ -971,6 +1009,10 @@ bool PostgresStore::Migrate(PGconn* db, std::string& error)
             "failures DOUBLE PRECISION NOT NULL, updated DOUBLE PRECISION NOT NULL)",
             error))
         return false;
+    if (!RevokeRefusedFunctions(db, error)) {
+        error = "The functions readers may not call could not be revoked: " + error;
+        return false;
+    }
     return Do(db, "COMMIT", error);
 }
 

@@ -508,6 +508,32 @@ TEST_F(ServerNetwork, IncomingMessagesAreBoundedByTheirInflatedSize)
     }
 }
 
+// A small frame that inflates past the limit: the message grows only to the
+// limit, and its room never doubles past it, so the program holds little
+// more than the limit at any time (a string that doubles as it grows would
+// hold the last copy beside the room it moves to, twice the limit).
+TEST_F(ServerNetwork, ABombPastTheLimitHoldsLittleMoreThanTheLimit)
+{
+    constexpr uint64_t kLimit = 64 << 20;
+    client->MaxIncoming = kLimit;
+    TestDataServer server(false);
+    for (const uint64_t inflated : {kLimit + (1 << 20), 2 * kLimit, 3 * kLimit - 12345}) {
+        SCOPED_TRACE(inflated);
+        std::string wire = RawFrame(2, true, true, Deflated(std::string(inflated, '\0')));
+        ASSERT_LT(wire.size(), size_t(1) << 20) << "a small frame";
+        const int closesBefore = closes;
+        ASSERT_TRUE(client->Connect("127.0.0.1", server.Port(), false));
+        ASSERT_TRUE(WaitStatus(3));
+        ASSERT_TRUE(ResetMemoryPeak());
+        const uint64_t resident = ProcessMemory("VmHWM");
+        server.SendRawBytes(wire);
+        wire = std::string();
+        ASSERT_TRUE(notices.WaitUntil([&] { return closes == closesBefore + 1; }));
+        EXPECT_LT(ProcessMemory("VmHWM") - resident, kLimit * 3 / 2);
+        client->Disconnect();
+    }
+}
+
 TEST_F(ServerNetwork, AReplyThatClaimsGigabytesAndNeverEndsHoldsNeitherMemoryNorDisconnect)
 {
     TestDataServer server(false);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,11 +18,13 @@
 #include "core/system/FileLib.h"
 #include "core/system/LogManager.h"
 #include "dashboards/files/IO_Dashboard.h"
+#include "data/looks/ChartTypeRecords.h"
 #include "dashboards/files/PublishWarnings.h"
 #include "interaction/layer/Block_Modal_Popups.h"
 #include "interaction/layer/BrowserOpen.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "server/ServerConnect.h"
+#include "support/GeoSquares.h"
 #include "support/ReportCapture.h"
 #include "support/TestDataServer.h"
 #include "support/TestServerReplies.h"
@@ -175,6 +178,37 @@ TEST_F(PublishFlow, StopsBeforeSendingCloseTheBoxWithTheirReason)
         ServerConnect::m_status = ServerConnect::kStatusNone;
         Blocks::PopUpData() = Blocks::PopUpRecords{};
     }
+}
+
+// A map cache whose shapes number features it does not hold, which the
+// server would refuse: the publish stops before sending and says which.
+TEST_F(PublishFlow, AMapCacheTheServerWouldRefuseStopsThePublish)
+{
+    MakeChart("MapC", "Chart", "Geo2D");
+    Geo2DData map;
+    map.ShapeLayerData.resize(1);
+    {
+        tarvo::test::StdoutCapture quiet;
+        const bool written = Blocks::SheetChart().WriteChartFile<Geo2DData, Geo2DFormat>(
+            sheets->GetFullPath(sheets->GetHSheetP("MapC")->Path), ChartBase("Geo2D"), {map}, Geo2DFormat());
+        ASSERT_TRUE(written);
+    }
+    MakeDashboard("Sales", {{"Geo2D", "MapC", ""}});
+    const std::vector<int32_t> beyond = {0, INT32_MAX, 2};
+    {
+        std::ofstream cache(sheets->ChartFolder() / "MapC_S00.geo", std::ios::binary);
+        cache << tarvo::test::GeoSquaresCache(&beyond);
+    }
+    TestDataServer server(false);
+    ASSERT_TRUE(SignIn(server));
+    UILib::UIResetStatusMessage();
+    IO_Dashboard::PublishDash("Sales", "Q3", "Finance");
+    ASSERT_TRUE(Until([] { return Blocks::PopUpData().progressFraction >= 1.0f; })) << "the box never stays open";
+    EXPECT_EQ(Status(), "Dashboard not published: the map cache MapC_S00 cannot be published: shape 2 names "
+                        "feature 2147483647, past the cache's 3 features");
+    EXPECT_TRUE(Opened().empty());
+    for (const TestDataServer::Received& message : server.Messages())
+        EXPECT_NE(message.func, "PDA");
 }
 
 } // namespace

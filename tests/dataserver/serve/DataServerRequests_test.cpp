@@ -11,6 +11,7 @@
 #include "dataserver/serve/RequestHandler.h"
 #include "dataserver/serve/ServerMain.h"
 #include "server/SQLHelper.h"
+#include "support/GeoSquares.h"
 #include "support/ReportCapture.h"
 
 #include <arpa/inet.h>
@@ -300,6 +301,49 @@ TEST_P(DataServerRequests, AssetsAndDashboardsComeBackToThoseWhoMayRead)
     EXPECT_EQ(groupList, std::vector<std::string>{"main"});
     EXPECT_EQ(dashList, std::vector<std::string>{"Sales board"});
     EXPECT_EQ(lookup, (std::vector<int32_t>{0, 1}));
+}
+
+// A map cache goes out with its dashboard: one whose shapes number a
+// feature the cache does not hold (a viewer's map pane would reserve a
+// value for every feature up to it) is refused, and so is its dashboard.
+TEST_P(DataServerRequests, APublishedMapCacheIsCheckedAgainstItsOwnFeatures)
+{
+    ASSERT_TRUE(SignInAsAdmin());
+    const auto publish = [&](const std::string& name, const std::string& cache) {
+        ByteStream dash;
+        dash.AddString("Title", "Map");
+        ByteStream request;
+        request.AddString("Name", name);
+        request.AddString("Group", "main");
+        request.AddStream("Dash", dash);
+        request.AddStringVector("GeoNames", {"Map_S00"});
+        const void* address = cache.data();
+        request.AddBufferVector("GeoData", {address}, {cache.size()});
+        return Ask("PDA", std::move(request));
+    };
+    const std::vector<int32_t> beyond = {0, INT32_MAX, 2}, far = {1 << 28, 0, 0};
+    const struct {
+        std::string cache;
+        const char* detail; // "" when published
+    } cases[] = {
+        {tarvo::test::GeoSquaresCache(), ""},
+        {tarvo::test::GeoSquaresCache(&beyond),
+         "The map cache Map_S00 cannot be published: shape 2 names feature 2147483647, past the cache's 3 features"},
+        {tarvo::test::GeoSquaresCache(&far),
+         "The map cache Map_S00 cannot be published: shape 1 names feature 268435456, past the cache's 3 features"},
+        {tarvo::test::GeoSquaresCache().substr(0, 376),
+         "The map cache Map_S00 cannot be published: it does not read as a map cache"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].detail);
+        const std::string name = "Map " + std::to_string(i);
+        const Answer answer = publish(name, cases[i].cache);
+        EXPECT_EQ(answer.ok, std::string(cases[i].detail).empty());
+        EXPECT_EQ(answer.detail, cases[i].detail);
+        std::string document, bytes;
+        EXPECT_EQ(Served().GetDashboard("main", name, document), answer.ok);
+        EXPECT_EQ(Served().GetDashboardFile("main", name, "geo", "Map_S00", bytes), answer.ok);
+    }
 }
 
 TEST_P(DataServerRequests, TheUserTableAddsAccountsWithTheirRights)

@@ -241,6 +241,10 @@ TEST_P(HostileClients, AReaderTakesNoLockSendsNoNotificationAndChangesNoSetting)
         {"SELECT txid_current()", "txid_current"},
         {"SELECT pg_terminate_backend(pg_backend_pid())", "pg_terminate_backend"},
         {"SELECT query_to_xml('SELECT pg_advisory_lock(1)', true, true, '')", "query_to_xml"},
+        // A selected field that no column bears is a call on what it is selected from.
+        {"SELECT (4242::int8).pg_advisory_lock", "pg_advisory_lock"},
+        {"SELECT count(x.pg_advisory_lock) FROM generate_series(1::int8, 60000::int8) x", "pg_advisory_lock"},
+        {"SELECT (pg_backend_pid()).pg_cancel_backend", "pg_cancel_backend"},
     };
     for (const auto& r : refused) {
         const std::string detail = Peer::Detail(viewer.Ask(Statement(r.sql)));
@@ -464,14 +468,24 @@ TEST_P(HostileClients, OneLongPatternMatchEndsAtTheTimeLimit)
             << sql << ": " << detail;
         EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(15)) << sql;
     }
+    // A trim over a long text with a long set: SQLite's own tries every
+    // character of the set at every place of the text.
+    if (!Postgres()) {
+        const auto sent = std::chrono::steady_clock::now();
+        const std::string detail = Peer::Detail(viewer.Ask(
+            Statement("SELECT length(trim(printf('%.*c', 10000000, 'a'), printf('%.*c', 100000, 'b') || 'a')) AS t")));
+        EXPECT_TRUE(detail.empty() || detail.find("it ran longer than the server's limit") != std::string::npos)
+            << detail;
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(15));
+    }
     // The functions still answer as SQLite's do.
     if (!Postgres()) {
         std::optional<ByteStream> reply = viewer.Ask(Statement(
             "SELECT 'Hello' LIKE 'h_L%', 'a%c' LIKE 'a!%c' ESCAPE '!', 'abc' GLOB 'a[a-c]?', 'abc' GLOB 'A*', "
-            "instr('h\xc3\xa9llo', 'l'), replace('banana', 'an', 'AN')"));
+            "instr('h\xc3\xa9llo', 'l'), replace('banana', 'an', 'AN'), ltrim('xxa', 'x')"));
         MiniFrad table;
         ASSERT_TRUE(reply && table.Load(&*reply, false)) << Peer::Detail(reply);
-        EXPECT_EQ(Cells(table), (Rows{{"1", "1", "1", "0", "3", "bANANa"}}));
+        EXPECT_EQ(Cells(table), (Rows{{"1", "1", "1", "0", "3", "bANANa", "a"}}));
     }
 }
 
@@ -835,6 +849,16 @@ TEST(FullDisk, APasswordSignInSucceedsAndTheLastCookieStaysValid)
         std::optional<ByteStream> status = third.Ask(byCookie);
         std::string func;
         EXPECT_TRUE(status && status->GetString("Func", func) && func == "STAT") << Peer::Detail(status);
+        // The web sign-in lets the account in as well, its session kept in
+        // the server's memory, and the browser is served as signed in.
+        const dstest::web::HttpAnswer web = dstest::web::Http(
+            server.Port(), "POST", "/ds/signin", {}, dstest::web::Form({{"user", "ann"}, {"password", "ann-password"}}));
+        EXPECT_EQ(web.status, 200) << web.body;
+        const std::string session = dstest::web::SessionCookie(web);
+        ASSERT_FALSE(session.empty()) << web.body;
+        EXPECT_EQ(dstest::web::Http(server.Port(), "GET", "/web/api/dash/main/Missing", session).status, 404);
+        EXPECT_NE(dstest::web::Http(server.Port(), "GET", "/web/api/dash/main/Missing").status, 404)
+            << "without the session the browser is not signed in";
         std::filesystem::remove(folder / "filler");
         server.Stop();
         EXPECT_NE(server.Output().find("not recorded"), std::string::npos) << server.Output();

@@ -75,6 +75,18 @@ protected:
             << error;
         ASSERT_TRUE(store.WriteTable("other", "secrets", MakeTable({"s"}, {TypeText}, {{"hidden"}}), true, error));
     }
+    // The group's reader login as the server uses it: over TCP, with the
+    // password the server keeps for it.
+    std::string ReaderLocation(const std::string& group)
+    {
+        const std::string reader = store.ReaderRole(group);
+        Direct server(database.Location());
+        const Rows kept = server.Run("SELECT password FROM tarvo.reader_logins WHERE role = '" + reader + "'");
+        EXPECT_TRUE(kept.size() == 1 && kept[0].size() == 1) << ::testing::PrintToString(kept);
+        const std::string location = database.Location();
+        return "postgresql://" + reader + ":" + (kept.empty() ? "" : kept[0].back()) +
+               location.substr(location.find('@'));
+    }
     std::string Refusal(const std::string& statement)
     {
         MiniFrad result;
@@ -238,6 +250,83 @@ TEST_F(PostgresStoreTest, StatementsReadOnlyTheirGroupsTables)
     EXPECT_EQ(Cells(result), (Rows{{"hidden"}}));
 }
 
+// PostgreSQL reads a selected field that no column bears as a call on what
+// it is selected from: `(x).f` and `t.f` are f(x) and f(t). Each such
+// spelling of a refused function is refused before it reaches the
+// database; the same spellings of an allowed function run as its call.
+TEST_F(PostgresStoreTest, ARefusedFunctionIsRefusedWhereverAFieldSelectionCallsIt)
+{
+    const struct {
+        const char* statement;
+        const char* function;
+    } refused[] = {
+        {"SELECT (1::int8).pg_advisory_lock", "pg_advisory_lock"},
+        {"SELECT ((4242::bigint)).PG_TRY_ADVISORY_LOCK", "pg_try_advisory_lock"},
+        {"SELECT (1::int8).\"pg_advisory_lock_shared\"", "pg_advisory_lock_shared"},
+        {"SELECT (7::int8).U&\"pg_advisory\\005fxact_lock\"", "pg_advisory_xact_lock"},
+        {"SELECT (pg_backend_pid()).pg_cancel_backend", "pg_cancel_backend"},
+        {"SELECT (0).pg_terminate_backend", "pg_terminate_backend"},
+        {"SELECT ('SELECT 1'::text).ts_stat", "ts_stat"},
+        {"SELECT ((ARRAY[1::int8])[1]).pg_advisory_lock", "pg_advisory_lock"},
+        {"SELECT x.pg_advisory_lock FROM generate_series(1::int8, 3::int8) x", "pg_advisory_lock"},
+        {"SELECT count(*) FROM generate_series(1::int8, 3::int8) x WHERE x.pg_advisory_lock IS NOT NULL",
+         "pg_advisory_lock"},
+        {"SELECT region FROM sales s ORDER BY (length(s.region)::int8).pg_advisory_lock", "pg_advisory_lock"},
+        {"SELECT (SELECT x.pg_advisory_lock FROM generate_series(1::int8, 1::int8) x)", "pg_advisory_lock"},
+        {"SELECT tarvo_g_main.sales.txid_current FROM sales", "txid_current"},
+        {"SELECT t.lo_import FROM (VALUES ('/etc/passwd')) t(f)", "lo_import"},
+    };
+    for (const auto& r : refused) {
+        EXPECT_EQ(Refusal(r.statement), "The statement may not call the function " + std::string(r.function))
+            << r.statement;
+    }
+    Direct owner(database.Location());
+    ASSERT_TRUE(owner.Ok());
+    EXPECT_EQ(owner.Run("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND "
+                        "database = (SELECT oid FROM pg_database WHERE datname = current_database())"),
+              (Rows{{"0"}}));
+
+    // The second line: the server's login here is a superuser, which may
+    // take the refused functions from PUBLIC, so the reader's own login
+    // cannot run one even past the grammar.
+    Direct reader(ReaderLocation("main"));
+    ASSERT_TRUE(reader.Ok());
+    for (const char* direct : {"SELECT (1::int8).pg_advisory_lock", "SELECT pg_try_advisory_lock(1, 2)",
+                               "SELECT pg_cancel_backend(pg_backend_pid())", "SELECT ts_stat('SELECT 1')",
+                               "SELECT txid_current()"}) {
+        const Rows ran = reader.Run(direct);
+        ASSERT_FALSE(ran.empty()) << direct;
+        EXPECT_EQ(ran[0][0], "ERROR") << direct;
+        EXPECT_NE(ran[0].back().find("permission denied for function"), std::string::npos) << direct;
+    }
+    EXPECT_EQ(reader.Run("SELECT abs(-1), upper('a')"), (Rows{{"1", "A"}}));
+    // Taken once: the server's next start finds nothing left to take.
+    std::string error;
+    {
+        PostgresStore again;
+        ASSERT_TRUE(again.Open(database.Location(), error)) << error;
+    }
+    EXPECT_EQ(reader.Run("SELECT pg_try_advisory_xact_lock(1)")[0][0], "ERROR");
+    EXPECT_EQ(owner.Run("SELECT pg_try_advisory_xact_lock(1)"), (Rows{{"t"}})) << "the server's own login keeps them";
+
+    const struct {
+        const char* statement;
+        Rows cells;
+    } allowed[] = {
+        {"SELECT x.abs FROM generate_series(-2, -1) x ORDER BY 1", {{"1"}, {"2"}}},
+        {"SELECT (-3).abs", {{"3"}}},
+        {"SELECT (s).region FROM sales s ORDER BY 1", {{"north"}, {"south"}}},
+        {"SELECT s.region FROM sales s WHERE s.amount > 5", {{"north"}}},
+        {"SELECT ('tarvo'::text).upper", {{"TARVO"}}},
+    };
+    for (const auto& a : allowed) {
+        MiniFrad result;
+        std::string error;
+        ASSERT_TRUE(store.Query("main", a.statement, QueryLimits{}, result, error)) << a.statement << ": " << error;
+        EXPECT_EQ(Cells(result), a.cells) << a.statement;
+    }
+}
+
 // PostgreSQL lets every login read the catalogs of its database, and the
 // server's login (no superuser) cannot take that away: a reader of one
 // group lists the names of another group's schema, tables, columns and
@@ -303,13 +392,10 @@ TEST_F(PostgresStoreTest, ReadStatementsRunAsTheGroupsReaderLoginWhichCannotSwit
     Direct server(database.Location());
     ASSERT_TRUE(server.Ok());
     const Rows owner = server.Run("SELECT current_user");
-    const Rows kept = server.Run("SELECT password FROM tarvo.reader_logins WHERE role = '" + reader + "'");
-    ASSERT_EQ(kept.size(), 1u);
-    ASSERT_EQ(kept[0].size(), 1u) << kept[0][0];
     const std::string location = database.Location();
     const std::string where = location.substr(location.find('@'));
     EXPECT_FALSE(Direct("postgresql://" + reader + ":wrong" + where).Ok()) << "a wrong password is refused";
-    Direct login("postgresql://" + reader + ":" + kept[0][0] + where);
+    Direct login(ReaderLocation("main"));
     ASSERT_TRUE(login.Ok());
     ASSERT_EQ(login.Run("SELECT count(*) FROM tarvo_g_main.sales"), (Rows{{"2"}}));
 

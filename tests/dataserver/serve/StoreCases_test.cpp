@@ -565,6 +565,57 @@ TEST_P(StoreStatements, LimitsEndRunawayStatementsWithAnErrorThatSaysSo)
     EXPECT_EQ(result.ColNames, (std::vector<std::string>{"region", "amount"}));
 }
 
+// One call of a function whose cost grows with the product of its
+// arguments' lengths, or with one argument up to the store's limit on a
+// value's length, ends by the statement's time limit: SQLite checks its
+// deadline only between calls, so such a function must look at it itself;
+// the PostgreSQL store cancels what the database does not interrupt. The
+// inputs are small and the limit tiny: SQLite's own trim needs some
+// seconds for the first.
+TEST_P(StoreStatements, OneCallOfAFunctionEndsByTheTimeLimitWhateverItsArguments)
+{
+    const bool sqlite = GetParam() == StoreKind::Sqlite;
+    // A set of lead bytes followed by ever more continuation bytes, then 'a':
+    // a character of every length up to 300, and the text's own last.
+    std::string lengths = "CAST(X'";
+    for (int k = 0; k < 300; ++k)
+        lengths += "C3" + [&] { std::string more; for (int i = 0; i < k; ++i) more += "80"; return more; }();
+    lengths += "61' AS TEXT)";
+    const std::vector<std::string> worst =
+        sqlite ? std::vector<std::string>{
+                     "SELECT length(trim(printf('%.*c', 1000000, 'a'), printf('%.*c', 10000, 'b') || 'a'))",
+                     "SELECT length(ltrim(printf('%.*c', 1000000, 'a'), printf('%.*c', 10000, 'b') || 'a'))",
+                     "SELECT length(rtrim(printf('%.*c', 1000000, 'a'), printf('%.*c', 10000, 'b') || 'a'))",
+                     "SELECT length(trim(printf('%.*c', 1000000, 'a'), " + lengths + "))",
+                     "SELECT length(rtrim(printf('%.*c', 1000000, 'a'), " + lengths + "))",
+                     // Linear in what they make, which the length limit bounds.
+                     "SELECT length(printf('%.*c%.*c', 2000000, 'a', 2000000, 'b'))",
+                     "SELECT length(format('%.2000000f', 1.0))", "SELECT length(printf('%2000000d', 1))",
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+                     "SELECT length(group_concat(printf('%.*c', 20000, 'a'), printf('%.*c', 20000, 'b'))) FROM n",
+                 }
+               : std::vector<std::string>{
+                     "SELECT length(btrim(repeat('a', 200000), repeat('b', 5000) || 'a'))",
+                     "SELECT length(ltrim(repeat('a', 200000), repeat('b', 5000) || 'a'))",
+                     "SELECT length(rtrim(repeat('a', 200000), repeat('b', 5000) || 'a'))",
+                     "SELECT length(format('%s', repeat('a', 2000000)))",
+                     "SELECT length(string_agg(repeat('a', 20000), repeat('b', 20000))) FROM generate_series(1, 100)",
+                 };
+    QueryLimits limits;
+    limits.maxTime = std::chrono::milliseconds(100);
+    for (const std::string& statement : worst) {
+        MiniFrad result;
+        std::string error;
+        const auto sent = std::chrono::steady_clock::now();
+        const bool read = store->Query("main", statement, limits, result, error);
+        const auto took = std::chrono::steady_clock::now() - sent;
+        EXPECT_LT(took, std::chrono::seconds(5)) << statement.substr(0, 120);
+        if (!read)
+            EXPECT_TRUE(error == DataServer::TimeLimitText(limits.maxTime) || error.find("too big") != std::string::npos)
+                << statement.substr(0, 120) << ": " << error;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, StoreCases, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
                          dstest::StoreKindName);
 INSTANTIATE_TEST_SUITE_P(Stores, StoreStatements, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),

@@ -12,6 +12,7 @@
 #include "support/DaySerial.h"
 #include "data/looks/GeoCacheFile.h"
 #include "data/looks/GeoProjection.h"
+#include "support/GeoSquares.h"
 #include "data/looks/ThemeColours.h"
 #include "data/looks/VennPlacement.h"
 #include "dataserver/publish/DashboardDocument.h"
@@ -1255,28 +1256,10 @@ protected:
         return DataServer::ChartPaneJson(document, "Map", live);
     }
 
-    static std::string CacheBytes()
+    // attrs, when given, replace the features the shapes number.
+    static std::string CacheBytes(const std::vector<int32_t>* attrs = nullptr)
     {
-        AppCore::Geo2DModel model;
-        for (int i = 0; i < 3; ++i) {
-            AppCore::Geo2DShapeGeometry square;
-            square.Type = 1;
-            const float x = float(i) * 10.0f;
-            square.Verts = {{x, 0, float(i)}, {x + 8, 0, float(i)}, {x + 8, 8, float(i)}, {x, 8, float(i)}};
-            square.Inds = {0, 1, 2, 0, 2, 3};
-            square.Bounds[0] = x;
-            square.Bounds[1] = 0;
-            square.Bounds[2] = x + 8;
-            square.Bounds[3] = 8;
-            model.Shapes.push_back(square);
-        }
-        const std::filesystem::path path =
-            std::filesystem::temp_directory_path() / ("tarvo_web_map_" + std::to_string(::getpid()) + ".geo");
-        EXPECT_TRUE(GeoWriteCache(path.string(), model, "squares.shp", "Map", 0, {"A", "B", "007"}, "Code"));
-        std::ifstream in(path, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::filesystem::remove(path);
-        return bytes;
+        return tarvo::test::GeoSquaresCache(attrs);
     }
 };
 
@@ -1345,6 +1328,25 @@ TEST_F(WebMaps, AMissingOrDamagedCacheIsNamedAndNothingElseIsDrawn)
     EXPECT_EQ(TextOf(shapes.at(0)["color"]), "#000000");
     EXPECT_EQ(TextOf(shapes.at(1)["color"]), "#550000");
     EXPECT_EQ(TextOf(shapes.at(2)["color"]), "#aa0000");
+}
+
+// A cache stored before the server checked what it publishes: a shape that
+// numbers a feature the cache does not hold is named, and nothing is
+// reserved for the features up to it.
+TEST_F(WebMaps, ACacheNumberingFeaturesItDoesNotHoldIsNamedAndNotDrawn)
+{
+    Geo2DShapeLayerData layer;
+    for (const int32_t feature : {INT32_MAX, 1 << 20, -7}) {
+        SCOPED_TRACE(feature);
+        const std::vector<int32_t> attrs = {0, feature, 2};
+        const std::string bytes = CacheBytes(&attrs);
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, MapModel(layer, &bytes, Details("Geo2D")));
+        EXPECT_EQ(TextOf(root["show"]), "unavailable") << root;
+        EXPECT_EQ(TextOf(root["reason"]), "The shapes of layer 1 cannot be drawn: shape 2 names feature " +
+                                              std::to_string(feature) + ", past the cache's 3 features")
+            << root;
+    }
 }
 
 TEST_F(WebMaps, CoordinateLayersArePlacedInTheMapsPlaneAndColouredByTheirValues)

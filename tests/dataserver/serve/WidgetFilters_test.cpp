@@ -79,7 +79,8 @@ TEST_P(NumberCheckLists, TheStoreKeepsTheRowsTheListKeepsInMemory)
     ASSERT_EQ(all.ColTypes[2], TypeBigInt);
     DataServer::SetMaxFilteredRows(4);
 
-    const std::string null32 = "-2147483648", null64 = "-9223372036854775808";
+    // An empty cell's item is the null text, not the number that marks it.
+    const std::string null = "NULL", null32 = "-2147483648", null64 = "-9223372036854775808";
     struct Case {
         const char* name;
         int64_t column;
@@ -92,8 +93,9 @@ TEST_P(NumberCheckLists, TheStoreKeepsTheRowsTheListKeepsInMemory)
         {"years unchecked", 1, {"2020", "2021"}, true, {"c", "d", "e", "g", "h", "j", "k", "l"}},
         {"a negative year", 1, {"-5"}, false, {"c", "k"}},
         {"the largest 32-bit year", 1, {"2147483647", "-2147483647"}, false, {"g", "h"}},
-        {"the empty cells' item", 1, {null32}, false, {"d", "j"}},
-        {"the empty cells' item unchecked", 1, {null32, "0"}, true, {"a", "b", "c", "f", "g", "h", "i", "k", "l"}},
+        {"the empty cells' item", 1, {null}, false, {"d", "j"}},
+        {"the empty cells' item unchecked", 1, {null, "0"}, true, {"a", "b", "c", "f", "g", "h", "i", "k", "l"}},
+        {"the empty cells' mark names no cell", 1, {null32}, false, {}},
         {"an empty item matches no cell", 1, {"", "2022"}, false, {"l"}},
         {"an empty item unchecked leaves all", 1, {""}, true, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}},
         {"items that are no number", 1, {"two thousand", "2020.0", "02020", "+2020", " 2020", "-0"}, false, {}},
@@ -103,8 +105,10 @@ TEST_P(NumberCheckLists, TheStoreKeepsTheRowsTheListKeepsInMemory)
         {"nothing unchecked", 1, {}, true, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}},
         {"store numbers past 32 bits", 2, {"9000000000", "-9000000000", "9223372036854775807"}, false, {"c", "f", "h"}},
         {"a negative store unchecked", 2, {"-12", "7"}, true, {"c", "d", "e", "f", "h", "i", "k", "l"}},
-        {"the empty stores' item", 2, {null64, "0"}, false, {"d", "e", "k"}},
-        {"the empty stores' item unchecked", 2, {null64}, true, {"a", "b", "c", "e", "f", "g", "h", "i", "j", "l"}},
+        {"the empty stores' item", 2, {null, "0"}, false, {"d", "e", "k"}},
+        {"the empty stores' item unchecked", 2, {null}, true, {"a", "b", "c", "e", "f", "g", "h", "i", "j", "l"}},
+        {"the empty stores' mark unchecked leaves all", 2, {null64}, true,
+         {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}},
         {"a store item quoting SQL", 2, {"7) OR (1=1", "7' OR '1'='1"}, false, {}},
         {"a store number past 64 bits", 2, {"9223372036854775808", "12"}, false, {"l"}},
     };
@@ -243,7 +247,8 @@ TEST_P(NumberCheckLists, SqliteValuesOfOtherKindsAreComparedAsTheyAreRead)
     ASSERT_EQ(all.NbRows, 24);
     DataServer::SetMaxFilteredRows(4);
     const std::vector<std::string> items = {"3", "-3", "12", "0", "7", "-12", "5000000000", "9223372036854775807",
-                                            "-2147483648", "-9223372036854775808", "2147483647", "-2147483647"};
+                                            "-2147483648", "-9223372036854775808", "2147483647", "-2147483647",
+                                            "NULL"};
     for (const int64_t column : {1, 2})
         for (const std::string& item : items)
             for (const bool unchecked : {false, true}) {
