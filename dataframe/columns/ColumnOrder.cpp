@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace ColumnCells {
@@ -174,12 +175,43 @@ bool SpreadNumbers(const Column& column, const VisibleRows& rows, uint64_t low, 
     // bucket to bucket: fresh memory for each would be pages the kernel
     // clears first.
     std::atomic<uint64_t> taken{0};
+    // A bucket's records came in entry order, so passes of a byte each from
+    // the lowest, each keeping the order of the one before, sort it by key
+    // and entry: for keys of up to four bytes, fewer steps than sorting the
+    // runs of its next byte by comparing, which takes the same pass first.
+    auto radixBucket = [&](Record* bucket, uint64_t size, std::vector<Record>& spread) {
+        Record* from = bucket;
+        Record* to = spread.data();
+        for (unsigned byte = 0; byte + 1 < keyBytes; ++byte) {
+            const unsigned at = byte * 8;
+            uint64_t fill[256] = {};
+            for (uint64_t r = 0; r < size; ++r)
+                ++fill[((RecordKey(from[r]) - low) >> at) & 255];
+            uint64_t total = 0;
+            bool single = false;
+            for (unsigned d = 0; d < 256; ++d) {
+                single = single || fill[d] == size;
+                const uint64_t c = fill[d];
+                fill[d] = total;
+                total += c;
+            }
+            if (single)
+                continue;
+            for (uint64_t r = 0; r < size; ++r)
+                to[fill[((RecordKey(from[r]) - low) >> at) & 255]++] = from[r];
+            std::swap(from, to);
+        }
+        if (from != bucket)
+            std::copy(from, from + size, bucket);
+    };
     auto placeBucket = [&](uint64_t b, std::vector<Record>& spread) {
         Record* bucket = records + bucketStart[b];
         const uint64_t size = bucketStart[b + 1] - bucketStart[b];
         if (size < 2)
             return;
         spread.resize(size);
+        if (keyBytes <= 4)
+            return radixBucket(bucket, size, spread);
         uint64_t at[257] = {};
         for (uint64_t r = 0; r < size; ++r)
             ++at[(((RecordKey(bucket[r]) - low) >> next) & 255) + 1];

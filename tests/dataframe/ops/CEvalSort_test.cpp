@@ -707,8 +707,10 @@ TEST_F(ParallelSortAgreement, WideKeysOfManyRowsSortAsAPlainStableSort)
 // Keys that need three bytes or more on enough rows to be placed by their top
 // byte, whose order is then written over the sort's own records: from the
 // smallest such table up, on one thread and on four, with nulls and runs of
-// one value among them, and a previous order to keep ties in. Each sort
-// writes exactly the plain stable sort.
+// one value among them, and a previous order to keep ties in; and 64-bit
+// integers without nulls over a span of three and of four bytes, whose
+// buckets are sorted a byte per pass. Each sort writes exactly the plain
+// stable sort.
 TEST(CEvalSortWideKeys, TheOrderWrittenOverItsRecordsIsThePlainStableSort)
 {
     struct Case {
@@ -735,14 +737,16 @@ TEST(CEvalSortWideKeys, TheOrderWrittenOverItsRecordsIsThePlainStableSort)
         }
         const uint32_t n = c.rows;
         std::mt19937_64 random(n + c.threads);
-        std::vector<std::optional<int64_t>> big(n);
+        std::vector<std::optional<int64_t>> big(n), id(n), id3(n);
         std::vector<std::optional<int32_t>> small(n);
         for (uint32_t r = 0; r < n; ++r) {
             if (c.tieEvery && r > 0 && random() % c.tieEvery == 0) {
                 const uint32_t from = uint32_t(random() % r);
-                big[r] = big[from], small[r] = small[from];
+                big[r] = big[from], small[r] = small[from], id[r] = id[from], id3[r] = id3[from];
                 continue;
             }
+            id[r] = static_cast<int64_t>(random() % 2000000001) - 1000000000;
+            id3[r] = int64_t(5000000000000) + static_cast<int64_t>(random() % (1u << 24));
             if (random() % 97 == 0)
                 continue; // null
             big[r] = static_cast<int64_t>(random());
@@ -756,7 +760,10 @@ TEST(CEvalSortWideKeys, TheOrderWrittenOverItsRecordsIsThePlainStableSort)
             return cells;
         };
         FradTestTable table;
-        table.Columns = {{"Big", TypeBigInt, cellsOf(big), ""}, {"Small", TypeInt, cellsOf(small), ""}};
+        table.Columns = {{"Big", TypeBigInt, cellsOf(big), ""},
+                         {"Small", TypeInt, cellsOf(small), ""},
+                         {"Id", TypeBigInt, cellsOf(id), ""},
+                         {"Id3", TypeBigInt, cellsOf(id3), ""}};
         std::vector<uint32_t> previous(n);
         std::iota(previous.begin(), previous.end(), 0u);
         std::shuffle(previous.begin(), previous.end(), random);
@@ -767,8 +774,10 @@ TEST(CEvalSortWideKeys, TheOrderWrittenOverItsRecordsIsThePlainStableSort)
             });
             return order;
         };
-        const std::vector<uint32_t> expected[] = {sorted(big), sorted(small)};
-        for (int column = 0; column < 2; ++column) {
+        const std::vector<uint32_t> expected[] = {sorted(big), sorted(small), c.tieEvery ? sorted(id) : previous,
+                                                  c.tieEvery ? sorted(id3) : previous};
+        // The spans without nulls on the tables with ties.
+        for (int column = 0; column < (c.tieEvery ? 4 : 2); ++column) {
             ColumnOpsTable t(WithView(table, previous, 1, {}, false));
             const std::vector<uint32_t> order = SortOnce(t, column);
             ASSERT_EQ(order.size(), n) << "column " << column;
