@@ -853,53 +853,36 @@ private:
 };
 
 // The rows of one chunk handed to the thread that owns their keys: by row,
-// its key's number on the thread that met it and each aggregate's cell in a
-// word (a count's: 1 when the cell holds a value), so that the owner reads
-// them one after another, not from the columns' cache lines that the other
-// owners read too.
+// its place in the chunk and its key's number on the thread that met it.
+// The owner reads the cells from the columns, whose cache lines the other
+// owners only read too: writing the cells here as well would make the
+// gathering thread take these lines back from the owners' caches for every
+// chunk.
 struct HandedRows {
     // Room for every row of a chunk: the pages the rows do not fill are
     // never touched, so they take no memory.
     std::unique_ptr<uint32_t[]> Keys;
-    std::unique_ptr<uint64_t[]> Cells; // aggregates per row
+    std::unique_ptr<uint16_t[]> Rows;
     size_t Count = 0;
 };
 
-// The aggregate's cells of the rows first .. first + count - 1 in words, as
-// HandedRows holds them.
-void CellWords(const KeyAggregate& a, uint64_t first, unsigned count, uint64_t* words)
-{
-    if (a.What == KeyAggregate::Kind::Count) {
-        for (unsigned b = 0; b < count; ++b)
-            words[b] = HoldsValue(a, first + b);
-        return;
-    }
-    const unsigned width = a.Base == BaseInt || a.Base == BaseFloat ? 4 : 8;
-    const unsigned char* cells = a.Cells + first * width;
-    for (unsigned b = 0; b < count; ++b) {
-        words[b] = 0;
-        std::memcpy(&words[b], cells + b * width, width);
-    }
-}
-
-// Adds the handed rows' cells of aggregate i (of count per row), in the
+// Adds the cells of the handed rows of the chunk from row first, in the
 // rows' order, into their keys' totals (slot: by key number, the key's slot).
-void AddOwned(const KeyAggregate& a, size_t i, size_t count, OwnedTotals& t, const HandedRows& rows, const uint32_t* slot)
+void AddOwned(const KeyAggregate& a, uint64_t first, OwnedTotals& t, const HandedRows& rows, const uint32_t* slot)
 {
     using Kind = KeyAggregate::Kind;
     const uint32_t* keys = rows.Keys.get();
-    const uint64_t* words = rows.Cells.get() + i;
+    const uint16_t* at = rows.Rows.get();
     const size_t n = rows.Count;
     if (a.What == Kind::Count) {
         for (size_t r = 0; r < n; ++r)
-            t.Whole[slot[keys[r]]] += static_cast<int64_t>(words[r * count]);
+            t.Whole[slot[keys[r]]] += HoldsValue(a, first + at[r]);
         return;
     }
     DFEvalCells::WithCellType(a.Base, [&](auto cell) {
         using T = decltype(cell);
         for (size_t r = 0; r < n; ++r) {
-            T v;
-            std::memcpy(&v, &words[r * count], sizeof(T));
+            const T v = CellAt<T>(a.Cells, first + at[r]);
             if (DFEvalCells::IsNull(v))
                 continue;
             const uint32_t s = slot[keys[r]];
@@ -963,8 +946,8 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
     const TextCells* texts = oneText ? &columns[0].Texts : nullptr;
     const size_t count = aggregates.size();
     const unsigned workers = std::max(threads, 1u);
-    // Chunks of a few thousand rows: fewer would be more hand-overs than
-    // work, more would hold more rows waiting.
+    // Chunks of a few thousand rows, their places in 16 bits: fewer would be
+    // more hand-overs than work, more would hold more rows waiting.
     const uint64_t chunkRows = std::clamp<uint64_t>(rows / (uint64_t(workers) * 16), 4096, 16384);
     const uint64_t chunks = (rows + chunkRows - 1) / chunkRows;
     const size_t owners = workers;
@@ -983,7 +966,7 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
         c.Lists.resize(owners);
         for (HandedRows& list : c.Lists) {
             list.Keys.reset(new uint32_t[chunkRows]);
-            list.Cells.reset(new uint64_t[chunkRows * std::max<size_t>(count, 1)]);
+            list.Rows.reset(new uint16_t[chunkRows]);
         }
     }
     std::vector<KeyTable> tables(workers, KeyTable(keys, limit, oneText));
@@ -1040,7 +1023,7 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
                 break;
             for (size_t i = 0; i < count; ++i) {
                 totals[o][i].Grow(aggregates[i], chunk.OwnedThen[o]);
-                AddOwned(aggregates[i], i, count, totals[o][i], chunk.Lists[o], slotOf[chunk.Worker].get());
+                AddOwned(aggregates[i], c * chunkRows, totals[o][i], chunk.Lists[o], slotOf[chunk.Worker].get());
             }
             progress[o].Added.store(c + 1, std::memory_order_release);
             any = true;
@@ -1051,7 +1034,7 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
         return any;
     };
     // Gathers the next chunk when the ring has room for it; whether it did.
-    const auto gather = [&](size_t w, std::vector<uint64_t>& words) {
+    const auto gather = [&](size_t w) {
         uint64_t c = nextChunk.load();
         do {
             if (c >= chunks || c >= allAdded() + ring)
@@ -1060,21 +1043,18 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
         Chunk& chunk = held[c % ring];
         chunk.Worker = w;
         std::vector<uint32_t*> keyEnd(owners);
-        std::vector<uint64_t*> cellEnd(owners);
+        std::vector<uint16_t*> rowEnd(owners);
         for (size_t o = 0; o < owners; ++o) {
             keyEnd[o] = chunk.Lists[o].Keys.get();
-            cellEnd[o] = chunk.Lists[o].Cells.get();
+            rowEnd[o] = chunk.Lists[o].Rows.get();
         }
         const uint64_t begin = c * chunkRows, end = std::min(rows, begin + chunkRows);
         const bool gathered = GatherRange(tables[w], keys, texts, begin, end, tooMany,
                     [&](uint64_t first, const uint32_t* ids, const uint64_t* hashes, unsigned batch) {
-                        for (size_t i = 0; i < count; ++i)
-                            CellWords(aggregates[i], first, batch, words.data() + i * kBatch);
                         for (unsigned b = 0; b < batch; ++b) {
                             const size_t o = ownerOf(hashes[b]);
                             *keyEnd[o]++ = ids[b];
-                            for (size_t i = 0; i < count; ++i)
-                                *cellEnd[o]++ = words[i * kBatch + b];
+                            *rowEnd[o]++ = static_cast<uint16_t>(first + b - begin);
                         }
                     });
         if (!gathered) {
@@ -1114,7 +1094,6 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
     ColumnWork::RunParts(workers, [&](size_t) {
         try {
             const size_t w = nextWorker++;
-            std::vector<uint64_t> words(count * kBatch);
             size_t turn = w;
             while (!failed.load() && allAdded() < chunks) {
                 uint64_t seen;
@@ -1128,7 +1107,7 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
                 for (size_t j = 0; j < owners; ++j)
                     worked = addOwner((turn + j) % owners) || worked;
                 ++turn;
-                worked = gather(w, words) || worked;
+                worked = gather(w) || worked;
                 if (!worked) {
                     // Woken by the next chunk or owner done; on a busy
                     // machine, turning round here would take the processor
