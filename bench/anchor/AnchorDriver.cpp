@@ -7,14 +7,16 @@
 //                                               the stored dataframe and its
 //                                               description in folder
 //   tarvo_anchor <op> <folder> <threads>        sort_int (the full-range 64-bit
-//                                               key), sort_qty (1..1000),
+//                                               key), sort_id (-1e9 .. 1e9),
+//                                               sort_qty (1..1000),
 //                                               sort_text, distinct, like and
 //                                               like_count (the data sheet's
 //                                               column jobs), groupby (SUM of
-//                                               the integer qty) and
-//                                               groupby_float (SUM of price,
-//                                               the pipeline's ADDOP and
-//                                               GROUPOPS)
+//                                               the integer qty),
+//                                               groupby_float (SUM of price)
+//                                               and groupby_double (SUM of
+//                                               price4), the pipeline's ADDOP
+//                                               and GROUPOPS
 // Every job runs as the program runs it: on a pool sized by the program's own
 // rule (from the processors the process may use, so taskset sets it), pushed
 // to a worker, with the import's sections and the pipeline's threads left to
@@ -84,7 +86,9 @@ uint64_t SplitMix(uint64_t& state)
 
 // id, qty (1..1000), price (two decimals), category (12 words), name (two
 // call-sign words and a digit: 4,056 texts), when (a second of 2020-2024),
-// key (a 64-bit integer over its whole range, negative ones included).
+// key (a 64-bit integer over its whole range, negative ones included), sid
+// (an integer of -1e9 .. 1e9) and price4 (four decimals, which the import
+// stores as a double).
 int Generate(uint64_t rows, const std::string& path)
 {
     FILE* out = std::fopen(path.c_str(), "wb");
@@ -92,11 +96,12 @@ int Generate(uint64_t rows, const std::string& path)
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return 1;
     }
-    std::string chunk = "id,qty,price,category,name,when,key\n";
+    std::string chunk = "id,qty,price,category,name,when,key,sid,price4\n";
     uint64_t state = 42;
     char line[160];
     for (uint64_t r = 1; r <= rows; ++r) {
         const uint64_t a = SplitMix(state), b = SplitMix(state), c = SplitMix(state), k = SplitMix(state);
+        const uint64_t e = SplitMix(state);
         const uint64_t nameCode = b % 4056;
         const uint64_t seconds = c % (uint64_t(1826) * 86400);
         const uint64_t day = seconds / 86400;
@@ -111,13 +116,15 @@ int Generate(uint64_t rows, const std::string& path)
         const int64_t m = mp < 10 ? mp + 3 : mp - 9;
         const int64_t y = yoe + era * 400 + (m <= 2);
         const uint64_t s = seconds % 86400;
-        const int n = std::snprintf(line, sizeof line, "%llu,%llu,%llu.%02llu,%s,%s %s %llu,%04lld-%02lld-%02lld %02llu:%02llu:%02llu,%lld\n",
+        const int n = std::snprintf(line, sizeof line, "%llu,%llu,%llu.%02llu,%s,%s %s %llu,%04lld-%02lld-%02lld %02llu:%02llu:%02llu,%lld,%lld,%llu.%04llu\n",
                                     (unsigned long long)r, (unsigned long long)(a % 1000 + 1),
                                     (unsigned long long)((a >> 20) % 10000), (unsigned long long)((a >> 40) % 100),
                                     kCategories[(a >> 52) % 12], kNato[nameCode % 26], kNato[(nameCode / 26) % 26],
                                     (unsigned long long)(nameCode / 676), (long long)y, (long long)m, (long long)d,
                                     (unsigned long long)(s / 3600), (unsigned long long)(s / 60 % 60),
-                                    (unsigned long long)(s % 60), (long long)int64_t(k));
+                                    (unsigned long long)(s % 60), (long long)int64_t(k),
+                                    (long long)(int64_t(e % 2000000001ull) - 1000000000ll),
+                                    (unsigned long long)((e >> 32) % 10000), (unsigned long long)((e >> 16) % 10000));
         chunk.append(line, static_cast<size_t>(n));
         if (chunk.size() > (8u << 20)) {
             std::fwrite(chunk.data(), 1, chunk.size(), out);
@@ -403,6 +410,7 @@ int ColumnJob(const std::string& op, const fs::path& stored, int threads)
         const int id = ColumnNamed(config, "id");
         const int qty = ColumnNamed(config, "qty");
         const int key = ColumnNamed(config, "key");
+        const int sid = ColumnNamed(config, "sid");
         const int name = ColumnNamed(config, "name");
         ColumnCells::Column ids;
         std::string error;
@@ -422,6 +430,8 @@ int ColumnJob(const std::string& op, const fs::path& stored, int threads)
         pool.PushJob([&] {
                 if (op == "sort_int")
                     eval->Sort(reader, key, 1);
+                else if (op == "sort_id")
+                    eval->Sort(reader, sid, 1);
                 else if (op == "sort_qty")
                     eval->Sort(reader, qty, 1);
                 else if (op == "sort_text")
@@ -448,7 +458,7 @@ int ColumnJob(const std::string& op, const fs::path& stored, int threads)
             std::string answer;
             if (op == "like_count") {
                 answer = "rows=" + std::to_string(counted);
-            } else if (op == "sort_int" || op == "sort_qty" || op == "sort_text") {
+            } else if (op == "sort_int" || op == "sort_id" || op == "sort_qty" || op == "sort_text") {
                 const std::vector<uint32_t> sorted = ReadEntries(folder / "Src.cSort");
                 if (sorted.size() != static_cast<size_t>(config.NbRows)) {
                     std::fprintf(stderr, "%s failed: no order written\n", op.c_str());
@@ -478,11 +488,17 @@ int ColumnJob(const std::string& op, const fs::path& stored, int threads)
 
 // ---- The pipeline's group-by ----
 
-// The sum of each group in cents: the float sums of the two sides differ
-// in their last bits by the order of the additions, never by a cent.
-uint64_t Cents(double sum) { return static_cast<uint64_t>(std::llround(sum * 100.0)); }
+// The group-bys: the integer qty, the float price summed in cents, the
+// double price4 in ten-thousandths. The sums of the two sides differ in
+// their last bits by the order of the additions, never by such a unit.
+struct Summed {
+    const char* Op;
+    const char* Column;
+    double Units; // per 1 of the column
+};
+const Summed kSummed[] = {{"groupby", "qty", 1.0}, {"groupby_float", "price", 100.0}, {"groupby_double", "price4", 10000.0}};
 
-int GroupBy(const fs::path& stored, bool floatSum, int threads)
+int GroupBy(const fs::path& stored, const Summed& summed, int threads)
 {
     (void)threads;
     Blocks::DataSConfig description(kSheet, "");
@@ -508,7 +524,7 @@ int GroupBy(const fs::path& stored, bool floatSum, int threads)
         for (const char* ext : {".cTile", ".cMint", ".cSort", ".cFilt"})
             fs::create_hard_link(stored / (std::string(kSheet) + ext), data / (std::string(kSheet) + ext));
         ReadDescription(stored, *sheets.GetDSheetP(kSheet));
-        const std::string qty = std::to_string(ColumnNamed(description, floatSum ? "price" : "qty"));
+        const std::string qty = std::to_string(ColumnNamed(description, summed.Column));
         const std::string name = std::to_string(ColumnNamed(description, "name"));
         pool.ExecMainQueue();
         ReadThrough(data);
@@ -546,11 +562,11 @@ int GroupBy(const fs::path& stored, bool floatSum, int threads)
             for (int64_t r = 0; r < out.NbRows; ++r) {
                 double value = 0;
                 out.ToDouble(out.NbCols - 1, r, value, false);
-                const uint64_t sum = floatSum ? Cents(value) : static_cast<uint64_t>(std::llround(value));
+                const auto sum = static_cast<uint64_t>(std::llround(value * summed.Units));
                 total += sum;
                 check = (check + (uint64_t(r + 1) % kModulus) * (sum % kModulus)) % kModulus;
             }
-            Report(floatSum ? "groupby_float" : "groupby", ms,
+            Report(summed.Op, ms,
                    "groups=" + std::to_string(out.NbRows) + ",total=" + std::to_string(total) +
                        ",check=" + std::to_string(check),
                    peak);
@@ -571,7 +587,8 @@ int main(int argc, char** argv)
         return Generate(std::strtoull(argv[2], nullptr, 10), argv[3]);
     if (argc != 4 && argc != 5) {
         std::fprintf(stderr, "usage: tarvo_anchor gen <rows> <file.csv> | convert <file.csv> <folder> <threads> | "
-                             "sort_int|sort_qty|sort_text|distinct|like|like_count|groupby|groupby_float <folder> <threads>\n");
+                             "sort_int|sort_id|sort_qty|sort_text|distinct|like|like_count|groupby|groupby_float|groupby_double "
+                             "<folder> <threads>\n");
         return 2;
     }
     const std::string op = argv[1];
@@ -584,11 +601,12 @@ int main(int argc, char** argv)
     int rc = 2;
     if (op == "convert" && argc == 5)
         rc = Convert(argv[2], argv[3], threads);
-    else if ((op == "groupby" || op == "groupby_float") && argc == 4)
-        rc = GroupBy(argv[2], op == "groupby_float", threads);
-    else if (argc == 4 && (op == "sort_int" || op == "sort_qty" || op == "sort_text" || op == "distinct" ||
-                           op == "like" || op == "like_count"))
+    else if (argc == 4 && (op == "sort_int" || op == "sort_id" || op == "sort_qty" || op == "sort_text" ||
+                           op == "distinct" || op == "like" || op == "like_count"))
         rc = ColumnJob(op, argv[2], threads);
+    for (const Summed& summed : kSummed)
+        if (op == summed.Op && argc == 4)
+            rc = GroupBy(argv[2], summed, threads);
     std::fflush(stdout);
     return rc;
 }

@@ -30,33 +30,36 @@ const conn = await instance.connect();
 const load = `CREATE TABLE t AS SELECT * FROM read_csv('${csv.replace(/'/g, "''")}')`;
 const one = async (sql) => (await conn.runAndReadAll(sql)).getRows()[0];
 
+// The ids in the order of a column, ties in table order as Tarvo's stable
+// sort keeps them.
+const sortedBy = (column) => ({
+  run: `CREATE TEMP TABLE r AS SELECT id FROM t ORDER BY ${column}, id`,
+  answer: async () => {
+    const [n, c] = await one(`SELECT count(*), sum(((rowid + 1) * id) % ${P}) % ${P} FROM r`);
+    return `rows=${n},check=${c}`;
+  },
+});
+// The sum of a value by name, in units of 1/units.
+const summed = (value, units) => ({
+  run: `CREATE TEMP TABLE g AS SELECT name, sum(${value}) AS s FROM t GROUP BY name`,
+  answer: async () => {
+    const [n, total, c] = await one(
+      `SELECT count(*), sum(s), sum((rn * (s % ${P})) % ${P}) % ${P} FROM ` +
+        `(SELECT CAST(round(s * ${units}) AS HUGEINT) AS s, row_number() OVER (ORDER BY name) AS rn FROM g)`);
+    return `groups=${n},total=${total},check=${c}`;
+  },
+});
+
 const ops = {
   convert: { run: load, answer: async () => `rows=${(await one('SELECT count(*) FROM t'))[0]}` },
   convert_durable: {
     run: [load, 'CHECKPOINT'],
     answer: async () => `rows=${(await one('SELECT count(*) FROM t'))[0]}`,
   },
-  sort_int: {
-    run: 'CREATE TEMP TABLE r AS SELECT id FROM t ORDER BY key, id',
-    answer: async () => {
-      const [n, c] = await one(`SELECT count(*), sum(((rowid + 1) * id) % ${P}) % ${P} FROM r`);
-      return `rows=${n},check=${c}`;
-    },
-  },
-  sort_qty: {
-    run: 'CREATE TEMP TABLE r AS SELECT id FROM t ORDER BY qty, id',
-    answer: async () => {
-      const [n, c] = await one(`SELECT count(*), sum(((rowid + 1) * id) % ${P}) % ${P} FROM r`);
-      return `rows=${n},check=${c}`;
-    },
-  },
-  sort_text: {
-    run: 'CREATE TEMP TABLE r AS SELECT id FROM t ORDER BY name, id',
-    answer: async () => {
-      const [n, c] = await one(`SELECT count(*), sum(((rowid + 1) * id) % ${P}) % ${P} FROM r`);
-      return `rows=${n},check=${c}`;
-    },
-  },
+  sort_int: sortedBy('key'),
+  sort_id: sortedBy('sid'),
+  sort_qty: sortedBy('qty'),
+  sort_text: sortedBy('name'),
   distinct: {
     run: 'CREATE TEMP TABLE d AS SELECT count(DISTINCT name) AS n FROM t',
     answer: async () => `rows=${(await one('SELECT n FROM d'))[0]}`,
@@ -72,26 +75,13 @@ const ops = {
     run: "CREATE TEMP TABLE f AS SELECT count(*) AS n FROM t WHERE name LIKE '%echo%'",
     answer: async () => `rows=${(await one('SELECT n FROM f'))[0]}`,
   },
-  groupby_float: {
-    // The price as Tarvo's import stores it, a 4-byte float, so that both
-    // sides add the same values; the sums compared in cents.
-    run: 'CREATE TEMP TABLE g AS SELECT name, sum(CAST(price AS FLOAT)) AS s FROM t GROUP BY name',
-    answer: async () => {
-      const [n, total, c] = await one(
-        `SELECT count(*), sum(s), sum((rn * (s % ${P})) % ${P}) % ${P} FROM ` +
-          '(SELECT CAST(round(s * 100) AS HUGEINT) AS s, row_number() OVER (ORDER BY name) AS rn FROM g)');
-      return `groups=${n},total=${total},check=${c}`;
-    },
-  },
-  groupby: {
-    run: 'CREATE TEMP TABLE g AS SELECT name, sum(qty) AS s FROM t GROUP BY name',
-    answer: async () => {
-      const [n, total, c] = await one(
-        `SELECT count(*), sum(s), sum((rn * (s % ${P})) % ${P}) % ${P} FROM ` +
-          '(SELECT s, row_number() OVER (ORDER BY name) AS rn FROM g)');
-      return `groups=${n},total=${total},check=${c}`;
-    },
-  },
+  // The price as Tarvo's import stores it, a 4-byte float, so that both
+  // sides add the same values; the sums compared in cents.
+  groupby_float: summed('CAST(price AS FLOAT)', 100),
+  // The 4-decimal price as both sides store it, a double, with no cast;
+  // the sums compared in ten-thousandths.
+  groupby_double: summed('price4', 10000),
+  groupby: summed('qty', 1),
 };
 const job = ops[op];
 if (!job) {

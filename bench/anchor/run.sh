@@ -11,10 +11,12 @@
 #   THREADS="1 8"             thread counts; T threads run on CPUs
 #   FIRST_CPU=0               FIRST_CPU .. FIRST_CPU+T-1
 #   ROUNDS=5                  runs of each operation on each side
-#   OPS="convert sort_int sort_qty sort_text groupby_float groupby distinct like_count like"
+#   OPS="convert sort_int sort_id sort_qty sort_text groupby_double groupby_float groupby distinct like_count like"
 #                             sort_int: by a 64-bit key over its whole range;
-#                             sort_qty: by 1..1000; groupby_float: SUM of a
-#                             float, groupby: of an integer, on a text key;
+#                             sort_id: by -1e9..1e9; sort_qty: by 1..1000;
+#                             groupby_double: SUM of a 4-decimal price (a
+#                             double), groupby_float: of a 2-decimal one (a
+#                             float), groupby: of an integer, on a text key;
 #                             like_count: the count of the matches alone,
 #                             like: the matching rows kept
 #   WORK=/tmp/tarvo_anchor    CSV files, stored dataframes, DuckDB's client
@@ -40,7 +42,7 @@ ROWS="${ROWS:-1000000 10000000}"
 THREADS="${THREADS:-1 8}"
 FIRST_CPU="${FIRST_CPU:-0}"
 ROUNDS="${ROUNDS:-5}"
-OPS="${OPS:-convert sort_int sort_qty sort_text groupby_float groupby distinct like_count like}"
+OPS="${OPS:-convert sort_int sort_id sort_qty sort_text groupby_double groupby_float groupby distinct like_count like}"
 WORK="${WORK:-/tmp/tarvo_anchor}"
 DURABLE="${DURABLE:-1}"
 
@@ -118,8 +120,8 @@ run_one() { # rows threads op round side
 for rows in $ROWS; do
   csv="$WORK/data_$rows.csv"
   stored="$WORK/stored_$rows"
-  # A file of an older generator, without the 64-bit key, is made afresh.
-  if [[ -s $csv ]] && ! head -1 "$csv" | grep -q ',key$'; then
+  # A file of an older generator, without its last columns, is made afresh.
+  if [[ -s $csv ]] && ! head -1 "$csv" | grep -q ',key,sid,price4$'; then
     rm -rf "$csv" "$stored"
   fi
   if [[ ! -s $csv ]]; then

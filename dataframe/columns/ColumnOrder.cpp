@@ -17,6 +17,8 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace ColumnCells {
@@ -131,9 +133,10 @@ void KeyBounds(const Column& column, const VisibleRows& rows, uint64_t& low, uin
 // 32-bit words, so that the sort's entries can then be written over them
 // (EntriesOverRecords) instead of into a second per-row array.
 template <class T, class Record>
-bool SpreadNumbers(const Column& column, const VisibleRows& rows, uint64_t low, unsigned keyBytes,
+bool SpreadNumbers(const Column& column, const VisibleRows& rows, uint64_t low, uint64_t base, unsigned keyBytes,
                    ColumnWork::Entries& memory)
 {
+    using RecordKeyType = std::conditional_t<std::is_same_v<Record, uint64_t>, uint32_t, uint64_t>;
     static_assert(sizeof(Record) % 4 == 0);
     const uint64_t n = rows.Count;
     const unsigned shift = keyBytes * 8 - 8;
@@ -160,7 +163,8 @@ bool SpreadNumbers(const Column& column, const VisibleRows& rows, uint64_t low, 
         uint64_t* next = counts.data() + piece * 256;
         for (uint64_t i = pieceBegin(piece), end = pieceBegin(piece + 1); i < end; ++i) {
             const uint64_t key = keyAt(i);
-            records[next[((key - low) >> shift) & 255]++] = MakeRecord(static_cast<decltype(KeyOf(T{}))>(key), static_cast<uint32_t>(i));
+            records[next[((key - low) >> shift) & 255]++] =
+                MakeRecord(static_cast<RecordKeyType>(key - base), static_cast<uint32_t>(i));
         }
     });
     std::vector<uint64_t> order(256);
@@ -174,21 +178,52 @@ bool SpreadNumbers(const Column& column, const VisibleRows& rows, uint64_t low, 
     // bucket to bucket: fresh memory for each would be pages the kernel
     // clears first.
     std::atomic<uint64_t> taken{0};
+    // A bucket's records came in entry order, so passes of a byte each from
+    // the lowest, each keeping the order of the one before, sort it by key
+    // and entry: for keys of up to four bytes, fewer steps than sorting the
+    // runs of its next byte by comparing, which takes the same pass first.
+    auto radixBucket = [&](Record* bucket, uint64_t size, std::vector<Record>& spread) {
+        Record* from = bucket;
+        Record* to = spread.data();
+        for (unsigned byte = 0; byte + 1 < keyBytes; ++byte) {
+            const unsigned at = byte * 8;
+            uint64_t fill[256] = {};
+            for (uint64_t r = 0; r < size; ++r)
+                ++fill[((RecordKey(from[r]) + base - low) >> at) & 255];
+            uint64_t total = 0;
+            bool single = false;
+            for (unsigned d = 0; d < 256; ++d) {
+                single = single || fill[d] == size;
+                const uint64_t c = fill[d];
+                fill[d] = total;
+                total += c;
+            }
+            if (single)
+                continue;
+            for (uint64_t r = 0; r < size; ++r)
+                to[fill[((RecordKey(from[r]) + base - low) >> at) & 255]++] = from[r];
+            std::swap(from, to);
+        }
+        if (from != bucket)
+            std::copy(from, from + size, bucket);
+    };
     auto placeBucket = [&](uint64_t b, std::vector<Record>& spread) {
         Record* bucket = records + bucketStart[b];
         const uint64_t size = bucketStart[b + 1] - bucketStart[b];
         if (size < 2)
             return;
         spread.resize(size);
+        if (keyBytes <= 4)
+            return radixBucket(bucket, size, spread);
         uint64_t at[257] = {};
         for (uint64_t r = 0; r < size; ++r)
-            ++at[(((RecordKey(bucket[r]) - low) >> next) & 255) + 1];
+            ++at[(((RecordKey(bucket[r]) + base - low) >> next) & 255) + 1];
         for (unsigned d = 0; d < 256; ++d)
             at[d + 1] += at[d];
         uint64_t fill[256];
         std::copy(at, at + 256, fill);
         for (uint64_t r = 0; r < size; ++r)
-            spread[fill[((RecordKey(bucket[r]) - low) >> next) & 255]++] = bucket[r];
+            spread[fill[((RecordKey(bucket[r]) + base - low) >> next) & 255]++] = bucket[r];
         const auto less = [](const Record& x, const Record& y) {
             return RecordKey(x) != RecordKey(y) ? RecordKey(x) < RecordKey(y) : RecordEntry(x) < RecordEntry(y);
         };
@@ -242,23 +277,19 @@ template <class Record> void EntriesOverRecords(ColumnWork::Entries& memory, uin
     ColumnWork::ReleaseTail(memory.data(), memory.capacity() * sizeof(uint32_t), n * sizeof(uint32_t));
 }
 
-template <class T>
-void Numbers(const Column& column, const VisibleRows& rows, bool uniqueOnly, ColumnWork::Entries& out)
+// The sort of the keys low .. high in records of their key less base (0,
+// or low for records whose 32-bit keys hold the span of 64-bit ones) and
+// their entry, on keyBytes bytes of the span.
+template <class T, class Record>
+void SortedNumbers(const Column& column, const VisibleRows& rows, bool uniqueOnly, uint64_t low, uint64_t base,
+                   unsigned keyBytes, ColumnWork::Entries& out)
 {
-    using Record = decltype(MakeRecord(KeyOf(T{}), 0u));
-    uint64_t low = 0, high = 0;
-    KeyBounds<T>(column, rows, low, high);
-    if (rows.Count >= kPiece && high - low < std::min<uint64_t>(kCountedSpan, rows.Count / 4) &&
-        !(uniqueOnly && KeyZeroIsNaN<T> && low == 0))
-        return CountedNumbers<T>(column, rows, low, high - low + 1, uniqueOnly, out);
-    // Keys are sorted above the smallest, on as many bytes as the span of
-    // the keys needs.
-    const unsigned keyBytes = high > low ? (std::bit_width(high - low) + 7) / 8 : 0;
+    using RecordKeyType = std::conditional_t<std::is_same_v<Record, uint64_t>, uint32_t, uint64_t>;
     ColumnWork::Entries spreadMemory;
     ColumnWork::LargeVector<Record> sortedRecords;
     const Record* records = nullptr;
     const uint64_t count = rows.Count;
-    if (keyBytes >= 3 && count >= kSpreadRows && SpreadNumbers<T, Record>(column, rows, low, keyBytes, spreadMemory)) {
+    if (keyBytes >= 3 && count >= kSpreadRows && SpreadNumbers<T, Record>(column, rows, low, base, keyBytes, spreadMemory)) {
         if (!uniqueOnly) {
             EntriesOverRecords<Record>(spreadMemory, count);
             out.swap(spreadMemory);
@@ -269,11 +300,12 @@ void Numbers(const Column& column, const VisibleRows& rows, bool uniqueOnly, Col
         sortedRecords.resize(count);
         ColumnWork::ParallelRanges(count, kPiece, [&](uint64_t begin, uint64_t end) {
             for (uint64_t i = begin; i < end; ++i)
-                sortedRecords[i] = MakeRecord(KeyOf(column.Value<T>(rows.RowAt(i))), static_cast<uint32_t>(i));
+                sortedRecords[i] = MakeRecord(static_cast<RecordKeyType>(KeyOf(column.Value<T>(rows.RowAt(i))) - base),
+                                              static_cast<uint32_t>(i));
         });
         // Records start in entry order, so a stable sort by key alone keeps
         // equal values in view order.
-        ColumnWork::RadixSort(sortedRecords, keyBytes, [low](const Record& r) { return RecordKey(r) - low; });
+        ColumnWork::RadixSort(sortedRecords, keyBytes, [low, base](const Record& r) { return RecordKey(r) + base - low; });
         records = sortedRecords.data();
     }
     if (!uniqueOnly) {
@@ -286,11 +318,30 @@ void Numbers(const Column& column, const VisibleRows& rows, bool uniqueOnly, Col
     }
     out.clear();
     for (uint64_t k = 0; k < count; ++k) {
-        const uint64_t key = RecordKey(records[k]);
-        if (k > 0 && key == RecordKey(records[k - 1]) && !(KeyZeroIsNaN<T> && key == 0))
+        const uint64_t key = RecordKey(records[k]) + base;
+        if (k > 0 && key == RecordKey(records[k - 1]) + base && !(KeyZeroIsNaN<T> && key == 0))
             continue;
         out.push_back(RecordEntry(records[k]));
     }
+}
+
+template <class T>
+void Numbers(const Column& column, const VisibleRows& rows, bool uniqueOnly, ColumnWork::Entries& out)
+{
+    using Record = decltype(MakeRecord(KeyOf(T{}), 0u));
+    uint64_t low = 0, high = 0;
+    KeyBounds<T>(column, rows, low, high);
+    if (rows.Count >= kPiece && high - low < std::min<uint64_t>(kCountedSpan, rows.Count / 4) &&
+        !(uniqueOnly && KeyZeroIsNaN<T> && low == 0))
+        return CountedNumbers<T>(column, rows, low, high - low + 1, uniqueOnly, out);
+    // Keys are sorted above the smallest, on as many bytes as the span of
+    // the keys needs: 64-bit integers over a span of 32 bits (an id of
+    // +-1e9) in the records of 32-bit keys, two thirds the memory.
+    const unsigned keyBytes = high > low ? (std::bit_width(high - low) + 7) / 8 : 0;
+    if constexpr (std::is_same_v<T, int64_t>)
+        if (keyBytes <= 4)
+            return SortedNumbers<T, uint64_t>(column, rows, uniqueOnly, low, low, keyBytes, out);
+    SortedNumbers<T, Record>(column, rows, uniqueOnly, low, 0, keyBytes, out);
 }
 
 inline uint64_t MixWord(uint64_t h, uint64_t word)

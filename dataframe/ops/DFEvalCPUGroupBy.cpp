@@ -8,6 +8,7 @@
 #include "dataframe/ops/HashOrder.h"
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -310,9 +311,9 @@ void DFEvalCPU::GroupBy(MiniFrad* source, const std::vector<int>& columns, MiniF
         }
     }
 
-    // Counts and sums of integers and 4-byte floats are added up while the
-    // keys are hashed, with no memory per row; the other aggregates read the
-    // rows by division.
+    // Counts, sums and means of numbers are added up while the keys are
+    // hashed, with no memory per row; sums and means of texts (nulls) and
+    // keys that hashing does not suit read the rows by division.
     std::vector<EvalCore::KeyColumn> keys;
     std::vector<EvalCore::KeyAggregate> aggregates;
     bool fusable = HashKeys(source, columns, keys);
@@ -326,9 +327,9 @@ void DFEvalCPU::GroupBy(MiniFrad* source, const std::vector<int>& columns, MiniF
             a.What = EvalCore::KeyAggregate::Kind::Count;
             if (c.Base == BaseText)
                 a.Texts = TextsOf(*source, c);
-        } else if (opNames[j] == "SUM" && (c.Base == BaseInt || c.Base == BaseFloat ||
-                                           (c.Base == BaseBigInt && !IsDatetime(*source, s)))) {
-            a.What = EvalCore::KeyAggregate::Kind::Sum;
+        } else if (c.Base >= BaseInt && c.Base <= BaseBigFloat && c.Cells) {
+            a.What = opNames[j] == "SUM" ? EvalCore::KeyAggregate::Kind::Sum : EvalCore::KeyAggregate::Kind::Mean;
+            a.Serial = IsDatetime(*source, s);
         } else {
             fusable = false;
         }
@@ -362,8 +363,14 @@ void DFEvalCPU::GroupBy(MiniFrad* source, const std::vector<int>& columns, MiniF
         bool written = false;
         if (fusable) {
             const std::vector<int64_t>& cells = fused[j - keyCount];
-            for (int64_t g = 0; g < rows; ++g)
-                Store<int64_t>(out.Cells, static_cast<uint64_t>(g), cells[static_cast<size_t>(g)]);
+            // The mean Excel serial day, back to whole milliseconds.
+            const bool days = op == "AVERAGE" && IsDatetime(*source, s);
+            for (int64_t g = 0; g < rows; ++g) {
+                const int64_t cell = cells[static_cast<size_t>(g)];
+                const double mean = std::bit_cast<double>(cell);
+                Store<int64_t>(out.Cells, static_cast<uint64_t>(g),
+                               !days ? cell : IsNull(mean) ? _null_value_bigint : DateTime::ExcelToDatetime64(mean));
+            }
             if (fusedOverflows[j - keyCount]) {
                 overflows += fusedOverflows[j - keyCount];
                 overflowColumns += (overflowColumns.empty() ? "" : ", ") + source->ColNames[s];

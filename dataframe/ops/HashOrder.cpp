@@ -5,6 +5,7 @@
 #include "dataframe/ops/HashOrder.h"
 
 #include "data/values/ColumnTypes.h"
+#include "data/values/IO_Datetimes.h"
 #include "dataframe/ops/DFEvalCells.h"
 #include "dataframe/columns/FloatSum.h"
 #include "dataframe/columns/KeyBytes.h"
@@ -14,10 +15,14 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <type_traits>
 
 namespace EvalCore {
 namespace {
@@ -453,6 +458,64 @@ void ForPieces(size_t pieces, size_t workers, const std::function<void(size_t, s
     });
 }
 
+// The rows begin .. end - 1 gathered into one thread's table of keys:
+// met(first, ids, hashes, count) for each batch of consecutive rows first ..
+// first + count - 1 with their key numbers and hashes, in table order.
+// Rows go in batches: the hashes of a batch first, their slots asked of the
+// memory while the others are hashed, then the look-ups, which would
+// otherwise each wait for a slot of a table larger than the nearest cache.
+// One text key, the usual group-by, reads each row's text once for its hash
+// (OneTextHash) and its comparison: oneText holds its cells then. False when
+// the table met more distinct keys than its limit, which stop (read now and
+// then) also tells of another thread; true sets it then.
+// The rows GatherRange hands on at a time, at most.
+constexpr unsigned kBatch = 32;
+
+template <class Met>
+bool GatherRange(KeyTable& table, const RowKeys& keys, const TextCells* oneText, uint64_t begin, uint64_t end,
+                 std::atomic<bool>& stop, Met&& met)
+{
+    uint64_t hashes[kBatch];
+    const unsigned char* bytes[kBatch];
+    uint16_t lengths[kBatch];
+    uint64_t heads[kBatch][2];
+    uint32_t ids[kBatch];
+    for (uint64_t first = begin; first < end; first += kBatch) {
+        if (((first - begin) & 4095) < kBatch && stop.load(std::memory_order_relaxed))
+            return false;
+        const unsigned count = static_cast<unsigned>(std::min<uint64_t>(kBatch, end - first));
+        for (unsigned b = 0; b < count; ++b) {
+            const uint64_t row = first + b;
+            if (oneText) {
+                oneText->Text(row, bytes[b], lengths[b]);
+                if (static_cast<uint64_t>(bytes[b] - oneText->Heap) + 16 <= oneText->HeapSize)
+                    KeyBytes::TextHeadWithin(bytes[b], lengths[b], heads[b]);
+                else
+                    KeyBytes::TextHead(bytes[b], lengths[b], heads[b]);
+                hashes[b] = OneTextHash(bytes[b], lengths[b], heads[b]);
+            } else {
+                hashes[b] = keys.Hash(row);
+            }
+            table.Prefetch(hashes[b]);
+        }
+        for (unsigned b = 0; b < count; ++b) {
+            const uint64_t row = first + b;
+            const uint32_t id = oneText ? table.FindText(static_cast<uint32_t>(row), hashes[b], bytes[b], lengths[b], heads[b])
+                                        : table.Find(static_cast<uint32_t>(row), hashes[b]);
+            if (id == kNone) {
+                stop = true;
+                return false;
+            }
+            ids[b] = id;
+        }
+        met(first, static_cast<const uint32_t*>(ids), static_cast<const uint64_t*>(hashes), count);
+    }
+    return true;
+}
+
+// Whether a grouping by these key columns reads them as one text key.
+bool OneTextKey(const std::vector<KeyColumn>& columns) { return columns.size() == 1 && columns[0].Base == BaseText; }
+
 // The pieces' rows gathered by key, each thread in a table of its own:
 // met(worker, piece, first, ids, count) for each batch of consecutive rows
 // first .. first + count - 1 with the worker's key numbers, in table order
@@ -464,62 +527,24 @@ bool GatherPieces(const std::vector<KeyColumn>& columns, const RowKeys& keys, ui
                   std::vector<Piece>& pieces, std::vector<KeysMet>& workers, bool countRows, Met&& met)
 {
     std::atomic<bool> tooMany{false};
-    // One text key, the usual group-by, reads each row's text once for its
-    // hash (OneTextHash) and its comparison.
-    const bool oneText = columns.size() == 1 && columns[0].Base == BaseText;
-    const TextCells texts = oneText ? columns[0].Texts : TextCells{};
+    const bool oneText = OneTextKey(columns);
     std::vector<KeyTable> tables(workers.size(), KeyTable(keys, limit, oneText));
     ForPieces(pieces.size(), workers.size(), [&](size_t w, size_t p) {
-        KeyTable& table = tables[w];
         Piece& piece = pieces[p];
         piece.Worker = w;
-        // Rows go in batches: the hashes of a batch first, their slots asked
-        // of the memory while the others are hashed, then the look-ups, which
-        // would otherwise each wait for a slot of a table larger than the
-        // nearest cache.
-        constexpr unsigned kBatch = 32;
-        uint64_t hashes[kBatch];
-        const unsigned char* bytes[kBatch];
-        uint16_t lengths[kBatch];
-        uint64_t heads[kBatch][2];
-        uint32_t ids[kBatch];
-        for (uint64_t begin = piece.Begin; begin < piece.End; begin += kBatch) {
-            if ((begin & 4095) < kBatch && tooMany.load(std::memory_order_relaxed))
-                return;
-            const unsigned count = static_cast<unsigned>(std::min<uint64_t>(kBatch, piece.End - begin));
-            for (unsigned b = 0; b < count; ++b) {
-                const uint64_t row = begin + b;
-                if (oneText) {
-                    texts.Text(row, bytes[b], lengths[b]);
-                    if (static_cast<uint64_t>(bytes[b] - texts.Heap) + 16 <= texts.HeapSize)
-                        KeyBytes::TextHeadWithin(bytes[b], lengths[b], heads[b]);
-                    else
-                        KeyBytes::TextHead(bytes[b], lengths[b], heads[b]);
-                    hashes[b] = OneTextHash(bytes[b], lengths[b], heads[b]);
-                } else {
-                    hashes[b] = keys.Hash(row);
-                }
-                table.Prefetch(hashes[b]);
-            }
-            for (unsigned b = 0; b < count; ++b) {
-                const uint64_t row = begin + b;
-                const uint32_t id = oneText ? table.FindText(static_cast<uint32_t>(row), hashes[b], bytes[b], lengths[b], heads[b])
-                                            : table.Find(static_cast<uint32_t>(row), hashes[b]);
-                if (id == kNone) {
-                    tooMany = true;
-                    return;
-                }
-                // Key numbers met first in an earlier piece of this worker
-                // may be missing here.
-                if (countRows) {
-                    if (id >= piece.Counts.size())
-                        piece.Counts.resize(id + 1, 0);
-                    ++piece.Counts[id];
-                }
-                ids[b] = id;
-            }
-            met(w, p, begin, static_cast<const uint32_t*>(ids), count);
-        }
+        GatherRange(tables[w], keys, oneText ? &columns[0].Texts : nullptr, piece.Begin, piece.End, tooMany,
+                    [&](uint64_t first, const uint32_t* ids, const uint64_t*, unsigned count) {
+                        // Key numbers met first in an earlier piece of this
+                        // worker may be missing here.
+                        if (countRows) {
+                            for (unsigned b = 0; b < count; ++b) {
+                                if (ids[b] >= piece.Counts.size())
+                                    piece.Counts.resize(ids[b] + 1, 0);
+                                ++piece.Counts[ids[b]];
+                            }
+                        }
+                        met(w, p, first, ids, count);
+                    });
     });
     for (size_t w = 0; w < workers.size(); ++w) {
         workers[w].Rows = std::move(tables[w].Rows);
@@ -771,6 +796,349 @@ bool HoldsValue(const KeyAggregate& a, uint64_t row)
     return DFEvalCells::TextHoldsValue(p, n);
 }
 
+// Writes the groups in key order: the first row of each and, by aggregate,
+// result(key, aggregate, overflowed[aggregate]) of its distinct key.
+template <class Result>
+void WriteGroups(const Ranking& ranking, const Distinct& distinct, size_t aggregates, std::vector<uint32_t>& firstRows,
+                 std::vector<std::vector<int64_t>>& results, std::vector<uint64_t>& overflowed, Result&& result)
+{
+    const size_t keyCount = distinct.FirstRows.size();
+    firstRows.resize(keyCount);
+    results.assign(aggregates, std::vector<int64_t>(keyCount));
+    overflowed.assign(aggregates, 0);
+    for (size_t r = 0; r < keyCount; ++r) {
+        const uint32_t key = ranking.Order[r];
+        firstRows[r] = distinct.FirstRows[key];
+        for (size_t i = 0; i < aggregates; ++i)
+            results[i][r] = result(key, i, overflowed[i]);
+    }
+}
+
+// Whether an aggregate's result depends on the order its cells are added in.
+bool AddsInOrder(const KeyAggregate& a)
+{
+    return a.What == KeyAggregate::Kind::Mean || (a.What == KeyAggregate::Kind::Sum && (a.Base == BaseBigFloat || a.Serial));
+}
+
+// One aggregate's totals of the keys one thread owns, by the key's slot
+// there: each thread writes only its own, so no two threads share the cache
+// lines they add into.
+struct OwnedTotals {
+    std::vector<int64_t> Whole;  // counts (a mean's too), integer sums
+    std::vector<double> Real;    // double sums
+    std::vector<char> Over;      // 64-bit sums whose running total left the int64 range
+    std::vector<__int128> Exact; // 4-byte float sums: FloatSum's words
+
+    // Room for at least this many slots; never less than there was.
+    void Grow(const KeyAggregate& a, size_t slots)
+    {
+        using Kind = KeyAggregate::Kind;
+        if (slots <= Slots)
+            return;
+        Slots = slots;
+        const bool real = a.What == Kind::Mean || (a.What == Kind::Sum && (a.Base == BaseBigFloat || a.Serial));
+        const bool exact = a.What == Kind::Sum && a.Base == BaseFloat;
+        if (!exact && !(a.What == Kind::Sum && real))
+            Whole.resize(slots, 0);
+        if (real)
+            Real.resize(slots, 0.0);
+        if (a.What == Kind::Sum && a.Base == BaseBigInt && !a.Serial)
+            Over.resize(slots, 0);
+        if (exact)
+            Exact.resize(slots * FloatSum::kWords, 0);
+    }
+
+private:
+    size_t Slots = 0;
+};
+
+// The rows of one chunk handed to the thread that owns their keys: by row,
+// its place in the chunk and its key's number on the thread that met it.
+// The owner reads the cells from the columns, whose cache lines the other
+// owners only read too: writing the cells here as well would make the
+// gathering thread take these lines back from the owners' caches for every
+// chunk.
+struct HandedRows {
+    // Room for every row of a chunk: the pages the rows do not fill are
+    // never touched, so they take no memory.
+    std::unique_ptr<uint32_t[]> Keys;
+    std::unique_ptr<uint16_t[]> Rows;
+    size_t Count = 0;
+};
+
+// Adds the cells of the handed rows of the chunk from row first, in the
+// rows' order, into their keys' totals (slot: by key number, the key's slot).
+void AddOwned(const KeyAggregate& a, uint64_t first, OwnedTotals& t, const HandedRows& rows, const uint32_t* slot)
+{
+    using Kind = KeyAggregate::Kind;
+    const uint32_t* keys = rows.Keys.get();
+    const uint16_t* at = rows.Rows.get();
+    const size_t n = rows.Count;
+    if (a.What == Kind::Count) {
+        for (size_t r = 0; r < n; ++r)
+            t.Whole[slot[keys[r]]] += HoldsValue(a, first + at[r]);
+        return;
+    }
+    DFEvalCells::WithCellType(a.Base, [&](auto cell) {
+        using T = decltype(cell);
+        for (size_t r = 0; r < n; ++r) {
+            const T v = CellAt<T>(a.Cells, first + at[r]);
+            if (DFEvalCells::IsNull(v))
+                continue;
+            const uint32_t s = slot[keys[r]];
+            double real;
+            if constexpr (std::is_same_v<T, int64_t>)
+                real = a.Serial ? IO_Datetimes::DateTime::Datetime64ToExcel(v) : static_cast<double>(v);
+            else
+                real = static_cast<double>(v);
+            if (a.What == Kind::Mean) {
+                t.Real[s] += real;
+                ++t.Whole[s];
+            } else if constexpr (std::is_same_v<T, float>) {
+                FloatSum::Add(t.Exact.data() + uint64_t(s) * FloatSum::kWords, v);
+            } else if constexpr (std::is_same_v<T, int64_t>) {
+                if (a.Serial)
+                    t.Real[s] += real;
+                else
+                    t.Over[s] |= __builtin_add_overflow(t.Whole[s], v, &t.Whole[s]);
+            } else if constexpr (std::is_same_v<T, double>) {
+                t.Real[s] += v;
+            } else {
+                t.Whole[s] += v;
+            }
+        }
+    });
+}
+
+// The result of one key's totals, as HashGroups gives it.
+int64_t ResultOf(const KeyAggregate& a, const OwnedTotals& t, uint32_t s, uint64_t& overflowed)
+{
+    using Kind = KeyAggregate::Kind;
+    if (a.What == Kind::Count)
+        return t.Whole[s];
+    if (a.What == Kind::Mean)
+        return std::bit_cast<int64_t>(t.Whole[s] ? t.Real[s] / static_cast<double>(t.Whole[s]) : _null_value_bigfloat);
+    if (a.Base == BaseFloat)
+        return std::bit_cast<int64_t>(FloatSum::Value(t.Exact.data() + uint64_t(s) * FloatSum::kWords));
+    if (a.Base == BaseBigFloat || a.Serial)
+        return std::bit_cast<int64_t>(t.Real[s]);
+    if (a.Base == BaseBigInt && t.Over[s]) {
+        ++overflowed;
+        return _null_value_bigint;
+    }
+    return t.Whole[s];
+}
+
+// The groups of aggregates that add their cells in table order. The rows
+// come in chunks, taken in table order by whichever thread is free, each
+// thread gathering its chunks into a table of keys of its own and handing
+// every row to the owner of its key (one of as many owners as threads, by
+// the key's hash); the keys new to the thread are then numbered among all.
+// An owner adds its rows chunk after chunk, run by any one thread at a
+// time, so a key's rows come to its totals in table order. At most a few
+// chunks per thread are gathered ahead of the adding: the memory is the
+// keys, their totals and those chunks' rows, whatever the table's length.
+bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, const std::vector<KeyAggregate>& aggregates,
+                   uint64_t rows, unsigned threads, uint64_t limit, std::vector<uint32_t>& firstRows,
+                   std::vector<std::vector<int64_t>>& results, std::vector<uint64_t>& overflowed)
+{
+    const bool oneText = OneTextKey(columns);
+    const TextCells* texts = oneText ? &columns[0].Texts : nullptr;
+    const size_t count = aggregates.size();
+    const unsigned workers = std::max(threads, 1u);
+    // Chunks of a few thousand rows, their places in 16 bits: fewer would be
+    // more hand-overs than work, more would hold more rows waiting.
+    const uint64_t chunkRows = std::clamp<uint64_t>(rows / (uint64_t(workers) * 16), 4096, 16384);
+    const uint64_t chunks = (rows + chunkRows - 1) / chunkRows;
+    const size_t owners = workers;
+    const uint64_t ring = uint64_t(workers) * 3;
+    const auto ownerOf = [owners](uint64_t hash) { return static_cast<size_t>(((hash >> 32) * owners) >> 32); };
+
+    // A chunk in the ring of those gathered and not yet added by all owners.
+    struct Chunk {
+        std::vector<HandedRows> Lists;   // by owner
+        size_t Worker = 0;               // whose key numbers the lists hold
+        std::vector<uint32_t> OwnedThen; // by owner: its keys once this chunk's were numbered
+        std::atomic<uint64_t> Ready{~uint64_t(0)}; // the chunk it holds, once numbered
+    };
+    std::vector<Chunk> held(ring);
+    for (Chunk& c : held) {
+        c.Lists.resize(owners);
+        for (HandedRows& list : c.Lists) {
+            list.Keys.reset(new uint32_t[chunkRows]);
+            list.Rows.reset(new uint16_t[chunkRows]);
+        }
+    }
+    std::vector<KeyTable> tables(workers, KeyTable(keys, limit, oneText));
+    std::vector<size_t> numbered(workers, 0); // by worker: its keys numbered among all so far
+    // By worker and its key number: the key's slot at its owner. Room for
+    // the most keys there can be, so that owners read it while it grows;
+    // pages past the keys met are never touched.
+    std::vector<std::unique_ptr<uint32_t[]>> slotOf(workers);
+    for (auto& slots : slotOf)
+        slots.reset(new uint32_t[limit]);
+    std::mutex numbering; // guards all, keyOwner, keySlot, owned, numbered
+    KeyTable all(keys, limit);
+    std::vector<uint32_t> keyOwner, keySlot; // by distinct key
+    std::vector<uint32_t> owned(owners, 0);  // by owner: its keys
+    std::vector<std::vector<OwnedTotals>> totals(owners, std::vector<OwnedTotals>(count));
+    // By owner, each on a cache line of its own: the chunks it added, and
+    // whether a thread adds its rows now.
+    struct alignas(64) Progress {
+        std::atomic<uint64_t> Added{0};
+        std::atomic<bool> Busy{false};
+    };
+    std::vector<Progress> progress(owners);
+    // Told of every chunk numbered and every owner's chunks added, which a
+    // thread that found nothing to do waits for.
+    std::mutex waiting;
+    std::condition_variable progressed;
+    uint64_t events = 0;
+    const auto tell = [&] {
+        {
+            std::lock_guard<std::mutex> hold(waiting);
+            ++events;
+        }
+        progressed.notify_all();
+    };
+    std::atomic<uint64_t> nextChunk{0};
+    std::atomic<size_t> nextWorker{0};
+    std::atomic<bool> tooMany{false}, failed{false};
+
+    // The chunks every owner added.
+    const auto allAdded = [&] {
+        uint64_t least = chunks;
+        for (size_t o = 0; o < owners; ++o)
+            least = std::min<uint64_t>(least, progress[o].Added.load(std::memory_order_acquire));
+        return least;
+    };
+    // Adds what is ready of one owner's rows; whether there was any.
+    const auto addOwner = [&](size_t o) {
+        if (progress[o].Busy.exchange(true, std::memory_order_acquire))
+            return false;
+        bool any = false;
+        for (uint64_t c = progress[o].Added.load(std::memory_order_relaxed); c < chunks && !failed.load(); ++c) {
+            const Chunk& chunk = held[c % ring];
+            if (chunk.Ready.load(std::memory_order_acquire) != c)
+                break;
+            for (size_t i = 0; i < count; ++i) {
+                totals[o][i].Grow(aggregates[i], chunk.OwnedThen[o]);
+                AddOwned(aggregates[i], c * chunkRows, totals[o][i], chunk.Lists[o], slotOf[chunk.Worker].get());
+            }
+            progress[o].Added.store(c + 1, std::memory_order_release);
+            any = true;
+        }
+        progress[o].Busy.store(false, std::memory_order_release);
+        if (any)
+            tell();
+        return any;
+    };
+    // Gathers the next chunk when the ring has room for it; whether it did.
+    const auto gather = [&](size_t w) {
+        uint64_t c = nextChunk.load();
+        do {
+            if (c >= chunks || c >= allAdded() + ring)
+                return false;
+        } while (!nextChunk.compare_exchange_weak(c, c + 1));
+        Chunk& chunk = held[c % ring];
+        chunk.Worker = w;
+        std::vector<uint32_t*> keyEnd(owners);
+        std::vector<uint16_t*> rowEnd(owners);
+        for (size_t o = 0; o < owners; ++o) {
+            keyEnd[o] = chunk.Lists[o].Keys.get();
+            rowEnd[o] = chunk.Lists[o].Rows.get();
+        }
+        const uint64_t begin = c * chunkRows, end = std::min(rows, begin + chunkRows);
+        const bool gathered = GatherRange(tables[w], keys, texts, begin, end, tooMany,
+                    [&](uint64_t first, const uint32_t* ids, const uint64_t* hashes, unsigned batch) {
+                        for (unsigned b = 0; b < batch; ++b) {
+                            const size_t o = ownerOf(hashes[b]);
+                            *keyEnd[o]++ = ids[b];
+                            *rowEnd[o]++ = static_cast<uint16_t>(first + b - begin);
+                        }
+                    });
+        if (!gathered) {
+            failed = true;
+            return false;
+        }
+        for (size_t o = 0; o < owners; ++o)
+            chunk.Lists[o].Count = static_cast<size_t>(keyEnd[o] - chunk.Lists[o].Keys.get());
+        // The keys new to this worker numbered among all, before any owner
+        // reads this chunk's rows.
+        {
+            std::lock_guard<std::mutex> hold(numbering);
+            const KeyTable& table = tables[w];
+            for (size_t id = numbered[w]; id < table.Rows.size(); ++id) {
+                const auto local = static_cast<uint32_t>(id);
+                const uint32_t key = all.FindStored(table.Rows[id], table.Hashes[id], table.StoredCells(local),
+                                                    table.StoredBytes(local));
+                if (key == kNone) {
+                    failed = true;
+                    return false;
+                }
+                if (key == keySlot.size()) {
+                    const size_t o = ownerOf(table.Hashes[id]);
+                    keyOwner.push_back(static_cast<uint32_t>(o));
+                    keySlot.push_back(owned[o]++);
+                }
+                all.Rows[key] = std::min(all.Rows[key], table.Rows[id]);
+                slotOf[w][id] = keySlot[key];
+            }
+            numbered[w] = table.Rows.size();
+            chunk.OwnedThen = owned;
+        }
+        chunk.Ready.store(c, std::memory_order_release);
+        tell();
+        return true;
+    };
+    ColumnWork::RunParts(workers, [&](size_t) {
+        try {
+            const size_t w = nextWorker++;
+            size_t turn = w;
+            while (!failed.load() && allAdded() < chunks) {
+                uint64_t seen;
+                {
+                    std::lock_guard<std::mutex> hold(waiting);
+                    seen = events;
+                }
+                // Adding first keeps the ring from filling; a thread that
+                // finds every owner's next chunk waiting or taken gathers one.
+                bool worked = false;
+                for (size_t j = 0; j < owners; ++j)
+                    worked = addOwner((turn + j) % owners) || worked;
+                ++turn;
+                worked = gather(w) || worked;
+                if (!worked) {
+                    // Woken by the next chunk or owner done; on a busy
+                    // machine, turning round here would take the processor
+                    // from the threads that have the work.
+                    std::unique_lock<std::mutex> hold(waiting);
+                    progressed.wait_for(hold, std::chrono::milliseconds(1), [&] { return events != seen || failed.load(); });
+                }
+            }
+        } catch (...) {
+            // The others would wait for this thread's chunk for ever.
+            failed = true;
+            tell();
+            throw;
+        }
+    });
+    if (tooMany || failed)
+        return false;
+
+    Distinct distinct;
+    distinct.FirstRows = std::move(all.Rows);
+    all.TakeStored(distinct.Stored, distinct.StoredAt);
+    const Ranking ranking = RankKeys(keys, distinct);
+    if (std::find(ranking.Mixed.begin(), ranking.Mixed.end(), true) != ranking.Mixed.end())
+        return false;
+    WriteGroups(ranking, distinct, aggregates.size(), firstRows, results, overflowed,
+                [&](uint32_t key, size_t i, uint64_t& overflows) {
+                    return ResultOf(aggregates[i], totals[keyOwner[key]][i], keySlot[key], overflows);
+                });
+    return true;
+}
+
 } // namespace
 
 bool HashGroups(const std::vector<KeyColumn>& columns, const std::vector<KeyAggregate>& aggregates, uint64_t rows,
@@ -782,15 +1150,17 @@ bool HashGroups(const std::vector<KeyColumn>& columns, const std::vector<KeyAggr
     for (const KeyAggregate& a : aggregates) {
         const bool count = a.What == KeyAggregate::Kind::Count &&
                            ((a.Base >= BaseInt && a.Base <= BaseBigFloat && a.Cells) || a.Base == BaseText);
-        const bool sum = a.What == KeyAggregate::Kind::Sum &&
-                         (a.Base == BaseInt || a.Base == BaseBigInt || a.Base == BaseFloat) && a.Cells;
-        if (!count && !sum)
+        const bool number = a.What != KeyAggregate::Kind::Count && a.Base >= BaseInt && a.Base <= BaseBigFloat &&
+                            a.Cells && (!a.Serial || a.Base == BaseBigInt);
+        if (!count && !number)
             return false;
     }
     const RowKeys keys(columns);
     const uint64_t limit = KeyLimit(rows);
     if (LooksDistinct(keys, rows, threads))
         return false;
+    if (std::any_of(aggregates.begin(), aggregates.end(), AddsInOrder))
+        return OrderedGroups(columns, keys, aggregates, rows, threads, limit, firstRows, results, overflowed);
     std::vector<Piece> pieces = PiecesOf(rows, threads);
     std::vector<KeysMet> workers(WorkersOf(pieces, threads));
     std::vector<unsigned> wordAt;
@@ -898,25 +1268,18 @@ bool HashGroups(const std::vector<KeyColumn>& columns, const std::vector<KeyAggr
             }
         }
     }
-    firstRows.resize(keyCount);
-    results.assign(aggregates.size(), std::vector<int64_t>(keyCount));
-    overflowed.assign(aggregates.size(), 0);
-    for (size_t r = 0; r < keyCount; ++r) {
-        const uint32_t key = ranking.Order[r];
-        firstRows[r] = distinct.FirstRows[key];
-        for (size_t i = 0; i < aggregates.size(); ++i) {
-            const size_t at = key * aggregates.size() + i;
-            const __int128* total = totals.data() + key * width + wordAt[i];
-            if (aggregates[i].What == KeyAggregate::Kind::Sum && aggregates[i].Base == BaseFloat) {
-                results[i][r] = std::bit_cast<int64_t>(FloatSum::Value(total));
-            } else if (over[at]) {
-                results[i][r] = _null_value_bigint;
-                ++overflowed[i];
-            } else {
-                results[i][r] = static_cast<int64_t>(*total);
-            }
-        }
-    }
+    WriteGroups(ranking, distinct, aggregates.size(), firstRows, results, overflowed,
+                [&](uint32_t key, size_t i, uint64_t& overflows) -> int64_t {
+                    const size_t at = key * aggregates.size() + i;
+                    const __int128* total = totals.data() + key * width + wordAt[i];
+                    if (aggregates[i].What == KeyAggregate::Kind::Sum && aggregates[i].Base == BaseFloat)
+                        return std::bit_cast<int64_t>(FloatSum::Value(total));
+                    if (over[at]) {
+                        ++overflows;
+                        return _null_value_bigint;
+                    }
+                    return static_cast<int64_t>(*total);
+                });
     return true;
 }
 

@@ -611,8 +611,8 @@ TEST_F(ParallelSortAgreement, DedupKeepsTheFirstRowOfEachValue)
 }
 
 // Keys over a wide span (64-bit integers over their whole range, doubles from
-// tiny to huge of either sign, 32-bit integers), with repeats, nulls and both
-// zeros, seen through a shuffled previous order and a filter, on enough rows
+// tiny to huge of either sign, 32-bit integers, 64-bit ones of -1e9 .. 1e9),
+// with repeats, nulls and both zeros, seen through a shuffled previous order and a filter, on enough rows
 // to be placed by their top bytes first; and keys crowded into a corner of
 // their span, which that refuses: each sort writes exactly the plain stable
 // sort, and the dedup keeps the first row of each value.
@@ -620,17 +620,20 @@ TEST_F(ParallelSortAgreement, WideKeysOfManyRowsSortAsAPlainStableSort)
 {
     const uint32_t n = 400000;
     std::mt19937_64 random(23);
-    std::vector<std::optional<int64_t>> big(n), crowded(n), small(n);
+    std::vector<std::optional<int64_t>> big(n), crowded(n), small(n), id(n);
     std::vector<std::optional<double>> real(n);
     for (uint32_t r = 0; r < n; ++r) {
         // About one value in three repeats an earlier one.
         const uint32_t from = r > 0 && random() % 3 == 0 ? uint32_t(random() % r) : r;
         if (from != r) {
             big[r] = big[from], crowded[r] = crowded[from], small[r] = small[from], real[r] = real[from];
+            id[r] = id[from];
             continue;
         }
+        // Never null: an id of -1e9 .. 1e9 spans 32 bits.
+        id[r] = static_cast<int64_t>(random() % 2000000001) - 1000000000;
         if (random() % 50 == 0)
-            continue; // null in every column
+            continue; // null in every other column
         big[r] = static_cast<int64_t>(random());
         crowded[r] = random() % 10 == 0 ? static_cast<int64_t>(random() >> 1) : int64_t(random() % 5000);
         small[r] = static_cast<int32_t>(random() >> 32);
@@ -651,7 +654,8 @@ TEST_F(ParallelSortAgreement, WideKeysOfManyRowsSortAsAPlainStableSort)
     table.Columns = {{"Big", TypeBigInt, cellsOf(big), ""},
                      {"Crowded", TypeBigInt, cellsOf(crowded), ""},
                      {"Small", TypeInt, cellsOf(small), ""},
-                     {"Real", TypeBigFloat, cellsOf(real), ""}};
+                     {"Real", TypeBigFloat, cellsOf(real), ""},
+                     {"Id", TypeBigInt, cellsOf(id), ""}};
     std::vector<uint32_t> previous(n);
     std::iota(previous.begin(), previous.end(), 0u);
     std::shuffle(previous.begin(), previous.end(), random);
@@ -688,8 +692,9 @@ TEST_F(ParallelSortAgreement, WideKeysOfManyRowsSortAsAPlainStableSort)
         {"crowded 64-bit integers", sorted(nullsFirst(crowded)), firsts(nullsFirst(crowded))},
         {"32-bit integers", sorted(nullsFirst(small)), firsts(nullsFirst(small))},
         {"doubles", sorted(nullsFirst(real)), {}},
+        {"64-bit integers over a span of 32 bits", sorted(nullsFirst(id)), firsts(nullsFirst(id))},
     };
-    for (int column = 0; column < 4; ++column) {
+    for (int column = 0; column < 5; ++column) {
         const Case& c = cases[column];
         SCOPED_TRACE(c.name);
         ColumnOpsTable t(WithView(table, previous, 1, filter, true));
@@ -707,8 +712,10 @@ TEST_F(ParallelSortAgreement, WideKeysOfManyRowsSortAsAPlainStableSort)
 // Keys that need three bytes or more on enough rows to be placed by their top
 // byte, whose order is then written over the sort's own records: from the
 // smallest such table up, on one thread and on four, with nulls and runs of
-// one value among them, and a previous order to keep ties in. Each sort
-// writes exactly the plain stable sort.
+// one value among them, and a previous order to keep ties in; and 64-bit
+// integers without nulls over a span of three and of four bytes, whose
+// buckets are sorted a byte per pass. Each sort writes exactly the plain
+// stable sort.
 TEST(CEvalSortWideKeys, TheOrderWrittenOverItsRecordsIsThePlainStableSort)
 {
     struct Case {
@@ -735,14 +742,16 @@ TEST(CEvalSortWideKeys, TheOrderWrittenOverItsRecordsIsThePlainStableSort)
         }
         const uint32_t n = c.rows;
         std::mt19937_64 random(n + c.threads);
-        std::vector<std::optional<int64_t>> big(n);
+        std::vector<std::optional<int64_t>> big(n), id(n), id3(n);
         std::vector<std::optional<int32_t>> small(n);
         for (uint32_t r = 0; r < n; ++r) {
             if (c.tieEvery && r > 0 && random() % c.tieEvery == 0) {
                 const uint32_t from = uint32_t(random() % r);
-                big[r] = big[from], small[r] = small[from];
+                big[r] = big[from], small[r] = small[from], id[r] = id[from], id3[r] = id3[from];
                 continue;
             }
+            id[r] = static_cast<int64_t>(random() % 2000000001) - 1000000000;
+            id3[r] = int64_t(5000000000000) + static_cast<int64_t>(random() % (1u << 24));
             if (random() % 97 == 0)
                 continue; // null
             big[r] = static_cast<int64_t>(random());
@@ -756,7 +765,10 @@ TEST(CEvalSortWideKeys, TheOrderWrittenOverItsRecordsIsThePlainStableSort)
             return cells;
         };
         FradTestTable table;
-        table.Columns = {{"Big", TypeBigInt, cellsOf(big), ""}, {"Small", TypeInt, cellsOf(small), ""}};
+        table.Columns = {{"Big", TypeBigInt, cellsOf(big), ""},
+                         {"Small", TypeInt, cellsOf(small), ""},
+                         {"Id", TypeBigInt, cellsOf(id), ""},
+                         {"Id3", TypeBigInt, cellsOf(id3), ""}};
         std::vector<uint32_t> previous(n);
         std::iota(previous.begin(), previous.end(), 0u);
         std::shuffle(previous.begin(), previous.end(), random);
@@ -767,8 +779,10 @@ TEST(CEvalSortWideKeys, TheOrderWrittenOverItsRecordsIsThePlainStableSort)
             });
             return order;
         };
-        const std::vector<uint32_t> expected[] = {sorted(big), sorted(small)};
-        for (int column = 0; column < 2; ++column) {
+        const std::vector<uint32_t> expected[] = {sorted(big), sorted(small), c.tieEvery ? sorted(id) : previous,
+                                                  c.tieEvery ? sorted(id3) : previous};
+        // The spans without nulls on the tables with ties.
+        for (int column = 0; column < (c.tieEvery ? 4 : 2); ++column) {
             ColumnOpsTable t(WithView(table, previous, 1, {}, false));
             const std::vector<uint32_t> order = SortOnce(t, column);
             ASSERT_EQ(order.size(), n) << "column " << column;

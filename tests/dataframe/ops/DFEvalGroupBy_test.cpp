@@ -187,28 +187,34 @@ TEST(DFEvalGroupByHelper, KeyTextsAfterExistingHeapBytes)
     EXPECT_EQ(cells[1], -5);
 }
 
-// The sums of column 1 by column 0: a SUM alone (added while the keys are
-// hashed), or beside an AVERAGE (read by division).
-MiniFrad FloatSums(MiniFrad& source, bool withAverage, int threads)
+// The sums of column 1 by column 0: a SUM alone, added while the keys are
+// hashed; beside an AVERAGE, added group by group in table order as they
+// are hashed; or read by division, the evaluator's hook asking for the
+// sorter (the CPU radix sort without hashing when no GPU sorter is there).
+enum class Way { Hashed, HashedInOrder, ByDivision };
+
+MiniFrad FloatSums(MiniFrad& source, Way way, int threads)
 {
     const auto eval = Evaluator();
     eval->NbThreads = threads;
+    if (way == Way::ByDivision)
+        eval->ComputeType = [](size_t, int&) { return std::make_pair(1, std::unique_lock<std::timed_mutex>()); };
     MiniFrad out = Output();
-    if (withAverage) {
+    if (way == Way::Hashed) {
+        eval->GroupBySum(&source, {0}, &out);
+    } else {
         eval->AddOp(1, "SUM", "");
         eval->AddOp(1, "AVERAGE", "");
         eval->GroupByOps(&source, {0}, &out);
-    } else {
-        eval->GroupBySum(&source, {0}, &out);
     }
     return out;
 }
 
 // Float sums by a text key (empty and null texts, keys of one row and keys
 // of many, null and repeated values of every magnitude): the grouping that
-// adds while it hashes (a SUM alone), the one that reads the rows by division
-// (a SUM beside an AVERAGE) and either on several threads give the same bits,
-// and values of few bits give the plain sum.
+// adds while it hashes (a SUM alone, or beside an AVERAGE), the one that
+// reads the rows by division and each on several threads give the same
+// bits, and values of few bits give the plain sum.
 TEST(DFEvalGroupBy, FloatSumsAreTheSameWhicheverWayTheRowsAreGrouped)
 {
     std::mt19937 random(9);
@@ -233,19 +239,21 @@ TEST(DFEvalGroupBy, FloatSumsAreTheSameWhicheverWayTheRowsAreGrouped)
             plain[key] += null ? 0.0 : double(v);
         }
         MiniFrad source = Table({"k", "v"}, {TypeText, TypeFloat}, rows);
-        auto sums = [&](bool withAverage, int threads) {
-            const MiniFrad out = FloatSums(source, withAverage, threads);
+        auto sums = [&](Way way, int threads) {
+            const MiniFrad out = FloatSums(source, way, threads);
             std::vector<uint64_t> bits;
             for (int64_t g = 0; g < out.NbRows; ++g)
                 bits.push_back(std::bit_cast<uint64_t>(CellValue<double>(out, 1, g)));
             return bits;
         };
-        const std::vector<uint64_t> hashed = sums(false, 1);
+        const std::vector<uint64_t> hashed = sums(Way::Hashed, 1);
         ASSERT_FALSE(hashed.empty());
         ASSERT_EQ(hashed.size(), plain.size());
-        EXPECT_EQ(sums(false, 4), hashed) << "hashed on four threads";
-        EXPECT_EQ(sums(true, 1), hashed) << "by division";
-        EXPECT_EQ(sums(true, 4), hashed) << "by division on four threads";
+        EXPECT_EQ(sums(Way::Hashed, 4), hashed) << "hashed on four threads";
+        EXPECT_EQ(sums(Way::HashedInOrder, 1), hashed) << "hashed in table order";
+        EXPECT_EQ(sums(Way::HashedInOrder, 4), hashed) << "hashed in table order on four threads";
+        EXPECT_EQ(sums(Way::ByDivision, 1), hashed) << "by division";
+        EXPECT_EQ(sums(Way::ByDivision, 4), hashed) << "by division on four threads";
         if (!wide) {
             // The keys in the order of the output: the empty text, the null
             // text, then the names; every sum here is exact in a double.
@@ -267,11 +275,11 @@ TEST(DFEvalGroupBy, AFloatSumKeepsASmallValueBesideLargeOnesThatCancel)
 {
     MiniFrad source = Table({"k", "v"}, {TypeText, TypeFloat},
                             {{"a", "1e30"}, {"b", "2"}, {"a", "1"}, {"a", "-1e30"}, {"b", "NULL"}});
-    for (const bool withAverage : {false, true}) {
-        const MiniFrad out = FloatSums(source, withAverage, 1);
-        ASSERT_EQ(out.NbRows, 2) << withAverage;
-        EXPECT_EQ(CellValue<double>(out, 1, 0), 1.0) << (withAverage ? "by division" : "hashed");
-        EXPECT_EQ(CellValue<double>(out, 1, 1), 2.0) << (withAverage ? "by division" : "hashed");
+    for (const Way way : {Way::Hashed, Way::HashedInOrder, Way::ByDivision}) {
+        const MiniFrad out = FloatSums(source, way, 1);
+        ASSERT_EQ(out.NbRows, 2) << int(way);
+        EXPECT_EQ(CellValue<double>(out, 1, 0), 1.0) << int(way);
+        EXPECT_EQ(CellValue<double>(out, 1, 1), 2.0) << int(way);
     }
 }
 

@@ -4,10 +4,17 @@
 // both the hashed and the sorted way of ordering the keys.
 #include "DFEvalFixture.h"
 
+#include "data/values/IO_Datetimes.h"
+#include "dataframe/columns/FloatSum.h"
 #include "dataframe/columns/RadixSort.h"
+#include "dataframe/ops/DFEvalCells.h"
+#include "dataframe/ops/HashOrder.h"
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -350,6 +357,192 @@ TEST(DFEvalKeyOrder, BigIntegerSumsOverflowByTheirRunningTotalInTableOrder)
         }
         EXPECT_NE(eval->Message.find("3 cells of v"), std::string::npos) << label << ": " << eval->Message;
     }
+}
+
+// Key columns 0 (TEXT, its texts first met all down the table) and 1 (INT);
+// value columns 2 (BIG FLOAT of every magnitude, so that the order of the
+// additions shows in the sums' bits), 3 (DATETIME), 4 (BIG INT of up to
+// 1e17) and 5 (FLOAT), with nulls.
+MiniFrad OrderSensitiveTable(size_t rows, unsigned distinct, unsigned seed)
+{
+    std::mt19937 random(seed);
+    Rows cells(rows);
+    for (size_t r = 0; r < rows; ++r) {
+        const unsigned pick = random() % (1 + static_cast<unsigned>(uint64_t(distinct) * r / rows));
+        const double d = std::ldexp(double(random() % 1000003) - 500000.0, int(random() % 61) - 30);
+        char real[40];
+        const char* end = std::to_chars(real, real + sizeof real, d).ptr;
+        char date[40];
+        unsigned parts[6];
+        for (unsigned i = 0; i < 6; ++i)
+            parts[i] = static_cast<unsigned>(random() % (i == 0 ? 200 : i == 1 ? 12 : i == 2 ? 28 : i == 3 ? 24 : 60));
+        std::snprintf(date, sizeof date, "%04u-%02u-%02u %02u:%02u:%02u", 1900 + parts[0], 1 + parts[1], 1 + parts[2],
+                      parts[3], parts[4], parts[5]);
+        const int64_t big = static_cast<int64_t>(random() % 2000001) * 100000000000ll - 100000000000000000ll;
+        cells[r] = {pick % 19 == 0 ? NullText : "t" + std::to_string(pick),
+                    random() % 11 == 0 ? "NULL" : std::to_string(int(random() % 9) - 4),
+                    random() % 9 == 0 ? "NULL" : std::string(real, static_cast<size_t>(end - real)),
+                    random() % 10 == 0 ? "NULL" : std::string(date),
+                    random() % 8 == 0 ? "NULL" : std::to_string(big),
+                    random() % 7 == 0 ? "NULL" : std::to_string(float(int(random() % 20001) - 10000) / 64.0f)};
+    }
+    return Table({"t", "i", "d", "when", "big", "f"},
+                 {TypeText, TypeInt, TypeBigFloat, TypeDatetime, TypeBigInt, TypeFloat}, cells);
+}
+
+// Sums and means of doubles, date-times and integers are added while the
+// keys are hashed, each group's cells in table order: on any thread count
+// they equal, bit for bit, the sums and means over every group's rows of a
+// stable sort, taken one after another; counts and the other sums with
+// them. Enough rows that each thread gathers several windows of them, and
+// keys first met in the late ones.
+TEST(DFEvalKeyOrder, HashedDoubleSumsAndMeansAddEachGroupInTableOrder)
+{
+    using Kind = EvalCore::KeyAggregate::Kind;
+    using DFEvalCells::ColumnOf;
+    using IO_Datetimes::DateTime;
+    struct Asked {
+        Kind What;
+        int Column;
+    };
+    const std::vector<Asked> asked = {{Kind::Sum, 2},  {Kind::Mean, 2}, {Kind::Sum, 3},   {Kind::Mean, 3},
+                                      {Kind::Sum, 4},  {Kind::Mean, 4}, {Kind::Sum, 5},   {Kind::Mean, 5},
+                                      {Kind::Mean, 1}, {Kind::Count, 0}, {Kind::Count, 3}, {Kind::Sum, 1}};
+    for (const auto& [rows, distinct] : std::vector<std::pair<size_t, unsigned>>{{1, 1}, {3000, 40}, {80000, 700}}) {
+        MiniFrad t = OrderSensitiveTable(rows, distinct, static_cast<unsigned>(rows));
+        for (const std::vector<int>& keyList : std::vector<std::vector<int>>{{0}, {1, 0}}) {
+            const Reference ref = ReferenceOrder(t, keyList);
+            std::vector<EvalCore::KeyColumn> keys;
+            for (int k : keyList) {
+                EvalCore::KeyColumn key;
+                const DFEvalCells::Column c = ColumnOf(t, k);
+                key.Base = c.Base;
+                if (c.Base == BaseText)
+                    key.Texts = DFEvalCells::TextsOf(t, c);
+                else
+                    key.Cells = reinterpret_cast<const unsigned char*>(c.Cells);
+                keys.push_back(key);
+            }
+            std::vector<EvalCore::KeyAggregate> aggregates;
+            for (const Asked& a : asked) {
+                const DFEvalCells::Column c = ColumnOf(t, a.Column);
+                EvalCore::KeyAggregate aggregate;
+                aggregate.What = a.What;
+                aggregate.Base = c.Base;
+                aggregate.Serial = t.ColTypes[a.Column] == TypeDatetime;
+                aggregate.Cells = reinterpret_cast<const unsigned char*>(c.Cells);
+                if (c.Base == BaseText)
+                    aggregate.Texts = DFEvalCells::TextsOf(t, c);
+                aggregates.push_back(aggregate);
+            }
+            // The definition: each group's rows in the sorted order, one
+            // after another.
+            std::vector<std::vector<int64_t>> expected(asked.size());
+            for (size_t g = 0; g < ref.Starts.size(); ++g) {
+                const uint32_t end = g + 1 < ref.Starts.size() ? ref.Starts[g + 1] : static_cast<uint32_t>(rows);
+                for (size_t i = 0; i < asked.size(); ++i) {
+                    const int col = asked[i].Column;
+                    double real = 0;
+                    int64_t count = 0, whole = 0;
+                    bool over = false;
+                    __int128 exact[EvalCore::FloatSum::kWords] = {};
+                    for (uint32_t p = ref.Starts[g]; p < end; ++p) {
+                        const uint32_t row = ref.Index[p];
+                        if (col == 0) {
+                            const std::string_view text = TextCell(t, 0, row);
+                            count += text.size() > 1 || (text.size() == 1 && text[0] != 0);
+                            continue;
+                        }
+                        double v = 0;
+                        if (col == 1) {
+                            const int32_t n = Cell<int32_t>(t, col, row);
+                            if (n == _null_value_int)
+                                continue;
+                            whole += n, v = n;
+                        } else if (col == 2) {
+                            v = Cell<double>(t, col, row);
+                            if (std::bit_cast<uint64_t>(v) == _null_value_bigfloat_bits)
+                                continue;
+                        } else if (col == 5) {
+                            const float f = Cell<float>(t, col, row);
+                            if (std::bit_cast<uint32_t>(f) == _null_value_float_bits)
+                                continue;
+                            EvalCore::FloatSum::Add(exact, f);
+                            v = f;
+                        } else {
+                            const int64_t n = Cell<int64_t>(t, col, row);
+                            if (n == _null_value_bigint)
+                                continue;
+                            v = col == 3 ? DateTime::Datetime64ToExcel(n) : static_cast<double>(n);
+                            over = over || __builtin_add_overflow(whole, n, &whole);
+                        }
+                        real += v;
+                        ++count;
+                    }
+                    int64_t cell = std::bit_cast<int64_t>(real);
+                    if (asked[i].What == Kind::Count)
+                        cell = count;
+                    else if (asked[i].What == Kind::Mean)
+                        cell = std::bit_cast<int64_t>(count ? real / static_cast<double>(count) : _null_value_bigfloat);
+                    else if (col == 1 || col == 4)
+                        cell = over ? _null_value_bigint : whole;
+                    else if (col == 5)
+                        cell = std::bit_cast<int64_t>(EvalCore::FloatSum::Value(exact));
+                    expected[i].push_back(cell);
+                }
+            }
+            std::vector<uint32_t> firsts;
+            for (uint32_t start : ref.Starts)
+                firsts.push_back(ref.Index[start]);
+            for (unsigned threads : {1u, 3u, 8u}) {
+                std::string label = std::to_string(rows) + " rows, " + std::to_string(threads) + " threads, key list";
+                for (int k : keyList)
+                    label += " " + std::to_string(k);
+                std::vector<uint32_t> firstRows;
+                std::vector<std::vector<int64_t>> results;
+                std::vector<uint64_t> overflowed;
+                ASSERT_TRUE(EvalCore::HashGroups(keys, aggregates, rows, threads, firstRows, results, overflowed)) << label;
+                EXPECT_EQ(firstRows, firsts) << label;
+                ASSERT_EQ(results.size(), asked.size()) << label;
+                for (size_t i = 0; i < asked.size(); ++i)
+                    EXPECT_EQ(results[i], expected[i]) << label << ", aggregate " << i;
+            }
+        }
+    }
+}
+
+// The same through the group-by: a DATETIME's mean comes back as a
+// date-time, its sum as serial days, a double's sum and mean as the sorted
+// way gives them.
+TEST(DFEvalKeyOrder, HashedGroupByGivesTheSortedWaysDoubleAndDatetimeAggregates)
+{
+    MiniFrad t = OrderSensitiveTable(60000, 300, 5);
+    const auto run = [&](int threads, bool sortOnly) {
+        auto eval = EvaluatorWith(threads, sortOnly);
+        for (int col : {2, 3, 4, 5, 1}) {
+            eval->AddOp(col, "SUM", "");
+            eval->AddOp(col, "AVERAGE", "");
+        }
+        MiniFrad out = Output();
+        eval->GroupByOps(&t, {0}, &out);
+        std::vector<std::string> bytes;
+        for (int c = 0; c < out.NbCols; ++c)
+            for (int64_t r = 0; r < out.NbRows; ++r) {
+                if (c == 0) {
+                    bytes.emplace_back(TextCell(out, 0, static_cast<uint32_t>(r)));
+                    continue;
+                }
+                const char* cell = static_cast<const char*>(out.GetCTilePtr(r, c, 0));
+                bytes.emplace_back(cell, static_cast<size_t>(out.ColSizes[c]));
+            }
+        return std::make_pair(Types(out), bytes);
+    };
+    const auto sorted = run(3, true);
+    EXPECT_EQ(sorted.first, (std::vector<int32_t>{TypeText, TypeBigFloat, TypeBigFloat, TypeBigFloat, TypeDatetime,
+                                                  TypeBigInt, TypeBigFloat, TypeBigFloat, TypeBigFloat, TypeBigInt,
+                                                  TypeBigFloat}));
+    for (int threads : {1, 8})
+        EXPECT_EQ(run(threads, false), sorted) << threads << " threads";
 }
 
 } // namespace dfeval_key_order_test
