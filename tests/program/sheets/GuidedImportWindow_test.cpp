@@ -28,7 +28,9 @@
 #include "program/support/DashboardWindowSupport.h"
 #include "support/Patience.h"
 #include "support/ProgramFrames.h"
-#include "support/ProgramSignIn.h"
+#include "support/ProgramPages.h"
+#include "pages/server/ConnectPage.h"
+#include "pages/server/LoginPage.h"
 #include "support/Screenshot.h"
 #include "support/TestEnv.h"
 #include "ui/core/UIInputEvents.h"
@@ -504,12 +506,40 @@ TEST(GuidedImportWindow, AnUploadCutOffByTheServersEndIsFinishedOnceSignedInAgai
         namespace frames = tarvo::test::frames;
         const auto quit = [&] { program.RequestQuit(); };
         AppCore::ImportSheet* pane = nullptr;
-        if (!tarvo::test::SignInThroughPages(program, "guide", "guide-pw").loginOpened)
+        // Placed once the window shows its Connect page.
+        if (!frames::WaitFor(*pipelines, [] { return tarvo::test::ShownPage("Connect") != nullptr; }))
             return quit();
-        if (!frames::WaitFor(*pipelines, [&] { return (pane = AppCore::ImportSheet::Find()) && pane->m_stageDone[1]; }))
-            return quit();
-        // Placed once the window has shown its pages.
+        frames::WaitFrames(*pipelines, 3);
         frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        // "Connect" on the Connect page; the Login page asks for the password
+        // unless the one kept from before signs in again by itself. Whether
+        // signedIn came.
+        const auto signIn = [&](const std::function<bool()>& signedIn) {
+            glm::vec2 button{-1, -1};
+            frames::OnMain(*pipelines, [&] {
+                const Blocks::PropertyPage& page = *tarvo::test::ShownPage("Connect");
+                button = tarvo::test::CentreOn(page,
+                                               static_cast<Blocks::ConnectPPGData*>(page.dataStack.back())->connectButton);
+            });
+            pointer.Click(button.x, button.y);
+            if (!frames::WaitFor(*pipelines, [&] { return signedIn() || tarvo::test::ShownPage("Login") != nullptr; }))
+                return false;
+            if (tarvo::test::ShownPage("Login")) {
+                frames::WaitFrames(*pipelines, 3);
+                frames::OnMain(*pipelines, [&] {
+                    const Blocks::PropertyPage& page = *tarvo::test::ShownPage("Login");
+                    auto* d = static_cast<Blocks::LoginPPGData*>(page.dataStack.back());
+                    d->userName = "guide";
+                    d->password = "guide-pw";
+                    button = tarvo::test::CentreOn(page, d->loginButton);
+                });
+                frames::WaitFrames(*pipelines, 3);
+                pointer.Click(button.x, button.y);
+            }
+            return frames::WaitFor(*pipelines, signedIn);
+        };
+        if (!signIn([&] { return (pane = AppCore::ImportSheet::Find()) && pane->m_stageDone[1]; }))
+            return quit();
         const auto forward = [&](const std::function<bool()>& done) {
             return ClickForward(*pipelines, pointer, *pane, done);
         };
@@ -556,7 +586,7 @@ TEST(GuidedImportWindow, AnUploadCutOffByTheServersEndIsFinishedOnceSignedInAgai
         frames::WaitFrames(*pipelines, 4);
         frames::OnMain(*pipelines, [&] { rowsKept = pane->RowCount; });
         std::system(("import -window root '" + shot + "' 2>/dev/null").c_str());
-        secondLogin = tarvo::test::SignInThroughPages(program, "guide", "guide-pw").loginOpened;
+        secondLogin = signIn([] { return Blocks::GetPpgIndex("Upload Table") >= 0; });
         if (!secondLogin || !uploadOnPage())
             return quit();
         stored = frames::WaitFor(*pipelines, [&] {
