@@ -273,6 +273,24 @@ void CLO_Dashboard::EndSheetRefs(const std::string& oldName, bool changed)
     }
 }
 
+namespace {
+
+// A card's value line is its formula, then its style and number format
+// after the card's field separator: only the formula is rewritten, and the
+// card shows the new line at once.
+template <class Rewrite> bool RewriteCardFormula(DPaneNode& pane, Rewrite&& rewrite)
+{
+    const size_t cut = pane.Equation.find('\x13');
+    std::string formula = pane.Equation.substr(0, cut);
+    if (!rewrite(formula))
+        return false;
+    pane.Equation = formula + (cut == std::string::npos ? std::string() : pane.Equation.substr(cut));
+    pane.SyncCard();
+    return true;
+}
+
+} // namespace
+
 void CLO_Dashboard::RenameSheetRefs(const std::string& oldName, const std::string& newName)
 {
     bool changed = false;
@@ -283,7 +301,8 @@ void CLO_Dashboard::RenameSheetRefs(const std::string& oldName, const std::strin
             pane.Sheet = newName;
             changed = true;
         } else if (!pane.Equation.empty()) {
-            changed |= ApplyRenameSheetRef(pane.Equation, oldName, newName);
+            changed |= RewriteCardFormula(
+                pane, [&](std::string& formula) { return ApplyRenameSheetRef(formula, oldName, newName); });
         } else if (pane.Card) {
             changed |= pane.Card->RenameSheetRefs(pane, oldName, newName);
         }
@@ -302,7 +321,7 @@ void CLO_Dashboard::DeleteSheetRefs(const std::string& name)
             pane.Sheet.clear();
             changed = true;
         } else if (!pane.Equation.empty()) {
-            changed |= ApplyDeleteSheetRef(pane.Equation, name);
+            changed |= RewriteCardFormula(pane, [&](std::string& formula) { return ApplyDeleteSheetRef(formula, name); });
         } else if (pane.Card) {
             changed |= pane.Card->DeleteSheetRefs(pane, name);
         }

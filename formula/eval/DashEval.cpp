@@ -80,7 +80,10 @@ void DashEval::ReturnParse(TokenList& tokens, RangeList& ranges)
 
 void DashEval::InitEval(const std::string& formula)
 {
-    // Parentheses inside quoted text or a quoted sheet name are not counted.
+    // Parentheses inside quoted text or a quoted sheet name are not counted:
+    // a "(" in a text is no parenthesis, and counting it would refuse a
+    // sound formula such as CONCAT("(","a") with #NAME? (kept so on purpose;
+    // DashEvalDriver.SetUpAndRepeatedEvaluation holds both cases).
     int64_t balance = 0;
     char quote = 0;
     for (char c : formula) {

@@ -146,7 +146,10 @@ bool DashEval::EvalSingleToken(std::string& out)
     }
     const std::string& token = nodeTokens[0];
     if (kind == 10) {
-        // A quoted text is the text itself.
+        // A quoted text is the text itself: ="abc" shows abc, as the same
+        // text inside any function does, rather than #N/A for a formula that
+        // is nothing but a text (kept so on purpose; the case ="abc" of
+        // cases/core.txt, DashEvalCases.EveryCaseFileHolds).
         resultKind = KindText;
         resultText = token;
         out = token;

@@ -159,7 +159,10 @@ bool DashEval::QUARTER(int node, long& out)
         start = 0;
     if (!SerialToDate(node))
         return false;
-    // Any start month shifts by its remainder in a year.
+    // Any start month shifts by its remainder in a year: taken as it stands,
+    // a start month past 12 would give quarters 0 or below, which no date
+    // has (kept so on purpose; the QUARTER cases of cases/dates.txt,
+    // DashEvalCases.EveryCaseFileHolds).
     long b = dateParser.datetime.month - 1 - (start % 12);
     if (b < 0)
         b += 12;

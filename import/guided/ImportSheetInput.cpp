@@ -184,6 +184,11 @@ void ImportSheet::UpdateEvents()
             CloseHeaderEditor(false);
             return;
         }
+        // An editor that lost the keyboard (a press it took in a frame that
+        // had no events, a page over it) neither commits nor cancels: a
+        // press into it gives it back.
+        if (!m_headerEditor.focused)
+            return;
         if (!m_previewView) {
             CloseHeaderEditor(false);
             return;

@@ -145,6 +145,8 @@ const char* const ImportSheet::kSignInNeeded =
     "itself";
 const char* const ImportSheet::kUploadConnectionLost =
     "Upload Failed: the connection to the data server closed before the table was stored";
+const char* const ImportSheet::kUploadSignInAgain =
+    "Not connected to a data server: sign in on the Connect page, and the upload goes on by itself";
 
 void ImportSheet::OpenGuidedImport(std::string path, ImportType type)
 {
@@ -185,6 +187,13 @@ void ImportSheet::OpenGuidedImport(std::string path, ImportType type)
         return;
     sheet->m_importType = type;
     const std::string formatted = FSFormattedPath(fs::path(path));
+    if (formatted == sheet->m_sourcePath && sheet->m_uploadAfterSignIn) {
+        // The Connect page's continuation after an UPLOAD without a sign-in.
+        sheet->m_uploadAfterSignIn = false;
+        if (sheet->m_stage == ImportStage::Review && sheet->m_stageDone[2] && !sheet->m_busy)
+            sheet->SetStage(ImportStage::Upload);
+        return;
+    }
     if (formatted != sheet->m_sourcePath) {
         sheet->m_sourcePath = formatted;
         // Already in Preview, the stage does not change: the new source is
@@ -234,6 +243,19 @@ void ImportSheet::SetStage(ImportStage stage)
         m_stageDone[3] = false;
         m_uploadFailure.clear();
         m_uploadProgress.clear();
+        if (ServerConnect::m_status.load() != ServerConnect::kStatusSignedIn) {
+            // Get Data lies under this pane: the Connect page opens over it
+            // and its continuation brings the upload back here once signed in,
+            // with the converted rows as they are.
+            m_stage = ImportStage::Review;
+            m_uploadState = 0;
+            m_uploadAfterSignIn = true;
+            m_uploadFailure = kUploadSignInAgain;
+            Blocks::ImportStatus(m_uploadFailure, kImportFailure, 0);
+            GuidedImportSeams::OpenConnectPage(MakeContinuation(m_sourcePath, m_importType));
+            break;
+        }
+        m_uploadAfterSignIn = false;
         m_uploadState = 1;
         m_busy = true;
         GuidedImportSeams::OpenUploadPage(&m_dataConfig, m_importData.Folder,

@@ -54,6 +54,8 @@ public:
     static const char* const kSignInNeeded;
     // Why an upload ended when the connection closed under it.
     static const char* const kUploadConnectionLost;
+    // Why UPLOAD opened the Connect page instead of the upload page.
+    static const char* const kUploadSignInAgain;
     // The connect page's continuation "OpenGuidedImport|<path>|<type>": the
     // type is split off at the last '|', so a path holding '|' stays whole.
     static bool ParseContinuation(const std::string& text, std::string& path, ImportType& type);
@@ -192,6 +194,9 @@ public:
     ImportType m_importType = ImportType::File;
     uint8_t m_loadState = 0, m_diagnosticState = 0, m_convertState = 0, m_uploadState = 0;
     std::string m_uploadTarget;
+    // UPLOAD found no signed-in server: the Connect page's continuation
+    // starts the upload again.
+    bool m_uploadAfterSignIn = false;
     // Why the last upload failed, in the banner beside UPLOAD: the status
     // strip lies under this full-window pane.
     std::string m_uploadFailure;

@@ -59,9 +59,13 @@ bool DashPublishPPGData::ValidateInputKey(unsigned int& c)
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
 }
 
+const char* const DashPublishPPGData::kNameRule =
+    "Typed capitals become lower case and \"_\" becomes \"-\"; spaces, other punctuation and accented Latin "
+    "letters (such as \"\xC3\xA4\" or \"\xC3\xA9\") are left out.";
+
 std::string DashPublishPPGData::NameNote(const std::string& name)
 {
-    const std::string rule = "Typed capitals become lower case and \"_\" becomes \"-\".";
+    const std::string rule = kNameRule;
     return name.empty() ? rule : "Publishes as \"" + name + "\". " + rule;
 }
 

@@ -40,6 +40,9 @@ struct DashPublishPPGData : DashListPPGData {
     // The note under the name: how typed names change, and the name the
     // dashboard is published under once there is one.
     static std::string NameNote(const std::string& name);
+    // What the key filter does to typed text, all of it: what it changes and
+    // what it leaves out.
+    static const char* const kNameRule;
     // The last of the shown group's dashboards published under the name,
     // else -1.
     int ListedAs(const std::string& name) const;

@@ -2,7 +2,7 @@
 
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
-#include "core/system/FileLib.h"
+#include "interaction/layer/BrowserOpen.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
@@ -112,7 +112,50 @@ bool StoredForThisHost()
     return SERVER && AppCore::ADIO && EqualHosts(SERVER->Host(), AppCore::ADIO->ServerHost);
 }
 
+bool ServerOnThisComputer() { return SERVER && !FirstPasswordHintFor(SERVER->Host()).empty(); }
+
+void AddBrowserForm(UILib::UIForm& form, LoginPPGData& d)
+{
+    int font = BaseFontB();
+    float scale = 1.0f;
+    GetFontIndAndScale(0, 20.0f, true, false, font, scale);
+    UILib::UIFormHeader* header = UILib::AddHeader(form, "Authenticating...");
+    header->format.fontIndex = font;
+    header->align = {0.5f, 0.5f};
+    UILib::AddSpacer(form, "10");
+    UILib::UIFormText* how = UILib::AddText(form, "Sign in on the server's page in the web browser. If none opened, "
+                                                  "open this address in one:");
+    how->wrap = true;
+    how->align = {0.5f, 0.5f};
+    UILib::AddSpacer(form, "6");
+    d.addressText = UILib::AddText(form, d.address);
+    d.addressText->format.textColour = 0x286FFF;
+    d.addressText->wrap = true;
+    d.addressText->align = {0.5f, 0.5f};
+    UILib::AddSpacer(form, "14");
+    d.cancelButton = UILib::AddTextButton(form, d.cancelPressed, "Cancel");
+    d.cancelButton->heightText = "28";
+    d.cancelButton->cornerRadius = 6.0f;
+    d.cancelButton->corners = "1111";
+    d.cancelButton->format.outlineWidth = 1.0f;
+    d.cancelButton->format.outlineColour = 0x286FFF;
+    d.cancelButton->format.fillColour = 0xFFFFFF;
+    d.cancelButton->format.textColour = 0x286FFF;
+    d.cancelButton->hoverFormat.fillColour = 0xE9F1FF;
+}
+
 } // namespace
+
+const char* const kFirstPasswordHint =
+    "First sign-in to a new data server on this computer: user \"admin\", with the password in the file "
+    "admin-password.txt of its data folder (~/.local/share/tarvo-server, or /var/lib/tarvo-server for the "
+    "installed service).";
+
+std::string FirstPasswordHintFor(const std::string& host)
+{
+    // A plain connection may carry secrets only to a loopback host.
+    return ServerSecrets::SecretsMayTravel(false, host) ? kFirstPasswordHint : std::string();
+}
 
 std::string LoginRefusalText()
 {
@@ -185,13 +228,15 @@ PasswordRow AddUserPasswordInput(UILib::UIForm* form, std::string& bound, bool& 
     return out;
 }
 
-void OpenLoginPage(const std::string& message)
+void OpenLoginPage(const std::string& message, const std::string& address)
 {
     PPGManager* manager = PPGM();
     if (!manager || GetPpgIndex(kLoginPage) >= 0)
         return;
     const bool browser = SERVER && SERVER->m_user.LoginKind == 2;
-    const glm::vec2 size{320.0f, browser ? 115.0f : 360.0f};
+    const glm::vec2 size = browser                  ? glm::vec2{420.0f, 250.0f}
+                           : ServerOnThisComputer() ? glm::vec2{320.0f, 450.0f}
+                                                    : glm::vec2{320.0f, 360.0f};
     const glm::vec2 window = PageWindowSize();
     const std::string continuation = ConnectPPGContinuation();
     PropertyPage& page = manager->AddPPG(
@@ -200,7 +245,7 @@ void OpenLoginPage(const std::string& message)
     page.ExitFunction = &ExitLoginPPG;
     page.DrawFunction = &DrawLoginPPG;
     page.UpdateFunction = &UpdateLoginPPG;
-    page.stringValues = {continuation, message};
+    page.stringValues = {continuation, message, address};
     CloseConnectPPG();
 }
 
@@ -243,10 +288,13 @@ void OpenLoginPPG()
     // The sign-in page is on the port and scheme the program connected with.
     const std::string host = AppCore::ADIO ? AppCore::ADIO->ServerHost : SERVER->Host();
     const int port = SERVER->Port() > 0 ? SERVER->Port() : AppCore::ADIO ? AppCore::ADIO->ServerPort : 0;
-    FLib::FLOpenWebLink(ServerWeb::SignInAddress(SERVER->m_secure, host, port, user.m_loginStamp));
+    // A browser that does not start is said with the address, which is
+    // copied; the page shows it too, so the sign-in never waits unseen.
+    const std::string address = ServerWeb::SignInAddress(SERVER->m_secure, host, port, user.m_loginStamp);
+    OpenInBrowser(address);
     SetLoginPoll(true);
     if (connectOpen)
-        OpenLoginPage();
+        OpenLoginPage({}, address);
 }
 
 void InitLoginPPG(PropertyPage& page)
@@ -259,14 +307,10 @@ void InitLoginPPG(PropertyPage& page)
     form->paddingTopText = "35";
     form->paddingBottomText = "3";
     if (d->browserMode) {
-        int font = BaseFontB();
-        float scale = 1.0f;
-        GetFontIndAndScale(0, 20.0f, true, false, font, scale);
-        UILib::UIFormHeader* header = UILib::AddHeader(*form, "Authenticating...");
-        header->format.fontIndex = font;
-        header->align = {0.5f, 0.5f};
-        header->fillWeight = 1.0f;
-        UILib::AddSpacer(*form, "10");
+        form->paddingLeftText = form->paddingRightText = "30";
+        form->paddingTopText = "25";
+        d->address = page.stringValues.size() > 2 ? page.stringValues[2] : std::string();
+        AddBrowserForm(*form, *d);
     } else {
         AddUserTextInput(form, d->userName, "User name:");
         UILib::AddSpacer(*form, "25");
@@ -287,6 +331,12 @@ void InitLoginPPG(PropertyPage& page)
         d->loginButton->corners = "1111";
         d->loginButton->format.outlineWidth = -1.0f;
         NormalLook(*d->loginButton);
+        if (ServerOnThisComputer()) {
+            UILib::AddSpacer(*form, "15");
+            d->firstPasswordHint = UILib::AddText(*form, kFirstPasswordHint);
+            d->firstPasswordHint->format.textColour = 0x6D6D6D;
+            d->firstPasswordHint->wrap = true;
+        }
         if (page.stringValues.size() > 1)
             ShowMessage(*d, page.stringValues[1]);
     }
@@ -318,6 +368,18 @@ void DrawLoginPPG(PropertyPage& page, float, float)
             focus->SetFocus(7, kLoginFocus);
         else
             focus->ClearFocus(7, kLoginFocus);
+    }
+    if (d->browserMode && d->cancelPressed) {
+        // Giving the browser sign-in up ends the connection it waits on,
+        // and the Connect page comes back with what it held.
+        if (AppCore::AppDataIO* hub = AppCore::ADIO) {
+            hub->ServerState = 0;
+            hub->UpdatePStat();
+        }
+        if (SERVER)
+            SERVER->Disconnect();
+        ReturnToConnectPage(page);
+        return;
     }
     if (!d->browserMode) {
         if (d->showPressed) {

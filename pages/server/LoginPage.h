@@ -31,13 +31,22 @@ struct LoginPPGData {
     bool loginPressed = false;
     bool busy = false;
     UILib::UIFormTextButton* loginButton = nullptr;
+    // The browser sign-in: the address handed to the browser, shown so it
+    // can be opened by hand, and "Cancel", which gives the connection up.
+    std::string address;
+    UILib::UIFormText* addressText = nullptr;
+    UILib::UIFormTextButton* cancelButton = nullptr;
+    bool cancelPressed = false;
+    // Under the password form when the server runs on this computer.
+    UILib::UIFormText* firstPasswordHint = nullptr;
 };
 
 // Starts the sign-in the server asked for, by the server user's login mode.
 void OpenLoginPPG();
 // Opens the page (nothing when it is open) and closes the Connect page,
-// keeping its continuation. A non-empty message shows at once.
-void OpenLoginPage(const std::string& message = {});
+// keeping its continuation. A non-empty message shows at once; the browser
+// sign-in's page shows the address it opened.
+void OpenLoginPage(const std::string& message = {}, const std::string& address = {});
 void InitLoginPPG(PropertyPage& page);
 void DrawLoginPPG(PropertyPage& page, float width, float height);
 int UpdateLoginPPG(PropertyPage& page, std::string message, std::vector<std::string> arguments);
@@ -55,6 +64,12 @@ PasswordRow AddUserPasswordInput(UILib::UIForm* form, std::string& bound, bool& 
 // The key filter of both inputs: printable ASCII, the keypad and the keys
 // that move or delete inside the text; never space, Tab or Delete.
 bool ValidateKeyInput(unsigned& key);
+
+// Where the first password of a data server on this computer is: shown
+// under the password form when the connection's host is loopback (empty
+// for any other host).
+extern const char* const kFirstPasswordHint;
+std::string FirstPasswordHintFor(const std::string& host);
 
 // The message line's text for why the last sign-in request was not sent.
 std::string LoginRefusalText();

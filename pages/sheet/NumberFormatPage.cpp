@@ -408,6 +408,10 @@ void DrawNumberFormatPPG(PropertyPage& page, float, float)
             NfRebuild(page);
         return;
     }
+    // The input writes its text when it loses the keyboard: the preview
+    // follows the code as it is typed.
+    if (d->Type == 3 && d->CustomInput && d->CustomInput->focus)
+        d->Code = d->CustomInput->map.GetText();
     CalculatePreview(page);
 }
 

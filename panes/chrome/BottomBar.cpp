@@ -3,6 +3,7 @@
 #include "panes/chrome/BottomBar.h"
 
 #include "app/user_AppDataIO.h"
+#include "core/system/LogManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "panes/chrome/ChromePanes.h"
 #include "panes/chrome/ChromeSeams.h"
@@ -76,13 +77,51 @@ void BottomBar::DrawUI()
     UILib::UIDrawBB(UILib::GetGlobalBB(0, 0, sizeX, sizeY), message.backgroundColor);
     DrawLogButton(UILib::VecToGlobal({5, 32}));
     const int style = std::clamp(static_cast<int>(message.fontStyle), 0, 3);
-    UILib::UIAddTextWithFontBB(UILib::GetGlobalBB(35, 31, StatusTextWidth(ADIO->WindowSize[0]), 44), message.text,
-                               message.textColor, ChromeFont(status_font_styles[style]), {0, 0});
+    DrawStatusText(message, ChromeFont(status_font_styles[style]));
     UILib::UIDrawBB(UILib::GetGlobalBB(0, 0, sizeX, StripHeight), 0xE1E2E1);
     UILib::UIAddLine(0, 0, sizeX - LineInset, 1, 0xD5D5D5, 1);
     AddPlus();
     DrawFScreenIcon();
     DrawSplitIcon();
+}
+
+std::string BottomBar::FitStatusText(const std::string& text, int font, float width)
+{
+    if (UILib::UIGetTextWidth(text, font) <= width)
+        return text;
+    const std::string more = "...";
+    size_t keep = text.size();
+    // Whole UTF-8 characters only.
+    while (keep > 0) {
+        do
+            --keep;
+        while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80);
+        if (UILib::UIGetTextWidth(text.substr(0, keep) + more, font) <= width)
+            break;
+    }
+    return text.substr(0, keep) + more;
+}
+
+// A message longer than its box ends in "..." and is read in full in the
+// tip over it and in the Log Editor, where it goes once and where a click
+// on it leads.
+void BottomBar::DrawStatusText(const UILib::UIStatusMessage& message, int font)
+{
+    const ImRect box = UILib::GetGlobalBB(35, 31, StatusTextWidth(ADIO->WindowSize[0]), 44);
+    const std::string shown = FitStatusText(message.text, font, box.GetWidth());
+    UILib::UIAddTextWithFontBB(box, shown, message.textColor, font, {0, 0});
+    if (shown == message.text)
+        return;
+    if (message.text != LoggedCutText) {
+        LoggedCutText = message.text;
+        LogManager::Project << message.text;
+    }
+    if (!UILib::GetOverState(box))
+        return;
+    if (Chrome().setToolTip)
+        Chrome().setToolTip("StatusText", message.text, ImVec2(box.Min.x, box.Min.y - 4), box);
+    if (UILib::DragStart() && BottomBarClickOK() && Chrome().openPage)
+        Chrome().openPage("Log", "");
 }
 
 void BottomBar::AddPlus()

@@ -5,8 +5,11 @@
 #pragma once
 
 #include "app/TUI_PaneBase.h"
+#include "ui/core/UIStatusMessage.h"
 
 #include <glm/vec2.hpp>
+
+#include <string>
 
 namespace AppCore {
 
@@ -29,6 +32,11 @@ public:
 
     // The width of the status text box in a window of that width.
     static float StatusTextWidth(float windowWidth);
+    // The text as the box of that width shows it: whole, or cut with "...".
+    static std::string FitStatusText(const std::string& text, int font, float width);
+    void DrawStatusText(const UILib::UIStatusMessage& message, int font);
+    // The last cut message written to the project log.
+    std::string LoggedCutText;
 
     float StripHeight = 22;
     float StatusGap = 10;

@@ -537,9 +537,11 @@ void DataSheet::ExportToCsv(const std::string& sheetName)
         const char* home = std::getenv("HOME");
         folder = FSFormattedPath(std::filesystem::path(home ? home : "") / "Documents");
     }
-    // A name the user gave an extension of its own (".txt") keeps it.
-    const std::string path =
-        Blocks::DrawSaveFileDialog("csv", folder, "", Blocks::SaveExtensionRule::AppendWhenMissing);
+    // The sheet's own name is proposed: without a name the desktop's dialog
+    // offers the folder's. A name the user gave an extension of its own
+    // (".txt") keeps it.
+    const std::string path = Blocks::DrawSaveFileDialog("csv", folder, pane->SheetName + ".csv",
+                                                        Blocks::SaveExtensionRule::AppendWhenMissing);
     if (path.empty())
         return;
     if (pane->ExportToPath(path))

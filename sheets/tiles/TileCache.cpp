@@ -960,7 +960,10 @@ void TileCache::RenameSheet(const std::string& oldName, const std::string& newNa
     QueueFollowUp("renaming", [this, oldName, newName] {
         if (Links.SyncRenameSheet)
             Links.SyncRenameSheet(oldName, newName);
-        // The renamed sheet's own references that name it follow too.
+        // The renamed sheet's own references that name it follow too: left
+        // on the old name they would name a sheet that no longer exists and
+        // read #REF! (kept so on purpose;
+        // TileSheetTest.RenameMovesPendingSavesAndRewritesOtherSheets).
         if (Links.SheetLinkRename)
             RewriteSheets("", [link = Links.SheetLinkRename, &oldName, &newName](const std::string& cell) {
                 return link(cell, oldName, newName);

@@ -308,6 +308,23 @@ TEST_F(DashboardPreviews, RenamedAndDeletedSheetsAreFollowed)
     EXPECT_EQ(dash->PaneNodes[1].Sheet, "Columns");
 }
 
+// A card's value line carries its style and number format after the
+// formula: a rename or a delete of the sheet the formula reads rewrites the
+// formula only, and the card keeps its look.
+TEST_F(DashboardPreviews, ACardKeepsItsStyleAndFormatWhenItsSheetIsRenamedOrDeleted)
+{
+    ASSERT_NE(Show(1, "Bars"), nullptr);
+    const std::string tail = "\x13" "1|28|0|0|0.5|0.5\x13" "#,##0.00";
+    dash->PaneNodes[2].Equation = "=SUM(Node!B:B)" + tail;
+    dash->RenameSheetRefs("Node", "Totals");
+    EXPECT_EQ(dash->PaneNodes[2].Equation, "=SUM(Totals!B:B)" + tail);
+    dash->DeleteSheetRefs("Totals");
+    const std::string& after = dash->PaneNodes[2].Equation;
+    EXPECT_NE(after.find("#REF!"), std::string::npos) << after;
+    ASSERT_GE(after.size(), tail.size());
+    EXPECT_EQ(after.substr(after.size() - tail.size()), tail) << after;
+}
+
 } // namespace
 
 namespace {

@@ -195,6 +195,35 @@ TEST_F(ImportSheetTest, HeaderEditsRenameAndResizeColumns)
     EXPECT_FALSE(AppCore::ImportSheet::ParseSize("+12", parsed));
 }
 
+// The open header editor answers keys only while it holds the keyboard:
+// without it Enter commits nothing and Escape cancels nothing, and the editor
+// stays open until it has the keyboard again.
+TEST_F(ImportSheetTest, AHeaderEditorWithoutTheKeyboardTakesNoKeys)
+{
+    AppCore::ImportSheet* pane = OpenDiagnosed(WriteCsv("keys.csv", NumberedCsv(4)));
+    ASSERT_NE(pane, nullptr);
+    pane->m_previewView = true;
+    Frame(pane);
+    Frame(pane);
+    const std::string before = pane->ColumnNames[1];
+    const auto press = [&](int key) {
+        Frame(pane, {tarvo::test::UiEvent::KeyDown(key)});
+        Frame(pane, {tarvo::test::UiEvent::KeyUp(key)});
+    };
+    pane->OpenHeaderEditor(1, 1, ImRect(10, 10, 100, 30));
+    pane->m_headerEditor.Set("Renamed");
+    pane->m_headerEditor.SetFocus(false);
+    for (const int key : {GLFW_KEY_ENTER, GLFW_KEY_ESCAPE, GLFW_KEY_TAB}) {
+        press(key);
+        EXPECT_EQ(pane->m_editColumn, 1) << key;
+        EXPECT_EQ(pane->ColumnNames[1], before) << key;
+    }
+    pane->m_headerEditor.SetFocus(true);
+    press(GLFW_KEY_ENTER);
+    EXPECT_EQ(pane->m_editColumn, -1) << "with the keyboard back, Enter commits";
+    EXPECT_EQ(pane->ColumnNames[1], "Renamed");
+}
+
 // A name wider than its column breaks onto further lines where the header
 // is tall enough for them; in a header one line high it stays on one line.
 TEST_F(ImportSheetTest, HeaderNamesTakeSeveralLinesInATallHeader)

@@ -179,7 +179,10 @@ TEST_F(DashPublishTest, ATypedNamePublishesAndIsOfferedAgainForItsSheetOnly)
     EXPECT_EQ(Rows(Data()), (DashTexts{"my-dash2", "q3"}));
     // The page says how a typed name changes before anything is typed, and
     // then the name it publishes under.
-    const std::string rule = "Typed capitals become lower case and \"_\" becomes \"-\".";
+    const std::string rule = Blocks::DashPublishPPGData::kNameRule;
+    // It names everything the filter drops, not only what it changes.
+    for (const char* dropped : {"capitals", "\"_\"", "spaces", "punctuation", "accented"})
+        EXPECT_NE(rule.find(dropped), std::string::npos) << dropped;
     ASSERT_NE(Data().nameNote, nullptr);
     EXPECT_EQ(Data().nameNote->text, rule);
     EXPECT_FALSE(Data().nameNote->collapse);
@@ -191,6 +194,7 @@ TEST_F(DashPublishTest, ATypedNamePublishesAndIsOfferedAgainForItsSheetOnly)
     EXPECT_EQ(Data().selectedDash, -1) << "typing never selects";
     Draw();
     EXPECT_EQ(Data().nameNote->text, "Publishes as \"my-dash2\". " + rule);
+    EXPECT_GT(Data().nameNote->dim.y, 0.0f) << "the longer rule is laid out whole";
     ClickOn(Button("PUBLISH"));
     Draw();
     EXPECT_TRUE(fm().HasFocus(30, "DashPublishOverwrite")) << "my-dash2 is one of Ops' dashboards";

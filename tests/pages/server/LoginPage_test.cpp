@@ -13,14 +13,18 @@
 #include "pages/server/LoginRequests.h"
 #include "wire/ServerSecrets.h"
 #include "ui/core/UIStatus.h"
+#include "ui/text/UITextKeys.h"
 #include "ui/forms/UIFormButtons.h"
 #include "ui/forms/UIFormInputs.h"
 #include "ui/forms/UIFormStatic.h"
 #include "server/ServerWebAddress.h"
 #include "core/basics/Report.h"
+#include "interaction/layer/BrowserOpen.h"
 #include "support/ReportCapture.h"
 
 #include <GLFW/glfw3.h>
+#include <atomic>
+#include <mutex>
 
 namespace pages_test {
 namespace {
@@ -34,9 +38,11 @@ protected:
             loginModes.push_back(mode);
             Blocks::OpenLoginPPG();
         };
+        // The browser opener runs on a worker.
         FLib::SetLauncher([this](const std::vector<std::string>& argv) {
+            std::lock_guard<std::mutex> lock(launchLock);
             launched.push_back(argv);
-            return 0;
+            return openerStatus.load();
         });
         saved = Blocks::Continuations();
         Blocks::Continuations().openGuidedImport = [this](const std::string& path, int type) {
@@ -89,6 +95,14 @@ protected:
         return static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
     }
 
+    std::vector<std::vector<std::string>> Launched()
+    {
+        std::lock_guard<std::mutex> lock(launchLock);
+        return launched;
+    }
+
+    std::mutex launchLock;
+    std::atomic<int> openerStatus{0};
     std::vector<std::vector<std::string>> launched;
     std::vector<std::string> imports;
     Blocks::ContinuationTargets saved;
@@ -124,7 +138,7 @@ TEST_F(LoginPageTest, TypedCredentialsSignInAndTheWaitingActionRuns)
     ASSERT_TRUE(PumpDrawing([&] { return LoginOpen() && Blocks::GetPpgIndex("Connect") < 0; }));
     EXPECT_EQ(loginModes, std::vector<int>{1});
     Draw();
-    EXPECT_EQ(Page("Login").size, glm::vec2(320.0f, 360.0f));
+    EXPECT_EQ(Page("Login").size, glm::vec2(320.0f, 450.0f)) << "room for where the first password is";
     Blocks::LoginPPGData* d = Data();
     ASSERT_NE(d->loginButton, nullptr);
     EXPECT_EQ(d->loginButton->text, "LOG IN");
@@ -345,17 +359,19 @@ TEST_F(LoginPageTest, TheBrowserSignInOpensTheServersPageOrSendsTheCookie)
     auto* connect = static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
     connect->protocolCombo->box.selected = 1;
     Click(At(connect->connectButton));
-    ASSERT_TRUE(PumpDrawing([&] { return LoginOpen(); }));
-    ASSERT_EQ(launched.size(), 1u);
+    ASSERT_TRUE(PumpDrawing([&] { return LoginOpen() && Launched().size() == 1; }));
     // On the port and scheme of the connection, the stamp as one query value.
-    EXPECT_EQ(launched[0], (std::vector<std::string>{FLib::kOpener, ServerWeb::SignInAddress(true, "localhost", peer->Port(),
-                                                                                             kStamp)}));
+    const std::string address = ServerWeb::SignInAddress(true, "localhost", peer->Port(), kStamp);
+    EXPECT_EQ(Launched()[0], (std::vector<std::string>{FLib::kOpener, address}));
     EXPECT_TRUE(window.HasPoller("ServerLogin"));
     Draw();
     EXPECT_LT(Blocks::GetPpgIndex("Connect"), 0);
-    EXPECT_EQ(Page("Login").size, glm::vec2(320.0f, 115.0f));
+    EXPECT_EQ(Page("Login").size, glm::vec2(420.0f, 250.0f));
     EXPECT_TRUE(Data()->browserMode);
     EXPECT_EQ(Data()->loginButton, nullptr);
+    ASSERT_NE(Data()->addressText, nullptr);
+    EXPECT_EQ(Data()->addressText->text, address) << "the page shows where to sign in";
+    EXPECT_NE(Data()->cancelButton, nullptr);
     // Closing the page before signing in gives the connection up.
     hub->ServerState = 1;
     ppgm().RemovePPG(Blocks::GetPpgIndex("Login"));
@@ -364,16 +380,90 @@ TEST_F(LoginPageTest, TheBrowserSignInOpensTheServersPageOrSendsTheCookie)
     EXPECT_FALSE(window.HasPoller("ServerLogin"));
     ASSERT_TRUE(Pump([] { return ServerConnect::m_status.load() != ServerConnect::kStatusOpen; }));
 
-    launched.clear();
+    {
+        std::lock_guard<std::mutex> lock(launchLock);
+        launched.clear();
+    }
     UsePeer(true, 2);
     server->m_user.Email = "tester@example.org";
     server->m_user.Cookie = "cookie-1";
     ASSERT_TRUE(server->Connect("localhost", peer->Port(), true));
     ASSERT_TRUE(PumpDrawing([&] { return ServerConnect::m_status.load() == ServerConnect::kStatusSignedIn; }));
-    EXPECT_TRUE(launched.empty());
+    EXPECT_TRUE(Launched().empty());
     EXPECT_FALSE(LoginOpen());
     ASSERT_FALSE(peer->SignIns().empty());
     EXPECT_EQ(peer->SignIns().back().cookie, "cookie-1");
+}
+
+std::string gLoginClipboard;
+void KeepLoginClipboard(const char* text) { gLoginClipboard = text ? text : ""; }
+const char* GiveLoginClipboard() { return gLoginClipboard.c_str(); }
+
+// A desktop whose browser does not start: the address is said in a box and
+// on the status strip, copied and logged, the page shows it, and "Cancel"
+// gives the connection up and brings the Connect page back with the action
+// it held.
+TEST_F(LoginPageTest, ABrowserSignInWithoutABrowserShowsTheAddressAndCanBeCancelled)
+{
+    UILib::UISetClipboardHooks(&GiveLoginClipboard, &KeepLoginClipboard);
+    gLoginClipboard.clear();
+    openerStatus = 3; // xdg-open: no browser
+    tarvo::test::ReportCapture report(Report::Level::Warning);
+    UsePeer(true, 2);
+    Blocks::OpenConnectPPG("OpenGuidedImport|/data/x.csv|0");
+    Draw();
+    auto* connect = static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
+    connect->protocolCombo->box.selected = 1;
+    Click(At(connect->connectButton));
+    ASSERT_TRUE(PumpDrawing([&] { return LoginOpen() && !hub->ErrorTitle.empty(); }));
+    const std::string address = ServerWeb::SignInAddress(true, "localhost", peer->Port(), kStamp);
+    EXPECT_EQ(hub->ErrorTitle, Blocks::kBrowserFailureTitle);
+    EXPECT_EQ(hub->ErrorText, Blocks::BrowserFailureText(address));
+    EXPECT_EQ(gLoginClipboard, address);
+    EXPECT_NE(UILib::UIGetStatusMessage().text.find(address), std::string::npos) << UILib::UIGetStatusMessage().text;
+    EXPECT_NE(report.Texts(Report::Level::Warning).find(address), std::string::npos);
+    EXPECT_EQ(Data()->addressText->text, address);
+
+    fm().ClearFocus(28, "PopUp_GenericError");
+    hub->ServerState = 1;
+    Draw();
+    Click(At(Data()->cancelButton, "Login"));
+    ASSERT_TRUE(PumpDrawing([&] {
+        return !LoginOpen() && Blocks::GetPpgIndex("Connect") >= 0 &&
+               ServerConnect::m_status.load() != ServerConnect::kStatusOpen;
+    }));
+    EXPECT_EQ(hub->ServerState, 0);
+    EXPECT_FALSE(window.HasPoller("ServerLogin"));
+    EXPECT_EQ(Blocks::ConnectPPGContinuation(), "OpenGuidedImport|/data/x.csv|0") << "the waiting action stays";
+    EXPECT_TRUE(imports.empty());
+    UILib::UISetClipboardHooks(nullptr, nullptr);
+}
+
+// With the server on this computer the password form says where the first
+// password is, laid out under "LOG IN" inside the page; for another
+// computer nothing is said.
+TEST_F(LoginPageTest, TheFirstPasswordIsToldForAServerOnThisComputer)
+{
+    const std::pair<const char*, bool> hosts[] = {{"127.0.0.1", true}, {"localhost", true}, {"::1", true},
+                                                  {"10.0.0.5", false}, {"127.0.0.1.example.org", false},
+                                                  {"dash.example.org", false}};
+    for (const auto& [host, told] : hosts)
+        EXPECT_EQ(Blocks::FirstPasswordHintFor(host).empty(), !told) << host;
+    EXPECT_NE(std::string(Blocks::kFirstPasswordHint).find("admin-password.txt"), std::string::npos);
+
+    UsePeer(false, 1);
+    ASSERT_TRUE(Blocks::OpenPageByName("Connect", ""));
+    Draw();
+    Click(At(static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back())->connectButton));
+    ASSERT_TRUE(PumpDrawing([&] { return LoginOpen(); }));
+    Draw();
+    UILib::UIFormText* hint = Data()->firstPasswordHint;
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text, Blocks::kFirstPasswordHint);
+    const Blocks::PropertyPage& page = Page("Login");
+    const glm::vec2 at = At(hint, "Login");
+    EXPECT_LT(at.y, page.pos.y + page.size.y);
+    EXPECT_GT(at.y, At(Data()->loginButton, "Login").y);
 }
 
 // Every way a connection or a sign-in ends says why on the Connect page, in

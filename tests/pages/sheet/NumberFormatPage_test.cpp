@@ -6,6 +6,7 @@
 
 #include "pages/frame/ColorThemePages.h"
 #include "pages/sheet/NumberFormatPage.h"
+#include "ui/forms/UIFormLabeled.h"
 #include "sheets/state/CellParts.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormButtons.h"
@@ -225,6 +226,34 @@ TEST_F(FormatCells, ATypeChangeRebuildsKeepingTheCodeUntilAControlOfTheNewTypeCh
     Draw();
     EXPECT_NE(D().CustomInput, nullptr);
     EXPECT_EQ(D().Code, "General");
+}
+
+// A custom code typed into its input is previewed as it is typed, before
+// the input gives the keyboard up.
+TEST_F(FormatCells, ThePreviewFollowsACustomCodeAsItIsTyped)
+{
+    Open("General");
+    D().TypeCombo->box.selected = 3;
+    Draw();
+    Draw();
+    ASSERT_NE(D().CustomInput, nullptr);
+    UILib::UIFormItem* labeled = nullptr;
+    for (UILib::UIFormItem* item : P().form->items)
+        if (auto* pair = dynamic_cast<UILib::UIFormLabeledItem*>(item); pair && pair->item == D().CustomInput)
+            labeled = item;
+    ASSERT_NE(labeled, nullptr);
+    Click(Centre(P(), {P().form, labeled, D().CustomInput}));
+    ASSERT_TRUE(D().CustomInput->focus) << "the click gave the input the keyboard";
+    Key(GLFW_KEY_END);
+    for (size_t i = 0; i < std::string("General").size(); ++i)
+        Key(GLFW_KEY_BACKSPACE);
+    Type("0.0");
+    Draw();
+    EXPECT_TRUE(D().CustomInput->focus);
+    EXPECT_EQ(D().PreviewText, "1234.6") << "the code as typed so far";
+    Type("0");
+    Draw();
+    EXPECT_EQ(D().PreviewText, "1234.57");
 }
 
 TEST_F(FormatCells, OkAppliesTheCodeAndCancelLeavesTheActiveCodeAlone)

@@ -7,6 +7,9 @@
 #include "panes/chrome/ButtonBar.h"
 #include "panes/chrome/ChromeSeams.h"
 #include "panes/chrome/TabBar.h"
+#include "panes/chrome/ChromePanes.h"
+#include "core/system/LogManager.h"
+#include "support/TestEnv.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "server/ServerConnect.h"
 #include "sheets/tiles/DataSConfig.h"
@@ -632,6 +635,50 @@ TEST_F(BarsTest, LogButtonOpensTheLogPage)
     Frame();
     Click(5 + 10, bar->posY + 32 + 9);
     EXPECT_EQ(log, std::vector<std::string>{"page:Log"});
+}
+
+// A message longer than the status box ends in "..." there; the whole text
+// is in the tip over it and, once, in the project log the Log Editor shows,
+// where a click on it leads. A message that fits is drawn whole and logged
+// nowhere.
+TEST_F(BarsTest, AStatusMessageLongerThanItsBoxIsReadInTheTipAndTheLog)
+{
+    auto* bar = Bar<AppCore::BottomBar>("BottomBar");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(LogManager::Project.Init(tarvo::test::ScratchDir("statuslog").string(), "Log.txt", 'w'));
+    const std::string refusal =
+        "Chart 1 has source, Sheet1, that is not a live or crosslinked dataframe. To show it on a dashboard, make "
+        "the chart from a live dataframe (Get Data) or a data node of one (New Data Node).";
+    const float width = AppCore::BottomBar::StatusTextWidth(hub->WindowSize[0]);
+    ASSERT_GT(UILib::UIGetTextWidth(refusal, AppCore::ChromeFont(0)), width) << "the fixture's window is too wide";
+    const std::string shown = AppCore::BottomBar::FitStatusText(refusal, AppCore::ChromeFont(0), width);
+    EXPECT_LE(UILib::UIGetTextWidth(shown, AppCore::ChromeFont(0)), width);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+    EXPECT_EQ(refusal.rfind(shown.substr(0, shown.size() - 3), 0), 0u);
+    EXPECT_EQ(AppCore::BottomBar::FitStatusText("Ready", AppCore::ChromeFont(0), width), "Ready");
+
+    UILib::UISetFormattedTimedStatusMessage(refusal, 0, 0xFFFFD9, 0, 8.0, "");
+    Frame();
+    Frame();
+    const std::string logged = LogManager::Project.GetLogString();
+    EXPECT_NE(logged.find(refusal), std::string::npos) << logged;
+    EXPECT_EQ(logged.find(refusal), logged.rfind(refusal)) << "logged once, not at every frame";
+    tips.clear();
+    tipTexts.clear();
+    Frame({UiEvent::Move(60, bar->posY + 38)});
+    ASSERT_EQ(tips, std::vector<std::string>{"StatusText"});
+    EXPECT_EQ(tipTexts.front(), refusal);
+    Click(60, bar->posY + 38);
+    EXPECT_EQ(log, std::vector<std::string>{"page:Log"});
+
+    // A short one: no tip, nothing logged.
+    const uint64_t before = LogManager::Project.GetSize();
+    UILib::UISetFormattedTimedStatusMessage("Saved", 0, 0xFFFFD9, 0, 8.0, "");
+    tips.clear();
+    Frame({UiEvent::Move(61, bar->posY + 38)});
+    EXPECT_TRUE(tips.empty());
+    EXPECT_EQ(LogManager::Project.GetSize(), before);
+    LogManager::Project.Close();
 }
 
 TEST_F(BarsTest, TableEditorButtonsFollowTheUsersRights)

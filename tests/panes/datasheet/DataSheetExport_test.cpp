@@ -92,7 +92,7 @@ TEST_F(DataSheetExportTest, TheSaveDialogChoosesTheFileAndRemembersItsFolder)
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].Kind, Blocks::FileDialogKind::SaveFile);
     EXPECT_EQ(asked[0].Filter, "csv");
-    EXPECT_EQ(asked[0].Name, "");
+    EXPECT_EQ(asked[0].Name, "Sales.csv") << "the sheet's name is proposed, not the folder's";
     EXPECT_EQ(fs::path(asked[0].Folder), fs::path(std::getenv("HOME")) / "Documents") << "first in the documents folder";
     EXPECT_EQ(tarvo::test::ReadFile((out / "first.csv").string()), "N\n3\n1\n2\n") << "\".csv\" appended";
     // Dark text on the status strip's green, as the strip's other messages.

@@ -28,6 +28,9 @@
 #include "program/support/DashboardWindowSupport.h"
 #include "support/Patience.h"
 #include "support/ProgramFrames.h"
+#include "support/ProgramPages.h"
+#include "pages/server/ConnectPage.h"
+#include "pages/server/LoginPage.h"
 #include "support/Screenshot.h"
 #include "support/TestEnv.h"
 #include "ui/core/UIInputEvents.h"
@@ -396,7 +399,8 @@ TEST(GuidedImportWindow, AFailedUploadSaysWhyInTheImportPane)
     const std::string shot = (fs::path(TARVO_BINARY_DIR) / "guided_import_upload_refused.png").string();
     fs::remove(shot);
     std::string refused, disconnected;
-    bool backAtReview = false, reviewAgain = false;
+    bool backAtReview = false, reviewAgain = false, uploadPageAgain = false;
+    int rowsKept = -1;
     size_t reasonPixels = 0;
     std::thread watcher([&] {
         namespace frames = tarvo::test::frames;
@@ -435,12 +439,23 @@ TEST(GuidedImportWindow, AFailedUploadSaysWhyInTheImportPane)
         frames::OnMain(*pipelines, [&] { reason = pane->m_uploadFailureRect; });
         if (std::system(("import -window root '" + shot + "' 2>/dev/null").c_str()) == 0)
             reasonPixels = ReasonPixels(shot, reason, pointer);
-        // The connection goes; UPLOAD again.
+        // The connection goes; UPLOAD again opens the Connect page over the
+        // pane (Get Data lies under it), and signing in there goes on with
+        // the upload.
         frames::OnMain(*pipelines, [] { SERVER->Disconnect(); });
         frames::WaitFor(*pipelines, [] { return ServerConnect::m_status.load() == ServerConnect::kStatusClosed; });
         reviewAgain = forward([&] {
             disconnected = pane->m_uploadFailure;
-            return disconnected != refused && pane->m_stage == AppCore::ImportSheet::ImportStage::Review;
+            return disconnected != refused && pane->m_stage == AppCore::ImportSheet::ImportStage::Review &&
+                   Blocks::GetPpgIndex("Connect") >= 0;
+        });
+        if (!reviewAgain)
+            return quit();
+        frames::OnMain(*pipelines, [&] { rowsKept = pane->RowCount; });
+        frames::OnMain(*pipelines, [&] { SERVER->Connect("127.0.0.1", server.Port(), false); });
+        uploadPageAgain = frames::WaitFor(*pipelines, [&] {
+            return Blocks::GetPpgIndex("Upload Table") >= 0 && Blocks::GetPpgIndex("Connect") < 0 &&
+                   pane->m_stage == AppCore::ImportSheet::ImportStage::Upload;
         });
         quit();
     });
@@ -449,8 +464,148 @@ TEST(GuidedImportWindow, AFailedUploadSaysWhyInTheImportPane)
     ASSERT_TRUE(backAtReview) << "the refused upload returns to Review with a reason";
     EXPECT_EQ(refused, "Failed to upload Imported: the server refused it (disk full)");
     EXPECT_GT(reasonPixels, 100u) << "the reason is drawn in the banner: " << shot;
-    ASSERT_TRUE(reviewAgain);
-    EXPECT_EQ(disconnected, "Not connected to a data server: connect from Get Data, then upload again.");
+    ASSERT_TRUE(reviewAgain) << "UPLOAD without a connection opens the Connect page";
+    EXPECT_EQ(disconnected, AppCore::ImportSheet::kUploadSignInAgain);
+    EXPECT_EQ(rowsKept, 2);
+    EXPECT_TRUE(uploadPageAgain) << "the sign-in went on with the upload";
+}
+
+// The server ends under an upload and starts again: the pane keeps its
+// converted rows, UPLOAD opens the Connect page over it, and once signed in
+// to the new server through the Connect and Login pages the upload page
+// comes back by itself and stores the table.
+TEST(GuidedImportWindow, AnUploadCutOffByTheServersEndIsFinishedOnceSignedInAgain)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    const std::vector<tarvo::test::RealDataServer::Account> accounts{
+        {"guide", "guide-pw", "guide@example.org", "editor", "main"}};
+    auto server = std::make_unique<tarvo::test::RealDataServer>(accounts);
+    ASSERT_TRUE(server->Started()) << server->Output();
+    const fs::path folder = server->DataFolder();
+    const fs::path csv = tarvo::test::WriteFile(tarvo::test::ScratchDir("restart") / "sales.csv",
+                                                "city,amount\nOslo,12\nLima,7\nKyiv,31\n");
+    Tarvo::Program program;
+    const std::string path = csv.string();
+    const char* argv[] = {"tarvo", "-import", path.c_str()};
+    program.Start(3, argv);
+    program.Hub().ServerHost = "127.0.0.1";
+    program.Hub().ServerPort = server->Port();
+    program.Hub().ServerWSS = false;
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    const std::string shot = tarvo::test::ShotPath("guided_import_sign_in_again.png");
+    fs::remove(shot);
+    std::unique_ptr<tarvo::test::RealDataServer> restarted;
+    std::string lost, again;
+    int rowsKept = -1;
+    bool cut = false, connectOver = false, secondLogin = false, stored = false;
+    std::string target;
+    std::thread watcher([&] {
+        namespace frames = tarvo::test::frames;
+        const auto quit = [&] { program.RequestQuit(); };
+        AppCore::ImportSheet* pane = nullptr;
+        // Placed once the window shows its Connect page.
+        if (!frames::WaitFor(*pipelines, [] { return tarvo::test::ShownPage("Connect") != nullptr; }))
+            return quit();
+        frames::WaitFrames(*pipelines, 3);
+        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        // "Connect" on the Connect page; the Login page asks for the password
+        // unless the one kept from before signs in again by itself. Whether
+        // signedIn came.
+        const auto signIn = [&](const std::function<bool()>& signedIn) {
+            glm::vec2 button{-1, -1};
+            frames::OnMain(*pipelines, [&] {
+                const Blocks::PropertyPage& page = *tarvo::test::ShownPage("Connect");
+                button = tarvo::test::CentreOn(page,
+                                               static_cast<Blocks::ConnectPPGData*>(page.dataStack.back())->connectButton);
+            });
+            pointer.Click(button.x, button.y);
+            if (!frames::WaitFor(*pipelines, [&] { return signedIn() || tarvo::test::ShownPage("Login") != nullptr; }))
+                return false;
+            if (tarvo::test::ShownPage("Login")) {
+                frames::WaitFrames(*pipelines, 3);
+                frames::OnMain(*pipelines, [&] {
+                    const Blocks::PropertyPage& page = *tarvo::test::ShownPage("Login");
+                    auto* d = static_cast<Blocks::LoginPPGData*>(page.dataStack.back());
+                    d->userName = "guide";
+                    d->password = "guide-pw";
+                    button = tarvo::test::CentreOn(page, d->loginButton);
+                });
+                frames::WaitFrames(*pipelines, 3);
+                pointer.Click(button.x, button.y);
+            }
+            return frames::WaitFor(*pipelines, signedIn);
+        };
+        if (!signIn([&] { return (pane = AppCore::ImportSheet::Find()) && pane->m_stageDone[1]; }))
+            return quit();
+        const auto forward = [&](const std::function<bool()>& done) {
+            return ClickForward(*pipelines, pointer, *pane, done);
+        };
+        const auto uploadOnPage = [&] {
+            glm::vec2 upload{-1, -1};
+            if (!frames::WaitFor(*pipelines, [&] {
+                    const int open = Blocks::GetPpgIndex("Upload Table");
+                    if (open < 0)
+                        return false;
+                    Blocks::PropertyPage& page = (*Blocks::PPGs())[size_t(open)];
+                    if (page.dataStack.empty())
+                        return false;
+                    auto& d = *static_cast<Blocks::UploadTablePPGData*>(page.dataStack.back());
+                    d.saveAs = "Restarted";
+                    return dashboard_window::ItemCentre(page, d.uploadButton, upload) && !d.uploadDisabled;
+                }))
+                return false;
+            frames::WaitFrames(*pipelines, 3);
+            pointer.Click(upload.x, upload.y);
+            return true;
+        };
+        if (!forward([&] { return pane->m_stageDone[2] && pane->m_stage == AppCore::ImportSheet::ImportStage::Review; }))
+            return quit();
+        if (!forward([&] { return Blocks::GetPpgIndex("Upload Table") >= 0; }))
+            return quit();
+        // The server ends with the upload under way, and starts again on its
+        // data folder.
+        server->Stop();
+        cut = frames::WaitFor(*pipelines, [&] {
+            lost = pane->m_uploadFailure;
+            return pane->m_stage == AppCore::ImportSheet::ImportStage::Review && !lost.empty() && !pane->m_busy;
+        });
+        restarted = std::make_unique<tarvo::test::RealDataServer>(std::vector<tarvo::test::RealDataServer::Account>{},
+                                                                  folder);
+        if (!cut || !restarted->Started())
+            return quit();
+        frames::OnMain(*pipelines, [&] { AppCore::ADIO->ServerPort = restarted->Port(); });
+        connectOver = forward([&] {
+            again = pane->m_uploadFailure;
+            return tarvo::test::ShownPage("Connect") != nullptr;
+        });
+        if (!connectOver)
+            return quit();
+        frames::WaitFrames(*pipelines, 4);
+        frames::OnMain(*pipelines, [&] { rowsKept = pane->RowCount; });
+        std::system(("import -window root '" + shot + "' 2>/dev/null").c_str());
+        secondLogin = signIn([] { return Blocks::GetPpgIndex("Upload Table") >= 0; });
+        if (!secondLogin || !uploadOnPage())
+            return quit();
+        stored = frames::WaitFor(*pipelines, [&] {
+            target = pane->m_uploadTarget;
+            return pane->m_uploadState == 2;
+        });
+        quit();
+    });
+    program.Run();
+    watcher.join();
+    SERVER->Disconnect();
+    ASSERT_TRUE(cut) << "the server's end returns the pane to Review";
+    EXPECT_EQ(lost, AppCore::ImportSheet::kUploadConnectionLost);
+    ASSERT_TRUE(connectOver) << "UPLOAD without a connection opens the Connect page: " << shot;
+    EXPECT_EQ(again, AppCore::ImportSheet::kUploadSignInAgain);
+    EXPECT_EQ(rowsKept, 3) << "the converted rows are kept";
+    ASSERT_TRUE(secondLogin);
+    EXPECT_TRUE(stored) << "the upload page came back by itself and stored the table";
+    EXPECT_NE(target.find("Restarted"), std::string::npos) << target;
 }
 
 // Pictures that give no thumbnail are named inside the import pane, which
