@@ -133,8 +133,14 @@ const EvaluatedCell* LiveSheets::Cell(const std::string& sheet, int64_t column, 
     return found == m_evaluated->worksheets.end() ? nullptr : found->second.Find(column, row);
 }
 
+bool LiveSheets::Cut() const
+{
+    return std::any_of(m_read.begin(), m_read.end(), [&](const std::string& sheet) { return m_cut.count(sheet) > 0; });
+}
+
 const ChartSeries::SeriesTable* LiveSheets::Table(const std::string& sheet)
 {
+    m_read.insert(sheet);
     auto found = m_loaded.find(sheet);
     if (found == m_loaded.end() && m_evaluated) {
         // A pipeline's rows, as the evaluation left them.
@@ -142,11 +148,10 @@ const ChartSeries::SeriesTable* LiveSheets::Table(const std::string& sheet)
         if (table != m_evaluated->tables.end() && table->second) {
             Loaded& loaded = m_loaded[sheet];
             loaded.ok = true;
-            if (!FilterRows(m_filters, sheet, *table->second, loaded.rows))
-                loaded.evaluated = table->second;
-            const MiniFrad& rows = loaded.evaluated ? *loaded.evaluated : loaded.rows;
-            m_cut = m_cut || rows.NbRows > kMaxChartRows;
-            loaded.table = std::make_unique<RowsTable>(rows, kMaxChartRows);
+            loaded.evaluated = table->second;
+            if (loaded.evaluated->NbRows > kMaxChartRows)
+                m_cut.insert(sheet);
+            loaded.table = std::make_unique<RowsTable>(*loaded.evaluated, kMaxChartRows);
             return loaded.table.get();
         }
         const auto failed = m_evaluated->failed.find(sheet);
@@ -162,15 +167,12 @@ const ChartSeries::SeriesTable* LiveSheets::Table(const std::string& sheet)
         const std::string statement = LiveStatement(m_document, sheet, m_alias, m_group, why);
         if (statement.empty()) {
             Note(why);
-        } else if (std::string note; !ReadFilteredRows(m_store, m_group, statement, sheet, m_filters, m_limits,
-                                                       m_limits.takeRows, loaded.rows, note, why)) {
+        } else if (!m_store.Query(m_group, statement, m_limits, loaded.rows, why)) {
             Note("The rows of " + sheet + " could not be read: " + why);
         } else {
-            if (!note.empty() && m_notes.find(note) == std::string::npos)
-                m_notes += (m_notes.empty() ? "" : "; ") + note;
             if (loaded.rows.NbRows > kMaxChartRows) {
                 loaded.rows.DecreaseRows(loaded.rows.NbRows - kMaxChartRows);
-                m_cut = true;
+                m_cut.insert(sheet);
             }
             loaded.ok = true;
             loaded.table = std::make_unique<RowsTable>(loaded.rows);
@@ -1090,6 +1092,7 @@ bool WebDrawsChart(const std::string& type) { return WebKind(type) != nullptr; }
 
 std::string ChartPaneJson(const DashboardDocument& document, const std::string& sheet, LiveSheets& sheets)
 {
+    sheets.StartChart();
     const auto found = document.chartRecords.find(sheet);
     if (found == document.chartRecords.end())
         return Unavailable(sheet, "The chart " + sheet + " is not part of the published dashboard");
@@ -1406,8 +1409,6 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
     if (!anyValue && !sheets.Why().empty())
         return Unavailable(sheet, sheets.Why());
     std::string why = sheets.Why();
-    if (!sheets.Notes().empty())
-        why += (why.empty() ? "" : "; ") + sheets.Notes();
     if (error)
         why += std::string(why.empty() ? "" : "; ") + "A series link reaches past the columns of its sheet";
     std::string out = "{\"sheet\":" + JsonString(sheet) + ",\"show\":\"chart\",\"kind\":\"" + kind + "\"";

@@ -690,18 +690,8 @@ constexpr size_t kMaxCachedDashboards = 256;
 } // namespace
 
 std::string WebSite::ChartPane(const std::string& group, const std::string& name, const std::string& bytes,
-                               const DashboardDocument& document, size_t pane, std::vector<RowFilter> filters)
+                               const DashboardDocument& document, size_t pane)
 {
-    if (!filters.empty()) {
-        // Narrowed for one browser session: made for it alone, not kept.
-        LiveSheets sheets(m_core.store(), document, m_core.settings().alias, group, m_core.settings().limits);
-        sheets.SetDashboard(name);
-        sheets.SetFilters(std::move(filters));
-        const std::string out = ChartPaneJson(document, document.panes[pane].sheet, sheets);
-        if (!sheets.Why().empty())
-            Log::RequestFailed("", "web charts of " + group + "/" + name, sheets.Why());
-        return out;
-    }
     const std::string key = group + "/" + name;
     const std::string digest = DocumentDigest(bytes);
     // The version is read before the rows: rows written meanwhile move it
@@ -776,7 +766,6 @@ HttpResponse WebSite::EvaluatedPane(const std::string& owner, const std::string&
             }
             // Every pane of the dashboard that needs the evaluation, at once.
             LiveSheets sheets(m_core.store(), *document, settings.alias, group, settings.limits, &evaluated);
-            sheets.SetFilters(WidgetRowFilters(*document, widgets));
             for (size_t i = 0; i < document->panes.size(); ++i) {
                 const DocumentPane& p = document->panes[i];
                 if (document->charts.count(p.sheet))
@@ -877,8 +866,7 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
             return EvaluatedPane(EvaluationOwner(request, user), group, name, std::move(bytes),
                                  std::make_shared<const DashboardDocument>(std::move(document)), size_t(pane), widgets);
         }
-        return WebReply(200, kJson, ChartPane(group, name, bytes, document, size_t(pane),
-                                              WidgetRowFilters(document, SessionValues(request, group, name, document))));
+        return WebReply(200, kJson, ChartPane(group, name, bytes, document, size_t(pane)));
     }
     if (kind != "rows" || parts.size() != 6)
         return WebJsonError(404, "No such request");
@@ -906,7 +894,7 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         WidgetValues widgets = SessionValues(request, group, name, document);
         auto shared = std::make_shared<const DashboardDocument>(std::move(document));
         return EvaluatedPane(EvaluationOwner(request, user), group, name, std::move(bytes), shared, size_t(pane), widgets,
-                             [shared, sheet, offset, count, widgets](const EvaluationQueue::Answer& answer) {
+                             [shared, sheet, offset, count](const EvaluationQueue::Answer& answer) {
                                  const EvaluatedDocument& e = *answer.evaluated;
                                  const auto table = e.tables.find(sheet);
                                  if (table == e.tables.end() || !table->second) {
@@ -914,34 +902,23 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
                                      return WebJsonError(409, failed != e.failed.end() ? failed->second
                                                                                        : "The rows of " + sheet + " were not worked out");
                                  }
-                                 return WebReply(200, kJson, FilteredRowsPageJson(*shared, sheet, *table->second,
-                                                                                  WidgetRowFilters(*shared, widgets),
-                                                                                  offset, count));
+                                 return WebReply(200, kJson, RowsPageJson(*shared, sheet, *table->second, offset, count));
                              });
     }
     std::string why;
     const std::string statement = LiveStatement(document, p.sheet, alias, group, why);
     if (statement.empty())
         return WebJsonError(409, why);
-    // The session's filters narrow the statement's rows in the store.
-    const std::vector<RowFilter> filters = WidgetRowFilters(document, SessionValues(request, group, name, document));
+    QueryLimits limits = m_core.settings().limits;
+    limits.takeRows = offset + count + 1;
     MiniFrad rows;
-    std::string note;
-    if (!ReadFilteredRows(store, group, statement, p.sheet, filters, m_core.settings().limits, offset + count + 1, rows,
-                          note, error))
+    if (!store.Query(group, statement, limits, rows, error))
         return WebJsonError(502, Log::FailedStatement(user.name, group, error, statement));
-    return WebReply(200, kJson, RowsPageJson(document, p.sheet, rows, offset, count, note));
-}
-
-std::string FilteredRowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& rows,
-                                 const std::vector<RowFilter>& filters, int64_t offset, int64_t count)
-{
-    MiniFrad kept;
-    return RowsPageJson(document, sheet, FilterRows(filters, sheet, rows, kept) ? kept : rows, offset, count);
+    return WebReply(200, kJson, RowsPageJson(document, p.sheet, rows, offset, count));
 }
 
 std::string RowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& result,
-                         int64_t offset, int64_t count, const std::string& note)
+                         int64_t offset, int64_t count)
 {
     const DocumentFrame* frame = document.frames.count(sheet) ? &document.frames.at(sheet) : nullptr;
     FormatCode formatter;
@@ -987,8 +964,6 @@ std::string RowsPageJson(const DashboardDocument& document, const std::string& s
         out += "]";
     }
     out += "],\"more\":" + std::string(result.NbRows > offset + count ? "true" : "false");
-    if (!note.empty())
-        out += ",\"note\":" + JsonString(note);
     return out + "}";
 }
 

@@ -197,9 +197,7 @@
     const prev = el("button", "prev", "\u25C0");
     const next = el("button", "next", "\u25B6");
     const info = el("span", "rows-shown", "");
-    // Why rows the widgets keep may be missing from the pages, as the server says.
-    const note = el("span", "rows-note", "");
-    pager.append(prev, info, next, note);
+    pager.append(prev, info, next);
     div.append(scroll, pager);
     let offset = 0;
     function show(reply) {
@@ -246,7 +244,6 @@
       info.textContent = reply.rows.length ? "Rows " + (offset + 1) + "\u2013" + (offset + reply.rows.length) : "No rows";
       prev.disabled = offset === 0;
       next.disabled = !reply.more;
-      note.textContent = reply.note || "";
       div.dataset.loaded = "1";
     }
     // The pane says why; the pager names no rows, and the page asked for
@@ -1557,18 +1554,32 @@
     if (label) row.appendChild(label);
     div.appendChild(row);
     div.dataset.kind = w.kind;
+    // A value the server did not keep changed nothing: the widget is drawn
+    // again with the value in force (the session's last kept, else its
+    // own), and says why beneath it.
+    const refused = (why) => {
+      div.replaceChildren();
+      widget(div, pane);
+      div.dataset.sent = "error";
+      div.title = why;
+      div.appendChild(el("div", "widget-why", why));
+    };
     const send = (value) => {
       div.dataset.value = value;
       div.dataset.sent = "0";
+      const why = div.querySelector(".widget-why");
+      if (why) why.remove();
+      div.title = "";
       const body = new URLSearchParams({ pane: pane.name, value: value });
       fetch(base + "widget/" + path, { method: "POST", credentials: "same-origin", body: body })
-        .then(answered)
+        .then(answered, unreachable)
         .then(({ ok, j }) => {
-          if (!ok) { div.dataset.sent = "error"; div.title = j.error || "The value was not sent"; return; }
+          if (!ok) { refused("The value was not kept: " + (j.error || "the server refused it")); return; }
+          w.value = value;
           (j.redraw || []).forEach(redraw);
           div.dataset.sent = "1";
         })
-        .catch(() => { div.dataset.sent = "error"; });
+        .catch((e) => refused("The value was not sent: " + e.message));
     };
     const kind = w.kind;
     const number = (text, fallback) => { const v = parseFloat(text); return isNum(String(text).trim()) ? v : fallback; };

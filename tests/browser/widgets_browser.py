@@ -5,8 +5,7 @@ object.
 
   widgets_browser.py page URL USER PASSWORD SCREENSHOT SEARCH STEP UNCHECK FROM
       opens URL, signs in and waits for every pane and the auto-filter
-      lists; reports the combos' items, the tables' first column and note
-      of rows left out, and the maps' regions ("before"); unchecks the item UNCHECK of the check list
+      lists; reports the combos' items, the tables' first column and the maps' regions ("before"); unchecks the item UNCHECK of the check list
       and reports again once the panes are drawn again ("unchecked"); types
       SEARCH into the search box and reports again ("searched"); sets the
       start of the date range to FROM (yyyy-mm-dd) and reports again
@@ -35,7 +34,7 @@ object.
   widgets_browser.py refused URL USER PASSWORD SCREENSHOT SEARCH
       opens URL, signs in, puts SEARCH in the search box as one change and
       reports what its sending ended in and why, as the widget says it
-      ("widget")
+      beneath itself, and what the box holds then ("widget")
 """
 import sys
 
@@ -63,7 +62,6 @@ REPORT = ("return {"
           "   .map(i => i.value),"
           " tables: [...document.querySelectorAll('.pane[data-show=table]')].map(p => ({name: p.dataset.pane,"
           "   loaded: p.dataset.loaded || '',"
-          "   note: p.querySelector('.rows-note') ? p.querySelector('.rows-note').textContent : '',"
           "   first: [...p.querySelectorAll('table.frame tbody tr')].map(r => r.children[0].textContent)})),"
           " maps: [...document.querySelectorAll('.pane.chart-pane')].map(p => ({name: p.dataset.pane,"
           "   step: p.querySelector('.chart-area') ? (p.querySelector('.chart-area').dataset.step || '') : '',"
@@ -207,7 +205,8 @@ def refused(driver, argv, out):
     sent(driver, "Text - Search Box", out)
     out["widget"] = driver.execute_script(
         "const p = document.querySelector('.pane.widget-pane[data-kind=\"Text - Search Box\"]');"
-        "return {sent: p.dataset.sent || '', why: p.title};")
+        "const w = p.querySelector('.widget-why'), i = p.querySelector('input.widget-input');"
+        "return {sent: p.dataset.sent || '', why: p.title, said: w ? w.textContent : '', value: i ? i.value : null};")
 
 
 def main(argv):

@@ -926,16 +926,15 @@ TEST_F(WebWidgets, CombosListWhatTheProgramListsAndMovedWidgetsDrawTheirPanesAga
     EXPECT_EQ(Http(Port(), "GET", "/web/api/items/main/Combos/" + std::to_string(index["Pane_Region"]), "").status, 401);
 
     // What a moved widget draws again: a combo the panes the evaluation
-    // makes (the chart here; the table of a live sheet reads no formula), a
-    // filtering widget bound to a column the tables of its sheet and the
-    // charts, one bound to nothing none.
+    // makes (the chart here; the table of a live sheet reads no formula); a
+    // check list, a search box or a date range, which give no value, none.
     const std::string post = "/web/api/widget/main/Combos";
     const std::pair<const char*, std::vector<std::string>> moved[] = {
         {"Pane_Region", {"Pane_Chart"}},
         {"Pane_Set", {"Pane_Chart"}},
-        {"Pane_Units", {"Pane_Table", "Pane_Chart"}},
-        {"Pane_Search", {"Pane_Table", "Pane_Chart"}},
-        {"Pane_Dates", {"Pane_Table", "Pane_Chart"}},
+        {"Pane_Units", {}},
+        {"Pane_Search", {}},
+        {"Pane_Dates", {}},
         {"Pane_Loose", {}},
     };
     for (const auto& [pane, panes] : moved) {
@@ -980,11 +979,6 @@ protected:
         // Named as PostgreSQL reads the statement's unquoted Sales.
         ASSERT_TRUE(Served().WriteTable("main", "sales", SalesRows(), true, error)) << error;
         ASSERT_TRUE(Served().PutDashboard("main", "Combos", ComboDocument(), {}, error)) << error;
-    }
-    void TearDown() override
-    {
-        DataServer::SetMaxFilteredRows(DataServer::kMaxFilteredRows);
-        dstest::ServerOnBothStores::TearDown();
     }
     uint16_t Port() const { return listener->Port(); }
     std::string SignIn()
@@ -1044,12 +1038,11 @@ protected:
     std::map<std::string, std::string> combos;
 };
 
-// Each filtering widget narrows the rows of its column's sheet for the
-// session that set it: the table pages and the chart's values both show
-// the kept rows, several filters of a sheet all hold, and another session
-// and the formulas see nothing of it. A value is only ever a value: quotes
-// and SQL in it, and the wildcards of LIKE, match themselves.
-TEST_P(WebFilters, FilteringWidgetsNarrowTheirSheetInTheirSessionAlone)
+// A check list, a search box or a date range gives no value, as in the
+// program: whatever a session sets there, the table pages and the chart of
+// its sheet show every row, for it and for another session alike. A value
+// is only ever a value: quotes and SQL in it reach no statement.
+TEST_P(WebFilters, WidgetsThatGiveNoValueNarrowNothing)
 {
     std::string error;
     const std::string bystander = SignIn();
@@ -1058,61 +1051,46 @@ TEST_P(WebFilters, FilteringWidgetsNarrowTheirSheetInTheirSessionAlone)
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> set; // pane, value
-        std::vector<std::string> regions;
-        std::vector<double> amounts;
     };
     const std::vector<std::string> all = {"North", "South", "North", "East"};
     const std::vector<double> allAmounts = {1234.5, -20, 7, 7};
     const Case cases[] = {
-        {"nothing set", {}, all, allAmounts},
-        {"two items checked", {{"Pane_Units", "+1\n3\n"}}, {"North", "South", "North"}, {1234.5, -20, 7}},
-        {"one item unchecked", {{"Pane_Units", "-1\n"}}, {"North", "North", "East"}, {1234.5, 7, 7}},
-        {"none checked", {{"Pane_Units", "+"}}, {}, {}},
-        {"none unchecked", {{"Pane_Units", "-"}}, all, allAmounts},
-        {"a text item checked", {{"Pane_Regions", "+North\n"}}, {"North", "North"}, {1234.5, 7}},
-        {"text items unchecked", {{"Pane_Regions", "-North\nEast\n"}}, {"South"}, {-20}},
-        {"no text item checked", {{"Pane_Regions", "+"}}, {}, {}},
-        {"an empty item checked", {{"Pane_Regions", "+\nEast\n"}}, {"East"}, {7}},
-        {"an empty item unchecked", {{"Pane_Regions", "-\n"}}, all, allAmounts},
-        {"a search is case-blind", {{"Pane_Search", "nOR"}}, {"North", "North"}, {1234.5, 7}},
-        {"an empty search", {{"Pane_Search", ""}}, all, allAmounts},
-        {"two days of dates", {{"Pane_Dates", "2024-01-02,2024-01-03"}}, {"South", "North"}, {-20, 7}},
-        {"an open start", {{"Pane_Dates", ",2024-01-01"}}, {"North"}, {1234.5}},
-        {"an open end", {{"Pane_Dates", "2024-01-03,"}}, {"North", "East"}, {7, 7}},
-        {"dates that are none", {{"Pane_Dates", "1/2/2024,soon"}}, all, allAmounts},
-        {"a minute of date-times", {{"Pane_Moments", "2024-01-02T00:00,2024-01-02T00:00"}}, {"South"}, {-20}},
-        {"dates written as text", {{"Pane_Days", "2024-01-03,2024-02-01"}}, {"North", "East"}, {7, 7}},
-        {"every filter holds", {{"Pane_Units", "+1\n2\n"}, {"Pane_Search", "o"}}, {"South"}, {-20}},
-        {"filters in the store and here", {{"Pane_Regions", "-East\n"}, {"Pane_Units", "-1\n"}, {"Pane_Dates", ",2024-01-02"}},
-         {"North"}, {1234.5}},
-        {"a widget bound to nothing", {{"Pane_Loose", "North"}}, all, allAmounts},
-        {"a search holding quotes and SQL", {{"Pane_Search", "x' OR '1'='1"}}, {}, {}},
-        {"a search that ends the statement", {{"Pane_Search", "'); DROP TABLE Sales; --"}}, {}, {}},
-        {"a search of a LIKE wildcard", {{"Pane_Search", "_"}}, {}, {}},
-        {"a search of a percent", {{"Pane_Search", "%"}}, {}, {}},
-        {"a checked item holding quotes and SQL", {{"Pane_Regions", "+North' OR '1'='1\n\") OR (1=1\n"}}, {}, {}},
-        {"an unchecked item holding quotes", {{"Pane_Regions", "-South' --\n"}}, all, allAmounts},
+        {"nothing set", {}},
+        {"two items checked", {{"Pane_Units", "+1\n3\n"}}},
+        {"one item unchecked", {{"Pane_Units", "-1\n"}}},
+        {"none checked", {{"Pane_Units", "+"}}},
+        {"a text item checked", {{"Pane_Regions", "+North\n"}}},
+        {"a search", {{"Pane_Search", "nOR"}}},
+        {"two days of dates", {{"Pane_Dates", "2024-01-02,2024-01-03"}}},
+        {"a minute of date-times", {{"Pane_Moments", "2024-01-02T00:00,2024-01-02T00:00"}}},
+        {"dates written as text", {{"Pane_Days", "2024-01-03,2024-02-01"}}},
+        {"several at once", {{"Pane_Regions", "-East\n"}, {"Pane_Units", "-1\n"}, {"Pane_Dates", ",2024-01-02"}}},
+        {"a search holding quotes and SQL", {{"Pane_Search", "x' OR '1'='1"}}},
+        {"a search that ends the statement", {{"Pane_Search", "'); DROP TABLE Sales; --"}}},
+        {"a checked item holding quotes and SQL", {{"Pane_Regions", "+North' OR '1'='1\n\") OR (1=1\n"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Shown shown = Show(SessionWith(c.set));
-        EXPECT_EQ(shown.regions, c.regions);
-        EXPECT_EQ(shown.amounts, c.amounts);
-        EXPECT_EQ(shown.tableNote, "") << "no row is left out";
+        EXPECT_EQ(shown.regions, all);
+        EXPECT_EQ(shown.amounts, allAmounts);
+        EXPECT_EQ(shown.tableNote, "");
+        EXPECT_EQ(shown.chartNote, "");
         const Shown other = Show(bystander);
-        EXPECT_EQ(other.regions, all) << "another session is not narrowed";
+        EXPECT_EQ(other.regions, all);
         EXPECT_EQ(other.amounts, allAmounts);
     }
 
-    // A value holding a NUL is refused, as no store keeps it whole; the
-    // session keeps what it had.
+    // A value holding a NUL is refused, as no store keeps it whole.
     {
         const std::string cookie = SessionWith({{"Pane_Search", "south"}});
         const HttpAnswer refused = Http(Port(), "POST", "/web/api/widget/main/Combos", cookie,
                                         Form({{"pane", "Pane_Search"}, {"value", std::string("\0r", 2)}}));
         EXPECT_EQ(refused.status, 400) << refused.body;
         EXPECT_NE(refused.body.find("may not hold a NUL character"), std::string::npos) << refused.body;
-        EXPECT_EQ(Show(cookie).regions, std::vector<std::string>{"South"});
+        const std::string shown = Http(Port(), "GET", "/web/api/dash/main/Combos", cookie).body;
+        EXPECT_NE(shown.find("\"label\":\"Pane_Search\",\"grid\":[],\"value\":\"south\""), std::string::npos)
+            << "the session keeps what it had: " << shown;
     }
 
     // The formulas read the values of the widgets that give one only.
@@ -1122,81 +1100,10 @@ TEST_P(WebFilters, FilteringWidgetsNarrowTheirSheetInTheirSessionAlone)
                                             {"Pane_Dates", "2024-01-01,"}, {"Pane_Table", "y"}, {"Nowhere", "z"}};
     EXPECT_EQ(DataServer::FormulaValues(document, given), (DataServer::WidgetValues{{"Pane_Region", "North"}}));
 
-    // A pipeline's rows, as an evaluation leaves them, are narrowed alike.
-    DataServer::EvaluatedDocument evaluated;
-    evaluated.tables["Sales"] = std::make_shared<const MiniFrad>(SalesRows());
-    const std::vector<DataServer::RowFilter> filters = DataServer::WidgetRowFilters(document, {{"Pane_Search", "south"}});
-    DataServer::LiveSheets sheets(Served(), document, "tarvo", "main", {}, &evaluated);
-    sheets.SetFilters(filters);
-    const ChartSeries::SeriesTable* table = sheets.Table("Sales");
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->Rows(), 1);
-    const std::string page = DataServer::FilteredRowsPageJson(document, "Sales", *evaluated.tables["Sales"], filters, 0, 10);
-    EXPECT_NE(page.find("\"rows\":[[\"South\","), std::string::npos) << page;
-    EXPECT_EQ(page.find("North"), std::string::npos) << page;
-
     // The table is still there, every row of it.
     MiniFrad rows;
     ASSERT_TRUE(Served().Query("main", "SELECT * FROM Sales", {}, rows, error)) << error;
     EXPECT_EQ(rows.NbRows, 4);
-}
-
-// A filter the store narrows reads every row it keeps, however few rows are
-// read to be narrowed here; a filter narrowed here narrows the first rows
-// read alone, and the table's page, the chart and the log (once) say so.
-TEST_P(WebFilters, RowsLeftOutOfANarrowingAreSaid)
-{
-    DataServer::SetMaxFilteredRows(2);
-    tarvo::test::ReportCapture log(Report::Level::Warning);
-    const std::string bystander = SignIn();
-    ASSERT_TRUE(ReadPaneModel(Port(), bystander, "Combos", index, combos));
-
-    const std::string cut = "Showing the first 1 matching rows of the first 2 rows of Sales";
-    struct Case {
-        const char* name;
-        std::vector<std::pair<std::string, std::string>> set;
-        std::vector<std::string> regions;
-        std::string note;
-    };
-    const Case cases[] = {
-        {"a search in the store", {{"Pane_Search", "o"}}, {"North", "South", "North"}, ""},
-        {"a text check list in the store", {{"Pane_Regions", "-South\n"}}, {"North", "North", "East"}, ""},
-        {"a date range in the store", {{"Pane_Dates", "2024-01-02,"}}, {"South", "North", "East"}, ""},
-        {"a number check list in the store", {{"Pane_Units", "+3\n"}}, {"North", "North"}, ""},
-        {"dates written as text here", {{"Pane_Days", "2024-01-01,"}}, {"North", "South"},
-         "Showing the first 2 matching rows of the first 2 rows of Sales"},
-        // The store's narrowing first: the rows here are its first two.
-        {"both", {{"Pane_Search", "o"}, {"Pane_Days", "2024-01-02,"}}, {"South"}, cut},
-        {"a number check list in the store, then dates here", {{"Pane_Units", "-1\n"}, {"Pane_Days", "2024-01-02,"}},
-         {"North"}, cut},
-        {"dates here that keep nothing read", {{"Pane_Days", "2024-02-02,"}}, {},
-         "Showing the first 0 matching rows of the first 2 rows of Sales"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Shown shown = Show(SessionWith(c.set));
-        EXPECT_EQ(shown.regions, c.regions);
-        EXPECT_EQ(shown.tableNote, c.note);
-        EXPECT_NE(shown.chartNote.find(c.note), std::string::npos) << shown.chartNote;
-        EXPECT_EQ(shown.chartNote.empty(), c.note.empty()) << shown.chartNote;
-    }
-    // The pages of rows the store narrows go on past the rows read here.
-    const std::string searched = SessionWith({{"Pane_Search", "o"}});
-    const std::string rows = "/web/api/rows/main/Combos/" + std::to_string(index["Pane_Table"]);
-    const HttpAnswer last = Http(Port(), "GET", rows + "?offset=2&count=1", searched);
-    EXPECT_EQ(last.status, 200) << last.body;
-    EXPECT_NE(last.body.find("\"rows\":[[\"North\",\"7\",\"3\",\"2024-01-03"), std::string::npos) << last.body;
-    EXPECT_NE(last.body.find("\"more\":false}"), std::string::npos) << last.body;
-    const HttpAnswer first = Http(Port(), "GET", rows + "?offset=0&count=2", searched);
-    EXPECT_NE(first.body.find("\"more\":true}"), std::string::npos) << first.body;
-
-    // Said in the log once, however many panes and sessions met it.
-    Show(SessionWith({{"Pane_Search", "o"}, {"Pane_Days", "2024-01-02,"}}));
-    const std::string warnings = log.Texts(Report::Level::Warning);
-    size_t said = 0;
-    for (size_t at = warnings.find(cut); at != std::string::npos; at = warnings.find(cut, at + 1))
-        ++said;
-    EXPECT_EQ(said, 1u) << warnings;
 }
 
 // The values a statement is given reach it as they are, on either store,
@@ -1251,7 +1158,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, WebFilters, ::testing::Values(dstest::StoreKind
 // Which cards a moved widget draws again: those whose formula reads a sheet
 // a pipeline works out, the one way a card's value follows a widget (the
 // program's card gives WIDGET no value and reads no worksheet cell); a
-// filtering widget narrows tables and charts, never a formula.
+// check list gives no value and moves nothing.
 TEST(PanesTheWidgetMoves, ACardIsDrawnAgainWhenItsFormulaCanFollowTheWidget)
 {
     DataServer::DashboardDocument document;
@@ -1306,7 +1213,7 @@ TEST(PanesTheWidgetMoves, ACardIsDrawnAgainWhenItsFormulaCanFollowTheWidget)
         EXPECT_EQ(std::count(moved.begin(), moved.end(), first + i), cards[i].moved ? 1 : 0) << cards[i].name;
     EXPECT_EQ(moved, bySlider);
     EXPECT_EQ(DataServer::PanesTheWidgetMoves(document, document.panes[2]), std::vector<size_t>{})
-        << "a check list narrows no card";
+        << "a check list moves no pane";
 }
 
 // The ends of a date range as the browser's date fields take them.
@@ -1390,18 +1297,18 @@ TEST_F(WebWidgets, AMapSendsEveryTimeStepOfItsLayers)
 }
 
 // The page in a real headless chromium: the auto-filter combo lists its
-// column's values, an item unchecked in the check list and then a search
-// typed into the box narrow the table of their sheet, and a map's step
+// column's values, an item unchecked in the check list, a search typed into
+// the box and a date range's start leave the table of their sheet as it
+// was, and a map's step
 // slider redraws its regions in the colours of the step it is moved to. A
 // screenshot of the page is kept.
 // Of one state of widgets_browser.py's report: the items of each combo,
-// the first column of each table ("notes": its note of rows left out) and,
-// per map, its step, step label and each region's value and fill.
+// the first column of each table and, per map, its step, step label and each region's value and fill.
 std::map<std::string, std::vector<std::string>> BrowsedPart(simdjson::dom::element page, const char* state,
                                                             std::string part)
 {
     std::map<std::string, std::vector<std::string>> out;
-    for (simdjson::dom::element entry : page[state][part == "notes" ? "tables" : part].get_array()) {
+    for (simdjson::dom::element entry : page[state][part].get_array()) {
         std::vector<std::string>& texts = out[std::string(entry["name"].get_string().value())];
         if (part == "combos" || part == "checks")
             for (simdjson::dom::element item : entry["items"].get_array())
@@ -1409,8 +1316,6 @@ std::map<std::string, std::vector<std::string>> BrowsedPart(simdjson::dom::eleme
         if (part == "tables")
             for (simdjson::dom::element cell : entry["first"].get_array())
                 texts.emplace_back(cell.get_string().value());
-        if (part == "notes")
-            texts.emplace_back(entry["note"].get_string().value());
         if (part == "maps") {
             texts.push_back(std::string(entry["step"].get_string().value()) + " " +
                             std::string(entry["label"].get_string().value()));
@@ -1453,12 +1358,11 @@ TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
     using Shown = std::map<std::string, std::vector<std::string>>;
     EXPECT_EQ(of("before", "combos"), (Shown{{"Pane_Region", {"East", "North", "South", "All"}}})) << report;
     EXPECT_EQ(of("before", "tables"), (Shown{{"Pane_Table", {"North", "South", "North", "East"}}})) << report;
-    // Units 1 unchecked leaves out South; the search then leaves out East.
-    EXPECT_EQ(of("unchecked", "tables"), (Shown{{"Pane_Table", {"North", "North", "East"}}})) << report;
-    EXPECT_EQ(of("searched", "tables"), (Shown{{"Pane_Table", {"North", "North"}}})) << report;
-    EXPECT_EQ(of("searched", "notes"), (Shown{{"Pane_Table", {""}}})) << "no row was left out: " << report;
-    // The date range shows its two dates, and its start moved on a day
-    // leaves out the first row.
+    // A check list, a search box and a date range give no value: the table
+    // shows every row after each of them, as the program's does.
+    EXPECT_EQ(of("unchecked", "tables"), of("before", "tables")) << report;
+    EXPECT_EQ(of("searched", "tables"), of("before", "tables")) << report;
+    // The date range shows its two dates.
     const auto texts = [&](const char* state, const char* part) {
         std::vector<std::string> out;
         simdjson::dom::array given;
@@ -1468,8 +1372,8 @@ TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
         return out;
     };
     EXPECT_EQ(texts("before", "dates"), (std::vector<std::string>{"2024-01-01", "2024-02-01"})) << report;
-    EXPECT_EQ(of("dated", "tables"), (Shown{{"Pane_Table", {"North"}}})) << report;
-    // A reload shows what the session set, and the rows it keeps.
+    EXPECT_EQ(of("dated", "tables"), of("before", "tables")) << report;
+    // A reload shows what the session set, and still every row.
     EXPECT_EQ(of("before", "checks"), (Shown{{"Pane_Units", {"1+", "2+", "3+"}}})) << report;
     EXPECT_EQ(of("reloaded", "checks"), (Shown{{"Pane_Units", {"1-", "2+", "3+"}}})) << report;
     EXPECT_EQ(of("reloaded", "tables"), of("dated", "tables")) << report;
@@ -1486,41 +1390,6 @@ TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
         << report;
     EXPECT_EQ(of("stepped", "maps")["Pane_Still"], still) << report;
     EXPECT_EQ(still.front(), " ") << "no steps: " << report;
-}
-
-// Where a filter narrows only the first rows read, the table's pane says
-// so beside its pages, until the store's own narrowing leaves few enough.
-TEST_F(WebWidgets, InABrowserATableSaysWhatItsFilterLeftOut)
-{
-    struct Limit {
-        Limit() { DataServer::SetMaxFilteredRows(2); }
-        ~Limit() { DataServer::SetMaxFilteredRows(DataServer::kMaxFilteredRows); }
-    } limit;
-    // Units of reals: their check list narrows here (a list of whole
-    // numbers the store narrows).
-    std::string error;
-    ASSERT_TRUE(store.WriteTable("main", "Sales",
-                                 dstest::MakeTable({"Region", "Amount", "Units", "When", "Day"},
-                                                   {TypeText, TypeBigFloat, TypeBigFloat, TypeDatetime, TypeText},
-                                                   {{"North", "1234.5", "3", "2024-01-01", "1/1/2024"},
-                                                    {"South", "-20", "1", "2024-01-02", "1/2/2024"},
-                                                    {"North", "7", "3", "2024-01-03", "1/3/2024"},
-                                                    {"East", "7", "2", "2024-02-01", "2/1/2024"}}),
-                                 true, error))
-        << error;
-    if (!BrowsePage("web_widget_rows_left_out.png", "1.00"))
-        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << tarvo::test::HeadlessBrowserMissing();
-    ASSERT_TRUE(parsed) << report;
-    using Shown = std::map<std::string, std::vector<std::string>>;
-    EXPECT_EQ(BrowsedPart(page, "before", "notes"), (Shown{{"Pane_Table", {""}}})) << report;
-    // The check list of reals narrows the first two rows read here.
-    EXPECT_EQ(BrowsedPart(page, "unchecked", "tables"), (Shown{{"Pane_Table", {"North"}}})) << report;
-    EXPECT_EQ(BrowsedPart(page, "unchecked", "notes"),
-              (Shown{{"Pane_Table", {"Showing the first 1 matching rows of the first 2 rows of Sales"}}}))
-        << report;
-    // The search narrows in the store, to two rows: none is left out.
-    EXPECT_EQ(BrowsedPart(page, "searched", "tables"), (Shown{{"Pane_Table", {"North", "North"}}})) << report;
-    EXPECT_EQ(BrowsedPart(page, "searched", "notes"), (Shown{{"Pane_Table", {""}}})) << report;
 }
 
 // In a real headless chromium, a table asked for its next page after the
@@ -1625,6 +1494,12 @@ TEST_F(WebRoutes, AWidgetsValueTurnedAwaySaysWhyOnThePage)
     EXPECT_EQ(sent, "error") << report;
     ASSERT_EQ(page["widget"]["why"].get(why), simdjson::SUCCESS) << report;
     EXPECT_NE(why.find("413"), std::string_view::npos) << report;
+    // The widget says it where it is seen, and holds the value in force again.
+    std::string_view said, value;
+    ASSERT_EQ(page["widget"]["said"].get(said), simdjson::SUCCESS) << report;
+    EXPECT_EQ(said, why) << report;
+    ASSERT_EQ(page["widget"]["value"].get(value), simdjson::SUCCESS) << report;
+    EXPECT_EQ(value, "") << "the search box's own value, none: " << report;
 }
 
 // In a real headless chromium each widget looks as the program draws it: a
