@@ -1513,7 +1513,8 @@ TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
         std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
         GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
     }
-    const auto widget = WidgetOf;
+    const auto widget = [](const std::string& name, const std::string& type, const std::string& label,
+                           std::vector<std::vector<std::string>> grid) { return WidgetOf(name, type, label, std::move(grid)); };
     std::vector<ByteStream> nodes;
     nodes.push_back(GraphNode("Root", -1, 0, "", {}));
     const std::string document = DocumentBytes(
