@@ -121,7 +121,8 @@
       const line = el("div", "card-line card-line-" + k);
       line.textContent = text;
       if (k === 1 && text[0] === "=") cardValue(line, pane, text);
-      line.style.fontSize = f.size + "pt";
+      // Sized as every other kind's text: 0.75 px per size.
+      line.style.fontSize = f.size * 0.75 + "px";
       line.style.fontWeight = f.bold ? "bold" : "normal";
       line.style.fontStyle = f.italic ? "italic" : "normal";
       if (f.underline) line.style.textDecoration = "underline";

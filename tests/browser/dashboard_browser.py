@@ -169,11 +169,16 @@ def widget_state(driver):
     return driver.execute_script(WIDGETS)
 
 
-def widgets(driver, argv, out):
-    out["before"] = widget_state(driver)
+def move_slider(driver, value):
+    """Moves the first slider to value as a drag that ends there would."""
     driver.execute_script(
         "const i = document.querySelector('.pane.widget-pane input.widget-slider');"
-        "i.value = arguments[0]; i.dispatchEvent(new Event('input')); i.dispatchEvent(new Event('change'));", argv[6])
+        "i.value = arguments[0]; i.dispatchEvent(new Event('input')); i.dispatchEvent(new Event('change'));", value)
+
+
+def widgets(driver, argv, out):
+    out["before"] = widget_state(driver)
+    move_slider(driver, argv[6])
     try:
         WebDriverWait(driver, 30).until(lambda d: d.execute_script(
             "const w = document.querySelector('.pane.widget-pane');"

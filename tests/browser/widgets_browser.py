@@ -33,7 +33,8 @@ object.
       open list says whether it lies inside the window and against its face
   widgets_browser.py values URL USER PASSWORD SCREENSHOT SLIDER ITEM SEARCH FROM
       opens URL, signs in and reports every chart's values, every table's
-      rows and every card's formula line once all are drawn ("before");
+      rows and every card's formula line (its font size and whether it
+      fits its pane's width) once all are drawn ("before");
       then again after each widget move, once what it moved is drawn
       again: the slider to SLIDER ("slid"), ITEM unchecked in the check
       list ("unchecked"), SEARCH typed into the search box ("searched"),
@@ -50,7 +51,7 @@ sys.dont_write_bytecode = True  # the tree the tests run from stays as it is
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-from dashboard_browser import run, wait_for_panes
+from dashboard_browser import move_slider, run, wait_for_panes
 
 READY = ("const r = document.getElementById('dashboard');"
          "if (!r || !r.dataset.ready) return false;"
@@ -222,15 +223,14 @@ VALUES = ("return {"
           " tables: [...document.querySelectorAll('.pane[data-show=table]')].map(p => ({name: p.dataset.pane,"
           "   rows: [...p.querySelectorAll('table.frame tbody tr')].map(r => [...r.children].map(td => td.textContent))})),"
           " cards: [...document.querySelectorAll('.card-formula')].map(l => ({name: l.closest('.pane').dataset.pane,"
-          "   loaded: l.dataset.loaded || '', value: l.textContent}))};")
+          "   loaded: l.dataset.loaded || '', value: l.textContent,"
+          "   size: getComputedStyle(l).fontSize, fits: l.scrollWidth <= l.clientWidth}))};")
 
 
 def values(driver, argv, out):
     wait_for_panes(driver)
     out["before"] = driver.execute_script(VALUES)
-    driver.execute_script(
-        "const i = document.querySelector('.pane.widget-pane input.widget-slider');"
-        "i.value = arguments[0]; i.dispatchEvent(new Event('input')); i.dispatchEvent(new Event('change'));", argv[6])
+    move_slider(driver, argv[6])
     sent(driver, "Slider - Integer", out)
     wait_for_panes(driver)
     out["slid"] = driver.execute_script(VALUES)

@@ -1168,7 +1168,8 @@ TEST_P(EvaluatedRoutes, InABrowserEveryPaneShowsTheEvaluationOfTheSessionsWidget
                 WidgetOf("Pane_Slider", "Slider - Integer", "", {{"0"}, {"30"}, {"0"}, {"1000"}}),
                 WidgetOf("Pane_Checks", "Checkbox Combo - Auto Filter", "", {}, "Small!A:A"),
                 WidgetOf("Pane_Search", "Text - Search Box", "", {}, "Small!A:A"),
-                WidgetOf("Pane_Dates", "Date Range", "", {{"1/1/2024"}, {"2/1/2024"}}, "Small!A:A")),
+                WidgetOf("Pane_Dates", "Date Range", "", {{"1/1/2024"}, {"2/1/2024"}}, "Small!A:A"),
+                CardPane("Wide", "=SUM(Small!C:C)*10", "#,##0")),
         "=Small!C:C");
     std::string error;
     ASSERT_TRUE(store->PutDashboard("main", "Board", bytes, {}, error)) << error;
@@ -1237,6 +1238,12 @@ TEST_P(EvaluatedRoutes, InABrowserEveryPaneShowsTheEvaluationOfTheSessionsWidget
             out["Pane_1"].push_back(cells);
         }
         out["Card"].push_back({std::string(Text(card["value"]))});
+        const std::string wideJson = DataServer::CardPaneJson(document, 8, evaluated);
+        if (p3.parse(wideJson).get(card)) {
+            ADD_FAILURE() << wideJson;
+            return out;
+        }
+        out["Wide"].push_back({std::string(Text(card["value"]))});
         return out;
     };
     const Shown at30 = evaluatedFor({{"Pane_Slider", "30"}}), at400 = evaluatedFor({{"Pane_Slider", "400"}});
@@ -1247,6 +1254,15 @@ TEST_P(EvaluatedRoutes, InABrowserEveryPaneShowsTheEvaluationOfTheSessionsWidget
     EXPECT_EQ(shownOnPage("slid"), at400) << report;
     for (const char* state : {"unchecked", "searched", "dated"})
         EXPECT_EQ(shownOnPage(state), at400) << state << ": " << report;
+    // A card's lines take 0.75 px per size of their style (S20 here), as
+    // every other text of the page, and a value that takes most of a narrow
+    // pane fits in it.
+    EXPECT_EQ(at400.at("Wide"), (std::vector<std::vector<std::string>>{{"32,000"}}));
+    for (simdjson::dom::element card : page["slid"]["cards"].get_array()) {
+        SCOPED_TRACE(Text(card["name"]));
+        EXPECT_EQ(Text(card["size"]), "15px") << report;
+        EXPECT_TRUE(card["fits"].get_bool().value()) << report;
+    }
 }
 
 // Two instances of the server on one PostgreSQL database: an upload through
