@@ -50,6 +50,8 @@ void ReadDocumentPane(const ByteStream& s, DocumentPane& p)
     std::vector<std::vector<std::string>> grid;
     if (!s.GetStream("Stream", content))
         return;
+    if (p.type == "SpreadSheet")
+        content.GetUInt8("Fit", p.areaFit);
     if (p.type == "Widget") {
         content.GetString("Type", p.widgetType);
         content.GetString("Label", p.widgetLabel);
@@ -552,6 +554,8 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
                ",\"text2\":" + JsonString(p.text2) + ",\"show\":" + JsonString(show) +
                ",\"reason\":" + JsonString(reason) + ",\"asset\":" + JsonString(asset) +
                ",\"link\":" + JsonString(show == "picture" ? p.link : std::string());
+        if (show == "area")
+            out += ",\"fit\":" + std::to_string(p.areaFit <= 2 ? p.areaFit : 0);
         if (show == "widget") {
             out += ",\"widget\":{\"kind\":" + JsonString(p.widgetType) + ",\"label\":" + JsonString(p.widgetLabel) +
                    ",\"grid\":[";

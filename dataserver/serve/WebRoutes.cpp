@@ -33,6 +33,8 @@ namespace {
 
 constexpr const char* kHtml = "text/html; charset=utf-8";
 constexpr const char* kJson = "application/json; charset=utf-8";
+// The query of the page a sign-in redirects to, for the program's sign-in.
+constexpr const char* kSignedInQuery = "signedin";
 constexpr const char* kReturnToProgram = "You are signed in. You can close this page and return to Tarvo.";
 
 fs::path WebExecutableFolder()
@@ -259,6 +261,7 @@ WebSite::WebSite(ServerCore& core, WebFolders folders) : m_core(core), m_folders
     if (!m_folders.page.empty()) {
         m_files["dashboard.js"] = {m_folders.page / "dashboard.js", "text/javascript; charset=utf-8"};
         m_files["dashboard.css"] = {m_folders.page / "dashboard.css", "text/css; charset=utf-8"};
+        m_files["favicon.png"] = {m_folders.page / "favicon.png", "image/png"};
     }
     const fs::path& lib = m_folders.libraries;
     m_files["chart.js"] = {lib / "chart.js" / "chart.min.js", "text/javascript; charset=utf-8"};
@@ -484,6 +487,9 @@ HttpResponse WebSite::Route(const HttpRequest& request)
     if (!WebSegments(path, parts))
         return WebMessage(400, "Bad request", "The address is not one this server answers");
     const bool get = request.method == "GET" || request.method == "HEAD";
+    // What every browser asks of a site it shows.
+    if (parts.size() == 1 && parts[0] == "favicon.ico" && get)
+        return StaticFile("favicon.png");
     if (parts.size() >= 1 && (parts[0] == "ds" || parts[0] == "dash")) {
         if (parts.size() == 3 && get)
             return Dashboard(request, parts[1], parts[2]);
@@ -495,8 +501,16 @@ HttpResponse WebSite::Route(const HttpRequest& request)
             if (stamp == "logout")
                 return SignOut(request);
             UserRecord user;
-            if (stamp.empty() && Viewer(request, user))
+            const auto signedIn = query.find(kSignedInQuery);
+            if (stamp.empty() && Viewer(request, user)) {
+                // Where a sign-in for the program led: whether it still waited.
+                if (signedIn != query.end() && signedIn->second == "program")
+                    return WebMessage(200, "Signed in", kReturnToProgram);
+                if (signedIn != query.end() && signedIn->second == "late")
+                    return WebMessage(200, "Signed in",
+                                      "You are signed in. The Tarvo program that asked is no longer waiting: connect again.");
                 return SignedInPage(user);
+            }
             return SignInPage(request, stamp, {}, {}, 200);
         }
         if (parts[0] == "ds" && parts.size() == 2 && parts[1] == "signin") {
@@ -607,18 +621,13 @@ HttpResponse WebSite::SignInPost(const HttpRequest& request)
         return WebMessage(500, "Not signed in", "The sign-in could not be recorded: " + error);
     }
     Log::SignedIn(user.name, request.address, "web");
-    HttpResponse r;
-    if (!stamp.empty()) {
-        const bool waited = m_core.CompleteBrowserSignIn(stamp, user.name);
-        r = WebMessage(200, "Signed in",
-                    waited ? kReturnToProgram
-                           : "You are signed in. The Tarvo program that asked is no longer waiting: connect again.");
-    } else if (!next.empty()) {
-        r = WebReply(303, kHtml, WebPage("Signed in", "<p><a href=\"" + HtmlEscape(next) + "\">Continue</a></p>"));
-        r.headers.push_back({"Location", next});
-    } else {
-        r = SignedInPage(user);
-    }
+    // Answered with a redirect to a page that is only read, so that a
+    // reload of what the browser shows sends the password no more.
+    std::string to = next.empty() ? "/ds/" : next;
+    if (!stamp.empty())
+        to = std::string("/ds/?") + kSignedInQuery + "=" + (m_core.CompleteBrowserSignIn(stamp, user.name) ? "program" : "late");
+    HttpResponse r = WebReply(303, kHtml, WebPage("Signed in", "<p><a href=\"" + HtmlEscape(to) + "\">Continue</a></p>"));
+    r.headers.push_back({"Location", to});
     r.opened = token;
     r.openedAccount = user.id;
     r.headers.push_back({"Set-Cookie", std::string(kSessionCookie) + "=" + token + "; Path=/; Max-Age=" +

@@ -1315,6 +1315,16 @@
 
   // A worksheet area: its cells as the server's evaluation left them, in
   // their formats, with the sheet's column letters and row numbers.
+  // Where a table of w by h stands in a box of bw by bh as a worksheet
+  // area fits its pane: 1 scaled alike both ways into the box and centred,
+  // 2 stretched to the box, anything else at its own size at the top left.
+  function fitBox(fit, w, h, bw, bh) {
+    if (!(w > 0 && h > 0 && bw > 0 && bh > 0) || (fit !== 1 && fit !== 2)) return { x: 0, y: 0, sx: 1, sy: 1 };
+    if (fit === 2) return { x: 0, y: 0, sx: bw / w, sy: bh / h };
+    const s = Math.min(bw / w, bh / h);
+    return { x: (bw - w * s) / 2, y: (bh - h * s) / 2, sx: s, sy: s };
+  }
+
   function area(div, pane) {
     div.classList.add("area-pane");
     titled(div, pane);
@@ -1361,6 +1371,12 @@
         });
         t.appendChild(body);
         scroll.appendChild(t);
+        if (pane.fit === 1 || pane.fit === 2) {
+          scroll.classList.add("fitted");
+          const f = fitBox(pane.fit, t.offsetWidth, t.offsetHeight, scroll.clientWidth, scroll.clientHeight);
+          t.style.transformOrigin = "0 0";
+          t.style.transform = "translate(" + f.x + "px, " + f.y + "px) scale(" + f.sx + ", " + f.sy + ")";
+        }
         if (j.why) div.appendChild(el("div", "chart-note", j.why));
         div.dataset.loaded = "1";
       })
@@ -1655,16 +1671,18 @@
     const panes = model.panes;
     if (!panes.length) { root.appendChild(el("p", "message", "This dashboard has no panes.")); return; }
     const r0 = panes[0];
-    let width = isNum(r0.widthExp) ? parseFloat(r0.widthExp) : window.innerWidth;
-    let height = isNum(r0.heightExp) ? parseFloat(r0.heightExp) : window.innerHeight;
-    if (model.fitWidth) width = window.innerWidth;
-    if (model.fitHeight) height = window.innerHeight;
+    // The dashboard's size: its own, or the window's along a browser fit.
+    const size = () => ({
+      w: model.fitWidth || !isNum(r0.widthExp) ? window.innerWidth : parseFloat(r0.widthExp),
+      h: model.fitHeight || !isNum(r0.heightExp) ? window.innerHeight : parseFloat(r0.heightExp),
+    });
+    let { w: width, h: height } = size();
     const canvas = el("div", "canvas");
     canvas.style.width = width + "px";
     canvas.style.height = height + "px";
     canvas.style.backgroundColor = model.background || "#ffffff";
     root.appendChild(canvas);
-    const laid = layout(panes, width, height);
+    let laid = layout(panes, width, height);
     const made = [];
     // A pane drawn again in its place: what a widget's value changed.
     redraw = (i) => {
@@ -1703,6 +1721,27 @@
       const div = makePane(i);
       canvas.appendChild(div);
       div.$draw();
+    });
+    // A dashboard that fits the window follows it: once the window has
+    // stopped changing, the panes whose room changed are drawn again there.
+    let settling = 0;
+    window.addEventListener("resize", () => {
+      clearTimeout(settling);
+      settling = setTimeout(() => {
+        const now = size();
+        if (now.w === width && now.h === height) return;
+        const before = laid;
+        width = now.w;
+        height = now.h;
+        canvas.style.width = width + "px";
+        canvas.style.height = height + "px";
+        laid = layout(panes, width, height);
+        panes.forEach((pane, i) => {
+          const a = before.rect[i], b = laid.rect[i];
+          if (made[i] && (a.x !== b.x || a.y !== b.y || a.w !== b.w || a.h !== b.h)) redraw(i);
+        });
+        root.dataset.width = String(width);
+      }, 150);
     });
     root.dataset.ready = "1";
   }

@@ -30,6 +30,12 @@ tarvo-server and prints what the page shows as one JSON object.
       and reports each chart's values, each area's cells as shown (with
       their weight, colours and alignment), each table's rows and each
       card's lines (with whether its formula loaded and why it failed)
+  dashboard_browser.py resized URL USER PASSWORD SCREENSHOT WIDTH HEIGHT
+      opens URL, signs in, waits for every pane and reports the window's
+      inner size, each pane's box and, for a worksheet area, its table's
+      own size and drawn box within its content box ("before"); sets the
+      window's size to WIDTH by HEIGHT, waits for the page to follow it and
+      reports again ("after")
   dashboard_browser.py paging URL USER PASSWORD SCREENSHOT
       opens URL, signs in, waits for the first table pane and reports it
       ("first"); scrolls it to its foot and asks for the next page
@@ -216,6 +222,31 @@ def evaluated(driver, argv, out):
     driver.save_screenshot(argv[5])
 
 
+BOXES = ("const c = document.querySelector('.canvas'), o = c.getBoundingClientRect();"
+         "const box = (e) => { const b = e.getBoundingClientRect();"
+         " return {x: b.left - o.left, y: b.top - o.top, w: b.width, h: b.height}; };"
+         "return {width: window.innerWidth, height: window.innerHeight,"
+         " panes: [...document.querySelectorAll('.pane')].map(p => { const t = p.querySelector('table.area'),"
+         "   s = p.querySelector('.table-scroll');"
+         "   return {name: p.dataset.pane, box: box(p), area: t ? {natural: {w: t.offsetWidth, h: t.offsetHeight},"
+         "     content: box(s), drawn: box(t), cells: [...t.querySelectorAll('tbody td')].length} : null}; })};")
+
+
+def resized(driver, argv, out):
+    wait_for_panes(driver)
+    out["before"] = driver.execute_script(BOXES)
+    driver.set_window_size(int(argv[6]), int(argv[7]))
+    width = driver.execute_script("return window.innerWidth;")
+    try:
+        WebDriverWait(driver, 30).until(lambda d: d.execute_script(
+            "return document.getElementById('dashboard').dataset.width === String(arguments[0]);", width))
+    except Exception:
+        pass
+    wait_for_panes(driver)
+    out["after"] = driver.execute_script(BOXES)
+    driver.save_screenshot(argv[5])
+
+
 def charts(driver, argv, out):
     folder = argv[7]
     wait_for_panes(driver)
@@ -307,6 +338,8 @@ def steps(driver, argv, out):
         evaluated(driver, argv, out)
     if command == "paging":
         paging(driver, argv, out)
+    if command == "resized":
+        resized(driver, argv, out)
     if command == "view":
         try:
             WebDriverWait(driver, 30).until(

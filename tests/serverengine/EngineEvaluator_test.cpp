@@ -989,7 +989,7 @@ protected:
         serving = std::thread([this] { listener->Run(false); });
         const HttpAnswer signin =
             Http(listener->Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}}));
-        ASSERT_EQ(signin.status, 200) << signin.body;
+        ASSERT_EQ(signin.status, 303) << signin.body;
         cookie = SessionCookie(signin);
     }
     void TearDown() override
@@ -1263,6 +1263,82 @@ TEST_P(EvaluatedRoutes, InABrowserEveryPaneShowsTheEvaluationOfTheSessionsWidget
         EXPECT_EQ(Text(card["size"]), "15px") << report;
         EXPECT_TRUE(card["fits"].get_bool().value()) << report;
     }
+}
+
+// In a real headless chromium, a dashboard whose browser fit is set to the
+// window's width and height follows the window as it is resized, and its
+// worksheet area, set to fit its pane (the pane's default), is drawn whole,
+// scaled into its pane and centred as the program's worksheet pane fits it.
+TEST_P(EvaluatedRoutes, InABrowserAFittedDashboardFollowsTheWindowAndItsAreaFitsItsPane)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    // The Layout page's browser fit, both ways, over the document of Cells.
+    const std::string cells = AreaDocument();
+    ByteStream root(true);
+    ASSERT_TRUE(root.LoadStream(cells.data(), cells.size()));
+    ByteStream fitted(false);
+    for (uint64_t i = 0; i < root.GetRecordCount(); ++i) {
+        const std::string key = root.GetRecordKey(i);
+        ByteStream sub;
+        std::string text;
+        if (key == "Data" && root.GetStream(key, sub)) {
+            ByteStream data = sub.GetCopy();
+            data.AddBool("BrowserFitW", true);
+            data.AddBool("BrowserFitH", true);
+            fitted.AddStream(key, data);
+        } else if (root.GetStream(key, sub)) {
+            fitted.AddStream(key, sub);
+        } else if (root.GetString(key, text)) {
+            fitted.AddString(key, text);
+        }
+    }
+    std::string bytes(fitted.GetStreamSize(), '\0');
+    fitted.GetStream(bytes.data());
+    std::string error;
+    ASSERT_TRUE(store->PutDashboard("main", "Fitted", bytes, {}, error)) << error;
+    const std::string report = tarvo::test::HeadlessBrowser(
+        {"resized", "http://127.0.0.1:" + std::to_string(listener->Port()) + "/dash/main/Fitted", "viewer", "viewer-pw",
+         tarvo::test::ShotPath("web_fitted_resized.png"), "900", "640"});
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    std::string_view failure;
+    ASSERT_NE(page["error"].get(failure), simdjson::SUCCESS) << report;
+    const auto number = [](simdjson::dom::element e) { return e.get_double().value(); };
+    for (const char* state : {"before", "after"}) {
+        SCOPED_TRACE(state);
+        const double width = number(page[state]["width"]), height = number(page[state]["height"]);
+        std::map<std::string, simdjson::dom::element> panes;
+        for (simdjson::dom::element pane : page[state]["panes"].get_array())
+            panes[std::string(Text(pane["name"]))] = pane;
+        ASSERT_TRUE(panes.count("Pane_1") && panes.count("Pane_2")) << report;
+        // The two panes share the window's width, each its whole height.
+        for (const char* name : {"Pane_1", "Pane_2"}) {
+            EXPECT_NEAR(number(panes[name]["box"]["w"]), width / 2, 1.0) << name << ": " << report;
+            EXPECT_NEAR(number(panes[name]["box"]["h"]), height, 1.0) << name << ": " << report;
+        }
+        // The area's table as the program's worksheet pane fits it into its
+        // content box (UILib::RescaleToFitBox): scaled by the smaller of the
+        // two ratios of the box to the table, about the box's centre.
+        const simdjson::dom::element area = panes["Pane_1"]["area"];
+        const double bx = number(area["content"]["x"]), by = number(area["content"]["y"]);
+        const double bw = number(area["content"]["w"]), bh = number(area["content"]["h"]);
+        const double w = number(area["natural"]["w"]), h = number(area["natural"]["h"]);
+        const double scale = bw / bh >= w / h ? bh / h : bw / w;
+        EXPECT_GT(std::abs(scale - 1.0), 0.05) << "the fit scales the table: " << report;
+        EXPECT_NEAR(number(area["drawn"]["x"]), bx + (bw - w * scale) / 2, 1.0) << report;
+        EXPECT_NEAR(number(area["drawn"]["y"]), by + (bh - h * scale) / 2, 1.0) << report;
+        EXPECT_NEAR(number(area["drawn"]["w"]), w * scale, 1.0) << report;
+        EXPECT_NEAR(number(area["drawn"]["h"]), h * scale, 1.0) << report;
+        EXPECT_EQ(area["cells"].get_int64().value(), 8) << "every cell of A1:B4: " << report;
+    }
+    EXPECT_NEAR(number(page["after"]["width"]), 900, 20) << report;
+    EXPECT_LT(number(page["after"]["panes"].at(0)["box"]["w"]), number(page["before"]["panes"].at(0)["box"]["w"]))
+        << report;
 }
 
 // Two instances of the server on one PostgreSQL database: an upload through

@@ -142,7 +142,7 @@ protected:
     std::string SignInCookie(const std::string& user)
     {
         const HttpAnswer answer = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", user}, {"password", user + "-pw"}}));
-        EXPECT_EQ(answer.status, 200) << answer.body;
+        EXPECT_EQ(answer.status, 303) << answer.body;
         return SessionCookie(answer);
     }
     // Serves the page's own files from the source tree, lets the viewer's
@@ -186,6 +186,24 @@ protected:
     }
     std::string report; // the last browser's
 };
+
+// What every browser asks of a site, its icon, is the program's own.
+TEST_F(WebRoutes, TheSitesIconIsTheProgramsIcon)
+{
+    StopListener();
+    DataServer::ListenerSettings settings = listenerSettings;
+    settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
+    StartListener(settings);
+    std::ifstream in(std::filesystem::path(TARVO_SOURCE_DIR) / "resources" / "Data" / "Icons" / "tvo_icon_48.png",
+                     std::ios::binary);
+    const std::string icon((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(icon.empty());
+    const HttpAnswer answer = Http(Port(), "GET", "/favicon.ico");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.headers.at("content-type"), "image/png");
+    EXPECT_EQ(answer.body, icon);
+    EXPECT_EQ(Http(Port(), "POST", "/favicon.ico").status, 404);
+}
 
 TEST_F(WebRoutes, BadInputGetsAClearStatusAndTheServerGoesOn)
 {
@@ -330,11 +348,14 @@ TEST_F(WebRoutes, ASignedInBrowserIsShownTheDashboardsOfItsGroups)
     ASSERT_TRUE(SaveReader(store, "lonely", "empty", error)) << error;
     const HttpAnswer signedIn =
         Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}}));
-    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+    // The sign-in leads to the page a reload shows again, sending nothing.
+    ASSERT_EQ(signedIn.status, 303) << signedIn.body;
+    EXPECT_EQ(signedIn.headers.at("location"), "/ds/");
     const std::string cookie = SessionCookie(signedIn);
     const HttpAnswer again = Http(Port(), "GET", "/ds/", cookie);
     ASSERT_EQ(again.status, 200);
-    for (const HttpAnswer* page : {&signedIn, &again}) {
+    {
+        const HttpAnswer* page = &again;
         for (const char* part : {"You are signed in as viewer.", "<a href=\"/dash/main/Q3\">Q3</a>",
                                  "<a href=\"/dash/main/Older\">Older</a>",
                                  "<a href=\"/dash/main/Year%20%26%20%3CPlan%3E\">Year &amp; &lt;Plan&gt;</a>",
@@ -348,7 +369,8 @@ TEST_F(WebRoutes, ASignedInBrowserIsShownTheDashboardsOfItsGroups)
         EXPECT_NE(Http(Port(), "GET", "/ds/", who).body.find("id=\"signin\""), std::string::npos) << who;
     EXPECT_EQ(Http(Port(), "GET", "/ds/?plindo=logout", cookie).status, 200);
     EXPECT_NE(Http(Port(), "GET", "/ds/", cookie).body.find("id=\"signin\""), std::string::npos);
-    const HttpAnswer lonely = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "lonely"}, {"password", "lonely-pw"}}));
+    const HttpAnswer lonely = Http(Port(), "GET", "/ds/", SessionCookie(Http(Port(), "POST", "/ds/signin", {},
+                                                                         Form({{"user", "lonely"}, {"password", "lonely-pw"}}))));
     EXPECT_NE(lonely.body.find("No dashboard is published to your groups yet."), std::string::npos) << lonely.body;
 }
 
@@ -500,9 +522,10 @@ TEST_F(WebRoutes, TheBrowserSignInSignsInTheProgramWaitingWithItsStamp)
     EXPECT_NE(ServerConnect::m_status.load(), ServerConnect::kStatusSignedIn);
 
     answer = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}, {"stamp", stamp}}));
-    ASSERT_EQ(answer.status, 200);
-    EXPECT_NE(answer.body.find("return to Tarvo"), std::string::npos) << answer.body;
+    ASSERT_EQ(answer.status, 303);
     EXPECT_FALSE(SessionCookie(answer).empty()) << "the browser is signed in too";
+    const HttpAnswer led = Http(Port(), "GET", answer.headers["location"], SessionCookie(answer));
+    EXPECT_NE(led.body.find("return to Tarvo"), std::string::npos) << answer.headers["location"] << ": " << led.body;
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (ServerConnect::m_status.load() != ServerConnect::kStatusSignedIn && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
@@ -521,8 +544,11 @@ TEST_F(WebRoutes, TheBrowserSignInSignsInTheProgramWaitingWithItsStamp)
 
     // The stamp is used up.
     answer = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "outsider"}, {"password", "outsider-pw"}, {"stamp", stamp}}));
-    EXPECT_EQ(answer.status, 200);
-    EXPECT_NE(answer.body.find("no longer waiting"), std::string::npos) << answer.body;
+    EXPECT_EQ(answer.status, 303);
+    const HttpAnswer late = Http(Port(), "GET", answer.headers["location"], SessionCookie(answer));
+    EXPECT_NE(late.body.find("no longer waiting"), std::string::npos) << late.body;
+    EXPECT_EQ(Http(Port(), "GET", answer.headers["location"]).body.find("no longer waiting"), std::string::npos)
+        << "a browser that is not signed in is asked to sign in";
 }
 
 TEST_F(WebRoutes, TheConnectionCapAndTheThrottleCoverThePages)
@@ -605,7 +631,7 @@ TEST_F(WebRoutes, ASignInDuringAStoreOutageSaysSoAndCountsNoFailure)
         << "the page that said the outage says no recovery";
     // The store answers again: the same sign-in goes through, and the log
     // says the store is back once.
-    EXPECT_EQ(Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}})).status, 200);
+    EXPECT_EQ(Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}})).status, 303);
     EXPECT_EQ(Http(Port(), "GET", "/web/api/dash/main/Q3", viewer).status, 200);
     const std::string info = said.Texts(Report::Level::Info);
     const size_t recovered = info.find("store recovered: requests reach it again");
@@ -984,7 +1010,7 @@ protected:
     std::string SignIn()
     {
         const HttpAnswer answer = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}}));
-        EXPECT_EQ(answer.status, 200) << answer.body;
+        EXPECT_EQ(answer.status, 303) << answer.body;
         return SessionCookie(answer);
     }
     // A new session with the widgets given these values.
