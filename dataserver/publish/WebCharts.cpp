@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdlib>
 #include <cmath>
 #include <numeric>
 #include <utility>
@@ -49,10 +50,14 @@ bool RowsTable::Numbers(int64_t column, std::vector<double>& values) const
     if (column < 0 || column >= m_rows.NbCols)
         return false;
     values.assign(size_t(m_count), _null_value_bigfloat);
+    // A 4-byte float is the value its own shortest form reads as, as its
+    // cell shows it, not the double it widens to (8.62, not 8.6199998...).
+    const bool single = size_t(column) < m_rows.ColTypes.size() && m_rows.ColTypes[size_t(column)] == TypeFloat;
     for (int64_t r = 0; r < m_count; ++r) {
         double value = 0.0;
-        if (!m_rows.ValueIsNull(column, r) && m_rows.ToDouble(column, r, value, true))
-            values[size_t(r)] = value;
+        if (m_rows.ValueIsNull(column, r) || !m_rows.ToDouble(column, r, value, true))
+            continue;
+        values[size_t(r)] = single ? std::strtod(SLib::STR_Shortest(float(value)).c_str(), nullptr) : value;
     }
     return true;
 }
