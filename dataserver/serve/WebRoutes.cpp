@@ -843,8 +843,15 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
             if (!p.picture.empty() && store.GetDashboardFile(group, name, "asset", p.picture, ignored))
                 assets.insert(p.picture);
         }
+        // The window's size the page sends, for the panes' boxes along a browser fit.
+        const auto side = [&](const char* key) {
+            const auto it = query.find(key);
+            const double v = it == query.end() ? 0 : std::strtod(it->second.c_str(), nullptr);
+            return std::isfinite(v) && v > 0 ? std::min(v, 100000.0) : 0.0;
+        };
         return WebReply(200, kJson,
-                        DashboardJson(document, group, name, alias, assets, SessionValues(request, group, name, document)));
+                        DashboardJson(document, group, name, alias, assets, SessionValues(request, group, name, document),
+                                      side("w"), side("h")));
     }
     if (kind == "items" && parts.size() == 6) {
         char* stop = nullptr;

@@ -18,50 +18,6 @@
     return typeof text === "string" && /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(text);
   }
 
-  // The desktop's layout: fixed sizes in pixels, percentages of the room the
-  // fixed siblings leave, "*" sharing what is left; fixed sizes that need
-  // more than the room shrink in proportion and leave nothing to the rest.
-  function layout(panes, width, height) {
-    const children = panes.map(() => []);
-    panes.forEach((p, i) => { if (i > 0 && p.parent >= 0 && p.parent < i) children[p.parent].push(i); });
-    const rect = panes.map(() => ({ x: 0, y: 0, w: 0, h: 0 }));
-    rect[0] = { x: 0, y: 0, w: width, h: height };
-    const perc = panes.map(() => -1);
-    const f32 = Math.fround(0.01);
-    (function crawl(pi) {
-      const P = panes[pi], R = rect[pi];
-      const alongX = P.split === "x";
-      const L = alongX ? R.w : R.h;
-      let nStar = 0, fixedSum = 0, percSum = 0;
-      for (const c of children[pi]) {
-        const s = alongX ? panes[c].widthExp : panes[c].heightExp;
-        if (s === "*") nStar++;
-        else if (s.indexOf("%") < 0 && isNum(s)) { fixedSum += parseFloat(s); perc[c] = -1; }
-        else if (s.indexOf("%") >= 0) {
-          const v = s.replace(/%/g, "");
-          if (isNum(v)) { perc[c] = parseFloat(v) * f32; percSum += perc[c]; }
-        }
-      }
-      const free = L - fixedSum;
-      let starLen = 0, percScale = 1;
-      if (nStar > 0) starLen = (1 - percSum) * free / nStar;
-      else if (percSum !== 0) percScale = 1 / percSum;
-      const fixedScale = fixedSum !== 0 && fixedSum > L ? L / fixedSum : 1;
-      let x = R.x, y = R.y;
-      for (const c of children[pi]) {
-        const s = alongX ? panes[c].widthExp : panes[c].heightExp;
-        let len = 0;
-        if (s === "*") len = fixedScale === 1 ? starLen : 0;
-        else if (perc[c] !== -1) len = fixedScale === 1 ? perc[c] * free * percScale : 0;
-        else if (isNum(s)) len = parseFloat(s) * fixedScale;
-        rect[c] = alongX ? { x: x, y: y, w: len, h: R.h } : { x: x, y: y, w: R.w, h: len };
-        crawl(c);
-        if (alongX) x += len; else y += len;
-      }
-    })(0);
-    return { rect: rect, children: children };
-  }
-
   // A card line's style codes: B I U W, H2/H3 and V2/V3 alignments, C and O
   // with six hexadecimal digits (fill, text), S size and E spacing.
   function readStyle(style) {
@@ -1670,19 +1626,16 @@
     root.textContent = "";
     const panes = model.panes;
     if (!panes.length) { root.appendChild(el("p", "message", "This dashboard has no panes.")); return; }
-    const r0 = panes[0];
-    // The dashboard's size: its own, or the window's along a browser fit.
-    const size = () => ({
-      w: model.fitWidth || !isNum(r0.widthExp) ? window.innerWidth : parseFloat(r0.widthExp),
-      h: model.fitHeight || !isNum(r0.heightExp) ? window.innerHeight : parseFloat(r0.heightExp),
-    });
-    let { w: width, h: height } = size();
+    // The dashboard's size and each pane's box, as the server placed them.
     const canvas = el("div", "canvas");
-    canvas.style.width = width + "px";
-    canvas.style.height = height + "px";
+    const sized = (m) => {
+      canvas.style.width = m.canvas[0] + "px";
+      canvas.style.height = m.canvas[1] + "px";
+    };
+    sized(model);
     canvas.style.backgroundColor = model.background || "#ffffff";
     root.appendChild(canvas);
-    let laid = layout(panes, width, height);
+    let boxes = panes.map((p) => p.box);
     const made = [];
     // A pane drawn again in its place: what a widget's value changed.
     redraw = (i) => {
@@ -1695,14 +1648,14 @@
     };
     const makePane = (i) => {
       const pane = panes[i];
-      const r = laid.rect[i];
+      const r = boxes[i];
       const div = el("div", "pane");
       div.dataset.pane = pane.name;
       div.dataset.show = pane.show;
-      div.style.left = r.x + "px";
-      div.style.top = r.y + "px";
-      div.style.width = r.w + "px";
-      div.style.height = r.h + "px";
+      div.style.left = r[0] + "px";
+      div.style.top = r[1] + "px";
+      div.style.width = r[2] + "px";
+      div.style.height = r[3] + "px";
       if (pane.color) div.style.backgroundColor = pane.color;
       if (pane.fontColor) div.style.color = pane.fontColor;
       if (model.hasBorder) div.style.border = model.borderSize + "px solid " + model.borderColor;
@@ -1717,36 +1670,39 @@
       } });
     };
     panes.forEach((pane, i) => {
-      if (laid.children[i].length) return; // a parent is the room of its children
+      if (!pane.leaf) return; // a parent is the room of its children
       const div = makePane(i);
       canvas.appendChild(div);
       div.$draw();
     });
     // A dashboard that fits the window follows it: once the window has
-    // stopped changing, the panes whose room changed are drawn again there.
+    // stopped changing, the server places the panes for its new size and
+    // those whose room changed are drawn again there.
     let settling = 0;
     window.addEventListener("resize", () => {
+      if (!model.fitWidth && !model.fitHeight) return;
       clearTimeout(settling);
       settling = setTimeout(() => {
-        const now = size();
-        if (now.w === width && now.h === height) return;
-        const before = laid;
-        width = now.w;
-        height = now.h;
-        canvas.style.width = width + "px";
-        canvas.style.height = height + "px";
-        laid = layout(panes, width, height);
-        panes.forEach((pane, i) => {
-          const a = before.rect[i], b = laid.rect[i];
-          if (made[i] && (a.x !== b.x || a.y !== b.y || a.w !== b.w || a.h !== b.h)) redraw(i);
-        });
-        root.dataset.width = String(width);
+        fetch(base + "dash/" + path + windowSize(), { credentials: "same-origin" })
+          .then(answered)
+          .then(({ ok, j }) => {
+            if (!ok || j.panes.length !== panes.length) return;
+            const before = boxes;
+            boxes = j.panes.map((p) => p.box);
+            sized(j);
+            boxes.forEach((b, i) => { if (made[i] && b.some((v, k) => v !== before[i][k])) redraw(i); });
+            root.dataset.width = String(j.canvas[0]);
+          })
+          .catch(() => {});
       }, 150);
     });
     root.dataset.ready = "1";
   }
 
-  fetch(base + "dash/" + path, { credentials: "same-origin" })
+  // The window's size, which the server places the panes of a fitted dashboard in.
+  function windowSize() { return "?w=" + window.innerWidth + "&h=" + window.innerHeight; }
+
+  fetch(base + "dash/" + path + windowSize(), { credentials: "same-origin" })
     .then(answered, unreachable)
     .then(({ ok, j }) => {
       if (!ok) { root.textContent = j.error; root.dataset.ready = "error"; return; }

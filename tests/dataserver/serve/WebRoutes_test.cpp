@@ -1273,6 +1273,51 @@ TEST(DateFieldText, GivesTheProgramsDatesInTheFieldsForm)
 // each step in the order of the times, the steps' labels as the time column
 // shows them, and the last step as what is drawn first; a layer without
 // times sends its one row alone.
+// The page's model places every pane as the program lays its dashboard out:
+// the boxes of Page's tree at the document's 1000 by 600 whatever the window
+// (it has no browser fit), each pane with children only the room of them.
+TEST_F(WebWidgets, ThePanesAreWhereTheProgramLaysThemOut)
+{
+    const std::string cookie = SignInCookie("viewer");
+    struct Case {
+        const char* query;
+    } cases[] = {{""}, {"?w=1300&h=700"}, {"?w=-5&h=nan"}, {"?w=1e308&h=x"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        const HttpAnswer dash = Http(Port(), "GET", std::string("/web/api/dash/main/Page") + c.query, cookie);
+        simdjson::dom::parser parser;
+        simdjson::dom::element model;
+        ASSERT_EQ(parser.parse(dash.body).get(model), simdjson::SUCCESS) << dash.body;
+        std::map<std::string, std::vector<double>> boxes;
+        std::map<std::string, bool> leaves;
+        for (simdjson::dom::element pane : model["panes"].get_array()) {
+            const std::string name(pane["name"].get_string().value());
+            for (simdjson::dom::element v : pane["box"].get_array())
+                boxes[name].push_back(v.get_double().value());
+            leaves[name] = pane["leaf"].get_bool().value();
+        }
+        EXPECT_EQ(simdjson::minify(model["canvas"]), "[1000,600]");
+        // Top is 120 high over the four widgets side by side; below it the
+        // table takes 30% of the width and the two maps share the rest.
+        const std::map<std::string, std::vector<double>> expected = {
+            {"Dashboard", {0, 0, 1000, 600}},   {"Top", {0, 0, 1000, 120}},
+            {"Pane_Search", {0, 0, 250, 120}},  {"Pane_Region", {250, 0, 250, 120}},
+            {"Pane_Units", {500, 0, 250, 120}}, {"Pane_Dates", {750, 0, 250, 120}},
+            {"Bottom", {0, 120, 1000, 480}},    {"Pane_Table", {0, 120, 300, 480}},
+            {"Pane_Map", {300, 120, 350, 480}}, {"Pane_Still", {650, 120, 350, 480}},
+        };
+        ASSERT_EQ(boxes.size(), expected.size()) << dash.body;
+        for (const auto& [name, box] : expected) {
+            ASSERT_EQ(boxes[name].size(), 4u) << name;
+            for (size_t k = 0; k < 4; ++k)
+                EXPECT_NEAR(boxes[name][k], box[k], 1e-4) << name << " " << k; // a percentage is a float
+        }
+        EXPECT_FALSE(leaves["Dashboard"]);
+        EXPECT_FALSE(leaves["Top"]);
+        EXPECT_TRUE(leaves["Pane_Table"]);
+    }
+}
+
 TEST_F(WebWidgets, AMapSendsEveryTimeStepOfItsLayers)
 {
     const std::string cookie = SignInCookie("viewer");
