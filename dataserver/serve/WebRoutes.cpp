@@ -262,6 +262,9 @@ WebSite::WebSite(ServerCore& core, WebFolders folders) : m_core(core), m_folders
         m_files["dashboard.js"] = {m_folders.page / "dashboard.js", "text/javascript; charset=utf-8"};
         m_files["dashboard.css"] = {m_folders.page / "dashboard.css", "text/css; charset=utf-8"};
         m_files["favicon.png"] = {m_folders.page / "favicon.png", "image/png"};
+        // The modules dashboard.js imports, each by its own name.
+        for (const char* module : {"looks.mjs"})
+            m_files[module] = {m_folders.page / module, "text/javascript; charset=utf-8"};
     }
     const fs::path& lib = m_folders.libraries;
     m_files["chart.js"] = {lib / "chart.js" / "chart.min.js", "text/javascript; charset=utf-8"};
@@ -678,7 +681,7 @@ HttpResponse WebSite::Dashboard(const HttpRequest& request, const std::string& g
         "<div id=\"dashboard\" data-group=\"" + HtmlEscape(group) + "\" data-name=\"" + HtmlEscape(name) +
         "\"><p class=\"loading\">Loading " + HtmlEscape(name) + "…</p></div>"
         "<link rel=\"stylesheet\" href=\"/web/leaflet.css\"><script src=\"/web/chart.js\"></script>"
-        "<script src=\"/web/leaflet.js\"></script><script src=\"/web/dashboard.js\"></script>";
+        "<script src=\"/web/leaflet.js\"></script><script type=\"module\" src=\"/web/dashboard.js\"></script>";
     return WebReply(200, kHtml, WebPage(name, body));
 }
 
