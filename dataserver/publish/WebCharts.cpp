@@ -215,6 +215,7 @@ struct WebSeries {
     std::vector<std::string> labels;
     std::vector<double> x, y, z;
     std::vector<std::string> texts; // y (or the value) as the sheet formats it
+    std::vector<std::string> xTexts, zTexts; // a point's x and size, alike
     int marker = -1;                 // 0 none, 1 circle, 2 square, 3 triangle; -1 the chart's own
     float markerSize = 0.0f, lineSize = 0.0f;
     bool line = true;
@@ -506,7 +507,8 @@ std::string SeriesJson(const WebSeries& s)
 {
     return "{\"name\":" + JsonString(s.name) + ",\"color\":" + JsonColor(s.color) + ",\"colors\":" + Colors(s.colors) +
            ",\"labels\":" + Texts(s.labels) + ",\"x\":" + Numbers(s.x) + ",\"y\":" + Numbers(s.y) +
-           ",\"z\":" + Numbers(s.z) + ",\"texts\":" + Texts(s.texts) + ",\"marker\":" + std::to_string(s.marker) +
+           ",\"z\":" + Numbers(s.z) + ",\"texts\":" + Texts(s.texts) + ",\"xTexts\":" + Texts(s.xTexts) +
+           ",\"zTexts\":" + Texts(s.zTexts) + ",\"marker\":" + std::to_string(s.marker) +
            ",\"markerSize\":" + JsonValue(s.markerSize) + ",\"lineSize\":" + JsonValue(s.lineSize) +
            ",\"line\":" + (s.line ? "true" : "false") + ",\"filled\":" + (s.filled ? "true" : "false") +
            ",\"alpha\":" + JsonValue(s.alpha) +
@@ -548,10 +550,10 @@ void PointSeries(LiveSheets& sheets, const ChartBase& details, const std::vector
         const Record& r = records[i];
         WebSeries s;
         s.name = ChartSeries::SeriesName(r.Name, sheets);
-        s.x = Values(sheets, r.XValues, nullptr, error);
+        s.x = Values(sheets, r.XValues, &s.xTexts, error);
         s.y = Values(sheets, r.YValues, &s.texts, error);
         if (sized)
-            s.z = Values(sheets, r.ZValues, nullptr, error);
+            s.z = Values(sheets, r.ZValues, &s.zTexts, error);
         s.labels = ChartSeries::SeriesLabels(r.Labels, sheets, int(s.y.size()), &error);
         s.color = r.Marker.Color >= 0 ? r.Marker.Color : steps[i];
         s.marker = r.Marker.Shape;

@@ -1,7 +1,7 @@
 // The published dashboard in a web browser: draws each pane in the box the
 // server placed it in and fills it from the server.
-import { blend, checkFace, checkSummary, fitBox, formatNumber, hex, isNum, pieLeader, plainNumber, readStyle, rgba,
-         sliderText } from "./looks.mjs";
+import { blend, checkFace, checkSummary, fitBox, hex, isNum, pieLeader, plainNumber, readStyle, rgba, sliderText,
+         tipText } from "./looks.mjs";
 
 (function () {
   const root = document.getElementById("dashboard");
@@ -195,7 +195,6 @@ import { blend, checkFace, checkSummary, fitBox, formatNumber, hex, isNum, pieLe
     if (axis.font && axis.font.color) s.ticks.color = axis.font.color;
     if (axis.min !== null && axis.min !== undefined) s.min = axis.min;
     if (axis.max !== null && axis.max !== undefined) s.max = axis.max;
-    if (axis.format) s.ticks.callback = (v) => formatNumber(typeof v === "number" ? v : parseFloat(v), axis.format);
     // A value axis runs over the range and in the steps the program gives it.
     if (typeof axis.lo === "number" && typeof axis.hi === "number" && axis.hi > axis.lo) {
       s.min = axis.lo;
@@ -603,7 +602,6 @@ import { blend, checkFace, checkSummary, fitBox, formatNumber, hex, isNum, pieLe
                       plugins: { title: title, legend: { display: false },
                                  tooltip: { callbacks: {} } } };
     let type = m.kind, data;
-    const fmtY = (m.y && m.y.format) || "";
     if (m.kind === "bar" || m.kind === "line") {
       data = { labels: first.labels, datasets: m.series.map((s) => Object.assign({
         label: s.name, data: s.y,
@@ -695,8 +693,11 @@ import { blend, checkFace, checkSummary, fitBox, formatNumber, hex, isNum, pieLe
       options.layout = { padding: { right: 28, left: 8 } };
       if (options.scales.y.max === undefined) options.scales.y.grace = "10%";
     }
-    if (fmtY) options.plugins.tooltip.callbacks.label = (c) => (c.dataset.label ? c.dataset.label + ": " : "") +
-      formatNumber(typeof c.raw === "number" ? c.raw : options.indexAxis === "y" ? c.raw.x : c.raw.y, fmtY);
+    // Every kind's tip from the server's texts of its values.
+    options.plugins.tooltip.callbacks.label = (c) => {
+      const s = m.series[c.datasetIndex] || {};
+      return tipText(m.kind, s, c.dataset.$points ? c.dataset.$points[c.dataIndex] : c.dataIndex);
+    };
     return { type: type, data: data, options: options };
   }
 

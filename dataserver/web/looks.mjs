@@ -42,26 +42,6 @@ export function readStyle(style) {
 
 export function hex(v) { return "#" + (v & 0xFFFFFF).toString(16).padStart(6, "0"); }
 
-// A number as a format code of the sheets shows it: the decimals and the
-// thousands separator of its number part, a percentage, the texts around it.
-export function formatNumber(v, code) {
-  if (typeof v !== "number" || !isFinite(v)) return "";
-  if (!code || code === "General") return String(+v.toPrecision(12));
-  const section = code.split(";")[v < 0 && code.indexOf(";") >= 0 ? 1 : 0] || code;
-  const m = section.match(/[#0?][#0?,]*(\.[#0?]+)?/);
-  if (!m) return section.replace(/["\\]/g, "");
-  const pattern = m[0];
-  const decimals = m[1] ? m[1].length - 1 : 0;
-  const percent = section.indexOf("%") >= 0;
-  let value = percent ? v * 100 : v;
-  if (code.indexOf(";") >= 0 && v < 0) value = -value;
-  const text = value.toLocaleString("en-US", { minimumFractionDigits: decimals, maximumFractionDigits: decimals,
-                                               useGrouping: pattern.indexOf(",") >= 0 });
-  const before = section.slice(0, m.index).replace(/["\\]/g, "").replace(/_./g, " ");
-  const after = section.slice(m.index + pattern.length).replace(/["\\]/g, "").replace(/_./g, " ");
-  return before + text + after;
-}
-
 // A colour with its alpha as CSS takes it.
 export function rgba(color, alpha) {
   if (!color) return "rgba(0,0,0,0)";
@@ -168,4 +148,17 @@ export function checkFace(summary, items, checks) {
   if (summary === 0) return "None Selected";
   if (summary === 1) return "All Selected";
   return items.filter((item, i) => checks[i] === 1).join(", ");
+}
+
+// A point's tip: its series (a slice's own label) and its values as the
+// sheet formats them, the texts the server made of them, alike for every
+// kind of chart: a bubble's place and size, a scatter point's place, any
+// other point's value.
+export function tipText(kind, s, k) {
+  const at = (list) => (list && list[k] !== undefined && list[k] !== null ? String(list[k]) : "");
+  const who = kind === "pie" ? at(s.labels) : s.name || "";
+  const head = who ? who + ": " : "";
+  if (kind === "bubble") return head + at(s.xTexts) + ", " + at(s.texts) + " (size " + at(s.zTexts) + ")";
+  if (kind === "scatter") return head + at(s.xTexts) + ", " + at(s.texts);
+  return head + at(s.texts);
 }

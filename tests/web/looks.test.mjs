@@ -3,8 +3,8 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 
 import {
-  blend, checkFace, checkSummary, decimalRound, fitBox, formatNumber, hex, isNum, pieLeader, plainNumber, readStyle,
-  rgba, sliderText,
+  blend, checkFace, checkSummary, decimalRound, fitBox, hex, isNum, pieLeader, plainNumber, readStyle, rgba,
+  sliderText, tipText,
 } from "../../dataserver/web/looks.mjs";
 
 test("a size text is a number only when the whole text reads as one", () => {
@@ -40,10 +40,14 @@ test("colours as CSS takes them", () => {
   assert.equal(blend([], 0.5), "#333333");
 });
 
-test("numbers through a format code's number part", () => {
-  const cases = [[1234.5, "#,##0.00", "1,234.50"], [0.125, "0.0%", "12.5%"], [-5, "0;(0)", "(5)"],
-                 [7, "General", "7"], [0.1 + 0.2, "", "0.3"], [3, "\"x\"0", "x3"], [NaN, "0", ""]];
-  for (const [v, code, text] of cases) assert.equal(formatNumber(v, code), text, code);
+test("a point's tip is its series and the server's texts of its values, for every kind", () => {
+  const s = { name: "Sales", labels: ["North", "South"], texts: ["1,383,758.50", "12.00"], xTexts: ["3", "4"],
+              zTexts: ["8.62", "0.10"] };
+  const cases = [["bar", 0, "Sales: 1,383,758.50"], ["line", 1, "Sales: 12.00"], ["pie", 0, "North: 1,383,758.50"],
+                 ["scatter", 1, "Sales: 4, 12.00"], ["bubble", 0, "Sales: 3, 1,383,758.50 (size 8.62)"],
+                 ["bar", 5, "Sales: "]];
+  for (const [kind, k, text] of cases) assert.equal(tipText(kind, s, k), text, kind + " " + k);
+  assert.equal(tipText("bar", { texts: ["7"] }, 0), "7", "a series without a name");
 });
 
 test("a worksheet area fits its pane as the program's worksheet pane fits it", () => {

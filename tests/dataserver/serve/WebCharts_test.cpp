@@ -291,6 +291,19 @@ TEST_F(WebCharts, ValuesKeepTheSheetsNumberFormatAndTheNameItsCell)
     EXPECT_EQ(TextOf(s["name"]), "South");
     EXPECT_EQ(TextsOf(s["texts"]), (std::vector<std::string>{"1,234.50", "", "-20.00"}));
     EXPECT_EQ(TextsOf(s["labels"]), (std::vector<std::string>{"", "", ""})) << "no labels link: empty labels";
+
+    // A bubble's place and size are written as their sheet's columns write
+    // them too, for its tip: Units in "0", Amounts in "#,##0.00".
+    BubblePlotData bubbles;
+    bubbles.XValues = "=Sales!C:C";
+    bubbles.YValues = "={1,2,3}";
+    bubbles.ZValues = "=Sales!B:B";
+    const std::string sized =
+        Model(ChartEntry("BubblePlot", Details("BubblePlot"), std::vector<BubblePlotData>{bubbles}, BubblePlotFormat()));
+    ASSERT_EQ(parser.parse(sized).get(root), simdjson::SUCCESS) << sized;
+    s = root["series"].at(0);
+    EXPECT_EQ(TextsOf(s["xTexts"]), (std::vector<std::string>{"3", "5", ""}));
+    EXPECT_EQ(TextsOf(s["zTexts"]), (std::vector<std::string>{"1,234.50", "", "-20.00"}));
 }
 
 TEST_F(WebCharts, AwkwardLinksAndSheets)
