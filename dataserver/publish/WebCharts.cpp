@@ -1370,6 +1370,26 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
                ",\"cut\":false,\"series\":[]}";
     } else {
         PointSeries(sheets, d, chart.bubbles, series, error, true);
+        // The size legend's levels as the program's bubble layout makes
+        // them: shares of the largest size, each value (as a float, no less
+        // than 0) written to two decimals, and per series its colour there.
+        static const float kSizeLevels[] = {0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
+        double zMax = 0.0;
+        for (const WebSeries& w : series)
+            for (double z : w.z)
+                if (!std::isnan(z))
+                    zMax = std::max(zMax, z);
+        std::vector<double> levelShares, levelValues;
+        std::vector<std::string> levelTexts;
+        for (float share : kSizeLevels) {
+            const float value = std::max(0.0f, float(zMax) * share);
+            std::string text = SLib::STR_FromNum(value);
+            SLib::STR_DecimalRound(text, 2);
+            levelShares.push_back(share);
+            levelValues.push_back(value);
+            levelTexts.push_back(text);
+        }
+        std::string levelColours;
         // Each point in its series' scale by its size, smallest to largest.
         for (size_t i = 0; i < series.size(); ++i) {
             const std::vector<int>& own = chart.bubbles[i].ColorTheme;
@@ -1392,18 +1412,19 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
             s.alpha = marker.Alpha;
             for (double z : s.z)
                 s.colors.push_back(high > low ? ScaleColour(scale, d.ColorSmooth, (z - low) / (high - low)) : theme.front());
+            std::vector<int32_t> atLevels;
+            for (double v : levelValues)
+                atLevels.push_back(high > low ? ScaleColour(scale, d.ColorSmooth, (v - low) / (high - low)) : theme.front());
+            levelColours += (i ? "," : "") + Colors(atLevels);
         }
         const BubblePlotFormat& f = chart.bubbleFormat;
         XYLabels(sheets, f, chart.bubbles, series);
         TrendLines(chart.bubbles, series);
         // Diameters as the program sizes them: the largest size the largest
         // bubble, the smallest no less than the format's share of it.
-        double zMax = 0.0;
-        for (const WebSeries& w : series)
-            for (double z : w.z)
-                if (!std::isnan(z))
-                    zMax = std::max(zMax, z);
         format = PointAxesJson(sheets, f, chart.bubbles, series) +
+                 ",\"sizeLegend\":{\"shares\":" + Numbers(levelShares) + ",\"texts\":" + Texts(levelTexts) +
+                 ",\"colors\":[" + levelColours + "]}" +
                  ",\"zMax\":" + JsonValue(zMax) + ",\"maxDiameter\":" + JsonValue(d.Legend.ChipSize * 18.0f) +
                  ",\"minShare\":" + JsonValue(std::clamp(f.MinChipSize, 0.0f, 1.0f)) +
                  LabelsJson(f.DataLabelPos, f.PrimaryFont);
