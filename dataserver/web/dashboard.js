@@ -1,7 +1,7 @@
 // The published dashboard in a web browser: draws each pane in the box the
 // server placed it in and fills it from the server.
-import { blend, checkFace, checkSummary, fitBox, hex, isNum, pieLeader, plainNumber, readStyle, rgba, sliderText,
-         tipText } from "./looks.mjs";
+import { blend, checkFace, checkMarks, checkSummary, checkValue, fitBox, hex, isNum, pieLeader, plainNumber, readStyle,
+         rgba, sliderText, tipText } from "./looks.mjs";
 
 (function () {
   const root = document.getElementById("dashboard");
@@ -1289,9 +1289,7 @@ import { blend, checkFace, checkSummary, fitBox, hex, isNum, pieLeader, plainNum
   // or "-" and the unchecked ones (whichever is shorter), each ended by a
   // new line, the form the session keeps.
   function checkList(row, div, items, given, value, send) {
-    const marked = value !== null && /^[+-]/.test(value) ? new Set(value.slice(1).split("\n").slice(0, -1)) : null;
-    const unchecked = marked !== null && value[0] === "-";
-    const checks = items.map((item, i) => (marked ? (marked.has(item) !== unchecked ? 1 : 0) : given[i] !== 0 ? 1 : 0));
+    const checks = checkMarks(items, given, value);
     let summary = checkSummary(checks), saved = null, changed = false;
     const box = el("div", "widget-checks");
     const face = el("button", "widget-checks-face");
@@ -1341,10 +1339,7 @@ import { blend, checkFace, checkSummary, fitBox, hex, isNum, pieLeader, plainNum
       shown();
       if (keep && changed) {
         changed = false;
-        const on = [], off = [];
-        items.forEach((item, i) => (checks[i] === 1 ? on : off).push(item + "\n"));
-        const checked = "+" + on.join(""), left = "-" + off.join("");
-        send(checked.length <= left.length ? checked : left);
+        send(checkValue(items, checks));
       }
     };
     cancel.addEventListener("click", () => closeList(false));

@@ -162,3 +162,22 @@ export function tipText(kind, s, k) {
   if (kind === "scatter") return head + at(s.xTexts) + ", " + at(s.texts);
   return head + at(s.texts);
 }
+
+// A check list's value as the session keeps it: "+" and the checked items
+// or "-" and the unchecked ones, whichever is shorter, each ended by a new
+// line.
+export function checkValue(items, checks) {
+  const on = [], off = [];
+  items.forEach((item, i) => (checks[i] === 1 ? on : off).push(item + "\n"));
+  const checked = "+" + on.join(""), left = "-" + off.join("");
+  return checked.length <= left.length ? checked : left;
+}
+
+// A check list's marks (1 checked, 0 not) from the value the session kept,
+// else from the marks the list starts with (given, where 0 is unchecked).
+export function checkMarks(items, given, value) {
+  const kept = typeof value === "string" && /^[+-]/.test(value);
+  const marked = kept ? new Set(value.slice(1).split("\n").slice(0, -1)) : null;
+  const unchecked = kept && value[0] === "-";
+  return items.map((item, i) => (marked ? (marked.has(item) !== unchecked ? 1 : 0) : given[i] !== 0 ? 1 : 0));
+}

@@ -3,7 +3,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 
 import {
-  blend, checkFace, checkSummary, decimalRound, fitBox, hex, isNum, pieLeader, plainNumber, readStyle, rgba,
+  blend, checkFace, checkMarks, checkSummary, checkValue, decimalRound, fitBox, hex, isNum, pieLeader, plainNumber, readStyle, rgba,
   sliderText, tipText,
 } from "../../dataserver/web/looks.mjs";
 
@@ -100,4 +100,17 @@ test("a pie label's leader", () => {
   const inside = pieLeader({ leaders: { pos: 0.5 } }, 0, 0, 100, 0, 40, 20);
   assert.equal(inside.line, false);
   assert.deepEqual(inside.box, { x: 30, y: -10, w: 40, h: 20 }, "centred on its point");
+});
+
+test("a check list's value, the shorter of its checked and its unchecked items, and back", () => {
+  const items = ["North", "South", "East"];
+  const cases = [[[1, 1, 1], "-"], [[0, 0, 0], "+"], [[1, 0, 0], "+North\n"], [[1, 0, 1], "-South\n"],
+                 [[0, 1, 1], "-North\n"]];
+  for (const [checks, value] of cases) {
+    assert.equal(checkValue(items, checks), value, JSON.stringify(checks));
+    assert.deepEqual(checkMarks(items, [1, 1, 1], value), checks, value);
+  }
+  assert.deepEqual(checkMarks(items, [1, 0, 1], null), [1, 0, 1], "no value kept: the list's own marks");
+  assert.deepEqual(checkMarks(items, [1, 1, 1], "North"), [1, 1, 1], "a value of no list");
+  assert.equal(checkValue(["a\nb"], [0]), "+", "an item is ended by its new line");
 });
