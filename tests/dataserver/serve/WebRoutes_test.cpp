@@ -237,7 +237,12 @@ TEST_F(WebRoutes, BadInputGetsAClearStatusAndTheServerGoesOn)
     HttpAnswer file = Http(Port(), "GET", "/web/dashboard.js");
     EXPECT_EQ(file.status, 200);
     EXPECT_EQ(file.headers["content-type"], "text/javascript; charset=utf-8");
-    EXPECT_NE(file.body.find("function layout"), std::string::npos);
+    EXPECT_NE(file.body.find("from \"./looks.mjs\""), std::string::npos) << "the page is a module";
+    // Each module it imports, by its own name, as a script.
+    HttpAnswer module = Http(Port(), "GET", "/web/looks.mjs");
+    EXPECT_EQ(module.status, 200);
+    EXPECT_EQ(module.headers["content-type"], "text/javascript; charset=utf-8");
+    EXPECT_NE(module.body.find("export function fitBox"), std::string::npos);
     EXPECT_EQ(Http(Port(), "GET", "/web/dashboard.css").status, 200);
     if (std::filesystem::exists("/usr/share/javascript/chart.js/chart.min.js"))
         EXPECT_EQ(Http(Port(), "GET", "/web/chart.js").status, 200);
