@@ -184,6 +184,27 @@ protected:
         settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
         StartListener(settings);
     }
+    // failures_browser.py MODE over /dash/main/DASHBOARD with the words
+    // after its folder, the listener stopped under the browser once the page
+    // is ready: its report.
+    std::string BrowseWhileTheServerGoes(const std::string& mode, const std::string& dashboard,
+                                         const std::vector<std::string>& words = {})
+    {
+        const std::filesystem::path folder = tarvo::test::ScratchDir(mode);
+        std::string out;
+        // The address is read before the listener is stopped under the browser.
+        std::vector<std::string> all = {mode, "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/" + dashboard,
+                                        "viewer", "viewer-pw", folder.string()};
+        all.insert(all.end(), words.begin(), words.end());
+        std::thread browsing([&] { out = tarvo::test::HeadlessBrowser(all, "failures_browser.py"); });
+        const auto deadline = std::chrono::steady_clock::now() + 120s;
+        while (!std::filesystem::exists(folder / "ready") && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(50ms);
+        StopListener();
+        std::ofstream(folder / "go") << "go";
+        browsing.join();
+        return out;
+    }
     std::string report; // the last browser's
 };
 
@@ -1468,6 +1489,38 @@ TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
     EXPECT_EQ(still.front(), " ") << "no steps: " << report;
 }
 
+// In a real headless chromium, a slider moved after the server went away
+// goes back to the value in force, and its pane says why beneath it.
+TEST_F(WebRoutes, InABrowserAWidgetNotDeliveredGoesBackAndSaysWhy)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    std::string error;
+    ASSERT_TRUE(store.PutDashboard("main", "Widgets", WidgetDocument(), {}, error)) << error;
+    StopListener();
+    DataServer::ListenerSettings settings = listenerSettings;
+    settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
+    StartListener(settings);
+    report = BrowseWhileTheServerGoes("lost-widget", "Widgets", {"80"});
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    std::string_view text;
+    ASSERT_NE(page["error"].get(text), simdjson::SUCCESS) << report;
+    const auto at = [&](const char* state, const char* key) {
+        std::string_view v;
+        return page[state][key].get(v) == simdjson::SUCCESS ? std::string(v) : std::string("?");
+    };
+    EXPECT_EQ(at("before", "value"), "30") << report;
+    EXPECT_EQ(at("after", "sent"), "error") << report;
+    EXPECT_EQ(at("after", "value"), "30") << "the value in force again: " << report;
+    EXPECT_EQ(at("after", "shown"), "30") << report;
+    EXPECT_EQ(at("after", "said"), "The value was not sent: the server could not be reached") << report;
+}
+
 // In a real headless chromium, a table asked for its next page after the
 // server went away says why its rows did not load, and its pager no longer
 // names rows it does not show (the next page may be asked for again).
@@ -1479,20 +1532,7 @@ TEST_F(WebRoutes, InABrowserATableSaysItsRowsDidNotLoadWhenTheServerIsGone)
         GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
     }
     ASSERT_NO_FATAL_FAILURE(ServeLongBoard());
-    const std::filesystem::path folder = tarvo::test::ScratchDir("lost-server");
-    std::string report;
-    // The address is read before the listener is stopped under the browser.
-    const std::string address = "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/LongBoard";
-    std::thread browsing([&] {
-        report = tarvo::test::HeadlessBrowser({"lost", address, "viewer", "viewer-pw", folder.string()},
-                                              "failures_browser.py");
-    });
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    while (!std::filesystem::exists(folder / "ready") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(50ms);
-    StopListener();
-    std::ofstream(folder / "go") << "go";
-    browsing.join();
+    report = BrowseWhileTheServerGoes("lost", "LongBoard");
     simdjson::dom::parser parser;
     simdjson::dom::element page;
     ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
