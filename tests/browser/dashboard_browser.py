@@ -3,7 +3,9 @@
 tarvo-server and prints what the page shows as one JSON object.
 
   dashboard_browser.py signin URL USER PASSWORD
-      opens URL (the sign-in page), signs in, reports the page's message and cookie
+      opens URL (the sign-in page), signs in, reports the page's message,
+      cookie and address, then reloads it and reports its address and
+      message again ("reloaded")
   dashboard_browser.py view URL USER PASSWORD SCREENSHOT
       opens URL, reports the sign-in page, signs in, waits for the dashboard
       and reports the panes' boxes, the table's cells and the pager
@@ -280,6 +282,7 @@ def run(argv, act):
         out["title"] = driver.title
         out["message"] = text_of(driver, "message")
         out["cookies"] = cookies(driver)
+        out["address"] = driver.current_url
         act(driver, argv, out)
     except Exception as error:  # the report says what went wrong
         out["error"] = repr(error)
@@ -314,6 +317,10 @@ def paging(driver, argv, out):
 
 def steps(driver, argv, out):
     command = argv[1]
+    if command == "signin":
+        # A reload of where the sign-in led only reads that page again.
+        driver.refresh()
+        out["reloaded"] = {"address": driver.current_url, "message": text_of(driver, "message")}
     if command == "charts":
         charts(driver, argv, out)
     if command == "widgets":

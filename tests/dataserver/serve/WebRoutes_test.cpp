@@ -208,6 +208,42 @@ protected:
     std::string report; // the last browser's
 };
 
+// In a real headless chromium the sign-in leads to the signed-in page at an
+// address of its own, which a reload only reads again.
+TEST_F(WebRoutes, InABrowserAReloadAfterTheSignInSendsNothingAgain)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    StopListener();
+    DataServer::ListenerSettings settings = listenerSettings;
+    settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
+    StartListener(settings);
+    const std::string home = "http://127.0.0.1:" + std::to_string(Port()) + "/ds/";
+    tarvo::test::ReportCapture log(Report::Level::Info);
+    report = tarvo::test::HeadlessBrowser({"signin", home, "viewer", "viewer-pw"});
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    const auto text = [&](simdjson::simdjson_result<simdjson::dom::element> e) {
+        std::string_view v;
+        return e.get(v) == simdjson::SUCCESS ? std::string(v) : std::string("?");
+    };
+    EXPECT_EQ(text(page["address"]), home) << report;
+    EXPECT_EQ(text(page["message"]), "You are signed in as viewer.") << report;
+    EXPECT_EQ(text(page["reloaded"]["address"]), home) << report;
+    EXPECT_EQ(text(page["reloaded"]["message"]), "You are signed in as viewer.") << report;
+    // One sign-in, whatever the reload did.
+    const std::string said = log.Texts(Report::Level::Info);
+    size_t signIns = 0;
+    for (size_t at = said.find("sign-in: user \"viewer\""); at != std::string::npos;
+         at = said.find("sign-in: user \"viewer\"", at + 1))
+        ++signIns;
+    EXPECT_EQ(signIns, 1u) << said;
+}
+
 // What every browser asks of a site, its icon, is the program's own.
 TEST_F(WebRoutes, TheSitesIconIsTheProgramsIcon)
 {
