@@ -71,8 +71,10 @@ cat "$log"
 [ "$started" = yes ] || fail "the unpacked tarvo-server did not listen"
 tarvo_server_greets "$port" || fail "the unpacked tarvo-server did not answer a websocket handshake"
 # The web pages' files come from the root's share/tarvo/web.
-web_status=$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/web/dashboard.css")
-[ "$web_status" = 200 ] || fail "the unpacked tarvo-server did not serve its web page's style (HTTP $web_status)"
+for file in web/dashboard.css web/dashboard.js web/looks.mjs favicon.ico; do
+  web_status=$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/$file")
+  [ "$web_status" = 200 ] || fail "the unpacked tarvo-server did not serve its page's /$file (HTTP $web_status)"
+done
 [ "$(stat -c %a "$data/admin-password.txt" 2>/dev/null)" = 600 ] || fail "the first password is not in a file only its owner reads"
 if grep -q "$(sed -n 's/.*password: //p' "$data/admin-password.txt")" "$log"; then
   fail "the first password is in the server's output"

@@ -15,6 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev unzip zip
   clang libclang-rt-14-dev lld dpkg-dev lintian help2man desktop-file-utils heaptrack
   chromium chromium-driver python3-selenium libjs-chart.js libjs-leaflet
+  nodejs eslint
 )
 
 missing=()

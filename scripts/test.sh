@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+bash scripts/web_check.sh
 build=build/test
 # Batched sources, precompiled test headers and line tables only make the
 # build from scratch that CI always does far cheaper, and test shards save

@@ -1,6 +1,8 @@
 // Reading the published dashboard document over its bytes.
 #include "dataserver/publish/DashboardDocument.h"
 
+#include "data/looks/PaneLayout.h"
+
 #include "core/basics/StringLib.h"
 
 #include "data/values/ByteStream.h"
@@ -50,6 +52,8 @@ void ReadDocumentPane(const ByteStream& s, DocumentPane& p)
     std::vector<std::vector<std::string>> grid;
     if (!s.GetStream("Stream", content))
         return;
+    if (p.type == "SpreadSheet")
+        content.GetUInt8("Fit", p.areaFit);
     if (p.type == "Widget") {
         content.GetString("Type", p.widgetType);
         content.GetString("Label", p.widgetLabel);
@@ -471,10 +475,32 @@ std::vector<std::string> SheetsNamedIn(const DashboardDocument& document, const 
 
 std::string DashboardJson(const DashboardDocument& d, const std::string& group, const std::string& name,
                           const std::string& alias, const std::set<std::string>& assets,
-                          const std::map<std::string, std::string>& widgets)
+                          const std::map<std::string, std::string>& widgets, double windowWidth, double windowHeight)
 {
+    // The panes placed as the program places them, over the dashboard's size.
+    std::vector<PaneLayout::Pane> laid;
+    laid.reserve(d.panes.size());
+    for (const DocumentPane& p : d.panes)
+        laid.push_back({p.widthExp, p.heightExp, p.split, p.parent, {}, 0, 0, 0, 0, -1, 0});
+    double width = 0, height = 0;
+    if (!laid.empty()) {
+        const auto side = [](const std::string& text, bool fit, double window) {
+            const bool number = SLib::STR_IsNum(text) && text.find('%') == std::string::npos;
+            const double own = number ? std::strtod(text.c_str(), nullptr) : 0;
+            const double chosen = fit || own <= 0 ? window : own;
+            return chosen > 0 && std::isfinite(chosen) ? std::min(chosen, 1.0e6) : 1000.0;
+        };
+        width = side(d.panes[0].widthExp, d.browserFitW, windowWidth);
+        height = side(d.panes[0].heightExp, d.browserFitH, windowHeight);
+        laid[0].w = width;
+        laid[0].h = height;
+        PaneLayout::LinkChildren(laid);
+        std::vector<PaneLayout::Segment> borders;
+        PaneLayout::LayOut(laid, 0, 1, borders);
+    }
     std::string out = "{\"group\":" + JsonString(group) + ",\"name\":" + JsonString(name) +
                       ",\"tab\":" + JsonString(d.tab);
+    out += ",\"canvas\":[" + JsonValue(width) + "," + JsonValue(height) + "]";
     out += ",\"background\":" + JsonColor(d.bkgdColor.empty() ? 0xFFFFFF : d.bkgdColor[0]);
     out += ",\"hasBorder\":" + JsonBool(d.hasBorder) + ",\"borderColor\":" + JsonColor(d.borderColor) +
            ",\"borderSize\":" + JsonNumber(d.borderSize);
@@ -552,6 +578,11 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
                ",\"text2\":" + JsonString(p.text2) + ",\"show\":" + JsonString(show) +
                ",\"reason\":" + JsonString(reason) + ",\"asset\":" + JsonString(asset) +
                ",\"link\":" + JsonString(show == "picture" ? p.link : std::string());
+        if (show == "area")
+            out += ",\"fit\":" + std::to_string(p.areaFit <= 2 ? p.areaFit : 0);
+        const PaneLayout::Pane& box = laid[i];
+        out += ",\"box\":[" + JsonValue(box.x) + "," + JsonValue(box.y) + "," + JsonValue(box.w) + "," +
+               JsonValue(box.h) + "],\"leaf\":" + JsonBool(box.children.empty());
         if (show == "widget") {
             out += ",\"widget\":{\"kind\":" + JsonString(p.widgetType) + ",\"label\":" + JsonString(p.widgetLabel) +
                    ",\"grid\":[";

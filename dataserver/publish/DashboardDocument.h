@@ -29,6 +29,9 @@ struct DocumentPane {
     // The widget's bound column (such as Orders!C:C), "" for none.
     std::string widgetType, widgetLabel, widgetColumn, link;
     std::vector<std::vector<std::string>> widgetGrid;
+    // How a worksheet area fits its pane: 0 not (natural size, scrolled), 1
+    // scaled alike both ways into it and centred, 2 stretched to it.
+    uint8_t areaFit = 1;
 };
 
 // The widget kinds the page draws and sends the value of.
@@ -159,9 +162,17 @@ std::string ComboListJson(const ::ComboList& list, bool cut);
 // program shows by its sheet's name, "container") and the settings; a widget carries the value widgets (by pane name) gives it, and
 // a combo its list (an auto list the items it shows until its column's are
 // read, with "auto" set).
+//
+// Every pane carries its box, [x, y, w, h] in pixels of the dashboard, as the
+// program lays its panes out (PaneLayout), and whether it is a leaf (a pane
+// with children is only the room of them). The dashboard's own size
+// ("canvas") is the document's, or the browser window's (windowWidth by
+// windowHeight, as the page sends it) along a browser fit or where the
+// document gives no number.
 std::string DashboardJson(const DashboardDocument& document, const std::string& group, const std::string& name,
                           const std::string& alias, const std::set<std::string>& assets,
-                          const std::map<std::string, std::string>& widgets = {});
+                          const std::map<std::string, std::string>& widgets = {}, double windowWidth = 0,
+                          double windowHeight = 0);
 
 // A JSON string literal of the text.
 std::string JsonString(const std::string& text);

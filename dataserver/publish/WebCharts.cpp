@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdlib>
 #include <cmath>
 #include <numeric>
 #include <utility>
@@ -49,10 +50,14 @@ bool RowsTable::Numbers(int64_t column, std::vector<double>& values) const
     if (column < 0 || column >= m_rows.NbCols)
         return false;
     values.assign(size_t(m_count), _null_value_bigfloat);
+    // A 4-byte float is the value its own shortest form reads as, as its
+    // cell shows it, not the double it widens to (8.62, not 8.6199998...).
+    const bool single = size_t(column) < m_rows.ColTypes.size() && m_rows.ColTypes[size_t(column)] == TypeFloat;
     for (int64_t r = 0; r < m_count; ++r) {
         double value = 0.0;
-        if (!m_rows.ValueIsNull(column, r) && m_rows.ToDouble(column, r, value, true))
-            values[size_t(r)] = value;
+        if (m_rows.ValueIsNull(column, r) || !m_rows.ToDouble(column, r, value, true))
+            continue;
+        values[size_t(r)] = single ? std::strtod(SLib::STR_Shortest(float(value)).c_str(), nullptr) : value;
     }
     return true;
 }
@@ -133,8 +138,14 @@ const EvaluatedCell* LiveSheets::Cell(const std::string& sheet, int64_t column, 
     return found == m_evaluated->worksheets.end() ? nullptr : found->second.Find(column, row);
 }
 
+bool LiveSheets::Cut() const
+{
+    return std::any_of(m_read.begin(), m_read.end(), [&](const std::string& sheet) { return m_cut.count(sheet) > 0; });
+}
+
 const ChartSeries::SeriesTable* LiveSheets::Table(const std::string& sheet)
 {
+    m_read.insert(sheet);
     auto found = m_loaded.find(sheet);
     if (found == m_loaded.end() && m_evaluated) {
         // A pipeline's rows, as the evaluation left them.
@@ -142,11 +153,10 @@ const ChartSeries::SeriesTable* LiveSheets::Table(const std::string& sheet)
         if (table != m_evaluated->tables.end() && table->second) {
             Loaded& loaded = m_loaded[sheet];
             loaded.ok = true;
-            if (!FilterRows(m_filters, sheet, *table->second, loaded.rows))
-                loaded.evaluated = table->second;
-            const MiniFrad& rows = loaded.evaluated ? *loaded.evaluated : loaded.rows;
-            m_cut = m_cut || rows.NbRows > kMaxChartRows;
-            loaded.table = std::make_unique<RowsTable>(rows, kMaxChartRows);
+            loaded.evaluated = table->second;
+            if (loaded.evaluated->NbRows > kMaxChartRows)
+                m_cut.insert(sheet);
+            loaded.table = std::make_unique<RowsTable>(*loaded.evaluated, kMaxChartRows);
             return loaded.table.get();
         }
         const auto failed = m_evaluated->failed.find(sheet);
@@ -162,15 +172,12 @@ const ChartSeries::SeriesTable* LiveSheets::Table(const std::string& sheet)
         const std::string statement = LiveStatement(m_document, sheet, m_alias, m_group, why);
         if (statement.empty()) {
             Note(why);
-        } else if (std::string note; !ReadFilteredRows(m_store, m_group, statement, sheet, m_filters, m_limits,
-                                                       m_limits.takeRows, loaded.rows, note, why)) {
+        } else if (!m_store.Query(m_group, statement, m_limits, loaded.rows, why)) {
             Note("The rows of " + sheet + " could not be read: " + why);
         } else {
-            if (!note.empty() && m_notes.find(note) == std::string::npos)
-                m_notes += (m_notes.empty() ? "" : "; ") + note;
             if (loaded.rows.NbRows > kMaxChartRows) {
                 loaded.rows.DecreaseRows(loaded.rows.NbRows - kMaxChartRows);
-                m_cut = true;
+                m_cut.insert(sheet);
             }
             loaded.ok = true;
             loaded.table = std::make_unique<RowsTable>(loaded.rows);
@@ -208,6 +215,7 @@ struct WebSeries {
     std::vector<std::string> labels;
     std::vector<double> x, y, z;
     std::vector<std::string> texts; // y (or the value) as the sheet formats it
+    std::vector<std::string> xTexts, zTexts; // a point's x and size, alike
     int marker = -1;                 // 0 none, 1 circle, 2 square, 3 triangle; -1 the chart's own
     float markerSize = 0.0f, lineSize = 0.0f;
     bool line = true;
@@ -499,7 +507,8 @@ std::string SeriesJson(const WebSeries& s)
 {
     return "{\"name\":" + JsonString(s.name) + ",\"color\":" + JsonColor(s.color) + ",\"colors\":" + Colors(s.colors) +
            ",\"labels\":" + Texts(s.labels) + ",\"x\":" + Numbers(s.x) + ",\"y\":" + Numbers(s.y) +
-           ",\"z\":" + Numbers(s.z) + ",\"texts\":" + Texts(s.texts) + ",\"marker\":" + std::to_string(s.marker) +
+           ",\"z\":" + Numbers(s.z) + ",\"texts\":" + Texts(s.texts) + ",\"xTexts\":" + Texts(s.xTexts) +
+           ",\"zTexts\":" + Texts(s.zTexts) + ",\"marker\":" + std::to_string(s.marker) +
            ",\"markerSize\":" + JsonValue(s.markerSize) + ",\"lineSize\":" + JsonValue(s.lineSize) +
            ",\"line\":" + (s.line ? "true" : "false") + ",\"filled\":" + (s.filled ? "true" : "false") +
            ",\"alpha\":" + JsonValue(s.alpha) +
@@ -541,10 +550,10 @@ void PointSeries(LiveSheets& sheets, const ChartBase& details, const std::vector
         const Record& r = records[i];
         WebSeries s;
         s.name = ChartSeries::SeriesName(r.Name, sheets);
-        s.x = Values(sheets, r.XValues, nullptr, error);
+        s.x = Values(sheets, r.XValues, &s.xTexts, error);
         s.y = Values(sheets, r.YValues, &s.texts, error);
         if (sized)
-            s.z = Values(sheets, r.ZValues, nullptr, error);
+            s.z = Values(sheets, r.ZValues, &s.zTexts, error);
         s.labels = ChartSeries::SeriesLabels(r.Labels, sheets, int(s.y.size()), &error);
         s.color = r.Marker.Color >= 0 ? r.Marker.Color : steps[i];
         s.marker = r.Marker.Shape;
@@ -1095,6 +1104,7 @@ bool WebDrawsChart(const std::string& type) { return WebKind(type) != nullptr; }
 
 std::string ChartPaneJson(const DashboardDocument& document, const std::string& sheet, LiveSheets& sheets)
 {
+    sheets.StartChart();
     const auto found = document.chartRecords.find(sheet);
     if (found == document.chartRecords.end())
         return Unavailable(sheet, "The chart " + sheet + " is not part of the published dashboard");
@@ -1365,6 +1375,26 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
                ",\"cut\":false,\"series\":[]}";
     } else {
         PointSeries(sheets, d, chart.bubbles, series, error, true);
+        // The size legend's levels as the program's bubble layout makes
+        // them: shares of the largest size, each value (as a float, no less
+        // than 0) written to two decimals, and per series its colour there.
+        static const float kSizeLevels[] = {0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
+        double zMax = 0.0;
+        for (const WebSeries& w : series)
+            for (double z : w.z)
+                if (!std::isnan(z))
+                    zMax = std::max(zMax, z);
+        std::vector<double> levelShares, levelValues;
+        std::vector<std::string> levelTexts;
+        for (float share : kSizeLevels) {
+            const float value = std::max(0.0f, float(zMax) * share);
+            std::string text = SLib::STR_FromNum(value);
+            SLib::STR_DecimalRound(text, 2);
+            levelShares.push_back(share);
+            levelValues.push_back(value);
+            levelTexts.push_back(text);
+        }
+        std::string levelColours;
         // Each point in its series' scale by its size, smallest to largest.
         for (size_t i = 0; i < series.size(); ++i) {
             const std::vector<int>& own = chart.bubbles[i].ColorTheme;
@@ -1387,18 +1417,19 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
             s.alpha = marker.Alpha;
             for (double z : s.z)
                 s.colors.push_back(high > low ? ScaleColour(scale, d.ColorSmooth, (z - low) / (high - low)) : theme.front());
+            std::vector<int32_t> atLevels;
+            for (double v : levelValues)
+                atLevels.push_back(high > low ? ScaleColour(scale, d.ColorSmooth, (v - low) / (high - low)) : theme.front());
+            levelColours += (i ? "," : "") + Colors(atLevels);
         }
         const BubblePlotFormat& f = chart.bubbleFormat;
         XYLabels(sheets, f, chart.bubbles, series);
         TrendLines(chart.bubbles, series);
         // Diameters as the program sizes them: the largest size the largest
         // bubble, the smallest no less than the format's share of it.
-        double zMax = 0.0;
-        for (const WebSeries& w : series)
-            for (double z : w.z)
-                if (!std::isnan(z))
-                    zMax = std::max(zMax, z);
         format = PointAxesJson(sheets, f, chart.bubbles, series) +
+                 ",\"sizeLegend\":{\"shares\":" + Numbers(levelShares) + ",\"texts\":" + Texts(levelTexts) +
+                 ",\"colors\":[" + levelColours + "]}" +
                  ",\"zMax\":" + JsonValue(zMax) + ",\"maxDiameter\":" + JsonValue(d.Legend.ChipSize * 18.0f) +
                  ",\"minShare\":" + JsonValue(std::clamp(f.MinChipSize, 0.0f, 1.0f)) +
                  LabelsJson(f.DataLabelPos, f.PrimaryFont);
@@ -1411,8 +1442,6 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
     if (!anyValue && !sheets.Why().empty())
         return Unavailable(sheet, sheets.Why());
     std::string why = sheets.Why();
-    if (!sheets.Notes().empty())
-        why += (why.empty() ? "" : "; ") + sheets.Notes();
     if (error)
         why += std::string(why.empty() ? "" : "; ") + "A series link reaches past the columns of its sheet";
     std::string out = "{\"sheet\":" + JsonString(sheet) + ",\"show\":\"chart\",\"kind\":\"" + kind + "\"";

@@ -9,10 +9,10 @@
 #include "dataserver/publish/DashboardDocument.h"
 #include "dataserver/store/DataStore.h"
 #include "dataserver/publish/WebEvaluation.h"
-#include "dataserver/publish/WidgetFilters.h"
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace DataServer {
@@ -63,19 +63,17 @@ public:
 
     // Why sheets could not be read, "" when all could.
     const std::string& Why() const { return m_why; }
-    // Why rows a filter would keep may be missing, "" when none are.
-    const std::string& Notes() const { return m_notes; }
-    // A sheet had more rows than a chart reads.
-    bool Cut() const { return m_cut; }
+    // A sheet read since the last StartChart had more rows than a chart
+    // reads: the chart that read it was drawn from its first rows alone.
+    bool Cut() const;
+    // A chart starts reading its sheets (Cut says of its sheets alone).
+    void StartChart() { m_read.clear(); }
     // The format code of a sheet's column, "" for none.
     std::string ColumnFormat(const std::string& sheet, int64_t column) const;
     // The published dashboard whose map caches MapCache reads.
     void SetDashboard(const std::string& name) { m_dashboard = name; }
     // A map cache published beside the dashboard, by its name without ".geo".
     bool MapCache(const std::string& name, std::string& bytes);
-    // The rows of a sheet a filter narrows are those it keeps, the first a
-    // chart reads of them (see ReadFilteredRows). Set before any sheet is read.
-    void SetFilters(std::vector<RowFilter> filters) { m_filters = std::move(filters); }
 
 private:
     struct Loaded {
@@ -91,10 +89,9 @@ private:
     std::string m_alias, m_group, m_dashboard;
     QueryLimits m_limits;
     const EvaluatedDocument* m_evaluated;
-    std::vector<RowFilter> m_filters;
     std::map<std::string, Loaded> m_loaded;
-    std::string m_why, m_notes;
-    bool m_cut = false;
+    std::string m_why;
+    std::set<std::string> m_read, m_cut; // sheets read since StartChart, sheets cut
 };
 
 // The page draws charts of this type (a chart entry's "Type").

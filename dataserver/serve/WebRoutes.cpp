@@ -34,6 +34,8 @@ namespace {
 
 constexpr const char* kHtml = "text/html; charset=utf-8";
 constexpr const char* kJson = "application/json; charset=utf-8";
+// The query of the page a sign-in redirects to, for the program's sign-in.
+constexpr const char* kSignedInQuery = "signedin";
 constexpr const char* kReturnToProgram = "You are signed in. You can close this page and return to Tarvo.";
 
 fs::path WebExecutableFolder()
@@ -167,8 +169,11 @@ struct PageFile {
     const char* name;
     const char* type;
 };
+// dashboard.js loads the modules after it by their own names.
 constexpr PageFile kPageFiles[] = {{"dashboard.js", "text/javascript; charset=utf-8"},
-                                   {"dashboard.css", "text/css; charset=utf-8"}};
+                                   {"dashboard.css", "text/css; charset=utf-8"},
+                                   {"favicon.png", "image/png"},
+                                   {"looks.mjs", "text/javascript; charset=utf-8"}};
 
 } // namespace
 
@@ -523,6 +528,9 @@ HttpResponse WebSite::Route(const HttpRequest& request)
     if (!WebSegments(path, parts))
         return WebMessage(400, "Bad request", "The address is not one this server answers");
     const bool get = request.method == "GET" || request.method == "HEAD";
+    // What every browser asks of a site it shows.
+    if (parts.size() == 1 && parts[0] == "favicon.ico" && get)
+        return StaticFile("favicon.png");
     if (parts.size() >= 1 && (parts[0] == "ds" || parts[0] == "dash")) {
         if (parts.size() == 3 && get)
             return Dashboard(request, parts[1], parts[2]);
@@ -534,8 +542,16 @@ HttpResponse WebSite::Route(const HttpRequest& request)
             if (stamp == "logout")
                 return SignOut(request);
             UserRecord user;
-            if (stamp.empty() && Viewer(request, user))
+            const auto signedIn = query.find(kSignedInQuery);
+            if (stamp.empty() && Viewer(request, user)) {
+                // Where a sign-in for the program led: whether it still waited.
+                if (signedIn != query.end() && signedIn->second == "program")
+                    return WebMessage(200, "Signed in", kReturnToProgram);
+                if (signedIn != query.end() && signedIn->second == "late")
+                    return WebMessage(200, "Signed in",
+                                      "You are signed in. The Tarvo program that asked is no longer waiting: connect again.");
                 return SignedInPage(user);
+            }
             return SignInPage(request, stamp, {}, {}, 200);
         }
         if (parts[0] == "ds" && parts.size() == 2 && parts[1] == "signin") {
@@ -651,18 +667,13 @@ HttpResponse WebSite::SignInPost(const HttpRequest& request)
         store.TakeUnavailable();
     }
     Log::SignedIn(user.name, request.address, "web");
-    HttpResponse r;
-    if (!stamp.empty()) {
-        const bool waited = m_core.CompleteBrowserSignIn(stamp, user.name);
-        r = WebMessage(200, "Signed in",
-                    waited ? kReturnToProgram
-                           : "You are signed in. The Tarvo program that asked is no longer waiting: connect again.");
-    } else if (!next.empty()) {
-        r = WebReply(303, kHtml, WebPage("Signed in", "<p><a href=\"" + HtmlEscape(next) + "\">Continue</a></p>"));
-        r.headers.push_back({"Location", next});
-    } else {
-        r = SignedInPage(user);
-    }
+    // Answered with a redirect to a page that is only read, so that a
+    // reload of what the browser shows sends the password no more.
+    std::string to = next.empty() ? "/ds/" : next;
+    if (!stamp.empty())
+        to = std::string("/ds/?") + kSignedInQuery + "=" + (m_core.CompleteBrowserSignIn(stamp, user.name) ? "program" : "late");
+    HttpResponse r = WebReply(303, kHtml, WebPage("Signed in", "<p><a href=\"" + HtmlEscape(to) + "\">Continue</a></p>"));
+    r.headers.push_back({"Location", to});
     r.opened = token;
     r.openedAccount = user.id;
     r.headers.push_back({"Set-Cookie", std::string(kSessionCookie) + "=" + token + "; Path=/; Max-Age=" +
@@ -725,7 +736,7 @@ HttpResponse WebSite::Dashboard(const HttpRequest& request, const std::string& g
         "<div id=\"dashboard\" data-group=\"" + HtmlEscape(group) + "\" data-name=\"" + HtmlEscape(name) +
         "\"><p class=\"loading\">Loading " + HtmlEscape(name) + "…</p></div>"
         "<link rel=\"stylesheet\" href=\"/web/leaflet.css\"><script src=\"/web/chart.js\"></script>"
-        "<script src=\"/web/leaflet.js\"></script><script src=\"/web/dashboard.js\"></script>";
+        "<script src=\"/web/leaflet.js\"></script><script type=\"module\" src=\"/web/dashboard.js\"></script>";
     return WebReply(200, kHtml, WebPage(name, body));
 }
 
@@ -746,18 +757,8 @@ constexpr size_t kMaxCachedDashboards = 256;
 } // namespace
 
 std::string WebSite::ChartPane(const std::string& group, const std::string& name, const std::string& bytes,
-                               const DashboardDocument& document, size_t pane, std::vector<RowFilter> filters)
+                               const DashboardDocument& document, size_t pane)
 {
-    if (!filters.empty()) {
-        // Narrowed for one browser session: made for it alone, not kept.
-        LiveSheets sheets(m_core.store(), document, m_core.settings().alias, group, m_core.settings().limits);
-        sheets.SetDashboard(name);
-        sheets.SetFilters(std::move(filters));
-        const std::string out = ChartPaneJson(document, document.panes[pane].sheet, sheets);
-        if (!sheets.Why().empty())
-            Log::RequestFailed("", "web charts of " + group + "/" + name, sheets.Why());
-        return out;
-    }
     const std::string key = group + "/" + name;
     const std::string digest = DocumentDigest(bytes);
     // The version is read before the rows: rows written meanwhile move it
@@ -832,7 +833,6 @@ HttpResponse WebSite::EvaluatedPane(const std::string& owner, const std::string&
             }
             // Every pane of the dashboard that needs the evaluation, at once.
             LiveSheets sheets(m_core.store(), *document, settings.alias, group, settings.limits, &evaluated);
-            sheets.SetFilters(WidgetRowFilters(*document, widgets));
             for (size_t i = 0; i < document->panes.size(); ++i) {
                 const DocumentPane& p = document->panes[i];
                 if (document->charts.count(p.sheet))
@@ -901,8 +901,15 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
             if (!p.picture.empty() && store.GetDashboardFile(group, name, "asset", p.picture, ignored))
                 assets.insert(p.picture);
         }
+        // The window's size the page sends, for the panes' boxes along a browser fit.
+        const auto side = [&](const char* key) {
+            const auto it = query.find(key);
+            const double v = it == query.end() ? 0 : std::strtod(it->second.c_str(), nullptr);
+            return std::isfinite(v) && v > 0 ? std::min(v, 100000.0) : 0.0;
+        };
         return WebReply(200, kJson,
-                        DashboardJson(document, group, name, alias, assets, SessionValues(request, group, name, document)));
+                        DashboardJson(document, group, name, alias, assets, SessionValues(request, group, name, document),
+                                      side("w"), side("h")));
     }
     if (kind == "items" && parts.size() == 6) {
         char* stop = nullptr;
@@ -933,8 +940,7 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
             return EvaluatedPane(EvaluationOwner(request, user), group, name, std::move(bytes),
                                  std::make_shared<const DashboardDocument>(std::move(document)), size_t(pane), widgets);
         }
-        return WebReply(200, kJson, ChartPane(group, name, bytes, document, size_t(pane),
-                                              WidgetRowFilters(document, SessionValues(request, group, name, document))));
+        return WebReply(200, kJson, ChartPane(group, name, bytes, document, size_t(pane)));
     }
     if (kind != "rows" || parts.size() != 6)
         return WebJsonError(404, "No such request");
@@ -962,7 +968,7 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         WidgetValues widgets = SessionValues(request, group, name, document);
         auto shared = std::make_shared<const DashboardDocument>(std::move(document));
         return EvaluatedPane(EvaluationOwner(request, user), group, name, std::move(bytes), shared, size_t(pane), widgets,
-                             [shared, sheet, offset, count, widgets](const EvaluationQueue::Answer& answer) {
+                             [shared, sheet, offset, count](const EvaluationQueue::Answer& answer) {
                                  const EvaluatedDocument& e = *answer.evaluated;
                                  const auto table = e.tables.find(sheet);
                                  if (table == e.tables.end() || !table->second) {
@@ -970,34 +976,23 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
                                      return WebJsonError(409, failed != e.failed.end() ? failed->second
                                                                                        : "The rows of " + sheet + " were not worked out");
                                  }
-                                 return WebReply(200, kJson, FilteredRowsPageJson(*shared, sheet, *table->second,
-                                                                                  WidgetRowFilters(*shared, widgets),
-                                                                                  offset, count));
+                                 return WebReply(200, kJson, RowsPageJson(*shared, sheet, *table->second, offset, count));
                              });
     }
     std::string why;
     const std::string statement = LiveStatement(document, p.sheet, alias, group, why);
     if (statement.empty())
         return WebJsonError(409, why);
-    // The session's filters narrow the statement's rows in the store.
-    const std::vector<RowFilter> filters = WidgetRowFilters(document, SessionValues(request, group, name, document));
+    QueryLimits limits = m_core.settings().limits;
+    limits.takeRows = offset + count + 1;
     MiniFrad rows;
-    std::string note;
-    if (!ReadFilteredRows(store, group, statement, p.sheet, filters, m_core.settings().limits, offset + count + 1, rows,
-                          note, error))
+    if (!store.Query(group, statement, limits, rows, error))
         return WebJsonError(502, Log::FailedStatement(user.name, group, error, statement));
-    return WebReply(200, kJson, RowsPageJson(document, p.sheet, rows, offset, count, note));
-}
-
-std::string FilteredRowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& rows,
-                                 const std::vector<RowFilter>& filters, int64_t offset, int64_t count)
-{
-    MiniFrad kept;
-    return RowsPageJson(document, sheet, FilterRows(filters, sheet, rows, kept) ? kept : rows, offset, count);
+    return WebReply(200, kJson, RowsPageJson(document, p.sheet, rows, offset, count));
 }
 
 std::string RowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& result,
-                         int64_t offset, int64_t count, const std::string& note)
+                         int64_t offset, int64_t count)
 {
     const DocumentFrame* frame = document.frames.count(sheet) ? &document.frames.at(sheet) : nullptr;
     FormatCode formatter;
@@ -1043,8 +1038,6 @@ std::string RowsPageJson(const DashboardDocument& document, const std::string& s
         out += "]";
     }
     out += "],\"more\":" + std::string(result.NbRows > offset + count ? "true" : "false");
-    if (!note.empty())
-        out += ",\"note\":" + JsonString(note);
     return out + "}";
 }
 

@@ -99,10 +99,9 @@ private:
                      const std::map<std::string, std::string>& query);
     HttpResponse StaticFile(const std::string& name);
     // The chart panes' models of a dashboard, made again when its document
-    // or a table of its group changed since they were made; over the rows
-    // a session's filters keep, made for that request alone.
+    // or a table of its group changed since they were made.
     std::string ChartPane(const std::string& group, const std::string& name, const std::string& bytes,
-                          const DashboardDocument& document, size_t pane, std::vector<RowFilter> filters = {});
+                          const DashboardDocument& document, size_t pane);
     // A pane whose model needs the evaluator (a worksheet area, a chart over
     // worksheet cells or a pipeline's rows): answered once the evaluation of
     // the dashboard for these widget values is done, on an evaluation
@@ -152,13 +151,10 @@ private:
 
 };
 
-// The page of the rows the filters of the sheet keep.
-std::string FilteredRowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& rows,
-                                 const std::vector<RowFilter>& filters, int64_t offset, int64_t count);
 // One page of a data-frame pane's rows, from offset, in the sheet's column
-// names and formats; a note, unless "", says why rows may be missing.
+// names and formats.
 std::string RowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& rows,
-                         int64_t offset, int64_t count, const std::string& note = {});
+                         int64_t offset, int64_t count);
 
 // A target's path as decoded segments, as the routes read it; false for one
 // that could leave the routes (".", "..", an encoded slash or zero byte, a

@@ -1,101 +1,16 @@
-// The published dashboard in a web browser: lays the pane tree out as the
-// desktop does and fills each pane from the server.
-"use strict";
+// The published dashboard in a web browser: draws each pane in the box the
+// server placed it in and fills it from the server.
+import { blend, checkFace, checkMarks, checkSummary, checkValue, fitBox, hex, isNum, pieLeader, plainNumber, readStyle,
+         rgba, sliderText, tipText } from "./looks.mjs";
 
 (function () {
   const root = document.getElementById("dashboard");
   if (!root) return;
-  const group = root.dataset.group;
-  const name = root.dataset.name;
   const base = "/web/api/";
-  const path = encodeURIComponent(group) + "/" + encodeURIComponent(name);
+  const path = encodeURIComponent(root.dataset.group) + "/" + encodeURIComponent(root.dataset.name);
   const PAGE_ROWS = 100;
   // Draws pane i again in its place (set once the panes are laid out).
   let redraw = () => {};
-
-  // A size text is a number when the whole text reads as one.
-  function isNum(text) {
-    return typeof text === "string" && /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(text);
-  }
-
-  // The desktop's layout: fixed sizes in pixels, percentages of the room the
-  // fixed siblings leave, "*" sharing what is left; fixed sizes that need
-  // more than the room shrink in proportion and leave nothing to the rest.
-  function layout(panes, width, height) {
-    const children = panes.map(() => []);
-    panes.forEach((p, i) => { if (i > 0 && p.parent >= 0 && p.parent < i) children[p.parent].push(i); });
-    const rect = panes.map(() => ({ x: 0, y: 0, w: 0, h: 0 }));
-    rect[0] = { x: 0, y: 0, w: width, h: height };
-    const perc = panes.map(() => -1);
-    const f32 = Math.fround(0.01);
-    (function crawl(pi) {
-      const P = panes[pi], R = rect[pi];
-      const alongX = P.split === "x";
-      const L = alongX ? R.w : R.h;
-      let nStar = 0, fixedSum = 0, percSum = 0;
-      for (const c of children[pi]) {
-        const s = alongX ? panes[c].widthExp : panes[c].heightExp;
-        if (s === "*") nStar++;
-        else if (s.indexOf("%") < 0 && isNum(s)) { fixedSum += parseFloat(s); perc[c] = -1; }
-        else if (s.indexOf("%") >= 0) {
-          const v = s.replace(/%/g, "");
-          if (isNum(v)) { perc[c] = parseFloat(v) * f32; percSum += perc[c]; }
-        }
-      }
-      const free = L - fixedSum;
-      let starLen = 0, percScale = 1;
-      if (nStar > 0) starLen = (1 - percSum) * free / nStar;
-      else if (percSum !== 0) percScale = 1 / percSum;
-      const fixedScale = fixedSum !== 0 && fixedSum > L ? L / fixedSum : 1;
-      let x = R.x, y = R.y;
-      for (const c of children[pi]) {
-        const s = alongX ? panes[c].widthExp : panes[c].heightExp;
-        let len = 0;
-        if (s === "*") len = fixedScale === 1 ? starLen : 0;
-        else if (perc[c] !== -1) len = fixedScale === 1 ? perc[c] * free * percScale : 0;
-        else if (isNum(s)) len = parseFloat(s) * fixedScale;
-        rect[c] = alongX ? { x: x, y: y, w: len, h: R.h } : { x: x, y: y, w: R.w, h: len };
-        crawl(c);
-        if (alongX) x += len; else y += len;
-      }
-    })(0);
-    return { rect: rect, children: children };
-  }
-
-  // A card line's style codes: B I U W, H2/H3 and V2/V3 alignments, C and O
-  // with six hexadecimal digits (fill, text), S size and E spacing.
-  function readStyle(style) {
-    const f = { color: 0xFFFFFF, text: 0, ax: 0, ay: 0.5, bold: false, italic: false, underline: false, size: 12, spacing: 12 };
-    let i = 0, pending = "", num = "";
-    const settle = () => {
-      const v = parseFloat(num);
-      if (pending === "S") f.size = isFinite(v) ? v : 0;
-      if (pending === "E") f.spacing = isFinite(v) ? v : 0;
-      pending = ""; num = "";
-    };
-    while (i < style.length) {
-      const c = style[i++];
-      if ("BIUWHVCOSE".indexOf(c) < 0) { num += c; continue; }
-      settle();
-      if (c === "B") f.bold = true;
-      else if (c === "I") f.italic = true;
-      else if (c === "U") f.underline = true;
-      else if (c === "H" || c === "V") {
-        if (i >= style.length) break;
-        const a = style[i++] === "2" ? 0.5 : style[i - 1] === "3" ? 1 : (c === "H" ? f.ax : f.ay);
-        if (c === "H") f.ax = a; else f.ay = a;
-      } else if (c === "C" || c === "O") {
-        if (style.length - i < 6) break;
-        const v = parseInt(style.substr(i, 6).trim() || "0", 16) || 0;
-        if (c === "C") f.color = v; else f.text = v;
-        i += 6;
-      } else pending = c;
-    }
-    settle();
-    return f;
-  }
-
-  function hex(v) { return "#" + (v & 0xFFFFFF).toString(16).padStart(6, "0"); }
 
   function el(tag, cls, text) {
     const e = document.createElement(tag);
@@ -121,7 +36,8 @@
       const line = el("div", "card-line card-line-" + k);
       line.textContent = text;
       if (k === 1 && text[0] === "=") cardValue(line, pane, text);
-      line.style.fontSize = f.size + "pt";
+      // Sized as every other kind's text: 0.75 px per size.
+      line.style.fontSize = f.size * 0.75 + "px";
       line.style.fontWeight = f.bold ? "bold" : "normal";
       line.style.fontStyle = f.italic ? "italic" : "normal";
       if (f.underline) line.style.textDecoration = "underline";
@@ -158,14 +74,14 @@
   function named(div, pane) {
     div.classList.add("named");
     if (!pane.sheet) return;
-    const name = el("div", "pane-sheet-name", pane.sheet);
-    name.style.color = "#808080";
-    name.style.display = "flex";
-    name.style.alignItems = "center";
-    name.style.justifyContent = "center";
-    name.style.height = "100%";
-    if (pane.reason) name.title = pane.reason;
-    div.appendChild(name);
+    const sheetName = el("div", "pane-sheet-name", pane.sheet);
+    sheetName.style.color = "#808080";
+    sheetName.style.display = "flex";
+    sheetName.style.alignItems = "center";
+    sheetName.style.justifyContent = "center";
+    sheetName.style.height = "100%";
+    if (pane.reason) sheetName.title = pane.reason;
+    div.appendChild(sheetName);
   }
 
   function placeholder(div, pane, text) {
@@ -192,18 +108,16 @@
     div.classList.add("table-pane");
     titled(div, pane);
     const frame = pane.frame || { widths: [], displayNames: [], format: {} };
-    const scroll = el("div", "table-scroll");
+    const scroller = el("div", "table-scroll");
     const pager = el("div", "pager");
     const prev = el("button", "prev", "\u25C0");
     const next = el("button", "next", "\u25B6");
     const info = el("span", "rows-shown", "");
-    // Why rows the widgets keep may be missing from the pages, as the server says.
-    const note = el("span", "rows-note", "");
-    pager.append(prev, info, next, note);
-    div.append(scroll, pager);
+    pager.append(prev, info, next);
+    div.append(scroller, pager);
     let offset = 0;
     function show(reply) {
-      scroll.textContent = "";
+      scroller.textContent = "";
       const t = el("table", "frame");
       const fmt = frame.format || {};
       if (fmt.apply && fmt.tableBorder) t.style.border = (fmt.borderThickness || 1) + "px solid " + (fmt.borderColor || "#000");
@@ -240,20 +154,19 @@
         body.appendChild(tr);
       });
       t.appendChild(body);
-      scroll.appendChild(t);
+      scroller.appendChild(t);
       // A page starts at its first row, wherever the last one was scrolled to.
-      scroll.scrollTop = 0;
+      scroller.scrollTop = 0;
       info.textContent = reply.rows.length ? "Rows " + (offset + 1) + "\u2013" + (offset + reply.rows.length) : "No rows";
       prev.disabled = offset === 0;
       next.disabled = !reply.more;
-      note.textContent = reply.note || "";
       div.dataset.loaded = "1";
     }
     // The pane says why; the pager names no rows, and the page asked for
     // may be asked for again.
     function failed(why) {
-      scroll.textContent = "";
-      scroll.appendChild(el("div", "pane-reason", "The rows did not load: " + why));
+      scroller.textContent = "";
+      scroller.appendChild(el("div", "pane-reason", "The rows did not load: " + why));
       info.textContent = "";
       prev.disabled = offset === 0;
       next.disabled = false;
@@ -270,26 +183,6 @@
     load();
   }
 
-  // A number as a format code of the sheets shows it: the decimals and the
-  // thousands separator of its number part, a percentage, the texts around it.
-  function formatNumber(v, code) {
-    if (typeof v !== "number" || !isFinite(v)) return "";
-    if (!code || code === "General") return String(+v.toPrecision(12));
-    const section = code.split(";")[v < 0 && code.indexOf(";") >= 0 ? 1 : 0] || code;
-    const m = section.match(/[#0?][#0?,]*(\.[#0?]+)?/);
-    if (!m) return section.replace(/["\\]/g, "");
-    const pattern = m[0];
-    const decimals = m[1] ? m[1].length - 1 : 0;
-    const percent = section.indexOf("%") >= 0;
-    let value = percent ? v * 100 : v;
-    if (code.indexOf(";") >= 0 && v < 0) value = -value;
-    const text = value.toLocaleString("en-US", { minimumFractionDigits: decimals, maximumFractionDigits: decimals,
-                                                 useGrouping: pattern.indexOf(",") >= 0 });
-    const before = section.slice(0, m.index).replace(/["\\]/g, "").replace(/_./g, " ");
-    const after = section.slice(m.index + pattern.length).replace(/["\\]/g, "").replace(/_./g, " ");
-    return before + text + after;
-  }
-
   function font(f) {
     if (!f) return {};
     return { size: f.size > 0 ? f.size * 0.75 : undefined, weight: f.bold ? "bold" : "normal", style: f.italic ? "italic" : "normal" };
@@ -302,7 +195,6 @@
     if (axis.font && axis.font.color) s.ticks.color = axis.font.color;
     if (axis.min !== null && axis.min !== undefined) s.min = axis.min;
     if (axis.max !== null && axis.max !== undefined) s.max = axis.max;
-    if (axis.format) s.ticks.callback = (v) => formatNumber(typeof v === "number" ? v : parseFloat(v), axis.format);
     // A value axis runs over the range and in the steps the program gives it.
     if (typeof axis.lo === "number" && typeof axis.hi === "number" && axis.hi > axis.lo) {
       s.min = axis.lo;
@@ -345,14 +237,6 @@
 
   const POINT_STYLES = [false, "circle", "rect", "triangle"];
 
-  // A colour with its alpha as CSS takes it.
-  function rgba(color, alpha) {
-    if (!color) return "rgba(0,0,0,0)";
-    const v = parseInt(color.slice(1), 16);
-    const a = alpha === undefined || alpha === null ? 1 : Math.max(0, Math.min(1, alpha));
-    return "rgba(" + ((v >> 16) & 255) + "," + ((v >> 8) & 255) + "," + (v & 255) + "," + a + ")";
-  }
-
   // A bar's colours from its axis end to its far end.
   function barStops(s, k) {
     return (s.fills && s.fills.length ? s.fills[k] : s.fill) || [];
@@ -360,28 +244,9 @@
 
   // What the chart drew that a canvas does not show in the page: each bar's
   // colours, each data label, each trend line, each bubble's box.
-  function drawnRecord(chart) {
-    if (!chart.$tarvo) chart.$tarvo = { fills: [], labels: [], trends: [], bubbles: [] };
-    return chart.$tarvo;
-  }
-
-  // A pie slice's leader as the program lays it out: from the rim at the
-  // slice's middle (angle a, clockwise from the right) out to the leader's
-  // share of the radius, then level, outward, by the line's end; its label
-  // of w by h beyond that end (on it, for leaders inside the rim).
-  function pieLeader(m, cx, cy, r, a, w, h) {
-    const L = m.leaders || {};
-    const pos = typeof L.pos === "number" ? L.pos : 1.3;
-    const shift = L.shift || [0, 0];
-    const p0 = { x: cx + r * Math.cos(a), y: cy + r * Math.sin(a) };
-    const p1 = { x: cx + pos * r * Math.cos(a), y: cy + pos * r * Math.sin(a) };
-    const left = p0.x < cx;
-    const elbow = 100 * (L.end || 0);
-    const p2 = { x: p1.x + (left ? -elbow : elbow), y: p1.y };
-    const t = pos <= 0.85 ? 0 : pos >= 1 ? 1 : (pos - 0.85) / 0.15;
-    const x = left ? p2.x - w / 2 - (shift[0] + t * w / 2) : p2.x - w / 2 + (shift[0] + t * w / 2);
-    return { p0: p0, p1: p1, p2: p2, left: left, box: { x: x, y: p2.y - h / 2 + (shift[1] || 0), w: w, h: h },
-             line: pos > 1.01 && L.line !== false, dot: pos > 1 && L.dot > 0.001 };
+  function drawnRecord(graph) {
+    if (!graph.$tarvo) graph.$tarvo = { fills: [], labels: [], trends: [], bubbles: [] };
+    return graph.$tarvo;
   }
 
   // The lines of each pie label and their size in the label font.
@@ -398,8 +263,8 @@
 
   // The largest radius at which the pie and its labels fit the chart's area,
   // its centre in the middle, as the program fits them into its pane.
-  function pieRadius(m, area) {
-    const W = area.right - area.left, H = area.bottom - area.top;
+  function pieRadius(m, room) {
+    const W = room.right - room.left, H = room.bottom - room.top;
     // Room for the slices pushed out furthest.
     const most = Math.max(1, Math.min(W, H) / 2 / (1 + Math.max(0, ...(m.push || []))));
     const s = m.series[0];
@@ -440,12 +305,12 @@
   // moves it.
   const pieSlices = {
     id: "tarvoPie",
-    beforeDatasetsDraw(chart) {
-      const m = chart.$model;
+    beforeDatasetsDraw(graph) {
+      const m = graph.$model;
       if (!m || m.kind !== "pie") return;
-      const record = drawnRecord(chart);
+      const record = drawnRecord(graph);
       record.pushed = [];
-      chart.getDatasetMeta(0).data.forEach((arc, k) => {
+      graph.getDatasetMeta(0).data.forEach((arc, k) => {
         const p = arc.getProps(["startAngle", "endAngle", "outerRadius"], true);
         arc.$push = piePush(m, k, p.outerRadius, (p.startAngle + p.endAngle) / 2);
         record.pushed.push({ point: k, dx: arc.$push.dx, dy: arc.$push.dy, radius: p.outerRadius,
@@ -453,10 +318,10 @@
         if (arc.$pushes) return;
         arc.$pushes = true;
         const draw = arc.draw;
-        arc.draw = function (ctx, area) {
+        arc.draw = function (ctx, room) {
           ctx.save();
           if (this.$push) ctx.translate(this.$push.dx, this.$push.dy);
-          draw.call(this, ctx, area);
+          draw.call(this, ctx, room);
           ctx.restore();
         };
       });
@@ -467,18 +332,18 @@
   // gradient from the axis end to the far end.
   const barColours = {
     id: "tarvoBars",
-    beforeDatasetsDraw(chart) {
-      const m = chart.$model;
+    beforeDatasetsDraw(graph) {
+      const m = graph.$model;
       if (!m || m.kind !== "bar") return;
-      const record = drawnRecord(chart);
+      const record = drawnRecord(graph);
       record.fills = [];
-      const area = chart.chartArea;
-      record.area = { left: area.left, right: area.right, top: area.top, bottom: area.bottom };
-      const g = chart.ctx;
-      const horizontal = chart.options.indexAxis === "y";
-      chart.data.datasets.forEach((ds, i) => {
+      const room = graph.chartArea;
+      record.area = { left: room.left, right: room.right, top: room.top, bottom: room.bottom };
+      const g = graph.ctx;
+      const horizontal = graph.options.indexAxis === "y";
+      graph.data.datasets.forEach((ds, i) => {
         const s = m.series[i];
-        chart.getDatasetMeta(i).data.forEach((bar, k) => {
+        graph.getDatasetMeta(i).data.forEach((bar, k) => {
           const stops = barStops(s, k);
           let paint;
           if (stops.length === 0) paint = "rgba(0,0,0,0)";
@@ -504,46 +369,46 @@
   // says (bars: beyond the bar's end).
   const dataLabels = {
     id: "tarvoLabels",
-    afterDatasetsDraw(chart) {
-      const m = chart.$model;
+    afterDatasetsDraw(graph) {
+      const m = graph.$model;
       if (!m) return;
-      const record = drawnRecord(chart);
+      const record = drawnRecord(graph);
       record.labels = [];
       record.leaders = [];
-      const g = chart.ctx;
+      const g = graph.ctx;
       const lf = m.labelFont || {};
       const px = lf.size > 0 ? lf.size * 0.75 : 12;
       g.save();
       g.font = (lf.italic ? "italic " : "") + (lf.bold ? "bold " : "") + px + "px sans-serif";
       g.fillStyle = lf.color || "#000000";
-      const horizontal = chart.options.indexAxis === "y";
-      chart.data.datasets.forEach((ds, i) => {
+      const horizontal = graph.options.indexAxis === "y";
+      graph.data.datasets.forEach((ds, i) => {
         const s = m.series[i];
         if (!s || !s.dataLabels || !s.dataLabels.length) return;
-        const meta = chart.getDatasetMeta(i);
-        const points = m.kind === "bubble" || m.kind === "scatter" ? ds.$points : null;
-        meta.data.forEach((el, k) => {
-          const at = points ? points[k] : k;
+        const meta = graph.getDatasetMeta(i);
+        const marks = m.kind === "bubble" || m.kind === "scatter" ? ds.$points : null;
+        meta.data.forEach((element, k) => {
+          const at = marks ? marks[k] : k;
           const text = s.dataLabels[at];
           if (!text) return;
           const lines = text.split("\n");
-          let x, y, align = "center", base = "middle";
+          let x, y, align = "center", baseline = "middle";
           if (m.kind === "bar") {
-            const p = el.getProps(["x", "y", "base"], true);
+            const p = element.getProps(["x", "y", "base"], true);
             const negative = horizontal ? p.x < p.base : p.y > p.base;
             if (horizontal) { x = p.x + (negative ? -4 : 4); y = p.y; align = negative ? "right" : "left"; }
-            else { x = p.x; y = p.y + (negative ? 4 : -4); base = negative ? "top" : "bottom"; }
+            else { x = p.x; y = p.y + (negative ? 4 : -4); baseline = negative ? "top" : "bottom"; }
           } else if (m.kind === "pie") {
             // On the slice's leader, as the program draws it.
-            const p = el.getProps(["x", "y", "startAngle", "endAngle", "outerRadius"], true);
+            const p = element.getProps(["x", "y", "startAngle", "endAngle", "outerRadius"], true);
             const w = Math.max(0, ...lines.map((l) => g.measureText(l).width)), h = lines.length * px * 1.2;
             const mid = (p.startAngle + p.endAngle) / 2, o = piePush(m, at, p.outerRadius, mid);
             const leader = pieLeader(m, p.x + o.dx, p.y + o.dy, p.outerRadius, mid, w, h);
-            const L = m.leaders || {};
+            const lead = m.leaders || {};
             if (leader.line || leader.dot) {
               g.save();
-              g.strokeStyle = g.fillStyle = rgba(L.color || "#000000", L.alpha);
-              g.lineWidth = L.size > 0 ? L.size : 1;
+              g.strokeStyle = g.fillStyle = rgba(lead.color || "#000000", lead.alpha);
+              g.lineWidth = lead.size > 0 ? lead.size : 1;
               if (leader.line) {
                 g.beginPath();
                 g.moveTo(leader.p0.x, leader.p0.y);
@@ -553,7 +418,7 @@
               }
               if (leader.dot) {
                 g.beginPath();
-                g.arc(leader.p0.x, leader.p0.y, 0.7 * L.dot / 2, 0, 2 * Math.PI);
+                g.arc(leader.p0.x, leader.p0.y, 0.7 * lead.dot / 2, 0, 2 * Math.PI);
                 g.fill();
               }
               g.restore();
@@ -564,19 +429,19 @@
             x = leader.left ? leader.box.x + leader.box.w : leader.box.x;
             y = leader.box.y + leader.box.h / 2;
           } else {
-            const p = el.getProps(["x", "y"], true);
-            const r = (el.options && el.options.radius) || 4;
+            const p = element.getProps(["x", "y"], true);
+            const r = (element.options && element.options.radius) || 4;
             x = p.x; y = p.y;
             if (m.labelPos === 1) { x += r + 4; align = "left"; }
             else if (m.labelPos === 2) { x -= r + 4; align = "right"; }
-            else if (m.labelPos === 3) { y -= r + 4; base = "bottom"; }
-            else if (m.labelPos === 4) { y += r + 4; base = "top"; }
+            else if (m.labelPos === 3) { y -= r + 4; baseline = "bottom"; }
+            else if (m.labelPos === 4) { y += r + 4; baseline = "top"; }
           }
           g.textAlign = align;
-          g.textBaseline = base;
+          g.textBaseline = baseline;
           const step = px * 1.2;
-          const top = base === "bottom" ? y - step * (lines.length - 1) : base === "middle" ? y - step * (lines.length - 1) / 2 : y;
-          lines.forEach((line, j) => g.fillText(line, x, top + j * step));
+          const first = baseline === "bottom" ? y - step * (lines.length - 1) : baseline === "middle" ? y - step * (lines.length - 1) / 2 : y;
+          lines.forEach((line, j) => g.fillText(line, x, first + j * step));
           record.labels.push({ series: i, point: at, text: text, x: x, y: y });
         });
       });
@@ -587,19 +452,19 @@
   // Trend lines across the whole x axis, inside the plot.
   const trendLines = {
     id: "tarvoTrends",
-    afterDatasetsDraw(chart) {
-      const m = chart.$model;
+    afterDatasetsDraw(graph) {
+      const m = graph.$model;
       if (!m || (m.kind !== "scatter" && m.kind !== "bubble")) return;
-      const record = drawnRecord(chart);
+      const record = drawnRecord(graph);
       record.trends = [];
-      const g = chart.ctx, xs = chart.scales.x, ys = chart.scales.y, area = chart.chartArea;
+      const g = graph.ctx, xs = graph.scales.x, ys = graph.scales.y, room = graph.chartArea;
       m.series.forEach((s, i) => {
         if (!s.trend) return;
         const c = s.trend.c;
         const x0 = xs.min, x1 = xs.max, y0 = c[0] + c[1] * x0, y1 = c[0] + c[1] * x1;
         g.save();
         g.beginPath();
-        g.rect(area.left, area.top, area.right - area.left, area.bottom - area.top);
+        g.rect(room.left, room.top, room.right - room.left, room.bottom - room.top);
         g.clip();
         g.strokeStyle = rgba(s.trend.color || "#000000", s.trend.alpha);
         g.lineWidth = s.trend.size > 0 ? s.trend.size : 1;
@@ -611,41 +476,43 @@
         record.trends.push({ series: i, x0: x0, y0: y0, x1: x1, y1: y1, color: s.trend.color });
       });
     },
-    afterDraw(chart) {
-      const m = chart.$model;
+    afterDraw(graph) {
+      const m = graph.$model;
       if (!m) return;
-      const record = drawnRecord(chart);
+      const record = drawnRecord(graph);
       if (m.kind === "bubble") {
         record.bubbles = [];
-        chart.data.datasets.forEach((ds, i) => chart.getDatasetMeta(i).data.forEach((el) => {
-          const p = el.getProps(["x", "y"], true), r = el.options.radius;
+        graph.data.datasets.forEach((ds, i) => graph.getDatasetMeta(i).data.forEach((element) => {
+          const p = element.getProps(["x", "y"], true), r = element.options.radius;
           record.bubbles.push({ series: i, left: p.x - r, top: p.y - r, right: p.x + r, bottom: p.y + r,
-                                style: el.options.pointStyle, fill: el.options.backgroundColor,
-                                border: el.options.borderColor });
+                                style: element.options.pointStyle, fill: element.options.backgroundColor,
+                                border: element.options.borderColor });
         }));
       }
-      chart.canvas.dataset.drawn = JSON.stringify(record);
+      graph.canvas.dataset.drawn = JSON.stringify(record);
     },
   };
 
   // The legend where the chart keeps it: its top left corner at its share of
   // the chart's box, inside the box, a chip and a name per entry.
   function legendBox(box, m, entries) {
-    const L = m.legend || {};
-    if (!L.show || !entries.length) return;
+    const look = m.legend || {};
+    const sized = m.kind === "bubble" && m.sizeLegend && m.series.length > 0;
+    if (!look.show || (!sized && !entries.length)) return;
     const div = el("div", "chart-legend");
-    const f = L.font || {};
+    const f = look.font || {};
     const px = f.size > 0 ? f.size * 0.75 : 12;
     div.style.fontSize = px + "px";
     div.style.fontWeight = f.bold ? "bold" : "normal";
     div.style.fontStyle = f.italic ? "italic" : "normal";
     if (f.color) div.style.color = f.color;
-    if (L.fill) div.style.backgroundColor = rgba(L.fill, L.fillAlpha);
-    if (L.border) div.style.border = Math.max(1, L.borderSize || 1) + "px solid " + L.border;
-    const chip = Math.max(4, 0.2 * (L.chipSize || 7) * px * 1.2);
-    entries.forEach((e, i) => {
+    if (look.fill) div.style.backgroundColor = rgba(look.fill, look.fillAlpha);
+    if (look.border) div.style.border = Math.max(1, look.borderSize || 1) + "px solid " + look.border;
+    const chip = Math.max(4, 0.2 * (look.chipSize || 7) * px * 1.2);
+    if (sized) bubbleSizes(div, m, look);
+    else entries.forEach((e, i) => {
       const row = el("div", "legend-item");
-      if (i > 0) row.style.marginTop = (L.chipSpacing || 0) + "px";
+      if (i > 0) row.style.marginTop = (look.chipSpacing || 0) + "px";
       const c = el("span", "legend-chip");
       c.style.width = c.style.height = chip + "px";
       c.style.backgroundColor = e.color || "#000000";
@@ -655,8 +522,38 @@
     box.appendChild(div);
     const W = box.clientWidth, H = box.clientHeight;
     const w = div.offsetWidth, h = div.offsetHeight;
-    div.style.left = Math.max(0, Math.min(W - w, (L.x || 0) * W)) + "px";
-    div.style.top = Math.max(0, Math.min(H - h, (L.y || 0) * H)) + "px";
+    div.style.left = Math.max(0, Math.min(W - w, (look.x || 0) * W)) + "px";
+    div.style.top = Math.max(0, Math.min(H - h, (look.y || 0) * H)) + "px";
+  }
+
+  // A bubble chart's legend as the program's: a column per series, its name
+  // over a row per size level, each a sample bubble of that level's
+  // diameter in the series' shape and its colour there, beside the level's
+  // value as the server wrote it.
+  function bubbleSizes(div, m, look) {
+    div.classList.add("bubble-legend");
+    const levels = m.sizeLegend;
+    const maxD = m.maxDiameter || 126, minD = (m.minShare || 0) * maxD;
+    m.series.forEach((s, k) => {
+      const column = el("div", "legend-column");
+      column.appendChild(el("div", "legend-name", s.name));
+      levels.shares.forEach((q, i) => {
+        const d = minD + (m.zMax > 0 ? q : 0) * (maxD - minD);
+        const row = el("div", "legend-item");
+        if (i > 0) row.style.marginTop = (look.chipSpacing || 0) + "px";
+        const slot = el("span", "legend-slot");
+        slot.style.width = maxD + "px";
+        const sample = el("span", "legend-bubble");
+        sample.style.width = sample.style.height = d + "px";
+        sample.style.backgroundColor = rgba((levels.colors[k] || [])[i] || s.color, s.alpha);
+        if (s.marker === 3) sample.style.clipPath = "polygon(50% 0, 100% 100%, 0 100%)";
+        else if (s.marker !== 2) sample.style.borderRadius = "50%";
+        slot.appendChild(sample);
+        row.append(slot, el("span", "legend-text", levels.texts[i] || ""));
+        column.appendChild(row);
+      });
+      div.appendChild(column);
+    });
   }
 
   function legendEntries(m) {
@@ -737,7 +634,6 @@
                       plugins: { title: title, legend: { display: false },
                                  tooltip: { callbacks: {} } } };
     let type = m.kind, data;
-    const fmtY = (m.y && m.y.format) || "";
     if (m.kind === "bar" || m.kind === "line") {
       data = { labels: first.labels, datasets: m.series.map((s) => Object.assign({
         label: s.name, data: s.y,
@@ -829,8 +725,11 @@
       options.layout = { padding: { right: 28, left: 8 } };
       if (options.scales.y.max === undefined) options.scales.y.grace = "10%";
     }
-    if (fmtY) options.plugins.tooltip.callbacks.label = (c) => (c.dataset.label ? c.dataset.label + ": " : "") +
-      formatNumber(typeof c.raw === "number" ? c.raw : options.indexAxis === "y" ? c.raw.x : c.raw.y, fmtY);
+    // Every kind's tip from the server's texts of its values.
+    options.plugins.tooltip.callbacks.label = (c) => {
+      const s = m.series[c.datasetIndex] || {};
+      return tipText(m.kind, s, c.dataset.$points ? c.dataset.$points[c.dataIndex] : c.dataIndex);
+    };
     return { type: type, data: data, options: options };
   }
 
@@ -849,8 +748,8 @@
   function venn(box, m) {
     const s = m.series[0];
     const W = box.clientWidth || 300, H = box.clientHeight || 200;
-    const root = svg("svg", { width: W, height: H, class: "venn" });
-    box.appendChild(root);
+    const drawing = svg("svg", { width: W, height: H, class: "venn" });
+    box.appendChild(drawing);
     const circles = m.circles || [];
     if (!circles.length) return;
     const primary = m.primaryFont || {}, secondary = m.secondaryFont || {};
@@ -869,15 +768,15 @@
         styled(span, k ? secondary : primary);
         t.appendChild(span);
       });
-      root.appendChild(t);
+      drawing.appendChild(t);
       return t;
     };
     let mw = 0, mh = 0;
-    (m.sets || []).forEach((name) => {
-      const t = text([name], "venn-set"), b = t.getBBox();
+    (m.sets || []).forEach((setName) => {
+      const t = text([setName], "venn-set"), b = t.getBBox();
       mw = Math.max(mw, b.width);
       mh = Math.max(mh, b.height);
-      root.removeChild(t);
+      drawing.removeChild(t);
     });
     const src = { x0: Infinity, y0: Infinity, x1: -Infinity, y1: -Infinity };
     circles.forEach((c) => {
@@ -894,7 +793,7 @@
     const place = (p) => ({ x: fx + (p[0] - src.x0) * k, y: fy + (p[1] - src.y0) * k });
     circles.forEach((c, i) => {
       const p = place([c.x, c.y]);
-      root.appendChild(svg("circle", { cx: p.x, cy: p.y, r: c.r * k, fill: s.colors[i] || "#888",
+      drawing.appendChild(svg("circle", { cx: p.x, cy: p.y, r: c.r * k, fill: s.colors[i] || "#888",
                                         "fill-opacity": m.alpha === undefined ? 0.68 : m.alpha, "stroke-opacity": 0 }));
     });
     (m.texts || []).forEach((t) => {
@@ -902,22 +801,11 @@
       if (!lines.some((l) => l !== "")) return;
       const e = text(lines, t.circle >= 0 ? "venn-set" : "venn-count");
       const b = e.getBBox(), p = place(t.at);
-      const left = p.x + t.shares[0] * b.width, top = p.y + t.shares[1] * b.height;
-      e.setAttribute("transform", "translate(" + (left - b.x) + "," + (top - b.y) + ")");
+      const left = p.x + t.shares[0] * b.width, upper = p.y + t.shares[1] * b.height;
+      e.setAttribute("transform", "translate(" + (left - b.x) + "," + (upper - b.y) + ")");
       if (t.circle >= 0) e.dataset.circle = t.circle;
       else e.dataset.position = t.position;
     });
-  }
-
-  // A colour between the theme's stops at a weight from 0 to 1.
-  function blend(theme, w) {
-    if (!theme.length) return "#333333";
-    const at = Math.max(0, Math.min(1, w)) * (theme.length - 1);
-    const i = Math.min(theme.length - 2, Math.floor(at));
-    if (theme.length === 1) return theme[0];
-    const f = at - i, a = parseInt(theme[i].slice(1), 16), b = parseInt(theme[i + 1].slice(1), 16);
-    const mix = (sh) => Math.round(((a >> sh) & 255) * (1 - f) + ((b >> sh) & 255) * f);
-    return "#" + ((mix(16) << 16) | (mix(8) << 8) | mix(0)).toString(16).padStart(6, "0");
   }
 
   // The word cloud as the program lays it out: every word of the list in
@@ -939,7 +827,7 @@
       g.fillRect(0, 0, W, H);
     }
     const sizes = m.sizes || [];
-    const scale = W / (2000 * (m.density > 0 ? m.density : 1));
+    const unit = W / (2000 * (m.density > 0 ? m.density : 1));
     const theme = m.theme || [];
     const drawn = [];
     let seed = 7;
@@ -983,7 +871,7 @@
         let size = sizes[rank] === undefined || sizes[rank] === null ? 0 : sizes[rank];
         const cap = v ? H : W;
         if (rank < 50 && size > cap) size = cap - 10;
-        return Math.round(Math.max(size, 14)) * scale;
+        return Math.round(Math.max(size, 14)) * unit;
       };
       let size = capped(upright);
       const v = Math.min(1, rank / 500);
@@ -993,8 +881,8 @@
       // Past the program's tries the word goes on shrinking, down to a size
       // still read, so that every word the program draws is drawn here too.
       for (let t = 0; budget > 0; t++) {
-        const length = size * inkW / inkH;
-        b = upright ? spiral(size, length) : spiral(length, size);
+        const along = size * inkW / inkH;
+        b = upright ? spiral(size, along) : spiral(along, size);
         if (b || (t >= tries && size <= 6)) break;
         if (t >= tries) size *= 0.85;
         else if (size > 10) size *= 0.97;
@@ -1032,10 +920,10 @@
       box.appendChild(el("div", "pane-reason", "The server's installation lacks the map library"));
       return false;
     }
-    const area = el("div", "map-area");
-    box.appendChild(area);
-    if (m.background) area.style.backgroundColor = m.background;
-    const map = L.map(area, { crs: L.CRS.Simple, minZoom: -40, maxZoom: 40, zoomSnap: 0, attributionControl: false });
+    const room = el("div", "map-area");
+    box.appendChild(room);
+    if (m.background) room.style.backgroundColor = m.background;
+    const map = L.map(room, { crs: L.CRS.Simple, minZoom: -40, maxZoom: 40, zoomSnap: 0, attributionControl: false });
     let bounds = null;
     const drawn = [], items = [];
     for (let li = m.layers.length - 1; li >= 0; li--) {
@@ -1071,7 +959,7 @@
       });
     }
     // The coordinate layers above the shapes, the first on top.
-    const points = [];
+    const coords = [];
     for (let li = (m.coords || []).length - 1; li >= 0; li--) {
       const layer = m.coords[li];
       const p = layer.points;
@@ -1083,21 +971,21 @@
         dot.addTo(map);
         if (layer.name) dot.bindTooltip(layer.name, { sticky: true });
         bounds = bounds ? bounds.extend(dot.getLatLng()) : L.latLngBounds(dot.getLatLng(), dot.getLatLng());
-        points.push({ layer: li, color: p[k + 2] });
+        coords.push({ layer: li, color: p[k + 2] });
       }
     }
-    area.dataset.points = JSON.stringify(points);
+    room.dataset.points = JSON.stringify(coords);
     const reach = 8 + Math.max(0, ...(m.coords || []).map((c) => c.radius));
     if (bounds) map.fitBounds(bounds, { padding: [reach, reach], animate: false });
     // Each region's key on its path, for whoever reads the page.
     items.forEach(([item, shape]) => {
-      const path = item.getElement();
-      if (path) {
-        path.setAttribute("data-key", shape.key);
-        path.setAttribute("data-value", shape.value === null ? "" : String(shape.value));
+      const node = item.getElement();
+      if (node) {
+        node.setAttribute("data-key", shape.key);
+        node.setAttribute("data-value", shape.value === null ? "" : String(shape.value));
       }
     });
-    area.dataset.regions = JSON.stringify(drawn);
+    room.dataset.regions = JSON.stringify(drawn);
     mapSteps(box, m, items);
     return true;
   }
@@ -1121,15 +1009,15 @@
       const t = count > 1 ? s / (count - 1) : 1;
       shown.textContent = labels[s] !== undefined ? labels[s] : String(s + 1);
       box.dataset.step = String(s);
-      items.forEach(([item, shape, layer]) => {
+      items.forEach(([item, shape]) => {
         if (!shape.steps) return;
         const rows = shape.steps.length;
         const r = Math.min(rows - 1, Math.max(0, Math.floor(rows * t)));
         const [value, colour] = shape.steps[r];
         if (shape.type === 1) item.setStyle({ fillColor: colour });
         else item.setStyle({ color: colour });
-        const path = item.getElement();
-        if (path) path.setAttribute("data-value", value === null ? "" : String(value));
+        const node = item.getElement();
+        if (node) node.setAttribute("data-value", value === null ? "" : String(value));
       });
     };
     input.addEventListener("input", show);
@@ -1153,12 +1041,12 @@
   // the pane); every series' points in its colour, the three axis lines from
   // the box's least corner with their titles at their far ends. Dragging
   // turns the camera as a drag turns it in the program.
-  function scatter3d(area, j) {
+  function scatter3d(room, j) {
     const canvas = el("canvas", "scatter3d");
     canvas.style.width = "100%";
     canvas.style.height = "100%";
     canvas.style.touchAction = "none";
-    area.appendChild(canvas);
+    room.appendChild(canvas);
     const cam = j.camera || {};
     let zd = (cam.z || [0, -1, 0]).slice(), yd = (cam.y || [0, 0, 1]).slice();
     const zoom = cam.zoom > 0 ? cam.zoom : 1;
@@ -1194,7 +1082,7 @@
       ctx.fill();
     };
     const draw = () => {
-      const w = Math.max(1, area.clientWidth), h = Math.max(1, area.clientHeight);
+      const w = Math.max(1, room.clientWidth), h = Math.max(1, room.clientHeight);
       canvas.width = w;
       canvas.height = h;
       const ctx = canvas.getContext("2d");
@@ -1222,7 +1110,7 @@
         });
       }
       j.series.forEach((s) => {
-        const points = [];
+        const marks = [];
         const shape = s.marker >= 1 && s.marker <= 3 ? s.marker : 0;
         ctx.fillStyle = rgba(s.color, s.alpha);
         for (let k = 0; b && k < s.x.length; k++) {
@@ -1231,9 +1119,9 @@
           const at = project(p, w, h);
           if (!at) continue;
           if (shape) marker(ctx, shape, at[0], at[1]);
-          points.push({ x: p[0], y: p[1], z: p[2], px: at[0], py: at[1] });
+          marks.push({ x: p[0], y: p[1], z: p[2], px: at[0], py: at[1] });
         }
-        drawn.series.push({ name: s.name, color: s.color, marker: shape, points: points });
+        drawn.series.push({ name: s.name, color: s.color, marker: shape, points: marks });
       });
       canvas.dataset.drawn = JSON.stringify(drawn);
     };
@@ -1274,9 +1162,9 @@
         if (j.kind === "scatter3d") {
           box.classList.add("diagram");
           if (j.title) box.appendChild(chartTitle(j));
-          const area = el("div", "chart-area");
-          box.appendChild(area);
-          scatter3d(area, j);
+          const room = el("div", "chart-area");
+          box.appendChild(room);
+          scatter3d(room, j);
           legendBox(box, j, legendEntries(j));
           div.dataset.loaded = "1";
           return;
@@ -1284,13 +1172,13 @@
         if (j.kind === "venn" || j.kind === "wordcloud" || j.kind === "map") {
           box.classList.add("diagram");
           if (j.title) box.appendChild(chartTitle(j));
-          const area = el("div", "chart-area");
-          box.appendChild(area);
+          const room = el("div", "chart-area");
+          box.appendChild(room);
           if (j.kind === "map") {
-            div.dataset.loaded = mapChart(area, j) ? "1" : "error";
+            div.dataset.loaded = mapChart(room, j) ? "1" : "error";
             return;
           }
-          (j.kind === "venn" ? venn : wordcloud)(area, j);
+          (j.kind === "venn" ? venn : wordcloud)(room, j);
           legendBox(box, j, legendEntries(j));
           div.dataset.loaded = "1";
           return;
@@ -1315,19 +1203,17 @@
       .catch(() => { placeholder(div, pane, "The chart did not load"); div.dataset.loaded = "error"; });
   }
 
-  // A worksheet area: its cells as the server's evaluation left them, in
-  // their formats, with the sheet's column letters and row numbers.
   function area(div, pane) {
     div.classList.add("area-pane");
     titled(div, pane);
-    const scroll = el("div", "table-scroll");
-    div.appendChild(scroll);
+    const scroller = el("div", "table-scroll");
+    div.appendChild(scroller);
     fetch(base + "area/" + path + "/" + pane.index, { credentials: "same-origin" })
       .then(answered)
       .then(({ ok, j }) => {
         if (!ok || j.show !== "area") {
           div.dataset.show = "unavailable";
-          scroll.appendChild(el("div", "pane-reason", (j && (j.reason || j.error)) || "The worksheet did not load"));
+          scroller.appendChild(el("div", "pane-reason", (j && (j.reason || j.error)) || "The worksheet did not load"));
           div.dataset.loaded = "error";
           return;
         }
@@ -1335,8 +1221,8 @@
         if (j.fontSize > 0) t.style.fontSize = j.fontSize * 0.75 + "pt";
         const head = el("tr", "head");
         head.appendChild(el("th", "corner", ""));
-        j.columnNames.forEach((name, c) => {
-          const th = el("th", "", name);
+        j.columnNames.forEach((columnName, c) => {
+          const th = el("th", "", columnName);
           const w = j.widths[c];
           if (w > 0) th.style.width = th.style.minWidth = th.style.maxWidth = w + "px";
           head.appendChild(th);
@@ -1362,11 +1248,17 @@
           body.appendChild(tr);
         });
         t.appendChild(body);
-        scroll.appendChild(t);
+        scroller.appendChild(t);
+        if (pane.fit === 1 || pane.fit === 2) {
+          scroller.classList.add("fitted");
+          const f = fitBox(pane.fit, t.offsetWidth, t.offsetHeight, scroller.clientWidth, scroller.clientHeight);
+          t.style.transformOrigin = "0 0";
+          t.style.transform = "translate(" + f.x + "px, " + f.y + "px) scale(" + f.sx + ", " + f.sy + ")";
+        }
         if (j.why) div.appendChild(el("div", "chart-note", j.why));
         div.dataset.loaded = "1";
       })
-      .catch(() => { scroll.appendChild(el("div", "pane-reason", "The worksheet did not load")); div.dataset.loaded = "error"; });
+      .catch(() => { scroller.appendChild(el("div", "pane-reason", "The worksheet did not load")); div.dataset.loaded = "error"; });
   }
 
   function picture(div, pane) {
@@ -1385,66 +1277,9 @@
     } else div.appendChild(img);
   }
 
-  // A number as the desktop's widgets write it: no trailing zeros.
-  function plainNumber(v, integer) {
-    if (!isFinite(v)) return "0";
-    return integer ? String(Math.trunc(v)) : String(+v.toPrecision(15));
-  }
-
-  // A text rounded half up to n decimals on its digits, as the program
-  // rounds a printed number ("1.005000" to 2 gives "1.01"); a point left
-  // with no decimals goes.
-  function decimalRound(text, n) {
-    const point = text.indexOf(".");
-    if (point < 0 || text.length - point - 1 <= n) return text;
-    const q = point + n + 1;
-    const digits = text.slice(0, q).split("");
-    if (text[q] >= "5" && text[q] <= "9") {
-      let i = q, carried = true;
-      while (i > 0 && carried) {
-        const d = digits[i - 1];
-        if (d === ".") --i;
-        else if (d === "9") { digits[i - 1] = "0"; --i; }
-        else if (d >= "0" && d <= "8") { digits[i - 1] = String(+d + 1); carried = false; }
-        else break; // a sign: the new digit goes after it
-      }
-      if (carried) digits.splice(i, 0, "1");
-    }
-    const out = digits.join("");
-    return out.endsWith(".") ? out.slice(0, -1) : out;
-  }
-
-  // The text a slider shows beside its knob, as the program's slider writes
-  // it: the value as a float, printed with six decimals and rounded to two,
-  // or to a whole number for an integer slider ("75.00", "75").
-  function sliderText(v, integer) {
-    const f = Math.fround(v);
-    if (isNaN(f)) return "nan";
-    if (!isFinite(f)) return f < 0 ? "-inf" : "inf";
-    // Past 1e21 toFixed writes an exponent; such a float is whole.
-    const six = Math.abs(f) < 1e21 ? f.toFixed(6) : BigInt(f).toString() + ".000000";
-    return decimalRound(six, integer ? 0 : 2);
-  }
-
   // A widget drawn from its settings; a change sends its value to the
   // server, which keeps it for this browser session, and the panes that
   // read it are drawn again.
-  // The summary of a check list's marks, as the program's combo keeps it:
-  // the one mark all items share (1 checked, 0 not; 0 for no items), else
-  // 2 for a mix.
-  function checkSummary(checks) {
-    if (!checks.length) return 0;
-    return checks.every((c) => c === checks[0]) ? checks[0] : 2;
-  }
-
-  // The face of a check list as the program's combo shows it: "None
-  // Selected" or "All Selected" by its summary, else the checked items with
-  // a comma between.
-  function checkFace(summary, items, checks) {
-    if (summary === 0) return "None Selected";
-    if (summary === 1) return "All Selected";
-    return items.filter((item, i) => checks[i] === 1).join(", ");
-  }
 
   // A check list as the program's "Checkbox Combo": a face over a list that
   // drops down with "Select All" and "Select None" above the items' check
@@ -1454,9 +1289,7 @@
   // or "-" and the unchecked ones (whichever is shorter), each ended by a
   // new line, the form the session keeps.
   function checkList(row, div, items, given, value, send) {
-    const marked = value !== null && /^[+-]/.test(value) ? new Set(value.slice(1).split("\n").slice(0, -1)) : null;
-    const unchecked = marked !== null && value[0] === "-";
-    const checks = items.map((item, i) => (marked ? (marked.has(item) !== unchecked ? 1 : 0) : given[i] !== 0 ? 1 : 0));
+    const checks = checkMarks(items, given, value);
     let summary = checkSummary(checks), saved = null, changed = false;
     const box = el("div", "widget-checks");
     const face = el("button", "widget-checks-face");
@@ -1494,7 +1327,7 @@
     });
     all.addEventListener("click", () => { setAll(1); shown(); });
     none.addEventListener("click", () => { setAll(0); shown(); });
-    const close = (keep) => {
+    const closeList = (keep) => {
       if (drop.hidden) return;
       drop.hidden = true;
       box.classList.remove("open");
@@ -1506,14 +1339,11 @@
       shown();
       if (keep && changed) {
         changed = false;
-        const on = [], off = [];
-        items.forEach((item, i) => (checks[i] === 1 ? on : off).push(item + "\n"));
-        const checked = "+" + on.join(""), left = "-" + off.join("");
-        send(checked.length <= left.length ? checked : left);
+        send(checkValue(items, checks));
       }
     };
-    cancel.addEventListener("click", () => close(false));
-    ok.addEventListener("click", () => close(true));
+    cancel.addEventListener("click", () => closeList(false));
+    ok.addEventListener("click", () => closeList(true));
     // Over the panes below the face, as wide as it and no narrower than its
     // buttons; above it when the window has no room below and more above,
     // as the program's list opens upwards at the foot of its window. It
@@ -1526,7 +1356,7 @@
       drop.style.top = (tall > below && r.top > below ? Math.max(0, r.top - tall) : r.bottom) + "px";
     };
     face.addEventListener("click", () => {
-      if (!drop.hidden) { close(true); return; }
+      if (!drop.hidden) { closeList(true); return; }
       saved = checks.slice();
       changed = false;
       drop.hidden = false;
@@ -1535,11 +1365,11 @@
     });
     window.addEventListener("scroll", () => { if (!drop.hidden) place(); }, true);
     window.addEventListener("resize", () => { if (!drop.hidden) place(); });
-    document.addEventListener("mousedown", (e) => { if (!drop.hidden && !box.contains(e.target)) close(true); });
-    const top = el("div", "widget-checks-top"), bottom = el("div", "widget-checks-bottom");
-    top.append(all, none);
+    document.addEventListener("mousedown", (e) => { if (!drop.hidden && !box.contains(e.target)) closeList(true); });
+    const upperRow = el("div", "widget-checks-top"), bottom = el("div", "widget-checks-bottom");
+    upperRow.append(all, none);
     bottom.append(cancel, ok);
-    drop.append(top, list, bottom);
+    drop.append(upperRow, list, bottom);
     box.append(face, drop);
     row.appendChild(box);
     shown();
@@ -1557,18 +1387,32 @@
     if (label) row.appendChild(label);
     div.appendChild(row);
     div.dataset.kind = w.kind;
+    // A value the server did not keep changed nothing: the widget is drawn
+    // again with the value in force (the session's last kept, else its
+    // own), and says why beneath it.
+    const refused = (why) => {
+      div.replaceChildren();
+      widget(div, pane);
+      div.dataset.sent = "error";
+      div.title = why;
+      div.appendChild(el("div", "widget-why", why));
+    };
     const send = (value) => {
       div.dataset.value = value;
       div.dataset.sent = "0";
+      const why = div.querySelector(".widget-why");
+      if (why) why.remove();
+      div.title = "";
       const body = new URLSearchParams({ pane: pane.name, value: value });
       fetch(base + "widget/" + path, { method: "POST", credentials: "same-origin", body: body })
-        .then(answered)
+        .then(answered, unreachable)
         .then(({ ok, j }) => {
-          if (!ok) { div.dataset.sent = "error"; div.title = j.error || "The value was not sent"; return; }
+          if (!ok) { refused("The value was not kept: " + (j.error || "the server refused it")); return; }
+          w.value = value;
           (j.redraw || []).forEach(redraw);
           div.dataset.sent = "1";
         })
-        .catch(() => { div.dataset.sent = "error"; });
+        .catch((e) => refused("The value was not sent: " + e.message));
     };
     const kind = w.kind;
     const number = (text, fallback) => { const v = parseFloat(text); return isNum(String(text).trim()) ? v : fallback; };
@@ -1642,37 +1486,36 @@
     root.textContent = "";
     const panes = model.panes;
     if (!panes.length) { root.appendChild(el("p", "message", "This dashboard has no panes.")); return; }
-    const r0 = panes[0];
-    let width = isNum(r0.widthExp) ? parseFloat(r0.widthExp) : window.innerWidth;
-    let height = isNum(r0.heightExp) ? parseFloat(r0.heightExp) : window.innerHeight;
-    if (model.fitWidth) width = window.innerWidth;
-    if (model.fitHeight) height = window.innerHeight;
+    // The dashboard's size and each pane's box, as the server placed them.
     const canvas = el("div", "canvas");
-    canvas.style.width = width + "px";
-    canvas.style.height = height + "px";
+    const sized = (m) => {
+      canvas.style.width = m.canvas[0] + "px";
+      canvas.style.height = m.canvas[1] + "px";
+    };
+    sized(model);
     canvas.style.backgroundColor = model.background || "#ffffff";
     root.appendChild(canvas);
-    const laid = layout(panes, width, height);
+    let boxes = panes.map((p) => p.box);
     const made = [];
     // A pane drawn again in its place: what a widget's value changed.
     redraw = (i) => {
       const old = made[i];
       if (!old) return;
-      old.querySelectorAll("canvas").forEach((c) => { const chart = window.Chart && Chart.getChart(c); if (chart) chart.destroy(); });
+      old.querySelectorAll("canvas").forEach((c) => { const graph = window.Chart && Chart.getChart(c); if (graph) graph.destroy(); });
       const fresh = makePane(i);
       old.replaceWith(fresh);
       fresh.$draw();
     };
     const makePane = (i) => {
       const pane = panes[i];
-      const r = laid.rect[i];
+      const r = boxes[i];
       const div = el("div", "pane");
       div.dataset.pane = pane.name;
       div.dataset.show = pane.show;
-      div.style.left = r.x + "px";
-      div.style.top = r.y + "px";
-      div.style.width = r.w + "px";
-      div.style.height = r.h + "px";
+      div.style.left = r[0] + "px";
+      div.style.top = r[1] + "px";
+      div.style.width = r[2] + "px";
+      div.style.height = r[3] + "px";
       if (pane.color) div.style.backgroundColor = pane.color;
       if (pane.fontColor) div.style.color = pane.fontColor;
       if (model.hasBorder) div.style.border = model.borderSize + "px solid " + model.borderColor;
@@ -1687,15 +1530,39 @@
       } });
     };
     panes.forEach((pane, i) => {
-      if (laid.children[i].length) return; // a parent is the room of its children
+      if (!pane.leaf) return; // a parent is the room of its children
       const div = makePane(i);
       canvas.appendChild(div);
       div.$draw();
     });
+    // A dashboard that fits the window follows it: once the window has
+    // stopped changing, the server places the panes for its new size and
+    // those whose room changed are drawn again there.
+    let settling = 0;
+    window.addEventListener("resize", () => {
+      if (!model.fitWidth && !model.fitHeight) return;
+      clearTimeout(settling);
+      settling = setTimeout(() => {
+        fetch(base + "dash/" + path + windowSize(), { credentials: "same-origin" })
+          .then(answered)
+          .then(({ ok, j }) => {
+            if (!ok || j.panes.length !== panes.length) return;
+            const before = boxes;
+            boxes = j.panes.map((p) => p.box);
+            sized(j);
+            boxes.forEach((b, i) => { if (made[i] && b.some((v, k) => v !== before[i][k])) redraw(i); });
+            root.dataset.width = String(j.canvas[0]);
+          })
+          .catch(() => {});
+      }, 150);
+    });
     root.dataset.ready = "1";
   }
 
-  fetch(base + "dash/" + path, { credentials: "same-origin" })
+  // The window's size, which the server places the panes of a fitted dashboard in.
+  function windowSize() { return "?w=" + window.innerWidth + "&h=" + window.innerHeight; }
+
+  fetch(base + "dash/" + path + windowSize(), { credentials: "same-origin" })
     .then(answered, unreachable)
     .then(({ ok, j }) => {
       if (!ok) { root.textContent = j.error; root.dataset.ready = "error"; return; }

@@ -3,7 +3,9 @@
 tarvo-server and prints what the page shows as one JSON object.
 
   dashboard_browser.py signin URL USER PASSWORD
-      opens URL (the sign-in page), signs in, reports the page's message and cookie
+      opens URL (the sign-in page), signs in, reports the page's message,
+      cookie and address, then reloads it and reports its address and
+      message again ("reloaded")
   dashboard_browser.py view URL USER PASSWORD SCREENSHOT
       opens URL, reports the sign-in page, signs in, waits for the dashboard
       and reports the panes' boxes, the table's cells and the pager
@@ -30,6 +32,12 @@ tarvo-server and prints what the page shows as one JSON object.
       and reports each chart's values, each area's cells as shown (with
       their weight, colours and alignment), each table's rows and each
       card's lines (with whether its formula loaded and why it failed)
+  dashboard_browser.py resized URL USER PASSWORD SCREENSHOT WIDTH HEIGHT
+      opens URL, signs in, waits for every pane and reports the window's
+      inner size, each pane's box and, for a worksheet area, its table's
+      own size and drawn box within its content box ("before"); sets the
+      window's size to WIDTH by HEIGHT, waits for the page to follow it and
+      reports again ("after")
   dashboard_browser.py paging URL USER PASSWORD SCREENSHOT
       opens URL, signs in, waits for the first table pane and reports it
       ("first"); scrolls it to its foot and asks for the next page
@@ -114,8 +122,10 @@ def chart_report(driver):
         " legend: (() => { const l = p.querySelector('.chart-legend'); if (!l) return null;"
         "   const b = l.parentElement.getBoundingClientRect(), o = l.getBoundingClientRect();"
         "   return {x: o.left - b.left, y: o.top - b.top, w: b.width, h: b.height,"
-        "     entries: [...l.querySelectorAll('.legend-item')].map(i => ({name: i.querySelector('.legend-text').textContent,"
-        "       color: getComputedStyle(i.querySelector('.legend-chip')).backgroundColor}))}; })(),"
+        "     names: [...l.querySelectorAll('.legend-name')].map(n => n.textContent),"
+        "     entries: [...l.querySelectorAll('.legend-item')].map(i => { const c = i.querySelector('.legend-chip, .legend-bubble');"
+        "       return {name: i.querySelector('.legend-text').textContent, color: getComputedStyle(c).backgroundColor,"
+        "         size: c.getBoundingClientRect().width}; })}; })(),"
         " ticks: (() => { const c = window.Chart && p.querySelector('canvas') && Chart.getChart(p.querySelector('canvas'));"
         "   return c && c.scales && c.scales.y ? c.scales.y.ticks.map(t => String(t.label)) : []; })(),"
         " tip: (() => { const c = window.Chart && p.querySelector('canvas') && Chart.getChart(p.querySelector('canvas'));"
@@ -169,11 +179,16 @@ def widget_state(driver):
     return driver.execute_script(WIDGETS)
 
 
-def widgets(driver, argv, out):
-    out["before"] = widget_state(driver)
+def move_slider(driver, value):
+    """Moves the first slider to value as a drag that ends there would."""
     driver.execute_script(
         "const i = document.querySelector('.pane.widget-pane input.widget-slider');"
-        "i.value = arguments[0]; i.dispatchEvent(new Event('input')); i.dispatchEvent(new Event('change'));", argv[6])
+        "i.value = arguments[0]; i.dispatchEvent(new Event('input')); i.dispatchEvent(new Event('change'));", value)
+
+
+def widgets(driver, argv, out):
+    out["before"] = widget_state(driver)
+    move_slider(driver, argv[6])
     try:
         WebDriverWait(driver, 30).until(lambda d: d.execute_script(
             "const w = document.querySelector('.pane.widget-pane');"
@@ -211,6 +226,31 @@ def evaluated(driver, argv, out):
     driver.save_screenshot(argv[5])
 
 
+BOXES = ("const c = document.querySelector('.canvas'), o = c.getBoundingClientRect();"
+         "const box = (e) => { const b = e.getBoundingClientRect();"
+         " return {x: b.left - o.left, y: b.top - o.top, w: b.width, h: b.height}; };"
+         "return {width: window.innerWidth, height: window.innerHeight,"
+         " panes: [...document.querySelectorAll('.pane')].map(p => { const t = p.querySelector('table.area'),"
+         "   s = p.querySelector('.table-scroll');"
+         "   return {name: p.dataset.pane, box: box(p), area: t ? {natural: {w: t.offsetWidth, h: t.offsetHeight},"
+         "     content: box(s), drawn: box(t), cells: [...t.querySelectorAll('tbody td')].length} : null}; })};")
+
+
+def resized(driver, argv, out):
+    wait_for_panes(driver)
+    out["before"] = driver.execute_script(BOXES)
+    driver.set_window_size(int(argv[6]), int(argv[7]))
+    width = driver.execute_script("return window.innerWidth;")
+    try:
+        WebDriverWait(driver, 30).until(lambda d: d.execute_script(
+            "return document.getElementById('dashboard').dataset.width === String(arguments[0]);", width))
+    except Exception:
+        pass
+    wait_for_panes(driver)
+    out["after"] = driver.execute_script(BOXES)
+    driver.save_screenshot(argv[5])
+
+
 def charts(driver, argv, out):
     folder = argv[7]
     wait_for_panes(driver)
@@ -242,6 +282,7 @@ def run(argv, act):
         out["title"] = driver.title
         out["message"] = text_of(driver, "message")
         out["cookies"] = cookies(driver)
+        out["address"] = driver.current_url
         act(driver, argv, out)
     except Exception as error:  # the report says what went wrong
         out["error"] = repr(error)
@@ -276,6 +317,10 @@ def paging(driver, argv, out):
 
 def steps(driver, argv, out):
     command = argv[1]
+    if command == "signin":
+        # A reload of where the sign-in led only reads that page again.
+        driver.refresh()
+        out["reloaded"] = {"address": driver.current_url, "message": text_of(driver, "message")}
     if command == "charts":
         charts(driver, argv, out)
     if command == "widgets":
@@ -302,6 +347,8 @@ def steps(driver, argv, out):
         evaluated(driver, argv, out)
     if command == "paging":
         paging(driver, argv, out)
+    if command == "resized":
+        resized(driver, argv, out)
     if command == "view":
         try:
             WebDriverWait(driver, 30).until(

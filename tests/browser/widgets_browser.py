@@ -5,8 +5,7 @@ object.
 
   widgets_browser.py page URL USER PASSWORD SCREENSHOT SEARCH STEP UNCHECK FROM
       opens URL, signs in and waits for every pane and the auto-filter
-      lists; reports the combos' items, the tables' first column and note
-      of rows left out, and the maps' regions ("before"); unchecks the item UNCHECK of the check list
+      lists; reports the combos' items, the tables' first column and the maps' regions ("before"); unchecks the item UNCHECK of the check list
       and reports again once the panes are drawn again ("unchecked"); types
       SEARCH into the search box and reports again ("searched"); sets the
       start of the date range to FROM (yyyy-mm-dd) and reports again
@@ -32,10 +31,18 @@ object.
       screenshot of the open list; the first time it is open the page is
       also scrolled up a little and the list reported ("scrolled"); each
       open list says whether it lies inside the window and against its face
+  widgets_browser.py values URL USER PASSWORD SCREENSHOT SLIDER ITEM SEARCH FROM
+      opens URL, signs in and reports every chart's values, every table's
+      rows and every card's formula line (its font size and whether it
+      fits its pane's width) once all are drawn ("before");
+      then again after each widget move, once what it moved is drawn
+      again: the slider to SLIDER ("slid"), ITEM unchecked in the check
+      list ("unchecked"), SEARCH typed into the search box ("searched"),
+      the date range's start set to FROM ("dated"); keeps a screenshot
   widgets_browser.py refused URL USER PASSWORD SCREENSHOT SEARCH
       opens URL, signs in, puts SEARCH in the search box as one change and
       reports what its sending ended in and why, as the widget says it
-      ("widget")
+      beneath itself, and what the box holds then ("widget")
 """
 import sys
 
@@ -44,7 +51,7 @@ sys.dont_write_bytecode = True  # the tree the tests run from stays as it is
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-from dashboard_browser import run
+from dashboard_browser import move_slider, run, wait_for_panes
 
 READY = ("const r = document.getElementById('dashboard');"
          "if (!r || !r.dataset.ready) return false;"
@@ -63,7 +70,6 @@ REPORT = ("return {"
           "   .map(i => i.value),"
           " tables: [...document.querySelectorAll('.pane[data-show=table]')].map(p => ({name: p.dataset.pane,"
           "   loaded: p.dataset.loaded || '',"
-          "   note: p.querySelector('.rows-note') ? p.querySelector('.rows-note').textContent : '',"
           "   first: [...p.querySelectorAll('table.frame tbody tr')].map(r => r.children[0].textContent)})),"
           " maps: [...document.querySelectorAll('.pane.chart-pane')].map(p => ({name: p.dataset.pane,"
           "   step: p.querySelector('.chart-area') ? (p.querySelector('.chart-area').dataset.step || '') : '',"
@@ -207,11 +213,49 @@ def refused(driver, argv, out):
     sent(driver, "Text - Search Box", out)
     out["widget"] = driver.execute_script(
         "const p = document.querySelector('.pane.widget-pane[data-kind=\"Text - Search Box\"]');"
-        "return {sent: p.dataset.sent || '', why: p.title};")
+        "const w = p.querySelector('.widget-why'), i = p.querySelector('input.widget-input');"
+        "return {sent: p.dataset.sent || '', why: p.title, said: w ? w.textContent : '', value: i ? i.value : null};")
+
+
+VALUES = ("return {"
+          " charts: [...document.querySelectorAll('.pane.chart-pane')].map(p => ({name: p.dataset.pane,"
+          "   values: [...p.querySelectorAll('table.chart-values tr')].map(r => [...r.children].map(td => td.textContent))})),"
+          " tables: [...document.querySelectorAll('.pane[data-show=table]')].map(p => ({name: p.dataset.pane,"
+          "   rows: [...p.querySelectorAll('table.frame tbody tr')].map(r => [...r.children].map(td => td.textContent))})),"
+          " cards: [...document.querySelectorAll('.card-formula')].map(l => ({name: l.closest('.pane').dataset.pane,"
+          "   loaded: l.dataset.loaded || '', value: l.textContent,"
+          "   size: getComputedStyle(l).fontSize, fits: l.scrollWidth <= l.clientWidth}))};")
+
+
+def values(driver, argv, out):
+    wait_for_panes(driver)
+    out["before"] = driver.execute_script(VALUES)
+    move_slider(driver, argv[6])
+    sent(driver, "Slider - Integer", out)
+    wait_for_panes(driver)
+    out["slid"] = driver.execute_script(VALUES)
+    driver.find_element(By.CSS_SELECTOR, ".pane.widget-pane .widget-checks-face").click()
+    driver.find_element(By.CSS_SELECTOR, ".pane.widget-pane input[type=checkbox][value='" + argv[7] + "']").click()
+    driver.find_element(By.CSS_SELECTOR, ".pane.widget-pane .widget-checks-ok").click()
+    sent(driver, "Checkbox Combo - Auto Filter", out)
+    wait_for_panes(driver)
+    out["unchecked"] = driver.execute_script(VALUES)
+    search = driver.find_element(By.CSS_SELECTOR, ".pane.widget-pane input.widget-input")
+    search.send_keys(argv[8])
+    driver.execute_script("arguments[0].dispatchEvent(new Event('change'));", search)
+    sent(driver, "Text - Search Box", out)
+    wait_for_panes(driver)
+    out["searched"] = driver.execute_script(VALUES)
+    driver.execute_script("const i = document.querySelector('.pane.widget-pane input.widget-from');"
+                          "i.value = arguments[0]; i.dispatchEvent(new Event('change'));", argv[9])
+    sent(driver, "Date Range", out)
+    wait_for_panes(driver)
+    out["dated"] = driver.execute_script(VALUES)
+    driver.save_screenshot(argv[5])
 
 
 def main(argv):
-    modes = {"page": page, "looks": looks, "checklist": checklist, "refused": refused}
+    modes = {"page": page, "looks": looks, "checklist": checklist, "refused": refused, "values": values}
     return run(argv, modes.get(argv[1], lambda driver, argv, out: None))
 
 if __name__ == "__main__":

@@ -14,6 +14,8 @@
 #include "dataserver/serve/DataServerListener.h"
 #include "dataserver/store/PostgresStore.h"
 #include "dataserver/store/SqliteStore.h"
+#include "support/HeadlessBrowser.h"
+#include "support/Screenshot.h"
 #include "support/TestPostgres.h"
 #include "dataserver/publish/WebCharts.h"
 #include "dataframe/graph/DF_Graph.h"
@@ -480,7 +482,7 @@ const std::string Q = "\"";
 // sorted by region): a data-frame pane of Small and a bar chart of it.
 std::string PipelineDocument(const std::string& salesGroup = "main",
                              const std::vector<std::pair<std::string, std::vector<std::string>>>& moreSteps = {},
-                             std::vector<ByteStream> morePanes = {})
+                             std::vector<ByteStream> morePanes = {}, const std::string& barValues = "=Small!B:B")
 {
     GlobalGraph graph;
     graph.AddNode("Sales", 0, GGNode::Live, "");
@@ -502,7 +504,7 @@ std::string PipelineDocument(const std::string& salesGroup = "main",
     chain(at, steps);
 
     BarChartData bar;
-    bar.Values = "=Small!B:B";
+    bar.Values = barValues;
     bar.Labels = "=Small!A:A";
     ByteStream frame;
     frame.AddDouble("RowHeight", 22.0);
@@ -773,7 +775,7 @@ TEST(EvaluationQueue, RequestsJoinQueueAndAreBounded)
     DataServer::EvaluationQueue::Answer kept;
     EXPECT_TRUE(queue.Kept(last, kept));
     std::atomic<int> failures{0};
-    const auto fail = [&] { return DataServer::EvaluationQueue::Answer{false, "no", {}}; };
+    const auto fail = [&] { return DataServer::EvaluationQueue::Answer{false, "no", {}, nullptr}; };
     const auto failed = [&](const DataServer::EvaluationQueue::Answer& a) { failures += a.ok ? 0 : 1; };
     queue.Request(last, "s3", slow, count);
     EXPECT_EQ(answered.load(), expected + 1) << "answered from what is kept";
@@ -980,12 +982,14 @@ protected:
         DataServer::InstallDocumentEvaluator(&evaluator);
         DataServer::ListenerSettings listening;
         listening.port = 0; // any free port
+        // The page's own files from the source tree, for the browser tests.
+        listening.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
         listener = std::make_unique<DataServer::Listener>(*core, listening);
         ASSERT_TRUE(listener->Start(error)) << error;
         serving = std::thread([this] { listener->Run(false); });
         const HttpAnswer signin =
             Http(listener->Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}}));
-        ASSERT_EQ(signin.status, 200) << signin.body;
+        ASSERT_EQ(signin.status, 303) << signin.body;
         cookie = SessionCookie(signin);
     }
     void TearDown() override
@@ -1142,6 +1146,199 @@ TEST_P(EvaluatedRoutes, APipelinesTableIsPagedFromTheEvaluation)
         EXPECT_EQ(answer.status, c.status) << answer.body;
         EXPECT_NE(answer.body.find(c.holds), std::string::npos) << answer.body;
     }
+}
+
+// In a real headless chromium, each widget moved means what it means in the
+// program: the slider's value reaches WIDGET in the pipeline's step, so the
+// table, the chart and the card over it show what the server's evaluation of
+// the document gives for that value; the check list, the search box and the
+// date range give no value, so every pane stays as the evaluation with the
+// slider alone gives it.
+TEST_P(EvaluatedRoutes, InABrowserEveryPaneShowsTheEvaluationOfTheSessionsWidgetValues)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    WriteSales(*store, "main");
+    const std::string bytes = PipelineDocument(
+        "main", {{"ADDCOLUMN", {"W", "WIDGET(\"Board\",\"Pane_Slider\")*2", "INT"}}},
+        Streams(CardPane("Card", "=SUM(Small!C:C)", "#,##0"),
+                WidgetOf("Pane_Slider", "Slider - Integer", "", {{"0"}, {"30"}, {"0"}, {"1000"}}),
+                WidgetOf("Pane_Checks", "Checkbox Combo - Auto Filter", "", {}, "Small!A:A"),
+                WidgetOf("Pane_Search", "Text - Search Box", "", {}, "Small!A:A"),
+                WidgetOf("Pane_Dates", "Date Range", "", {{"1/1/2024"}, {"2/1/2024"}}, "Small!A:A"),
+                CardPane("Wide", "=SUM(Small!C:C)*10", "#,##0")),
+        "=Small!C:C");
+    std::string error;
+    ASSERT_TRUE(store->PutDashboard("main", "Board", bytes, {}, error)) << error;
+    const std::string report = tarvo::test::HeadlessBrowser(
+        {"values", "http://127.0.0.1:" + std::to_string(listener->Port()) + "/dash/main/Board", "viewer", "viewer-pw",
+         tarvo::test::ShotPath("web_widget_values.png"), "400", "South", "nor", "2024-01-05"},
+        "widgets_browser.py");
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    std::string_view failure;
+    ASSERT_NE(page["error"].get(failure), simdjson::SUCCESS) << report;
+    std::vector<std::string> sent;
+    for (std::string_view s : page["sent"].get_array())
+        sent.emplace_back(s);
+    EXPECT_EQ(sent, (std::vector<std::string>{"1", "1", "1", "1"})) << report;
+
+    // What a pane shows, as texts: the chart's values, the table's rows, the card's line.
+    using Shown = std::map<std::string, std::vector<std::vector<std::string>>>;
+    const auto shownOnPage = [&](const char* state) {
+        Shown out;
+        for (simdjson::dom::element chart : page[state]["charts"].get_array())
+            for (simdjson::dom::element row : chart["values"].get_array())
+                out[std::string(Text(chart["name"]))].push_back({std::string(Text(row.at(3)))});
+        for (simdjson::dom::element table : page[state]["tables"].get_array())
+            for (simdjson::dom::element row : table["rows"].get_array()) {
+                std::vector<std::string> cells;
+                for (std::string_view cell : row.get_array())
+                    cells.emplace_back(cell);
+                out[std::string(Text(table["name"]))].push_back(cells);
+            }
+        for (simdjson::dom::element card : page[state]["cards"].get_array())
+            out[std::string(Text(card["name"]))].push_back({std::string(Text(card["value"]))});
+        return out;
+    };
+    // The same panes as the server's evaluation of the document makes them
+    // for the widget values given.
+    const auto evaluatedFor = [&](const DataServer::WidgetValues& widgets) {
+        Shown out;
+        EvaluatedDocument evaluated;
+        DataServer::DashboardDocument document;
+        std::string why;
+        if (!Evaluate(bytes, widgets, evaluated, document, why) || !evaluated.tables.count("Small")) {
+            ADD_FAILURE() << why;
+            return out;
+        }
+        simdjson::dom::parser p1, p2, p3;
+        simdjson::dom::element chart, rows, card;
+        DataServer::LiveSheets sheets(*store, document, "tarvo", "main", DataServer::QueryLimits(), &evaluated);
+        const std::string chartJson = DataServer::ChartPaneJson(document, "C", sheets);
+        const std::string rowsJson = DataServer::RowsPageJson(document, "Small", *evaluated.tables.at("Small"), 0, 100);
+        const std::string cardJson = DataServer::CardPaneJson(document, 3, evaluated);
+        if (p1.parse(chartJson).get(chart) || p2.parse(rowsJson).get(rows) || p3.parse(cardJson).get(card)) {
+            ADD_FAILURE() << chartJson << rowsJson << cardJson;
+            return out;
+        }
+        for (double y : FirstSeries(chart)) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.17g", y);
+            out["Pane_2"].push_back({text});
+        }
+        for (simdjson::dom::element row : rows["rows"].get_array()) {
+            std::vector<std::string> cells;
+            for (simdjson::dom::element cell : row.get_array())
+                cells.emplace_back(cell.is_string() ? std::string(cell.get_string().value()) : Text(cell["t"]));
+            out["Pane_1"].push_back(cells);
+        }
+        out["Card"].push_back({std::string(Text(card["value"]))});
+        const std::string wideJson = DataServer::CardPaneJson(document, 8, evaluated);
+        if (p3.parse(wideJson).get(card)) {
+            ADD_FAILURE() << wideJson;
+            return out;
+        }
+        out["Wide"].push_back({std::string(Text(card["value"]))});
+        return out;
+    };
+    const Shown at30 = evaluatedFor({{"Pane_Slider", "30"}}), at400 = evaluatedFor({{"Pane_Slider", "400"}});
+    ASSERT_EQ(at400.at("Card"), (std::vector<std::vector<std::string>>{{"3,200"}})) << "4 rows of twice 400";
+    ASSERT_EQ(at400.at("Pane_1").size(), 4u);
+    ASSERT_NE(at30.at("Pane_2"), at400.at("Pane_2"));
+    EXPECT_EQ(shownOnPage("before"), at30) << report;
+    EXPECT_EQ(shownOnPage("slid"), at400) << report;
+    for (const char* state : {"unchecked", "searched", "dated"})
+        EXPECT_EQ(shownOnPage(state), at400) << state << ": " << report;
+    // A card's lines take 0.75 px per size of their style (S20 here), as
+    // every other text of the page, and a value that takes most of a narrow
+    // pane fits in it.
+    EXPECT_EQ(at400.at("Wide"), (std::vector<std::vector<std::string>>{{"32,000"}}));
+    for (simdjson::dom::element card : page["slid"]["cards"].get_array()) {
+        SCOPED_TRACE(Text(card["name"]));
+        EXPECT_EQ(Text(card["size"]), "15px") << report;
+        EXPECT_TRUE(card["fits"].get_bool().value()) << report;
+    }
+}
+
+// In a real headless chromium, a dashboard whose browser fit is set to the
+// window's width and height follows the window as it is resized, and its
+// worksheet area, set to fit its pane (the pane's default), is drawn whole,
+// scaled into its pane and centred as the program's worksheet pane fits it.
+TEST_P(EvaluatedRoutes, InABrowserAFittedDashboardFollowsTheWindowAndItsAreaFitsItsPane)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    // The Layout page's browser fit, both ways, over the document of Cells.
+    const std::string cells = AreaDocument();
+    ByteStream root(true);
+    ASSERT_TRUE(root.LoadStream(cells.data(), cells.size()));
+    ByteStream fitted(false);
+    for (uint64_t i = 0; i < root.GetRecordCount(); ++i) {
+        const std::string key = root.GetRecordKey(i);
+        ByteStream sub;
+        std::string text;
+        if (key == "Data" && root.GetStream(key, sub)) {
+            ByteStream data = sub.GetCopy();
+            data.AddBool("BrowserFitW", true);
+            data.AddBool("BrowserFitH", true);
+            fitted.AddStream(key, data);
+        } else if (root.GetStream(key, sub)) {
+            fitted.AddStream(key, sub);
+        } else if (root.GetString(key, text)) {
+            fitted.AddString(key, text);
+        }
+    }
+    std::string bytes(fitted.GetStreamSize(), '\0');
+    fitted.GetStream(bytes.data());
+    std::string error;
+    ASSERT_TRUE(store->PutDashboard("main", "Fitted", bytes, {}, error)) << error;
+    const std::string report = tarvo::test::HeadlessBrowser(
+        {"resized", "http://127.0.0.1:" + std::to_string(listener->Port()) + "/dash/main/Fitted", "viewer", "viewer-pw",
+         tarvo::test::ShotPath("web_fitted_resized.png"), "900", "640"});
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    std::string_view failure;
+    ASSERT_NE(page["error"].get(failure), simdjson::SUCCESS) << report;
+    const auto number = [](simdjson::dom::element e) { return e.get_double().value(); };
+    for (const char* state : {"before", "after"}) {
+        SCOPED_TRACE(state);
+        const double width = number(page[state]["width"]), height = number(page[state]["height"]);
+        std::map<std::string, simdjson::dom::element> panes;
+        for (simdjson::dom::element pane : page[state]["panes"].get_array())
+            panes[std::string(Text(pane["name"]))] = pane;
+        ASSERT_TRUE(panes.count("Pane_1") && panes.count("Pane_2")) << report;
+        // The two panes share the window's width, each its whole height.
+        for (const char* name : {"Pane_1", "Pane_2"}) {
+            EXPECT_NEAR(number(panes[name]["box"]["w"]), width / 2, 1.0) << name << ": " << report;
+            EXPECT_NEAR(number(panes[name]["box"]["h"]), height, 1.0) << name << ": " << report;
+        }
+        // The area's table as the program's worksheet pane fits it into its
+        // content box (UILib::RescaleToFitBox): scaled by the smaller of the
+        // two ratios of the box to the table, about the box's centre.
+        const simdjson::dom::element area = panes["Pane_1"]["area"];
+        const double bx = number(area["content"]["x"]), by = number(area["content"]["y"]);
+        const double bw = number(area["content"]["w"]), bh = number(area["content"]["h"]);
+        const double w = number(area["natural"]["w"]), h = number(area["natural"]["h"]);
+        const double scale = bw / bh >= w / h ? bh / h : bw / w;
+        EXPECT_GT(std::abs(scale - 1.0), 0.05) << "the fit scales the table: " << report;
+        EXPECT_NEAR(number(area["drawn"]["x"]), bx + (bw - w * scale) / 2, 1.0) << report;
+        EXPECT_NEAR(number(area["drawn"]["y"]), by + (bh - h * scale) / 2, 1.0) << report;
+        EXPECT_NEAR(number(area["drawn"]["w"]), w * scale, 1.0) << report;
+        EXPECT_NEAR(number(area["drawn"]["h"]), h * scale, 1.0) << report;
+        EXPECT_EQ(area["cells"].get_int64().value(), 8) << "every cell of A1:B4: " << report;
+    }
+    EXPECT_NEAR(number(page["after"]["width"]), 900, 20) << report;
+    EXPECT_LT(number(page["after"]["panes"].at(0)["box"]["w"]), number(page["before"]["panes"].at(0)["box"]["w"]))
+        << report;
 }
 
 // Two instances of the server on one PostgreSQL database: an upload through

@@ -621,7 +621,7 @@ void CheckACrowdOfWrongWebSignIns(HostileClients& t, size_t maxUnsigned, int gue
     const uint16_t port = t.server->Port();
     const dstest::web::HttpAnswer signedIn =
         Http(port, "POST", "/ds/signin", {}, Form({{"user", "other"}, {"password", "other-password"}}));
-    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+    ASSERT_EQ(signedIn.status, 303) << signedIn.body;
     const std::string cookie = dstest::web::SessionCookie(signedIn);
     ASSERT_FALSE(cookie.empty());
     Peer viewer(port);

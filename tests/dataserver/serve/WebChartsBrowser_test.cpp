@@ -7,6 +7,7 @@
 #include "support/HeadlessBrowser.h"
 #include "support/Screenshot.h"
 
+#include "core/basics/StringLib.h"
 #include "data/looks/ChartTypeRecords.h"
 #include "data/looks/ChartScales.h"
 #include "data/looks/ChartSeries.h"
@@ -366,7 +367,12 @@ TEST_F(WebChartsBrowser, BubblesTakeTheProgramsShapesAndFill)
     series[3].Marker.Color = 0x123456; // its own colour and its shape, none
     series[3].Marker.Shape = 0;
     std::vector<Published> charts;
-    charts.push_back({"Shapes", "Bubble", ChartEntry("BubblePlot", ChartBase("BubblePlot", "Shapes"), series, BubblePlotFormat())});
+    ChartBase details("BubblePlot", "Shapes");
+    details.Legend.Show = true;
+    details.Legend.ChipSize = 2;
+    BubblePlotFormat format;
+    format.MinChipSize = 0.25f;
+    charts.push_back({"Shapes", "Bubble", ChartEntry("BubblePlot", details, series, format)});
     std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_bubble_shapes.png");
     ASSERT_TRUE(panes.count("Pane_Shapes")) << report;
     std::map<int64_t, std::vector<std::pair<std::string, std::string>>> drawn; // per series: shape, fill
@@ -383,6 +389,34 @@ TEST_F(WebChartsBrowser, BubblesTakeTheProgramsShapesAndFill)
         }
     }
     EXPECT_EQ(drawn.count(3), 0u) << "a marker of no shape: " << report;
+
+    // The size legend as the program's: a column per series, each a row per
+    // level of the largest size (2): the level's value to two decimals
+    // beside a sample of the diameter the program gives it, from a quarter
+    // of the largest (2 x 18) up to the largest.
+    const simdjson::dom::element legend = panes["Pane_Shapes"]["legend"];
+    std::vector<std::string> names;
+    for (simdjson::dom::element n : legend["names"].get_array())
+        names.emplace_back(n.get_string().value());
+    EXPECT_EQ(names.size(), 4u) << report;
+    const float shares[] = {0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
+    std::vector<std::string> texts, expected;
+    std::vector<double> sizes, diameters;
+    for (simdjson::dom::element e : legend["entries"].get_array()) {
+        texts.emplace_back(e["name"].get_string().value());
+        sizes.push_back(e["size"].get_double().value());
+    }
+    for (int s = 0; s < 4; ++s)
+        for (float share : shares) {
+            std::string text = SLib::STR_FromNum(2.0f * share);
+            SLib::STR_DecimalRound(text, 2);
+            expected.push_back(text);
+            diameters.push_back(0.25 * 36 + share * (36 - 0.25 * 36));
+        }
+    EXPECT_EQ(texts, expected) << report;
+    ASSERT_EQ(sizes.size(), diameters.size()) << report;
+    for (size_t i = 0; i < sizes.size(); ++i)
+        EXPECT_NEAR(sizes[i], diameters[i], 0.5) << i << ": " << report;
 }
 
 // A highlighted slice is pushed out along its middle by its highlight's

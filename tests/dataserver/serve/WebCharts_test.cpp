@@ -81,6 +81,14 @@ void ExpectNumbers(const std::vector<double>& got, const std::vector<double>& ex
     }
 }
 
+// The parsed model of a chart pane.
+Element Parsed(simdjson::dom::parser& parser, const std::string& model)
+{
+    Element root;
+    EXPECT_EQ(parser.parse(model).get(root), simdjson::SUCCESS) << model;
+    return root;
+}
+
 class WebCharts : public dstest::StoreFixture {
 protected:
     void SetUp() override
@@ -97,31 +105,44 @@ protected:
         const MiniFrad days = dstest::MakeTable({"When", "Amount"}, {TypeDatetime, TypeBigFloat},
                                                 {{"2024-01-01", "1"}, {"2024-01-15", "2"}, {"2024-03-10", "3"}});
         ASSERT_TRUE(store.WriteTable("main", "Days", days, true, error)) << error;
+        // 4-byte floats, which no double of few digits holds exactly.
+        const MiniFrad floats = dstest::MakeTable({"Name", "Share"}, {TypeText, TypeFloat},
+                                                  {{"a", "8.62"}, {"b", "0.1"}, {"c", "-1234.57"}});
+        ASSERT_TRUE(store.WriteTable("main", "Floats", floats, true, error)) << error;
     }
 
-    // The model of the chart sheet "C" of a document holding that entry
-    // beside the live sheets Sales, Blank and Days, and a sheet Piped whose
-    // rows come out of a pipeline; the worksheets of an evaluation when given.
-    std::string Model(ByteStream entry, const DataServer::EvaluatedDocument* evaluated = nullptr)
+    // A document holding the chart entries, each in a pane of its own,
+    // beside the live sheets Sales, Blank, Days and Floats, and a sheet Piped
+    // whose rows come out of a pipeline.
+    DataServer::DashboardDocument Document(std::vector<std::pair<std::string, ByteStream>> charts)
     {
         std::vector<ByteStream> nodes;
         nodes.push_back(GraphNode("Root", -1, 0, "", {}));
         AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Sales");
         AddLiveSheet(nodes, "Blank", "main", "SELECT * FROM Blank");
         AddLiveSheet(nodes, "Days", "main", "SELECT * FROM Days");
+        AddLiveSheet(nodes, "Floats", "main", "SELECT * FROM Floats");
         AddLiveSheet(nodes, "Piped", "main", "SELECT * FROM Sales");
         nodes.push_back(GraphNode(">Op", int32_t(nodes.size()) - 1, 5, "FILTER", {"Units > 3"}));
         ByteStream amount;
         amount.AddStringVector("NumFormat", {"", "#,##0.00", "0", ""});
-        std::vector<std::pair<std::string, ByteStream>> sheets;
-        sheets.emplace_back("C", std::move(entry));
-        sheets.emplace_back("Sales", std::move(amount));
-        const std::string bytes = DocumentBytes(
-            Streams(Pane("Dashboard", "800", "600", "x", -1), Pane("Pane_1", "*", "*", "", 0, "Bar", "C")),
-            std::move(nodes), std::move(sheets));
+        std::vector<ByteStream> panes = Streams(Pane("Dashboard", "800", "600", "x", -1));
+        for (const auto& chart : charts)
+            panes.push_back(Pane("Pane_" + chart.first, "*", "*", "", 0, "Bar", chart.first));
+        charts.emplace_back("Sales", std::move(amount));
+        const std::string bytes = DocumentBytes(std::move(panes), std::move(nodes), std::move(charts));
         DataServer::DashboardDocument document;
         std::string error;
         EXPECT_TRUE(DataServer::ReadDashboardDocument(bytes, document, error)) << error;
+        return document;
+    }
+    // The model of the chart sheet "C" of a Document holding that entry
+    // alone; the worksheets of an evaluation when given.
+    std::string Model(ByteStream entry, const DataServer::EvaluatedDocument* evaluated = nullptr)
+    {
+        std::vector<std::pair<std::string, ByteStream>> charts;
+        charts.emplace_back("C", std::move(entry));
+        const DataServer::DashboardDocument document = Document(std::move(charts));
         DataServer::LiveSheets live(store, document, "tarvo", "main", DataServer::QueryLimits(), evaluated);
         return DataServer::ChartPaneJson(document, "C", live);
     }
@@ -271,6 +292,19 @@ TEST_F(WebCharts, ValuesKeepTheSheetsNumberFormatAndTheNameItsCell)
     EXPECT_EQ(TextOf(s["name"]), "South");
     EXPECT_EQ(TextsOf(s["texts"]), (std::vector<std::string>{"1,234.50", "", "-20.00"}));
     EXPECT_EQ(TextsOf(s["labels"]), (std::vector<std::string>{"", "", ""})) << "no labels link: empty labels";
+
+    // A bubble's place and size are written as their sheet's columns write
+    // them too, for its tip: Units in "0", Amounts in "#,##0.00".
+    BubblePlotData bubbles;
+    bubbles.XValues = "=Sales!C:C";
+    bubbles.YValues = "={1,2,3}";
+    bubbles.ZValues = "=Sales!B:B";
+    const std::string sized =
+        Model(ChartEntry("BubblePlot", Details("BubblePlot"), std::vector<BubblePlotData>{bubbles}, BubblePlotFormat()));
+    ASSERT_EQ(parser.parse(sized).get(root), simdjson::SUCCESS) << sized;
+    s = root["series"].at(0);
+    EXPECT_EQ(TextsOf(s["xTexts"]), (std::vector<std::string>{"3", "5", ""}));
+    EXPECT_EQ(TextsOf(s["zTexts"]), (std::vector<std::string>{"1,234.50", "", "-20.00"}));
 }
 
 TEST_F(WebCharts, AwkwardLinksAndSheets)
@@ -443,14 +477,33 @@ TEST_F(WebCharts, AChartReadsAtMostItsRowLimit)
     bool cut = false;
     EXPECT_EQ(root["cut"].get(cut), simdjson::SUCCESS);
     EXPECT_TRUE(cut);
+
+    // Of the charts one reading of the sheets makes, only those over the
+    // sheet whose rows were cut say so.
+    BarChartData days;
+    days.Values = "=Days!B:B";
+    std::vector<std::pair<std::string, ByteStream>> charts;
+    charts.emplace_back("C", ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, BarChartFormat()));
+    charts.emplace_back("D", ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{days}, BarChartFormat()));
+    const DataServer::DashboardDocument document = Document(std::move(charts));
+    DataServer::LiveSheets live(store, document, "tarvo", "main", DataServer::QueryLimits());
+    for (const auto& [sheet, cutThere] : {std::pair<const char*, bool>{"C", true}, {"D", false}, {"C", true}}) {
+        simdjson::dom::parser each;
+        const Element made = Parsed(each, DataServer::ChartPaneJson(document, sheet, live));
+        ASSERT_EQ(made["cut"].get(cut), simdjson::SUCCESS) << sheet;
+        EXPECT_EQ(cut, cutThere) << sheet;
+    }
 }
 
-// The parsed model of a chart pane.
-Element Parsed(simdjson::dom::parser& parser, const std::string& model)
+// A 4-byte float's value is sent as its own shortest form, not as the
+// digits of the double it widens to (8.62, not 8.619999885559082).
+TEST_F(WebCharts, AFloatsValueIsItsOwnShortestForm)
 {
-    Element root;
-    EXPECT_EQ(parser.parse(model).get(root), simdjson::SUCCESS) << model;
-    return root;
+    BarChartData bar;
+    bar.Values = "=Floats!B:B";
+    bar.Labels = "=Floats!A:A";
+    const std::string model = Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, BarChartFormat()));
+    EXPECT_NE(model.find("\"y\":[8.62,0.1,-1234.57]"), std::string::npos) << model;
 }
 
 std::string Hex(int c)

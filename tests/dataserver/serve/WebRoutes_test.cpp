@@ -142,7 +142,7 @@ protected:
     std::string SignInCookie(const std::string& user)
     {
         const HttpAnswer answer = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", user}, {"password", user + "-pw"}}));
-        EXPECT_EQ(answer.status, 200) << answer.body;
+        EXPECT_EQ(answer.status, 303) << answer.body;
         return SessionCookie(answer);
     }
     // Serves the page's own files from the source tree, lets the viewer's
@@ -184,8 +184,83 @@ protected:
         settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
         StartListener(settings);
     }
+    // failures_browser.py MODE over /dash/main/DASHBOARD with the words
+    // after its folder, the listener stopped under the browser once the page
+    // is ready: its report.
+    std::string BrowseWhileTheServerGoes(const std::string& mode, const std::string& dashboard,
+                                         const std::vector<std::string>& words = {})
+    {
+        const std::filesystem::path folder = tarvo::test::ScratchDir(mode);
+        std::string out;
+        // The address is read before the listener is stopped under the browser.
+        std::vector<std::string> all = {mode, "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/" + dashboard,
+                                        "viewer", "viewer-pw", folder.string()};
+        all.insert(all.end(), words.begin(), words.end());
+        std::thread browsing([&] { out = tarvo::test::HeadlessBrowser(all, "failures_browser.py"); });
+        const auto deadline = std::chrono::steady_clock::now() + 120s;
+        while (!std::filesystem::exists(folder / "ready") && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(50ms);
+        StopListener();
+        std::ofstream(folder / "go") << "go";
+        browsing.join();
+        return out;
+    }
     std::string report; // the last browser's
 };
+
+// In a real headless chromium the sign-in leads to the signed-in page at an
+// address of its own, which a reload only reads again.
+TEST_F(WebRoutes, InABrowserAReloadAfterTheSignInSendsNothingAgain)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    StopListener();
+    DataServer::ListenerSettings settings = listenerSettings;
+    settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
+    StartListener(settings);
+    const std::string home = "http://127.0.0.1:" + std::to_string(Port()) + "/ds/";
+    tarvo::test::ReportCapture log(Report::Level::Info);
+    report = tarvo::test::HeadlessBrowser({"signin", home, "viewer", "viewer-pw"});
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    const auto text = [&](simdjson::simdjson_result<simdjson::dom::element> e) {
+        std::string_view v;
+        return e.get(v) == simdjson::SUCCESS ? std::string(v) : std::string("?");
+    };
+    EXPECT_EQ(text(page["address"]), home) << report;
+    EXPECT_EQ(text(page["message"]), "You are signed in as viewer.") << report;
+    EXPECT_EQ(text(page["reloaded"]["address"]), home) << report;
+    EXPECT_EQ(text(page["reloaded"]["message"]), "You are signed in as viewer.") << report;
+    // One sign-in, whatever the reload did.
+    const std::string said = log.Texts(Report::Level::Info);
+    size_t signIns = 0;
+    for (size_t at = said.find("sign-in: user \"viewer\""); at != std::string::npos;
+         at = said.find("sign-in: user \"viewer\"", at + 1))
+        ++signIns;
+    EXPECT_EQ(signIns, 1u) << said;
+}
+
+// What every browser asks of a site, its icon, is the program's own.
+TEST_F(WebRoutes, TheSitesIconIsTheProgramsIcon)
+{
+    StopListener();
+    DataServer::ListenerSettings settings = listenerSettings;
+    settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
+    StartListener(settings);
+    std::ifstream in(std::filesystem::path(TARVO_SOURCE_DIR) / "resources" / "Data" / "Icons" / "tvo_icon_48.png",
+                     std::ios::binary);
+    const std::string icon((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(icon.empty());
+    const HttpAnswer answer = Http(Port(), "GET", "/favicon.ico");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.headers.at("content-type"), "image/png");
+    EXPECT_EQ(answer.body, icon);
+    EXPECT_EQ(Http(Port(), "POST", "/favicon.ico").status, 404);
+}
 
 TEST_F(WebRoutes, BadInputGetsAClearStatusAndTheServerGoesOn)
 {
@@ -219,7 +294,12 @@ TEST_F(WebRoutes, BadInputGetsAClearStatusAndTheServerGoesOn)
     HttpAnswer file = Http(Port(), "GET", "/web/dashboard.js");
     EXPECT_EQ(file.status, 200);
     EXPECT_EQ(file.headers["content-type"], "text/javascript; charset=utf-8");
-    EXPECT_NE(file.body.find("function layout"), std::string::npos);
+    EXPECT_NE(file.body.find("from \"./looks.mjs\""), std::string::npos) << "the page is a module";
+    // Each module it imports, by its own name, as a script.
+    HttpAnswer module = Http(Port(), "GET", "/web/looks.mjs");
+    EXPECT_EQ(module.status, 200);
+    EXPECT_EQ(module.headers["content-type"], "text/javascript; charset=utf-8");
+    EXPECT_NE(module.body.find("export function fitBox"), std::string::npos);
     EXPECT_EQ(Http(Port(), "GET", "/web/dashboard.css").status, 200);
     if (std::filesystem::exists("/usr/share/javascript/chart.js/chart.min.js"))
         EXPECT_EQ(Http(Port(), "GET", "/web/chart.js").status, 200);
@@ -382,11 +462,14 @@ TEST_F(WebRoutes, ASignedInBrowserIsShownTheDashboardsOfItsGroups)
     ASSERT_TRUE(SaveReader(store, "lonely", "empty", error)) << error;
     const HttpAnswer signedIn =
         Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}}));
-    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+    // The sign-in leads to the page a reload shows again, sending nothing.
+    ASSERT_EQ(signedIn.status, 303) << signedIn.body;
+    EXPECT_EQ(signedIn.headers.at("location"), "/ds/");
     const std::string cookie = SessionCookie(signedIn);
     const HttpAnswer again = Http(Port(), "GET", "/ds/", cookie);
     ASSERT_EQ(again.status, 200);
-    for (const HttpAnswer* page : {&signedIn, &again}) {
+    {
+        const HttpAnswer* page = &again;
         for (const char* part : {"You are signed in as viewer.", "<a href=\"/dash/main/Q3\">Q3</a>",
                                  "<a href=\"/dash/main/Older\">Older</a>",
                                  "<a href=\"/dash/main/Year%20%26%20%3CPlan%3E\">Year &amp; &lt;Plan&gt;</a>",
@@ -400,7 +483,8 @@ TEST_F(WebRoutes, ASignedInBrowserIsShownTheDashboardsOfItsGroups)
         EXPECT_NE(Http(Port(), "GET", "/ds/", who).body.find("id=\"signin\""), std::string::npos) << who;
     EXPECT_EQ(Http(Port(), "GET", "/ds/?plindo=logout", cookie).status, 200);
     EXPECT_NE(Http(Port(), "GET", "/ds/", cookie).body.find("id=\"signin\""), std::string::npos);
-    const HttpAnswer lonely = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "lonely"}, {"password", "lonely-pw"}}));
+    const HttpAnswer lonely = Http(Port(), "GET", "/ds/", SessionCookie(Http(Port(), "POST", "/ds/signin", {},
+                                                                         Form({{"user", "lonely"}, {"password", "lonely-pw"}}))));
     EXPECT_NE(lonely.body.find("No dashboard is published to your groups yet."), std::string::npos) << lonely.body;
 }
 
@@ -552,9 +636,10 @@ TEST_F(WebRoutes, TheBrowserSignInSignsInTheProgramWaitingWithItsStamp)
     EXPECT_NE(ServerConnect::m_status.load(), ServerConnect::kStatusSignedIn);
 
     answer = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}, {"stamp", stamp}}));
-    ASSERT_EQ(answer.status, 200);
-    EXPECT_NE(answer.body.find("return to Tarvo"), std::string::npos) << answer.body;
+    ASSERT_EQ(answer.status, 303);
     EXPECT_FALSE(SessionCookie(answer).empty()) << "the browser is signed in too";
+    const HttpAnswer led = Http(Port(), "GET", answer.headers["location"], SessionCookie(answer));
+    EXPECT_NE(led.body.find("return to Tarvo"), std::string::npos) << answer.headers["location"] << ": " << led.body;
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (ServerConnect::m_status.load() != ServerConnect::kStatusSignedIn && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
@@ -573,8 +658,11 @@ TEST_F(WebRoutes, TheBrowserSignInSignsInTheProgramWaitingWithItsStamp)
 
     // The stamp is used up.
     answer = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "outsider"}, {"password", "outsider-pw"}, {"stamp", stamp}}));
-    EXPECT_EQ(answer.status, 200);
-    EXPECT_NE(answer.body.find("no longer waiting"), std::string::npos) << answer.body;
+    EXPECT_EQ(answer.status, 303);
+    const HttpAnswer late = Http(Port(), "GET", answer.headers["location"], SessionCookie(answer));
+    EXPECT_NE(late.body.find("no longer waiting"), std::string::npos) << late.body;
+    EXPECT_EQ(Http(Port(), "GET", answer.headers["location"]).body.find("no longer waiting"), std::string::npos)
+        << "a browser that is not signed in is asked to sign in";
 }
 
 TEST_F(WebRoutes, TheConnectionCapAndTheThrottleCoverThePages)
@@ -657,7 +745,7 @@ TEST_F(WebRoutes, ASignInDuringAStoreOutageSaysSoAndCountsNoFailure)
         << "the page that said the outage says no recovery";
     // The store answers again: the same sign-in goes through, and the log
     // says the store is back once.
-    EXPECT_EQ(Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}})).status, 200);
+    EXPECT_EQ(Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}})).status, 303);
     EXPECT_EQ(Http(Port(), "GET", "/web/api/dash/main/Q3", viewer).status, 200);
     const std::string info = said.Texts(Report::Level::Info);
     const size_t recovered = info.find("store recovered: requests reach it again");
@@ -978,16 +1066,15 @@ TEST_F(WebWidgets, CombosListWhatTheProgramListsAndMovedWidgetsDrawTheirPanesAga
     EXPECT_EQ(Http(Port(), "GET", "/web/api/items/main/Combos/" + std::to_string(index["Pane_Region"]), "").status, 401);
 
     // What a moved widget draws again: a combo the panes the evaluation
-    // makes (the chart here; the table of a live sheet reads no formula), a
-    // filtering widget bound to a column the tables of its sheet and the
-    // charts, one bound to nothing none.
+    // makes (the chart here; the table of a live sheet reads no formula); a
+    // check list, a search box or a date range, which give no value, none.
     const std::string post = "/web/api/widget/main/Combos";
     const std::pair<const char*, std::vector<std::string>> moved[] = {
         {"Pane_Region", {"Pane_Chart"}},
         {"Pane_Set", {"Pane_Chart"}},
-        {"Pane_Units", {"Pane_Table", "Pane_Chart"}},
-        {"Pane_Search", {"Pane_Table", "Pane_Chart"}},
-        {"Pane_Dates", {"Pane_Table", "Pane_Chart"}},
+        {"Pane_Units", {}},
+        {"Pane_Search", {}},
+        {"Pane_Dates", {}},
         {"Pane_Loose", {}},
     };
     for (const auto& [pane, panes] : moved) {
@@ -1033,16 +1120,11 @@ protected:
         ASSERT_TRUE(Served().WriteTable("main", "sales", SalesRows(), true, error)) << error;
         ASSERT_TRUE(Served().PutDashboard("main", "Combos", ComboDocument(), {}, error)) << error;
     }
-    void TearDown() override
-    {
-        DataServer::SetMaxFilteredRows(DataServer::kMaxFilteredRows);
-        dstest::ServerOnBothStores::TearDown();
-    }
     uint16_t Port() const { return listener->Port(); }
     std::string SignIn()
     {
         const HttpAnswer answer = Http(Port(), "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-pw"}}));
-        EXPECT_EQ(answer.status, 200) << answer.body;
+        EXPECT_EQ(answer.status, 303) << answer.body;
         return SessionCookie(answer);
     }
     // A new session with the widgets given these values.
@@ -1096,12 +1178,11 @@ protected:
     std::map<std::string, std::string> combos;
 };
 
-// Each filtering widget narrows the rows of its column's sheet for the
-// session that set it: the table pages and the chart's values both show
-// the kept rows, several filters of a sheet all hold, and another session
-// and the formulas see nothing of it. A value is only ever a value: quotes
-// and SQL in it, and the wildcards of LIKE, match themselves.
-TEST_P(WebFilters, FilteringWidgetsNarrowTheirSheetInTheirSessionAlone)
+// A check list, a search box or a date range gives no value, as in the
+// program: whatever a session sets there, the table pages and the chart of
+// its sheet show every row, for it and for another session alike. A value
+// is only ever a value: quotes and SQL in it reach no statement.
+TEST_P(WebFilters, WidgetsThatGiveNoValueNarrowNothing)
 {
     std::string error;
     const std::string bystander = SignIn();
@@ -1110,61 +1191,46 @@ TEST_P(WebFilters, FilteringWidgetsNarrowTheirSheetInTheirSessionAlone)
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> set; // pane, value
-        std::vector<std::string> regions;
-        std::vector<double> amounts;
     };
     const std::vector<std::string> all = {"North", "South", "North", "East"};
     const std::vector<double> allAmounts = {1234.5, -20, 7, 7};
     const Case cases[] = {
-        {"nothing set", {}, all, allAmounts},
-        {"two items checked", {{"Pane_Units", "+1\n3\n"}}, {"North", "South", "North"}, {1234.5, -20, 7}},
-        {"one item unchecked", {{"Pane_Units", "-1\n"}}, {"North", "North", "East"}, {1234.5, 7, 7}},
-        {"none checked", {{"Pane_Units", "+"}}, {}, {}},
-        {"none unchecked", {{"Pane_Units", "-"}}, all, allAmounts},
-        {"a text item checked", {{"Pane_Regions", "+North\n"}}, {"North", "North"}, {1234.5, 7}},
-        {"text items unchecked", {{"Pane_Regions", "-North\nEast\n"}}, {"South"}, {-20}},
-        {"no text item checked", {{"Pane_Regions", "+"}}, {}, {}},
-        {"an empty item checked", {{"Pane_Regions", "+\nEast\n"}}, {"East"}, {7}},
-        {"an empty item unchecked", {{"Pane_Regions", "-\n"}}, all, allAmounts},
-        {"a search is case-blind", {{"Pane_Search", "nOR"}}, {"North", "North"}, {1234.5, 7}},
-        {"an empty search", {{"Pane_Search", ""}}, all, allAmounts},
-        {"two days of dates", {{"Pane_Dates", "2024-01-02,2024-01-03"}}, {"South", "North"}, {-20, 7}},
-        {"an open start", {{"Pane_Dates", ",2024-01-01"}}, {"North"}, {1234.5}},
-        {"an open end", {{"Pane_Dates", "2024-01-03,"}}, {"North", "East"}, {7, 7}},
-        {"dates that are none", {{"Pane_Dates", "1/2/2024,soon"}}, all, allAmounts},
-        {"a minute of date-times", {{"Pane_Moments", "2024-01-02T00:00,2024-01-02T00:00"}}, {"South"}, {-20}},
-        {"dates written as text", {{"Pane_Days", "2024-01-03,2024-02-01"}}, {"North", "East"}, {7, 7}},
-        {"every filter holds", {{"Pane_Units", "+1\n2\n"}, {"Pane_Search", "o"}}, {"South"}, {-20}},
-        {"filters in the store and here", {{"Pane_Regions", "-East\n"}, {"Pane_Units", "-1\n"}, {"Pane_Dates", ",2024-01-02"}},
-         {"North"}, {1234.5}},
-        {"a widget bound to nothing", {{"Pane_Loose", "North"}}, all, allAmounts},
-        {"a search holding quotes and SQL", {{"Pane_Search", "x' OR '1'='1"}}, {}, {}},
-        {"a search that ends the statement", {{"Pane_Search", "'); DROP TABLE Sales; --"}}, {}, {}},
-        {"a search of a LIKE wildcard", {{"Pane_Search", "_"}}, {}, {}},
-        {"a search of a percent", {{"Pane_Search", "%"}}, {}, {}},
-        {"a checked item holding quotes and SQL", {{"Pane_Regions", "+North' OR '1'='1\n\") OR (1=1\n"}}, {}, {}},
-        {"an unchecked item holding quotes", {{"Pane_Regions", "-South' --\n"}}, all, allAmounts},
+        {"nothing set", {}},
+        {"two items checked", {{"Pane_Units", "+1\n3\n"}}},
+        {"one item unchecked", {{"Pane_Units", "-1\n"}}},
+        {"none checked", {{"Pane_Units", "+"}}},
+        {"a text item checked", {{"Pane_Regions", "+North\n"}}},
+        {"a search", {{"Pane_Search", "nOR"}}},
+        {"two days of dates", {{"Pane_Dates", "2024-01-02,2024-01-03"}}},
+        {"a minute of date-times", {{"Pane_Moments", "2024-01-02T00:00,2024-01-02T00:00"}}},
+        {"dates written as text", {{"Pane_Days", "2024-01-03,2024-02-01"}}},
+        {"several at once", {{"Pane_Regions", "-East\n"}, {"Pane_Units", "-1\n"}, {"Pane_Dates", ",2024-01-02"}}},
+        {"a search holding quotes and SQL", {{"Pane_Search", "x' OR '1'='1"}}},
+        {"a search that ends the statement", {{"Pane_Search", "'); DROP TABLE Sales; --"}}},
+        {"a checked item holding quotes and SQL", {{"Pane_Regions", "+North' OR '1'='1\n\") OR (1=1\n"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Shown shown = Show(SessionWith(c.set));
-        EXPECT_EQ(shown.regions, c.regions);
-        EXPECT_EQ(shown.amounts, c.amounts);
-        EXPECT_EQ(shown.tableNote, "") << "no row is left out";
+        EXPECT_EQ(shown.regions, all);
+        EXPECT_EQ(shown.amounts, allAmounts);
+        EXPECT_EQ(shown.tableNote, "");
+        EXPECT_EQ(shown.chartNote, "");
         const Shown other = Show(bystander);
-        EXPECT_EQ(other.regions, all) << "another session is not narrowed";
+        EXPECT_EQ(other.regions, all);
         EXPECT_EQ(other.amounts, allAmounts);
     }
 
-    // A value holding a NUL is refused, as no store keeps it whole; the
-    // session keeps what it had.
+    // A value holding a NUL is refused, as no store keeps it whole.
     {
         const std::string cookie = SessionWith({{"Pane_Search", "south"}});
         const HttpAnswer refused = Http(Port(), "POST", "/web/api/widget/main/Combos", cookie,
                                         Form({{"pane", "Pane_Search"}, {"value", std::string("\0r", 2)}}));
         EXPECT_EQ(refused.status, 400) << refused.body;
         EXPECT_NE(refused.body.find("may not hold a NUL character"), std::string::npos) << refused.body;
-        EXPECT_EQ(Show(cookie).regions, std::vector<std::string>{"South"});
+        const std::string shown = Http(Port(), "GET", "/web/api/dash/main/Combos", cookie).body;
+        EXPECT_NE(shown.find("\"label\":\"Pane_Search\",\"grid\":[],\"value\":\"south\""), std::string::npos)
+            << "the session keeps what it had: " << shown;
     }
 
     // The formulas read the values of the widgets that give one only.
@@ -1174,81 +1240,10 @@ TEST_P(WebFilters, FilteringWidgetsNarrowTheirSheetInTheirSessionAlone)
                                             {"Pane_Dates", "2024-01-01,"}, {"Pane_Table", "y"}, {"Nowhere", "z"}};
     EXPECT_EQ(DataServer::FormulaValues(document, given), (DataServer::WidgetValues{{"Pane_Region", "North"}}));
 
-    // A pipeline's rows, as an evaluation leaves them, are narrowed alike.
-    DataServer::EvaluatedDocument evaluated;
-    evaluated.tables["Sales"] = std::make_shared<const MiniFrad>(SalesRows());
-    const std::vector<DataServer::RowFilter> filters = DataServer::WidgetRowFilters(document, {{"Pane_Search", "south"}});
-    DataServer::LiveSheets sheets(Served(), document, "tarvo", "main", {}, &evaluated);
-    sheets.SetFilters(filters);
-    const ChartSeries::SeriesTable* table = sheets.Table("Sales");
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->Rows(), 1);
-    const std::string page = DataServer::FilteredRowsPageJson(document, "Sales", *evaluated.tables["Sales"], filters, 0, 10);
-    EXPECT_NE(page.find("\"rows\":[[\"South\","), std::string::npos) << page;
-    EXPECT_EQ(page.find("North"), std::string::npos) << page;
-
     // The table is still there, every row of it.
     MiniFrad rows;
     ASSERT_TRUE(Served().Query("main", "SELECT * FROM Sales", {}, rows, error)) << error;
     EXPECT_EQ(rows.NbRows, 4);
-}
-
-// A filter the store narrows reads every row it keeps, however few rows are
-// read to be narrowed here; a filter narrowed here narrows the first rows
-// read alone, and the table's page, the chart and the log (once) say so.
-TEST_P(WebFilters, RowsLeftOutOfANarrowingAreSaid)
-{
-    DataServer::SetMaxFilteredRows(2);
-    tarvo::test::ReportCapture log(Report::Level::Warning);
-    const std::string bystander = SignIn();
-    ASSERT_TRUE(ReadPaneModel(Port(), bystander, "Combos", index, combos));
-
-    const std::string cut = "Showing the first 1 matching rows of the first 2 rows of Sales";
-    struct Case {
-        const char* name;
-        std::vector<std::pair<std::string, std::string>> set;
-        std::vector<std::string> regions;
-        std::string note;
-    };
-    const Case cases[] = {
-        {"a search in the store", {{"Pane_Search", "o"}}, {"North", "South", "North"}, ""},
-        {"a text check list in the store", {{"Pane_Regions", "-South\n"}}, {"North", "North", "East"}, ""},
-        {"a date range in the store", {{"Pane_Dates", "2024-01-02,"}}, {"South", "North", "East"}, ""},
-        {"a number check list in the store", {{"Pane_Units", "+3\n"}}, {"North", "North"}, ""},
-        {"dates written as text here", {{"Pane_Days", "2024-01-01,"}}, {"North", "South"},
-         "Showing the first 2 matching rows of the first 2 rows of Sales"},
-        // The store's narrowing first: the rows here are its first two.
-        {"both", {{"Pane_Search", "o"}, {"Pane_Days", "2024-01-02,"}}, {"South"}, cut},
-        {"a number check list in the store, then dates here", {{"Pane_Units", "-1\n"}, {"Pane_Days", "2024-01-02,"}},
-         {"North"}, cut},
-        {"dates here that keep nothing read", {{"Pane_Days", "2024-02-02,"}}, {},
-         "Showing the first 0 matching rows of the first 2 rows of Sales"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Shown shown = Show(SessionWith(c.set));
-        EXPECT_EQ(shown.regions, c.regions);
-        EXPECT_EQ(shown.tableNote, c.note);
-        EXPECT_NE(shown.chartNote.find(c.note), std::string::npos) << shown.chartNote;
-        EXPECT_EQ(shown.chartNote.empty(), c.note.empty()) << shown.chartNote;
-    }
-    // The pages of rows the store narrows go on past the rows read here.
-    const std::string searched = SessionWith({{"Pane_Search", "o"}});
-    const std::string rows = "/web/api/rows/main/Combos/" + std::to_string(index["Pane_Table"]);
-    const HttpAnswer last = Http(Port(), "GET", rows + "?offset=2&count=1", searched);
-    EXPECT_EQ(last.status, 200) << last.body;
-    EXPECT_NE(last.body.find("\"rows\":[[\"North\",\"7\",\"3\",\"2024-01-03"), std::string::npos) << last.body;
-    EXPECT_NE(last.body.find("\"more\":false}"), std::string::npos) << last.body;
-    const HttpAnswer first = Http(Port(), "GET", rows + "?offset=0&count=2", searched);
-    EXPECT_NE(first.body.find("\"more\":true}"), std::string::npos) << first.body;
-
-    // Said in the log once, however many panes and sessions met it.
-    Show(SessionWith({{"Pane_Search", "o"}, {"Pane_Days", "2024-01-02,"}}));
-    const std::string warnings = log.Texts(Report::Level::Warning);
-    size_t said = 0;
-    for (size_t at = warnings.find(cut); at != std::string::npos; at = warnings.find(cut, at + 1))
-        ++said;
-    EXPECT_EQ(said, 1u) << warnings;
 }
 
 // The values a statement is given reach it as they are, on either store,
@@ -1303,7 +1298,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, WebFilters, ::testing::Values(dstest::StoreKind
 // Which cards a moved widget draws again: those whose formula reads a sheet
 // a pipeline works out, the one way a card's value follows a widget (the
 // program's card gives WIDGET no value and reads no worksheet cell); a
-// filtering widget narrows tables and charts, never a formula.
+// check list gives no value and moves nothing.
 TEST(PanesTheWidgetMoves, ACardIsDrawnAgainWhenItsFormulaCanFollowTheWidget)
 {
     DataServer::DashboardDocument document;
@@ -1358,7 +1353,7 @@ TEST(PanesTheWidgetMoves, ACardIsDrawnAgainWhenItsFormulaCanFollowTheWidget)
         EXPECT_EQ(std::count(moved.begin(), moved.end(), first + i), cards[i].moved ? 1 : 0) << cards[i].name;
     EXPECT_EQ(moved, bySlider);
     EXPECT_EQ(DataServer::PanesTheWidgetMoves(document, document.panes[2]), std::vector<size_t>{})
-        << "a check list narrows no card";
+        << "a check list moves no pane";
 }
 
 // The ends of a date range as the browser's date fields take them.
@@ -1392,6 +1387,51 @@ TEST(DateFieldText, GivesTheProgramsDatesInTheFieldsForm)
 // each step in the order of the times, the steps' labels as the time column
 // shows them, and the last step as what is drawn first; a layer without
 // times sends its one row alone.
+// The page's model places every pane as the program lays its dashboard out:
+// the boxes of Page's tree at the document's 1000 by 600 whatever the window
+// (it has no browser fit), each pane with children only the room of them.
+TEST_F(WebWidgets, ThePanesAreWhereTheProgramLaysThemOut)
+{
+    const std::string cookie = SignInCookie("viewer");
+    struct Case {
+        const char* query;
+    } cases[] = {{""}, {"?w=1300&h=700"}, {"?w=-5&h=nan"}, {"?w=1e308&h=x"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        const HttpAnswer dash = Http(Port(), "GET", std::string("/web/api/dash/main/Page") + c.query, cookie);
+        simdjson::dom::parser parser;
+        simdjson::dom::element model;
+        ASSERT_EQ(parser.parse(dash.body).get(model), simdjson::SUCCESS) << dash.body;
+        std::map<std::string, std::vector<double>> boxes;
+        std::map<std::string, bool> leaves;
+        for (simdjson::dom::element pane : model["panes"].get_array()) {
+            const std::string name(pane["name"].get_string().value());
+            for (simdjson::dom::element v : pane["box"].get_array())
+                boxes[name].push_back(v.get_double().value());
+            leaves[name] = pane["leaf"].get_bool().value();
+        }
+        EXPECT_EQ(simdjson::minify(model["canvas"]), "[1000,600]");
+        // Top is 120 high over the four widgets side by side; below it the
+        // table takes 30% of the width and the two maps share the rest.
+        const std::map<std::string, std::vector<double>> expected = {
+            {"Dashboard", {0, 0, 1000, 600}},   {"Top", {0, 0, 1000, 120}},
+            {"Pane_Search", {0, 0, 250, 120}},  {"Pane_Region", {250, 0, 250, 120}},
+            {"Pane_Units", {500, 0, 250, 120}}, {"Pane_Dates", {750, 0, 250, 120}},
+            {"Bottom", {0, 120, 1000, 480}},    {"Pane_Table", {0, 120, 300, 480}},
+            {"Pane_Map", {300, 120, 350, 480}}, {"Pane_Still", {650, 120, 350, 480}},
+        };
+        ASSERT_EQ(boxes.size(), expected.size()) << dash.body;
+        for (const auto& [name, box] : expected) {
+            ASSERT_EQ(boxes[name].size(), 4u) << name;
+            for (size_t k = 0; k < 4; ++k)
+                EXPECT_NEAR(boxes[name][k], box[k], 1e-4) << name << " " << k; // a percentage is a float
+        }
+        EXPECT_FALSE(leaves["Dashboard"]);
+        EXPECT_FALSE(leaves["Top"]);
+        EXPECT_TRUE(leaves["Pane_Table"]);
+    }
+}
+
 TEST_F(WebWidgets, AMapSendsEveryTimeStepOfItsLayers)
 {
     const std::string cookie = SignInCookie("viewer");
@@ -1442,18 +1482,18 @@ TEST_F(WebWidgets, AMapSendsEveryTimeStepOfItsLayers)
 }
 
 // The page in a real headless chromium: the auto-filter combo lists its
-// column's values, an item unchecked in the check list and then a search
-// typed into the box narrow the table of their sheet, and a map's step
+// column's values, an item unchecked in the check list, a search typed into
+// the box and a date range's start leave the table of their sheet as it
+// was, and a map's step
 // slider redraws its regions in the colours of the step it is moved to. A
 // screenshot of the page is kept.
 // Of one state of widgets_browser.py's report: the items of each combo,
-// the first column of each table ("notes": its note of rows left out) and,
-// per map, its step, step label and each region's value and fill.
+// the first column of each table and, per map, its step, step label and each region's value and fill.
 std::map<std::string, std::vector<std::string>> BrowsedPart(simdjson::dom::element page, const char* state,
                                                             std::string part)
 {
     std::map<std::string, std::vector<std::string>> out;
-    for (simdjson::dom::element entry : page[state][part == "notes" ? "tables" : part].get_array()) {
+    for (simdjson::dom::element entry : page[state][part].get_array()) {
         std::vector<std::string>& texts = out[std::string(entry["name"].get_string().value())];
         if (part == "combos" || part == "checks")
             for (simdjson::dom::element item : entry["items"].get_array())
@@ -1461,8 +1501,6 @@ std::map<std::string, std::vector<std::string>> BrowsedPart(simdjson::dom::eleme
         if (part == "tables")
             for (simdjson::dom::element cell : entry["first"].get_array())
                 texts.emplace_back(cell.get_string().value());
-        if (part == "notes")
-            texts.emplace_back(entry["note"].get_string().value());
         if (part == "maps") {
             texts.push_back(std::string(entry["step"].get_string().value()) + " " +
                             std::string(entry["label"].get_string().value()));
@@ -1505,12 +1543,11 @@ TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
     using Shown = std::map<std::string, std::vector<std::string>>;
     EXPECT_EQ(of("before", "combos"), (Shown{{"Pane_Region", {"East", "North", "South", "All"}}})) << report;
     EXPECT_EQ(of("before", "tables"), (Shown{{"Pane_Table", {"North", "South", "North", "East"}}})) << report;
-    // Units 1 unchecked leaves out South; the search then leaves out East.
-    EXPECT_EQ(of("unchecked", "tables"), (Shown{{"Pane_Table", {"North", "North", "East"}}})) << report;
-    EXPECT_EQ(of("searched", "tables"), (Shown{{"Pane_Table", {"North", "North"}}})) << report;
-    EXPECT_EQ(of("searched", "notes"), (Shown{{"Pane_Table", {""}}})) << "no row was left out: " << report;
-    // The date range shows its two dates, and its start moved on a day
-    // leaves out the first row.
+    // A check list, a search box and a date range give no value: the table
+    // shows every row after each of them, as the program's does.
+    EXPECT_EQ(of("unchecked", "tables"), of("before", "tables")) << report;
+    EXPECT_EQ(of("searched", "tables"), of("before", "tables")) << report;
+    // The date range shows its two dates.
     const auto texts = [&](const char* state, const char* part) {
         std::vector<std::string> out;
         simdjson::dom::array given;
@@ -1520,8 +1557,8 @@ TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
         return out;
     };
     EXPECT_EQ(texts("before", "dates"), (std::vector<std::string>{"2024-01-01", "2024-02-01"})) << report;
-    EXPECT_EQ(of("dated", "tables"), (Shown{{"Pane_Table", {"North"}}})) << report;
-    // A reload shows what the session set, and the rows it keeps.
+    EXPECT_EQ(of("dated", "tables"), of("before", "tables")) << report;
+    // A reload shows what the session set, and still every row.
     EXPECT_EQ(of("before", "checks"), (Shown{{"Pane_Units", {"1+", "2+", "3+"}}})) << report;
     EXPECT_EQ(of("reloaded", "checks"), (Shown{{"Pane_Units", {"1-", "2+", "3+"}}})) << report;
     EXPECT_EQ(of("reloaded", "tables"), of("dated", "tables")) << report;
@@ -1540,39 +1577,36 @@ TEST_F(WebWidgets, InABrowserTheWidgetsActOnThePanesTheyMove)
     EXPECT_EQ(still.front(), " ") << "no steps: " << report;
 }
 
-// Where a filter narrows only the first rows read, the table's pane says
-// so beside its pages, until the store's own narrowing leaves few enough.
-TEST_F(WebWidgets, InABrowserATableSaysWhatItsFilterLeftOut)
+// In a real headless chromium, a slider moved after the server went away
+// goes back to the value in force, and its pane says why beneath it.
+TEST_F(WebRoutes, InABrowserAWidgetNotDeliveredGoesBackAndSaysWhy)
 {
-    struct Limit {
-        Limit() { DataServer::SetMaxFilteredRows(2); }
-        ~Limit() { DataServer::SetMaxFilteredRows(DataServer::kMaxFilteredRows); }
-    } limit;
-    // Units of reals: their check list narrows here (a list of whole
-    // numbers the store narrows).
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
     std::string error;
-    ASSERT_TRUE(store.WriteTable("main", "Sales",
-                                 dstest::MakeTable({"Region", "Amount", "Units", "When", "Day"},
-                                                   {TypeText, TypeBigFloat, TypeBigFloat, TypeDatetime, TypeText},
-                                                   {{"North", "1234.5", "3", "2024-01-01", "1/1/2024"},
-                                                    {"South", "-20", "1", "2024-01-02", "1/2/2024"},
-                                                    {"North", "7", "3", "2024-01-03", "1/3/2024"},
-                                                    {"East", "7", "2", "2024-02-01", "2/1/2024"}}),
-                                 true, error))
-        << error;
-    if (!BrowsePage("web_widget_rows_left_out.png", "1.00"))
-        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << tarvo::test::HeadlessBrowserMissing();
-    ASSERT_TRUE(parsed) << report;
-    using Shown = std::map<std::string, std::vector<std::string>>;
-    EXPECT_EQ(BrowsedPart(page, "before", "notes"), (Shown{{"Pane_Table", {""}}})) << report;
-    // The check list of reals narrows the first two rows read here.
-    EXPECT_EQ(BrowsedPart(page, "unchecked", "tables"), (Shown{{"Pane_Table", {"North"}}})) << report;
-    EXPECT_EQ(BrowsedPart(page, "unchecked", "notes"),
-              (Shown{{"Pane_Table", {"Showing the first 1 matching rows of the first 2 rows of Sales"}}}))
-        << report;
-    // The search narrows in the store, to two rows: none is left out.
-    EXPECT_EQ(BrowsedPart(page, "searched", "tables"), (Shown{{"Pane_Table", {"North", "North"}}})) << report;
-    EXPECT_EQ(BrowsedPart(page, "searched", "notes"), (Shown{{"Pane_Table", {""}}})) << report;
+    ASSERT_TRUE(store.PutDashboard("main", "Widgets", WidgetDocument(), {}, error)) << error;
+    StopListener();
+    DataServer::ListenerSettings settings = listenerSettings;
+    settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
+    StartListener(settings);
+    report = BrowseWhileTheServerGoes("lost-widget", "Widgets", {"80"});
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    std::string_view text;
+    ASSERT_NE(page["error"].get(text), simdjson::SUCCESS) << report;
+    const auto at = [&](const char* state, const char* key) {
+        std::string_view v;
+        return page[state][key].get(v) == simdjson::SUCCESS ? std::string(v) : std::string("?");
+    };
+    EXPECT_EQ(at("before", "value"), "30") << report;
+    EXPECT_EQ(at("after", "sent"), "error") << report;
+    EXPECT_EQ(at("after", "value"), "30") << "the value in force again: " << report;
+    EXPECT_EQ(at("after", "shown"), "30") << report;
+    EXPECT_EQ(at("after", "said"), "The value was not sent: the server could not be reached") << report;
 }
 
 // In a real headless chromium, a table asked for its next page after the
@@ -1586,20 +1620,7 @@ TEST_F(WebRoutes, InABrowserATableSaysItsRowsDidNotLoadWhenTheServerIsGone)
         GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
     }
     ASSERT_NO_FATAL_FAILURE(ServeLongBoard());
-    const std::filesystem::path folder = tarvo::test::ScratchDir("lost-server");
-    std::string report;
-    // The address is read before the listener is stopped under the browser.
-    const std::string address = "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/LongBoard";
-    std::thread browsing([&] {
-        report = tarvo::test::HeadlessBrowser({"lost", address, "viewer", "viewer-pw", folder.string()},
-                                              "failures_browser.py");
-    });
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    while (!std::filesystem::exists(folder / "ready") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(50ms);
-    StopListener();
-    std::ofstream(folder / "go") << "go";
-    browsing.join();
+    report = BrowseWhileTheServerGoes("lost", "LongBoard");
     simdjson::dom::parser parser;
     simdjson::dom::element page;
     ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
@@ -1677,6 +1698,12 @@ TEST_F(WebRoutes, AWidgetsValueTurnedAwaySaysWhyOnThePage)
     EXPECT_EQ(sent, "error") << report;
     ASSERT_EQ(page["widget"]["why"].get(why), simdjson::SUCCESS) << report;
     EXPECT_NE(why.find("413"), std::string_view::npos) << report;
+    // The widget says it where it is seen, and holds the value in force again.
+    std::string_view said, value;
+    ASSERT_EQ(page["widget"]["said"].get(said), simdjson::SUCCESS) << report;
+    EXPECT_EQ(said, why) << report;
+    ASSERT_EQ(page["widget"]["value"].get(value), simdjson::SUCCESS) << report;
+    EXPECT_EQ(value, "") << "the search box's own value, none: " << report;
 }
 
 // In a real headless chromium each widget looks as the program draws it: a
@@ -1690,7 +1717,8 @@ TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
         std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
         GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
     }
-    const auto widget = WidgetOf;
+    const auto widget = [](const std::string& name, const std::string& type, const std::string& label,
+                           std::vector<std::vector<std::string>> grid) { return WidgetOf(name, type, label, std::move(grid)); };
     std::vector<ByteStream> nodes;
     nodes.push_back(GraphNode("Root", -1, 0, "", {}));
     const std::string document = DocumentBytes(

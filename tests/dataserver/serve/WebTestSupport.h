@@ -239,11 +239,13 @@ inline std::string BarChartDocument(const std::string& group, const std::string&
 
 // A widget pane: its type, label and grid.
 inline ByteStream WidgetOf(const std::string& name, const std::string& type, const std::string& label,
-                           std::vector<std::vector<std::string>> grid)
+                           std::vector<std::vector<std::string>> grid, const std::string& column = {})
 {
     ByteStream settings;
     settings.AddString("Type", type);
     settings.AddString("Label", label);
+    if (!column.empty())
+        settings.AddString("Column", column);
     settings.AddStringVector2D("Grid", grid);
     ByteStream pane = Pane(name, "*", "*", "", 0, "Widget");
     pane.AddStream("Stream", settings);

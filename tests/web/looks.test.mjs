@@ -1,0 +1,116 @@
+// The page's own workings of the server's models, each alone: node --test.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+
+import {
+  blend, checkFace, checkMarks, checkSummary, checkValue, decimalRound, fitBox, hex, isNum, pieLeader, plainNumber, readStyle, rgba,
+  sliderText, tipText,
+} from "../../dataserver/web/looks.mjs";
+
+test("a size text is a number only when the whole text reads as one", () => {
+  const cases = [["120", true], ["-3.5", true], [".5", true], ["1e3", true], ["*", false], ["30%", false],
+                 ["12px", false], ["", false], [" 12", false], [12, false]];
+  for (const [text, number] of cases) assert.equal(isNum(text), number, String(text));
+});
+
+test("a card line's style codes", () => {
+  const f = readStyle("BIS20H3V2C00FF00O112233E6");
+  assert.deepEqual(
+    { bold: f.bold, italic: f.italic, underline: f.underline, size: f.size, ax: f.ax, ay: f.ay, color: f.color,
+      text: f.text, spacing: f.spacing },
+    { bold: true, italic: true, underline: false, size: 20, ax: 1, ay: 0.5, color: 0x00FF00, text: 0x112233,
+      spacing: 6 });
+  const plain = readStyle("");
+  assert.equal(plain.size, 12);
+  assert.equal(plain.color, 0xFFFFFF, "no fill is white");
+  assert.equal(readStyle("C12").color, 0xFFFFFF, "a colour cut short is none");
+});
+
+test("colours as CSS takes them", () => {
+  assert.equal(hex(0x1A2B3C), "#1a2b3c");
+  assert.equal(hex(0x1000001), "#000001", "past 24 bits is dropped");
+  assert.equal(rgba("#ff8000", 0.5), "rgba(255,128,0,0.5)");
+  assert.equal(rgba("#ff8000", 2), "rgba(255,128,0,1)");
+  assert.equal(rgba("#ff8000"), "rgba(255,128,0,1)");
+  assert.equal(rgba(null, 1), "rgba(0,0,0,0)");
+  assert.equal(blend(["#000000", "#ffffff"], 0.5), "#808080");
+  assert.equal(blend(["#000000", "#ffffff"], -1), "#000000");
+  assert.equal(blend(["#000000", "#ff0000", "#ffffff"], 1), "#ffffff");
+  assert.equal(blend(["#123456"], 0.7), "#123456");
+  assert.equal(blend([], 0.5), "#333333");
+});
+
+test("a point's tip is its series and the server's texts of its values, for every kind", () => {
+  const s = { name: "Sales", labels: ["North", "South"], texts: ["1,383,758.50", "12.00"], xTexts: ["3", "4"],
+              zTexts: ["8.62", "0.10"] };
+  const cases = [["bar", 0, "Sales: 1,383,758.50"], ["line", 1, "Sales: 12.00"], ["pie", 0, "North: 1,383,758.50"],
+                 ["scatter", 1, "Sales: 4, 12.00"], ["bubble", 0, "Sales: 3, 1,383,758.50 (size 8.62)"],
+                 ["bar", 5, "Sales: "]];
+  for (const [kind, k, text] of cases) assert.equal(tipText(kind, s, k), text, kind + " " + k);
+  assert.equal(tipText("bar", { texts: ["7"] }, 0), "7", "a series without a name");
+});
+
+test("a worksheet area fits its pane as the program's worksheet pane fits it", () => {
+  // A table of 200 by 100 in boxes of the same shape, wider and taller.
+  assert.deepEqual(fitBox(1, 200, 100, 400, 200), { x: 0, y: 0, sx: 2, sy: 2 });
+  assert.deepEqual(fitBox(1, 200, 100, 400, 100), { x: 100, y: 0, sx: 1, sy: 1 });
+  assert.deepEqual(fitBox(1, 200, 100, 100, 300), { x: 0, y: 125, sx: 0.5, sy: 0.5 });
+  assert.deepEqual(fitBox(2, 200, 100, 100, 300), { x: 0, y: 0, sx: 0.5, sy: 3 }, "stretched");
+  for (const fit of [0, 3, undefined])
+    assert.deepEqual(fitBox(fit, 200, 100, 100, 300), { x: 0, y: 0, sx: 1, sy: 1 }, "not fitted: " + fit);
+  assert.deepEqual(fitBox(1, 0, 100, 100, 300), { x: 0, y: 0, sx: 1, sy: 1 }, "an empty table");
+});
+
+test("a slider's texts as the program's slider writes them", () => {
+  const cases = [[75, false, "75.00"], [75, true, "75"], [0.125, false, "0.13"], [2.675, false, "2.68"],
+                 [-0.005, false, "-0.01"], [9.996, false, "10.00"], [99.5, true, "100"], [NaN, false, "nan"],
+                 [Infinity, false, "inf"], [-Infinity, true, "-inf"], [1e22, false, "9999999778196308361216.00"]];
+  for (const [v, integer, text] of cases) assert.equal(sliderText(v, integer), text, v + " " + integer);
+  assert.equal(decimalRound("1.005000", 2), "1.01");
+  assert.equal(decimalRound("-9.5", 0), "-10");
+  assert.equal(decimalRound("12", 2), "12");
+  assert.equal(plainNumber(2.5, false), "2.5");
+  assert.equal(plainNumber(3.9, true), "3");
+  assert.equal(plainNumber(0.1 + 0.2, false), "0.3");
+  assert.equal(plainNumber(Infinity, false), "0");
+});
+
+test("a check list's summary and face", () => {
+  const cases = [[[], 0, "None Selected"], [[1, 1], 1, "All Selected"], [[0, 0], 0, "None Selected"],
+                 [[1, 0, 1], 2, "a, c"]];
+  for (const [checks, summary, face] of cases) {
+    assert.equal(checkSummary(checks), summary, JSON.stringify(checks));
+    assert.equal(checkFace(summary, ["a", "b", "c"], checks), face, JSON.stringify(checks));
+  }
+});
+
+test("a pie label's leader", () => {
+  // Out at 1.3 of the radius to the right, level by the line's end, its label beyond.
+  const right = pieLeader({ leaders: { pos: 1.3, end: 0.1, dot: 1 } }, 0, 0, 100, 0, 40, 20);
+  assert.deepEqual(right.p0, { x: 100, y: 0 });
+  assert.deepEqual(right.p2, { x: 140, y: 0 });
+  assert.deepEqual(right.box, { x: 140, y: -10, w: 40, h: 20 });
+  assert.equal(right.line, true);
+  assert.equal(right.dot, true);
+  // To the left the elbow and the label go left; inside the rim no line is drawn.
+  const left = pieLeader({ leaders: { pos: 1.3, end: 0.1 } }, 0, 0, 100, Math.PI, 40, 20);
+  assert.equal(left.left, true);
+  assert.ok(Math.abs(left.p2.x + 140) < 1e-9);
+  assert.ok(Math.abs(left.box.x + 180) < 1e-9);
+  const inside = pieLeader({ leaders: { pos: 0.5 } }, 0, 0, 100, 0, 40, 20);
+  assert.equal(inside.line, false);
+  assert.deepEqual(inside.box, { x: 30, y: -10, w: 40, h: 20 }, "centred on its point");
+});
+
+test("a check list's value, the shorter of its checked and its unchecked items, and back", () => {
+  const items = ["North", "South", "East"];
+  const cases = [[[1, 1, 1], "-"], [[0, 0, 0], "+"], [[1, 0, 0], "+North\n"], [[1, 0, 1], "-South\n"],
+                 [[0, 1, 1], "-North\n"]];
+  for (const [checks, value] of cases) {
+    assert.equal(checkValue(items, checks), value, JSON.stringify(checks));
+    assert.deepEqual(checkMarks(items, [1, 1, 1], value), checks, value);
+  }
+  assert.deepEqual(checkMarks(items, [1, 0, 1], null), [1, 0, 1], "no value kept: the list's own marks");
+  assert.deepEqual(checkMarks(items, [1, 1, 1], "North"), [1, 1, 1], "a value of no list");
+  assert.equal(checkValue(["a\nb"], [0]), "+", "an item is ended by its new line");
+});
