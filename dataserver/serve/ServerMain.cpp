@@ -62,13 +62,15 @@ public:
         m_text = std::to_string(::getpid()) + " " + std::to_string(port) + "\n";
         std::ofstream(m_file, std::ios::trunc) << m_text;
     }
-    ~RunningFile()
+    ~RunningFile() { Remove(); }
+    void Remove()
     {
         std::ifstream in(m_file);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::error_code ec;
-        if (text == m_text)
+        if (!m_text.empty() && text == m_text)
             fs::remove(m_file, ec);
+        m_text.clear();
     }
 
 private:
@@ -303,7 +305,7 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
         return 1;
     }
     listener.WatchSignals();
-    const RunningFile running(folder / kRunningFile, listener.Port());
+    RunningFile running(folder / kRunningFile, listener.Port());
     const std::string& address = options.listener.address;
     out << "tarvo-server listening on " << (secure ? "wss://" : "ws://")
         << (address.find(':') != std::string::npos ? "[" + address + "]" : address) << ":"
@@ -312,9 +314,17 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
     const std::string version = VersionText();
     Report::Info("started: " + version.substr(0, version.size() - 1) + " on port " + std::to_string(listener.Port()) +
                  (secure ? " with TLS" : "") + ", data in " + (options.store.empty() ? folder.string() : "PostgreSQL"));
-    listener.Run(true);
+    const bool finished = listener.Run(true);
     Report::Info("stopped");
     out << "tarvo-server stopped" << std::endl;
+    if (!finished) {
+        // Requests still running hold the store and the listener's threads:
+        // the process ends around them, and the store's own transactions
+        // roll back what they had not committed.
+        running.Remove();
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     return 0;
 }
 
