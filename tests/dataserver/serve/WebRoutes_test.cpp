@@ -426,7 +426,7 @@ TEST_F(WebRoutes, ACrowdOfPaneRequestsOnAFreshDashboardIsNotTurnedAway)
         t.join();
     for (const HttpAnswer& answer : answers) {
         EXPECT_EQ(answer.status, 200) << answer.body;
-        EXPECT_EQ(answer.body, answers[0].body);
+        EXPECT_TRUE(answer.body == answers[0].body) << "one chart for all";
     }
     EXPECT_NE(answers[0].body.find("\"labels\":[\"R0\""), std::string::npos) << answers[0].body.substr(0, 200);
 }
