@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <deque>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -360,6 +361,7 @@ struct Connection {
     // checked: the connection stays for that check and closes unless it signs in.
     bool lateSignIn = false; // under mutex
     bool unsentSaid = false;  // the log said its replies wait unread (worker only)
+    uint64_t unsent = 0;      // its bytes not sent yet when last read (under mutex)
     // Its inflater's, when the peer compresses: what a message may inflate to.
     std::shared_ptr<ServerWire::InflateAccount> inflate;
 };
@@ -1289,31 +1291,55 @@ private:
     }
 
     // Whether the connection's replies wait unread past the bounds (its own,
-    // or, while it has any, those of all connections together).
+    // or, while it has any, those of all connections together). Called by
+    // the connection's worker before a request, no other thread sending on it.
     bool Unread(Handle hdl, Connection& connection)
     {
-        uint64_t unsent = 0;
-        {
-            websocketpp::lib::error_code ec;
-            auto con = m_server.get_con_from_hdl(hdl, ec);
-            if (ec || !con)
-                return false;
-            unsent = con->get_buffered_amount();
-        }
-        bool over = unsent > m_settings.maxUnsentBytes;
-        if (!over && unsent > 0) {
-            uint64_t all = 0;
-            for (const Handle& other : Handles()) {
-                websocketpp::lib::error_code ec;
-                if (auto con = m_server.get_con_from_hdl(other, ec))
-                    all += con->get_buffered_amount();
-            }
-            over = all > m_settings.maxUnsentBytesAll;
-        }
+        // The layer counts the bytes not sent yet without a lock of its own
+        // that anyone else can take: they are read on the network thread,
+        // for a connection only while no worker sends on it (its own, whose
+        // worker waits here, and those not running a request; the others'
+        // counts are those they had when last read so).
+        struct Counted {
+            std::promise<std::pair<uint64_t, uint64_t>> done;
+        };
+        auto counted = std::make_shared<Counted>();
+        std::future<std::pair<uint64_t, uint64_t>> result = counted->done.get_future();
+        boost::asio::post(m_server.get_io_service(), [this, hdl, counted] { counted->done.set_value(UnsentNow(hdl)); });
+        // A loop that no longer runs (the server stops) holds nothing back.
+        if (result.wait_for(std::chrono::seconds(2)) != std::future_status::ready)
+            return false;
+        const auto [unsent, all] = result.get();
+        const bool over = unsent > m_settings.maxUnsentBytes || (unsent > 0 && all > m_settings.maxUnsentBytesAll);
         if (over && !connection.unsentSaid)
             Log::RepliesUnread(connection.session.UserName(), connection.address, unsent);
         connection.unsentSaid = over;
         return over;
+    }
+
+    // Network thread: the bytes the connection has not sent yet, and those of
+    // all connections (see Unread).
+    std::pair<uint64_t, uint64_t> UnsentNow(Handle hdl)
+    {
+        std::vector<std::pair<Handle, std::shared_ptr<Connection>>> all;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            all.assign(m_connections.begin(), m_connections.end());
+        }
+        uint64_t own = 0, total = 0;
+        for (const auto& [other, connection] : all) {
+            const bool mine = !other.owner_before(hdl) && !hdl.owner_before(other);
+            std::lock_guard<std::mutex> lock(connection->mutex);
+            if (mine || !connection->running) {
+                websocketpp::lib::error_code ec;
+                auto con = m_server.get_con_from_hdl(other, ec);
+                connection->unsent = ec || !con ? 0 : con->get_buffered_amount();
+            }
+            total += connection->unsent;
+            if (mine)
+                own = connection->unsent;
+        }
+        return {own, total};
     }
 
     static bool LateSignIn(Connection& connection)
