@@ -1303,10 +1303,12 @@ private:
         struct Counted {
             std::promise<std::pair<uint64_t, uint64_t>> done;
         };
+        // A loop that no longer runs (the server stops) holds nothing back.
+        if (m_server.get_io_service().stopped())
+            return false;
         auto counted = std::make_shared<Counted>();
         std::future<std::pair<uint64_t, uint64_t>> result = counted->done.get_future();
         boost::asio::post(m_server.get_io_service(), [this, hdl, counted] { counted->done.set_value(UnsentNow(hdl)); });
-        // A loop that no longer runs (the server stops) holds nothing back.
         if (result.wait_for(std::chrono::seconds(2)) != std::future_status::ready)
             return false;
         const auto [unsent, all] = result.get();
