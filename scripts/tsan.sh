@@ -5,11 +5,14 @@
 # (media), the segmented compression and the websocket threads (wire), the
 # tile store's follow-ups (sheets), the recalculation graph and the threaded
 # column kernels (formula), the server connection (server), the data server
-# (dataserver), the parallel sorts and group-bys (dataframe), the pop-ups'
+# (dataserver), the server's dashboard evaluator and its threads
+# (serverengine), the parallel sorts and group-bys (dataframe), the pop-ups'
 # pool jobs (interaction), the sectioned import (import), the dashboard
 # widgets (dashboards), the data sheet's sort and filter jobs (panes) and the
 # server pages' requests (pages). A report fails its test (halt_on_error);
-# tests/tsan.supp names only races inside uninstrumented system libraries.
+# tests/tsan.supp names only races inside uninstrumented system libraries
+# and inside websocketpp's own unlocked accesses, each by the function that
+# makes it.
 #   tsan.sh [BUILD_DIR] [FOLDER...]   (default build/tsan and every folder above)
 # JOBS (default 3) bounds the build's parallelism. The data server's
 # PostgreSQL tests run against a throwaway database (scripts/pg_test.sh) and
@@ -21,7 +24,8 @@ shift || true
 jobs=${JOBS:-3}
 folders=("$@")
 if [ ${#folders[@]} -eq 0 ]; then
-  folders=(core data media wire sheets formula server dataserver dataframe interaction import dashboards panes pages)
+  folders=(core data media wire sheets formula server dataserver serverengine dataframe interaction import dashboards panes
+           pages)
 fi
 if ! command -v clang++ >/dev/null || ! command -v clang >/dev/null; then
   echo "clang is not installed: the ThreadSanitizer run needs it"
@@ -50,7 +54,11 @@ started=$SECONDS
 ninja -C "$build" -j "$jobs" "${targets[@]}"
 echo "The ThreadSanitizer build took $(( SECONDS - started )) s"
 export TZ=UTC
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
+# Frames without their inlined callees: the symbolizer's answer for one
+# address of websocketpp's handler chains, inlined frames and all, can pass
+# its buffer, and every report after that is named from the wrong answers
+# (its suppressions then miss).
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 symbolize_inline_frames=0 suppressions=$PWD/tests/tsan.supp"
 source scripts/pg_test.sh start
 trap 'source scripts/pg_test.sh stop' EXIT
 display=()

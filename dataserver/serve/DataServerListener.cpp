@@ -6,6 +6,9 @@
 #include "wire/ServerDeflate.h"
 #include "wire/WebsocketWire.h"
 
+#include "core/basics/Report.h"
+#include "core/system/UsableCpus.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -21,6 +24,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <deque>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -289,16 +293,30 @@ bool HostText(const std::string& host)
 // default level takes far longer than its statement did. Smaller ones take
 // the stream's own way.
 constexpr size_t kSegmentedFrom = size_t(1) << 20;
+
+// How long a stop waits for peers to finish the closing handshake, and then
+// for the requests still running.
+constexpr std::chrono::seconds kCloseTime{5};
+constexpr std::chrono::seconds kFinishTime{2};
+
+// Whether two address texts name one address (an IPv4 one also as IPv6
+// writes it when the listener takes both).
+bool SameAddress(const std::string& a, const std::string& b)
+{
+    boost::system::error_code ea, eb;
+    boost::asio::ip::address x = boost::asio::ip::make_address(a, ea), y = boost::asio::ip::make_address(b, eb);
+    if (ea || eb)
+        return false;
+    const auto plain = [](boost::asio::ip::address& address) {
+        if (address.is_v6() && address.to_v6().is_v4_mapped())
+            address = boost::asio::ip::address(boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, address.to_v6()));
+    };
+    plain(x);
+    plain(y);
+    return x == y;
+}
 constexpr int kDeflateThreads = 4;
 constexpr int kDeflateLevel = 1;
-
-// One fewer in a count by address (or account), which forgets the key at none.
-template <class Key> void CountDown(std::map<Key, size_t>& counts, const Key& key)
-{
-    auto it = counts.find(key);
-    if (it != counts.end() && --it->second == 0)
-        counts.erase(it);
-}
 
 std::shared_ptr<ServerWire::IncomingBudget> MakeBudget(uint64_t limit)
 {
@@ -312,7 +330,7 @@ struct EngineBase {
     virtual bool Start(std::string& error) = 0;
     virtual uint16_t Port() const = 0;
     virtual void WatchSignals() = 0;
-    virtual void Run(bool stopOnSignals) = 0;
+    virtual bool Run(bool stopOnSignals) = 0;
     virtual void Stop() = 0;
 };
 
@@ -343,15 +361,9 @@ struct Connection {
     // checked: the connection stays for that check and closes unless it signs in.
     bool lateSignIn = false; // under mutex
     bool unsentSaid = false;  // the log said its replies wait unread (worker only)
+    uint64_t unsent = 0;      // its bytes not sent yet when last read (under mutex)
     // Its inflater's, when the peer compresses: what a message may inflate to.
     std::shared_ptr<ServerWire::InflateAccount> inflate;
-};
-
-// The worker share of one account: how many of its requests run now, and
-// the connections waiting for a turn.
-struct AccountShare {
-    int running = 0;
-    std::deque<std::pair<websocketpp::connection_hdl, std::shared_ptr<Connection>>> waiting;
 };
 
 template <class Config>
@@ -363,10 +375,11 @@ public:
 
     Engine(ServerCore& core, ListenerSettings settings)
         : m_core(core), m_settings(std::move(settings)), m_pool(size_t(std::max(1, m_settings.workers))),
-          m_signInPool(size_t(std::max(1u, std::thread::hardware_concurrency()))),
-          m_share(m_settings.workersPerAccount > 0 ? m_settings.workersPerAccount
-                                                   : std::max(1, m_settings.workers / 4)),
-          m_web(core, ServedWebFolders(m_settings.webFolders))
+          m_signInPool(size_t(UsableCpus())),
+          m_shares(m_settings.workersPerAccount > 0 ? m_settings.workersPerAccount
+                                                    : std::max(1, m_settings.workers / 4)),
+          m_web(core, ServedWebFolders(m_settings.webFolders)),
+          m_webAdmission(m_web, m_shares, WebLimits(m_settings), WebHooks())
     {
     }
 
@@ -433,27 +446,46 @@ public:
                     if (auto con = m_server.get_con_from_hdl(hdl, ec))
                         con->CountArrivals(inflate);
                 }
-                const std::string address = RemoteAddress(hdl);
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_arriving.erase(hdl);
-                const auto strangers = m_strangersByAddress.find(address);
-                const bool crowded = strangers != m_strangersByAddress.end() &&
-                                     strangers->second >= m_settings.maxStrangersPerAddress;
-                if (crowded && !m_stopping)
-                    TurnedAway(address, "has " + std::to_string(strangers->second) +
-                                            " connections that have not signed in");
-                if (m_stopping || crowded) {
+                std::string address = RemoteAddress(hdl);
+                {
                     websocketpp::lib::error_code ec;
                     if (auto con = m_server.get_con_from_hdl(hdl, ec))
-                        con->set_status(websocketpp::http::status_code::service_unavailable);
-                    return false;
+                        address = ClientAddress(address, con->get_request_header("X-Forwarded-For"));
                 }
-                // Counted from here: handshakes still being answered hold
-                // their address's room too.
-                m_pending[hdl] = Pending{address, std::move(inflate)};
-                ++m_strangers;
-                ++m_strangersByAddress[address];
-                return true;
+                Handle evicted;
+                bool evict = false, refuse = false;
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_arriving.erase(hdl);
+                    const auto strangers = m_strangersByAddress.find(address);
+                    const bool crowded = strangers != m_strangersByAddress.end() &&
+                                         strangers->second >= m_settings.maxStrangersPerAddress;
+                    // Crowded: the address's connection waiting longest to
+                    // sign in makes room, so strangers sharing an address
+                    // with a user (a balancer's) never lock the user out.
+                    if (crowded && !m_stopping) {
+                        TurnedAway(address, "has " + std::to_string(strangers->second) +
+                                                " connections that have not signed in");
+                        evict = OldestStranger(&address, nullptr, evicted);
+                        refuse = !evict;
+                    }
+                    if (!m_stopping && !refuse) {
+                        // Counted from here: handshakes still being answered
+                        // hold their address's room too.
+                        m_pending[hdl] = Pending{address, std::move(inflate)};
+                        ++m_strangers;
+                        ++m_strangersByAddress[address];
+                    }
+                    refuse = refuse || m_stopping;
+                }
+                websocketpp::lib::error_code ec;
+                if (evict)
+                    m_server.close(evicted, websocketpp::close::status::try_again_later,
+                                   "Too many connections waiting to sign in", ec);
+                if (refuse)
+                    if (auto con = m_server.get_con_from_hdl(hdl, ec))
+                        con->set_status(websocketpp::http::status_code::service_unavailable);
+                return !refuse;
             });
             // Pages for web browsers on the same endpoint and scheme, bounded
             // as the websocket is: the connection cap, a small request body
@@ -491,16 +523,26 @@ public:
         });
     }
 
-    void Run(bool stopOnSignals) override
+    bool Run(bool stopOnSignals) override
     {
         if (stopOnSignals)
             WatchSignals();
         m_server.run();
         m_signals.reset();
-        // Requests that were running finish (an upload commits or rolls back
-        // whole) before the store closes.
+        // Requests still running have a moment to finish (an upload commits
+        // or rolls back whole) before the store closes; past it they are
+        // left to end with the process, their peers told the server stops.
+        const auto deadline = std::chrono::steady_clock::now() + kFinishTime;
+        while (m_jobs > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (m_jobs > 0) {
+            Report::Warning("stopping with " + std::to_string(m_jobs.load()) +
+                            " requests still running: they end unfinished with the server");
+            return false;
+        }
         m_pool.join();
         m_signInPool.join();
+        return true;
     }
 
     void Stop() override
@@ -524,10 +566,20 @@ public:
                     boost::system::error_code bec;
                     con->get_raw_socket().close(bec);
                 }
-            // Bounded: peers that never finish the closing handshake are dropped.
-            auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(),
-                                                                      std::chrono::seconds(5));
-            timer->async_wait([this, timer](const boost::system::error_code&) { m_server.stop(); });
+            // Bounded: peers that never finish the closing handshake are
+            // dropped, and web requests not answered by then are told the
+            // server stops (their answers sent before the loop ends).
+            auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(), kCloseTime);
+            timer->async_wait([this, timer](const boost::system::error_code&) {
+                if (m_webAdmission.Idle()) {
+                    m_server.stop();
+                    return;
+                }
+                m_webAdmission.Stop();
+                auto last = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(),
+                                                                         std::chrono::milliseconds(200));
+                last->async_wait([this, last](const boost::system::error_code&) { m_server.stop(); });
+            });
             m_stopTimer = timer;
             CheckStopped();
         });
@@ -553,11 +605,12 @@ private:
         return out;
     }
 
-    // Once stopping and every connection is gone, the loop may end.
+    // Once stopping and every connection is gone and every web request
+    // answered, the loop may end.
     void CheckStopped()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_stopping && m_connections.empty() && m_stopTimer)
+        if (m_stopping && m_connections.empty() && m_stopTimer && m_webAdmission.Idle())
             m_stopTimer->cancel();
     }
 
@@ -573,16 +626,75 @@ private:
         return {};
     }
 
+    // The connection not signed in (of the address, when given) that has
+    // waited longest, not one being closed already and not except: marked
+    // as being closed. One that has sent no sign-in goes before one whose
+    // sign-in is on its way. Called with m_mutex held.
+    bool OldestStranger(const std::string* address, const Connection* except, Handle& found)
+    {
+        const Connection* oldest = nullptr;
+        bool oldestIdle = false;
+        for (const auto& [hdl, waiting] : m_connections) {
+            if (waiting->signedIn || waiting.get() == except || m_evicted.count(waiting->serial) ||
+                (address && waiting->address != *address))
+                continue;
+            bool idle = false;
+            {
+                std::lock_guard<std::mutex> lock(waiting->mutex);
+                idle = !waiting->running && waiting->waiting.empty();
+            }
+            if (!oldest || (idle && !oldestIdle) || (idle == oldestIdle && waiting->serial < oldest->serial)) {
+                oldest = waiting.get();
+                oldestIdle = idle;
+                found = hdl;
+            }
+        }
+        if (oldest)
+            m_evicted.insert(oldest->serial);
+        return oldest != nullptr;
+    }
+
+    // Whether the peer is a balancer the administrator trusts.
+    bool TrustedProxy(const std::string& peer) const
+    {
+        for (const std::string& proxy : m_settings.trustedProxies)
+            if (SameAddress(proxy, peer))
+                return true;
+        return false;
+    }
+
+    // The client's own address: from a trusted balancer, the one it added
+    // last to X-Forwarded-For (those before it the client could have
+    // written itself); otherwise the peer's.
+    std::string ClientAddress(const std::string& peer, const std::string& forwardedFor) const
+    {
+        if (forwardedFor.empty() || !TrustedProxy(peer))
+            return peer;
+        const size_t comma = forwardedFor.rfind(',');
+        const std::string last = comma == std::string::npos ? forwardedFor : forwardedFor.substr(comma + 1);
+        const size_t from = last.find_first_not_of(" \t"), to = last.find_last_not_of(" \t");
+        boost::system::error_code ec;
+        const boost::asio::ip::address client =
+            boost::asio::ip::make_address(from == std::string::npos ? std::string() : last.substr(from, to - from + 1), ec);
+        return ec ? peer : client.to_string();
+    }
+
     void Open(Handle hdl)
     {
-        const std::string address = RemoteAddress(hdl);
+        const std::string peer = RemoteAddress(hdl);
+        std::string address = peer;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (auto pending = m_pending.find(hdl); pending != m_pending.end())
+                address = pending->second.address;
+        }
         websocketpp::lib::error_code ec;
         auto con = m_server.get_con_from_hdl(hdl, ec);
         if (!con)
             return;
         // Before sign-in a message is a sign-in, and small.
         con->set_max_message_size(size_t(StrangerLimit()));
-        const bool deflate = m_settings.deflateLocal || !IsLoopbackAddress(address);
+        const bool deflate = m_settings.deflateLocal || !IsLoopbackAddress(peer);
         auto connection = std::make_shared<Connection>(m_core, address, deflate);
         Handle evicted;
         bool evict = false;
@@ -601,18 +713,8 @@ private:
             }
             // Full of strangers: the one waiting longest makes room, so a
             // crowd that never signs in cannot keep a newcomer out.
-            if (m_strangers > m_settings.maxStrangers) {
-                uint64_t oldest = UINT64_MAX;
-                for (const auto& [other, waiting] : m_connections)
-                    if (!waiting->signedIn && waiting != connection && waiting->serial < oldest &&
-                        !m_evicted.count(waiting->serial)) {
-                        oldest = waiting->serial;
-                        evicted = other;
-                        evict = true;
-                    }
-                if (evict)
-                    m_evicted.insert(oldest);
-            }
+            if (m_strangers > m_settings.maxStrangers)
+                evict = OldestStranger(nullptr, connection.get(), evicted);
         }
         if (evict)
             m_server.close(evicted, websocketpp::close::status::try_again_later,
@@ -666,7 +768,7 @@ private:
             connection->running = true;
         }
         if (start)
-            boost::asio::post(m_pool, [this, hdl, connection] { Work(hdl, connection); });
+            Post(m_pool, [this, hdl, connection] { Work(hdl, connection); });
         return true;
     }
 
@@ -704,7 +806,8 @@ private:
                         found = it;
                 return found;
             };
-            if (mine > m_settings.maxStrangersPerAddress) {
+            // A trusted balancer's sockets are many users': its requests say whose.
+            if (mine > m_settings.maxStrangersPerAddress && !TrustedProxy(address)) {
                 TurnedAway(address, "has " + std::to_string(mine - 1) + " connections that have sent no request yet");
                 auto victim = oldest(&address);
                 closing.push_back(victim->first);
@@ -727,14 +830,45 @@ private:
         }
     }
 
-    // A web request's room: a stranger's (a session cookie not known to be
-    // signed in, or a sign-in form) counts by its address and never against
-    // the signed-in users'.
-    struct WebSlot {
-        bool stranger = false;
-        std::string address;
-    };
+    static WebAdmissionLimits WebLimits(const ListenerSettings& settings)
+    {
+        WebAdmissionLimits limits;
+        limits.maxConnections = settings.maxConnections;
+        limits.maxStrangersPerAddress = settings.maxStrangersPerAddress;
+        limits.maxStrangers = settings.maxStrangers;
+        limits.maxWaitingAnswers = std::max<size_t>(settings.maxConnections * 16, 64);
+        return limits;
+    }
 
+    WebAdmission::Hooks WebHooks()
+    {
+        WebAdmission::Hooks hooks;
+        hooks.workers = [this](WebAdmission::Job job) { Post(m_pool, std::move(job)); };
+        hooks.signIn = [this](WebAdmission::Job job) { Post(m_signInPool, std::move(job)); };
+        hooks.signedConnections = [this] {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return m_signed;
+        };
+        hooks.turnedAway = [this](const std::string& address, const std::string& why) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            TurnedAway(address, why);
+        };
+        return hooks;
+    }
+
+    // A job on one of the pools, counted until it ends, so that a stop knows
+    // whether any is still running.
+    void Post(boost::asio::thread_pool& pool, std::function<void()> job)
+    {
+        ++m_jobs;
+        boost::asio::post(pool, [this, job = std::move(job)] {
+            job();
+            --m_jobs;
+        });
+    }
+
+    // A web request: admitted (or turned away) by the web side's own layer,
+    // answered here once it is made.
     void Http(Handle hdl)
     {
         websocketpp::lib::error_code ec;
@@ -748,136 +882,51 @@ private:
         request.body = con->get_request_body();
         request.host = con->get_request_header("Host");
         request.origin = con->get_request_header("Origin");
-        boost::system::error_code bec;
-        request.address = con->get_raw_socket().remote_endpoint(bec).address().to_string();
+        request.address = ClientAddress(RemoteAddress(hdl), con->get_request_header("X-Forwarded-For"));
         request.secure = std::is_same_v<Config, TlsConfig>;
-        // Signed in only when an earlier answer showed the session to be: a
-        // cookie that merely looks like one is a stranger's, whatever it says.
-        const std::string session = CookieValue(request.cookie, kSessionCookie);
-        const bool signIn = SignInForm(request);
-        const std::optional<int64_t> account =
-            session.empty() || signIn ? std::nullopt : m_sessions.Use(session);
-        WebSlot slot{!account, request.address};
+        bool stopping = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_arriving.erase(hdl);
-            if (m_stopping || m_signed + m_httpBusy >= m_settings.maxConnections) {
-                con->set_status(websocketpp::http::status_code::service_unavailable);
-                con->set_body("The server is busy: try again in a moment.\n");
-                return;
-            }
-            if (slot.stranger) {
-                size_t& mine = m_webStrangersByAddress[slot.address];
-                if (mine >= m_settings.maxStrangersPerAddress || m_webStrangers >= m_settings.maxStrangers) {
-                    const size_t waiting = mine;
-                    if (mine == 0)
-                        m_webStrangersByAddress.erase(slot.address);
-                    TurnedAway(slot.address, "has " + std::to_string(waiting) +
-                                                 " web requests waiting that are not signed in");
-                    con->set_status(websocketpp::http::status_code::too_many_requests);
-                    con->append_header("Retry-After", "30");
-                    con->set_body("Too many requests from this address are waiting to be answered: "
-                                  "try again in a moment.\n");
-                    return;
-                }
-                ++mine;
-                ++m_webStrangers;
-            } else {
-                ++m_httpBusy;
-            }
+            stopping = m_stopping;
         }
         con->defer_http_response();
-        // The store is asked on a worker, never on the network thread; a
-        // stranger's request (a sign-in's password check among them) on the
-        // sign-in threads, so a crowd of them holds no request worker.
-        if (slot.stranger) {
-            boost::asio::post(m_signInPool, [this, con, request, slot, session, signIn] {
-                auto response = std::make_shared<HttpResponse>(m_web.Serve(request));
-                // An answer that named the session's account shows it signed
-                // in, as a sign-in's shows the session it opened: the same
-                // browser's next requests are served as signed in.
-                Learn(session, *response);
-                if (signIn)
-                    LearnSignIn(*response);
-                Answer(con, std::move(response), slot);
-            });
+        if (stopping) {
+            HttpResponse busy;
+            busy.status = 503;
+            busy.body = "The server is stopping: try again in a moment.\n";
+            Respond(con, std::move(busy));
             return;
         }
-        // A signed-in browser's request takes a turn of its account's share
-        // of the workers, as the program's requests do, so one reader's
-        // crowd of pages leaves the others a worker.
-        TakeWebShare(*account, [this, con, request, slot, session, account] {
-            auto response = std::make_shared<HttpResponse>(m_web.Serve(request));
-            Learn(session, *response);
-            ReleaseWebShare(*account);
-            Answer(con, std::move(response), slot);
-        });
+        m_webAdmission.Serve(request, [this, con](HttpResponse response) { Respond(con, std::move(response)); });
     }
 
-    // What an answer says of the request's session: signed in when it named
-    // an account; signed out, expired or its account gone when it named
-    // none (and the store could say: an outage forgets no one), a stranger
-    // from then on. A cookie not known before is never kept for naming none.
-    void Learn(const std::string& session, const HttpResponse& response)
+    // Sends a web response on the network thread, after its wait (the
+    // sign-in throttle's) when it has one.
+    template <class ConnectionPtr> void Respond(ConnectionPtr con, HttpResponse response)
     {
-        if (session.empty())
-            return;
-        if (response.account >= 0)
-            m_sessions.Learn(session, response.account);
-        else if (response.status < 500)
-            m_sessions.Forget(session);
-    }
-
-    // The session a sign-in form's answer opened: known to be signed in
-    // from its first page on.
-    void LearnSignIn(const HttpResponse& response)
-    {
-        if (!response.opened.empty())
-            m_sessions.Learn(response.opened, response.openedAccount);
-    }
-
-    void TakeWebShare(int64_t key, std::function<void()> work)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_shareMutex);
-            WebShare& share = m_webShares[key];
-            if (share.running >= m_share) {
-                share.waiting.push_back(std::move(work));
-                return;
-            }
-            ++share.running;
+        auto shared = std::make_shared<HttpResponse>(std::move(response));
+        auto finish = [con, shared] {
+            con->set_status(websocketpp::http::status_code::value(shared->status));
+            for (const auto& [key, value] : shared->headers)
+                con->append_header(key, value);
+            // Under TLS the browser is told to come back by https:// alone.
+            if constexpr (std::is_same_v<Config, TlsConfig>)
+                con->append_header("Strict-Transport-Security", "max-age=31536000");
+            if (con->get_request().get_method() != "HEAD")
+                con->set_body(std::move(shared->body));
+            con->send_http_response();
+        };
+        const auto sent = [this, finish] {
+            finish();
+            CheckStopped();
+        };
+        if (shared->delay.count() > 0) {
+            auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(), shared->delay);
+            timer->async_wait([timer, sent](const boost::system::error_code&) { sent(); });
+        } else {
+            boost::asio::post(m_server.get_io_service(), sent);
         }
-        boost::asio::post(m_pool, std::move(work));
-    }
-
-    void ReleaseWebShare(int64_t key)
-    {
-        std::function<void()> next;
-        {
-            std::lock_guard<std::mutex> lock(m_shareMutex);
-            auto it = m_webShares.find(key);
-            if (it == m_webShares.end())
-                return;
-            if (!it->second.waiting.empty()) {
-                next = std::move(it->second.waiting.front());
-                it->second.waiting.pop_front();
-            } else if (--it->second.running <= 0) {
-                m_webShares.erase(it);
-            }
-        }
-        if (next)
-            boost::asio::post(m_pool, std::move(next));
-    }
-
-    // The sign-in form, however its path is spelled ("/ds/%73ignin" is the
-    // same page): its password check is a stranger's whatever cookie it has.
-    static bool SignInForm(const HttpRequest& request)
-    {
-        if (request.method != "POST")
-            return false;
-        std::vector<std::string> segments;
-        return WebSegments(request.target.substr(0, request.target.find('?')), segments) &&
-               segments == std::vector<std::string>{"ds", "signin"};
     }
 
     // Says once a minute per address that it was turned away (a crowd would
@@ -926,46 +975,6 @@ private:
         return "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
                (head.rfind("HEAD ", 0) == 0 ? std::string() : body);
-    }
-
-    void Release(const WebSlot& slot)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!slot.stranger) {
-            --m_httpBusy;
-            return;
-        }
-        --m_webStrangers;
-        CountDown(m_webStrangersByAddress, slot.address);
-    }
-
-    // Sends a web response, or hands an answer made later the way to send it.
-    template <class ConnectionPtr>
-    void Answer(ConnectionPtr con, std::shared_ptr<HttpResponse> response, const WebSlot& slot)
-    {
-        if (response->later) {
-            auto later = std::move(response->later);
-            response->later = nullptr;
-            later([this, con, slot](HttpResponse made) {
-                Answer(con, std::make_shared<HttpResponse>(std::move(made)), slot);
-            });
-            return;
-        }
-        auto finish = [this, con, response, slot] {
-            con->set_status(websocketpp::http::status_code::value(response->status));
-            for (const auto& [key, value] : response->headers)
-                con->append_header(key, value);
-            if (con->get_request().get_method() != "HEAD")
-                con->set_body(std::move(response->body));
-            con->send_http_response();
-            Release(slot);
-        };
-        if (response->delay.count() > 0) {
-            auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(), response->delay);
-            timer->async_wait([timer, finish](const boost::system::error_code&) { finish(); });
-        } else {
-            boost::asio::post(m_server.get_io_service(), finish);
-        }
     }
 
     void Closed(Handle hdl)
@@ -1094,44 +1103,7 @@ private:
     // Work goes to the sign-in threads until the session signs in.
     void Schedule(Handle hdl, std::shared_ptr<Connection> connection)
     {
-        if (connection->signedIn)
-            boost::asio::post(m_pool, [this, hdl, connection] { Work(hdl, connection); });
-        else
-            boost::asio::post(m_signInPool, [this, hdl, connection] { Work(hdl, connection); });
-    }
-
-    // A turn for one request of the connection's account; false when the
-    // account holds its whole share, and the connection waits for a turn.
-    bool TakeShare(Handle hdl, const std::shared_ptr<Connection>& connection)
-    {
-        std::lock_guard<std::mutex> lock(m_shareMutex);
-        AccountShare& share = m_shares[connection->account];
-        if (share.running >= m_share) {
-            share.waiting.emplace_back(hdl, connection);
-            return false;
-        }
-        ++share.running;
-        return true;
-    }
-
-    void ReleaseShare(int64_t account)
-    {
-        std::pair<Handle, std::shared_ptr<Connection>> next;
-        {
-            std::lock_guard<std::mutex> lock(m_shareMutex);
-            auto it = m_shares.find(account);
-            if (it == m_shares.end())
-                return;
-            --it->second.running;
-            if (!it->second.waiting.empty()) {
-                next = std::move(it->second.waiting.front());
-                it->second.waiting.pop_front();
-            } else if (it->second.running <= 0) {
-                m_shares.erase(it);
-            }
-        }
-        if (next.second)
-            Schedule(next.first, next.second);
+        Post(connection->signedIn ? m_pool : m_signInPool, [this, hdl, connection] { Work(hdl, connection); });
     }
 
     std::shared_ptr<Connection> Find(Handle hdl)
@@ -1191,9 +1163,16 @@ private:
             Schedule(hdl, connection);
     }
 
-    // Runs the connection's waiting requests in order on a worker.
-    void Work(Handle hdl, std::shared_ptr<Connection> connection)
+    // Runs the connection's waiting requests in order on a worker; turn: it
+    // holds a turn of its account's share, handed on by another request.
+    void Work(Handle hdl, std::shared_ptr<Connection> connection, bool turn = false)
     {
+        // A turn held and not used goes to the account's next request.
+        const auto giveBack = [&] {
+            if (turn)
+                m_shares.Release(connection->account);
+            turn = false;
+        };
         while (true) {
             std::optional<std::string> browserUser;
             {
@@ -1218,8 +1197,10 @@ private:
                 late = !signedIn && connection->lateSignIn;
                 if (connection->closed || connection->waiting.empty() || late) {
                     connection->running = false;
-                    if (!late)
+                    if (!late) {
+                        giveBack();
                         return;
+                    }
                 }
             }
             if (late) {
@@ -1227,8 +1208,9 @@ private:
                 return;
             }
             if (signedIn && Unread(hdl, *connection)) {
-                // Looked at again in a moment, holding no worker; the
-                // connection stays running, so what arrives waits behind.
+                // Looked at again in a moment, holding no worker and no
+                // turn; the connection stays running, so what arrives waits behind.
+                giveBack();
                 auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(),
                                                                           std::chrono::milliseconds(50));
                 timer->async_wait([this, hdl, connection, timer](const boost::system::error_code&) {
@@ -1236,8 +1218,13 @@ private:
                 });
                 return;
             }
-            if (signedIn && !TakeShare(hdl, connection))
-                return; // its account's turn comes back through ReleaseShare
+            // A turn of its account's share, or a wait for one holding no worker.
+            if (signedIn && !turn &&
+                !m_shares.Take(connection->account, [this, hdl, connection] {
+                    Post(m_pool, [this, hdl, connection] { Work(hdl, connection, true); });
+                }))
+                return;
+            turn = false; // held until the request below is answered
             std::string payload;
             bool taken = false;
             {
@@ -1254,7 +1241,7 @@ private:
             }
             if (!taken) {
                 if (signedIn)
-                    ReleaseShare(connection->account);
+                    m_shares.Release(connection->account);
                 return;
             }
             const bool binary = payload.empty() || payload[0] != '\x01';
@@ -1263,7 +1250,7 @@ private:
             payload.clear();
             payload.shrink_to_fit();
             if (signedIn)
-                ReleaseShare(connection->account);
+                m_shares.Release(connection->account);
             const bool promoted = !signedIn && connection->session.SignedIn();
             if (promoted)
                 Promote(hdl, *connection);
@@ -1302,31 +1289,57 @@ private:
     }
 
     // Whether the connection's replies wait unread past the bounds (its own,
-    // or, while it has any, those of all connections together).
+    // or, while it has any, those of all connections together). Called by
+    // the connection's worker before a request, no other thread sending on it.
     bool Unread(Handle hdl, Connection& connection)
     {
-        uint64_t unsent = 0;
-        {
-            websocketpp::lib::error_code ec;
-            auto con = m_server.get_con_from_hdl(hdl, ec);
-            if (ec || !con)
-                return false;
-            unsent = con->get_buffered_amount();
-        }
-        bool over = unsent > m_settings.maxUnsentBytes;
-        if (!over && unsent > 0) {
-            uint64_t all = 0;
-            for (const Handle& other : Handles()) {
-                websocketpp::lib::error_code ec;
-                if (auto con = m_server.get_con_from_hdl(other, ec))
-                    all += con->get_buffered_amount();
-            }
-            over = all > m_settings.maxUnsentBytesAll;
-        }
+        // The layer counts the bytes not sent yet without a lock of its own
+        // that anyone else can take: they are read on the network thread,
+        // for a connection only while no worker sends on it (its own, whose
+        // worker waits here, and those not running a request; the others'
+        // counts are those they had when last read so).
+        struct Counted {
+            std::promise<std::pair<uint64_t, uint64_t>> done;
+        };
+        // A loop that no longer runs (the server stops) holds nothing back.
+        if (m_server.get_io_service().stopped())
+            return false;
+        auto counted = std::make_shared<Counted>();
+        std::future<std::pair<uint64_t, uint64_t>> result = counted->done.get_future();
+        boost::asio::post(m_server.get_io_service(), [this, hdl, counted] { counted->done.set_value(UnsentNow(hdl)); });
+        if (result.wait_for(std::chrono::seconds(2)) != std::future_status::ready)
+            return false;
+        const auto [unsent, all] = result.get();
+        const bool over = unsent > m_settings.maxUnsentBytes || (unsent > 0 && all > m_settings.maxUnsentBytesAll);
         if (over && !connection.unsentSaid)
             Log::RepliesUnread(connection.session.UserName(), connection.address, unsent);
         connection.unsentSaid = over;
         return over;
+    }
+
+    // Network thread: the bytes the connection has not sent yet, and those of
+    // all connections (see Unread).
+    std::pair<uint64_t, uint64_t> UnsentNow(Handle hdl)
+    {
+        std::vector<std::pair<Handle, std::shared_ptr<Connection>>> all;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            all.assign(m_connections.begin(), m_connections.end());
+        }
+        uint64_t own = 0, total = 0;
+        for (const auto& [other, connection] : all) {
+            const bool mine = !other.owner_before(hdl) && !hdl.owner_before(other);
+            std::lock_guard<std::mutex> lock(connection->mutex);
+            if (mine || !connection->running) {
+                websocketpp::lib::error_code ec;
+                auto con = m_server.get_con_from_hdl(other, ec);
+                connection->unsent = ec || !con ? 0 : con->get_buffered_amount();
+            }
+            total += connection->unsent;
+            if (mine)
+                own = connection->unsent;
+        }
+        return {own, total};
     }
 
     static bool LateSignIn(Connection& connection)
@@ -1432,7 +1445,6 @@ private:
     Server m_server;
     boost::asio::thread_pool m_pool;
     boost::asio::thread_pool m_signInPool;
-    const int m_share;
     uint16_t m_port = 0;
     std::mutex m_mutex;
     Connections m_connections;
@@ -1455,81 +1467,20 @@ private:
     // Each signed-in account's share of it, kept for the server's life (one
     // small record an account).
     std::map<int64_t, std::shared_ptr<ServerWire::IncomingBudget>> m_incomingShares;
-    std::mutex m_shareMutex;
-    std::map<int64_t, AccountShare> m_shares;
-    struct WebShare {
-        int running = 0;
-        std::deque<std::function<void()>> waiting;
-    };
-    std::map<int64_t, WebShare> m_webShares; // by account
-    KnownSessions m_sessions;                // browser sessions known to be signed in
+    // One share of the workers per account, for its program's requests
+    // and its browser's alike.
+    AccountShares m_shares;
     std::map<std::string, Handle> m_stamps; // greeting stamps of connections not signed in
-    size_t m_httpBusy = 0;                  // signed-in web requests being answered
-    size_t m_webStrangers = 0;              // strangers' web requests being answered
-    std::map<std::string, size_t> m_webStrangersByAddress;
     Said m_turnedAwaySaid, m_plainSaid; // under m_mutex
     WebSite m_web;
+    WebAdmission m_webAdmission;
+    std::atomic<int> m_jobs{0}; // jobs posted to the pools and not ended
     bool m_stopping = false;
     std::shared_ptr<boost::asio::steady_timer> m_stopTimer;
     std::unique_ptr<boost::asio::signal_set> m_signals;
 };
 
 } // namespace
-
-std::optional<int64_t> KnownSessions::Use(const std::string& token)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const auto it = m_known.find(token);
-    if (it == m_known.end())
-        return std::nullopt;
-    m_recent.splice(m_recent.begin(), m_recent, it->second.at);
-    return it->second.account;
-}
-
-void KnownSessions::Learn(const std::string& token, int64_t account)
-{
-    if (token.empty() || account < 0)
-        return;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (const auto it = m_known.find(token); it != m_known.end()) {
-        if (it->second.account == account) {
-            m_recent.splice(m_recent.begin(), m_recent, it->second.at);
-            return;
-        }
-        Drop(it);
-    }
-    if (m_perAccount[account] >= kPerAccount)
-        for (auto at = m_recent.end(); at != m_recent.begin();)
-            if (const auto it = m_known.find(*--at); it->second.account == account) {
-                Drop(it);
-                break;
-            }
-    if (m_known.size() >= kAll)
-        Drop(m_known.find(m_recent.back()));
-    m_recent.push_front(token);
-    m_known.emplace(token, Known{account, m_recent.begin()});
-    ++m_perAccount[account];
-}
-
-void KnownSessions::Forget(const std::string& token)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (const auto it = m_known.find(token); it != m_known.end())
-        Drop(it);
-}
-
-size_t KnownSessions::Size()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_known.size();
-}
-
-void KnownSessions::Drop(std::unordered_map<std::string, Known>::iterator it)
-{
-    CountDown(m_perAccount, it->second.account);
-    m_recent.erase(it->second.at);
-    m_known.erase(it);
-}
 
 struct Listener::Impl {
     std::unique_ptr<EngineBase> engine;
@@ -1551,7 +1502,7 @@ bool Listener::Start(std::string& error) { return m_impl->engine->Start(error); 
 uint16_t Listener::Port() const { return m_impl->engine->Port(); }
 bool Listener::Secure() const { return m_impl->secure; }
 void Listener::WatchSignals() { m_impl->engine->WatchSignals(); }
-void Listener::Run(bool stopOnSignals) { m_impl->engine->Run(stopOnSignals); }
+bool Listener::Run(bool stopOnSignals) { return m_impl->engine->Run(stopOnSignals); }
 void Listener::Stop() { m_impl->engine->Stop(); }
 
 } // namespace DataServer

@@ -1,26 +1,24 @@
 // The data server's websocket side: websocketpp on Boost.Asio, plain or TLS,
 // with permessage-deflate and fragmented messages. Each connection gets a
-// Session; its requests run in order on a small pool of worker threads, so a
-// long statement on one connection never holds up the others; requests of
+// Session; its requests run in order on a small pool of worker threads, each
+// account holding at most its share of them (with its browser's requests),
+// so a long statement holds up only its own account's requests; requests of
 // connections not signed in yet (sign-ins, whose password check is the slow
-// part) run on threads of their own, one per core. Bounded: the size of one
+// part) run on threads of their own, one per usable core. Bounded: the size of one
 // message, the requests and bytes waiting per connection and in all, the
 // number of connections, and the time and room of those not signed in. Its source includes websocketpp and so compiles as
 // C++17; this header stays plain.
 #pragma once
 
 #include "dataserver/serve/RequestHandler.h"
+#include "dataserver/serve/WebAdmission.h"
 #include "dataserver/serve/WebRoutes.h"
 
 #include <chrono>
 #include <cstdint>
-#include <list>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 namespace DataServer {
 
@@ -53,7 +51,14 @@ struct ListenerSettings {
     uint64_t maxStrangerMessageBytes = uint64_t(16) << 10;
     // The share of the workers one account's requests may hold at once, so
     // one user's slow statements leave the others' requests a worker.
+    // It is one share for the program's requests and the browser's of the
+    // account together; its requests wait for a turn in the order they came.
     int workersPerAccount = 0; // 0: a quarter of the workers, at least one
+    // Balancers in front of the server: for a peer at one of these
+    // addresses, the client address it put last in X-Forwarded-For is the
+    // one counted (the bounds of strangers per address, the sign-in
+    // throttle, the log). Any other peer's X-Forwarded-For is ignored.
+    std::vector<std::string> trustedProxies;
     // Replies to a peer on this computer cross no network and go as they
     // are; set, they are deflated as for any other peer.
     bool deflateLocal = false;
@@ -69,37 +74,6 @@ bool IsLoopbackAddress(const std::string& address);
 // host and port (without one, port); "" when that host is no valid host name
 // or address, so nothing else the peer sent is ever repeated.
 std::string HttpsAddress(const std::string& requestHead, uint16_t port);
-
-// Browser sessions the listener knows to be signed in, by token: each its
-// account, the one used last first. Only a session an answer named an
-// account for is kept, so a made-up cookie never takes a place; at most
-// kAll in all and kPerAccount of one account, the one unused longest making
-// room, so that no one account's sessions push another's users out. Safe
-// from any thread.
-class KnownSessions {
-public:
-    static constexpr size_t kAll = 4096;
-    static constexpr size_t kPerAccount = 64;
-
-    // The session's account, the session counting as used now.
-    std::optional<int64_t> Use(const std::string& token);
-    // Known from now on as the account's (an account below 0 names none).
-    void Learn(const std::string& token, int64_t account);
-    void Forget(const std::string& token);
-    size_t Size();
-
-private:
-    struct Known {
-        int64_t account = -1;
-        std::list<std::string>::iterator at; // in m_recent
-    };
-    void Drop(std::unordered_map<std::string, Known>::iterator it);
-
-    std::mutex m_mutex;
-    std::list<std::string> m_recent; // used last first
-    std::unordered_map<std::string, Known> m_known;
-    std::map<int64_t, size_t> m_perAccount;
-};
 
 class Listener {
 public:
@@ -117,8 +91,11 @@ public:
     void WatchSignals();
     // Runs the event loop on this thread until Stop (or SIGTERM/SIGINT when
     // stopOnSignals or after WatchSignals) has closed every connection and
-    // every request that was running has finished.
-    void Run(bool stopOnSignals);
+    // every request that was running has finished: true. False when requests
+    // were still running a moment after the connections closed: they hold
+    // the store, so the caller ends the process without closing it (a store
+    // rolls back what they had not committed), and destroys no listener.
+    bool Run(bool stopOnSignals);
     // From any thread: stops accepting and closes every connection.
     void Stop();
 

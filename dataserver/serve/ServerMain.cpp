@@ -63,13 +63,15 @@ public:
         m_text = std::to_string(::getpid()) + " " + std::to_string(port) + "\n";
         std::ofstream(m_file, std::ios::trunc) << m_text;
     }
-    ~RunningFile()
+    ~RunningFile() { Remove(); }
+    void Remove()
     {
         std::ifstream in(m_file);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::error_code ec;
-        if (text == m_text)
+        if (!m_text.empty() && text == m_text)
             fs::remove(m_file, ec);
+        m_text.clear();
     }
 
 private:
@@ -304,7 +306,7 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
         return 1;
     }
     listener.WatchSignals();
-    const RunningFile running(folder / kRunningFile, listener.Port());
+    RunningFile running(folder / kRunningFile, listener.Port());
     // The start and the stop are the run's own lines, at every log level (a
     // script waits for "listening on"), stamped as the log's are.
     const std::string& address = options.listener.address;
@@ -314,8 +316,16 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
         << (options.store.empty() ? folder.string() : std::string("PostgreSQL")) << ")" << std::endl;
     if (const std::string missing = MissingWebFiles(ServedWebFolders(options.listener.webFolders)); !missing.empty())
         SayMissingWebFiles(missing);
-    listener.Run(true);
+    const bool finished = listener.Run(true);
     out << Report::TimeStamp() << "tarvo-server stopped" << std::endl;
+    if (!finished) {
+        // Requests still running hold the store and the listener's threads:
+        // the process ends around them, and the store's own transactions
+        // roll back what they had not committed.
+        running.Remove();
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "dataserver/store/PostgresStore.h"
 
 #include <boost/program_options.hpp>
+#include <arpa/inet.h>
 #include <libpq-fe.h>
 #include <sys/stat.h>
 
@@ -122,6 +123,20 @@ const std::vector<Option>& Table()
          }},
         {"max-unsigned", "N", "connections from one address not signed in yet (default 64)", true,
          TARVO_COUNT(size_t, 1, 100'000, 0, o.listener.maxStrangersPerAddress)},
+        {"trusted-proxy", "ADDRESS",
+         "a balancer in front of the server: for its connections the\nclient address it puts last in "
+         "X-Forwarded-For counts\n(may be given more than once)",
+         true,
+         [](const std::string& name, const std::string& value, ServerOptions& o, std::string& why) {
+             in6_addr v6{};
+             in_addr v4{};
+             if (inet_pton(AF_INET, value.c_str(), &v4) != 1 && inet_pton(AF_INET6, value.c_str(), &v6) != 1) {
+                 why = "--" + name + " takes an IP address";
+                 return false;
+             }
+             o.listener.trustedProxies.push_back(value);
+             return true;
+         }},
         {"log-level", "LEVEL",
          "what the log on standard error holds: error, warning, info\n(default: sign-ins, uploads, publishing, account changes,\nstart and stop) or debug",
          true,

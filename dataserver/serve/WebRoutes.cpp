@@ -756,40 +756,109 @@ constexpr size_t kMaxCachedDashboards = 256;
 
 } // namespace
 
-std::string WebSite::ChartPane(const std::string& group, const std::string& name, const std::string& bytes,
-                               const DashboardDocument& document, size_t pane)
+HttpResponse WebSite::ChartPane(const std::string& group, const std::string& name, const std::string& bytes,
+                                const DashboardDocument& document, size_t pane)
 {
     const std::string key = group + "/" + name;
     const std::string digest = DocumentDigest(bytes);
     // The version is read before the rows: rows written meanwhile move it
     // past what the cache records, and the next request makes them again.
     const int64_t version = m_core.store().DataVersion(group);
+    const std::string makingKey = key + "\n" + digest + "\n" + std::to_string(version);
+    const auto reply = [](const std::map<size_t, std::string>& panes, size_t which) {
+        const auto made = panes.find(which);
+        return made == panes.end() ? WebJsonError(404, "No such chart pane") : WebReply(200, kJson, made->second);
+    };
+    std::shared_ptr<ChartMaking> making;
     {
         std::lock_guard<std::mutex> lock(m_chartLock);
         const auto found = m_charts.find(key);
         if (found != m_charts.end() && found->second.document == digest && found->second.version == version) {
             const auto made = found->second.panes.find(pane);
             if (made != found->second.panes.end())
-                return made->second;
+                return WebReply(200, kJson, made->second);
         }
+        // Being made for another request: this one waits for those models,
+        // holding no worker (a crowd on a fresh dashboard makes them once).
+        const auto other = m_chartMaking.find(makingKey);
+        if (other != m_chartMaking.end()) {
+            HttpResponse r;
+            r.later = [making = other->second, pane, reply](HttpResponse::Send send) {
+                std::unique_lock<std::mutex> lock(making->lock);
+                if (!making->done) {
+                    making->waiting.emplace_back(pane, std::move(send));
+                    return;
+                }
+                lock.unlock();
+                send(reply(making->panes, pane));
+            };
+            return r;
+        }
+        making = std::make_shared<ChartMaking>();
+        m_chartMaking[makingKey] = making;
     }
-    // Every chart pane of the dashboard at once, each sheet read once.
-    LiveSheets sheets(m_core.store(), document, m_core.settings().alias, group, m_core.settings().limits);
-    sheets.SetDashboard(name);
+    // Every chart pane of the dashboard at once, each sheet read once; the
+    // requests that came meanwhile get theirs when it is done, even when
+    // making them failed.
     ChartCache made;
     made.document = digest;
     made.version = version;
-    for (size_t i = 0; i < document.panes.size(); ++i)
-        if (document.charts.count(document.panes[i].sheet))
-            made.panes[i] = ChartPaneJson(document, document.panes[i].sheet, sheets);
-    if (!sheets.Why().empty())
-        Log::RequestFailed("", "web charts of " + key, sheets.Why());
-    const std::string out = made.panes[pane];
-    std::lock_guard<std::mutex> lock(m_chartLock);
-    if (m_charts.size() >= kMaxCachedDashboards && !m_charts.count(key))
-        m_charts.erase(m_charts.begin());
-    m_charts[key] = std::move(made);
-    return out;
+    std::vector<std::pair<size_t, HttpResponse::Send>> waiting;
+    const auto finish = [&](bool ok) {
+        {
+            std::lock_guard<std::mutex> lock(m_chartLock);
+            m_chartMaking.erase(makingKey);
+            if (ok) {
+                if (m_charts.size() >= kMaxCachedDashboards && !m_charts.count(key))
+                    m_charts.erase(m_charts.begin());
+                m_charts[key] = made;
+            }
+        }
+        std::lock_guard<std::mutex> lock(making->lock);
+        making->done = true;
+        making->panes = made.panes;
+        waiting.swap(making->waiting);
+    };
+    try {
+        LiveSheets sheets(m_core.store(), document, m_core.settings().alias, group, m_core.settings().limits);
+        sheets.SetDashboard(name);
+        for (size_t i = 0; i < document.panes.size(); ++i)
+            if (document.charts.count(document.panes[i].sheet))
+                made.panes[i] = ChartPaneJson(document, document.panes[i].sheet, sheets);
+        if (!sheets.Why().empty())
+            Log::RequestFailed("", "web charts of " + key, sheets.Why());
+    } catch (...) {
+        made.panes.clear();
+        finish(false);
+        for (auto& [which, send] : waiting)
+            send(WebJsonError(500, "The chart could not be made"));
+        throw;
+    }
+    finish(true);
+    for (auto& [which, send] : waiting)
+        send(reply(made.panes, which));
+    return reply(made.panes, pane);
+}
+
+std::shared_ptr<const DashboardDocument> WebSite::Parsed(const std::string& group, const std::string& name,
+                                                         const std::string& bytes, std::string& error)
+{
+    const std::string key = group + "/" + name;
+    const std::string digest = DocumentDigest(bytes);
+    {
+        std::lock_guard<std::mutex> lock(m_documentLock);
+        const auto found = m_documents.find(key);
+        if (found != m_documents.end() && found->second.first == digest)
+            return found->second.second;
+    }
+    auto document = std::make_shared<DashboardDocument>();
+    if (!ReadDashboardDocument(bytes, *document, error))
+        return nullptr;
+    std::lock_guard<std::mutex> lock(m_documentLock);
+    if (m_documents.size() >= kMaxCachedDashboards && !m_documents.count(key))
+        m_documents.erase(m_documents.begin());
+    m_documents[key] = {digest, document};
+    return document;
 }
 
 std::string WebSite::EvaluationOwner(const HttpRequest& request, const UserRecord& user)
@@ -887,12 +956,14 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
     std::string bytes;
     if (!store.GetDashboard(group, name, bytes))
         return WebJsonError(404, "No dashboard " + name + " in " + group);
-    DashboardDocument document;
+    // Parsed once for each version of the document, whatever its pages ask.
     std::string error;
-    if (!ReadDashboardDocument(bytes, document, error)) {
+    const std::shared_ptr<const DashboardDocument> parsed = Parsed(group, name, bytes, error);
+    if (!parsed) {
         Log::RequestFailed(user.name, "web dashboard " + group + "/" + name, error);
         return WebJsonError(422, error);
     }
+    const DashboardDocument& document = *parsed;
     const std::string& alias = m_core.settings().alias;
     if (kind == "dash" && parts.size() == 5) {
         std::set<std::string> assets;
@@ -919,7 +990,7 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         if (!p || p->type != "Widget" ||
             (p->widgetType != "Combo - Auto Filter" && p->widgetType != "Checkbox Combo - Auto Filter"))
             return WebJsonError(404, "No such auto-filter combo");
-        return ComboItems(request, EvaluationOwner(request, user), group, name, std::move(bytes), std::move(document),
+        return ComboItems(request, EvaluationOwner(request, user), group, name, std::move(bytes), document,
                               size_t(pane));
     }
     if ((kind == "chart" || kind == "area" || kind == "card") && parts.size() == 6) {
@@ -937,10 +1008,10 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         if (kind != "chart" || (NeedsEvaluation(document) && InstalledDocumentEvaluator()))
         {
             WidgetValues widgets = SessionValues(request, group, name, document);
-            return EvaluatedPane(EvaluationOwner(request, user), group, name, std::move(bytes),
-                                 std::make_shared<const DashboardDocument>(std::move(document)), size_t(pane), widgets);
+            return EvaluatedPane(EvaluationOwner(request, user), group, name, std::move(bytes), parsed, size_t(pane),
+                                 widgets);
         }
-        return WebReply(200, kJson, ChartPane(group, name, bytes, document, size_t(pane)));
+        return ChartPane(group, name, bytes, document, size_t(pane));
     }
     if (kind != "rows" || parts.size() != 6)
         return WebJsonError(404, "No such request");
@@ -966,7 +1037,7 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         // A pipeline's rows: paged from the evaluation's table.
         const std::string sheet = p.sheet;
         WidgetValues widgets = SessionValues(request, group, name, document);
-        auto shared = std::make_shared<const DashboardDocument>(std::move(document));
+        const std::shared_ptr<const DashboardDocument>& shared = parsed;
         return EvaluatedPane(EvaluationOwner(request, user), group, name, std::move(bytes), shared, size_t(pane), widgets,
                              [shared, sheet, offset, count](const EvaluationQueue::Answer& answer) {
                                  const EvaluatedDocument& e = *answer.evaluated;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -99,9 +100,10 @@ private:
                      const std::map<std::string, std::string>& query);
     HttpResponse StaticFile(const std::string& name);
     // The chart panes' models of a dashboard, made again when its document
-    // or a table of its group changed since they were made.
-    std::string ChartPane(const std::string& group, const std::string& name, const std::string& bytes,
-                          const DashboardDocument& document, size_t pane);
+    // or a table of its group changed since they were made, once for all
+    // the requests that ask meanwhile (those wait as answers made later).
+    HttpResponse ChartPane(const std::string& group, const std::string& name, const std::string& bytes,
+                           const DashboardDocument& document, size_t pane);
     // A pane whose model needs the evaluator (a worksheet area, a chart over
     // worksheet cells or a pipeline's rows): answered once the evaluation of
     // the dashboard for these widget values is done, on an evaluation
@@ -134,6 +136,10 @@ private:
     // The signed-in account of the browser's session cookie.
     bool Viewer(const HttpRequest& request, UserRecord& user);
     static bool MayRead(const UserRecord& user, const std::string& group);
+    // The document the bytes of the dashboard read to, kept for each of its
+    // versions; null with the reason it does not read.
+    std::shared_ptr<const DashboardDocument> Parsed(const std::string& group, const std::string& name,
+                                                    const std::string& bytes, std::string& error);
 
     ServerCore& m_core;
     WebFolders m_folders;
@@ -143,8 +149,19 @@ private:
         int64_t version = -1; // of the group's tables then
         std::map<size_t, std::string> panes;
     };
+    // The models of one version being made, and the requests waiting for them.
+    struct ChartMaking {
+        std::mutex lock;
+        bool done = false;
+        std::map<size_t, std::string> panes;
+        std::vector<std::pair<size_t, HttpResponse::Send>> waiting;
+    };
     std::mutex m_chartLock;
     std::map<std::string, ChartCache> m_charts; // by group and name
+    std::map<std::string, std::shared_ptr<ChartMaking>> m_chartMaking; // by group, name, digest and version
+    std::mutex m_documentLock;
+    // By group and name: the digest of the bytes and what they read to.
+    std::map<std::string, std::pair<std::string, std::shared_ptr<const DashboardDocument>>> m_documents;
     EvaluationQueue m_evaluations;
     SessionWidgets m_widgets{m_core.store()};
     std::atomic<bool> m_saidMissing{false}; // the page's files are missing, and the log said so

@@ -3,6 +3,8 @@
 
 #include "support/TestEnv.h"
 
+#include <gtest/gtest.h>
+
 #include "dataserver/store/PostgresStore.h"
 #include "dataserver/store/SqliteStore.h"
 
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <regex>
@@ -161,8 +164,7 @@ void RealDataServer::Start(const std::vector<Account>& accounts, const std::vect
         }
     }
     std::vector<std::string> run = with({"--port", "0", "--workers", "2"});
-    // The output is read only up to the listening line and after the stop:
-    // a log of every request could fill the pipe and stall the server.
+    // Only warnings: a log of every request is no news to a test.
     if (std::find(arguments.begin(), arguments.end(), "--log-level") == arguments.end())
         run.insert(run.end(), {"--log-level", "warning"});
     run.insert(run.end(), arguments.begin(), arguments.end());
@@ -190,17 +192,19 @@ void RealDataServer::Start(const std::vector<Account>& accounts, const std::vect
     // Bounded: the server listens, says why it cannot, or a minute passes.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     const std::regex listening("listening on wss?://127\\.0\\.0\\.1:([0-9]+)");
-    while (std::chrono::steady_clock::now() < deadline) {
+    std::string output;
+    bool open = true;
+    while (open && std::chrono::steady_clock::now() < deadline) {
         pollfd p{m_out, POLLIN, 0};
         if (::poll(&p, 1, 1000) <= 0)
             continue;
         char buffer[4096];
         const ssize_t n = ::read(m_out, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        m_output.append(buffer, size_t(n));
+        open = n > 0;
+        if (open)
+            output.append(buffer, size_t(n));
         std::smatch match;
-        if (std::regex_search(m_output, match, listening)) {
+        if (open && std::regex_search(output, match, listening)) {
             m_port = uint16_t(std::stoi(match[1]));
             // The first start's password, from the file it is written to.
             const std::string file = ReadFile(m_folder / "admin-password.txt");
@@ -210,6 +214,39 @@ void RealDataServer::Start(const std::vector<Account>& accounts, const std::vect
             break;
         }
     }
+    {
+        std::lock_guard<std::mutex> lock(m_outputLock);
+        m_output += output;
+    }
+    // From here on everything the server writes is taken as it comes, to
+    // the pipe's end when the server exits.
+    if (open)
+        m_reader = std::thread([this] {
+            while (true) {
+                pollfd p{m_out, POLLIN, 0};
+                const int ready = ::poll(&p, 1, 100);
+                // Once the server has exited, a pipe still open (a program
+                // it started holds it) has nothing more of its.
+                if (ready == 0 && m_ended)
+                    return;
+                if (ready <= 0)
+                    continue;
+                char buffer[4096];
+                const ssize_t n = ::read(m_out, buffer, sizeof buffer);
+                if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+                    return;
+                if (n > 0) {
+                    std::lock_guard<std::mutex> lock(m_outputLock);
+                    m_output.append(buffer, size_t(n));
+                }
+            }
+        });
+}
+
+std::string RealDataServer::Output() const
+{
+    std::lock_guard<std::mutex> lock(m_outputLock);
+    return m_output;
 }
 
 int RealDataServer::Stop()
@@ -227,17 +264,36 @@ int RealDataServer::Stop()
         ::waitpid(m_pid, &status, 0);
     }
     m_pid = -1;
+    m_ended = true;
+    const bool read = m_reader.joinable();
+    if (read)
+        m_reader.join();
     if (m_out >= 0) {
+        // Without a reader (the server never started reading): what is left.
+        pollfd p{m_out, POLLIN, 0};
         char buffer[4096];
         ssize_t n = 0;
-        while ((n = ::read(m_out, buffer, sizeof buffer)) > 0)
+        while (!read && ::poll(&p, 1, 0) > 0 && (n = ::read(m_out, buffer, sizeof buffer)) > 0) {
+            std::lock_guard<std::mutex> lock(m_outputLock);
             m_output.append(buffer, size_t(n));
+        }
         ::close(m_out);
         m_out = -1;
     }
     return done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-RealDataServer::~RealDataServer() { Stop(); }
+RealDataServer::~RealDataServer()
+{
+    Stop();
+    // What the server said (a sanitizer's report among it) belongs beside
+    // the failure it may explain.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (test && ::testing::Test::HasFailure()) {
+        const std::string output = Output();
+        std::fprintf(stderr, "The data server's output:\n%s%s", output.c_str(),
+                     output.empty() || output.back() == '\n' ? "" : "\n");
+    }
+}
 
 } // namespace tarvo::test

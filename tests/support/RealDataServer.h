@@ -1,6 +1,8 @@
 // The real data server for tests: the tarvo-server binary of this build,
 // started on 127.0.0.1 at an ephemeral port with its data folder in the
-// test's temporary home, and stopped with SIGTERM. It keeps its store in
+// test's temporary home, and stopped with SIGTERM. Its output is read to its
+// end on a thread of its own, so a server writing a long report never blocks
+// on a full pipe, and shown when the test that ran it failed. It keeps its store in
 // SQLite in that folder, or in a PostgreSQL database of its own on the test
 // PostgreSQL (support/TestPostgres.h), dropped when the server object goes. Tests of the program that
 // need what a real server serves sign in to it; the small test peer stays
@@ -11,10 +13,13 @@
 
 #include "dataserver/store/DataStore.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <sys/types.h>
 #include <vector>
 
@@ -55,8 +60,8 @@ public:
     uint16_t Port() const { return m_port; }
     const std::string& AdminPassword() const { return m_adminPassword; }
     const std::filesystem::path& DataFolder() const { return m_folder; }
-    // What the server printed (its first-start lines and the listening line).
-    const std::string& Output() const { return m_output; }
+    // What the server printed so far (all of it once stopped).
+    std::string Output() const;
     // Sends SIGTERM and waits (bounded) for the process; its exit code, or -1.
     int Stop();
 
@@ -70,8 +75,12 @@ private:
     std::filesystem::path m_folder;
     pid_t m_pid = -1;
     int m_out = -1;
+    std::thread m_reader; // reads m_out to its end once the server listens
+    std::atomic<bool> m_ended{false}; // the process is gone
     uint16_t m_port = 0;
-    std::string m_adminPassword, m_output;
+    std::string m_adminPassword;
+    mutable std::mutex m_outputLock;
+    std::string m_output; // under m_outputLock
 };
 
 } // namespace tarvo::test

@@ -79,6 +79,12 @@ public:
     }
 
     bool Opened() const { return m_opened; }
+    // Whether the connection has ended (closed or failed), waiting up to bound for it.
+    bool Ended(std::chrono::seconds bound)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, bound, [&] { return m_failed; });
+    }
     // Why the connection could not be made, once it failed.
     std::string Failure()
     {

@@ -546,6 +546,45 @@ TEST_P(DataServerRequests, ServesTlsWithItsSelfSignedPair)
     EXPECT_FALSE(handshake("ECDHE-ECDSA-AES128-SHA:ECDHE-RSA-AES128-SHA:ECDHE-ECDSA-AES256-SHA:ECDHE-RSA-AES256-SHA:"
                            "AES128-SHA:AES256-SHA"));
     EXPECT_TRUE(handshake("ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256"));
+    // A page over https:// tells the browser to come back by https:// alone.
+    const auto page = [&](uint16_t port, bool secure) {
+        std::string got;
+        SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(port);
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const std::string request = "GET /ds/ HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
+        timeval bound{30, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) {
+            SSL* ssl = secure ? SSL_new(context) : nullptr;
+            char buffer[4096];
+            int n = 0;
+            if (ssl) {
+                SSL_set_fd(ssl, fd);
+                if (SSL_connect(ssl) == 1 && SSL_write(ssl, request.data(), int(request.size())) > 0)
+                    while ((n = SSL_read(ssl, buffer, sizeof buffer)) > 0)
+                        got.append(buffer, size_t(n));
+                SSL_free(ssl);
+            } else if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) > 0) {
+                while ((n = int(::recv(fd, buffer, sizeof buffer, 0))) > 0)
+                    got.append(buffer, size_t(n));
+            }
+        }
+        ::close(fd);
+        SSL_CTX_free(context);
+        return got.substr(0, got.find("\r\n\r\n"));
+    };
+    const std::string head = page(listener->Port(), true);
+    EXPECT_EQ(head.rfind("HTTP/1.1 200", 0), 0u) << head;
+    EXPECT_NE(head.find("\r\nStrict-Transport-Security: max-age=31536000"), std::string::npos) << head;
+    StopListener();
+    StartListener(listenerSettings);
+    const std::string plain = page(listener->Port(), false);
+    EXPECT_EQ(plain.rfind("HTTP/1.1 200", 0), 0u) << plain;
+    EXPECT_EQ(plain.find("Strict-Transport-Security"), std::string::npos) << "not over plain http://";
 }
 
 TEST(ListenerHttpsAddress, NamesOnlyAValidHostOfThePlainRequest)

@@ -12,6 +12,7 @@
 #include "support/RealDataServer.h"
 #include "support/TestEnv.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <fcntl.h>
@@ -78,6 +79,66 @@ ByteStream Statement(const std::string& sql, const std::string& msid = "GTS_1")
     return query;
 }
 
+// Reads n bytes of the socket; false when it ends first.
+bool ReadAll(int fd, void* to, size_t n)
+{
+    char* at = static_cast<char*>(to);
+    while (n > 0) {
+        const ssize_t got = recv(fd, at, n, 0);
+        if (got <= 0)
+            return false;
+        at += got;
+        n -= size_t(got);
+    }
+    return true;
+}
+
+// The next frame the server sent on a bare socket (its frames are never
+// masked): its opcode, or -1 when the connection ended.
+int ReadFrame(int fd, std::string& payload)
+{
+    unsigned char head[2];
+    if (!ReadAll(fd, head, 2))
+        return -1;
+    uint64_t length = head[1] & 127;
+    const int extra = length == 126 ? 2 : length == 127 ? 8 : 0;
+    if (extra) {
+        unsigned char bytes[8];
+        if (!ReadAll(fd, bytes, size_t(extra)))
+            return -1;
+        length = 0;
+        for (int i = 0; i < extra; ++i)
+            length = (length << 8) | bytes[i];
+    }
+    payload.assign(length, '\0');
+    return ReadAll(fd, payload.data(), length) ? head[0] & 15 : -1;
+}
+
+// A bare socket to the server that asked for a websocket (with more header
+// lines, and a small receive buffer when given one); the answer's head.
+int Upgraded(uint16_t port, const std::string& headers, int receiveBuffer, std::string& head)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer > 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    timeval bound{30, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return fd;
+    const std::string upgrade = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
+                                headers + "\r\n";
+    send(fd, upgrade.data(), upgrade.size(), MSG_NOSIGNAL);
+    char c = 0;
+    while (head.find("\r\n\r\n") == std::string::npos && recv(fd, &c, 1, 0) == 1)
+        head += c;
+    return fd;
+}
+
 // A websocket peer on a bare socket, for a reader that stops reading: it
 // takes the greeting and signs in, sends what it is given as masked frames
 // and reads only when told to, through a small receive buffer.
@@ -85,22 +146,8 @@ class BareReader {
 public:
     BareReader(uint16_t port, const std::string& user, const std::string& password)
     {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        const int small = 4096;
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-            return;
-        const std::string upgrade = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-        send(fd, upgrade.data(), upgrade.size(), MSG_NOSIGNAL);
         std::string head;
-        char c = 0;
-        while (head.find("\r\n\r\n") == std::string::npos && recv(fd, &c, 1, 0) == 1)
-            head += c;
+        fd = Upgraded(port, "", 4096, head);
         std::optional<ByteStream> greeting = Next();
         std::string text, stamp, func;
         if (head.find(" 101 ") == std::string::npos || !greeting || !greeting->GetString("W", text) ||
@@ -141,22 +188,9 @@ public:
     // fragment size); nullopt when the connection ends.
     std::optional<ByteStream> Next()
     {
-        unsigned char head[2];
-        if (!Read(head, 2))
-            return std::nullopt;
-        uint64_t length = head[1] & 127;
-        const int extra = length == 126 ? 2 : length == 127 ? 8 : 0;
-        if (extra) {
-            unsigned char bytes[8];
-            if (!Read(bytes, size_t(extra)))
-                return std::nullopt;
-            length = 0;
-            for (int i = 0; i < extra; ++i)
-                length = (length << 8) | bytes[i];
-        }
-        std::string payload(length, '\0');
+        std::string payload;
         ByteStream stream;
-        if (!Read(payload.data(), length) || payload.compare(0, 3, "BS=") != 0 ||
+        if (ReadFrame(fd, payload) < 0 || payload.compare(0, 3, "BS=") != 0 ||
             !stream.LoadStream(payload.data() + 3, payload.size() - 3))
             return std::nullopt;
         return stream;
@@ -164,20 +198,6 @@ public:
 
     int fd = -1;
     bool signedIn = false;
-
-private:
-    bool Read(void* to, size_t n)
-    {
-        char* at = static_cast<char*>(to);
-        while (n > 0) {
-            const ssize_t got = recv(fd, at, n, 0);
-            if (got <= 0)
-                return false;
-            at += got;
-            n -= size_t(got);
-        }
-        return true;
-    }
 };
 
 class HostileClients : public ::testing::TestWithParam<dstest::StoreKind> {
@@ -277,32 +297,159 @@ TEST_P(HostileClients, AReaderTakesNoLockSendsNoNotificationAndChangesNoSetting)
         EXPECT_EQ(query.rfind("SET client_encoding", 0), 0u) << query;
 }
 
-TEST_P(HostileClients, StrangersNeverCrowdOutSignedInUsers)
+TEST_P(HostileClients, StrangersNeverCrowdOutSignedInUsersOrNewcomers)
 {
     ASSERT_NO_FATAL_FAILURE(Start({"--max-connections", "8", "--max-unsigned", "8"}));
     // A signed-in user first, then a crowd that never signs in from the same
     // address, more than the server takes.
     Peer viewer(server->Port());
     ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
+    constexpr size_t kCrowd = 40;
     std::vector<std::unique_ptr<WireClient>> crowd;
-    for (int i = 0; i < 40; ++i)
+    for (size_t i = 0; i < kCrowd; ++i)
         crowd.push_back(std::make_unique<WireClient>(server->Port()));
-    size_t greetedCrowd = 0;
     for (auto& stranger : crowd)
-        greetedCrowd += stranger->Message(0, std::chrono::seconds(5)) ? 1 : 0;
-    EXPECT_LE(greetedCrowd, 8u) << "one address holds a few connections that have not signed in";
-    // The signed-in user is still served, and another user still signs in.
+        stranger->Message(0, std::chrono::seconds(5));
+    // One address holds a few connections that have not signed in: each
+    // newcomer past them pushed out the one that waited longest (or, still
+    // sending nothing, the socket that had waited longest).
+    size_t ended = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((ended = size_t(std::count_if(crowd.begin(), crowd.end(),
+                                         [](auto& stranger) { return stranger->Ended(std::chrono::seconds(0)); }))) <
+               kCrowd - 8 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_GE(ended, kCrowd - 8) << "the oldest strangers were closed";
+    // The signed-in user is still served, and a newcomer from the crowd's
+    // address is let in at once and signs in.
     EXPECT_EQ(Peer::Detail(viewer.Ask(Statement("SELECT n FROM numbers"))), "");
-    crowd.resize(4); // most of the crowd goes; the rest stays silent
-    // The closes reach the server a moment later.
-    std::unique_ptr<Peer> other;
-    for (int attempt = 0; attempt < 20 && !(other && other->greeted); ++attempt) {
-        if (attempt)
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        other = std::make_unique<Peer>(server->Port());
+    Peer other(server->Port());
+    ASSERT_TRUE(other.greeted) << other.wire.Failure();
+    EXPECT_TRUE(other.SignIn("other", "other-password"));
+}
+
+// A websocket connection on a bare socket that never signs in, naming a
+// client address in X-Forwarded-For as a balancer would.
+class Stranger {
+public:
+    Stranger(uint16_t port, const std::string& forwardedFor)
+    {
+        std::string head;
+        fd = Upgraded(port, "X-Forwarded-For: " + forwardedFor + "\r\n", 0, head);
+        opened = head.find(" 101 ") != std::string::npos;
     }
-    ASSERT_TRUE(other->greeted) << other->wire.Failure();
-    EXPECT_TRUE(other->SignIn("other", "other-password"));
+    ~Stranger()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    // Whether the server still keeps the connection: a ping is answered
+    // with a pong, unless the server closed it before.
+    bool Alive()
+    {
+        const char ping[6] = {char(0x89), char(0x80), 1, 2, 3, 4};
+        if (send(fd, ping, sizeof ping, MSG_NOSIGNAL) != ssize_t(sizeof ping))
+            return false;
+        std::string payload;
+        for (int op = 0; (op = ReadFrame(fd, payload)) >= 0;)
+            if (op == 0xA || op == 0x8)
+                return op == 0xA;
+        return false;
+    }
+
+    int fd = -1;
+    bool opened = false;
+};
+
+// Behind a balancer every user shares its address: named as trusted, the
+// bound of connections not signed in applies to each client's own address
+// (the last in X-Forwarded-For), so one stranger crowds out only its own;
+// from any other peer the header means nothing.
+TEST_P(HostileClients, BehindATrustedBalancerTheStrangersBoundIsEachClientsOwn)
+{
+    const struct {
+        bool trusted;
+        bool firstStays; // once the other client came
+    } cases[] = {{true, true}, {false, false}};
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"--max-unsigned", "2"};
+        if (c.trusted)
+            arguments.insert(arguments.end(), {"--trusted-proxy", "127.0.0.1"});
+        ASSERT_NO_FATAL_FAILURE(Start(arguments));
+        Stranger first(server->Port(), "198.51.100.7"), second(server->Port(), "203.0.113.9, 198.51.100.7");
+        ASSERT_TRUE(first.opened && second.opened);
+        // Another client behind the same balancer.
+        Stranger other(server->Port(), "198.51.100.8");
+        ASSERT_TRUE(other.opened);
+        EXPECT_EQ(first.Alive(), c.firstStays) << (c.trusted ? "trusted" : "not trusted");
+        EXPECT_TRUE(second.Alive());
+        if (c.trusted) {
+            // One more of the first client's pushes out its own oldest.
+            Stranger third(server->Port(), "198.51.100.7");
+            ASSERT_TRUE(third.opened);
+            EXPECT_FALSE(first.Alive());
+            EXPECT_TRUE(second.Alive());
+            EXPECT_TRUE(other.Alive());
+        }
+        // A user behind the balancer still signs in.
+        Peer viewer(server->Port());
+        ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
+        server.reset();
+    }
+}
+
+// An account's program and browser hold one share of the workers (a
+// quarter of four: one): the browser's page waits for the program's slow
+// statement, while another account's page is answered at once.
+TEST_P(HostileClients, AnAccountsProgramAndBrowserHoldOneShareOfTheWorkers)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({"--workers", "4", "--max-seconds", "3"}));
+    const auto cookie = [&](const std::string& user) {
+        const dstest::web::HttpAnswer answer =
+            dstest::web::Http(server->Port(), "POST", "/ds/signin", {},
+                              dstest::web::Form({{"user", user}, {"password", user + "-password"}}));
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        return dstest::web::SessionCookie(answer);
+    };
+    const std::string viewerCookie = cookie("viewer"), otherCookie = cookie("other");
+    ASSERT_EQ(dstest::web::Http(server->Port(), "GET", "/ds/", viewerCookie).status, 200);
+    Peer program(server->Port());
+    ASSERT_TRUE(program.greeted && program.SignIn("viewer", "viewer-password"));
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(program.wire.Send(
+        Statement("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::chrono::steady_clock::duration viewerWaited{};
+    int viewerStatus = 0;
+    std::thread viewerPage([&] {
+        viewerStatus = dstest::web::Http(server->Port(), "GET", "/ds/", viewerCookie).status;
+        viewerWaited = std::chrono::steady_clock::now() - sent;
+    });
+    EXPECT_EQ(dstest::web::Http(server->Port(), "GET", "/ds/", otherCookie).status, 200);
+    EXPECT_FALSE(program.wire.Message(program.next, std::chrono::seconds(0))) << "the statement was still running";
+    viewerPage.join();
+    EXPECT_EQ(viewerStatus, 200);
+    // The statement runs to the three seconds' limit; the page waited for it.
+    EXPECT_GE(viewerWaited, std::chrono::seconds(2)) << "the browser had a share of its own";
+    EXPECT_NE(Peer::Detail(program.wire.Message(program.next, std::chrono::seconds(60))), "");
+}
+
+// SIGTERM ends the server within a few seconds even while a statement runs
+// on (here with two minutes to go); its peer is told the server stops.
+TEST_P(HostileClients, SigtermEndsTheServerWhateverItsWorkersAreDoing)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({"--max-seconds", "120"}));
+    Peer viewer(server->Port());
+    ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
+    ASSERT_TRUE(viewer.wire.Send(
+        Statement("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto stopped = std::chrono::steady_clock::now();
+    EXPECT_EQ(server->Stop(), 0) << server->Output();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(10));
+    EXPECT_TRUE(viewer.wire.Ended(std::chrono::seconds(10)));
+    EXPECT_NE(server->Output().find("requests still running"), std::string::npos) << server->Output();
 }
 
 TEST_P(HostileClients, AConnectionThatDoesNotSignInIsClosedAndItsMessagesStaySmall)

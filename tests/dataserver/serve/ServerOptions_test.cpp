@@ -73,6 +73,10 @@ TEST(ServerOptions, ReadsEachSpellingAndRefusesWhatDoesNotRead)
         {"a word without an option", {"--port", "9002", "9003"}, "Unexpected word: 9003", nullptr},
         {"a switch takes no value", {"--self-signed=yes"}, "takes no value", nullptr},
         {"a value missing at the end", {"--store"}, "--store needs a value", nullptr},
+        {"trusted balancers, each named", {"--trusted-proxy", "10.1.2.3", "--trusted-proxy=::1"}, "",
+         [](const ServerOptions& o) { return o.listener.trustedProxies == std::vector<std::string>{"10.1.2.3", "::1"}; }},
+        {"a trusted balancer by name", {"--trusted-proxy", "balancer.example.org"}, "--trusted-proxy takes an IP address",
+         nullptr},
     };
     for (const auto& c : cases) {
         std::vector<std::string> words = {"--data", data};

@@ -527,6 +527,46 @@ TEST_F(WebRoutes, OneReadersCrowdOfPagesLeavesOtherReadersAWorker)
         EXPECT_EQ(status, 200);
 }
 
+// A crowd of browsers on a dashboard just published, far more requests
+// than the connection cap: those waiting for their account's turn or for
+// the one making of the charts they all ask for hold no connection's room,
+// so none is turned away, and all get the same chart.
+TEST_F(WebRoutes, ACrowdOfPaneRequestsOnAFreshDashboardIsNotTurnedAway)
+{
+    StopListener();
+    DataServer::ListenerSettings capped = listenerSettings;
+    capped.maxConnections = 8;
+    StartListener(capped);
+    std::string error;
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < 200000; ++i)
+        rows.push_back({"R" + std::to_string(i % 7), std::to_string(i % 1000) + ".5"});
+    ASSERT_TRUE(store.WriteTable("main", "Sales", dstest::MakeTable({"Region", "Amount"}, {TypeText, TypeBigFloat}, rows),
+                                 true, error))
+        << error;
+    ASSERT_TRUE(store.PutDashboard("main", "Fresh", BarChartDocument("main", "=Sales!B:B", "=Sales!A:A"), {}, error))
+        << error;
+    std::vector<std::string> cookies = {SignInCookie("viewer")};
+    for (const char* reader : {"second", "third", "fourth"}) {
+        ASSERT_TRUE(SaveReader(store, reader, "main", error)) << error;
+        cookies.push_back(SignInCookie(reader));
+    }
+    constexpr int kPerReader = 12;
+    std::vector<HttpAnswer> answers(cookies.size() * kPerReader);
+    std::vector<std::thread> crowd;
+    for (size_t i = 0; i < answers.size(); ++i)
+        crowd.emplace_back([&, i] {
+            answers[i] = Http(Port(), "GET", "/web/api/chart/main/Fresh/1", cookies[i % cookies.size()]);
+        });
+    for (std::thread& t : crowd)
+        t.join();
+    for (const HttpAnswer& answer : answers) {
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        EXPECT_TRUE(answer.body == answers[0].body) << "one chart for all";
+    }
+    EXPECT_NE(answers[0].body.find("\"labels\":[\"R0\""), std::string::npos) << answers[0].body.substr(0, 200);
+}
+
 TEST_F(WebRoutes, ChartPanesGetTheirSeriesAndFollowTheTablesTheyRead)
 {
     const auto publish = [&](const std::string& values) {

@@ -33,17 +33,22 @@ struct HttpAnswer {
     std::string body;
 };
 
-// One request on a fresh connection, read to the end.
+// One request on a fresh connection, read to the end; from another of this
+// computer's own addresses (127.x.y.z) when from names one.
 inline HttpAnswer Http(uint16_t port, const std::string& method, const std::string& target, const std::string& cookie = {},
-                const std::string& body = {}, const std::string& extraHeaders = {})
+                const std::string& body = {}, const std::string& extraHeaders = {}, const std::string& from = {})
 {
     HttpAnswer answer;
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    const bool bound = from.empty() || (inet_pton(AF_INET, from.c_str(), &source.sin_addr) == 1 &&
+                                        bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) == 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (fd < 0 || !bound || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         if (fd >= 0)
             close(fd);
         return answer;

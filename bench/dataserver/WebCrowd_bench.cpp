@@ -1,0 +1,225 @@
+// A crowd on a dashboard just published: 50 browser sessions (10 accounts,
+// five sessions each) open it at once, each as a browser does with six
+// connections asking for its 12 chart panes, over real loopback HTTP to the
+// listener. Printed beside it, in the same run: one session alone opening a
+// dashboard just published. Every pane is counted: an answer other than 200
+// is a refusal. The table has TARVO_BENCH_ROWS rows (default 1,000,000); each
+// pane's sheet sums a twelfth of them by region.
+#include "dataserver/serve/DataServerListener.h"
+#include "dataserver/serve/WebTestSupport.h"
+#include "dataserver/store/Accounts.h"
+#include "dataserver/store/SqliteStore.h"
+
+#include "data/frames/MiniFrad.h"
+#include "data/values/ColumnTypes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace web = dstest::web;
+
+constexpr int kPanes = 12;
+constexpr int kAccounts = 10;
+constexpr int kSessions = 50;
+constexpr int kConnections = 6; // a browser's to one host
+
+int64_t CrowdRows()
+{
+    const char* text = std::getenv("TARVO_BENCH_ROWS");
+    const long long n = text ? std::atoll(text) : 0;
+    return n > 0 ? n : 1'000'000;
+}
+
+// The dashboard: kPanes bar charts, each over a live sheet of its own.
+std::string CrowdDocument(int version)
+{
+    std::vector<ByteStream> nodes;
+    nodes.push_back(web::GraphNode("Root", -1, 0, "", {}));
+    std::vector<std::pair<std::string, ByteStream>> sheets;
+    std::vector<ByteStream> panes;
+    panes.push_back(web::Pane("Dashboard", "800", "600", "x", -1));
+    for (int i = 0; i < kPanes; ++i) {
+        const std::string sheet = "Part" + std::to_string(i), chart = "Chart" + std::to_string(i);
+        web::AddLiveSheet(nodes, sheet, "main",
+                          "SELECT Region, SUM(Amount) AS Amount FROM Big WHERE Part = " + std::to_string(i) +
+                              " GROUP BY Region");
+        BarChartData bar;
+        bar.Values = "=" + sheet + "!B:B";
+        bar.Labels = "=" + sheet + "!A:A";
+        sheets.emplace_back(chart, web::ChartEntry("Bar", ChartBase("Bar", "Version " + std::to_string(version)),
+                                                   std::vector<BarChartData>{bar}, BarChartFormat()));
+        panes.push_back(web::Pane("Pane_" + std::to_string(i + 1), "*", "*", "", 0, "Bar", chart));
+    }
+    return web::DocumentBytes(std::move(panes), std::move(nodes), std::move(sheets));
+}
+
+struct CrowdWorld {
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tarvo-crowd-bench-" + std::to_string(::getpid()));
+    DataServer::SqliteStore store;
+    std::unique_ptr<DataServer::ServerCore> core;
+    std::unique_ptr<DataServer::Listener> listener;
+    std::thread serving;
+    std::vector<std::string> cookies; // one per session
+    int version = 0;
+    std::string failure;
+
+    CrowdWorld()
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        std::string error, password;
+        if (!store.Open(folder, error) || !store.AddGroup("main", error) ||
+            !DataServer::EnsureAdministrator(store, folder, password, error)) {
+            failure = error;
+            return;
+        }
+        std::vector<std::vector<std::string>> rows;
+        const int64_t n = CrowdRows();
+        rows.reserve(size_t(n));
+        for (int64_t r = 0; r < n; ++r)
+            rows.push_back({"R" + std::to_string(r % 25), std::to_string(r % kPanes), std::to_string(r % 1000) + ".5"});
+        const MiniFrad table =
+            MiniFrad::GenMiniFrad("T", {TypeText, TypeBigInt, TypeBigFloat}, rows, {"Region", "Part", "Amount"});
+        rows.clear();
+        for (int a = 0; a < kAccounts; ++a) {
+            DataServer::UserRecord user;
+            user.name = "reader" + std::to_string(a);
+            user.email = user.name + "@example.org";
+            user.passwordHash = DataServer::HashPassword(user.name + "-pw");
+            user.groups = {"main"};
+            if (!store.SaveUser(user, error)) {
+                failure = error;
+                return;
+            }
+        }
+        if (!store.WriteTable("main", "Big", table, true, error)) {
+            failure = error;
+            return;
+        }
+        DataServer::ServerSettings settings;
+        settings.dataFolder = folder;
+        core = std::make_unique<DataServer::ServerCore>(store, settings);
+        DataServer::ListenerSettings listen; // the defaults: 4 workers, 256 connections
+        listen.port = 0;
+        listener = std::make_unique<DataServer::Listener>(*core, listen);
+        if (!listener->Start(error)) {
+            failure = error;
+            return;
+        }
+        serving = std::thread([this] { listener->Run(false); });
+        for (int s = 0; s < kSessions; ++s) {
+            const std::string user = "reader" + std::to_string(s % kAccounts);
+            const web::HttpAnswer answer = web::Http(listener->Port(), "POST", "/ds/signin", {},
+                                                     web::Form({{"user", user}, {"password", user + "-pw"}}));
+            cookies.push_back(web::SessionCookie(answer));
+            if (cookies.back().empty()) {
+                failure = "the sign-in of " + user + " was answered " + std::to_string(answer.status);
+                return;
+            }
+        }
+    }
+    ~CrowdWorld()
+    {
+        if (listener) {
+            listener->Stop();
+            if (serving.joinable())
+                serving.join();
+        }
+        listener.reset();
+        core.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+
+    // A new version of the dashboard, none of its panes made yet.
+    bool Publish()
+    {
+        std::string error;
+        if (!store.PutDashboard("main", "Crowd", CrowdDocument(++version), {}, error))
+            failure = error;
+        return failure.empty();
+    }
+
+    // One session's page: its panes over its connections, each connection
+    // asking for its share of them one after another; the time to the last.
+    // Each session comes from an address of its own (127.0.1.N), as a crowd
+    // of browsers does.
+    double Page(int session, std::atomic<int>& refused)
+    {
+        const std::string& cookie = cookies[size_t(session)];
+        const std::string from = "127.0.1." + std::to_string(1 + session);
+        const auto start = Clock::now();
+        std::vector<std::thread> connections;
+        for (int c = 0; c < kConnections; ++c)
+            connections.emplace_back([&, c] {
+                for (int pane = 1 + c; pane <= kPanes; pane += kConnections)
+                    if (web::Http(listener->Port(), "GET", "/web/api/chart/main/Crowd/" + std::to_string(pane), cookie,
+                                  {}, {}, from)
+                            .status != 200)
+                        ++refused;
+            });
+        for (std::thread& t : connections)
+            t.join();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+};
+
+void BM_WebCrowd_FreshDashboard(benchmark::State& state)
+{
+    static CrowdWorld world;
+    if (!world.failure.empty()) {
+        state.SkipWithError(world.failure.c_str());
+        return;
+    }
+    std::vector<double> alone, crowd;
+    std::atomic<int> refused{0};
+    for (auto _ : state) {
+        // One session alone on a fresh dashboard, then the crowd on another.
+        if (!world.Publish())
+            break;
+        alone.push_back(world.Page(0, refused));
+        if (!world.Publish())
+            break;
+        std::vector<double> pages(kSessions);
+        std::vector<std::thread> sessions;
+        for (int s = 0; s < kSessions; ++s)
+            sessions.emplace_back([&, s] { pages[size_t(s)] = world.Page(s, refused); });
+        for (std::thread& t : sessions)
+            t.join();
+        crowd.insert(crowd.end(), pages.begin(), pages.end());
+    }
+    if (!world.failure.empty() || crowd.empty()) {
+        state.SkipWithError(world.failure.empty() ? "no page was loaded" : world.failure.c_str());
+        return;
+    }
+    std::sort(alone.begin(), alone.end());
+    std::sort(crowd.begin(), crowd.end());
+    const auto at = [](const std::vector<double>& sorted, double q) {
+        return sorted[std::min(sorted.size() - 1, size_t(q * double(sorted.size())))];
+    };
+    const double oneSession = at(alone, 0.5);
+    state.counters["rows"] = double(CrowdRows());
+    state.counters["alone_ms"] = oneSession;
+    state.counters["crowd_p50_ms"] = at(crowd, 0.5);
+    state.counters["crowd_p99_ms"] = at(crowd, 0.99);
+    state.counters["p99_per_alone"] = at(crowd, 0.99) / oneSession;
+    state.counters["refused"] = double(refused.load());
+    state.counters["pages"] = double(crowd.size() + alone.size());
+}
+BENCHMARK(BM_WebCrowd_FreshDashboard)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
