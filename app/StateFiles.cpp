@@ -24,20 +24,37 @@ bool Exists(const std::filesystem::path& path)
 
 } // namespace
 
+void AppDataIO::WriteStatLine(const std::string& project, int32_t status, bool unsaved)
+{
+    std::ofstream out(UserFolder / "TVO.stat", std::ios::binary | std::ios::trunc);
+    if (!out)
+        return;
+    JsonWriter writer(out);
+    writer.make_pair("Project", project);
+    writer.make_pair("Status", status);
+    writer.make_pair("Unsaved", unsaved);
+    writer.make_pair("DebugMode", DebugMode);
+}
+
 void AppDataIO::WriteStatFile(int32_t status)
 {
-    {
-        std::ofstream out(UserFolder / "TVO.stat", std::ios::binary | std::ios::trunc);
-        if (out) {
-            JsonWriter writer(out);
-            writer.make_pair("Project", Project->ProjectFolder());
-            writer.make_pair("Status", status);
-            writer.make_pair("Unsaved", Project->HasUnsavedChanges());
-            writer.make_pair("DebugMode", DebugMode);
-        }
-    }
+    WriteStatLine(Project->ProjectFolder(), status, Project->HasUnsavedChanges());
+    m_statWritten = true;
     if (status == 0)
         LogManager::Global << "Closed Tarvo " + SavedSettings.Version;
+}
+
+void AppDataIO::WriteStatOfFailedStart()
+{
+    // The user never saw this start's project, so it is not one to recover;
+    // the last run's project, if it was still on offer, stays on offer. A
+    // start that ended before it wrote a status leaves the file as it was.
+    if (!m_statWritten)
+        return;
+    if (CrashRecovery && !CrashProject.empty())
+        WriteStatLine(CrashProject, 1, CrashUnsaved);
+    else
+        WriteStatLine(Project->ProjectFolder(), 0, false);
 }
 
 void AppDataIO::ReadStatFile(std::string& project, int32_t& status, bool& unsaved)

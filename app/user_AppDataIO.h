@@ -132,6 +132,9 @@ public:
 
     // Run status "TVO.stat" in the user folder.
     void WriteStatFile(int32_t status);
+    // A start that ended before the window ran: the run status is put back so
+    // the next start does not take it for a crash.
+    void WriteStatOfFailedStart();
     void ReadStatFile(std::string& project, int32_t& status, bool& unsaved);
     void CheckStat();
 
@@ -297,9 +300,12 @@ public:
     std::array<int, 2> CopyLimits{10000, 10000};
 
 private:
+    void WriteStatLine(const std::string& project, int32_t status, bool unsaved);
+
     StandInProject m_standInProject;
     StandInFrameHooks m_standInHooks;
     bool m_frameTimerStarted = false;
+    bool m_statWritten = false; // by this run
     std::chrono::system_clock::time_point m_frameTimer;
 };
 

@@ -1276,6 +1276,12 @@ void Program::Shutdown(bool joinPool)
     m_server.reset();
 }
 
+void Program::EndFailedStart()
+{
+    if (m_hub)
+        m_hub->WriteStatOfFailedStart();
+}
+
 void Program::SetInstanceProgram(std::string path)
 {
     m_instanceProgram = std::move(path);
@@ -1305,11 +1311,13 @@ int RunMain(int argc, char** argv)
     std::error_code self;
     program.SetInstanceProgram(std::filesystem::read_symlink("/proc/self/exe", self).string());
     bool failed = false;
+    bool looping = false;
     FailureKind failure = FailureKind::Other;
     std::string failureText;
     try {
         program.Start(argc, argv);
         program.OpenWindow();
+        looping = true;
         program.Run();
     } catch (const vk::SystemError& e) {
         failed = true;
@@ -1327,6 +1335,10 @@ int RunMain(int argc, char** argv)
 
     if (failed) {
         program.CloseWindow();
+        // A start that failed (no display, no Vulkan) leaves nothing to
+        // recover; a failure once the frames ran leaves the offer in place.
+        if (!looping)
+            program.EndFailedStart();
         Report::Error(AppCore::FailureLine(failure, failureText));
         // After an unexpected exception nothing is shut down in order.
         program.Shutdown(failure != FailureKind::Other);

@@ -51,6 +51,9 @@ public:
     void RequestQuit();
     // The renderer waits for the GPU before it goes, then the window.
     void CloseWindow();
+    // After a start that failed before the frame loop: the run status says
+    // nothing was left to recover.
+    void EndFailedStart();
     // Everything, in reverse start-up order; the pool's threads are joined
     // first unless an unexpected exception left the process in doubt.
     void Shutdown(bool joinPool = true);

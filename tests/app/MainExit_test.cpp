@@ -12,6 +12,7 @@ namespace {
 
 using tarvo::test::ReadFile;
 using tarvo::test::ScratchDir;
+using tarvo::test::WriteFile;
 
 struct ProgramRun {
     int status = -1;
@@ -72,6 +73,40 @@ TEST(Program, HelpPrintsTheWordsAndEndsBeforeMakingAnything)
         EXPECT_NE(run.out.find("-import FILE"), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("Vulkan"), std::string::npos) << "no window was tried: " << run.out;
         EXPECT_FALSE(std::filesystem::exists(home / "Documents")) << "no user folder made";
+    }
+}
+
+// A start that fails before its window (here: no display) leaves no run
+// status that the next start would take for a crash, and a project the last
+// run left on offer is still offered after it.
+TEST(Program, AStartWithoutADisplayLeavesTheRunStatusForTheNextStart)
+{
+    if (!std::filesystem::exists(std::string(TARVO_BINARY_DIR) + "/tarvo"))
+        GTEST_SKIP() << "the program is not built in this tree";
+    struct Case {
+        const char* name;
+        bool lastRunCrashed;
+    };
+    for (const Case& c : {Case{"the last run closed", false}, Case{"the last run crashed", true}}) {
+        SCOPED_TRACE(c.name);
+        const auto home = ScratchDir(c.lastRunCrashed ? "failedstartcrashed" : "failedstartclosed");
+        const std::filesystem::path user = home / "Documents" / "Tarvo";
+        const std::filesystem::path kept = user / "Projects" / "Kept";
+        std::filesystem::create_directories(kept);
+        WriteFile(user / "V3_5" / "TVO_User.settings", R"({"User":{"Analytics":0,"Count":3}})");
+        WriteFile(user / "TVO.stat", std::string(R"({"Project":")") + kept.string() + R"(","Status":)" +
+                                         (c.lastRunCrashed ? "1" : "0") + R"(,"Unsaved":true,"DebugMode":0})");
+        const ProgramRun run = RunProgram("env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + home.string() + "'", "");
+        EXPECT_NE(run.status, 0) << run.err;
+        const std::string stat = ReadFile(user / "TVO.stat");
+        if (c.lastRunCrashed) {
+            EXPECT_NE(stat.find(R"("Project":")" + kept.string() + R"(","Status":1,"Unsaved":true)"),
+                      std::string::npos)
+                << stat;
+        } else {
+            EXPECT_NE(stat.find(R"("Status":0)"), std::string::npos) << stat;
+            EXPECT_EQ(stat.find(kept.string()), std::string::npos) << "the blank project of the failed start: " << stat;
+        }
     }
 }
 
