@@ -409,7 +409,7 @@ TEST_P(HostileClients, AnAccountsProgramAndBrowserHoldOneShareOfTheWorkers)
         const dstest::web::HttpAnswer answer =
             dstest::web::Http(server->Port(), "POST", "/ds/signin", {},
                               dstest::web::Form({{"user", user}, {"password", user + "-password"}}));
-        EXPECT_EQ(answer.status, 200) << answer.body;
+        EXPECT_EQ(answer.status, 303) << answer.body;
         return dstest::web::SessionCookie(answer);
     };
     const std::string viewerCookie = cookie("viewer"), otherCookie = cookie("other");
@@ -1000,7 +1000,7 @@ TEST(FullDisk, APasswordSignInSucceedsAndTheLastCookieStaysValid)
         // the server's memory, and the browser is served as signed in.
         const dstest::web::HttpAnswer web = dstest::web::Http(
             server.Port(), "POST", "/ds/signin", {}, dstest::web::Form({{"user", "ann"}, {"password", "ann-password"}}));
-        EXPECT_EQ(web.status, 200) << web.body;
+        EXPECT_EQ(web.status, 303) << web.body;
         const std::string session = dstest::web::SessionCookie(web);
         ASSERT_FALSE(session.empty()) << web.body;
         EXPECT_EQ(dstest::web::Http(server.Port(), "GET", "/web/api/dash/main/Missing", session).status, 404);

@@ -319,7 +319,7 @@ TEST_F(WebRoutes, WithoutItsPageFilesADashboardIsAnsweredWithAnErrorAndTheLogSay
 {
     const std::filesystem::path web = tarvo::test::ScratchDir("web") / "web";
     std::filesystem::create_directories(web);
-    for (const char* name : {"dashboard.js", "dashboard.css"})
+    for (const char* name : {"dashboard.js", "dashboard.css", "favicon.png", "looks.mjs"})
         std::filesystem::copy_file(std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web" / name, web / name);
     EXPECT_EQ(DataServer::MissingWebFiles({web, "/usr/share/javascript"}), "");
     StopListener();
@@ -353,7 +353,7 @@ TEST_F(WebRoutes, WithoutItsPageFilesADashboardIsAnsweredWithAnErrorAndTheLogSay
     said.Clear();
     EXPECT_EQ(Http(Port(), "GET", "/dash/main/Q3", cookie).status, 503);
     EXPECT_EQ(said.Texts(Report::Level::Error),
-              "the web pages' files dashboard.js, dashboard.css are not in " + web.string() +
+              "the web pages' files dashboard.js, dashboard.css, favicon.png, looks.mjs are not in " + web.string() +
                   ": dashboard pages are answered with an error until they are there\n");
 
     // No page folder found beside the server nor in its installation: both
