@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "charts/base/CLO_Base.h"
 #include "interaction/layer/Block_ZoomManager.h"
@@ -18,6 +19,50 @@
 #include "ui/core/UITransformBox.h"
 
 namespace {
+
+// The cells of the plot that already hold a marker of the series being
+// drawn, a cell as wide as the marker's radius. A marker whose centre falls
+// in a taken cell lands within one and a half radii of an earlier marker of
+// the same look, where the markers crowd so that the area is covered
+// already: it is left out. A million-point series would otherwise put
+// 64 million vertices into the frame's draw lists (a circle of 32 sides,
+// smoothed), gigabytes with the renderer's copies; this way a pane holds at
+// most one marker a cell, however many rows the series has.
+class MarkerCells {
+public:
+    MarkerCells(const ImRect& area, float markerWidth) : m_min(area.Min)
+    {
+        constexpr double kMaxCells = 64.0 * 1024 * 1024;
+        const double w = std::max(0.0f, area.GetWidth()), h = std::max(0.0f, area.GetHeight());
+        m_side = std::max(1.0f, markerWidth / 2);
+        // A zoomed-in pane's cells grow so that the grid stays small.
+        if (w * h / (double(m_side) * m_side) > kMaxCells)
+            m_side = static_cast<float>(std::sqrt(w * h / kMaxCells));
+        m_columns = static_cast<size_t>(w / m_side) + 1;
+        m_rows = static_cast<size_t>(h / m_side) + 1;
+        m_taken.assign(m_columns * m_rows, false);
+    }
+
+    // Whether the marker centred at `at` is drawn; one outside the plot always is.
+    bool Take(glm::vec2 at)
+    {
+        const float x = (at.x - m_min.x) / m_side, y = (at.y - m_min.y) / m_side;
+        if (!(x >= 0 && y >= 0 && x < float(m_columns) && y < float(m_rows)))
+            return true;
+        const size_t cell = static_cast<size_t>(y) * m_columns + static_cast<size_t>(x);
+        if (cell >= m_taken.size())
+            return true;
+        const bool free = !m_taken[cell];
+        m_taken[cell] = true;
+        return free;
+    }
+
+private:
+    ImVec2 m_min;
+    float m_side = 1;
+    size_t m_columns = 0, m_rows = 0;
+    std::vector<bool> m_taken;
+};
 
 // Code points of a UTF-8 text, one glyph each.
 std::vector<unsigned> CodePoints(const std::string& text)
@@ -442,9 +487,10 @@ void CDR_ScatterPlot::DrawScatterPlotData()
         }
         const float ms = Zoom * record.Marker.Size;
         const float offset = Zoom * (10.0f * f.LabelShift + 1.0f);
+        MarkerCells cells(PlotBBGlobal, ms);
         for (size_t j = 0; last != static_cast<size_t>(-1) && j <= last; ++j) {
             const glm::vec2 g = toWindow(s.X[j], s.Y[j]);
-            switch (record.Marker.Shape) {
+            switch (cells.Take(g) ? record.Marker.Shape : 0) {
             case 1:
                 UILib::UIAddGlobalCircleAlpha(g.x, g.y, ms / 2, record.Marker.Color, record.Marker.HasFill,
                                               record.Marker.Alpha, 8.0f, 32);

@@ -155,10 +155,18 @@ void CLO_ScatterPlot::ShowTimeStep(bool markerRule)
             BlendPointValues(shown.Y, BlendFrom[i].Y, BlendTo[i].Y, f);
         }
         shown.Name = GetSeriesName(Data[i].Name);
-        shown.Labels = GetSeriesLabels(Data[i].Labels, static_cast<int>(shown.X.size()));
+        shown.Labels = PointLabels(Data[i].Labels, shown.X.size());
         if (markerRule)
             ApplyMarkerRule(i);
     }
+}
+
+std::vector<std::string> CLO_ScatterPlot::PointLabels(const std::string& labels, size_t points)
+{
+    // No labels are no list: a million empty texts a layout, one layout for
+    // the chart sheet and one for each dashboard that shows it, cost 32 MB
+    // each; the drawer reads a point past the list as unlabelled.
+    return labels.empty() ? std::vector<std::string>() : GetSeriesLabels(labels, static_cast<int>(points));
 }
 
 void CLO_ScatterPlot::ChooseAxisFormats()
@@ -198,7 +206,7 @@ void CLO_ScatterPlot::Init()
             CutToOneLength(series);
             ScanExtremes(series);
             series.Name = GetSeriesName(Data[i].Name);
-            series.Labels = GetSeriesLabels(Data[i].Labels, static_cast<int>(series.X.size()));
+            series.Labels = PointLabels(Data[i].Labels, series.X.size());
             ApplyMarkerRule(i);
             EquationOptions& eq = Data[i].EQOptions;
             eq.Coeff.resize(1);

@@ -80,4 +80,6 @@ private:
     // Reads the x and y grids of every record into the time steps.
     void ReadTimeSteps(bool stepsFromData);
     void ChooseAxisFormats();
+    // The labels of a series of `points` points: none when it names none.
+    std::vector<std::string> PointLabels(const std::string& labels, size_t points);
 };

@@ -1,7 +1,8 @@
 // The scatter drawer: the build-up count, the equation texts, label anchors,
 // the chart transform against the immediate point mapping, trend-line ends
 // inside the y range, the upload flags with their once-a-second zoom
-// rebuild, and a preview frame of every element.
+// rebuild, a preview frame of every element, and a dense preview's markers
+// bounded by its plot's cells.
 #include "charts/base/CDR_Fixture.h"
 #include "charts/scatter/CDR_ScatterPlot.h"
 #include "charts/scatter/CLO_ScatterPlot.h"
@@ -183,6 +184,48 @@ TEST_F(ScatterDrawer, UploadsRebuildOnFlagsAndZoomAtMostOnceASecond)
         scatter->AnimProgress = 1.0f;
     });
     harness->EndFrame();
+}
+
+// A preview of a dense series draws one marker a cell of its plot, not one a
+// point: a grid of a million points draws what a quarter of them draws, far
+// fewer vertices than a marker a point would take; sparse points are all drawn.
+TEST_F(ScatterDrawer, ADensePreviewDrawsAMarkerACellOfThePlotNotOneAPoint)
+{
+    ScatterPlotData& record = scatter->Data[0];
+    record.HasLine = false;
+    record.FillType = 0;
+    record.EQOptions.ShowTrendline = record.EQOptions.ShowEq = record.EQOptions.ShowR = false;
+    scatter->Format.DataLabelPos = 0;
+    // A side x side grid spread over the plot's range (0 to 4, 0 to 8).
+    const auto vertices = [&](int side) {
+        Series2D s;
+        for (int i = 0; i < side; ++i)
+            for (int j = 0; j < side; ++j) {
+                s.X.push_back(4.0 * i / side);
+                s.Y.push_back(8.0 * j / side);
+            }
+        CLO_ScatterPlot::ScanExtremes(s);
+        scatter->Series = {s};
+        scatter->MaxSeriesLength = side * side;
+        int drawn = 0;
+        harness->Frame({}, [&] {
+            CDR_ScatterPlot& d = *scatterDrawer;
+            d.ChartArea = ImRect(10, 10, 390, 390);
+            ImDrawList* list = ImGui::GetWindowDrawList();
+            const int before = list->VtxBuffer.Size;
+            d.DrawPane();
+            drawn = list->VtxBuffer.Size - before;
+        });
+        harness->EndFrame();
+        return drawn;
+    };
+    const int axesOnly = vertices(0);
+    const int four = vertices(2);
+    EXPECT_GT(four - axesOnly, 3 * 32) << "four points far apart are four markers";
+    const int quarter = vertices(500);
+    const int million = vertices(1000);
+    EXPECT_EQ(million, quarter) << "past one point a cell, more points draw nothing more";
+    EXPECT_LT(million - axesOnly, 1000000) << "fewer vertices than points, let alone 64 a point";
 }
 
 TEST_F(ScatterDrawer, APreviewFrameDrawsEveryElement)
