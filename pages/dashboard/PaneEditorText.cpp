@@ -123,8 +123,12 @@ void DashPanePPGData_Text::FillFormatStrings()
         const std::vector<std::string> fields = SLib::STR_SplitByDelimiter(*strings[s], '\x13');
         if (!fields.empty())
             Texts[s] = fields[0];
+        // A value line without a format field is shown unformatted: the
+        // page says so rather than offering the code a new card starts with.
         if (s == 1 && fields.size() >= 3)
             Texts[3] = fields[2];
+        else if (s == 1 && !fields.empty() && !fields[0].empty())
+            Texts[3].clear();
         TextFormatD format;
         if (fields.size() >= 2) {
             format.ReadStyle(fields[1]);

@@ -400,6 +400,11 @@ TEST_P(DataServerRequests, AnAccountDeletedWithPendingChangesIsGone)
     EXPECT_FALSE(Served().FindUser("dan", gone)) << "the deleted account is back with its changes";
     ASSERT_TRUE(Served().FindUser("eve", eve));
     EXPECT_EQ(eve.email, "eve@example.net") << "the other account's change is kept";
+    EXPECT_EQ(eve.displayName, "Eve");
+    // A display name of several words is kept whole.
+    ASSERT_TRUE(ChangeUsers({}, {}, {3}, {eve.id}, {"Eve van Dam"}).ok);
+    ASSERT_TRUE(Served().FindUser("eve", eve));
+    EXPECT_EQ(eve.displayName, "Eve van Dam");
     ASSERT_TRUE(Connect());
     EXPECT_EQ(SignIn("dan", "pw-dan").detail, "Incorrect Username or Password");
 

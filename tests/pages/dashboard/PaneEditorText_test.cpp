@@ -82,6 +82,29 @@ TEST_F(PaneEditorText, StoredStringsFillTheControls)
     EXPECT_FALSE(Undo().CanUndo()) << "what the controls show is no edit";
 }
 
+// A value line stored without a format field (a card's formula written
+// elsewhere than this page) shows as it is drawn: with no number format.
+TEST_F(PaneEditorText, AValueLineWithoutAFormatFieldShowsNoFormat)
+{
+    const struct {
+        const char* name;
+        std::string equation, format;
+    } cases[] = {
+        {"formula alone", "=SUM(Totals!B:B)", ""},
+        {"formula and style", "=SUM(Totals!B:B)" + Sep + "BS28", ""},
+        {"formula, style and format", "=SUM(Totals!B:B)" + Sep + "BS28" + Sep + "0.0", "0.0"},
+    };
+    auto& d = OpenText();
+    for (const auto& c : cases) {
+        Pane().Equation = c.equation;
+        d.FillFormatStrings();
+        EXPECT_EQ(d.Texts[1], "=SUM(Totals!B:B)") << c.name;
+        EXPECT_EQ(d.Texts[3], c.format) << c.name;
+        Draw();
+        EXPECT_EQ(Pane().Equation, c.equation) << c.name << ": what the page shows is no edit";
+    }
+}
+
 TEST_F(PaneEditorText, ATypedWordIsStoredWithItsStyleAndIsOneUndoStep)
 {
     auto& d = OpenText();

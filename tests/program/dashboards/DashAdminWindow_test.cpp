@@ -80,7 +80,8 @@ TEST_P(DashAdminWindow, TheUserTableShowsMaskedPasswordsAnEditAndApplies)
     const std::string doneShot = tarvo::test::ShotPath("user_table_applied.png");
     bool loaded = false, editing = false, masked = false, closed = false;
     size_t outline = 0, fill = 0;
-    std::string edited, title;
+    std::string edited, title, displayed;
+    bool typedTwoWords = false;
     std::thread watcher([&] {
         const auto fail = [&] { program.RequestQuit(); };
         SERVER->Connect("127.0.0.1", server.Port(), false);
@@ -119,6 +120,16 @@ TEST_P(DashAdminWindow, TheUserTableShowsMaskedPasswordsAnEditAndApplies)
         pointer.Type("ie", [&] { return pane->EditText.GetText().size(); });
         tarvo::test::frames::Xdo("key Return");
         tarvo::test::frames::WaitFor(*pipelines, [&] { return !pane->ModifiedCells.empty(); });
+        // A display name of two words, typed as a person types it.
+        tarvo::test::frames::OnMain(*pipelines, [&] { cell = pane->SD_ImRectFromCell({3, 1}, false).GetCenter(); });
+        tarvo::test::frames::WaitFrames(*pipelines, 4);
+        pointer.MoveTo(cell.x, cell.y);
+        tarvo::test::frames::Xdo("click --repeat 2 --delay 60 1");
+        tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->IsEditing(); });
+        typedTwoWords = pointer.Type("Ana Lima", [&] { return pane->EditText.GetText().size(); });
+        tarvo::test::frames::Xdo("key Return");
+        tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->ModifiedCells.size() == 2; });
+        tarvo::test::frames::OnMain(*pipelines, [&] { pane->GetCell(3, 1, displayed); });
         pointer.MoveTo(5, 5);
         tarvo::test::frames::WaitFrames(*pipelines, 4);
         ImRect apply;
@@ -150,6 +161,8 @@ TEST_P(DashAdminWindow, TheUserTableShowsMaskedPasswordsAnEditAndApplies)
     EXPECT_TRUE(masked) << "passwords as the mask and NULL";
     EXPECT_TRUE(editing) << "a double click started an edit";
     EXPECT_EQ(edited, "anaie");
+    EXPECT_TRUE(typedTwoWords) << "each typed character reached the cell's editor";
+    EXPECT_EQ(displayed, "Ana Lima");
     EXPECT_GT(outline, 100u) << "the edited cell's orange outline: " << shot;
     EXPECT_GT(fill, 500u) << "the edited cell's highlight: " << shot;
     EXPECT_TRUE(closed) << "APPLY closed the pane: " << doneShot;
@@ -162,6 +175,7 @@ TEST_P(DashAdminWindow, TheUserTableShowsMaskedPasswordsAnEditAndApplies)
     ASSERT_TRUE(store->FindUser("anaie", renamed));
     EXPECT_EQ(renamed.id, 1);
     EXPECT_EQ(renamed.email, "ana@example.org");
+    EXPECT_EQ(renamed.displayName, "Ana Lima");
     EXPECT_FALSE(store->FindUser("ana", renamed));
 }
 

@@ -6,6 +6,7 @@
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "panes/worksheet/WorkSheet.h"
+#include "panes/worksheet/WorkSheetSelect.h"
 #include "sheets/project/SheetManager.h"
 #include "sheets/tiles/TileCache.h"
 #include "support/ProgramFrames.h"
@@ -142,3 +143,63 @@ TEST(WorksheetSelectionWindow, ADragOutlinesTheBlockAndCopyPasteShowsItAtF2)
 }
 
 } // namespace
+
+// The fill handle of a freshly selected cell takes a press anywhere within
+// 5 px of its corner, inside the cell or past it, as the real pointer gives it.
+TEST(WorksheetSelectionWindow, TheFillHandleTakesAPressWithinFivePixelsOfItsCorner)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    Tarvo::Program program;
+    tarvo::test::frames::StartNew(program);
+    const std::string sheet = tarvo::test::frames::NewConnectedWorksheet("Sheet1");
+    ASSERT_EQ(sheet, "Sheet1");
+    const std::vector<std::pair<float, float>> offsets = {{0, 0}, {2, 2}, {4, 4}, {5, -5}, {-4, -4}, {-4, 3}};
+    std::vector<int> modes;
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    std::thread watcher([&] {
+        AppCore::WorkSheet* pane = nullptr;
+        const bool ready = tarvo::test::frames::WaitFor(*pipelines, [&] {
+            pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false);
+            return pane && AppCore::ADIO->SplashState == 2 && pane->State.CellRect.GetWidth() > 0;
+        });
+        if (!ready || !tarvo::test::frames::WaitFrames(*pipelines, 3)) {
+            program.RequestQuit();
+            return;
+        }
+        tarvo::test::frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        ImRect b2, d5;
+        tarvo::test::frames::OnMain(*pipelines, [&] {
+            b2 = Blocks::WS_ImRectFromCord({1, 2}, pane->State);
+            d5 = Blocks::WS_ImRectFromCord({3, 5}, pane->State);
+        });
+        for (const auto& [dx, dy] : offsets) {
+            // A click elsewhere first: a click on the active cell edits it,
+            // and an edited cell has no handle.
+            pointer.Click(d5.GetCenter().x, d5.GetCenter().y);
+            tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->State.ActiveCell == std::array<long, 2>{3, 5}; });
+            pointer.Click(b2.GetCenter().x, b2.GetCenter().y);
+            tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->State.ActiveCell == std::array<long, 2>{1, 2}; });
+            pointer.MoveTo(b2.Max.x + dx, b2.Max.y + dy);
+            tarvo::test::frames::WaitFrames(*pipelines, 3);
+            pointer.Press();
+            tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->State.DragMode == 6; }, std::chrono::seconds(2));
+            int mode = -2;
+            tarvo::test::frames::OnMain(*pipelines, [&] { mode = pane->State.DragMode; });
+            modes.push_back(mode);
+            pointer.Release();
+            tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->State.DragMode == -1; });
+            // Two clicks apart from any earlier one: no double click.
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_EQ(modes.size(), offsets.size());
+    for (size_t i = 0; i < offsets.size(); ++i)
+        EXPECT_EQ(modes[i], 6) << "a press at " << offsets[i].first << "," << offsets[i].second
+                               << " px from the corner starts the fill drag";
+}
