@@ -131,32 +131,32 @@ void WordCloudFormat::serialize(IO& io)
 // ---- Scatter, 3-D scatter and bubble ----
 
 // The data-label fields the scatter, 3-D scatter and bubble formats share.
-template <class IO, class Format>
-static void ScatterLabelFields(IO& io, Format& f)
+template <class IO>
+static void ScatterLabelFields(IO& io, PointLabelFormat& labels)
 {
-    io.make_pair("DataLabelPos", f.DataLabelPos);
-    io.make_pair("PrimarySep", f.PrimarySep);
-    io.make_pair("SecondarySep", f.SecondarySep);
-    ListOr(io, "LabelTypes", f.LabelTypes, {0, 0, 0});
-    io.make_pair("Reverse", f.Reverse);
-    io.make_pair("PrimaryFont", f.PrimaryFont);
-    io.make_pair("SecondaryFont", f.SecondaryFont);
-    ListOr(io, "FontAlignment", f.FontAlignment, {0.5f, 0.6f});
-    io.make_pair("LabelShift", f.LabelShift);
-    PadOnJsonRead<IO>(f.LabelTypes, 3, 0);
+    io.make_pair("DataLabelPos", labels.DataLabelPos);
+    io.make_pair("PrimarySep", labels.PrimarySep);
+    io.make_pair("SecondarySep", labels.SecondarySep);
+    ListOr(io, "LabelTypes", labels.LabelTypes, {0, 0, 0});
+    io.make_pair("Reverse", labels.Reverse);
+    io.make_pair("PrimaryFont", labels.PrimaryFont);
+    io.make_pair("SecondaryFont", labels.SecondaryFont);
+    ListOr(io, "FontAlignment", labels.FontAlignment, {0.5f, 0.6f});
+    io.make_pair("LabelShift", labels.LabelShift);
+    PadOnJsonRead<IO>(labels.LabelTypes, 3, 0);
 }
 
 // The first seven fields of a scatter or bubble series.
 template <class IO, class Series>
-static void PointSeriesFields(IO& io, Series& s)
+static void PointSeriesFields(IO& io, Series& series)
 {
-    io.make_pair("Name", s.Name);
-    io.make_pair("Labels", s.Labels);
-    io.make_pair("XValues", s.XValues);
-    io.make_pair("YValues", s.YValues);
-    io.make_pair("ZValues", s.ZValues);
-    io.make_pair("EQOptions", s.EQOptions);
-    io.make_pair("Marker", s.Marker);
+    io.make_pair("Name", series.Name);
+    io.make_pair("Labels", series.Labels);
+    io.make_pair("XValues", series.XValues);
+    io.make_pair("YValues", series.YValues);
+    io.make_pair("ZValues", series.ZValues);
+    io.make_pair("EQOptions", series.EQOptions);
+    io.make_pair("Marker", series.Marker);
 }
 
 template <class IO>

@@ -133,42 +133,40 @@ struct ScatterPlotData {
     TARVO_CHART_RECORD_FORMS(ScatterPlotData)
 };
 
-struct ScatterPlotFormat {
-    GridOptions GridlineX = ScatterGrid();
-    GridOptions GridlineY = ScatterGrid();
-    AxisOptions AxisX;
-    AxisOptions AxisY;
-    // 0 none, 1 right, 2 left, 3 top, 4 bottom.
+// The data labels the scatter, 3-D scatter and bubble formats share, kept
+// among each format's own fields (the chart files name them so).
+struct PointLabelFormat {
+    // 0 none, 1 right, 2 left, 3 top, 4 bottom (5 the centre, a bubble's).
     int DataLabelPos = 3;
     int PrimarySep = 1;
     int SecondarySep = 1;
-    // Primary, first and second secondary text: 0 none, 1 label, 2 X, 3 Y.
+    // Primary, first and second secondary text: 0 none, 1 label, 2 X, 3 Y
+    // (4 the Z value, a bubble's).
     std::vector<int> LabelTypes = {0, 0, 0};
     bool Reverse = false;
     FontOptions PrimaryFont;
     FontOptions SecondaryFont;
     std::vector<float> FontAlignment = {0.5f, 0.6f};
     float LabelShift = 0.0f;
+    bool operator==(const PointLabelFormat&) const = default;
+};
+
+struct ScatterPlotFormat : PointLabelFormat {
+    GridOptions GridlineX = ScatterGrid();
+    GridOptions GridlineY = ScatterGrid();
+    AxisOptions AxisX;
+    AxisOptions AxisY;
     TARVO_CHART_RECORD_FORMS(ScatterPlotFormat)
 };
 
 // Kept only in the chart file of a 3-D scatter chart.
-struct ScatterPlot3DFormat {
+struct ScatterPlot3DFormat : PointLabelFormat {
     GridOptions GridlineX = ScatterGrid();
     GridOptions GridlineY = ScatterGrid();
     GridOptions GridlineZ = ScatterGrid();
     AxisOptions AxisX;
     AxisOptions AxisY;
     AxisOptions AxisZ;
-    int DataLabelPos = 3;
-    int PrimarySep = 1;
-    int SecondarySep = 1;
-    std::vector<int> LabelTypes = {0, 0, 0};
-    bool Reverse = false;
-    FontOptions PrimaryFont;
-    FontOptions SecondaryFont;
-    std::vector<float> FontAlignment = {0.5f, 0.6f};
-    float LabelShift = 0.0f;
     TARVO_CHART_RECORD_FORMS(ScatterPlot3DFormat)
 };
 
@@ -185,22 +183,12 @@ struct BubblePlotData {
     TARVO_CHART_RECORD_FORMS(BubblePlotData)
 };
 
-struct BubblePlotFormat {
+struct BubblePlotFormat : PointLabelFormat {
+    BubblePlotFormat() { DataLabelPos = 5; }
     GridOptions GridlineX = ScatterGrid();
     GridOptions GridlineY = ScatterGrid();
     AxisOptions AxisX;
     AxisOptions AxisY;
-    // As the scatter chart's, with 5 the centre.
-    int DataLabelPos = 5;
-    int PrimarySep = 1;
-    int SecondarySep = 1;
-    // As the scatter chart's, with 4 the Z value.
-    std::vector<int> LabelTypes = {0, 0, 0};
-    bool Reverse = false;
-    FontOptions PrimaryFont;
-    FontOptions SecondaryFont;
-    std::vector<float> FontAlignment = {0.5f, 0.6f};
-    float LabelShift = 0.0f;
     float MinChipSize = 0.0f;
     TARVO_CHART_RECORD_FORMS(BubblePlotFormat)
 };

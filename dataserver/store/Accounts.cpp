@@ -256,8 +256,8 @@ double SignInThrottle::AddLocal(const std::string& key, double now)
     auto it = m_counts.find(key);
     if (it == m_counts.end() && m_counts.size() >= kMaxEntries) {
         // Full: the forgotten go first, then the oldest half.
-        for (auto k = m_counts.begin(); k != m_counts.end();)
-            k = decayed(k->second) <= 0 ? m_counts.erase(k) : std::next(k);
+        for (auto entry = m_counts.begin(); entry != m_counts.end();)
+            entry = decayed(entry->second) <= 0 ? m_counts.erase(entry) : std::next(entry);
         if (m_counts.size() >= kMaxEntries) {
             std::vector<double> times;
             times.reserve(m_counts.size());
@@ -265,8 +265,8 @@ double SignInThrottle::AddLocal(const std::string& key, double now)
                 times.push_back(count.at);
             std::nth_element(times.begin(), times.begin() + std::ptrdiff_t(times.size() / 2), times.end());
             const double median = times[times.size() / 2];
-            for (auto k = m_counts.begin(); k != m_counts.end();)
-                k = k->second.at <= median ? m_counts.erase(k) : std::next(k);
+            for (auto entry = m_counts.begin(); entry != m_counts.end();)
+                entry = entry->second.at <= median ? m_counts.erase(entry) : std::next(entry);
         }
     }
     Count& count = m_counts[key];

@@ -375,11 +375,11 @@ template <int sides> void Trim(sqlite3_context* context, int argc, sqlite3_value
 bool LikeMatch(const char* text, size_t textLength, const char* pattern, size_t patternLength, unsigned escape,
                bool (*stop)(void*), void* context, bool& stopped)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(pattern);
+    const auto* patternBytes = reinterpret_cast<const unsigned char*>(pattern);
     std::vector<Token> tokens;
     for (size_t i = 0; i < patternLength;) {
         size_t size = 1;
-        uint32_t c = Decode(p, patternLength, i, size);
+        uint32_t c = Decode(patternBytes, patternLength, i, size);
         i += size;
         Token token;
         if (escape && c == escape) {
@@ -387,7 +387,7 @@ bool LikeMatch(const char* text, size_t textLength, const char* pattern, size_t 
                 stopped = false;
                 return false; // an escape with nothing after it matches nothing
             }
-            c = Decode(p, patternLength, i, size);
+            c = Decode(patternBytes, patternLength, i, size);
             i += size;
             token.code = FoldAscii(c);
         } else if (c == '%') {
@@ -408,11 +408,11 @@ bool LikeMatch(const char* text, size_t textLength, const char* pattern, size_t 
 bool GlobMatch(const char* text, size_t textLength, const char* pattern, size_t patternLength,
                bool (*stop)(void*), void* context, bool& stopped)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(pattern);
+    const auto* patternBytes = reinterpret_cast<const unsigned char*>(pattern);
     std::vector<Token> tokens;
     for (size_t i = 0; i < patternLength;) {
         size_t size = 1;
-        const uint32_t c = Decode(p, patternLength, i, size);
+        const uint32_t c = Decode(patternBytes, patternLength, i, size);
         i += size;
         Token token;
         if (c == '*') {
@@ -424,13 +424,13 @@ bool GlobMatch(const char* text, size_t textLength, const char* pattern, size_t 
         } else if (c == '[') {
             token.kind = Token::Class;
             size_t at = i;
-            if (at < patternLength && p[at] == '^') {
+            if (at < patternLength && patternBytes[at] == '^') {
                 token.negate = true;
                 ++at;
             }
             bool first = true, closed = false;
             while (at < patternLength) {
-                uint32_t low = Decode(p, patternLength, at, size);
+                uint32_t low = Decode(patternBytes, patternLength, at, size);
                 if (low == ']' && !first) {
                     at += size;
                     closed = true;
@@ -439,9 +439,9 @@ bool GlobMatch(const char* text, size_t textLength, const char* pattern, size_t 
                 at += size;
                 first = false;
                 uint32_t high = low;
-                if (at + 1 < patternLength && p[at] == '-' && p[at + 1] != ']') {
+                if (at + 1 < patternLength && patternBytes[at] == '-' && patternBytes[at + 1] != ']') {
                     ++at;
-                    high = Decode(p, patternLength, at, size);
+                    high = Decode(patternBytes, patternLength, at, size);
                     at += size;
                 }
                 token.ranges.emplace_back(low, high);

@@ -53,6 +53,7 @@ public:
     // A COPY takes no parameters: each is a setting of the read's
     // transaction, set apart from the statement, which reads it back.
     std::string QueryParameter(size_t n) const override;
+    SqlDialect Dialect() const override { return SqlDialect::Postgres; }
 
     bool PutAssets(const std::string& group, const std::string& table, const std::vector<Asset>& assets,
                    std::string& error) override;

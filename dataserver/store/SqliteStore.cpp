@@ -226,24 +226,7 @@ void BindCell(sqlite3_stmt* insert, int p, const MiniFrad& rows, int64_t c, int6
 
 std::string SqliteStore::SqlType(int32_t tarvoType) { return StoreTypeName(tarvoType); }
 
-int32_t SqliteStore::TarvoType(const std::string& declared)
-{
-    std::string upper = declared;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    for (int32_t t = TypeNull; t < TypeCount; ++t)
-        if (SqlType(t) == upper)
-            return t;
-    // SQLite's affinity rules, in their order.
-    if (upper.find("INT") != std::string::npos)
-        return TypeBigInt;
-    if (upper.find("CHAR") != std::string::npos || upper.find("CLOB") != std::string::npos ||
-        upper.find("TEXT") != std::string::npos)
-        return TypeText;
-    if (upper.find("REAL") != std::string::npos || upper.find("FLOA") != std::string::npos ||
-        upper.find("DOUB") != std::string::npos)
-        return TypeBigFloat;
-    return -1; // the values decide
-}
+int32_t SqliteStore::TarvoType(const std::string& declared) { return DeclaredTarvoType(declared); }
 
 // ---- Opening --------------------------------------------------------------------------
 
@@ -530,14 +513,14 @@ bool SqliteStore::PutDashboard(const std::string& group, const std::string& name
         error = sqlite3_errmsg(m_meta);
         return false;
     }
-    Statement file(m_meta, "INSERT OR REPLACE INTO dashboard_files(grp, name, kind, file, bytes) VALUES(?,?,?,?,?)");
-    for (const DashboardFile& f : files) {
-        file.Bind(1, group);
-        file.Bind(2, name);
-        file.Bind(3, f.kind);
-        file.Bind(4, f.name);
-        file.BindBlob(5, f.bytes);
-        if (!file.Run()) {
+    Statement insert(m_meta, "INSERT OR REPLACE INTO dashboard_files(grp, name, kind, file, bytes) VALUES(?,?,?,?,?)");
+    for (const DashboardFile& file : files) {
+        insert.Bind(1, group);
+        insert.Bind(2, name);
+        insert.Bind(3, file.kind);
+        insert.Bind(4, file.name);
+        insert.BindBlob(5, file.bytes);
+        if (!insert.Run()) {
             error = sqlite3_errmsg(m_meta);
             return false;
         }

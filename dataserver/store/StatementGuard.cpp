@@ -5,7 +5,6 @@
 #include "data/frames/MiniFrad.h"
 #include "dataserver/store/BoundedTextFunctions.h"
 #include "dataserver/store/ResultTable.h"
-#include "dataserver/store/SqliteStore.h"
 #include "dataserver/store/Watchdog.h"
 
 #include <sqlite3.h>
@@ -166,44 +165,56 @@ sqlite3* OpenReadConnection(const std::filesystem::path& file, std::string& erro
     return db;
 }
 
-bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::string>& readable,
-                         const std::string& statement, const QueryLimits& limits, ResultRows& result,
-                         std::string& error, const std::vector<std::string>& parameters)
+int32_t DeclaredTarvoType(const std::string& declared)
 {
-    Connection connection;
-    connection.db = OpenReadConnection(file, error);
-    if (!connection.db)
-        return false;
+    std::string upper = declared;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    for (int32_t t = TypeNull; t < TypeCount; ++t)
+        if (StoreTypeName(t) == upper)
+            return t;
+    // SQLite's affinity rules, in their order.
+    if (upper.find("INT") != std::string::npos)
+        return TypeBigInt;
+    if (upper.find("CHAR") != std::string::npos || upper.find("CLOB") != std::string::npos ||
+        upper.find("TEXT") != std::string::npos)
+        return TypeText;
+    if (upper.find("REAL") != std::string::npos || upper.find("FLOA") != std::string::npos ||
+        upper.find("DOUB") != std::string::npos)
+        return TypeBigFloat;
+    return -1; // the values decide
+}
+
+namespace {
+
+// The names of the file's tables and views, lower case.
+std::set<std::string> StoredTables(sqlite3* db)
+{
+    std::set<std::string> stored;
+    sqlite3_stmt* tables = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type IN ('table', 'view')", -1, &tables, nullptr);
+    while (tables && sqlite3_step(tables) == SQLITE_ROW)
+        stored.insert(LowerAscii(reinterpret_cast<const char*>(sqlite3_column_text(tables, 0))));
+    sqlite3_finalize(tables);
+    return stored;
+}
+
+bool PastDeadline(const GuardState& state)
+{
+    return state.timedOut || std::chrono::steady_clock::now() >= state.deadline;
+}
+
+// The statement prepared on the guarded connection: one statement alone,
+// reading only, with its values bound. False with the reason.
+bool PrepareGuarded(Connection& connection, const GuardState& state, const std::string& statement,
+                    const QueryLimits& limits, const std::vector<std::string>& parameters, std::string& error)
+{
     sqlite3* db = connection.db;
-
-    GuardState state;
-    {
-        sqlite3_stmt* tables = nullptr;
-        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type IN ('table', 'view')", -1, &tables,
-                           nullptr);
-        while (tables && sqlite3_step(tables) == SQLITE_ROW)
-            state.stored.insert(LowerAscii(reinterpret_cast<const char*>(sqlite3_column_text(tables, 0))));
-        sqlite3_finalize(tables);
-    }
-    std::set<std::string> lower;
-    for (const std::string& table : readable)
-        lower.insert(LowerAscii(table));
-    state.readable = &lower;
-    state.deadline = std::chrono::steady_clock::now() + limits.maxTime;
-    sqlite3_set_authorizer(db, &Authorize, &state);
-    sqlite3_progress_handler(db, 1000, &Progress, &state);
-    InstallBoundedTextFunctions(db, &state.deadline);
-    // From outside too, for whatever runs long between the handler's calls;
-    // disarmed before the connection closes.
-    const ArmedDeadline watch(state.deadline, [db] { sqlite3_interrupt(db); });
-    const auto pastDeadline = [&] { return state.timedOut || std::chrono::steady_clock::now() >= state.deadline; };
-
     const char* tail = nullptr;
     const int prepared = sqlite3_prepare_v3(db, statement.c_str(), int(statement.size()), 0, &connection.statement,
                                             &tail);
     if (prepared != SQLITE_OK) {
         error = !state.refusal.empty() ? state.refusal
-                : pastDeadline()       ? TimeLimitText(limits.maxTime)
+                : PastDeadline(state)  ? TimeLimitText(limits.maxTime)
                                        : "The statement does not read: " + std::string(sqlite3_errmsg(db));
         return false;
     }
@@ -229,13 +240,74 @@ bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::
             return false;
         }
     }
+    return true;
+}
+
+// The values of the statement's current row added to their columns; the
+// bytes they take. Each value is read through one handle rather than one
+// statement call per reading: the connection is this thread's alone (opened
+// without SQLite's mutexes; the watchdog only calls sqlite3_interrupt,
+// which needs none). A value of the kind its column holds goes straight in;
+// only the others are converted.
+uint64_t AddRowValues(sqlite3_stmt* statement, std::vector<ResultColumn>& columns)
+{
+    uint64_t bytes = 0;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        ResultColumn& column = columns[c];
+        sqlite3_value* value = sqlite3_column_value(statement, int(c));
+        const int type = sqlite3_value_type(value);
+        const ResultColumn::Kind holds = column.Holds();
+        if (type == SQLITE_INTEGER && holds == ResultColumn::Integer) {
+            column.AddInteger(sqlite3_value_int64(value));
+            bytes += 8;
+        } else if (type == SQLITE_FLOAT && holds == ResultColumn::Real) {
+            column.AddReal(sqlite3_value_double(value));
+            bytes += 8;
+        } else if (type == SQLITE_TEXT && holds == ResultColumn::Text) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            bytes += column.AddText(text ? std::string_view(text, size_t(sqlite3_value_bytes(value)))
+                                         : std::string_view());
+        } else {
+            bytes += AddOtherValue(column, value, type);
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::string>& readable,
+                         const std::string& statement, const QueryLimits& limits, ResultRows& result,
+                         std::string& error, const std::vector<std::string>& parameters)
+{
+    Connection connection;
+    connection.db = OpenReadConnection(file, error);
+    if (!connection.db)
+        return false;
+    sqlite3* db = connection.db;
+
+    GuardState state;
+    state.stored = StoredTables(db);
+    std::set<std::string> lower;
+    for (const std::string& table : readable)
+        lower.insert(LowerAscii(table));
+    state.readable = &lower;
+    state.deadline = std::chrono::steady_clock::now() + limits.maxTime;
+    sqlite3_set_authorizer(db, &Authorize, &state);
+    sqlite3_progress_handler(db, 1000, &Progress, &state);
+    InstallBoundedTextFunctions(db, &state.deadline);
+    // From outside too, for whatever runs long between the handler's calls;
+    // disarmed before the connection closes.
+    const ArmedDeadline watch(state.deadline, [db] { sqlite3_interrupt(db); });
+    if (!PrepareGuarded(connection, state, statement, limits, parameters, error))
+        return false;
 
     const int count = sqlite3_column_count(connection.statement);
     std::vector<ResultColumn> columns;
     for (int c = 0; c < count; ++c) {
         const char* name = sqlite3_column_name(connection.statement, c);
         const char* declared = sqlite3_column_decltype(connection.statement, c);
-        columns.emplace_back(name ? name : "", declared ? SqliteStore::TarvoType(declared) : -1);
+        columns.emplace_back(name ? name : "", declared ? DeclaredTarvoType(declared) : -1);
     }
     int64_t rows = 0;
     uint64_t bytes = 0;
@@ -244,38 +316,15 @@ bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::
         if (step == SQLITE_DONE)
             break;
         if (step != SQLITE_ROW) {
-            error = pastDeadline() ? TimeLimitText(limits.maxTime)
-                                   : "The statement failed: " + std::string(sqlite3_errmsg(db));
+            error = PastDeadline(state) ? TimeLimitText(limits.maxTime)
+                                        : "The statement failed: " + std::string(sqlite3_errmsg(db));
             return false;
         }
         if (rows >= limits.maxRows) {
             error = RowLimitText(limits.maxRows);
             return false;
         }
-        // Each value is read through one handle rather than one statement
-        // call per reading: the connection is this thread's alone (opened
-        // without SQLite's mutexes; the watchdog only calls
-        // sqlite3_interrupt, which needs none). A value of the kind its
-        // column holds goes straight in; only the others are converted.
-        for (int c = 0; c < count; ++c) {
-            ResultColumn& column = columns[size_t(c)];
-            sqlite3_value* value = sqlite3_column_value(connection.statement, c);
-            const int type = sqlite3_value_type(value);
-            const ResultColumn::Kind holds = column.Holds();
-            if (type == SQLITE_INTEGER && holds == ResultColumn::Integer) {
-                column.AddInteger(sqlite3_value_int64(value));
-                bytes += 8;
-            } else if (type == SQLITE_FLOAT && holds == ResultColumn::Real) {
-                column.AddReal(sqlite3_value_double(value));
-                bytes += 8;
-            } else if (type == SQLITE_TEXT && holds == ResultColumn::Text) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-                bytes += column.AddText(text ? std::string_view(text, size_t(sqlite3_value_bytes(value)))
-                                             : std::string_view());
-            } else {
-                bytes += AddOtherValue(column, value, type);
-            }
-        }
+        bytes += AddRowValues(connection.statement, columns);
         if (bytes > limits.maxBytes) {
             error = ByteLimitText(limits.maxBytes);
             return false;

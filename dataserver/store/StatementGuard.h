@@ -7,6 +7,7 @@
 
 #include "dataserver/store/DataStore.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -30,6 +31,10 @@ sqlite3* OpenReadConnection(const std::filesystem::path& file, std::string& erro
 // aggregate and window functions that neither touch files nor reach
 // outside the statement.
 bool SafeFunction(const std::string& name);
+
+// The Tarvo type of a column type a statement's result declares: a type's
+// StoreTypeName, else by SQLite's affinity rules; -1 where its values decide.
+int32_t DeclaredTarvoType(const std::string& declared);
 
 // Runs one statement over the database file. readable holds the tables it
 // may read (the group's tables); anything else it names is refused. Text

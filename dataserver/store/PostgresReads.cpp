@@ -1,0 +1,704 @@
+// The PostgreSQL store's reads: a user's statement checked by PostgreSQL's
+// grammar, run in a READ ONLY transaction on a connection of the group's
+// reader login, its rows taken by a COPY TO (binary where every column's
+// type allows) within the read's limits of rows, bytes and time.
+#include "dataserver/store/PostgresConnection.h"
+#include "dataserver/store/PostgresGrammar.h"
+
+#include "data/values/ColumnTypes.h"
+#include "data/frames/MiniFrad.h"
+#include "dataserver/store/ResultTable.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <string>
+
+namespace DataServer {
+
+using namespace Postgres;
+
+namespace {
+
+// One cell in text form, added to its column; text ends with a 0 byte
+// past its length (the number readings stop there).
+uint64_t AddValue(ResultColumn& column, const char* text, size_t length, bool null, uint32_t oid)
+{
+    if (null)
+        return column.Add(ResultColumn::Unknown, 0, 0, {});
+    if (oid == 16)
+        return column.Add(ResultColumn::Integer, text[0] == 't' ? 1 : 0, 0, {});
+    switch (BuiltinTarvoType(oid)) {
+    case TypeInt:
+    case TypeBigInt:
+        return column.Add(ResultColumn::Integer, std::strtoll(text, nullptr, 10), 0, {});
+    case TypeFloat:
+    case TypeBigFloat:
+        return column.Add(ResultColumn::Real, 0, std::strtod(text, nullptr), {});
+    default:
+        // A text column takes the text as it is; only a column declared
+        // numeric reads it as a number.
+        if (column.Holds() == ResultColumn::Text)
+            return column.AddText(std::string_view(text, length));
+        return column.Add(ResultColumn::Text, std::strtoll(text, nullptr, 10), std::strtod(text, nullptr),
+                          std::string_view(text, length));
+    }
+}
+
+// Types whose binary form AddBinaryValue reads.
+bool BinaryReadable(uint32_t oid)
+{
+    switch (oid) {
+    case 16:   // bool
+    case 20:   // int8
+    case 21:   // int2
+    case 23:   // int4
+    case 700:  // float4
+    case 701:  // float8
+    case 19:   // name
+    case 25:   // text
+    case 1042: // bpchar
+    case 1043: // varchar
+        return true;
+    default:
+        return false;
+    }
+}
+
+uint64_t BigEndian(const unsigned char* bytes, int width)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < width; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+// One cell in binary form (a BinaryReadable type), added to its column;
+// a text is copied into ended so that its number readings stop at its end.
+uint64_t AddBinaryValue(ResultColumn& column, const unsigned char* bytes, int length, uint32_t oid, std::string& ended)
+{
+    if (length < 0)
+        return column.Add(ResultColumn::Unknown, 0, 0, {});
+    switch (oid) {
+    case 16:
+        return column.Add(ResultColumn::Integer, length > 0 && bytes[0] ? 1 : 0, 0, {});
+    case 21:
+        return column.Add(ResultColumn::Integer, int16_t(BigEndian(bytes, 2)), 0, {});
+    case 23:
+        return column.Add(ResultColumn::Integer, int32_t(BigEndian(bytes, 4)), 0, {});
+    case 20:
+        return column.Add(ResultColumn::Integer, int64_t(BigEndian(bytes, 8)), 0, {});
+    case 700:
+        return column.Add(ResultColumn::Real, 0, double(std::bit_cast<float>(uint32_t(BigEndian(bytes, 4)))), {});
+    case 701:
+        return column.Add(ResultColumn::Real, 0, std::bit_cast<double>(BigEndian(bytes, 8)), {});
+    default: {
+        // A text column takes the text as it is; only a column declared
+        // numeric reads it as a number.
+        if (column.Holds() == ResultColumn::Text)
+            return column.AddText(std::string_view(reinterpret_cast<const char*>(bytes), size_t(length)));
+        ended.assign(reinterpret_cast<const char*>(bytes), size_t(length));
+        return column.Add(ResultColumn::Text, std::strtoll(ended.c_str(), nullptr, 10),
+                          std::strtod(ended.c_str(), nullptr), ended);
+    }
+    }
+}
+
+// Reads the rows of a COPY TO in binary form, one message at a time: the
+// header once, then a row per message (its cells' lengths and bytes), then
+// the end mark. False with the reason when a message does not read.
+class BinaryCopyRows {
+public:
+    // The cells of the message's row through cell(c, bytes, length); false
+    // for a message that does not read, done once the end mark came.
+    template <class Cell>
+    bool Row(const unsigned char* at, size_t size, size_t columns, bool& row, Cell&& cell)
+    {
+        row = false;
+        const unsigned char* end = at + size;
+        if (!m_headed) {
+            static const char signature[] = "PGCOPY\n\377\r\n\0";
+            if (size < 19 || std::memcmp(at, signature, 11) != 0)
+                return false;
+            const uint64_t extension = BigEndian(at + 15, 4);
+            if (extension > size - 19)
+                return false;
+            at += 19 + extension;
+            m_headed = true;
+            if (at == end)
+                return true;
+        }
+        if (end - at < 2)
+            return false;
+        const int16_t count = int16_t(BigEndian(at, 2));
+        at += 2;
+        if (count == -1) {
+            done = true;
+            return true;
+        }
+        if (size_t(uint16_t(count)) != columns)
+            return false;
+        for (size_t c = 0; c < columns; ++c) {
+            if (end - at < 4)
+                return false;
+            const int32_t length = int32_t(BigEndian(at, 4));
+            at += 4;
+            if (length > end - at)
+                return false;
+            cell(c, at, length);
+            if (length > 0)
+                at += length;
+        }
+        row = true;
+        return at == end;
+    }
+    bool done = false;
+
+private:
+    bool m_headed = false;
+};
+
+// Splits one line of a COPY TO in text form into its cells, undoing its
+// escapes: cell(c, text, length, null), text ending with a 0 byte. False
+// when the line does not hold the columns.
+template <class Cell>
+bool TextCopyRow(const char* at, size_t size, size_t columns, std::string& cellText, Cell&& cell)
+{
+    const char* end = at + size;
+    if (at < end && end[-1] == '\n')
+        --end;
+    size_t c = 0;
+    while (true) {
+        cellText.clear();
+        bool null = false;
+        const char* start = at;
+        while (at < end && *at != '\t') {
+            if (*at != '\\') {
+                const char* plain = at;
+                while (at < end && *at != '\t' && *at != '\\')
+                    ++at;
+                cellText.append(plain, size_t(at - plain));
+                continue;
+            }
+            if (++at == end)
+                return false;
+            const char e = *at++;
+            switch (e) {
+            case 'N':
+                null = at - start == 2 && (at == end || *at == '\t');
+                break;
+            case 'b': cellText += '\b'; break;
+            case 'f': cellText += '\f'; break;
+            case 'n': cellText += '\n'; break;
+            case 'r': cellText += '\r'; break;
+            case 't': cellText += '\t'; break;
+            case 'v': cellText += '\v'; break;
+            default:
+                if (e >= '0' && e <= '7') {
+                    int value = e - '0';
+                    for (int digits = 1; digits < 3 && at < end && *at >= '0' && *at <= '7'; ++digits)
+                        value = value * 8 + (*at++ - '0');
+                    cellText += char(value);
+                } else {
+                    cellText += e;
+                }
+            }
+        }
+        if (c >= columns)
+            return false;
+        cell(c++, cellText.c_str(), cellText.size(), null);
+        if (at == end)
+            break;
+        ++at; // the tab
+    }
+    return c == columns;
+}
+
+
+} // namespace
+
+// ---- Tables -------------------------------------------------------------------------
+
+std::vector<std::string> PostgresStore::Tables(const std::string& group)
+{
+    if (!ValidGroupName(group))
+        return {};
+    return FirstColumn(Select("SELECT tablename FROM pg_tables WHERE schemaname = $1 ORDER BY tablename COLLATE \"C\"",
+                              {GroupSchema(group)}, false));
+}
+
+int32_t PostgresStore::ColumnTarvoType(PGconn* db, uint32_t typeOid, uint32_t table, int column)
+{
+    if (table != 0 && column > 0) {
+        Result declared = Run(db, "SELECT atttypid FROM pg_catalog.pg_attribute WHERE attrelid = $1 AND attnum = $2",
+                              {Number(table), Number(column)});
+        if (declared.Ok() && declared.Rows() == 1) {
+            auto it = m_domains.find(uint32_t(declared.Int(0, 0)));
+            if (it != m_domains.end())
+                return it->second;
+        }
+    }
+    return BuiltinTarvoType(typeOid);
+}
+
+std::string PostgresStore::QueryParameter(size_t n) const
+{
+    return "current_setting('tarvo.parameter_" + std::to_string(n) + "')";
+}
+
+bool PostgresStore::Query(const std::string& group, const std::string& statement, const QueryLimits& limits,
+                          MiniFrad& result, std::string& error, const std::vector<std::string>& parameters)
+{
+    ResultRows rows;
+    return QueryRows(group, statement, limits, rows, error, parameters) && BuildTable(rows, result, error);
+}
+
+namespace {
+
+// The statement a reader may run, of a group that may be there: its text
+// without the ends PostgreSQL would read as a second statement, refused
+// (false with the reason) when it is empty, when PostgreSQL's grammar makes
+// of it anything but one reading statement, or when a value holds a NUL.
+bool ReadableStatement(const std::string& group, const std::string& statement,
+                       const std::vector<std::string>& parameters, std::string& text, std::string& error)
+{
+    if (!ValidGroupName(group)) {
+        error = "No such database: " + group;
+        return false;
+    }
+    text = statement;
+    while (!text.empty() && (std::isspace(static_cast<unsigned char>(text.back())) || text.back() == ';'))
+        text.pop_back();
+    if (text.find_first_not_of(" \t\r\n;") == std::string::npos) {
+        error = "The statement is empty";
+        return false;
+    }
+    // What PostgreSQL's grammar makes of the text decides, not its words.
+    if (!CheckReaderStatement(text, error))
+        return false;
+    // PostgreSQL's text holds no NUL, and a value sent as text would end at one.
+    for (const std::string& value : parameters)
+        if (value.find('\0') != std::string::npos) {
+            error = "A value given to the statement holds a NUL character, which PostgreSQL's text cannot hold";
+            return false;
+        }
+    return true;
+}
+
+// One read statement on a connection of the group's reader login, in its
+// steps: the READ ONLY transaction begun with its settings and values, the
+// statement prepared and described, its rows asked for by a COPY and read
+// within the limits. A read that ends early stops what the statement still
+// sends, or gives up the connection when it cannot (t_abandoned).
+class ReaderRead {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    ReaderRead(PGconn* db, const QueryLimits& limits, Clock::time_point deadline, std::string& why)
+        : m_db(db), m_limits(limits), m_deadline(deadline), m_why(why)
+    {
+    }
+    // A request that leaves with its statement unfinished (a path that
+    // could not wait for its end) leaves the connection too: asking for its
+    // results now could wait without end.
+    ~ReaderRead()
+    {
+        if (m_inFlight || m_copying)
+            t_abandoned = true;
+    }
+    ReaderRead(const ReaderRead&) = delete;
+    ReaderRead& operator=(const ReaderRead&) = delete;
+
+    bool Begin(const std::string& group, const std::string& schema, const std::vector<std::string>& parameters);
+    // typeOf(oid, table, column) is the Tarvo type of a result column.
+    template <class TypeOf> bool Describe(const std::string& text, TypeOf typeOf);
+    bool OpenCopy(const std::string& text);
+    bool ReadRows();
+    bool Finish(ResultRows& result);
+
+private:
+    bool Failed(const Result& answer);
+    Result Receive();
+    bool Answered(Clock::time_point until);
+    int NextLine(Clock::time_point until);
+    bool Settle(Clock::time_point until, bool& cancelled);
+    void Stop();
+    bool Abandon();
+    bool Refuse(std::string reason);
+    bool Step(bool sent, Result& answer);
+    // The cells of one message of the COPY added to the columns: false when
+    // it does not read; row says whether it held a row (not the end mark).
+    bool AddLine(int length, bool& row, uint64_t& added);
+
+    PGconn* m_db;
+    const QueryLimits& m_limits;
+    const Clock::time_point m_deadline;
+    std::string& m_why;
+    bool m_inFlight = false;
+    bool m_copying = false; // the COPY's rows are still coming
+    char* m_line = nullptr;
+    std::vector<ResultColumn> m_columns;
+    std::vector<uint32_t> m_oids;
+    bool m_binary = false;
+    int64_t m_rows = 0;
+    uint64_t m_bytes = 0;
+    BinaryCopyRows m_binaryRows;
+    std::string m_cellText;
+};
+
+bool ReaderRead::Begin(const std::string& group, const std::string& schema,
+                       const std::vector<std::string>& parameters)
+{
+    Result present = Run(m_db, "SELECT 1 FROM pg_namespace WHERE nspname = $1", {Text(schema)});
+    if (!present.Ok()) {
+        m_why = Lost(m_db) ? Unavailable(m_db) : present.Error();
+        return false;
+    }
+    if (present.Rows() == 0) {
+        m_why = "No such database: " + group;
+        return false;
+    }
+    const long long timeout = std::max<long long>(1, static_cast<long long>(m_limits.maxTime.count()));
+    if (!Do(m_db, "BEGIN TRANSACTION READ ONLY", m_why) ||
+        !Do(m_db, "SET LOCAL statement_timeout = " + std::to_string(timeout), m_why) ||
+        !Do(m_db, "SET LOCAL search_path = " + QuoteIdentifier(schema) + ", pg_catalog", m_why))
+        return false;
+    for (size_t n = 1; n <= parameters.size(); ++n) {
+        const Result set = Run(m_db, "SELECT pg_catalog.set_config($1, $2, true)",
+                               {Text("tarvo.parameter_" + std::to_string(n)), Text(parameters[n - 1])});
+        if (!set.Ok()) {
+            m_why = Lost(m_db) ? Unavailable(m_db) : "The statement's values could not be given: " + set.Error();
+            return false;
+        }
+    }
+    return true;
+}
+
+// One statement only: the extended protocol refuses a second. Its
+// description (names and types of its columns) comes before any row, from
+// the statement as written.
+template <class TypeOf> bool ReaderRead::Describe(const std::string& text, TypeOf typeOf)
+{
+    Result prepared, described;
+    if (!Step(PQsendPrepare(m_db, "", text.c_str(), 0, nullptr) == 1, prepared))
+        return false;
+    if (!prepared.Ok())
+        return Failed(prepared);
+    if (!Step(PQsendDescribePrepared(m_db, "") == 1, described))
+        return false;
+    if (!described.Ok())
+        return Failed(described);
+    const int count = PQnfields(described.get());
+    for (int c = 0; c < count; ++c) {
+        const uint32_t oid = PQftype(described.get(), c);
+        m_oids.push_back(oid);
+        const char* name = PQfname(described.get(), c);
+        m_columns.emplace_back(name ? name : "",
+                               typeOf(oid, PQftable(described.get(), c), PQftablecol(described.get(), c)));
+    }
+    return true;
+}
+
+// Columns of plain types come in binary form: neither side prints or parses
+// their numbers. The statement stands alone between lines of its own, so
+// nothing in it reaches past the parentheses (it parsed alone just now).
+bool ReaderRead::OpenCopy(const std::string& text)
+{
+    m_binary = std::all_of(m_oids.begin(), m_oids.end(), BinaryReadable);
+    const std::string copy = "COPY (\n" + text + "\n) TO STDOUT" + std::string(m_binary ? " (FORMAT binary)" : "");
+    Result opened;
+    if (!Step(PQsendQueryParams(m_db, copy.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1, opened))
+        return false;
+    if (opened.Status() != PGRES_COPY_OUT)
+        return Failed(opened);
+    m_copying = true;
+    if ((PQbinaryTuples(opened.get()) == 1) != m_binary || size_t(PQnfields(opened.get())) != m_columns.size())
+        return Refuse("The statement's rows did not come as asked");
+    if (m_limits.takeRows == 0)
+        Stop(); // no row asked for: none is waited for
+    return true;
+}
+
+bool ReaderRead::AddLine(int length, bool& row, uint64_t& added)
+{
+    if (m_binary)
+        return m_binaryRows.Row(reinterpret_cast<const unsigned char*>(m_line), size_t(length), m_columns.size(),
+                                row, [&](size_t c, const unsigned char* bytes, int size) {
+                                    added += AddBinaryValue(m_columns[c], bytes, size, m_oids[c], m_cellText);
+                                });
+    row = TextCopyRow(m_line, size_t(length), m_columns.size(), m_cellText,
+                      [&](size_t c, const char* cell, size_t size, bool null) {
+                          added += AddValue(m_columns[c], cell, size, null, m_oids[c]);
+                      });
+    return row;
+}
+
+bool ReaderRead::ReadRows()
+{
+    const int64_t wanted =
+        m_limits.takeRows >= 0 ? std::min(m_limits.takeRows, m_limits.maxRows + 1) : m_limits.maxRows + 1;
+    while (m_copying) {
+        const int length = NextLine(m_deadline);
+        if (length == 0)
+            return Abandon();
+        if (length < 0) {
+            m_copying = false;
+            break;
+        }
+        struct Freed {
+            char* line;
+            ~Freed() { PQfreemem(line); }
+        } freed{m_line};
+        uint64_t added = 0;
+        bool row = false;
+        if (!AddLine(length, row, added))
+            return Refuse("The statement's rows did not read");
+        if (!row)
+            continue;
+        if (m_rows >= m_limits.maxRows)
+            return Refuse(RowLimitText(m_limits.maxRows));
+        m_bytes += added;
+        if (m_bytes > m_limits.maxBytes)
+            return Refuse(ByteLimitText(m_limits.maxBytes));
+        if (++m_rows >= wanted && m_limits.takeRows >= 0) {
+            // What was asked for is here: the rest is not waited for.
+            Stop();
+            break;
+        }
+    }
+    if (m_inFlight) {
+        if (!Answered(m_deadline))
+            return Abandon();
+        Result ended = Receive();
+        if (!ended.Ok())
+            return Failed(ended);
+    }
+    return true;
+}
+
+bool ReaderRead::Finish(ResultRows& result)
+{
+    // A connection that goes anyway is not asked for more.
+    if (!t_abandoned)
+        Do(m_db, "ROLLBACK", m_why);
+    result.columns = std::move(m_columns);
+    result.rows = m_rows;
+    result.Finish();
+    return true;
+}
+
+bool ReaderRead::Failed(const Result& answer)
+{
+    if (Lost(m_db)) {
+        m_why = Unavailable(m_db);
+        return false;
+    }
+    const std::string state = answer.State();
+    const std::string message = answer.Error();
+    if (state == "57014")
+        m_why = TimeLimitText(m_limits.maxTime);
+    else if (message.find("multiple commands") != std::string::npos)
+        m_why = "Only one statement is run at a time";
+    else if (state == "25006")
+        m_why = "Only reading statements (SELECT) are run";
+    else if (state == "42501" && message.rfind("permission denied for table ", 0) == 0)
+        m_why = "The statement may not read the table " + message.substr(28);
+    else if (state == "42501")
+        m_why = "The statement was refused: " + message;
+    else if (state.rfind("42", 0) == 0)
+        m_why = "The statement does not read: " + message;
+    else
+        m_why = "The statement failed: " + message;
+    return false;
+}
+
+// The results of what was sent, up to the rows of a COPY (whose result
+// stands until its rows are read) or to the end.
+Result ReaderRead::Receive()
+{
+    Result last;
+    while (PGresult* next = PQgetResult(m_db)) {
+        const ExecStatusType status = PQresultStatus(next);
+        last = Result(next);
+        if (status == PGRES_COPY_OUT) {
+            m_copying = true;
+            return last;
+        }
+    }
+    m_inFlight = false;
+    return last;
+}
+
+// Waits for the answer until the time; false when it has not come.
+// PostgreSQL looks at its own statement_timeout only between steps, and one
+// long LIKE is one step: the wait here is what bounds it.
+bool ReaderRead::Answered(Clock::time_point until)
+{
+    bool looked = false;
+    while (PQisBusy(m_db)) {
+        if (!looked) {
+            looked = true;
+            if (!PQconsumeInput(m_db))
+                return true;
+            continue;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd ready{PQsocket(m_db), POLLIN, 0};
+        ::poll(&ready, 1, int(std::min<long long>(left.count(), 1000)));
+        if (!PQconsumeInput(m_db))
+            return true; // the loss is the answer's to tell
+    }
+    return true;
+}
+
+// The next row of the COPY: > 0 its length, -1 at its end, -2 on a loss, 0
+// when the time ran out first. What has arrived is read even when the time
+// is already out.
+int ReaderRead::NextLine(Clock::time_point until)
+{
+    bool looked = false;
+    while (true) {
+        const int length = PQgetCopyData(m_db, &m_line, 1);
+        if (length != 0)
+            return length;
+        if (!looked) {
+            looked = true;
+            if (!PQconsumeInput(m_db))
+                return -2;
+            continue;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        if (left.count() <= 0)
+            return 0;
+        pollfd ready{PQsocket(m_db), POLLIN, 0};
+        ::poll(&ready, 1, int(std::min<long long>(left.count(), 1000)));
+        if (!PQconsumeInput(m_db))
+            return -2;
+    }
+}
+
+// Reads what the statement still sends, rows and results, until the
+// connection is idle again: true once it is, false when the time ran out or
+// the connection was lost first. cancelled says whether the statement ended
+// by a cancel (its last error).
+bool ReaderRead::Settle(Clock::time_point until, bool& cancelled)
+{
+    while (m_copying || m_inFlight) {
+        if (m_copying) {
+            const int length = NextLine(until);
+            if (length > 0) {
+                PQfreemem(m_line);
+                continue;
+            }
+            if (length == 0)
+                return false;
+            m_copying = false;
+            if (length == -2)
+                return false;
+        }
+        if (!Answered(until))
+            return false;
+        PGresult* next = PQgetResult(m_db);
+        if (!next) {
+            m_inFlight = false;
+            break;
+        }
+        const Result taken(next);
+        if (taken.Status() == PGRES_COPY_OUT)
+            m_copying = true;
+        else if (taken.State() == "57014")
+            cancelled = taken.Error().find("user request") != std::string::npos;
+        if (Lost(m_db))
+            return false;
+    }
+    return true;
+}
+
+// Stops the statement where it is. When all it sends has come already there
+// is nothing to stop; else it is cancelled and what it still sends is read
+// to its end. A cancel travels apart from the connection and may land on
+// whatever runs next: unless the statement is seen ending by it, the
+// connection is not used again. Should the statement not end, the
+// connection is left to the database and closed.
+void ReaderRead::Stop()
+{
+    bool cancelled = false;
+    if (Settle(Clock::now(), cancelled))
+        return;
+    if (PGcancel* cancel = PQgetCancel(m_db)) {
+        char reason[256];
+        PQcancel(cancel, reason, sizeof reason);
+        PQfreeCancel(cancel);
+    }
+    if (!Settle(Clock::now() + std::chrono::seconds(2), cancelled)) {
+        m_inFlight = m_copying = false;
+        t_abandoned = true;
+        return;
+    }
+    if (!cancelled)
+        t_abandoned = true;
+}
+
+bool ReaderRead::Abandon()
+{
+    Stop();
+    m_why = TimeLimitText(m_limits.maxTime);
+    return false;
+}
+
+bool ReaderRead::Refuse(std::string reason)
+{
+    Stop();
+    m_why = std::move(reason);
+    return false;
+}
+
+// One step of the read, sent (or not, the connection gone) and its answer
+// waited for until the deadline.
+bool ReaderRead::Step(bool sent, Result& answer)
+{
+    m_inFlight = sent;
+    if (!m_inFlight) {
+        m_why = Unavailable(m_db);
+        return false;
+    }
+    if (!Answered(m_deadline))
+        return Abandon();
+    answer = Receive();
+    return true;
+}
+
+} // namespace
+
+bool PostgresStore::QueryRows(const std::string& group, const std::string& statement, const QueryLimits& limits,
+                              ResultRows& result, std::string& error, const std::vector<std::string>& parameters)
+{
+    result = ResultRows();
+    std::string text;
+    if (!ReadableStatement(group, statement, parameters, text, error))
+        return false;
+    const std::string schema = GroupSchema(group);
+    const auto deadline = std::chrono::steady_clock::now() + limits.maxTime;
+    std::string reader;
+    if (!ReaderLogin(group, reader, error))
+        return false;
+    return WithLogin(
+        reader,
+        [&](PGconn* db, std::string& why) {
+            ReaderRead read(db, limits, deadline, why);
+            const auto typeOf = [&](uint32_t oid, uint32_t table, int column) {
+                return ColumnTarvoType(db, oid, table, column);
+            };
+            return read.Begin(group, schema, parameters) && read.Describe(text, typeOf) && read.OpenCopy(text) &&
+                   read.ReadRows() && read.Finish(result);
+        },
+        error);
+}
+
+} // namespace DataServer
