@@ -15,6 +15,14 @@ namespace {
 
 std::atomic<DocumentEvaluator*> g_evaluator{nullptr};
 
+// An answer that is not ok: no models, only the reason.
+EvaluationQueue::Answer Refusal(std::string text)
+{
+    EvaluationQueue::Answer answer;
+    answer.text = std::move(text);
+    return answer;
+}
+
 } // namespace
 
 const EvaluatedCell* EvaluatedSheet::Find(int64_t column, int64_t row) const
@@ -74,7 +82,7 @@ EvaluationQueue::~EvaluationQueue()
     m_wake.notify_all();
     for (std::thread& thread : m_threads)
         thread.join();
-    const Answer refused{false, "The server is stopping"};
+    const Answer refused = Refusal("The server is stopping");
     for (const auto& pending : left)
         for (const Done& done : pending->waiting)
             done(refused);
@@ -104,11 +112,11 @@ void EvaluationQueue::Request(const std::string& key, const std::string& owner, 
                 return;
             }
         if (m_stop) {
-            answer = {false, "The server is stopping"};
+            answer = Refusal("The server is stopping");
         } else if (m_queue.size() >= kMaxQueued) {
-            answer = {false, "The server is busy evaluating other dashboards: try again in a moment"};
+            answer = Refusal("The server is busy evaluating other dashboards: try again in a moment");
         } else if (m_queuedOf[owner] >= kMaxQueuedPerOwner) {
-            answer = {false, "This session has too many dashboards waiting to be evaluated: try again in a moment"};
+            answer = Refusal("This session has too many dashboards waiting to be evaluated: try again in a moment");
         } else {
             auto pending = std::make_shared<Pending>();
             pending->key = key;
@@ -232,9 +240,9 @@ void EvaluationQueue::Run()
         try {
             answer = pending->job();
         } catch (const std::exception& e) {
-            answer = {false, std::string("The evaluation failed: ") + e.what()};
+            answer = Refusal(std::string("The evaluation failed: ") + e.what());
         } catch (...) {
-            answer = {false, "The evaluation failed"};
+            answer = Refusal("The evaluation failed");
         }
         std::vector<Done> waiting;
         {

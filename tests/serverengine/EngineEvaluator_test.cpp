@@ -773,7 +773,7 @@ TEST(EvaluationQueue, RequestsJoinQueueAndAreBounded)
     DataServer::EvaluationQueue::Answer kept;
     EXPECT_TRUE(queue.Kept(last, kept));
     std::atomic<int> failures{0};
-    const auto fail = [&] { return DataServer::EvaluationQueue::Answer{false, "no", {}}; };
+    const auto fail = [&] { return DataServer::EvaluationQueue::Answer{.ok = false, .text = "no"}; };
     const auto failed = [&](const DataServer::EvaluationQueue::Answer& a) { failures += a.ok ? 0 : 1; };
     queue.Request(last, "s3", slow, count);
     EXPECT_EQ(answered.load(), expected + 1) << "answered from what is kept";

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sheets/tiles/CellParser.h"
 #include "sheets/tiles/Multi_CellChange.h"
 #include "sheets/tiles/TileCache.h"
 #include "support/TestEnv.h"
