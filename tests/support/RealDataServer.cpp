@@ -212,6 +212,24 @@ void RealDataServer::Start(const std::vector<Account>& accounts, const std::vect
     }
 }
 
+bool RealDataServer::WaitForOutput(const std::string& text, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (m_output.find(text) == std::string::npos) {
+        if (m_out < 0 || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        pollfd p{m_out, POLLIN, 0};
+        if (::poll(&p, 1, 200) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::read(m_out, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        m_output.append(buffer, size_t(n));
+    }
+    return true;
+}
+
 int RealDataServer::Stop()
 {
     if (m_pid <= 0)

@@ -11,6 +11,7 @@
 
 #include "dataserver/store/DataStore.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -57,6 +58,9 @@ public:
     const std::filesystem::path& DataFolder() const { return m_folder; }
     // What the server printed (its first-start lines and the listening line).
     const std::string& Output() const { return m_output; }
+    // Reads what the running server prints until it has printed `text` or
+    // the time is up; whether it has.
+    bool WaitForOutput(const std::string& text, std::chrono::seconds limit);
     // Sends SIGTERM and waits (bounded) for the process; its exit code, or -1.
     int Stop();
 
