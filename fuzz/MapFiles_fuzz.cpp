@@ -4,7 +4,7 @@
 // ".shx" parts (16 bits each, little-endian) and the rest is the ".dbf".
 // Whatever loads must hold together: indexes below their vertex counts,
 // line lengths adding up to their vertices.
-// Fuzz sources: charts/geo/Geo2DModel.cpp charts/geo/GeoProjection.cpp charts/geo/GeoShapeFile.cpp charts/geo/GeoJsonFile.cpp charts/geo/GeoCacheFile.cpp ui gpu data core
+// Fuzz sources: charts/geo/Geo2DModel.cpp data/looks/GeoProjection.cpp charts/geo/GeoShapeFile.cpp charts/geo/GeoJsonFile.cpp data/looks/GeoCacheFile.cpp ui gpu data core
 #include "data/looks/GeoCacheFile.h"
 #include "charts/geo/GeoJsonFile.h"
 #include "charts/geo/GeoShapeFile.h"

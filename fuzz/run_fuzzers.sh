@@ -4,6 +4,13 @@
 # With --built, the targets are already in BUILD_DIR (a sanitized clang build
 # makes them) and are only run.
 #   run_fuzzers.sh [--built] SOURCE_DIR BUILD_DIR [SECONDS] [OPTIMISATION, -O1 by default]
+# SECONDS (60 by default) is the fuzzing time all targets share. The run of
+# the targets ends by a wall-clock deadline, FUZZ_DEADLINE seconds (three
+# times SECONDS by default) after it starts, however loaded the machine: a
+# loaded machine spends most of a short run starting and ending the
+# instrumented executables, and what the deadline cuts short is reported,
+# not failed. FUZZ_JOBS targets run at once (by default a quarter of the
+# cores, 1 to 4).
 set -euo pipefail
 built=false
 if [ "${1:-}" = --built ]; then
@@ -14,6 +21,10 @@ source_dir=$1
 build_dir=$2
 budget=${3:-60}
 optimisation=${4:--O1}
+deadline=${FUZZ_DEADLINE:-$(( 3 * budget ))}
+jobs=${FUZZ_JOBS:-$(( $(nproc) / 4 ))}
+if [ "$jobs" -lt 1 ]; then jobs=1; fi
+if [ "$jobs" -gt 4 ]; then jobs=4; fi
 
 if ! $built; then
   clangxx=$(command -v clang++ || true)
@@ -29,6 +40,8 @@ if ! $built; then
     echo "clang's fuzzing runtime is not installed: fuzz targets skipped"
     exit 77
   fi
+  rm -rf "$probe"
+  trap - EXIT
 
   generator=()
   if command -v ninja >/dev/null; then generator=(-G Ninja); fi
@@ -40,23 +53,75 @@ if ! $built; then
 fi
 
 # The budget is shared by all targets; each runs at least a few seconds.
+# The deadline counts from here: the build above is not part of it.
+end=$(( SECONDS + deadline ))
 targets=("$source_dir"/*_fuzz.cpp)
-seconds=$(( budget / ${#targets[@]} ))
+seconds=$(( budget * jobs / ${#targets[@]} ))
 if [ "$seconds" -lt 5 ]; then seconds=5; fi
+# The targets a deadline cuts short are the last ones: the order turns by
+# one target a day, so that a machine that is always loaded still fuzzes
+# each of them on some days.
+turn=$(( 10#$(date -u +%j) % ${#targets[@]} ))
+targets=("${targets[@]:turn}" "${targets[@]:0:turn}")
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+
+# One target, its output kept in LOGS/NAME.log. Status 124: ended by the
+# deadline.
+run_target() {
+  local name=$1 left=$(( end - SECONDS )) time=$seconds
+  local corpus="$build_dir/corpus/$name" seeds=()
+  mkdir -p "$corpus"
+  if [ -d "$source_dir/corpus/$name" ]; then seeds=("$source_dir/corpus/$name"); fi
+  # libFuzzer's own limit ends the fuzzing loop before the deadline when it
+  # can; the deadline ends the process whatever it is doing then (loading its
+  # corpus, say). A single input that runs past -timeout is a failure: it is
+  # far above what any input takes, loaded or not.
+  if [ "$time" -gt $(( left - 2 )) ]; then time=$(( left - 2 )); fi
+  if [ "$time" -lt 1 ]; then time=1; fi
+  # New inputs go to the build folder's corpus; the seed folder is only read.
+  timeout -k 5 "$left" "$build_dir/$name" -max_total_time="$time" -timeout=60 -rss_limit_mb=4096 \
+    -print_final_stats=1 -artifact_prefix="$build_dir/$name-" "$corpus" "${seeds[@]}" \
+    > "$logs/$name.log" 2>&1
+}
 
 status=0
+declare -A running=()
+cut=()
+skipped=()
+failed=()
+finish() {
+  local pid=$1 name=${running[$1]} code=0
+  wait "$pid" || code=$?
+  unset "running[$pid]"
+  echo "== $name"
+  cat "$logs/$name.log"
+  case $code in
+    0) ;;
+    124 | 137) cut+=("$name") ;;
+    *) failed+=("$name"); echo "$name found a failing input (saved under $build_dir/$name-*)"; status=1 ;;
+  esac
+}
+echo "Fuzzing ${#targets[@]} targets, ${seconds} s each, $jobs at a time, until $deadline s have passed"
 for target in "${targets[@]}"; do
   name=$(basename "$target" .cpp)
-  corpus="$build_dir/corpus/$name"
-  mkdir -p "$corpus"
-  seeds=()
-  if [ -d "$source_dir/corpus/$name" ]; then seeds=("$source_dir/corpus/$name"); fi
-  echo "== $name: ${seconds}s"
-  # New inputs go to the build folder's corpus; the seed folder is only read.
-  if ! "$build_dir/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
-       -artifact_prefix="$build_dir/$name-" "$corpus" "${seeds[@]}"; then
-    echo "$name found a failing input (saved under $build_dir/$name-*)"
-    status=1
+  while [ ${#running[@]} -ge "$jobs" ]; do
+    wait -n || true
+    for pid in "${!running[@]}"; do
+      kill -0 "$pid" 2>/dev/null || finish "$pid"
+    done
+  done
+  if [ $(( end - SECONDS )) -lt 3 ]; then
+    skipped+=("$name")
+    continue
   fi
+  run_target "$name" &
+  running[$!]=$name
 done
+for pid in "${!running[@]}"; do finish "$pid"; done
+started=$(( ${#targets[@]} - ${#skipped[@]} ))
+echo "Fuzzing: $started of ${#targets[@]} targets ran in $(( SECONDS - end + deadline )) s"
+if [ ${#cut[@]} -gt 0 ]; then echo "Ended by the $deadline s deadline: ${cut[*]}"; fi
+if [ ${#skipped[@]} -gt 0 ]; then echo "Not started before the $deadline s deadline: ${skipped[*]}"; fi
+if [ ${#failed[@]} -gt 0 ]; then echo "Failing inputs found by: ${failed[*]}"; fi
 exit $status

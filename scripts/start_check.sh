@@ -28,6 +28,14 @@ HOME=$home timeout -k 10 3600 bash scripts/run.sh -quitafter "$frames" >"$out" 2
 program=$home/program.out
 sed -n '/^Starting Tarvo: /,$p' "$out" >"$program"
 
+# The build's output goes with the home; its compiler warnings are shown
+# (CI makes them errors, and then the whole output shows below).
+warnings=$(sed '/^Starting Tarvo: /,$d' "$out" | grep -c 'warning:' || true)
+if [ "$warnings" -gt 0 ]; then
+  echo "==== the run command's build: $warnings compiler warnings"
+  sed '/^Starting Tarvo: /,$d' "$out" | grep -A 4 'warning:'
+fi
+
 # An error line: what the program, its libraries, Xvfb or a sanitizer print
 # when something went wrong.
 errors='error|exception|fail|cannot|could not|stopped|abort|segmentation|assert|leak'

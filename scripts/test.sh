@@ -41,9 +41,16 @@ source scripts/pg_test.sh start
 trap 'source scripts/pg_test.sh stop' EXIT
 status=0
 "${run[@]}" || status=$?
+# The longest entries, which bound the run's time on many cores.
+log=$build/Testing/Temporary/LastTest.log
+if [ -f "$log" ]; then
+  echo "The longest test entries (seconds):"
+  awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 } /^Test time = / { printf "%8.1f %s\n", $4, name }' "$log" |
+    sort -rn | head -n 12 || true
+fi
 # A failing shard's output can run to thousands of lines in the middle of the
 # log: the failures themselves are repeated here, at its end.
 if [ "$status" -ne 0 ]; then
-  bash scripts/test_failures.sh "$build/Testing/Temporary/LastTest.log"
+  bash scripts/test_failures.sh "$log"
 fi
 exit "$status"

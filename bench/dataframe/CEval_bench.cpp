@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -267,7 +268,22 @@ void BM_StdFind_Strings(benchmark::State& state)
 // ---- Deduplication ----
 
 void BM_Dedup_Int(benchmark::State& s) { RunOp(s, [](CEval& e, IO_Frad& r) { e.Dedup(r, 0); }); }
-void BM_Dedup_Text(benchmark::State& s) { RunOp(s, [](CEval& e, IO_Frad& r) { e.Dedup(r, 2); }); }
+// Checked against the first row of each text, which the tests check on
+// tables of up to 200,000 rows.
+void BM_Dedup_Text(benchmark::State& s)
+{
+    RunOp(s, [](CEval& e, IO_Frad& r) { e.Dedup(r, 2); });
+    Frame& frame = FrameOf(static_cast<uint64_t>(s.range(0)));
+    std::unordered_set<std::string_view> seen;
+    std::vector<uint32_t> firsts;
+    for (uint32_t i = 0; i < frame.texts.size(); ++i)
+        if (seen.insert(frame.texts[i]).second)
+            firsts.push_back(i);
+    std::ifstream in(frame.folder / "Bench.cFilt", std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (kept.size() != firsts.size() * 4 || std::memcmp(kept.data(), firsts.data(), kept.size()) != 0)
+        s.SkipWithError("the kept rows are not the first row of each text");
+}
 void BM_StdSortUnique_Int(benchmark::State& state)
 {
     Frame& frame = FrameOf(static_cast<uint64_t>(state.range(0)));

@@ -358,12 +358,10 @@ bool CoordCompare(const CellKey& a, const CellKey& b)
 {
     const std::string& sa = std::get<0>(a);
     const std::string& sb = std::get<0>(b);
-    const size_t common = std::min(sa.size(), sb.size());
-    const int bytes = common ? std::memcmp(sa.data(), sb.data(), common) : 0;
-    if (bytes != 0)
-        return bytes < 0;
-    if (sa.size() != sb.size())
-        return sa.size() < sb.size();
+    // Bytes first, then the shorter name.
+    const int names = sa.compare(sb);
+    if (names != 0)
+        return names < 0;
     if (std::get<2>(a) != std::get<2>(b))
         return std::get<2>(a) < std::get<2>(b);
     return std::get<1>(a) < std::get<1>(b);

@@ -16,7 +16,7 @@ namespace AppCore {
 
 namespace {
 
-constexpr int kSheetKeyRight = 262, kSheetKeyLeft = 263, kSheetKeyDown = 264, kSheetKeyUp = 265;
+constexpr int kSheetKeyRight = 262, kSheetKeyLeft = 263, kSheetKeyUp = 265; // down, 264, between them
 constexpr int kSheetKeyHome = 268, kSheetKeyA = 65;
 
 const UILib::InputStateData& SheetKeysInput() { return *UILib::UILibIS; }

@@ -30,7 +30,6 @@ namespace {
 
 constexpr const char* kRecipePage = "Server Recipes";
 constexpr const char* kRecipeFocus = "ServerRecipePPG";
-constexpr float kRecipeTitle = 20.0f;
 
 ServerRecipePPGData* RecipeDataOf(PropertyPage& page)
 {

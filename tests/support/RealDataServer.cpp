@@ -249,6 +249,18 @@ std::string RealDataServer::Output() const
     return m_output;
 }
 
+bool RealDataServer::WaitForOutput(const std::string& text, std::chrono::seconds limit)
+{
+    // The reader thread gathers the output; this only looks at it now and then.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (Output().find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
 int RealDataServer::Stop()
 {
     if (m_pid <= 0)

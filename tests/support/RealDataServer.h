@@ -14,6 +14,7 @@
 #include "dataserver/store/DataStore.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -62,6 +63,9 @@ public:
     const std::filesystem::path& DataFolder() const { return m_folder; }
     // What the server printed so far (all of it once stopped).
     std::string Output() const;
+    // Waits until the running server has printed `text` or the time is up;
+    // whether it has.
+    bool WaitForOutput(const std::string& text, std::chrono::seconds limit);
     // Sends SIGTERM and waits (bounded) for the process; its exit code, or -1.
     int Stop();
 

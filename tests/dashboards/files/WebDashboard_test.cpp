@@ -79,7 +79,8 @@ simdjson::dom::array List(Field e)
     simdjson::dom::array a;
     if (e.get(a) != simdjson::SUCCESS) {
         static simdjson::dom::parser empty;
-        empty.parse(std::string_view("[]")).get(a);
+        if (empty.parse(std::string_view("[]")).get(a) != simdjson::SUCCESS)
+            ADD_FAILURE() << "an empty list does not parse";
     }
     return a;
 }

@@ -13,6 +13,17 @@ namespace {
 using PaneLayout::Pane;
 using PaneLayout::Segment;
 
+// A pane of the given sizes and split under the given parent.
+Pane Child(const std::string& width, const std::string& height, const std::string& split, int32_t parent)
+{
+    Pane pane;
+    pane.widthExp = width;
+    pane.heightExp = height;
+    pane.split = split;
+    pane.parent = parent;
+    return pane;
+}
+
 // A root of the given size split as asked, with one child per size text.
 std::vector<Pane> Children(const std::string& split, const std::vector<std::string>& sizes, double w = 1000,
                            double h = 600)
@@ -81,12 +92,12 @@ TEST(PaneLayout, NestedPanesStartInsideTheirParentAndCountTheirLevel)
     std::vector<Pane> panes(6);
     panes[0].w = 1200;
     panes[0].h = 700;
-    panes[1] = {"*", "100", "", 0};
-    panes[2] = {"*", "*", "x", 0};
-    panes[3] = {"30%", "*", "", 2};
-    panes[4] = {"*", "*", "", 2};
-    panes[5] = {"*", "50%", "", 4};
-    panes.push_back({"*", "50%", "", 4});
+    panes[1] = Child("*", "100", "", 0);
+    panes[2] = Child("*", "*", "x", 0);
+    panes[3] = Child("30%", "*", "", 2);
+    panes[4] = Child("*", "*", "", 2);
+    panes[5] = Child("*", "50%", "", 4);
+    panes.push_back(Child("*", "50%", "", 4));
     PaneLayout::LinkChildren(panes);
     EXPECT_EQ(panes[0].children, (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(panes[4].children, (std::vector<int32_t>{5, 6}));
@@ -146,7 +157,7 @@ TEST(PaneLayout, RecordsThatAreNoTreeEndTheLayout)
 {
     // A parent loop (1 -> 2 -> 1) under the root, children lists made by hand.
     std::vector<Pane> panes = Children("x", {"*"});
-    panes.push_back({"*", "*", "", 1});
+    panes.push_back(Child("*", "*", "", 1));
     panes[1].parent = 2;
     panes[1].children = {2};
     panes[2].children = {1};

@@ -618,7 +618,7 @@ TEST_F(ParallelSortAgreement, DedupKeepsTheFirstRowOfEachValue)
 // sort, and the dedup keeps the first row of each value.
 TEST_F(ParallelSortAgreement, WideKeysOfManyRowsSortAsAPlainStableSort)
 {
-    const uint32_t n = 400000;
+    const uint32_t n = 335000;
     std::mt19937_64 random(23);
     std::vector<std::optional<int64_t>> big(n), crowded(n), small(n), id(n);
     std::vector<std::optional<double>> real(n);
@@ -663,6 +663,8 @@ TEST_F(ParallelSortAgreement, WideKeysOfManyRowsSortAsAPlainStableSort)
     for (uint32_t p = 0; p < n; ++p)
         if (random() % 5 != 0)
             filter.push_back(p);
+    // The fewest rows that are placed by their top bytes first.
+    ASSERT_GE(filter.size(), 1u << 18);
     // Nulls first, then the values; the two zeros are one value.
     auto nullsFirst = [](const auto& values) {
         return [&values](uint32_t a, uint32_t b) { return values[b] && (!values[a] || *values[a] < *values[b]); };
@@ -698,7 +700,7 @@ TEST_F(ParallelSortAgreement, WideKeysOfManyRowsSortAsAPlainStableSort)
         const Case& c = cases[column];
         SCOPED_TRACE(c.name);
         ColumnOpsTable t(WithView(table, previous, 1, filter, true));
-        // Compared whole: a difference in 400,000 entries is not worth printing.
+        // Compared whole: a difference in 300,000 entries is not worth printing.
         EXPECT_TRUE(SortOnce(t, column) == c.order) << "sort";
         if (c.dedup.empty())
             continue; // a null double is not-a-number, which equals nothing

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 #include <random>
 
@@ -152,29 +153,23 @@ TEST(CEvalFilterUIList, AClosedOrRetargetedPopupKeepsThePreviousList)
     EXPECT_EQ(t.reader.FilterListColumn, 1);
 }
 
-// The distinct texts by the definition: a stable sort of the visible rows by
-// weights, then the first row of each run of equal weights.
+// The distinct texts by the definition: the first visible row of each text,
+// in the order of the texts' weights (what a stable sort keeps first in each
+// run of equal weights).
 std::vector<uint32_t> PlainDistinct(const std::vector<std::optional<std::string>>& viewTexts, const unsigned char* weights)
 {
-    auto compare = [&](uint32_t a, uint32_t b) {
-        // A null text is stored as one zero byte.
-        const std::string x = viewTexts[a].value_or(std::string(1, '\0'));
-        const std::string y = viewTexts[b].value_or(std::string(1, '\0'));
-        for (size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
-            const unsigned char wx = weights[static_cast<unsigned char>(x[i])];
-            const unsigned char wy = weights[static_cast<unsigned char>(y[i])];
-            if (wx != wy)
-                return wx < wy ? -1 : 1;
-        }
-        return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
-    };
-    std::vector<uint32_t> order(viewTexts.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return compare(a, b) < 0; });
+    // Each text's weights, compared as bytes: shorter first on a common start.
+    // A null text is stored as one zero byte.
+    std::map<std::string, uint32_t> firstOf;
+    for (uint32_t v = 0; v < viewTexts.size(); ++v) {
+        std::string key = viewTexts[v].value_or(std::string(1, '\0'));
+        for (char& c : key)
+            c = static_cast<char>(weights[static_cast<unsigned char>(c)]);
+        firstOf.emplace(std::move(key), v);
+    }
     std::vector<uint32_t> firsts;
-    for (size_t k = 0; k < order.size(); ++k)
-        if (k == 0 || compare(order[k - 1], order[k]) != 0)
-            firsts.push_back(order[k]);
+    for (const auto& [key, first] : firstOf)
+        firsts.push_back(first);
     return firsts;
 }
 
@@ -191,48 +186,52 @@ TEST(CEvalDistinct, MatchesAPlainStableSortOnRandomTexts)
         unsigned distinct;
         bool filtered;
     };
-    const Shape shapes[] = {{1, 1, false},    {97, 5, true},      {5000, 40, false},
-                            {5000, 5000, true}, {70000, 30, false}, {70000, 60000, true},
-                            {200000, 50, true}, {200000, 4000, false}, {400000, 700, true}};
+    // The smallest sizes past each bound of the gathering: one piece, a few
+    // pieces on one thread, too many texts for its tables, and (past 131,072
+    // visible rows) two threads after a sample of the texts. Larger tables
+    // are checked by the benchmark of the duplicate removal.
+    const Shape shapes[] = {{1, 1, false},       {97, 5, true},         {5000, 40, false},
+                            {5000, 5000, true},  {70000, 30, false},    {70000, 60000, true},
+                            {140000, 50, false}, {140000, 4000, false}, {200000, 700, true}};
     ch_ThreadPool* const previous = TPOOL;
-    for (const bool pooled : {false, true}) {
-        std::unique_ptr<ch_ThreadPool> pool;
-        if (pooled) {
-            pool = std::make_unique<ch_ThreadPool>(7);
-            SetTPOOL(pool.get());
+    unsigned seed = 11;
+    for (const Shape& shape : shapes) {
+        std::mt19937 random(++seed);
+        Cells cells(shape.rows);
+        for (auto& cell : cells) {
+            const unsigned pick = random() % shape.distinct;
+            if (pick % 17 == 3)
+                continue; // null
+            cell = words[pick % words.size()] + (pick < words.size() ? "" : std::to_string(pick / words.size()));
         }
-        unsigned seed = 11;
-        for (const Shape& shape : shapes) {
+        std::vector<uint32_t> sort(shape.rows);
+        std::iota(sort.begin(), sort.end(), 0u);
+        std::shuffle(sort.begin(), sort.end(), random);
+        std::vector<uint32_t> filter;
+        for (uint32_t p = 0; p < shape.rows; ++p)
+            if (!shape.filtered || random() % 3 != 0)
+                filter.push_back(p);
+        std::vector<std::optional<std::string>> viewTexts;
+        for (uint32_t p : filter)
+            viewTexts.push_back(cells[sort[p]]);
+
+        const std::vector<uint32_t> listed = PlainDistinct(viewTexts, AppCore::Tools::ascii_map_with_case);
+        std::vector<uint32_t> listRows;
+        for (uint32_t v : listed)
+            listRows.push_back(sort[filter[v]]);
+        std::vector<uint32_t> kept;
+        for (uint32_t v : PlainDistinct(viewTexts, AppCore::Tools::ascii_map_no_case))
+            kept.push_back(filter[v]);
+        std::sort(kept.begin(), kept.end());
+
+        const FradTestTable table = WithView(OneColumn(TypeText, cells), sort, 1, filter, shape.filtered);
+        for (const bool pooled : {false, true}) {
             SCOPED_TRACE(testing::Message() << shape.rows << " rows, " << shape.distinct << " values, pool " << pooled);
-            std::mt19937 random(++seed);
-            Cells cells(shape.rows);
-            for (auto& cell : cells) {
-                const unsigned pick = random() % shape.distinct;
-                if (pick % 17 == 3)
-                    continue; // null
-                cell = words[pick % words.size()] + (pick < words.size() ? "" : std::to_string(pick / words.size()));
+            std::unique_ptr<ch_ThreadPool> pool;
+            if (pooled) {
+                pool = std::make_unique<ch_ThreadPool>(7);
+                SetTPOOL(pool.get());
             }
-            std::vector<uint32_t> sort(shape.rows);
-            std::iota(sort.begin(), sort.end(), 0u);
-            std::shuffle(sort.begin(), sort.end(), random);
-            std::vector<uint32_t> filter;
-            for (uint32_t p = 0; p < shape.rows; ++p)
-                if (!shape.filtered || random() % 3 != 0)
-                    filter.push_back(p);
-            std::vector<std::optional<std::string>> viewTexts;
-            for (uint32_t p : filter)
-                viewTexts.push_back(cells[sort[p]]);
-
-            const std::vector<uint32_t> listed = PlainDistinct(viewTexts, AppCore::Tools::ascii_map_with_case);
-            std::vector<uint32_t> listRows;
-            for (uint32_t v : listed)
-                listRows.push_back(sort[filter[v]]);
-            std::vector<uint32_t> kept;
-            for (uint32_t v : PlainDistinct(viewTexts, AppCore::Tools::ascii_map_no_case))
-                kept.push_back(filter[v]);
-            std::sort(kept.begin(), kept.end());
-
-            const FradTestTable table = WithView(OneColumn(TypeText, cells), sort, 1, filter, shape.filtered);
             StdoutCapture quiet;
             {
                 ColumnOpsTable t(table);
@@ -246,8 +245,8 @@ TEST(CEvalDistinct, MatchesAPlainStableSortOnRandomTexts)
                 eval.Dedup(t.reader, 0);
                 EXPECT_EQ(t.FilterEntries(), kept);
             }
+            SetTPOOL(previous);
         }
-        SetTPOOL(previous);
     }
 }
 

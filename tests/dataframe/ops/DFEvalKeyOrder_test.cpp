@@ -247,7 +247,8 @@ void CheckTable(const MiniFrad& source, const std::vector<int>& keys, const Expe
 
 // Sizes around the points where the way of ordering changes: one row, the
 // most distinct keys the hashing takes from a small table (4096) and just
-// past it, and enough rows for several threads to take a piece each.
+// past it, and (past 32,768 rows) enough rows for two threads to take a
+// piece each.
 TEST(DFEvalKeyOrder, MatchesThePlainStableSortOnRandomTables)
 {
     struct Case {
@@ -255,7 +256,7 @@ TEST(DFEvalKeyOrder, MatchesThePlainStableSortOnRandomTables)
         unsigned distinct;
     };
     const std::vector<Case> cases = {{0, 5},      {1, 5},       {2, 2},       {97, 12},     {97, 500},
-                                     {4096, 1u << 20}, {4097, 1u << 20}, {40000, 40}, {40000, 3000}, {40000, 1u << 20}};
+                                     {4096, 1u << 20}, {4097, 1u << 20}, {33000, 40}, {33000, 3000}, {33000, 1u << 20}};
     const std::vector<std::vector<int>> keyLists = {{0}, {1}, {2}, {0, 1}, {2, 0, 1}, {1, 7, 0}};
     const std::vector<std::vector<int>> largeKeyLists = {{0}, {2, 0, 1}};
     unsigned seed = 1;

@@ -915,8 +915,11 @@ TEST_P(HostileClients, AReaderThatNeverReadsHoldsABoundedPartOfTheServersMemory)
     constexpr int kAsked = 16;
     for (int i = 0; i < kAsked; ++i)
         reader.Send(Statement("SELECT n, t FROM wide", "GTS_" + std::to_string(i)));
-    // Another user is served meanwhile.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // The server holds back once the unread replies pass its bound, however
+    // long a loaded machine takes to make them; another user is served
+    // meanwhile.
+    const std::string held = "replies unread: user \"viewer\" at 127.0.0.1 has ";
+    EXPECT_TRUE(server->WaitForOutput(held, std::chrono::seconds(120))) << server->Output();
     Peer other(server->Port());
     ASSERT_TRUE(other.greeted && other.SignIn("other", "other-password"));
     EXPECT_EQ(Peer::Detail(other.Ask(Statement("SELECT n FROM numbers"))), "");
@@ -927,8 +930,7 @@ TEST_P(HostileClients, AReaderThatNeverReadsHoldsABoundedPartOfTheServersMemory)
         EXPECT_EQ(table.NbRows, 80000) << i;
     }
     server->Stop();
-    EXPECT_NE(server->Output().find("replies unread: user \"viewer\" at 127.0.0.1 has "), std::string::npos)
-        << server->Output();
+    EXPECT_NE(server->Output().find(held), std::string::npos) << server->Output();
 }
 
 TEST_P(HostileClients, ARefusedNameIsNotEchoedWhole)
