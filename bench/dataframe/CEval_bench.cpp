@@ -1,6 +1,7 @@
 // Column operation speed on the CPU: sort, exact filter, search filter,
 // deduplication and statistics of 1M- and 10M-row INT, BIG FLOAT and TEXT
-// columns, each beside the same work done in memory with the standard library
+// columns (and sorts of a BIG INT id with nulls and a DATETIME of whole
+// seconds with nulls), each beside the same work done in memory with the standard library
 // on one thread (std::sort, a copy_if loop, string::find, sort + unique, a
 // hash set, accumulate). The operations replace ".cSort" or ".cFilt" through
 // a flushed temporary file; BM_WriteOrder and BM_StdFilterWrite_Int time that
@@ -15,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -55,14 +57,16 @@ ch_ThreadPool& Pool()
     return pool;
 }
 
-// A dataframe of three columns (INT, BIG FLOAT, TEXT) and the same values in
-// memory, written once per row count.
+// A dataframe of five columns (INT, BIG FLOAT, TEXT, a BIG INT id of
+// +-1e9, a DATETIME of whole seconds over 30 years, both with a null in 20)
+// and the same values in memory, written once per row count.
 struct Frame {
     fs::path folder;
     FradSource source;
     std::vector<int32_t> ints;
     std::vector<double> doubles;
     std::vector<std::string> texts;
+    std::vector<int64_t> ids, times;
 
     explicit Frame(uint64_t rows)
     {
@@ -75,6 +79,8 @@ struct Frame {
         ints.resize(rows);
         doubles.resize(rows);
         texts.resize(rows);
+        ids.resize(rows);
+        times.resize(rows);
         for (uint64_t r = 0; r < rows; ++r) {
             ints[r] = static_cast<int32_t>(random() % 200001) - 100000;
             doubles[r] = static_cast<double>(static_cast<int64_t>(random() % 2000001) - 1000000) / 10.0;
@@ -86,23 +92,29 @@ struct Frame {
             Put(lengths, static_cast<uint16_t>(text.size()));
             heap += text;
             Put(identity, static_cast<uint32_t>(r));
+            // The null of both is the smallest 64-bit integer.
+            ids[r] = random() % 20 == 0 ? INT64_MIN : static_cast<int64_t>(random() % 2000000001) - 1000000000;
+            times[r] = random() % 20 == 0 ? INT64_MIN
+                                          : (int64_t(1500000000) + static_cast<int64_t>(random() % 946080000)) * 1000000000;
         }
-        tile.reserve(rows * 22);
+        tile.reserve(rows * 38);
         tile.append(reinterpret_cast<const char*>(ints.data()), rows * 4);
         tile.append(reinterpret_cast<const char*>(doubles.data()), rows * 8);
         tile += offsets;
         tile += lengths;
+        tile.append(reinterpret_cast<const char*>(ids.data()), rows * 8);
+        tile.append(reinterpret_cast<const char*>(times.data()), rows * 8);
         WriteBytes(folder / "Bench.cTile", tile);
         WriteBytes(folder / "Bench.cMint", heap);
         WriteBytes(folder / "Bench.cSort", identity);
         WriteBytes(folder / "Bench.cFilt", std::string(1, '\0'));
         source.Name = "Bench";
-        source.NbCols = 3;
+        source.NbCols = 5;
         source.NbRows = rows;
-        source.ColNames = {"I", "D", "T"};
-        source.ColTypes = {2, 5, 6};
-        source.ColSizes = {4, 8, 32};
-        source.ColFormat.resize(3);
+        source.ColNames = {"I", "D", "T", "B", "Z"};
+        source.ColTypes = {2, 5, 6, 3, 20};
+        source.ColSizes = {4, 8, 32, 8, 8};
+        source.ColFormat.resize(5);
         source.SortDir = {0};
     }
     ~Frame()
@@ -158,6 +170,8 @@ void RunOp(benchmark::State& state, Op op)
 void BM_Sort_Int(benchmark::State& s) { RunOp(s, [](CEval& e, IO_Frad& r) { e.Sort(r, 0, 1); }); }
 void BM_Sort_BigFloat(benchmark::State& s) { RunOp(s, [](CEval& e, IO_Frad& r) { e.Sort(r, 1, 1); }); }
 void BM_Sort_Text(benchmark::State& s) { RunOp(s, [](CEval& e, IO_Frad& r) { e.Sort(r, 2, 1); }); }
+void BM_Sort_BigIntNulls(benchmark::State& s) { RunOp(s, [](CEval& e, IO_Frad& r) { e.Sort(r, 3, 1); }); }
+void BM_Sort_DateTime(benchmark::State& s) { RunOp(s, [](CEval& e, IO_Frad& r) { e.Sort(r, 4, 1); }); }
 
 template <class T>
 void StdSort(benchmark::State& state, std::vector<T> Frame::*values)
@@ -174,6 +188,8 @@ void StdSort(benchmark::State& state, std::vector<T> Frame::*values)
 }
 void BM_StdSort_Int(benchmark::State& s) { StdSort(s, &Frame::ints); }
 void BM_StdSort_Double(benchmark::State& s) { StdSort(s, &Frame::doubles); }
+void BM_StdSort_BigIntNulls(benchmark::State& s) { StdSort(s, &Frame::ids); }
+void BM_StdSort_DateTime(benchmark::State& s) { StdSort(s, &Frame::times); }
 void BM_StdSort_Strings(benchmark::State& s) { StdSort(s, &Frame::texts); }
 
 // ---- Filters ----
@@ -351,6 +367,10 @@ COLUMN_BENCH(BM_Sort_BigFloat);
 COLUMN_BENCH(BM_StdSort_Double);
 COLUMN_BENCH(BM_Sort_Text);
 COLUMN_BENCH(BM_StdSort_Strings);
+COLUMN_BENCH(BM_Sort_BigIntNulls);
+COLUMN_BENCH(BM_StdSort_BigIntNulls);
+COLUMN_BENCH(BM_Sort_DateTime);
+COLUMN_BENCH(BM_StdSort_DateTime);
 COLUMN_BENCH(BM_FilterExact_Int);
 COLUMN_BENCH(BM_StdFilter_Int);
 COLUMN_BENCH(BM_StdFilterWrite_Int);

@@ -46,16 +46,15 @@ constexpr uint64_t kCountedSpan = 1 << 16;
 constexpr uint64_t kCountedPiecesPerThread = 8;
 constexpr uint64_t kCountsBytes = uint64_t(8) << 20;
 
-// The order of keys that take few values, low .. low + span - 1: every
-// piece of consecutive view positions counts its keys, and places its
-// positions key by key, pieces in view order, which is the stable sort; no
-// per-row records. With uniqueOnly, the first position of each key in key
-// order (only for keys that are all numbers: not-a-number equals nothing).
-template <class T>
-void CountedNumbers(const Column& column, const VisibleRows& rows, uint64_t low, uint64_t span, bool uniqueOnly,
-                    ColumnWork::Entries& out)
+// The order of keys that take few values, 0 .. span - 1 (keyAt gives the
+// key of a view position): every piece of consecutive view positions counts
+// its keys, and places its positions key by key, pieces in view order, which
+// is the stable sort; no per-row records. With uniqueOnly, the first position
+// of each key in key order (only for keys that are all numbers:
+// not-a-number equals nothing).
+template <class Keys>
+void CountedNumbers(const Keys& keyAt, uint64_t n, uint64_t span, bool uniqueOnly, ColumnWork::Entries& out)
 {
-    const uint64_t n = rows.Count;
     // A few pieces per thread, which the threads take in turn: a thread
     // slowed by other work on its processor leaves its later pieces to the
     // others instead of holding up the pass. Each piece has counts of its
@@ -64,7 +63,6 @@ void CountedNumbers(const Column& column, const VisibleRows& rows, uint64_t low,
     const uint64_t pieces = std::clamp<uint64_t>(std::min(n / kPiece, byMemory), 1,
                                                  uint64_t(ColumnWork::ThreadCount()) * kCountedPiecesPerThread);
     auto pieceBegin = [&](uint64_t piece) { return (piece * n) / pieces; };
-    auto keyAt = [&](uint64_t i) { return uint64_t(KeyOf(column.Value<T>(rows.RowAt(i)))) - low; };
     if (uniqueOnly) {
         // The first position of each key in each piece; the earliest piece
         // that holds a key holds its first.
@@ -132,22 +130,19 @@ void KeyBounds(const Column& column, const VisibleRows& rows, uint64_t& low, uin
 // The records are made in memory, n records of sizeof(Record) bytes in its
 // 32-bit words, so that the sort's entries can then be written over them
 // (EntriesOverRecords) instead of into a second per-row array.
-template <class T, class Record>
-bool SpreadNumbers(const Column& column, const VisibleRows& rows, uint64_t low, uint64_t base, unsigned keyBytes,
-                   ColumnWork::Entries& memory)
+template <class Record, class Keys>
+bool SpreadNumbers(const Keys& keyAt, uint64_t n, unsigned keyBytes, ColumnWork::Entries& memory)
 {
     using RecordKeyType = std::conditional_t<std::is_same_v<Record, uint64_t>, uint32_t, uint64_t>;
     static_assert(sizeof(Record) % 4 == 0);
-    const uint64_t n = rows.Count;
     const unsigned shift = keyBytes * 8 - 8;
     const uint64_t pieces = std::max<uint64_t>(1, std::min<uint64_t>(uint64_t(ColumnWork::ThreadCount()) * 4, n / kPiece));
     auto pieceBegin = [&](uint64_t piece) { return (piece * n) / pieces; };
-    auto keyAt = [&](uint64_t i) { return uint64_t(KeyOf(column.Value<T>(rows.RowAt(i)))); };
     std::vector<uint64_t> counts(pieces * 256, 0);
     ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
         uint64_t* count = counts.data() + piece * 256;
         for (uint64_t i = pieceBegin(piece), end = pieceBegin(piece + 1); i < end; ++i)
-            ++count[((keyAt(i) - low) >> shift) & 255];
+            ++count[(keyAt(i) >> shift) & 255];
     });
     for (uint64_t b = 0; b < 256; ++b) {
         uint64_t total = 0;
@@ -163,8 +158,7 @@ bool SpreadNumbers(const Column& column, const VisibleRows& rows, uint64_t low, 
         uint64_t* next = counts.data() + piece * 256;
         for (uint64_t i = pieceBegin(piece), end = pieceBegin(piece + 1); i < end; ++i) {
             const uint64_t key = keyAt(i);
-            records[next[((key - low) >> shift) & 255]++] =
-                MakeRecord(static_cast<RecordKeyType>(key - base), static_cast<uint32_t>(i));
+            records[next[(key >> shift) & 255]++] = MakeRecord(static_cast<RecordKeyType>(key), static_cast<uint32_t>(i));
         }
     });
     std::vector<uint64_t> order(256);
@@ -189,7 +183,7 @@ bool SpreadNumbers(const Column& column, const VisibleRows& rows, uint64_t low, 
             const unsigned at = byte * 8;
             uint64_t fill[256] = {};
             for (uint64_t r = 0; r < size; ++r)
-                ++fill[((RecordKey(from[r]) + base - low) >> at) & 255];
+                ++fill[(RecordKey(from[r]) >> at) & 255];
             uint64_t total = 0;
             bool single = false;
             for (unsigned d = 0; d < 256; ++d) {
@@ -201,7 +195,7 @@ bool SpreadNumbers(const Column& column, const VisibleRows& rows, uint64_t low, 
             if (single)
                 continue;
             for (uint64_t r = 0; r < size; ++r)
-                to[fill[((RecordKey(from[r]) + base - low) >> at) & 255]++] = from[r];
+                to[fill[(RecordKey(from[r]) >> at) & 255]++] = from[r];
             std::swap(from, to);
         }
         if (from != bucket)
@@ -217,13 +211,13 @@ bool SpreadNumbers(const Column& column, const VisibleRows& rows, uint64_t low, 
             return radixBucket(bucket, size, spread);
         uint64_t at[257] = {};
         for (uint64_t r = 0; r < size; ++r)
-            ++at[(((RecordKey(bucket[r]) + base - low) >> next) & 255) + 1];
+            ++at[((RecordKey(bucket[r]) >> next) & 255) + 1];
         for (unsigned d = 0; d < 256; ++d)
             at[d + 1] += at[d];
         uint64_t fill[256];
         std::copy(at, at + 256, fill);
         for (uint64_t r = 0; r < size; ++r)
-            spread[fill[((RecordKey(bucket[r]) + base - low) >> next) & 255]++] = bucket[r];
+            spread[fill[(RecordKey(bucket[r]) >> next) & 255]++] = bucket[r];
         const auto less = [](const Record& x, const Record& y) {
             return RecordKey(x) != RecordKey(y) ? RecordKey(x) < RecordKey(y) : RecordEntry(x) < RecordEntry(y);
         };
@@ -277,19 +271,17 @@ template <class Record> void EntriesOverRecords(ColumnWork::Entries& memory, uin
     ColumnWork::ReleaseTail(memory.data(), memory.capacity() * sizeof(uint32_t), n * sizeof(uint32_t));
 }
 
-// The sort of the keys low .. high in records of their key less base (0,
-// or low for records whose 32-bit keys hold the span of 64-bit ones) and
-// their entry, on keyBytes bytes of the span.
-template <class T, class Record>
-void SortedNumbers(const Column& column, const VisibleRows& rows, bool uniqueOnly, uint64_t low, uint64_t base,
-                   unsigned keyBytes, ColumnWork::Entries& out)
+// The sort of the keys keyAt gives, of keyBytes bytes, in records of key
+// and entry. zeroIsNaN: key 0 is not-a-number, which equals nothing.
+template <class Record, class Keys>
+void SortedNumbers(const Keys& keyAt, uint64_t count, bool uniqueOnly, bool zeroIsNaN, unsigned keyBytes,
+                   ColumnWork::Entries& out)
 {
     using RecordKeyType = std::conditional_t<std::is_same_v<Record, uint64_t>, uint32_t, uint64_t>;
     ColumnWork::Entries spreadMemory;
     ColumnWork::LargeVector<Record> sortedRecords;
     const Record* records = nullptr;
-    const uint64_t count = rows.Count;
-    if (keyBytes >= 3 && count >= kSpreadRows && SpreadNumbers<T, Record>(column, rows, low, base, keyBytes, spreadMemory)) {
+    if (keyBytes >= 3 && count >= kSpreadRows && SpreadNumbers<Record>(keyAt, count, keyBytes, spreadMemory)) {
         if (!uniqueOnly) {
             EntriesOverRecords<Record>(spreadMemory, count);
             out.swap(spreadMemory);
@@ -300,12 +292,11 @@ void SortedNumbers(const Column& column, const VisibleRows& rows, bool uniqueOnl
         sortedRecords.resize(count);
         ColumnWork::ParallelRanges(count, kPiece, [&](uint64_t begin, uint64_t end) {
             for (uint64_t i = begin; i < end; ++i)
-                sortedRecords[i] = MakeRecord(static_cast<RecordKeyType>(KeyOf(column.Value<T>(rows.RowAt(i))) - base),
-                                              static_cast<uint32_t>(i));
+                sortedRecords[i] = MakeRecord(static_cast<RecordKeyType>(keyAt(i)), static_cast<uint32_t>(i));
         });
         // Records start in entry order, so a stable sort by key alone keeps
         // equal values in view order.
-        ColumnWork::RadixSort(sortedRecords, keyBytes, [low, base](const Record& r) { return RecordKey(r) + base - low; });
+        ColumnWork::RadixSort(sortedRecords, keyBytes, [](const Record& r) { return RecordKey(r); });
         records = sortedRecords.data();
     }
     if (!uniqueOnly) {
@@ -318,30 +309,125 @@ void SortedNumbers(const Column& column, const VisibleRows& rows, bool uniqueOnl
     }
     out.clear();
     for (uint64_t k = 0; k < count; ++k) {
-        const uint64_t key = RecordKey(records[k]) + base;
-        if (k > 0 && key == RecordKey(records[k - 1]) + base && !(KeyZeroIsNaN<T> && key == 0))
+        const uint64_t key = RecordKey(records[k]);
+        if (k > 0 && key == RecordKey(records[k - 1]) && !(zeroIsNaN && key == 0))
             continue;
         out.push_back(RecordEntry(records[k]));
     }
 }
 
+// The order of the keys keyAt gives, 0 .. top: counted when they take few
+// values, else sorted on as many bytes as top needs, in the records of
+// 32-bit keys when it fits them (two thirds the memory of 64-bit ones).
+template <class Keys>
+void OrderKeys(const Keys& keyAt, uint64_t n, uint64_t top, bool uniqueOnly, bool zeroIsNaN, ColumnWork::Entries& out)
+{
+    if (n >= kPiece && top < std::min<uint64_t>(kCountedSpan, n / 4) && !(uniqueOnly && zeroIsNaN))
+        return CountedNumbers(keyAt, n, top + 1, uniqueOnly, out);
+    const unsigned keyBytes = top > 0 ? (std::bit_width(top) + 7) / 8 : 0;
+    if (keyBytes <= 4)
+        return SortedNumbers<uint64_t>(keyAt, n, uniqueOnly, zeroIsNaN, keyBytes, out);
+    SortedNumbers<WideRecord>(keyAt, n, uniqueOnly, zeroIsNaN, keyBytes, out);
+}
+
 template <class T>
 void Numbers(const Column& column, const VisibleRows& rows, bool uniqueOnly, ColumnWork::Entries& out)
 {
-    using Record = decltype(MakeRecord(KeyOf(T{}), 0u));
     uint64_t low = 0, high = 0;
     KeyBounds<T>(column, rows, low, high);
-    if (rows.Count >= kPiece && high - low < std::min<uint64_t>(kCountedSpan, rows.Count / 4) &&
-        !(uniqueOnly && KeyZeroIsNaN<T> && low == 0))
-        return CountedNumbers<T>(column, rows, low, high - low + 1, uniqueOnly, out);
-    // Keys are sorted above the smallest, on as many bytes as the span of
-    // the keys needs: 64-bit integers over a span of 32 bits (an id of
-    // +-1e9) in the records of 32-bit keys, two thirds the memory.
-    const unsigned keyBytes = high > low ? (std::bit_width(high - low) + 7) / 8 : 0;
-    if constexpr (std::is_same_v<T, int64_t>)
-        if (keyBytes <= 4)
-            return SortedNumbers<T, uint64_t>(column, rows, uniqueOnly, low, low, keyBytes, out);
-    SortedNumbers<T, Record>(column, rows, uniqueOnly, low, 0, keyBytes, out);
+    if (rows.Count == 0)
+        low = high = 0;
+    // Keys above the smallest.
+    const auto keyAt = [&column, &rows, low](uint64_t i) {
+        return uint64_t(KeyOf(column.Value<T>(rows.RowAt(i)))) - low;
+    };
+    OrderKeys(keyAt, rows.Count, high - low, uniqueOnly, KeyZeroIsNaN<T> && low == 0, out);
+}
+
+// Units that 64-bit integers are often whole multiples of, largest first,
+// each a multiple of the next: the nanoseconds of a day, an hour, a minute, a
+// second, a millisecond and a microsecond, and 1.
+constexpr uint64_t kUnits[] = {86400000000000, 3600000000000, 60000000000, 1000000000, 1000000, 1000, 1};
+
+// Whether kUnits[unit] divides x; each case divides by a constant, which
+// compiles to multiplications.
+inline bool UnitDivides(unsigned unit, uint64_t x)
+{
+    switch (unit) {
+    case 0: return x % kUnits[0] == 0;
+    case 1: return x % kUnits[1] == 0;
+    case 2: return x % kUnits[2] == 0;
+    case 3: return x % kUnits[3] == 0;
+    case 4: return x % kUnits[4] == 0;
+    case 5: return x % kUnits[5] == 0;
+    default: return true;
+    }
+}
+
+// The null of a 64-bit integer (and of a date-time) is key 0, below every
+// value: keys 0 for the nulls (when there are any) and the values' keys
+// above them, from the smallest value up in steps of the unit that divides
+// every value's distance from it, so a column of dates or of whole seconds,
+// whose nanoseconds span some 58 bits, sorts on the few bytes its distinct
+// steps need, and a null does not stretch the span down to the type's
+// smallest value.
+template <uint64_t Unit>
+void BigIntsBy(const Column& column, const VisibleRows& rows, uint64_t low, uint64_t high, bool nulls, bool uniqueOnly,
+               ColumnWork::Entries& out)
+{
+    const uint64_t above = nulls ? 1 : 0;
+    const auto keyAt = [&column, &rows, low, above](uint64_t i) {
+        const uint64_t key = KeyOf(column.Value<int64_t>(rows.RowAt(i)));
+        return key == 0 ? 0 : (key - low) / Unit + above;
+    };
+    OrderKeys(keyAt, rows.Count, (high - low) / Unit + above, uniqueOnly, false, out);
+}
+
+void BigInts(const Column& column, const VisibleRows& rows, bool uniqueOnly, ColumnWork::Entries& out)
+{
+    const uint64_t n = rows.Count;
+    const auto keyOf = [&](uint64_t i) { return KeyOf(column.Value<int64_t>(rows.RowAt(i))); };
+    // The unit is found against the first value: d divides every distance
+    // from the smallest exactly when it divides every distance from any one
+    // value.
+    uint64_t first = 0;
+    for (uint64_t i = 0; i < n && first == 0; ++i)
+        first = keyOf(i);
+    uint64_t low = first, high = first;
+    unsigned unit = 0;
+    bool nulls = first == 0 && n > 0;
+    std::mutex bounds;
+    ColumnWork::ParallelRanges(first == 0 ? 0 : n, kPiece, [&](uint64_t begin, uint64_t end) {
+        uint64_t pieceLow = first, pieceHigh = first;
+        unsigned pieceUnit = 0;
+        bool pieceNulls = false;
+        for (uint64_t i = begin; i < end; ++i) {
+            const uint64_t key = keyOf(i);
+            if (key == 0) {
+                pieceNulls = true;
+                continue;
+            }
+            pieceLow = std::min(pieceLow, key);
+            pieceHigh = std::max(pieceHigh, key);
+            const uint64_t distance = std::max(key, first) - std::min(key, first);
+            while (!UnitDivides(pieceUnit, distance))
+                ++pieceUnit;
+        }
+        std::lock_guard<std::mutex> lock(bounds);
+        low = std::min(low, pieceLow);
+        high = std::max(high, pieceHigh);
+        unit = std::max(unit, pieceUnit);
+        nulls = nulls || pieceNulls;
+    });
+    switch (unit) {
+    case 0: return BigIntsBy<kUnits[0]>(column, rows, low, high, nulls, uniqueOnly, out);
+    case 1: return BigIntsBy<kUnits[1]>(column, rows, low, high, nulls, uniqueOnly, out);
+    case 2: return BigIntsBy<kUnits[2]>(column, rows, low, high, nulls, uniqueOnly, out);
+    case 3: return BigIntsBy<kUnits[3]>(column, rows, low, high, nulls, uniqueOnly, out);
+    case 4: return BigIntsBy<kUnits[4]>(column, rows, low, high, nulls, uniqueOnly, out);
+    case 5: return BigIntsBy<kUnits[5]>(column, rows, low, high, nulls, uniqueOnly, out);
+    default: return BigIntsBy<1>(column, rows, low, high, nulls, uniqueOnly, out);
+    }
 }
 
 inline uint64_t MixWord(uint64_t h, uint64_t word)
@@ -841,7 +927,7 @@ bool OrderPositions(const Column& column, const VisibleRows& rows, const unsigne
         switch (column.Base) {
         case BaseInt: Numbers<int32_t>(column, rows, uniqueOnly, out); return true;
         case BaseFloat: Numbers<float>(column, rows, uniqueOnly, out); return true;
-        case BaseBigInt: Numbers<int64_t>(column, rows, uniqueOnly, out); return true;
+        case BaseBigInt: BigInts(column, rows, uniqueOnly, out); return true;
         case BaseBigFloat: Numbers<double>(column, rows, uniqueOnly, out); return true;
         case BaseText:
             if (Texts(column, rows, weights, uniqueOnly, out))

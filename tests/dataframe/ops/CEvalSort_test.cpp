@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
 #include <charconv>
@@ -796,6 +797,88 @@ TEST(CEvalSortWideKeys, TheOrderWrittenOverItsRecordsIsThePlainStableSort)
             }
         }
         SetTPOOL(before);
+    }
+}
+
+// 64-bit integers and date-times sorted over the range they hold: nulls set
+// apart below it, and the values' distances from the smallest divided by the
+// largest unit they share (days, seconds, milliseconds of nanoseconds). On
+// tables sorted by record, counted and placed by top byte, through a shuffled
+// previous order, the sort writes exactly the plain stable sort (nulls
+// first) and the dedup keeps the first row of each value.
+TEST_F(ParallelSortAgreement, BigIntsAndDateTimesSortOverTheirOwnRange)
+{
+    constexpr int64_t kSecond = 1000000000, kDay = 86400 * kSecond;
+    struct Case {
+        const char* name;
+        int32_t type;
+        int nullEvery; // a row in nullEvery is null; 0: none
+        bool wide;     // also on enough rows to be placed by top byte
+        std::function<int64_t(std::mt19937_64&)> value;
+    };
+    const Case cases[] = {
+        {"ids of +-1e9 with nulls", TypeBigInt, 20, true,
+         [](std::mt19937_64& r) { return int64_t(r() % 2000000001) - 1000000000; }},
+        {"negative values with nulls", TypeBigInt, 7, false, [](std::mt19937_64& r) { return -int64_t(r() % 5000) - 1; }},
+        {"multiples of a thousand with nulls", TypeBigInt, 9, false,
+         [](std::mt19937_64& r) { return (int64_t(r() % 2000001) - 1000000) * 1000; }},
+        {"a single value", TypeBigInt, 0, false, [](std::mt19937_64&) { return int64_t(-42); }},
+        {"a single value and nulls", TypeDatetime, 3, false, [](std::mt19937_64&) { return 7 * kDay; }},
+        {"full-range values with nulls", TypeBigInt, 11, false, [](std::mt19937_64& r) { return int64_t(r()); }},
+        {"dates with nulls", TypeDatetime, 13, false,
+         [=](std::mt19937_64& r) { return (int64_t(r() % 36525) - 18262) * kDay; }},
+        {"dates without nulls", TypeDatetime, 0, false,
+         [=](std::mt19937_64& r) { return (int64_t(r() % 3650) + 10000) * kDay; }},
+        {"whole seconds with nulls", TypeDatetime, 17, true,
+         [=](std::mt19937_64& r) { return (int64_t(r() % 946080000) - 473040000) * kSecond; }},
+        {"milliseconds before 1970", TypeDatetime, 5, false,
+         [=](std::mt19937_64& r) { return -int64_t(r() % 100000000000) * 1000000; }},
+        {"odd nanoseconds with nulls", TypeDatetime, 19, true,
+         [=](std::mt19937_64& r) { return (int64_t(r() % 946080000) - 473040000) * kSecond + int64_t(r() % 500) * 2 + 1; }},
+    };
+    // Few rows sort as records; 70,000 counts keys of a narrow span; 270,000
+    // places wide ones by top byte.
+    for (const uint32_t n : {2000u, 70000u, 270000u}) {
+        for (const Case& c : cases) {
+            if (n > 70000 && !c.wide)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(n) + " rows");
+            std::mt19937_64 random(n);
+            std::vector<std::optional<int64_t>> values(n);
+            Cells cells(n);
+            for (uint32_t r = 0; r < n; ++r) {
+                if (r > 0 && random() % 4 == 0)
+                    values[r] = values[random() % r]; // ties
+                else if (!c.nullEvery || random() % c.nullEvery != 0)
+                    values[r] = c.value(random);
+                if (values[r])
+                    cells[r] = std::to_string(*values[r]);
+            }
+            FradTestTable table;
+            table.Columns = {{"V", c.type, cells, ""}};
+            std::vector<uint32_t> previous(n);
+            std::iota(previous.begin(), previous.end(), 0u);
+            std::shuffle(previous.begin(), previous.end(), random);
+            const auto less = [&values](uint32_t a, uint32_t b) {
+                return values[b] && (!values[a] || *values[a] < *values[b]);
+            };
+            std::vector<uint32_t> expected = previous;
+            std::stable_sort(expected.begin(), expected.end(), less);
+            ColumnOpsTable t(WithView(table, previous, 1, {}, false));
+            EXPECT_TRUE(SortOnce(t, 0) == expected) << "sort";
+
+            std::vector<uint32_t> order(n), firsts;
+            std::iota(order.begin(), order.end(), 0u);
+            std::stable_sort(order.begin(), order.end(), less);
+            for (uint32_t k = 0; k < n; ++k)
+                if (k == 0 || less(order[k - 1], order[k]))
+                    firsts.push_back(order[k]);
+            std::sort(firsts.begin(), firsts.end());
+            ColumnOpsTable plain(table);
+            CEvalCPU eval;
+            eval.Dedup(plain.reader, 0);
+            EXPECT_TRUE(plain.FilterEntries() == firsts) << "dedup";
+        }
     }
 }
 
