@@ -27,14 +27,6 @@ namespace {
 
 std::atomic<DocumentEvaluator*> g_evaluator{nullptr};
 
-// An answer that is not ok: no models, only the reason.
-EvaluationQueue::Answer Refusal(std::string text)
-{
-    EvaluationQueue::Answer answer;
-    answer.text = std::move(text);
-    return answer;
-}
-
 } // namespace
 
 const EvaluatedCell* EvaluatedSheet::Find(int64_t column, int64_t row) const
