@@ -465,6 +465,10 @@ void TUI_PipelineBase::BeginRecording(CurrentFrameData& frame, VkCommandBuffer c
         heldChartImagesFrame[frame.frameIndex] = frameNumber;
     }
     DrawResourcesData& resources = drawResources[frame.frameIndex];
+    if (resources.frameNumber != frameNumber) {
+        resources.frameNumber = frameNumber;
+        ShrinkUIBuffers(resources);
+    }
     resources.verticesUsed = resources.indicesUsed = 0;
     vk::CommandBuffer(commandBuffer).begin(vk::CommandBufferBeginInfo(vk::CommandBufferUsageFlagBits::eOneTimeSubmit));
     pipelineManager.ClearColorAndDepthImages(frame, commandBuffer);
@@ -485,6 +489,57 @@ void TUI_PipelineBase::SubmitRecorded(CurrentFrameData& frame, VkCommandBuffer c
         WaitForFrame(frame);
 }
 
+uint64_t TUI_PipelineBase::RoomAfterFrame(uint64_t room, uint64_t peak, uint64_t first, uint32_t frames,
+                                          uint32_t& smallFrames)
+{
+    if (room <= first || peak >= room / 4) {
+        smallFrames = 0;
+        return room;
+    }
+    if (++smallFrames < frames)
+        return room;
+    smallFrames = 0;
+    return std::max(2 * peak, first);
+}
+
+uint64_t TUI_PipelineBase::UIBufferBytes() const
+{
+    uint64_t bytes = 0;
+    for (const DrawResourcesData& r : drawResources)
+        bytes += (r.vertexBuffer.Buffer ? r.vertexBuffer.Size : 0) + (r.indexBuffer.Buffer ? r.indexBuffer.Size : 0);
+    return bytes;
+}
+
+void TUI_PipelineBase::ReplaceBuffer(ch_Buffer& buffer, void*& mapped, uint64_t bytes, VkBufferUsageFlags usage)
+{
+    mapped = nullptr;
+    buffer = pipelineManager.CreateBuffer(bytes, usage, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+    Check(VK().vkMapMemory(Device(), buffer.Memory.get(), 0, VK_WHOLE_SIZE, 0, &mapped), "vk::Device::mapMemory");
+}
+
+void TUI_PipelineBase::ShrinkUIBuffers(DrawResourcesData& resources)
+{
+    // A dense chart shown once grows them to twice its draw data; without
+    // this they would hold that size for as long as the window is open.
+    if (resources.vertexBuffer.Buffer) {
+        const uint64_t room = resources.vertexBuffer.Size / sizeof(ImDrawVert);
+        const uint64_t keep =
+            RoomAfterFrame(room, resources.peakVertices, kFirstVertexRoom, shrinkAfterFrames, resources.smallVertexFrames);
+        if (keep != room)
+            ReplaceBuffer(resources.vertexBuffer, resources.vertexMapped, keep * sizeof(ImDrawVert),
+                          VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
+    }
+    if (resources.indexBuffer.Buffer) {
+        const uint64_t room = resources.indexBuffer.Size / sizeof(ImDrawIdx);
+        const uint64_t keep = RoomAfterFrame(room, resources.peakIndices, 3 * kFirstVertexRoom / 2, shrinkAfterFrames,
+                                             resources.smallIndexFrames);
+        if (keep != room)
+            ReplaceBuffer(resources.indexBuffer, resources.indexMapped, keep * sizeof(ImDrawIdx),
+                          VK_BUFFER_USAGE_INDEX_BUFFER_BIT);
+    }
+    resources.peakVertices = resources.peakIndices = 0;
+}
+
 void TUI_PipelineBase::RecordUI(CurrentFrameData& frame, VkCommandBuffer commandBuffer)
 {
     UILib::UIRender(false);
@@ -493,12 +548,17 @@ void TUI_PipelineBase::RecordUI(CurrentFrameData& frame, VkCommandBuffer command
     const uint64_t vertices = drawn ? static_cast<uint64_t>(drawData->TotalVtxCount) : 0;
     const uint64_t indices = drawn ? static_cast<uint64_t>(drawData->TotalIdxCount) : 0;
     DrawResourcesData& resources = drawResources[frame.frameIndex];
-    const uint64_t vertexRoom = resources.vertexBuffer.Buffer ? resources.vertexBuffer.Size / sizeof(ImDrawVert) : 0;
-    const uint64_t indexRoom = resources.indexBuffer.Buffer ? resources.indexBuffer.Size / sizeof(ImDrawIdx) : 0;
+    uint64_t vertexRoom = 0, indexRoom = 0, wantVertices = 0, wantIndices = 0;
+    bool grow = false;
     // What this pane needs with the panes recorded before it in the same submission.
-    const uint64_t wantVertices = (recording ? resources.verticesUsed : 0) + vertices;
-    const uint64_t wantIndices = (recording ? resources.indicesUsed : 0) + indices;
-    const bool grow = drawn && (wantVertices > vertexRoom || wantIndices > indexRoom);
+    auto measure = [&] {
+        vertexRoom = resources.vertexBuffer.Buffer ? resources.vertexBuffer.Size / sizeof(ImDrawVert) : 0;
+        indexRoom = resources.indexBuffer.Buffer ? resources.indexBuffer.Size / sizeof(ImDrawIdx) : 0;
+        wantVertices = (recording ? resources.verticesUsed : 0) + vertices;
+        wantIndices = (recording ? resources.indicesUsed : 0) + indices;
+        grow = drawn && (wantVertices > vertexRoom || wantIndices > indexRoom);
+    };
+    measure();
 
     // New images, their sets and larger buffers can only be had while the
     // frame records nothing: what the panes before recorded goes first.
@@ -517,22 +577,20 @@ void TUI_PipelineBase::RecordUI(CurrentFrameData& frame, VkCommandBuffer command
         }
         if (staleSets[frame.frameIndex])
             UpdateDescriptorSet(static_cast<int>(frame.frameIndex));
+        // The buffers may have shrunk as the recording began.
+        measure();
     }
     if (grow) {
         // Room for this frame's whole UI and as much again, so that the next
         // frames are recorded whole into one submission.
-        auto make = [&](ch_Buffer& buffer, void*& mapped, uint64_t bytes, VkBufferUsageFlags usage) {
-            mapped = nullptr;
-            buffer = pipelineManager.CreateBuffer(bytes, usage, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
-            Check(VK().vkMapMemory(Device(), buffer.Memory.get(), 0, VK_WHOLE_SIZE, 0, &mapped), "vk::Device::mapMemory");
-        };
         if (wantVertices > vertexRoom)
-            make(resources.vertexBuffer, resources.vertexMapped,
-                 std::max<uint64_t>(2 * wantVertices, kFirstVertexRoom) * sizeof(ImDrawVert), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
+            ReplaceBuffer(resources.vertexBuffer, resources.vertexMapped,
+                          std::max<uint64_t>(2 * wantVertices, kFirstVertexRoom) * sizeof(ImDrawVert),
+                          VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
         if (wantIndices > indexRoom)
-            make(resources.indexBuffer, resources.indexMapped,
-                 std::max<uint64_t>(2 * wantIndices, 3 * kFirstVertexRoom / 2) * sizeof(ImDrawIdx),
-                 VK_BUFFER_USAGE_INDEX_BUFFER_BIT);
+            ReplaceBuffer(resources.indexBuffer, resources.indexMapped,
+                          std::max<uint64_t>(2 * wantIndices, 3 * kFirstVertexRoom / 2) * sizeof(ImDrawIdx),
+                          VK_BUFFER_USAGE_INDEX_BUFFER_BIT);
     }
     if (!drawn)
         return;
@@ -574,6 +632,8 @@ void TUI_PipelineBase::DrawData(VkCommandBuffer commandBuffer, DrawResourcesData
     }
     resources.verticesUsed += static_cast<uint64_t>(drawData.TotalVtxCount);
     resources.indicesUsed += static_cast<uint64_t>(drawData.TotalIdxCount);
+    resources.peakVertices = std::max(resources.peakVertices, resources.verticesUsed);
+    resources.peakIndices = std::max(resources.peakIndices, resources.indicesUsed);
     VkMappedMemoryRange ranges[2]{};
     ranges[0].sType = ranges[1].sType = VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE;
     ranges[0].memory = resources.vertexBuffer.Memory.get();

@@ -33,9 +33,11 @@ struct VUI_FrameData;
 
 class TUI_PipelineBase {
 public:
-    // The frame's vertex and index buffers; they grow, never shrink, and stay
-    // mapped. The panes recorded since the frame's last submission lie one
-    // after the other in them: the counts say how much is taken.
+    // The frame's vertex and index buffers; they grow at once, shrink after
+    // frames that took far less of them, and stay mapped. The panes recorded
+    // since the frame's last submission lie one after the other in them: the
+    // counts say how much is taken, the peaks the most any submission of the
+    // slot's frame took.
     struct DrawResourcesData {
         ch_Buffer vertexBuffer;
         ch_Buffer indexBuffer;
@@ -43,6 +45,11 @@ public:
         void* indexMapped = nullptr;
         uint64_t verticesUsed = 0;
         uint64_t indicesUsed = 0;
+        uint64_t peakVertices = 0;
+        uint64_t peakIndices = 0;
+        uint64_t frameNumber = 0;
+        uint32_t smallVertexFrames = 0;
+        uint32_t smallIndexFrames = 0;
     };
 
     // A draw command's scissor in framebuffer pixels; draw is false for an
@@ -123,6 +130,12 @@ public:
     // The image a draw command's texture id selects: font atlas for none or
     // an image that is not loaded.
     static uint32_t ImageSlotFor(int textureIndex, uint32_t loadedImages);
+    // The room (in vertices or indices) a buffer of `room` keeps after a
+    // frame that took `peak` of it: a buffer past its first size `first`
+    // whose frames took under a quarter of it `frames` times running (counted
+    // in `smallFrames`) shrinks to twice the last one's peak; else it stays.
+    static uint64_t RoomAfterFrame(uint64_t room, uint64_t peak, uint64_t first, uint32_t frames,
+                                   uint32_t& smallFrames);
     // Whether the texture list must be rebuilt for the frame's image names.
     static bool TexturesChanged(const std::vector<ch_Texture>& textures, const std::vector<std::string>& names);
 
@@ -140,6 +153,11 @@ public:
     // Images copied to the device (atlas, sprites, the frames' images):
     // frames that show the same images copy none.
     uint64_t imagesUploaded = 0;
+    // Frames a slot's UI buffers wait, drawing far less than they hold,
+    // before they are given back for smaller ones (two seconds at 60 frames a
+    // second), and the bytes they hold now over every slot.
+    uint32_t shrinkAfterFrames = 120;
+    uint64_t UIBufferBytes() const;
     // Parts of rectangles that a later opaque fill paints over are not
     // drawn (the picture is the same); off only to compare pictures.
     bool skipCoveredPixels = true;
@@ -191,6 +209,11 @@ private:
     void BeginRecording(CurrentFrameData& frame, VkCommandBuffer commandBuffer);
     // Ends and submits what is recorded; `wait` waits for it to run.
     void SubmitRecorded(CurrentFrameData& frame, VkCommandBuffer commandBuffer, bool last, bool wait);
+    // A new mapped buffer of `bytes` in place of `buffer`, which the GPU no longer reads.
+    void ReplaceBuffer(ch_Buffer& buffer, void*& mapped, uint64_t bytes, VkBufferUsageFlags usage);
+    // At a slot's first recording of a frame: buffers that the slot's frames
+    // have long taken far less of are made smaller.
+    void ShrinkUIBuffers(DrawResourcesData& resources);
     // viewport: the framebuffer pixels the UI's display size spans.
     void DrawData(VkCommandBuffer commandBuffer, DrawResourcesData& resources, const ImDrawData& drawData,
                   glm::vec2 viewport);

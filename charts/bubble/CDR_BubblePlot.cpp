@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "charts/base/CLO_Base.h"
+#include "charts/base/MarkerCells.h"
 #include "core/basics/StringLib.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
@@ -447,6 +449,11 @@ void CDR_BubblePlot::DrawBubblePlot()
                 continue;
             const Series3D& s = l.Series[k];
             const std::vector<int32_t>* colours = k < l.PointColors.size() ? &l.PointColors[k] : nullptr;
+            // Bubbles within twice each other's size share a grid of cells as
+            // wide as the smaller one's radius: one bubble a cell of each grid.
+            constexpr int kSizeClasses = 8;
+            const float smallest = std::max(1.0f, minD);
+            std::optional<MarkerCells> cells[kSizeClasses];
             for (size_t j = 0; j < s.X.size(); ++j) {
                 if (building && static_cast<long>(j) > limit)
                     break;
@@ -461,7 +468,12 @@ void CDR_BubblePlot::DrawBubblePlot()
                 int colour = marker.Color;
                 if (colours && !colours->empty())
                     colour = j < colours->size() ? (*colours)[j] : colours->back();
-                DrawMarker(marker.Shape, marker.HasFill, c, dia, colour, marker.Alpha);
+                const int size = std::clamp(static_cast<int>(std::floor(std::log2(std::max(dia, smallest) / smallest))),
+                                            0, kSizeClasses - 1);
+                if (!cells[size])
+                    cells[size].emplace(plotG, smallest * static_cast<float>(1 << size));
+                if (cells[size]->Take(c))
+                    DrawMarker(marker.Shape, marker.HasFill, c, dia, colour, marker.Alpha);
                 BubbleCentres.push_back(c);
                 BubbleDiameters.push_back(dia);
             }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "charts/base/ChartSeams.h"
+#include "charts/base/MarkerCells.h"
 #include "ui/core/UIPrimitives.h"
 #include "ui/core/UILines.h"
 #include "ui/core/UIShapes.h"
@@ -430,12 +431,14 @@ void CDR_LinePlot::DrawSeries(size_t index, const Ranges& ranges)
     const float markerSize = ContentToGlobalSpace(style.Marker.Size);
     const int64_t lastMarker = glide ? tip.Last - 1 : tip.Last;
     std::vector<std::string> secondary(1);
+    MarkerCells cells(PlotBBGlobal, markerSize);
     for (int64_t i = 0; i <= lastMarker; ++i) {
         const double value = values[static_cast<size_t>(i)];
         if (std::isnan(value) || xOf(i) < ranges.XMin)
             continue;
         const glm::vec2 p = pointOf(i);
-        DrawMarker(style.Marker, p, markerSize, style.Line, count == 1 && style.Marker.Shape == 0);
+        if (cells.Take(p))
+            DrawMarker(style.Marker, p, markerSize, style.Line, count == 1 && style.Marker.Shape == 0);
         if (!labels)
             continue;
         const std::string valueText =

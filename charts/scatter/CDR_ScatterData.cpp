@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "charts/base/CLO_Base.h"
+#include "charts/base/MarkerCells.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
@@ -19,50 +20,6 @@
 #include "ui/core/UITransformBox.h"
 
 namespace {
-
-// The cells of the plot that already hold a marker of the series being
-// drawn, a cell as wide as the marker's radius. A marker whose centre falls
-// in a taken cell lands within one and a half radii of an earlier marker of
-// the same look, where the markers crowd so that the area is covered
-// already: it is left out. A million-point series would otherwise put
-// 64 million vertices into the frame's draw lists (a circle of 32 sides,
-// smoothed), gigabytes with the renderer's copies; this way a pane holds at
-// most one marker a cell, however many rows the series has.
-class MarkerCells {
-public:
-    MarkerCells(const ImRect& area, float markerWidth) : m_min(area.Min)
-    {
-        constexpr double kMaxCells = 64.0 * 1024 * 1024;
-        const double w = std::max(0.0f, area.GetWidth()), h = std::max(0.0f, area.GetHeight());
-        m_side = std::max(1.0f, markerWidth / 2);
-        // A zoomed-in pane's cells grow so that the grid stays small.
-        if (w * h / (double(m_side) * m_side) > kMaxCells)
-            m_side = static_cast<float>(std::sqrt(w * h / kMaxCells));
-        m_columns = static_cast<size_t>(w / m_side) + 1;
-        m_rows = static_cast<size_t>(h / m_side) + 1;
-        m_taken.assign(m_columns * m_rows, false);
-    }
-
-    // Whether the marker centred at `at` is drawn; one outside the plot always is.
-    bool Take(glm::vec2 at)
-    {
-        const float x = (at.x - m_min.x) / m_side, y = (at.y - m_min.y) / m_side;
-        if (!(x >= 0 && y >= 0 && x < float(m_columns) && y < float(m_rows)))
-            return true;
-        const size_t cell = static_cast<size_t>(y) * m_columns + static_cast<size_t>(x);
-        if (cell >= m_taken.size())
-            return true;
-        const bool free = !m_taken[cell];
-        m_taken[cell] = true;
-        return free;
-    }
-
-private:
-    ImVec2 m_min;
-    float m_side = 1;
-    size_t m_columns = 0, m_rows = 0;
-    std::vector<bool> m_taken;
-};
 
 // Code points of a UTF-8 text, one glyph each.
 std::vector<unsigned> CodePoints(const std::string& text)

@@ -99,6 +99,25 @@ public:
     }
 };
 
+// A pane of `Rects` small fills, as many as a dense chart draws when it is
+// shown, then as few as the window draws after.
+class CountedFillsPane : public TUI_PaneBase {
+public:
+    void DrawPane() override
+    {
+        ImGui::SetNextWindowPos(ImVec2(posX, posY));
+        ImGui::SetNextWindowSize(ImVec2(sizeX, sizeY));
+        ImGui::Begin("fills", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImDrawList& d = *ImGui::GetWindowDrawList();
+        for (int i = 0; i < Rects; ++i) {
+            const ImVec2 a(posX + float(i % 500), posY + float(i / 500 % 300));
+            d.AddRectFilled(a, ImVec2(a.x + 1, a.y + 1), IM_COL32(0x20, 0x40 + i % 0x80, 0x90, 0xFF));
+        }
+        ImGui::End();
+    }
+    int Rects = 0;
+};
+
 // The layers of LayeredPane with a small translucent marker over them that
 // moves by `step` pixels on each frame, as a pane's animated border does.
 class MovingMarkerPane : public LayeredPane {
@@ -406,6 +425,34 @@ TEST_F(FrameCycle, PanesShareTheFramesSubmissionUnlessOneSplitsIt)
     ASSERT_FALSE(rgb.empty());
     EXPECT_EQ(Pixel(rgb, 640, 320, 120), 0x20A040u) << "the band drawn before the split";
     EXPECT_EQ(Pixel(rgb, 640, 320, 300), 0xA02080u) << "the band drawn after the split";
+}
+
+// The UI buffers grow at once to a frame of many fills and are given back
+// after the frames have drawn far less for a while, not before.
+TEST_F(FrameCycle, UIBuffersShrinkAfterFramesThatDrawFarLess)
+{
+    TUI_PipelineBase& renderer = *pm->layoutManager.GetRenderer();
+    renderer.shrinkAfterFrames = 6;
+    auto pane = std::make_unique<CountedFillsPane>();
+    CountedFillsPane& fills = *pane;
+    fills.Rects = 200000;
+    ShowPane("Fills", std::move(pane));
+    const uint64_t grown = renderer.UIBufferBytes();
+    EXPECT_GT(grown, 200000u * 4 * sizeof(ImDrawVert)) << "room for four vertices a fill";
+
+    fills.Rects = 10;
+    for (int i = 0; i < 3; ++i)
+        pm->RenderPipelines();
+    EXPECT_EQ(renderer.UIBufferBytes(), grown) << "a few small frames keep the room";
+    for (int i = 0; i < 20; ++i)
+        pm->RenderPipelines();
+    EXPECT_LT(renderer.UIBufferBytes(), grown / 8) << "long small frames give it back";
+
+    // The smaller buffers grow again and draw the many fills.
+    fills.Rects = 200000;
+    for (int i = 0; i < 3; ++i)
+        pm->RenderPipelines();
+    EXPECT_GE(renderer.UIBufferBytes(), grown / 2);
 }
 
 TEST_F(FrameCycle, AChartImageIsShownAsItIsAndKeptUntilTheFramesDrawingItAreDone)

@@ -1,6 +1,6 @@
 // What the pane renderer, its textures, the snapshots and the window decide
 // without a GPU: image limits, scissors, image slots, texture rebuilds,
-// decoding, pixel conversion, close requests and the UI scale.
+// UI buffers shrinking, decoding, pixel conversion, close requests and the UI scale.
 #include "app/c_TUI_PipelineBase.h"
 #include "app/c_Window.h"
 #include "app/ch_Snapshot.h"
@@ -71,6 +71,35 @@ TEST(PaneRenderer, ImageSlotOfADrawCommand)
     const Case cases[] = {{-1, 0, 0}, {0, 3, 0}, {1, 0, 1}, {2, 1, 2}, {4, 3, 4}, {5, 3, 0}, {2, 0, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(TUI_PipelineBase::ImageSlotFor(c.texture, c.loaded), c.slot) << c.texture << " of " << c.loaded;
+}
+
+TEST(PaneRenderer, UIBuffersShrinkAfterFramesThatTookUnderAQuarter)
+{
+    struct Step {
+        uint64_t peak;
+        uint64_t room; // the room kept after the frame
+    };
+    struct Case {
+        const char* what;
+        uint64_t room;
+        std::vector<Step> frames;
+    };
+    // First size 100, three small frames running before shrinking.
+    const Case cases[] = {
+        {"three small frames shrink to twice the last peak", 10000, {{10, 10000}, {20, 10000}, {300, 600}}},
+        {"never under the first size", 1000, {{1, 1000}, {1, 1000}, {1, 100}}},
+        {"a frame of a quarter starts the count again", 1000,
+         {{10, 1000}, {10, 1000}, {250, 1000}, {10, 1000}, {10, 1000}, {10, 100}}},
+        {"the first size itself stays", 100, {{0, 100}, {0, 100}, {0, 100}, {0, 100}}},
+    };
+    for (const Case& c : cases) {
+        uint64_t room = c.room;
+        uint32_t small = 0;
+        for (size_t i = 0; i < c.frames.size(); ++i) {
+            room = TUI_PipelineBase::RoomAfterFrame(room, c.frames[i].peak, 100, 3, small);
+            EXPECT_EQ(room, c.frames[i].room) << c.what << ", frame " << i;
+        }
+    }
 }
 
 TEST(Textures, RebuildOnlyWhenTheImageListOrAFileChanges)

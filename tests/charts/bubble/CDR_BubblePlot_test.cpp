@@ -1,6 +1,6 @@
 // The bubble drawer: bubble diameters, the equation text, label places, the
 // size legend's extent, and headless frames of bubbles, labels, trend lines
-// and the legend's sample bubbles.
+// and the legend's sample bubbles, a dense preview's bounded by its plot's cells.
 #include "charts/bubble/CDR_BubblePlot.h"
 #include "charts/base/CDR_Fixture.h"
 #include "sheets/tiles/SConfig.h"
@@ -206,6 +206,59 @@ TEST_F(BubbleDrawerTest, HiddenShapesNaNPointsUnknownPlacesAndTheBuildUp)
     DrawOnce(drawer);
     EXPECT_EQ(drawer.BubbleCentres.size(), 6u) << "the newest bubble shows without its label";
     EXPECT_EQ(drawer.LabelsDrawn, 5);
+}
+
+// A preview of a dense series draws one bubble a cell of its plot for each
+// size within twice another, not one a point: a grid of a million bubbles,
+// equal or of every size, draws what a quarter of them draws; sparse
+// bubbles are all drawn.
+TEST_F(BubbleDrawerTest, ADensePreviewDrawsABubbleACellOfThePlotNotOneAPoint)
+{
+    const auto vertices = [&](int side, bool equal) {
+        CLO_BubblePlot b(nullptr, 0);
+        FillBubbles(b);
+        // Bubbles from a quarter of the largest up: three sizes within twice another.
+        b.Format.MinChipSize = 0.25f;
+        b.Format.DataLabelPos = 0;
+        b.Data[0].EQOptions.ShowTrendline = b.Data[0].EQOptions.ShowEq = false;
+        Series3D& s = b.Series[0];
+        s.X.clear();
+        s.Y.clear();
+        s.Z.clear();
+        s.Labels.clear();
+        for (int i = 0; i < side; ++i)
+            for (int j = 0; j < side; ++j) {
+                s.X.push_back(10.0 * i / side);
+                s.Y.push_back(10.0 * j / side);
+                s.Z.push_back(equal ? 10.0 : (i * side + j) % 11);
+            }
+        b.MaxSeriesLength = side * side;
+        CDR_BubblePlot drawer(nullptr, &b, 0, x, y, w, h);
+        drawer.Init();
+        drawer.Zoom = 1.0f;
+        drawer.Origin = {0.0f, 0.0f};
+        drawer.ContentBB = ImRect(0, 0, 400, 400);
+        drawer.UpdateChartArea();
+        int drawn = 0;
+        harness->Frame({}, [&] {
+            ImDrawList* list = ImGui::GetWindowDrawList();
+            const int before = list->VtxBuffer.Size;
+            drawer.DrawBubblePlot();
+            drawn = list->VtxBuffer.Size - before;
+        });
+        harness->EndFrame();
+        return drawn;
+    };
+    const int axesOnly = vertices(0, true);
+    EXPECT_GT(vertices(2, true) - axesOnly, 3 * 8) << "four bubbles far apart are four bubbles";
+    // Four times the points fill the same cells, but for a few partly inside
+    // the plot's edges that the coarser grid of points misses.
+    for (const bool equal : {true, false}) {
+        const int quarter = vertices(500, equal) - axesOnly;
+        const int million = vertices(1000, equal) - axesOnly;
+        EXPECT_LT(million, quarter + quarter / 10) << "past one bubble a cell, more bubbles draw nothing more";
+        EXPECT_LT(million, 1000000) << "fewer vertices than points, let alone 8 a bubble";
+    }
 }
 
 TEST_F(BubbleDrawerTest, AnEquationPlaceOfOneNumberCountsAsNone)

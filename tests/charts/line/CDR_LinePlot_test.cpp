@@ -256,6 +256,38 @@ TEST_F(LineDrawerTest, NullsJoinOrBreakTheLineAndOnePointIsADot)
     });
 }
 
+// A preview of a dense line draws one marker a cell of its plot, not one a
+// point, and its line one run a pixel column: a million points draw fewer
+// vertices than they have points; sparse points keep every marker.
+TEST_F(LineDrawerTest, ADenseLineDrawsAMarkerACellOfThePlotNotOneAPoint)
+{
+    const auto drawn = [&](size_t points, size_t& markers, size_t& stroke) {
+        std::vector<double> values(points);
+        for (size_t i = 0; i < points; ++i)
+            values[i] = static_cast<double>(i % 100);
+        CLO_LinePlot line(nullptr, 0);
+        FillLines(line, {values});
+        line.Data[0].Line.Color = 0x112233;
+        line.Data[0].Marker.Shape = 2;
+        line.Data[0].Marker.Size = 8;
+        line.Data[0].Marker.Color = 0x445566;
+        CDR_LinePlot lines(nullptr, &line, 0, x, y, w, h);
+        Place(lines);
+        Draw(lines, [&] {
+            markers = LineVerticesOf(0x445566).size();
+            stroke = LineVerticesOf(0x112233).size();
+        });
+    };
+    size_t four = 0, eight = 0, million = 0, stroke = 0;
+    drawn(4, four, stroke);
+    drawn(8, eight, stroke);
+    ASSERT_GT(four, 0u);
+    EXPECT_EQ(eight, 2 * four) << "points far apart keep a marker each";
+    drawn(1000000, million, stroke);
+    EXPECT_LT(million, 1000000u / 8) << "one square a point would take four vertices a point";
+    EXPECT_LT(stroke, 1000000u / 8) << "the line keeps four points a pixel column";
+}
+
 TEST_F(LineDrawerTest, FlatRangesAndEmptyDataAreasDrawWithoutDividingByZero)
 {
     struct Case {

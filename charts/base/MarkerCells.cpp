@@ -1,0 +1,30 @@
+#include "charts/base/MarkerCells.h"
+
+#include <algorithm>
+#include <cmath>
+
+MarkerCells::MarkerCells(const ImRect& area, float markerWidth) : m_min(area.Min)
+{
+    constexpr double kMaxCells = 64.0 * 1024 * 1024;
+    const double w = std::max(0.0f, area.GetWidth()), h = std::max(0.0f, area.GetHeight());
+    m_side = std::max(1.0f, markerWidth / 2);
+    // A zoomed-in pane's cells grow so that the grid stays small.
+    if (w * h / (double(m_side) * m_side) > kMaxCells)
+        m_side = static_cast<float>(std::sqrt(w * h / kMaxCells));
+    m_columns = static_cast<size_t>(w / m_side) + 1;
+    m_rows = static_cast<size_t>(h / m_side) + 1;
+    m_taken.assign(m_columns * m_rows, false);
+}
+
+bool MarkerCells::Take(glm::vec2 at)
+{
+    const float x = (at.x - m_min.x) / m_side, y = (at.y - m_min.y) / m_side;
+    if (!(x >= 0 && y >= 0 && x < float(m_columns) && y < float(m_rows)))
+        return true;
+    const size_t cell = static_cast<size_t>(y) * m_columns + static_cast<size_t>(x);
+    if (cell >= m_taken.size())
+        return true;
+    const bool free = !m_taken[cell];
+    m_taken[cell] = true;
+    return free;
+}

@@ -1,0 +1,30 @@
+// The cells of a plot that already hold a marker of the series being drawn,
+// a cell as wide as the marker's radius: how a pane bounds the markers of a
+// dense series by what it can show rather than by the rows behind it.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+#include <glm/vec2.hpp>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+// A marker whose centre falls in a taken cell lands within one and a half
+// radii of an earlier marker of the same look, where the markers crowd so
+// that the area is covered already: it is left out. A million-point series
+// would otherwise put 64 million vertices into the frame's draw lists (a
+// circle of 32 sides, smoothed), gigabytes with the renderer's copies; this
+// way a pane holds at most one marker a cell, however many rows it shows.
+class MarkerCells {
+public:
+    MarkerCells(const ImRect& area, float markerWidth);
+
+    // Whether the marker centred at `at` is drawn; one outside the plot always is.
+    bool Take(glm::vec2 at);
+
+private:
+    ImVec2 m_min;
+    float m_side = 1;
+    size_t m_columns = 0, m_rows = 0;
+    std::vector<bool> m_taken;
+};
