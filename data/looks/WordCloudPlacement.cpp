@@ -106,6 +106,8 @@ bool WordCloudFont::InkBox(unsigned code, float size, float& x0, float& y0, floa
     return true;
 }
 
+float WordCloudFont::Ascent(float size) const { return face_ ? size * face_->ascent / face_->height : 0.0f; }
+
 float WordCloudFont::EmSize(float size) const { return face_ ? size * face_->unitsPerEm / face_->height : size; }
 
 // ---- Seeded random numbers ----
@@ -438,7 +440,7 @@ void WordCloudPlacement::InflateAndAddWMap(int rank, const WordMap& map, float p
         set = &Rects.MedRes;
     else if (rank <= 19)
         set = &Rects.LowRes;
-    if (!set) {
+    if (!set || set->empty() || Rects.Glyphs <= 0) {
         const float bw = vertical ? word.InkHeight : word.InkWidth, bh = vertical ? word.InkWidth : word.InkHeight;
         AddRect(px, py, px + bw, py + bh, w);
         return;

@@ -42,6 +42,8 @@ public:
     bool InkBox(unsigned code, float size, float& x0, float& y0, float& x1, float& y1) const;
     // The size of an em at a size: what a browser's font size is.
     float EmSize(float size) const;
+    // From the top of the line to the baseline at a size.
+    float Ascent(float size) const;
 
 private:
     struct Face;

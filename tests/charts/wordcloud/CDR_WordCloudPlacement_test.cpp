@@ -3,6 +3,7 @@
 // and always come out the same.
 #include "charts/wordcloud/CDR_WordCloud.h"
 #include "charts/base/FontContextFixture.h"
+#include "dataserver/publish/WebCharts.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +243,44 @@ TEST_F(WordPlacement, PassesAreDueOnlyForANewSizeOrLayout)
     EXPECT_NEAR(m.Aspect, m.InkWidth / m.InkHeight, 1e-6f);
     EXPECT_NEAR(m.SizeFactor * m.InkHeight, 100.0f, 1e-3f);
     EXPECT_EQ(m.Advances.size(), 5u);
+}
+
+// The data server places a published cloud with the window's own
+// placement: the same words on the same plot give every word the same
+// place, size and turn in both, glyph rectangles and all.
+TEST_F(WordPlacement, TheServerPlacesTheWordsAsTheWindowDoes)
+{
+    const std::string folder = std::string(TARVO_SOURCE_DIR) + "/resources/Data/WordCloud";
+    drawer.LoadFontData(folder);
+    WordCloudGlyphRects rects;
+    ASSERT_TRUE(rects.Load(folder));
+    struct Case {
+        std::vector<std::string> words;
+        float width, height;
+    };
+    const std::vector<Case> cases = {
+        {{"Helsinki", "Espoo", "Tampere", "Vantaa", "Oulu", "Turku"}, 1000.0f, 512.0f},
+        {Words(120), 1000.0f, 512.0f},
+        {Words(60), 640.0f, 480.0f},
+    };
+    for (const Case& c : cases) {
+        cloud.WordList = c.words;
+        cloud.FreqList.assign(c.words.size(), 1.0);
+        cloud.NeedsLayout = true;
+        Pass(drawer, c.width, c.height);
+        const WordCloudPlacement server =
+            DataServer::PlaceCloudWords(c.words, cloud.Format, c.width, c.height, rects);
+        ASSERT_EQ(server.PlacedWords.size(), drawer.PlacedWords.size()) << c.words.size();
+        ASSERT_GT(server.PlacedWords.size(), c.words.size() / 2);
+        EXPECT_EQ(server.PlacedX, drawer.PlacedX) << c.words.size();
+        EXPECT_EQ(server.PlacedY, drawer.PlacedY) << c.words.size();
+        for (size_t i = 0; i < server.PlacedWords.size(); ++i) {
+            EXPECT_EQ(server.PlacedWords[i].WordIndex, drawer.PlacedWords[i].WordIndex) << i;
+            EXPECT_EQ(server.PlacedWords[i].FontSize, drawer.PlacedWords[i].FontSize) << i;
+            EXPECT_EQ(server.PlacedWords[i].Vertical, drawer.PlacedWords[i].Vertical) << i;
+        }
+        EXPECT_EQ(server.RectX0, drawer.RectX0) << "the same room taken";
+    }
 }
 
 TEST(WordCloudFont, MeasuresFromTheFontFileAlone)
