@@ -890,10 +890,8 @@ std::string VennJson(const VennFormat& f, const WebSeries& regions, const std::v
     for (size_t i = 0; i < circles.radii.size() && i < circles.centres.size(); ++i)
         shapes += std::string(i ? "," : "") + "{\"x\":" + JsonValue(circles.centres[i].x) +
                   ",\"y\":" + JsonValue(circles.centres[i].y) + ",\"r\":" + JsonValue(circles.radii[i]) + "}";
-    return ",\"sets\":" + Texts(placed) + ",\"alpha\":" + JsonValue(f.FillAlpha) +
-           ",\"labelShift\":" + JsonValue(f.LabelShift) + ",\"circles\":[" + shapes + "],\"texts\":[" + texts +
-           "],\"primaryFont\":" + FontJson(f.PrimaryFont) + ",\"secondaryFont\":" + FontJson(f.SecondaryFont) +
-           ",\"alignment\":" + JsonValue(f.FontAlignment.empty() ? 0.5f : f.FontAlignment.front());
+    return ",\"sets\":" + Texts(placed) + ",\"alpha\":" + JsonValue(f.FillAlpha) + ",\"circles\":[" + shapes + "],\"texts\":[" + texts +
+           "],\"primaryFont\":" + FontJson(f.PrimaryFont) + ",\"secondaryFont\":" + FontJson(f.SecondaryFont);
 }
 
 WebSeries CloudSeries(LiveSheets& sheets, const std::vector<WordCloudData>& records, const WordCloudFormat& format,
@@ -1256,7 +1254,7 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
                  ",\"byCategory\":" + (f.StackedBar || d.GroupType != 1 ? "true" : "false") + "}" +
                  ",\"stacked\":" + (f.StackedBar ? "true" : "false") +
                  ",\"horizontal\":" + (f.HorizontalBar ? "true" : "false") +
-                 ",\"showLabels\":" + (f.ShowLabels ? "true" : "false") + ",\"labelFont\":" + FontJson(f.LabelFont);
+                 ",\"labelFont\":" + FontJson(f.LabelFont);
     } else if (chart.type == "LinePlot") {
         CategorySeries(sheets, d, chart.lines, [](const LinePlotData& r, size_t) { return r.Line.Color; }, series, error);
         for (size_t i = 0; i < series.size(); ++i) {
@@ -1590,8 +1588,7 @@ std::string AreaPaneJson(const DashboardDocument& document, const std::string& s
     if (columns <= 0 || rows <= 0 || columns > kMaxAreaCells / rows)
         return Unavailable(sheet, "The worksheet area " + sheet + " is larger than the web shows");
     const auto cells = evaluated.worksheets.find(sheet);
-    std::string out = "{\"sheet\":" + JsonString(sheet) + ",\"show\":\"area\",\"col0\":" + std::to_string(a.col0) +
-                      ",\"row0\":" + std::to_string(a.row0) + ",\"fontSize\":" + JsonValue(a.fontSize);
+    std::string out = "{\"sheet\":" + JsonString(sheet) + ",\"show\":\"area\",\"row0\":" + std::to_string(a.row0) + ",\"fontSize\":" + JsonValue(a.fontSize);
     out += ",\"columnNames\":[";
     for (int64_t c = 0; c < columns; ++c)
         out += (c ? "," : "") + JsonString(IO_Tools::GetA1ColumnName(a.col0 + c + 1));

@@ -271,12 +271,9 @@ TEST_F(WebCharts, ColoursAreTheProgramsStepsOfTheChartsScale)
     EXPECT_EQ(TextOf(root["series"].at(1)["color"]), Step(1, 2)) << "else its step among the series";
     VennData sets;
     sets.Values = {"={1,0}", "={0,1}", ""};
-    VennFormat shifted;
-    shifted.LabelShift = 0.5f;
-    model = Model(ChartEntry("Venn", Details("Venn"), std::vector<VennData>{sets}, shifted));
+    model = Model(ChartEntry("Venn", Details("Venn"), std::vector<VennData>{sets}, VennFormat()));
     ASSERT_EQ(parser.parse(model).get(root), simdjson::SUCCESS) << model;
     EXPECT_EQ(TextsOf(root["series"].at(0)["colors"]), (std::vector<std::string>{Step(0, 2), Step(1, 2)}));
-    EXPECT_DOUBLE_EQ(root["labelShift"].get_double().value(), 0.5) << "how far above its circle a set's name stands";
 }
 
 TEST_F(WebCharts, ValuesKeepTheSheetsNumberFormatAndTheNameItsCell)
