@@ -522,10 +522,23 @@ int32_t WordCloudPlacement::TestWordHit(float px, float py)
     const int32_t i = std::min(static_cast<int32_t>(px / PlotWidth * static_cast<float>(GridColumns)), GridColumns - 1);
     const int32_t j = std::min(static_cast<int32_t>(py / PlotHeight * static_cast<float>(GridRows)), GridRows - 1);
     CellIndex = i + j * GridColumns;
+    // The glyph rectangles are whole cells of a grid and stand out of the ink
+    // by up to a cell; only the ink box was tested free when a word was
+    // placed, so a later word's cells may lie over an earlier word. A cell
+    // counts only inside its word's ink box.
+    auto inInk = [&](int32_t word) {
+        if (word < 0 || static_cast<size_t>(word) >= PlacedWords.size() ||
+            static_cast<size_t>(word) >= PlacedX.size() || static_cast<size_t>(word) >= PlacedY.size())
+            return true;
+        const WordMap& m = PlacedWords[static_cast<size_t>(word)];
+        const float x = PlacedX[static_cast<size_t>(word)], y = PlacedY[static_cast<size_t>(word)];
+        const float bw = m.Vertical ? m.InkHeight : m.InkWidth, bh = m.Vertical ? m.InkWidth : m.InkHeight;
+        return x < px && px < x + bw && y < py && py < y + bh;
+    };
     int32_t found = -1;
     for (const int32_t k : GridCells[static_cast<size_t>(CellIndex)]) {
         const size_t q = static_cast<size_t>(k);
-        if (RectX0[q] < px && px < RectX1[q] && RectY0[q] < py && py < RectY1[q])
+        if (RectX0[q] < px && px < RectX1[q] && RectY0[q] < py && py < RectY1[q] && inInk(RectWords[q]))
             found = RectWords[q];
     }
     return found;

@@ -143,7 +143,8 @@ public:
     void AddRect(float x0, float y0, float x1, float y1, int32_t word);
     // True when r overlaps a registered rectangle (touching does not).
     bool RectHitTest(const WordBox& r);
-    // The placed word whose rectangle holds (x, y) (the latest placed), -1 none.
+    // The placed word whose rectangle, inside its ink box, holds (x, y) (the
+    // latest placed), -1 none.
     int32_t TestWordHit(float x, float y);
 
     // The measuring font (the default one when unset) and the glyph rectangles.

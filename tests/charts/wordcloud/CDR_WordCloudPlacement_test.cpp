@@ -174,7 +174,20 @@ TEST_F(WordPlacement, PlacedWordsNeverOverlapAndPlaceTheSameEveryTime)
         const size_t first = k;
         while (k < drawer.RectWords.size() && drawer.RectWords[k] == static_cast<int32_t>(word))
             ++k;
-        if (drawer.PlacedWords[word].WordIndex < 20)
+        // Each of a word's rectangles, where it lies inside the word's ink
+        // box, hovers that word, not a later one whose cells stand over it.
+        const CDR_WordCloud::WordMap& placed = drawer.PlacedWords[word];
+        const float bx = drawer.PlacedX[word], by = drawer.PlacedY[word];
+        const float bw = placed.Vertical ? placed.InkHeight : placed.InkWidth;
+        const float bh = placed.Vertical ? placed.InkWidth : placed.InkHeight;
+        for (size_t own = first; own < k; ++own) {
+            const float x0 = std::max(drawer.RectX0[own], bx), x1 = std::min(drawer.RectX1[own], bx + bw);
+            const float y0 = std::max(drawer.RectY0[own], by), y1 = std::min(drawer.RectY1[own], by + bh);
+            if (x1 - x0 > 1e-2f && y1 - y0 > 1e-2f)
+                EXPECT_EQ(drawer.TestWordHit({(x0 + x1) / 2, (y0 + y1) / 2}), static_cast<int32_t>(word))
+                    << placed.Word << " rectangle " << own;
+        }
+        if (placed.WordIndex < 20)
             continue;
         ASSERT_EQ(k - first, 1u) << "one box";
         for (size_t q = 0; q < first; ++q) {
