@@ -134,8 +134,9 @@ over websockets. It serves published dashboards as web pages. It needs no
 display and comes with a systemd unit, neither enabled nor started on
 install.")
 # The published dashboards' pages draw their charts and maps with Debian's
-# browser libraries, which the server serves from where the packages put them.
-set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser, libjs-chart.js, libjs-leaflet")
+# browser libraries, which the server serves from where the packages put them;
+# it places word clouds measuring Debian's Open Sans.
+set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser, libjs-chart.js, libjs-leaflet, fonts-open-sans")
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/packaging/postinst ${PROJECT_SOURCE_DIR}/packaging/prerm ${PROJECT_SOURCE_DIR}/packaging/postrm)
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -55,12 +55,11 @@ void CDR_WordCloud::LoadFontData(const std::string& folder)
             stream.GetFloatVector2D("NormalList", FontData.NormalList);
         }
     }
-    ByteStream rects(true);
-    if (rects.Read((dir / "FontRects_Regular.bstr").string())) {
-        rects.GetFloatVector2D("LowRes", FontData.LowRes);
-        rects.GetFloatVector2D("MedRes", FontData.MedRes);
-        rects.GetFloatVector2D("HighRes", FontData.HighRes);
-    }
+    WordCloudGlyphRects rects;
+    rects.Load(dir.string());
+    FontData.LowRes = std::move(rects.LowRes);
+    FontData.MedRes = std::move(rects.MedRes);
+    FontData.HighRes = std::move(rects.HighRes);
 }
 
 int CDR_WordCloud::GlyphCount() const

@@ -1,9 +1,7 @@
 // The layout of a word-cloud chart sheet: resolves the chart's three links
 // into words (largest first, in link order), a frequency per word and,
 // when given, a sentiment per word; prepares the colour blenders and tells
-// the drawer when to place or recolour the words. It also holds the word-slot
-// maps: precomputed word boxes on a 2000 by 1024 canvas that the placement
-// tries before searching freely.
+// the drawer when to place or recolour the words.
 #pragma once
 
 #include <cstdint>
@@ -12,18 +10,20 @@
 
 #include "charts/base/CLO_Base.h"
 #include "data/looks/ChartTypeRecords.h"
+#include "data/looks/WordCloudPlacement.h"
 #include "ui/core/ColorThemes.h"
 
 class CLO_WordCloud : public virtual CLO_Base {
 public:
-    // One slot: X, Y, Width, Height (X and Width in 1/2000 of the canvas
-    // width, Y and Height in 1/1024 of its height), Vertical (0 or 1) and
-    // FontSize (canvas units).
-    enum SlotField { SlotX, SlotY, SlotWidth, SlotHeight, SlotVertical, SlotFontSize };
-    // Nine maps each, every map sorted by FontSize, largest first.
-    using SlotTable = std::vector<std::vector<std::vector<int32_t>>>;
-    static const SlotTable PackMap;
-    static const SlotTable CornerMap;
+    // The word-slot maps the placement tries first (data/looks/WordCloudPlacement).
+    using SlotField = WordCloudPlacement::SlotField;
+    using SlotTable = WordCloudPlacement::SlotTable;
+    static constexpr SlotField SlotX = WordCloudPlacement::SlotX, SlotY = WordCloudPlacement::SlotY,
+                               SlotWidth = WordCloudPlacement::SlotWidth, SlotHeight = WordCloudPlacement::SlotHeight,
+                               SlotVertical = WordCloudPlacement::SlotVertical,
+                               SlotFontSize = WordCloudPlacement::SlotFontSize;
+    static inline const SlotTable& PackMap = WordCloudPlacement::PackMap;
+    static inline const SlotTable& CornerMap = WordCloudPlacement::CornerMap;
 
     CLO_WordCloud(Blocks::ChartSConfig* config, int paneId);
     ~CLO_WordCloud() override;

@@ -498,8 +498,7 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
         std::vector<PaneLayout::Segment> borders;
         PaneLayout::LayOut(laid, 0, 1, borders);
     }
-    std::string out = "{\"group\":" + JsonString(group) + ",\"name\":" + JsonString(name) +
-                      ",\"tab\":" + JsonString(d.tab);
+    std::string out = "{\"group\":" + JsonString(group) + ",\"name\":" + JsonString(name);
     out += ",\"canvas\":[" + JsonValue(width) + "," + JsonValue(height) + "]";
     out += ",\"background\":" + JsonColor(d.bkgdColor.empty() ? 0xFFFFFF : d.bkgdColor[0]);
     out += ",\"hasBorder\":" + JsonBool(d.hasBorder) + ",\"borderColor\":" + JsonColor(d.borderColor) +
@@ -569,9 +568,8 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
         if (i)
             out += ",";
         out += "{\"index\":" + std::to_string(i) + ",\"name\":" + JsonString(p.name) +
-               ",\"widthExp\":" + JsonString(p.widthExp) + ",\"heightExp\":" + JsonString(p.heightExp) +
                ",\"split\":" + JsonString(p.split) + ",\"type\":" + JsonString(p.type) +
-               ",\"sheet\":" + JsonString(p.sheet) + ",\"parent\":" + std::to_string(p.parent) +
+               ",\"sheet\":" + JsonString(p.sheet) +
                ",\"color\":" + JsonColor(p.color) + ",\"fontColor\":" + JsonColor(p.fontColor) +
                ",\"outlineColor\":" + JsonColor(p.outlineColor) + ",\"outlineThickness\":" + JsonNumber(p.outlineThickness) +
                ",\"text\":" + JsonString(p.text) + ",\"equation\":" + JsonString(p.equation) +

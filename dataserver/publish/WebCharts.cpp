@@ -1,6 +1,7 @@
 // Making a published chart's series over the live sheets' rows for the web page.
 #include "dataserver/publish/WebCharts.h"
 
+#include "core/basics/JsonWriter.h"
 #include "core/basics/StringLib.h"
 #include "data/looks/ChartScales.h"
 #include "data/values/ColumnTypes.h"
@@ -12,12 +13,15 @@
 #include "data/values/IO_Tools.h"
 #include "data/looks/ThemeColours.h"
 #include "data/looks/VennPlacement.h"
+#include "data/looks/WordCloudPlacement.h"
 #include "data/looks/WorksheetCellLook.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cstdlib>
 #include <cmath>
+#include <filesystem>
+#include <sstream>
 #include <numeric>
 #include <utility>
 
@@ -803,6 +807,9 @@ const char* WebKind(const std::string& type)
 
 // The most words a word cloud on the web draws.
 constexpr size_t kMaxCloudWords = 2000;
+// The plot a cloud is placed on: the slot maps' canvas at half size.
+constexpr float kCloudPlotWidth = 1000.0f;
+constexpr float kCloudPlotHeight = 512.0f;
 
 // One series of the diagram's regions, named after the sets they lie in.
 WebSeries VennSeries(LiveSheets& sheets, const ChartBase& details, const std::vector<VennData>& records,
@@ -883,10 +890,8 @@ std::string VennJson(const VennFormat& f, const WebSeries& regions, const std::v
     for (size_t i = 0; i < circles.radii.size() && i < circles.centres.size(); ++i)
         shapes += std::string(i ? "," : "") + "{\"x\":" + JsonValue(circles.centres[i].x) +
                   ",\"y\":" + JsonValue(circles.centres[i].y) + ",\"r\":" + JsonValue(circles.radii[i]) + "}";
-    return ",\"sets\":" + Texts(placed) + ",\"alpha\":" + JsonValue(f.FillAlpha) +
-           ",\"labelShift\":" + JsonValue(f.LabelShift) + ",\"circles\":[" + shapes + "],\"texts\":[" + texts +
-           "],\"primaryFont\":" + FontJson(f.PrimaryFont) + ",\"secondaryFont\":" + FontJson(f.SecondaryFont) +
-           ",\"alignment\":" + JsonValue(f.FontAlignment.empty() ? 0.5f : f.FontAlignment.front());
+    return ",\"sets\":" + Texts(placed) + ",\"alpha\":" + JsonValue(f.FillAlpha) + ",\"circles\":[" + shapes + "],\"texts\":[" + texts +
+           "],\"primaryFont\":" + FontJson(f.PrimaryFont) + ",\"secondaryFont\":" + FontJson(f.SecondaryFont);
 }
 
 WebSeries CloudSeries(LiveSheets& sheets, const std::vector<WordCloudData>& records, const WordCloudFormat& format,
@@ -906,6 +911,95 @@ WebSeries CloudSeries(LiveSheets& sheets, const std::vector<WordCloudData>& reco
     if (s.z.size() > s.labels.size())
         s.z.resize(s.labels.size());
     return s;
+}
+
+const WordCloudGlyphRects& ServerGlyphRects()
+{
+    static const WordCloudGlyphRects* const rects = [] {
+        auto* r = new WordCloudGlyphRects();
+        std::error_code ec;
+        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+        // Beside the server in a build folder (or one above, for its tests), or
+        // where the program's package puts its resources.
+        for (const std::filesystem::path& dir :
+             {exe / "Data" / "WordCloud", exe.parent_path() / "Data" / "WordCloud",
+              exe.parent_path() / "share" / "tarvo" / "Data" / "WordCloud"})
+            if (r->Load(dir.string()))
+                break;
+        return r;
+    }();
+    return *rects;
+}
+
+} // namespace
+
+WordCloudPlacement PlaceCloudWords(const std::vector<std::string>& words, const WordCloudFormat& format, float width,
+                                   float height, const WordCloudGlyphRects& rects)
+{
+    WordCloudPlacement placement;
+    placement.PlotWidth = width;
+    placement.PlotHeight = height;
+    placement.Rects = rects;
+    WordCloudInput input;
+    input.words = words;
+    input.maxSize = format.MaxSize;
+    input.wordDensity = format.WordDensity;
+    input.preferHorizontal = format.PreferHorizontal;
+    // The program's layout weights the steeper of the size curves 0.1.
+    input.dampen = 0.1f;
+    placement.ResetSlots();
+    placement.PlaceWords(input);
+    return placement;
+}
+
+namespace {
+
+// The cloud's words as the program places them on a plot of the slot maps'
+// shape: each word's rank, the start of its baseline, its font's em and
+// whether it reads upwards, in plot units; the page scales them to its box.
+std::string CloudJson(const WebSeries& s, const ChartBase& d, const WordCloudFormat& f)
+{
+    const WordCloudPlacement placed = PlaceCloudWords(s.labels, f, kCloudPlotWidth, kCloudPlotHeight, ServerGlyphRects());
+    const WordCloudFont& font = WordCloudFont::Default();
+    std::ostringstream out;
+    {
+        JsonWriter json(out);
+        // Colours as the page takes them, "#rrggbb"; a cloud without a fill has none.
+        const auto hex = [](int32_t c) {
+            const std::string quoted = JsonColor(c);
+            return quoted.size() > 2 ? quoted.substr(1, quoted.size() - 2) : std::string();
+        };
+        std::vector<std::string> theme;
+        for (int c : d.ColorTheme)
+            theme.push_back(hex(c));
+        json.make_pair("theme", theme);
+        const LayoutOptions& layout = d.Layout;
+        if (layout.HasChartFill && layout.ChartFill.Alpha > 0)
+            json.make_pair("chartFill", hex(layout.ChartFill.Color));
+        json.make_pair("chartFillAlpha", layout.ChartFill.Alpha);
+        json.make_pair("font", "Open Sans");
+        json.make_pair("plot", std::vector<float>{kCloudPlotWidth, kCloudPlotHeight});
+        json.add_name("placed");
+        json.begin_array();
+        for (size_t i = 0; i < placed.PlacedWords.size(); ++i) {
+            const WordCloudPlacement::WordMap& w = placed.PlacedWords[i];
+            const float ascent = font.Ascent(w.FontSize);
+            // The pen's start on the baseline: across the line for a word read upwards.
+            const float x = w.Vertical ? placed.PlacedX[i] + w.OffsetY + ascent : placed.PlacedX[i] + w.OffsetX;
+            const float y = w.Vertical ? placed.PlacedY[i] + w.InkWidth - w.OffsetX : placed.PlacedY[i] + w.OffsetY + ascent;
+            json.begin();
+            json.make_pair("rank", w.WordIndex);
+            json.make_pair("x", x);
+            json.make_pair("y", y);
+            json.make_pair("em", font.EmSize(w.FontSize));
+            json.make_pair("up", w.Vertical);
+            json.end();
+        }
+        json.end_array();
+    }
+    const std::string object = out.str();
+    // The fields go on after the model's own.
+    return object.size() > 2 ? "," + object.substr(1, object.size() - 2) : std::string();
 }
 
 std::string Unavailable(const std::string& sheet, const std::string& reason)
@@ -1160,7 +1254,7 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
                  ",\"byCategory\":" + (f.StackedBar || d.GroupType != 1 ? "true" : "false") + "}" +
                  ",\"stacked\":" + (f.StackedBar ? "true" : "false") +
                  ",\"horizontal\":" + (f.HorizontalBar ? "true" : "false") +
-                 ",\"showLabels\":" + (f.ShowLabels ? "true" : "false") + ",\"labelFont\":" + FontJson(f.LabelFont);
+                 ",\"labelFont\":" + FontJson(f.LabelFont);
     } else if (chart.type == "LinePlot") {
         CategorySeries(sheets, d, chart.lines, [](const LinePlotData& r, size_t) { return r.Line.Color; }, series, error);
         for (size_t i = 0; i < series.size(); ++i) {
@@ -1340,18 +1434,7 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
             for (double f : s.y)
                 s.colors.push_back(ScaleColour(scale, 0.1f, low <= high ? f / ((low + high) * 0.5) : 0.0));
         }
-        // Each word's size by its rank in the list, as the program sizes it
-        // (its layout weights the steeper of the size curves 0.1).
-        std::vector<double> sizes;
-        for (size_t i = 0; i < s.labels.size(); ++i)
-            sizes.push_back(WordRankSize(int(i), 0.1f));
-        std::vector<int32_t> theme(d.ColorTheme.begin(), d.ColorTheme.end());
-        const LayoutOptions& layout = d.Layout;
-        format = ",\"theme\":" + Colors(theme) +
-                 ",\"preferHorizontal\":" + JsonValue(chart.wordFormat.PreferHorizontal) +
-                 ",\"sizes\":" + Numbers(sizes) + ",\"density\":" + JsonValue(chart.wordFormat.WordDensity) +
-                 ",\"chartFill\":" + JsonColor(layout.HasChartFill && layout.ChartFill.Alpha > 0 ? layout.ChartFill.Color : -1) +
-                 ",\"chartFillAlpha\":" + JsonValue(layout.ChartFill.Alpha);
+        format = CloudJson(s, d, chart.wordFormat);
     } else if (chart.type == "Geo2D") {
         if (chart.maps.empty())
             return Unavailable(sheet, "The map " + sheet + " has no layers");
@@ -1505,8 +1588,7 @@ std::string AreaPaneJson(const DashboardDocument& document, const std::string& s
     if (columns <= 0 || rows <= 0 || columns > kMaxAreaCells / rows)
         return Unavailable(sheet, "The worksheet area " + sheet + " is larger than the web shows");
     const auto cells = evaluated.worksheets.find(sheet);
-    std::string out = "{\"sheet\":" + JsonString(sheet) + ",\"show\":\"area\",\"col0\":" + std::to_string(a.col0) +
-                      ",\"row0\":" + std::to_string(a.row0) + ",\"fontSize\":" + JsonValue(a.fontSize);
+    std::string out = "{\"sheet\":" + JsonString(sheet) + ",\"show\":\"area\",\"row0\":" + std::to_string(a.row0) + ",\"fontSize\":" + JsonValue(a.fontSize);
     out += ",\"columnNames\":[";
     for (int64_t c = 0; c < columns; ++c)
         out += (c ? "," : "") + JsonString(IO_Tools::GetA1ColumnName(a.col0 + c + 1));

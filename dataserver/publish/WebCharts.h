@@ -5,6 +5,7 @@
 #pragma once
 
 #include "data/looks/ChartSeries.h"
+#include "data/looks/WordCloudPlacement.h"
 #include "data/frames/MiniFrad.h"
 #include "dataserver/publish/DashboardDocument.h"
 #include "dataserver/store/DataStore.h"
@@ -93,6 +94,11 @@ private:
     std::string m_why;
     std::set<std::string> m_read, m_cut; // sheets read since StartChart, sheets cut
 };
+
+// A word cloud's words (in rank order) placed as the program places them
+// on a plot of width by height, with the glyph rectangles given.
+WordCloudPlacement PlaceCloudWords(const std::vector<std::string>& words, const WordCloudFormat& format, float width,
+                                   float height, const WordCloudGlyphRects& rects);
 
 // The page draws charts of this type (a chart entry's "Type").
 bool WebDrawsChart(const std::string& type);

@@ -808,12 +808,11 @@ import { blend, checkFace, checkMarks, checkSummary, checkValue, fitBox, hex, is
     });
   }
 
-  // The word cloud as the program lays it out: every word of the list in
-  // its order, the size of its rank (the server's, in units of which the
-  // cloud's canvas is 2000 by the density wide) as the height of its ink,
-  // on a spiral out from the middle to the first place where it meets no
-  // other word; a word that finds none is tried again a little smaller, and
-  // turned upright for a few tries, as the program does.
+  // The word cloud as the server placed it with the program's placement:
+  // each placed word at the start of its baseline, its font's em and whether
+  // it reads upwards, in the units of the plot it was placed on, scaled
+  // alike both ways to fit the box and centred there. The words are drawn in
+  // the font they were measured in, without kerning, as measured.
   function wordcloud(box, m) {
     const s = m.series[0];
     const W = box.clientWidth || 300, H = box.clientHeight || 200;
@@ -826,88 +825,35 @@ import { blend, checkFace, checkMarks, checkSummary, checkValue, fitBox, hex, is
       g.fillStyle = rgba(m.chartFill, m.chartFillAlpha);
       g.fillRect(0, 0, W, H);
     }
-    const sizes = m.sizes || [];
-    const unit = W / (2000 * (m.density > 0 ? m.density : 1));
+    const plot = m.plot || [W, H];
+    const k = Math.min(W / plot[0], H / plot[1]);
+    const dx = (W - plot[0] * k) / 2, dy = (H - plot[1] * k) / 2;
+    const family = '"' + (m.font || "Open Sans") + '", sans-serif';
     const theme = m.theme || [];
     const drawn = [];
-    let seed = 7;
-    const random = () => { seed = (seed * 16807) % 2147483647; return seed / 2147483647; };
-    // The placed words' boxes, each kept in the cells of a coarse grid it
-    // covers, so that a box is tested only against its neighbours.
-    const COLS = 50, ROWS = 30, cells = Array.from({ length: COLS * ROWS }, () => []);
-    const cellsOf = (b, each) => {
-      const c0 = Math.max(0, Math.floor(b.x / W * COLS)), c1 = Math.min(COLS - 1, Math.floor((b.x + b.w) / W * COLS));
-      const r0 = Math.max(0, Math.floor(b.y / H * ROWS)), r1 = Math.min(ROWS - 1, Math.floor((b.y + b.h) / H * ROWS));
-      for (let r = r0; r <= r1; r++) for (let c = c0; c <= c1; c++) if (each(cells[r * COLS + c]) === false) return false;
-      return true;
-    };
-    const meets = (b, p) => !(b.x + b.w <= p.x || p.x + p.w <= b.x || b.y + b.h <= p.y || p.y + p.h <= b.y);
-    const free = (b) => b.x >= 0 && b.y >= 0 && b.x + b.w <= W && b.y + b.h <= H &&
-      cellsOf(b, (cell) => cell.every((p) => !meets(b, p)));
-    // The first free place of a box w by h on the spiral, or null. The
-    // search as a whole takes a bounded number of steps, so that a cloud of
-    // many words still draws at once.
-    const reach = Math.hypot(W, H) / 2;
-    let budget = 20000000;
-    const spiral = (w, h) => {
-      if (w > W || h > H) return null;
-      // Steps along the spiral and between its turns of a third of the box.
-      const step = Math.max(2, Math.min(w, h) / 3), spread = Math.max(2, step / (2 * Math.PI));
-      for (let a = 0, r = 0; r <= reach && budget > 0; a += step / Math.max(r, step), r = spread * a, budget--) {
-        const b = { x: W / 2 + r * Math.cos(a) - w / 2, y: H / 2 + r * Math.sin(a) - h / 2, w: w, h: h };
-        if (free(b)) return b;
-      }
-      return null;
-    };
-    s.labels.forEach((word, rank) => {
-      if (!word || !word.trim()) return;
-      g.font = "100px sans-serif";
+    if ("fontKerning" in g) g.fontKerning = "none";
+    (m.placed || []).forEach((p) => {
+      const word = s.labels[p.rank];
+      if (word === undefined || word === null) return;
+      const px = p.em * k, x = dx + p.x * k, y = dy + p.y * k;
+      g.save();
+      g.font = px + "px " + family;
+      g.fillStyle = s.colors[p.rank] || blend(theme, 0.5);
+      g.textBaseline = "alphabetic";
+      g.textAlign = "left";
       const ink = g.measureText(word);
       const inkW = ink.actualBoundingBoxLeft + ink.actualBoundingBoxRight;
       const inkH = ink.actualBoundingBoxAscent + ink.actualBoundingBoxDescent;
-      if (!(inkW > 0) || !(inkH > 0)) return;
-      let upright = random() > (m.preferHorizontal === undefined ? 0.95 : m.preferHorizontal);
-      const capped = (v) => {
-        let size = sizes[rank] === undefined || sizes[rank] === null ? 0 : sizes[rank];
-        const cap = v ? H : W;
-        if (rank < 50 && size > cap) size = cap - 10;
-        return Math.round(Math.max(size, 14)) * unit;
-      };
-      let size = capped(upright);
-      const v = Math.min(1, rank / 500);
-      const tries = Math.floor((1 - v) * 25 + v * 4);
-      const turnAt = rank < 20 ? 7 : 3;
-      let b = null;
-      // Past the program's tries the word goes on shrinking, down to a size
-      // still read, so that every word the program draws is drawn here too.
-      for (let t = 0; budget > 0; t++) {
-        const along = size * inkW / inkH;
-        b = upright ? spiral(size, along) : spiral(along, size);
-        if (b || (t >= tries && size <= 6)) break;
-        if (t >= tries) size *= 0.85;
-        else if (size > 10) size *= 0.97;
-        if (t < tries && size < 10) size = 10;
-        if (t === turnAt) upright = true;
-        if (t >= turnAt + 2) upright = false;
-      }
-      if (!b) return;
-      cellsOf(b, (cell) => { cell.push(b); });
-      const px = 100 * size / inkH;
-      g.save();
-      g.font = px + "px sans-serif";
-      g.fillStyle = s.colors[rank] || blend(theme, 0.5);
-      drawn.push({ word: word, color: g.fillStyle, x: b.x, y: b.y, w: b.w, h: b.h, upright: upright });
-      g.textBaseline = "alphabetic";
-      g.textAlign = "left";
-      const k = px / 100;
-      if (upright) {
-        g.translate(b.x + ink.actualBoundingBoxAscent * k, b.y + b.h - ink.actualBoundingBoxLeft * k);
-        g.rotate(-Math.PI / 2);
-      } else {
-        g.translate(b.x + ink.actualBoundingBoxLeft * k, b.y + ink.actualBoundingBoxAscent * k);
-      }
+      g.translate(x, y);
+      if (p.up) g.rotate(-Math.PI / 2);
       g.fillText(word, 0, 0);
       g.restore();
+      // The drawn ink's box on the canvas.
+      const box0 = p.up
+        ? { x: x - ink.actualBoundingBoxAscent, y: y - ink.actualBoundingBoxRight, w: inkH, h: inkW }
+        : { x: x - ink.actualBoundingBoxLeft, y: y - ink.actualBoundingBoxAscent, w: inkW, h: inkH };
+      drawn.push({ word: word, rank: p.rank, size: px, color: g.fillStyle, x: box0.x, y: box0.y, w: box0.w, h: box0.h,
+        upright: !!p.up });
     });
     canvas.dataset.words = JSON.stringify(drawn);
   }

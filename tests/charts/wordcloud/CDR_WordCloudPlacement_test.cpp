@@ -3,6 +3,7 @@
 // and always come out the same.
 #include "charts/wordcloud/CDR_WordCloud.h"
 #include "charts/base/FontContextFixture.h"
+#include "dataserver/publish/WebCharts.h"
 
 #include <gtest/gtest.h>
 
@@ -88,11 +89,11 @@ TEST_F(WordPlacement, FontSizesFallWithRank)
                                            {0.1f, 4, 307}, {0.1f, 10, 201}, {0.1f, 20, 108}, {0.1f, 299, 26},
                                            {0.1f, 300, 30}, {0.1f, 500, 30}, {1.0f, 3, 204}, {1.0f, 4, 255},
                                            {1.0f, 200, 14}, {1.0f, 299, 14}, {1.0f, 300, 30}}) {
-        cloud.DampenPerc = c.dampen;
+        drawer.DampenPerc = c.dampen;
         EXPECT_EQ(drawer.GetFontSize(c.rank, "w", false), c.size) << c.dampen << " rank " << c.rank;
     }
     // The first 50 ranks are capped by the plot side along the word.
-    cloud.DampenPerc = 0.1f;
+    drawer.DampenPerc = 0.1f;
     drawer.PlotWidth = 30.0f;
     EXPECT_EQ(drawer.GetFontSize(49, "w", false), 20.0f);
     EXPECT_EQ(drawer.GetFontSize(50, "w", false), 37.0f) << "rank 50 is not capped";
@@ -112,10 +113,10 @@ TEST_F(WordPlacement, TheGridFindsCollisionsAndWordsByTheirCells)
                 << i << ", " << j;
 
     drawer.AddRect(100, 100, 200, 150, 1);
-    EXPECT_FALSE(drawer.RectHitTest(ImRect(200, 100, 300, 150))) << "a shared edge is no collision";
-    EXPECT_FALSE(drawer.RectHitTest(ImRect(100, 150, 200, 160)));
-    EXPECT_TRUE(drawer.RectHitTest(ImRect(199, 149, 300, 160))) << "one unit inside is";
-    EXPECT_FALSE(drawer.RectHitTest(ImRect(300, 300, 400, 400)));
+    EXPECT_FALSE(drawer.RectHitTest(WordBox(200, 100, 300, 150))) << "a shared edge is no collision";
+    EXPECT_FALSE(drawer.RectHitTest(WordBox(100, 150, 200, 160)));
+    EXPECT_TRUE(drawer.RectHitTest(WordBox(199, 149, 300, 160))) << "one unit inside is";
+    EXPECT_FALSE(drawer.RectHitTest(WordBox(300, 300, 400, 400)));
 
     EXPECT_EQ(drawer.TestWordHit({150, 120}), 1);
     EXPECT_EQ(drawer.TestWordHit({100, 120}), -1) << "an edge is not inside";
@@ -135,12 +136,12 @@ TEST_F(WordPlacement, TheGridFindsCollisionsAndWordsByTheirCells)
     drawer.ResetWordMap();
     EXPECT_TRUE(drawer.RectWords.empty());
     EXPECT_EQ(drawer.GridCells.size(), 6000u);
-    EXPECT_FALSE(drawer.RectHitTest(ImRect(100, 100, 200, 150)));
+    EXPECT_FALSE(drawer.RectHitTest(WordBox(100, 100, 200, 150)));
 
     // A plot without area meets nothing.
     Plot(0.0f, 600.0f);
     drawer.AddRect(0, 0, 10, 10, 0);
-    EXPECT_FALSE(drawer.RectHitTest(ImRect(0, 0, 10, 10)));
+    EXPECT_FALSE(drawer.RectHitTest(WordBox(0, 0, 10, 10)));
     EXPECT_EQ(drawer.TestWordHit({0, 0}), -1);
 }
 
@@ -158,7 +159,8 @@ TEST_F(WordPlacement, PlacedWordsNeverOverlapAndPlaceTheSameEveryTime)
         EXPECT_EQ(shorter.GlyphCount(), 10);
     }
     Pass(drawer, 1280.0f, 800.0f);
-    ASSERT_GT(drawer.PlacedWords.size(), 150u);
+    // Measured in Open Sans as the program draws them, 138 of the 300 find room.
+    ASSERT_GT(drawer.PlacedWords.size(), 120u);
     EXPECT_FALSE(cloud.NeedsLayout);
     EXPECT_EQ(drawer.PlacedX.size(), drawer.PlacedWords.size());
 
@@ -172,7 +174,20 @@ TEST_F(WordPlacement, PlacedWordsNeverOverlapAndPlaceTheSameEveryTime)
         const size_t first = k;
         while (k < drawer.RectWords.size() && drawer.RectWords[k] == static_cast<int32_t>(word))
             ++k;
-        if (drawer.PlacedWords[word].WordIndex < 20)
+        // Each of a word's rectangles, where it lies inside the word's ink
+        // box, hovers that word, not a later one whose cells stand over it.
+        const CDR_WordCloud::WordMap& placed = drawer.PlacedWords[word];
+        const float bx = drawer.PlacedX[word], by = drawer.PlacedY[word];
+        const float bw = placed.Vertical ? placed.InkHeight : placed.InkWidth;
+        const float bh = placed.Vertical ? placed.InkWidth : placed.InkHeight;
+        for (size_t own = first; own < k; ++own) {
+            const float x0 = std::max(drawer.RectX0[own], bx), x1 = std::min(drawer.RectX1[own], bx + bw);
+            const float y0 = std::max(drawer.RectY0[own], by), y1 = std::min(drawer.RectY1[own], by + bh);
+            if (x1 - x0 > 1e-2f && y1 - y0 > 1e-2f)
+                EXPECT_EQ(drawer.TestWordHit({(x0 + x1) / 2, (y0 + y1) / 2}), static_cast<int32_t>(word))
+                    << placed.Word << " rectangle " << own;
+        }
+        if (placed.WordIndex < 20)
             continue;
         ASSERT_EQ(k - first, 1u) << "one box";
         for (size_t q = 0; q < first; ++q) {
@@ -241,6 +256,82 @@ TEST_F(WordPlacement, PassesAreDueOnlyForANewSizeOrLayout)
     EXPECT_NEAR(m.Aspect, m.InkWidth / m.InkHeight, 1e-6f);
     EXPECT_NEAR(m.SizeFactor * m.InkHeight, 100.0f, 1e-3f);
     EXPECT_EQ(m.Advances.size(), 5u);
+}
+
+// The data server places a published cloud with the window's own
+// placement: the same words on the same plot give every word the same
+// place, size and turn in both, glyph rectangles and all.
+TEST_F(WordPlacement, TheServerPlacesTheWordsAsTheWindowDoes)
+{
+    const std::string folder = std::string(TARVO_SOURCE_DIR) + "/resources/Data/WordCloud";
+    drawer.LoadFontData(folder);
+    WordCloudGlyphRects rects;
+    ASSERT_TRUE(rects.Load(folder));
+    struct Case {
+        std::vector<std::string> words;
+        float width, height;
+    };
+    const std::vector<Case> cases = {
+        {{"Helsinki", "Espoo", "Tampere", "Vantaa", "Oulu", "Turku"}, 1000.0f, 512.0f},
+        {Words(120), 1000.0f, 512.0f},
+        {Words(60), 640.0f, 480.0f},
+    };
+    for (const Case& c : cases) {
+        cloud.WordList = c.words;
+        cloud.FreqList.assign(c.words.size(), 1.0);
+        cloud.NeedsLayout = true;
+        Pass(drawer, c.width, c.height);
+        const WordCloudPlacement server =
+            DataServer::PlaceCloudWords(c.words, cloud.Format, c.width, c.height, rects);
+        ASSERT_EQ(server.PlacedWords.size(), drawer.PlacedWords.size()) << c.words.size();
+        ASSERT_GT(server.PlacedWords.size(), c.words.size() / 2);
+        EXPECT_EQ(server.PlacedX, drawer.PlacedX) << c.words.size();
+        EXPECT_EQ(server.PlacedY, drawer.PlacedY) << c.words.size();
+        for (size_t i = 0; i < server.PlacedWords.size(); ++i) {
+            EXPECT_EQ(server.PlacedWords[i].WordIndex, drawer.PlacedWords[i].WordIndex) << i;
+            EXPECT_EQ(server.PlacedWords[i].FontSize, drawer.PlacedWords[i].FontSize) << i;
+            EXPECT_EQ(server.PlacedWords[i].Vertical, drawer.PlacedWords[i].Vertical) << i;
+        }
+        EXPECT_EQ(server.RectX0, drawer.RectX0) << "the same room taken";
+    }
+}
+
+TEST(WordCloudFont, MeasuresFromTheFontFileAlone)
+{
+    // No renderer and no atlas: the default face read from its file.
+    const WordCloudFont& font = WordCloudFont::Default();
+    ASSERT_TRUE(font.Loaded()) << WordCloudFont::kDefaultPath;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_TRUE(font.InkBox('W', 100.0f, x0, y0, x1, y1));
+    float i0 = 0, j0 = 0, i1 = 0, j1 = 0;
+    ASSERT_TRUE(font.InkBox('i', 100.0f, i0, j0, i1, j1));
+    EXPECT_GT(x1 - x0, 2.0f * (i1 - i0)) << "a W is wider than an i";
+    EXPECT_GT(y0, 0.0f) << "ink starts below the top of the line";
+    EXPECT_LT(y1, 100.0f) << "and ends above its bottom";
+    EXPECT_FALSE(font.InkBox(' ', 100.0f, x0, y0, x1, y1)) << "a space has no ink";
+    EXPECT_GT(font.Advance(' ', 100.0f), 0.0f) << "but an advance";
+    struct Case {
+        unsigned code;
+    };
+    for (const Case& c : std::vector<Case>{{'a'}, {'W'}, {'g'}, {'.'}}) {
+        // Sizes are proportional: twice the size, twice every measure.
+        EXPECT_NEAR(font.Advance(c.code, 200.0f), 2.0f * font.Advance(c.code, 100.0f), 1e-3f) << c.code;
+        float a0 = 0, b0 = 0, a1 = 0, b1 = 0, c0 = 0, d0 = 0, c1 = 0, d1 = 0;
+        ASSERT_TRUE(font.InkBox(c.code, 100.0f, a0, b0, a1, b1));
+        ASSERT_TRUE(font.InkBox(c.code, 200.0f, c0, d0, c1, d1));
+        EXPECT_NEAR(c1 - c0, 2.0f * (a1 - a0), 1e-3f) << c.code;
+        EXPECT_NEAR(d1, 2.0f * b1, 1e-3f) << c.code;
+    }
+    // An em of Open Sans is 2048 of its units, its line 2789 (ascent 2189, descent 600).
+    EXPECT_NEAR(font.EmSize(100.0f), 100.0f * 2048.0f / 2789.0f, 0.05f);
+
+    WordCloudFont missing;
+    EXPECT_FALSE(missing.Load("/nonexistent/font.ttf"));
+    EXPECT_FALSE(missing.Loaded());
+    EXPECT_EQ(missing.Advance('a', 100.0f), 0.0f);
+    WordCloudPlacement placement;
+    placement.Font = &missing;
+    EXPECT_TRUE(placement.GetNormalWordMap("Tarvo").Word.empty()) << "without a font no word is measured";
 }
 
 } // namespace

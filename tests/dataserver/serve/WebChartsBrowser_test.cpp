@@ -12,6 +12,8 @@
 #include "data/looks/ChartScales.h"
 #include "data/looks/ChartSeries.h"
 #include "data/looks/VennPlacement.h"
+#include "data/looks/WordCloudPlacement.h"
+#include "dataserver/publish/WebCharts.h"
 #include "dataserver/store/Accounts.h"
 #include "ui/core/UICombo.h"
 
@@ -161,8 +163,11 @@ protected:
     std::string report;
 };
 
-// Every word the program draws for its sample cloud is drawn on the page,
-// each once, inside the cloud and clear of the others.
+// Every word the program places for its sample cloud is drawn on the page,
+// each once, inside the cloud, at the size the program's placement gives it
+// (the page's box scaled alike both ways from the plot it was placed on).
+// The twenty largest words take their room by their glyphs, as in the
+// window, so their boxes may interleave.
 TEST_F(WebChartsBrowser, TheSampleWordCloudDrawsEveryWordOfTheProgram)
 {
     if (Skip())
@@ -173,32 +178,73 @@ TEST_F(WebChartsBrowser, TheSampleWordCloudDrawsEveryWordOfTheProgram)
     ASSERT_TRUE(panes.count("Pane_WordCloud1")) << report;
     const simdjson::dom::element cloud = panes["Pane_WordCloud1"];
     EXPECT_EQ(std::string(cloud["kind"].get_string().value()), "wordcloud") << report;
-    std::multiset<std::string> drawn;
-    struct Box {
-        double x, y, w, h;
-    };
-    std::vector<Box> boxes;
-    for (simdjson::dom::element w : cloud["words"].get_array()) {
-        drawn.insert(std::string(w["word"].get_string().value()));
-        boxes.push_back({w["x"].get_double().value(), w["y"].get_double().value(), w["w"].get_double().value(),
-                         w["h"].get_double().value()});
-    }
-    // Each word inside the cloud and clear of every other.
-    const double width = cloud["canvasBox"]["w"].get_double().value();
-    const double height = cloud["canvasBox"]["h"].get_double().value();
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        const Box& a = boxes[i];
-        EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.w <= width + 0.5 && a.y + a.h <= height + 0.5) << "word " << i;
-        for (size_t j = 0; j < i; ++j) {
-            const Box& b = boxes[j];
-            EXPECT_TRUE(a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y)
-                << "words " << j << " and " << i << " overlap";
-        }
-    }
-    // The sample's words as the program reads its link.
     const std::vector<std::string> words = ChartSeries::ConstantLabels(kSampleWords);
     ASSERT_EQ(words.size(), 15u);
+    WordCloudFormat format;
+    format.WordDensity = 2.0f;
+    WordCloudGlyphRects rects;
+    ASSERT_TRUE(rects.Load(std::string(TARVO_SOURCE_DIR) + "/resources/Data/WordCloud"));
+    const WordCloudPlacement placed = DataServer::PlaceCloudWords(words, format, 1000.0f, 512.0f, rects);
+    const double width = cloud["canvasBox"]["w"].get_double().value();
+    const double height = cloud["canvasBox"]["h"].get_double().value();
+    const double k = std::min(width / 1000.0, height / 512.0);
+    std::multiset<std::string> drawn;
+    size_t i = 0;
+    for (simdjson::dom::element w : cloud["words"].get_array()) {
+        drawn.insert(std::string(w["word"].get_string().value()));
+        const double x = w["x"].get_double().value(), y = w["y"].get_double().value();
+        EXPECT_TRUE(x >= -1 && y >= -1 && x + w["w"].get_double().value() <= width + 1 &&
+                    y + w["h"].get_double().value() <= height + 1)
+            << "word " << i;
+        ASSERT_LT(i, placed.PlacedWords.size()) << report;
+        EXPECT_EQ(w["rank"].get_int64().value(), placed.PlacedWords[i].WordIndex);
+        EXPECT_NEAR(w["size"].get_double().value(), WordCloudFont::Default().EmSize(placed.PlacedWords[i].FontSize) * k,
+                    0.01)
+            << "word " << i;
+        ++i;
+    }
     EXPECT_EQ(drawn, std::multiset<std::string>(words.begin(), words.end())) << report;
+}
+
+// Six words of near-equal values, largest first as a sorted Group Sum gives
+// them, are drawn near-equal, each (read in the order of the values) at the
+// size the window's placement gives it; the page packs and shrinks nothing
+// of its own.
+TEST_F(WebChartsBrowser, NearEqualValuesGiveTheWindowsNearEqualWords)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    ChartBase details("WordCloud", "WordCloud");
+    WordCloudData s;
+    s.Words = "={Helsinki, Espoo, Tampere, Vantaa, Oulu, Turku}";
+    s.Freqs = "={84957, 83810, 82922, 81600, 80990, 80516}";
+    std::vector<Published> charts;
+    charts.push_back(
+        {"Cities", "WordCloud", ChartEntry("WordCloud", details, std::vector<WordCloudData>{s}, WordCloudFormat())});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_near_equal_words.png");
+    ASSERT_TRUE(panes.count("Pane_Cities")) << report;
+    const simdjson::dom::element cloud = panes["Pane_Cities"];
+    std::map<int64_t, double> sizeOfRank;
+    for (simdjson::dom::element w : cloud["words"].get_array())
+        sizeOfRank[w["rank"].get_int64().value()] = w["size"].get_double().value();
+    ASSERT_EQ(sizeOfRank.size(), 6u) << report;
+
+    WordCloudGlyphRects rects;
+    ASSERT_TRUE(rects.Load(std::string(TARVO_SOURCE_DIR) + "/resources/Data/WordCloud"));
+    const WordCloudPlacement window = DataServer::PlaceCloudWords(
+        {"Helsinki", "Espoo", "Tampere", "Vantaa", "Oulu", "Turku"}, WordCloudFormat(), 1000.0f, 512.0f, rects);
+    const double k = std::min(cloud["canvasBox"]["w"].get_double().value() / 1000.0,
+                              cloud["canvasBox"]["h"].get_double().value() / 512.0);
+    std::map<int64_t, double> windowSize;
+    for (const WordCloudPlacement::WordMap& w : window.PlacedWords)
+        windowSize[w.WordIndex] = WordCloudFont::Default().EmSize(w.FontSize) * k;
+    double low = 1e9, high = 0;
+    for (int64_t r = 0; r < 6; ++r) {
+        EXPECT_NEAR(sizeOfRank[r], windowSize[r], 0.01) << "the word of the " << r + 1 << ". value";
+        low = std::min(low, sizeOfRank[r]);
+        high = std::max(high, sizeOfRank[r]);
+    }
+    EXPECT_LT(high / low, 1.5) << "near-equal values, near-equal words";
 }
 
 // The page's value axes run over the program's range in its steps, so

@@ -271,12 +271,9 @@ TEST_F(WebCharts, ColoursAreTheProgramsStepsOfTheChartsScale)
     EXPECT_EQ(TextOf(root["series"].at(1)["color"]), Step(1, 2)) << "else its step among the series";
     VennData sets;
     sets.Values = {"={1,0}", "={0,1}", ""};
-    VennFormat shifted;
-    shifted.LabelShift = 0.5f;
-    model = Model(ChartEntry("Venn", Details("Venn"), std::vector<VennData>{sets}, shifted));
+    model = Model(ChartEntry("Venn", Details("Venn"), std::vector<VennData>{sets}, VennFormat()));
     ASSERT_EQ(parser.parse(model).get(root), simdjson::SUCCESS) << model;
     EXPECT_EQ(TextsOf(root["series"].at(0)["colors"]), (std::vector<std::string>{Step(0, 2), Step(1, 2)}));
-    EXPECT_DOUBLE_EQ(root["labelShift"].get_double().value(), 0.5) << "how far above its circle a set's name stands";
 }
 
 TEST_F(WebCharts, ValuesKeepTheSheetsNumberFormatAndTheNameItsCell)
@@ -1245,10 +1242,11 @@ TEST_F(WebCharts, APieSendsItsLeaders)
     ExpectNumbers(NumbersOf(leaders["shift"]), {6.0, -3.0});
 }
 
-// Each word is sized by its place in the list as the program sizes it (the
-// first largest, whatever the frequencies say), and the page gets the
-// cloud's density and its chart fill to draw them on.
-TEST_F(WebCharts, WordsTakeTheSizesOfTheirRanksAndTheCloudItsFill)
+// The cloud's words come placed as the program places them (the first
+// largest, whatever the frequencies say): each word's baseline start, em and
+// turn from the shared placement on the plot the model names, with the
+// chart fill to draw them on.
+TEST_F(WebCharts, WordsComePlacedAsTheProgramPlacesThemAndTheCloudItsFill)
 {
     WordCloudData words;
     words.Words = "={small, large, middle}";
@@ -1269,14 +1267,30 @@ TEST_F(WebCharts, WordsTakeTheSizesOfTheirRanksAndTheCloudItsFill)
         simdjson::dom::parser parser;
         Element root =
             Parsed(parser, Model(ChartEntry("WordCloud", details, std::vector<WordCloudData>{words}, format)));
-        const std::vector<double> sizes = NumbersOf(root["sizes"]);
-        ASSERT_EQ(sizes.size(), 3u);
-        for (size_t i = 0; i < sizes.size(); ++i)
-            EXPECT_FLOAT_EQ(float(sizes[i]), WordRankSize(int(i), 0.1f)) << "rank " << i;
-        EXPECT_GT(sizes[0], sizes[1]);
-        EXPECT_GT(sizes[1], sizes[2]);
-        EXPECT_NEAR(sizes[0], 414.0, 0.5) << "the largest word of the program";
-        EXPECT_DOUBLE_EQ(root["density"].get_double().value(), 2.0);
+        const std::vector<double> plot = NumbersOf(root["plot"]);
+        ASSERT_EQ(plot.size(), 2u);
+        const WordCloudPlacement want = DataServer::PlaceCloudWords({"small", "large", "middle"}, format, float(plot[0]),
+                                                                    float(plot[1]), WordCloudGlyphRects());
+        const WordCloudFont& font = WordCloudFont::Default();
+        std::vector<Element> placed;
+        for (Element e : root["placed"].get_array())
+            placed.push_back(e);
+        ASSERT_EQ(placed.size(), 3u) << "three words find room";
+        ASSERT_EQ(want.PlacedWords.size(), 3u);
+        for (size_t i = 0; i < placed.size(); ++i) {
+            const WordCloudPlacement::WordMap& w = want.PlacedWords[i];
+            EXPECT_EQ(placed[i]["rank"].get_int64().value(), w.WordIndex);
+            EXPECT_EQ(placed[i]["up"].get_bool().value(), w.Vertical);
+            EXPECT_NEAR(placed[i]["em"].get_double().value(), font.EmSize(w.FontSize), 1e-3) << i;
+            if (!w.Vertical) {
+                EXPECT_NEAR(placed[i]["x"].get_double().value(), want.PlacedX[i] + w.OffsetX, 1e-3) << i;
+                EXPECT_NEAR(placed[i]["y"].get_double().value(), want.PlacedY[i] + w.OffsetY + font.Ascent(w.FontSize),
+                            1e-3) << i;
+            }
+        }
+        EXPECT_GT(placed[0]["em"].get_double().value(), placed[2]["em"].get_double().value())
+            << "the first word is the largest";
+        EXPECT_EQ(TextOf(root["font"]), "Open Sans");
         EXPECT_EQ(TextOf(root["chartFill"]), c.colour) << c.fill << " " << c.alpha;
     }
 }

@@ -319,7 +319,11 @@ TEST_F(WebRoutes, WithoutItsPageFilesADashboardIsAnsweredWithAnErrorAndTheLogSay
 {
     const std::filesystem::path web = tarvo::test::ScratchDir("web") / "web";
     std::filesystem::create_directories(web);
+<<<<<<< ours
     for (const char* name : {"dashboard.js", "dashboard.css", "favicon.png", "looks.mjs"})
+=======
+    for (const char* name : {"dashboard.js", "dashboard.css", "looks.mjs", "favicon.png"})
+>>>>>>> theirs
         std::filesystem::copy_file(std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web" / name, web / name);
     EXPECT_EQ(DataServer::MissingWebFiles({web, "/usr/share/javascript"}), "");
     StopListener();
@@ -403,7 +407,7 @@ TEST_F(WebRoutes, AViewerOfTheGroupSeesTheDashboardAndNoOneElseDoes)
     ASSERT_EQ(answer.status, 200) << answer.body;
     for (const char* part : {"\"show\":\"table\"", "\"show\":\"card\"",
                              "\"show\":\"placeholder\",\"reason\":\"The published dashboard holds no records of the chart Chart1\"",
-                             "\"widthExp\":\"60%\"",
+                             "\"box\":[",
                              "\"background\":\"#336699\"", "\"displayNames\":[\"\",\"Amount (EUR)\"]"})
         EXPECT_NE(answer.body.find(part), std::string::npos) << part << " in " << answer.body;
 
@@ -430,7 +434,7 @@ TEST_F(WebRoutes, AViewerOfTheGroupSeesTheDashboardAndNoOneElseDoes)
     answer = Http(Port(), "GET", "/web/api/dash/main/Older", cookie);
     ASSERT_EQ(answer.status, 200) << answer.body;
     for (const char* part : {"\"show\":\"unavailable\"", "\"show\":\"picture\",\"reason\":\"\",\"asset\":\"logo.png\"",
-                             "\"type\":\"Radar\",\"sheet\":\"\",\"parent\":0"})
+                             "\"type\":\"Radar\",\"sheet\":\"\","})
         EXPECT_NE(answer.body.find(part), std::string::npos) << part << " in " << answer.body;
     EXPECT_EQ(Http(Port(), "GET", "/web/api/rows/main/Older/1", cookie).status, 409);
     answer = Http(Port(), "GET", "/web/api/asset/main/Older/logo.png", cookie);
