@@ -319,11 +319,7 @@ TEST_F(WebRoutes, WithoutItsPageFilesADashboardIsAnsweredWithAnErrorAndTheLogSay
 {
     const std::filesystem::path web = tarvo::test::ScratchDir("web") / "web";
     std::filesystem::create_directories(web);
-<<<<<<< ours
     for (const char* name : {"dashboard.js", "dashboard.css", "favicon.png", "looks.mjs"})
-=======
-    for (const char* name : {"dashboard.js", "dashboard.css", "looks.mjs", "favicon.png"})
->>>>>>> theirs
         std::filesystem::copy_file(std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web" / name, web / name);
     EXPECT_EQ(DataServer::MissingWebFiles({web, "/usr/share/javascript"}), "");
     StopListener();
