@@ -839,6 +839,7 @@ import { blend, checkFace, checkMarks, checkSummary, checkValue, fitBox, hex, is
       g.save();
       g.font = px + "px " + family;
       g.fillStyle = s.colors[p.rank] || blend(theme, 0.5);
+      const color = g.fillStyle;
       g.textBaseline = "alphabetic";
       g.textAlign = "left";
       const ink = g.measureText(word);
@@ -852,7 +853,7 @@ import { blend, checkFace, checkMarks, checkSummary, checkValue, fitBox, hex, is
       const box0 = p.up
         ? { x: x - ink.actualBoundingBoxAscent, y: y - ink.actualBoundingBoxRight, w: inkH, h: inkW }
         : { x: x - ink.actualBoundingBoxLeft, y: y - ink.actualBoundingBoxAscent, w: inkW, h: inkH };
-      drawn.push({ word: word, rank: p.rank, size: px, color: g.fillStyle, x: box0.x, y: box0.y, w: box0.w, h: box0.h,
+      drawn.push({ word: word, rank: p.rank, size: px, color: color, x: box0.x, y: box0.y, w: box0.w, h: box0.h,
         upright: !!p.up });
     });
     canvas.dataset.words = JSON.stringify(drawn);
