@@ -1,13 +1,12 @@
 // The processors this process may use, from its affinity mask and its control
 // group's processor limit.
 #include "core/system/UsableCpus.h"
+#include "core/system/ControlGroups.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -43,61 +42,18 @@ unsigned QuotaOverPeriod(uint64_t quota, uint64_t period)
     return static_cast<unsigned>(std::min<uint64_t>(cpus, 1u << 20));
 }
 
-std::string FileText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return in ? text.str() : std::string();
-}
-
 // The strictest limit of the cgroup the process is in and of the cgroups
 // above it, as each of them bounds it: v2 first, then v1's cpu controller.
 unsigned ControlGroupLimit()
 {
-    std::ifstream groups("/proc/self/cgroup");
-    std::string line;
     unsigned limit = 0;
-    const auto tighten = [&limit](unsigned found) {
+    VisitControlGroups("cpu", [&limit](const std::string& folder, bool v2) {
+        const unsigned found = v2 ? CpuLimitOfCpuMax(ControlGroupText(folder + "/cpu.max"))
+                                  : CpuLimitOfCfs(ControlGroupText(folder + "/cpu.cfs_quota_us"),
+                                                  ControlGroupText(folder + "/cpu.cfs_period_us"));
         if (found > 0 && (limit == 0 || found < limit))
             limit = found;
-    };
-    while (std::getline(groups, line)) {
-        // hierarchy-id:controllers:path
-        const size_t first = line.find(':');
-        const size_t second = first == std::string::npos ? first : line.find(':', first + 1);
-        if (second == std::string::npos)
-            continue;
-        const std::string controllers = line.substr(first + 1, second - first - 1);
-        std::string path = line.substr(second + 1);
-        std::string root;
-        bool v2 = false;
-        if (line.compare(0, first, "0") == 0 && controllers.empty()) {
-            root = "/sys/fs/cgroup";
-            v2 = true;
-        } else {
-            std::stringstream names(controllers);
-            std::string name;
-            while (std::getline(names, name, ','))
-                if (name == "cpu")
-                    root = "/sys/fs/cgroup/" + controllers;
-            if (root.empty())
-                continue;
-        }
-        // Walks up to the root of the hierarchy; inside a container the path
-        // may name a group that is not mounted there, which reads as no limit.
-        while (true) {
-            const std::string folder = root + (path == "/" ? "" : path);
-            if (v2)
-                tighten(CpuLimitOfCpuMax(FileText(folder + "/cpu.max")));
-            else
-                tighten(CpuLimitOfCfs(FileText(folder + "/cpu.cfs_quota_us"), FileText(folder + "/cpu.cfs_period_us")));
-            if (path.empty() || path == "/")
-                break;
-            const size_t slash = path.rfind('/');
-            path = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-        }
-    }
+    });
     return limit;
 }
 
@@ -119,7 +75,7 @@ unsigned AffinityCpus()
         if (errno != EINVAL)
             break;
     }
-    const std::string status = FileText("/proc/self/status");
+    const std::string status = ControlGroupText("/proc/self/status");
     const size_t at = status.find("Cpus_allowed_list:");
     if (at != std::string::npos) {
         const size_t start = at + std::string_view("Cpus_allowed_list:").size();

@@ -1,10 +1,12 @@
 // The delimited text reader: format detection, the load plan, the preview and
 // the full load of the row-start table.
 #include "import/csv/IO_Csv.h"
+
 #include "core/basics/Report.h"
 #include "core/basics/PrintfText.h"
 
 #include "core/system/FileEngine.h"
+#include "core/system/FreeMemory.h"
 #include "core/system/LogManager.h"
 #include "core/basics/StringLib.h"
 #include "import/csv/CsvScan.h"
@@ -467,6 +469,16 @@ void IO_Csv::RunThreads()
     // mapped by the sections that fill them, in parallel: on one thread the
     // mapping alone would keep the others idle for longer than the scan.
     const uint64_t total = places[n];
+    m_message.clear();
+    if (total > m_lineStarts.capacity()) {
+        const std::string refusal = MemoryRefusal(
+            "index the " + std::to_string(total) + " rows of the file", (total - m_lineStarts.capacity()) * sizeof(uint64_t));
+        if (!refusal.empty()) {
+            // The preview's rows stay as they were: the import can be left, the rest untouched.
+            m_message = refusal;
+            return;
+        }
+    }
     m_lineStarts.reserve(total);
     Blocks::RunSections(m_nbThreads, [&](int i) {
         const auto k = static_cast<size_t>(i);

@@ -46,7 +46,9 @@ public:
     // The caller's text, which must outlive the reader's use of it.
     bool Load1_Preview(const char* data, unsigned long size);
     // Indexes the rest after a preview that left m_fullyLoaded false; runs on
-    // a worker and uses the pool for its sections.
+    // a worker and uses the pool for its sections. An index that would not
+    // fit in the free memory is not made: m_fullyLoaded stays false and
+    // Message() says why.
     void Load2_Full();
     void Clear();
     void UseDelimiter(char delimiter);

@@ -335,6 +335,8 @@ void ImportSheet::OpenCsv()
         std::string failure;
         try {
             m_csv.Load2_Full();
+            if (!m_csv.m_fullyLoaded)
+                failure = m_csv.Message();
         } catch (const std::exception& e) {
             failure = e.what();
         } catch (...) {
@@ -358,7 +360,7 @@ void ImportSheet::CsvLoadFailed(const std::string& reason)
     m_loadState = 3;
     m_failure = reason;
     SetPoller("IS_OpenCsv", false);
-    Blocks::ImportStatus("Load Failed", kImportFailure, 0);
+    Blocks::ImportStatus(reason.empty() ? std::string("Load Failed") : "Load Failed: " + reason, kImportFailure, 0);
     if (!reason.empty())
         Report::Error(PrintfText("Guided import: load failed: %s", reason.c_str()));
 }

@@ -1,0 +1,103 @@
+// The free memory: MemAvailable and the control groups' memory limits.
+#include "core/system/FreeMemory.h"
+
+#include "core/basics/Report.h"
+#include "core/system/ControlGroups.h"
+
+#include <algorithm>
+#include <charconv>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+std::string_view Trimmed(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+bool Bytes(std::string_view text, uint64_t& value)
+{
+    text = Trimmed(text);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+std::mutex g_readingLock;
+std::function<uint64_t()> g_reading;
+
+uint64_t SystemFreeMemory()
+{
+    uint64_t free = MemAvailableOfMeminfo(ControlGroupText("/proc/meminfo"));
+    VisitControlGroups("memory", [&free](const std::string& folder, bool v2) {
+        const uint64_t room =
+            v2 ? RoomUnderMemoryLimit(ControlGroupText(folder + "/memory.max"),
+                                      ControlGroupText(folder + "/memory.current"))
+               : RoomUnderMemoryLimit(ControlGroupText(folder + "/memory.limit_in_bytes"),
+                                      ControlGroupText(folder + "/memory.usage_in_bytes"));
+        free = std::min(free, room);
+    });
+    return free;
+}
+
+} // namespace
+
+uint64_t MemAvailableOfMeminfo(std::string_view meminfo)
+{
+    constexpr std::string_view key = "MemAvailable:";
+    size_t at = 0;
+    while (at < meminfo.size()) {
+        const size_t end = std::min(meminfo.find('\n', at), meminfo.size());
+        std::string_view line = meminfo.substr(at, end - at);
+        at = end + 1;
+        if (line.substr(0, key.size()) != key)
+            continue;
+        line = Trimmed(line.substr(key.size()));
+        uint64_t kib = 0;
+        const size_t space = line.find(' ');
+        const std::string_view unit = space == std::string_view::npos ? std::string_view() : Trimmed(line.substr(space));
+        if (!Bytes(line.substr(0, space), kib) || (unit != "kB" && !unit.empty()))
+            return UINT64_MAX;
+        return kib > UINT64_MAX / 1024 ? UINT64_MAX : kib * 1024;
+    }
+    return UINT64_MAX;
+}
+
+uint64_t RoomUnderMemoryLimit(std::string_view limit, std::string_view current)
+{
+    uint64_t most = 0, used = 0;
+    if (!Bytes(limit, most) || !Bytes(current, used))
+        return UINT64_MAX;
+    return most > used ? most - used : 0;
+}
+
+uint64_t FreeMemory()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_readingLock);
+        if (g_reading)
+            return g_reading();
+    }
+    return SystemFreeMemory();
+}
+
+void SetFreeMemoryReading(std::function<uint64_t()> reading)
+{
+    std::lock_guard<std::mutex> lock(g_readingLock);
+    g_reading = std::move(reading);
+}
+
+std::string MemoryRefusal(std::string_view what, uint64_t needed)
+{
+    const uint64_t free = FreeMemory();
+    if (needed <= free)
+        return {};
+    constexpr uint64_t mb = 1024 * 1024;
+    std::string text = "Not enough memory to " + std::string(what) + ": needs " + std::to_string((needed + mb - 1) / mb) +
+                       " MB, " + std::to_string(free / mb) + " MB free";
+    Report::Error(text);
+    return text;
+}
