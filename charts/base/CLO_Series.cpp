@@ -23,6 +23,7 @@
 #include "formula/parse/ReferenceAdjust.h"
 #include "sheets/tiles/CellParser.h"
 #include "sheets/tiles/DataSConfig.h"
+#include "sheets/tiles/EngineHost.h"
 #include "data/values/FormatCells.h"
 #include "sheets/tiles/FormatDecoder.h"
 #include "sheets/project/SheetManager.h"
@@ -380,6 +381,8 @@ void CLO_Base::TakeLinkRead(ChartSeries::LinkRead& read)
         AddSourceCoord(Blocks::Coordinate(r.sheet, r.col0, r.col1, r.row0, r.row1));
     if (read.error)
         LinkError = true;
+    if (!read.refusal.empty())
+        Blocks::Engine().ShowStatus(read.refusal, 0xFF0000);
     LinkValues = std::move(read.values);
     LinkLabels = std::move(read.labels);
 }

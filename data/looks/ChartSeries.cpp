@@ -3,6 +3,7 @@
 
 #include "core/basics/StringLib.h"
 #include "core/basics/VectorTools.h"
+#include "core/system/FreeMemory.h"
 #include "data/values/ColumnTypes.h"
 
 #include <algorithm>
@@ -306,6 +307,18 @@ LinkRead Read(const std::string& link, SeriesSheets& sheets, int cap, bool numbe
             if (!table)
                 return read;
             const bool dates = table->IsDateColumn(column);
+            // The copy grows with the rows: one that would not fit is refused
+            // before it is made, the chart left without points.
+            const auto rows = uint64_t(std::max<int64_t>(table->Rows(), 0));
+            const uint64_t texts = !numbers && !dates && cap >= 0 ? std::min<uint64_t>(rows, uint64_t(cap)) : rows;
+            const uint64_t bytes = numbers || dates ? rows * sizeof(double) : 0;
+            const uint64_t labels = !numbers || withLabels ? texts * sizeof(std::string) : 0;
+            read.refusal = MemoryRefusal("read the " + std::to_string(rows) + " rows of " + reference.sheet + " for the chart",
+                                         bytes + labels);
+            if (!read.refusal.empty()) {
+                read.error = true;
+                return read;
+            }
             if (numbers || dates) {
                 // Numbers read the column whole: the value cap does not apply.
                 std::vector<double> values;

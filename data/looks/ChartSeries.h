@@ -74,6 +74,7 @@ struct LinkRead {
     std::vector<std::string> labels;
     double low = 0.0, high = 0.0; // of the values that are numbers; low > high when none is
     bool error = false;           // a reference reached past its sheet or a column did not read
+    std::string refusal;          // a column too large for the free memory: why it was not read
     std::vector<LinkReference> references;
 };
 

@@ -2,6 +2,7 @@
 #include "dataframe/ops/CEvalGPUResources.h"
 #include "core/basics/Report.h"
 #include "core/basics/PrintfText.h"
+#include "core/system/FreeMemory.h"
 
 #include "dataframe/columns/ColumnCells.h"
 #include "dataframe/columns/ParallelWork.h"
@@ -77,8 +78,17 @@ bool GPU_EvalResources::LoadColumn(const ColumnCells::Column& cells, const Colum
         return false;
     }
     const uint64_t n = rows.Count;
+    // Each copy is made twice, gathered here and then in the device's
+    // buffers, which on an integrated GPU (or a software one) are the
+    // machine's memory too; one that would not fit leaves the work to the CPU.
+    const auto refused = [&](uint64_t bytes) {
+        m_Refused = !MemoryRefusal("copy the " + std::to_string(n) + " rows of the column to the GPU", 2 * bytes).empty();
+        return m_Refused;
+    };
     if (m_Type != AppCore::TEXT) {
         const uint64_t width = AppCore::DataTypeSize(m_Type);
+        if (refused(n * width))
+            return false;
         std::vector<unsigned char> values(n * width);
         ColumnWork::ParallelRanges(n, 1 << 16, [&](uint64_t b, uint64_t e) {
             for (uint64_t i = b; i < e; ++i)
@@ -88,6 +98,8 @@ bool GPU_EvalResources::LoadColumn(const ColumnCells::Column& cells, const Colum
         return true;
     }
 
+    if (refused(n * (sizeof(uint64_t) + sizeof(uint16_t))))
+        return false;
     std::vector<uint64_t> offsets(n);
     std::vector<uint16_t> lengths(n);
     uint64_t first = UINT64_MAX, last = 0;
@@ -113,6 +125,8 @@ bool GPU_EvalResources::LoadColumn(const ColumnCells::Column& cells, const Colum
         first = last = 0;
     // The kernels read the heap by 32-bit words: the copy is padded to whole words.
     const uint64_t heapBytes = std::max<uint64_t>(4, (last - first + 3) / 4 * 4);
+    if (refused(heapBytes))
+        return false;
     std::vector<unsigned char> heap(heapBytes, 0);
     if (last > first)
         std::memcpy(heap.data(), cells.Heap + first, last - first);
@@ -151,12 +165,13 @@ GpuStep RunOnLoadedColumn(const char* operation, const char* step, const ColumnC
                           uint64_t rowsPerBuffer, std::string& error,
                           const std::function<void(AppCore::ComputeManager&, GPU_EvalResources&)>& work)
 {
-    bool loaded = true;
+    bool loaded = true, refused = false;
     const bool done = RunGpuStep(operation, step, [&](AppCore::ComputeManager& compute) {
         GPU_EvalResources column(compute.Device(), rowsPerBuffer);
         loaded = column.LoadColumn(cells, rows, error);
+        refused = column.m_Refused;
         if (loaded)
             work(compute, column);
     });
-    return !done ? GpuStep::NotRun : (loaded ? GpuStep::Done : GpuStep::NotLoaded);
+    return !done || refused ? GpuStep::NotRun : (loaded ? GpuStep::Done : GpuStep::NotLoaded);
 }

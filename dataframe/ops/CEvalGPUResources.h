@@ -30,7 +30,9 @@ public:
     GPU_EvalResources& operator=(const GPU_EvalResources&) = delete;
 
     // Loads the cells of view positions 0 .. rows.Count - 1. False, with the
-    // reason, for a column the kernels do not take or a text outside the heap.
+    // reason, for a column the kernels do not take or a text outside the heap,
+    // and for a copy larger than the free memory (m_Refused, the reason in
+    // the log).
     bool LoadColumn(const ColumnCells::Column& cells, const ColumnCells::VisibleRows& rows, std::string& error);
     // A group of count entries of width bytes, split like the column's groups.
     std::vector<AppCore::ch_Buffer> MakeRowGroup(const void* entries, uint64_t count, uint32_t width) const;
@@ -50,6 +52,7 @@ public:
     uint64_t m_TextBase = 0;
     // Longest text loaded: the bytes a text sort compares.
     uint32_t m_KeyLength = 0;
+    bool m_Refused = false;
 };
 
 // Runs one GPU step of an operation under the compute lock. False when there
@@ -60,7 +63,8 @@ bool RunGpuStep(const char* operation, const char* step, const std::function<voi
 
 // RunGpuStep with the cells of the visible rows loaded into a GPU copy made
 // with rowsPerBuffer. NotLoaded, with the reason in error, when the column
-// cannot be loaded (the CPU could not read it either).
+// cannot be loaded (the CPU could not read it either); NotRun, as without a
+// GPU, when its copy would not fit in the free memory.
 enum class GpuStep { Done, NotLoaded, NotRun };
 GpuStep RunOnLoadedColumn(const char* operation, const char* step, const ColumnCells::Column& cells, const ColumnCells::VisibleRows& rows,
                           uint64_t rowsPerBuffer, std::string& error,

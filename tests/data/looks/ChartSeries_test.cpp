@@ -4,6 +4,7 @@
 #include "data/looks/ChartSeries.h"
 
 #include "data/values/ColumnTypes.h"
+#include "support/FreeMemoryScope.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,46 @@ TEST(ChartSeriesRead, RangeOfTheNumbersRead)
     EXPECT_TRUE(read.labels.empty()) << "labels only when asked";
     read = ChartSeries::ReadNumbers("=Empty!A:A", sheets, -1, false);
     EXPECT_GT(read.low, read.high) << "no number read gives an empty range";
+}
+
+// A data sheet column whose copy for a chart would not fit in the free
+// memory is not read, and the read says why; worksheet cells and constants
+// stay as they read.
+TEST(ChartSeriesRead, AColumnBeyondTheFreeMemoryIsRefused)
+{
+    TestSheets sheets = Sheets();
+    sheets.tables["Big"].columns = {std::vector<std::string>(1000, "7")};
+    struct Case {
+        const char* name;
+        const char* link;
+        bool numbers;
+        bool withLabels;
+        uint64_t free;
+        const char* refusal;
+    };
+    const uint64_t number = sizeof(double), text = sizeof(std::string);
+    const Case cases[] = {
+        {"numbers that fit", "=Big!A:A", true, false, 1000 * number, ""},
+        {"numbers a byte short", "=Big!A:A", true, false, 1000 * number - 1,
+         "Not enough memory to read the 1000 rows of Big for the chart: needs 1 MB, 0 MB free"},
+        {"labels count too", "=Big!A:A", true, true, 1000 * number, "Not enough memory to read the 1000 rows of Big for the chart: needs 1 MB, 0 MB free"},
+        {"texts", "=Big!A:A", false, false, 1000 * text - 1, "Not enough memory to read the 1000 rows of Big for the chart: needs 1 MB, 0 MB free"},
+        {"worksheet cells are not checked", "=Notes!A1:B3", true, true, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tarvo::test::FreeMemoryScope small(c.free);
+        const ChartSeries::LinkRead read = c.numbers ? ChartSeries::ReadNumbers(c.link, sheets, -1, c.withLabels)
+                                                     : ChartSeries::ReadTexts(c.link, sheets, -1);
+        EXPECT_EQ(read.refusal, c.refusal);
+        EXPECT_EQ(read.error, !read.refusal.empty());
+        if (!read.refusal.empty()) {
+            EXPECT_TRUE(read.values.empty());
+            EXPECT_TRUE(read.labels.empty());
+        } else {
+            EXPECT_FALSE(c.numbers ? read.values.empty() : read.labels.empty());
+        }
+    }
 }
 
 TEST(ChartSeriesRead, TextsLabelsAndNames)

@@ -7,6 +7,8 @@
 #include "dataframe/ops/CEvalGPU.h"
 #include "dataframe/ops/CEvalGPUResources.h"
 #include "gpu/compute/c_COM_Remap.h"
+#include "support/FreeMemoryScope.h"
+#include "support/ReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +167,24 @@ TEST_F(CEvalGPUSort, WithoutAComputeManagerTheCpuSorts)
 {
     AppCore::SetCOMPUTE(nullptr);
     ExpectSameFiles(RandomTable(200, 5), 2);
+}
+
+// A column whose GPU copy would not fit in the free memory is not copied:
+// the log says so and the CPU sorts it, to the same files.
+TEST_F(CEvalGPUSort, AColumnBeyondTheFreeMemoryIsSortedByTheCpu)
+{
+    const FradTestTable table = RandomTable(200, 1);
+    for (int column = 0; column < static_cast<int>(table.Columns.size()); ++column) {
+        SCOPED_TRACE(column);
+        tarvo::test::ReportCapture log(Report::Level::Error);
+        {
+            tarvo::test::FreeMemoryScope small(100);
+            ExpectSameFiles(table, column);
+        }
+        EXPECT_NE(log.Texts(Report::Level::Error).find("Not enough memory to copy the 200 rows of the column to the GPU: needs 1 MB, 0 MB free"),
+                  std::string::npos)
+            << log.Texts(Report::Level::Error);
+    }
 }
 
 } // namespace
