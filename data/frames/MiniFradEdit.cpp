@@ -3,6 +3,8 @@
 // stacked tables and from rows of texts.
 #include "data/frames/MiniFrad.h"
 
+#include "core/system/FreeMemory.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -17,6 +19,15 @@ template <class T> bool IndexesBelow(const T* list, int64_t count, int64_t limit
         if (static_cast<int64_t>(list[i]) < 0 || static_cast<int64_t>(list[i]) >= limit)
             return false;
     return true;
+}
+
+// A new table held in memory whose cells would not fit in the free memory is
+// not made: the log says why, and the caller gets no table, as for any copy
+// that could not be made.
+bool RefusedInMemory(const MiniFrad& out, int64_t rows, uint64_t bytes)
+{
+    return out.StorageMode == StorageMemory &&
+           !MemoryRefusal("copy " + std::to_string(rows) + " rows into the table " + out.Name, bytes).empty();
 }
 } // namespace
 
@@ -292,6 +303,8 @@ MiniFrad MiniFrad::GenerateFromRows(const T* rows, int64_t count, const std::str
     out.ColFormat = ColFormat;
     out.RowStride = RowStride;
     out.SyncMetadata();
+    if (RefusedInMemory(out, count, static_cast<uint64_t>(count * RowStride)))
+        return MiniFrad();
     // A resize may report failure yet leave a large enough area (a file never
     // shrinks below one byte): what counts is the room the copy needs.
     out.ResizeCTile(static_cast<uint64_t>(count * RowStride));
@@ -313,6 +326,8 @@ MiniFrad MiniFrad::GenerateFromRows(const T* rows, int64_t count, const std::str
             heapBytes += MiniFradCell::Load<uint16_t>(dest + count * 8 + 2 * i);
         }
     }
+    if (RefusedInMemory(out, count, heapBytes))
+        return MiniFrad();
     out.ResizeCMint(heapBytes);
     if (out.cMintSize < heapBytes)
         return MiniFrad();
@@ -355,6 +370,8 @@ MiniFrad MiniFrad::GenerateFromCols(const T* cols, int64_t count, const std::str
             const auto [start, end] = GetCMintRange(cols[i]);
             heapBytes += end - start;
         }
+    if (RefusedInMemory(out, NbRows, static_cast<uint64_t>(NbRows * out.RowStride) + heapBytes))
+        return MiniFrad();
     out.ResizeCTile(static_cast<uint64_t>(NbRows * out.RowStride));
     out.ResizeCMint(heapBytes);
     if (out.cTileSize < static_cast<uint64_t>(NbRows * out.RowStride) || out.cMintSize < heapBytes)

@@ -2,6 +2,8 @@
 // lists and texts, and the debug text views.
 #include "MiniFradFixtures.h"
 
+#include "support/FreeMemoryScope.h"
+#include "support/ReportCapture.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +178,53 @@ TEST(MiniFradEdit, TablesFromRowListsAndMasks)
     EXPECT_TRUE(LayoutHolds(c));
     EXPECT_EQ(c.ColNames, (std::vector<std::string>{"note", "id", "name"}));
     EXPECT_EQ(Texts(c), (Rows{{"n1", "1", "alpha"}, {"note two", "2", ""}, {"NULL", "3", "gamma"}}));
+}
+
+// A table made in memory from chosen rows or columns is checked against the
+// free memory, its cells and then its texts: one that would not fit is not
+// made and the log says so; the source is as it was, and a table made in
+// files is not held to it.
+TEST(MiniFradEdit, TablesBeyondTheFreeMemoryAreNotMade)
+{
+    const MiniFrad t = MixedTable();
+    // Few cells, long texts: room for the cells need not be room for the texts.
+    const std::string line(200, 'x');
+    const MiniFrad notes = MiniFrad::GenMiniFrad("n", {TypeText}, {{line}, {line}, {line}}, {"note"});
+    const Rows before = Texts(t);
+    const long rows[] = {2, 0, 2};
+    const int cols[] = {3, 0, 1};
+    const uint64_t cells = 3 * uint64_t(t.RowStride);
+    struct Case {
+        const char* name;
+        const MiniFrad& source;
+        bool byRows;
+        uint64_t free;
+        bool made;
+    };
+    const Case cases[] = {
+        {"rows: all of it free", t, true, 1 << 20, true},
+        {"rows: no room for the cells", t, true, cells - 1, false},
+        {"rows: room for the cells", t, true, cells, true},
+        {"rows: room for the cells, not their texts", notes, true, 3 * uint64_t(notes.RowStride), false},
+        {"columns: no room", t, false, 16, false},
+        {"columns: all of it free", t, false, 1 << 20, true},
+    };
+    const int one[] = {0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tarvo::test::ReportCapture log(Report::Level::Error);
+        tarvo::test::FreeMemoryScope small(c.free);
+        const MiniFrad made = c.byRows ? c.source.GenerateFromRows(rows, 3, "p", "")
+                                       : c.source.GenerateFromCols(&c.source == &notes ? one : cols, 3, "c", "");
+        EXPECT_EQ(made.Initialised, c.made);
+        EXPECT_EQ(log.Texts(Report::Level::Error).find("Not enough memory to copy 3 rows into the table ") == 0, !c.made)
+            << log.Texts(Report::Level::Error);
+        EXPECT_EQ(Texts(t), before);
+    }
+    const std::filesystem::path folder = tarvo::test::ScratchDir("picked");
+    tarvo::test::FreeMemoryScope none(0);
+    EXPECT_EQ(Texts(t.GenerateFromRows(rows, 3, "p", folder.string())),
+              (Rows{{"3", "gamma", "-3", "NULL"}, {"1", "alpha", "0.5", "n1"}, {"3", "gamma", "-3", "NULL"}}));
 }
 
 TEST(MiniFradEdit, GenMiniFradFromTexts)
