@@ -15,6 +15,12 @@
 // would otherwise put 64 million vertices into the frame's draw lists (a
 // circle of 32 sides, smoothed), gigabytes with the renderer's copies; this
 // way a pane holds at most one marker a cell, however many rows it shows.
+// The sides of a round marker: as many as its radius needs for its outline
+// to stay within the draw list's tessellation error (0 leaves the count to
+// the draw list). A marker of a few pixels takes 8 or so, where 32 sides gave
+// a dense pane four times the vertices for the same pixels.
+constexpr int kMarkerCircleSides = 0;
+
 class MarkerCells {
 public:
     MarkerCells(const ImRect& area, float markerWidth);

@@ -288,7 +288,7 @@ void CDR_LinePlot::DrawMarker(const MarkerOptions& marker, glm::vec2 p, float si
 {
     switch (marker.Shape) {
     case 1:
-        UILib::UIAddGlobalCircleAlpha(p.x, p.y, size / 2, marker.Color, marker.HasFill, marker.Alpha, 8, 32);
+        UILib::UIAddGlobalCircleAlpha(p.x, p.y, size / 2, marker.Color, marker.HasFill, marker.Alpha, 8, kMarkerCircleSides);
         break;
     case 2:
         UILib::UIDrawAlphaBB(ImRect(p.x - size / 2, p.y - size / 2, p.x + size / 2, p.y + size / 2), marker.Color,

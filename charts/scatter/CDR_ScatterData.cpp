@@ -450,7 +450,7 @@ void CDR_ScatterPlot::DrawScatterPlotData()
             switch (cells.Take(g) ? record.Marker.Shape : 0) {
             case 1:
                 UILib::UIAddGlobalCircleAlpha(g.x, g.y, ms / 2, record.Marker.Color, record.Marker.HasFill,
-                                              record.Marker.Alpha, 8.0f, 32);
+                                              record.Marker.Alpha, 8.0f, kMarkerCircleSides);
                 break;
             case 2:
                 UILib::UIDrawAlphaBB(ImRect(g.x - ms / 2, g.y - ms / 2, g.x + ms / 2, g.y + ms / 2),

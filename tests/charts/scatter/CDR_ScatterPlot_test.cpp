@@ -220,8 +220,11 @@ TEST_F(ScatterDrawer, ADensePreviewDrawsAMarkerACellOfThePlotNotOneAPoint)
         return drawn;
     };
     const int axesOnly = vertices(0);
+    const int marker = vertices(1) - axesOnly;
     const int four = vertices(2);
-    EXPECT_GT(four - axesOnly, 3 * 32) << "four points far apart are four markers";
+    EXPECT_GE(marker, 8) << "a round marker has sides";
+    EXPECT_LT(marker, 64) << "a marker of a few pixels takes the sides its radius needs, not the 32 of a large one";
+    EXPECT_EQ(four - axesOnly, 4 * marker) << "four points far apart are four markers";
     const int quarter = vertices(500);
     const int million = vertices(1000);
     EXPECT_EQ(million, quarter) << "past one point a cell, more points draw nothing more";
