@@ -2,6 +2,7 @@
 // memory read their limits from.
 #include "core/system/ControlGroups.h"
 
+#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -49,4 +50,23 @@ void VisitControlGroups(const char* v1Controller, const std::function<void(const
             path = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
         }
     }
+}
+
+std::string_view ControlGroupTrimmed(std::string_view text)
+{
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && space(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool ControlGroupNumber(std::string_view text, uint64_t& value)
+{
+    text = ControlGroupTrimmed(text);
+    if (text.empty())
+        return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
 }

@@ -5,26 +5,10 @@
 #include "core/system/ControlGroups.h"
 
 #include <algorithm>
-#include <charconv>
 #include <mutex>
 #include <utility>
 
 namespace {
-
-std::string_view Trimmed(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-bool Bytes(std::string_view text, uint64_t& value)
-{
-    text = Trimmed(text);
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
-}
 
 std::mutex g_readingLock;
 std::function<uint64_t()> g_reading;
@@ -55,11 +39,11 @@ uint64_t MemAvailableOfMeminfo(std::string_view meminfo)
         at = end + 1;
         if (line.substr(0, key.size()) != key)
             continue;
-        line = Trimmed(line.substr(key.size()));
+        line = ControlGroupTrimmed(line.substr(key.size()));
         uint64_t kib = 0;
         const size_t space = line.find(' ');
-        const std::string_view unit = space == std::string_view::npos ? std::string_view() : Trimmed(line.substr(space));
-        if (!Bytes(line.substr(0, space), kib) || (unit != "kB" && !unit.empty()))
+        const std::string_view unit = space == std::string_view::npos ? std::string_view() : ControlGroupTrimmed(line.substr(space));
+        if (!ControlGroupNumber(line.substr(0, space), kib) || (unit != "kB" && !unit.empty()))
             return UINT64_MAX;
         return kib > UINT64_MAX / 1024 ? UINT64_MAX : kib * 1024;
     }
@@ -69,7 +53,7 @@ uint64_t MemAvailableOfMeminfo(std::string_view meminfo)
 uint64_t RoomUnderMemoryLimit(std::string_view limit, std::string_view current)
 {
     uint64_t most = 0, used = 0;
-    if (!Bytes(limit, most) || !Bytes(current, used))
+    if (!ControlGroupNumber(limit, most) || !ControlGroupNumber(current, used))
         return UINT64_MAX;
     return most > used ? most - used : 0;
 }

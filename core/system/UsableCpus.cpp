@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -13,26 +12,6 @@
 #include <sched.h>
 
 namespace {
-
-std::string_view Trimmed(std::string_view text)
-{
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!text.empty() && space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-// A whole non-negative decimal number, or false.
-bool WholeNumber(std::string_view text, uint64_t& value)
-{
-    text = Trimmed(text);
-    if (text.empty())
-        return false;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size();
-}
 
 unsigned QuotaOverPeriod(uint64_t quota, uint64_t period)
 {
@@ -88,12 +67,12 @@ unsigned AffinityCpus()
 
 unsigned CpuLimitOfCpuMax(std::string_view text)
 {
-    text = Trimmed(text);
+    text = ControlGroupTrimmed(text);
     const size_t space = text.find(' ');
     if (space == std::string_view::npos)
         return 0;
     uint64_t quota = 0, period = 0;
-    if (!WholeNumber(text.substr(0, space), quota) || !WholeNumber(text.substr(space + 1), period))
+    if (!ControlGroupNumber(text.substr(0, space), quota) || !ControlGroupNumber(text.substr(space + 1), period))
         return 0;
     return QuotaOverPeriod(quota, period);
 }
@@ -101,14 +80,14 @@ unsigned CpuLimitOfCpuMax(std::string_view text)
 unsigned CpuLimitOfCfs(std::string_view quota, std::string_view period)
 {
     uint64_t q = 0, p = 0;
-    if (!WholeNumber(quota, q) || !WholeNumber(period, p))
+    if (!ControlGroupNumber(quota, q) || !ControlGroupNumber(period, p))
         return 0;
     return QuotaOverPeriod(q, p);
 }
 
 unsigned CpusInList(std::string_view list)
 {
-    list = Trimmed(list);
+    list = ControlGroupTrimmed(list);
     uint64_t count = 0;
     while (!list.empty()) {
         const size_t comma = list.find(',');
@@ -116,10 +95,10 @@ unsigned CpusInList(std::string_view list)
         list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
         const size_t dash = item.find('-');
         uint64_t first = 0, last = 0;
-        if (!WholeNumber(item.substr(0, dash), first))
+        if (!ControlGroupNumber(item.substr(0, dash), first))
             return 0;
         last = first;
-        if (dash != std::string_view::npos && !WholeNumber(item.substr(dash + 1), last))
+        if (dash != std::string_view::npos && !ControlGroupNumber(item.substr(dash + 1), last))
             return 0;
         if (last < first)
             return 0;
