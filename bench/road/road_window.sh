@@ -9,9 +9,14 @@
 # peak beside the size of the project's stored frames.
 #
 #   bench/road/road_window.sh [rows] [build dir]   (1000000, build/release)
+#   TARVO_ROAD_HEAPTRACK=1 bench/road/road_window.sh ...  records the walk's
+#   allocations with heaptrack (heaptrack_print reads the file it names)
 #
-# The clicks are the window's places at that screen size, and each step
-# waits a time that grows with the rows: a step that did not finish in it
+# It first starts the window with no project and prints its memory, the
+# part of every figure that is not the data's. The clicks are the window's
+# places at that screen size, and each step waits until the program and its
+# server are back to an idle window's work, at most a time that grows with
+# the rows: a step that did not finish in it
 # shows as a sheet missing from the stored frames or a scatter not drawn
 # (the screens are kept beside the log). The aim: a peak of at most 3 times
 # the stored frames at a million rows, ten million rows within 4 GB.
@@ -47,7 +52,8 @@ server="$build/tarvo-server"
 "$server" --data "$work/server" --add-user ann --access admin --groups "" --email ann@road.invalid >/dev/null
 echo road-pw | "$server" --data "$work/server" --set-password ann >/dev/null
 "$server" --data "$work/server" --port 0 --workers 2 --log-level warning >"$work/server.log" 2>&1 &
-pids+=($!)
+server_pid=$!
+pids+=("$server_pid")
 port=""
 for _ in $(seq 60); do
   port=$(grep -o 'listening on ws://127.0.0.1:[0-9]*' "$work/server.log" | grep -o '[0-9]*$' || true)
@@ -56,14 +62,68 @@ for _ in $(seq 60); do
 done
 [ -n "$port" ] || { echo "the data server did not start"; cat "$work/server.log"; exit 1; }
 
-export DISPLAY=$display HOME=$work/home TZ=UTC TARVO_SERVER_ADDRESS=localhost:$port
-mkdir -p "$HOME"
-"$build/tarvo" -import "$work/road.csv" >"$work/tarvo.log" 2>&1 &
+kib() { awk -v k="$1:" '$1 == k {print $2}' "/proc/$tarvo/status"; }
+export DISPLAY=$display TZ=UTC TARVO_SERVER_ADDRESS=localhost:$port
+# The empty window first: a start with no project, its own home, the same
+# display; what the road's peak holds beyond it is the data's and the steps'.
+mkdir -p "$work/empty-home"
+HOME=$work/empty-home "$build/tarvo" >"$work/empty.log" 2>&1 &
 tarvo=$!
 pids=("$tarvo" "${pids[@]}")
-# Seconds a step that reads every row may take: 10 s and 40 s a million rows.
-wait_rows() { sleep $((10 + 40 * rows / 1000000)); }
-kib() { awk -v k="$1:" '$1 == k {print $2}' "/proc/$tarvo/status"; }
+sleep 8
+empty_rss=$(kib VmRSS)
+empty_peak=$(kib VmHWM)
+kill -TERM "$tarvo"
+wait "$tarvo" 2>/dev/null || true
+pids=("${pids[@]:1}")
+awk -v r="$empty_rss" -v p="$empty_peak" 'BEGIN {printf "%-26s rss %8.1f MiB  peak %8.1f MiB\n", "empty window", r / 1024, p / 1024}'
+
+export HOME=$work/home
+mkdir -p "$HOME"
+if [ -n "${TARVO_ROAD_HEAPTRACK:-}" ]; then
+  # Every allocation recorded: tarvo runs as heaptrack's child, whose file
+  # is written once tarvo has ended (after the last step).
+  heaptrack -o "$work/heaptrack.road" "$build/tarvo" -import "$work/road.csv" >"$work/tarvo.log" 2>&1 &
+  wrapper=$!
+  pids=("$wrapper" "${pids[@]}")
+  tarvo=""
+  for _ in $(seq 100); do
+    tarvo=$(pgrep -P "$wrapper" -x tarvo || true)
+    [ -n "$tarvo" ] && break
+    sleep 0.2
+  done
+  [ -n "$tarvo" ] || { echo "tarvo did not start under heaptrack"; cat "$work/tarvo.log"; exit 1; }
+else
+  "$build/tarvo" -import "$work/road.csv" >"$work/tarvo.log" 2>&1 &
+  tarvo=$!
+fi
+pids=("$tarvo" "${pids[@]}")
+# Processor time (clock ticks) tarvo and the data server have used so far.
+busy() {
+  local p t=0
+  for p in "$tarvo" "$server_pid"; do
+    t=$((t + $(awk '{sub(/^.*\) /, ""); print $12 + $13}' "/proc/$p/stat" 2>/dev/null || echo 0)))
+  done
+  echo "$t"
+}
+# A step that reads every row may take up to 10 s and 40 s a million rows;
+# it is taken as done once the two processes are back to the work of an idle
+# window (measured after the start) for three seconds in a row.
+idle_rate=0
+wait_rows() {
+  local limit=$((10 + 40 * rows / 1000000)) quiet=0 last now
+  # heaptrack's record of every allocation slows the program some times over.
+  [ -n "${TARVO_ROAD_HEAPTRACK:-}" ] && limit=$((limit * 4))
+  sleep 2
+  last=$(busy)
+  for _ in $(seq "$limit"); do
+    sleep 1
+    now=$(busy)
+    if [ $((now - last)) -le $((idle_rate * 3 / 2 + 5)) ]; then quiet=$((quiet + 1)); else quiet=0; fi
+    last=$now
+    [ "$quiet" -ge 3 ] && return
+  done
+}
 step() {
   kill -0 "$tarvo" 2>/dev/null || { echo "tarvo ended at: $1"; tail -5 "$work/tarvo.log"; exit 1; }
   local stored
@@ -76,10 +136,11 @@ click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-1}"; }
 
 sleep 8
 step start
+before=$(busy); sleep 4; idle_rate=$((($(busy) - before) / 4))
 click 506 400 4                       # Connect
-click 640 311 0.5; xdotool type --delay 50 ann
-click 640 385 0.5; xdotool type --delay 50 road-pw
-click 640 453; wait_rows; step preview # LOG IN: the import goes on to its preview
+click 640 266 0.5; xdotool type --delay 50 ann
+click 640 340 0.5; xdotool type --delay 50 road-pw
+click 640 408; wait_rows; step preview # LOG IN: the import goes on to its preview
 click 576 58; wait_rows; step review   # NEXT
 click 686 58 4                        # UPLOAD: the Upload Table page
 click 666 533 0.5; xdotool type --delay 50 road; xdotool key Return; sleep 0.5
@@ -118,4 +179,9 @@ wait_rows; step "on the dashboard"
 sleep 10; step settled
 peak=$(kib VmHWM)
 stored=$(du -sk "$HOME"/Documents/Tarvo/Temp/*/Sheets_Dataframe | awk '{s += $1} END {print s + 0}')
-awk -v p="$peak" -v s="$stored" 'BEGIN {printf "peak %.1f MiB  stored frames %.1f MiB  ratio %.2f (aim: at most 3 at 1M rows; 10M rows within 4096 MiB)\n", p / 1024, s / 1024, (s > 0 ? p / s : 0)}'
+awk -v p="$peak" -v s="$stored" -v e="$empty_rss" 'BEGIN {printf "peak %.1f MiB  empty window %.1f MiB  stored frames %.1f MiB  ratio %.2f, beyond the empty window %.2f (aim: at most 3 at 1M rows; 10M rows within 4096 MiB)\n", p / 1024, e / 1024, s / 1024, (s > 0 ? p / s : 0), (s > 0 ? (p - e) / s : 0)}'
+if [ -n "${TARVO_ROAD_HEAPTRACK:-}" ]; then
+  kill -TERM "$tarvo"
+  wait "$wrapper" 2>/dev/null || true
+  ls "$work"/heaptrack.road.* 2>/dev/null
+fi
