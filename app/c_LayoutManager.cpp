@@ -180,6 +180,10 @@ void LayoutManager::Init(unsigned long frames)
         renderer->Init(frames);
     if (chartRenderer && pipelineManager && pipelineManager->GetDevice() != VK_NULL_HANDLE)
         InitChartRenderer(*chartRenderer, frames, ADIO ? ADIO->AppFolder.string() + "/" : std::string());
+    // The renderers hold the font atlas as textures now and the draw lists
+    // need only its glyph records: its two pixel copies (64 MiB of RGBA and
+    // 16 MiB of alpha) go. A later ask for the pixels builds them again.
+    ImGui::GetIO().Fonts->ClearTexData();
     UpdateCurrentLayout();
 }
 

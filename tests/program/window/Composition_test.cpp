@@ -45,6 +45,7 @@
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
 #include <stb_image.h>
 #include <sys/resource.h>
 
@@ -314,6 +315,11 @@ TEST(Composition, WindowChromeIsTheRealPaneClasses)
     EXPECT_NE(dynamic_cast<AppCore::TabBar*>(panes.GetTUI("TabBar")), nullptr);
     EXPECT_NE(dynamic_cast<AppCore::TButtonBar*>(panes.GetTUI("TButtonBar")), nullptr);
     EXPECT_NE(dynamic_cast<AppCore::BottomBar*>(panes.GetTUI("BottomBar")), nullptr);
+    // The font atlas lives in the renderers' textures; its pixels are not kept beside them.
+    const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    EXPECT_TRUE(atlas.IsBuilt());
+    EXPECT_EQ(atlas.TexPixelsRGBA32, nullptr);
+    EXPECT_EQ(atlas.TexPixelsAlpha8, nullptr);
     for (const std::string& line : Tarvo::InstalledStandIns(program.Hub())) {
         EXPECT_EQ(line.find("dividers"), std::string::npos) << line;
         EXPECT_EQ(line.rfind("window chrome panes:", 0), std::string::npos) << line;
