@@ -132,7 +132,11 @@ step() {
     'BEGIN {printf "%-26s rss %8.1f MiB  peak %8.1f MiB  stored frames %8.1f MiB\n", what, r / 1024, p / 1024, s / 1024}'
   import -window root "$work/$1.png"
 }
-click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-1}"; }
+# A press is held for hold seconds: a window whose frames take longer than
+# a press (a chart sheet of ten million markers on lavapipe) would otherwise
+# see the press and its release in one frame, which is no click.
+hold=0.1
+click() { xdotool mousemove "$1" "$2" mousedown 1; sleep "$hold"; xdotool mouseup 1; sleep "${3:-1}"; }
 
 sleep 8
 step start
@@ -159,6 +163,7 @@ click 216 54 1.5; click 216 82 2; click 222 118 3 # Chart, New Chart, Scatter Pl
 click 403 392 0.4; xdotool type --delay 40 '=Preview2!A:A'; xdotool key Tab
 click 403 426 0.4; xdotool type --delay 40 '=Preview2!D:D'; xdotool key Tab
 click 494 574; wait_rows; step scatter # Create
+hold=$((1 + 3 * rows / 10000000))
 click 135 717 4; step dashboard
 # The scatter's tab dragged onto the dashboard's pane, again while the pane
 # is still empty (white where the scatter's points would be): a drag begun
