@@ -107,7 +107,7 @@ import { blend, checkFace, checkMarks, checkSummary, checkValue, fitBox, hex, is
   function table(div, pane) {
     div.classList.add("table-pane");
     titled(div, pane);
-    const frame = pane.frame || { widths: [], displayNames: [], format: {} };
+    const frame = pane.frame || { widths: [], format: {} };
     const scroller = el("div", "table-scroll");
     const pager = el("div", "pager");
     const prev = el("button", "prev", "\u25C0");

@@ -404,7 +404,7 @@ TEST_F(WebRoutes, AViewerOfTheGroupSeesTheDashboardAndNoOneElseDoes)
     for (const char* part : {"\"show\":\"table\"", "\"show\":\"card\"",
                              "\"show\":\"placeholder\",\"reason\":\"The published dashboard holds no records of the chart Chart1\"",
                              "\"box\":[",
-                             "\"background\":\"#336699\"", "\"displayNames\":[\"\",\"Amount (EUR)\"]"})
+                             "\"background\":\"#336699\""})
         EXPECT_NE(answer.body.find(part), std::string::npos) << part << " in " << answer.body;
 
     // The live sheet's rows, paged, in its column formats.
@@ -412,6 +412,8 @@ TEST_F(WebRoutes, AViewerOfTheGroupSeesTheDashboardAndNoOneElseDoes)
     ASSERT_EQ(answer.status, 200) << answer.body;
     EXPECT_NE(answer.body.find("[\"North\",\"1,234.50\"],[\"South\",\"-20.00\"]"), std::string::npos) << answer.body;
     EXPECT_NE(answer.body.find("\"more\":true"), std::string::npos);
+    EXPECT_NE(answer.body.find("{\"name\":\"Amount (EUR)\",\"numeric\":true}"), std::string::npos)
+        << "a column under the name the table shows: " << answer.body;
     answer = Http(Port(), "GET", "/web/api/rows/main/Q3/1?offset=2&count=2", cookie);
     EXPECT_NE(answer.body.find("[[\"East\",\"7.00\"]],\"more\":false"), std::string::npos) << answer.body;
     for (const char* target : {"/web/api/rows/main/Q3/3", "/web/api/rows/main/Q3/99", "/web/api/rows/main/Q3/1?count=100000",
