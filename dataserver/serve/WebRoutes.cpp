@@ -173,12 +173,24 @@ struct PageFile {
     const char* type;
 };
 // dashboard.js loads the modules after it by their own names.
-constexpr PageFile kPageFiles[] = {{"dashboard.js", "text/javascript; charset=utf-8"},
-                                   {"dashboard.css", "text/css; charset=utf-8"},
-                                   {"favicon.png", "image/png"},
-                                   {"looks.mjs", "text/javascript; charset=utf-8"}};
+constexpr const char* kScript = "text/javascript; charset=utf-8";
+constexpr PageFile kPageFiles[] = {{"dashboard.js", kScript},       {"dashboard.css", "text/css; charset=utf-8"},
+                                   {"favicon.png", "image/png"},    {"chart-config.mjs", kScript},
+                                   {"chart-plugins.mjs", kScript},  {"diagrams.mjs", kScript},
+                                   {"dom.mjs", kScript},            {"layout.mjs", kScript},
+                                   {"legend.mjs", kScript},         {"looks.mjs", kScript},
+                                   {"map.mjs", kScript},            {"panes.mjs", kScript},
+                                   {"scatter3d.mjs", kScript},      {"widgets.mjs", kScript}};
 
 } // namespace
+
+std::vector<std::string> WebPageFiles()
+{
+    std::vector<std::string> names;
+    for (const PageFile& file : kPageFiles)
+        names.push_back(file.name);
+    return names;
+}
 
 WebFolders ServedWebFolders(const WebFolders& chosen)
 {

@@ -69,6 +69,8 @@ WebFolders ServedWebFolders(const WebFolders& chosen);
 // for; "" when all are there. (Without the browser libraries the page still
 // shows what it can, and says what it lacks.)
 std::string MissingWebFiles(const WebFolders& folders);
+// The page's own files the server serves from the page folder.
+std::vector<std::string> WebPageFiles();
 // The log's error for what MissingWebFiles said: said at the start, and by
 // the site when the files go missing later (a package removed under a
 // running server).
