@@ -955,12 +955,16 @@ WordCloudPlacement PlaceCloudWords(const std::vector<std::string>& words, const 
 
 namespace {
 
-// The cloud's words as the program places them on a plot of the slot maps'
-// shape: each word's rank, the start of its baseline, its font's em and
-// whether it reads upwards, in plot units; the page scales them to its box.
-void CloudModel(ModelWriter& w, const WebSeries& s, const ChartBase& d, const WordCloudFormat& f)
+// The cloud's words as the program places them on the room the page draws
+// it in, else on a plot of the slot maps' shape: each word's rank, the
+// start of its baseline, its font's em and whether it reads upwards, in
+// plot units; the page scales them to its box.
+void CloudModel(ModelWriter& w, const WebSeries& s, const ChartBase& d, const WordCloudFormat& f, ChartRoom room)
 {
-    const WordCloudPlacement placed = PlaceCloudWords(s.labels, f, kCloudPlotWidth, kCloudPlotHeight, ServerGlyphRects());
+    const bool roomy = room.width > 0.0f && room.height > 0.0f;
+    const float width = roomy ? std::min(room.width, kMaxChartRoom) : kCloudPlotWidth;
+    const float height = roomy ? std::min(room.height, kMaxChartRoom) : kCloudPlotHeight;
+    const WordCloudPlacement placed = PlaceCloudWords(s.labels, f, width, height, ServerGlyphRects());
     const WordCloudFont& font = WordCloudFont::Default();
     // A cloud without a fill has none.
     w.Key("theme").BeginArray();
@@ -972,7 +976,7 @@ void CloudModel(ModelWriter& w, const WebSeries& s, const ChartBase& d, const Wo
         w.ColorField("chartFill", layout.ChartFill.Color);
     w.Field("chartFillAlpha", layout.ChartFill.Alpha);
     w.Field("font", "Open Sans");
-    w.Field("plot", std::vector<double>{kCloudPlotWidth, kCloudPlotHeight});
+    w.Field("plot", std::vector<double>{width, height});
     w.Key("placed").BeginArray();
     for (size_t i = 0; i < placed.PlacedWords.size(); ++i) {
         const WordCloudPlacement::WordMap& word = placed.PlacedWords[i];
@@ -1234,6 +1238,7 @@ namespace {
 // What a chart kind's reading gives the model: its series, whether a link
 // reached past its sheet, and the fields the kind adds.
 struct ChartRead {
+    ChartRoom room; // the room the page draws the chart in
     std::vector<WebSeries> series;
     bool error = false;
     Fields fields;
@@ -1574,7 +1579,8 @@ void WordCloudChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& r
     }
     const WebSeries words = s;
     const WordCloudFormat f = chart.wordFormat;
-    read.fields = [words, d, f](ModelWriter& w) { CloudModel(w, words, d, f); };
+    const ChartRoom room = read.room;
+    read.fields = [words, d, f, room](ModelWriter& w) { CloudModel(w, words, d, f, room); };
 }
 
 // The size legend's levels as the program's bubble layout makes them:
@@ -1716,7 +1722,8 @@ std::string MapPane(const std::string& sheet, const DocumentChart& chart, LiveSh
 
 } // namespace
 
-std::string ChartPaneJson(const DashboardDocument& document, const std::string& sheet, LiveSheets& sheets)
+std::string ChartPaneJson(const DashboardDocument& document, const std::string& sheet, LiveSheets& sheets,
+                          ChartRoom room)
 {
     sheets.StartChart();
     const auto found = document.chartRecords.find(sheet);
@@ -1732,6 +1739,7 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
         {"Bar", BarChart},       {"LinePlot", LineChart}, {"Pie", PieChart},           {"ScatterPlot", ScatterChart},
         {"ScatterPlot3D", Scatter3DChart}, {"Venn", VennChart}, {"WordCloud", WordCloudChart}, {"BubblePlot", BubbleChart}};
     ChartRead read;
+    read.room = room;
     for (const auto& [type, reader] : kReaders)
         if (chart.type == type)
             reader(sheets, chart, read);

@@ -952,6 +952,27 @@ HttpResponse WebSite::EvaluatedPane(const std::string& owner, const std::string&
     return r;
 }
 
+HttpResponse WebSite::CloudPane(const HttpRequest& request, const UserRecord& user, const std::string& group,
+                                const std::string& name, std::string bytes,
+                                std::shared_ptr<const DashboardDocument> document, size_t pane, float width, float height)
+{
+    const ChartRoom room{width, height};
+    // A cloud placed for its room is made for the request that asks: each
+    // room places it anew, so no model of it is kept.
+    const std::string sheet = document->panes[pane].sheet;
+    const auto make = [this, document, group, name, sheet, room](const EvaluatedDocument* evaluated) {
+        const ServerSettings& settings = m_core.settings();
+        LiveSheets sheets(m_core.store(), *document, settings.alias, group, settings.limits, evaluated);
+        sheets.SetDashboard(name);
+        return WebReply(200, kJson, ChartPaneJson(*document, sheet, sheets, room));
+    };
+    if (!NeedsEvaluation(*document) || !InstalledDocumentEvaluator())
+        return make(nullptr);
+    const WidgetValues widgets = SessionValues(request, group, name, *document);
+    return EvaluatedPane(EvaluationOwner(request, user), group, name, std::move(bytes), document, pane, widgets,
+                         [make](const EvaluationQueue::Answer& answer) { return make(answer.evaluated.get()); });
+}
+
 namespace {
 
 // The pane a request's path names by its index in the document, null for
@@ -1001,6 +1022,13 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
     }
     const DashboardDocument& document = *parsed;
     const std::string& alias = m_core.settings().alias;
+    // A size the page sends: its window's for the panes' boxes along a
+    // browser fit, a chart's room for a word cloud.
+    const auto side = [&](const char* key) {
+        const auto it = query.find(key);
+        const double v = it == query.end() ? 0 : std::strtod(it->second.c_str(), nullptr);
+        return std::isfinite(v) && v > 0 ? std::min(v, 100000.0) : 0.0;
+    };
     if (kind == "dash" && parts.size() == 5) {
         std::set<std::string> assets;
         for (const DocumentPane& p : document.panes) {
@@ -1008,12 +1036,6 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
             if (!p.picture.empty() && store.GetDashboardFile(group, name, "asset", p.picture, ignored))
                 assets.insert(p.picture);
         }
-        // The window's size the page sends, for the panes' boxes along a browser fit.
-        const auto side = [&](const char* key) {
-            const auto it = query.find(key);
-            const double v = it == query.end() ? 0 : std::strtod(it->second.c_str(), nullptr);
-            return std::isfinite(v) && v > 0 ? std::min(v, 100000.0) : 0.0;
-        };
         return WebReply(200, kJson,
                         DashboardJson(document, group, name, alias, assets, SessionValues(request, group, name, document),
                                       side("w"), side("h")));
@@ -1031,6 +1053,11 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         const DocumentPane* p = PaneAt(document, parts[5], pane);
         if (kind == "chart" && (!p || !document.charts.count(p->sheet)))
             return WebJsonError(404, "No such chart pane");
+        const auto records = p ? document.chartRecords.find(p->sheet) : document.chartRecords.end();
+        const ChartRoom room{float(std::min<double>(side("w"), kMaxChartRoom)), float(std::min<double>(side("h"), kMaxChartRoom))};
+        if (kind == "chart" && records != document.chartRecords.end() && records->second.type == "WordCloud" &&
+            room.width > 0 && room.height > 0)
+            return CloudPane(request, user, group, name, std::move(bytes), parsed, pane, room.width, room.height);
         if (kind == "area" && (!p || p->type != "SpreadSheet" || !document.areas.count(p->sheet)))
             return WebJsonError(404, "No such worksheet area pane");
         std::string line, code;

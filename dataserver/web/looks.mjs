@@ -181,3 +181,9 @@ export function checkMarks(items, given, value) {
   const unchecked = kept && value[0] === "-";
   return items.map((item, i) => (marked ? (marked.has(item) !== unchecked ? 1 : 0) : given[i] !== 0 ? 1 : 0));
 }
+
+// A word cloud placed on a plot other than the room of w by h it is drawn
+// in is placed again for the room.
+export function needsRoom(plot, w, h) {
+  return !Array.isArray(plot) || plot[0] !== w || plot[1] !== h;
+}

@@ -5,7 +5,7 @@ import { barColours, dataLabels, pieSlices, trendLines } from "./chart-plugins.m
 import { venn, wordcloud } from "./diagrams.mjs";
 import { answered, chartTitle, el, placeholder, titled, unreachable } from "./dom.mjs";
 import { legendBox, valuesTable } from "./legend.mjs";
-import { fitBox, hex, readStyle } from "./looks.mjs";
+import { fitBox, hex, needsRoom, readStyle } from "./looks.mjs";
 import { mapChart } from "./map.mjs";
 import { scatter3d } from "./scatter3d.mjs";
 
@@ -188,7 +188,11 @@ export function chart(div, pane, page) {
           div.dataset.loaded = mapChart(room, j) ? "1" : "error";
           return;
         }
-        (j.kind === "venn" ? venn : wordcloud)(room, j);
+        if (j.kind === "wordcloud") {
+          cloudInRoom(div, box, room, pane, page, j);
+          return;
+        }
+        venn(room, j);
         legendBox(box, j, legendEntries(j));
         div.dataset.loaded = "1";
         return;
@@ -211,6 +215,23 @@ export function chart(div, pane, page) {
       div.dataset.loaded = "1";
     })
     .catch(() => { placeholder(div, pane, "The chart did not load"); div.dataset.loaded = "error"; });
+}
+
+// A word cloud placed by the server for the room it is drawn in, as the
+// program places a cloud for its pane's plot; if that answer does not come,
+// the words placed on the server's own plot, scaled to the room.
+function cloudInRoom(div, box, room, pane, page, model) {
+  const show = (m) => {
+    wordcloud(room, m);
+    legendBox(box, m, legendEntries(m));
+    div.dataset.loaded = "1";
+  };
+  const w = room.clientWidth, h = room.clientHeight;
+  if (!(w > 0 && h > 0) || !needsRoom(model.plot, w, h)) { show(model); return; }
+  fetch(page.api("chart", pane.index) + "?w=" + w + "&h=" + h, { credentials: "same-origin" })
+    .then(answered)
+    .then(({ ok, j }) => show(ok && j.show === "chart" && j.kind === "wordcloud" ? j : model))
+    .catch(() => show(model));
 }
 
 export function area(div, pane, page) {

@@ -3,8 +3,8 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 
 import {
-  blend, checkFace, checkMarks, checkSummary, checkValue, decimalRound, fitBox, hex, isNum, pieLeader, plainNumber, readStyle, rgba,
-  sliderText, tipText,
+  blend, checkFace, checkMarks, checkSummary, checkValue, decimalRound, fitBox, hex, isNum, needsRoom, pieLeader, plainNumber,
+  readStyle, rgba, sliderText, tipText,
 } from "../../dataserver/web/looks.mjs";
 
 test("a size text is a number only when the whole text reads as one", () => {
@@ -113,4 +113,10 @@ test("a check list's value, the shorter of its checked and its unchecked items, 
   assert.deepEqual(checkMarks(items, [1, 0, 1], null), [1, 0, 1], "no value kept: the list's own marks");
   assert.deepEqual(checkMarks(items, [1, 1, 1], "North"), [1, 1, 1], "a value of no list");
   assert.equal(checkValue(["a\nb"], [0]), "+", "an item is ended by its new line");
+});
+
+test("a cloud is placed again unless it was placed for the room it is drawn in", () => {
+  const cases = [[[400, 300], 400, 300, false], [[1000, 512], 400, 300, true], [[400, 300], 400, 301, true],
+                 [undefined, 400, 300, true], [[400], 400, 300, true]];
+  for (const [plot, w, h, again] of cases) assert.equal(needsRoom(plot, w, h), again, JSON.stringify([plot, w, h]));
 });
