@@ -31,7 +31,7 @@ bool ModelWriter::Listed(std::string_view key)
 {
     // dataserver/web/model-keys.json, as the build reads it.
     static const std::string_view kKeys[] = {
-#include "dataserver/ModelKeys.inc"
+#include "dataserver/publish/ModelKeys.inc"
     };
     return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
 }
