@@ -8,6 +8,7 @@
 #include "data/looks/GeoCacheFile.h"
 #include "data/looks/GeoProjection.h"
 #include "data/looks/GeoRegions.h"
+#include "data/looks/PiePlacement.h"
 #include "data/values/IO_Datetimes.h"
 #include "data/values/IO_Tools.h"
 #include "data/looks/ThemeColours.h"
@@ -1440,6 +1441,26 @@ void PieChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     // their edge: a share of the first gap at each end of each slice, none
     // for a single slice.
     const double gap = slices > 1 ? 2.0 * 0.02 * double(d.Gaps.empty() ? 0.1f : d.Gaps.front()) * 360.0 / (2.0 * M_PI) : 0.0;
+    // Each slice's leader spread away from the slices near the start of the
+    // turn, as the program's pie spreads them: turned by its spread and
+    // its length scaled by its ramp (0: as it is).
+    size_t longest = 0;
+    for (const WebSeries& s : series)
+        longest = std::max(longest, s.y.size());
+    std::vector<float> fractions;
+    if (!series.empty()) {
+        double sum = 0.0;
+        for (double v : series.front().y)
+            if (!std::isnan(v))
+                sum += v;
+        for (double v : series.front().y)
+            fractions.push_back(sum == 0.0 || std::isnan(v) ? 0.0f : float(v / sum));
+    }
+    std::vector<double> spread, ramp;
+    for (const PieSlicePlace& place : PieSlicePlaces(fractions, int(longest), f, d)) {
+        spread.push_back(place.spread);
+        ramp.push_back(place.ramp);
+    }
     read.fields = [=](ModelWriter& w) {
         w.Field("doughnut", f.Doughnut);
         w.Field("gap", gap);
@@ -1461,6 +1482,8 @@ void PieChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
             w.Float(at(f.LabelShift, 0));
             w.Float(at(f.LabelShift, 1));
             w.EndArray();
+            w.Field("spread", spread);
+            w.Field("ramp", ramp);
         });
     };
 }

@@ -75,7 +75,7 @@ export function pieRadius(m, room) {
       const z = sizes[k];
       if (!z || !z.lines.length) return true;
       const o = piePush(m, k, r, a);
-      const b = pieLeader(m, W / 2 + o.dx, H / 2 + o.dy, r, a, z.w, z.h).box;
+      const b = pieLeader(m, W / 2 + o.dx, H / 2 + o.dy, r, a, z.w, z.h, k).box;
       return b.x >= 0 && b.y >= 0 && b.x + b.w <= W && b.y + b.h <= H;
     });
   };

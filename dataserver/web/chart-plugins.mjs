@@ -113,7 +113,7 @@ export const dataLabels = {
           const p = element.getProps(["x", "y", "startAngle", "endAngle", "outerRadius"], true);
           const w = Math.max(0, ...lines.map((l) => g.measureText(l).width)), h = lines.length * px * 1.2;
           const mid = (p.startAngle + p.endAngle) / 2, o = piePush(m, at, p.outerRadius, mid);
-          const leader = pieLeader(m, p.x + o.dx, p.y + o.dy, p.outerRadius, mid, w, h);
+          const leader = pieLeader(m, p.x + o.dx, p.y + o.dy, p.outerRadius, mid, w, h, at);
           const lead = m.leaders || {};
           if (leader.line || leader.dot) {
             g.save();

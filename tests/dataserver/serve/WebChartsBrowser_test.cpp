@@ -9,6 +9,7 @@
 
 #include "core/basics/StringLib.h"
 #include "data/looks/ChartTypeRecords.h"
+#include "data/looks/PiePlacement.h"
 #include "data/looks/ChartScales.h"
 #include "data/looks/ChartSeries.h"
 #include "data/looks/VennPlacement.h"
@@ -838,6 +839,47 @@ TEST_F(WebChartsBrowser, PieLabelsStandOutsideOnLeaderLines)
     simdjson::dom::array inside = panes["Pane_In"]["drawn"]["leaders"].get_array();
     EXPECT_EQ(inside.size(), 0u) << "no leader lines inside the rim";
     EXPECT_EQ(panes["Pane_In"]["drawn"]["labels"].get_array().size(), 4u) << report;
+}
+
+// Leaders near the start of the turn are spread apart where the program's
+// pie spreads them: each leader's elbow turned and lengthened from its
+// slice's middle by the shared placement's spread and ramp.
+TEST_F(WebChartsBrowser, PieLeadersNearTheStartAreSpreadAsTheProgramSpreadsThem)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    PieChartData slices;
+    slices.Values = "={5, 40, 30, 25}";
+    slices.Labels = "={West, North, South, East}";
+    PieChartFormat f;
+    f.SpacingByAngle = 1.0f;
+    f.SpacingByLength = 0.5f;
+    const ChartBase details("Pie", "Shares");
+    std::vector<Published> charts;
+    charts.push_back({"Spread", "Pie", ChartEntry("Pie", details, std::vector<PieChartData>{slices}, f)});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_pie_spread.png");
+    ASSERT_TRUE(panes.count("Pane_Spread")) << report;
+    const std::vector<PieSlicePlace> places = PieSlicePlaces({0.05f, 0.4f, 0.3f, 0.25f}, 4, f, details);
+    ASSERT_NE(places[0].spread, 0.0) << "the case spreads the first leaders";
+    size_t compared = 0;
+    for (simdjson::dom::element l : panes["Pane_Spread"]["drawn"]["leaders"].get_array()) {
+        const size_t k = size_t(l["point"].get_int64().value());
+        ASSERT_LT(k, places.size());
+        const double cx = l["centre"]["x"].get_double().value(), cy = l["centre"]["y"].get_double().value();
+        const double r = l["radius"].get_double().value();
+        // The page's angles run from the right; the program's from the top.
+        const double a = places[k].mid - kPieTurn / 4, turned = a + places[k].spread;
+        const double x0 = cx + r * std::cos(a), y0 = cy + r * std::sin(a);
+        double x1 = cx + f.LeaderPos * r * std::cos(turned), y1 = cy + f.LeaderPos * r * std::sin(turned);
+        if (places[k].ramp > 0) {
+            x1 = x0 + (x1 - x0) * places[k].ramp;
+            y1 = y0 + (y1 - y0) * places[k].ramp;
+        }
+        EXPECT_NEAR(l["p1"]["x"].get_double().value(), x1, 0.5) << "slice " << k;
+        EXPECT_NEAR(l["p1"]["y"].get_double().value(), y1, 0.5) << "slice " << k;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 4u) << report;
 }
 
 } // namespace

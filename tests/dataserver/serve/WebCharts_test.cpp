@@ -14,6 +14,7 @@
 #include "data/looks/GeoProjection.h"
 #include "support/GeoSquares.h"
 #include "data/looks/ThemeColours.h"
+#include "data/looks/PiePlacement.h"
 #include "data/looks/VennPlacement.h"
 #include "dataserver/publish/DashboardDocument.h"
 #include "dataserver/publish/WebCharts.h"
@@ -1242,6 +1243,32 @@ TEST_F(WebCharts, APieSendsItsLeaders)
     EXPECT_DOUBLE_EQ(leaders["alpha"].get_double().value(), 0.5);
     EXPECT_DOUBLE_EQ(leaders["dot"].get_double().value(), 4.0);
     ExpectNumbers(NumbersOf(leaders["shift"]), {6.0, -3.0});
+}
+
+// Leaders past the rim near the start of the turn are spread apart as the
+// program's pie spreads them: per slice the spread and ramp of the shared
+// placement over the slices' shares.
+TEST_F(WebCharts, APiesLeadersAreSpreadAsTheProgramSpreadsThem)
+{
+    PieChartData pie;
+    pie.Values = "={1, 1, 2, 4}";
+    PieChartFormat f;
+    f.LeaderPos = 1.4f;
+    f.SpacingByAngle = 1.0f;
+    f.SpacingByLength = 0.5f;
+    simdjson::dom::parser parser;
+    const ChartBase details = Details("Pie");
+    Element root = Parsed(parser, Model(ChartEntry("Pie", details, std::vector<PieChartData>{pie}, f)));
+    const std::vector<PieSlicePlace> want = PieSlicePlaces({0.125f, 0.125f, 0.25f, 0.5f}, 4, f, details);
+    const std::vector<double> spread = NumbersOf(root["leaders"]["spread"]), ramp = NumbersOf(root["leaders"]["ramp"]);
+    ASSERT_EQ(spread.size(), want.size());
+    ASSERT_EQ(ramp.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k) {
+        EXPECT_DOUBLE_EQ(spread[k], want[k].spread) << k;
+        EXPECT_FLOAT_EQ(float(ramp[k]), want[k].ramp) << k;
+    }
+    EXPECT_NE(spread[0], 0.0) << "the first slices' leaders are spread";
+    EXPECT_EQ(spread[3], 0.0) << "the last slice's middle is past the spacing area";
 }
 
 // The cloud's words come placed as the program places them (the first
