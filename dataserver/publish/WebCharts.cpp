@@ -5,9 +5,6 @@
 #include "data/looks/ChartScales.h"
 #include "data/values/ColumnTypes.h"
 #include "data/values/FormatCode.h"
-#include "data/looks/GeoCacheFile.h"
-#include "data/looks/GeoProjection.h"
-#include "data/looks/GeoRegions.h"
 #include "data/looks/PiePlacement.h"
 #include "data/values/IO_Datetimes.h"
 #include "data/values/IO_Tools.h"
@@ -15,6 +12,7 @@
 #include "data/looks/VennPlacement.h"
 #include "data/looks/WordCloudPlacement.h"
 #include "data/looks/WorksheetCellLook.h"
+#include "dataserver/publish/ChartModelParts.h"
 #include "dataserver/publish/ModelWriter.h"
 
 #include <algorithm>
@@ -23,192 +21,11 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
-#include <numeric>
 #include <utility>
 
 namespace DataServer {
 
-RowsTable::RowsTable(const MiniFrad& rows, int64_t most)
-    : m_rows(rows), m_count(most >= 0 ? std::min(most, rows.NbRows) : rows.NbRows)
-{
-}
-
-int64_t RowsTable::Rows() const { return m_count; }
-
-int64_t RowsTable::StoredColumn(int64_t shown) const { return shown >= 0 && shown < m_rows.NbCols ? shown : -1; }
-
-bool RowsTable::IsDateColumn(int64_t column) const
-{
-    return column >= 0 && size_t(column) < m_rows.ColTypes.size() && m_rows.ColTypes[size_t(column)] == TypeDatetime;
-}
-
-bool RowsTable::IsNumberColumn(int64_t column) const
-{
-    if (column < 0 || size_t(column) >= m_rows.ColTypes.size() || IsDateColumn(column))
-        return false;
-    const int32_t type = m_rows.ColTypes[size_t(column)];
-    return IsColumnTypeId(type) && column_types_lookup[type].IsNumeric;
-}
-
-bool RowsTable::Numbers(int64_t column, std::vector<double>& values) const
-{
-    if (column < 0 || column >= m_rows.NbCols)
-        return false;
-    values.assign(size_t(m_count), _null_value_bigfloat);
-    // A 4-byte float is the value its own shortest form reads as, as its
-    // cell shows it, not the double it widens to (8.62, not 8.6199998...).
-    const bool single = size_t(column) < m_rows.ColTypes.size() && m_rows.ColTypes[size_t(column)] == TypeFloat;
-    for (int64_t r = 0; r < m_count; ++r) {
-        double value = 0.0;
-        if (m_rows.ValueIsNull(column, r) || !m_rows.ToDouble(column, r, value, true))
-            continue;
-        values[size_t(r)] = single ? std::strtod(SLib::STR_Shortest(float(value)).c_str(), nullptr) : value;
-    }
-    return true;
-}
-
-bool RowsTable::Texts(int64_t column, int64_t count, std::vector<std::string>& texts) const
-{
-    if (column < 0 || column >= m_rows.NbCols)
-        return false;
-    const int64_t last = std::min(count, m_count);
-    for (int64_t r = 0; r < last; ++r) {
-        std::string text;
-        if (!m_rows.ValueIsNull(column, r))
-            m_rows.ToString(column, r, text);
-        texts.push_back(std::move(text));
-    }
-    return true;
-}
-
-LiveSheets::LiveSheets(Store& store, const DashboardDocument& document, std::string alias, std::string group,
-                       QueryLimits limits, const EvaluatedDocument* evaluated)
-    : m_store(store), m_document(document), m_alias(std::move(alias)), m_group(std::move(group)), m_limits(limits),
-      m_evaluated(evaluated)
-{
-    m_limits.takeRows = m_limits.takeRows > 0 ? std::min(m_limits.takeRows, kMaxChartRows + 1) : kMaxChartRows + 1;
-}
-
-void LiveSheets::Note(const std::string& why)
-{
-    if (m_why.find(why) == std::string::npos)
-        m_why += (m_why.empty() ? "" : "; ") + why;
-}
-
-int LiveSheets::SheetKind(const std::string& sheet)
-{
-    if (m_document.worksheets.count(sheet) || (m_evaluated && m_evaluated->worksheets.count(sheet)))
-        return WorkSheet;
-    if (Table(sheet))
-        return DataSheet;
-    return None;
-}
-
-std::vector<std::vector<ChartSeries::SeriesCell>> LiveSheets::Cells(const ChartSeries::LinkReference& r)
-{
-    // A single cell (kind 35) or a range (36); the desktop reads no other.
-    if (r.kind != 35 && r.kind != 36)
-        return {};
-    const auto sheet = m_evaluated ? m_evaluated->worksheets.find(r.sheet) : decltype(m_evaluated->worksheets.end())();
-    if (!m_evaluated || sheet == m_evaluated->worksheets.end()) {
-        Note(m_evaluated ? "The cells of " + r.sheet + " are not part of the published dashboard"
-                         : "The cells of " + r.sheet + " are not evaluated on this server");
-        return {};
-    }
-    const int64_t c0 = r.col0, r0 = r.row0;
-    const int64_t c1 = r.kind == 35 || r.col1 < 0 ? r.col0 : r.col1;
-    const int64_t r1 = r.kind == 35 || r.row1 < 0 ? r.row0 : r.row1;
-    if (c0 < 0 || r0 < 0 || c1 < c0 || r1 < r0)
-        return {};
-    if ((c1 - c0 + 1) > kMaxAreaCells / (r1 - r0 + 1)) {
-        Note("A chart reads more cells of " + r.sheet + " than the web shows");
-        return {};
-    }
-    std::vector<std::vector<ChartSeries::SeriesCell>> out;
-    for (int64_t row = r0; row <= r1; ++row) {
-        out.emplace_back();
-        for (int64_t column = c0; column <= c1; ++column) {
-            const EvaluatedCell* cell = sheet->second.Find(column, row);
-            out.back().push_back(cell ? ChartSeries::SeriesCell{cell->value, cell->display} : ChartSeries::SeriesCell{});
-        }
-    }
-    return out;
-}
-
-const EvaluatedCell* LiveSheets::Cell(const std::string& sheet, int64_t column, int64_t row) const
-{
-    if (!m_evaluated)
-        return nullptr;
-    const auto found = m_evaluated->worksheets.find(sheet);
-    return found == m_evaluated->worksheets.end() ? nullptr : found->second.Find(column, row);
-}
-
-bool LiveSheets::Cut() const
-{
-    return std::any_of(m_read.begin(), m_read.end(), [&](const std::string& sheet) { return m_cut.count(sheet) > 0; });
-}
-
-const ChartSeries::SeriesTable* LiveSheets::Table(const std::string& sheet)
-{
-    m_read.insert(sheet);
-    auto found = m_loaded.find(sheet);
-    if (found == m_loaded.end() && m_evaluated) {
-        // A pipeline's rows, as the evaluation left them.
-        const auto table = m_evaluated->tables.find(sheet);
-        if (table != m_evaluated->tables.end() && table->second) {
-            Loaded& loaded = m_loaded[sheet];
-            loaded.ok = true;
-            loaded.evaluated = table->second;
-            if (loaded.evaluated->NbRows > kMaxChartRows)
-                m_cut.insert(sheet);
-            loaded.table = std::make_unique<RowsTable>(*loaded.evaluated, kMaxChartRows);
-            return loaded.table.get();
-        }
-        const auto failed = m_evaluated->failed.find(sheet);
-        if (failed != m_evaluated->failed.end()) {
-            m_loaded[sheet];
-            Note(failed->second);
-            return nullptr;
-        }
-    }
-    if (found == m_loaded.end()) {
-        Loaded& loaded = m_loaded[sheet];
-        std::string why;
-        const std::string statement = LiveStatement(m_document, sheet, m_alias, m_group, why);
-        if (statement.empty()) {
-            Note(why);
-        } else if (!m_store.Query(m_group, statement, m_limits, loaded.rows, why)) {
-            Note("The rows of " + sheet + " could not be read: " + why);
-        } else {
-            if (loaded.rows.NbRows > kMaxChartRows) {
-                loaded.rows.DecreaseRows(loaded.rows.NbRows - kMaxChartRows);
-                m_cut.insert(sheet);
-            }
-            loaded.ok = true;
-            loaded.table = std::make_unique<RowsTable>(loaded.rows);
-        }
-        found = m_loaded.find(sheet);
-    }
-    return found->second.ok ? found->second.table.get() : nullptr;
-}
-
-bool LiveSheets::MapCache(const std::string& name, std::string& bytes)
-{
-    return !m_dashboard.empty() && m_store.GetDashboardFile(m_group, m_dashboard, "geo", name, bytes);
-}
-
-std::string LiveSheets::ColumnFormat(const std::string& sheet, int64_t column) const
-{
-    if (column < 0)
-        return {};
-    const auto frame = m_document.frames.find(sheet);
-    if (frame != m_document.frames.end() && size_t(column) < frame->second.codes.size())
-        return frame->second.codes[size_t(column)];
-    const auto codes = m_document.numFormats.find(sheet);
-    if (codes != m_document.numFormats.end() && size_t(column) < codes->second.size())
-        return codes->second[size_t(column)];
-    return {};
-}
+using namespace ChartModel;
 
 namespace {
 
@@ -294,13 +111,6 @@ std::string Shown(double value, const std::string& code)
     return out;
 }
 
-std::string FormatCodeOf(LiveSheets& sheets, const std::string& link)
-{
-    if (ChartSeries::TextKind(link) != 2)
-        return {};
-    const std::vector<ChartSeries::LinkReference> references = ChartSeries::LinkReferences(link);
-    return references.empty() ? std::string() : sheets.ColumnFormat(references.front().sheet, references.front().col0);
-}
 
 // What a line chart's labels make of its x axis, as the program reads the
 // first place they link: 1 numbers, 2 dates, 0 text, -1 neither known; a
@@ -362,44 +172,8 @@ std::string AxisFormat(LiveSheets& sheets, const std::string& own, const std::ve
     return format;
 }
 
-// The values of a series text, each also as the text its format shows.
-std::vector<double> Values(LiveSheets& sheets, const std::string& text, std::vector<std::string>* shown, bool& error)
-{
-    ChartSeries::LinkRead read = ChartSeries::SeriesNumbers(text, sheets, -1, false);
-    error = error || read.error;
-    if (shown) {
-        const std::string code = FormatCodeOf(sheets, text);
-        FormatCode formatter;
-        shown->clear();
-        for (double v : read.values) {
-            std::string out;
-            const std::string plain = std::isnan(v) ? std::string() : SLib::STR_FromNum(v);
-            if (code.empty() || plain.empty() || !formatter.ApplyFormat(plain, code, out))
-                out = plain;
-            shown->push_back(out);
-        }
-    }
-    return std::move(read.values);
-}
 
-// The members of an object: key, then the object its fields write.
-template <class Fields>
-void Object(ModelWriter& w, const char* key, Fields fields)
-{
-    w.Key(key).BeginObject();
-    fields();
-    w.EndObject();
-}
 
-void FontModel(ModelWriter& w, const char* key, const FontOptions& f)
-{
-    Object(w, key, [&] {
-        w.Field("size", double(f.Size));
-        w.ColorField("color", f.Color);
-        w.Field("bold", f.Bold);
-        w.Field("italic", f.Italic);
-    });
-}
 
 // An axis' own fields (an open object): whether and how it shows, its
 // fixed ends, its grid.
@@ -997,238 +771,14 @@ void CloudModel(ModelWriter& w, const WebSeries& s, const ChartBase& d, const Wo
     w.EndArray();
 }
 
-std::string Unavailable(const std::string& sheet, const std::string& reason)
-{
-    ModelWriter w;
-    w.Field("sheet", sheet);
-    w.Field("show", "unavailable");
-    w.Field("reason", reason);
-    return w.Text();
-}
 
-// A feature's colour on the map's ramp through its theme's first four
-// colours, as the program's renderer mixes them.
-int32_t RampColour(const std::vector<int>& theme, float value)
-{
-    const auto at = [&](int i) { return size_t(i) < theme.size() ? theme[size_t(i)] : 0; };
-    const float s = std::clamp(value, 0.0f, 1.0f) * 3.0f;
-    const int i = std::min(int(s), 2);
-    const float t = s - float(i);
-    const int32_t a = at(i), b = at(i + 1);
-    const auto channel = [&](int shift) {
-        const float ca = float((a >> shift) & 0xFF) / 255.0f, cb = float((b >> shift) & 0xFF) / 255.0f;
-        return int32_t(std::lround((ca + (cb - ca) * t) * 255.0f)) << shift;
-    };
-    return channel(16) | channel(8) | channel(0);
-}
 
-// The map's coordinate layers: each point at its latitude and longitude in
-// the map's plane, as bubbles of the layer's radius; a layer whose links
-// vary colours its points on its palette's ramp and rings them, else all
-// are in its marker colour (markers of an image of their own are drawn as
-// such bubbles).
-void MapCoordsModel(ModelWriter& w, LiveSheets& sheets, const Geo2DData& map, bool& error)
-{
-    const GeoProjection projection = GeoProjection::FromRecord(map.ProjectionMode, map.ProjectionData);
-    const auto read = [&](const std::string& link) {
-        return !link.empty() && ChartSeries::TextKind(link) == 2 ? Values(sheets, link, nullptr, error)
-                                                                 : std::vector<double>();
-    };
-    w.BeginArray();
-    for (const Geo2DCoordLayerData& layer : map.CoordLayerData) {
-        if (!layer.Visible)
-            continue;
-        bool uniform = true;
-        const std::vector<glm::vec4> points =
-            GeoCoordPoints(projection, read(layer.Lat), read(layer.Lon), read(layer.Radius), read(layer.Color), uniform);
-        const Geo2DChartCoordAttributes& a = layer.Attributes;
-        std::vector<int> palette = a.BubbleColorPalette;
-        if (uniform)
-            palette.assign(4, a.SpriteColor);
-        w.BeginObject();
-        w.Field("name", layer.Name);
-        w.Field("radius", std::max(a.Radius, 0.5f));
-        w.Field("alpha", a.Alpha);
-        w.ColorField("ring", uniform && a.BubbleRingSize <= 0.01f ? -1 : a.BubbleRingColor);
-        w.Field("ringSize", a.BubbleRingSize);
-        w.Key("points").BeginArray();
-        for (const glm::vec4& p : points) {
-            if (!std::isfinite(p.x) || !std::isfinite(p.y))
-                continue;
-            w.Float(p.x);
-            w.Float(p.y);
-            w.Color(RampColour(palette, p.w));
-        }
-        w.EndArray();
-        w.EndObject();
-    }
-    w.EndArray();
-}
 
-// The text of each time step of a shape layer, in the order of its rows:
-// the distinct times of the rows that have a key, a value and a time, as
-// the time column shows them (times that are no number last, as one).
-std::vector<std::string> MapStepLabels(const std::vector<std::string>& keys, const std::vector<double>& values,
-                                       const std::vector<double>& times, const std::vector<std::string>& texts)
-{
-    if (keys.empty() || values.empty() || times.empty())
-        return {};
-    const size_t count = std::min({keys.size(), values.size(), times.size()});
-    std::vector<size_t> order(count);
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        if (std::isnan(times[a]) || std::isnan(times[b]))
-            return !std::isnan(times[a]) && std::isnan(times[b]);
-        return times[a] < times[b];
-    });
-    std::vector<std::string> labels;
-    for (size_t at = 0; at < order.size(); ++at) {
-        const double t = times[order[at]], before = at ? times[order[at - 1]] : 0.0;
-        if (at && (t == before || (std::isnan(t) && std::isnan(before))))
-            continue;
-        const size_t q = order[at];
-        labels.push_back(q < texts.size() && !texts[q].empty() ? texts[q] : SLib::STR_FromNum(t));
-    }
-    return labels;
-}
 
-// One shape of a map layer: its geometry in the map's plane, its
-// feature's key and the colour its value gives it (the layer's colour
-// without one), with its value and colour of each time step when there are
-// several.
-void ShapeModel(ModelWriter& w, const GeoCache& cache, size_t i, const std::vector<std::vector<float>>& rows,
-                const std::vector<int>& theme, int32_t layerColor, bool& anyValue)
-{
-    const AppCore::Geo2DShapeGeometry& shape = cache.Shapes[i];
-    const std::vector<float> empty;
-    const std::vector<float>& row = rows.empty() ? empty : rows.back();
-    const int32_t f = i < cache.Attrs.size() ? cache.Attrs[i] : -1;
-    const auto valueAt = [f](const std::vector<float>& r) { return f >= 0 && size_t(f) < r.size() ? r[size_t(f)] : -1.0f; };
-    const float v = valueAt(row);
-    const bool valued = GeoRegionHasValue(v);
-    anyValue = anyValue || valued;
-    w.BeginObject();
-    w.Field("type", shape.Type);
-    w.Field("key", f >= 0 && size_t(f) < cache.ALook.size() ? cache.ALook[size_t(f)] : std::string());
-    if (valued)
-        w.Field("value", v);
-    else
-        w.Key("value").Null();
-    w.ColorField("color", valued ? RampColour(theme, v) : layerColor);
-    if (rows.size() > 1) {
-        w.Key("steps").BeginArray();
-        for (const std::vector<float>& r : rows) {
-            const float sv = valueAt(r);
-            const bool has = GeoRegionHasValue(sv);
-            anyValue = anyValue || has;
-            w.BeginArray();
-            if (has)
-                w.Float(sv);
-            else
-                w.Null();
-            w.Color(has ? RampColour(theme, sv) : layerColor);
-            w.EndArray();
-        }
-        w.EndArray();
-    }
-    w.Key("points").BeginArray();
-    for (const glm::vec3& p : shape.Verts) {
-        w.Float(p.x);
-        w.Float(p.y);
-    }
-    w.EndArray();
-    w.Key(shape.Type == 1 ? "triangles" : "strips").BeginArray();
-    for (uint32_t k : shape.Type == 1 ? shape.Inds : shape.LineLens)
-        w.Int(k);
-    w.EndArray();
-    w.EndObject();
-}
 
-void Because(std::string& why, const std::string& reason) { why += (why.empty() ? "" : "; ") + reason; }
 
-// A shape layer's cache as published beside the dashboard, false with the
-// reason in why when it is missing or damaged.
-bool LayerCache(LiveSheets& sheets, const std::string& sheet, size_t layer, GeoCache& cache, std::string& why)
-{
-    std::string name = GeoCacheName(sheet, int(layer));
-    name.resize(name.size() - 4);
-    std::string bytes;
-    if (!sheets.MapCache(name, bytes) || !GeoReadCacheBytes(bytes, cache)) {
-        Because(why, "The shapes of layer " + std::to_string(layer + 1) + " were not published with the dashboard");
-        return false;
-    }
-    // The values reserved per feature go by the features the cache numbers.
-    std::string damage;
-    if (!GeoCheckCacheFeatures(cache, damage)) {
-        Because(why, "The shapes of layer " + std::to_string(layer + 1) + " cannot be drawn: " + damage);
-        return false;
-    }
-    return true;
-}
 
-// What a map's shape layers have in common as they are written.
-struct MapLayersRead {
-    std::string why;
-    bool error = false, anyValue = false;
-    std::vector<std::string> steps;
-    size_t vertices = 0;
-    size_t layers = 0; // layers written
-};
 
-// One shape layer from its published cache, per shape as ShapeModel writes it.
-void ShapeLayerModel(ModelWriter& w, LiveSheets& sheets, const std::string& sheet, const ChartBase& d,
-                     const Geo2DData& map, size_t layer, MapLayersRead& read)
-{
-    const Geo2DShapeLayerData& record = map.ShapeLayerData[layer];
-    GeoCache cache;
-    if (!LayerCache(sheets, sheet, layer, cache, read.why))
-        return;
-    // The cache's keys number the layer's features.
-    GeoFeatureTable features;
-    for (size_t k = 0; k < cache.ALook.size(); ++k)
-        features.Set(cache.ALook[k], int(k));
-    const size_t n = GeoCacheFeatureCount(cache);
-    const auto linked = [](const std::string& text) { return !text.empty() && ChartSeries::TextKind(text) == 2; };
-    std::vector<std::string> keys, timeTexts;
-    std::vector<double> values, times;
-    if (linked(record.Locations))
-        keys = ChartSeries::SeriesLabels(record.Locations, sheets, -1, &read.error);
-    if (linked(record.ColorValues))
-        values = Values(sheets, record.ColorValues, nullptr, read.error);
-    if (linked(record.TimeValues))
-        times = Values(sheets, record.TimeValues, &timeTexts, read.error);
-    std::vector<std::vector<float>> rows = GeoRegionValues(features, n, keys, values, times, map.ShapeAttributes.TimeSeriesAccum);
-    std::vector<std::string> labels = MapStepLabels(keys, values, times, timeTexts);
-    if (labels.size() != rows.size())
-        labels.clear();
-    // Every time step goes to the page while they stay within bounds;
-    // past them only the last, which the program shows until its
-    // timeline is moved.
-    if (rows.size() > 1 && rows.size() * cache.Shapes.size() > kMaxMapStepValues) {
-        rows.erase(rows.begin(), rows.end() - 1);
-        labels.clear();
-        Because(read.why, "Layer " + std::to_string(layer + 1) + " has more time steps than the web shows: its last is drawn");
-    }
-    if (rows.size() > read.steps.size() && !labels.empty())
-        read.steps = labels;
-    w.BeginObject();
-    w.ColorField("color", record.ShapeColor);
-    w.Field("alpha", record.ShapeAlpha);
-    w.Field("lineSize", record.LineSize);
-    w.Field("steps", std::max<size_t>(rows.size(), 1));
-    w.Key("shapes").BeginArray();
-    for (size_t i = 0; i < cache.Shapes.size(); ++i) {
-        read.vertices += cache.Shapes[i].Verts.size();
-        if (read.vertices > kMaxMapVertices) {
-            Because(read.why, "Only the first shapes of the map are drawn");
-            break;
-        }
-        ShapeModel(w, cache, i, rows, d.ColorTheme, record.ShapeColor, read.anyValue);
-    }
-    w.EndArray();
-    w.EndObject();
-    ++read.layers;
-}
 
 } // namespace
 
@@ -1680,17 +1230,6 @@ void BubbleChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read
     };
 }
 
-// The fields every chart's model starts with; a title may be a link to the
-// cell that holds it.
-void ChartHead(ModelWriter& w, const std::string& sheet, const char* kind, const ChartBase& d, LiveSheets& sheets)
-{
-    w.Field("sheet", sheet);
-    w.Field("show", "chart");
-    w.Field("kind", kind);
-    w.Field("title", d.ShowTitle ? ChartSeries::SeriesName(d.Title, sheets) : std::string());
-    FontModel(w, "titleFont", d.TitleFont);
-    w.ColorField("background", d.Layout.HasBkgdFill ? d.Layout.BkgdFill.Color : -1);
-}
 
 void LegendModel(ModelWriter& w, const LegendOptions& legend)
 {
@@ -1708,40 +1247,7 @@ void LegendModel(ModelWriter& w, const LegendOptions& legend)
     });
 }
 
-constexpr const char* kPastColumns = "A series link reaches past the columns of its sheet";
 
-// A map: its shape layers from their published caches and its coordinate
-// layers; unavailable when it shows no layer.
-std::string MapPane(const std::string& sheet, const DocumentChart& chart, LiveSheets& sheets)
-{
-    if (chart.maps.empty())
-        return Unavailable(sheet, "The map " + sheet + " has no layers");
-    const ChartBase& d = chart.details;
-    const Geo2DData& map = chart.maps.front();
-    ModelWriter w;
-    ChartHead(w, sheet, "map", d, sheets);
-    MapLayersRead read;
-    w.Key("layers").BeginArray();
-    for (size_t layer = 0; layer < map.ShapeLayerData.size(); ++layer)
-        if (map.ShapeLayerData[layer].Visible)
-            ShapeLayerModel(w, sheets, sheet, d, map, layer, read);
-    w.EndArray();
-    if (read.layers == 0)
-        return Unavailable(sheet, read.why.empty() ? "The map " + sheet + " shows no layer" : read.why);
-    if (!sheets.Why().empty())
-        Because(read.why, sheets.Why());
-    if (read.error)
-        Because(read.why, kPastColumns);
-    w.Field("steps", read.steps);
-    w.Key("coords");
-    bool coordsError = false;
-    MapCoordsModel(w, sheets, map, coordsError);
-    w.Field("why", read.why);
-    w.Field("cut", false);
-    w.Key("series").BeginArray();
-    w.EndArray();
-    return w.Text();
-}
 
 } // namespace
 
