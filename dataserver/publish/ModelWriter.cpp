@@ -29,11 +29,12 @@ std::string ModelWriter::Text()
 
 bool ModelWriter::Listed(std::string_view key)
 {
-    // dataserver/web/model-keys.json, as the build reads it.
+    // dataserver/web/model-keys.json, as the build reads it: sorted, which
+    // its test holds it to.
     static const std::string_view kKeys[] = {
 #include "dataserver/publish/ModelKeys.inc"
     };
-    return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+    return std::binary_search(std::begin(kKeys), std::end(kKeys), key);
 }
 
 ModelWriter& ModelWriter::Key(const char* key)
