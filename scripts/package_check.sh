@@ -70,8 +70,10 @@ port=$tarvo_server_port
 cat "$log"
 [ "$started" = yes ] || fail "the unpacked tarvo-server did not listen"
 tarvo_server_greets "$port" || fail "the unpacked tarvo-server did not answer a websocket handshake"
-# The web pages' files come from the root's share/tarvo/web.
-for file in web/dashboard.css web/dashboard.js web/looks.mjs favicon.ico; do
+# The web pages' files come from the root's share/tarvo/web: each of the
+# page's folder (the page and the modules it loads), the keys' list aside.
+page_files=$(cd "$(dirname "$0")/../dataserver/web" && ls | grep -vx model-keys.json | sed 's|^|web/|')
+for file in $page_files favicon.ico; do
   web_status=$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/$file")
   [ "$web_status" = 200 ] || fail "the unpacked tarvo-server did not serve its page's /$file (HTTP $web_status)"
 done

@@ -10,6 +10,7 @@
 #include "core/basics/MathLib.h"
 #include "core/basics/StringLib.h"
 #include "data/looks/ChartScales.h"
+#include "data/looks/PiePlacement.h"
 #include "ui/core/ColorThemes.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UILines.h"
@@ -17,8 +18,6 @@
 #include "ui/core/UIShapes.h"
 
 namespace {
-
-constexpr double kPieTurn = 6.283185307179586;
 
 // The direction of an angle measured from the top, clockwise on screen.
 glm::vec2 PieDir(double angle)
@@ -298,28 +297,15 @@ void CDR_Pie::DrawPieChart2D()
         labels[i] = i < series.Labels.size() ? series.Labels[i] : std::string();
     }
 
-    // Angles, highlights and label spreading.
-    double a0 = 0.0;
-    for (int k = 0; k < n; ++k) {
+    // Angles, highlights and label spreading, as the web page's pie takes them too.
+    for (const PieSlicePlace& place : PieSlicePlaces(series.Perc, SliceCount, f, d)) {
         PlacedSlice slice;
-        slice.A0 = a0;
-        slice.A1 = a0 + kPieTurn * series.Perc[static_cast<size_t>(k)];
-        slice.Mid = (slice.A0 + slice.A1) / 2;
-        a0 = slice.A1;
-        for (size_t j = 0; j < 2; ++j) {
-            if (j >= d.HighlightSlices.size() || j >= d.ColorHighlights.size() || j >= d.UseHighlights.size())
-                continue;
-            const float at = d.HighlightSlices[j];
-            if (static_cast<float>(k) / SliceCount < at && at <= static_cast<float>(k + 1) / SliceCount &&
-                d.ColorHighlights[j] != -1 && d.UseHighlights[j] == 1)
-                slice.Highlight = static_cast<int>(j) + 1;
-        }
-        const double turn = kPieTurn * f.SpacingArea;
-        if (f.LeaderPos > 1.0f && slice.Mid > 0.0 && slice.Mid < turn) {
-            const double t = 1.0 - std::fabs(slice.Mid / turn);
-            slice.Spread = (kPieTurn * k / SliceCount - slice.Mid) * f.SpacingByAngle * 0.5 * t;
-            slice.Ramp = MLib::MSharpRamp(static_cast<float>(t)) * f.SpacingByLength * 1.5f + 1.0f;
-        }
+        slice.A0 = place.a0;
+        slice.A1 = place.a1;
+        slice.Mid = place.mid;
+        slice.Highlight = place.highlight;
+        slice.Spread = place.spread;
+        slice.Ramp = place.ramp;
         Slices.push_back(slice);
     }
     auto pushOut = [&](const PlacedSlice& slice) {

@@ -7,6 +7,7 @@
 
 #include "data/values/ByteStream.h"
 #include "data/frames/ComboList.h"
+#include "dataserver/publish/ModelWriter.h"
 #include "dataserver/publish/WebCharts.h"
 #include "dataserver/publish/WidgetFilters.h"
 
@@ -226,17 +227,6 @@ void ReadDocumentSources(const ByteStream& graph, std::map<std::string, Document
             sources[n.name].type = n.type;
 }
 
-std::string JsonNumber(double v)
-{
-    if (!(v == v) || v > 1e15 || v < -1e15)
-        return "0";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", v);
-    return text;
-}
-
-std::string JsonBool(bool b) { return b ? "true" : "false"; }
-
 const std::set<std::string> kChartTypes = {"Line", "Bar", "Pie", "Scatter", "ScatterPlot3D", "Bubble", "Geo2D", "Venn",
                                            "WordCloud"};
 // Panes the program's dashboard shows by their sheet's name alone.
@@ -259,24 +249,31 @@ bool WidgetGivesValue(const std::string& type)
     return type == "Slider" || type == "Slider - Integer" || (IsComboType(type) && type != "Checkbox Combo - Auto Filter");
 }
 
-std::string ComboListJson(const ComboList& list, bool cut)
+void ComboListFields(ModelWriter& w, const ComboList& list, bool cut)
 {
     const size_t count = std::min(list.Items.size(), kMaxComboItems);
     cut = cut || count < list.Items.size();
-    std::string items, checks;
-    for (size_t i = 0; i < count; ++i) {
-        items += (i ? "," : "") + JsonString(list.Items[i]);
-        if (list.Checkboxes)
-            checks += std::string(i ? "," : "") + (i < list.Checks.size() && list.Checks[i] ? "1" : "0");
-    }
+    std::vector<std::string> items(list.Items.begin(), list.Items.begin() + std::ptrdiff_t(count));
     // An auto list's "All" stays the last item when the values are cut.
     if (count < list.Items.size() && !list.Checkboxes && !list.Items.empty() &&
         list.Selected == int32_t(list.Items.size()) - 1)
-        items += "," + JsonString(list.Items.back());
-    const int32_t selected = list.Selected >= int32_t(count) ? int32_t(count) : list.Selected;
-    return "{\"items\":[" + items + "],\"selected\":" + std::to_string(selected) + ",\"checks\":[" + checks +
-           "],\"auto\":" + JsonBool(list.AutoList) + ",\"checkboxes\":" + JsonBool(list.Checkboxes) +
-           ",\"cut\":" + JsonBool(cut) + "}";
+        items.push_back(list.Items.back());
+    w.Field("items", items);
+    w.Field("selected", list.Selected >= int32_t(count) ? int32_t(count) : list.Selected);
+    w.Key("checks").BeginArray();
+    for (size_t i = 0; list.Checkboxes && i < count; ++i)
+        w.Int(i < list.Checks.size() && list.Checks[i] ? 1 : 0);
+    w.EndArray();
+    w.Field("auto", list.AutoList);
+    w.Field("checkboxes", list.Checkboxes);
+    w.Field("cut", cut);
+}
+
+std::string ComboListJson(const ComboList& list, bool cut)
+{
+    ModelWriter w;
+    ComboListFields(w, list, cut);
+    return w.Text();
 }
 
 std::map<std::string, std::string> WidgetDefaults(const DashboardDocument& document)
@@ -301,48 +298,6 @@ std::map<std::string, std::string> WidgetDefaults(const DashboardDocument& docum
             out[p.name] = list.Items[size_t(list.Selected)];
     }
     return out;
-}
-
-std::string JsonColor(int32_t c)
-{
-    if (c < 0)
-        return "null";
-    char text[16];
-    std::snprintf(text, sizeof text, "\"#%06x\"", unsigned(c) & 0xFFFFFFu);
-    return text;
-}
-
-std::string JsonValue(double v)
-{
-    if (!std::isfinite(v))
-        return "null";
-    char text[32];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
-    return ec == std::errc() ? std::string(text, end) : std::string("null");
-}
-
-std::string JsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '<': out += "\\u003c"; break; // never closes a script element
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                char e[8];
-                std::snprintf(e, sizeof e, "\\u%04x", c);
-                out += e;
-            } else {
-                out += char(c);
-            }
-        }
-    }
-    return out + "\"";
 }
 
 bool ReadDashboardDocument(const std::string& bytes, DashboardDocument& document, std::string& error)
@@ -473,166 +428,217 @@ std::vector<std::string> SheetsNamedIn(const DashboardDocument& document, const 
     return out;
 }
 
-std::string DashboardJson(const DashboardDocument& d, const std::string& group, const std::string& name,
-                          const std::string& alias, const std::set<std::string>& assets,
-                          const std::map<std::string, std::string>& widgets, double windowWidth, double windowHeight)
+namespace {
+
+// How the page shows pane i: "container", "card", "table", "area",
+// "chart", "widget", "picture", "named", "placeholder" or "unavailable",
+// with the reason for the last two and the picture's asset.
+std::string PaneShow(const DashboardDocument& d, size_t i, const std::string& alias, const std::string& group,
+                     const std::set<std::string>& assets, std::string& reason, std::string& asset)
 {
-    // The panes placed as the program places them, over the dashboard's size.
+    const DocumentPane& p = d.panes[i];
+    bool hasChildren = false;
+    for (size_t j = i + 1; j < d.panes.size(); ++j)
+        hasChildren = hasChildren || d.panes[j].parent == int32_t(i);
+    if (p.type == "Widget" && !p.picture.empty() && assets.count(p.picture)) {
+        asset = p.picture;
+        return "picture";
+    }
+    if (p.type == "Widget" && WebDrawsWidget(p.widgetType))
+        return "widget";
+    if (hasChildren || (p.type.empty() && p.sheet.empty()))
+        return "container";
+    if (p.type == "Text" || p.type == "Calc")
+        return "card";
+    if (p.type == "DataFrame") {
+        if (!d.frames.count(p.sheet)) {
+            reason = "The sheet " + p.sheet + " is not part of the published dashboard";
+            return "unavailable";
+        }
+        if (d.sources.count(p.sheet) && d.sources.at(p.sheet).pipeline)
+            return "table"; // its rows are the evaluation's
+        return LiveStatement(d, p.sheet, alias, group, reason).empty() ? "placeholder" : "table";
+    }
+    if (p.type == "SpreadSheet" && d.areas.count(p.sheet))
+        return "area";
+    if (kChartTypes.count(p.type) || p.type == "SpreadSheet") {
+        const bool defined = p.type == "SpreadSheet" ? d.worksheets.count(p.sheet) > 0 : d.charts.count(p.sheet) > 0;
+        const auto records = d.chartRecords.find(p.sheet);
+        if (defined && records != d.chartRecords.end() && WebDrawsChart(records->second.type))
+            return "chart";
+        if (!defined) {
+            reason = "Not available on the web";
+            return "unavailable";
+        }
+        if (p.type == "SpreadSheet") {
+            reason = "The area the worksheet " + p.sheet + " shows does not read";
+            return "placeholder";
+        }
+        const std::string type = records != d.chartRecords.end() ? records->second.type : std::string();
+        reason = type.empty() ? "The published dashboard holds no records of the chart " + p.sheet
+                              : "Charts of this kind (" + type + ") are not drawn on the web";
+        return "placeholder";
+    }
+    if (p.type == "Widget") {
+        reason = !p.picture.empty() ? "The picture " + p.picture + " is not on the server"
+                                    : "Widgets of this kind (" + p.widgetType + ") are not drawn on the web";
+        return "placeholder";
+    }
+    // The program's dashboard draws no preview of these panes: it names
+    // their sheet.
+    if (kEngineTypes.count(p.type))
+        return "named";
+    reason = "Not available on the web";
+    return "unavailable";
+}
+
+// A widget as the page draws it: its kind, label and grid, the value the
+// session gives it, a combo's list, and a date range's two ends as the
+// program shows them, empty ones as today (or now), in the form the
+// browser's date fields take.
+void WidgetModel(ModelWriter& w, const DocumentPane& p, const std::map<std::string, std::string>& widgets)
+{
+    w.Key("widget").BeginObject();
+    w.Field("kind", p.widgetType);
+    w.Field("label", p.widgetLabel);
+    w.Key("grid").BeginArray();
+    for (const std::vector<std::string>& row : p.widgetGrid)
+        w.Texts(row);
+    w.EndArray();
+    const auto value = widgets.find(p.name);
+    if (value == widgets.end())
+        w.Key("value").Null();
+    else
+        w.Field("value", value->second);
+    if (IsComboType(p.widgetType)) {
+        std::vector<std::vector<std::string>> grid = p.widgetGrid;
+        const ComboList list = MakeComboList(p.widgetType, p.widgetColumn, grid, nullptr);
+        w.Key("combo").BeginObject();
+        ComboListFields(w, list, false);
+        w.EndObject();
+    }
+    if (p.widgetType == "Date Range" || p.widgetType == "Date & Time Range") {
+        const bool withTime = p.widgetType == "Date & Time Range";
+        std::vector<std::string> ends;
+        for (size_t r = 0; r < 2; ++r) {
+            const bool given = r < p.widgetGrid.size() && !p.widgetGrid[r].empty() && !p.widgetGrid[r][0].empty();
+            ends.push_back(DateFieldText(given ? p.widgetGrid[r][0] : withTime ? "=NOW()" : "=TODAY()", withTime));
+        }
+        w.Field("dates", ends);
+    }
+    w.EndObject();
+}
+
+// A table pane's frame: its rows' height, its font, its columns' widths and
+// its look (the columns' shown names come with its rows).
+void FrameModel(ModelWriter& w, const DocumentFrame& f)
+{
+    const DocumentTableFormat& t = f.format;
+    w.Key("frame").BeginObject();
+    w.Key("rowHeight").Measure(f.rowHeight);
+    w.Key("fontSize").Measure(f.fontSize);
+    w.Key("widths").BeginArray();
+    for (double width : f.columnWidths)
+        w.Measure(width);
+    w.EndArray();
+    w.Key("format").BeginObject();
+    w.Field("apply", t.applyFormat);
+    w.Key("headerHeight").Measure(t.headerHeight);
+    w.ColorField("background", t.bkgdColor);
+    w.ColorField("color", t.txtColor);
+    w.Field("bold", t.bold);
+    w.Field("italic", t.italic);
+    w.Field("underline", t.underline);
+    w.Field("align", t.lmrAlign);
+    w.Field("headBorder", t.showHeadBorder);
+    w.Field("tableBorder", t.showDataframeBorder);
+    w.ColorField("borderColor", t.borderColor);
+    w.Key("borderThickness").Measure(t.borderThickness);
+    w.EndObject();
+    w.EndObject();
+}
+
+// The panes placed as the program places them, over the dashboard's size
+// (width by height, set here).
+std::vector<PaneLayout::Pane> LaidPanes(const DashboardDocument& d, double windowWidth, double windowHeight,
+                                        double& width, double& height)
+{
     std::vector<PaneLayout::Pane> laid;
     laid.reserve(d.panes.size());
     for (const DocumentPane& p : d.panes)
         laid.push_back({p.widthExp, p.heightExp, p.split, p.parent, {}, 0, 0, 0, 0, -1, 0});
+    width = height = 0;
+    if (laid.empty())
+        return laid;
+    const auto side = [](const std::string& text, bool fit, double window) {
+        const bool number = SLib::STR_IsNum(text) && text.find('%') == std::string::npos;
+        const double own = number ? std::strtod(text.c_str(), nullptr) : 0;
+        const double chosen = fit || own <= 0 ? window : own;
+        return chosen > 0 && std::isfinite(chosen) ? std::min(chosen, 1.0e6) : 1000.0;
+    };
+    width = side(d.panes[0].widthExp, d.browserFitW, windowWidth);
+    height = side(d.panes[0].heightExp, d.browserFitH, windowHeight);
+    laid[0].w = width;
+    laid[0].h = height;
+    PaneLayout::LinkChildren(laid);
+    std::vector<PaneLayout::Segment> borders;
+    PaneLayout::LayOut(laid, 0, 1, borders);
+    return laid;
+}
+
+} // namespace
+
+std::string DashboardJson(const DashboardDocument& d, const std::string& group, const std::string& name,
+                          const std::string& alias, const std::set<std::string>& assets,
+                          const std::map<std::string, std::string>& widgets, double windowWidth, double windowHeight)
+{
     double width = 0, height = 0;
-    if (!laid.empty()) {
-        const auto side = [](const std::string& text, bool fit, double window) {
-            const bool number = SLib::STR_IsNum(text) && text.find('%') == std::string::npos;
-            const double own = number ? std::strtod(text.c_str(), nullptr) : 0;
-            const double chosen = fit || own <= 0 ? window : own;
-            return chosen > 0 && std::isfinite(chosen) ? std::min(chosen, 1.0e6) : 1000.0;
-        };
-        width = side(d.panes[0].widthExp, d.browserFitW, windowWidth);
-        height = side(d.panes[0].heightExp, d.browserFitH, windowHeight);
-        laid[0].w = width;
-        laid[0].h = height;
-        PaneLayout::LinkChildren(laid);
-        std::vector<PaneLayout::Segment> borders;
-        PaneLayout::LayOut(laid, 0, 1, borders);
-    }
-    std::string out = "{\"group\":" + JsonString(group) + ",\"name\":" + JsonString(name);
-    out += ",\"canvas\":[" + JsonValue(width) + "," + JsonValue(height) + "]";
-    out += ",\"background\":" + JsonColor(d.bkgdColor.empty() ? 0xFFFFFF : d.bkgdColor[0]);
-    out += ",\"hasBorder\":" + JsonBool(d.hasBorder) + ",\"borderColor\":" + JsonColor(d.borderColor) +
-           ",\"borderSize\":" + JsonNumber(d.borderSize);
-    out += ",\"fitWidth\":" + JsonBool(d.browserFitW) + ",\"fitHeight\":" + JsonBool(d.browserFitH);
-    out += ",\"panes\":[";
+    const std::vector<PaneLayout::Pane> laid = LaidPanes(d, windowWidth, windowHeight, width, height);
+    ModelWriter w;
+    w.Field("group", group);
+    w.Field("name", name);
+    w.Field("canvas", std::vector<double>{width, height});
+    w.ColorField("background", d.bkgdColor.empty() ? 0xFFFFFF : d.bkgdColor[0]);
+    w.Field("hasBorder", d.hasBorder);
+    w.ColorField("borderColor", d.borderColor);
+    w.Key("borderSize").Measure(d.borderSize);
+    w.Field("fitWidth", d.browserFitW);
+    w.Field("fitHeight", d.browserFitH);
+    w.Key("panes").BeginArray();
     for (size_t i = 0; i < d.panes.size(); ++i) {
         const DocumentPane& p = d.panes[i];
-        std::string show = "container", reason, asset;
-        bool hasChildren = false;
-        for (size_t j = i + 1; j < d.panes.size(); ++j)
-            hasChildren = hasChildren || d.panes[j].parent == int32_t(i);
-        if (hasChildren || (p.type.empty() && p.sheet.empty())) {
-            show = "container";
-        } else if (p.type == "Text" || p.type == "Calc") {
-            show = "card";
-        } else if (p.type == "DataFrame") {
-            if (!d.frames.count(p.sheet)) {
-                show = "unavailable";
-                reason = "The sheet " + p.sheet + " is not part of the published dashboard";
-            } else if (d.sources.count(p.sheet) && d.sources.at(p.sheet).pipeline) {
-                show = "table"; // its rows are the evaluation's
-            } else if (LiveStatement(d, p.sheet, alias, group, reason).empty()) {
-                show = "placeholder";
-            } else {
-                show = "table";
-            }
-        } else if (p.type == "SpreadSheet" && d.areas.count(p.sheet)) {
-            show = "area";
-        } else if (kChartTypes.count(p.type) || p.type == "SpreadSheet") {
-            const bool defined = p.type == "SpreadSheet" ? d.worksheets.count(p.sheet) > 0 : d.charts.count(p.sheet) > 0;
-            const auto records = d.chartRecords.find(p.sheet);
-            if (defined && records != d.chartRecords.end() && WebDrawsChart(records->second.type)) {
-                show = "chart";
-            } else if (!defined) {
-                show = "unavailable";
-                reason = "Not available on the web";
-            } else if (p.type == "SpreadSheet") {
-                show = "placeholder";
-                reason = "The area the worksheet " + p.sheet + " shows does not read";
-            } else {
-                const std::string type = records != d.chartRecords.end() ? records->second.type : std::string();
-                show = "placeholder";
-                reason = type.empty() ? "The published dashboard holds no records of the chart " + p.sheet
-                                      : "Charts of this kind (" + type + ") are not drawn on the web";
-            }
-        } else if (p.type == "Widget") {
-            show = "placeholder";
-            reason = !p.picture.empty() ? "The picture " + p.picture + " is not on the server"
-                                        : "Widgets of this kind (" + p.widgetType + ") are not drawn on the web";
-        } else if (kEngineTypes.count(p.type)) {
-            // The program's dashboard draws no preview of these panes: it
-            // names their sheet.
-            show = "named";
-        } else {
-            show = "unavailable";
-            reason = "Not available on the web";
-        }
-        if (p.type == "Widget" && !p.picture.empty() && assets.count(p.picture)) {
-            show = "picture";
-            asset = p.picture;
-            reason.clear();
-        } else if (p.type == "Widget" && WebDrawsWidget(p.widgetType)) {
-            show = "widget";
-            reason.clear();
-        }
-        if (i)
-            out += ",";
-        out += "{\"index\":" + std::to_string(i) + ",\"name\":" + JsonString(p.name) +
-               ",\"split\":" + JsonString(p.split) + ",\"type\":" + JsonString(p.type) +
-               ",\"sheet\":" + JsonString(p.sheet) +
-               ",\"color\":" + JsonColor(p.color) + ",\"fontColor\":" + JsonColor(p.fontColor) +
-               ",\"outlineColor\":" + JsonColor(p.outlineColor) + ",\"outlineThickness\":" + JsonNumber(p.outlineThickness) +
-               ",\"text\":" + JsonString(p.text) + ",\"equation\":" + JsonString(p.equation) +
-               ",\"text2\":" + JsonString(p.text2) + ",\"show\":" + JsonString(show) +
-               ",\"reason\":" + JsonString(reason) + ",\"asset\":" + JsonString(asset) +
-               ",\"link\":" + JsonString(show == "picture" ? p.link : std::string());
+        std::string reason, asset;
+        const std::string show = PaneShow(d, i, alias, group, assets, reason, asset);
+        w.BeginObject();
+        w.Field("index", i);
+        w.Field("name", p.name);
+        w.Field("split", p.split);
+        w.Field("type", p.type);
+        w.Field("sheet", p.sheet);
+        w.ColorField("color", p.color);
+        w.ColorField("fontColor", p.fontColor);
+        w.ColorField("outlineColor", p.outlineColor);
+        w.Key("outlineThickness").Measure(p.outlineThickness);
+        w.Field("text", p.text);
+        w.Field("equation", p.equation);
+        w.Field("text2", p.text2);
+        w.Field("show", show);
+        w.Field("reason", reason);
+        w.Field("asset", asset);
+        w.Field("link", show == "picture" ? p.link : std::string());
         if (show == "area")
-            out += ",\"fit\":" + std::to_string(p.areaFit <= 2 ? p.areaFit : 0);
+            w.Field("fit", p.areaFit <= 2 ? p.areaFit : 0);
         const PaneLayout::Pane& box = laid[i];
-        out += ",\"box\":[" + JsonValue(box.x) + "," + JsonValue(box.y) + "," + JsonValue(box.w) + "," +
-               JsonValue(box.h) + "],\"leaf\":" + JsonBool(box.children.empty());
-        if (show == "widget") {
-            out += ",\"widget\":{\"kind\":" + JsonString(p.widgetType) + ",\"label\":" + JsonString(p.widgetLabel) +
-                   ",\"grid\":[";
-            for (size_t r = 0; r < p.widgetGrid.size(); ++r) {
-                out += r ? ",[" : "[";
-                for (size_t c = 0; c < p.widgetGrid[r].size(); ++c)
-                    out += (c ? "," : "") + JsonString(p.widgetGrid[r][c]);
-                out += "]";
-            }
-            const auto value = widgets.find(p.name);
-            out += "],\"value\":" + (value == widgets.end() ? std::string("null") : JsonString(value->second));
-            if (IsComboType(p.widgetType)) {
-                std::vector<std::vector<std::string>> grid = p.widgetGrid;
-                const ComboList list = MakeComboList(p.widgetType, p.widgetColumn, grid, nullptr);
-                out += ",\"combo\":" + ComboListJson(list, false);
-            }
-            if (p.widgetType == "Date Range" || p.widgetType == "Date & Time Range") {
-                // The two ends as the program shows them, empty ones as today
-                // (or now), in the form the browser's date fields take.
-                const bool withTime = p.widgetType == "Date & Time Range";
-                std::string ends;
-                for (size_t r = 0; r < 2; ++r) {
-                    const bool given = r < p.widgetGrid.size() && !p.widgetGrid[r].empty() && !p.widgetGrid[r][0].empty();
-                    ends += (r ? "," : "") +
-                            JsonString(DateFieldText(given ? p.widgetGrid[r][0] : withTime ? "=NOW()" : "=TODAY()", withTime));
-                }
-                out += ",\"dates\":[" + ends + "]";
-            }
-            out += "}";
-        }
-        if (show == "table") {
-            const DocumentFrame& f = d.frames.at(p.sheet);
-            const DocumentTableFormat& t = f.format;
-            out += ",\"frame\":{\"rowHeight\":" + JsonNumber(f.rowHeight) + ",\"fontSize\":" + JsonNumber(f.fontSize) +
-                   ",\"widths\":[";
-            for (size_t c = 0; c < f.columnWidths.size(); ++c)
-                out += (c ? "," : "") + JsonNumber(f.columnWidths[c]);
-            out += "],\"displayNames\":[";
-            for (size_t c = 0; c < f.displayNames.size(); ++c)
-                out += (c ? "," : "") + JsonString(f.displayNames[c]);
-            out += "],\"format\":{\"apply\":" + JsonBool(t.applyFormat) + ",\"headerHeight\":" + JsonNumber(t.headerHeight) +
-                   ",\"background\":" + JsonColor(t.bkgdColor) + ",\"color\":" + JsonColor(t.txtColor) +
-                   ",\"bold\":" + JsonBool(t.bold) + ",\"italic\":" + JsonBool(t.italic) +
-                   ",\"underline\":" + JsonBool(t.underline) + ",\"align\":" + std::to_string(t.lmrAlign) +
-                   ",\"headBorder\":" + JsonBool(t.showHeadBorder) + ",\"tableBorder\":" + JsonBool(t.showDataframeBorder) +
-                   ",\"borderColor\":" + JsonColor(t.borderColor) + ",\"borderThickness\":" + JsonNumber(t.borderThickness) +
-                   "}}";
-        }
-        out += "}";
+        w.Field("box", std::vector<double>{box.x, box.y, box.w, box.h});
+        w.Field("leaf", box.children.empty());
+        if (show == "widget")
+            WidgetModel(w, p, widgets);
+        if (show == "table")
+            FrameModel(w, d.frames.at(p.sheet));
+        w.EndObject();
     }
-    out += "]}";
-    return out;
+    w.EndArray();
+    return w.Text();
 }
 
 } // namespace DataServer

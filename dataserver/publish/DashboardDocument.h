@@ -156,6 +156,8 @@ std::vector<std::string> SheetsNamedIn(const DashboardDocument& document, const 
 // "cut" when there were more), the item it starts on, its check marks, and
 // whether it lists its column's values.
 std::string ComboListJson(const ::ComboList& list, bool cut);
+// The same as the fields of an object being written.
+void ComboListFields(class ModelWriter& writer, const ::ComboList& list, bool cut);
 
 // The page's model: the panes with how each is shown ("card", "table",
 // "picture", "widget", "placeholder", "unavailable", "named" for a pane the
@@ -173,12 +175,5 @@ std::string DashboardJson(const DashboardDocument& document, const std::string& 
                           const std::string& alias, const std::set<std::string>& assets,
                           const std::map<std::string, std::string>& widgets = {}, double windowWidth = 0,
                           double windowHeight = 0);
-
-// A JSON string literal of the text.
-std::string JsonString(const std::string& text);
-// "#rrggbb" of a 0xRRGGBB colour as a JSON string; null for a negative one.
-std::string JsonColor(int32_t color);
-// A number as JSON; null for NaN and the infinities.
-std::string JsonValue(double value);
 
 } // namespace DataServer

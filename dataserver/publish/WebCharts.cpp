@@ -1,213 +1,31 @@
 // Making a published chart's series over the live sheets' rows for the web page.
 #include "dataserver/publish/WebCharts.h"
 
-#include "core/basics/JsonWriter.h"
 #include "core/basics/StringLib.h"
 #include "data/looks/ChartScales.h"
 #include "data/values/ColumnTypes.h"
 #include "data/values/FormatCode.h"
-#include "data/looks/GeoCacheFile.h"
-#include "data/looks/GeoProjection.h"
-#include "data/looks/GeoRegions.h"
+#include "data/looks/PiePlacement.h"
 #include "data/values/IO_Datetimes.h"
 #include "data/values/IO_Tools.h"
 #include "data/looks/ThemeColours.h"
 #include "data/looks/VennPlacement.h"
 #include "data/looks/WordCloudPlacement.h"
 #include "data/looks/WorksheetCellLook.h"
+#include "dataserver/publish/ChartModelParts.h"
+#include "dataserver/publish/ModelWriter.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cstdlib>
 #include <cmath>
 #include <filesystem>
-#include <sstream>
-#include <numeric>
+#include <functional>
 #include <utility>
 
 namespace DataServer {
 
-RowsTable::RowsTable(const MiniFrad& rows, int64_t most)
-    : m_rows(rows), m_count(most >= 0 ? std::min(most, rows.NbRows) : rows.NbRows)
-{
-}
-
-int64_t RowsTable::Rows() const { return m_count; }
-
-int64_t RowsTable::StoredColumn(int64_t shown) const { return shown >= 0 && shown < m_rows.NbCols ? shown : -1; }
-
-bool RowsTable::IsDateColumn(int64_t column) const
-{
-    return column >= 0 && size_t(column) < m_rows.ColTypes.size() && m_rows.ColTypes[size_t(column)] == TypeDatetime;
-}
-
-bool RowsTable::IsNumberColumn(int64_t column) const
-{
-    if (column < 0 || size_t(column) >= m_rows.ColTypes.size() || IsDateColumn(column))
-        return false;
-    const int32_t type = m_rows.ColTypes[size_t(column)];
-    return IsColumnTypeId(type) && column_types_lookup[type].IsNumeric;
-}
-
-bool RowsTable::Numbers(int64_t column, std::vector<double>& values) const
-{
-    if (column < 0 || column >= m_rows.NbCols)
-        return false;
-    values.assign(size_t(m_count), _null_value_bigfloat);
-    // A 4-byte float is the value its own shortest form reads as, as its
-    // cell shows it, not the double it widens to (8.62, not 8.6199998...).
-    const bool single = size_t(column) < m_rows.ColTypes.size() && m_rows.ColTypes[size_t(column)] == TypeFloat;
-    for (int64_t r = 0; r < m_count; ++r) {
-        double value = 0.0;
-        if (m_rows.ValueIsNull(column, r) || !m_rows.ToDouble(column, r, value, true))
-            continue;
-        values[size_t(r)] = single ? std::strtod(SLib::STR_Shortest(float(value)).c_str(), nullptr) : value;
-    }
-    return true;
-}
-
-bool RowsTable::Texts(int64_t column, int64_t count, std::vector<std::string>& texts) const
-{
-    if (column < 0 || column >= m_rows.NbCols)
-        return false;
-    const int64_t last = std::min(count, m_count);
-    for (int64_t r = 0; r < last; ++r) {
-        std::string text;
-        if (!m_rows.ValueIsNull(column, r))
-            m_rows.ToString(column, r, text);
-        texts.push_back(std::move(text));
-    }
-    return true;
-}
-
-LiveSheets::LiveSheets(Store& store, const DashboardDocument& document, std::string alias, std::string group,
-                       QueryLimits limits, const EvaluatedDocument* evaluated)
-    : m_store(store), m_document(document), m_alias(std::move(alias)), m_group(std::move(group)), m_limits(limits),
-      m_evaluated(evaluated)
-{
-    m_limits.takeRows = m_limits.takeRows > 0 ? std::min(m_limits.takeRows, kMaxChartRows + 1) : kMaxChartRows + 1;
-}
-
-void LiveSheets::Note(const std::string& why)
-{
-    if (m_why.find(why) == std::string::npos)
-        m_why += (m_why.empty() ? "" : "; ") + why;
-}
-
-int LiveSheets::SheetKind(const std::string& sheet)
-{
-    if (m_document.worksheets.count(sheet) || (m_evaluated && m_evaluated->worksheets.count(sheet)))
-        return WorkSheet;
-    if (Table(sheet))
-        return DataSheet;
-    return None;
-}
-
-std::vector<std::vector<ChartSeries::SeriesCell>> LiveSheets::Cells(const ChartSeries::LinkReference& r)
-{
-    // A single cell (kind 35) or a range (36); the desktop reads no other.
-    if (r.kind != 35 && r.kind != 36)
-        return {};
-    const auto sheet = m_evaluated ? m_evaluated->worksheets.find(r.sheet) : decltype(m_evaluated->worksheets.end())();
-    if (!m_evaluated || sheet == m_evaluated->worksheets.end()) {
-        Note(m_evaluated ? "The cells of " + r.sheet + " are not part of the published dashboard"
-                         : "The cells of " + r.sheet + " are not evaluated on this server");
-        return {};
-    }
-    const int64_t c0 = r.col0, r0 = r.row0;
-    const int64_t c1 = r.kind == 35 || r.col1 < 0 ? r.col0 : r.col1;
-    const int64_t r1 = r.kind == 35 || r.row1 < 0 ? r.row0 : r.row1;
-    if (c0 < 0 || r0 < 0 || c1 < c0 || r1 < r0)
-        return {};
-    if ((c1 - c0 + 1) > kMaxAreaCells / (r1 - r0 + 1)) {
-        Note("A chart reads more cells of " + r.sheet + " than the web shows");
-        return {};
-    }
-    std::vector<std::vector<ChartSeries::SeriesCell>> out;
-    for (int64_t row = r0; row <= r1; ++row) {
-        out.emplace_back();
-        for (int64_t column = c0; column <= c1; ++column) {
-            const EvaluatedCell* cell = sheet->second.Find(column, row);
-            out.back().push_back(cell ? ChartSeries::SeriesCell{cell->value, cell->display} : ChartSeries::SeriesCell{});
-        }
-    }
-    return out;
-}
-
-const EvaluatedCell* LiveSheets::Cell(const std::string& sheet, int64_t column, int64_t row) const
-{
-    if (!m_evaluated)
-        return nullptr;
-    const auto found = m_evaluated->worksheets.find(sheet);
-    return found == m_evaluated->worksheets.end() ? nullptr : found->second.Find(column, row);
-}
-
-bool LiveSheets::Cut() const
-{
-    return std::any_of(m_read.begin(), m_read.end(), [&](const std::string& sheet) { return m_cut.count(sheet) > 0; });
-}
-
-const ChartSeries::SeriesTable* LiveSheets::Table(const std::string& sheet)
-{
-    m_read.insert(sheet);
-    auto found = m_loaded.find(sheet);
-    if (found == m_loaded.end() && m_evaluated) {
-        // A pipeline's rows, as the evaluation left them.
-        const auto table = m_evaluated->tables.find(sheet);
-        if (table != m_evaluated->tables.end() && table->second) {
-            Loaded& loaded = m_loaded[sheet];
-            loaded.ok = true;
-            loaded.evaluated = table->second;
-            if (loaded.evaluated->NbRows > kMaxChartRows)
-                m_cut.insert(sheet);
-            loaded.table = std::make_unique<RowsTable>(*loaded.evaluated, kMaxChartRows);
-            return loaded.table.get();
-        }
-        const auto failed = m_evaluated->failed.find(sheet);
-        if (failed != m_evaluated->failed.end()) {
-            m_loaded[sheet];
-            Note(failed->second);
-            return nullptr;
-        }
-    }
-    if (found == m_loaded.end()) {
-        Loaded& loaded = m_loaded[sheet];
-        std::string why;
-        const std::string statement = LiveStatement(m_document, sheet, m_alias, m_group, why);
-        if (statement.empty()) {
-            Note(why);
-        } else if (!m_store.Query(m_group, statement, m_limits, loaded.rows, why)) {
-            Note("The rows of " + sheet + " could not be read: " + why);
-        } else {
-            if (loaded.rows.NbRows > kMaxChartRows) {
-                loaded.rows.DecreaseRows(loaded.rows.NbRows - kMaxChartRows);
-                m_cut.insert(sheet);
-            }
-            loaded.ok = true;
-            loaded.table = std::make_unique<RowsTable>(loaded.rows);
-        }
-        found = m_loaded.find(sheet);
-    }
-    return found->second.ok ? found->second.table.get() : nullptr;
-}
-
-bool LiveSheets::MapCache(const std::string& name, std::string& bytes)
-{
-    return !m_dashboard.empty() && m_store.GetDashboardFile(m_group, m_dashboard, "geo", name, bytes);
-}
-
-std::string LiveSheets::ColumnFormat(const std::string& sheet, int64_t column) const
-{
-    if (column < 0)
-        return {};
-    const auto frame = m_document.frames.find(sheet);
-    if (frame != m_document.frames.end() && size_t(column) < frame->second.codes.size())
-        return frame->second.codes[size_t(column)];
-    const auto codes = m_document.numFormats.find(sheet);
-    if (codes != m_document.numFormats.end() && size_t(column) < codes->second.size())
-        return codes->second[size_t(column)];
-    return {};
-}
+using namespace ChartModel;
 
 namespace {
 
@@ -234,6 +52,9 @@ struct WebSeries {
     std::vector<double> trend;
     LineOptions trendLine;
 };
+
+// What a chart kind adds to the fields every chart's model has.
+using Fields = std::function<void(ModelWriter&)>;
 
 // The colours the program gives count series, slices or sets of its own:
 // evenly spaced steps of the chart's colour scale.
@@ -290,13 +111,6 @@ std::string Shown(double value, const std::string& code)
     return out;
 }
 
-std::string FormatCodeOf(LiveSheets& sheets, const std::string& link)
-{
-    if (ChartSeries::TextKind(link) != 2)
-        return {};
-    const std::vector<ChartSeries::LinkReference> references = ChartSeries::LinkReferences(link);
-    return references.empty() ? std::string() : sheets.ColumnFormat(references.front().sheet, references.front().col0);
-}
 
 // What a line chart's labels make of its x axis, as the program reads the
 // first place they link: 1 numbers, 2 dates, 0 text, -1 neither known; a
@@ -358,74 +172,28 @@ std::string AxisFormat(LiveSheets& sheets, const std::string& own, const std::ve
     return format;
 }
 
-// The values of a series text, each also as the text its format shows.
-std::vector<double> Values(LiveSheets& sheets, const std::string& text, std::vector<std::string>* shown, bool& error)
+
+
+
+// An axis' own fields (an open object): whether and how it shows, its
+// fixed ends, its grid.
+void AxisFields(ModelWriter& w, const AxisOptions& axis, const GridOptions& grid)
 {
-    ChartSeries::LinkRead read = ChartSeries::SeriesNumbers(text, sheets, -1, false);
-    error = error || read.error;
-    if (shown) {
-        const std::string code = FormatCodeOf(sheets, text);
-        FormatCode formatter;
-        shown->clear();
-        for (double v : read.values) {
-            std::string out;
-            const std::string plain = std::isnan(v) ? std::string() : SLib::STR_FromNum(v);
-            if (code.empty() || plain.empty() || !formatter.ApplyFormat(plain, code, out))
-                out = plain;
-            shown->push_back(out);
-        }
-    }
-    return std::move(read.values);
+    w.Field("show", axis.ShowAxis);
+    w.Field("labels", axis.ShowLabels);
+    w.Field("format", axis.LabelFormat);
+    w.Field("title", axis.ShowTitle ? axis.Title : std::string());
+    w.Field("min", grid.AutoMin ? std::nan("") : double(grid.MinBound));
+    w.Field("max", grid.AutoMax ? std::nan("") : double(grid.MaxBound));
+    w.Field("grid", grid.ShowMajor);
+    w.ColorField("gridColor", grid.MajorLine.Color);
+    w.Field("zero", grid.PreferZero);
+    FontModel(w, "font", axis.LabelFont);
 }
 
-std::string Numbers(const std::vector<double>& values)
+void AxisModel(ModelWriter& w, const char* key, const AxisOptions& axis, const GridOptions& grid)
 {
-    std::string out = "[";
-    for (size_t i = 0; i < values.size(); ++i)
-        out += (i ? "," : "") + JsonValue(values[i]);
-    return out + "]";
-}
-
-std::string Texts(const std::vector<std::string>& texts)
-{
-    std::string out = "[";
-    for (size_t i = 0; i < texts.size(); ++i)
-        out += (i ? "," : "") + JsonString(texts[i]);
-    return out + "]";
-}
-
-std::string Colors(const std::vector<int32_t>& colors)
-{
-    std::string out = "[";
-    for (size_t i = 0; i < colors.size(); ++i)
-        out += (i ? "," : "") + JsonColor(colors[i]);
-    return out + "]";
-}
-
-template <class T, class Each>
-std::string ListOf(const std::vector<T>& items, Each each)
-{
-    std::string out = "[";
-    for (size_t i = 0; i < items.size(); ++i)
-        out += (i ? "," : "") + each(items[i]);
-    return out + "]";
-}
-
-std::string FontJson(const FontOptions& f)
-{
-    return "{\"size\":" + JsonValue(f.Size) + ",\"color\":" + JsonColor(f.Color) +
-           ",\"bold\":" + (f.Bold ? "true" : "false") + ",\"italic\":" + (f.Italic ? "true" : "false") + "}";
-}
-
-std::string AxisJson(const AxisOptions& axis, const GridOptions& grid)
-{
-    return "{\"show\":" + std::string(axis.ShowAxis ? "true" : "false") +
-           ",\"labels\":" + (axis.ShowLabels ? "true" : "false") + ",\"format\":" + JsonString(axis.LabelFormat) +
-           ",\"title\":" + JsonString(axis.ShowTitle ? axis.Title : std::string()) +
-           ",\"min\":" + (grid.AutoMin ? std::string("null") : JsonValue(grid.MinBound)) +
-           ",\"max\":" + (grid.AutoMax ? std::string("null") : JsonValue(grid.MaxBound)) +
-           ",\"grid\":" + (grid.ShowMajor ? "true" : "false") + ",\"gridColor\":" + JsonColor(grid.MajorLine.Color) +
-           ",\"zero\":" + (grid.PreferZero ? "true" : "false") + ",\"font\":" + FontJson(axis.LabelFont) + "}";
+    Object(w, key, [&] { AxisFields(w, axis, grid); });
 }
 
 // The least and greatest of the numbers of some lists (least > greatest when
@@ -455,29 +223,39 @@ std::string TickText(double value, const std::string& code)
     return formatter.ApplyFormat(plain, code.empty() ? std::string("General") : code, out) ? out : plain;
 }
 
-// A value axis as the page draws it, with the range, step and ticks the
-// program gives it over the values.
-std::string AxisJson(const AxisOptions& axis, const GridOptions& grid, const std::pair<double, double>& values)
+// A value axis' fields (an open object) as the page draws it, with the
+// range, step and ticks the program gives it over the values.
+void ValueAxisFields(ModelWriter& w, const AxisOptions& axis, const GridOptions& grid,
+                     const std::pair<double, double>& values)
 {
     const ValueAxisSpan span = ValueAxisRange(values.first, values.second, grid);
-    std::string out = AxisJson(axis, grid);
-    out.pop_back();
+    AxisFields(w, axis, grid);
     const std::vector<double> ticks = ValueAxisTicks(span, kMaxAxisTicks);
     std::vector<std::string> labels;
     for (double v : ticks)
         labels.push_back(TickText(v, axis.LabelFormat));
-    return out + ",\"lo\":" + JsonValue(span.lo) + ",\"hi\":" + JsonValue(span.hi) + ",\"step\":" + JsonValue(span.step) +
-           ",\"ticks\":" + Numbers(ticks) + ",\"tickLabels\":" + Texts(labels) + "}";
+    w.Field("lo", span.lo);
+    w.Field("hi", span.hi);
+    w.Field("step", span.step);
+    w.Field("ticks", ticks);
+    w.Field("tickLabels", labels);
 }
 
-// A date axis as the page draws it, with the values placed on it: from the
-// least to the greatest date (or the grid's fixed ends) with the ticks the
-// program steps by days, months or years, each labelled in the axis'
-// format. On an axis the grid spaces by months or years, the ticks and the
-// values stand where the program draws them, as far along as their months
-// or years are (their places are sent in place of the dates).
-std::string DateAxisJson(const AxisOptions& axis, GridOptions grid, const std::pair<double, double>& extent,
-                         std::vector<double> values)
+void ValueAxisModel(ModelWriter& w, const char* key, const AxisOptions& axis, const GridOptions& grid,
+                    const std::pair<double, double>& values)
+{
+    Object(w, key, [&] { ValueAxisFields(w, axis, grid, values); });
+}
+
+// A date axis' fields (an open object) as the page draws it, with the
+// values placed on it: from the least to the greatest date (or the grid's
+// fixed ends) with the ticks the program steps by days, months or years,
+// each labelled in the axis' format. On an axis the grid spaces by months
+// or years, the ticks and the values stand where the program draws them, as
+// far along as their months or years are (their places are sent in place
+// of the dates).
+void DateAxisFields(ModelWriter& w, const AxisOptions& axis, GridOptions grid, const std::pair<double, double>& extent,
+                    std::vector<double> values)
 {
     const bool empty = !(extent.first <= extent.second);
     const double lo = grid.AutoMin ? (empty ? 0.0 : extent.first) : grid.MinBound;
@@ -494,35 +272,58 @@ std::string DateAxisJson(const AxisOptions& axis, GridOptions grid, const std::p
         for (double& v : values)
             v = DatePlace(v, grid.GridBase, lo, hi, span);
     }
-    std::string out = AxisJson(axis, grid);
-    out.pop_back();
-    return out + ",\"lo\":" + JsonValue(lo) + ",\"hi\":" + JsonValue(hi) + ",\"dates\":true,\"ticks\":" + Numbers(ticks) +
-           ",\"tickLabels\":" + Texts(labels) + ",\"values\":" + Numbers(values) + "}";
+    AxisFields(w, axis, grid);
+    w.Field("lo", lo);
+    w.Field("hi", hi);
+    w.Field("dates", true);
+    w.Field("ticks", ticks);
+    w.Field("tickLabels", labels);
+    w.Field("values", values);
 }
 
 // Where a chart's data labels go (0 none, 1 right, 2 left, 3 above, 4
 // below, 5 the middle) and their font.
-std::string LabelsJson(int position, const FontOptions& font)
+void LabelsFields(ModelWriter& w, int position, const FontOptions& font)
 {
-    return ",\"labelPos\":" + std::to_string(position) + ",\"labelFont\":" + FontJson(font);
+    w.Field("labelPos", position);
+    FontModel(w, "labelFont", font);
 }
 
-std::string SeriesJson(const WebSeries& s)
+void SeriesModel(ModelWriter& w, const WebSeries& s)
 {
-    return "{\"name\":" + JsonString(s.name) + ",\"color\":" + JsonColor(s.color) + ",\"colors\":" + Colors(s.colors) +
-           ",\"labels\":" + Texts(s.labels) + ",\"x\":" + Numbers(s.x) + ",\"y\":" + Numbers(s.y) +
-           ",\"z\":" + Numbers(s.z) + ",\"texts\":" + Texts(s.texts) + ",\"xTexts\":" + Texts(s.xTexts) +
-           ",\"zTexts\":" + Texts(s.zTexts) + ",\"marker\":" + std::to_string(s.marker) +
-           ",\"markerSize\":" + JsonValue(s.markerSize) + ",\"lineSize\":" + JsonValue(s.lineSize) +
-           ",\"line\":" + (s.line ? "true" : "false") + ",\"filled\":" + (s.filled ? "true" : "false") +
-           ",\"alpha\":" + JsonValue(s.alpha) +
-           ",\"fill\":" + Colors(s.fill) + ",\"fills\":" + ListOf(s.fills, Colors) +
-           ",\"dataLabels\":" + Texts(s.dataLabels) + ",\"trend\":" +
-           (s.trend.size() == 2 && std::isfinite(s.trend[0]) && std::isfinite(s.trend[1])
-                ? "{\"c\":" + Numbers(s.trend) + ",\"color\":" + JsonColor(s.trendLine.Color) +
-                      ",\"size\":" + JsonValue(s.trendLine.Size) + ",\"alpha\":" + JsonValue(s.trendLine.Alpha) + "}"
-                : std::string("null")) +
-           "}";
+    w.BeginObject();
+    w.Field("name", s.name);
+    w.ColorField("color", s.color);
+    w.Key("colors").Colors(s.colors);
+    w.Field("labels", s.labels);
+    w.Field("x", s.x);
+    w.Field("y", s.y);
+    w.Field("z", s.z);
+    w.Field("texts", s.texts);
+    w.Field("xTexts", s.xTexts);
+    w.Field("zTexts", s.zTexts);
+    w.Field("marker", s.marker);
+    w.Field("markerSize", s.markerSize);
+    w.Field("lineSize", s.lineSize);
+    w.Field("line", s.line);
+    w.Field("filled", s.filled);
+    w.Field("alpha", s.alpha);
+    w.Key("fill").Colors(s.fill);
+    w.Key("fills").BeginArray();
+    for (const std::vector<int32_t>& f : s.fills)
+        w.Colors(f);
+    w.EndArray();
+    w.Field("dataLabels", s.dataLabels);
+    if (s.trend.size() == 2 && std::isfinite(s.trend[0]) && std::isfinite(s.trend[1]))
+        Object(w, "trend", [&] {
+            w.Field("c", s.trend);
+            w.ColorField("color", s.trendLine.Color);
+            w.Field("size", s.trendLine.Size);
+            w.Field("alpha", s.trendLine.Alpha);
+        });
+    else
+        w.Key("trend").Null();
+    w.EndObject();
 }
 
 // Category charts (bar, line, pie): each series' values over the labels of
@@ -741,8 +542,8 @@ void TrendLines(const std::vector<Record>& records, std::vector<WebSeries>& seri
 // The x and y value axes of a scatter or bubble chart, each over its own
 // values of every series.
 template <class Format, class Record>
-std::string PointAxesJson(LiveSheets& sheets, const Format& f, const std::vector<Record>& records,
-                          const std::vector<WebSeries>& series)
+Fields PointAxes(LiveSheets& sheets, const Format& f, const std::vector<Record>& records,
+                 const std::vector<WebSeries>& series)
 {
     std::vector<const std::vector<double>*> xs, ys;
     for (const WebSeries& w : series) {
@@ -753,45 +554,11 @@ std::string PointAxesJson(LiveSheets& sheets, const Format& f, const std::vector
     AxisOptions xAxis = f.AxisX, yAxis = f.AxisY;
     xAxis.LabelFormat = AxisFormat(sheets, f.AxisX.LabelFormat, records, &Record::XValues, y.second);
     yAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, records, &Record::YValues, y.second);
-    return ",\"x\":" + AxisJson(xAxis, f.GridlineX, x) + ",\"y\":" + AxisJson(yAxis, f.GridlineY, y);
-}
-
-// The 3-D scatter chart as the program projects it: every series' points
-// of one length, the data box of its first series, the camera the program
-// starts with (data x along the view's x, y towards the eye, z down the view)
-// at the chart's stored zoom, its axes, and its points' fixed size.
-std::string Scatter3DJson(const ChartBase& details, const ScatterPlot3DFormat& f, const std::vector<ScatterPlotData>& records,
-                          std::vector<WebSeries>& series)
-{
-    for (size_t i = 0; i < series.size(); ++i) {
-        WebSeries& s = series[i];
-        const size_t n = std::min({s.x.size(), s.y.size(), s.z.size()});
-        s.x.resize(n);
-        s.y.resize(n);
-        s.z.resize(n);
-        if (s.texts.size() > n)
-            s.texts.resize(n);
-        // A chart whose first series takes the theme's colours marks its
-        // series by circle, square and triangle in turn.
-        if (!records.empty() && records.front().Marker.Color == -1)
-            s.marker = int(i % 3) + 1;
-        s.alpha = i < records.size() ? records[i].Marker.Alpha : 1.0f;
-    }
-    std::vector<double> box;
-    if (!series.empty() && !series[0].x.empty()) {
-        for (const std::vector<double>* axis : {&series[0].x, &series[0].y, &series[0].z}) {
-            const std::pair<double, double> e = Extent({axis});
-            box.push_back(e.first <= e.second ? e.first : 0.0);
-            box.push_back(e.first <= e.second ? e.second : 0.0);
-        }
-    }
-    // Half a turn about y, then a quarter turn about x, of the view's
-    // z (0, 0, -1) and y (0, 1, 0).
-    return ",\"camera\":{\"zoom\":" + JsonValue(details.Layout.OriginScale) + ",\"z\":[0,-1,0],\"y\":[0,0,1]}" +
-           ",\"box\":" + (box.empty() ? std::string("null") : Numbers(box)) + ",\"pointSize\":6" +
-           ",\"axes\":[" + AxisJson(f.AxisX, f.GridlineX) + "," + AxisJson(f.AxisY, f.GridlineY) + "," +
-           AxisJson(f.AxisZ, f.GridlineZ) + "],\"axisColors\":[" + JsonColor(f.AxisX.Line.Color) + "," +
-           JsonColor(f.AxisY.Line.Color) + "," + JsonColor(f.AxisZ.Line.Color) + "]";
+    const GridOptions xGrid = f.GridlineX, yGrid = f.GridlineY;
+    return [=](ModelWriter& w) {
+        ValueAxisModel(w, "x", xAxis, xGrid, x);
+        ValueAxisModel(w, "y", yAxis, yGrid, y);
+    };
 }
 
 const char* WebKind(const std::string& type)
@@ -846,7 +613,7 @@ WebSeries VennSeries(LiveSheets& sheets, const ChartBase& details, const std::ve
 // chart's rotation gives them, the circles and, in the diagram's units, the
 // place of each set label and region number (a point and shares of the
 // text's size); sets are the names of the circles in their places.
-std::string VennJson(const VennFormat& f, const WebSeries& regions, const std::vector<std::string>& names)
+void VennModel(ModelWriter& w, const VennFormat& f, const WebSeries& regions, const std::vector<std::string>& names)
 {
     std::vector<int32_t> values;
     for (double v : regions.y)
@@ -872,26 +639,35 @@ std::string VennJson(const VennFormat& f, const WebSeries& regions, const std::v
     };
     const int primary = f.LabelTypes.size() > 0 ? f.LabelTypes[0] : 0;
     const int secondary = f.LabelTypes.size() > 1 ? f.LabelTypes[1] : 0;
-    std::string texts;
-    for (const VennText& t : VennTexts(circles, counts, f.LabelShift, f.FlipVenn3, tolerances.epsilon)) {
-        std::string lines;
-        if (t.circle >= 0)
-            lines = Texts(ChartSeries::DataLabelLines(part(primary, t.circle), f.PrimarySep,
-                                                      {part(secondary, t.circle), std::string()}, f.SecondarySep,
-                                                      f.Reverse));
-        else
-            lines = Texts({std::to_string(at(counts, t.position))});
-        texts += std::string(texts.empty() ? "" : ",") + "{\"circle\":" + std::to_string(t.circle) +
-                 ",\"position\":" + std::to_string(t.position) + ",\"lines\":" + lines + ",\"at\":[" +
-                 JsonValue(t.at.x) + "," + JsonValue(t.at.y) + "],\"shares\":[" + JsonValue(t.shares.x) + "," +
-                 JsonValue(t.shares.y) + "]}";
+    w.Field("sets", placed);
+    w.Field("alpha", f.FillAlpha);
+    w.Key("circles").BeginArray();
+    for (size_t i = 0; i < circles.radii.size() && i < circles.centres.size(); ++i) {
+        w.BeginObject();
+        w.Field("x", circles.centres[i].x);
+        w.Field("y", circles.centres[i].y);
+        w.Field("r", circles.radii[i]);
+        w.EndObject();
     }
-    std::string shapes;
-    for (size_t i = 0; i < circles.radii.size() && i < circles.centres.size(); ++i)
-        shapes += std::string(i ? "," : "") + "{\"x\":" + JsonValue(circles.centres[i].x) +
-                  ",\"y\":" + JsonValue(circles.centres[i].y) + ",\"r\":" + JsonValue(circles.radii[i]) + "}";
-    return ",\"sets\":" + Texts(placed) + ",\"alpha\":" + JsonValue(f.FillAlpha) + ",\"circles\":[" + shapes + "],\"texts\":[" + texts +
-           "],\"primaryFont\":" + FontJson(f.PrimaryFont) + ",\"secondaryFont\":" + FontJson(f.SecondaryFont);
+    w.EndArray();
+    w.Key("texts").BeginArray();
+    for (const VennText& t : VennTexts(circles, counts, f.LabelShift, f.FlipVenn3, tolerances.epsilon)) {
+        w.BeginObject();
+        w.Field("circle", t.circle);
+        w.Field("position", t.position);
+        if (t.circle >= 0)
+            w.Field("lines", ChartSeries::DataLabelLines(part(primary, t.circle), f.PrimarySep,
+                                                         {part(secondary, t.circle), std::string()}, f.SecondarySep,
+                                                         f.Reverse));
+        else
+            w.Field("lines", std::vector<std::string>{std::to_string(at(counts, t.position))});
+        w.Field("at", std::vector<double>{t.at.x, t.at.y});
+        w.Field("shares", std::vector<double>{t.shares.x, t.shares.y});
+        w.EndObject();
+    }
+    w.EndArray();
+    FontModel(w, "primaryFont", f.PrimaryFont);
+    FontModel(w, "secondaryFont", f.SecondaryFont);
 }
 
 WebSeries CloudSeries(LiveSheets& sheets, const std::vector<WordCloudData>& records, const WordCloudFormat& format,
@@ -954,249 +730,529 @@ WordCloudPlacement PlaceCloudWords(const std::vector<std::string>& words, const 
 
 namespace {
 
-// The cloud's words as the program places them on a plot of the slot maps'
-// shape: each word's rank, the start of its baseline, its font's em and
-// whether it reads upwards, in plot units; the page scales them to its box.
-std::string CloudJson(const WebSeries& s, const ChartBase& d, const WordCloudFormat& f)
+// The cloud's words as the program places them on the room the page draws
+// it in, else on a plot of the slot maps' shape: each word's rank, the
+// start of its baseline, its font's em and whether it reads upwards, in
+// plot units; the page scales them to its box.
+void CloudModel(ModelWriter& w, const WebSeries& s, const ChartBase& d, const WordCloudFormat& f, ChartRoom room)
 {
-    const WordCloudPlacement placed = PlaceCloudWords(s.labels, f, kCloudPlotWidth, kCloudPlotHeight, ServerGlyphRects());
+    const bool roomy = room.width > 0.0f && room.height > 0.0f;
+    const float width = roomy ? std::min(room.width, kMaxChartRoom) : kCloudPlotWidth;
+    const float height = roomy ? std::min(room.height, kMaxChartRoom) : kCloudPlotHeight;
+    const WordCloudPlacement placed = PlaceCloudWords(s.labels, f, width, height, ServerGlyphRects());
     const WordCloudFont& font = WordCloudFont::Default();
-    std::ostringstream out;
-    {
-        JsonWriter json(out);
-        // Colours as the page takes them, "#rrggbb"; a cloud without a fill has none.
-        const auto hex = [](int32_t c) {
-            const std::string quoted = JsonColor(c);
-            return quoted.size() > 2 ? quoted.substr(1, quoted.size() - 2) : std::string();
-        };
-        std::vector<std::string> theme;
-        for (int c : d.ColorTheme)
-            theme.push_back(hex(c));
-        json.make_pair("theme", theme);
-        const LayoutOptions& layout = d.Layout;
-        if (layout.HasChartFill && layout.ChartFill.Alpha > 0)
-            json.make_pair("chartFill", hex(layout.ChartFill.Color));
-        json.make_pair("chartFillAlpha", layout.ChartFill.Alpha);
-        json.make_pair("font", "Open Sans");
-        json.make_pair("plot", std::vector<float>{kCloudPlotWidth, kCloudPlotHeight});
-        json.add_name("placed");
-        json.begin_array();
-        for (size_t i = 0; i < placed.PlacedWords.size(); ++i) {
-            const WordCloudPlacement::WordMap& w = placed.PlacedWords[i];
-            const float ascent = font.Ascent(w.FontSize);
-            // The pen's start on the baseline: across the line for a word read upwards.
-            const float x = w.Vertical ? placed.PlacedX[i] + w.OffsetY + ascent : placed.PlacedX[i] + w.OffsetX;
-            const float y = w.Vertical ? placed.PlacedY[i] + w.InkWidth - w.OffsetX : placed.PlacedY[i] + w.OffsetY + ascent;
-            json.begin();
-            json.make_pair("rank", w.WordIndex);
-            json.make_pair("x", x);
-            json.make_pair("y", y);
-            json.make_pair("em", font.EmSize(w.FontSize));
-            json.make_pair("up", w.Vertical);
-            json.end();
-        }
-        json.end_array();
+    // A cloud without a fill has none.
+    w.Key("theme").BeginArray();
+    for (int c : d.ColorTheme)
+        w.Color(c);
+    w.EndArray();
+    const LayoutOptions& layout = d.Layout;
+    if (layout.HasChartFill && layout.ChartFill.Alpha > 0)
+        w.ColorField("chartFill", layout.ChartFill.Color);
+    w.Field("chartFillAlpha", layout.ChartFill.Alpha);
+    w.Field("font", "Open Sans");
+    w.Field("plot", std::vector<double>{width, height});
+    w.Key("placed").BeginArray();
+    for (size_t i = 0; i < placed.PlacedWords.size(); ++i) {
+        const WordCloudPlacement::WordMap& word = placed.PlacedWords[i];
+        const float ascent = font.Ascent(word.FontSize);
+        // The pen's start on the baseline: across the line for a word read upwards.
+        const float x = word.Vertical ? placed.PlacedX[i] + word.OffsetY + ascent : placed.PlacedX[i] + word.OffsetX;
+        const float y =
+            word.Vertical ? placed.PlacedY[i] + word.InkWidth - word.OffsetX : placed.PlacedY[i] + word.OffsetY + ascent;
+        w.BeginObject();
+        w.Field("rank", word.WordIndex);
+        w.Field("x", x);
+        w.Field("y", y);
+        w.Field("em", font.EmSize(word.FontSize));
+        w.Field("up", word.Vertical);
+        w.EndObject();
     }
-    const std::string object = out.str();
-    // The fields go on after the model's own.
-    return object.size() > 2 ? "," + object.substr(1, object.size() - 2) : std::string();
+    w.EndArray();
 }
 
-std::string Unavailable(const std::string& sheet, const std::string& reason)
-{
-    return "{\"sheet\":" + JsonString(sheet) + ",\"show\":\"unavailable\",\"reason\":" + JsonString(reason) + "}";
-}
 
-// A feature's colour on the map's ramp through its theme's first four
-// colours, as the program's renderer mixes them.
-int32_t RampColour(const std::vector<int>& theme, float value)
-{
-    const auto at = [&](int i) { return size_t(i) < theme.size() ? theme[size_t(i)] : 0; };
-    const float s = std::clamp(value, 0.0f, 1.0f) * 3.0f;
-    const int i = std::min(int(s), 2);
-    const float t = s - float(i);
-    const int32_t a = at(i), b = at(i + 1);
-    const auto channel = [&](int shift) {
-        const float ca = float((a >> shift) & 0xFF) / 255.0f, cb = float((b >> shift) & 0xFF) / 255.0f;
-        return int32_t(std::lround((ca + (cb - ca) * t) * 255.0f)) << shift;
-    };
-    return channel(16) | channel(8) | channel(0);
-}
 
-// The map's coordinate layers: each point at its latitude and longitude in
-// the map's plane, as bubbles of the layer's radius; a layer whose links
-// vary colours its points on its palette's ramp and rings them, else all
-// are in its marker colour (markers of an image of their own are drawn as
-// such bubbles).
-std::string MapCoordsJson(LiveSheets& sheets, const Geo2DData& map, bool& error)
-{
-    const GeoProjection projection = GeoProjection::FromRecord(map.ProjectionMode, map.ProjectionData);
-    const auto read = [&](const std::string& link) {
-        return !link.empty() && ChartSeries::TextKind(link) == 2 ? Values(sheets, link, nullptr, error)
-                                                                 : std::vector<double>();
-    };
-    std::string out = "[";
-    for (const Geo2DCoordLayerData& layer : map.CoordLayerData) {
-        if (!layer.Visible)
-            continue;
-        bool uniform = true;
-        const std::vector<glm::vec4> points =
-            GeoCoordPoints(projection, read(layer.Lat), read(layer.Lon), read(layer.Radius), read(layer.Color), uniform);
-        const Geo2DChartCoordAttributes& a = layer.Attributes;
-        std::vector<int> palette = a.BubbleColorPalette;
-        if (uniform)
-            palette.assign(4, a.SpriteColor);
-        std::string list;
-        for (const glm::vec4& p : points) {
-            if (!std::isfinite(p.x) || !std::isfinite(p.y))
-                continue;
-            list += (list.empty() ? "" : ",") + JsonValue(p.x) + "," + JsonValue(p.y) + "," +
-                    JsonColor(RampColour(palette, p.w));
-        }
-        out += std::string(out.size() > 1 ? "," : "") + "{\"name\":" + JsonString(layer.Name) +
-               ",\"radius\":" + JsonValue(std::max(a.Radius, 0.5f)) + ",\"alpha\":" + JsonValue(a.Alpha) +
-               ",\"ring\":" + JsonColor(uniform && a.BubbleRingSize <= 0.01f ? -1 : a.BubbleRingColor) + ",\"ringSize\":" + JsonValue(a.BubbleRingSize) +
-               ",\"points\":[" + list + "]}";
-    }
-    return out + "]";
-}
 
-// The text of each time step of a shape layer, in the order of its rows:
-// the distinct times of the rows that have a key, a value and a time, as
-// the time column shows them (times that are no number last, as one).
-std::vector<std::string> MapStepLabels(const std::vector<std::string>& keys, const std::vector<double>& values,
-                                       const std::vector<double>& times, const std::vector<std::string>& texts)
-{
-    if (keys.empty() || values.empty() || times.empty())
-        return {};
-    const size_t count = std::min({keys.size(), values.size(), times.size()});
-    std::vector<size_t> order(count);
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        if (std::isnan(times[a]) || std::isnan(times[b]))
-            return !std::isnan(times[a]) && std::isnan(times[b]);
-        return times[a] < times[b];
-    });
-    std::vector<std::string> labels;
-    for (size_t at = 0; at < order.size(); ++at) {
-        const double t = times[order[at]], before = at ? times[order[at - 1]] : 0.0;
-        if (at && (t == before || (std::isnan(t) && std::isnan(before))))
-            continue;
-        const size_t q = order[at];
-        labels.push_back(q < texts.size() && !texts[q].empty() ? texts[q] : SLib::STR_FromNum(t));
-    }
-    return labels;
-}
 
-// The map's shape layers from their published caches: per shape its
-// geometry in the map's plane, its feature's key and the colour its value
-// gives it (the layer's colour without one). Layers whose cache is missing
-// or damaged are named in why.
-std::string MapLayersJson(LiveSheets& sheets, const std::string& sheet, const ChartBase& d, const Geo2DData& map,
-                          std::string& why, bool& error, bool& anyValue, std::vector<std::string>& steps)
-{
-    std::string out = "[";
-    size_t vertices = 0;
-    bool first = true;
-    for (size_t layer = 0; layer < map.ShapeLayerData.size(); ++layer) {
-        const Geo2DShapeLayerData& record = map.ShapeLayerData[layer];
-        if (!record.Visible)
-            continue;
-        std::string name = GeoCacheName(sheet, int(layer));
-        name.resize(name.size() - 4);
-        std::string bytes;
-        GeoCache cache;
-        if (!sheets.MapCache(name, bytes) || !GeoReadCacheBytes(bytes, cache)) {
-            why += std::string(why.empty() ? "" : "; ") + "The shapes of layer " + std::to_string(layer + 1) +
-                   " were not published with the dashboard";
-            continue;
-        }
-        // The values reserved per feature go by the features the cache numbers.
-        std::string damage;
-        if (!GeoCheckCacheFeatures(cache, damage)) {
-            why += std::string(why.empty() ? "" : "; ") + "The shapes of layer " + std::to_string(layer + 1) +
-                   " cannot be drawn: " + damage;
-            continue;
-        }
-        // The cache's keys number the layer's features.
-        GeoFeatureTable features;
-        for (size_t k = 0; k < cache.ALook.size(); ++k)
-            features.Set(cache.ALook[k], int(k));
-        const size_t n = GeoCacheFeatureCount(cache);
-        const auto linked = [](const std::string& text) { return !text.empty() && ChartSeries::TextKind(text) == 2; };
-        std::vector<std::string> keys, timeTexts;
-        std::vector<double> values, times;
-        if (linked(record.Locations))
-            keys = ChartSeries::SeriesLabels(record.Locations, sheets, -1, &error);
-        if (linked(record.ColorValues))
-            values = Values(sheets, record.ColorValues, nullptr, error);
-        if (linked(record.TimeValues))
-            times = Values(sheets, record.TimeValues, &timeTexts, error);
-        std::vector<std::vector<float>> rows =
-            GeoRegionValues(features, n, keys, values, times, map.ShapeAttributes.TimeSeriesAccum);
-        std::vector<std::string> labels = MapStepLabels(keys, values, times, timeTexts);
-        if (labels.size() != rows.size())
-            labels.clear();
-        // Every time step goes to the page while they stay within bounds;
-        // past them only the last, which the program shows until its
-        // timeline is moved.
-        if (rows.size() > 1 && rows.size() * cache.Shapes.size() > kMaxMapStepValues) {
-            rows.erase(rows.begin(), rows.end() - 1);
-            labels.clear();
-            why += std::string(why.empty() ? "" : "; ") + "Layer " + std::to_string(layer + 1) +
-                   " has more time steps than the web shows: its last is drawn";
-        }
-        if (rows.size() > steps.size() && !labels.empty())
-            steps = labels;
-        const std::vector<float> row = rows.empty() ? std::vector<float>() : rows.back();
-        out += std::string(first ? "" : ",") + "{\"color\":" + JsonColor(record.ShapeColor) +
-               ",\"alpha\":" + JsonValue(record.ShapeAlpha) + ",\"lineSize\":" + JsonValue(record.LineSize) +
-               ",\"steps\":" + std::to_string(std::max<size_t>(rows.size(), 1)) + ",\"shapes\":[";
-        first = false;
-        for (size_t i = 0; i < cache.Shapes.size(); ++i) {
-            const AppCore::Geo2DShapeGeometry& shape = cache.Shapes[i];
-            vertices += shape.Verts.size();
-            if (vertices > kMaxMapVertices) {
-                why += std::string(why.empty() ? "" : "; ") + "Only the first shapes of the map are drawn";
-                break;
-            }
-            const int32_t f = i < cache.Attrs.size() ? cache.Attrs[i] : -1;
-            const float v = f >= 0 && size_t(f) < row.size() ? row[size_t(f)] : -1.0f;
-            const bool valued = GeoRegionHasValue(v);
-            anyValue = anyValue || valued;
-            std::string points;
-            for (const glm::vec3& p : shape.Verts)
-                points += (points.empty() ? "" : ",") + JsonValue(p.x) + "," + JsonValue(p.y);
-            std::string indexes;
-            for (uint32_t k : shape.Type == 1 ? shape.Inds : shape.LineLens)
-                indexes += (indexes.empty() ? "" : ",") + std::to_string(k);
-            // The value and colour of each time step, when there are several.
-            std::string perStep;
-            for (size_t r = 0; rows.size() > 1 && r < rows.size(); ++r) {
-                const float sv = f >= 0 && size_t(f) < rows[r].size() ? rows[r][size_t(f)] : -1.0f;
-                const bool has = GeoRegionHasValue(sv);
-                anyValue = anyValue || has;
-                perStep += std::string(r ? "," : "") + "[" + (has ? JsonValue(sv) : std::string("null")) + "," +
-                           JsonColor(has ? RampColour(d.ColorTheme, sv) : record.ShapeColor) + "]";
-            }
-            out += std::string(i ? "," : "") + "{\"type\":" + std::to_string(shape.Type) +
-                   ",\"key\":" + JsonString(f >= 0 && size_t(f) < cache.ALook.size() ? cache.ALook[size_t(f)] : "") +
-                   ",\"value\":" + (valued ? JsonValue(v) : std::string("null")) +
-                   ",\"color\":" + JsonColor(valued ? RampColour(d.ColorTheme, v) : record.ShapeColor) +
-                   (perStep.empty() ? std::string() : ",\"steps\":[" + perStep + "]") +
-                   ",\"points\":[" + points + "]," + (shape.Type == 1 ? "\"triangles\":[" : "\"strips\":[") +
-                   indexes + "]}";
-        }
-        out += "]}";
-    }
-    return out + "]";
-}
+
+
+
+
 
 } // namespace
 
 bool WebDrawsChart(const std::string& type) { return WebKind(type) != nullptr; }
 
-std::string ChartPaneJson(const DashboardDocument& document, const std::string& sheet, LiveSheets& sheets)
+namespace {
+
+// What a chart kind's reading gives the model: its series, whether a link
+// reached past its sheet, and the fields the kind adds.
+struct ChartRead {
+    ChartRoom room; // the room the page draws the chart in
+    std::vector<WebSeries> series;
+    bool error = false;
+    Fields fields;
+};
+
+// The value axis over the bars' values, or their sums per category when
+// stacked; each bar's value label in its series' number format, else the
+// value axis'; the bars' places along their axis as the program spaces
+// them, in shares of its length, with the size and gaps it fits them to.
+void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
+{
+    const ChartBase& d = chart.details;
+    std::vector<WebSeries>& series = read.series;
+    CategorySeries(sheets, d, chart.bars, [](const BarChartData& r, size_t) { return r.Colors.empty() ? -1 : r.Colors[0]; },
+                   series, read.error);
+    const BarChartFormat& f = chart.barFormat;
+    BarColours(d, chart.bars, series);
+    std::vector<const std::vector<double>*> values;
+    std::vector<double> sums;
+    for (const WebSeries& w : series) {
+        values.push_back(&w.y);
+        if (sums.size() < w.y.size())
+            sums.resize(w.y.size(), 0.0);
+        for (size_t k = 0; k < w.y.size(); ++k)
+            if (!std::isnan(w.y[k]))
+                sums[k] += w.y[k];
+    }
+    if (f.StackedBar)
+        values = {&sums};
+    AxisOptions valueAxis = f.AxisY;
+    valueAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, chart.bars, &BarChartData::Values, Extent(values).second);
+    if (f.ShowLabels)
+        for (size_t i = 0; i < series.size(); ++i) {
+            std::string code = FormatCodeOf(sheets, chart.bars[i].Values);
+            if (code.empty())
+                code = valueAxis.LabelFormat;
+            for (double v : series[i].y)
+                series[i].dataLabels.push_back(Shown(v, code));
+        }
+    float barSize = f.BarSize;
+    std::vector<float> gaps = d.Gaps;
+    gaps.resize(2, 0.1f);
+    if (f.AutoFit)
+        BarAutoFit(series.size(), int(sums.size()), barSize, gaps);
+    const BarSpacing slots = BarSlots(1.0, int(series.size()), int(sums.size()), f.StackedBar, d.GroupType, barSize, gaps);
+    const std::pair<double, double> extent = Extent(values);
+    const bool byCategory = f.StackedBar || d.GroupType != 1;
+    read.fields = [=](ModelWriter& w) {
+        AxisModel(w, "x", f.AxisX, GridOptions());
+        ValueAxisModel(w, "y", valueAxis, f.GridlineY, extent);
+        Object(w, "slots", [&] {
+            w.Field("width", slots.width);
+            w.Field("inner", slots.inner);
+            w.Field("between", slots.between);
+            w.Field("start", slots.start);
+            w.Field("groups", slots.groups);
+            w.Field("perGroup", slots.perGroup);
+            w.Field("byCategory", byCategory);
+        });
+        w.Field("stacked", f.StackedBar);
+        w.Field("horizontal", f.HorizontalBar);
+        FontModel(w, "labelFont", f.LabelFont);
+    };
+}
+
+// The first series whose labels are one a value makes a line chart's x
+// axis; labels of numbers or dates (a table's column, a worksheet's range)
+// make it an axis of their values or dates, as the program makes it, each
+// point at its label's value.
+Fields LineXAxis(LiveSheets& sheets, const DocumentChart& chart, const std::vector<WebSeries>& series, bool& error)
+{
+    const LinePlotFormat& f = chart.lineFormat;
+    for (size_t i = 0; i < series.size(); ++i) {
+        const WebSeries& w = series[i];
+        if (w.y.empty() || w.labels.size() != w.y.size() ||
+            std::all_of(w.labels.begin(), w.labels.end(), [](const std::string& l) { return l.empty(); }))
+            continue;
+        std::string code;
+        const int kind = LabelsKind(sheets, chart.lines[i].Labels, code);
+        if (kind <= 0)
+            break;
+        std::vector<double> xs = Values(sheets, chart.lines[i].Labels, nullptr, error);
+        GridOptions grid = f.GridlineX;
+        grid.Type = kind;
+        grid.PreferZero = false;
+        AxisOptions axis = f.AxisX;
+        if (axis.LabelFormat.empty())
+            axis.LabelFormat = code;
+        const std::pair<double, double> extent = Extent({&xs});
+        size_t most = 0;
+        for (const WebSeries& other : series)
+            most = std::max(most, other.y.size());
+        xs.resize(w.y.size(), 0.0);
+        xs.resize(most, xs.back());
+        // Each point's label as the axis writes it, for its tip.
+        std::vector<std::string> texts;
+        for (double v : xs)
+            texts.push_back(std::isnan(v) ? std::string() : TickText(v, axis.LabelFormat));
+        return [=](ModelWriter& out) {
+            Object(out, "x", [&] {
+                if (kind == 2) {
+                    DateAxisFields(out, axis, grid, extent, xs);
+                } else {
+                    ValueAxisFields(out, axis, grid, extent);
+                    out.Field("values", xs);
+                }
+                out.Field("valueTexts", texts);
+            });
+        };
+    }
+    const AxisOptions axis = f.AxisX;
+    const GridOptions grid = f.GridlineX;
+    return [=](ModelWriter& out) { AxisModel(out, "x", axis, grid); };
+}
+
+// Markers, lines and labels of 1 the category, 2 the value in its format.
+void LineChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
+{
+    std::vector<WebSeries>& series = read.series;
+    CategorySeries(sheets, chart.details, chart.lines, [](const LinePlotData& r, size_t) { return r.Line.Color; }, series,
+                   read.error);
+    for (size_t i = 0; i < series.size(); ++i) {
+        const LinePlotData& r = chart.lines[i];
+        series[i].marker = r.Marker.Shape;
+        series[i].markerSize = r.Marker.Size;
+        series[i].line = r.HasLine;
+        series[i].lineSize = r.Line.Size;
+    }
+    const LinePlotFormat& f = chart.lineFormat;
+    const auto kind = [&](size_t i) { return i < f.LabelTypes.size() ? f.LabelTypes[i] : 0; };
+    if (f.DataLabelPos > 0 && (kind(0) > 0 || kind(1) > 0))
+        for (WebSeries& s : series)
+            s.dataLabels = PointLabels(s.y.size(), f.LabelTypes, f.PrimarySep, f.SecondarySep, f.Reverse,
+                                       [&](int k, size_t p) -> std::string {
+                                           if (k == 1)
+                                               return p < s.labels.size() ? s.labels[p] : std::string();
+                                           return k == 2 && p < s.texts.size() ? s.texts[p] : std::string();
+                                       });
+    std::vector<const std::vector<double>*> values;
+    for (const WebSeries& w : series)
+        values.push_back(&w.y);
+    AxisOptions valueAxis = f.AxisY;
+    valueAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, chart.lines, &LinePlotData::Values, Extent(values).second);
+    const Fields xAxis = LineXAxis(sheets, chart, series, read.error);
+    const std::pair<double, double> extent = Extent(values);
+    read.fields = [=](ModelWriter& w) {
+        xAxis(w);
+        ValueAxisModel(w, "y", valueAxis, f.GridlineY, extent);
+        w.Field("spanGaps", f.InterpolateNull);
+        LabelsFields(w, f.DataLabelPos, f.PrimaryFont);
+    };
+}
+
+// A pie's slices in the theme's steps (a highlighted one in its
+// highlight's colour) with labels of 1 the slice's label, 2 its value, 3
+// its share of the whole; the gap between slices, how far a highlighted
+// slice is pushed out, and the leader lines of its labels.
+void PieChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
+{
+    const ChartBase& d = chart.details;
+    std::vector<WebSeries>& series = read.series;
+    CategorySeries(sheets, d, chart.pies, [](const PieChartData&, size_t) { return -1; }, series, read.error);
+    const PieChartFormat& f = chart.pieFormat;
+    for (WebSeries& s : series) {
+        s.colors = ThemeSteps(d, s.y.size());
+        const std::vector<int> lit = SliceHighlights(d, s.y.size());
+        for (size_t k = 0; k < lit.size(); ++k)
+            if (lit[k] >= 0)
+                s.colors[k] = d.ColorHighlights[size_t(lit[k])];
+        double sum = 0.0;
+        for (double v : s.y)
+            if (!std::isnan(v))
+                sum += v;
+        if (AnyKind(f.LabelTypes))
+            s.dataLabels = PointLabels(s.y.size(), f.LabelTypes, f.PrimarySep, f.SecondarySep, f.Reverse,
+                                       [&](int k, size_t p) -> std::string {
+                                           if (k == 1)
+                                               return p < s.labels.size() ? s.labels[p] : std::string();
+                                           if (k == 2)
+                                               return p < s.texts.size() ? s.texts[p] : std::string();
+                                           if (k != 3)
+                                               return {};
+                                           // A float share, as the program's pie takes it.
+                                           const float share = sum == 0.0 || std::isnan(s.y[p]) ? 0.0f : float(s.y[p] / sum);
+                                           return SharePercentText(share);
+                                       });
+    }
+    // A highlighted slice is pushed out along its middle by its
+    // highlight's gap, a share of the radius; not a single slice.
+    const size_t slices = series.empty() ? 0 : series.front().y.size();
+    std::vector<double> push(slices, 0.0);
+    const std::vector<int> lit = SliceHighlights(d, slices);
+    for (size_t k = 0; k < slices && slices > 1; ++k)
+        if (lit[k] >= 0) {
+            const size_t g = size_t(lit[k]) + 1;
+            push[k] = double(g < d.Gaps.size() ? d.Gaps[g] : 0.1f) * double(0.12f);
+        }
+    // The gap the program leaves between two slices, as a width across
+    // their edge: a share of the first gap at each end of each slice, none
+    // for a single slice.
+    const double gap = slices > 1 ? 2.0 * 0.02 * double(d.Gaps.empty() ? 0.1f : d.Gaps.front()) * 360.0 / (2.0 * M_PI) : 0.0;
+    // Each slice's leader spread away from the slices near the start of the
+    // turn, as the program's pie spreads them: turned by its spread and
+    // its length scaled by its ramp (0: as it is).
+    size_t longest = 0;
+    for (const WebSeries& s : series)
+        longest = std::max(longest, s.y.size());
+    std::vector<float> fractions;
+    if (!series.empty()) {
+        double sum = 0.0;
+        for (double v : series.front().y)
+            if (!std::isnan(v))
+                sum += v;
+        for (double v : series.front().y)
+            fractions.push_back(sum == 0.0 || std::isnan(v) ? 0.0f : float(v / sum));
+    }
+    std::vector<double> spread, ramp;
+    for (const PieSlicePlace& place : PieSlicePlaces(fractions, int(longest), f, d)) {
+        spread.push_back(place.spread);
+        ramp.push_back(place.ramp);
+    }
+    read.fields = [=](ModelWriter& w) {
+        w.Field("doughnut", f.Doughnut);
+        w.Field("gap", gap);
+        w.Field("push", push);
+        LabelsFields(w, AnyKind(f.LabelTypes) ? 5 : 0, f.PrimaryFont);
+        // The labels out on leader lines when the leaders reach past the
+        // rim, as the program draws them: from the rim out to the leader's
+        // radius (a share of the pie's), then a level end, the label beyond it.
+        const auto at = [](const std::vector<float>& v, size_t i) { return i < v.size() ? v[i] : 0.0f; };
+        Object(w, "leaders", [&] {
+            w.Field("pos", f.LeaderPos);
+            w.Field("end", f.LineEnd);
+            w.Field("line", f.ShowLine);
+            w.ColorField("color", f.LeaderLine.Color);
+            w.Field("size", f.LeaderLine.Size);
+            w.Field("alpha", f.LeaderLine.Alpha);
+            w.Field("dot", f.LeaderDotSize);
+            w.Key("shift").BeginArray();
+            w.Float(at(f.LabelShift, 0));
+            w.Float(at(f.LabelShift, 1));
+            w.EndArray();
+            w.Field("spread", spread);
+            w.Field("ramp", ramp);
+        });
+    };
+}
+
+void ScatterChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
+{
+    PointSeries(sheets, chart.details, chart.scatters, read.series, read.error, false);
+    const ScatterPlotFormat& f = chart.scatterFormat;
+    XYLabels(sheets, f, chart.scatters, read.series);
+    TrendLines(chart.scatters, read.series);
+    const Fields axes = PointAxes(sheets, f, chart.scatters, read.series);
+    read.fields = [axes, f](ModelWriter& w) {
+        axes(w);
+        LabelsFields(w, f.DataLabelPos, f.PrimaryFont);
+    };
+}
+
+// The 3-D scatter chart as the program projects it: every series' points
+// of one length, the data box of its first series, the camera the program
+// starts with (data x along the view's x, y towards the eye, z down the view)
+// at the chart's stored zoom, its axes, and its points' fixed size.
+void Scatter3DChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
+{
+    std::vector<WebSeries>& series = read.series;
+    const std::vector<ScatterPlotData>& records = chart.scatters;
+    PointSeries(sheets, chart.details, records, series, read.error, true);
+    for (size_t i = 0; i < series.size(); ++i) {
+        WebSeries& s = series[i];
+        const size_t n = std::min({s.x.size(), s.y.size(), s.z.size()});
+        s.x.resize(n);
+        s.y.resize(n);
+        s.z.resize(n);
+        if (s.texts.size() > n)
+            s.texts.resize(n);
+        // A chart whose first series takes the theme's colours marks its
+        // series by circle, square and triangle in turn.
+        if (!records.empty() && records.front().Marker.Color == -1)
+            s.marker = int(i % 3) + 1;
+        s.alpha = i < records.size() ? records[i].Marker.Alpha : 1.0f;
+    }
+    std::vector<double> box;
+    if (!series.empty() && !series[0].x.empty()) {
+        for (const std::vector<double>* axis : {&series[0].x, &series[0].y, &series[0].z}) {
+            const std::pair<double, double> e = Extent({axis});
+            box.push_back(e.first <= e.second ? e.first : 0.0);
+            box.push_back(e.first <= e.second ? e.second : 0.0);
+        }
+    }
+    const float zoom = chart.details.Layout.OriginScale;
+    const ScatterPlot3DFormat& f = chart.scatter3DFormat;
+    read.fields = [=](ModelWriter& w) {
+        // Half a turn about y, then a quarter turn about x, of the view's
+        // z (0, 0, -1) and y (0, 1, 0).
+        Object(w, "camera", [&] {
+            w.Field("zoom", zoom);
+            w.Field("z", std::vector<double>{0, -1, 0});
+            w.Field("y", std::vector<double>{0, 0, 1});
+        });
+        if (box.empty())
+            w.Key("box").Null();
+        else
+            w.Field("box", box);
+        w.Field("pointSize", 6);
+        w.Key("axes").BeginArray();
+        for (const auto& [axis, grid] : {std::pair(f.AxisX, f.GridlineX), std::pair(f.AxisY, f.GridlineY),
+                                         std::pair(f.AxisZ, f.GridlineZ)}) {
+            w.BeginObject();
+            AxisFields(w, axis, grid);
+            w.EndObject();
+        }
+        w.EndArray();
+        w.Key("axisColors").Colors({f.AxisX.Line.Color, f.AxisY.Line.Color, f.AxisZ.Line.Color});
+    };
+}
+
+void VennChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
+{
+    std::vector<std::string> names;
+    read.series.push_back(VennSeries(sheets, chart.details, chart.venns, names, read.error));
+    const WebSeries regions = read.series.back();
+    const VennFormat f = chart.vennFormat;
+    read.fields = [=](ModelWriter& w) { VennModel(w, f, regions, names); };
+}
+
+// Each word in the scale by its frequency against the middle of the
+// frequencies; with sentiments a word is coloured by its sentiment:
+// positive ones between the theme's third and fourth colours, negative ones
+// between its second and first; a word without one takes the middle of the
+// sentiments.
+void WordCloudChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
+{
+    const ChartBase& d = chart.details;
+    read.series.push_back(CloudSeries(sheets, chart.words, chart.wordFormat, read.error));
+    WebSeries& s = read.series.back();
+    const auto [low, high] = Extent({&s.y});
+    if (!s.z.empty()) {
+        const auto [sLow, sHigh] = Extent({&s.z});
+        if (s.z.size() < s.labels.size())
+            s.z.resize(s.labels.size(), sLow <= sHigh ? (sLow + sHigh) / 2 : 0.0);
+        const auto at = [&](size_t i) {
+            const std::vector<int>& t = d.ColorTheme.empty() ? Blocks::DefaultChartColorTheme : d.ColorTheme;
+            return t[std::min(i, t.size() - 1)];
+        };
+        std::vector<int> positive = {at(2), at(2), at(3), at(3)}, negative = {at(1), at(1), at(0), at(0)};
+        Blocks::AutoBlendColorTheme(positive);
+        Blocks::AutoBlendColorTheme(negative);
+        const Blocks::ThemeScale up = Blocks::PrepareThemeScale(positive), down = Blocks::PrepareThemeScale(negative);
+        for (size_t i = 0; i < s.labels.size(); ++i) {
+            const double v = s.z[i];
+            s.colors.push_back(v > 0 ? ScaleColour(up, 0.1f, v) : ScaleColour(down, 0.1f, -v));
+        }
+    } else {
+        const Blocks::ThemeScale scale = Blocks::PrepareThemeScale(d.ColorTheme);
+        for (double f : s.y)
+            s.colors.push_back(ScaleColour(scale, 0.1f, low <= high ? f / ((low + high) * 0.5) : 0.0));
+    }
+    const WebSeries words = s;
+    const WordCloudFormat f = chart.wordFormat;
+    const ChartRoom room = read.room;
+    read.fields = [words, d, f, room](ModelWriter& w) { CloudModel(w, words, d, f, room); };
+}
+
+// The size legend's levels as the program's bubble layout makes them:
+// shares of the largest size, each value (as a float, no less than 0)
+// written to two decimals, and per series its colour there; each point in
+// its series' scale by its size, smallest to largest; diameters as the
+// program sizes them: the largest size the largest bubble, the smallest no
+// less than the format's share of it.
+void BubbleChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
+{
+    const ChartBase& d = chart.details;
+    std::vector<WebSeries>& series = read.series;
+    PointSeries(sheets, d, chart.bubbles, series, read.error, true);
+    static const float kSizeLevels[] = {0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
+    double zMax = 0.0;
+    for (const WebSeries& w : series)
+        for (double z : w.z)
+            if (!std::isnan(z))
+                zMax = std::max(zMax, z);
+    std::vector<double> levelShares, levelValues;
+    std::vector<std::string> levelTexts;
+    for (float share : kSizeLevels) {
+        const float value = std::max(0.0f, float(zMax) * share);
+        std::string text = SLib::STR_FromNum(value);
+        SLib::STR_DecimalRound(text, 2);
+        levelShares.push_back(share);
+        levelValues.push_back(value);
+        levelTexts.push_back(text);
+    }
+    std::vector<std::vector<int32_t>> levelColours;
+    for (size_t i = 0; i < series.size(); ++i) {
+        const std::vector<int>& own = chart.bubbles[i].ColorTheme;
+        const std::vector<int>& theme = own.empty() ? Blocks::DefaultChartColorTheme : own;
+        const Blocks::ThemeScale scale = Blocks::PrepareThemeScale(theme);
+        WebSeries& s = series[i];
+        const std::pair<double, double> sizes = Extent({&s.z});
+        const double low = sizes.first, high = sizes.second;
+        // The program gives a bubble series its scale's first colour, whatever its marker says,
+        // and a series without a colour of its own the shapes in turn: circle, square, triangle.
+        s.color = theme.front();
+        const MarkerOptions& marker = chart.bubbles[i].Marker;
+        if (marker.Color == -1)
+            s.marker = int(i % 3) + 1;
+        s.filled = marker.HasFill;
+        s.alpha = marker.Alpha;
+        const auto colour = [&](double z) {
+            return high > low ? ScaleColour(scale, d.ColorSmooth, (z - low) / (high - low)) : theme.front();
+        };
+        for (double z : s.z)
+            s.colors.push_back(colour(z));
+        levelColours.emplace_back();
+        for (double v : levelValues)
+            levelColours.back().push_back(colour(v));
+    }
+    const BubblePlotFormat& f = chart.bubbleFormat;
+    XYLabels(sheets, f, chart.bubbles, series);
+    TrendLines(chart.bubbles, series);
+    const Fields axes = PointAxes(sheets, f, chart.bubbles, series);
+    const float maxDiameter = d.Legend.ChipSize * 18.0f;
+    read.fields = [=](ModelWriter& w) {
+        axes(w);
+        Object(w, "sizeLegend", [&] {
+            w.Field("shares", levelShares);
+            w.Field("texts", levelTexts);
+            w.Key("colors").BeginArray();
+            for (const std::vector<int32_t>& c : levelColours)
+                w.Colors(c);
+            w.EndArray();
+        });
+        w.Field("zMax", zMax);
+        w.Field("maxDiameter", maxDiameter);
+        w.Field("minShare", std::clamp(f.MinChipSize, 0.0f, 1.0f));
+        LabelsFields(w, f.DataLabelPos, f.PrimaryFont);
+    };
+}
+
+
+void LegendModel(ModelWriter& w, const LegendOptions& legend)
+{
+    Object(w, "legend", [&] {
+        w.Field("show", legend.Show);
+        FontModel(w, "font", legend.Font);
+        w.Field("x", legend.Pos.size() > 0 ? legend.Pos[0] : 0.0f);
+        w.Field("y", legend.Pos.size() > 1 ? legend.Pos[1] : 0.0f);
+        w.ColorField("fill", legend.HasFill && legend.Fill.Alpha > 0 ? legend.Fill.Color : -1);
+        w.Field("fillAlpha", legend.Fill.Alpha);
+        w.ColorField("border", legend.HasBorder && legend.Border.Size > 0 ? legend.Border.Color : -1);
+        w.Field("borderSize", legend.Border.Size);
+        w.Field("chipSize", legend.ChipSize);
+        w.Field("chipSpacing", legend.ChipSpacing);
+    });
+}
+
+
+
+} // namespace
+
+std::string ChartPaneJson(const DashboardDocument& document, const std::string& sheet, LiveSheets& sheets,
+                          ChartRoom room)
 {
     sheets.StartChart();
     const auto found = document.chartRecords.find(sheet);
@@ -1206,374 +1262,72 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
     const char* kind = WebKind(chart.type);
     if (!kind)
         return Unavailable(sheet, "Charts of this kind (" + chart.type + ") are not drawn on the web");
-    const ChartBase& d = chart.details;
-    std::vector<WebSeries> series;
-    bool error = false;
-    std::string format;
-    if (chart.type == "Bar") {
-        CategorySeries(sheets, d, chart.bars, [](const BarChartData& r, size_t) { return r.Colors.empty() ? -1 : r.Colors[0]; },
-                       series, error);
-        const BarChartFormat& f = chart.barFormat;
-        BarColours(d, chart.bars, series);
-        // The value axis over the bars' values, or their sums per category when stacked.
-        std::vector<const std::vector<double>*> values;
-        std::vector<double> sums;
-        for (const WebSeries& w : series) {
-            values.push_back(&w.y);
-            if (sums.size() < w.y.size())
-                sums.resize(w.y.size(), 0.0);
-            for (size_t k = 0; k < w.y.size(); ++k)
-                if (!std::isnan(w.y[k]))
-                    sums[k] += w.y[k];
-        }
-        if (f.StackedBar)
-            values = {&sums};
-        AxisOptions valueAxis = f.AxisY;
-        valueAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, chart.bars, &BarChartData::Values, Extent(values).second);
-        // A bar's value label in its series' number format, else the value axis'.
-        if (f.ShowLabels)
-            for (size_t i = 0; i < series.size(); ++i) {
-                std::string code = FormatCodeOf(sheets, chart.bars[i].Values);
-                if (code.empty())
-                    code = valueAxis.LabelFormat;
-                for (double v : series[i].y)
-                    series[i].dataLabels.push_back(Shown(v, code));
-            }
-        // The bars' places along their axis as the program spaces them, in
-        // shares of its length, with the size and gaps it fits them to.
-        float barSize = f.BarSize;
-        std::vector<float> gaps = d.Gaps;
-        gaps.resize(2, 0.1f);
-        if (f.AutoFit)
-            BarAutoFit(series.size(), int(sums.size()), barSize, gaps);
-        const BarSpacing slots = BarSlots(1.0, int(series.size()), int(sums.size()), f.StackedBar, d.GroupType, barSize, gaps);
-        format = ",\"x\":" + AxisJson(f.AxisX, GridOptions()) + ",\"y\":" + AxisJson(valueAxis, f.GridlineY, Extent(values)) +
-                 ",\"slots\":{\"width\":" + JsonValue(slots.width) + ",\"inner\":" + JsonValue(slots.inner) +
-                 ",\"between\":" + JsonValue(slots.between) + ",\"start\":" + JsonValue(slots.start) +
-                 ",\"groups\":" + std::to_string(slots.groups) + ",\"perGroup\":" + std::to_string(slots.perGroup) +
-                 ",\"byCategory\":" + (f.StackedBar || d.GroupType != 1 ? "true" : "false") + "}" +
-                 ",\"stacked\":" + (f.StackedBar ? "true" : "false") +
-                 ",\"horizontal\":" + (f.HorizontalBar ? "true" : "false") +
-                 ",\"labelFont\":" + FontJson(f.LabelFont);
-    } else if (chart.type == "LinePlot") {
-        CategorySeries(sheets, d, chart.lines, [](const LinePlotData& r, size_t) { return r.Line.Color; }, series, error);
-        for (size_t i = 0; i < series.size(); ++i) {
-            const LinePlotData& r = chart.lines[i];
-            series[i].marker = r.Marker.Shape;
-            series[i].markerSize = r.Marker.Size;
-            series[i].line = r.HasLine;
-            series[i].lineSize = r.Line.Size;
-        }
-        const LinePlotFormat& f = chart.lineFormat;
-        // Labels of 1 the category, 2 the value in its format.
-        const auto kind = [&](size_t i) { return i < f.LabelTypes.size() ? f.LabelTypes[i] : 0; };
-        if (f.DataLabelPos > 0 && (kind(0) > 0 || kind(1) > 0))
-            for (size_t i = 0; i < series.size(); ++i) {
-                WebSeries& s = series[i];
-                s.dataLabels = PointLabels(s.y.size(), f.LabelTypes, f.PrimarySep, f.SecondarySep, f.Reverse,
-                                           [&](int k, size_t p) -> std::string {
-                                               if (k == 1)
-                                                   return p < s.labels.size() ? s.labels[p] : std::string();
-                                               return k == 2 && p < s.texts.size() ? s.texts[p] : std::string();
-                                           });
-            }
-        std::vector<const std::vector<double>*> values;
-        for (const WebSeries& w : series)
-            values.push_back(&w.y);
-        AxisOptions valueAxis = f.AxisY;
-        valueAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, chart.lines, &LinePlotData::Values, Extent(values).second);
-        // The first series whose labels are one a value makes the x axis;
-        // labels of numbers or dates (a table's column, a worksheet's range)
-        // make it an axis of their values or dates, as the program makes it,
-        // each point at its label's value.
-        std::string xAxisJson = AxisJson(f.AxisX, f.GridlineX);
-        for (size_t i = 0; i < series.size(); ++i) {
-            const WebSeries& w = series[i];
-            if (w.y.empty() || w.labels.size() != w.y.size() ||
-                std::all_of(w.labels.begin(), w.labels.end(), [](const std::string& l) { return l.empty(); }))
-                continue;
-            std::string code;
-            const int kind = LabelsKind(sheets, chart.lines[i].Labels, code);
-            if (kind > 0) {
-                std::vector<double> xs = Values(sheets, chart.lines[i].Labels, nullptr, error);
-                GridOptions grid = f.GridlineX;
-                grid.Type = kind;
-                grid.PreferZero = false;
-                AxisOptions axis = f.AxisX;
-                if (axis.LabelFormat.empty())
-                    axis.LabelFormat = code;
-                const std::pair<double, double> extent = Extent({&xs});
-                size_t most = 0;
-                for (const WebSeries& other : series)
-                    most = std::max(most, other.y.size());
-                xs.resize(w.y.size(), 0.0);
-                xs.resize(most, xs.back());
-                // Each point's label as the axis writes it, for its tip.
-                std::vector<std::string> texts;
-                for (double v : xs)
-                    texts.push_back(std::isnan(v) ? std::string() : TickText(v, axis.LabelFormat));
-                if (kind == 2) {
-                    xAxisJson = DateAxisJson(axis, grid, extent, std::move(xs));
-                } else {
-                    xAxisJson = AxisJson(axis, grid, extent);
-                    xAxisJson.pop_back();
-                    xAxisJson += ",\"values\":" + Numbers(xs) + "}";
-                }
-                xAxisJson.pop_back();
-                xAxisJson += ",\"valueTexts\":" + Texts(texts) + "}";
-            }
-            break;
-        }
-        format = ",\"x\":" + xAxisJson + ",\"y\":" + AxisJson(valueAxis, f.GridlineY, Extent(values)) +
-                 ",\"spanGaps\":" + (f.InterpolateNull ? "true" : "false") + LabelsJson(f.DataLabelPos, f.PrimaryFont);
-    } else if (chart.type == "Pie") {
-        CategorySeries(sheets, d, chart.pies, [](const PieChartData&, size_t) { return -1; }, series, error);
-        const PieChartFormat& f = chart.pieFormat;
-        for (WebSeries& s : series) {
-            s.colors = ThemeSteps(d, s.y.size());
-            // A highlighted slice takes its highlight's colour.
-            const std::vector<int> lit = SliceHighlights(d, s.y.size());
-            for (size_t k = 0; k < lit.size(); ++k)
-                if (lit[k] >= 0)
-                    s.colors[k] = d.ColorHighlights[size_t(lit[k])];
-            // Labels of 1 the slice's label, 2 its value, 3 its share of the whole.
-            double sum = 0.0;
-            for (double v : s.y)
-                if (!std::isnan(v))
-                    sum += v;
-            if (AnyKind(f.LabelTypes))
-                s.dataLabels = PointLabels(s.y.size(), f.LabelTypes, f.PrimarySep, f.SecondarySep, f.Reverse,
-                                           [&](int k, size_t p) -> std::string {
-                                               if (k == 1)
-                                                   return p < s.labels.size() ? s.labels[p] : std::string();
-                                               if (k == 2)
-                                                   return p < s.texts.size() ? s.texts[p] : std::string();
-                                               if (k != 3)
-                                                   return {};
-                                               // A float share, as the program's pie takes it.
-                                               const float share = sum == 0.0 || std::isnan(s.y[p]) ? 0.0f : float(s.y[p] / sum);
-                                               return SharePercentText(share);
-                                           });
-        }
-        // The labels out on leader lines when the leaders reach past the rim,
-        // as the program draws them: from the rim out to the leader's radius
-        // (a share of the pie's), then a level end, the label beyond it.
-        const auto at = [](const std::vector<float>& v, size_t i) { return i < v.size() ? v[i] : 0.0f; };
-        // The gap the program leaves between two slices, as a width across
-        // their edge: a share of the first gap at each end of each slice,
-        // none for a single slice.
-        const size_t slices = series.empty() ? 0 : series.front().y.size();
-        // A highlighted slice is pushed out along its middle by its
-        // highlight's gap, a share of the radius; not a single slice.
-        std::vector<double> push(slices, 0.0);
-        const std::vector<int> lit = SliceHighlights(d, slices);
-        for (size_t k = 0; k < slices && slices > 1; ++k)
-            if (lit[k] >= 0) {
-                const size_t g = size_t(lit[k]) + 1;
-                push[k] = double(g < d.Gaps.size() ? d.Gaps[g] : 0.1f) * double(0.12f);
-            }
-        const double gap = slices > 1 ? 2.0 * 0.02 * double(d.Gaps.empty() ? 0.1f : d.Gaps.front()) * 360.0 / (2.0 * M_PI) : 0.0;
-        format = ",\"doughnut\":" + JsonValue(f.Doughnut) + ",\"gap\":" + JsonValue(gap) + ",\"push\":" + Numbers(push) +
-                 LabelsJson(AnyKind(f.LabelTypes) ? 5 : 0, f.PrimaryFont) +
-                 ",\"leaders\":{\"pos\":" + JsonValue(f.LeaderPos) + ",\"end\":" + JsonValue(f.LineEnd) +
-                 ",\"line\":" + (f.ShowLine ? "true" : "false") + ",\"color\":" + JsonColor(f.LeaderLine.Color) +
-                 ",\"size\":" + JsonValue(f.LeaderLine.Size) + ",\"alpha\":" + JsonValue(f.LeaderLine.Alpha) +
-                 ",\"dot\":" + JsonValue(f.LeaderDotSize) + ",\"shift\":[" + JsonValue(at(f.LabelShift, 0)) + "," +
-                 JsonValue(at(f.LabelShift, 1)) + "]}";
-    } else if (chart.type == "ScatterPlot") {
-        PointSeries(sheets, d, chart.scatters, series, error, false);
-        const ScatterPlotFormat& f = chart.scatterFormat;
-        XYLabels(sheets, f, chart.scatters, series);
-        TrendLines(chart.scatters, series);
-        format = PointAxesJson(sheets, f, chart.scatters, series) +
-                 LabelsJson(f.DataLabelPos, f.PrimaryFont);
-    } else if (chart.type == "ScatterPlot3D") {
-        PointSeries(sheets, d, chart.scatters, series, error, true);
-        format = Scatter3DJson(d, chart.scatter3DFormat, chart.scatters, series);
-    } else if (chart.type == "Venn") {
-        std::vector<std::string> names;
-        series.push_back(VennSeries(sheets, d, chart.venns, names, error));
-        format = VennJson(chart.vennFormat, series.back(), names);
-    } else if (chart.type == "WordCloud") {
-        series.push_back(CloudSeries(sheets, chart.words, chart.wordFormat, error));
-        // Each word in the scale by its frequency against the middle of the frequencies.
-        WebSeries& s = series.back();
-        double low = DBL_MAX, high = -DBL_MAX;
-        for (double f : s.y)
-            if (!std::isnan(f)) {
-                low = std::min(low, f);
-                high = std::max(high, f);
-            }
-        if (!s.z.empty()) {
-            // With sentiments a word is coloured by its sentiment: positive
-            // ones between the theme's third and fourth colours, negative
-            // ones between its second and first; a word without one takes
-            // the middle of the sentiments.
-            double sLow = DBL_MAX, sHigh = -DBL_MAX;
-            for (double v : s.z)
-                if (!std::isnan(v)) {
-                    sLow = std::min(sLow, v);
-                    sHigh = std::max(sHigh, v);
-                }
-            if (s.z.size() < s.labels.size())
-                s.z.resize(s.labels.size(), sLow <= sHigh ? (sLow + sHigh) / 2 : 0.0);
-            const auto at = [&](size_t i) {
-                const std::vector<int>& t = d.ColorTheme.empty() ? Blocks::DefaultChartColorTheme : d.ColorTheme;
-                return t[std::min(i, t.size() - 1)];
-            };
-            std::vector<int> positive = {at(2), at(2), at(3), at(3)}, negative = {at(1), at(1), at(0), at(0)};
-            Blocks::AutoBlendColorTheme(positive);
-            Blocks::AutoBlendColorTheme(negative);
-            const Blocks::ThemeScale up = Blocks::PrepareThemeScale(positive), down = Blocks::PrepareThemeScale(negative);
-            for (size_t i = 0; i < s.labels.size(); ++i) {
-                const double v = s.z[i];
-                s.colors.push_back(v > 0 ? ScaleColour(up, 0.1f, v) : ScaleColour(down, 0.1f, -v));
-            }
-        } else {
-            const Blocks::ThemeScale scale = Blocks::PrepareThemeScale(d.ColorTheme);
-            for (double f : s.y)
-                s.colors.push_back(ScaleColour(scale, 0.1f, low <= high ? f / ((low + high) * 0.5) : 0.0));
-        }
-        format = CloudJson(s, d, chart.wordFormat);
-    } else if (chart.type == "Geo2D") {
-        if (chart.maps.empty())
-            return Unavailable(sheet, "The map " + sheet + " has no layers");
-        std::string why;
-        bool anyValue = false;
-        std::vector<std::string> steps;
-        const std::string layers = MapLayersJson(sheets, sheet, d, chart.maps.front(), why, error, anyValue, steps);
-        if (layers == "[]")
-            return Unavailable(sheet, why.empty() ? "The map " + sheet + " shows no layer" : why);
-        if (!sheets.Why().empty())
-            why += std::string(why.empty() ? "" : "; ") + sheets.Why();
-        if (error)
-            why += std::string(why.empty() ? "" : "; ") + "A series link reaches past the columns of its sheet";
-        const std::string coords = MapCoordsJson(sheets, chart.maps.front(), error);
-        return "{\"sheet\":" + JsonString(sheet) + ",\"show\":\"chart\",\"kind\":\"map\",\"title\":" +
-               JsonString(d.ShowTitle ? ChartSeries::SeriesName(d.Title, sheets) : std::string()) +
-               ",\"titleFont\":" + FontJson(d.TitleFont) +
-               ",\"background\":" + JsonColor(d.Layout.HasBkgdFill ? d.Layout.BkgdFill.Color : -1) +
-               ",\"layers\":" + layers + ",\"steps\":" + Texts(steps) + ",\"coords\":" + coords +
-               ",\"why\":" + JsonString(why) +
-               ",\"cut\":false,\"series\":[]}";
-    } else {
-        PointSeries(sheets, d, chart.bubbles, series, error, true);
-        // The size legend's levels as the program's bubble layout makes
-        // them: shares of the largest size, each value (as a float, no less
-        // than 0) written to two decimals, and per series its colour there.
-        static const float kSizeLevels[] = {0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
-        double zMax = 0.0;
-        for (const WebSeries& w : series)
-            for (double z : w.z)
-                if (!std::isnan(z))
-                    zMax = std::max(zMax, z);
-        std::vector<double> levelShares, levelValues;
-        std::vector<std::string> levelTexts;
-        for (float share : kSizeLevels) {
-            const float value = std::max(0.0f, float(zMax) * share);
-            std::string text = SLib::STR_FromNum(value);
-            SLib::STR_DecimalRound(text, 2);
-            levelShares.push_back(share);
-            levelValues.push_back(value);
-            levelTexts.push_back(text);
-        }
-        std::string levelColours;
-        // Each point in its series' scale by its size, smallest to largest.
-        for (size_t i = 0; i < series.size(); ++i) {
-            const std::vector<int>& own = chart.bubbles[i].ColorTheme;
-            const std::vector<int>& theme = own.empty() ? Blocks::DefaultChartColorTheme : own;
-            const Blocks::ThemeScale scale = Blocks::PrepareThemeScale(theme);
-            WebSeries& s = series[i];
-            double low = DBL_MAX, high = -DBL_MAX;
-            for (double z : s.z)
-                if (!std::isnan(z)) {
-                    low = std::min(low, z);
-                    high = std::max(high, z);
-                }
-            // The program gives a bubble series its scale's first colour, whatever its marker says,
-            // and a series without a colour of its own the shapes in turn: circle, square, triangle.
-            s.color = theme.front();
-            const MarkerOptions& marker = chart.bubbles[i].Marker;
-            if (marker.Color == -1)
-                s.marker = int(i % 3) + 1;
-            s.filled = marker.HasFill;
-            s.alpha = marker.Alpha;
-            for (double z : s.z)
-                s.colors.push_back(high > low ? ScaleColour(scale, d.ColorSmooth, (z - low) / (high - low)) : theme.front());
-            std::vector<int32_t> atLevels;
-            for (double v : levelValues)
-                atLevels.push_back(high > low ? ScaleColour(scale, d.ColorSmooth, (v - low) / (high - low)) : theme.front());
-            levelColours += (i ? "," : "") + Colors(atLevels);
-        }
-        const BubblePlotFormat& f = chart.bubbleFormat;
-        XYLabels(sheets, f, chart.bubbles, series);
-        TrendLines(chart.bubbles, series);
-        // Diameters as the program sizes them: the largest size the largest
-        // bubble, the smallest no less than the format's share of it.
-        format = PointAxesJson(sheets, f, chart.bubbles, series) +
-                 ",\"sizeLegend\":{\"shares\":" + Numbers(levelShares) + ",\"texts\":" + Texts(levelTexts) +
-                 ",\"colors\":[" + levelColours + "]}" +
-                 ",\"zMax\":" + JsonValue(zMax) + ",\"maxDiameter\":" + JsonValue(d.Legend.ChipSize * 18.0f) +
-                 ",\"minShare\":" + JsonValue(std::clamp(f.MinChipSize, 0.0f, 1.0f)) +
-                 LabelsJson(f.DataLabelPos, f.PrimaryFont);
-    }
+    if (chart.type == "Geo2D")
+        return MapPane(sheet, chart, sheets);
+    static const std::pair<const char*, void (*)(LiveSheets&, const DocumentChart&, ChartRead&)> kReaders[] = {
+        {"Bar", BarChart},       {"LinePlot", LineChart}, {"Pie", PieChart},           {"ScatterPlot", ScatterChart},
+        {"ScatterPlot3D", Scatter3DChart}, {"Venn", VennChart}, {"WordCloud", WordCloudChart}, {"BubblePlot", BubbleChart}};
+    ChartRead read;
+    read.room = room;
+    for (const auto& [type, reader] : kReaders)
+        if (chart.type == type)
+            reader(sheets, chart, read);
     // A diagram's regions count 0 without rows: a count must be positive.
     const bool counts = chart.type == "Venn";
-    const bool anyValue = std::any_of(series.begin(), series.end(), [&](const WebSeries& s) {
+    const bool anyValue = std::any_of(read.series.begin(), read.series.end(), [&](const WebSeries& s) {
         return std::any_of(s.y.begin(), s.y.end(), [&](double v) { return !std::isnan(v) && (!counts || v > 0); });
     });
     if (!anyValue && !sheets.Why().empty())
         return Unavailable(sheet, sheets.Why());
     std::string why = sheets.Why();
-    if (error)
-        why += std::string(why.empty() ? "" : "; ") + "A series link reaches past the columns of its sheet";
-    std::string out = "{\"sheet\":" + JsonString(sheet) + ",\"show\":\"chart\",\"kind\":\"" + kind + "\"";
-    // A title may be a link to the cell that holds it.
-    out += ",\"title\":" + JsonString(d.ShowTitle ? ChartSeries::SeriesName(d.Title, sheets) : std::string()) +
-           ",\"titleFont\":" + FontJson(d.TitleFont);
-    const LegendOptions& legend = d.Legend;
-    out += ",\"legend\":{\"show\":" + std::string(legend.Show ? "true" : "false") +
-           ",\"font\":" + FontJson(legend.Font) + ",\"x\":" + JsonValue(legend.Pos.size() > 0 ? legend.Pos[0] : 0.0f) +
-           ",\"y\":" + JsonValue(legend.Pos.size() > 1 ? legend.Pos[1] : 0.0f) +
-           ",\"fill\":" + JsonColor(legend.HasFill && legend.Fill.Alpha > 0 ? legend.Fill.Color : -1) +
-           ",\"fillAlpha\":" + JsonValue(legend.Fill.Alpha) +
-           ",\"border\":" + JsonColor(legend.HasBorder && legend.Border.Size > 0 ? legend.Border.Color : -1) +
-           ",\"borderSize\":" + JsonValue(legend.Border.Size) + ",\"chipSize\":" + JsonValue(legend.ChipSize) +
-           ",\"chipSpacing\":" + JsonValue(legend.ChipSpacing) + "}";
-    out += ",\"background\":" + JsonColor(d.Layout.HasBkgdFill ? d.Layout.BkgdFill.Color : -1);
-    out += format + ",\"cut\":" + (sheets.Cut() ? "true" : "false") + ",\"why\":" + JsonString(why);
-    out += ",\"series\":[";
-    for (size_t i = 0; i < series.size(); ++i)
-        out += (i ? "," : "") + SeriesJson(series[i]);
-    return out + "]}";
+    if (read.error)
+        Because(why, kPastColumns);
+    ModelWriter w;
+    ChartHead(w, sheet, kind, chart.details, sheets);
+    LegendModel(w, chart.details.Legend);
+    if (read.fields)
+        read.fields(w);
+    w.Field("cut", sheets.Cut());
+    w.Field("why", why);
+    w.Key("series").BeginArray();
+    for (const WebSeries& s : read.series)
+        SeriesModel(w, s);
+    w.EndArray();
+    return w.Text();
 }
 
 namespace {
 
 // One cell as the page draws it: its text and, where it has them, its look.
-std::string AreaCellJson(const EvaluatedCell& cell)
+void AreaCellModel(ModelWriter& w, const EvaluatedCell* cell)
 {
+    w.BeginObject();
+    if (!cell) {
+        w.Field("t", "");
+        w.EndObject();
+        return;
+    }
     // The look is read from the cell string's parts as the worksheet draws them.
     const char sep = 0x13;
-    const std::string joined = cell.value + sep + sep + cell.format + sep + cell.code + sep + cell.display;
+    const std::string joined = cell->value + sep + sep + cell->format + sep + cell->code + sep + cell->display;
     const AppCore::WorksheetCellLook look = AppCore::ReadWorksheetCell(joined, true);
-    std::string out = "{\"t\":" + JsonString(std::string(look.Text()));
+    w.Field("t", std::string(look.Text()));
     if (look.bold)
-        out += ",\"b\":true";
+        w.Field("b", true);
     if (look.italic)
-        out += ",\"i\":true";
+        w.Field("i", true);
     if (look.underline)
-        out += ",\"u\":true";
+        w.Field("u", true);
     if (look.hasBackground)
-        out += ",\"bg\":" + JsonColor(look.background);
+        w.ColorField("bg", look.background);
     const int colour = look.DrawColour();
     if (colour != 0)
-        out += ",\"fg\":" + JsonColor(colour);
+        w.ColorField("fg", colour);
     // Text leans left and numbers right unless the cell says where.
-    const bool number = !cell.value.empty() && SLib::STR_IsNum(cell.value);
-    const bool aligned = cell.format.find('H') != std::string::npos;
-    out += ",\"h\":" + JsonValue(aligned ? look.alignX : (number ? 1.0 : 0.0));
-    return out + "}";
+    const bool number = !cell->value.empty() && SLib::STR_IsNum(cell->value);
+    const bool aligned = cell->format.find('H') != std::string::npos;
+    w.Field("h", aligned ? double(look.alignX) : (number ? 1.0 : 0.0));
+    w.EndObject();
 }
 
 } // namespace
@@ -1588,33 +1342,38 @@ std::string AreaPaneJson(const DashboardDocument& document, const std::string& s
     if (columns <= 0 || rows <= 0 || columns > kMaxAreaCells / rows)
         return Unavailable(sheet, "The worksheet area " + sheet + " is larger than the web shows");
     const auto cells = evaluated.worksheets.find(sheet);
-    std::string out = "{\"sheet\":" + JsonString(sheet) + ",\"show\":\"area\",\"row0\":" + std::to_string(a.row0) + ",\"fontSize\":" + JsonValue(a.fontSize);
-    out += ",\"columnNames\":[";
-    for (int64_t c = 0; c < columns; ++c)
-        out += (c ? "," : "") + JsonString(IO_Tools::GetA1ColumnName(a.col0 + c + 1));
-    out += "],\"widths\":[";
-    for (int64_t c = 0; c < columns; ++c)
-        out += (c ? "," : "") + JsonValue(size_t(c) < a.columnWidths.size() ? a.columnWidths[size_t(c)] : 100.0);
-    out += "],\"heights\":[";
-    for (int64_t r = 0; r < rows; ++r)
-        out += (r ? "," : "") + JsonValue(size_t(r) < a.rowHeights.size() ? a.rowHeights[size_t(r)] : 20.0);
-    out += "],\"cells\":[";
-    for (int64_t r = 0; r < rows; ++r) {
-        out += r ? ",[" : "[";
-        for (int64_t c = 0; c < columns; ++c) {
-            const EvaluatedCell* cell =
-                cells == evaluated.worksheets.end() ? nullptr : cells->second.Find(a.col0 + c, a.row0 + r);
-            out += (c ? "," : "") + (cell ? AreaCellJson(*cell) : std::string("{\"t\":\"\"}"));
-        }
-        out += "]";
+    ModelWriter w;
+    w.Field("sheet", sheet);
+    w.Field("show", "area");
+    w.Field("row0", a.row0);
+    w.Key("fontSize").Number(a.fontSize);
+    std::vector<std::string> names;
+    std::vector<double> widths, heights;
+    for (int64_t c = 0; c < columns; ++c) {
+        names.push_back(IO_Tools::GetA1ColumnName(a.col0 + c + 1));
+        widths.push_back(size_t(c) < a.columnWidths.size() ? a.columnWidths[size_t(c)] : 100.0);
     }
+    for (int64_t r = 0; r < rows; ++r)
+        heights.push_back(size_t(r) < a.rowHeights.size() ? a.rowHeights[size_t(r)] : 20.0);
+    w.Field("columnNames", names);
+    w.Field("widths", widths);
+    w.Field("heights", heights);
+    w.Key("cells").BeginArray();
+    for (int64_t r = 0; r < rows; ++r) {
+        w.BeginArray();
+        for (int64_t c = 0; c < columns; ++c)
+            AreaCellModel(w, cells == evaluated.worksheets.end() ? nullptr : cells->second.Find(a.col0 + c, a.row0 + r));
+        w.EndArray();
+    }
+    w.EndArray();
     std::string why;
     for (const std::string& data : a.dataSheets) {
         const auto failed = evaluated.failed.find(data);
         if (failed != evaluated.failed.end())
-            why += (why.empty() ? "" : "; ") + failed->second;
+            Because(why, failed->second);
     }
-    return out + "],\"why\":" + JsonString(why) + "}";
+    w.Field("why", why);
+    return w.Text();
 }
 
 } // namespace DataServer

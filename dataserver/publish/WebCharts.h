@@ -103,9 +103,19 @@ WordCloudPlacement PlaceCloudWords(const std::vector<std::string>& words, const 
 // The page draws charts of this type (a chart entry's "Type").
 bool WebDrawsChart(const std::string& type);
 
+// The room a chart is drawn in on the page, in its pixels. A word cloud is
+// placed for it as the program places one for its pane's plot; without one
+// (0 by 0) on the slot maps' plot at half size, which the page scales.
+struct ChartRoom {
+    float width = 0.0f, height = 0.0f;
+};
+// The largest side of a room a cloud is placed for.
+inline constexpr float kMaxChartRoom = 8192.0f;
+
 // The page's model of one chart pane: "show" is "chart" with the chart's
 // kind, definition and series, or "unavailable" with the reason.
-std::string ChartPaneJson(const DashboardDocument& document, const std::string& sheet, LiveSheets& sheets);
+std::string ChartPaneJson(const DashboardDocument& document, const std::string& sheet, LiveSheets& sheets,
+                          ChartRoom room = {});
 
 // The most cells of a worksheet area the web shows, and of a chart's range.
 inline constexpr int64_t kMaxAreaCells = 100000;

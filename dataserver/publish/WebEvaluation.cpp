@@ -2,6 +2,7 @@
 #include "dataserver/publish/WebEvaluation.h"
 
 #include "dataserver/publish/DashboardDocument.h"
+#include "dataserver/publish/ModelWriter.h"
 
 #include "core/system/UsableCpus.h"
 #include "data/frames/MiniFrad.h"
@@ -57,12 +58,19 @@ bool NeedsEvaluation(const DashboardDocument& document)
 std::string CardPaneJson(const DashboardDocument& document, size_t pane, const EvaluatedDocument& evaluated)
 {
     std::string line, code;
-    if (pane >= document.panes.size() || !CardValueLine(document.panes[pane], line, code))
-        return "{\"show\":\"unavailable\",\"reason\":\"The pane is no card with a value\"}";
+    ModelWriter w;
+    if (pane >= document.panes.size() || !CardValueLine(document.panes[pane], line, code)) {
+        w.Field("show", "unavailable");
+        w.Field("reason", "The pane is no card with a value");
+        return w.Text();
+    }
     const auto card = evaluated.cards.find(pane);
     const EvaluatedCard shown = card != evaluated.cards.end() ? card->second
                                                               : EvaluatedCard{line, "the formula was not evaluated"};
-    return "{\"show\":\"card\",\"value\":" + JsonString(shown.shown) + ",\"why\":" + JsonString(shown.why) + "}";
+    w.Field("show", "card");
+    w.Field("value", shown.shown);
+    w.Field("why", shown.why);
+    return w.Text();
 }
 
 size_t EvaluationQueue::DefaultThreads() { return std::max<size_t>(1, UsableCpus() / 2); }

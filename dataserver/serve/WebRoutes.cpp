@@ -2,6 +2,7 @@
 #include "dataserver/serve/WebRoutes.h"
 
 #include "dataserver/publish/DashboardDocument.h"
+#include "dataserver/publish/ModelWriter.h"
 #include "dataserver/store/DataStore.h"
 #include "dataserver/store/ServerLog.h"
 #include "dataserver/publish/WebCharts.h"
@@ -85,7 +86,9 @@ HttpResponse WebMessage(int status, const std::string& title, const std::string&
 
 HttpResponse WebJsonError(int status, const std::string& text)
 {
-    return WebReply(status, kJson, "{\"error\":" + JsonString(text) + "}");
+    ModelWriter w;
+    w.Field("error", text);
+    return WebReply(status, kJson, w.Text());
 }
 
 std::map<std::string, std::string> WebParseQuery(const std::string& query) { return ParseForm(query); }
@@ -170,12 +173,24 @@ struct PageFile {
     const char* type;
 };
 // dashboard.js loads the modules after it by their own names.
-constexpr PageFile kPageFiles[] = {{"dashboard.js", "text/javascript; charset=utf-8"},
-                                   {"dashboard.css", "text/css; charset=utf-8"},
-                                   {"favicon.png", "image/png"},
-                                   {"looks.mjs", "text/javascript; charset=utf-8"}};
+constexpr const char* kScript = "text/javascript; charset=utf-8";
+constexpr PageFile kPageFiles[] = {{"dashboard.js", kScript},       {"dashboard.css", "text/css; charset=utf-8"},
+                                   {"favicon.png", "image/png"},    {"chart-config.mjs", kScript},
+                                   {"chart-plugins.mjs", kScript},  {"diagrams.mjs", kScript},
+                                   {"dom.mjs", kScript},            {"layout.mjs", kScript},
+                                   {"legend.mjs", kScript},         {"looks.mjs", kScript},
+                                   {"map.mjs", kScript},            {"panes.mjs", kScript},
+                                   {"scatter3d.mjs", kScript},      {"widgets.mjs", kScript}};
 
 } // namespace
+
+std::vector<std::string> WebPageFiles()
+{
+    std::vector<std::string> names;
+    for (const PageFile& file : kPageFiles)
+        names.push_back(file.name);
+    return names;
+}
 
 WebFolders ServedWebFolders(const WebFolders& chosen)
 {
@@ -507,10 +522,13 @@ HttpResponse WebSite::WidgetPost(const HttpRequest& request, const std::string& 
         return WebJsonError(503, "The widget's value could not be kept: " + error);
     }
     // The panes the value moves.
-    std::string redraw;
+    ModelWriter w;
+    w.Field("ok", true);
+    w.Key("redraw").BeginArray();
     for (size_t i : PanesTheWidgetMoves(document, *widget))
-        redraw += (redraw.empty() ? "" : ",") + std::to_string(i);
-    return WebReply(200, kJson, "{\"ok\":true,\"redraw\":[" + redraw + "]}");
+        w.Int(i);
+    w.EndArray();
+    return WebReply(200, kJson, w.Text());
 }
 
 bool WebSite::Viewer(const HttpRequest& request, UserRecord& user)
@@ -878,8 +896,10 @@ HttpResponse WebSite::EvaluatedPane(const std::string& owner, const std::string&
     // meanwhile move it past the key, and the next request evaluates again.
     const int64_t version = m_core.store().DataVersion(group);
     std::string key = group + "/" + name + "\n" + DocumentDigest(bytes) + "\n" + std::to_string(version);
+    // Each name and value after its length, so that no two sets of values
+    // make one key.
     for (const auto& [widget, value] : widgets)
-        key += "\n" + JsonString(widget) + "=" + JsonString(value);
+        key += "\n" + std::to_string(widget.size()) + ":" + widget + std::to_string(value.size()) + ":" + value;
     auto shared = std::make_shared<const std::string>(std::move(bytes));
     HttpResponse r;
     r.later = [this, owner, key, group, name, shared, document, pane, widgets, made](HttpResponse::Send send) {
@@ -932,6 +952,43 @@ HttpResponse WebSite::EvaluatedPane(const std::string& owner, const std::string&
     return r;
 }
 
+HttpResponse WebSite::CloudPane(const HttpRequest& request, const UserRecord& user, const std::string& group,
+                                const std::string& name, std::string bytes,
+                                std::shared_ptr<const DashboardDocument> document, size_t pane, float width, float height)
+{
+    const ChartRoom room{width, height};
+    // A cloud placed for its room is made for the request that asks: each
+    // room places it anew, so no model of it is kept.
+    const std::string sheet = document->panes[pane].sheet;
+    const auto make = [this, document, group, name, sheet, room](const EvaluatedDocument* evaluated) {
+        const ServerSettings& settings = m_core.settings();
+        LiveSheets sheets(m_core.store(), *document, settings.alias, group, settings.limits, evaluated);
+        sheets.SetDashboard(name);
+        return WebReply(200, kJson, ChartPaneJson(*document, sheet, sheets, room));
+    };
+    if (!NeedsEvaluation(*document) || !InstalledDocumentEvaluator())
+        return make(nullptr);
+    const WidgetValues widgets = SessionValues(request, group, name, *document);
+    return EvaluatedPane(EvaluationOwner(request, user), group, name, std::move(bytes), document, pane, widgets,
+                         [make](const EvaluationQueue::Answer& answer) { return make(answer.evaluated.get()); });
+}
+
+namespace {
+
+// The pane a request's path names by its index in the document, null for
+// no such pane (index gets the index).
+const DocumentPane* PaneAt(const DashboardDocument& document, const std::string& text, size_t& index)
+{
+    char* stop = nullptr;
+    const long pane = std::strtol(text.c_str(), &stop, 10);
+    if (text.empty() || *stop || pane < 0 || size_t(pane) >= document.panes.size())
+        return nullptr;
+    index = size_t(pane);
+    return &document.panes[index];
+}
+
+} // namespace
+
 HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::string>& parts,
                           const std::map<std::string, std::string>& query)
 {
@@ -965,6 +1022,13 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
     }
     const DashboardDocument& document = *parsed;
     const std::string& alias = m_core.settings().alias;
+    // A size the page sends: its window's for the panes' boxes along a
+    // browser fit, a chart's room for a word cloud.
+    const auto side = [&](const char* key) {
+        const auto it = query.find(key);
+        const double v = it == query.end() ? 0 : std::strtod(it->second.c_str(), nullptr);
+        return std::isfinite(v) && v > 0 ? std::min(v, 100000.0) : 0.0;
+    };
     if (kind == "dash" && parts.size() == 5) {
         std::set<std::string> assets;
         for (const DocumentPane& p : document.panes) {
@@ -972,34 +1036,28 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
             if (!p.picture.empty() && store.GetDashboardFile(group, name, "asset", p.picture, ignored))
                 assets.insert(p.picture);
         }
-        // The window's size the page sends, for the panes' boxes along a browser fit.
-        const auto side = [&](const char* key) {
-            const auto it = query.find(key);
-            const double v = it == query.end() ? 0 : std::strtod(it->second.c_str(), nullptr);
-            return std::isfinite(v) && v > 0 ? std::min(v, 100000.0) : 0.0;
-        };
         return WebReply(200, kJson,
                         DashboardJson(document, group, name, alias, assets, SessionValues(request, group, name, document),
                                       side("w"), side("h")));
     }
     if (kind == "items" && parts.size() == 6) {
-        char* stop = nullptr;
-        const long pane = std::strtol(parts[5].c_str(), &stop, 10);
-        const bool known = !parts[5].empty() && !*stop && pane >= 0 && size_t(pane) < document.panes.size();
-        const DocumentPane* p = known ? &document.panes[size_t(pane)] : nullptr;
+        size_t pane = 0;
+        const DocumentPane* p = PaneAt(document, parts[5], pane);
         if (!p || p->type != "Widget" ||
             (p->widgetType != "Combo - Auto Filter" && p->widgetType != "Checkbox Combo - Auto Filter"))
             return WebJsonError(404, "No such auto-filter combo");
-        return ComboItems(request, EvaluationOwner(request, user), group, name, std::move(bytes), document,
-                              size_t(pane));
+        return ComboItems(request, EvaluationOwner(request, user), group, name, std::move(bytes), document, pane);
     }
     if ((kind == "chart" || kind == "area" || kind == "card") && parts.size() == 6) {
-        char* stop = nullptr;
-        const long pane = std::strtol(parts[5].c_str(), &stop, 10);
-        const bool known = !parts[5].empty() && !*stop && pane >= 0 && size_t(pane) < document.panes.size();
-        const DocumentPane* p = known ? &document.panes[size_t(pane)] : nullptr;
+        size_t pane = 0;
+        const DocumentPane* p = PaneAt(document, parts[5], pane);
         if (kind == "chart" && (!p || !document.charts.count(p->sheet)))
             return WebJsonError(404, "No such chart pane");
+        const auto records = p ? document.chartRecords.find(p->sheet) : document.chartRecords.end();
+        const ChartRoom room{float(std::min<double>(side("w"), kMaxChartRoom)), float(std::min<double>(side("h"), kMaxChartRoom))};
+        if (kind == "chart" && records != document.chartRecords.end() && records->second.type == "WordCloud" &&
+            room.width > 0 && room.height > 0)
+            return CloudPane(request, user, group, name, std::move(bytes), parsed, pane, room.width, room.height);
         if (kind == "area" && (!p || p->type != "SpreadSheet" || !document.areas.count(p->sheet)))
             return WebJsonError(404, "No such worksheet area pane");
         std::string line, code;
@@ -1008,19 +1066,17 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         if (kind != "chart" || (NeedsEvaluation(document) && InstalledDocumentEvaluator()))
         {
             WidgetValues widgets = SessionValues(request, group, name, document);
-            return EvaluatedPane(EvaluationOwner(request, user), group, name, std::move(bytes), parsed, size_t(pane),
-                                 widgets);
+            return EvaluatedPane(EvaluationOwner(request, user), group, name, std::move(bytes), parsed, pane, widgets);
         }
-        return ChartPane(group, name, bytes, document, size_t(pane));
+        return ChartPane(group, name, bytes, document, pane);
     }
     if (kind != "rows" || parts.size() != 6)
         return WebJsonError(404, "No such request");
-    char* end = nullptr;
-    const long pane = std::strtol(parts[5].c_str(), &end, 10);
-    if (parts[5].empty() || *end || pane < 0 || size_t(pane) >= document.panes.size() ||
-        document.panes[size_t(pane)].type != "DataFrame")
+    size_t pane = 0;
+    const DocumentPane* table = PaneAt(document, parts[5], pane);
+    if (!table || table->type != "DataFrame")
         return WebJsonError(404, "No such table pane");
-    const DocumentPane& p = document.panes[size_t(pane)];
+    const DocumentPane& p = *table;
     const auto number = [&](const char* key, int64_t fallback) {
         const auto it = query.find(key);
         if (it == query.end())
@@ -1038,7 +1094,7 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         const std::string sheet = p.sheet;
         WidgetValues widgets = SessionValues(request, group, name, document);
         const std::shared_ptr<const DashboardDocument>& shared = parsed;
-        return EvaluatedPane(EvaluationOwner(request, user), group, name, std::move(bytes), shared, size_t(pane), widgets,
+        return EvaluatedPane(EvaluationOwner(request, user), group, name, std::move(bytes), shared, pane, widgets,
                              [shared, sheet, offset, count](const EvaluationQueue::Answer& answer) {
                                  const EvaluatedDocument& e = *answer.evaluated;
                                  const auto table = e.tables.find(sheet);
@@ -1067,28 +1123,35 @@ std::string RowsPageJson(const DashboardDocument& document, const std::string& s
 {
     const DocumentFrame* frame = document.frames.count(sheet) ? &document.frames.at(sheet) : nullptr;
     FormatCode formatter;
-    std::string out = "{\"sheet\":" + JsonString(sheet) + ",\"offset\":" + std::to_string(offset) + ",\"columns\":[";
+    const auto typeOf = [&](int64_t c) { return c < int64_t(result.ColTypes.size()) ? result.ColTypes[size_t(c)] : TypeText; };
+    ModelWriter w;
+    w.Field("sheet", sheet);
+    w.Field("offset", offset);
+    w.Key("columns").BeginArray();
     for (int64_t c = 0; c < result.NbCols; ++c) {
         std::string shown = c < int64_t(result.ColNames.size()) ? result.ColNames[size_t(c)] : std::string();
         if (frame && c < int64_t(frame->displayNames.size()) && !frame->displayNames[size_t(c)].empty())
             shown = frame->displayNames[size_t(c)];
-        const int32_t type = c < int64_t(result.ColTypes.size()) ? result.ColTypes[size_t(c)] : TypeText;
-        const bool numeric = IsColumnTypeId(type) && column_types_lookup[type].IsNumeric;
-        out += std::string(c ? "," : "") + "{\"name\":" + JsonString(shown) + ",\"numeric\":" +
-               (numeric ? "true" : "false") + "}";
+        const int32_t type = typeOf(c);
+        w.BeginObject();
+        w.Field("name", shown);
+        w.Field("numeric", IsColumnTypeId(type) && column_types_lookup[type].IsNumeric);
+        w.EndObject();
     }
-    out += "],\"rows\":[";
+    w.EndArray();
+    // A cell as its text, or with the colour its column's format gives it
+    // as {"t": text, "c": colour}.
+    w.Key("rows").BeginArray();
     const int64_t last = std::min<int64_t>(result.NbRows, offset + count);
     for (int64_t r = offset; r < last; ++r) {
-        out += r == offset ? "[" : ",[";
+        w.BeginArray();
         for (int64_t c = 0; c < result.NbCols; ++c) {
             std::string text;
             if (!result.ValueIsNull(c, r))
                 result.ToString(c, r, text);
-            const int32_t type = c < int64_t(result.ColTypes.size()) ? result.ColTypes[size_t(c)] : TypeText;
-            const bool numeric = IsColumnTypeId(type) && column_types_lookup[type].IsNumeric &&
-                                 type != TypeDatetime;
-            std::string colour = "null";
+            const int32_t type = typeOf(c);
+            const bool numeric = IsColumnTypeId(type) && column_types_lookup[type].IsNumeric && type != TypeDatetime;
+            int colour = -1;
             if (numeric && frame && c < int64_t(frame->codes.size()) && !frame->codes[size_t(c)].empty() &&
                 !text.empty()) {
                 std::string formatted;
@@ -1097,19 +1160,23 @@ std::string RowsPageJson(const DashboardDocument& document, const std::string& s
                 formatter.ApplyFormat(text, frame->codes[size_t(c)], formatted, colourValue, colourSet, ok);
                 if (ok && !formatted.empty())
                     text = formatted;
-                if (ok && colourSet) {
-                    char hex[16];
-                    std::snprintf(hex, sizeof hex, "\"#%06x\"", unsigned(colourValue) & 0xFFFFFFu);
-                    colour = hex;
-                }
+                if (ok && colourSet)
+                    colour = colourValue & 0xFFFFFF;
             }
-            out += std::string(c ? "," : "") + (colour == "null" ? JsonString(text)
-                                                                  : "{\"t\":" + JsonString(text) + ",\"c\":" + colour + "}");
+            if (colour < 0) {
+                w.String(text);
+                continue;
+            }
+            w.BeginObject();
+            w.Field("t", text);
+            w.ColorField("c", colour);
+            w.EndObject();
         }
-        out += "]";
+        w.EndArray();
     }
-    out += "],\"more\":" + std::string(result.NbRows > offset + count ? "true" : "false");
-    return out + "}";
+    w.EndArray();
+    w.Field("more", result.NbRows > offset + count);
+    return w.Text();
 }
 
 } // namespace DataServer

@@ -69,6 +69,8 @@ WebFolders ServedWebFolders(const WebFolders& chosen);
 // for; "" when all are there. (Without the browser libraries the page still
 // shows what it can, and says what it lacks.)
 std::string MissingWebFiles(const WebFolders& folders);
+// The page's own files the server serves from the page folder.
+std::vector<std::string> WebPageFiles();
 // The log's error for what MissingWebFiles said: said at the start, and by
 // the site when the files go missing later (a package removed under a
 // running server).
@@ -115,6 +117,12 @@ private:
     HttpResponse EvaluatedPane(const std::string& owner, const std::string& group, const std::string& name,
                                std::string bytes, std::shared_ptr<const DashboardDocument> document, size_t pane,
                                const WidgetValues& widgets, FromEvaluation made = nullptr);
+    // A word cloud's model placed for the room the page draws it in (width
+    // by height pixels), made for this request (after the evaluation when
+    // the document needs one).
+    HttpResponse CloudPane(const HttpRequest& request, const UserRecord& user, const std::string& group,
+                           const std::string& name, std::string bytes, std::shared_ptr<const DashboardDocument> document,
+                           size_t pane, float width, float height);
     // Whose evaluations a request asks for: its browser session's, or its
     // account's when it has none.
     static std::string EvaluationOwner(const HttpRequest& request, const UserRecord& user);

@@ -54,12 +54,19 @@ export function rgba(color, alpha) {
 // slice's middle (angle a, clockwise from the right) out to the leader's
 // share of the radius, then level, outward, by the line's end; its label
 // of w by h beyond that end (on it, for leaders inside the rim).
-export function pieLeader(m, cx, cy, r, a, w, h) {
+export function pieLeader(m, cx, cy, r, a, w, h, k) {
   const lead = m.leaders || {};
   const pos = typeof lead.pos === "number" ? lead.pos : 1.3;
   const shift = lead.shift || [0, 0];
+  // Spread away from the slices near the start as the server says the
+  // program spreads slice k's leader: turned, and its length scaled.
+  const spread = (lead.spread || [])[k] || 0, ramp = (lead.ramp || [])[k] || 0;
   const p0 = { x: cx + r * Math.cos(a), y: cy + r * Math.sin(a) };
-  const p1 = { x: cx + pos * r * Math.cos(a), y: cy + pos * r * Math.sin(a) };
+  const p1 = { x: cx + pos * r * Math.cos(a + spread), y: cy + pos * r * Math.sin(a + spread) };
+  if (ramp > 0) {
+    p1.x = p0.x + (p1.x - p0.x) * ramp;
+    p1.y = p0.y + (p1.y - p0.y) * ramp;
+  }
   const left = p0.x < cx;
   const elbow = 100 * (lead.end || 0);
   const p2 = { x: p1.x + (left ? -elbow : elbow), y: p1.y };
@@ -180,4 +187,10 @@ export function checkMarks(items, given, value) {
   const marked = kept ? new Set(value.slice(1).split("\n").slice(0, -1)) : null;
   const unchecked = kept && value[0] === "-";
   return items.map((item, i) => (marked ? (marked.has(item) !== unchecked ? 1 : 0) : given[i] !== 0 ? 1 : 0));
+}
+
+// A word cloud placed on a plot other than the room of w by h it is drawn
+// in is placed again for the room.
+export function needsRoom(plot, w, h) {
+  return !Array.isArray(plot) || plot[0] !== w || plot[1] !== h;
 }

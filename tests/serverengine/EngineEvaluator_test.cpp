@@ -42,6 +42,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -141,12 +142,18 @@ ByteStream AreaEntry(std::vector<std::string> dataSheets)
 // A dashboard of the area of S in pane 1 and a bar chart over its cells in
 // pane 2; Prices is a live sheet of the group's table (or of another
 // group's, to fail).
-std::string AreaDocument(const std::string& pricesGroup = "main", const std::string& pricesTable = "Prices")
+// The area S over the table Prices beside a chart C over its cells, as the
+// publish writes them: a bar chart, or the chart entry given (of the pane
+// type given).
+std::string AreaDocument(const std::string& pricesGroup = "main", const std::string& pricesTable = "Prices",
+                         std::optional<ByteStream> chart = std::nullopt, const std::string& chartType = "Bar")
 {
     BarChartData bar;
     bar.Values = "=S!A1:A4";
     bar.Labels = "={w,x,y,z}";
     bar.Name = "=S!B3";
+    if (!chart)
+        chart = ChartEntry("Bar", ChartBase("Bar", "From cells"), std::vector<BarChartData>{bar}, BarChartFormat());
     std::vector<ByteStream> nodes;
     nodes.push_back(GraphNode("Root", -1, 0, "", {}));
     // The statement the program composes for a whole table.
@@ -156,11 +163,10 @@ std::string AreaDocument(const std::string& pricesGroup = "main", const std::str
     AddLiveSheet(nodes, "Prices", pricesGroup, statement);
     std::vector<std::pair<std::string, ByteStream>> sheets;
     sheets.emplace_back("S", AreaEntry({"Prices"}));
-    sheets.emplace_back("C", ChartEntry("Bar", ChartBase("Bar", "From cells"), std::vector<BarChartData>{bar},
-                                        BarChartFormat()));
+    sheets.emplace_back("C", std::move(*chart));
     std::string bytes = DocumentBytes(Streams(Pane("Dashboard", "800", "600", "x", -1),
                                               Pane("Pane_1", "*", "*", "", 0, "SpreadSheet", "S"),
-                                              Pane("Pane_2", "*", "*", "", 0, "Bar", "C")),
+                                              Pane("Pane_2", "*", "*", "", 0, chartType, "C")),
                                       std::move(nodes), std::move(sheets));
     // The graph beside the rest, as the publish adds it.
     ByteStream root(true);
@@ -1065,6 +1071,50 @@ TEST_P(EvaluatedRoutes, TheAreaAndTheChartOnItsCellsAreServedFromTheEvaluation)
 
 // A card's formula is served from the session's evaluation, and again after
 // an upload to the table it reads.
+// A word cloud over the area's cells, asked for the room the page draws
+// it in, is placed there after the evaluation, as the program places a
+// cloud for its pane; asked without one, on the server's own plot.
+TEST_P(EvaluatedRoutes, ACloudOverCellsIsPlacedForItsRoomAfterTheEvaluation)
+{
+    WordCloudData words;
+    words.Words = "={w,x,y,z}";
+    words.Freqs = "=S!A1:A4";
+    const WordCloudFormat format;
+    std::string error;
+    ASSERT_TRUE(store->PutDashboard("main", "Cloud",
+                                    AreaDocument("main", "Prices",
+                                                 ChartEntry("WordCloud", ChartBase("WordCloud", "Words"),
+                                                            std::vector<WordCloudData>{words}, format),
+                                                 "WordCloud"),
+                                    {}, error))
+        << error;
+    WordCloudGlyphRects rects;
+    ASSERT_TRUE(rects.Load(std::string(TARVO_SOURCE_DIR) + "/resources/Data/WordCloud"));
+    const struct {
+        const char* query;
+        float width, height;
+    } cases[] = {{"?w=400&h=300", 400, 300}, {"?w=900&h=250", 900, 250}, {"", 1000, 512}, {"?w=400", 1000, 512}};
+    simdjson::dom::parser parser;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        const HttpAnswer answer = Http(listener->Port(), "GET", std::string("/web/api/chart/main/Cloud/2") + c.query, cookie);
+        ASSERT_EQ(answer.status, 200) << answer.body;
+        simdjson::dom::element e;
+        ASSERT_EQ(parser.parse(answer.body).get(e), simdjson::SUCCESS) << answer.body;
+        EXPECT_EQ(FirstSeries(e), (std::vector<double>{2, 3, 5, 50})) << "the evaluated cells: " << answer.body;
+        EXPECT_EQ(e["plot"].at(0).get_double().value(), c.width);
+        EXPECT_EQ(e["plot"].at(1).get_double().value(), c.height);
+        const WordCloudPlacement want = DataServer::PlaceCloudWords({"w", "x", "y", "z"}, format, c.width, c.height, rects);
+        std::vector<int64_t> ranks, wanted;
+        for (simdjson::dom::element p : e["placed"].get_array())
+            ranks.push_back(p["rank"].get_int64().value());
+        for (const WordCloudPlacement::WordMap& w : want.PlacedWords)
+            wanted.push_back(w.WordIndex);
+        EXPECT_EQ(ranks, wanted) << answer.body;
+        EXPECT_FALSE(ranks.empty());
+    }
+}
+
 TEST_P(EvaluatedRoutes, ACardsFormulaIsServedFromTheEvaluationAndFollowsAnUpload)
 {
     std::string error;

@@ -3,8 +3,8 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 
 import {
-  blend, checkFace, checkMarks, checkSummary, checkValue, decimalRound, fitBox, hex, isNum, pieLeader, plainNumber, readStyle, rgba,
-  sliderText, tipText,
+  blend, checkFace, checkMarks, checkSummary, checkValue, decimalRound, fitBox, hex, isNum, needsRoom, pieLeader, plainNumber,
+  readStyle, rgba, sliderText, tipText,
 } from "../../dataserver/web/looks.mjs";
 
 test("a size text is a number only when the whole text reads as one", () => {
@@ -100,6 +100,15 @@ test("a pie label's leader", () => {
   const inside = pieLeader({ leaders: { pos: 0.5 } }, 0, 0, 100, 0, 40, 20);
   assert.equal(inside.line, false);
   assert.deepEqual(inside.box, { x: 30, y: -10, w: 40, h: 20 }, "centred on its point");
+  // Slice 1 spread as the server says: its leader's end turned a quarter
+  // turn, its length from the rim doubled; slice 0 as it is.
+  const spread = { leaders: { pos: 1.5, end: 0, spread: [0, Math.PI / 2], ramp: [0, 2] } };
+  const near = (p, x, y) => Math.abs(p.x - x) < 1e-9 && Math.abs(p.y - y) < 1e-9;
+  assert.ok(near(pieLeader(spread, 0, 0, 100, 0, 40, 20, 0).p1, 150, 0));
+  const turned = pieLeader(spread, 0, 0, 100, 0, 40, 20, 1);
+  assert.ok(near(turned.p0, 100, 0));
+  // (0, 150) from the centre, then from the rim's (100, 0) twice as far.
+  assert.ok(near(turned.p1, 100 + 2 * (0 - 100), 2 * 150), JSON.stringify(turned.p1));
 });
 
 test("a check list's value, the shorter of its checked and its unchecked items, and back", () => {
@@ -113,4 +122,10 @@ test("a check list's value, the shorter of its checked and its unchecked items, 
   assert.deepEqual(checkMarks(items, [1, 0, 1], null), [1, 0, 1], "no value kept: the list's own marks");
   assert.deepEqual(checkMarks(items, [1, 1, 1], "North"), [1, 1, 1], "a value of no list");
   assert.equal(checkValue(["a\nb"], [0]), "+", "an item is ended by its new line");
+});
+
+test("a cloud is placed again unless it was placed for the room it is drawn in", () => {
+  const cases = [[[400, 300], 400, 300, false], [[1000, 512], 400, 300, true], [[400, 300], 400, 301, true],
+                 [undefined, 400, 300, true], [[400], 400, 300, true]];
+  for (const [plot, w, h, again] of cases) assert.equal(needsRoom(plot, w, h), again, JSON.stringify([plot, w, h]));
 });

@@ -9,6 +9,7 @@
 
 #include "core/basics/StringLib.h"
 #include "data/looks/ChartTypeRecords.h"
+#include "data/looks/PiePlacement.h"
 #include "data/looks/ChartScales.h"
 #include "data/looks/ChartSeries.h"
 #include "data/looks/VennPlacement.h"
@@ -163,9 +164,9 @@ protected:
     std::string report;
 };
 
-// Every word the program places for its sample cloud is drawn on the page,
-// each once, inside the cloud, at the size the program's placement gives it
-// (the page's box scaled alike both ways from the plot it was placed on).
+// Every word the program places for its sample cloud in the room the page
+// draws it in is drawn on the page, each once, inside the cloud, at the size
+// the program's placement for that room gives it.
 // The twenty largest words take their room by their glyphs, as in the
 // window, so their boxes may interleave.
 TEST_F(WebChartsBrowser, TheSampleWordCloudDrawsEveryWordOfTheProgram)
@@ -184,10 +185,9 @@ TEST_F(WebChartsBrowser, TheSampleWordCloudDrawsEveryWordOfTheProgram)
     format.WordDensity = 2.0f;
     WordCloudGlyphRects rects;
     ASSERT_TRUE(rects.Load(std::string(TARVO_SOURCE_DIR) + "/resources/Data/WordCloud"));
-    const WordCloudPlacement placed = DataServer::PlaceCloudWords(words, format, 1000.0f, 512.0f, rects);
     const double width = cloud["canvasBox"]["w"].get_double().value();
     const double height = cloud["canvasBox"]["h"].get_double().value();
-    const double k = std::min(width / 1000.0, height / 512.0);
+    const WordCloudPlacement placed = DataServer::PlaceCloudWords(words, format, float(width), float(height), rects);
     std::multiset<std::string> drawn;
     size_t i = 0;
     for (simdjson::dom::element w : cloud["words"].get_array()) {
@@ -198,8 +198,7 @@ TEST_F(WebChartsBrowser, TheSampleWordCloudDrawsEveryWordOfTheProgram)
             << "word " << i;
         ASSERT_LT(i, placed.PlacedWords.size()) << report;
         EXPECT_EQ(w["rank"].get_int64().value(), placed.PlacedWords[i].WordIndex);
-        EXPECT_NEAR(w["size"].get_double().value(), WordCloudFont::Default().EmSize(placed.PlacedWords[i].FontSize) * k,
-                    0.01)
+        EXPECT_NEAR(w["size"].get_double().value(), WordCloudFont::Default().EmSize(placed.PlacedWords[i].FontSize), 0.01)
             << "word " << i;
         ++i;
     }
@@ -207,10 +206,10 @@ TEST_F(WebChartsBrowser, TheSampleWordCloudDrawsEveryWordOfTheProgram)
 }
 
 // Six words of near-equal values, largest first as a sorted Group Sum gives
-// them, are drawn near-equal, each (read in the order of the values) at the
-// size the window's placement gives it; the page packs and shrinks nothing
-// of its own.
-TEST_F(WebChartsBrowser, NearEqualValuesGiveTheWindowsNearEqualWords)
+// them, are drawn each (read in the order of the values) at the size the
+// window's placement gives it for the room the cloud is drawn in; the page
+// packs and shrinks nothing of its own.
+TEST_F(WebChartsBrowser, NearEqualValuesGiveTheWindowsWordsForTheRoom)
 {
     if (Skip())
         GTEST_SKIP() << "no headless browser";
@@ -231,20 +230,15 @@ TEST_F(WebChartsBrowser, NearEqualValuesGiveTheWindowsNearEqualWords)
 
     WordCloudGlyphRects rects;
     ASSERT_TRUE(rects.Load(std::string(TARVO_SOURCE_DIR) + "/resources/Data/WordCloud"));
+    // The window places the cloud for its pane's plot: here the page's room.
     const WordCloudPlacement window = DataServer::PlaceCloudWords(
-        {"Helsinki", "Espoo", "Tampere", "Vantaa", "Oulu", "Turku"}, WordCloudFormat(), 1000.0f, 512.0f, rects);
-    const double k = std::min(cloud["canvasBox"]["w"].get_double().value() / 1000.0,
-                              cloud["canvasBox"]["h"].get_double().value() / 512.0);
+        {"Helsinki", "Espoo", "Tampere", "Vantaa", "Oulu", "Turku"}, WordCloudFormat(),
+        float(cloud["canvasBox"]["w"].get_double().value()), float(cloud["canvasBox"]["h"].get_double().value()), rects);
     std::map<int64_t, double> windowSize;
     for (const WordCloudPlacement::WordMap& w : window.PlacedWords)
-        windowSize[w.WordIndex] = WordCloudFont::Default().EmSize(w.FontSize) * k;
-    double low = 1e9, high = 0;
-    for (int64_t r = 0; r < 6; ++r) {
+        windowSize[w.WordIndex] = WordCloudFont::Default().EmSize(w.FontSize);
+    for (int64_t r = 0; r < 6; ++r)
         EXPECT_NEAR(sizeOfRank[r], windowSize[r], 0.01) << "the word of the " << r + 1 << ". value";
-        low = std::min(low, sizeOfRank[r]);
-        high = std::max(high, sizeOfRank[r]);
-    }
-    EXPECT_LT(high / low, 1.5) << "near-equal values, near-equal words";
 }
 
 // The page's value axes run over the program's range in its steps, so
@@ -845,6 +839,47 @@ TEST_F(WebChartsBrowser, PieLabelsStandOutsideOnLeaderLines)
     simdjson::dom::array inside = panes["Pane_In"]["drawn"]["leaders"].get_array();
     EXPECT_EQ(inside.size(), 0u) << "no leader lines inside the rim";
     EXPECT_EQ(panes["Pane_In"]["drawn"]["labels"].get_array().size(), 4u) << report;
+}
+
+// Leaders near the start of the turn are spread apart where the program's
+// pie spreads them: each leader's elbow turned and lengthened from its
+// slice's middle by the shared placement's spread and ramp.
+TEST_F(WebChartsBrowser, PieLeadersNearTheStartAreSpreadAsTheProgramSpreadsThem)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    PieChartData slices;
+    slices.Values = "={5, 40, 30, 25}";
+    slices.Labels = "={West, North, South, East}";
+    PieChartFormat f;
+    f.SpacingByAngle = 1.0f;
+    f.SpacingByLength = 0.5f;
+    const ChartBase details("Pie", "Shares");
+    std::vector<Published> charts;
+    charts.push_back({"Spread", "Pie", ChartEntry("Pie", details, std::vector<PieChartData>{slices}, f)});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_pie_spread.png");
+    ASSERT_TRUE(panes.count("Pane_Spread")) << report;
+    const std::vector<PieSlicePlace> places = PieSlicePlaces({0.05f, 0.4f, 0.3f, 0.25f}, 4, f, details);
+    ASSERT_NE(places[0].spread, 0.0) << "the case spreads the first leaders";
+    size_t compared = 0;
+    for (simdjson::dom::element l : panes["Pane_Spread"]["drawn"]["leaders"].get_array()) {
+        const size_t k = size_t(l["point"].get_int64().value());
+        ASSERT_LT(k, places.size());
+        const double cx = l["centre"]["x"].get_double().value(), cy = l["centre"]["y"].get_double().value();
+        const double r = l["radius"].get_double().value();
+        // The page's angles run from the right; the program's from the top.
+        const double a = places[k].mid - kPieTurn / 4, turned = a + places[k].spread;
+        const double x0 = cx + r * std::cos(a), y0 = cy + r * std::sin(a);
+        double x1 = cx + f.LeaderPos * r * std::cos(turned), y1 = cy + f.LeaderPos * r * std::sin(turned);
+        if (places[k].ramp > 0) {
+            x1 = x0 + (x1 - x0) * places[k].ramp;
+            y1 = y0 + (y1 - y0) * places[k].ramp;
+        }
+        EXPECT_NEAR(l["p1"]["x"].get_double().value(), x1, 0.5) << "slice " << k;
+        EXPECT_NEAR(l["p1"]["y"].get_double().value(), y1, 0.5) << "slice " << k;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 4u) << report;
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "data/looks/GeoProjection.h"
 #include "support/GeoSquares.h"
 #include "data/looks/ThemeColours.h"
+#include "data/looks/PiePlacement.h"
 #include "data/looks/VennPlacement.h"
 #include "dataserver/publish/DashboardDocument.h"
 #include "dataserver/publish/WebCharts.h"
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <functional>
 #include <string>
 #include <vector>
@@ -138,13 +140,14 @@ protected:
     }
     // The model of the chart sheet "C" of a Document holding that entry
     // alone; the worksheets of an evaluation when given.
-    std::string Model(ByteStream entry, const DataServer::EvaluatedDocument* evaluated = nullptr)
+    std::string Model(ByteStream entry, const DataServer::EvaluatedDocument* evaluated = nullptr,
+                      DataServer::ChartRoom room = {})
     {
         std::vector<std::pair<std::string, ByteStream>> charts;
         charts.emplace_back("C", std::move(entry));
         const DataServer::DashboardDocument document = Document(std::move(charts));
         DataServer::LiveSheets live(store, document, "tarvo", "main", DataServer::QueryLimits(), evaluated);
-        return DataServer::ChartPaneJson(document, "C", live);
+        return DataServer::ChartPaneJson(document, "C", live, room);
     }
 };
 
@@ -1242,6 +1245,32 @@ TEST_F(WebCharts, APieSendsItsLeaders)
     ExpectNumbers(NumbersOf(leaders["shift"]), {6.0, -3.0});
 }
 
+// Leaders past the rim near the start of the turn are spread apart as the
+// program's pie spreads them: per slice the spread and ramp of the shared
+// placement over the slices' shares.
+TEST_F(WebCharts, APiesLeadersAreSpreadAsTheProgramSpreadsThem)
+{
+    PieChartData pie;
+    pie.Values = "={1, 1, 2, 4}";
+    PieChartFormat f;
+    f.LeaderPos = 1.4f;
+    f.SpacingByAngle = 1.0f;
+    f.SpacingByLength = 0.5f;
+    simdjson::dom::parser parser;
+    const ChartBase details = Details("Pie");
+    Element root = Parsed(parser, Model(ChartEntry("Pie", details, std::vector<PieChartData>{pie}, f)));
+    const std::vector<PieSlicePlace> want = PieSlicePlaces({0.125f, 0.125f, 0.25f, 0.5f}, 4, f, details);
+    const std::vector<double> spread = NumbersOf(root["leaders"]["spread"]), ramp = NumbersOf(root["leaders"]["ramp"]);
+    ASSERT_EQ(spread.size(), want.size());
+    ASSERT_EQ(ramp.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k) {
+        EXPECT_DOUBLE_EQ(spread[k], want[k].spread) << k;
+        EXPECT_FLOAT_EQ(float(ramp[k]), want[k].ramp) << k;
+    }
+    EXPECT_NE(spread[0], 0.0) << "the first slices' leaders are spread";
+    EXPECT_EQ(spread[3], 0.0) << "the last slice's middle is past the spacing area";
+}
+
 // The cloud's words come placed as the program places them (the first
 // largest, whatever the frequencies say): each word's baseline start, em and
 // turn from the shared placement on the plot the model names, with the
@@ -1293,6 +1322,50 @@ TEST_F(WebCharts, WordsComePlacedAsTheProgramPlacesThemAndTheCloudItsFill)
         EXPECT_EQ(TextOf(root["font"]), "Open Sans");
         EXPECT_EQ(TextOf(root["chartFill"]), c.colour) << c.fill << " " << c.alpha;
     }
+}
+
+// A cloud is placed for the room the page draws it in, as the program
+// places one for its pane's plot: its words' sizes follow the room. Without
+// a room it is placed on the slot maps' plot at half size; a room past the
+// largest is placed at the largest.
+TEST_F(WebCharts, ACloudIsPlacedForTheRoomThePageDrawsItIn)
+{
+    WordCloudData words;
+    words.Words = "={small, large, middle, other, more}";
+    words.Freqs = "={1, 9, 5, 3, 2}";
+    const WordCloudFormat format;
+    struct Case {
+        DataServer::ChartRoom room;
+        std::vector<double> plot;
+    };
+    const Case cases[] = {{{0, 0}, {1000, 512}}, {{400, 300}, {400, 300}}, {{250, 600}, {250, 600}},
+                          {{20000, 6000}, {DataServer::kMaxChartRoom, 6000}}, {{400, 0}, {1000, 512}}};
+    // The glyph boxes the server measures its words by, beside it in the build.
+    WordCloudGlyphRects rects;
+    ASSERT_TRUE(rects.Load(std::string(TARVO_SOURCE_DIR) + "/resources/Data/WordCloud"));
+    std::map<std::vector<double>, double> firstEm;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.room.width) + " by " + std::to_string(c.room.height));
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, Model(ChartEntry("WordCloud", Details("WordCloud"), std::vector<WordCloudData>{words},
+                                                       format), nullptr, c.room));
+        ASSERT_EQ(NumbersOf(root["plot"]), c.plot);
+        const WordCloudPlacement want = DataServer::PlaceCloudWords({"small", "large", "middle", "other", "more"}, format,
+                                                                    float(c.plot[0]), float(c.plot[1]), rects);
+        std::vector<Element> placed;
+        for (Element e : root["placed"].get_array())
+            placed.push_back(e);
+        ASSERT_EQ(placed.size(), want.PlacedWords.size());
+        ASSERT_FALSE(placed.empty());
+        for (size_t i = 0; i < placed.size(); ++i) {
+            const WordCloudPlacement::WordMap& w = want.PlacedWords[i];
+            EXPECT_EQ(placed[i]["rank"].get_int64().value(), w.WordIndex) << i;
+            EXPECT_EQ(placed[i]["up"].get_bool().value(), w.Vertical) << i;
+            EXPECT_NEAR(placed[i]["em"].get_double().value(), WordCloudFont::Default().EmSize(w.FontSize), 1e-3) << i;
+        }
+        firstEm[c.plot] = placed[0]["em"].get_double().value();
+    }
+    EXPECT_LT((firstEm[{400, 300}]), (firstEm[{1000, 512}])) << "a smaller room, smaller words";
 }
 
 // A map of one shape layer: three squares keyed A, B and 007 in a cache

@@ -294,13 +294,33 @@ TEST_F(WebRoutes, BadInputGetsAClearStatusAndTheServerGoesOn)
     HttpAnswer file = Http(Port(), "GET", "/web/dashboard.js");
     EXPECT_EQ(file.status, 200);
     EXPECT_EQ(file.headers["content-type"], "text/javascript; charset=utf-8");
-    EXPECT_NE(file.body.find("from \"./looks.mjs\""), std::string::npos) << "the page is a module";
-    // Each module it imports, by its own name, as a script.
-    HttpAnswer module = Http(Port(), "GET", "/web/looks.mjs");
-    EXPECT_EQ(module.status, 200);
-    EXPECT_EQ(module.headers["content-type"], "text/javascript; charset=utf-8");
-    EXPECT_NE(module.body.find("export function fitBox"), std::string::npos);
-    EXPECT_EQ(Http(Port(), "GET", "/web/dashboard.css").status, 200);
+    EXPECT_NE(file.body.find("from \"./panes.mjs\""), std::string::npos) << "the page is a module";
+    // Every module a served script imports, by its own name, as a script:
+    // each on the list of served files.
+    const std::vector<std::string> served = DataServer::WebPageFiles();
+    std::vector<std::string> scripts = {"dashboard.js"}, imported;
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        HttpAnswer script = Http(Port(), "GET", "/web/" + scripts[i]);
+        EXPECT_EQ(script.status, 200) << scripts[i];
+        EXPECT_EQ(script.headers["content-type"], "text/javascript; charset=utf-8") << scripts[i];
+        for (size_t at = script.body.find("from \"./"); at != std::string::npos; at = script.body.find("from \"./", at + 1)) {
+            const size_t start = at + 8, stop = script.body.find('"', start);
+            const std::string module = script.body.substr(start, stop - start);
+            EXPECT_NE(std::find(served.begin(), served.end(), module), served.end()) << scripts[i] << " imports " << module;
+            if (std::find(scripts.begin(), scripts.end(), module) == scripts.end())
+                scripts.push_back(module);
+        }
+    }
+    EXPECT_GE(scripts.size(), 10u) << "the page and its modules";
+    // Every file of the page's folder is served, but the list of the
+    // models' keys, which only the tests read.
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web")) {
+        const std::string name = entry.path().filename().string();
+        if (name == "model-keys.json")
+            continue;
+        EXPECT_NE(std::find(served.begin(), served.end(), name), served.end()) << name << " is not served";
+        EXPECT_EQ(Http(Port(), "GET", "/web/" + name).status, 200) << name;
+    }
     if (std::filesystem::exists("/usr/share/javascript/chart.js/chart.min.js"))
         EXPECT_EQ(Http(Port(), "GET", "/web/chart.js").status, 200);
     if (std::filesystem::exists("/usr/share/javascript/leaflet/leaflet.js"))
@@ -319,8 +339,11 @@ TEST_F(WebRoutes, WithoutItsPageFilesADashboardIsAnsweredWithAnErrorAndTheLogSay
 {
     const std::filesystem::path web = tarvo::test::ScratchDir("web") / "web";
     std::filesystem::create_directories(web);
-    for (const char* name : {"dashboard.js", "dashboard.css", "favicon.png", "looks.mjs"})
+    std::string all;
+    for (const std::string& name : DataServer::WebPageFiles()) {
         std::filesystem::copy_file(std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web" / name, web / name);
+        all += (all.empty() ? "" : ", ") + name;
+    }
     EXPECT_EQ(DataServer::MissingWebFiles({web, "/usr/share/javascript"}), "");
     StopListener();
     DataServer::ListenerSettings settings = listenerSettings;
@@ -353,7 +376,7 @@ TEST_F(WebRoutes, WithoutItsPageFilesADashboardIsAnsweredWithAnErrorAndTheLogSay
     said.Clear();
     EXPECT_EQ(Http(Port(), "GET", "/dash/main/Q3", cookie).status, 503);
     EXPECT_EQ(said.Texts(Report::Level::Error),
-              "the web pages' files dashboard.js, dashboard.css, favicon.png, looks.mjs are not in " + web.string() +
+              "the web pages' files " + all + " are not in " + web.string() +
                   ": dashboard pages are answered with an error until they are there\n");
 
     // No page folder found beside the server nor in its installation: both
@@ -404,7 +427,7 @@ TEST_F(WebRoutes, AViewerOfTheGroupSeesTheDashboardAndNoOneElseDoes)
     for (const char* part : {"\"show\":\"table\"", "\"show\":\"card\"",
                              "\"show\":\"placeholder\",\"reason\":\"The published dashboard holds no records of the chart Chart1\"",
                              "\"box\":[",
-                             "\"background\":\"#336699\"", "\"displayNames\":[\"\",\"Amount (EUR)\"]"})
+                             "\"background\":\"#336699\""})
         EXPECT_NE(answer.body.find(part), std::string::npos) << part << " in " << answer.body;
 
     // The live sheet's rows, paged, in its column formats.
@@ -412,6 +435,8 @@ TEST_F(WebRoutes, AViewerOfTheGroupSeesTheDashboardAndNoOneElseDoes)
     ASSERT_EQ(answer.status, 200) << answer.body;
     EXPECT_NE(answer.body.find("[\"North\",\"1,234.50\"],[\"South\",\"-20.00\"]"), std::string::npos) << answer.body;
     EXPECT_NE(answer.body.find("\"more\":true"), std::string::npos);
+    EXPECT_NE(answer.body.find("{\"name\":\"Amount (EUR)\",\"numeric\":true}"), std::string::npos)
+        << "a column under the name the table shows: " << answer.body;
     answer = Http(Port(), "GET", "/web/api/rows/main/Q3/1?offset=2&count=2", cookie);
     EXPECT_NE(answer.body.find("[[\"East\",\"7.00\"]],\"more\":false"), std::string::npos) << answer.body;
     for (const char* target : {"/web/api/rows/main/Q3/3", "/web/api/rows/main/Q3/99", "/web/api/rows/main/Q3/1?count=100000",

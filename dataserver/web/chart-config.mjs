@@ -1,0 +1,273 @@
+// A chart model as the settings of the chart library: its axes over the
+// server's ranges and ticks, its series, markers and bars where the program
+// places them, a pie's radius with room for its labels, and its tips.
+import { pieLeader, rgba, tipText } from "./looks.mjs";
+
+export function font(f) {
+  if (!f) return {};
+  return { size: f.size > 0 ? f.size * 0.75 : undefined, weight: f.bold ? "bold" : "normal", style: f.italic ? "italic" : "normal" };
+}
+
+export function scale(axis, stacked) {
+  const s = { display: axis.show !== false, stacked: !!stacked, beginAtZero: !!axis.zero,
+              grid: { display: axis.grid !== false, color: axis.gridColor || "#d5d5d5" },
+              ticks: { display: axis.labels !== false, font: font(axis.font) } };
+  if (axis.font && axis.font.color) s.ticks.color = axis.font.color;
+  if (axis.min !== null && axis.min !== undefined) s.min = axis.min;
+  if (axis.max !== null && axis.max !== undefined) s.max = axis.max;
+  // A value axis runs over the range and in the steps the program gives it.
+  if (typeof axis.lo === "number" && typeof axis.hi === "number" && axis.hi > axis.lo) {
+    s.min = axis.lo;
+    s.max = axis.hi;
+    if (typeof axis.step === "number" && axis.step > 0 && (axis.hi - axis.lo) / axis.step <= 1000) s.ticks.stepSize = axis.step;
+    // The program's own ticks: from the least end a step apart, and the
+    // greatest end, also where an end the grid fixes is off the steps.
+    if (Array.isArray(axis.ticks) && axis.ticks.length) {
+      const values = axis.ticks.filter((v) => typeof v === "number");
+      s.afterBuildTicks = (sc) => { sc.ticks = values.map((v) => ({ value: v })); };
+      // Every tick labelled, level, in the program's own words.
+      s.ticks.autoSkip = false;
+      s.ticks.maxRotation = 0;
+      if (Array.isArray(axis.tickLabels) && axis.tickLabels.length === values.length)
+        s.ticks.callback = (v, i) => axis.tickLabels[i];
+    }
+  }
+  if (axis.title) s.title = { display: true, text: axis.title };
+  return s;
+}
+
+export const POINT_STYLES = [false, "circle", "rect", "triangle"];
+
+// A bar's colours from its axis end to its far end.
+export function barStops(s, k) {
+  return (s.fills && s.fills.length ? s.fills[k] : s.fill) || [];
+}
+
+// The lines of each pie label and their size in the label font.
+export function pieLabelSizes(m, g) {
+  const s = m.series[0] || {};
+  const lf = m.labelFont || {};
+  const px = lf.size > 0 ? lf.size * 0.75 : 12;
+  g.font = (lf.italic ? "italic " : "") + (lf.bold ? "bold " : "") + px + "px sans-serif";
+  return (s.dataLabels || []).map((text) => {
+    const lines = text ? text.split("\n") : [];
+    return { lines: lines, w: Math.max(0, ...lines.map((l) => g.measureText(l).width)), h: lines.length * px * 1.2 };
+  });
+}
+
+// The largest radius at which the pie and its labels fit the chart's area,
+// its centre in the middle, as the program fits them into its pane.
+export function pieRadius(m, room) {
+  const W = room.right - room.left, H = room.bottom - room.top;
+  // Room for the slices pushed out furthest.
+  const most = Math.max(1, Math.min(W, H) / 2 / (1 + Math.max(0, ...(m.push || []))));
+  const s = m.series[0];
+  if (!s || !m.labelPos || !s.dataLabels || !s.dataLabels.length) return most;
+  const sizes = pieLabelSizes(m, document.createElement("canvas").getContext("2d"));
+  const total = s.y.reduce((t, v) => t + (typeof v === "number" && v > 0 ? v : 0), 0);
+  if (!(total > 0)) return most;
+  const fits = (r) => {
+    let at = 0;
+    return s.y.every((v, k) => {
+      const share = typeof v === "number" && v > 0 ? v / total : 0;
+      const a = -Math.PI / 2 + 2 * Math.PI * (at + share / 2);
+      at += share;
+      const z = sizes[k];
+      if (!z || !z.lines.length) return true;
+      const o = piePush(m, k, r, a);
+      const b = pieLeader(m, W / 2 + o.dx, H / 2 + o.dy, r, a, z.w, z.h, k).box;
+      return b.x >= 0 && b.y >= 0 && b.x + b.w <= W && b.y + b.h <= H;
+    });
+  };
+  if (fits(most)) return most;
+  let lo = 0, hi = most;
+  for (let i = 0; i < 30; i++) {
+    const mid = (lo + hi) / 2;
+    if (fits(mid)) lo = mid; else hi = mid;
+  }
+  return Math.max(lo, Math.min(8, most));
+}
+
+// How far a highlighted slice of radius r is pushed out along its middle
+// (angle a), as the program pushes it: its highlight's share of the radius.
+export function piePush(m, k, r, a) {
+  const share = (m.push || [])[k] || 0;
+  return { dx: share * r * Math.cos(a), dy: share * r * Math.sin(a) };
+}
+
+export function legendEntries(m) {
+  const first = m.series[0] || { labels: [], colors: [] };
+  if (m.kind === "pie") return first.labels.map((n, i) => ({ name: n, color: first.colors[i] }));
+  if (m.kind === "venn") return (m.sets || []).map((n, i) => ({ name: n, color: first.colors[i] }));
+  if (m.kind === "wordcloud" || m.kind === "map") return [];
+  return m.series.map((s) => ({ name: s.name, color: s.color }));
+}
+
+// A series' markers as a data set's point settings; a point chart always shows its points.
+export function points(s, always) {
+  const shape = s.marker >= 0 && s.marker < POINT_STYLES.length ? s.marker : -1;
+  if (shape === 0 && !always) return { pointRadius: 0 };
+  const out = { pointStyle: shape > 0 ? POINT_STYLES[shape] : "circle" };
+  if (s.markerSize > 0) out.pointRadius = Math.max(1, s.markerSize / 2);
+  return out;
+}
+
+// Bars where the program places them along their axis: its spacing, in
+// shares of the axis' length, makes the axis a scale of group places (the
+// first group at 0, one apart; bars grouped by series each at a place of
+// its own) whose ends put each group, and each bar in it, where the
+// program draws them; the first category at the bottom of a horizontal
+// chart, and no grid lines across the bars.
+export function placeBars(m, data, category, horizontal, options) {
+  const b = m.slots;
+  if (!b || !(b.groups > 0) || !(b.width > 0)) return;
+  const labels = data.labels || [];
+  const at = (v, x) => (horizontal ? { x: v, y: x } : { x: x, y: v });
+  let ticks;
+  if (b.byCategory) {
+    const group = b.perGroup * b.width + (b.perGroup - 1) * b.inner;
+    const pitch = b.groups > 1 ? group + b.between : 1;
+    const first = b.start + group / 2;
+    data.datasets.forEach((ds) => {
+      ds.data = ds.data.map((v, k) => at(v, k));
+      ds.categoryPercentage = b.perGroup * (b.width + b.inner) / pitch;
+      ds.barPercentage = b.width / (b.width + b.inner);
+    });
+    category.min = -first / pitch;
+    category.max = (1 - first) / pitch;
+    ticks = labels.map((label, k) => ({ value: k, label: label }));
+  } else {
+    // Grouped by series: each bar at a place of its own, the scale's unit
+    // the nearest two bars' distance, each bar labelled with its category.
+    const step = b.width + b.inner, groupStep = b.perGroup * b.width + b.between + (b.perGroup - 1) * b.inner;
+    const unit = b.perGroup > 1 ? step : b.groups > 1 ? groupStep : 1;
+    const centre = (s, k) => (b.start + s * groupStep + k * step + b.width / 2) / unit;
+    ticks = [];
+    data.datasets.forEach((ds, s) => {
+      ds.data = ds.data.map((v, k) => at(v, centre(s, k)));
+      ds.grouped = false;
+      ds.categoryPercentage = b.width / unit;
+      ds.barPercentage = 1;
+      ds.data.forEach((_, k) => ticks.push({ value: centre(s, k), label: labels[k] }));
+    });
+    ticks.sort((p, q) => p.value - q.value);
+    category.min = 0;
+    category.max = 1 / unit;
+  }
+  delete data.labels;
+  category.type = "linear";
+  category.offset = false;
+  category.grid = { display: false, offset: false };
+  category.afterBuildTicks = (sc) => { sc.ticks = ticks.map((t) => ({ value: t.value })); };
+  category.ticks.callback = (v, i) => (ticks[i] && ticks[i].label !== undefined ? ticks[i].label : "");
+  category.ticks.autoSkip = false;
+  category.ticks.maxRotation = 0;
+  options.plugins.tooltip.callbacks.title = (items) => (items.length ? labels[items[0].dataIndex] || "" : "");
+}
+
+export function chartConfig(m) {
+  const first = m.series[0] || { labels: [] };
+  const title = { display: !!m.title, text: m.title, font: font(m.titleFont) };
+  if (m.titleFont && m.titleFont.color) title.color = m.titleFont.color;
+  const options = { animation: false, responsive: true, maintainAspectRatio: false,
+                    plugins: { title: title, legend: { display: false },
+                               tooltip: { callbacks: {} } } };
+  let type = m.kind, data;
+  if (m.kind === "bar" || m.kind === "line") {
+    data = { labels: first.labels, datasets: m.series.map((s) => Object.assign({
+      label: s.name, data: s.y,
+      // One colour per bar, so that each bar keeps its own paint.
+      backgroundColor: m.kind === "bar" ? s.y.map((v, k) => rgba(barStops(s, k)[0], s.alpha)) : s.color,
+      borderColor: s.color },
+      m.kind === "line" ? Object.assign({ spanGaps: !!m.spanGaps, showLine: s.line !== false,
+                                          borderWidth: s.lineSize > 0 ? s.lineSize : 2 }, points(s, false)) : {})) };
+    const horizontal = m.kind === "bar" && m.horizontal;
+    if (horizontal) options.indexAxis = "y";
+    const value = scale(m.y, m.stacked), category = scale(m.x, m.stacked);
+    // Labels that are numbers of a column: each point at its label's
+    // value, on an axis of values labelled as the program labels it.
+    const valuesX = m.kind === "line" && m.x && Array.isArray(m.x.values);
+    if (valuesX) {
+      data.datasets.forEach((ds) => { ds.data = ds.data.map((v, k) => ({ x: m.x.values[k], y: v })); });
+      delete data.labels;
+      category.type = "linear";
+      // A point's tip is headed by its label as the axis writes it (a
+      // date as a date), not by its place on the axis.
+      const names = m.x.valueTexts || [];
+      options.plugins.tooltip.callbacks.title = (items) => (items.length ? names[items[0].dataIndex] || "" : "");
+    } else {
+      delete category.ticks.callback;
+    }
+    if (m.kind === "bar") placeBars(m, data, category, horizontal, options);
+    options.scales = horizontal ? { x: value, y: category } : { x: category, y: value };
+  } else if (m.kind === "pie") {
+    type = "doughnut";
+    // Slices apart by the program's gap, in the chart's background.
+    const gap = typeof m.gap === "number" && m.gap >= 0.5 ? m.gap : 0;
+    data = { labels: first.labels, datasets: m.series.map((s) => ({ label: s.name, data: s.y, backgroundColor: s.colors,
+                                                                    borderWidth: gap, borderColor: m.background || "#ffffff" })) };
+    options.cutout = Math.max(0, Math.min(0.95, m.doughnut || 0)) * 100 + "%";
+    // Small enough for the labels on their leaders to fit beside it.
+    options.radius = (ctx) => (ctx.chart.chartArea ? pieRadius(m, ctx.chart.chartArea) : "100%");
+  } else {
+    // Bubble diameters as the desktop sizes them, the largest held to a
+    // quarter of the smaller side of the pane so that every bubble stays
+    // inside it.
+    const zMax = m.zMax || 0;
+    const room = Math.max(8, Math.min(m.$width || 300, m.$height || 200) / 4);
+    const maxD = Math.min(m.maxDiameter || 126, room), minD = (m.minShare || 0) * maxD;
+    let reach = 0;
+    data = { datasets: m.series.map((s) => {
+      const kept = [];
+      const pts = [];
+      s.y.forEach((y, k) => {
+        const x = s.x[k];
+        if (x === null || x === undefined || y === null || y === undefined) return;
+        const p = { x: x, y: y };
+        if (m.kind === "bubble") {
+          // A marker of no shape the program draws is not drawn.
+          const z = s.z[k];
+          if (!(zMax > 0) || z === null || z === undefined || !(s.marker >= 1 && s.marker <= 3)) return;
+          p.r = (minD + Math.max(z, 0) / zMax * (maxD - minD)) / 2;
+          // A square as wide as the bubble's diameter.
+          if (s.marker === 2) p.r *= Math.SQRT2;
+          reach = Math.max(reach, p.r);
+        }
+        pts.push(p);
+        kept.push(k);
+      });
+      if (m.kind === "bubble") {
+        // Each bubble in its own colour, filled or as its outline, in the
+        // marker's alpha, in the series' shape.
+        const colours = kept.map((k) => rgba(s.colors.length ? s.colors[k] : s.color, s.alpha));
+        return { label: s.name, data: pts, $points: kept, pointStyle: POINT_STYLES[s.marker] || "circle",
+                 backgroundColor: s.filled === false ? "rgba(0,0,0,0)" : colours, borderColor: colours, borderWidth: 1 };
+      }
+      return Object.assign({ label: s.name, data: pts, $points: kept, backgroundColor: s.color, borderColor: s.color },
+                           m.kind === "scatter" ? points(s, true) : {});
+    }) };
+    options.scales = { x: scale(m.x), y: scale(m.y) };
+    // A marker on the plot's edge is drawn whole, as the program draws it.
+    if (m.kind === "scatter") data.datasets.forEach((ds) => { ds.clip = (ds.pointRadius || 3) + 2; });
+    if (m.kind === "bubble") {
+      // The axes run over the program's ranges, and a bubble at an end is
+      // drawn whole over the plot's edge, as the program draws it: the
+      // chart keeps room for it inside the pane, below the title.
+      const pad = Math.ceil(reach + 2);
+      options.layout = { padding: { left: pad, right: pad, top: title.display ? 0 : pad, bottom: pad } };
+      if (title.display) title.padding = { top: 10, bottom: Math.max(10, pad) };
+      data.datasets.forEach((ds) => { ds.clip = pad; });
+    }
+  }
+  // Room at the plot's edges for the labels of the points at its ends.
+  if ((m.kind === "line" || m.kind === "scatter") && m.series.some((s) => s.dataLabels && s.dataLabels.length)) {
+    options.layout = { padding: { right: 28, left: 8 } };
+    if (options.scales.y.max === undefined) options.scales.y.grace = "10%";
+  }
+  // Every kind's tip from the server's texts of its values.
+  options.plugins.tooltip.callbacks.label = (c) => {
+    const s = m.series[c.datasetIndex] || {};
+    return tipText(m.kind, s, c.dataset.$points ? c.dataset.$points[c.dataIndex] : c.dataIndex);
+  };
+  return { type: type, data: data, options: options };
+}

@@ -1,0 +1,204 @@
+// What the chart library draws the program's way, as its plugins: pushed
+// out slices, bar paints, data labels on their places or leaders, trend
+// lines; each records what it drew on the canvas for whoever reads the page.
+import { barStops, piePush } from "./chart-config.mjs";
+import { pieLeader, rgba } from "./looks.mjs";
+
+// What the chart drew that a canvas does not show in the page: each bar's
+// colours, each data label, each trend line, each bubble's box.
+export function drawnRecord(graph) {
+  if (!graph.$tarvo) graph.$tarvo = { fills: [], labels: [], trends: [], bubbles: [] };
+  return graph.$tarvo;
+}
+
+// Highlighted slices drawn pushed out, each moved whole as the program
+// moves it.
+export const pieSlices = {
+  id: "tarvoPie",
+  beforeDatasetsDraw(graph) {
+    const m = graph.$model;
+    if (!m || m.kind !== "pie") return;
+    const record = drawnRecord(graph);
+    record.pushed = [];
+    graph.getDatasetMeta(0).data.forEach((arc, k) => {
+      const p = arc.getProps(["startAngle", "endAngle", "outerRadius"], true);
+      arc.$push = piePush(m, k, p.outerRadius, (p.startAngle + p.endAngle) / 2);
+      record.pushed.push({ point: k, dx: arc.$push.dx, dy: arc.$push.dy, radius: p.outerRadius,
+                           mid: (p.startAngle + p.endAngle) / 2 });
+      if (arc.$pushes) return;
+      arc.$pushes = true;
+      const draw = arc.draw;
+      arc.draw = function (ctx, room) {
+        ctx.save();
+        if (this.$push) ctx.translate(this.$push.dx, this.$push.dy);
+        draw.call(this, ctx, room);
+        ctx.restore();
+      };
+    });
+  },
+};
+
+// Bars in their colours as the desktop paints them: a plain colour, or a
+// gradient from the axis end to the far end.
+export const barColours = {
+  id: "tarvoBars",
+  beforeDatasetsDraw(graph) {
+    const m = graph.$model;
+    if (!m || m.kind !== "bar") return;
+    const record = drawnRecord(graph);
+    record.fills = [];
+    const room = graph.chartArea;
+    record.area = { left: room.left, right: room.right, top: room.top, bottom: room.bottom };
+    const g = graph.ctx;
+    const horizontal = graph.options.indexAxis === "y";
+    graph.data.datasets.forEach((ds, i) => {
+      const s = m.series[i];
+      graph.getDatasetMeta(i).data.forEach((bar, k) => {
+        const stops = barStops(s, k);
+        let paint;
+        if (stops.length === 0) paint = "rgba(0,0,0,0)";
+        else if (stops.length === 1) paint = rgba(stops[0], s.alpha);
+        else {
+          const p = bar.getProps(["x", "y", "base"], true);
+          const gradient = horizontal ? g.createLinearGradient(p.base, 0, p.x, 0) : g.createLinearGradient(0, p.base, 0, p.y);
+          stops.forEach((c, j) => gradient.addColorStop(j / (stops.length - 1), rgba(c, s.alpha)));
+          paint = gradient;
+        }
+        bar.options.backgroundColor = paint;
+        bar.options.borderColor = paint;
+        const at = bar.getProps(["x", "y", "base", "width", "height"], true);
+        record.fills.push({ series: i, point: k, stops: stops,
+                            from: horizontal ? at.y - at.height / 2 : at.x - at.width / 2,
+                            to: horizontal ? at.y + at.height / 2 : at.x + at.width / 2 });
+      });
+    });
+  },
+};
+
+// The data labels, each beside its point as the chart's label position
+// says (bars: beyond the bar's end).
+export const dataLabels = {
+  id: "tarvoLabels",
+  afterDatasetsDraw(graph) {
+    const m = graph.$model;
+    if (!m) return;
+    const record = drawnRecord(graph);
+    record.labels = [];
+    record.leaders = [];
+    const g = graph.ctx;
+    const lf = m.labelFont || {};
+    const px = lf.size > 0 ? lf.size * 0.75 : 12;
+    g.save();
+    g.font = (lf.italic ? "italic " : "") + (lf.bold ? "bold " : "") + px + "px sans-serif";
+    g.fillStyle = lf.color || "#000000";
+    const horizontal = graph.options.indexAxis === "y";
+    graph.data.datasets.forEach((ds, i) => {
+      const s = m.series[i];
+      if (!s || !s.dataLabels || !s.dataLabels.length) return;
+      const meta = graph.getDatasetMeta(i);
+      const marks = m.kind === "bubble" || m.kind === "scatter" ? ds.$points : null;
+      meta.data.forEach((element, k) => {
+        const at = marks ? marks[k] : k;
+        const text = s.dataLabels[at];
+        if (!text) return;
+        const lines = text.split("\n");
+        let x, y, align = "center", baseline = "middle";
+        if (m.kind === "bar") {
+          const p = element.getProps(["x", "y", "base"], true);
+          const negative = horizontal ? p.x < p.base : p.y > p.base;
+          if (horizontal) { x = p.x + (negative ? -4 : 4); y = p.y; align = negative ? "right" : "left"; }
+          else { x = p.x; y = p.y + (negative ? 4 : -4); baseline = negative ? "top" : "bottom"; }
+        } else if (m.kind === "pie") {
+          // On the slice's leader, as the program draws it.
+          const p = element.getProps(["x", "y", "startAngle", "endAngle", "outerRadius"], true);
+          const w = Math.max(0, ...lines.map((l) => g.measureText(l).width)), h = lines.length * px * 1.2;
+          const mid = (p.startAngle + p.endAngle) / 2, o = piePush(m, at, p.outerRadius, mid);
+          const leader = pieLeader(m, p.x + o.dx, p.y + o.dy, p.outerRadius, mid, w, h, at);
+          const lead = m.leaders || {};
+          if (leader.line || leader.dot) {
+            g.save();
+            g.strokeStyle = g.fillStyle = rgba(lead.color || "#000000", lead.alpha);
+            g.lineWidth = lead.size > 0 ? lead.size : 1;
+            if (leader.line) {
+              g.beginPath();
+              g.moveTo(leader.p0.x, leader.p0.y);
+              g.lineTo(leader.p1.x, leader.p1.y);
+              g.lineTo(leader.p2.x, leader.p2.y);
+              g.stroke();
+            }
+            if (leader.dot) {
+              g.beginPath();
+              g.arc(leader.p0.x, leader.p0.y, 0.7 * lead.dot / 2, 0, 2 * Math.PI);
+              g.fill();
+            }
+            g.restore();
+            record.leaders.push({ point: at, line: leader.line, p0: leader.p0, p1: leader.p1, p2: leader.p2,
+                                  box: leader.box, centre: { x: p.x + o.dx, y: p.y + o.dy }, radius: p.outerRadius });
+          }
+          align = leader.left ? "right" : "left";
+          x = leader.left ? leader.box.x + leader.box.w : leader.box.x;
+          y = leader.box.y + leader.box.h / 2;
+        } else {
+          const p = element.getProps(["x", "y"], true);
+          const r = (element.options && element.options.radius) || 4;
+          x = p.x; y = p.y;
+          if (m.labelPos === 1) { x += r + 4; align = "left"; }
+          else if (m.labelPos === 2) { x -= r + 4; align = "right"; }
+          else if (m.labelPos === 3) { y -= r + 4; baseline = "bottom"; }
+          else if (m.labelPos === 4) { y += r + 4; baseline = "top"; }
+        }
+        g.textAlign = align;
+        g.textBaseline = baseline;
+        const step = px * 1.2;
+        const first = baseline === "bottom" ? y - step * (lines.length - 1) : baseline === "middle" ? y - step * (lines.length - 1) / 2 : y;
+        lines.forEach((line, j) => g.fillText(line, x, first + j * step));
+        record.labels.push({ series: i, point: at, text: text, x: x, y: y });
+      });
+    });
+    g.restore();
+  },
+};
+
+// Trend lines across the whole x axis, inside the plot.
+export const trendLines = {
+  id: "tarvoTrends",
+  afterDatasetsDraw(graph) {
+    const m = graph.$model;
+    if (!m || (m.kind !== "scatter" && m.kind !== "bubble")) return;
+    const record = drawnRecord(graph);
+    record.trends = [];
+    const g = graph.ctx, xs = graph.scales.x, ys = graph.scales.y, room = graph.chartArea;
+    m.series.forEach((s, i) => {
+      if (!s.trend) return;
+      const c = s.trend.c;
+      const x0 = xs.min, x1 = xs.max, y0 = c[0] + c[1] * x0, y1 = c[0] + c[1] * x1;
+      g.save();
+      g.beginPath();
+      g.rect(room.left, room.top, room.right - room.left, room.bottom - room.top);
+      g.clip();
+      g.strokeStyle = rgba(s.trend.color || "#000000", s.trend.alpha);
+      g.lineWidth = s.trend.size > 0 ? s.trend.size : 1;
+      g.beginPath();
+      g.moveTo(xs.getPixelForValue(x0), ys.getPixelForValue(y0));
+      g.lineTo(xs.getPixelForValue(x1), ys.getPixelForValue(y1));
+      g.stroke();
+      g.restore();
+      record.trends.push({ series: i, x0: x0, y0: y0, x1: x1, y1: y1, color: s.trend.color });
+    });
+  },
+  afterDraw(graph) {
+    const m = graph.$model;
+    if (!m) return;
+    const record = drawnRecord(graph);
+    if (m.kind === "bubble") {
+      record.bubbles = [];
+      graph.data.datasets.forEach((ds, i) => graph.getDatasetMeta(i).data.forEach((element) => {
+        const p = element.getProps(["x", "y"], true), r = element.options.radius;
+        record.bubbles.push({ series: i, left: p.x - r, top: p.y - r, right: p.x + r, bottom: p.y + r,
+                              style: element.options.pointStyle, fill: element.options.backgroundColor,
+                              border: element.options.borderColor });
+      }));
+    }
+    graph.canvas.dataset.drawn = JSON.stringify(record);
+  },
+};

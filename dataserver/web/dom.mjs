@@ -1,0 +1,58 @@
+// The page's elements and its requests: making elements, a pane's title
+// and reason, reading the server's answers.
+
+export function el(tag, cls, text) {
+  const e = document.createElement(tag);
+  if (cls) e.className = cls;
+  if (text !== undefined) e.textContent = text;
+  return e;
+}
+
+export function titled(div, pane) {
+  div.appendChild(el("div", "pane-title", pane.sheet || pane.name));
+}
+
+export function placeholder(div, pane, text) {
+  div.classList.add("placeholder");
+  titled(div, pane);
+  div.appendChild(el("div", "pane-reason", text));
+}
+
+// A reply as { ok, j }: its JSON, or, for an answer that is not JSON (the
+// listener's own when it is busy), { error: its text or its status }.
+export function answered(r) {
+  return r.text().then((t) => {
+    let j = null;
+    try { j = JSON.parse(t); } catch (e) { j = null; }
+    if (!j || typeof j !== "object") j = { error: t.trim() };
+    if (!r.ok && !j.error) j.error = "the server answered " + r.status + " " + r.statusText;
+    return { ok: r.ok, j: j };
+  });
+}
+// A request that got no answer at all.
+export function unreachable() { throw new Error("the server could not be reached"); }
+
+export const SVG = "http://www.w3.org/2000/svg";
+export function svg(tag, attrs) {
+  const e = document.createElementNS(SVG, tag);
+  for (const k in attrs) e.setAttribute(k, attrs[k]);
+  return e;
+}
+
+// A drawn diagram's title in the chart's title font.
+export function chartTitle(j) {
+  const t = el("div", "chart-title", j.title);
+  const f = j.titleFont || {};
+  if (f.color) t.style.color = f.color;
+  if (f.size > 0) t.style.fontSize = f.size * 0.75 + "px";
+  t.style.fontWeight = f.bold === false ? "normal" : "bold";
+  t.style.fontStyle = f.italic ? "italic" : "normal";
+  return t;
+}
+
+// The address of one of the dashboard's requests (kind "dash", "chart",
+// "rows", ...), with what follows its name (a pane's index, a file).
+export function apiAddress(group, dashboard, kind, tail) {
+  const at = "/web/api/" + kind + "/" + encodeURIComponent(group) + "/" + encodeURIComponent(dashboard);
+  return tail === undefined ? at : at + "/" + tail;
+}

@@ -1,0 +1,309 @@
+// Each kind of pane drawn in its box and filled from the server; page
+// gives the addresses of the dashboard's requests.
+import { chartConfig, legendEntries } from "./chart-config.mjs";
+import { barColours, dataLabels, pieSlices, trendLines } from "./chart-plugins.mjs";
+import { venn, wordcloud } from "./diagrams.mjs";
+import { answered, chartTitle, el, placeholder, titled, unreachable } from "./dom.mjs";
+import { legendBox, valuesTable } from "./legend.mjs";
+import { fitBox, hex, needsRoom, readStyle } from "./looks.mjs";
+import { mapChart } from "./map.mjs";
+import { scatter3d } from "./scatter3d.mjs";
+
+// The rows a table pane shows at once.
+export const PAGE_ROWS = 100;
+
+export function card(div, pane, page) {
+  div.classList.add("card");
+  const lines = [pane.text, pane.equation, pane.text2];
+  const box = el("div", "card-lines");
+  lines.forEach((source, k) => {
+    if (!source) return;
+    const parts = source.split("\u0013");
+    if (!parts[0]) return;
+    const f = readStyle(parts[1] || "");
+    let text = parts[0];
+    const line = el("div", "card-line card-line-" + k);
+    line.textContent = text;
+    if (k === 1 && text[0] === "=") cardValue(line, pane, text, page);
+    // Sized as every other kind's text: 0.75 px per size.
+    line.style.fontSize = f.size * 0.75 + "px";
+    line.style.fontWeight = f.bold ? "bold" : "normal";
+    line.style.fontStyle = f.italic ? "italic" : "normal";
+    if (f.underline) line.style.textDecoration = "underline";
+    line.style.textAlign = f.ax >= 1 ? "right" : f.ax >= 0.5 ? "center" : "left";
+    line.style.color = pane.fontColor && f.text === 0 ? pane.fontColor : hex(f.text);
+    if (f.color !== 0xFFFFFF) line.style.backgroundColor = hex(f.color);
+    if (k > 0) line.style.marginTop = f.spacing + "px";
+    box.appendChild(line);
+  });
+  div.appendChild(box);
+}
+
+// A card's formula as the server's evaluation shows it: the formula stays
+// shown, with why, when it fails there.
+export function cardValue(line, pane, formula, page) {
+  line.classList.add("card-formula");
+  line.dataset.loaded = "0";
+  fetch(page.api("card", pane.index), { credentials: "same-origin" })
+    .then(answered)
+    .then(({ ok, j }) => {
+      if (!ok || j.show !== "card") {
+        line.title = "The formula " + formula + " was not evaluated: " + ((j && (j.reason || j.error)) || "no answer");
+        line.dataset.loaded = "error";
+        return;
+      }
+      line.textContent = j.value;
+      if (j.why) line.title = "The formula " + formula + " failed: " + j.why;
+      line.dataset.loaded = j.why ? "failed" : "1";
+    })
+    .catch(() => { line.dataset.loaded = "error"; });
+}
+
+// A pane the program shows by its sheet's name alone, grey in its middle.
+export function named(div, pane) {
+  div.classList.add("named");
+  if (!pane.sheet) return;
+  const sheetName = el("div", "pane-sheet-name", pane.sheet);
+  sheetName.style.color = "#808080";
+  sheetName.style.display = "flex";
+  sheetName.style.alignItems = "center";
+  sheetName.style.justifyContent = "center";
+  sheetName.style.height = "100%";
+  if (pane.reason) sheetName.title = pane.reason;
+  div.appendChild(sheetName);
+}
+
+export function table(div, pane, page) {
+  div.classList.add("table-pane");
+  titled(div, pane);
+  const frame = pane.frame || { widths: [], format: {} };
+  const scroller = el("div", "table-scroll");
+  const pager = el("div", "pager");
+  const prev = el("button", "prev", "\u25C0");
+  const next = el("button", "next", "\u25B6");
+  const info = el("span", "rows-shown", "");
+  pager.append(prev, info, next);
+  div.append(scroller, pager);
+  let offset = 0;
+  function show(reply) {
+    scroller.textContent = "";
+    const t = el("table", "frame");
+    const fmt = frame.format || {};
+    if (fmt.apply && fmt.tableBorder) t.style.border = (fmt.borderThickness || 1) + "px solid " + (fmt.borderColor || "#000");
+    const head = el("tr", "head");
+    reply.columns.forEach((c, i) => {
+      const th = el("th", "", c.name);
+      const w = frame.widths[i];
+      if (w > 0) th.style.width = th.style.minWidth = th.style.maxWidth = w + "px";
+      if (fmt.apply) {
+        if (fmt.background) th.style.backgroundColor = fmt.background;
+        if (fmt.color) th.style.color = fmt.color;
+        th.style.fontWeight = fmt.bold ? "bold" : "normal";
+        th.style.fontStyle = fmt.italic ? "italic" : "normal";
+        if (fmt.underline) th.style.textDecoration = "underline";
+        th.style.textAlign = fmt.align === 0 ? "left" : fmt.align === 2 ? "right" : "center";
+        if (fmt.headerHeight > 0) th.style.height = fmt.headerHeight + "px";
+        if (fmt.headBorder) th.style.border = (fmt.borderThickness || 1) + "px solid " + (fmt.borderColor || "#000");
+      }
+      head.appendChild(th);
+    });
+    const thead = el("thead");
+    thead.appendChild(head);
+    t.appendChild(thead);
+    const body = el("tbody");
+    reply.rows.forEach((row) => {
+      const tr = el("tr");
+      if (frame.rowHeight > 0) tr.style.height = frame.rowHeight + "px";
+      row.forEach((cell, i) => {
+        const td = el("td", reply.columns[i] && reply.columns[i].numeric ? "num" : "");
+        if (cell && typeof cell === "object") { td.textContent = cell.t; td.style.color = cell.c; }
+        else td.textContent = cell;
+        tr.appendChild(td);
+      });
+      body.appendChild(tr);
+    });
+    t.appendChild(body);
+    scroller.appendChild(t);
+    // A page starts at its first row, wherever the last one was scrolled to.
+    scroller.scrollTop = 0;
+    info.textContent = reply.rows.length ? "Rows " + (offset + 1) + "\u2013" + (offset + reply.rows.length) : "No rows";
+    prev.disabled = offset === 0;
+    next.disabled = !reply.more;
+    div.dataset.loaded = "1";
+  }
+  // The pane says why; the pager names no rows, and the page asked for
+  // may be asked for again.
+  function failed(why) {
+    scroller.textContent = "";
+    scroller.appendChild(el("div", "pane-reason", "The rows did not load: " + why));
+    info.textContent = "";
+    prev.disabled = offset === 0;
+    next.disabled = false;
+    div.dataset.loaded = "error";
+  }
+  function load() {
+    fetch(page.api("rows", pane.index) + "?offset=" + offset + "&count=" + PAGE_ROWS, { credentials: "same-origin" })
+      .then(answered, unreachable)
+      .then(({ ok, j }) => { if (ok) show(j); else failed(j.error); }, (e) => failed(e.message))
+      .catch((e) => failed("the page could not show them (" + e.message + ")"));
+  }
+  prev.onclick = () => { offset = Math.max(0, offset - PAGE_ROWS); load(); };
+  next.onclick = () => { offset += PAGE_ROWS; load(); };
+  load();
+}
+
+export function chart(div, pane, page) {
+  div.classList.add("chart-pane");
+  fetch(page.api("chart", pane.index), { credentials: "same-origin" })
+    .then(answered)
+    .then(({ ok, j }) => {
+      if (!ok || j.show !== "chart") {
+        div.dataset.show = "unavailable";
+        placeholder(div, pane, (j && (j.reason || j.error)) || "The chart did not load");
+        div.dataset.loaded = "error";
+        return;
+      }
+      if (j.background) div.style.backgroundColor = j.background;
+      div.dataset.kind = j.kind;
+      const box = el("div", "chart-box");
+      div.appendChild(box);
+      if (j.why || j.cut) div.appendChild(el("div", "chart-note", (j.cut ? "Only the first rows are drawn. " : "") + (j.why || "")));
+      div.appendChild(valuesTable(j));
+      if (j.kind === "scatter3d") {
+        box.classList.add("diagram");
+        if (j.title) box.appendChild(chartTitle(j));
+        const room = el("div", "chart-area");
+        box.appendChild(room);
+        scatter3d(room, j);
+        legendBox(box, j, legendEntries(j));
+        div.dataset.loaded = "1";
+        return;
+      }
+      if (j.kind === "venn" || j.kind === "wordcloud" || j.kind === "map") {
+        box.classList.add("diagram");
+        if (j.title) box.appendChild(chartTitle(j));
+        const room = el("div", "chart-area");
+        box.appendChild(room);
+        if (j.kind === "map") {
+          div.dataset.loaded = mapChart(room, j) ? "1" : "error";
+          return;
+        }
+        if (j.kind === "wordcloud") {
+          cloudInRoom(div, box, room, pane, page, j);
+          return;
+        }
+        venn(room, j);
+        legendBox(box, j, legendEntries(j));
+        div.dataset.loaded = "1";
+        return;
+      }
+      if (typeof Chart === "undefined") {
+        box.appendChild(el("div", "pane-reason", "The server's installation lacks the chart library"));
+        div.dataset.loaded = "error";
+        return;
+      }
+      const canvas = el("canvas");
+      box.appendChild(canvas);
+      j.$width = box.clientWidth;
+      j.$height = box.clientHeight;
+      const config = chartConfig(j);
+      config.plugins = [pieSlices, barColours, dataLabels, trendLines];
+      const made = new Chart(canvas, config);
+      made.$model = j;
+      made.update();
+      legendBox(box, j, legendEntries(j));
+      div.dataset.loaded = "1";
+    })
+    .catch(() => { placeholder(div, pane, "The chart did not load"); div.dataset.loaded = "error"; });
+}
+
+// A word cloud placed by the server for the room it is drawn in, as the
+// program places a cloud for its pane's plot; if that answer does not come,
+// the words placed on the server's own plot, scaled to the room.
+function cloudInRoom(div, box, room, pane, page, model) {
+  const show = (m) => {
+    wordcloud(room, m);
+    legendBox(box, m, legendEntries(m));
+    div.dataset.loaded = "1";
+  };
+  const w = room.clientWidth, h = room.clientHeight;
+  if (!(w > 0 && h > 0) || !needsRoom(model.plot, w, h)) { show(model); return; }
+  fetch(page.api("chart", pane.index) + "?w=" + w + "&h=" + h, { credentials: "same-origin" })
+    .then(answered)
+    .then(({ ok, j }) => show(ok && j.show === "chart" && j.kind === "wordcloud" ? j : model))
+    .catch(() => show(model));
+}
+
+export function area(div, pane, page) {
+  div.classList.add("area-pane");
+  titled(div, pane);
+  const scroller = el("div", "table-scroll");
+  div.appendChild(scroller);
+  fetch(page.api("area", pane.index), { credentials: "same-origin" })
+    .then(answered)
+    .then(({ ok, j }) => {
+      if (!ok || j.show !== "area") {
+        div.dataset.show = "unavailable";
+        scroller.appendChild(el("div", "pane-reason", (j && (j.reason || j.error)) || "The worksheet did not load"));
+        div.dataset.loaded = "error";
+        return;
+      }
+      const t = el("table", "area");
+      if (j.fontSize > 0) t.style.fontSize = j.fontSize * 0.75 + "pt";
+      const head = el("tr", "head");
+      head.appendChild(el("th", "corner", ""));
+      j.columnNames.forEach((columnName, c) => {
+        const th = el("th", "", columnName);
+        const w = j.widths[c];
+        if (w > 0) th.style.width = th.style.minWidth = th.style.maxWidth = w + "px";
+        head.appendChild(th);
+      });
+      const thead = el("thead");
+      thead.appendChild(head);
+      t.appendChild(thead);
+      const body = el("tbody");
+      j.cells.forEach((row, r) => {
+        const tr = el("tr");
+        if (j.heights[r] > 0) tr.style.height = j.heights[r] + "px";
+        tr.appendChild(el("th", "row", String(j.row0 + r + 1)));
+        row.forEach((cell) => {
+          const td = el("td", "", cell.t);
+          if (cell.b) td.style.fontWeight = "bold";
+          if (cell.i) td.style.fontStyle = "italic";
+          if (cell.u) td.style.textDecoration = "underline";
+          if (cell.bg) td.style.backgroundColor = cell.bg;
+          if (cell.fg) td.style.color = cell.fg;
+          td.style.textAlign = cell.h >= 1 ? "right" : cell.h >= 0.5 ? "center" : "left";
+          tr.appendChild(td);
+        });
+        body.appendChild(tr);
+      });
+      t.appendChild(body);
+      scroller.appendChild(t);
+      if (pane.fit === 1 || pane.fit === 2) {
+        scroller.classList.add("fitted");
+        const f = fitBox(pane.fit, t.offsetWidth, t.offsetHeight, scroller.clientWidth, scroller.clientHeight);
+        t.style.transformOrigin = "0 0";
+        t.style.transform = "translate(" + f.x + "px, " + f.y + "px) scale(" + f.sx + ", " + f.sy + ")";
+      }
+      if (j.why) div.appendChild(el("div", "chart-note", j.why));
+      div.dataset.loaded = "1";
+    })
+    .catch(() => { scroller.appendChild(el("div", "pane-reason", "The worksheet did not load")); div.dataset.loaded = "error"; });
+}
+
+export function picture(div, pane, page) {
+  div.classList.add("picture");
+  const img = el("img");
+  img.alt = pane.name;
+  img.src = page.api("asset", encodeURIComponent(pane.asset));
+  // An image button with a web link opens it, as on the desktop.
+  if (pane.link && /^https?:\/\//.test(pane.link)) {
+    const a = el("a", "image-button");
+    a.href = pane.link;
+    a.target = "_blank";
+    a.rel = "noopener noreferrer";
+    a.appendChild(img);
+    div.appendChild(a);
+  } else div.appendChild(img);
+}

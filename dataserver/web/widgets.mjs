@@ -1,0 +1,205 @@
+// The widgets drawn from their settings; a change sends its value to the
+// server, which keeps it for this browser session, and the panes that read
+// it are drawn again.
+import { answered, el, unreachable } from "./dom.mjs";
+import { checkFace, checkMarks, checkSummary, checkValue, isNum, plainNumber, sliderText } from "./looks.mjs";
+
+// A check list as the program's "Checkbox Combo": a face over a list that
+// drops down with "Select All" and "Select None" above the items' check
+// boxes and "Cancel" and "OK" below. Cancel puts the marks back as they
+// were when the list opened; OK, or a press outside the list, closes it
+// and sends the marks once when they changed: "+" and the checked items
+// or "-" and the unchecked ones (whichever is shorter), each ended by a
+// new line, the form the session keeps.
+export function checkList(row, div, items, given, value, send) {
+  const checks = checkMarks(items, given, value);
+  let summary = checkSummary(checks), saved = null, changed = false;
+  const box = el("div", "widget-checks");
+  const face = el("button", "widget-checks-face");
+  face.type = "button";
+  const faceText = el("span", "widget-checks-text");
+  face.append(faceText, el("span", "widget-checks-arrow", "\u25be"));
+  const drop = el("div", "widget-checks-list");
+  drop.hidden = true;
+  const button = (cls, text) => Object.assign(el("button", cls, text), { type: "button" });
+  const all = button("widget-checks-all", "Select All"), none = button("widget-checks-none", "Select None");
+  const cancel = button("widget-checks-cancel", "Cancel"), ok = button("widget-checks-ok", "OK");
+  const list = el("div", "widget-checks-items");
+  const inputs = items.map((item, i) => {
+    const label = el("label", "widget-check");
+    const input = el("input");
+    input.type = "checkbox";
+    input.value = item;
+    input.addEventListener("change", () => {
+      checks[i] = input.checked ? 1 : 0;
+      changed = true;
+      summary = 2;
+      shown();
+    });
+    label.append(input, el("span", "", item));
+    list.appendChild(label);
+    return input;
+  });
+  const shown = () => {
+    inputs.forEach((input, i) => { input.checked = checks[i] === 1; });
+    faceText.textContent = checkFace(summary, items, checks);
+    div.dataset.face = faceText.textContent;
+  };
+  const setAll = (v) => checks.forEach((c, i) => {
+    if (c !== v) { checks[i] = v; changed = true; summary = v; }
+  });
+  all.addEventListener("click", () => { setAll(1); shown(); });
+  none.addEventListener("click", () => { setAll(0); shown(); });
+  const closeList = (keep) => {
+    if (drop.hidden) return;
+    drop.hidden = true;
+    box.classList.remove("open");
+    if (!keep) {
+      saved.forEach((c, i) => { checks[i] = c; });
+      summary = checkSummary(checks);
+      changed = false;
+    }
+    shown();
+    if (keep && changed) {
+      changed = false;
+      send(checkValue(items, checks));
+    }
+  };
+  cancel.addEventListener("click", () => closeList(false));
+  ok.addEventListener("click", () => closeList(true));
+  // Over the panes below the face, as wide as it and no narrower than its
+  // buttons; above it when the window has no room below and more above,
+  // as the program's list opens upwards at the foot of its window. It
+  // follows the face when the page scrolls.
+  const place = () => {
+    const r = face.getBoundingClientRect();
+    drop.style.left = r.left + "px";
+    drop.style.minWidth = Math.max(r.width, 200) + "px";
+    const tall = drop.offsetHeight, below = window.innerHeight - r.bottom;
+    drop.style.top = (tall > below && r.top > below ? Math.max(0, r.top - tall) : r.bottom) + "px";
+  };
+  face.addEventListener("click", () => {
+    if (!drop.hidden) { closeList(true); return; }
+    saved = checks.slice();
+    changed = false;
+    drop.hidden = false;
+    box.classList.add("open");
+    place();
+  });
+  window.addEventListener("scroll", () => { if (!drop.hidden) place(); }, true);
+  window.addEventListener("resize", () => { if (!drop.hidden) place(); });
+  document.addEventListener("mousedown", (e) => { if (!drop.hidden && !box.contains(e.target)) closeList(true); });
+  const upperRow = el("div", "widget-checks-top"), bottom = el("div", "widget-checks-bottom");
+  upperRow.append(all, none);
+  bottom.append(cancel, ok);
+  drop.append(upperRow, list, bottom);
+  box.append(face, drop);
+  row.appendChild(box);
+  shown();
+}
+
+export function widget(div, pane, page) {
+  div.classList.add("widget-pane");
+  const w = pane.widget || { kind: "", grid: [] };
+  const grid = w.grid || [];
+  const first = (r) => (grid[r] && grid[r][0] !== undefined ? grid[r][0] : "");
+  // The label before the widget on its row, as the program draws it; a
+  // widget without one has none.
+  const row = el("div", "widget-row");
+  const label = w.label ? el("span", "widget-label", w.label) : null;
+  if (label) row.appendChild(label);
+  div.appendChild(row);
+  div.dataset.kind = w.kind;
+  // A value the server did not keep changed nothing: the widget is drawn
+  // again with the value in force (the session's last kept, else its
+  // own), and says why beneath it.
+  const refused = (why) => {
+    div.replaceChildren();
+    widget(div, pane, page);
+    div.dataset.sent = "error";
+    div.title = why;
+    div.appendChild(el("div", "widget-why", why));
+  };
+  const send = (value) => {
+    div.dataset.value = value;
+    div.dataset.sent = "0";
+    const why = div.querySelector(".widget-why");
+    if (why) why.remove();
+    div.title = "";
+    const body = new URLSearchParams({ pane: pane.name, value: value });
+    fetch(page.api("widget"), { method: "POST", credentials: "same-origin", body: body })
+      .then(answered, unreachable)
+      .then(({ ok, j }) => {
+        if (!ok) { refused("The value was not kept: " + (j.error || "the server refused it")); return; }
+        w.value = value;
+        (j.redraw || []).forEach((i) => page.redraw(i));
+        div.dataset.sent = "1";
+      })
+      .catch((e) => refused("The value was not sent: " + e.message));
+  };
+  const kind = w.kind;
+  const number = (text, fallback) => { const v = parseFloat(text); return isNum(String(text).trim()) ? v : fallback; };
+  if (kind === "Slider" || kind === "Slider - Integer") {
+    const integer = kind === "Slider - Integer";
+    let low = number(first(2), 0), high = number(first(3), 100);
+    if (low >= high) [low, high] = [high, low];
+    const input = el("input", "widget-slider");
+    input.type = "range";
+    input.min = String(low);
+    input.max = String(high);
+    input.step = integer ? "1" : "any";
+    input.value = String(w.value !== null && w.value !== undefined ? number(w.value, 50) : number(first(1), 50));
+    const shown = el("span", "widget-value", sliderText(parseFloat(input.value), integer));
+    input.addEventListener("input", () => { shown.textContent = sliderText(parseFloat(input.value), integer); });
+    input.addEventListener("change", () => send(plainNumber(parseFloat(input.value), integer)));
+    row.append(input, shown);
+  } else if (w.combo) {
+    // The list as the program's combo makes it; an auto list asks the
+    // server for its column's values and keeps its own items meanwhile.
+    const given = w.value !== null && w.value !== undefined ? w.value : null;
+    const fill = (list) => {
+      row.replaceChildren(...(label ? [label] : []));
+      const items = list.items || [];
+      div.dataset.items = JSON.stringify(items);
+      if (list.cut) div.title = "Only the first values of the column are listed";
+      if (list.checkboxes) {
+        checkList(row, div, items, list.checks || [], given, send);
+        return;
+      }
+      const select = el("select", "widget-combo");
+      items.forEach((item) => select.appendChild(Object.assign(el("option", "", item), { value: item })));
+      const start = list.selected >= 0 && list.selected < items.length ? items[list.selected] : items[0];
+      select.value = given !== null && items.indexOf(given) >= 0 ? given : start;
+      select.addEventListener("change", () => send(select.value));
+      row.appendChild(select);
+    };
+    fill(w.combo);
+    if (w.combo.auto) {
+      div.dataset.loaded = "";
+      fetch(page.api("items", pane.index), { credentials: "same-origin" })
+        .then(answered)
+        .then(({ ok, j }) => {
+          if (ok) fill(j);
+          else div.title = j.error || "The column's values did not load";
+          div.dataset.loaded = ok ? "1" : "error";
+        })
+        .catch(() => { div.dataset.loaded = "error"; });
+      return;
+    }
+  } else if (kind === "Date Range" || kind === "Date & Time Range") {
+    const type = kind === "Date Range" ? "date" : "datetime-local";
+    // What the session set, else the two ends as the program shows them.
+    const given = w.value !== null && w.value !== undefined ? w.value.split(",") : w.dates || [];
+    const from = Object.assign(el("input", "widget-from"), { type: type, value: given[0] || "" });
+    const to = Object.assign(el("input", "widget-to"), { type: type, value: given[1] || "" });
+    const changed = () => send(from.value + "," + to.value);
+    from.addEventListener("change", changed);
+    to.addEventListener("change", changed);
+    row.append(from, el("span", "", "\u2013"), to);
+  } else {
+    const input = Object.assign(el("input", "widget-input"), { type: "text", value: w.value || "" });
+    input.addEventListener("change", () => send(input.value));
+    row.appendChild(input);
+  }
+  div.dataset.loaded = "1";
+}

@@ -1,0 +1,132 @@
+// A chart model as the chart library's settings, each piece alone: node --test.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+
+import { barStops, chartConfig, font, legendEntries, piePush, placeBars, points, scale }
+  from "../../dataserver/web/chart-config.mjs";
+
+// A series as the server writes one, with what a case changes.
+function series(own) {
+  return Object.assign({ name: "S", color: "#112233", colors: [], labels: ["a", "b"], x: [], y: [1, 2], z: [], texts: ["1", "2"],
+                         xTexts: [], zTexts: [], marker: -1, markerSize: 0, lineSize: 0, line: true, filled: true, alpha: 1,
+                         fill: ["#ff0000"], fills: [], dataLabels: [], trend: null }, own);
+}
+const axis = (own) => Object.assign({ show: true, labels: true, format: "", title: "", min: null, max: null, grid: true,
+                                      gridColor: "#cccccc", zero: false, font: { size: 12, color: "#333333" } }, own);
+
+test("a font's size is 0.75 px per size, its weight and style as the model says", () => {
+  assert.deepEqual(font({ size: 20, bold: true, italic: false }), { size: 15, weight: "bold", style: "normal" });
+  assert.deepEqual(font({ size: 0, bold: false, italic: true }), { size: undefined, weight: "normal", style: "italic" });
+  assert.deepEqual(font(undefined), {});
+});
+
+test("a value axis runs over the server's range, ticks and tick labels", () => {
+  const s = scale(axis({ lo: 0, hi: 30, step: 10, ticks: [0, 10, 20, 30], tickLabels: ["0", "10", "20", "30"], title: "Sum" }));
+  assert.equal(s.min, 0);
+  assert.equal(s.max, 30);
+  assert.equal(s.ticks.stepSize, 10);
+  const built = {};
+  s.afterBuildTicks(built);
+  assert.deepEqual(built.ticks, [{ value: 0 }, { value: 10 }, { value: 20 }, { value: 30 }]);
+  assert.equal(s.ticks.callback(20, 2), "20");
+  assert.equal(s.ticks.autoSkip, false);
+  assert.deepEqual(s.title, { display: true, text: "Sum" });
+  assert.equal(s.ticks.color, "#333333");
+  // Fixed ends without a range of the server's; a range of no length keeps them.
+  const fixed = scale(axis({ min: 5, max: 7, lo: 3, hi: 3 }));
+  assert.deepEqual([fixed.min, fixed.max, fixed.afterBuildTicks], [5, 7, undefined]);
+  // Too many steps to draw: no step size, the ticks still the server's.
+  assert.equal(scale(axis({ lo: 0, hi: 1e6, step: 1 })).ticks.stepSize, undefined);
+  assert.equal(scale(axis({ show: false, grid: false })).display, false);
+});
+
+test("markers as point settings: none hides the points of a line, not of a point chart", () => {
+  const cases = [[{ marker: 0 }, false, { pointRadius: 0 }], [{ marker: 0 }, true, { pointStyle: "circle" }],
+                 [{ marker: 2, markerSize: 8 }, false, { pointStyle: "rect", pointRadius: 4 }],
+                 [{ marker: 3, markerSize: 1 }, false, { pointStyle: "triangle", pointRadius: 1 }],
+                 [{ marker: 9 }, false, { pointStyle: "circle" }]];
+  for (const [s, always, expected] of cases) assert.deepEqual(points(s, always), expected, JSON.stringify(s));
+});
+
+test("a bar's colours are its own where the series colours bars apart", () => {
+  assert.deepEqual(barStops({ fill: ["#a"], fills: [] }, 1), ["#a"]);
+  assert.deepEqual(barStops({ fill: ["#a"], fills: [["#b"], ["#c", "#d"]] }, 1), ["#c", "#d"]);
+  assert.deepEqual(barStops({ fill: null, fills: [] }, 0), []);
+});
+
+test("the legend lists series, a pie's slices or a Venn's sets, and nothing for a cloud or map", () => {
+  const two = [series({ name: "A", color: "#1" }), series({ name: "B", color: "#2" })];
+  assert.deepEqual(legendEntries({ kind: "bar", series: two }), [{ name: "A", color: "#1" }, { name: "B", color: "#2" }]);
+  assert.deepEqual(legendEntries({ kind: "pie", series: [series({ colors: ["#5", "#6"] })] }),
+                   [{ name: "a", color: "#5" }, { name: "b", color: "#6" }]);
+  assert.deepEqual(legendEntries({ kind: "venn", sets: ["X"], series: [series({ colors: ["#7"] })] }), [{ name: "X", color: "#7" }]);
+  assert.deepEqual(legendEntries({ kind: "wordcloud", series: two }), []);
+  assert.deepEqual(legendEntries({ kind: "map", series: [] }), []);
+});
+
+test("a highlighted slice is pushed out along its middle by its share of the radius", () => {
+  const m = { push: [0, 0.5] };
+  assert.deepEqual(piePush(m, 0, 100, 0), { dx: 0, dy: 0 });
+  const p = piePush(m, 1, 100, Math.PI / 2);
+  assert.ok(Math.abs(p.dx) < 1e-9 && Math.abs(p.dy - 50) < 1e-9, JSON.stringify(p));
+});
+
+test("bars by category stand where the server's spacing puts them", () => {
+  // Two categories of one series: each bar 0.3 of the axis, 0.1 before the first.
+  const m = { slots: { width: 0.3, inner: 0, between: 0.3, start: 0.1, groups: 2, perGroup: 1, byCategory: true } };
+  const data = { labels: ["a", "b"], datasets: [{ data: [4, 5] }] };
+  const category = { ticks: {} }, options = { plugins: { tooltip: { callbacks: {} } } };
+  placeBars(m, data, category, false, options);
+  assert.deepEqual(data.datasets[0].data, [{ x: 0, y: 4 }, { x: 1, y: 5 }]);
+  // Group pitch 0.6: the first centre (0.25) at 0, so the axis' ends are at -0.25/0.6 and 0.75/0.6.
+  assert.ok(Math.abs(category.min + 0.25 / 0.6) < 1e-12 && Math.abs(category.max - 0.75 / 0.6) < 1e-12);
+  assert.ok(Math.abs(data.datasets[0].categoryPercentage - 0.5) < 1e-12);
+  assert.equal(data.labels, undefined);
+  assert.equal(category.ticks.callback(0, 1), "b");
+  assert.equal(options.plugins.tooltip.callbacks.title([{ dataIndex: 0 }]), "a");
+  // No spacing from the server: nothing is moved.
+  const untouched = { labels: ["a"], datasets: [{ data: [1] }] };
+  placeBars({}, untouched, { ticks: {} }, false, options);
+  assert.deepEqual(untouched, { labels: ["a"], datasets: [{ data: [1] }] });
+});
+
+test("each kind's settings and tips come from the model", () => {
+  const bar = chartConfig({ kind: "bar", title: "T", titleFont: { size: 16, bold: true, color: "#010203" }, horizontal: true,
+                            x: axis(), y: axis({ lo: 0, hi: 2, step: 1, ticks: [0, 1, 2], tickLabels: ["0", "1", "2"] }),
+                            series: [series({ alpha: 0.5, fills: [["#ff0000"], ["#00ff00"]] })] });
+  assert.equal(bar.type, "bar");
+  assert.equal(bar.options.indexAxis, "y");
+  assert.deepEqual(bar.data.datasets[0].backgroundColor, ["rgba(255,0,0,0.5)", "rgba(0,255,0,0.5)"]);
+  assert.equal(bar.options.scales.x.max, 2, "a horizontal chart's values run along x");
+  assert.deepEqual(bar.options.plugins.title, { display: true, text: "T", font: { size: 12, weight: "bold", style: "normal" },
+                                                color: "#010203" });
+  assert.equal(bar.options.plugins.tooltip.callbacks.label({ datasetIndex: 0, dataIndex: 1, dataset: {} }), "S: 2");
+
+  const line = chartConfig({ kind: "line", x: axis({ values: [10, 20], valueTexts: ["ten", "twenty"] }), y: axis(), spanGaps: true,
+                             series: [series({ marker: 0 })] });
+  assert.deepEqual(line.data.datasets[0].data, [{ x: 10, y: 1 }, { x: 20, y: 2 }]);
+  assert.equal(line.options.scales.x.type, "linear");
+  assert.equal(line.options.plugins.tooltip.callbacks.title([{ dataIndex: 1 }]), "twenty");
+  assert.equal(line.data.datasets[0].pointRadius, 0);
+
+  const pie = chartConfig({ kind: "pie", gap: 2, doughnut: 0.25, background: "#eeeeee",
+                            series: [series({ colors: ["#111111", "#222222"] })] });
+  assert.equal(pie.type, "doughnut");
+  assert.equal(pie.options.cutout, "25%");
+  assert.deepEqual([pie.data.datasets[0].borderWidth, pie.data.datasets[0].borderColor], [2, "#eeeeee"]);
+  assert.equal(pie.options.plugins.tooltip.callbacks.label({ datasetIndex: 0, dataIndex: 0, dataset: {} }), "a: 1");
+
+  // Points without both values are not drawn; a tip names the point kept.
+  const scatter = chartConfig({ kind: "scatter", x: axis(), y: axis(),
+                                series: [series({ x: [1, null, 3], y: [4, 5, 6], xTexts: ["1", "", "3"], texts: ["4", "5", "6"] })] });
+  assert.deepEqual(scatter.data.datasets[0].data, [{ x: 1, y: 4 }, { x: 3, y: 6 }]);
+  assert.equal(scatter.options.plugins.tooltip.callbacks.label({ datasetIndex: 0, dataIndex: 1, dataset: scatter.data.datasets[0] }),
+               "S: 3, 6");
+
+  // Bubbles sized between the least share and the largest diameter, held
+  // to a quarter of the pane's smaller side.
+  const bubble = chartConfig({ kind: "bubble", x: axis(), y: axis(), zMax: 10, maxDiameter: 100, minShare: 0.2, $width: 800,
+                               $height: 400, series: [series({ x: [1, 2], y: [1, 2], z: [10, 0], marker: 1, colors: ["#ff0000", "#0000ff"] })] });
+  assert.deepEqual(bubble.data.datasets[0].data.map((p) => p.r), [50, 10]);
+  assert.deepEqual(bubble.data.datasets[0].backgroundColor, ["rgba(255,0,0,1)", "rgba(0,0,255,1)"]);
+});

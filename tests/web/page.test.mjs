@@ -1,0 +1,46 @@
+// The page's own workings around the panes, each alone: node --test.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+
+import { answered, apiAddress } from "../../dataserver/web/dom.mjs";
+import { movedPanes, paneStyle } from "../../dataserver/web/layout.mjs";
+
+test("a request's address names the dashboard in its own escapes", () => {
+  assert.equal(apiAddress("main", "Q3", "dash"), "/web/api/dash/main/Q3");
+  assert.equal(apiAddress("main", "Sales & costs", "chart", 4), "/web/api/chart/main/Sales%20%26%20costs/4");
+  assert.equal(apiAddress("a/b", "x?y", "asset", "logo.png"), "/web/api/asset/a%2Fb/x%3Fy/logo.png");
+});
+
+test("a pane stands in the box the server placed it in, with its own look", () => {
+  const model = { hasBorder: true, borderSize: 2, borderColor: "#000000" };
+  assert.deepEqual(paneStyle(model, { color: "#ffeedd", fontColor: "#112233", outlineColor: "#ff0000", outlineThickness: 3 },
+                             [10, 20.5, 300, 150]),
+                   { left: "10px", top: "20.5px", width: "300px", height: "150px", backgroundColor: "#ffeedd", color: "#112233",
+                     border: "2px solid #000000", outline: "3px solid #ff0000" });
+  // No colours, no border, an outline of no thickness: none of them.
+  assert.deepEqual(paneStyle({ hasBorder: false }, { color: null, fontColor: null, outlineColor: "#ff0000", outlineThickness: 0 },
+                             [0, 0, 1, 1]),
+                   { left: "0px", top: "0px", width: "1px", height: "1px" });
+});
+
+test("a new placement moves the panes whose boxes changed", () => {
+  const before = [[0, 0, 100, 50], [100, 0, 100, 50], [0, 50, 200, 50]];
+  assert.deepEqual(movedPanes(before, before.map((b) => b.slice())), []);
+  assert.deepEqual(movedPanes(before, [[0, 0, 120, 50], [120, 0, 80, 50], [0, 50, 200, 50]]), [0, 1]);
+  assert.deepEqual(movedPanes(before, [[0, 0, 100, 50], [100, 0, 100, 50], [0, 50, 200, 60]]), [2]);
+  assert.deepEqual(movedPanes([], [[0, 0, 1, 1]]), [0], "a pane with no box before");
+});
+
+// A fetch answer as the browser gives one.
+const reply = (ok, code, words, text) => ({ ok, status: code, statusText: words, text: () => Promise.resolve(text) });
+
+test("an answer is read as the server's model, or its error in words", async () => {
+  const cases = [
+    [reply(true, 200, "OK", '{"show":"card","value":"12"}'), { ok: true, j: { show: "card", value: "12" } }],
+    [reply(false, 404, "Not Found", '{"error":"No such pane"}'), { ok: false, j: { error: "No such pane" } }],
+    [reply(false, 502, "Bad Gateway", "<html>proxy down</html> "), { ok: false, j: { error: "<html>proxy down</html>" } }],
+    [reply(false, 503, "Service Unavailable", "{}"), { ok: false, j: { error: "the server answered 503 Service Unavailable" } }],
+    [reply(true, 200, "OK", "[1,2]"), { ok: true, j: [1, 2] }],
+  ];
+  for (const [r, expected] of cases) assert.deepEqual(await answered(r), expected);
+});
