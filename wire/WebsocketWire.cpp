@@ -235,6 +235,11 @@ private:
     {
         websocketpp::lib::error_code ec;
         if (con->get_state() == websocketpp::session::state::connecting) {
+            // A transport connect that completed just before the end still
+            // sends the handshake request after it, and would arm the wait
+            // for the reply: the loop would then run kOpeningWaitMs more
+            // before it could stop, holding the caller of Stop.
+            con->set_open_handshake_timeout(0);
             con->terminate(ec);
             return {};
         }

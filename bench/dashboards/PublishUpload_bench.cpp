@@ -1,13 +1,15 @@
 // Publishing and upload speed: writing the "WDF" stream file of a 10M-row
-// sheet with text and image columns (time and peak memory), and exporting a
-// 40-pane dashboard into its published document. Beside each, the limit
-// measured in the same run: reading the sheet's stored files, and reading
-// the dashboard's file.
+// sheet with text and image columns (time and peak memory), exporting a
+// 40-pane dashboard into its published document, and cutting rows of
+// megabytes into "UDF" pieces under the real limit. Beside each, the limit
+// measured in the same run: reading the sheet's stored files, reading the
+// dashboard's file, and copying the rows' bytes once.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,7 @@
 #include "media/MediaCodes.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "support/TestEnv.h"
+#include "support/WideTextRows.h"
 
 namespace fs = std::filesystem;
 
@@ -198,5 +201,36 @@ void BM_ExportDash40(benchmark::State& state)
     fs::remove_all(folder, error);
 }
 BENCHMARK(BM_ExportDash40)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The pieces of the real limit's sizes, with the answers the test checks on
+// rows a thousandth as big: ten 7 MB rows then twenty small ones are cut at
+// 8 rows, the small ones go whole, and one 26.4 MB row is a piece alone.
+void BM_UdfPiecesOfBigRows(benchmark::State& state)
+{
+    const MiniFrad many = tarvo::test::WideTextRows(10, 20, 117, 60000);
+    const MiniFrad one = tarvo::test::WideTextRows(1, 1, 440, 60000);
+    const auto [cells, texts] = many.GetSize(0, many.NbRows - 1);
+    std::string bytes(cells + texts, 'x'), copy(bytes.size(), ' ');
+    double cutSeconds = 0, copySeconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<int64_t> ends = {IO_Dashboard::GetTransferRange(many, 0),
+                                           IO_Dashboard::GetTransferRange(many, 10),
+                                           IO_Dashboard::GetTransferRange(one, 0),
+                                           IO_Dashboard::GetTransferRange(one, 1)};
+        cutSeconds = SecondsOf(start);
+        if (ends != std::vector<int64_t>{8, 30, 1, 2}) {
+            state.SkipWithError("the pieces are not cut at 8, 30, 1 and 2 rows");
+            return;
+        }
+        const auto copyStart = std::chrono::steady_clock::now();
+        std::memcpy(copy.data(), bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(copy.data());
+        copySeconds = SecondsOf(copyStart);
+    }
+    state.counters["cut_ms"] = cutSeconds * 1000;
+    state.counters["copy_rows_ms"] = copySeconds * 1000;
+}
+BENCHMARK(BM_UdfPiecesOfBigRows)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -142,7 +142,10 @@ public:
     // ---- Table uploads ----
     static void UploadToServerUDF(const std::string& sheetName, const std::string& dbAlias,
                                   const std::string& dbName, std::string tableName);
-    static int64_t GetTransferRange(const MiniFrad& frad, int64_t start);
+    // The end of the piece of rows from `start` that goes in one request:
+    // shrunk by estimates until its bytes are within `limit` or it holds nine
+    // rows or fewer, and one row at least.
+    static int64_t GetTransferRange(const MiniFrad& frad, int64_t start, uint64_t limit = TransferMaxSize);
     // The part of a server error after its first '-', trimmed.
     static std::string FailureDetail(const std::string& error);
     // The failure line, then "  --> " and the detail when there is one, to

@@ -66,12 +66,12 @@ void IO_Dashboard::LogFailure(const std::string& text, const std::string& error)
     LogManager::Global <<= "  --> " + detail;
 }
 
-int64_t IO_Dashboard::GetTransferRange(const MiniFrad& frad, int64_t start)
+int64_t IO_Dashboard::GetTransferRange(const MiniFrad& frad, int64_t start, uint64_t limit)
 {
     int64_t end = frad.NbRows;
     uint64_t size = RangeBytes(frad, start, end);
-    while (size > TransferMaxSize) {
-        const double estimate = static_cast<double>(TransferMaxSize) / static_cast<double>(size) * 0.8 *
+    while (size > limit) {
+        const double estimate = static_cast<double>(limit) / static_cast<double>(size) * 0.8 *
                                 static_cast<double>(end - start);
         const int64_t n = static_cast<int64_t>(estimate);
         end = start + n;

@@ -97,7 +97,10 @@ def cookies(driver):
     return [{k: c.get(k) for k in ("name", "httpOnly", "secure", "sameSite")} for c in driver.get_cookies()]
 
 
-WAIT_PANES = ("const r = document.getElementById('dashboard');"
+# A page of the server's messages (a refusal, say) has nothing more to load:
+# the waits for a dashboard's panes end on one at once.
+MESSAGE_PAGE = "if (document.getElementById('message')) return true;"
+WAIT_PANES = (MESSAGE_PAGE + "const r = document.getElementById('dashboard');"
               "if (!r || !r.dataset.ready) return false;"
               "return [...document.querySelectorAll('.pane[data-show=table], .pane.chart-pane, .pane.area-pane')]"
               ".every(p => p.dataset.loaded)"
@@ -357,7 +360,7 @@ def steps(driver, argv, out):
         try:
             WebDriverWait(driver, 30).until(
                 lambda d: d.execute_script(
-                    "const r = document.getElementById('dashboard');"
+                    MESSAGE_PAGE + "const r = document.getElementById('dashboard');"
                     "if (!r || !r.dataset.ready) return false;"
                     "return [...document.querySelectorAll('.pane[data-show=table]')].every(p => p.dataset.loaded);"))
         except Exception:

@@ -609,9 +609,11 @@ void ExpectSameShapes(const std::vector<AppCore::Geo2DShapeGeometry>& got,
     }
 }
 
-TEST(MapLayerLoading, ABigLayerIsReadOnAWorkerAndHandedOverAsTheCallingThreadReadsIt)
+// A star of 2,000 corners is enough for levels of detail, which the hand-over
+// must carry too; the benchmarks load layers of up to a million vertices.
+TEST(MapLayerLoading, ALayerIsReadOnAWorkerAndHandedOverAsTheCallingThreadReadsIt)
 {
-    const std::string text = StarGeoJson(10000);
+    const std::string text = StarGeoJson(1000);
     Geo2DData record;
     record.ProjectionMode = 0;
 
@@ -736,7 +738,7 @@ TEST(MapLayerLoading, AReadWhoseLayerIsGoneOrLoadedAgainHandsNothingOver)
 TEST(MapLayerLoading, LevelsOfDetailAreBuiltOnAWorkerForTheGeometryThatAskedForThem)
 {
     MapFixture f("map_levels_worker");
-    tarvo::test::WriteFile(f.dir / "star.geojson", StarGeoJson(3000));
+    tarvo::test::WriteFile(f.dir / "star.geojson", StarGeoJson(1000));
     Geo2DData record;
     record.ProjectionMode = 0;
     record.ShapeLayerData = {MapFixture::Layer(f.dir / "star.geojson")};

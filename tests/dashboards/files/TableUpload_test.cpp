@@ -16,6 +16,7 @@
 #include "server/ServerConnect.h"
 #include "support/TestDataServer.h"
 #include "support/TestServerReplies.h"
+#include "support/WideTextRows.h"
 
 namespace {
 
@@ -157,43 +158,43 @@ TEST(TableUploadErrors, TheDetailIsTheTrimmedTextAfterTheFirstHyphen)
 
 namespace {
 
-// Rows whose text cells make them `big` bytes each for the first `bigRows`
-// rows, and almost nothing after.
-MiniFrad TextRows(int bigRows, int smallRows, size_t columns)
+using tarvo::test::WideTextRows;
+
+uint64_t RowsBytes(const MiniFrad& frad, int64_t first, int64_t last)
 {
-    const std::string wide(60000, 'x');
-    std::vector<int32_t> types(columns, TypeText);
-    std::vector<std::string> names;
-    for (size_t c = 0; c < columns; ++c)
-        names.push_back("T" + std::to_string(c));
-    std::vector<std::vector<std::string>> rows;
-    for (int r = 0; r < bigRows + smallRows; ++r)
-        rows.emplace_back(columns, r < bigRows ? wide : std::string("s"));
-    return MiniFrad::GenMiniFrad("Wide", types, rows, names);
+    const auto [cells, texts] = frad.GetSize(first, last);
+    return cells + texts;
 }
 
+// The cut depends on the rows' bytes against the limit only, so rows a
+// thousandth of the real sizes against a limit in the same proportion take
+// the same path as the benchmark's 7 MB rows against the real limit.
 TEST(TableUploadPieces, FewRowsAreSentWholeAndAPieceHoldsOneRowAtLeast)
 {
-    // Ten rows of about 7 MB, then twenty small ones: the piece shrinks to 8
-    // rows, where it stops shrinking although 8 such rows are more than the
-    // limit.
+    // Ten big rows, then twenty small ones, under a limit that makes the
+    // first estimate 8 rows: the piece stops shrinking there although 8 such
+    // rows are more than the limit.
     {
-        const MiniFrad frad = TextRows(10, 20, 117);
+        const MiniFrad frad = WideTextRows(10, 20, 117, 60);
         ASSERT_EQ(frad.NbRows, 30);
-        const int64_t end = IO_Dashboard::GetTransferRange(frad, 0);
+        const uint64_t limit = RowsBytes(frad, 0, 29) * 17 / 48; // an estimate of 30 * 0.8 * 17 / 48 = 8.5 rows
+        const int64_t end = IO_Dashboard::GetTransferRange(frad, 0, limit);
         EXPECT_EQ(end, 8);
-        const auto [cells, texts] = frad.GetSize(0, end - 1);
-        EXPECT_GT(cells + texts, IO_Dashboard::TransferMaxSize) << "nine rows or fewer go as they are";
+        EXPECT_GT(RowsBytes(frad, 0, end - 1), limit) << "nine rows or fewer go as they are";
         // The small rows that follow fit in one piece.
-        EXPECT_EQ(IO_Dashboard::GetTransferRange(frad, 10), 30);
+        EXPECT_EQ(IO_Dashboard::GetTransferRange(frad, 10, limit), 30);
     }
     // One row over the limit on its own is still a piece.
     {
-        const MiniFrad frad = TextRows(1, 1, 440);
-        const auto [cells, texts] = frad.GetSize(0, 0);
-        ASSERT_GT(cells + texts, IO_Dashboard::TransferMaxSize);
-        EXPECT_EQ(IO_Dashboard::GetTransferRange(frad, 0), 1);
-        EXPECT_EQ(IO_Dashboard::GetTransferRange(frad, 1), 2);
+        const MiniFrad frad = WideTextRows(1, 1, 440, 60);
+        const uint64_t limit = RowsBytes(frad, 0, 0) - 1;
+        EXPECT_EQ(IO_Dashboard::GetTransferRange(frad, 0, limit), 1);
+        EXPECT_EQ(IO_Dashboard::GetTransferRange(frad, 1, limit), 2);
+    }
+    // Under the real limit, rows that fit go as one piece.
+    {
+        const MiniFrad frad = WideTextRows(10, 20, 117, 60);
+        EXPECT_EQ(IO_Dashboard::GetTransferRange(frad, 0), 30);
     }
 }
 

@@ -23,11 +23,49 @@
 #include "support/ReportCapture.h"
 
 #include <GLFW/glfw3.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <mutex>
 
 namespace pages_test {
 namespace {
+
+// A plain connection to another computer, kept on this one: "0.0.0.0" is
+// not one of this computer's names to the secrets rule, and the system
+// connects to it on the loopback device, here to a socket that takes the
+// connection and never answers, so it waits for its sign-in as long as the
+// test needs. (A real remote address would send packets out, and its
+// unanswered connection held up the next connection for half a minute.)
+class SilentListener {
+public:
+    static constexpr const char* kHost = "0.0.0.0";
+    SilentListener() : m_fd(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof at;
+        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && ::listen(m_fd, 4) == 0 &&
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&at), &size) == 0)
+            m_port = ntohs(at.sin_port);
+    }
+    ~SilentListener()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    int Port() const { return m_port; }
+
+private:
+    int m_fd;
+    int m_port = 0;
+};
 
 class LoginPageTest : public ServerRequestTest {
 protected:
@@ -298,20 +336,22 @@ TEST_F(LoginPageTest, StoredCredentialsGoOnlyToTheirOwnHost)
 // credentials stay back and the Login page says why.
 TEST_F(LoginPageTest, APlainConnectionShowsWhyNothingWasSent)
 {
-    hub->ServerHost = "10.0.0.5";
+    SilentListener remote;
+    ASSERT_NE(remote.Port(), 0);
+    hub->ServerHost = SilentListener::kHost;
     server->m_user.LoginKind = 1;
     server->m_user.UserName = "tester";
     server->m_user.Password = "s3cret pw";
     server->m_user.m_loginText = "key-material-from-the-server";
     server->m_user.m_loginStamp = kStamp;
-    server->Connect("10.0.0.5", 9, false);
+    ASSERT_TRUE(server->Connect(SilentListener::kHost, remote.Port(), false));
     Blocks::OpenLoginPPG();
     server->Disconnect();
     pool->ExecMainQueue();
     ServerConnect::m_status = ServerConnect::kStatusOpen; // as while the server waits for the sign-in
     Draw();
     ASSERT_TRUE(LoginOpen());
-    EXPECT_EQ(Data()->message->text, ServerSecrets::PlainConnectionRefusal("10.0.0.5"));
+    EXPECT_EQ(Data()->message->text, ServerSecrets::PlainConnectionRefusal(SilentListener::kHost));
     EXPECT_FALSE(Data()->message->collapse);
     EXPECT_EQ(Blocks::LastLoginRefusal(), Blocks::LoginRefusal::NotSecure);
     ServerConnect::m_status = ServerConnect::kStatusNone;
@@ -325,15 +365,17 @@ TEST_F(LoginPageTest, APlainConnectionShowsWhyNothingWasSent)
 // connection waits for the sign-in.
 TEST_F(LoginPageTest, ACookieKeptBackFromAPlainConnectionIsSaid)
 {
-    hub->ServerHost = "10.0.0.5";
+    SilentListener remote;
+    ASSERT_NE(remote.Port(), 0);
+    hub->ServerHost = SilentListener::kHost;
     server->m_user.LoginKind = 2;
     server->m_user.Email = "tester@example.org";
     server->m_user.Cookie = "cookie-1";
     server->m_user.m_loginStamp = kStamp;
-    server->Connect("10.0.0.5", 9, false);
+    ASSERT_TRUE(server->Connect(SilentListener::kHost, remote.Port(), false));
     UILib::UIResetStatusMessage();
     Blocks::OpenLoginPPG();
-    const std::string refusal = ServerSecrets::PlainConnectionRefusal("10.0.0.5");
+    const std::string refusal = ServerSecrets::PlainConnectionRefusal(SilentListener::kHost);
     EXPECT_EQ(UILib::UIGetStatusMessage().text, refusal);
     EXPECT_TRUE(launched.empty()) << "nothing else happens";
     server->Disconnect();

@@ -230,18 +230,19 @@ TEST_F(ScatterChartWindow, MarkersTrendLineAndADraggedEquationBox)
     ExpectTrendAndDraggedBox(run, before, after);
 }
 
-// A data sheet of a million rows made by the program's own CSV import (the
+// A data sheet of 100,000 rows made by the program's own CSV import (the
 // reader, the diagnostic choosing the column types and the converter writing
 // the dataframe), and a scatter chart linked to its two columns with a trend
-// line and its equation box. Each frame of a million points is slow on a
-// software renderer, so the run waits for few frames.
-TEST_F(ScatterChartWindow, AMillionRowDataSheetWithATrendLineAndADraggedEquationBox)
+// line and its equation box. The points are past what 16-bit counts and
+// indices hold; the benchmarks read a million rows into the chart
+// (ScatterInit) and draw a million and ten million points (ScatterPlot2D).
+TEST_F(ScatterChartWindow, ALargeDataSheetWithATrendLineAndADraggedEquationBox)
 {
     Blocks::SheetManager& sheets = *Blocks::SMGR();
     const std::string name = sheets.NewSheet(Blocks::SheetManager::DataSheet, 0, {}, "Points", -1);
     Blocks::DataSConfig* config = sheets.GetDSheetP(name);
     ASSERT_NE(config, nullptr);
-    constexpr uint64_t kRows = 1000000;
+    constexpr uint64_t kRows = 100000;
     const fs::path csvPath = tarvo::test::ScratchDir("scatter_million") / "points.csv";
     {
         std::string text = "x,y\n";

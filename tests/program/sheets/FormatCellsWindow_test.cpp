@@ -384,60 +384,74 @@ CodeTyping TypeACustomCode(OpenedBy by, bool custom = true, bool clickAgain = fa
     return out;
 }
 
-TEST(FormatCellsWindow, TextTypedIntoTheCustomCodeFieldReachesOnlyTheField)
+// Each way of opening the page is a test of its own: each starts the whole
+// program, so they run side by side.
+struct CustomCodeCase {
+    const char* name;
+    OpenedBy by;
+};
+
+class CustomCodeField : public ::testing::TestWithParam<CustomCodeCase> {};
+
+TEST_P(CustomCodeField, TextTypedIntoTheCustomCodeFieldReachesOnlyTheField)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
-    const struct {
-        const char* name;
-        OpenedBy by;
-    } cases[] = {{"opened from the cell's menu", OpenedBy::CellMenu},
-                 {"opened from the toolbar while 45 is typed", OpenedBy::ToolbarWhileTyping},
-                 {"opened from the toolbar with the field over the cell", OpenedBy::ToolbarOverTheCell}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const bool fromToolbarWhileTyping = c.by == OpenedBy::ToolbarWhileTyping;
-        const CodeTyping run = TypeACustomCode(c.by);
-        ASSERT_TRUE(run.typed) << "45 typed into its cell";
-        ASSERT_TRUE(run.opened) << "the page opened";
-        ASSERT_TRUE(run.focused) << "a click into the custom code field focuses it";
-        EXPECT_TRUE(run.typedInField) << "each typed character reached the field";
-        EXPECT_EQ(run.field, "$0.0");
-        EXPECT_FALSE(run.editingAfter) << "the cell editor stayed closed";
-        if (!fromToolbarWhileTyping)
-            EXPECT_EQ(run.cellAfter, run.cellBefore) << "nothing typed reached the cell";
-        EXPECT_EQ(Blocks::CellParser::ParseCell(run.cellAfterCancel.c_str())[Blocks::CellParser::ValuePart], "45")
-            << "the cell keeps the 45 typed into it and nothing typed into the field";
-    }
+    const CustomCodeCase& c = GetParam();
+    const bool fromToolbarWhileTyping = c.by == OpenedBy::ToolbarWhileTyping;
+    const CodeTyping run = TypeACustomCode(c.by);
+    ASSERT_TRUE(run.typed) << "45 typed into its cell";
+    ASSERT_TRUE(run.opened) << "the page opened";
+    ASSERT_TRUE(run.focused) << "a click into the custom code field focuses it";
+    EXPECT_TRUE(run.typedInField) << "each typed character reached the field";
+    EXPECT_EQ(run.field, "$0.0");
+    EXPECT_FALSE(run.editingAfter) << "the cell editor stayed closed";
+    if (!fromToolbarWhileTyping)
+        EXPECT_EQ(run.cellAfter, run.cellBefore) << "nothing typed reached the cell";
+    EXPECT_EQ(Blocks::CellParser::ParseCell(run.cellAfterCancel.c_str())[Blocks::CellParser::ValuePart], "45")
+        << "the cell keeps the 45 typed into it and nothing typed into the field";
 }
+
+INSTANTIATE_TEST_SUITE_P(FormatCellsWindow, CustomCodeField,
+                         ::testing::Values(CustomCodeCase{"FromTheCellsMenu", OpenedBy::CellMenu},
+                                           CustomCodeCase{"FromTheToolbarWhile45IsTyped", OpenedBy::ToolbarWhileTyping},
+                                           CustomCodeCase{"FromTheToolbarWithTheFieldOverTheCell",
+                                                          OpenedBy::ToolbarOverTheCell}),
+                         [](const ::testing::TestParamInfo<CustomCodeCase>& info) { return info.param.name; });
 
 // General's code field only shows the code: keys typed over it, Return,
 // Down and Backspace included, reach neither the cell behind the page nor an edit of it left
 // open, however the page was opened.
-TEST(FormatCellsWindow, KeysTypedOverTheGeneralCodeFieldNeverReachTheCellBehindThePage)
+struct GeneralCodeCase {
+    const char* name;
+    OpenedBy by;
+    bool clickAgain;
+};
+
+class GeneralCodeField : public ::testing::TestWithParam<GeneralCodeCase> {};
+
+TEST_P(GeneralCodeField, KeysTypedOverTheGeneralCodeFieldNeverReachTheCellBehindThePage)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
-    const struct {
-        const char* name;
-        OpenedBy by;
-        bool clickAgain;
-    } cases[] = {{"opened from the toolbar while the cell's 45 is edited", OpenedBy::ToolbarOverTheCell, true},
-                 {"opened from the cell's menu", OpenedBy::CellMenu, false},
-                 {"opened from the toolbar", OpenedBy::ToolbarOverTheCell, false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const CodeTyping run = TypeACustomCode(c.by, false, c.clickAgain);
-        ASSERT_TRUE(run.typed) << "45 typed into its cell";
-        ASSERT_TRUE(run.opened) << "the page opened";
-        ASSERT_TRUE(run.focused) << "the code field was laid out";
-        ASSERT_TRUE(run.typedInField) << "the program took every key, and Escape closed the page";
-        EXPECT_EQ(run.editingAfter, c.clickAgain) << "an edit begun before the page opened is still open";
-        EXPECT_EQ(run.valueAfter, "45") << "nothing typed reached the cell or its editor";
-        EXPECT_EQ(run.cellAfter, run.cellBefore) << "nothing typed reached the cell";
-        EXPECT_EQ(run.activeAfter, run.activeBefore) << "Return and Down left the active cell where it was";
-        EXPECT_EQ(run.selectedAfter, run.selectedBefore) << "and the Escape that closed the page the selection";
-    }
+    const GeneralCodeCase& c = GetParam();
+    const CodeTyping run = TypeACustomCode(c.by, false, c.clickAgain);
+    ASSERT_TRUE(run.typed) << "45 typed into its cell";
+    ASSERT_TRUE(run.opened) << "the page opened";
+    ASSERT_TRUE(run.focused) << "the code field was laid out";
+    ASSERT_TRUE(run.typedInField) << "the program took every key, and Escape closed the page";
+    EXPECT_EQ(run.editingAfter, c.clickAgain) << "an edit begun before the page opened is still open";
+    EXPECT_EQ(run.valueAfter, "45") << "nothing typed reached the cell or its editor";
+    EXPECT_EQ(run.cellAfter, run.cellBefore) << "nothing typed reached the cell";
+    EXPECT_EQ(run.activeAfter, run.activeBefore) << "Return and Down left the active cell where it was";
+    EXPECT_EQ(run.selectedAfter, run.selectedBefore) << "and the Escape that closed the page the selection";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    FormatCellsWindow, GeneralCodeField,
+    ::testing::Values(GeneralCodeCase{"FromTheToolbarWhileTheCells45IsEdited", OpenedBy::ToolbarOverTheCell, true},
+                      GeneralCodeCase{"FromTheCellsMenu", OpenedBy::CellMenu, false},
+                      GeneralCodeCase{"FromTheToolbar", OpenedBy::ToolbarOverTheCell, false}),
+    [](const ::testing::TestParamInfo<GeneralCodeCase>& info) { return info.param.name; });
 
 } // namespace

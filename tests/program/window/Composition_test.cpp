@@ -468,29 +468,36 @@ bool QuietFor(AppCore::PipelineManager& pipelines)
 }
 
 // The first screen a new user sees: a new project's empty dashboard "Dash1"
-// with the Connect page over it, as the program opens its window, then with
+// with the Connect page over it, as the program opens its window, or with
 // the page closed. Wherever the pointer rests (over the page, over the
 // dashboard, over the menu tabs), nothing is drawn and the program costs
-// next to nothing; only moving it draws.
-TEST(ProgramIdle, ANewProjectsFirstScreenDrawsNothingWhereverThePointerRests)
+// next to nothing; only moving it draws. Each situation starts a program of
+// its own, so the two run side by side.
+struct Rest {
+    std::string where;
+    bool moved = false, quiet = false;
+    uint64_t frames = 0;
+    double cpu = 0;
+    std::string drawing; // what asked for frames, when something did
+};
+struct FirstScreen {
+    bool pageOpen = false, pageClosed = false, dashboardShown = false;
+    std::vector<Rest> rests;
+};
+constexpr double kRestSeconds = 3.0;
+
+// Rests the pointer over the page, beside it over the dashboard and over the
+// menu tabs, with the Connect page open or, when closePage, after closing
+// it (then in the middle of the dashboard for the page's place).
+FirstScreen RestOnTheFirstScreen(bool closePage)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "needs the virtual display";
+    FirstScreen out;
     Tarvo::Program program;
     StartNew(program);
     program.OpenWindow();
     AppCore::PipelineManager* pipelines = program.Pipelines();
-    ASSERT_NE(pipelines, nullptr);
-    struct Rest {
-        std::string where;
-        bool moved = false, quiet = false;
-        uint64_t frames = 0;
-        double cpu = 0;
-        std::string drawing; // what asked for frames, when something did
-    };
-    std::vector<Rest> rests;
-    bool pageOpen = false, pageClosed = false, dashboardShown = false;
-    constexpr double kSeconds = 3.0;
+    if (!pipelines)
+        return out;
     std::thread watcher([&] {
         namespace frames = tarvo::test::frames;
         AppCore::PipelineManager& pm = *pipelines;
@@ -503,7 +510,7 @@ TEST(ProgramIdle, ANewProjectsFirstScreenDrawsNothingWhereverThePointerRests)
             rest.quiet = QuietFor(pm);
             const uint64_t frames0 = pm.framesDrawn;
             const double cpu0 = ProcessCpuSeconds();
-            std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
+            std::this_thread::sleep_for(std::chrono::duration<double>(kRestSeconds));
             rest.frames = pm.framesDrawn - frames0;
             rest.cpu = ProcessCpuSeconds() - cpu0;
             frames::OnMain(pm, [&] {
@@ -512,50 +519,73 @@ TEST(ProgramIdle, ANewProjectsFirstScreenDrawsNothingWhereverThePointerRests)
                 if (UILib::UIRequestedFrameInNs() >= 0)
                     rest.drawing += " a timed frame";
             });
-            rests.push_back(rest);
+            out.rests.push_back(rest);
         };
         glm::vec2 window{}, pagePos{}, pageSize{};
         frames::OnMain(pm, [&] {
             window = {program.Hub().WindowSize[0], program.Hub().WindowSize[1]};
             const int open = Blocks::GetPpgIndex("Connect");
-            pageOpen = open >= 0;
-            if (pageOpen) {
+            out.pageOpen = open >= 0;
+            if (out.pageOpen) {
                 const Blocks::PropertyPage& page = Blocks::PPGM()->Pages()[size_t(open)];
                 pagePos = page.pos;
                 pageSize = page.size;
             }
             const AppCore::ChartSheet* dash = AppCore::ChartSheet::GetChartSheetPtr("Dash1", false);
-            dashboardShown = dash && dash->visibleSlot >= 0;
+            out.dashboardShown = dash && dash->visibleSlot >= 0;
         });
         // Over the dashboard: halfway between the page's left edge and the window's.
         const glm::vec2 beside(pagePos.x / 2.0f, pagePos.y + pageSize.y / 2.0f);
         const glm::vec2 middle = pagePos + pageSize / 2.0f;
-        restAt("over the Connect page", middle);
-        restAt("over the dashboard beside the Connect page", beside);
-        restAt("over the menu tabs with the Connect page open", {5.0f, 5.0f});
-        frames::OnMain(pm, [&] { Blocks::CloseConnectPPG(); });
-        frames::WaitFor(pm, [&] { return (pageClosed = Blocks::GetPpgIndex("Connect") < 0); });
-        restAt("over the dashboard", window / 2.0f);
-        restAt("over the menu tabs", {5.0f, 5.0f});
-        restAt("over the dashboard again", beside);
+        if (!closePage) {
+            restAt("over the Connect page", middle);
+            restAt("over the dashboard beside the Connect page", beside);
+            restAt("over the menu tabs with the Connect page open", {5.0f, 5.0f});
+        } else {
+            frames::OnMain(pm, [&] { Blocks::CloseConnectPPG(); });
+            frames::WaitFor(pm, [&] { return (out.pageClosed = Blocks::GetPpgIndex("Connect") < 0); });
+            restAt("over the dashboard", window / 2.0f);
+            restAt("over the menu tabs", {5.0f, 5.0f});
+            restAt("over the dashboard again", beside);
+        }
         program.RequestQuit();
     });
     program.Run();
     watcher.join();
-    EXPECT_TRUE(pageOpen) << "the program opened the Connect page over the first screen";
-    EXPECT_TRUE(dashboardShown) << "the new project shows its dashboard";
-    EXPECT_TRUE(pageClosed);
-    ASSERT_EQ(rests.size(), 6u);
-    for (const Rest& rest : rests) {
+    return out;
+}
+
+void ExpectRestsDrawNothing(const FirstScreen& screen)
+{
+    EXPECT_TRUE(screen.pageOpen) << "the program opened the Connect page over the first screen";
+    EXPECT_TRUE(screen.dashboardShown) << "the new project shows its dashboard";
+    ASSERT_EQ(screen.rests.size(), 3u);
+    for (const Rest& rest : screen.rests) {
         std::printf("pointer %s: %llu frames, %.3f s of CPU in %.0f s%s\n", rest.where.c_str(),
-                    static_cast<unsigned long long>(rest.frames), rest.cpu, kSeconds,
+                    static_cast<unsigned long long>(rest.frames), rest.cpu, kRestSeconds,
                     rest.drawing.empty() ? "" : ("; drawing for" + rest.drawing).c_str());
         EXPECT_TRUE(rest.moved) << rest.where;
         EXPECT_TRUE(rest.quiet) << rest.where << ": frames kept coming for" << rest.drawing;
         // A stray window-system event may still wake a frame or two.
         EXPECT_LE(rest.frames, 3u) << rest.where << ":" << rest.drawing;
-        EXPECT_LT(rest.cpu / kSeconds, 0.08) << rest.where;
+        EXPECT_LT(rest.cpu / kRestSeconds, 0.08) << rest.where;
     }
+}
+
+TEST(ProgramIdle, ANewProjectsFirstScreenDrawsNothingWhereverThePointerRestsWithTheConnectPageOpen)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    ExpectRestsDrawNothing(RestOnTheFirstScreen(false));
+}
+
+TEST(ProgramIdle, ANewProjectsFirstScreenDrawsNothingWhereverThePointerRestsOnceTheConnectPageIsClosed)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    const FirstScreen screen = RestOnTheFirstScreen(true);
+    EXPECT_TRUE(screen.pageClosed);
+    ExpectRestsDrawNothing(screen);
 }
 
 // What the program costs while it waits with a worksheet cell left in edit
@@ -725,10 +755,12 @@ TEST(ProgramExit, AWindowCloseRequestShowsTheSaveQuestion)
 }
 
 
-// A data sheet over a stored dataframe of a million rows, shown in the real
-// window: its table is on screen, the vertical scroller takes it to the
-// middle rows, and a click on a column header selects that column.
-TEST(ProgramDataSheet, AMillionRowDataframeShowsScrollsAndSelects)
+// A data sheet over a stored dataframe of 100,000 rows (some 1,700 of its
+// 60-row tiles), shown in the real window: its table is on screen, the
+// vertical scroller takes it to the middle rows, and a click on a column
+// header selects that column. The pane's benchmarks draw sheets of a
+// million and 100 million rows and scroll the latter.
+TEST(ProgramDataSheet, ALongDataframeShowsScrollsAndSelects)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
@@ -738,7 +770,7 @@ TEST(ProgramDataSheet, AMillionRowDataframeShowsScrollsAndSelects)
     const std::string name = sheets.NewSheet(Blocks::SheetManager::DataSheet, 0, {}, "Big", -1);
     Blocks::DataSConfig* config = sheets.GetDSheetP(name);
     ASSERT_NE(config, nullptr);
-    constexpr uint64_t rows = 1000000;
+    constexpr uint64_t rows = 100000;
     FradTestTable table;
     table.Columns = {{"Id", TypeInt, {}, "", 0}, {"Half", TypeBigFloat, {}, "", 0}};
     for (uint64_t r = 0; r < rows; ++r) {
