@@ -222,27 +222,13 @@ glm::vec2 OpenColumnPopUp(AppCore::PipelineManager& pipelines, frames::Pointer& 
     return anchor;
 }
 
-// Drops the file on the program's window as the window system hands a drop
-// over: through the drop callback the window installed (watcher thread).
-void DropOnWindow(Tarvo::Program& program, const std::string& path)
-{
-    frames::OnMain(*program.Pipelines(), [&] {
-        GLFWwindow* window = program.Window()->GetParameters().Window;
-        const GLFWdropfun installed = glfwSetDropCallback(window, nullptr);
-        glfwSetDropCallback(window, installed);
-        const char* paths[] = {path.c_str()};
-        if (installed)
-            installed(window, 1, paths);
-    });
-}
-
 // Drops the CSV file on the window and walks the import to its live sheet,
 // shown with its four rows; null when the road ended before (watcher thread).
 AppCore::DataSheet* DropAndUpload(Tarvo::Program& program, frames::Pointer& pointer, const std::string& csv,
                                   const std::string& table, const std::string& sheet, ImportWalk& walk, int64_t& rows)
 {
     pointer.MoveTo(20, 400);
-    DropOnWindow(program, csv);
+    frames::DropOnWindow(program, csv);
     walk = WalkImport(program, pointer, table);
     return walk.finished ? LiveSheet(*program.Pipelines(), pointer, sheet, 4, rows) : nullptr;
 }
