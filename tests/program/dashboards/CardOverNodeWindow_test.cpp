@@ -1,7 +1,9 @@
 // A dashboard card whose formula reads a data node, in the real window: once
 // the node has run the value line shows the node's sum through the card's
-// number format at the card's size, and so it does again when the saved
-// project is opened by a new start.
+// number format at the card's size; so it does at once when the node is
+// renamed (only the formula of the stored line follows the new name, and the
+// card reads the node under it), and when the saved project is opened by a
+// new start.
 #include "program/Composition.h"
 
 #include "app/c_PipelineManager.h"
@@ -85,8 +87,8 @@ TEST(CardOverNodeWindow, TheValueLineKeepsItsFormatAndSizeAcrossSaveAndOpen)
     style.Size = 28.0f;
     style.AlignX = 0.5f;
     const std::string equation = "=SUM(Node!A:A)\x13" + style.ToString() + "\x13#,##0.00";
-    CardSeen ran, opened;
-    bool shown = false, saved = false, ranNode = false, reopened = false;
+    CardSeen ran, afterRename, opened;
+    bool shown = false, saved = false, ranNode = false, reopened = false, renamed = false;
     const fs::path copy = tarvo::test::ScratchDir("card_over_node") / "Project";
     std::thread watcher([&] {
         AppCore::DataSheet* pane = nullptr;
@@ -107,11 +109,14 @@ TEST(CardOverNodeWindow, TheValueLineKeepsItsFormatAndSizeAcrossSaveAndOpen)
                 return pane->DFEditors.OutputMap.GetText().find("[COMPLETE]") != std::string::npos && pane->Linked &&
                        pane->JobStatus.load() == 0 && pane->RowCount == long(kAmounts.size());
             });
-            // The card's value line as its settings page writes it.
+            // The card's value line as its settings page writes it; then the
+            // node is renamed, which rewrites the card's formula.
             frames::OnMain(*pipelines, [&] {
                 if (CLO_Dashboard* dash = CLO_Dashboard::GetPtr("Dash"))
                     dash->SetCardData(1, equation, 0);
                 ran = SeeCard("Dash");
+                renamed = Blocks::SMGR()->RenameSheet(node, "Totals");
+                afterRename = SeeCard("Dash");
             });
             frames::OnMain(*pipelines, [&] {
                 Blocks::SheetManager& sheets = *Blocks::SMGR();
@@ -132,6 +137,11 @@ TEST(CardOverNodeWindow, TheValueLineKeepsItsFormatAndSizeAcrossSaveAndOpen)
     EXPECT_EQ(ran.line, "280.00") << ran.equation;
     EXPECT_EQ(ran.size, 28.0f);
     EXPECT_TRUE(ran.bold);
+    ASSERT_TRUE(renamed);
+    const std::string following = "=SUM(Totals!A:A)" + equation.substr(equation.find('\x13'));
+    EXPECT_EQ(afterRename.equation, following) << "only the formula follows the new name";
+    EXPECT_EQ(afterRename.line, "280.00");
+    EXPECT_EQ(afterRename.size, 28.0f);
     // A new start on the saved copy.
     {
         Tarvo::Program again;
@@ -150,7 +160,7 @@ TEST(CardOverNodeWindow, TheValueLineKeepsItsFormatAndSizeAcrossSaveAndOpen)
         look.join();
     }
     ASSERT_TRUE(reopened) << "the dashboard showed again";
-    EXPECT_EQ(opened.equation, equation) << "the card's stored line";
+    EXPECT_EQ(opened.equation, following) << "the card's stored line";
     EXPECT_EQ(opened.line, "280.00") << opened.equation;
     EXPECT_EQ(opened.size, 28.0f);
     EXPECT_TRUE(opened.bold);
