@@ -1,6 +1,7 @@
-// A dashboard card whose formula reads a data node, in the real window: once
-// the node has run the value line shows the node's sum through the card's
-// number format at the card's size; so it does at once when the node is
+// A dashboard card whose formula reads a data node, in the real window: made
+// before the node has rows it shows its formula, and once the node has run
+// the value line shows the node's sum through the card's number format at
+// the card's size; so it does at once when the node is
 // renamed (only the formula of the stored line follows the new name, and the
 // card reads the node under it), and when the saved project is opened by a
 // new start.
@@ -61,7 +62,7 @@ CardSeen SeeCard(const std::string& dashboard)
     return seen;
 }
 
-TEST(CardOverNodeWindow, TheValueLineKeepsItsFormatAndSizeAcrossSaveAndOpen)
+TEST(CardOverNodeWindow, TheValueLineFollowsTheNodesRunAndKeepsItsFormatAndSizeAcrossRenameSaveAndOpen)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
@@ -87,7 +88,7 @@ TEST(CardOverNodeWindow, TheValueLineKeepsItsFormatAndSizeAcrossSaveAndOpen)
     style.Size = 28.0f;
     style.AlignX = 0.5f;
     const std::string equation = "=SUM(Node!A:A)\x13" + style.ToString() + "\x13#,##0.00";
-    CardSeen ran, afterRename, opened;
+    CardSeen beforeRun, ran, afterRename, opened;
     bool shown = false, saved = false, ranNode = false, reopened = false, renamed = false;
     const fs::path copy = tarvo::test::ScratchDir("card_over_node") / "Project";
     std::thread watcher([&] {
@@ -103,18 +104,23 @@ TEST(CardOverNodeWindow, TheValueLineKeepsItsFormatAndSizeAcrossSaveAndOpen)
                     if (p.word == "Run CrossDF")
                         button = p.rect;
             });
+            // The card's value line as its settings page writes it, made
+            // before the node has rows: the formula fails and shows as typed.
+            frames::OnMain(*pipelines, [&] {
+                if (CLO_Dashboard* dash = CLO_Dashboard::GetPtr("Dash"))
+                    dash->SetCardData(1, equation, 0);
+                beforeRun = SeeCard("Dash");
+            });
             frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
             pointer.Click(button.GetCenter().x, button.GetCenter().y);
             ranNode = frames::WaitFor(*pipelines, [&] {
                 return pane->DFEditors.OutputMap.GetText().find("[COMPLETE]") != std::string::npos && pane->Linked &&
                        pane->JobStatus.load() == 0 && pane->RowCount == long(kAmounts.size());
             });
-            // The card's value line as its settings page writes it; then the
-            // node is renamed, which rewrites the card's formula.
+            // The run wrote the node's table: the card shows its value.
+            frames::WaitFor(*pipelines, [&] { return (ran = SeeCard("Dash")).line == "280.00"; });
+            // The node renamed, which rewrites the card's formula.
             frames::OnMain(*pipelines, [&] {
-                if (CLO_Dashboard* dash = CLO_Dashboard::GetPtr("Dash"))
-                    dash->SetCardData(1, equation, 0);
-                ran = SeeCard("Dash");
                 renamed = Blocks::SMGR()->RenameSheet(node, "Totals");
                 afterRename = SeeCard("Dash");
             });
@@ -132,8 +138,10 @@ TEST(CardOverNodeWindow, TheValueLineKeepsItsFormatAndSizeAcrossSaveAndOpen)
     ASSERT_TRUE(shown) << "the node and its toolbar showed";
     ASSERT_TRUE(ranNode) << "Run wrote the node's rows";
     ASSERT_TRUE(saved);
-    // Before the save: the sum of the node's amounts through the card's code,
-    // at the card's size.
+    EXPECT_EQ(beforeRun.line, "=SUM(Node!A:A)") << "no rows to sum yet";
+    EXPECT_EQ(beforeRun.size, 28.0f);
+    // Once the node ran: the sum of its amounts through the card's code, at
+    // the card's size.
     EXPECT_EQ(ran.line, "280.00") << ran.equation;
     EXPECT_EQ(ran.size, 28.0f);
     EXPECT_TRUE(ran.bold);
