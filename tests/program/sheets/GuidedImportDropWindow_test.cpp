@@ -6,6 +6,7 @@
 #include "app/c_PipelineManager.h"
 #include "import/guided/TUI_ImportSheet.h"
 #include "server/ServerConnect.h"
+#include "sheets/project/SheetManager.h"
 #include "support/ProgramFrames.h"
 #include "support/TestDataServer.h"
 #include "support/TestEnv.h"
@@ -24,8 +25,13 @@ namespace {
 namespace frames = tarvo::test::frames;
 using Stage = AppCore::ImportSheet::ImportStage;
 
-TEST(GuidedImportDropWindow, OnePressOnNextAfterADropConvertsTheTable)
+class GuidedImportDropWindow : public ::testing::TestWithParam<bool> {};
+
+// The drop on the window with no import open, and on the import's own
+// "Drag and Drop File Here" screen (opened as the menu's CSV import opens it).
+TEST_P(GuidedImportDropWindow, OnePressOnNextAfterADropConvertsTheTable)
 {
+    const bool onIngest = GetParam();
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
     tarvo::test::TestDataServer server(false);
@@ -45,8 +51,13 @@ TEST(GuidedImportDropWindow, OnePressOnNextAfterADropConvertsTheTable)
         frames::WaitFrames(*pipelines, 10);
         frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
         pointer.MoveTo(300, 300);
-        frames::DropOnWindow(program, csv.string());
         AppCore::ImportSheet* pane = nullptr;
+        if (onIngest && connected) {
+            frames::OnMain(*pipelines, [] { Blocks::SMGR()->Services().OpenGuidedImport("", 0); });
+            frames::WaitFor(*pipelines, [&] { return (pane = AppCore::ImportSheet::Find()) != nullptr; });
+            frames::WaitFrames(*pipelines, 3);
+        }
+        frames::DropOnWindow(program, csv.string());
         opened = connected && frames::WaitFor(*pipelines, [&] { return (pane = AppCore::ImportSheet::Find()) != nullptr; });
         ImRect next;
         shown = opened && frames::WaitFor(*pipelines, [&] {
@@ -69,5 +80,10 @@ TEST(GuidedImportDropWindow, OnePressOnNextAfterADropConvertsTheTable)
     ASSERT_TRUE(shown) << "NEXT showed";
     EXPECT_TRUE(reviewed) << "one press on NEXT converted the table; stage " << int(stage);
 }
+
+INSTANTIATE_TEST_SUITE_P(Drops, GuidedImportDropWindow, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "OnTheImportScreen" : "OnTheWindow");
+                         });
 
 } // namespace

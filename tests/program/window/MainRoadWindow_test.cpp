@@ -465,6 +465,56 @@ TEST_F(MainRoadWindow, ACsvIsImportedUploadedToTheDataServerAndOpenedAsALiveShee
     EXPECT_EQ(rows.ColTypes[0], TypeText);
 }
 
+// After a whole import (Upload Table page, upload, Finish) the next file
+// dropped on the window is imported as the first: one press on NEXT, made as
+// soon as it shows, converts its rows.
+TEST_F(MainRoadWindow, TheNextImportAfterAnUploadTakesItsFirstPressOnNext)
+{
+    if (SetUpStopped())
+        return;
+    Tarvo::Program program;
+    OpenNew(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    bool signedIn = false, opened = false, reviewed = false;
+    ImportWalk first;
+    int stage = -1;
+    std::thread watcher([&] {
+        const auto quit = [&] { program.RequestQuit(); };
+        if (!(signedIn = SignIn(*pipelines, server.Port())))
+            return quit();
+        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        pointer.MoveTo(20, 400);
+        frames::DropOnWindow(program, csv.string());
+        if (!(first = WalkImport(program, pointer, "first_cities")).finished)
+            return quit();
+        pointer.MoveTo(20, 400);
+        frames::DropOnWindow(program, csv.string());
+        AppCore::ImportSheet* pane = nullptr;
+        ImRect next;
+        opened = frames::WaitFor(*pipelines, [&] {
+            pane = AppCore::ImportSheet::Find();
+            next = pane ? pane->m_forwardRect : ImRect();
+            return pane && next.GetWidth() > 0 && next.GetWidth() < 1000;
+        });
+        if (!opened)
+            return quit();
+        pointer.Click(next.GetCenter().x, next.GetCenter().y);
+        reviewed = frames::WaitFor(*pipelines, [&] {
+            stage = int(pane->m_stage);
+            return pane->m_stage == AppCore::ImportSheet::ImportStage::Review && pane->m_stageDone[2];
+        });
+        quit();
+    });
+    program.Run();
+    watcher.join();
+    SERVER->Disconnect();
+    ASSERT_TRUE(signedIn);
+    ASSERT_TRUE(first.finished) << "the first import went up";
+    ASSERT_TRUE(opened) << "the second drop opened the import with NEXT";
+    EXPECT_TRUE(reviewed) << "one press on NEXT converted the rows; stage " << stage;
+}
+
 // Signed in first, a CSV dropped on the window opens the guided import;
 // on the live sheet of its upload "Sort Z to A" on people puts the largest
 // city first, and a search for "er" in city's pop-up keeps the two cities
