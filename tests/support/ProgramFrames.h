@@ -100,6 +100,13 @@ inline void StartNew(Tarvo::Program& program)
     program.Hub().CrashRecovery = false;
 }
 
+// Starts the program as "tarvo -import FILE" does, before its window opens.
+inline void StartImporting(Tarvo::Program& program, const std::string& file)
+{
+    const char* argv[] = {"tarvo", "-import", file.c_str()};
+    program.Start(3, argv);
+}
+
 // Opens the window without the Connect page the program shows once after
 // start-up while no server is connected: it covers the middle of the window
 // and keeps frames drawing while it is open, which tests of other parts do

@@ -30,9 +30,7 @@ TEST(ImportStartConnectWindow, TheConnectPageIsCentredInTheWindow)
         GTEST_SKIP() << "needs the virtual display";
     const fs::path csv = tarvo::test::WriteFile(tarvo::test::ScratchDir("import_start") / "sales.csv", "a,b\n1,2\n");
     Tarvo::Program program;
-    const std::string path = csv.string();
-    const char* argv[] = {"tarvo", "-import", path.c_str()};
-    program.Start(3, argv);
+    frames::StartImporting(program, csv.string());
     program.OpenWindow();
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
