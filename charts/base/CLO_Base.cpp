@@ -172,11 +172,7 @@ void CLO_Base::UpdateTitle(const std::string& title)
 
 bool CLO_Base::HasCoordOverlap(const std::vector<Blocks::Coordinate>& changed) const
 {
-    for (const Blocks::Coordinate& source : Sources)
-        for (const Blocks::Coordinate& cell : changed)
-            if (source.Overlaps(cell))
-                return true;
-    return false;
+    return Blocks::AnyOverlaps(Sources, changed);
 }
 
 void CLO_Base::RenameBase(const std::string& oldName, const std::string& newName)

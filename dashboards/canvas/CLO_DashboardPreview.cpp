@@ -13,6 +13,7 @@
 #include "dashboards/canvas/CDR_Dashboard.h"
 #include "dashboards/canvas/CLO_Dashboard.h"
 #include "dashboards/panes/DPaneCard.h"
+#include "dashboards/panes/SummaryCard.h"
 #include "sheets/tiles/SConfig.h"
 #include "sheets/project/SheetManager.h"
 
@@ -174,6 +175,12 @@ void CLO_Dashboard::SyncDashPreview()
 
 bool CLO_Dashboard::BroadcastEvalUpdate(const std::vector<Blocks::Coordinate>& changed)
 {
+    // A card evaluates its formula when synchronised: one over a sheet that
+    // was written (a data node that ran) shows the new value at once, not
+    // the formula or the old value until the project is opened again.
+    for (DPaneNode& pane : PaneNodes)
+        if (const auto* card = dynamic_cast<const SummaryCard*>(pane.Card.get()); card && card->Reads(changed))
+            pane.SyncCard();
     for (const std::unique_ptr<PreviewData>& entry : Previews) {
         if (entry->Layout && entry->Layout->HasCoordOverlap(changed)) {
             entry->Layout->EvalUpdate = true;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/basics/StringLib.h"
+#include "data/looks/ChartSeries.h"
 #include "dashboards/panes/DPaneNode.h"
 #include "formula/eval/CardValue.h"
 #include "interaction/layer/Block_ZoomManager.h"
@@ -35,6 +36,7 @@ void SummaryCard::Clear()
     Ready = false;
     Lines.assign(3, std::string());
     Formats.assign(3, TextFormatD());
+    Sources.clear();
 }
 
 void SummaryCard::SyncCard(DPaneNode& pane)
@@ -59,7 +61,16 @@ void SummaryCard::SyncCard(DPaneNode& pane)
             formatCode = parts[2];
     }
     Ready = true;
+    Sources.clear();
+    if (!Lines[1].empty() && Lines[1][0] == '=')
+        for (const ChartSeries::LinkReference& r : ChartSeries::LinkReferences(Lines[1]))
+            Sources.emplace_back(r.sheet, r.col0, r.col1, r.row0, r.row1);
     ApplyFormula(formatCode);
+}
+
+bool SummaryCard::Reads(const std::vector<Blocks::Coordinate>& changed) const
+{
+    return Blocks::AnyOverlaps(Sources, changed);
 }
 
 bool SummaryCard::ApplyFormula(const std::string& formatCode)

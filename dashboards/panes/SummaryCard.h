@@ -9,6 +9,7 @@
 
 #include "dashboards/panes/DPaneCard.h"
 #include "dashboards/panes/TextFormatD.h"
+#include "formula/parse/Coordinate.h"
 
 // The measured form of one line at a drawing scale.
 struct FontMetrics {
@@ -34,6 +35,9 @@ public:
     // to evaluate or the formula fails (the line then shows the formula).
     bool ApplyFormula(const std::string& formatCode);
     void Clear();
+    // Whether the value line's formula reads a cell or sheet of `changed`:
+    // the card then shows a stale value until it is synchronised again.
+    bool Reads(const std::vector<Blocks::Coordinate>& changed) const;
 
     // Where each non-empty line's text box is placed in `pane` at `scale`,
     // as DrawCard draws it (empty boxes for empty lines).
@@ -43,4 +47,7 @@ public:
     std::vector<std::string> Lines = std::vector<std::string>(3);
     std::vector<TextFormatD> Formats = std::vector<TextFormatD>(3);
     char Delimiter = 0x13;
+    // The sheet-qualified references of the value line's formula, as the
+    // last synchronisation read them.
+    std::vector<Blocks::Coordinate> Sources;
 };

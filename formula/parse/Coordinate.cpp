@@ -322,4 +322,13 @@ std::string Coordinate::GetA1String(const std::array<std::string, 4>& prefixes) 
     return out;
 }
 
+bool AnyOverlaps(const std::vector<Coordinate>& sources, const std::vector<Coordinate>& changed)
+{
+    for (const Coordinate& source : sources)
+        for (const Coordinate& cell : changed)
+            if (source.Overlaps(cell))
+                return true;
+    return false;
+}
+
 } // namespace Blocks

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace Blocks {
 
@@ -85,5 +86,9 @@ public:
 private:
     void OrderAxes();
 };
+
+// Whether any reference of `sources` overlaps any of `changed`: what a
+// chart or a card reads was among the cells or sheets that changed.
+bool AnyOverlaps(const std::vector<Coordinate>& sources, const std::vector<Coordinate>& changed);
 
 } // namespace Blocks

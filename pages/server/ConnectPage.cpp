@@ -188,8 +188,16 @@ void FitPageToForm(PropertyPage& page, ConnectPPGData& d)
     const glm::vec2 window = PageWindowSize();
     page.size.x = std::min(window.x, std::max(kPageSize.x, width));
     page.size.y = std::min(window.y, std::max(kPageSize.y, height));
-    page.pos.x = std::max(0.0f, std::min(page.pos.x, window.x - page.size.x));
-    page.pos.y = std::max(0.0f, std::min(page.pos.y, window.y - page.size.y));
+    // The first fit centres the page at its real size in the window as it
+    // is now: a page opened before the window was up (a start with -import)
+    // was placed for a window of another size.
+    if (!d.placed) {
+        d.placed = true;
+        page.pos = {std::max(0.0f, (window.x - page.size.x) / 2), std::max(0.0f, (window.y - page.size.y) / 2)};
+    } else {
+        page.pos.x = std::max(0.0f, std::min(page.pos.x, window.x - page.size.x));
+        page.pos.y = std::max(0.0f, std::min(page.pos.y, window.y - page.size.y));
+    }
     page.form->RequestUpdate();
 }
 

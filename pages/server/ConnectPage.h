@@ -47,6 +47,8 @@ struct ConnectPPGData {
     bool fitted = false;
     bool fittedWithReason = false;
     bool fittedWithAdmin = false;
+    // The page was centred in the window at its first fit.
+    bool placed = false;
 };
 
 // Opens the page, or raises it (keeping its continuation) when it is open.

@@ -300,6 +300,16 @@ bool SheetManager::RenameSheet(const std::string& oldName, const std::string& ne
     for (AppCore::TUI_PaneBase* chart : charts)
         chart->Link(1);
 
+    // The registry knows the sheet by its new name before the sheets that
+    // refer to it are rewritten: a dashboard card evaluates its rewritten
+    // formula at once, and a data sheet unknown under the name it reads
+    // showed the formula instead of its value.
+    PaneNames.erase(oldName);
+    TabTypes.erase(oldName);
+    if (pane)
+        PaneNames[newName] = pane->name;
+    if (type >= 0)
+        TabTypes[newName] = type;
     for (ChartSConfig* chart : ChartSheets) {
         if (chart->SourceName == oldName)
             chart->SourceName = newName;
@@ -310,12 +320,6 @@ bool SheetManager::RenameSheet(const std::string& oldName, const std::string& ne
             data->SourceName = newName;
         Panes().SyncRenameSheetRefs(data, oldName, newName);
     }
-    PaneNames.erase(oldName);
-    TabTypes.erase(oldName);
-    if (pane)
-        PaneNames[newName] = pane->name;
-    if (type >= 0)
-        TabTypes[newName] = type;
     Services().TileCacheRenameSheet(oldName, newName);
     if (auto it = Assets.find(oldName); it != Assets.end()) {
         std::vector<AssetDetails> list = std::move(it->second);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/c_PipelineManager.h"
+#include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
 #include "core/basics/Utf8.h"
 #include "core/system/ch_ThreadPool.h"
@@ -97,6 +98,13 @@ inline void StartNew(Tarvo::Program& program)
     const char* argv[] = {"tarvo", "-new"};
     program.Start(2, argv);
     program.Hub().CrashRecovery = false;
+}
+
+// Starts the program as "tarvo -import FILE" does, before its window opens.
+inline void StartImporting(Tarvo::Program& program, const std::string& file)
+{
+    const char* argv[] = {"tarvo", "-import", file.c_str()};
+    program.Start(3, argv);
 }
 
 // Opens the window without the Connect page the program shows once after
@@ -301,6 +309,20 @@ private:
     AppCore::PipelineManager& m_pipelines;
     int m_originX = 0, m_originY = 0;
 };
+
+// Drops the file on the program's window as the window system hands a drop
+// over: through the drop callback the window installed (watcher thread).
+inline void DropOnWindow(Tarvo::Program& program, const std::string& path)
+{
+    OnMain(*program.Pipelines(), [&] {
+        GLFWwindow* window = program.Window()->GetParameters().Window;
+        const GLFWdropfun installed = glfwSetDropCallback(window, nullptr);
+        glfwSetDropCallback(window, installed);
+        const char* paths[] = {path.c_str()};
+        if (installed)
+            installed(window, 1, paths);
+    });
+}
 
 // A rectangle as a failure message shows it.
 inline std::string DescribeRect(const ImRect& r)

@@ -114,6 +114,43 @@ TEST(SummaryCardSync, LinesStylesAndTheValueFormula)
 }
 
 // Text is measured with the program's fonts in a context of the test's own.
+// Which changes a card's value line reads: the cells and sheets its formula
+// names, so a sheet written anew (a data node that ran) brings the card's
+// value up to date; a plain text or a formula naming no sheet reads none.
+TEST(SummaryCardSync, TheFormulaReadsTheSheetsItNames)
+{
+    const Blocks::Coordinate wholeNode("Node", -1, -1, -1, -1), nodeB("Node", 1, 1, -1, -1),
+        nodeA3("Node", 0, 0, 2, 2), otherSheet("Other", -1, -1, -1, -1);
+    struct Case {
+        const char* name;
+        std::string equation;
+        std::vector<Blocks::Coordinate> changed;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"its sheet written anew", "=SUM(Node!A:A)" + Sep + "B" + Sep + "0.00", {wholeNode}, true},
+        {"a cell of the column it sums", "=SUM(Node!A:A)", {nodeA3}, true},
+        {"another column of its sheet", "=SUM(Node!A:A)", {nodeB}, false},
+        {"another sheet", "=SUM(Node!A:A)", {otherSheet}, false},
+        {"one of two sheets", "=SUM(Node!A:A)+MAX('Other'!C:C)", {otherSheet}, true},
+        {"a formula naming no sheet", "=2*21", {wholeNode}, false},
+        {"a plain text naming a sheet", "Node!A:A", {wholeNode}, false},
+        {"no change", "=SUM(Node!A:A)", {}, false},
+    };
+    for (const Case& c : cases) {
+        DPaneNode pane = CardPane("", c.equation, "");
+        const SummaryCard card(pane);
+        EXPECT_EQ(card.Reads(c.changed), c.reads) << c.name;
+    }
+    // A later sync reads the new formula's sheets only.
+    DPaneNode pane = CardPane("", "=SUM(Node!A:A)", "");
+    SummaryCard card(pane);
+    pane.Equation = "=SUM(Other!A:A)";
+    card.SyncCard(pane);
+    EXPECT_FALSE(card.Reads({wholeNode}));
+    EXPECT_TRUE(card.Reads({otherSheet}));
+}
+
 class SummaryCardLayout : public ::testing::Test {
 protected:
     void SetUp() override

@@ -59,9 +59,7 @@ TEST(ImportHeaderEditorWindow, EveryClosingOfTheNameEditorGivesTheKeyboardBackTo
     std::vector<EditSeen> seen(std::size(closings));
 
     Tarvo::Program program;
-    const std::string path = csv.string();
-    const char* argv[] = {"tarvo", "-import", path.c_str()};
-    program.Start(3, argv);
+    frames::StartImporting(program, csv.string());
     program.OpenWindow();
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);

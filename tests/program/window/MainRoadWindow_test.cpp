@@ -222,27 +222,13 @@ glm::vec2 OpenColumnPopUp(AppCore::PipelineManager& pipelines, frames::Pointer& 
     return anchor;
 }
 
-// Drops the file on the program's window as the window system hands a drop
-// over: through the drop callback the window installed (watcher thread).
-void DropOnWindow(Tarvo::Program& program, const std::string& path)
-{
-    frames::OnMain(*program.Pipelines(), [&] {
-        GLFWwindow* window = program.Window()->GetParameters().Window;
-        const GLFWdropfun installed = glfwSetDropCallback(window, nullptr);
-        glfwSetDropCallback(window, installed);
-        const char* paths[] = {path.c_str()};
-        if (installed)
-            installed(window, 1, paths);
-    });
-}
-
 // Drops the CSV file on the window and walks the import to its live sheet,
 // shown with its four rows; null when the road ended before (watcher thread).
 AppCore::DataSheet* DropAndUpload(Tarvo::Program& program, frames::Pointer& pointer, const std::string& csv,
                                   const std::string& table, const std::string& sheet, ImportWalk& walk, int64_t& rows)
 {
     pointer.MoveTo(20, 400);
-    DropOnWindow(program, csv);
+    frames::DropOnWindow(program, csv);
     walk = WalkImport(program, pointer, table);
     return walk.finished ? LiveSheet(*program.Pipelines(), pointer, sheet, 4, rows) : nullptr;
 }
@@ -477,6 +463,56 @@ TEST_F(MainRoadWindow, ACsvIsImportedUploadedToTheDataServerAndOpenedAsALiveShee
     EXPECT_EQ(people, "700000");
     EXPECT_EQ(area, "454.5");
     EXPECT_EQ(rows.ColTypes[0], TypeText);
+}
+
+// After a whole import (Upload Table page, upload, Finish) the next file
+// dropped on the window is imported as the first: one press on NEXT, made as
+// soon as it shows, converts its rows.
+TEST_F(MainRoadWindow, TheNextImportAfterAnUploadTakesItsFirstPressOnNext)
+{
+    if (SetUpStopped())
+        return;
+    Tarvo::Program program;
+    OpenNew(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    bool signedIn = false, opened = false, reviewed = false;
+    ImportWalk first;
+    int stage = -1;
+    std::thread watcher([&] {
+        const auto quit = [&] { program.RequestQuit(); };
+        if (!(signedIn = SignIn(*pipelines, server.Port())))
+            return quit();
+        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        pointer.MoveTo(20, 400);
+        frames::DropOnWindow(program, csv.string());
+        if (!(first = WalkImport(program, pointer, "first_cities")).finished)
+            return quit();
+        pointer.MoveTo(20, 400);
+        frames::DropOnWindow(program, csv.string());
+        AppCore::ImportSheet* pane = nullptr;
+        ImRect next;
+        opened = frames::WaitFor(*pipelines, [&] {
+            pane = AppCore::ImportSheet::Find();
+            next = pane ? pane->m_forwardRect : ImRect();
+            return pane && next.GetWidth() > 0 && next.GetWidth() < 1000;
+        });
+        if (!opened)
+            return quit();
+        pointer.Click(next.GetCenter().x, next.GetCenter().y);
+        reviewed = frames::WaitFor(*pipelines, [&] {
+            stage = int(pane->m_stage);
+            return pane->m_stage == AppCore::ImportSheet::ImportStage::Review && pane->m_stageDone[2];
+        });
+        quit();
+    });
+    program.Run();
+    watcher.join();
+    SERVER->Disconnect();
+    ASSERT_TRUE(signedIn);
+    ASSERT_TRUE(first.finished) << "the first import went up";
+    ASSERT_TRUE(opened) << "the second drop opened the import with NEXT";
+    EXPECT_TRUE(reviewed) << "one press on NEXT converted the rows; stage " << stage;
 }
 
 // Signed in first, a CSV dropped on the window opens the guided import;
