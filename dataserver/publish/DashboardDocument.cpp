@@ -80,32 +80,32 @@ void ReadDocumentPane(const ByteStream& s, DocumentPane& p)
     }
 }
 
-void ReadDocumentFrame(const ByteStream& s, DocumentFrame& f)
+void ReadDocumentFrame(const ByteStream& entry, DocumentFrame& frame)
 {
-    s.GetDouble("RowHeight", f.rowHeight);
-    s.GetFloat("FontSize", f.fontSize);
-    s.GetDoubleVector("ColumnWidths", f.columnWidths);
+    entry.GetDouble("RowHeight", frame.rowHeight);
+    entry.GetFloat("FontSize", frame.fontSize);
+    entry.GetDoubleVector("ColumnWidths", frame.columnWidths);
     std::vector<ByteStream> formats;
-    if (s.GetStreamVector("ColFormat", formats))
-        for (const ByteStream& c : formats) {
-            f.codes.push_back(DocText(c, "Code"));
-            f.displayNames.push_back(DocText(c, "DisplayName"));
+    if (entry.GetStreamVector("ColFormat", formats))
+        for (const ByteStream& column : formats) {
+            frame.codes.push_back(DocText(column, "Code"));
+            frame.displayNames.push_back(DocText(column, "DisplayName"));
         }
     ByteStream tf;
-    if (s.GetStream("TF", tf)) {
-        DocumentTableFormat& t = f.format;
-        tf.GetFloat("HeaderHeight", t.headerHeight);
-        tf.GetBool("ApplyFormat", t.applyFormat);
-        tf.GetInt32("BkgdColor", t.bkgdColor);
-        tf.GetInt32("TxtColor", t.txtColor);
-        tf.GetBool("Bold", t.bold);
-        tf.GetBool("Italic", t.italic);
-        tf.GetBool("Underline", t.underline);
-        tf.GetInt32("LMRAlign", t.lmrAlign);
-        tf.GetBool("ShowHeadBorder", t.showHeadBorder);
-        tf.GetBool("ShowDataframeBorder", t.showDataframeBorder);
-        tf.GetInt32("BorderColor", t.borderColor);
-        tf.GetFloat("BorderThickness", t.borderThickness);
+    if (entry.GetStream("TF", tf)) {
+        DocumentTableFormat& tableFormat = frame.format;
+        tf.GetFloat("HeaderHeight", tableFormat.headerHeight);
+        tf.GetBool("ApplyFormat", tableFormat.applyFormat);
+        tf.GetInt32("BkgdColor", tableFormat.bkgdColor);
+        tf.GetInt32("TxtColor", tableFormat.txtColor);
+        tf.GetBool("Bold", tableFormat.bold);
+        tf.GetBool("Italic", tableFormat.italic);
+        tf.GetBool("Underline", tableFormat.underline);
+        tf.GetInt32("LMRAlign", tableFormat.lmrAlign);
+        tf.GetBool("ShowHeadBorder", tableFormat.showHeadBorder);
+        tf.GetBool("ShowDataframeBorder", tableFormat.showDataframeBorder);
+        tf.GetInt32("BorderColor", tableFormat.borderColor);
+        tf.GetFloat("BorderThickness", tableFormat.borderThickness);
     }
 }
 
@@ -282,23 +282,23 @@ std::string ComboListJson(const ComboList& list, bool cut)
 std::map<std::string, std::string> WidgetDefaults(const DashboardDocument& document)
 {
     std::map<std::string, std::string> out;
-    for (const DocumentPane& p : document.panes) {
-        if (p.type != "Widget" || !WebDrawsWidget(p.widgetType) || !WidgetGivesValue(p.widgetType))
+    for (const DocumentPane& pane : document.panes) {
+        if (pane.type != "Widget" || !WebDrawsWidget(pane.widgetType) || !WidgetGivesValue(pane.widgetType))
             continue;
-        if (p.widgetType == "Slider" || p.widgetType == "Slider - Integer") {
+        if (pane.widgetType == "Slider" || pane.widgetType == "Slider - Integer") {
             const std::string position =
-                p.widgetGrid.size() > 1 && !p.widgetGrid[1].empty() ? p.widgetGrid[1][0] : std::string();
+                pane.widgetGrid.size() > 1 && !pane.widgetGrid[1].empty() ? pane.widgetGrid[1][0] : std::string();
             const double value = SLib::STR_IsNum(position) ? double(std::strtof(position.c_str(), nullptr)) : 50.0;
-            out[p.name] = p.widgetType == "Slider - Integer" ? SLib::STR_FromNum(long(std::trunc(value)))
+            out[pane.name] = pane.widgetType == "Slider - Integer" ? SLib::STR_FromNum(long(std::trunc(value)))
                                                              : SLib::STR_FromNum(value);
             continue;
         }
         // A drawn combo gives its selected item; an auto list starts on "All"
         // whatever its column holds.
-        std::vector<std::vector<std::string>> grid = p.widgetGrid;
-        const ComboList list = MakeComboList(p.widgetType, p.widgetColumn, grid, nullptr);
+        std::vector<std::vector<std::string>> grid = pane.widgetGrid;
+        const ComboList list = MakeComboList(pane.widgetType, pane.widgetColumn, grid, nullptr);
         if (list.Selected >= 0 && size_t(list.Selected) < list.Items.size())
-            out[p.name] = list.Items[size_t(list.Selected)];
+            out[pane.name] = list.Items[size_t(list.Selected)];
     }
     return out;
 }
@@ -415,19 +415,19 @@ std::string LiveStatement(const DashboardDocument& document, const std::string& 
         why = "The rows of " + sheet + " are not on the server";
         return {};
     }
-    const DocumentSource& s = it->second;
-    if (s.type != kLive || s.pipeline) {
+    const DocumentSource& source = it->second;
+    if (source.type != kLive || source.pipeline) {
         // The server's evaluator works a pipeline's rows out; this is asked
         // only where no evaluator is installed.
         why = "The rows of " + sheet + " are worked out by its pipeline, and this server evaluates no pipelines";
         return {};
     }
-    if (s.alias != alias || s.group != group) {
+    if (source.alias != alias || source.group != group) {
         why = "The rows of " + sheet + " come from another database";
         return {};
     }
     std::string statement;
-    for (const std::string& part : s.parts)
+    for (const std::string& part : source.parts)
         statement += (statement.empty() ? "" : " ") + part;
     if (statement.empty())
         why = sheet + " has no statement";
@@ -473,15 +473,15 @@ std::vector<std::string> SheetsNamedIn(const DashboardDocument& document, const 
     return out;
 }
 
-std::string DashboardJson(const DashboardDocument& d, const std::string& group, const std::string& name,
+std::string DashboardJson(const DashboardDocument& document, const std::string& group, const std::string& name,
                           const std::string& alias, const std::set<std::string>& assets,
                           const std::map<std::string, std::string>& widgets, double windowWidth, double windowHeight)
 {
     // The panes placed as the program places them, over the dashboard's size.
     std::vector<PaneLayout::Pane> laid;
-    laid.reserve(d.panes.size());
-    for (const DocumentPane& p : d.panes)
-        laid.push_back({p.widthExp, p.heightExp, p.split, p.parent, {}, 0, 0, 0, 0, -1, 0});
+    laid.reserve(document.panes.size());
+    for (const DocumentPane& pane : document.panes)
+        laid.push_back({pane.widthExp, pane.heightExp, pane.split, pane.parent, {}, 0, 0, 0, 0, -1, 0});
     double width = 0, height = 0;
     if (!laid.empty()) {
         const auto side = [](const std::string& text, bool fit, double window) {
@@ -490,8 +490,8 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
             const double chosen = fit || own <= 0 ? window : own;
             return chosen > 0 && std::isfinite(chosen) ? std::min(chosen, 1.0e6) : 1000.0;
         };
-        width = side(d.panes[0].widthExp, d.browserFitW, windowWidth);
-        height = side(d.panes[0].heightExp, d.browserFitH, windowHeight);
+        width = side(document.panes[0].widthExp, document.browserFitW, windowWidth);
+        height = side(document.panes[0].heightExp, document.browserFitH, windowHeight);
         laid[0].w = width;
         laid[0].h = height;
         PaneLayout::LinkChildren(laid);
@@ -500,56 +500,56 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
     }
     std::string out = "{\"group\":" + JsonString(group) + ",\"name\":" + JsonString(name);
     out += ",\"canvas\":[" + JsonValue(width) + "," + JsonValue(height) + "]";
-    out += ",\"background\":" + JsonColor(d.bkgdColor.empty() ? 0xFFFFFF : d.bkgdColor[0]);
-    out += ",\"hasBorder\":" + JsonBool(d.hasBorder) + ",\"borderColor\":" + JsonColor(d.borderColor) +
-           ",\"borderSize\":" + JsonNumber(d.borderSize);
-    out += ",\"fitWidth\":" + JsonBool(d.browserFitW) + ",\"fitHeight\":" + JsonBool(d.browserFitH);
+    out += ",\"background\":" + JsonColor(document.bkgdColor.empty() ? 0xFFFFFF : document.bkgdColor[0]);
+    out += ",\"hasBorder\":" + JsonBool(document.hasBorder) + ",\"borderColor\":" + JsonColor(document.borderColor) +
+           ",\"borderSize\":" + JsonNumber(document.borderSize);
+    out += ",\"fitWidth\":" + JsonBool(document.browserFitW) + ",\"fitHeight\":" + JsonBool(document.browserFitH);
     out += ",\"panes\":[";
-    for (size_t i = 0; i < d.panes.size(); ++i) {
-        const DocumentPane& p = d.panes[i];
+    for (size_t i = 0; i < document.panes.size(); ++i) {
+        const DocumentPane& pane = document.panes[i];
         std::string show = "container", reason, asset;
         bool hasChildren = false;
-        for (size_t j = i + 1; j < d.panes.size(); ++j)
-            hasChildren = hasChildren || d.panes[j].parent == int32_t(i);
-        if (hasChildren || (p.type.empty() && p.sheet.empty())) {
+        for (size_t j = i + 1; j < document.panes.size(); ++j)
+            hasChildren = hasChildren || document.panes[j].parent == int32_t(i);
+        if (hasChildren || (pane.type.empty() && pane.sheet.empty())) {
             show = "container";
-        } else if (p.type == "Text" || p.type == "Calc") {
+        } else if (pane.type == "Text" || pane.type == "Calc") {
             show = "card";
-        } else if (p.type == "DataFrame") {
-            if (!d.frames.count(p.sheet)) {
+        } else if (pane.type == "DataFrame") {
+            if (!document.frames.count(pane.sheet)) {
                 show = "unavailable";
-                reason = "The sheet " + p.sheet + " is not part of the published dashboard";
-            } else if (d.sources.count(p.sheet) && d.sources.at(p.sheet).pipeline) {
+                reason = "The sheet " + pane.sheet + " is not part of the published dashboard";
+            } else if (document.sources.count(pane.sheet) && document.sources.at(pane.sheet).pipeline) {
                 show = "table"; // its rows are the evaluation's
-            } else if (LiveStatement(d, p.sheet, alias, group, reason).empty()) {
+            } else if (LiveStatement(document, pane.sheet, alias, group, reason).empty()) {
                 show = "placeholder";
             } else {
                 show = "table";
             }
-        } else if (p.type == "SpreadSheet" && d.areas.count(p.sheet)) {
+        } else if (pane.type == "SpreadSheet" && document.areas.count(pane.sheet)) {
             show = "area";
-        } else if (kChartTypes.count(p.type) || p.type == "SpreadSheet") {
-            const bool defined = p.type == "SpreadSheet" ? d.worksheets.count(p.sheet) > 0 : d.charts.count(p.sheet) > 0;
-            const auto records = d.chartRecords.find(p.sheet);
-            if (defined && records != d.chartRecords.end() && WebDrawsChart(records->second.type)) {
+        } else if (kChartTypes.count(pane.type) || pane.type == "SpreadSheet") {
+            const bool defined = pane.type == "SpreadSheet" ? document.worksheets.count(pane.sheet) > 0 : document.charts.count(pane.sheet) > 0;
+            const auto records = document.chartRecords.find(pane.sheet);
+            if (defined && records != document.chartRecords.end() && WebDrawsChart(records->second.type)) {
                 show = "chart";
             } else if (!defined) {
                 show = "unavailable";
                 reason = "Not available on the web";
-            } else if (p.type == "SpreadSheet") {
+            } else if (pane.type == "SpreadSheet") {
                 show = "placeholder";
-                reason = "The area the worksheet " + p.sheet + " shows does not read";
+                reason = "The area the worksheet " + pane.sheet + " shows does not read";
             } else {
-                const std::string type = records != d.chartRecords.end() ? records->second.type : std::string();
+                const std::string type = records != document.chartRecords.end() ? records->second.type : std::string();
                 show = "placeholder";
-                reason = type.empty() ? "The published dashboard holds no records of the chart " + p.sheet
+                reason = type.empty() ? "The published dashboard holds no records of the chart " + pane.sheet
                                       : "Charts of this kind (" + type + ") are not drawn on the web";
             }
-        } else if (p.type == "Widget") {
+        } else if (pane.type == "Widget") {
             show = "placeholder";
-            reason = !p.picture.empty() ? "The picture " + p.picture + " is not on the server"
-                                        : "Widgets of this kind (" + p.widgetType + ") are not drawn on the web";
-        } else if (kEngineTypes.count(p.type)) {
+            reason = !pane.picture.empty() ? "The picture " + pane.picture + " is not on the server"
+                                        : "Widgets of this kind (" + pane.widgetType + ") are not drawn on the web";
+        } else if (kEngineTypes.count(pane.type)) {
             // The program's dashboard draws no preview of these panes: it
             // names their sheet.
             show = "named";
@@ -557,76 +557,76 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
             show = "unavailable";
             reason = "Not available on the web";
         }
-        if (p.type == "Widget" && !p.picture.empty() && assets.count(p.picture)) {
+        if (pane.type == "Widget" && !pane.picture.empty() && assets.count(pane.picture)) {
             show = "picture";
-            asset = p.picture;
+            asset = pane.picture;
             reason.clear();
-        } else if (p.type == "Widget" && WebDrawsWidget(p.widgetType)) {
+        } else if (pane.type == "Widget" && WebDrawsWidget(pane.widgetType)) {
             show = "widget";
             reason.clear();
         }
         if (i)
             out += ",";
-        out += "{\"index\":" + std::to_string(i) + ",\"name\":" + JsonString(p.name) +
-               ",\"split\":" + JsonString(p.split) + ",\"type\":" + JsonString(p.type) +
-               ",\"sheet\":" + JsonString(p.sheet) +
-               ",\"color\":" + JsonColor(p.color) + ",\"fontColor\":" + JsonColor(p.fontColor) +
-               ",\"outlineColor\":" + JsonColor(p.outlineColor) + ",\"outlineThickness\":" + JsonNumber(p.outlineThickness) +
-               ",\"text\":" + JsonString(p.text) + ",\"equation\":" + JsonString(p.equation) +
-               ",\"text2\":" + JsonString(p.text2) + ",\"show\":" + JsonString(show) +
+        out += "{\"index\":" + std::to_string(i) + ",\"name\":" + JsonString(pane.name) +
+               ",\"split\":" + JsonString(pane.split) + ",\"type\":" + JsonString(pane.type) +
+               ",\"sheet\":" + JsonString(pane.sheet) +
+               ",\"color\":" + JsonColor(pane.color) + ",\"fontColor\":" + JsonColor(pane.fontColor) +
+               ",\"outlineColor\":" + JsonColor(pane.outlineColor) + ",\"outlineThickness\":" + JsonNumber(pane.outlineThickness) +
+               ",\"text\":" + JsonString(pane.text) + ",\"equation\":" + JsonString(pane.equation) +
+               ",\"text2\":" + JsonString(pane.text2) + ",\"show\":" + JsonString(show) +
                ",\"reason\":" + JsonString(reason) + ",\"asset\":" + JsonString(asset) +
-               ",\"link\":" + JsonString(show == "picture" ? p.link : std::string());
+               ",\"link\":" + JsonString(show == "picture" ? pane.link : std::string());
         if (show == "area")
-            out += ",\"fit\":" + std::to_string(p.areaFit <= 2 ? p.areaFit : 0);
+            out += ",\"fit\":" + std::to_string(pane.areaFit <= 2 ? pane.areaFit : 0);
         const PaneLayout::Pane& box = laid[i];
         out += ",\"box\":[" + JsonValue(box.x) + "," + JsonValue(box.y) + "," + JsonValue(box.w) + "," +
                JsonValue(box.h) + "],\"leaf\":" + JsonBool(box.children.empty());
         if (show == "widget") {
-            out += ",\"widget\":{\"kind\":" + JsonString(p.widgetType) + ",\"label\":" + JsonString(p.widgetLabel) +
+            out += ",\"widget\":{\"kind\":" + JsonString(pane.widgetType) + ",\"label\":" + JsonString(pane.widgetLabel) +
                    ",\"grid\":[";
-            for (size_t r = 0; r < p.widgetGrid.size(); ++r) {
+            for (size_t r = 0; r < pane.widgetGrid.size(); ++r) {
                 out += r ? ",[" : "[";
-                for (size_t c = 0; c < p.widgetGrid[r].size(); ++c)
-                    out += (c ? "," : "") + JsonString(p.widgetGrid[r][c]);
+                for (size_t c = 0; c < pane.widgetGrid[r].size(); ++c)
+                    out += (c ? "," : "") + JsonString(pane.widgetGrid[r][c]);
                 out += "]";
             }
-            const auto value = widgets.find(p.name);
+            const auto value = widgets.find(pane.name);
             out += "],\"value\":" + (value == widgets.end() ? std::string("null") : JsonString(value->second));
-            if (IsComboType(p.widgetType)) {
-                std::vector<std::vector<std::string>> grid = p.widgetGrid;
-                const ComboList list = MakeComboList(p.widgetType, p.widgetColumn, grid, nullptr);
+            if (IsComboType(pane.widgetType)) {
+                std::vector<std::vector<std::string>> grid = pane.widgetGrid;
+                const ComboList list = MakeComboList(pane.widgetType, pane.widgetColumn, grid, nullptr);
                 out += ",\"combo\":" + ComboListJson(list, false);
             }
-            if (p.widgetType == "Date Range" || p.widgetType == "Date & Time Range") {
+            if (pane.widgetType == "Date Range" || pane.widgetType == "Date & Time Range") {
                 // The two ends as the program shows them, empty ones as today
                 // (or now), in the form the browser's date fields take.
-                const bool withTime = p.widgetType == "Date & Time Range";
+                const bool withTime = pane.widgetType == "Date & Time Range";
                 std::string ends;
                 for (size_t r = 0; r < 2; ++r) {
-                    const bool given = r < p.widgetGrid.size() && !p.widgetGrid[r].empty() && !p.widgetGrid[r][0].empty();
+                    const bool given = r < pane.widgetGrid.size() && !pane.widgetGrid[r].empty() && !pane.widgetGrid[r][0].empty();
                     ends += (r ? "," : "") +
-                            JsonString(DateFieldText(given ? p.widgetGrid[r][0] : withTime ? "=NOW()" : "=TODAY()", withTime));
+                            JsonString(DateFieldText(given ? pane.widgetGrid[r][0] : withTime ? "=NOW()" : "=TODAY()", withTime));
                 }
                 out += ",\"dates\":[" + ends + "]";
             }
             out += "}";
         }
         if (show == "table") {
-            const DocumentFrame& f = d.frames.at(p.sheet);
-            const DocumentTableFormat& t = f.format;
-            out += ",\"frame\":{\"rowHeight\":" + JsonNumber(f.rowHeight) + ",\"fontSize\":" + JsonNumber(f.fontSize) +
+            const DocumentFrame& frame = document.frames.at(pane.sheet);
+            const DocumentTableFormat& tableFormat = frame.format;
+            out += ",\"frame\":{\"rowHeight\":" + JsonNumber(frame.rowHeight) + ",\"fontSize\":" + JsonNumber(frame.fontSize) +
                    ",\"widths\":[";
-            for (size_t c = 0; c < f.columnWidths.size(); ++c)
-                out += (c ? "," : "") + JsonNumber(f.columnWidths[c]);
+            for (size_t c = 0; c < frame.columnWidths.size(); ++c)
+                out += (c ? "," : "") + JsonNumber(frame.columnWidths[c]);
             out += "],\"displayNames\":[";
-            for (size_t c = 0; c < f.displayNames.size(); ++c)
-                out += (c ? "," : "") + JsonString(f.displayNames[c]);
-            out += "],\"format\":{\"apply\":" + JsonBool(t.applyFormat) + ",\"headerHeight\":" + JsonNumber(t.headerHeight) +
-                   ",\"background\":" + JsonColor(t.bkgdColor) + ",\"color\":" + JsonColor(t.txtColor) +
-                   ",\"bold\":" + JsonBool(t.bold) + ",\"italic\":" + JsonBool(t.italic) +
-                   ",\"underline\":" + JsonBool(t.underline) + ",\"align\":" + std::to_string(t.lmrAlign) +
-                   ",\"headBorder\":" + JsonBool(t.showHeadBorder) + ",\"tableBorder\":" + JsonBool(t.showDataframeBorder) +
-                   ",\"borderColor\":" + JsonColor(t.borderColor) + ",\"borderThickness\":" + JsonNumber(t.borderThickness) +
+            for (size_t c = 0; c < frame.displayNames.size(); ++c)
+                out += (c ? "," : "") + JsonString(frame.displayNames[c]);
+            out += "],\"format\":{\"apply\":" + JsonBool(tableFormat.applyFormat) + ",\"headerHeight\":" + JsonNumber(tableFormat.headerHeight) +
+                   ",\"background\":" + JsonColor(tableFormat.bkgdColor) + ",\"color\":" + JsonColor(tableFormat.txtColor) +
+                   ",\"bold\":" + JsonBool(tableFormat.bold) + ",\"italic\":" + JsonBool(tableFormat.italic) +
+                   ",\"underline\":" + JsonBool(tableFormat.underline) + ",\"align\":" + std::to_string(tableFormat.lmrAlign) +
+                   ",\"headBorder\":" + JsonBool(tableFormat.showHeadBorder) + ",\"tableBorder\":" + JsonBool(tableFormat.showDataframeBorder) +
+                   ",\"borderColor\":" + JsonColor(tableFormat.borderColor) + ",\"borderThickness\":" + JsonNumber(tableFormat.borderThickness) +
                    "}}";
         }
         out += "}";
