@@ -79,11 +79,8 @@ TEST(FormatCellsWindow, TheCellMenuOpensThePageAndOkFormatsTheSelectionAsOneUndo
     ImRect page;
     size_t pageBlue = 0;
     std::thread watcher([&] {
-        const bool ready = frames::WaitFor(*pipelines, [&] {
-            pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false);
-            return pane && AppCore::ADIO->SplashState == 2 && pane->State.CellRect.GetWidth() > 0;
-        });
-        if (!ready || !frames::WaitFrames(*pipelines, 3)) {
+        pane = frames::LaidOutWorkSheet(*pipelines, sheet);
+        if (!pane) {
             program.RequestQuit();
             return;
         }

@@ -57,11 +57,8 @@ protected:
         pipelines = program.Pipelines();
         ASSERT_NE(pipelines, nullptr);
         std::thread watcher([&] {
-            const bool ready = frames::WaitFor(*pipelines, [&] {
-                pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false);
-                return pane && AppCore::ADIO->SplashState == 2 && pane->State.CellRect.GetWidth() > 0;
-            });
-            if (ready && frames::WaitFrames(*pipelines, 3)) {
+            pane = frames::LaidOutWorkSheet(*pipelines, sheet);
+            if (pane) {
                 frames::Pointer input(*pipelines, program.Window()->GetParameters().Window);
                 pointer = &input;
                 steps();

@@ -378,6 +378,33 @@ protected:
         return sheet;
     }
 
+    // Publishes "Dash" to "main" as `name` with a click on PUBLISH of its
+    // page; false when the page did not open. `published` says whether the
+    // program then opened a link, `link` the last one it opened.
+    bool PublishAs(AppCore::PipelineManager& pipelines, frames::Pointer& pointer, const std::string& name,
+                   bool& published, std::string& link)
+    {
+        Blocks::DashPublishPPGData* publish = OpenPublishPage(pipelines);
+        if (!publish)
+            return false;
+        glm::vec2 button{-1, -1};
+        frames::OnMain(pipelines, [&] {
+            const Blocks::PropertyPage& page = *ShownPage("Publish Dashboard");
+            publish->saveAsName = name;
+            button = CentreOn(page, TextButton(page.form, "PUBLISH"));
+        });
+        pointer.Click(button.x, button.y);
+        published = tarvo::test::PollUntil(
+            [&] {
+                std::lock_guard<std::mutex> lock(linksMutex);
+                return !links.empty();
+            },
+            [] {}, std::chrono::milliseconds(50));
+        std::lock_guard<std::mutex> lock(linksMutex);
+        link = links.empty() ? "" : links.back();
+        return true;
+    }
+
     // What the server holds in ann's database, row by row.
     std::vector<std::vector<std::string>> StoredRows(const std::string& statement)
     {
@@ -762,26 +789,8 @@ TEST_F(MainRoadWindow, ALiveSheetsChartOnAPublishedDashboardIsAllFoundBackAfterR
                 return quit();
 
             // Published to "main" under a new name with a click on PUBLISH.
-            Blocks::DashPublishPPGData* publish = OpenPublishPage(*pipelines);
-            if (!(publishPage = publish != nullptr))
+            if (!(publishPage = PublishAs(*pipelines, pointer, "road-dash", published, publishLink)))
                 return quit();
-            glm::vec2 button{-1, -1};
-            frames::OnMain(*pipelines, [&] {
-                const Blocks::PropertyPage& page = *ShownPage("Publish Dashboard");
-                publish->saveAsName = "road-dash";
-                button = CentreOn(page, TextButton(page.form, "PUBLISH"));
-            });
-            pointer.Click(button.x, button.y);
-            published = tarvo::test::PollUntil(
-                [&] {
-                    std::lock_guard<std::mutex> lock(linksMutex);
-                    return !links.empty();
-                },
-                [] {}, std::chrono::milliseconds(50));
-            {
-                std::lock_guard<std::mutex> lock(linksMutex);
-                publishLink = links.empty() ? "" : links.back();
-            }
 
             // The project saved (the dashboard's file is written on a quiet
             // frame) and kept for the reopening; then the program quits.
@@ -953,26 +962,7 @@ TEST_F(MainRoadWindow, ALiveSheetsTableOnAPublishedDashboardOpensInABrowser)
                     if (node.Children.empty())
                         desktop.push_back({node.Name, node.X, node.Y, node.W, node.H});
             });
-            Blocks::DashPublishPPGData* publish = OpenPublishPage(*pipelines);
-            if (!publish)
-                return quit();
-            glm::vec2 button{-1, -1};
-            frames::OnMain(*pipelines, [&] {
-                const Blocks::PropertyPage& page = *ShownPage("Publish Dashboard");
-                publish->saveAsName = "web-dash";
-                button = CentreOn(page, TextButton(page.form, "PUBLISH"));
-            });
-            pointer.Click(button.x, button.y);
-            published = tarvo::test::PollUntil(
-                [&] {
-                    std::lock_guard<std::mutex> lock(linksMutex);
-                    return !links.empty();
-                },
-                [] {}, std::chrono::milliseconds(50));
-            {
-                std::lock_guard<std::mutex> lock(linksMutex);
-                publishLink = links.empty() ? "" : links.back();
-            }
+            PublishAs(*pipelines, pointer, "web-dash", published, publishLink);
             quit();
         });
         program.Run();
