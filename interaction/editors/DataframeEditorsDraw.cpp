@@ -311,8 +311,8 @@ void DataframeEditors::DrawViewHighlights(UILib::UITextMap::CharStore& chars)
             const int lb = b < count ? ViewMap.LineOf(b) : 0;
             auto x = [&](int k) { return ViewMap.CharRect(k).Min.x; };
             auto lineLeft = [&](int l) {
-                const UILib::UITextMap::LineData& d = ViewMap.lines[size_t(l)];
-                return ViewMap.rect.Min.x + (ViewMap.rect.GetWidth() - d.width) * ViewMap.format.alignX +
+                const UILib::UITextMap::LineData& lineData = ViewMap.lines[size_t(l)];
+                return ViewMap.rect.Min.x + (ViewMap.rect.GetWidth() - lineData.width) * ViewMap.format.alignX +
                        ViewMap.offsetX;
             };
             auto box = [&](float x0, int line, float x1) {

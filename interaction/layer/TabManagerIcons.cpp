@@ -53,8 +53,8 @@ std::vector<glm::vec2> FunnelAt(const std::vector<glm::vec2>& design, float x, f
 {
     std::vector<glm::vec2> out;
     out.reserve(design.size());
-    for (const glm::vec2& p : design)
-        out.push_back({x + 5 + 0.14f * p.x, y + 5 + 0.14f * p.y});
+    for (const glm::vec2& point : design)
+        out.push_back({x + 5 + 0.14f * point.x, y + 5 + 0.14f * point.y});
     return out;
 }
 

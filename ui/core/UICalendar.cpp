@@ -181,16 +181,16 @@ void UIDataCalendar::SyncToCombo()
 
 void UIDataCalendar::SyncFromCombo()
 {
-    UIComboBox* h = UIGetComboBox(name + "H");
+    UIComboBox* comboBox = UIGetComboBox(name + "H");
     UIComboBox* m = UIGetComboBox(name + "M");
     UIComboBox* a = UIGetComboBox(name + "A");
-    if (!h || !m || !a) {
+    if (!comboBox || !m || !a) {
         SyncToCombo();
         return;
     }
     bool changed = false;
-    if (!h->open && !m->open && !a->open) {
-        const int newHour = HourFrom(h->selected, a->selected);
+    if (!comboBox->open && !m->open && !a->open) {
+        const int newHour = HourFrom(comboBox->selected, a->selected);
         if (newHour != hour)
             hour = newHour, changed = true;
         if (m->selected != minute)
@@ -202,7 +202,7 @@ void UIDataCalendar::SyncFromCombo()
         remembered = box->open;
         event = box->open ? UICalListOpened : changed ? UICalTimeChanged : UICalListClosed;
     };
-    track(h, hourListOpen);
+    track(comboBox, hourListOpen);
     track(m, minuteListOpen);
     track(a, ampmListOpen);
 }

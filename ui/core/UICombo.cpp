@@ -137,11 +137,11 @@ UIComboBox* GetOrCreate(const std::string& name, int selected, int ppgIndex)
 void Remove(size_t i)
 {
     auto& boxes = UILibCTX->comboBoxes;
-    UIComboBox* b = boxes[i];
-    if (UILibCTX->focusedCombo == b)
+    UIComboBox* box = boxes[i];
+    if (UILibCTX->focusedCombo == box)
         UIComboExitFocus();
     boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(i));
-    delete b;
+    delete box;
 }
 
 } // namespace
@@ -154,41 +154,41 @@ UIComboBox* UIAddComboBox(const std::string& name, int selected, int ppgIndex)
 UIComboBox* UIAddComboBox(const std::string& name, ImRect rect, const std::vector<std::string>& items, int selected,
                           int ppgIndex)
 {
-    UIComboBox* b = GetOrCreate(name, selected, ppgIndex);
-    UIDrawComboBox(b, rect, items);
-    return b;
+    UIComboBox* box = GetOrCreate(name, selected, ppgIndex);
+    UIDrawComboBox(box, rect, items);
+    return box;
 }
 
 UIComboBox* UIAddComboBoxScaled(const std::string& name, ImRect rect, const std::vector<std::string>& items,
                                 int selected, float scale)
 {
-    UIComboBox* b = GetOrCreate(name, selected, -1);
-    b->scale = scale;
-    UIDrawComboBox(b, rect, items);
-    return b;
+    UIComboBox* box = GetOrCreate(name, selected, -1);
+    box->scale = scale;
+    UIDrawComboBox(box, rect, items);
+    return box;
 }
 
 UIComboBox* UIAddComboChecks(const std::string& name, ImRect rect, const std::vector<std::string>& items,
                              int selected, float scale, std::vector<int32_t>* checks)
 {
-    UIComboBox* b = GetOrCreate(name, selected, -1);
+    UIComboBox* box = GetOrCreate(name, selected, -1);
     // The face summarises the states it is given from the first draw on; the
     // list keeps the summary up to date while it edits them.
-    if (b->checks != checks) {
-        b->checks = checks;
-        Summarise(*b);
+    if (box->checks != checks) {
+        box->checks = checks;
+        Summarise(*box);
     }
-    b->checkMode = 1;
-    b->scale = scale;
-    UIDrawComboBox(b, rect, items);
-    return b;
+    box->checkMode = 1;
+    box->scale = scale;
+    UIDrawComboBox(box, rect, items);
+    return box;
 }
 
 UIComboBox* UIGetComboBox(const std::string& name)
 {
-    for (UIComboBox* b : UILibCTX->comboBoxes)
-        if (b->name == name)
-            return b;
+    for (UIComboBox* box : UILibCTX->comboBoxes)
+        if (box->name == name)
+            return box;
     return nullptr;
 }
 
@@ -215,26 +215,26 @@ void UIRemovePPGComboBoxes(int n)
 
 void UIUpdateComboBoxPPGIndex(const std::vector<int32_t>& mapping)
 {
-    for (UIComboBox* b : UILibCTX->comboBoxes)
-        if (b->ppgIndex >= 0 && static_cast<size_t>(b->ppgIndex) < mapping.size())
-            b->ppgIndex = mapping[static_cast<size_t>(b->ppgIndex)];
+    for (UIComboBox* box : UILibCTX->comboBoxes)
+        if (box->ppgIndex >= 0 && static_cast<size_t>(box->ppgIndex) < mapping.size())
+            box->ppgIndex = mapping[static_cast<size_t>(box->ppgIndex)];
 }
 
 void UIComboInitFocus(int mode, UIComboBox* box, ImRect listRect, std::vector<std::string> items)
 {
-    UILibContext& c = *UILibCTX;
-    if (c.focusedCombo && c.focusedCombo != box)
-        c.focusedCombo->open = false;
-    c.comboMode = mode;
-    c.focusedCombo = box;
+    UILibContext& context = *UILibCTX;
+    if (context.focusedCombo && context.focusedCombo != box)
+        context.focusedCombo->open = false;
+    context.comboMode = mode;
+    context.focusedCombo = box;
     box->open = true;
-    c.listRect = listRect;
-    c.listItems = std::move(items);
-    c.listDragging = false;
-    c.listScroll = 0.0f;
-    c.savedChecks.clear();
+    context.listRect = listRect;
+    context.listItems = std::move(items);
+    context.listDragging = false;
+    context.listScroll = 0.0f;
+    context.savedChecks.clear();
     if (box->checks) {
-        c.savedChecks = *box->checks;
+        context.savedChecks = *box->checks;
         Summarise(*box);
     }
     box->changed = false;
@@ -242,16 +242,16 @@ void UIComboInitFocus(int mode, UIComboBox* box, ImRect listRect, std::vector<st
 
 void UIComboExitFocus()
 {
-    UILibContext& c = *UILibCTX;
-    if (c.focusedCombo)
-        c.focusedCombo->open = false;
-    c.comboMode = UIComboClosed;
-    c.focusedCombo = nullptr;
-    c.listRect = kEmptyRect;
-    c.listItems.clear();
-    c.listDragging = false;
-    c.listScroll = 0.0f;
-    c.savedChecks.clear();
+    UILibContext& context = *UILibCTX;
+    if (context.focusedCombo)
+        context.focusedCombo->open = false;
+    context.comboMode = UIComboClosed;
+    context.focusedCombo = nullptr;
+    context.listRect = kEmptyRect;
+    context.listItems.clear();
+    context.listDragging = false;
+    context.listScroll = 0.0f;
+    context.savedChecks.clear();
 }
 
 UIComboBox* UIComboGetFocusHandle() { return UILibCTX->focusedCombo; }
@@ -260,19 +260,19 @@ std::string UIComboGetFocusedName() { return UILibCTX->focusedCombo ? UILibCTX->
 
 ImRect UIGetComboRect()
 {
-    const UILibContext& c = *UILibCTX;
-    if (c.comboMode <= 0 || !c.focusedCombo)
+    const UILibContext& context = *UILibCTX;
+    if (context.comboMode <= 0 || !context.focusedCombo)
         return kEmptyRect;
-    ImRect r = c.listRect;
-    r.Max.y = r.Min.y + r.GetHeight() * c.focusedCombo->scale;
+    ImRect r = context.listRect;
+    r.Max.y = r.Min.y + r.GetHeight() * context.focusedCombo->scale;
     return r;
 }
 
 void UIDrawComboBox(UIComboBox* b, ImRect r, const std::vector<std::string>& items)
 {
-    UILibContext& c = *UILibCTX;
+    UILibContext& context = *UILibCTX;
     b->drawn = true;
-    const bool focused = c.focusedCombo && c.focusedCombo->name == b->name;
+    const bool focused = context.focusedCombo && context.focusedCombo->name == b->name;
     if (focused && !b->open)
         UIComboExitFocus();
     if (Pressed() && !b->clickBlocked) {
@@ -280,7 +280,7 @@ void UIDrawComboBox(UIComboBox* b, ImRect r, const std::vector<std::string>& ite
         const glm::vec2 m = Mouse();
         if (VecInBB(m, r)) {
             UIComboInitFocus(UIComboOverlay, b, ImRect(r.Min.x, r.Max.y - 1, r.Max.x, r.Max.y - 1 + h), items);
-        } else if (c.focusedCombo && c.focusedCombo->name == b->name) {
+        } else if (context.focusedCombo && context.focusedCombo->name == b->name) {
             const ImRect list(r.Min.x, r.Max.y - 1, r.Max.x, r.Max.y - 1 + h * b->scale);
             if (!VecInBB(m, list))
                 UIComboExitFocus();
@@ -293,11 +293,11 @@ void UIDrawComboBox(UIComboBox* b, ImRect r, const std::vector<std::string>& ite
     const std::string face = UIComboFaceText(*b, items);
     const float s = b->scale;
     const int outline = b->open ? 0x2BA9E0 : 0xABABAB;
-    const bool showTriangle = !(b->open && c.comboMode != UIComboClosed);
+    const bool showTriangle = !(b->open && context.comboMode != UIComboClosed);
     const float midY = (r.Min.y + r.Max.y) / 2.0f;
     if (s == 1.0f) {
         UIAddTextWithFontBB(ImRect(r.Min.x + 5, r.Min.y, r.Max.x - 5, r.Max.y), face, b->textColor,
-                            c.defaultFonts[0], {0.0f, 0.5f});
+                            context.defaultFonts[0], {0.0f, 0.5f});
         Outline(r, outline, 1.0f);
         if (showTriangle)
             UIAddTriangleGlobal(r.Max.x - 12, midY, 4.5f, true, 0x898989);
@@ -360,16 +360,16 @@ void UIDrawComboItems(UIComboBox* b, ImRect r, const std::vector<std::string>& i
 
 void UIDrawOverlayComboList()
 {
-    UILibContext& c = *UILibCTX;
-    UIComboBox* b = c.focusedCombo;
-    if (c.comboMode != UIComboOverlay || !b)
+    UILibContext& context = *UILibCTX;
+    UIComboBox* box = context.focusedCombo;
+    if (context.comboMode != UIComboOverlay || !box)
         return;
-    if (!b->drawn) {
+    if (!box->drawn) {
         UIComboExitFocus();
         return;
     }
-    b->drawn = false;
-    UIDrawComboItems(b, c.listRect, c.listItems, c.listScroll, c.listDragging);
+    box->drawn = false;
+    UIDrawComboItems(box, context.listRect, context.listItems, context.listScroll, context.listDragging);
 }
 
 void UIDrawComboChecksItems(UIComboBox* b, ImRect r, const std::vector<std::string>& items, float& scroll,

@@ -208,8 +208,10 @@ ImRect GetBoundingBB(const ImRect& r, glm::vec2 c, float angle)
     const float cs = std::cos(angle), sn = std::sin(angle);
     const glm::vec2 corners[4] = {{r.Min.x, r.Min.y}, {r.Max.x, r.Min.y}, {r.Max.x, r.Max.y}, {r.Min.x, r.Max.y}};
     ImRect out = EmptyRect();
-    for (const glm::vec2& p : corners)
-        Include(out, glm::vec2((p.x - c.x) * cs - (p.y - c.y) * sn + c.x, (p.x - c.x) * sn + (p.y - c.y) * cs + c.y));
+    for (const glm::vec2& point : corners)
+        Include(out,
+                glm::vec2((point.x - c.x) * cs - (point.y - c.y) * sn + c.x,
+                          (point.x - c.x) * sn + (point.y - c.y) * cs + c.y));
     return out;
 }
 

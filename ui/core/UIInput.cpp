@@ -103,22 +103,22 @@ void InputForgetConsumedKey(InputStateData& in)
 // key pressed; its release, when it came, is applied in the next frame.
 bool InputApplyTypingKey(InputStateData& in, InputFrameChanges& changed)
 {
-    const UIInputEvent& e = in.events.front();
-    if (e.action == UIKeyRelease) {
-        if (InputIsModifier(in, e.code))
-            InputSetModifier(in, e.code, false);
-        else if (e.code == in.key)
+    const UIInputEvent& event = in.events.front();
+    if (event.action == UIKeyRelease) {
+        if (InputIsModifier(in, event.code))
+            InputSetModifier(in, event.code, false);
+        else if (event.code == in.key)
             changed.typedKeyReleased = true;
         return true;
     }
-    if (InputIsShift(e.code)) {
-        InputSetModifier(in, e.code, true);
+    if (InputIsShift(event.code)) {
+        InputSetModifier(in, event.code, true);
         return true;
     }
     const bool types = in.events.size() > 1 && in.events[1].kind == UIInputEvent::Kind::Char;
-    if (InputIsModifier(in, e.code) || !types)
+    if (InputIsModifier(in, event.code) || !types)
         return false;
-    in.key = e.code;
+    in.key = event.code;
     in.keyHeld = true;
     in.prevKey = 0;
     in.keyState = UIEdgeDown;
@@ -133,17 +133,17 @@ bool InputApplyTypingKey(InputStateData& in, InputFrameChanges& changed)
 // frame's transition.
 bool InputApplyKey(InputStateData& in, InputFrameChanges& changed)
 {
-    const UIInputEvent& e = in.events.front();
+    const UIInputEvent& event = in.events.front();
     if (changed.typing)
         return !changed.anyButton && InputApplyTypingKey(in, changed);
     // Keys and clicks take turns: a key after a click waits for the next
     // frame, so a reader sees the click (the cell it selects) before the key.
     // Modifiers are not turns of their own: Ctrl and a click make one Ctrl-click.
-    const bool modifier = InputIsModifier(in, e.code);
+    const bool modifier = InputIsModifier(in, event.code);
     if (changed.key || (changed.anyButton && !modifier))
         return false;
-    if (e.action == UIKeyRelease) {
-        InputSetModifier(in, e.code, false);
+    if (event.action == UIKeyRelease) {
+        InputSetModifier(in, event.code, false);
         // A release of any key ends the held key.
         if (in.keyHeld) {
             changed.keyApplied = !InputIsModifier(in, in.key);
@@ -162,8 +162,8 @@ bool InputApplyKey(InputStateData& in, InputFrameChanges& changed)
     // The character a press types belongs to the frame of the press.
     if (changed.character && in.events.size() > 1 && in.events[1].kind == UIInputEvent::Kind::Char)
         return false;
-    InputSetModifier(in, e.code, true);
-    in.key = e.code;
+    InputSetModifier(in, event.code, true);
+    in.key = event.code;
     in.keyHeld = true;
     in.prevKey = 0;
     in.keyState = UIEdgeDown;
@@ -198,8 +198,8 @@ void InputApplyButton(InputStateData& in, const UIInputEvent& e, InputFrameChang
 void InputApplyQueued(InputStateData& in, InputFrameChanges& changed)
 {
     while (!in.events.empty()) {
-        const UIInputEvent& e = in.events.front();
-        switch (e.kind) {
+        const UIInputEvent& event = in.events.front();
+        switch (event.kind) {
         case UIInputEvent::Kind::Key:
             if (!InputApplyKey(in, changed))
                 return;
@@ -208,26 +208,27 @@ void InputApplyQueued(InputStateData& in, InputFrameChanges& changed)
             if ((changed.character && !changed.typing) || changed.anyButton)
                 return;
             if (!changed.character) {
-                in.typedChar = e.code;
+                in.typedChar = event.code;
                 // Typing goes on in this frame after a character alone or
                 // after the press of the key that typed it.
                 changed.typing = !changed.key || (changed.keyApplied && in.keyState == UIEdgeDown);
             }
-            in.typedText.push_back(static_cast<char32_t>(e.code));
+            in.typedText.push_back(static_cast<char32_t>(event.code));
             changed.character = true;
             break;
         case UIInputEvent::Kind::Button:
-            if ((e.code >= 0 && e.code < 3 && changed.buttons[e.code]) || changed.keyApplied || changed.character)
+            if ((event.code >= 0 && event.code < 3 && changed.buttons[event.code]) || changed.keyApplied ||
+                changed.character)
                 return;
-            InputApplyButton(in, e, changed);
+            InputApplyButton(in, event, changed);
             break;
         case UIInputEvent::Kind::Cursor:
             // The click of this frame is seen where it happened.
             if (changed.anyButton)
                 return;
-            in.mousePos = e.pos;
+            in.mousePos = event.pos;
             break;
-        case UIInputEvent::Kind::Wheel: in.wheel += static_cast<float>(e.pos.y); break;
+        case UIInputEvent::Kind::Wheel: in.wheel += static_cast<float>(event.pos.y); break;
         }
         in.events.pop_front();
     }
@@ -376,10 +377,10 @@ void UICaptureMouse(ImGuiID id, ImGuiWindow* window, bool focus)
 
 bool GetActiveState(bool hovered, unsigned id)
 {
-    ImGuiContext& g = *ImGui::GetCurrentContext();
+    ImGuiContext& context = *ImGui::GetCurrentContext();
     if (UILibIS->leftState == UIEdgeDown && hovered)
-        UICaptureMouse(id, g.CurrentWindow);
-    if (g.ActiveId == id) {
+        UICaptureMouse(id, context.CurrentWindow);
+    if (context.ActiveId == id) {
         if (UILibIS->leftDown)
             return true;
         ImGui::ClearActiveID();

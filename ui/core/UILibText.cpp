@@ -443,9 +443,9 @@ void UIRotateVerticesSince(int firstVertex, glm::vec2 pivot, float angle)
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const float c = std::cos(angle), s = std::sin(angle);
     for (int i = firstVertex; i < dl->VtxBuffer.Size; ++i) {
-        ImVec2& p = dl->VtxBuffer[i].pos;
-        const glm::vec2 r = pivot + UIRotate(glm::vec2(p.x, p.y) - pivot, c, s);
-        p = ImVec2(r.x, r.y);
+        ImVec2& point = dl->VtxBuffer[i].pos;
+        const glm::vec2 r = pivot + UIRotate(glm::vec2(point.x, point.y) - pivot, c, s);
+        point = ImVec2(r.x, r.y);
     }
 }
 

@@ -72,8 +72,8 @@ void UIAddPolyline(const std::vector<glm::vec2>& points, int color, float thickn
 {
     std::vector<glm::vec2> global(points);
     const glm::vec2 o = UIWindowPos();
-    for (glm::vec2& p : global)
-        p += o;
+    for (glm::vec2& point : global)
+        point += o;
     Polyline(global, Cl(color), thickness, closed);
 }
 

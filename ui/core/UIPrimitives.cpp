@@ -40,8 +40,8 @@ void ConvexFill(const std::vector<glm::vec2>& points, ImU32 col)
 void ToGlobal(std::vector<glm::vec2>& points)
 {
     const glm::vec2 w = UIWindowPos();
-    for (glm::vec2& p : points)
-        p += w;
+    for (glm::vec2& point : points)
+        point += w;
 }
 
 } // namespace
@@ -94,8 +94,8 @@ void UIAddPolyFilled(const std::vector<glm::vec2>& points, const std::vector<uin
     dl->PrimReserve(static_cast<int>(indexes.size()), static_cast<int>(points.size()));
     const unsigned n = dl->_VtxCurrentIdx;
     const ImU32 col = ClWithAlpha(color, alpha);
-    for (const glm::vec2& p : points)
-        PutVertex(dl, p, col);
+    for (const glm::vec2& point : points)
+        PutVertex(dl, point, col);
     for (uint16_t i : indexes)
         PutIndex(dl, n + i);
     dl->_VtxCurrentIdx += static_cast<unsigned>(points.size());
@@ -162,10 +162,10 @@ void UITriangulateContours(const std::vector<std::vector<glm::vec2>>& contours, 
 {
     std::vector<std::vector<glm::dvec2>> in;
     in.reserve(contours.size());
-    for (const auto& c : contours)
-        in.emplace_back(c.begin(), c.end());
-    for (const glm::dvec2& p : Tessellate(in))
-        triangles.emplace_back(p);
+    for (const auto& contour : contours)
+        in.emplace_back(contour.begin(), contour.end());
+    for (const glm::dvec2& point : Tessellate(in))
+        triangles.emplace_back(point);
 }
 
 void UITriangulate(const std::vector<glm::vec2>& outline, std::vector<glm::vec2>& triangles)
@@ -190,8 +190,8 @@ void UITriangulate(const std::vector<glm::dvec2>& outline, std::vector<glm::dvec
     if (kept.size() <= 2)
         return;
     try {
-        for (const glm::dvec2& p : Tessellate({kept}))
-            triangles.push_back(p / scale);
+        for (const glm::dvec2& point : Tessellate({kept}))
+            triangles.push_back(point / scale);
     } catch (const std::runtime_error& e) {
         Report::Error(std::string("UITriangulate() Caught Runtime Error: ") + e.what());
     }

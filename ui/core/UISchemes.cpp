@@ -90,8 +90,8 @@ const std::vector<std::string>& UISchemeNames()
 {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> out;
-        for (const Scheme& s : kSchemes)
-            out.emplace_back(s.name);
+        for (const Scheme& scheme : kSchemes)
+            out.emplace_back(scheme.name);
         return out;
     }();
     return names;
@@ -109,14 +109,15 @@ void UISetScheme(std::string name)
     ctx.schemeName = name;
     ctx.syntaxInfos.clear();
     for (int i = 0; i < UISyntaxClassCount; ++i) {
-        const SyntaxEntry& e = scheme->syntax[size_t(i)];
-        ctx.syntaxInfos.push_back(UISyntaxInfo{kClassNames[size_t(i)], i, e.color, e.fontStyle, -1, e.boxColor,
-                                               e.underlineColor});
+        const SyntaxEntry& syntaxEntry = scheme->syntax[size_t(i)];
+        ctx.syntaxInfos.push_back(UISyntaxInfo {kClassNames[size_t(i)], i, syntaxEntry.color, syntaxEntry.fontStyle, -1,
+                                                syntaxEntry.boxColor, syntaxEntry.underlineColor});
     }
     ctx.editorInfos.clear();
     for (int i = 0; i < UIEditorElementCount; ++i) {
-        const EditorEntry& e = scheme->editor[size_t(i)];
-        ctx.editorInfos.push_back(UIEditorInfo{kElementNames[size_t(i)], i, e.color, e.secondColor, -1});
+        const EditorEntry& editorEntry = scheme->editor[size_t(i)];
+        ctx.editorInfos.push_back(
+            UIEditorInfo {kElementNames[size_t(i)], i, editorEntry.color, editorEntry.secondColor, -1});
     }
 }
 

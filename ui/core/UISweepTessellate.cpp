@@ -396,9 +396,9 @@ bool UISweepTessellate(const std::vector<std::vector<glm::dvec2>>& contours, Tes
     Sweep s;
     for (const auto& contour : contours) {
         const size_t first = s.P.size();
-        for (const glm::dvec2& p : contour)
-            if (std::isfinite(p.x) && std::isfinite(p.y) && (s.P.size() == first || p != s.P.back()))
-                s.P.push_back(p);
+        for (const glm::dvec2& point : contour)
+            if (std::isfinite(point.x) && std::isfinite(point.y) && (s.P.size() == first || point != s.P.back()))
+                s.P.push_back(point);
         while (s.P.size() > first + 1 && s.P.back() == s.P[first])
             s.P.pop_back();
         const size_t n = s.P.size() - first;
@@ -828,8 +828,8 @@ bool SweepTouching(const Sweep& s, TessellatedMesh& mesh)
     for (uint32_t v = 0; v < points.size(); ++v)
         edges.emplace_back(v, s.Next[v]);
     double extent = 0.0;
-    for (const glm::dvec2& p : points)
-        extent = std::max({extent, std::abs(p.x), std::abs(p.y)});
+    for (const glm::dvec2& point : points)
+        extent = std::max({extent, std::abs(point.x), std::abs(point.y)});
     const double near = kNearPoints * extent;
     auto tidy = [&] {
         MergeNearPoints(points, edges, near);
@@ -860,8 +860,8 @@ bool SweepTouching(const Sweep& s, TessellatedMesh& mesh)
             glm::dvec2 at;
             if (!CrossingPoint(points[a], points[b], points[c], points[d], at))
                 return false;
-            const uint32_t p = static_cast<uint32_t>(points.size());
-            cuts = {{splitEdge, p}, {crossEdge, p}};
+            const uint32_t point = static_cast<uint32_t>(points.size());
+            cuts = {{splitEdge, point}, {crossEdge, point}};
             points.push_back(at);
         }
         CutEdges(points, edges, cuts);

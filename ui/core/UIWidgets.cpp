@@ -173,10 +173,10 @@ UIContextMenu* UIGetContextMenu() { return &UILibCTX->contextMenu; }
 void UISetContextMenu(const std::string& name, const std::vector<std::string>& entries,
                       std::function<void(std::string)> callback)
 {
-    UIContextMenu& m = UILibCTX->contextMenu;
-    m.name = name;
-    m.items = entries;
-    m.callback = std::move(callback);
+    UIContextMenu& menu = UILibCTX->contextMenu;
+    menu.name = name;
+    menu.items = entries;
+    menu.callback = std::move(callback);
 }
 
 void UISetContextMenu(const std::string& name, const std::vector<std::string>& entries)

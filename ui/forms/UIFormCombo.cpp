@@ -144,18 +144,18 @@ void UIFormComboBox::ScrollToOverIndex()
 {
     if (!OwnsFormList() || !box.open || hover == -1)
         return;
-    UILibContext& c = *UILibCTX;
-    const ImRect& l = c.listRect;
+    UILibContext& context = *UILibCTX;
+    const ImRect& rect = context.listRect;
     const float total = float(options->size()) * rowHeight;
-    if (!(total > l.GetHeight() + 0.001f))
+    if (!(total > rect.GetHeight() + 0.001f))
         return;
-    const float range = total - l.GetHeight();
-    const float offset = -c.listScroll * range;
-    const ImRect r = GetBB(l.Min.x, float(hover) * rowHeight + l.Min.y + offset, l.GetWidth(), rowHeight);
-    if (r.Min.y < l.Min.y)
-        c.listScroll = -(l.Min.y - r.Min.y + offset) / range;
-    else if (r.Max.y > l.Max.y)
-        c.listScroll = -(offset - (r.Max.y - l.Max.y)) / range;
+    const float range = total - rect.GetHeight();
+    const float offset = -context.listScroll * range;
+    const ImRect r = GetBB(rect.Min.x, float(hover) * rowHeight + rect.Min.y + offset, rect.GetWidth(), rowHeight);
+    if (r.Min.y < rect.Min.y)
+        context.listScroll = -(rect.Min.y - r.Min.y + offset) / range;
+    else if (r.Max.y > rect.Max.y)
+        context.listScroll = -(offset - (r.Max.y - rect.Max.y)) / range;
 }
 
 void UIFormComboBox::ResetDraw()

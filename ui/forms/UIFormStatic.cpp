@@ -144,8 +144,10 @@ void UIFormTextAB::Draw(float x, float y, bool)
 
 glm::vec2 UIFormTextAB::GetAutoDim()
 {
-    const BoxFormat& f = Look();
-    return WithPadding(*this, {UIGetTextWidth(text, f.fontIndex, f.fontScale), UIGetFontHeight(f.fontIndex, f.fontScale)});
+    const BoxFormat& boxFormat = Look();
+    return WithPadding(*this,
+                       {UIGetTextWidth(text, boxFormat.fontIndex, boxFormat.fontScale),
+                        UIGetFontHeight(boxFormat.fontIndex, boxFormat.fontScale)});
 }
 
 // ---- Image ---------------------------------------------------------------------------------
