@@ -14,9 +14,9 @@
 #include "sheets/project/Block_LinkSel.h"
 #include "sheets/project/SheetManager.h"
 #include "sheets/state/SheetStateDataWS.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/context/UIGeometry.h"
 #include "ui/text/UITextInput.h"
 
 namespace Blocks {

@@ -13,8 +13,8 @@
 #include "sheets/project/Block_LinkSel.h"
 #include "sheets/project/SheetManager.h"
 #include "sheets/state/SheetStateDataWS.h"
-#include "ui/core/InputStateData.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/InputStateData.h"
+#include "ui/context/UILibContext.h"
 
 namespace Blocks {
 

@@ -12,7 +12,7 @@
 #include "interaction/layer/InteractionLayer.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UIInput.h"
+#include "ui/context/UIInput.h"
 
 namespace Blocks {
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "ui/core/UILibContext.h"
-#include "ui/core/UILines.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UILines.h"
+#include "ui/draw/UIShapes.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "server/ServerRecipe.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/layer/TipManager.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UIShapes.h"
 #include "ui/text/UITextKeys.h"
 
 namespace Blocks {

@@ -16,11 +16,11 @@
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/project/SheetManager.h"
 #include "sheets/project/SheetManagerSeams.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIImages.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UIShadows.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIImages.h"
+#include "ui/context/UIInput.h"
+#include "ui/draw/UIShadows.h"
+#include "ui/draw/UIShapes.h"
 
 namespace Blocks {
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/draw/UIShapes.h"
 
 namespace AppCore {
 

@@ -8,8 +8,8 @@
 
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
-#include "ui/core/InputStateData.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/InputStateData.h"
+#include "ui/context/UILibContext.h"
 #include "ui/text/UITextKeys.h"
 
 namespace AppCore {

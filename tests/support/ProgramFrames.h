@@ -32,10 +32,10 @@
 #include "sheets/tiles/TileCache.h"
 #include "support/Patience.h"
 #include "support/Screenshot.h"
-#include "ui/core/UIContextMenu.h"
-#include "ui/core/UIInputEvents.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIWidgets.h"
+#include "ui/context/UIContextMenu.h"
+#include "ui/context/UIInputEvents.h"
+#include "ui/context/UILibContext.h"
+#include "ui/widgets/UIWidgets.h"
 
 namespace tarvo::test::frames {
 

@@ -10,7 +10,7 @@
 #include "core/system/LogManager.h"
 #include "ui/forms/UIFormFocusChain.h"
 #include "ui/forms/UIFormGrid.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UILibContext.h"
 
 namespace UILib {
 

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/InputStateData.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIScrollers.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/InputStateData.h"
+#include "ui/context/UILibContext.h"
+#include "ui/widgets/UIScrollers.h"
 
 namespace UILib {
 

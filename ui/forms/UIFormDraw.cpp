@@ -4,11 +4,11 @@
 #include <algorithm>
 
 #include "ui/forms/UIForm.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIScrollers.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/widgets/UIScrollers.h"
+#include "ui/draw/UIShapes.h"
 
 namespace UILib {
 

@@ -6,12 +6,12 @@
 
 #include "ui/text/TextMap.h"
 #include "core/basics/Utf8.h"
-#include "ui/core/UIClock.h"
-#include "ui/core/UIColor.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UILines.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIClock.h"
+#include "ui/context/UIColor.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UILines.h"
+#include "ui/draw/UIShapes.h"
 #include "ui/text/UITextMap.h"
 
 namespace UILib {

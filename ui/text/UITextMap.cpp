@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/basics/Utf8.h"
-#include "ui/core/UIClock.h"
+#include "ui/context/UIClock.h"
 
 namespace UILib {
 

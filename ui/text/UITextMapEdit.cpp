@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "ui/core/UIClock.h"
+#include "ui/context/UIClock.h"
 #include "ui/text/UITextMap.h"
 
 namespace UILib {

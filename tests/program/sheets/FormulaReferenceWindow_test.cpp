@@ -11,7 +11,7 @@
 #include "sheets/state/CellParts.h"
 #include "sheets/project/SheetManager.h"
 #include "sheets/tiles/TileCache.h"
-#include "ui/core/UIInput.h"
+#include "ui/context/UIInput.h"
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
 #include "support/TestEnv.h"

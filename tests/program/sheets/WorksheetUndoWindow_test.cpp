@@ -17,10 +17,10 @@
 #include "sheets/tiles/TileCache.h"
 #include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
-#include "ui/core/InputStateData.h"
-#include "ui/core/UIContextMenu.h"
-#include "ui/core/UIInputEvents.h"
-#include "ui/core/UIWidgets.h"
+#include "ui/context/InputStateData.h"
+#include "ui/context/UIContextMenu.h"
+#include "ui/context/UIInputEvents.h"
+#include "ui/widgets/UIWidgets.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>

@@ -44,7 +44,7 @@
 #include "support/HeadlessBrowser.h"
 #include "support/RealDataServer.h"
 #include "support/TestEnv.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UILibContext.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormButtons.h"
 
