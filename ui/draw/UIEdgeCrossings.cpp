@@ -16,14 +16,8 @@ namespace UILib {
 
 namespace {
 
-constexpr uint32_t kNone = UINT32_MAX;
 // Stands for the point being swept in comparisons with active edges.
 constexpr uint32_t kPointKey = UINT32_MAX - 1;
-
-double Cross(const glm::dvec2& a, const glm::dvec2& b, const glm::dvec2& p)
-{
-    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-}
 
 bool Before(const glm::dvec2& a, const glm::dvec2& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); }
 

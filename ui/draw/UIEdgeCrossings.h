@@ -11,6 +11,16 @@
 
 namespace UILib {
 
+// The index a sweep keeps where it has no point or edge.
+inline constexpr uint32_t kNone = UINT32_MAX;
+
+// Twice the signed area of the triangle a, b, p: positive when p lies left
+// of the line from a to b (y up), zero when the three are in line.
+inline double Cross(const glm::dvec2& a, const glm::dvec2& b, const glm::dvec2& p)
+{
+    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+}
+
 // Edge Edge is to be cut at point Point.
 struct UIEdgeCut {
     uint32_t Edge;

@@ -19,13 +19,6 @@ namespace UILib {
 
 namespace {
 
-constexpr uint32_t kNone = UINT32_MAX;
-
-double Cross(const glm::dvec2& a, const glm::dvec2& b, const glm::dvec2& p)
-{
-    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-}
-
 struct Sweep {
     std::vector<glm::dvec2> P;
     std::vector<uint32_t> Next, Prev, Rank;
