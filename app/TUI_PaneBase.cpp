@@ -3,8 +3,8 @@
 #include "app/TUI_PaneBase.h"
 
 #include "app/user_AppDataIO.h"
-#include "ui/core/UIImages.h"
-#include "ui/core/UIInput.h"
+#include "ui/context/UIImages.h"
+#include "ui/context/UIInput.h"
 
 #include <imgui.h>
 

@@ -9,7 +9,7 @@
 #include "core/system/ch_Tools.h"
 #include "gpu/draw/c_VUI_PipelineBase.h"
 #include "app/user_AppDataIO.h"
-#include "ui/core/UICursors.h"
+#include "ui/context/UICursors.h"
 
 #include <imgui.h>
 

@@ -13,7 +13,7 @@
 #include "data/values/ByteStream.h"
 #include "gpu/compute/c_ComputeManager.h"
 #include "gpu/draw/c_VUI_PipelineBase.h"
-#include "ui/core/UILib.h"
+#include "ui/context/UILib.h"
 #include "ui/text/UITextKeys.h"
 
 #include <GLFW/glfw3.h>

@@ -7,7 +7,7 @@
 #include "core/system/ch_Tools.h"
 #include "gpu/device/GraphicsPipelineState.h"
 #include "gpu/draw/c_VUI_PipelineBase.h"
-#include "ui/core/UILib.h"
+#include "ui/context/UILib.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -5,7 +5,7 @@
 #include "app/DisplayLoss.h"
 #include "app/QuitSignal.h"
 #include "app/user_AppDataIO.h"
-#include "ui/core/UILib.h"
+#include "ui/context/UILib.h"
 
 #include <GLFW/glfw3.h>
 #include <stb_image.h>

@@ -7,7 +7,7 @@
 #include "app/HubStandIns.h"
 #include "app/UserSettingsData.h"
 #include "core/basics/AppMessage.h"
-#include "ui/core/UIFormatScroller.h"
+#include "ui/context/UIFormatScroller.h"
 
 #include <array>
 #include <atomic>

@@ -23,7 +23,7 @@ set(TARVO_USES_serverengine core data media wire dataserver sheets formula serve
 # Folders split into rooms, in their order: a room may use only the rooms
 # before it (and the folders before its folder). The rooms are part of their
 # folder's one library; scripts/check_order.sh holds the sources to both orders.
-set(TARVO_ROOMS_ui core text forms)
+set(TARVO_ROOMS_ui context draw widgets text forms)
 set(TARVO_ROOMS_pages frame sheet chart map settings dashboard server app)
 set(TARVO_ROOMS_charts records base bar line pie bubble scatter venn wordcloud geo views kinds)
 set(TARVO_ROOMS_core basics system)

@@ -25,7 +25,7 @@
 
 #include "data/values/ByteStream.h"
 #include "ui/text/UIPolyFontData.h"
-#include "ui/core/UIPrimitives.h"
+#include "ui/draw/UIPrimitives.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // not), with points that are not numbers among them. Whatever is given, the
 // sweep ends; a mesh it makes has its indexes below its vertex count, finite
 // vertices, and covers grid-cell centres as the odd rule says.
-// Fuzz sources: ui/core/UISweepTessellate.cpp ui/core/UIEdgeCrossings.cpp
-#include "ui/core/UISweepTessellate.h"
+// Fuzz sources: ui/draw/UISweepTessellate.cpp ui/draw/UIEdgeCrossings.cpp
+#include "ui/draw/UISweepTessellate.h"
 
 #include <cmath>
 #include <cstdint>

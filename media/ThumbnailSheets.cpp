@@ -37,10 +37,10 @@ std::vector<std::string> ThumbnailSheets::Build()
     // A sheet reaches as far right and down as its thumbnails and margins.
     const size_t sheets = (m_thumbs.size() + kPerSheet - 1) / kPerSheet;
     m_sheetSizes.assign(sheets, {0, 0});
-    for (const Thumb& t : m_thumbs) {
-        auto& [w, h] = m_sheetSizes[static_cast<size_t>(t.sheet)];
-        w = std::max(w, t.x + t.width + kMargin);
-        h = std::max(h, t.y + t.height + kMargin);
+    for (const Thumb& thumb : m_thumbs) {
+        auto& [w, h] = m_sheetSizes[static_cast<size_t>(thumb.sheet)];
+        w = std::max(w, thumb.x + thumb.width + kMargin);
+        h = std::max(h, thumb.y + thumb.height + kMargin);
     }
     std::vector<std::string> pngs(sheets);
     std::vector<unsigned char> canvas;
@@ -52,7 +52,8 @@ std::vector<std::string> ThumbnailSheets::Build()
                 continue;
             const size_t rowBytes = static_cast<size_t>(t.width) * 4;
             for (int r = 0; r < t.height; ++r)
-                std::memcpy(canvas.data() + (static_cast<size_t>(t.y + r) * static_cast<size_t>(w) + static_cast<size_t>(t.x)) * 4,
+                std::memcpy(canvas.data() +
+                                (static_cast<size_t>(t.y + r) * static_cast<size_t>(w) + static_cast<size_t>(t.x)) * 4,
                             t.pixels.data() + static_cast<size_t>(r) * rowBytes, rowBytes);
         }
         pngs[s] = EncodeRgbaPng(canvas.data(), w, h);
@@ -65,14 +66,14 @@ std::string ThumbnailSheets::Header(int number) const
     if (number < 0 || static_cast<size_t>(number) >= m_thumbs.size() ||
         static_cast<size_t>(m_thumbs[static_cast<size_t>(number)].sheet) >= m_sheetSizes.size())
         return {};
-    const Thumb& t = m_thumbs[static_cast<size_t>(number)];
+    const Thumb& thumb = m_thumbs[static_cast<size_t>(number)];
     SpriteInfo sprite;
-    sprite.x0 = t.x;
-    sprite.y0 = t.y;
-    sprite.x1 = t.x + t.width;
-    sprite.y1 = t.y + t.height;
-    const auto [w, h] = m_sheetSizes[static_cast<size_t>(t.sheet)];
-    return sprite.GetImageCode(t.sheet, w, h).substr(0, kImageCodeHeaderSize);
+    sprite.x0 = thumb.x;
+    sprite.y0 = thumb.y;
+    sprite.x1 = thumb.x + thumb.width;
+    sprite.y1 = thumb.y + thumb.height;
+    const auto [w, h] = m_sheetSizes[static_cast<size_t>(thumb.sheet)];
+    return sprite.GetImageCode(thumb.sheet, w, h).substr(0, kImageCodeHeaderSize);
 }
 
 } // namespace Blocks

@@ -71,8 +71,8 @@
 #include "sheets/project/SheetManager.h"
 #include "sheets/project/SheetManagerSeams.h"
 #include "sheets/tiles/TileCache.h"
-#include "ui/core/UICombo.h"
-#include "ui/core/UILibContext.h"
+#include "ui/widgets/UICombo.h"
+#include "ui/context/UILibContext.h"
 #include "ui/text/UITextInput.h"
 
 #include <GLFW/glfw3.h>

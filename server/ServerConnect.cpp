@@ -7,8 +7,8 @@
 #include "core/system/ch_ThreadPool.h"
 #include "wire/ServerSecrets.h"
 #include "wire/WebsocketWire.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIStatus.h"
+#include "ui/context/UILibContext.h"
+#include "ui/context/UIStatus.h"
 
 #include <unistd.h>
 

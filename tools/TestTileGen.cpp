@@ -9,7 +9,7 @@
 #include "sheets/project/SheetManager.h"
 #include "sheets/tiles/TileCache.h"
 #include "tools/TestFileGen.h"
-#include "ui/core/UIColor.h"
+#include "ui/context/UIColor.h"
 
 namespace Blocks {
 

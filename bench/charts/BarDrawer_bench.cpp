@@ -11,9 +11,9 @@
 #include "bench/support/BenchUi.h"
 #include "charts/bar/CDR_Bar.h"
 #include "charts/bar/CLO_Bar.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIPrimitives.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UIPrimitives.h"
 
 #include <imgui.h>
 

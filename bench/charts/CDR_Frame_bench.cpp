@@ -10,9 +10,9 @@
 #include "charts/base/CDR_Base.h"
 #include "charts/base/CLO_Base.h"
 #include "data/looks/CoreChartTypes.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UILibText.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UILibText.h"
 
 #include <imgui.h>
 

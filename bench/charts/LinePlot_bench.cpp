@@ -24,8 +24,8 @@
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/tiles/SConfig.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
 
 #include <imgui.h>
 

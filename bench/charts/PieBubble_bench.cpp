@@ -29,10 +29,10 @@
 #include "sheets/tiles/SConfig.h"
 #include "sheets/project/SheetManager.h"
 #include "sheets/tiles/TileCache.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIPrimitives.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UIPrimitives.h"
+#include "ui/draw/UIShapes.h"
 
 #include <imgui.h>
 

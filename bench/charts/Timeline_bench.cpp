@@ -14,8 +14,8 @@
 #include "interaction/layer/InteractionLayer.h"
 #include "pages/frame/PageFrame.h"
 #include "pages/chart/TimelinePage.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
 #include "ui/forms/UIFormSliders.h"
 
 #include <imgui.h>

@@ -12,10 +12,10 @@
 #include "charts/wordcloud/CDR_WordCloud.h"
 #include "charts/venn/CLO_Venn.h"
 #include "charts/wordcloud/CLO_WordCloud.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UIShapes.h"
 
 #include <imgui.h>
 

@@ -25,8 +25,8 @@
 #include "data/frames/MiniFrad.h"
 #include "formula/eval/DashEvalSeams.h"
 #include "sheets/tiles/DataSConfig.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibText.h"
+#include "ui/context/UIInput.h"
+#include "ui/draw/UILibText.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "bench/support/BenchUi.h"
 #include "import/csv/IO_Csv.h"
 #include "import/guided/TUI_ImportSheet.h"
-#include "ui/core/UIInput.h"
+#include "ui/context/UIInput.h"
 
 namespace importsheet_bench {
 

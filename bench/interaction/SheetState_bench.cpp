@@ -15,7 +15,7 @@
 #include "bench/support/BenchUi.h"
 
 #include "interaction/grid/SheetStateBase.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UILibContext.h"
 #include "ui/text/UITextKeys.h"
 
 namespace {

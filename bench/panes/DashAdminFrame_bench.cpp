@@ -15,8 +15,8 @@
 #include "interaction/layer/InteractionLayer.h"
 #include "panes/chrome/DashAdmin.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
 
 #include <imgui.h>
 

@@ -20,8 +20,8 @@
 #include "data/frames/FradSeams.h"
 #include "panes/datasheet/DataSheet.h"
 #include "sheets/tiles/DataSConfig.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
 
 namespace {
 

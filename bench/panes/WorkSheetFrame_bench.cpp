@@ -13,9 +13,9 @@
 #include "sheets/tiles/SConfig.h"
 #include "sheets/project/SheetManager.h"
 #include "sheets/tiles/TileCache.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UIInputEvents.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UIInputEvents.h"
+#include "ui/context/UILibContext.h"
 
 #include <imgui.h>
 

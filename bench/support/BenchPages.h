@@ -23,9 +23,9 @@
 #include "core/system/ch_ThreadPool.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "pages/frame/PageFrame.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UIInputEvents.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UIInputEvents.h"
+#include "ui/context/UILibContext.h"
 
 class BenchPageWorld {
 public:

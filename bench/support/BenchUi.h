@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "ui/core/UIInput.h"
-#include "ui/core/UIInputEvents.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UIInputEvents.h"
+#include "ui/context/UILibContext.h"
 
 // Makes `ctx` current and sets it up as the program's window of the given size
 // would: no ini file, the default font with its atlas built, and the window and

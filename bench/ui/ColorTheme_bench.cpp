@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "ui/core/ColorThemes.h"
-#include "ui/core/UIColor.h"
+#include "ui/context/ColorThemes.h"
+#include "ui/context/UIColor.h"
 
 namespace {
 

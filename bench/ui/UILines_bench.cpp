@@ -6,7 +6,7 @@
 
 #include <imgui.h>
 
-#include "ui/core/UILines.h"
+#include "ui/draw/UILines.h"
 
 namespace {
 

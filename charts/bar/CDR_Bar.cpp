@@ -9,14 +9,14 @@
 
 #include "charts/base/CLO_Base.h"
 #include "data/looks/ChartScales.h"
-#include "ui/core/ColorThemes.h"
-#include "ui/core/UIArcs.h"
-#include "ui/core/UIColor.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UILines.h"
-#include "ui/core/UIPrimitives.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/ColorThemes.h"
+#include "ui/draw/UIArcs.h"
+#include "ui/context/UIColor.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UILines.h"
+#include "ui/draw/UIPrimitives.h"
+#include "ui/draw/UIShapes.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "charts/base/CDR_Base.h"
 #include "charts/bar/CLO_Bar.h"
-#include "ui/core/ColorThemes.h"
+#include "ui/context/ColorThemes.h"
 
 namespace Blocks {
 class ColorThemeBlender;

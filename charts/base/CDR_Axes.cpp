@@ -9,9 +9,9 @@
 
 #include "charts/base/CLO_Base.h"
 #include "data/looks/CoreChartTypes.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UILines.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UILines.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "ui/core/UITransformBox.h"
+#include "ui/widgets/UITransformBox.h"
 #include "ui/text/UITextMap.h"
 
 namespace Blocks {

@@ -8,9 +8,9 @@
 #include "data/looks/CoreChartTypes.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UIShapes.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "data/looks/CoreChartTypes.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UILibText.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/draw/UILibText.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "charts/base/CLO_Base.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILines.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/draw/UILines.h"
+#include "ui/draw/UIShapes.h"
 
 namespace {
 

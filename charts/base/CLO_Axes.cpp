@@ -10,7 +10,7 @@
 #include "core/basics/MathLib.h"
 #include "data/looks/ChartScales.h"
 #include "core/basics/StringLib.h"
-#include "ui/core/UILibText.h"
+#include "ui/draw/UILibText.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "core/basics/StringLib.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
-#include "ui/core/UIColor.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UILines.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIColor.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UILines.h"
+#include "ui/draw/UIShapes.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "charts/records/SheetChart.h"
 #include "core/system/LogManager.h"
 #include "core/basics/StringLib.h"
-#include "ui/core/ColorThemes.h"
+#include "ui/context/ColorThemes.h"
 
 namespace {
 

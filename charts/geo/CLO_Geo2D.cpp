@@ -22,8 +22,8 @@
 #include "gpu/draw/c_VUI_PipelineBase.h"
 #include "sheets/tiles/SConfig.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIStatus.h"
+#include "ui/context/UILibContext.h"
+#include "ui/context/UIStatus.h"
 
 int CLO_Geo2D::UniqueID = 0;
 

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <utility>
 
-#include "ui/core/UIPrimitives.h"
-#include "ui/core/UISweepTessellate.h"
+#include "ui/draw/UIPrimitives.h"
+#include "ui/draw/UISweepTessellate.h"
 
 namespace {
 

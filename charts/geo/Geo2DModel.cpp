@@ -8,7 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "ui/core/UIPrimitives.h"
+#include "ui/draw/UIPrimitives.h"
 
 void GeoResetModel(AppCore::Geo2DModel& model, int sourceKind, size_t count, bool visible)
 {

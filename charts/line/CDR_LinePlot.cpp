@@ -9,9 +9,9 @@
 
 #include "charts/base/ChartSeams.h"
 #include "charts/base/MarkerCells.h"
-#include "ui/core/UIPrimitives.h"
-#include "ui/core/UILines.h"
-#include "ui/core/UIShapes.h"
+#include "ui/draw/UIPrimitives.h"
+#include "ui/draw/UILines.h"
+#include "ui/draw/UIShapes.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "charts/base/SeriesSheetRefs.h"
 #include "charts/records/SheetChart.h"
 #include "core/system/LogManager.h"
-#include "ui/core/ColorThemes.h"
+#include "ui/context/ColorThemes.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "core/basics/StringLib.h"
 #include "data/looks/ChartScales.h"
 #include "data/looks/PiePlacement.h"
-#include "ui/core/ColorThemes.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UILines.h"
-#include "ui/core/UIPrimitives.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/ColorThemes.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/draw/UILines.h"
+#include "ui/draw/UIPrimitives.h"
+#include "ui/draw/UIShapes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "charts/records/SheetChart.h"
 #include "core/system/LogManager.h"
-#include "ui/core/ColorThemes.h"
+#include "ui/context/ColorThemes.h"
 
 CLO_Pie::CLO_Pie(Blocks::ChartSConfig* config, int paneId) : CLO_Base(config, paneId)
 {

@@ -12,12 +12,12 @@
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UILines.h"
-#include "ui/core/UIPrimitives.h"
-#include "ui/core/UIShapes.h"
-#include "ui/core/UITransformBox.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UILines.h"
+#include "ui/draw/UIPrimitives.h"
+#include "ui/draw/UIShapes.h"
+#include "ui/widgets/UITransformBox.h"
 
 namespace {
 

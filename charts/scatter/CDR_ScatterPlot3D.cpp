@@ -18,9 +18,9 @@
 #include "charts/base/ChartPaneOverlay.h"
 #include "charts/scatter/CLO_ScatterPlot3D.h"
 #include "gpu/draw/c_VUI_PipelineBase.h"
-#include "ui/core/DisplayStateData.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/DisplayStateData.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "charts/records/SheetChart.h"
 #include "core/system/LogManager.h"
 #include "gpu/draw/c_VUI_PipelineBase.h"
-#include "ui/core/ColorThemes.h"
+#include "ui/context/ColorThemes.h"
 
 namespace {
 

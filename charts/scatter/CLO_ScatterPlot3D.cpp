@@ -9,7 +9,7 @@
 #include "charts/base/SeriesSheetRefs.h"
 #include "charts/records/SheetChart.h"
 #include "core/system/LogManager.h"
-#include "ui/core/ColorThemes.h"
+#include "ui/context/ColorThemes.h"
 
 CLO_ScatterPlot3D::CLO_ScatterPlot3D(Blocks::ChartSConfig* config, int paneId) : CLO_Base(config, paneId)
 {

@@ -7,8 +7,8 @@
 
 #include "charts/base/CLO_Base.h"
 #include "data/looks/VennPlacement.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/draw/UIShapes.h"
 
 namespace {
 

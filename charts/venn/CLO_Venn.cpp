@@ -9,7 +9,7 @@
 #include "core/system/LogManager.h"
 #include "data/looks/ChartSeries.h"
 #include "data/looks/VennPlacement.h"
-#include "ui/core/ColorThemes.h"
+#include "ui/context/ColorThemes.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "app/user_AppDataIO.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
-#include "ui/core/UIButtons.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILines.h"
-#include "ui/core/UIShapes.h"
+#include "ui/widgets/UIButtons.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/draw/UILines.h"
+#include "ui/draw/UIShapes.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "charts/base/CDR_Base.h"
 #include "charts/views/CLO_Canvas.h"
-#include "ui/core/UITransformBox.h"
+#include "ui/widgets/UITransformBox.h"
 
 class CDR_Canvas : public virtual CDR_Base {
 public:

@@ -15,12 +15,12 @@
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/grid/SheetGridDraw.h"
 #include "sheets/tiles/DataSConfig.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIImages.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UILines.h"
-#include "ui/core/UIPrimitives.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIImages.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UILines.h"
+#include "ui/draw/UIPrimitives.h"
+#include "ui/draw/UIShapes.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "charts/views/CLO_DataViewer.h"
 #include "charts/views/PaneViewScrollers.h"
 #include "media/MediaCodes.h"
-#include "ui/core/ColorThemes.h"
-#include "ui/core/UIFormatScroller.h"
+#include "ui/context/ColorThemes.h"
+#include "ui/context/UIFormatScroller.h"
 
 class CDR_DataViewer : public virtual CDR_Base, public PaneTableState {
 public:

@@ -10,13 +10,13 @@
 #include "interaction/grid/SheetGridDraw.h"
 #include "interaction/layer/TipManager.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UILines.h"
-#include "ui/core/UIPrimitives.h"
-#include "ui/core/UIShadows.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UILines.h"
+#include "ui/draw/UIPrimitives.h"
+#include "ui/draw/UIShadows.h"
+#include "ui/draw/UIShapes.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/grid/SheetGridDraw.h"
 #include "app/user_AppDataIO.h"
-#include "ui/core/UIColor.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UILines.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIColor.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UILines.h"
+#include "ui/draw/UIShapes.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "charts/views/CLO_SpreadSheet.h"
 #include "charts/views/PaneViewScrollers.h"
 #include "sheets/tiles/CellParser.h"
-#include "ui/core/UIFormatScroller.h"
+#include "ui/context/UIFormatScroller.h"
 #include "ui/text/UITextMap.h"
 
 class CDR_SpreadSheet : public virtual CDR_Base, public PaneTableState {

@@ -16,7 +16,7 @@
 #include "interaction/layer/Block_ZoomManager.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UIColor.h"
+#include "ui/context/UIColor.h"
 
 CLO_DataViewer::CLO_DataViewer(Blocks::ChartSConfig* config, int paneId) : CLO_Base(config, paneId)
 {

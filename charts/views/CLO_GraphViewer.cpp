@@ -9,7 +9,7 @@
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/editors/DataframeEditors.h"
 #include "interaction/grid/SheetGridDraw.h"
-#include "ui/core/UILibText.h"
+#include "ui/draw/UILibText.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UIScrollers.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/widgets/UIScrollers.h"
 
 void DrawPaneViewScrollers(const ImRect& hover, const ImRect& bars, float thickness, PaneViewScrollBar vertical,
                            PaneViewScrollBar horizontal, const UILib::UIFormatScroller& look,

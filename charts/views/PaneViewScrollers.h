@@ -11,7 +11,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "ui/core/UIFormatScroller.h"
+#include "ui/context/UIFormatScroller.h"
 
 // What the table views keep of their table's place and scrolling, in
 // content units unless named screen.

@@ -10,13 +10,13 @@
 #include "core/basics/StringLib.h"
 #include "data/values/ByteStream.h"
 #include "interaction/layer/TipManager.h"
-#include "ui/core/InputStateData.h"
-#include "ui/core/UIColor.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/InputStateData.h"
+#include "ui/context/UIColor.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UIShapes.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "charts/base/CLO_Base.h"
 #include "data/looks/ChartTypeRecords.h"
 #include "data/looks/WordCloudPlacement.h"
-#include "ui/core/ColorThemes.h"
+#include "ui/context/ColorThemes.h"
 
 class CLO_WordCloud : public virtual CLO_Base {
 public:

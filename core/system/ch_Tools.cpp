@@ -149,15 +149,15 @@ std::vector<uint64_t> SplitRange(uint64_t start, uint64_t count, uint32_t parts,
 
 std::vector<char> GetBinaryFileContents(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
         throw std::runtime_error("Could not open \"" + path + "\" file!");
-    std::fseek(f, 0, SEEK_END);
-    long length = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
+    std::fseek(file, 0, SEEK_END);
+    long length = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
     std::vector<char> bytes(length > 0 ? static_cast<size_t>(length) : 0);
-    size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
     bytes.resize(got);
     return bytes;
 }

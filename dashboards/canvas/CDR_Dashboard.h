@@ -13,7 +13,7 @@
 #include <glm/vec2.hpp>
 
 #include "charts/base/CDR_Base.h"
-#include "ui/core/ColorThemes.h"
+#include "ui/context/ColorThemes.h"
 #include "dashboards/panes/DPaneNode.h"
 #include "interaction/layer/TabManager.h"
 

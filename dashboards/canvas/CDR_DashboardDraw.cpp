@@ -12,19 +12,19 @@
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/ColorThemes.h"
-#include "ui/core/InputStateData.h"
-#include "ui/core/UIClock.h"
-#include "ui/core/UICombo.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIColor.h"
-#include "ui/core/UIPrimitives.h"
+#include "ui/context/ColorThemes.h"
+#include "ui/context/InputStateData.h"
+#include "ui/context/UIClock.h"
+#include "ui/widgets/UICombo.h"
+#include "ui/context/UILibContext.h"
+#include "ui/context/UIColor.h"
+#include "ui/draw/UIPrimitives.h"
 #include <imgui.h>
 #include <imgui_internal.h>
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UILines.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIInput.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UILines.h"
+#include "ui/draw/UIShapes.h"
 
 namespace {
 

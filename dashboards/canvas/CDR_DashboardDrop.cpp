@@ -17,7 +17,7 @@
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/tiles/SConfig.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UIStatus.h"
+#include "ui/context/UIStatus.h"
 
 namespace {
 

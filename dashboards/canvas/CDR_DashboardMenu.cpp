@@ -10,9 +10,9 @@
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UIShapes.h"
-#include "ui/core/UIWidgets.h"
+#include "ui/context/UIInput.h"
+#include "ui/draw/UIShapes.h"
+#include "ui/widgets/UIWidgets.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "server/ServerConnect.h"
 #include "server/ServerWebAddress.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UIStatus.h"
+#include "ui/context/UIStatus.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
 // The card base's overlay hit test.
 #include "dashboards/panes/DPaneCard.h"
 
-#include "ui/core/UIGeometry.h"
+#include "ui/context/UIGeometry.h"
 
 bool DPaneCard::IsOverBB(glm::vec2 point) const
 {

@@ -9,7 +9,7 @@
 #include "dashboards/panes/DPaneNode.h"
 #include "formula/eval/CardValue.h"
 #include "interaction/layer/Block_ZoomManager.h"
-#include "ui/core/UILibText.h"
+#include "ui/draw/UILibText.h"
 
 
 FontMetrics::FontMetrics(const std::string& text, int, float size, bool bold, bool italic, float scale)

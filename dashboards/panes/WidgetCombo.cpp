@@ -6,8 +6,8 @@
 #include "formula/parse/Coordinate.h"
 #include "formula/eval/DashEvalSeams.h"
 #include "sheets/tiles/DataSConfig.h"
-#include "ui/core/UICombo.h"
-#include "ui/core/UIComboBox.h"
+#include "ui/widgets/UICombo.h"
+#include "ui/context/UIComboBox.h"
 
 uint16_t WidgetCombo::GlobalComboID = 0;
 

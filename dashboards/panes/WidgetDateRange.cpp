@@ -7,13 +7,13 @@
 #include "formula/eval/DashEval.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
-#include "ui/core/UICalendar.h"
-#include "ui/core/UICombo.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UIShadows.h"
-#include "ui/core/UIShapes.h"
+#include "ui/widgets/UICalendar.h"
+#include "ui/widgets/UICombo.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UIShadows.h"
+#include "ui/draw/UIShapes.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UIShadows.h"
-#include "ui/core/UIShapes.h"
-#include "ui/core/UISliders.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UIShadows.h"
+#include "ui/draw/UIShapes.h"
+#include "ui/widgets/UISliders.h"
 #include "ui/text/UITextMap.h"
 
 uint16_t WidgetSlider::GlobalInputID = 0;

@@ -13,6 +13,29 @@ GridOptions ScatterGrid()
     return grid;
 }
 
+// The texts of a chart's labels, the fields the Venn, line, scatter, 3-D
+// scatter and bubble formats name alike and keep in this order.
+template <class IO, class Labels>
+static void LabelTextFields(IO& io, Labels& labels, const std::vector<int>& defaultTypes)
+{
+    io.make_pair("PrimarySep", labels.PrimarySep);
+    io.make_pair("SecondarySep", labels.SecondarySep);
+    ListOr(io, "LabelTypes", labels.LabelTypes, defaultTypes);
+    io.make_pair("Reverse", labels.Reverse);
+    io.make_pair("PrimaryFont", labels.PrimaryFont);
+    io.make_pair("SecondaryFont", labels.SecondaryFont);
+    ListOr(io, "FontAlignment", labels.FontAlignment, {0.5f, 0.6f});
+    io.make_pair("LabelShift", labels.LabelShift);
+}
+
+// A key frame's sets and their blend weights: one weight per set.
+template <class IO, class Frame>
+static void KeyFrameFields(IO& io, Frame& frame)
+{
+    io.make_pair("Data", frame.Data);
+    io.make_pair("Weight", frame.Weight);
+}
+
 // ---- Bar ----
 
 template <class IO>
@@ -29,8 +52,7 @@ void BarChartData::serialize(IO& io)
 template <class IO>
 void BarDisplayData::serialize(IO& io)
 {
-    io.make_pair("Data", Data);
-    io.make_pair("Weight", Weight);
+    KeyFrameFields(io, *this);
     io.make_pair("Fixed", Fixed);
     // The layout blends the orders by their weights: one weight per order.
     PadOnJsonRead<IO>(Weight, Data.size(), 0.0);
@@ -135,14 +157,7 @@ template <class IO>
 static void ScatterLabelFields(IO& io, PointLabelFormat& labels)
 {
     io.make_pair("DataLabelPos", labels.DataLabelPos);
-    io.make_pair("PrimarySep", labels.PrimarySep);
-    io.make_pair("SecondarySep", labels.SecondarySep);
-    ListOr(io, "LabelTypes", labels.LabelTypes, {0, 0, 0});
-    io.make_pair("Reverse", labels.Reverse);
-    io.make_pair("PrimaryFont", labels.PrimaryFont);
-    io.make_pair("SecondaryFont", labels.SecondaryFont);
-    ListOr(io, "FontAlignment", labels.FontAlignment, {0.5f, 0.6f});
-    io.make_pair("LabelShift", labels.LabelShift);
+    LabelTextFields(io, labels, {0, 0, 0});
     PadOnJsonRead<IO>(labels.LabelTypes, 3, 0);
 }
 
@@ -224,14 +239,7 @@ void VennData::serialize(IO& io)
 template <class IO>
 void VennFormat::serialize(IO& io)
 {
-    io.make_pair("PrimarySep", PrimarySep);
-    io.make_pair("SecondarySep", SecondarySep);
-    ListOr(io, "LabelTypes", LabelTypes, {1, 0});
-    io.make_pair("Reverse", Reverse);
-    io.make_pair("PrimaryFont", PrimaryFont);
-    io.make_pair("SecondaryFont", SecondaryFont);
-    ListOr(io, "FontAlignment", FontAlignment, {0.5f, 0.6f});
-    io.make_pair("LabelShift", LabelShift);
+    LabelTextFields(io, *this, {1, 0});
     io.make_pair("RadiusScale", RadiusScale);
     io.make_pair("FillAlpha", FillAlpha);
     io.make_pair("FlipVenn3", FlipVenn3);
@@ -254,8 +262,7 @@ void TickData::serialize(IO& io)
 template <class IO>
 void TickDisplayData::serialize(IO& io)
 {
-    io.make_pair("Data", Data);
-    io.make_pair("Weight", Weight);
+    KeyFrameFields(io, *this);
     // The layout blends the tick sets by their weights: one weight per set.
     PadOnJsonRead<IO>(Weight, Data.size(), 0.0);
 }
@@ -282,14 +289,7 @@ void LinePlotFormat::serialize(IO& io)
     io.make_pair("AxisX", AxisX);
     io.make_pair("AxisY", AxisY);
     io.make_pair("DataLabelPos", DataLabelPos);
-    io.make_pair("PrimarySep", PrimarySep);
-    io.make_pair("SecondarySep", SecondarySep);
-    ListOr(io, "LabelTypes", LabelTypes, {0, 0, 0});
-    io.make_pair("Reverse", Reverse);
-    io.make_pair("PrimaryFont", PrimaryFont);
-    io.make_pair("SecondaryFont", SecondaryFont);
-    ListOr(io, "FontAlignment", FontAlignment, {0.5f, 0.6f});
-    io.make_pair("LabelShift", LabelShift);
+    LabelTextFields(io, *this, {0, 0, 0});
     ListOr(io, "ChartPadX", ChartPadX, {0.0f, 0.0f});
     io.make_pair("InterpolateNull", InterpolateNull);
     io.make_pair("DR_DataLabelPos", DR_DataLabelPos);

@@ -182,11 +182,11 @@ uint64_t EvaluationQueue::AnswerBytes(const Answer& answer)
     uint64_t bytes = answer.text.size();
     for (const auto& [pane, model] : answer.panes)
         bytes += model.size() + 64;
-    if (const EvaluatedDocument* e = answer.evaluated.get()) {
-        for (const auto& [sheet, table] : e->tables)
+    if (const EvaluatedDocument* evaluated = answer.evaluated.get()) {
+        for (const auto& [sheet, table] : evaluated->tables)
             if (table)
                 bytes += uint64_t(std::max<int64_t>(table->NbRows, 0)) * uint64_t(std::max<int64_t>(table->NbCols, 1)) * 16;
-        for (const auto& [sheet, cells] : e->worksheets)
+        for (const auto& [sheet, cells] : evaluated->worksheets)
             for (const auto& [at, cell] : cells.cells)
                 bytes += 96 + cell.value.size() + cell.display.size() + cell.format.size() + cell.code.size();
     }

@@ -90,11 +90,11 @@ std::vector<size_t> PanesTheWidgetMoves(const DashboardDocument& document, const
     if (!WidgetGivesValue(widget.widgetType))
         return panes;
     for (size_t i = 0; i < document.panes.size(); ++i) {
-        const DocumentPane& p = document.panes[i];
-        const auto source = document.sources.find(p.sheet);
-        if (document.charts.count(p.sheet) || (p.type == "SpreadSheet" && document.areas.count(p.sheet)) ||
-            (p.type == "DataFrame" && source != document.sources.end() && source->second.pipeline) ||
-            CardReadsPipeline(document, p))
+        const DocumentPane& pane = document.panes[i];
+        const auto source = document.sources.find(pane.sheet);
+        if (document.charts.count(pane.sheet) || (pane.type == "SpreadSheet" && document.areas.count(pane.sheet)) ||
+            (pane.type == "DataFrame" && source != document.sources.end() && source->second.pipeline) ||
+            CardReadsPipeline(document, pane))
             panes.push_back(i);
     }
     return panes;
@@ -104,8 +104,9 @@ WidgetValues FormulaValues(const DashboardDocument& document, const WidgetValues
 {
     WidgetValues out;
     for (const auto& entry : values) {
-        const auto pane = std::find_if(document.panes.begin(), document.panes.end(),
-                                       [&](const DocumentPane& p) { return p.name == entry.first && p.type == "Widget"; });
+        const auto pane = std::find_if(document.panes.begin(), document.panes.end(), [&](const DocumentPane& candidate) {
+            return candidate.name == entry.first && candidate.type == "Widget";
+        });
         if (pane != document.panes.end() && WidgetGivesValue(pane->widgetType))
             out.insert(entry);
     }

@@ -390,6 +390,85 @@ public:
         m_signInPool.join();
     }
 
+    // TLS 1.2 or later, with the listener's certificate and key.
+    std::shared_ptr<boost::asio::ssl::context> TlsContext()
+    {
+        namespace ssl = boost::asio::ssl;
+        auto context = std::make_shared<ssl::context>(ssl::context::tls_server);
+        context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                             ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
+                             ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+        // TLS 1.2 with forward secrecy and an AEAD cipher only: no
+        // CBC suites with SHA-1 MACs (TLS 1.3's own are all sound).
+        SSL_CTX_set_cipher_list(context->native_handle(),
+                                "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+                                "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+                                "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305");
+        context->use_certificate_chain_file(m_settings.certificateFile);
+        context->use_private_key_file(m_settings.keyFile, ssl::context::pem);
+        return context;
+    }
+
+    // A websocket handshake: the connection counted as a stranger of its
+    // address, or refused (the address's longest-waiting stranger closed
+    // instead, where it has one) when the address has too many.
+    bool Validate(Handle hdl)
+    {
+        std::shared_ptr<ServerWire::InflateAccount> inflate = ServerWire::TakeNegotiatedAccount();
+        // What arrives counts against the budget as it comes, and
+        // what a compressed message inflates to as it inflates.
+        if (!inflate)
+            inflate = std::make_shared<ServerWire::InflateAccount>();
+        // Before sign-in a message is a sign-in, and small, also inflated.
+        inflate->budget = m_budget;
+        inflate->limit = StrangerLimit();
+        {
+            websocketpp::lib::error_code ec;
+            if (auto con = m_server.get_con_from_hdl(hdl, ec))
+                con->CountArrivals(inflate);
+        }
+        std::string address = RemoteAddress(hdl);
+        {
+            websocketpp::lib::error_code ec;
+            if (auto con = m_server.get_con_from_hdl(hdl, ec))
+                address = ClientAddress(address, con->get_request_header("X-Forwarded-For"));
+        }
+        Handle evicted;
+        bool evict = false, refuse = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_arriving.erase(hdl);
+            const auto strangers = m_strangersByAddress.find(address);
+            const bool crowded = strangers != m_strangersByAddress.end() &&
+                                 strangers->second >= m_settings.maxStrangersPerAddress;
+            // Crowded: the address's connection waiting longest to
+            // sign in makes room, so strangers sharing an address
+            // with a user (a balancer's) never lock the user out.
+            if (crowded && !m_stopping) {
+                TurnedAway(address, "has " + std::to_string(strangers->second) +
+                                        " connections that have not signed in");
+                evict = OldestStranger(&address, nullptr, evicted);
+                refuse = !evict;
+            }
+            if (!m_stopping && !refuse) {
+                // Counted from here: handshakes still being answered
+                // hold their address's room too.
+                m_pending[hdl] = Pending{address, std::move(inflate)};
+                ++m_strangers;
+                ++m_strangersByAddress[address];
+            }
+            refuse = refuse || m_stopping;
+        }
+        websocketpp::lib::error_code ec;
+        if (evict)
+            m_server.close(evicted, websocketpp::close::status::try_again_later,
+                           "Too many connections waiting to sign in", ec);
+        if (refuse)
+            if (auto con = m_server.get_con_from_hdl(hdl, ec))
+                con->set_status(websocketpp::http::status_code::service_unavailable);
+        return !refuse;
+    }
+
     bool Start(std::string& error) override
     {
         try {
@@ -405,22 +484,7 @@ public:
             m_server.set_max_message_size(size_t(m_settings.maxMessageBytes));
             ServerWire::IncomingLimit().store(m_settings.maxMessageBytes);
             if constexpr (std::is_same_v<Config, TlsConfig>) {
-                m_server.set_tls_init_handler([this](Handle) {
-                    namespace ssl = boost::asio::ssl;
-                    auto context = std::make_shared<ssl::context>(ssl::context::tls_server);
-                    context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
-                                         ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
-                                         ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
-                    // TLS 1.2 with forward secrecy and an AEAD cipher only: no
-                    // CBC suites with SHA-1 MACs (TLS 1.3's own are all sound).
-                    SSL_CTX_set_cipher_list(context->native_handle(),
-                                            "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
-                                            "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
-                                            "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305");
-                    context->use_certificate_chain_file(m_settings.certificateFile);
-                    context->use_private_key_file(m_settings.keyFile, ssl::context::pem);
-                    return context;
-                });
+                m_server.set_tls_init_handler([this](Handle) { return TlsContext(); });
                 m_server.set_plain_answer(
                     [this](const std::string& head, const std::string& address) { return PlainAnswer(head, address); });
             }
@@ -432,61 +496,7 @@ public:
                 return websocketpp::lib::error_code();
             });
             m_server.set_tcp_pre_init_handler([this](Handle hdl) { Accepted(hdl); });
-            m_server.set_validate_handler([this](Handle hdl) {
-                std::shared_ptr<ServerWire::InflateAccount> inflate = ServerWire::TakeNegotiatedAccount();
-                // What arrives counts against the budget as it comes, and
-                // what a compressed message inflates to as it inflates.
-                if (!inflate)
-                    inflate = std::make_shared<ServerWire::InflateAccount>();
-                // Before sign-in a message is a sign-in, and small, also inflated.
-                inflate->budget = m_budget;
-                inflate->limit = StrangerLimit();
-                {
-                    websocketpp::lib::error_code ec;
-                    if (auto con = m_server.get_con_from_hdl(hdl, ec))
-                        con->CountArrivals(inflate);
-                }
-                std::string address = RemoteAddress(hdl);
-                {
-                    websocketpp::lib::error_code ec;
-                    if (auto con = m_server.get_con_from_hdl(hdl, ec))
-                        address = ClientAddress(address, con->get_request_header("X-Forwarded-For"));
-                }
-                Handle evicted;
-                bool evict = false, refuse = false;
-                {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    m_arriving.erase(hdl);
-                    const auto strangers = m_strangersByAddress.find(address);
-                    const bool crowded = strangers != m_strangersByAddress.end() &&
-                                         strangers->second >= m_settings.maxStrangersPerAddress;
-                    // Crowded: the address's connection waiting longest to
-                    // sign in makes room, so strangers sharing an address
-                    // with a user (a balancer's) never lock the user out.
-                    if (crowded && !m_stopping) {
-                        TurnedAway(address, "has " + std::to_string(strangers->second) +
-                                                " connections that have not signed in");
-                        evict = OldestStranger(&address, nullptr, evicted);
-                        refuse = !evict;
-                    }
-                    if (!m_stopping && !refuse) {
-                        // Counted from here: handshakes still being answered
-                        // hold their address's room too.
-                        m_pending[hdl] = Pending{address, std::move(inflate)};
-                        ++m_strangers;
-                        ++m_strangersByAddress[address];
-                    }
-                    refuse = refuse || m_stopping;
-                }
-                websocketpp::lib::error_code ec;
-                if (evict)
-                    m_server.close(evicted, websocketpp::close::status::try_again_later,
-                                   "Too many connections waiting to sign in", ec);
-                if (refuse)
-                    if (auto con = m_server.get_con_from_hdl(hdl, ec))
-                        con->set_status(websocketpp::http::status_code::service_unavailable);
-                return !refuse;
-            });
+            m_server.set_validate_handler([this](Handle hdl) { return Validate(hdl); });
             // Pages for web browsers on the same endpoint and scheme, bounded
             // as the websocket is: the connection cap, a small request body
             // and the library's bound on the request head.
@@ -1163,6 +1173,38 @@ private:
             Schedule(hdl, connection);
     }
 
+    // The account a browser signed this connection in to, once.
+    std::optional<std::string> TakeBrowserSignIn(Connection& connection)
+    {
+        std::optional<std::string> user;
+        std::lock_guard<std::mutex> lock(connection.mutex);
+        user.swap(connection.browserSignIn);
+        return user;
+    }
+
+    // The connection's next waiting request, taken off its queue; false, and
+    // the connection no longer running, when it is closed or has none.
+    bool TakeRequest(Connection& connection, std::string& payload)
+    {
+        std::lock_guard<std::mutex> lock(connection.mutex);
+        if (connection.closed || connection.waiting.empty()) {
+            connection.running = false;
+            return false;
+        }
+        payload = std::move(connection.waiting.front());
+        connection.waiting.pop_front();
+        connection.waitingBytes -= std::min<uint64_t>(connection.waitingBytes, payload.size());
+        Free(connection, payload.size());
+        return true;
+    }
+
+    // The connection's requests looked at again after `wait`, holding no worker meanwhile.
+    void ScheduleLater(Handle hdl, const std::shared_ptr<Connection>& connection, std::chrono::milliseconds wait)
+    {
+        auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(), wait);
+        timer->async_wait([this, hdl, connection, timer](const boost::system::error_code&) { Schedule(hdl, connection); });
+    }
+
     // Runs the connection's waiting requests in order on a worker; turn: it
     // holds a turn of its account's share, handed on by another request.
     void Work(Handle hdl, std::shared_ptr<Connection> connection, bool turn = false)
@@ -1174,12 +1216,7 @@ private:
             turn = false;
         };
         while (true) {
-            std::optional<std::string> browserUser;
-            {
-                std::lock_guard<std::mutex> lock(connection->mutex);
-                browserUser.swap(connection->browserSignIn);
-            }
-            if (browserUser) {
+            if (const std::optional<std::string> browserUser = TakeBrowserSignIn(*connection)) {
                 Reply reply = connection->session.BrowserSignedIn(*browserUser);
                 Deliver(hdl, *connection, reply);
                 // Signed in from the browser: its later requests run on the workers.
@@ -1211,11 +1248,7 @@ private:
                 // Looked at again in a moment, holding no worker and no
                 // turn; the connection stays running, so what arrives waits behind.
                 giveBack();
-                auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(),
-                                                                          std::chrono::milliseconds(50));
-                timer->async_wait([this, hdl, connection, timer](const boost::system::error_code&) {
-                    Schedule(hdl, connection);
-                });
+                ScheduleLater(hdl, connection, std::chrono::milliseconds(50));
                 return;
             }
             // A turn of its account's share, or a wait for one holding no worker.
@@ -1226,20 +1259,7 @@ private:
                 return;
             turn = false; // held until the request below is answered
             std::string payload;
-            bool taken = false;
-            {
-                std::lock_guard<std::mutex> lock(connection->mutex);
-                if (connection->closed || connection->waiting.empty()) {
-                    connection->running = false;
-                } else {
-                    payload = std::move(connection->waiting.front());
-                    connection->waiting.pop_front();
-                    connection->waitingBytes -= std::min<uint64_t>(connection->waitingBytes, payload.size());
-                    Free(*connection, payload.size());
-                    taken = true;
-                }
-            }
-            if (!taken) {
+            if (!TakeRequest(*connection, payload)) {
                 if (signedIn)
                     m_shares.Release(connection->account);
                 return;

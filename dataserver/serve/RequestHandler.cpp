@@ -163,9 +163,9 @@ bool ApplyUserCell(UserRecord& user, int64_t column, const std::string& text, st
         return true;
     case 6:
         user.groups = SplitNames(text);
-        for (const std::string& g : user.groups)
-            if (!ValidGroupName(g)) {
-                error = "A group name is 1 to 64 letters, digits, '_' or '-': " + g;
+        for (const std::string& group : user.groups)
+            if (!ValidGroupName(group)) {
+                error = "A group name is 1 to 64 letters, digits, '_' or '-': " + group;
                 return false;
             }
         return true;
@@ -178,21 +178,39 @@ bool ApplyUserCell(UserRecord& user, int64_t column, const std::string& text, st
     }
 }
 
-} // namespace
-
-std::string Acknowledgement(const std::string& func, const std::string& msid)
+// A reply's stream, its "Func" and "MSID" written.
+ByteStream ReplyStream(const std::string& func, const std::string& msid)
 {
     ByteStream reply;
     reply.AddString("Func", func);
     reply.AddString("MSID", msid);
-    return Session::Envelope(reply);
+    return reply;
+}
+
+// The acknowledgement of a change the store made, or the store's reason.
+Reply Outcome(bool done, const std::string& func, const std::string& msid, const std::string& error)
+{
+    return Reply{done ? Acknowledgement(func, msid) : ErrorReply(msid, error)};
+}
+
+// What an asset request names: 'A' a file, 'I' (the default) a picture.
+char AssetKind(const ByteStream& request)
+{
+    char kind = 'I';
+    request.GetChar("Type", kind);
+    return kind;
+}
+
+} // namespace
+
+std::string Acknowledgement(const std::string& func, const std::string& msid)
+{
+    return Session::Envelope(ReplyStream(func, msid));
 }
 
 std::string ErrorReply(const std::string& msid, const std::string& detail)
 {
-    ByteStream reply;
-    reply.AddString("Func", "ERR");
-    reply.AddString("MSID", msid);
+    ByteStream reply = ReplyStream("ERR", msid);
     reply.AddString("Detail", detail);
     return Session::Envelope(reply);
 }
@@ -446,6 +464,17 @@ std::optional<Reply> Session::CheckTarget(const std::string& msid, const ByteStr
     return std::nullopt;
 }
 
+std::optional<Reply> Session::CheckTable(const std::string& msid, const ByteStream& request, std::string& group,
+                                         std::string& table)
+{
+    if (std::optional<Reply> refused = CheckTarget(msid, request, true, group))
+        return refused;
+    table = StringRecord(request, "TableName");
+    if (!ValidTableName(table))
+        return Reply{ErrorReply(msid, "Not a table name this server keeps: " + Echo(table))};
+    return std::nullopt;
+}
+
 // ---- Tables ---------------------------------------------------------------------------
 
 Reply Session::Tables(const std::string& msid, ByteStream& request)
@@ -453,9 +482,7 @@ Reply Session::Tables(const std::string& msid, ByteStream& request)
     uint8_t access = 0;
     request.GetUInt8("Access", access);
     const std::vector<std::string> groups = VisibleGroups(access == 6);
-    ByteStream reply;
-    reply.AddString("Func", "GTL");
-    reply.AddString("MSID", msid);
+    ByteStream reply = ReplyStream("GTL", msid);
     std::vector<ByteStream> connections;
     if (!groups.empty()) {
         ByteStream connection;
@@ -736,12 +763,9 @@ Reply Session::Table(const std::string& func, const std::string& msid, ByteStrea
 
 Reply Session::UploadPiece(const std::string& msid, ByteStream& request)
 {
-    std::string group;
-    if (std::optional<Reply> refused = CheckTarget(msid, request, true, group))
+    std::string group, table;
+    if (std::optional<Reply> refused = CheckTable(msid, request, group, table))
         return *refused;
-    const std::string table = StringRecord(request, "TableName");
-    if (!ValidTableName(table))
-        return Reply{ErrorReply(msid, "Not a table name this server keeps: " + Echo(table))};
     bool overwrite = false;
     request.GetBool("Overwrite", overwrite);
     MiniFrad rows;
@@ -757,12 +781,9 @@ Reply Session::UploadPiece(const std::string& msid, ByteStream& request)
 
 Reply Session::UploadStream(const std::string& msid, ByteStream& request)
 {
-    std::string group;
-    if (std::optional<Reply> refused = CheckTarget(msid, request, true, group))
+    std::string group, table;
+    if (std::optional<Reply> refused = CheckTable(msid, request, group, table))
         return *refused;
-    const std::string table = StringRecord(request, "TableName");
-    if (!ValidTableName(table))
-        return Reply{ErrorReply(msid, "Not a table name this server keeps: " + Echo(table))};
     uint64_t start = 0, total = 0, length = 0;
     request.GetUInt64("Start", start);
     request.GetUInt64("TotalSize", total);
@@ -841,8 +862,7 @@ Reply Session::UploadAssets(const std::string& msid, ByteStream& request)
     if (std::optional<Reply> refused = CheckTarget(msid, request, true, group))
         return *refused;
     const std::string table = StringRecord(request, "TableName");
-    char kind = 'I';
-    request.GetChar("Type", kind);
+    const char kind = AssetKind(request);
     std::vector<std::string> destinations, sources;
     request.GetStringVector("Dst", destinations);
     std::string error;
@@ -853,10 +873,10 @@ Reply Session::UploadAssets(const std::string& msid, ByteStream& request)
             return Reply{ErrorReply(msid, "No such database: " + Echo(sourceGroup))};
         if (sourceGroup != group)
             return Reply{ErrorReply(msid, "Assets are copied only inside one database")};
-        for (size_t i = 0; i < std::min(sources.size(), destinations.size()); ++i)
-            if (!m_core.store().CopyAsset(group, sources[i], destinations[i], table, error))
-                return Reply{ErrorReply(msid, error)};
-        return Reply{Acknowledgement("ADF", msid)};
+        bool copied = true;
+        for (size_t i = 0; copied && i < std::min(sources.size(), destinations.size()); ++i)
+            copied = m_core.store().CopyAsset(group, sources[i], destinations[i], table, error);
+        return Outcome(copied, "ADF", msid, error);
     }
     std::vector<const char*> files, previews;
     std::vector<uint64_t> fileSizes, previewSizes;
@@ -868,9 +888,7 @@ Reply Session::UploadAssets(const std::string& msid, ByteStream& request)
     if (kind == 'A' && request.GetBufferVector("Images", previews, previewSizes) && previews.size() == files.size())
         for (size_t i = 0; i < std::min(previews.size(), destinations.size()); ++i)
             assets.push_back({destinations[i], 'P', std::string(previews[i], previewSizes[i])});
-    if (!m_core.store().PutAssets(group, table, assets, error))
-        return Reply{ErrorReply(msid, error)};
-    return Reply{Acknowledgement("ADF", msid)};
+    return Outcome(m_core.store().PutAssets(group, table, assets, error), "ADF", msid, error);
 }
 
 Reply Session::Asset(const std::string& msid, ByteStream& request)
@@ -879,14 +897,10 @@ Reply Session::Asset(const std::string& msid, ByteStream& request)
     if (std::optional<Reply> refused = CheckTarget(msid, request, false, group))
         return *refused;
     const std::string path = StringRecord(request, "Path");
-    char kind = 'I';
-    request.GetChar("Type", kind);
     std::string bytes;
-    if (!m_core.store().GetAsset(group, path, kind == 'A' ? 'A' : 'I', bytes))
+    if (!m_core.store().GetAsset(group, path, AssetKind(request) == 'A' ? 'A' : 'I', bytes))
         return Reply{ErrorReply(msid, "No asset - " + Echo(path))};
-    ByteStream reply;
-    reply.AddString("Func", "GDI");
-    reply.AddString("MSID", msid);
+    ByteStream reply = ReplyStream("GDI", msid);
     reply.AddBuffer("Data", bytes.data(), bytes.size());
     return Reply{Envelope(reply)};
 }
@@ -947,9 +961,7 @@ Reply Session::DashboardList(const std::string& msid, ByteStream& request)
         lookup.push_back(first);
         lookup.push_back(int32_t(dashboards.size()) - first);
     }
-    ByteStream reply;
-    reply.AddString("Func", "GDL");
-    reply.AddString("MSID", msid);
+    ByteStream reply = ReplyStream("GDL", msid);
     reply.AddStringVector("GroupList", groups);
     reply.AddStringVector("DashList", dashboards);
     reply.AddInt32Vector("GroupLookup", lookup);
@@ -989,8 +1001,8 @@ Reply Session::UserTable(const std::string& msid)
     std::vector<int32_t> types(kUserColumnNames.size(), TypeText);
     types[0] = TypeBigInt;
     MiniFrad table = MiniFrad::GenMiniFrad("USER", types, rows, kUserColumnNames);
-    ByteStream u;
-    table.AddToByteStream(u, "USER");
+    ByteStream users;
+    table.AddToByteStream(users, "USER");
 
     const int32_t status = ServerSecrets::DrawStatus();
     const std::string stamp = ServerSecrets::StampText(NowNanoseconds());
@@ -1003,10 +1015,8 @@ Reply Session::UserTable(const std::string& msid)
     OPENSSL_cleanse(plain.data(), plain.size());
     OPENSSL_cleanse(key.data(), key.size());
 
-    ByteStream reply;
-    reply.AddString("Func", "GUT");
-    reply.AddString("MSID", msid);
-    reply.AddStream("U", u);
+    ByteStream reply = ReplyStream("GUT", msid);
+    reply.AddStream("U", users);
     reply.AddInt32("S", status);
     reply.AddString("T", stamp);
     reply.AddBuffer("M", sealed.data(), sealed.size());

@@ -134,6 +134,9 @@ private:
     // The group a request names, or a refusal.
     std::optional<Reply> CheckTarget(const std::string& msid, const ByteStream& request, bool writing,
                                      std::string& group);
+    // The group and the valid table name a change of a table names, or a refusal.
+    std::optional<Reply> CheckTable(const std::string& msid, const ByteStream& request, std::string& group,
+                                    std::string& table);
     void RefreshUser();
 
     struct Staged {

@@ -167,117 +167,100 @@ static void RaiseOpenFileLimit()
         Report::Warning("the server may keep only " + std::to_string(was) + " files open: " + std::strerror(errno));
 }
 
-int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, bool outIsTerminal)
+namespace {
+
+// The store the options name: the SQLite file in `folder`, or PostgreSQL.
+std::unique_ptr<Store> OpenStore(const ServerOptions& options, const fs::path& folder, std::string& error)
 {
-    ServerOptions options;
-    std::string error;
-    if (!LoadOptions(arguments, options, error)) {
-        Report::Error(error + " (tarvo-server --help lists the options)");
-        return 2;
-    }
-    if (options.command == ServerOptions::Command::Help) {
-        out << UsageText();
-        return 0;
-    }
-    if (options.command == ServerOptions::Command::Version) {
-        out << VersionText();
-        return 0;
-    }
-    ConsoleLog log(options.logLevel);
-    // Before anything is made: a first start refused here must leave no
-    // account, and no printed password, behind.
-    if (options.command == ServerOptions::Command::Serve && !options.selfSigned &&
-        options.listener.certificateFile.empty() && !IsLoopbackAddress(options.listener.address)) {
-        RefusePlainListen(options.listener.address);
-        return 2;
-    }
-    const fs::path folder = options.dataFolder.empty() ? DefaultDataFolder() : options.dataFolder;
-    std::unique_ptr<Store> opened;
     if (options.store.empty()) {
         auto sqlite = std::make_unique<SqliteStore>();
-        if (sqlite->Open(folder, error))
-            opened = std::move(sqlite);
-    } else {
-        // The folder still holds the first password, uploads in progress and TLS.
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
-        auto postgres = std::make_unique<PostgresStore>();
-        if (postgres->Open(options.store, error, options.storeConnections))
-            opened = std::move(postgres);
+        return sqlite->Open(folder, error) ? std::move(sqlite) : nullptr;
     }
-    if (!opened) {
-        Report::Error(error);
-        return 1;
-    }
-    Store& store = *opened;
-    std::string firstPassword;
-    if (!EnsureAdministrator(store, folder, firstPassword, error)) {
-        Report::Error(error);
-        return 1;
-    }
-    // Shown only to a person at a terminal: a service's output goes to a
-    // journal that others may read.
-    if (!firstPassword.empty() && outIsTerminal)
+    // The folder still holds the first password, uploads in progress and TLS.
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    auto postgres = std::make_unique<PostgresStore>();
+    return postgres->Open(options.store, error, options.storeConnections) ? std::move(postgres) : nullptr;
+}
+
+// Shown only to a person at a terminal: a service's output goes to a
+// journal that others may read.
+void SayFirstPassword(std::ostream& out, bool outIsTerminal, const std::string& firstPassword, const fs::path& folder)
+{
+    if (firstPassword.empty())
+        return;
+    if (outIsTerminal)
         out << Report::TimeStamp() << "First start: sign in as \"" << kAdministrator << "\" with the password "
             << firstPassword << " (also written to " << (folder / kPasswordFile).string() << ")" << std::endl;
-    else if (!firstPassword.empty())
+    else
         out << Report::TimeStamp() << "First start: sign in as \"" << kAdministrator << "\" with the password in "
             << (folder / kPasswordFile).string() << " (readable only by its owner)" << std::endl;
+}
 
-    if (options.command == ServerOptions::Command::AddUser) {
-        UserRecord user;
-        user.name = options.userName;
-        user.email = options.email;
-        user.groups = SplitNames(options.groups);
-        user.created = int64_t(std::time(nullptr));
-        if (!ValidUserName(user.name)) {
-            Report::Error(kUserNameRule);
-            return 2;
-        }
-        if (!AccessFromName(options.access, user.access)) {
-            Report::Error("--access is viewer, editor or admin");
-            return 2;
-        }
-        UserRecord existing;
-        if (store.FindUser(user.name, existing)) {
-            Report::Error("the user " + user.name + " exists already");
-            return 1;
-        }
-        const std::string password = RandomText(16);
-        user.passwordHash = HashPassword(password);
-        if (!store.SaveUser(user, error)) {
-            Report::Error(error);
-            return 1;
-        }
-        out << "Added " << user.name << " (" << AccessName(user.access) << ") with the password " << password
-            << "\n";
-        Log::AccountsChanged("", {user}, 0);
-        return 0;
+int AddUser(Store& store, const ServerOptions& options, std::ostream& out)
+{
+    UserRecord user;
+    user.name = options.userName;
+    user.email = options.email;
+    user.groups = SplitNames(options.groups);
+    user.created = int64_t(std::time(nullptr));
+    if (!ValidUserName(user.name)) {
+        Report::Error(kUserNameRule);
+        return 2;
     }
-    if (options.command == ServerOptions::Command::SetPassword) {
-        UserRecord user;
-        if (!store.FindUser(options.userName, user)) {
-            Report::Error("no user " + options.userName);
-            return 1;
-        }
-        std::string password;
-        std::getline(in, password);
-        while (!password.empty() && (password.back() == '\r' || password.back() == '\n'))
-            password.pop_back();
-        const bool chosen = password.empty();
-        if (chosen)
-            password = RandomText(16);
-        user.passwordHash = HashPassword(password);
-        if (!store.SaveUser(user, error)) {
-            Report::Error(error);
-            return 1;
-        }
-        out << "The password of " << user.name << " is set" << (chosen ? " to " + password : std::string()) << "\n";
-        Log::AccountsChanged("", {user}, 0);
-        return 0;
+    if (!AccessFromName(options.access, user.access)) {
+        Report::Error("--access is viewer, editor or admin");
+        return 2;
     }
+    UserRecord existing;
+    if (store.FindUser(user.name, existing)) {
+        Report::Error("the user " + user.name + " exists already");
+        return 1;
+    }
+    const std::string password = RandomText(16);
+    user.passwordHash = HashPassword(password);
+    std::string error;
+    if (!store.SaveUser(user, error)) {
+        Report::Error(error);
+        return 1;
+    }
+    out << "Added " << user.name << " (" << AccessName(user.access) << ") with the password " << password << "\n";
+    Log::AccountsChanged("", {user}, 0);
+    return 0;
+}
 
+// The password read from `in`, or a random one when the line is empty.
+int SetPassword(Store& store, const ServerOptions& options, std::istream& in, std::ostream& out)
+{
+    UserRecord user;
+    if (!store.FindUser(options.userName, user)) {
+        Report::Error("no user " + options.userName);
+        return 1;
+    }
+    std::string password;
+    std::getline(in, password);
+    while (!password.empty() && (password.back() == '\r' || password.back() == '\n'))
+        password.pop_back();
+    const bool chosen = password.empty();
+    if (chosen)
+        password = RandomText(16);
+    user.passwordHash = HashPassword(password);
+    std::string error;
+    if (!store.SaveUser(user, error)) {
+        Report::Error(error);
+        return 1;
+    }
+    out << "The password of " << user.name << " is set" << (chosen ? " to " + password : std::string()) << "\n";
+    Log::AccountsChanged("", {user}, 0);
+    return 0;
+}
+
+// Listens until a signal or a stop, with TLS where the options give it (or
+// made for a self-signed listener).
+int Serve(Store& store, ServerOptions& options, const fs::path& folder, std::ostream& out)
+{
+    std::string error;
     if (options.selfSigned && options.listener.certificateFile.empty() &&
         !MakeSelfSignedPair(folder / "tls", options.listener.certificateFile, options.listener.keyFile, error)) {
         Report::Error(error);
@@ -327,6 +310,52 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
         std::_Exit(0);
     }
     return 0;
+}
+
+} // namespace
+
+int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, bool outIsTerminal)
+{
+    ServerOptions options;
+    std::string error;
+    if (!LoadOptions(arguments, options, error)) {
+        Report::Error(error + " (tarvo-server --help lists the options)");
+        return 2;
+    }
+    if (options.command == ServerOptions::Command::Help) {
+        out << UsageText();
+        return 0;
+    }
+    if (options.command == ServerOptions::Command::Version) {
+        out << VersionText();
+        return 0;
+    }
+    ConsoleLog log(options.logLevel);
+    // Before anything is made: a first start refused here must leave no
+    // account, and no printed password, behind.
+    if (options.command == ServerOptions::Command::Serve && !options.selfSigned &&
+        options.listener.certificateFile.empty() && !IsLoopbackAddress(options.listener.address)) {
+        RefusePlainListen(options.listener.address);
+        return 2;
+    }
+    const fs::path folder = options.dataFolder.empty() ? DefaultDataFolder() : options.dataFolder;
+    const std::unique_ptr<Store> opened = OpenStore(options, folder, error);
+    if (!opened) {
+        Report::Error(error);
+        return 1;
+    }
+    Store& store = *opened;
+    std::string firstPassword;
+    if (!EnsureAdministrator(store, folder, firstPassword, error)) {
+        Report::Error(error);
+        return 1;
+    }
+    SayFirstPassword(out, outIsTerminal, firstPassword, folder);
+    if (options.command == ServerOptions::Command::AddUser)
+        return AddUser(store, options, out);
+    if (options.command == ServerOptions::Command::SetPassword)
+        return SetPassword(store, options, in, out);
+    return Serve(store, options, folder, out);
 }
 
 } // namespace DataServer

@@ -435,12 +435,12 @@ constexpr int64_t kMaxComboRows = 1000000;
 HttpResponse WebSite::ComboItems(const HttpRequest& request, const std::string& owner, const std::string& group,
                                  const std::string& name, std::string bytes, DashboardDocument document, size_t pane)
 {
-    const DocumentPane& p = document.panes[pane];
+    const DocumentPane& combo = document.panes[pane];
     std::string sheet;
     int64_t column = -1;
-    std::vector<std::vector<std::string>> grid = p.widgetGrid;
+    std::vector<std::vector<std::string>> grid = combo.widgetGrid;
     // The list from rows read, or (null) the list of a column that cannot be read.
-    auto answer = [type = p.widgetType, bound = p.widgetColumn, grid](const MiniFrad* rows, int64_t column,
+    auto answer = [type = combo.widgetType, bound = combo.widgetColumn, grid](const MiniFrad* rows, int64_t column,
                                                                     bool cut) mutable {
         const ComboList list = MakeComboList(type, bound, grid, [&](std::vector<std::string>& items) {
             if (!rows || !rows->Initialised || column >= rows->NbCols)
@@ -450,7 +450,7 @@ HttpResponse WebSite::ComboItems(const HttpRequest& request, const std::string& 
         });
         return WebReply(200, kJson, ComboListJson(list, cut));
     };
-    const auto source = BoundColumn(p.widgetColumn, sheet, column) ? document.sources.find(sheet) : document.sources.end();
+    const auto source = BoundColumn(combo.widgetColumn, sheet, column) ? document.sources.find(sheet) : document.sources.end();
     // Only a live sheet's column lists its values, as on the desktop.
     if (source == document.sources.end() || (source->second.type != 3 && source->second.type != 4))
         return answer(nullptr, column, false);
@@ -638,16 +638,17 @@ HttpResponse WebSite::SignInPost(const HttpRequest& request)
         return WebMessage(413, "Too large", "The sign-in form is too large");
     // A form another site posts would sign this browser in to an account of
     // that site's choosing: only this server's own page signs in.
-    if (ForeignOrigin(request)) {
-        Log::SignInRefused("", request.address, "a sign-in form posted from " + request.origin);
-        return WebMessage(403, "Not allowed", "Sign in on this server's own sign-in page.");
-    }
     std::map<std::string, std::string> form = ParseForm(request.body);
     const std::string name = form["user"], stamp = form["stamp"];
+    std::string& password = form["password"];
+    if (ForeignOrigin(request)) {
+        OPENSSL_cleanse(password.data(), password.size());
+        Log::SignInRefused(name, request.address, "a sign-in form posted from " + request.origin);
+        return WebMessage(403, "Not allowed", "Sign in on this server's own sign-in page.");
+    }
     std::string next = form["next"];
     if (!WebLocalNext(next))
         next.clear();
-    std::string& password = form["password"];
     Store& store = m_core.store();
     UserRecord user;
     bool accepted = false;
@@ -923,11 +924,11 @@ HttpResponse WebSite::EvaluatedPane(const std::string& owner, const std::string&
             // Every pane of the dashboard that needs the evaluation, at once.
             LiveSheets sheets(m_core.store(), *document, settings.alias, group, settings.limits, &evaluated);
             for (size_t i = 0; i < document->panes.size(); ++i) {
-                const DocumentPane& p = document->panes[i];
-                if (document->charts.count(p.sheet))
-                    answer.panes[i] = ChartPaneJson(*document, p.sheet, sheets);
-                else if (p.type == "SpreadSheet" && document->areas.count(p.sheet))
-                    answer.panes[i] = AreaPaneJson(*document, p.sheet, evaluated);
+                const DocumentPane& entry = document->panes[i];
+                if (document->charts.count(entry.sheet))
+                    answer.panes[i] = ChartPaneJson(*document, entry.sheet, sheets);
+                else if (entry.type == "SpreadSheet" && document->areas.count(entry.sheet))
+                    answer.panes[i] = AreaPaneJson(*document, entry.sheet, evaluated);
                 else if (evaluated.cards.count(i))
                     answer.panes[i] = CardPaneJson(*document, i, evaluated);
             }
@@ -992,7 +993,16 @@ const DocumentPane* PaneAt(const DashboardDocument& document, const std::string&
 HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::string>& parts,
                           const std::map<std::string, std::string>& query)
 {
-    // /web/api/dash/G/N, /web/api/rows/G/N/PANE, /web/api/asset/G/N/FILE
+    // What a signed-in viewer of group G reads of its dashboard N (PANE is
+    // the pane's index in the document):
+    //   /web/api/dash/G/N?w=&h=          the dashboard's model, its panes fitted to the window
+    //   /web/api/asset/G/N/FILE          a picture the dashboard shows
+    //   /web/api/items/G/N/PANE          an auto-filter combo's items
+    //   /web/api/chart/G/N/PANE          a chart pane's model
+    //   /web/api/area/G/N/PANE           a worksheet area pane's model
+    //   /web/api/card/G/N/PANE           a card's value worked out from its formula
+    //   /web/api/rows/G/N/PANE?offset=&count=   a page of a table pane's rows
+    // A widget's value is posted to /web/api/widget/G/N (WidgetPost).
     const std::string& kind = parts[2];
     if (parts.size() < 5 || !ValidGroupName(parts[3]) || !ValidTableName(parts[4]))
         return WebJsonError(404, "No such dashboard");
@@ -1031,10 +1041,10 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
     };
     if (kind == "dash" && parts.size() == 5) {
         std::set<std::string> assets;
-        for (const DocumentPane& p : document.panes) {
+        for (const DocumentPane& shown : document.panes) {
             std::string ignored;
-            if (!p.picture.empty() && store.GetDashboardFile(group, name, "asset", p.picture, ignored))
-                assets.insert(p.picture);
+            if (!shown.picture.empty() && store.GetDashboardFile(group, name, "asset", shown.picture, ignored))
+                assets.insert(shown.picture);
         }
         return WebReply(200, kJson,
                         DashboardJson(document, group, name, alias, assets, SessionValues(request, group, name, document),
@@ -1096,11 +1106,11 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         const std::shared_ptr<const DashboardDocument>& shared = parsed;
         return EvaluatedPane(EvaluationOwner(request, user), group, name, std::move(bytes), shared, pane, widgets,
                              [shared, sheet, offset, count](const EvaluationQueue::Answer& answer) {
-                                 const EvaluatedDocument& e = *answer.evaluated;
-                                 const auto table = e.tables.find(sheet);
-                                 if (table == e.tables.end() || !table->second) {
-                                     const auto failed = e.failed.find(sheet);
-                                     return WebJsonError(409, failed != e.failed.end() ? failed->second
+                                 const EvaluatedDocument& evaluated = *answer.evaluated;
+                                 const auto table = evaluated.tables.find(sheet);
+                                 if (table == evaluated.tables.end() || !table->second) {
+                                     const auto failed = evaluated.failed.find(sheet);
+                                     return WebJsonError(409, failed != evaluated.failed.end() ? failed->second
                                                                                        : "The rows of " + sheet + " were not worked out");
                                  }
                                  return WebReply(200, kJson, RowsPageJson(*shared, sheet, *table->second, offset, count));

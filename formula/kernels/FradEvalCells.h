@@ -165,8 +165,8 @@ Acc ReduceBlocks(uint64_t n, int32_t threads, const Acc& start, const Visit& vis
     std::vector<Acc> partials(BlockCount(n), start);
     RunBlocks(n, threads, [&](uint64_t b, uint64_t begin, uint64_t end) { visit(partials[b], begin, end); });
     Acc out = start;
-    for (const Acc& p : partials)
-        combine(out, p);
+    for (const Acc& partial : partials)
+        combine(out, partial);
     return out;
 }
 

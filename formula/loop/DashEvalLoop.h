@@ -911,10 +911,10 @@ struct NodeShape {
 
 inline DagNode::ParseView DagNode::Parse() const
 {
-    const ParseTree& t = tree ? *tree : NoTree();
+    const ParseTree& parsed = tree ? *tree : NoTree();
     if (shape)
-        return ParseView{shape->tokens, t.kinds, t.children, t.parents, t.reserved, shape->ranges};
-    return ParseView{tokens, t.kinds, t.children, t.parents, t.reserved, ranges};
+        return ParseView{shape->tokens, parsed.kinds, parsed.children, parsed.parents, parsed.reserved, shape->ranges};
+    return ParseView{tokens, parsed.kinds, parsed.children, parsed.parents, parsed.reserved, ranges};
 }
 
 // Lists a node of a shared shape is put into when its texts or references

@@ -171,8 +171,8 @@ DagNode::ParseView DashEvalLoop::NodeParse(const DagNode& node, ShapeLists& list
     if (!node.shape)
         return node.Parse();
     Materialize(node, lists, texts);
-    const ParseTree& t = *node.tree;
-    return DagNode::ParseView{lists.tokens, t.kinds, t.children, t.parents, t.reserved, lists.ranges};
+    const ParseTree& tree = *node.tree;
+    return DagNode::ParseView{lists.tokens, tree.kinds, tree.children, tree.parents, tree.reserved, lists.ranges};
 }
 
 // The node of key, made when it has none: one probe of the index either way,

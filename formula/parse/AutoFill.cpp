@@ -53,8 +53,9 @@ Category CategoryOf(CellContentType type, const CellParser::Parts& parts)
 void FitLine(const std::vector<double>& x, const std::vector<double>& y, double& slope, double& intercept)
 {
   if (x.size() != y.size()) {
-    Report::Warning(PrintfText("X and Y data are different sizes! (X size: %lld, Y size: %lld)", (long long)x.size(), (long long)y.size()));
-    return;
+      Report::Warning(PrintfText("X and Y data are different sizes! (X size: %lld, Y size: %lld)", (long long)x.size(),
+                                 (long long)y.size()));
+      return;
   }
   const double n = double(x.size());
   double sx = 0, sy = 0, sxy = 0, sxx = 0;
@@ -96,12 +97,12 @@ AutoFiller::AutoFiller(const Grid& sourceGrid, Grid& targetGrid) : sourceCells(s
 
 bool AutoFiller::ValidateRects()
 {
-  const Rect& s = sourceRect;
+  const Rect& rect = sourceRect;
   const Rect& t = targetRect;
-  const bool sameColumns = s[0] == t[0] && s[2] == t[2];
-  const bool sameRows = s[1] == t[1] && s[3] == t[3];
+  const bool sameColumns = rect[0] == t[0] && rect[2] == t[2];
+  const bool sameRows = rect[1] == t[1] && rect[3] == t[3];
   if (!sameColumns && !sameRows) return false;
-  sourceSize = {s[2] - s[0] + 1, s[3] - s[1] + 1};
+  sourceSize = {rect[2] - rect[0] + 1, rect[3] - rect[1] + 1};
   targetSize = {t[2] - t[0] + 1, t[3] - t[1] + 1};
   if (sourceSize[0] < 1 || sourceSize[1] < 1 || targetSize[0] < 1 || targetSize[1] < 1) return false;
   if (int64_t(sourceCells.size()) != sourceSize[1] || int64_t(sourceCells[0].size()) != sourceSize[0]) return false;
@@ -161,21 +162,21 @@ std::string& AutoFiller::TargetAt(int64_t lane, int64_t t)
 
 AutoFiller::PatternData& AutoFiller::NewPattern(const char* cell, const std::array<int64_t, 2>& position)
 {
-  PatternData& p = patterns.emplace_back();
-  p.id = int32_t(patterns.size() - 1);
-  p.parts = CellParser::ParseCell(cell, p.type);
-  p.formats.emplace_back(p.parts[2], p.parts[3]);
+  PatternData& patternData = patterns.emplace_back();
+  patternData.id = int32_t(patterns.size() - 1);
+  patternData.parts = CellParser::ParseCell(cell, patternData.type);
+  patternData.formats.emplace_back(patternData.parts[2], patternData.parts[3]);
   const bool alongColumns = fillAxis == 0;
-  p.lane = alongColumns ? position[0] : position[1];
-  p.positions.push_back(alongColumns ? position[1] : position[0]);
-  if (CategoryOf(p.type, p.parts) == CatTextNumber) {
-    auto [text, run] = CellParser::SplitTextString(p.parts[0]);
-    p.textSplit = {text, run};
-    p.kind = 2;
-    p.intercept = ReadNumber(run);
-    p.slope = 1.0;
+  patternData.lane = alongColumns ? position[0] : position[1];
+  patternData.positions.push_back(alongColumns ? position[1] : position[0]);
+  if (CategoryOf(patternData.type, patternData.parts) == CatTextNumber) {
+    auto [text, run] = CellParser::SplitTextString(patternData.parts[0]);
+    patternData.textSplit = {text, run};
+    patternData.kind = 2;
+    patternData.intercept = ReadNumber(run);
+    patternData.slope = 1.0;
   }
-  return p;
+  return patternData;
 }
 
 void AutoFiller::Record(const PatternData& pattern, int64_t lane, int64_t p)
@@ -211,7 +212,9 @@ void AutoFiller::ScanLane(int64_t lane)
   auto position = [&](int64_t p) -> std::array<int64_t, 2> {
     return fillAxis == 1 ? std::array<int64_t, 2>{p, lane} : std::array<int64_t, 2>{lane, p};
   };
-  auto idAt = [&](int64_t p) { return fillAxis == 1 ? patternIds[size_t(p)][size_t(lane)] : patternIds[size_t(lane)][size_t(p)]; };
+  auto idAt = [&](int64_t p) {
+      return fillAxis == 1 ? patternIds[size_t(p)][size_t(lane)] : patternIds[size_t(lane)][size_t(p)];
+  };
   auto fresh = [&](int64_t p, int32_t kind) -> PatternData& {
     PatternData& made = NewPattern(SourceAt(lane, p).c_str(), position(p));
     if (kind) made.kind = kind;
@@ -245,9 +248,9 @@ void AutoFiller::ScanLane(int64_t lane)
         if (last[CatText] >= lastNumber || last[CatTextNumber] >= lastNumber || last[CatFormula] >= lastNumber) {
           fresh(k, 1);
         } else {
-          PatternData& q = patterns[size_t(idAt(lastNumber))];
-          q.kind = 2;
-          Join(q, k, parts);
+          PatternData& patternData = patterns[size_t(idAt(lastNumber))];
+          patternData.kind = 2;
+          Join(patternData, k, parts);
         }
         break;
       }
@@ -406,9 +409,9 @@ void AutoFiller::FillShrink()
 void AutoFiller::FillPatterns()
 {
   if (fillMode < 2) return;
-  for (const PatternData& p : patterns) {
-    if (p.kind == 2) FillLinear(p);
-    else if (p.kind != 4) FillCopy(p);
+  for (const PatternData& patternData : patterns) {
+    if (patternData.kind == 2) FillLinear(patternData);
+    else if (patternData.kind != 4) FillCopy(patternData);
   }
 }
 

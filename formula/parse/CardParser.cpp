@@ -290,9 +290,9 @@ void CardParser::Unstack(const std::vector<int>& taken, size_t count, int lastPa
 {
     for (size_t k = 0; k < count && !failed; ++k) {
         const int parent = k + 1 < taken.size() ? cards[taken[k + 1]].pos : lastParent;
-        const Card& c = cards[taken[k]];
-        if (c.ch == ')') Resolve(c, parent);
-        else MakeNode(c, parent);
+        const Card& card = cards[taken[k]];
+        if (card.ch == ')') Resolve(card, parent);
+        else MakeNode(card, parent);
     }
 }
 

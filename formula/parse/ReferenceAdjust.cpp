@@ -20,8 +20,8 @@ bool IsRefDigit(char c) { return c >= '0' && c <= '9'; }
 const std::pair<int64_t, int64_t>* DeletedRangeOf(const ReferenceAdjust::AdjustData& data, int64_t v)
 {
   if (v < 0) return nullptr;
-  for (const auto& r : data.deletedRanges)
-    if (r.first <= v && v <= r.second) return &r;
+  for (const auto& deletedRange : data.deletedRanges)
+    if (deletedRange.first <= v && v <= deletedRange.second) return &deletedRange;
   return nullptr;
 }
 
@@ -35,8 +35,8 @@ int64_t MapIndex(const ReferenceAdjust::AdjustData& data, int64_t v)
   if (v < int64_t(map.size())) return map[size_t(v)];
   if (!data.deletedRanges.empty()) {
     int64_t below = 0;
-    for (const auto& r : data.deletedRanges)
-      if (r.first < v) below += std::min(r.second, v - 1) - r.first + 1;
+    for (const auto& deletedRange : data.deletedRanges)
+      if (deletedRange.first < v) below += std::min(deletedRange.second, v - 1) - deletedRange.first + 1;
     return v - below;
   }
   return map.empty() ? v : v + (map.back() - int64_t(map.size() - 1));
@@ -183,7 +183,7 @@ std::string ReferenceAdjust::OriginalText(const Reference& ref) { return ref.sig
 
 std::string ReferenceAdjust::WriteBody(const Reference& ref)
 {
-  const Coordinate& c = ref.coord;
+  const Coordinate& coordinate = ref.coord;
   auto mark = [&](int bound) { return std::string(ref.absolute[bound] ? "$" : ""); };
   auto corner = [&](int64_t col, int64_t row, int bound) {
     Coordinate one;
@@ -195,20 +195,20 @@ std::string ReferenceAdjust::WriteBody(const Reference& ref)
   std::string out;
   switch (ref.kind) {
     case 31:
-      lost = c.col0 < 0 || c.row0 < 0;
-      if (!lost) out = corner(c.col0, c.row0, 0);
+      lost = coordinate.col0 < 0 || coordinate.row0 < 0;
+      if (!lost) out = corner(coordinate.col0, coordinate.row0, 0);
       break;
     case 32:
-      lost = c.col0 < 0 || c.row0 < 0 || c.col1 < 0 || c.row1 < 0;
-      if (!lost) out = corner(c.col0, c.row0, 0) + ":" + corner(c.col1, c.row1, 2);
+      lost = coordinate.col0 < 0 || coordinate.row0 < 0 || coordinate.col1 < 0 || coordinate.row1 < 0;
+      if (!lost) out = corner(coordinate.col0, coordinate.row0, 0) + ":" + corner(coordinate.col1, coordinate.row1, 2);
       break;
     case 33:
-      lost = c.col0 < 0 || c.col1 < 0;
-      if (!lost) out = Coordinate("", c.col0, c.col1, -1, -1).GetA1String({mark(0), "", mark(2), ""});
+      lost = coordinate.col0 < 0 || coordinate.col1 < 0;
+      if (!lost) out = Coordinate("", coordinate.col0, coordinate.col1, -1, -1).GetA1String({mark(0), "", mark(2), ""});
       break;
     default:
-      lost = c.row0 < 0 || c.row1 < 0;
-      if (!lost) out = Coordinate("", -1, -1, c.row0, c.row1).GetA1String({"", mark(1), "", mark(3)});
+      lost = coordinate.row0 < 0 || coordinate.row1 < 0;
+      if (!lost) out = Coordinate("", -1, -1, coordinate.row0, coordinate.row1).GetA1String({"", mark(1), "", mark(3)});
       break;
   }
   return lost ? std::string(kLost) : ref.sheetText + out;
@@ -236,14 +236,14 @@ std::string ReferenceAdjust::AdjustCellA1(const std::string& cell, int64_t rowSh
 {
   if (!Begin(cell)) return cell;
   return RewriteReferences([&](Reference& ref) {
-    Coordinate& c = ref.coord;
+    Coordinate& coordinate = ref.coord;
     auto shift = [](int64_t& bound, bool absolute, int64_t by) {
       if (!absolute && bound >= 0) bound += by;
     };
-    shift(c.col0, ref.absolute[0], columnShift);
-    shift(c.row0, ref.absolute[1], rowShift);
-    shift(c.col1, ref.absolute[2], columnShift);
-    shift(c.row1, ref.absolute[3], rowShift);
+    shift(coordinate.col0, ref.absolute[0], columnShift);
+    shift(coordinate.row0, ref.absolute[1], rowShift);
+    shift(coordinate.col1, ref.absolute[2], columnShift);
+    shift(coordinate.row1, ref.absolute[3], rowShift);
     return ref.sign + WriteBody(ref);
   });
 }
@@ -257,12 +257,12 @@ std::string ReferenceAdjust::AdjustCellA1(const std::string& cell, const AdjustD
     const bool named = !ref.sheetText.empty();
     if (named ? ref.coord.sheet != adjustData.sheet : !localAffected) return OriginalText(ref);
     // Trim with the bounds in order; the corners keep their written order.
-    Coordinate& c = ref.coord;
-    int64_t& a = adjustData.axis == 0 ? c.col0 : c.row0;
-    int64_t& b = adjustData.axis == 0 ? c.col1 : c.row1;
+    Coordinate& coordinate = ref.coord;
+    int64_t& a = adjustData.axis == 0 ? coordinate.col0 : coordinate.row0;
+    int64_t& b = adjustData.axis == 0 ? coordinate.col1 : coordinate.row1;
     const bool reversed = b >= 0 && b < a;
     Coordinate ordered;
-    ordered.sheet = c.sheet;
+    ordered.sheet = coordinate.sheet;
     int64_t& first = adjustData.axis == 0 ? ordered.col0 : ordered.row0;
     int64_t& last = adjustData.axis == 0 ? ordered.col1 : ordered.row1;
     first = reversed ? b : a;
@@ -307,13 +307,13 @@ std::string ReferenceAdjust::MoveCutReferences(const std::string& cell, const Cu
   return RewriteReferences([&](Reference& ref) {
     const bool named = !ref.sheetText.empty();
     const std::string sheet = named ? ref.coord.sheet : readSheet;
-    Coordinate& c = ref.coord;
-    const bool moves = (ref.kind == 31 || ref.kind == 32) && sheet == move.fromSheet && inside(c.col0, c.row0) &&
-                       (ref.kind == 31 || inside(c.col1, c.row1));
+    Coordinate& coordinate = ref.coord;
+    const bool moves = (ref.kind == 31 || ref.kind == 32) && sheet == move.fromSheet &&
+        inside(coordinate.col0, coordinate.row0) && (ref.kind == 31 || inside(coordinate.col1, coordinate.row1));
     const std::string& lands = moves ? move.toSheet : sheet;
     const bool keepsName = named ? lands == sheet : lands == writeSheet;
     if (!moves && keepsName) return OriginalText(ref);
-    if (moves) c.ApplyShift(move.columnShift, move.rowShift);
+    if (moves) coordinate.ApplyShift(move.columnShift, move.rowShift);
     if (!keepsName) ref.sheetText = SheetText(lands, named && ref.sheetText.front() == '\'');
     return ref.sign + WriteBody(ref);
   });

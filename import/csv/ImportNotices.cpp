@@ -6,8 +6,8 @@
 #include "app/user_AppDataIO.h"
 #include "core/system/LogManager.h"
 #include "core/system/ch_ThreadPool.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIStatus.h"
+#include "ui/context/UILibContext.h"
+#include "ui/context/UIStatus.h"
 
 namespace Blocks {
 

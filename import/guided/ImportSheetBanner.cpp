@@ -13,12 +13,12 @@
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UIButtons.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UIShapes.h"
+#include "ui/widgets/UIButtons.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UIShapes.h"
 #include "ui/text/UITextMap.h"
 
 namespace AppCore {

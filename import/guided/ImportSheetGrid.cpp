@@ -12,14 +12,14 @@
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/grid/SheetGridDraw.h"
-#include "ui/core/UICombo.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UILines.h"
-#include "ui/core/UIScrollers.h"
-#include "ui/core/UIShapes.h"
+#include "ui/widgets/UICombo.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UILines.h"
+#include "ui/widgets/UIScrollers.h"
+#include "ui/draw/UIShapes.h"
 
 namespace AppCore {
 

@@ -12,13 +12,13 @@
 #include "data/values/IO_Tools.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/InteractionLayer.h"
-#include "ui/core/UICombo.h"
-#include "ui/core/UIComboBox.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UIShapes.h"
+#include "ui/widgets/UICombo.h"
+#include "ui/context/UIComboBox.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UIShapes.h"
 
 namespace AppCore {
 

@@ -5,9 +5,9 @@
 
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/InteractionLayer.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
 
 namespace AppCore {
 

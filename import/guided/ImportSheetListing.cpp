@@ -11,10 +11,10 @@
 #include "data/values/IO_Datetimes.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "media/MediaCodes.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIImages.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIImages.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UIShapes.h"
 
 namespace AppCore {
 

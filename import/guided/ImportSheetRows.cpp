@@ -6,11 +6,11 @@
 #include "data/values/IO_Tools.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/grid/SheetGridDraw.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UIShapes.h"
-#include "ui/core/UIWidgets.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UIShapes.h"
+#include "ui/widgets/UIWidgets.h"
 
 namespace AppCore {
 

@@ -20,11 +20,11 @@
 #include "import/csv/UnreadRows.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "server/ServerConnect.h"
-#include "ui/core/UICombo.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIShapes.h"
-#include "ui/core/UIStatus.h"
+#include "ui/widgets/UICombo.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UIShapes.h"
+#include "ui/context/UIStatus.h"
 
 namespace AppCore {
 

@@ -14,9 +14,9 @@
 #include "sheets/project/Block_LinkSel.h"
 #include "sheets/project/SheetManager.h"
 #include "sheets/state/SheetStateDataWS.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/context/UIGeometry.h"
 #include "ui/text/UITextInput.h"
 
 namespace Blocks {
@@ -69,7 +69,10 @@ ChartInput::ChartInput() { EditMap.blockedKeys = kChartInputPassKeysWithArrows; 
 
 ChartInput::~ChartInput() = default;
 
-void ChartInput::SetIgnoredKeys() { EditMap.blockedKeys = ArrowFocus ? kChartInputPassKeys : kChartInputPassKeysWithArrows; }
+void ChartInput::SetIgnoredKeys()
+{
+    EditMap.blockedKeys = ArrowFocus ? kChartInputPassKeys : kChartInputPassKeysWithArrows;
+}
 
 void ChartInput::ResetLinkState()
 {
@@ -103,8 +106,9 @@ bool ChartInput::EnterActiveInput()
 {
     if (!UILib::UILibCTX)
         return false;
-    UILib::UITextInputState& s = UILib::UILibCTX->textInput;
-    return EnterField(s.inputName, &s.inputText, &s.inputRect, s.inputFont, UILib::UILibCTX);
+    UILib::UITextInputState& inputState = UILib::UILibCTX->textInput;
+    return EnterField(inputState.inputName, &inputState.inputText, &inputState.inputRect, inputState.inputFont,
+                      UILib::UILibCTX);
 }
 
 bool ChartInput::HasField()
@@ -228,7 +232,7 @@ void ChartInput::ProcessInput()
         // A keystroke lays out only the lines it touched; anything else, or
         // a map laid out for another size or font, is laid out whole.
         const bool inPlace = EditMap.editPending == 1 &&
-                             UILib::UIEditLinTM(EditMap, *EditRect, TypedText, *EditText, fonts, 1, EditFormat, FontScale);
+            UILib::UIEditLinTM(EditMap, *EditRect, TypedText, *EditText, fonts, 1, EditFormat, FontScale);
         if (!inPlace && EditMap.editPending == 1)
             *EditText = UILib::UITextFromTM(EditMap, TypedText, *EditText, 0);
         TypedText.clear();

@@ -13,8 +13,8 @@
 #include "sheets/project/Block_LinkSel.h"
 #include "sheets/project/SheetManager.h"
 #include "sheets/state/SheetStateDataWS.h"
-#include "ui/core/InputStateData.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/InputStateData.h"
+#include "ui/context/UILibContext.h"
 
 namespace Blocks {
 
@@ -204,27 +204,27 @@ void ChartInput::WriteLinkReference(std::string reference, const std::string& sh
 void ChartInput::UpdateDragLinkText(SheetStateDataWS& sheet)
 {
     // Corners as stored; whole columns and rows are written as cell ranges.
-    const auto& r = sheet.LinkRect;
-    std::string reference = ChartLinkLetters(r[0]) + std::to_string(r[1]);
-    if (r[0] != r[2] || r[1] != r[3])
-        reference += ":" + ChartLinkLetters(r[2]) + std::to_string(r[3]);
+    const auto& linkRect = sheet.LinkRect;
+    std::string reference = ChartLinkLetters(linkRect[0]) + std::to_string(linkRect[1]);
+    if (linkRect[0] != linkRect[2] || linkRect[1] != linkRect[3])
+        reference += ":" + ChartLinkLetters(linkRect[2]) + std::to_string(linkRect[3]);
     WriteLinkReference(reference, sheet.SheetName);
     sheet.LinkMoved = false;
 }
 
 void ChartInput::UpdateDragLinkText(AppCore::SheetStateBase& sheet)
 {
-    const auto& r = sheet.LinkRect;
+    const auto& linkRect = sheet.LinkRect;
     std::string reference;
     if (sheet.DragMode == 4 || sheet.SelKind == 1) {
-        reference = ChartLinkLetters(r[0]) + ":" + ChartLinkLetters(r[2]);
+        reference = ChartLinkLetters(linkRect[0]) + ":" + ChartLinkLetters(linkRect[2]);
     } else if (sheet.SelKind != 0 && sheet.DragMode != 3) {
         return;
     } else {
         // Data sheet rows count from 0.
-        reference = ChartLinkLetters(r[0]) + std::to_string(r[1] + 1);
-        if (r[0] != r[2] || r[1] != r[3])
-            reference += ":" + ChartLinkLetters(r[2]) + std::to_string(r[3] + 1);
+        reference = ChartLinkLetters(linkRect[0]) + std::to_string(linkRect[1] + 1);
+        if (linkRect[0] != linkRect[2] || linkRect[1] != linkRect[3])
+            reference += ":" + ChartLinkLetters(linkRect[2]) + std::to_string(linkRect[3] + 1);
     }
     WriteLinkReference(reference, sheet.SheetName);
     sheet.LinkMoved = false;

@@ -12,7 +12,7 @@
 #include "interaction/layer/InteractionLayer.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UIInput.h"
+#include "ui/context/UIInput.h"
 
 namespace Blocks {
 
@@ -130,22 +130,22 @@ bool ChartInput::CheckLinkList()
         if (!ChartRulesIsReference(kind) || i >= Parsed.ranges.size())
             continue;
         const std::string& token = Parsed.tokens[i];
-        const Coordinate& c = Parsed.ranges[i];
+        const Coordinate& coordinate = Parsed.ranges[i];
         if ((Rules & SingleLink) && linkSeen)
             return Reject("Input cannot include more than one link.");
         linkSeen = true;
-        const int tab = ChartRulesTabType(c.sheet);
+        const int tab = ChartRulesTabType(coordinate.sheet);
         if (tab != 0 && tab != 1)
-            return Reject(ChartRulesBadSheet(token, c.sheet));
+            return Reject(ChartRulesBadSheet(token, coordinate.sheet));
         if (tab == 0) {
             if (!(Rules & (SheetLinks | LiveSheetLinks)))
                 return Reject("Input cannot be a spreadsheet link.");
             if (frameSeen)
                 return Reject("Cannot combine worksheet and dataframe links.");
-            if (c.IsValidRange()) {
-                width = std::max(width, c.col1 - c.col0 + 1);
-                height = std::max(height, c.row1 - c.row0 + 1);
-            } else if (c.IsValidCoord()) {
+            if (coordinate.IsValidRange()) {
+                width = std::max(width, coordinate.col1 - coordinate.col0 + 1);
+                height = std::max(height, coordinate.row1 - coordinate.row0 + 1);
+            } else if (coordinate.IsValidCoord()) {
                 width = std::max<int64_t>(width, 1);
                 height = std::max<int64_t>(height, 1);
             } else {
@@ -160,10 +160,10 @@ bool ChartInput::CheckLinkList()
             return Reject("Cannot combine worksheet and dataframe links.");
         if (frameSeen && !(Rules & TwoDimLinks))
             return Reject("Cannot have multiple dataframe columns.");
-        if (!c.IsColumn() && (!(Rules & TwoDimLinks) || !c.IsColumnRange()))
+        if (!coordinate.IsColumn() && (!(Rules & TwoDimLinks) || !coordinate.IsColumnRange()))
             return Reject("Bad Coordinate: " + token);
         frameSeen = true;
-        const DataSConfig* data = sheets ? sheets->GetDSheetP(c.sheet) : nullptr;
+        const DataSConfig* data = sheets ? sheets->GetDSheetP(coordinate.sheet) : nullptr;
         if (!data)
             continue;
         const bool live = data->IsAnyLive();
@@ -171,7 +171,7 @@ bool ChartInput::CheckLinkList()
             return Reject("Input cannot be from a live or crosslinked dataframe.");
         if (!live && !(Rules & PythonFrameLinks))
             return Reject("Input cannot be from a python dataframe.");
-        for (int64_t column = c.col0; column <= c.col1; ++column) {
+        for (int64_t column = coordinate.col0; column <= coordinate.col1; ++column) {
             // Columns count in display order. A column the sheet does not
             // have has no type: the reference is refused as a bad coordinate.
             int64_t stored = column;
@@ -191,7 +191,7 @@ bool ChartInput::CheckLinkList()
                 return Reject("Dataframe column cannot be text.");
             }
         }
-        width = std::max(width, c.col1 - c.col0 + 1);
+        width = std::max(width, coordinate.col1 - coordinate.col0 + 1);
         height = std::max(height, int64_t(data->NbRows));
     }
     if (width == 0 || height == 0 || (width > 1 && height > 1 && !(Rules & TwoDimLinks)))
@@ -213,12 +213,12 @@ bool ChartInput::CheckFormula()
         const int kind = i < Parsed.kinds.size() ? Parsed.kinds[i] : 0;
         if (!ChartRulesIsReference(kind) || i >= Parsed.ranges.size())
             continue;
-        Coordinate& c = Parsed.ranges[i];
-        if (c.sheet.empty())
-            c.sheet = SourceSheet;
-        const int tab = ChartRulesTabType(c.sheet);
+        Coordinate& coordinate = Parsed.ranges[i];
+        if (coordinate.sheet.empty())
+            coordinate.sheet = SourceSheet;
+        const int tab = ChartRulesTabType(coordinate.sheet);
         if (tab != 0 && tab != 1)
-            return Reject(ChartRulesBadSheet(Parsed.tokens[i], c.sheet));
+            return Reject(ChartRulesBadSheet(Parsed.tokens[i], coordinate.sheet));
         if (tab == 0) {
             if (!(Rules & (SheetLinks | LiveSheetLinks)))
                 return Reject("Input cannot be a spreadsheet link.");
@@ -226,7 +226,7 @@ bool ChartInput::CheckFormula()
         }
         if (!(Rules & (PythonFrameLinks | LiveFrameLinks)))
             return Reject("Input cannot be a dataframe link.");
-        const DataSConfig* data = sheets ? sheets->GetDSheetP(c.sheet) : nullptr;
+        const DataSConfig* data = sheets ? sheets->GetDSheetP(coordinate.sheet) : nullptr;
         if (!data)
             return Reject("Bad Coordinate: " + Parsed.tokens[i]);
         if (data->IsAnyLive()) {

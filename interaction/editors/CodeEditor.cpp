@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "interaction/layer/Block_ZoomManager.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UIShapes.h"
 
 uint8_t CodeEditor::Mode = 0;
 std::array<uint8_t, 256> CodeEditor::Mask{};

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/core/UISchemes.h"
+#include "ui/context/UISchemes.h"
 #include "ui/text/UITextMap.h"
 
 class CodeEditor {

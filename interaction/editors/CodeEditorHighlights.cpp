@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "ui/core/UILibContext.h"
-#include "ui/core/UILines.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UILines.h"
+#include "ui/draw/UIShapes.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ float CodeEditor::LineX(int line) const
 {
     if (line < 0 || line >= int(CodeMap.lines.size()))
         return 0.0f;
-    const UILib::UITextMap::LineData& l = CodeMap.lines[size_t(line)];
-    return CodeMap.rect.Min.x + (CodeMap.rect.GetWidth() - l.width) * CodeMap.format.alignX + CodeMap.offsetX;
+    const UILib::UITextMap::LineData& lineData = CodeMap.lines[size_t(line)];
+    return CodeMap.rect.Min.x + (CodeMap.rect.GetWidth() - lineData.width) * CodeMap.format.alignX + CodeMap.offsetX;
 }
 
 float CodeEditor::FontHeightOf(int index) const
@@ -71,9 +71,9 @@ std::vector<ImRect> CodeEditor::GetHighlightBoxes(int first, int end) const
 
 void CodeEditor::MarkBracket(CharStore& chars, int index)
 {
-    UILib::UITextMap::CharData& c = chars[size_t(index)];
-    BracketMarks.emplace_back(index, c.style);
-    c.style = int8_t(UILib::UISyntaxBracket);
+    UILib::UITextMap::CharData& charData = chars[size_t(index)];
+    BracketMarks.emplace_back(index, charData.style);
+    charData.style = int8_t(UILib::UISyntaxBracket);
 }
 
 void CodeEditor::DrawCodeHighlights(CharStore& chars)

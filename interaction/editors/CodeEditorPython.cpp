@@ -21,10 +21,10 @@ struct PythonScan {
 
     void Give(int i, int syntaxClass)
     {
-        UILib::UITextMap::CharData& c = chars[size_t(i)];
-        if (c.style == syntaxClass)
+        UILib::UITextMap::CharData& charData = chars[size_t(i)];
+        if (charData.style == syntaxClass)
             return;
-        c.style = int8_t(syntaxClass);
+        charData.style = int8_t(syntaxClass);
         lo = lo < 0 ? i : std::min(lo, i);
         hi = std::max(hi, i + 1);
     }

@@ -11,8 +11,8 @@
 #include "dataframe/graph/DF_Graph.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/InteractionLayer.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UIGeometry.h"
 #include "ui/text/UITextKeys.h"
 
 namespace Blocks {

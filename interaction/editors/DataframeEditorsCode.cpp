@@ -119,14 +119,14 @@ void DataframeEditors::SetFormulaCode(const std::string& code, bool insert)
         const int line = start >= 0 && start < n ? map.LineOf(start) : 0;
         if (line < 0 || line >= lineCount)
             continue;
-        const UILib::UITextMap::LineData& l = map.lines[size_t(line)];
+        const UILib::UITextMap::LineData& lineData = map.lines[size_t(line)];
         int point = 0;
         std::string text;
-        if (start == end && start == l.first) {
+        if (start == end && start == lineData.first) {
             point = start;
             text = code + "\n";
         } else {
-            point = std::min(l.first + l.count, n - 1);
+            point = std::min(lineData.first + lineData.count, n - 1);
             text = line != lineCount - 1 ? code + "\n" : "\n" + code;
         }
         if (std::find(points.begin(), points.end(), point) != points.end())

@@ -11,10 +11,10 @@
 #include "server/ServerRecipe.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/layer/TipManager.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UIShapes.h"
 #include "ui/text/UITextKeys.h"
 
 namespace Blocks {
@@ -311,8 +311,8 @@ void DataframeEditors::DrawViewHighlights(UILib::UITextMap::CharStore& chars)
             const int lb = b < count ? ViewMap.LineOf(b) : 0;
             auto x = [&](int k) { return ViewMap.CharRect(k).Min.x; };
             auto lineLeft = [&](int l) {
-                const UILib::UITextMap::LineData& d = ViewMap.lines[size_t(l)];
-                return ViewMap.rect.Min.x + (ViewMap.rect.GetWidth() - d.width) * ViewMap.format.alignX +
+                const UILib::UITextMap::LineData& lineData = ViewMap.lines[size_t(l)];
+                return ViewMap.rect.Min.x + (ViewMap.rect.GetWidth() - lineData.width) * ViewMap.format.alignX +
                        ViewMap.offsetX;
             };
             auto box = [&](float x0, int line, float x1) {

@@ -16,11 +16,11 @@
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/project/SheetManager.h"
 #include "sheets/project/SheetManagerSeams.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIImages.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UIShadows.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIImages.h"
+#include "ui/context/UIInput.h"
+#include "ui/draw/UIShadows.h"
+#include "ui/draw/UIShapes.h"
 
 namespace Blocks {
 
@@ -72,7 +72,8 @@ void StandInDataPopUpLinks::OpenConnectServerPage(const std::string&, int)
 
 void StandInDataPopUpLinks::DeleteColumns(AppCore::TUI_PaneBase*, std::vector<long> storedColumns)
 {
-    Report::Warning(PrintfText("Delete columns: no data sheet pane is installed; %zu columns kept", storedColumns.size()));
+    Report::Warning(
+        PrintfText("Delete columns: no data sheet pane is installed; %zu columns kept", storedColumns.size()));
     // Nothing runs that would end the busy spinner.
     if (FocusManager* focus = FM())
         focus->RevertToPane(35);
@@ -135,9 +136,9 @@ void DrawDataMenu(int focusId, float width, const std::vector<DataMenuEntry>& en
     UILib::UIDrawBB(box, 0xFFFFFF);
     bool clicked = false;
     for (size_t i = 0; i < entries.size(); ++i) {
-        const DataMenuEntry& e = entries[i];
-        if (DataMenuRow(e.frameY, e.frameX, e.frameW, {box.Min.x, box.Min.y}, width, int(i))) {
-            e.open();
+        const DataMenuEntry& menuEntry = entries[i];
+        if (DataMenuRow(menuEntry.frameY, menuEntry.frameX, menuEntry.frameW, {box.Min.x, box.Min.y}, width, int(i))) {
+            menuEntry.open();
             clicked = true;
         }
     }

@@ -7,9 +7,9 @@
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/grid/SheetStateBase.h"
 #include "sheets/state/SheetStateDataWS.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UILines.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/draw/UILines.h"
+#include "ui/draw/UIShapes.h"
 
 namespace Blocks {
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "ui/core/UILibText.h"
-#include "ui/core/UIShapes.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UIShapes.h"
 
 namespace Blocks {
 

@@ -7,7 +7,7 @@
 
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UILibContext.h"
 
 namespace AppCore {
 
@@ -64,9 +64,9 @@ void SheetStateBase::SD_SetActiveCell(const SDCell& cell)
         FreeCell = cell;
         return;
     }
-    const SDRect& b = Merges[size_t(m)];
-    ActiveMerge = {b[0], b[1], b[0] + b[2] - 1, b[1] + b[3] - 1};
-    ActiveCell = {b[0], b[1]};
+    const SDRect& rect = Merges[size_t(m)];
+    ActiveMerge = {rect[0], rect[1], rect[0] + rect[2] - 1, rect[1] + rect[3] - 1};
+    ActiveCell = {rect[0], rect[1]};
 }
 
 SDCell SheetStateBase::SD_GPosToCord(ImVec2 p)
@@ -307,8 +307,8 @@ bool SheetStateInRanges(const std::vector<SDRange>& ranges, long i)
 std::vector<long> SheetStateExpand(const std::vector<SDRange>& ranges, bool unique)
 {
     std::vector<long> out;
-    for (const SDRange& r : ranges)
-        for (long i = r[0]; i <= r[1]; ++i)
+    for (const SDRange& range : ranges)
+        for (long i = range[0]; i <= range[1]; ++i)
             out.push_back(i);
     if (unique) {
         std::sort(out.begin(), out.end());
@@ -337,8 +337,8 @@ bool SheetStateBase::SD_SelectionOK()
 int SheetStateBase::SD_CordInMerge(const SDCell& c) const
 {
     for (size_t i = 0; i < Merges.size(); ++i) {
-        const SDRect& b = Merges[i];
-        if (c[0] >= b[0] && c[0] <= b[0] + b[2] - 1 && c[1] >= b[1] && c[1] <= b[1] + b[3] - 1)
+        const SDRect& rect = Merges[i];
+        if (c[0] >= rect[0] && c[0] <= rect[0] + rect[2] - 1 && c[1] >= rect[1] && c[1] <= rect[1] + rect[3] - 1)
             return int(i);
     }
     return -1;
@@ -353,8 +353,8 @@ void SheetStateBase::SD_ExpandRectToMerges(SDRect& r) const
         // Which corner holds each side, so the corner order survives.
         const size_t left = r[0] <= r[2] ? 0 : 2, right = 2 - left;
         const size_t top = r[1] <= r[3] ? 1 : 3, bottom = 4 - top;
-        for (const SDRect& b : Merges) {
-            const long bc0 = b[0], bc1 = b[0] + b[2] - 1, br0 = b[1], br1 = b[1] + b[3] - 1;
+        for (const SDRect& rect : Merges) {
+            const long bc0 = rect[0], bc1 = rect[0] + rect[2] - 1, br0 = rect[1], br1 = rect[1] + rect[3] - 1;
             if (bc0 > r[right] || bc1 < r[left] || br0 > r[bottom] || br1 < r[top])
                 continue;
             if (bc0 >= r[left] && bc1 <= r[right] && br0 >= r[top] && br1 <= r[bottom])

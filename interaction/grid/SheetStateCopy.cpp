@@ -60,8 +60,8 @@ bool SheetStateBase::SD_CopySelection(const SDCellText& cellText)
     if (!ColSelections.empty() || !RowSelections.empty()) {
         const bool cols = !ColSelections.empty();
         const std::vector<SDRange>& ranges = cols ? ColSelections : RowSelections;
-        for (const SDRect& r : CellSelections) {
-            const SDRange span = cols ? SDRange{r[0], r[2]} : SDRange{r[1], r[3]};
+        for (const SDRect& rect : CellSelections) {
+            const SDRange span = cols ? SDRange{rect[0], rect[2]} : SDRange{rect[1], rect[3]};
             if (!SD_RangeInRanges({std::min(span[0], span[1]), std::max(span[0], span[1])}, ranges)) {
                 SheetCopyLine(cols ? "EXIT COLUMN" : "EXIT ROW");
                 return false;
@@ -77,10 +77,10 @@ bool SheetStateBase::SD_CopySelection(const SDCellText& cellText)
             SD_RemoveOverlaps(merged);
             std::vector<long> rows;
             long total = 0;
-            for (SDRange r : merged) {
-                SD_OrderRange(r);
-                total += r[1] - r[0] + 1;
-                for (long i = r[0]; i <= r[1] && long(rows.size()) <= SheetCopyRowLimit(); ++i)
+            for (SDRange rect : merged) {
+                SD_OrderRange(rect);
+                total += rect[1] - rect[0] + 1;
+                for (long i = rect[0]; i <= rect[1] && long(rows.size()) <= SheetCopyRowLimit(); ++i)
                     rows.push_back(i);
             }
             SDCopyRowList(rows, total, cellText);
@@ -111,8 +111,8 @@ bool SheetStateBase::SD_CopySelection(const SDCellText& cellText)
                 return false;
             }
     std::vector<SDRect> s = CellSelections;
-    for (SDRect& r : s)
-        SD_OrderRect(r);
+    for (SDRect& sdRect : s)
+        SD_OrderRect(sdRect);
     std::stable_sort(s.begin(), s.end(), [](const SDRect& a, const SDRect& b) { return a[1] < b[1]; });
     std::stable_sort(s.begin(), s.end(), [](const SDRect& a, const SDRect& b) { return a[0] < b[0]; });
     std::vector<std::vector<SDRect>> bands(1, {s[0]});

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/draw/UIShapes.h"
 
 namespace AppCore {
 
@@ -41,9 +41,9 @@ void SheetStateBase::SD_DrawColRowSel()
     const float ox = float(CellRect.Min.x - ScrollX), oy = float(CellRect.Min.y - ScrollY);
     if (!ColSelections.empty()) {
         ImGui::PushClipRect(ImVec2(CellRect.Min.x, CellRect.Min.y - 1), CellRect.Max, true);
-        for (const SDRange& r : ColSelections) {
-            const long lo = std::clamp(std::min(r[0], r[1]), 0L, ColCount - 1);
-            const long hi = std::clamp(std::max(r[0], r[1]), 0L, ColCount - 1);
+        for (const SDRange& range : ColSelections) {
+            const long lo = std::clamp(std::min(range[0], range[1]), 0L, ColCount - 1);
+            const long hi = std::clamp(std::max(range[0], range[1]), 0L, ColCount - 1);
             const float x0 = float(ColumnPositions[size_t(lo)]) + ox, x1 = float(ColumnPositions[size_t(hi + 1)]) + ox;
             if (x1 < SheetRect.Min.x || x0 > SheetRect.Max.x)
                 continue;
@@ -69,9 +69,9 @@ void SheetStateBase::SD_DrawColRowSel()
     }
     if (!RowSelections.empty()) {
         ImGui::PushClipRect(ImVec2(CellRect.Min.x, CellRect.Min.y - 1), CellRect.Max, true);
-        for (const SDRange& r : RowSelections) {
-            const long lo = std::clamp(std::min(r[0], r[1]), 0L, RowCount - 1);
-            const long hi = std::clamp(std::max(r[0], r[1]), 0L, RowCount - 1);
+        for (const SDRange& sdRange : RowSelections) {
+            const long lo = std::clamp(std::min(sdRange[0], sdRange[1]), 0L, RowCount - 1);
+            const long hi = std::clamp(std::max(sdRange[0], sdRange[1]), 0L, RowCount - 1);
             const float y0 = float(GetRowLengths(lo)) + oy, y1 = float(GetRowLengths(hi + 1)) + oy;
             if (y1 < SheetRect.Min.y || y0 > SheetRect.Max.y)
                 continue;
@@ -87,7 +87,8 @@ void SheetStateBase::SD_DrawColRowSel()
             if (!SD_RowInSelection(i))
                 continue;
             const float y0 = std::clamp(float(GetRowLengths(i)) + oy, CellRect.Min.y, SheetRect.Max.y);
-            const float y1 = std::clamp(float(GetRowLengths(i) + GetRowHeights(i)) + oy, CellRect.Min.y, SheetRect.Max.y);
+            const float y1 =
+                std::clamp(float(GetRowLengths(i) + GetRowHeights(i)) + oy, CellRect.Min.y, SheetRect.Max.y);
             const ImRect box(SheetRect.Min.x, y0, SheetRect.Min.x + float(RowLabelWidth), y1);
             UILib::UIDrawAlphaBB(box, 0x30C5F9, 0.16f);
             if (CutOutRows.count(i))
@@ -111,9 +112,9 @@ void SheetStateBase::SD_DrawSelection()
 
     ImGui::PushClipRect(ImVec2(CellRect.Min.x, CellRect.Min.y - 1), CellRect.Max, true);
     for (size_t n = 0; n < CellSelections.size() && !colorPage; ++n) {
-        const SDRect& s = CellSelections[n];
-        const long c0 = std::min(s[0], s[2]), c1 = std::max(s[0], s[2]);
-        const long r0 = std::min(s[1], s[3]), r1 = std::max(s[1], s[3]);
+        const SDRect& rect = CellSelections[n];
+        const long c0 = std::min(rect[0], rect[2]), c1 = std::max(rect[0], rect[2]);
+        const long r0 = std::min(rect[1], rect[3]), r1 = std::max(rect[1], rect[3]);
         const ImRect r = SD_ImRectFromRect({c0, r0, c1, r1}, true);
         ImRect in = SheetDrawInset(r, v);
         const ImRect a = SD_GetActiveCellImRect();

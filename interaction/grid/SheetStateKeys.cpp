@@ -8,8 +8,8 @@
 
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
-#include "ui/core/InputStateData.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/InputStateData.h"
+#include "ui/context/UILibContext.h"
 #include "ui/text/UITextKeys.h"
 
 namespace AppCore {
@@ -97,16 +97,16 @@ bool SheetStateBase::SD_UpdateKeyNavigation()
     SDCell target = ActiveCell;
     const int inBlock = Merges.empty() ? -1 : SD_CordInMerge(ActiveCell);
     if (inBlock >= 0) {
-        const SDRect& b = Merges[size_t(inBlock)];
+        const SDRect& rect = Merges[size_t(inBlock)];
         const SDCell from = FreeCell[0] >= 0 && FreeCell[1] >= 0 ? FreeCell : ActiveCell;
         if (dir == 0)
-            target = {b[0] + b[2], from[1]};
+            target = {rect[0] + rect[2], from[1]};
         else if (dir == 1)
-            target = {b[0] - 1, from[1]};
+            target = {rect[0] - 1, from[1]};
         else if (dir == 2)
-            target = {from[0], b[1] + b[3] - 1 + step};
+            target = {from[0], rect[1] + rect[3] - 1 + step};
         else
-            target = {from[0], b[1] - step};
+            target = {from[0], rect[1] - step};
     } else {
         target[0] += dir == 0 ? 1 : dir == 1 ? -1 : 0;
         target[1] += dir == 2 ? step : dir == 3 ? -step : 0;
@@ -115,9 +115,9 @@ bool SheetStateBase::SD_UpdateKeyNavigation()
     SDRect rect{target[0], target[1], target[0], target[1]};
     const int landed = Merges.empty() ? -1 : SD_CordInMerge(target);
     if (landed >= 0) {
-        const SDRect& b = Merges[size_t(landed)];
-        rect = {b[0], b[1], b[0] + b[2] - 1, b[1] + b[3] - 1};
-        target = {b[0], b[1]};
+        const SDRect& sdRect = Merges[size_t(landed)];
+        rect = {sdRect[0], sdRect[1], sdRect[0] + sdRect[2] - 1, sdRect[1] + sdRect[3] - 1};
+        target = {sdRect[0], sdRect[1]};
     }
     SD_ResetSel();
     SD_ScrollToTargetCell(target);
@@ -130,58 +130,58 @@ void SheetStateBase::SD_ExpandSelCorner(int d, long s)
 {
     if (CellSelections.empty())
         return;
-    SDRect& r = CellSelections.back();
+    SDRect& rect = CellSelections.back();
     size_t h, v;
     if (SDDragButtonHeld()) {
         h = DragCell[0] > ActiveCell[0] ? 2 : 0;
         v = ActiveCell[1] < DragCell[1] ? 3 : 1;
     } else {
-        h = ActiveCell[0] == r[0] ? 2 : 0;
-        v = ActiveCell[1] == r[1] ? 3 : 1;
+        h = ActiveCell[0] == rect[0] ? 2 : 0;
+        v = ActiveCell[1] == rect[1] ? 3 : 1;
     }
     if (d == 0)
-        r[h] += s;
+        rect[h] += s;
     else if (d == 1)
-        r[h] -= s;
+        rect[h] -= s;
     else if (d == 2)
-        r[v] += s;
+        rect[v] += s;
     else if (d == 3)
-        r[v] -= s;
-    SD_ScrollToTargetCell({r[h], r[v]});
-    SD_OrderRect(r);
-    SD_ClipRect(r);
+        rect[v] -= s;
+    SD_ScrollToTargetCell({rect[h], rect[v]});
+    SD_OrderRect(rect);
+    SD_ClipRect(rect);
 }
 
 void SheetStateBase::SD_ExpandSelCol(int d)
 {
     if (ColSelections.empty() || (d != 0 && d != 1))
         return;
-    SDRange& r = ColSelections.back();
+    SDRange& range = ColSelections.back();
     const long a = SelAnchor[0];
     if (d == 0)
-        (r[1] == a ? r[0] : r[1]) += 1;
+        (range[1] == a ? range[0] : range[1]) += 1;
     else
-        (r[0] == a ? r[1] : r[0]) -= 1;
-    SD_OrderRange(r);
-    for (long& x : r)
+        (range[0] == a ? range[1] : range[0]) -= 1;
+    SD_OrderRange(range);
+    for (long& x : range)
         x = std::clamp(x, 0L, ColCount - 1);
-    SD_ScrollToTargetCell({d == 0 ? r[1] : r[0], 0});
+    SD_ScrollToTargetCell({d == 0 ? range[1] : range[0], 0});
 }
 
 void SheetStateBase::SD_ExpandSelRow(int d, long s)
 {
     if (RowSelections.empty() || (d != 2 && d != 3))
         return;
-    SDRange& r = RowSelections.back();
+    SDRange& range = RowSelections.back();
     const long a = SelAnchor[1];
     if (d == 2)
-        (r[1] == a ? r[0] : r[1]) += s;
+        (range[1] == a ? range[0] : range[1]) += s;
     else
-        (r[0] == a ? r[1] : r[0]) -= s;
-    SD_OrderRange(r);
-    for (long& x : r)
+        (range[0] == a ? range[1] : range[0]) -= s;
+    SD_OrderRange(range);
+    for (long& x : range)
         x = std::clamp(x, 0L, RowCount - 1);
-    SD_ScrollToTargetCell({0, r[0]});
+    SD_ScrollToTargetCell({0, range[0]});
 }
 
 void SheetStateBase::SD_SelectFirst()
@@ -254,8 +254,8 @@ bool SheetStateBase::SD_UpdateSelHotKeys()
         } else {
             if (CellSelections.empty())
                 return true;
-            SDRect& r = CellSelections.back();
-            r = {0, 0, std::max(r[0], r[2]), std::max(r[1], r[3])};
+            SDRect& rect = CellSelections.back();
+            rect = {0, 0, std::max(rect[0], rect[2]), std::max(rect[1], rect[3])};
         }
         SD_ScrollToTargetCell({0, 0});
         return true;
@@ -269,24 +269,24 @@ bool SheetStateBase::SD_UpdateSelHotKeys()
     if (SelKind == 0) {
         if (CellSelections.empty())
             return true;
-        SDRect& r = CellSelections.back();
+        SDRect& sdRect = CellSelections.back();
         SDCell t = ActiveCell;
-        if (SD_RectContainsCell(r, ActiveCell))
-            t = {r[0] == ActiveCell[0] ? r[2] : r[0], r[1] == ActiveCell[1] ? r[3] : r[1]};
+        if (SD_RectContainsCell(sdRect, ActiveCell))
+            t = {sdRect[0] == ActiveCell[0] ? sdRect[2] : sdRect[0], sdRect[1] == ActiveCell[1] ? sdRect[3] : sdRect[1]};
         SheetKeysEdgeStep(t, k, ColCount, RowCount);
-        r = {ActiveCell[0], ActiveCell[1], t[0], t[1]};
-        SD_OrderRect(r);
+        sdRect = {ActiveCell[0], ActiveCell[1], t[0], t[1]};
+        SD_OrderRect(sdRect);
         SD_ScrollToTargetCell(t);
     } else if (SelKind == 1) {
         if (ColSelections.empty() || (k != 0 && k != 1))
             return true;
         const long edge = k == 0 ? ColCount - 1 : 0;
         ColSelections.back() = {std::min(ActiveCell[0], edge), std::max(ActiveCell[0], edge)};
-        const SDRange& r = ColSelections.back();
+        const SDRange& range = ColSelections.back();
         // Which row comes into view is ours to choose: the active row when the
         // active cell lies outside the range, else the top or the last row.
         long row = ActiveCell[1];
-        if (SD_RangeContainsIndex(r[0], r[1], ActiveCell[0]))
+        if (SD_RangeContainsIndex(range[0], range[1], ActiveCell[0]))
             row = ActiveCell[1] == 1 ? RowCount - 1 : 0;
         SD_ScrollToTargetCell({edge, row});
     } else if (SelKind == 2) {
@@ -295,9 +295,9 @@ bool SheetStateBase::SD_UpdateSelHotKeys()
         SDCell t = ActiveCell;
         SheetKeysEdgeStep(t, k, ColCount, RowCount);
         RowSelections.back() = {std::min(ActiveCell[1], t[1]), std::max(ActiveCell[1], t[1])};
-        const SDRange& r = RowSelections.back();
+        const SDRange& sdRange = RowSelections.back();
         long col = ActiveCell[0];
-        if (SD_RangeContainsIndex(r[0], r[1], ActiveCell[1]))
+        if (SD_RangeContainsIndex(sdRange[0], sdRange[1], ActiveCell[1]))
             col = ActiveCell[0] == 0 ? ColCount - 1 : 0;
         SD_ScrollToTargetCell({col, t[1]});
     } else {

@@ -9,7 +9,7 @@
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "sheets/state/SheetStateDataWS.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UILibContext.h"
 
 namespace AppCore {
 
@@ -143,10 +143,10 @@ void SheetStateBase::SD_UpdateSelDrag()
         SDCell c = SD_GPosToCord(MousePos);
         SD_ClipCoord(c);
         DragCell = c;
-        SDRect& r = CellSelections.back();
-        r[2] = c[0];
-        r[3] = c[1];
-        SD_ExpandRectToMerges(r);
+        SDRect& rect = CellSelections.back();
+        rect[2] = c[0];
+        rect[3] = c[1];
+        SD_ExpandRectToMerges(rect);
         SD_ScrollToTargetCell(DragCell);
         return;
     }
@@ -241,8 +241,8 @@ void SheetStateBase::SD_RemoveOverlaps(std::vector<SDRange>& ranges)
 {
     if (ranges.size() <= 1)
         return;
-    for (SDRange& r : ranges)
-        SD_OrderRange(r);
+    for (SDRange& range : ranges)
+        SD_OrderRange(range);
     std::sort(ranges.begin(), ranges.end());
     std::vector<SDRange> merged{ranges.front()};
     for (size_t i = 1; i < ranges.size(); ++i) {
@@ -267,8 +267,8 @@ bool SD_RangeInRanges(const SDRange& range, const std::vector<SDRange>& ranges)
     if (range[0] < 0 || range[1] < 0 || ranges.empty())
         return false;
     std::vector<SDRange> merged = ranges;
-    for (SDRange& r : merged)
-        SheetStateBase::SD_OrderRange(r);
+    for (SDRange& sdRange : merged)
+        SheetStateBase::SD_OrderRange(sdRange);
     SheetStateBase::SD_RemoveOverlaps(merged);
     // Adjacent ranges ({0, 4}, {5, 9}) together hold every index between them.
     long from = std::min(range[0], range[1]);

@@ -15,12 +15,12 @@ void SheetStateBase::SD_UpdateColumnLengths()
     for (double w : ColumnWidths)
         ColumnPositions.push_back(ColumnPositions.back() + w);
     const long last = ColCount - 1;
-    for (SDRect& r : CellSelections) {
-        r[0] = std::clamp(r[0], 0L, std::max(last, 0L));
-        r[2] = std::clamp(r[2], 0L, std::max(last, 0L));
+    for (SDRect& rect : CellSelections) {
+        rect[0] = std::clamp(rect[0], 0L, std::max(last, 0L));
+        rect[2] = std::clamp(rect[2], 0L, std::max(last, 0L));
     }
-    for (SDRange& r : ColSelections)
-        for (long& x : r)
+    for (SDRange& range : ColSelections)
+        for (long& x : range)
             x = std::clamp(x, 0L, std::max(last, 0L));
     if (SD_HasActiveCell()) {
         ActiveCell[0] = std::min(ActiveCell[0], last);
@@ -30,21 +30,21 @@ void SheetStateBase::SD_UpdateColumnLengths()
 
 void SheetStateBase::SD_UpdateZoom()
 {
-    const Blocks::ZoomState& z = Blocks::Zoom();
-    if (ZoomLevel == z.SheetZoomLevel)
+    const Blocks::ZoomState& zoomState = Blocks::Zoom();
+    if (ZoomLevel == zoomState.SheetZoomLevel)
         return;
-    const float ratio = z.SheetZoomRatio / ZoomScale;
+    const float ratio = zoomState.SheetZoomRatio / ZoomScale;
     for (double& w : ColumnWidths)
         w *= ratio;
     SD_UpdateColumnLengths();
     RowHeight *= ratio;
     RowLabelWidth *= ratio;
     HeaderHeight *= ratio;
-    ZoomLevel = z.SheetZoomLevel;
-    FontIndex = z.SheetFontIndex;
-    FontScale = z.SheetFontScale;
-    ZoomScale = z.SheetZoomRatio;
-    LineScale = z.SheetLineScale;
+    ZoomLevel = zoomState.SheetZoomLevel;
+    FontIndex = zoomState.SheetFontIndex;
+    FontScale = zoomState.SheetFontScale;
+    ZoomScale = zoomState.SheetZoomRatio;
+    LineScale = zoomState.SheetLineScale;
     DimsDirty = true;
 }
 
@@ -58,11 +58,11 @@ void SheetStateBase::SD_StartColResize(long b)
     ResizeStartWidth = ColumnPositions[size_t(b)] - ColumnPositions[size_t(b - 1)];
     ResizeLeft = ColumnPositions[size_t(b - 1)] - ScrollX;
     ResizeGroup = false;
-    for (const SDRange& r : ColSelections) {
-        if (r[0] > r[1] || b - 1 < r[0] || b - 1 > r[1])
+    for (const SDRange& range : ColSelections) {
+        if (range[0] > range[1] || b - 1 < range[0] || b - 1 > range[1])
             continue;
         ResizeGroup = true;
-        for (long j = r[0]; j <= r[1]; ++j) {
+        for (long j = range[0]; j <= range[1]; ++j) {
             if (ColumnPositions[size_t(j)] >= ScrollX) {
                 if (j < ResizeFirstCol) {
                     ResizeFirstCol = j;
@@ -88,10 +88,10 @@ void SheetStateBase::SD_UpdateColResize()
     double total = ColumnPositions.back() + ExtraWidth + (w - ColumnWidths[size_t(b - 1)]);
     ColumnWidths[size_t(b - 1)] = w;
     if (ResizeGroup) {
-        for (const SDRange& r : ColSelections) {
-            if (r[0] > r[1])
+        for (const SDRange& range : ColSelections) {
+            if (range[0] > range[1])
                 continue;
-            for (long j = std::max(r[0], 0L); j <= r[1] && size_t(j) < ColumnWidths.size(); ++j) {
+            for (long j = std::max(range[0], 0L); j <= range[1] && size_t(j) < ColumnWidths.size(); ++j) {
                 const double change = w - ColumnWidths[size_t(j)];
                 ColumnWidths[size_t(j)] = w;
                 total += change;

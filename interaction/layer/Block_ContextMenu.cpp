@@ -6,14 +6,14 @@
 #include "app/user_AppDataIO.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UIContextMenu.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UILines.h"
-#include "ui/core/UIShadows.h"
-#include "ui/core/UIShapes.h"
-#include "ui/core/UIWidgets.h"
+#include "ui/context/UIContextMenu.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UILines.h"
+#include "ui/draw/UIShadows.h"
+#include "ui/draw/UIShapes.h"
+#include "ui/widgets/UIWidgets.h"
 
 namespace Blocks {
 

@@ -10,14 +10,14 @@
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/InputStateData.h"
-#include "ui/core/UIClock.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIImages.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UIShapes.h"
-#include "ui/core/UIWidgets.h"
+#include "ui/context/InputStateData.h"
+#include "ui/context/UIClock.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIImages.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UIShapes.h"
+#include "ui/widgets/UIWidgets.h"
 #include "ui/text/UITextMap.h"
 
 namespace Blocks {
@@ -152,22 +152,22 @@ void DrawGenericProgress(float width, float height)
 {
     static std::chrono::system_clock::time_point progressTimer = UILib::UINow();
     static bool progressDone = false;
-    PopUpRecords& p = PopUpData();
+    PopUpRecords& records = PopUpData();
     PopUpDimWindow(width, height);
     const float w = 750, h = 210;
     const float x = 0.5f * (width - w), y = 0.4f * (height - h);
     UILib::UIAddBorderRect(x, y, w, h, 0xFFFFFF, 0xA8A8A8, 1.0f);
-    UILib::UIAddTextWithFont(x + 15, y + 30, 735, 30, p.progressTitle, 0x000000, GetFontInd(0, 0, 4), {0, 0});
-    if (!p.progressDetail.empty())
-        UILib::UIAddTextWithFont(x + 15, y + 60, 610, 30, p.progressDetail, 0x286FFF, 0, {0.0f, 0.5f});
-    if (!p.progressImagePath.empty() && p.progressImageSize.x > 0 && p.progressImageSize.y > 0)
-        UILib::UISprite(UILib::UIGetImageIndex(p.progressImagePath), {x + 610, y + 20},
-                        {0, 0, p.progressImageSize.x, p.progressImageSize.y}, p.progressImageSize,
-                        p.progressImageScale);
-    UILib::UILoadBar(UILib::GetGlobalBB(x + 15, y + 170, 720, 10), p.progressFraction, "", GetGeneralFont("default"),
-                     {0x000000, 0x286FFF, 0xD1DDEF});
+    UILib::UIAddTextWithFont(x + 15, y + 30, 735, 30, records.progressTitle, 0x000000, GetFontInd(0, 0, 4), {0, 0});
+    if (!records.progressDetail.empty())
+        UILib::UIAddTextWithFont(x + 15, y + 60, 610, 30, records.progressDetail, 0x286FFF, 0, {0.0f, 0.5f});
+    if (!records.progressImagePath.empty() && records.progressImageSize.x > 0 && records.progressImageSize.y > 0)
+        UILib::UISprite(UILib::UIGetImageIndex(records.progressImagePath), {x + 610, y + 20},
+                        {0, 0, records.progressImageSize.x, records.progressImageSize.y}, records.progressImageSize,
+                        records.progressImageScale);
+    UILib::UILoadBar(UILib::GetGlobalBB(x + 15, y + 170, 720, 10), records.progressFraction, "",
+                     GetGeneralFont("default"), {0x000000, 0x286FFF, 0xD1DDEF});
     // A finished bar stays full for 200 ms before the box closes.
-    if (p.progressFraction < 1.0f) {
+    if (records.progressFraction < 1.0f) {
         progressDone = false;
         return;
     }
@@ -177,9 +177,9 @@ void DrawGenericProgress(float width, float height)
     }
     if (PopUpSecondsSince(progressTimer) <= 0.2)
         return;
-    const bool keepAnimation = p.animationRunning;
-    p = PopUpRecords{};
-    p.animationRunning = keepAnimation;
+    const bool keepAnimation = records.animationRunning;
+    records = PopUpRecords{};
+    records.animationRunning = keepAnimation;
     progressDone = false;
     if (FocusManager* focus = FM())
         focus->RevertToPane(36);

@@ -6,11 +6,11 @@
 #include "interaction/layer/Block_Modal_Popups.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIShapes.h"
-#include "ui/core/UIStatus.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UIShapes.h"
+#include "ui/context/UIStatus.h"
 #include "ui/text/UITextInput.h"
 
 namespace Blocks {

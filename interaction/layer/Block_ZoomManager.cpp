@@ -9,8 +9,8 @@
 #include "core/system/ch_ThreadPool.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/InputStateData.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/InputStateData.h"
+#include "ui/context/UILibContext.h"
 
 namespace Blocks {
 

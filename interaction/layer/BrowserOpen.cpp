@@ -5,7 +5,7 @@
 #include "core/basics/Report.h"
 #include "core/system/ch_ThreadPool.h"
 #include "interaction/layer/Block_Modal_Popups.h"
-#include "ui/core/UIStatus.h"
+#include "ui/context/UIStatus.h"
 #include "ui/text/UITextKeys.h"
 
 namespace Blocks {

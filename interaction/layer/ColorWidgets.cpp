@@ -4,14 +4,14 @@
 #include <algorithm>
 
 #include "interaction/layer/InteractionLayer.h"
-#include "ui/core/ColorThemes.h"
-#include "ui/core/UIButtons.h"
-#include "ui/core/UIColor.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UIShapes.h"
-#include "ui/core/UIWidgets.h"
+#include "ui/context/ColorThemes.h"
+#include "ui/widgets/UIButtons.h"
+#include "ui/context/UIColor.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UIShapes.h"
+#include "ui/widgets/UIWidgets.h"
 
 namespace Blocks {
 

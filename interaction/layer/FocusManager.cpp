@@ -12,10 +12,10 @@
 #include "core/system/LogManager.h"
 #include "interaction/layer/PPGManager.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UICombo.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
+#include "ui/widgets/UICombo.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
 
 namespace Blocks {
 

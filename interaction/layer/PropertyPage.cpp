@@ -10,11 +10,11 @@
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/layer/PPGManager.h"
-#include "ui/core/UIClock.h"
+#include "ui/context/UIClock.h"
 #include "ui/forms/UIForm.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
 
 namespace Blocks {
 

@@ -12,11 +12,11 @@
 #include "app/user_AppDataIO.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UIPrimitives.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UIPrimitives.h"
+#include "ui/draw/UIShapes.h"
 
 namespace Blocks {
 
@@ -50,14 +50,14 @@ void TabManager::DragTabInteraction()
                 FileCommand(tabSetNames[static_cast<size_t>(set)], std::to_string(k));
         } else if (!UILib::MouseDown()) {
             // A click: the press already selected the tab in its row.
-            auto& r = AppCore::ADIO->SavedSettings;
+            auto& savedSettings = AppCore::ADIO->SavedSettings;
             if (dragSourceSet == 0) {
-                if (r.TabSplitIndex == -1 || dragTabIndex < r.TabSplitIndex)
-                    r.TIndexA = dragTabIndex;
+                if (savedSettings.TabSplitIndex == -1 || dragTabIndex < savedSettings.TabSplitIndex)
+                    savedSettings.TIndexA = dragTabIndex;
                 else
-                    r.TIndexB = dragTabIndex - r.TabSplitIndex;
+                    savedSettings.TIndexB = dragTabIndex - savedSettings.TabSplitIndex;
             } else if (dragSourceSet == 1) {
-                r.TIndex = dragTabIndex;
+                savedSettings.TIndex = dragTabIndex;
             }
             // While a formula is typed the pane stays, so the edit can point
             // into the newly shown sheet.
@@ -80,7 +80,7 @@ void TabManager::FileCommand(const std::string& target, const std::string& where
 
 int TabManager::InTabSet(glm::vec2& anchor)
 {
-    const auto& r = AppCore::ADIO->SavedSettings;
+    const auto& savedSettings = AppCore::ADIO->SavedSettings;
     const float w = windowWidth, h = windowHeight;
     const glm::vec2 mouse = UILib::GetLocalMousePos();
     auto inBand = [&](float x, float y, float bw, float bh) {
@@ -92,17 +92,17 @@ int TabManager::InTabSet(glm::vec2& anchor)
         bool considered = false, inside = false;
         glm::vec2 at{tabSetStartX[static_cast<size_t>(set)], h - 52};
         if (set == 0) {
-            considered = !r.SplitScreen;
+            considered = !savedSettings.SplitScreen;
             inside = inBand(0, h - 112, w, 112);
         } else if (set == 1) {
-            considered = r.SplitScreen;
-            inside = inBand(0, h - 112, r.SplitType == 0 ? w * r.XSplit : w, 112);
+            considered = savedSettings.SplitScreen;
+            inside = inBand(0, h - 112, savedSettings.SplitType == 0 ? w * savedSettings.XSplit : w, 112);
         } else if (set == 2) {
-            considered = r.SplitScreen && r.SplitType == 0;
-            inside = inBand(w * r.XSplit, h - 112, w * (1 - r.XSplit), 112);
+            considered = savedSettings.SplitScreen && savedSettings.SplitType == 0;
+            inside = inBand(w * savedSettings.XSplit, h - 112, w * (1 - savedSettings.XSplit), 112);
         } else {
             // The hidden second row of the stacked split takes no drop.
-            considered = r.SplitScreen && r.SplitType != 0 && collapserOpen;
+            considered = savedSettings.SplitScreen && savedSettings.SplitType != 0 && collapserOpen;
             const float start = tabSetStartX[3];
             inside = inBand(std::max(0.0f, start - 100), splitY - 2 * dragTabHeight, w - start + 100,
                             4 * dragTabHeight);
@@ -163,14 +163,14 @@ void TabManager::DropInZone(const ImRect& highlight, bool on, int layout, const 
 
 TabManager::DropZoneMeasures TabManager::ZoneMeasures() const
 {
-    const auto& r = AppCore::ADIO->SavedSettings;
+    const auto& savedSettings = AppCore::ADIO->SavedSettings;
     DropZoneMeasures z;
     z.w = windowWidth;
     z.top = topBarHeight;
     z.sheetH = windowHeight - 113;
-    z.hY = z.sheetH * r.YSplit;
+    z.hY = z.sheetH * savedSettings.YSplit;
     // The zones end some way above the tab rows so that a drop there is a move.
-    const float f = r.YSplit <= 0.75f ? 0.85f : r.YSplit + (1 - r.YSplit) / 2;
+    const float f = savedSettings.YSplit <= 0.75f ? 0.85f : savedSettings.YSplit + (1 - savedSettings.YSplit) / 2;
     z.limitY = z.top + z.sheetH * f;
     z.xs = splitX;
     return z;
@@ -178,7 +178,7 @@ TabManager::DropZoneMeasures TabManager::ZoneMeasures() const
 
 void TabManager::DrawXTargets()
 {
-    const auto& r = AppCore::ADIO->SavedSettings;
+    const auto& savedSettings = AppCore::ADIO->SavedSettings;
     const auto [w, top, sheetH, hY, limitY, xs] = ZoneMeasures();
     const float m = 0.25f * std::min(xs, w - xs);
     const float xr = xs + 0.75f * (w - xs);
@@ -195,7 +195,7 @@ void TabManager::DrawXTargets()
     else if (InSpan(p.x, xs / 4, xs - m) && full)
         DropInZone(bb(0, top, xs, sheetH), true, 0, "A");
     else if (InSpan(p.x, xs - m, xs + m) && full)
-        DropInZone(bb(0, top, w, sheetH), false, r.SplitType, "BASE");
+        DropInZone(bb(0, top, w, sheetH), false, savedSettings.SplitType, "BASE");
     else if (InSpan(p.x, xs + m, xr) && full)
         DropInZone(bb(xs, top, w - xs, sheetH), true, 0, "B");
     else if (InSpan(p.x, xr, w) && upper)
@@ -206,7 +206,7 @@ void TabManager::DrawXTargets()
 
 void TabManager::DrawYTargets()
 {
-    const auto& r = AppCore::ADIO->SavedSettings;
+    const auto& savedSettings = AppCore::ADIO->SavedSettings;
     const auto [w, top, sheetH, hY, limitY, xs] = ZoneMeasures();
     const float m = 0.25f * std::min(hY, sheetH - hY);
     const glm::vec2 p = UILib::GetLocalMousePos();
@@ -221,7 +221,7 @@ void TabManager::DrawYTargets()
     else if (wide && InSpan(p.y, top + hY / 4, top + hY - m))
         DropInZone(bb(0, top, w, hY), true, 1, "B");
     else if (wide && InSpan(p.y, top + hY - m, top + hY + m))
-        DropInZone(bb(0, top, w, sheetH), false, r.SplitType, "BASE");
+        DropInZone(bb(0, top, w, sheetH), false, savedSettings.SplitType, "BASE");
     else if (wide && InSpan(p.y, top + hY + m, limitY))
         DropInZone(bb(0, top + hY, w, sheetH - hY), true, 1, "A");
 }

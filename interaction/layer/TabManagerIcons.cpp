@@ -7,11 +7,11 @@
 
 #include "app/user_AppDataIO.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIImages.h"
-#include "ui/core/UILines.h"
-#include "ui/core/UIPrimitives.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIImages.h"
+#include "ui/draw/UILines.h"
+#include "ui/draw/UIPrimitives.h"
+#include "ui/draw/UIShapes.h"
 
 namespace Blocks {
 
@@ -53,8 +53,8 @@ std::vector<glm::vec2> FunnelAt(const std::vector<glm::vec2>& design, float x, f
 {
     std::vector<glm::vec2> out;
     out.reserve(design.size());
-    for (const glm::vec2& p : design)
-        out.push_back({x + 5 + 0.14f * p.x, y + 5 + 0.14f * p.y});
+    for (const glm::vec2& point : design)
+        out.push_back({x + 5 + 0.14f * point.x, y + 5 + 0.14f * point.y});
     return out;
 }
 

@@ -9,13 +9,13 @@
 
 #include <algorithm>
 #include <vector>
-#include "ui/core/UIClock.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UIShadows.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIClock.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UIShadows.h"
+#include "ui/draw/UIShapes.h"
 
 namespace Blocks {
 

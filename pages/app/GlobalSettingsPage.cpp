@@ -20,7 +20,7 @@
 #include "pages/frame/PageFrame.h"
 #include "pages/app/TaskManagerPage.h"
 #include "server/ServerConnect.h"
-#include "ui/core/UIInput.h"
+#include "ui/context/UIInput.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 #include "ui/forms/UIFormCollapser.h"

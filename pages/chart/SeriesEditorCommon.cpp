@@ -18,8 +18,8 @@
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/project/SheetManager.h"
 #include "sheets/state/SheetStateDataWS.h"
-#include "ui/core/UIButtons.h"
-#include "ui/core/UIGeometry.h"
+#include "ui/widgets/UIButtons.h"
+#include "ui/context/UIGeometry.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormInputs.h"
 

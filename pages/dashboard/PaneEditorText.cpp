@@ -15,7 +15,7 @@
 #include "pages/frame/PageData.h"
 #include "pages/dashboard/PaneEditorPage.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UIInput.h"
+#include "ui/context/UIInput.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 #include "ui/forms/UIFormButtons.h"

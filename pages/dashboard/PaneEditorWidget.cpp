@@ -21,8 +21,8 @@
 #include "pages/dashboard/WidgetPickerPage.h"
 #include "pages/dashboard/WidgetSettings.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UICalendar.h"
-#include "ui/core/UIInput.h"
+#include "ui/widgets/UICalendar.h"
+#include "ui/context/UIInput.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 

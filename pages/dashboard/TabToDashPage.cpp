@@ -14,8 +14,8 @@
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/tiles/SConfig.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 

@@ -13,9 +13,9 @@
 #include "pages/dashboard/PaneEditorPage.h"
 #include "pages/frame/ThemeRows.h"
 #include "pages/dashboard/WidgetSettings.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/draw/UIShapes.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 

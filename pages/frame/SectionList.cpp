@@ -10,7 +10,7 @@
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/layer/PPGManager.h"
-#include "ui/core/UIInput.h"
+#include "ui/context/UIInput.h"
 #include "ui/forms/UIFormBuilders.h"
 #include "ui/forms/UIFormButtons.h"
 

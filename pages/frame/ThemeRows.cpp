@@ -9,10 +9,10 @@
 #include "app/user_AppDataIO.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/layer/PPGManager.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UIShapes.h"
 
 namespace Blocks {
 

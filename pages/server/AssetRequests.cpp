@@ -11,7 +11,7 @@
 #include "data/values/ByteStream.h"
 #include "dataframe/graph/DF_Graph.h"
 #include "pages/server/ServerRequest.h"
-#include "ui/core/UIStatus.h"
+#include "ui/context/UIStatus.h"
 
 namespace Blocks {
 

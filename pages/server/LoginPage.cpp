@@ -13,10 +13,10 @@
 #include "pages/frame/PageFrame.h"
 #include "server/ServerConnect.h"
 #include "server/ServerWebAddress.h"
-#include "ui/core/InputStateData.h"
+#include "ui/context/InputStateData.h"
 #include "wire/ServerSecrets.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIStatus.h"
+#include "ui/context/UILibContext.h"
+#include "ui/context/UIStatus.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 

@@ -17,7 +17,7 @@
 #include "pages/frame/PageFrame.h"
 #include "pages/server/ServerRequest.h"
 #include "sheets/tiles/DataSConfig.h"
-#include "ui/core/UIStatus.h"
+#include "ui/context/UIStatus.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 #include "ui/forms/UIFormButtons.h"

@@ -14,7 +14,7 @@
 #include "pages/frame/SectionIcon.h"
 #include "sheets/tiles/SConfig.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UIInput.h"
+#include "ui/context/UIInput.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 #include "ui/forms/UIFormCollapser.h"

@@ -7,7 +7,7 @@
 #include "charts/wordcloud/CLO_WordCloud.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "pages/settings/ChartSettingsGrid.h"
-#include "ui/core/UIComboBox.h"
+#include "ui/context/UIComboBox.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 #include "ui/forms/UIFormButtons.h"

@@ -10,7 +10,7 @@
 #include "charts/pie/CLO_Pie.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "pages/frame/ThemeRows.h"
-#include "ui/core/UIComboBox.h"
+#include "ui/context/UIComboBox.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 #include "ui/forms/UIFormCollapser.h"

@@ -22,7 +22,7 @@
 #include "panes/chrome/ChartSheet.h"
 #include "sheets/tiles/SConfig.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UIInput.h"
+#include "ui/context/UIInput.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 #include "ui/forms/UIFormCollapser.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "interaction/layer/Block_ZoomManager.h"
-#include "ui/core/UIComboBox.h"
+#include "ui/context/UIComboBox.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 #include "ui/forms/UIFormCollapser.h"

@@ -6,7 +6,7 @@
 #include "charts/scatter/CLO_ScatterPlot.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "pages/settings/ChartSettingsRows.h"
-#include "ui/core/UIComboBox.h"
+#include "ui/context/UIComboBox.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 #include "ui/forms/UIFormCollapser.h"

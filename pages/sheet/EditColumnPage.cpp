@@ -18,7 +18,7 @@
 #include "panes/datasheet/DataSheet.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UILibText.h"
+#include "ui/draw/UILibText.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 #include "ui/forms/UIFormButtons.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/TUI_PaneBase.h"
-#include "ui/core/UIStatusMessage.h"
+#include "ui/context/UIStatusMessage.h"
 
 #include <glm/vec2.hpp>
 

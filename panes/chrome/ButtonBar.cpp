@@ -12,13 +12,13 @@
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/tiles/SConfig.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UIButtons.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIImages.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UIShapes.h"
-#include "ui/core/UIWidgets.h"
+#include "ui/widgets/UIButtons.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIImages.h"
+#include "ui/context/UIInput.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UIShapes.h"
+#include "ui/widgets/UIWidgets.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include "interaction/layer/InteractionLayer.h"
 #include "panes/chrome/ChromeSeams.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UIStatus.h"
+#include "ui/context/UIStatus.h"
 
 #include <map>
 

@@ -13,9 +13,9 @@
 #include "core/system/LogManager.h"
 #include "sheets/tiles/SConfig.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/InputStateData.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/InputStateData.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
 
 #include <imgui.h>
 

@@ -24,7 +24,7 @@
 #include "interaction/layer/InteractionLayer.h"
 #include "sheets/tiles/SConfig.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UIInput.h"
+#include "ui/context/UIInput.h"
 
 namespace AppCore {
 

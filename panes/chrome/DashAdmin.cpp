@@ -19,9 +19,9 @@
 #include "interaction/grid/SheetGridDraw.h"
 #include "server/ServerConnect.h"
 #include "wire/ServerSecrets.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UILibText.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UILibText.h"
 #include "ui/text/UITextKeys.h"
 
 namespace AppCore {

@@ -8,9 +8,9 @@
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "interaction/layer/InteractionLayer.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
 
 #include <imgui.h>
 

@@ -2,9 +2,9 @@
 #include "panes/chrome/Sheet.h"
 
 #include "interaction/layer/Block_ZoomManager.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UIShapes.h"
 
 #include <imgui.h>
 

@@ -6,12 +6,12 @@
 #include "panes/chrome/ChromePanes.h"
 #include "panes/chrome/ChromeSeams.h"
 #include "server/ServerConnect.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIImages.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UIShapes.h"
-#include "ui/core/UIToggles.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIImages.h"
+#include "ui/context/UIInput.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UIShapes.h"
+#include "ui/widgets/UIToggles.h"
 
 #include <imgui.h>
 

@@ -27,9 +27,9 @@
 #include "panes/worksheet/WorkSheet.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UIStatus.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UILibText.h"
+#include "ui/context/UIStatus.h"
 
 namespace AppCore {
 

@@ -18,12 +18,12 @@
 #include "panes/datasheet/DataSheet.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIShapes.h"
-#include "ui/core/UIStatus.h"
-#include "ui/core/UIWidgets.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UIShapes.h"
+#include "ui/context/UIStatus.h"
+#include "ui/widgets/UIWidgets.h"
 
 namespace AppCore {
 

@@ -8,8 +8,8 @@
 #include "formula/eval/ColorRules.h"
 #include "formula/eval/DashEval.h"
 #include "sheets/tiles/DataSConfig.h"
-#include "ui/core/ColorThemes.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/ColorThemes.h"
+#include "ui/draw/UIShapes.h"
 
 namespace AppCore {
 

@@ -25,10 +25,10 @@
 #include "panes/worksheet/WorkSheet.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIShapes.h"
-#include "ui/core/UIStatus.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UIShapes.h"
+#include "ui/context/UIStatus.h"
 
 namespace AppCore {
 

@@ -10,9 +10,9 @@
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "sheets/tiles/DataSConfig.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIStatus.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/context/UIStatus.h"
 
 namespace AppCore {
 

@@ -26,8 +26,8 @@
 #include "interaction/layer/InteractionLayer.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIStatus.h"
+#include "ui/context/UILibContext.h"
+#include "ui/context/UIStatus.h"
 
 namespace AppCore {
 

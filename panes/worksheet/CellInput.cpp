@@ -19,10 +19,10 @@
 #include "data/values/FormatCode.h"
 #include "sheets/tiles/FormatDecoder.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UIShapes.h"
 #include "ui/text/UITextKeys.h"
 
 namespace Blocks {

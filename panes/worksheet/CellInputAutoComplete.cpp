@@ -12,11 +12,11 @@
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/layer/FormulaTokens.h"
 #include "sheets/state/CellParts.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UIShapes.h"
 
 namespace Blocks {
 

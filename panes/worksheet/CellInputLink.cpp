@@ -14,7 +14,7 @@
 #include "sheets/project/Block_LinkSel.h"
 #include "sheets/state/CellParts.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UILibContext.h"
 
 namespace Blocks {
 

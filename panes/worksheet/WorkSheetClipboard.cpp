@@ -25,7 +25,7 @@
 #include "sheets/state/CellParts.h"
 #include "sheets/tiles/Multi_CellChange.h"
 #include "sheets/tiles/TileCache.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UILibContext.h"
 #include "ui/text/UITextKeys.h"
 
 namespace Blocks {

@@ -18,8 +18,8 @@
 #include "sheets/project/Block_LinkSel.h"
 #include "sheets/state/CellParts.h"
 #include "sheets/tiles/TileCache.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
 
 namespace Blocks {
 

@@ -16,9 +16,9 @@
 #include "panes/worksheet/WorkSheetClipboard.h"
 #include "panes/worksheet/WorkSheetUndo.h"
 #include "sheets/tiles/TileCache.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIWidgets.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/widgets/UIWidgets.h"
 
 namespace Blocks {
 

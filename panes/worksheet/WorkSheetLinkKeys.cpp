@@ -10,7 +10,7 @@
 #include "interaction/layer/InteractionLayer.h"
 #include "panes/worksheet/CellInput.h"
 #include "sheets/project/Block_LinkSel.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UILibContext.h"
 
 namespace Blocks {
 

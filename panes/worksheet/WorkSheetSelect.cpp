@@ -14,10 +14,10 @@
 #include "sheets/tiles/CellParser.h"
 #include "sheets/project/SheetManager.h"
 #include "sheets/tiles/TileCache.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UIShapes.h"
 
 #include <imgui.h>
 

@@ -27,8 +27,8 @@
 #include "core/system/ch_ThreadPool.h"
 #include "data/values/ByteStream.h"
 #include "sheets/tiles/TileCache.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIStatus.h"
+#include "ui/context/UILibContext.h"
+#include "ui/context/UIStatus.h"
 
 namespace fs = std::filesystem;
 

@@ -25,7 +25,7 @@
 #include "data/values/FormatCode.h"
 #include "sheets/state/SheetStateDataWS.h"
 #include "sheets/tiles/TileCache.h"
-#include "ui/core/UIColor.h"
+#include "ui/context/UIColor.h"
 
 namespace Blocks {
 

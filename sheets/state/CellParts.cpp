@@ -12,7 +12,7 @@
 #include "sheets/tiles/CellParser.h"
 #include "data/values/FormatCode.h"
 #include "sheets/tiles/TileCache.h"
-#include "ui/core/UIColor.h"
+#include "ui/context/UIColor.h"
 
 namespace Blocks {
 

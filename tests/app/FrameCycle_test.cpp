@@ -9,8 +9,8 @@
 #include "app/user_AppDataIO.h"
 #include "core/system/ch_ThreadPool.h"
 #include "support/TestEnv.h"
-#include "ui/core/UIImages.h"
-#include "ui/core/UILib.h"
+#include "ui/context/UIImages.h"
+#include "ui/context/UILib.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>

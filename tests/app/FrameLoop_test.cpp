@@ -7,7 +7,7 @@
 #include "core/system/ch_ThreadPool.h"
 #include "data/values/ByteStream.h"
 #include "support/TestEnv.h"
-#include "ui/core/UIClock.h"
+#include "ui/context/UIClock.h"
 
 #include <gtest/gtest.h>
 

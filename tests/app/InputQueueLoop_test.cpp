@@ -3,7 +3,7 @@
 // user touches the mouse again; and it draws no faster than the display.
 #include "LoopRescue.h"
 #include "app/c_Window.h"
-#include "ui/core/UILib.h"
+#include "ui/context/UILib.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "LoopRescue.h"
 #include "app/QuitSignal.h"
 #include "app/c_Window.h"
-#include "ui/core/UILib.h"
+#include "ui/context/UILib.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>

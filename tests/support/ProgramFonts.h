@@ -9,7 +9,7 @@
 #include <imgui_internal.h>
 
 #include "app/c_LayoutManager.h"
-#include "ui/core/UIImages.h"
+#include "ui/context/UIImages.h"
 
 namespace tarvo::test {
 

@@ -33,10 +33,10 @@
 #include "sheets/tiles/TileCache.h"
 #include "support/Patience.h"
 #include "support/Screenshot.h"
-#include "ui/core/UIContextMenu.h"
-#include "ui/core/UIInputEvents.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIWidgets.h"
+#include "ui/context/UIContextMenu.h"
+#include "ui/context/UIInputEvents.h"
+#include "ui/context/UILibContext.h"
+#include "ui/widgets/UIWidgets.h"
 
 namespace tarvo::test::frames {
 
@@ -128,13 +128,20 @@ inline std::string NewConnectedWorksheet(const std::string& name)
     return sheet;
 }
 
+// A new project holding the connected worksheet `name`, its window not yet
+// open (so a test can fill the sheet first); false when the sheet was not made.
+inline bool StartNewWithWorksheet(Tarvo::Program& program, const std::string& name)
+{
+    StartNew(program);
+    return NewConnectedWorksheet(name) == name;
+}
+
 // A new project holding the connected worksheet `name`, its window open
 // past the Connect page; the window's pipelines, or null when the sheet or
 // the window was not made.
 inline AppCore::PipelineManager* StartWithWorksheet(Tarvo::Program& program, const std::string& name)
 {
-    StartNew(program);
-    if (NewConnectedWorksheet(name) != name)
+    if (!StartNewWithWorksheet(program, name))
         return nullptr;
     OpenWindowWithoutConnectPage(program);
     return program.Pipelines();

@@ -10,7 +10,7 @@
 #include "core/system/LogManager.h"
 #include "ui/forms/UIFormFocusChain.h"
 #include "ui/forms/UIFormGrid.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UILibContext.h"
 
 namespace UILib {
 
@@ -263,7 +263,8 @@ void UIForm::UpdateDim(float w, float h)
         if (*bad != badLengthText || badItem != badLengthItem) {
             badLengthText = *bad;
             badLengthItem = badItem;
-            Report::Error(PrintfText("    Form \"%s\" cannot read the length \"%s\" of item %d", name.c_str(), bad->c_str(), badItem));
+            Report::Error(PrintfText("    Form \"%s\" cannot read the length \"%s\" of item %d", name.c_str(),
+                                     bad->c_str(), badItem));
         }
         return;
     }
@@ -326,9 +327,9 @@ glm::vec2 UIForm::UpdateSubsetDim(int first, int end, float span)
                        item->heightText.empty() ? 0.0f : DecodeValue(item->heightText, inner.y).value_or(0.0f)};
         float& flow = horizontal ? size.x : size.y;
         float& cross = horizontal ? size.y : size.x;
-        const Sides& m = item->margin;
+        const Sides& sides = item->margin;
         if ((horizontal ? item->heightText : item->widthText).empty()) {
-            cross = innerCross - (horizontal ? m.top + m.bottom : m.left + m.right);
+            cross = innerCross - (horizontal ? sides.top + sides.bottom : sides.left + sides.right);
             // A wrapped text measures its height at the width it is given, so
             // it has that width before it is measured: one that was collapsed
             // until now has never been laid out.
@@ -343,7 +344,8 @@ glm::vec2 UIForm::UpdateSubsetDim(int first, int end, float span)
             }
         }
         const bool flowPlaced = !(horizontal ? item->posXText : item->posYText).empty();
-        remaining -= flow + (horizontal ? m.right : m.bottom) + (flowPlaced ? 0.0f : (horizontal ? m.left : m.top));
+        remaining -= flow + (horizontal ? sides.right : sides.bottom) +
+            (flowPlaced ? 0.0f : (horizontal ? sides.left : sides.top));
         sizes[static_cast<size_t>(i - first)] = size;
     }
 

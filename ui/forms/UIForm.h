@@ -9,7 +9,7 @@
 
 #include "ui/forms/UIFormFocusChain.h"
 #include "ui/forms/UIFormItem.h"
-#include "ui/core/UIFormatScroller.h"
+#include "ui/context/UIFormatScroller.h"
 
 namespace UILib {
 

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/InputStateData.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIScrollers.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/InputStateData.h"
+#include "ui/context/UILibContext.h"
+#include "ui/widgets/UIScrollers.h"
 
 namespace UILib {
 
@@ -31,16 +31,16 @@ std::unique_ptr<bool> NewFlag() { return std::make_unique<bool>(false); }
 
 UIFormRowBase::~UIFormRowBase()
 {
-    for (UIFormButton* b : buttons_)
-        delete b;
+    for (UIFormButton* button : buttons_)
+        delete button;
     for (bool* f : clickedFlags)
         delete f;
 }
 
 void UIFormRowBase::ResetDraw()
 {
-    for (UIFormButton* b : buttons_)
-        b->ResetDraw();
+    for (UIFormButton* button : buttons_)
+        button->ResetDraw();
 }
 
 void UIFormRowBase::UpdateDim(float w, float h)
@@ -54,13 +54,13 @@ void UIFormRowBase::UpdateDim(float w, float h)
     const float avail = w - padding.left - padding.right;
     const float innerH = h - padding.top - padding.bottom;
     float remaining = avail;
-    for (UIFormButton* b : buttons_) {
-        const glm::vec2 s = ButtonSize(*b, avail, innerH);
-        const float outer = b->margin.left + s.x + b->margin.right;
+    for (UIFormButton* button : buttons_) {
+        const glm::vec2 s = ButtonSize(*button, avail, innerH);
+        const float outer = button->margin.left + s.x + button->margin.right;
         contentWidth += outer;
         remaining -= outer;
-        tallest = std::max(tallest, b->margin.top + s.y + b->margin.bottom);
-        b->UpdateDim(s.x, s.y);
+        tallest = std::max(tallest, button->margin.top + s.y + button->margin.bottom);
+        button->UpdateDim(s.x, s.y);
     }
     gap = 0.0f;
     if (remaining > 0.0f) {
@@ -83,13 +83,14 @@ void UIFormRowBase::Draw(float x, float y, bool blocked)
     }
     float cursor = padding.left;
     for (int i = 0; i < Count(); ++i) {
-        UIFormButton* b = buttons_[size_t(i)];
-        b->pos = {cursor + b->margin.left,
-                  (innerH - b->dim.y - b->margin.top - b->margin.bottom) * 0.5f + padding.top + b->margin.top};
+        UIFormButton* button = buttons_[size_t(i)];
+        button->pos = {cursor + button->margin.left,
+                       (innerH - button->dim.y - button->margin.top - button->margin.bottom) * 0.5f + padding.top +
+                           button->margin.top};
         BeforeDraw(i);
-        b->Draw(item.Min.x + offset, item.Min.y, blocked);
+        button->Draw(item.Min.x + offset, item.Min.y, blocked);
         AfterDraw(i);
-        cursor += b->margin.left + b->dim.x + b->margin.right + gap;
+        cursor += button->margin.left + button->dim.x + button->margin.right + gap;
     }
     if (clipped) {
         UIAddScrollerH(item.Min.x, item.Max.y - scrollerThickness, dim.x, scrollerThickness, full, &scroll,
@@ -119,24 +120,24 @@ ImRect UIFormRowBase::GetFocusedRect(float x, float y)
 glm::vec2 UIFormRowBase::GetAutoDim()
 {
     float widthPx = 0.0f, widthFr = 0.0f, tallestPx = 0.0f, heightFr = 0.0f, marginYPx = 0.0f, marginYFr = 0.0f;
-    for (UIFormButton* b : buttons_) {
-        const glm::vec2 natural = b->GetAutoDim();
+    for (UIFormButton* button : buttons_) {
+        const glm::vec2 natural = button->GetAutoDim();
         float mx = 0.0f, mxf = 0.0f, wpx = 0.0f, wfr = 0.0f;
-        DecodeValueAdd(b->marginLeftText, mx, mxf);
-        DecodeValueAdd(b->marginRightText, mx, mxf);
-        if (b->widthText.empty())
+        DecodeValueAdd(button->marginLeftText, mx, mxf);
+        DecodeValueAdd(button->marginRightText, mx, mxf);
+        if (button->widthText.empty())
             wpx = natural.x;
         else
-            DecodeValueAdd(b->widthText, wpx, wfr);
+            DecodeValueAdd(button->widthText, wpx, wfr);
         widthPx += mx + wpx;
         widthFr += mxf + wfr;
         float my = 0.0f, myf = 0.0f, hpx = 0.0f, hfr = 0.0f;
-        DecodeValueAdd(b->marginTopText, my, myf);
-        DecodeValueAdd(b->marginBottomText, my, myf);
-        if (b->heightText.empty())
+        DecodeValueAdd(button->marginTopText, my, myf);
+        DecodeValueAdd(button->marginBottomText, my, myf);
+        if (button->heightText.empty())
             hpx = natural.y;
         else
-            DecodeValueAdd(b->heightText, hpx, hfr);
+            DecodeValueAdd(button->heightText, hpx, hfr);
         tallestPx = std::max(tallestPx, hpx);
         heightFr = std::max(heightFr, hfr);
         marginYPx = std::max(marginYPx, my);
@@ -242,16 +243,17 @@ void UIFormSelButtonGrid::UpdateDim(float w, float h)
     UpdatePadding();
     contentSize = {w - padding.left - padding.right, h - padding.top - padding.bottom};
     cellSize = {contentSize.x / float(columns), contentSize.y / float(rows)};
-    for (UIFormButton* b : buttons_) {
-        const glm::vec2 natural = b->GetAutoDim();
+    for (UIFormButton* button : buttons_) {
+        const glm::vec2 natural = button->GetAutoDim();
         auto length = [&](const std::string& text, float whole, float cell, float nat) {
             if (!text.empty())
                 return DecodeValue(text, whole).value_or(nat);
-            return b->fillWeight > 0.0f ? b->fillWeight * cell : nat;
+            return button->fillWeight > 0.0f ? button->fillWeight * cell : nat;
         };
-        const float bw = length(b->widthText, contentSize.x, cellSize.x, natural.x);
-        const float bh = length(b->heightText, contentSize.y, cellSize.y, natural.y);
-        b->UpdateDim(std::max(std::min(bw, b->maxDim.x), b->minDim.x), std::max(std::min(bh, b->maxDim.y), b->minDim.y));
+        const float bw = length(button->widthText, contentSize.x, cellSize.x, natural.x);
+        const float bh = length(button->heightText, contentSize.y, cellSize.y, natural.y);
+        button->UpdateDim(std::max(std::min(bw, button->maxDim.x), button->minDim.x),
+                          std::max(std::min(bh, button->maxDim.y), button->minDim.y));
     }
 }
 
@@ -260,11 +262,11 @@ void UIFormSelButtonGrid::Draw(float x, float y, bool blocked)
     const ImRect item = GetItemRect(x, y);
     glm::vec2 cursor{padding.left, padding.top};
     for (int i = 0; i < Count(); ++i) {
-        UIFormButton* b = buttons_[size_t(i)];
+        UIFormButton* button = buttons_[size_t(i)];
         Selected(i) = *selection == i;
-        b->pos = {cursor.x + (cellSize.x - b->dim.x - b->margin.left - b->margin.right) * 0.5f,
-                  cursor.y + (cellSize.y - b->dim.y - b->margin.top - b->margin.bottom) * 0.5f};
-        b->Draw(item.Min.x, item.Min.y, blocked);
+        button->pos = {cursor.x + (cellSize.x - button->dim.x - button->margin.left - button->margin.right) * 0.5f,
+                  cursor.y + (cellSize.y - button->dim.y - button->margin.top - button->margin.bottom) * 0.5f};
+        button->Draw(item.Min.x, item.Min.y, blocked);
         if (*clickedFlags[size_t(i)])
             *selection = i;
         if (i % columns == columns - 1)
@@ -277,13 +279,13 @@ void UIFormSelButtonGrid::Draw(float x, float y, bool blocked)
 glm::vec2 UIFormSelButtonGrid::GetAutoDim()
 {
     glm::vec2 cell{0.0f, 0.0f};
-    for (UIFormButton* b : buttons_) {
+    for (UIFormButton* button : buttons_) {
         float mx = 0.0f, my = 0.0f, unused = 0.0f;
-        DecodeValueAdd(b->marginLeftText, mx, unused);
-        DecodeValueAdd(b->marginRightText, mx, unused);
-        DecodeValueAdd(b->marginTopText, my, unused);
-        DecodeValueAdd(b->marginBottomText, my, unused);
-        const glm::vec2 natural = b->GetAutoDim();
+        DecodeValueAdd(button->marginLeftText, mx, unused);
+        DecodeValueAdd(button->marginRightText, mx, unused);
+        DecodeValueAdd(button->marginTopText, my, unused);
+        DecodeValueAdd(button->marginBottomText, my, unused);
+        const glm::vec2 natural = button->GetAutoDim();
         auto pixels = [](const std::string& text, float nat, float lo, float hi) {
             if (text.empty())
                 return std::max(std::min(nat, hi), lo);
@@ -291,8 +293,8 @@ glm::vec2 UIFormSelButtonGrid::GetAutoDim()
             UIFormItem::DecodeValueAdd(text, px, fr);
             return px;
         };
-        cell.x = std::max(cell.x, mx + pixels(b->widthText, natural.x, b->minDim.x, b->maxDim.x));
-        cell.y = std::max(cell.y, my + pixels(b->heightText, natural.y, b->minDim.y, b->maxDim.y));
+        cell.x = std::max(cell.x, mx + pixels(button->widthText, natural.x, button->minDim.x, button->maxDim.x));
+        cell.y = std::max(cell.y, my + pixels(button->heightText, natural.y, button->minDim.y, button->maxDim.y));
     }
     const float w = float(columns) * cell.x + float(columns - 1) * columnGap;
     const float h = float(rows) * cell.y + float(rows - 1) * rowGap;

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "ui/core/UIColor.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UIShadows.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIColor.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UIShadows.h"
+#include "ui/draw/UIShapes.h"
 #include "ui/text/UITextMap.h"
 
 namespace UILib {

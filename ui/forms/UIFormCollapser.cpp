@@ -5,7 +5,7 @@
 
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormLabeled.h"
-#include "ui/core/UIShapes.h"
+#include "ui/draw/UIShapes.h"
 
 namespace UILib {
 

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/core/UICombo.h"
+#include "ui/widgets/UICombo.h"
 #include "ui/forms/UIFormStatic.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UIScrollers.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UILibText.h"
+#include "ui/widgets/UIScrollers.h"
+#include "ui/draw/UIShapes.h"
 
 namespace UILib {
 
@@ -144,18 +144,18 @@ void UIFormComboBox::ScrollToOverIndex()
 {
     if (!OwnsFormList() || !box.open || hover == -1)
         return;
-    UILibContext& c = *UILibCTX;
-    const ImRect& l = c.listRect;
+    UILibContext& context = *UILibCTX;
+    const ImRect& rect = context.listRect;
     const float total = float(options->size()) * rowHeight;
-    if (!(total > l.GetHeight() + 0.001f))
+    if (!(total > rect.GetHeight() + 0.001f))
         return;
-    const float range = total - l.GetHeight();
-    const float offset = -c.listScroll * range;
-    const ImRect r = GetBB(l.Min.x, float(hover) * rowHeight + l.Min.y + offset, l.GetWidth(), rowHeight);
-    if (r.Min.y < l.Min.y)
-        c.listScroll = -(l.Min.y - r.Min.y + offset) / range;
-    else if (r.Max.y > l.Max.y)
-        c.listScroll = -(offset - (r.Max.y - l.Max.y)) / range;
+    const float range = total - rect.GetHeight();
+    const float offset = -context.listScroll * range;
+    const ImRect r = GetBB(rect.Min.x, float(hover) * rowHeight + rect.Min.y + offset, rect.GetWidth(), rowHeight);
+    if (r.Min.y < rect.Min.y)
+        context.listScroll = -(rect.Min.y - r.Min.y + offset) / range;
+    else if (r.Max.y > rect.Max.y)
+        context.listScroll = -(offset - (r.Max.y - rect.Max.y)) / range;
 }
 
 void UIFormComboBox::ResetDraw()

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/core/UIComboBox.h"
+#include "ui/context/UIComboBox.h"
 #include "ui/forms/UIFormItem.h"
 
 namespace UILib {

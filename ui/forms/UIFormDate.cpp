@@ -8,12 +8,12 @@
 
 #include "ui/forms/UIFormInputs.h"
 #include "ui/forms/UIFormStatic.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UIShadows.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UIShadows.h"
+#include "ui/draw/UIShapes.h"
 
 namespace UILib {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/core/UICalendar.h"
+#include "ui/widgets/UICalendar.h"
 #include "ui/forms/UIFormItem.h"
 #include "ui/text/UITextMap.h"
 

@@ -4,11 +4,11 @@
 #include <algorithm>
 
 #include "ui/forms/UIForm.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIScrollers.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/widgets/UIScrollers.h"
+#include "ui/draw/UIShapes.h"
 
 namespace UILib {
 
@@ -81,12 +81,12 @@ void UIForm::Draw(float x, float y, bool blocked)
             continue;
         }
         item->SetFocus(i == focusIndex, 1, false);
-        const Sides& m = item->margin;
+        const Sides& sides = item->margin;
         // Leading and trailing margins along the flow, in the direction items go.
-        const float lead[4] = {m.top, m.left, m.bottom, m.right};
-        const float trail[4] = {m.bottom, m.right, m.top, m.left};
-        const glm::vec2 byDefault = horizontal ? glm::vec2{cursor + lead[d], padding.top + m.top}
-                                               : glm::vec2{padding.left + m.left, cursor + lead[d]};
+        const float lead[4] = {sides.top, sides.left, sides.bottom, sides.right};
+        const float trail[4] = {sides.bottom, sides.right, sides.top, sides.left};
+        const glm::vec2 byDefault = horizontal ? glm::vec2{cursor + lead[d], padding.top + sides.top}
+                                               : glm::vec2{padding.left + sides.left, cursor + lead[d]};
         const glm::vec2 placed = item->SetPos(byDefault.x, byDefault.y, inner.x, inner.y, corner.x, corner.y);
         if (d == UIFormBottomToTop)
             item->pos.y = dim.y - placed.y - item->dim.y;
@@ -111,8 +111,8 @@ void UIForm::Draw(float x, float y, bool blocked)
             focusIndex = -1;
         if (item->GetOverlayState()) {
             if (isRoot) {
-                for (const ImRect& r : item->GetOverlayRects())
-                    AddOverlayItem(i, r);
+                for (const ImRect& rect : item->GetOverlayRects())
+                    AddOverlayItem(i, rect);
             } else {
                 overlayIndex = i;
             }
@@ -176,8 +176,8 @@ bool UIForm::OverlayHit()
         return std::any_of(overlayRects.begin(), overlayRects.end(), [&](const ImRect& r) { return VecInBB(mouse, r); });
     if (overlayIndex < 0)
         return false;
-    for (const ImRect& r : GetOverlayRects())
-        if (VecInBB(mouse, r))
+    for (const ImRect& rect : GetOverlayRects())
+        if (VecInBB(mouse, rect))
             return true;
     return false;
 }

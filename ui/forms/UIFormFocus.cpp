@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "ui/forms/UIForm.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
 
 namespace UILib {
 

@@ -111,9 +111,9 @@ void UIFormGrid::Draw(float x, float y, bool blocked)
     for (int i = 0; i < count; ++i) {
         UIFormItem* item = items[i];
         item->SetFocus(i == focusedIndex, 1, false);
-        const Sides& m = item->margin;
-        item->pos = {cursor.x + (cellSize.x - item->dim.x - m.left - m.right) * 0.5f,
-                     cursor.y + (cellSize.y - item->dim.y - m.top - m.bottom) * 0.5f};
+        const Sides& sides = item->margin;
+        item->pos = {cursor.x + (cellSize.x - item->dim.x - sides.left - sides.right) * 0.5f,
+                     cursor.y + (cellSize.y - item->dim.y - sides.top - sides.bottom) * 0.5f};
         item->Draw(box.Min.x, box.Min.y, blocked);
         if (i % cols == cols - 1)
             cursor = {padding.left, cursor.y + cellSize.y + rowGap};

@@ -3,10 +3,10 @@
 #include "ui/forms/UIFormInputs.h"
 
 #include "ui/forms/UIFormStatic.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UILibText.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UILibText.h"
 #include "ui/text/UITextInput.h"
 
 namespace UILib {

@@ -8,7 +8,7 @@
 
 #include <fast_float/fast_float.h>
 
-#include "ui/core/UIGeometry.h"
+#include "ui/context/UIGeometry.h"
 
 namespace UILib {
 

@@ -34,34 +34,34 @@ void UIFormPair::Size(glm::vec2 inner, float span) const
     float remaining = span;
     float weights = 0.0f;
     for (int k = 0; k < 2; ++k) {
-        UIFormItem& c = *parts[k];
-        c.SetMargin(inner.x, inner.y);
-        size[k] = {UIFormItem::DecodeValue(c.widthText, inner.x).value_or(0.0f),
-                   UIFormItem::DecodeValue(c.heightText, inner.y).value_or(0.0f)};
-        if (flow.Size(c).empty()) {
-            if (c.fillWeight <= 0.0f) {
+        UIFormItem& item = *parts[k];
+        item.SetMargin(inner.x, inner.y);
+        size[k] = {UIFormItem::DecodeValue(item.widthText, inner.x).value_or(0.0f),
+                   UIFormItem::DecodeValue(item.heightText, inner.y).value_or(0.0f)};
+        if (flow.Size(item).empty()) {
+            if (item.fillWeight <= 0.0f) {
                 size[k][flow.a] = Natural(k)[flow.a];
             } else {
                 weighted[k] = true;
-                weights += std::min(c.fillWeight, 1.0f);
+                weights += std::min(item.fillWeight, 1.0f);
             }
         }
-        if (cross.Size(c).empty())
-            size[k][cross.a] = inner[cross.a] - cross.Lead(c) - cross.Trail(c);
-        remaining -= size[k][flow.a] + flow.Trail(c);
-        if (flow.Pos(c).empty())
-            remaining -= flow.Lead(c);
+        if (cross.Size(item).empty())
+            size[k][cross.a] = inner[cross.a] - cross.Lead(item) - cross.Trail(item);
+        remaining -= size[k][flow.a] + flow.Trail(item);
+        if (flow.Pos(item).empty())
+            remaining -= flow.Lead(item);
     }
     for (int k = 0; k < 2; ++k) {
-        UIFormItem& c = *parts[k];
-        c.SetMargin(inner.x, inner.y);
+        UIFormItem& formItem = *parts[k];
+        formItem.SetMargin(inner.x, inner.y);
         if (weighted[k]) {
-            const float a = std::min(c.fillWeight, 1.0f);
+            const float a = std::min(formItem.fillWeight, 1.0f);
             size[k][flow.a] = remaining > 0.0f ? std::min(a, a / weights) * remaining : 0.0f;
         }
-        const float cw = std::max(std::min(size[k].x, c.maxDim.x), c.minDim.x);
-        const float ch = std::max(std::min(size[k].y, c.maxDim.y), c.minDim.y);
-        c.UpdateDim(cw, ch);
+        const float cw = std::max(std::min(size[k].x, formItem.maxDim.x), formItem.minDim.x);
+        const float ch = std::max(std::min(size[k].y, formItem.maxDim.y), formItem.minDim.y);
+        formItem.UpdateDim(cw, ch);
     }
 }
 
@@ -70,21 +70,21 @@ glm::vec2 UIFormPair::AutoDim(float flowLength) const
     // Per axis: size pixels, size fractions, margin pixels, margin fractions.
     float sums[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
     for (int k = 0; k < 2; ++k) {
-        const UIFormItem& c = *parts[k];
+        const UIFormItem& item = *parts[k];
         const glm::vec2 nat = Natural(k);
         for (int a = 0; a < 2; ++a) {
             const Axis axis{a};
             float v[4] = {0, 0, 0, 0};
-            UIFormItem::DecodeValueAdd(axis.LeadText(c), v[2], v[3]);
-            UIFormItem::DecodeValueAdd(axis.TrailText(c), v[2], v[3]);
-            if (axis.Size(c).empty())
+            UIFormItem::DecodeValueAdd(axis.LeadText(item), v[2], v[3]);
+            UIFormItem::DecodeValueAdd(axis.TrailText(item), v[2], v[3]);
+            if (axis.Size(item).empty())
                 v[0] = nat[a];
             else
-                UIFormItem::DecodeValueAdd(axis.Size(c), v[0], v[1]);
+                UIFormItem::DecodeValueAdd(axis.Size(item), v[0], v[1]);
             if (a == flowAxis) {
-                if (!axis.Pos(c).empty())
+                if (!axis.Pos(item).empty())
                     sums[a][0] = std::min(sums[a][0],
-                                          UIFormItem::DecodeValue(axis.Pos(c), flowLength).value_or(sums[a][0]));
+                                          UIFormItem::DecodeValue(axis.Pos(item), flowLength).value_or(sums[a][0]));
                 for (int i = 0; i < 4; ++i)
                     sums[a][i] += v[i];
             } else {
@@ -110,19 +110,19 @@ void UIFormPair::Place(const UIFormItem& owner, float x, float y, float gap, boo
     const UIFormItem::Sides& pad = owner.padding;
     const bool sideBySide = flowAxis == 0;
     float cursor = sideBySide ? pad.left : pad.top;
-    for (UIFormItem* c : parts) {
+    for (UIFormItem* item : parts) {
         if (sideBySide) {
-            const float at = cursor + c->margin.left;
-            const glm::vec2 p = c->SetPos(at, pad.top + c->margin.top, iw, ih, pad.left, pad.top);
-            c->Draw(corner.x, corner.y, blocked);
-            cursor = p.x == at ? cursor + c->margin.left + c->dim.x + c->margin.right
-                               : std::max(cursor, p.x + c->dim.x + c->margin.right);
+            const float at = cursor + item->margin.left;
+            const glm::vec2 p = item->SetPos(at, pad.top + item->margin.top, iw, ih, pad.left, pad.top);
+            item->Draw(corner.x, corner.y, blocked);
+            cursor = p.x == at ? cursor + item->margin.left + item->dim.x + item->margin.right
+                               : std::max(cursor, p.x + item->dim.x + item->margin.right);
         } else {
-            const float at = cursor + c->margin.top;
-            const glm::vec2 p = c->SetPos(pad.left + c->margin.left, at, iw, ih, pad.left, pad.top);
-            c->Draw(corner.x, corner.y, blocked);
-            cursor = p.y == at ? cursor + c->margin.top + c->dim.y + c->margin.bottom
-                               : std::max(cursor, p.y + c->dim.y + c->margin.bottom);
+            const float at = cursor + item->margin.top;
+            const glm::vec2 p = item->SetPos(pad.left + item->margin.left, at, iw, ih, pad.left, pad.top);
+            item->Draw(corner.x, corner.y, blocked);
+            cursor = p.y == at ? cursor + item->margin.top + item->dim.y + item->margin.bottom
+                               : std::max(cursor, p.y + item->dim.y + item->margin.bottom);
         }
         cursor += gap;
     }

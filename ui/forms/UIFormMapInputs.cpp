@@ -1,12 +1,12 @@
 // Paragraph and text-map form inputs: focus, keys, the wheel and drawing.
 #include "ui/forms/UIFormMapInputs.h"
 
-#include "ui/core/InputStateData.h"
+#include "ui/context/InputStateData.h"
 #include "ui/forms/UIFormInputs.h"
 #include "ui/forms/UIFormStatic.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
 
 namespace UILib {
 

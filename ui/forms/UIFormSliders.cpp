@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "ui/forms/UIFormLabeled.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UISliders.h"
-#include "ui/core/UIValueText.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/draw/UILibText.h"
+#include "ui/widgets/UISliders.h"
+#include "ui/context/UIValueText.h"
 
 namespace UILib {
 

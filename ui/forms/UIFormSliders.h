@@ -2,7 +2,7 @@
 // label beside it, and the animation timeline.
 #pragma once
 
-#include "ui/core/UIDataTimeline.h"
+#include "ui/context/UIDataTimeline.h"
 #include "ui/forms/UIFormButtons.h"
 
 namespace UILib {

@@ -2,12 +2,12 @@
 // rectangles, images and the centred shape.
 #include "ui/forms/UIFormStatic.h"
 
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIImages.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UILines.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIImages.h"
+#include "ui/context/UIInput.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UILines.h"
+#include "ui/draw/UIShapes.h"
 #include "ui/text/UITextMap.h"
 
 namespace UILib {
@@ -144,8 +144,10 @@ void UIFormTextAB::Draw(float x, float y, bool)
 
 glm::vec2 UIFormTextAB::GetAutoDim()
 {
-    const BoxFormat& f = Look();
-    return WithPadding(*this, {UIGetTextWidth(text, f.fontIndex, f.fontScale), UIGetFontHeight(f.fontIndex, f.fontScale)});
+    const BoxFormat& boxFormat = Look();
+    return WithPadding(*this,
+                       {UIGetTextWidth(text, boxFormat.fontIndex, boxFormat.fontScale),
+                        UIGetFontHeight(boxFormat.fontIndex, boxFormat.fontScale)});
 }
 
 // ---- Image ---------------------------------------------------------------------------------

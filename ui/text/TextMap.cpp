@@ -491,9 +491,9 @@ void UISettleTM(TextMap& m)
     for (int i = from; i < std::min(to, n); ++i) {
         while (li + 1 < lineCount && m.lines[size_t(li) + 1][0] <= i)
             ++li;
-        CharCell& c = m.chars[size_t(i)];
-        c.index = c.sourceIndex = i;
-        c.y = float(li) * m.lineHeight + m.textTop;
+        CharCell& cell = m.chars[size_t(i)];
+        cell.index = cell.sourceIndex = i;
+        cell.y = float(li) * m.lineHeight + m.textTop;
     }
     if (to > n && n > 0) {
         CharCell& end = m.chars[size_t(n)];
@@ -509,9 +509,9 @@ std::pair<int, int> GetTextSelRange(TextMap& map, int a, int b)
     UISettleTM(map);
     int la = -1, lb = -1;
     for (int i = 0; i < int(map.lines.size()); ++i) {
-        const auto& l = map.lines[size_t(i)];
-        const bool holdsA = l[0] <= a && a <= l[1];
-        const bool holdsB = l[0] <= b && b <= l[1];
+        const auto& line = map.lines[size_t(i)];
+        const bool holdsA = line[0] <= a && a <= line[1];
+        const bool holdsB = line[0] <= b && b <= line[1];
         if (holdsA) {
             if (la < 0)
                 la = i;
@@ -534,11 +534,11 @@ std::pair<int, int> GetTextSelRange(TextMap& map, int a, int b)
 void RecalibrateSel(TextMap& map)
 {
     const int count = int(map.chars.size());
-    for (UITextSelection& s : map.selections) {
-        s.start = std::max(0, s.start);
-        s.anchor = std::max(0, s.anchor);
-        s.end = std::min(count, s.end);
-        s.caret = std::min(count, s.caret);
+    for (UITextSelection& selection : map.selections) {
+        selection.start = std::max(0, selection.start);
+        selection.anchor = std::max(0, selection.anchor);
+        selection.end = std::min(count, selection.end);
+        selection.caret = std::min(count, selection.caret);
     }
 }
 

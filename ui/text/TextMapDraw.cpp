@@ -6,12 +6,12 @@
 
 #include "ui/text/TextMap.h"
 #include "core/basics/Utf8.h"
-#include "ui/core/UIClock.h"
-#include "ui/core/UIColor.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UILines.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIClock.h"
+#include "ui/context/UIColor.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UILines.h"
+#include "ui/draw/UIShapes.h"
 #include "ui/text/UITextMap.h"
 
 namespace UILib {
@@ -22,9 +22,9 @@ namespace {
 int EditorColor(const char* name)
 {
     if (UILibCTX)
-        for (const UIEditorInfo& e : UILibCTX->editorInfos)
-            if (e.name == name)
-                return e.color;
+        for (const UIEditorInfo& editorInfo : UILibCTX->editorInfos)
+            if (editorInfo.name == name)
+                return editorInfo.color;
     return 0x000000;
 }
 
@@ -47,13 +47,13 @@ void DrawText(TextMap& m, bool syntax)
             font->Scale = std::max(m.scale, 0.00001f);
             ImDrawList* dl = ImGui::GetWindowDrawList();
             for (size_t i = 0; i + 1 < m.chars.size(); ++i) {
-                const CharCell& c = m.chars[i];
-                const int colour = syntax ? c.color : m.format.fontColor;
-                const float x = m.rect.Min.x + c.x, y = m.rect.Min.y + c.y;
+                const CharCell& cell = m.chars[i];
+                const int colour = syntax ? cell.color : m.format.fontColor;
+                const float x = m.rect.Min.x + cell.x, y = m.rect.Min.y + cell.y;
                 // A character of several bytes is drawn from its first byte;
                 // its other bytes (zero-wide) draw nothing.
-                unsigned shown = static_cast<unsigned char>(c.ch);
-                bool glyph = !NoGlyph(c.ch);
+                unsigned shown = static_cast<unsigned char>(cell.ch);
+                bool glyph = !NoGlyph(cell.ch);
                 if (shown >= 0x80) {
                     const auto bytes = [&](size_t k) { return static_cast<unsigned char>(m.chars[k].ch); };
                     const size_t count = m.chars.size() - 1;
@@ -73,7 +73,7 @@ void DrawText(TextMap& m, bool syntax)
                 }
                 if (m.format.underline) {
                     const float ly = y + 0.94f * m.lineHeight;
-                    UIAddGlobalLine(x, ly, x + c.width, ly, colour, 0.059f * m.lineHeight);
+                    UIAddGlobalLine(x, ly, x + cell.width, ly, colour, 0.059f * m.lineHeight);
                 }
             }
             font->Scale = 1.0f;
@@ -88,8 +88,8 @@ std::string Letters(const TextMap& m)
 {
     std::string out;
     out.reserve(m.chars.size());
-    for (const CharCell& c : m.chars)
-        out.push_back((c.ch >= 'A' && c.ch <= 'Z') ? char(c.ch - 'A' + 'a') : c.ch);
+    for (const CharCell& cell : m.chars)
+        out.push_back((cell.ch >= 'A' && cell.ch <= 'Z') ? char(cell.ch - 'A' + 'a') : cell.ch);
     return out;
 }
 
@@ -106,13 +106,13 @@ void UIDrawSelection(TextMap& m)
     if (endCell < 0)
         return;
     const int colour = EditorColor(m.active ? "ACTIVE HIGHLIGHT" : "INACTIVE HIGHLIGHT");
-    for (UITextSelection& s : m.selections) {
-        if (s.start == s.end)
+    for (UITextSelection& selection : m.selections) {
+        if (selection.start == selection.end)
             continue;
-        s.end = std::min(s.end, endCell);
-        for (int k = std::max(0, s.start); k < s.end; ++k) {
-            const CharCell& c = m.chars[size_t(k)];
-            UIDrawAlphaBB(CellRect(m, c, c.width), colour, 1.0f);
+        selection.end = std::min(selection.end, endCell);
+        for (int k = std::max(0, selection.start); k < selection.end; ++k) {
+            const CharCell& cell = m.chars[size_t(k)];
+            UIDrawAlphaBB(CellRect(m, cell, cell.width), colour, 1.0f);
         }
     }
 }
@@ -138,30 +138,32 @@ void UIDrawCaret(TextMap& m)
     auto bar = [&](float x, float y) { UIDrawBB(ImRect(x, y, x + w, y + m.lineHeight), colour); };
     if (m.chars.empty()) {
         const double ax = double(m.format.alignX), ay = double(m.format.alignY);
-        const ImRect& r = m.rect;
-        const float x = ax > 0.8 ? r.Max.x - m.padX : ax > 0.2 ? r.Min.x + r.GetWidth() / 2.0f : r.Min.x + m.padX;
-        const float y = ay > 0.8   ? r.Max.y - m.lineHeight
-                        : ay > 0.2 ? r.Min.y + r.GetHeight() / 2.0f - m.lineHeight / 2.0f
-                                   : r.Min.y + m.padY;
+        const ImRect& rect = m.rect;
+        const float x = ax > 0.8 ? rect.Max.x - m.padX
+            : ax > 0.2           ? rect.Min.x + rect.GetWidth() / 2.0f
+                                 : rect.Min.x + m.padX;
+        const float y = ay > 0.8   ? rect.Max.y - m.lineHeight
+                        : ay > 0.2 ? rect.Min.y + rect.GetHeight() / 2.0f - m.lineHeight / 2.0f
+                                   : rect.Min.y + m.padY;
         bar(x, y);
         return;
     }
     const int endCell = int(m.chars.size()) - 1;
-    for (UITextSelection& s : m.selections) {
-        if (s.start < 0 || s.end < 0) {
-            s.anchor = s.caret = s.start = s.end = 0;
-            s.caretAtEnd = true;
+    for (UITextSelection& selection : m.selections) {
+        if (selection.start < 0 || selection.end < 0) {
+            selection.anchor = selection.caret = selection.start = selection.end = 0;
+            selection.caretAtEnd = true;
             continue;
         }
-        if (s.caret == s.start) {
-            s.start = std::min(s.start, endCell);
-            const CharCell& c = m.chars[size_t(s.start)];
-            bar(m.rect.Min.x + c.x - 1.5f, m.rect.Min.y + c.y);
+        if (selection.caret == selection.start) {
+            selection.start = std::min(selection.start, endCell);
+            const CharCell& cell = m.chars[size_t(selection.start)];
+            bar(m.rect.Min.x + cell.x - 1.5f, m.rect.Min.y + cell.y);
         } else {
-            s.end = std::min(s.end, endCell);
-            const CharCell& c = m.chars[size_t(s.end)];
-            const float edge = s.caretAtEnd ? c.x : c.x + c.width;
-            bar(m.rect.Min.x + edge - 1.5f, m.rect.Min.y + c.y);
+            selection.end = std::min(selection.end, endCell);
+            const CharCell& charCell = m.chars[size_t(selection.end)];
+            const float edge = selection.caretAtEnd ? charCell.x : charCell.x + charCell.width;
+            bar(m.rect.Min.x + edge - 1.5f, m.rect.Min.y + charCell.y);
         }
     }
 }
@@ -192,9 +194,9 @@ void UIHighlightOccurrences(TextMap& m)
 {
     if (m.selections.size() != 1 || m.chars.empty())
         return;
-    const UITextSelection& s = m.selections[0];
+    const UITextSelection& selection = m.selections[0];
     const int endCell = int(m.chars.size()) - 1;
-    const int a = std::max(0, s.start), b = std::min(s.end, endCell);
+    const int a = std::max(0, selection.start), b = std::min(selection.end, endCell);
     if (a >= b)
         return;
     const std::string hay = Letters(m);
@@ -215,14 +217,14 @@ void UIDebugTextMap(TextMap& m)
 {
     UISettleTM(m);
     ImFont* font = UIFontByIndex(UILibCTX ? UILibCTX->defaultFonts[0] : 0);
-    for (const CharCell& c : m.chars) {
-        const ImRect r = CellRect(m, c, c.width);
-        const int colour = c.kind == 0 ? 0x00AAFF : 0x0000FF;
-        const float alpha = c.kind == 0 ? 0.03f : c.kind == 1 ? 0.2f : 0.5f;
+    for (const CharCell& cell : m.chars) {
+        const ImRect r = CellRect(m, cell, cell.width);
+        const int colour = cell.kind == 0 ? 0x00AAFF : 0x0000FF;
+        const float alpha = cell.kind == 0 ? 0.03f : cell.kind == 1 ? 0.2f : 0.5f;
         UIDrawAlphaBB(r, colour, alpha);
         UIDrawBBOutline(r, colour, 2.0f);
-        const std::string label = std::to_string(c.index);
-        if (c.kind == 2 || !font) {
+        const std::string label = std::to_string(cell.index);
+        if (cell.kind == 2 || !font) {
             UIAddTextWithFontBB(r, label, 0x000000, 0, {0.13f, 0.05f});
             continue;
         }

@@ -87,9 +87,9 @@ TextMapSplice TextMapApplyFlags(TextMap& m, std::string& typed, const std::strin
             break;
         case TextMapToggleComment: ToggleComment(m, starts, typed); break;
         case TextMapPythonNewline:
-            for (const UITextSelection& s : m.selections) {
+            for (const UITextSelection& selection : m.selections) {
                 int linePos = -1;
-                std::string indent = GetPythonIndent(s.caret, m, linePos);
+                std::string indent = GetPythonIndent(selection.caret, m, linePos);
                 if (linePos >= 0)
                     indents.emplace(linePos, std::move(indent));
             }
@@ -128,9 +128,9 @@ TextMapSplice TextMapApplyFlags(TextMap& m, std::string& typed, const std::strin
         pos += int(typed.size());
     };
     for (int i = lo; i <= hi; ++i) {
-        const CharCell& c = m.chars[size_t(i)];
+        const CharCell& cell = m.chars[size_t(i)];
         newPos[size_t(i - lo)] = pos;
-        if (c.insertPoint == 1) {
+        if (cell.insertPoint == 1) {
             addTyped();
             if (m.command == TextMapPythonNewline) {
                 const auto it = indents.find(i);
@@ -139,19 +139,19 @@ TextMapSplice TextMapApplyFlags(TextMap& m, std::string& typed, const std::strin
                     m.caretShift += int(it->second.size());
                 }
             }
-            self(c);
-        } else if (c.insertPoint == 2 || c.insertPoint == 3) {
-            self(c);
+            self(cell);
+        } else if (cell.insertPoint == 2 || cell.insertPoint == 3) {
+            self(cell);
             addTyped();
-            if (c.insertPoint == 3 && typed.size() == 1) {
+            if (cell.insertPoint == 3 && typed.size() == 1) {
                 const char close = typed[0] == '(' ? ')' : typed[0] == '[' ? ']' : typed[0] == '{' ? '}' : 0;
                 if (close)
                     out.push_back(close);
             }
         } else {
-            if (!c.dropped && c.kind == 2)
+            if (!cell.dropped && cell.kind == 2)
                 break;
-            self(c);
+            self(cell);
         }
     }
     // Positions after the cells read move by what those cells became.
@@ -164,13 +164,13 @@ TextMapSplice TextMapApplyFlags(TextMap& m, std::string& typed, const std::strin
         m.selections = {UITextSelection{p, p, p, p, 0, true}};
     } else if (m.command == TextMapIndent || m.command == TextMapUnindent || m.command == TextMapToggleComment) {
         const int last = cells - 1;
-        for (UITextSelection& s : m.selections) {
-            const int a = placed(std::clamp(s.start, 0, last));
-            const int b = placed(std::clamp(s.end, 0, last));
-            s.start = a;
-            s.end = b;
-            s.caret = s.caretAtEnd ? b : a;
-            s.anchor = s.caretAtEnd ? a : b;
+        for (UITextSelection& textSelection : m.selections) {
+            const int a = placed(std::clamp(textSelection.start, 0, last));
+            const int b = placed(std::clamp(textSelection.end, 0, last));
+            textSelection.start = a;
+            textSelection.end = b;
+            textSelection.caret = textSelection.caretAtEnd ? b : a;
+            textSelection.anchor = textSelection.caretAtEnd ? a : b;
         }
     } else {
         const int last = cells - 1;
@@ -221,16 +221,16 @@ std::list<int> GetSelectedLineStarts(TextMap& m)
     UISettleTM(m);
     std::list<int> out;
     const int count = int(m.lines.size());
-    for (const UITextSelection& s : m.selections) {
+    for (const UITextSelection& selection : m.selections) {
         int from = -1;
         for (int i = 0; i < count && from < 0; ++i)
-            if (m.lines[size_t(i)][0] <= s.start && s.start <= m.lines[size_t(i)][1])
+            if (m.lines[size_t(i)][0] <= selection.start && selection.start <= m.lines[size_t(i)][1])
                 from = i;
         if (from < 0)
             continue;
         int to = -1;
         for (int i = from; i < count && to < 0; ++i)
-            if (m.lines[size_t(i)][0] <= s.end && s.end <= m.lines[size_t(i)][1])
+            if (m.lines[size_t(i)][0] <= selection.end && selection.end <= m.lines[size_t(i)][1])
                 to = i;
         for (int i = from; to >= 0 && i <= to; ++i)
             out.push_back(m.lines[size_t(i)][0]);

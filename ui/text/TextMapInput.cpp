@@ -9,9 +9,9 @@
 
 #include "ui/text/TextMap.h"
 #include "core/basics/Utf8.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
 #include "ui/text/UITextKeys.h"
 
 namespace UILib {
@@ -83,9 +83,9 @@ int LineOf(const TextMap& m, int p)
 float Mid(const TextMap& m, int j)
 {
     const int top = int(m.chars.size()) - 1;
-    const CharCell& c = m.chars[size_t(std::clamp(j, 0, top))];
+    const CharCell& cell = m.chars[size_t(std::clamp(j, 0, top))];
     const CharCell& before = m.chars[size_t(std::clamp(j - 1, 0, top))];
-    return c.x - before.width * 0.5f;
+    return cell.x - before.width * 0.5f;
 }
 
 // Nearest byte place on line li for a local x.
@@ -189,16 +189,16 @@ void TextMapInsertTyped(TextMap& m, const std::string& text, std::string& typed)
         m.selections.push_back(UITextSelection{length, length, length, length, 0, true});
         return;
     }
-    for (UITextSelection& s : m.selections) {
-        if (s.start == s.end) {
-            TextMapInsertAt(m, s.caret, 1);
+    for (UITextSelection& selection : m.selections) {
+        if (selection.start == selection.end) {
+            TextMapInsertAt(m, selection.caret, 1);
             m.caretShift = length;
         } else {
-            TextMapFlagDropped(m, s.start, s.end);
-            TextMapInsertAt(m, s.start - 1, 2);
-            if (s.start == 0)
+            TextMapFlagDropped(m, selection.start, selection.end);
+            TextMapInsertAt(m, selection.start - 1, 2);
+            if (selection.start == 0)
                 m.caretShift = length;
-            Collapse(s, s.start);
+            Collapse(selection, selection.start);
         }
     }
 }
@@ -257,9 +257,9 @@ void CopySelections(const TextMap& m, const std::string& newline, bool& nothing)
     }
     std::string text;
     for (size_t i = 0; i < m.selections.size(); ++i) {
-        const UITextSelection& s = m.selections[i];
-        text += bytes(s);
-        if (s.start != s.end && i + 1 < m.selections.size())
+        const UITextSelection& selection = m.selections[i];
+        text += bytes(selection);
+        if (selection.start != selection.end && i + 1 < m.selections.size())
             text += newline;
     }
     UISetClipboard(text);
@@ -303,8 +303,8 @@ void UIKeyInputSS(TextMap& m, std::string& /*text*/, int newlineType, std::strin
         return;
     int y;
     if (ctrl) {
-        if (c != kTextMapKeySlash && c != kTextMapKeyA && c != kTextMapKeyC && c != kTextMapKeyV && c != kTextMapKeyX && c != kTextMapKeyLeftBracket &&
-            c != kTextMapKeyRightBracket)
+        if (c != kTextMapKeySlash && c != kTextMapKeyA && c != kTextMapKeyC && c != kTextMapKeyV && c != kTextMapKeyX &&
+            c != kTextMapKeyLeftBracket && c != kTextMapKeyRightBracket)
             return;
         y = c;
     } else {
@@ -344,8 +344,8 @@ void UIKeyInputSS(TextMap& m, std::string& /*text*/, int newlineType, std::strin
             CopySelections(m, newline, nothing);
             if (nothing)
                 return;
-            for (const UITextSelection& s : m.selections)
-                flagDropped(s.start, s.end);
+            for (const UITextSelection& selection : m.selections)
+                flagDropped(selection.start, selection.end);
             typed.clear();
             m.editPending = 1;
             return;
@@ -361,21 +361,21 @@ void UIKeyInputSS(TextMap& m, std::string& /*text*/, int newlineType, std::strin
                 m.selections.push_back(UITextSelection{p, p, p, p, 0, true});
             }
             bool shiftSet = false;
-            for (UITextSelection& s : m.selections) {
-                if (s.start == s.end) {
-                    insertAt(s.caret, 1);
+            for (UITextSelection& textSelection : m.selections) {
+                if (textSelection.start == textSelection.end) {
+                    insertAt(textSelection.caret, 1);
                     if (!shiftSet) {
                         m.caretShift = int(clip.size());
                         shiftSet = true;
                     }
                 } else {
-                    flagDropped(s.start, s.end);
-                    insertAt(s.start - 1, 2);
+                    flagDropped(textSelection.start, textSelection.end);
+                    insertAt(textSelection.start - 1, 2);
                     if (!shiftSet) {
-                        m.caretShift = s.start == 0 ? int(clip.size()) : 0;
+                        m.caretShift = textSelection.start == 0 ? int(clip.size()) : 0;
                         shiftSet = true;
                     }
-                    Collapse(s, s.start);
+                    Collapse(textSelection, textSelection.start);
                 }
             }
             m.editPending = 1;
@@ -670,10 +670,10 @@ std::string UIGetWordAtCaret(TextMap& m, int& start, int& end, const std::vector
         return {};
     }
     const int top = int(m.chars.size()) - 1;
-    UITextSelection& s = m.selections.front();
-    s.start = std::clamp(s.start, 0, top);
-    s.end = std::clamp(s.end, 0, top);
-    int a = s.start, b = s.end;
+    UITextSelection& selection = m.selections.front();
+    selection.start = std::clamp(selection.start, 0, top);
+    selection.end = std::clamp(selection.end, 0, top);
+    int a = selection.start, b = selection.end;
     if (a == b) {
         auto ch = [&](int k) { return static_cast<unsigned char>(m.chars[size_t(k)].ch); };
         auto delim = [&](int k) {

@@ -1,7 +1,7 @@
 // Filled-polygon glyphs with a soft fringe.
 #include "ui/text/UIPolyFontData.h"
 
-#include "ui/core/UIPrimitives.h"
+#include "ui/draw/UIPrimitives.h"
 
 namespace UILib {
 

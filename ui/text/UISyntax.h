@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/core/UISchemes.h"
+#include "ui/context/UISchemes.h"
 #include "ui/text/CharCell.h"
 
 namespace UILib {

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "core/basics/Utf8.h"
-#include "ui/core/UIClock.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIClock.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UIShapes.h"
 #include "ui/text/UITextKeys.h"
 #include "ui/text/UITextMap.h"
 
@@ -43,31 +43,34 @@ void DrawInput(bool password)
 {
     if (!UILibCTX || !UILibIS)
         return;
-    UITextInputState& s = UILibCTX->textInput;
-    if (s.inputKind == UIInputNone || s.inputChanged == 1)
+    UITextInputState& inputState = UILibCTX->textInput;
+    if (inputState.inputKind == UIInputNone || inputState.inputChanged == 1)
         return;
     InputStateData& in = *UILibIS;
     // The password input never copies or cuts: the key does nothing at all.
-    const bool hiddenCopy = password && in.ctrlDown && (in.key == kInputKeyC || in.key == kInputKeyX) && in.typedChar == 0;
+    const bool hiddenCopy =
+        password && in.ctrlDown && (in.key == kInputKeyC || in.key == kInputKeyX) && in.typedChar == 0;
     if (!hiddenCopy) {
         // A drag from right to left leaves the selection end before the caret
         // until the release orders them; the key reader takes [caret, selEnd)
         // in order, so it gets the ordered pair and the drag gets its own back.
-        const bool reversed = s.inputSelEnd != -1 && s.inputSelEnd < s.inputCaret;
+        const bool reversed = inputState.inputSelEnd != -1 && inputState.inputSelEnd < inputState.inputCaret;
         if (reversed)
-            std::swap(s.inputCaret, s.inputSelEnd);
-        s.inputText = UIGetKeyInput(s.inputText, s.inputCaret, s.inputSelEnd, s.inputChanged, s.inputActive);
-        if (reversed && s.inputSelEnd != -1)
-            std::swap(s.inputCaret, s.inputSelEnd);
+            std::swap(inputState.inputCaret, inputState.inputSelEnd);
+        inputState.inputText = UIGetKeyInput(inputState.inputText, inputState.inputCaret, inputState.inputSelEnd,
+                                             inputState.inputChanged, inputState.inputActive);
+        if (reversed && inputState.inputSelEnd != -1)
+            std::swap(inputState.inputCaret, inputState.inputSelEnd);
     }
     if (in.doubleClicked) {
-        UISelectBetweenDelim(s.inputText, s.inputCaret, s.inputSelEnd);
+        UISelectBetweenDelim(inputState.inputText, inputState.inputCaret, inputState.inputSelEnd);
         in.doubleClicked = false;
     }
-    const std::string shown = password ? std::string(s.inputText.size(), '*') : s.inputText;
-    UIInputText(s.inputRect.Min.x, s.inputRect.Min.y, s.inputRect.GetWidth(), s.inputRect.GetHeight(), shown,
-                s.inputColor, s.inputFont, {0.0f, 0.5f}, -1.0f, s.inputCaret, s.inputSelEnd, s.inputDragging,
-                s.inputActive, s.inputChanged, s.inputScale);
+    const std::string shown = password ? std::string(inputState.inputText.size(), '*') : inputState.inputText;
+    UIInputText(inputState.inputRect.Min.x, inputState.inputRect.Min.y, inputState.inputRect.GetWidth(),
+                inputState.inputRect.GetHeight(), shown, inputState.inputColor, inputState.inputFont, {0.0f, 0.5f},
+                -1.0f, inputState.inputCaret, inputState.inputSelEnd, inputState.inputDragging, inputState.inputActive,
+                inputState.inputChanged, inputState.inputScale);
 }
 
 bool IsWordDelimiter(char c) { return c != 0 && std::strchr("({,+^-*/\\<=>&%)}'\" !:;.", c) != nullptr; }
@@ -78,48 +81,48 @@ bool UIInputTextInitFocus(std::string* target, ImRect rect, int font, int colour
                           std::function<bool()>* enter, std::function<bool(bool)>* exit,
                           std::function<bool(unsigned int&)>* keyFilter)
 {
-    UITextInputState& s = UILibCTX->textInput;
-    if (s.inputExitHook && *s.inputExitHook && !(*s.inputExitHook)(false))
+    UITextInputState& inputState = UILibCTX->textInput;
+    if (inputState.inputExitHook && *inputState.inputExitHook && !(*inputState.inputExitHook)(false))
         return false;
-    if (s.inputTarget)
-        *s.inputTarget = UpToZero(s.inputText);
-    s.inputKind = kind;
-    s.inputRect = rect;
-    s.inputText = target ? UpToZero(*target) : std::string();
-    s.inputActive = true;
-    s.inputColor = colour;
-    s.inputFont = font;
-    s.inputTarget = target;
-    s.inputCaret = 0;
-    s.inputSelEnd = -1;
-    s.inputDragging = 0;
-    s.inputChanged = 0;
-    s.inputName = std::move(name);
-    s.inputEnterHook = nullptr;
-    s.inputExitHook = exit;
-    s.inputKeyFilter = keyFilter;
+    if (inputState.inputTarget)
+        *inputState.inputTarget = UpToZero(inputState.inputText);
+    inputState.inputKind = kind;
+    inputState.inputRect = rect;
+    inputState.inputText = target ? UpToZero(*target) : std::string();
+    inputState.inputActive = true;
+    inputState.inputColor = colour;
+    inputState.inputFont = font;
+    inputState.inputTarget = target;
+    inputState.inputCaret = 0;
+    inputState.inputSelEnd = -1;
+    inputState.inputDragging = 0;
+    inputState.inputChanged = 0;
+    inputState.inputName = std::move(name);
+    inputState.inputEnterHook = nullptr;
+    inputState.inputExitHook = exit;
+    inputState.inputKeyFilter = keyFilter;
     if (!enter || !*enter)
         return true;
     if ((*enter)()) {
-        s.inputEnterHook = enter;
+        inputState.inputEnterHook = enter;
         return true;
     }
-    s.inputTarget = nullptr;
-    s.inputKeyFilter = nullptr;
-    s.inputEnterHook = nullptr;
-    s.inputExitHook = nullptr;
+    inputState.inputTarget = nullptr;
+    inputState.inputKeyFilter = nullptr;
+    inputState.inputEnterHook = nullptr;
+    inputState.inputExitHook = nullptr;
     UIInputTextExitFocus(true);
     return false;
 }
 
 bool UIInputTextExitFocus(bool commit)
 {
-    UITextInputState& s = UILibCTX->textInput;
-    if (s.inputExitHook && *s.inputExitHook && !(*s.inputExitHook)(commit))
+    UITextInputState& inputState = UILibCTX->textInput;
+    if (inputState.inputExitHook && *inputState.inputExitHook && !(*inputState.inputExitHook)(commit))
         return false;
-    if (s.inputTarget)
-        *s.inputTarget = UpToZero(s.inputText);
-    ResetBlock(s);
+    if (inputState.inputTarget)
+        *inputState.inputTarget = UpToZero(inputState.inputText);
+    ResetBlock(inputState);
     return true;
 }
 

@@ -7,9 +7,9 @@
 #include <GLFW/glfw3.h>
 
 #include "core/basics/Utf8.h"
-#include "ui/core/UIClock.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UIClock.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
 
 namespace UILib {
 

@@ -27,14 +27,14 @@ void UITextLineTable::clear()
 
 UITextLine UITextLineTable::operator[](size_t l) const
 {
-    const Record& r = At(l);
+    const Record& record = At(l);
     const bool after = l >= gapStart_;
     UITextLine out;
-    out.y = Pixels(after ? r.top + endTop_ : r.top);
-    out.height = r.height;
-    out.width = r.width;
-    out.first = int(after ? r.first + endFirst_ : r.first);
-    out.count = r.count;
+    out.y = Pixels(after ? record.top + endTop_ : record.top);
+    out.height = record.height;
+    out.width = record.width;
+    out.first = int(after ? record.first + endFirst_ : record.first);
+    out.count = record.count;
     return out;
 }
 
@@ -95,15 +95,15 @@ void UITextLineTable::Replace(size_t from, size_t to, const std::vector<UITextLi
     gapStart_ = from;
     Grow(fresh.size());
     int64_t added = 0, addedCount = 0;
-    for (const UITextLine& f : fresh) {
-        Record& r = store_[gapStart_++];
-        r.top = top + added;
-        r.first = first + addedCount;
-        r.height = f.height;
-        r.width = f.width;
-        r.count = f.count;
-        added += Fixed(f.height);
-        addedCount += f.count;
+    for (const UITextLine& line : fresh) {
+        Record& record = store_[gapStart_++];
+        record.top = top + added;
+        record.first = first + addedCount;
+        record.height = line.height;
+        record.width = line.width;
+        record.count = line.count;
+        added += Fixed(line.height);
+        addedCount += line.count;
     }
     endTop_ += added - gone;
     endFirst_ += addedCount - goneCount;
@@ -123,8 +123,8 @@ int UITextLineTable::LineOf(int index) const
     size_t lo = 0, hi = size();
     while (lo < hi) {
         const size_t mid = lo + (hi - lo) / 2;
-        const Record& r = At(mid);
-        const int64_t first = mid >= gapStart_ ? r.first + endFirst_ : r.first;
+        const Record& record = At(mid);
+        const int64_t first = mid >= gapStart_ ? record.first + endFirst_ : record.first;
         if (first <= index)
             lo = mid + 1;
         else

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/basics/Utf8.h"
-#include "ui/core/UIClock.h"
+#include "ui/context/UIClock.h"
 
 namespace UILib {
 
@@ -53,10 +53,10 @@ int UITextMap::BaseStyle() const
 
 UITextMap::StyleMetrics UITextMap::Metrics(int style) const
 {
-    const UIFontData& e = format.fonts[size_t(style)];
+    const UIFontData& fontData = format.fonts[size_t(style)];
     StyleMetrics m;
-    m.font = UIFontByIndex(e.font);
-    m.scale = std::max(e.scale, 0.00001f);
+    m.font = UIFontByIndex(fontData.font);
+    m.scale = std::max(fontData.scale, 0.00001f);
     m.height = m.font ? m.font->FontSize * m.scale : 0.0f;
     return m;
 }
@@ -168,10 +168,10 @@ void UITextMap::Walk(std::vector<CharData>& cs, int base, WalkState& st, bool at
             auto shift = [&](int& v) {
                 v -= int(std::lower_bound(removed.begin(), removed.end(), v) - removed.begin());
             };
-            for (SelectionData& s : selections) {
-                shift(s.anchor);
-                shift(s.start);
-                shift(s.end);
+            for (SelectionData& selectionData : selections) {
+                shift(selectionData.anchor);
+                shift(selectionData.start);
+                shift(selectionData.end);
             }
         }
     }
@@ -188,21 +188,22 @@ void UITextMap::Walk(std::vector<CharData>& cs, int base, WalkState& st, bool at
     const bool masked = Masked();
     const auto bytes = [&](size_t k) { return cs[k].ch; };
     auto measure = [&](size_t i, unsigned shown) {
-        CharData& c = cs[i];
-        if (c.style >= 0 && c.style < styleCount)
-            style = c.style;
-        c.style = int8_t(style);
-        c.width = advances[size_t(style)][shown & 0xFFu];
-        if (c.ch >= 0x80) {
+        CharData& charData = cs[i];
+        if (charData.style >= 0 && charData.style < styleCount)
+            style = charData.style;
+        charData.style = int8_t(style);
+        charData.width = advances[size_t(style)][shown & 0xFFu];
+        if (charData.ch >= 0x80) {
             // A character of several bytes takes its glyph's advance on its
             // first byte (the mask's when masked); the other bytes take none.
             size_t length = 0;
             const char32_t code = SLib::Utf8DecodeAt(bytes, cs.size(), i, length);
             if (SLib::Utf8CharStartAt(bytes, cs.size(), i) != i)
-                c.width = 0.0f;
+                charData.width = 0.0f;
             else if (length > 1 && !masked) {
-                const StyleMetrics& m = metrics[size_t(style)];
-                c.width = m.font ? UIGlyphAdvance(m.font, unsigned(code)) * m.scale : 0.0f;
+                const StyleMetrics& styleMetrics = metrics[size_t(style)];
+                charData.width =
+                    styleMetrics.font ? UIGlyphAdvance(styleMetrics.font, unsigned(code)) * styleMetrics.scale : 0.0f;
             }
         }
         h = fromSet ? baseHeight : metrics[size_t(style)].height;
@@ -380,9 +381,9 @@ void UITextMap::PrepareMetrics()
     for (unsigned b = 0; b < 256; ++b)
         shown[b] = DispChar(static_cast<unsigned char>(b));
     for (size_t s = 0; s < metrics.size(); ++s) {
-        const StyleMetrics& m = metrics[s];
+        const StyleMetrics& styleMetrics = metrics[s];
         for (unsigned b = 0; b < 256; ++b)
-            advances[s][b] = m.font ? UIGlyphAdvance(m.font, shown[b]) * m.scale : 0.0f;
+            advances[s][b] = styleMetrics.font ? UIGlyphAdvance(styleMetrics.font, shown[b]) * styleMetrics.scale : 0.0f;
     }
     const StyleMetrics& bm = metrics[size_t(BaseStyle())];
     auto tableAdvance = [&](unsigned b) { return bm.font ? UIGlyphAdvance(bm.font, b) * bm.scale : 0.0f; };
@@ -521,10 +522,10 @@ bool UITextMap::KeepExtremes(int from, int to, const std::vector<LineData>& fres
     if (lineCount != int(lines.size()) || widestLines <= 0 || lowestLines <= 0 || tallestLines <= 0)
         return false;
     for (int l = from; l < to; ++l) {
-        const LineData& d = lines[size_t(l)];
-        widestLines -= d.width == textWidth;
-        lowestLines -= d.height == minLineHeight;
-        tallestLines -= d.height == maxLineHeight;
+        const LineData& lineData = lines[size_t(l)];
+        widestLines -= lineData.width == textWidth;
+        lowestLines -= lineData.height == minLineHeight;
+        tallestLines -= lineData.height == maxLineHeight;
     }
     // A count that reaches zero is set again by a fresh line that meets or
     // passes the old extreme; passing it starts a new count.
@@ -552,10 +553,10 @@ void UITextMap::FinishLayout(bool fromSet, bool measured)
         textWidth = 0.0f;
         minLineHeight = FLT_MAX;
         maxLineHeight = 0.0f;
-        for (const LineData& l : lines) {
-            textWidth = std::max(textWidth, l.width);
-            minLineHeight = std::min(minLineHeight, l.height);
-            maxLineHeight = std::max(maxLineHeight, l.height);
+        for (const LineData& lineData : lines) {
+            textWidth = std::max(textWidth, lineData.width);
+            minLineHeight = std::min(minLineHeight, lineData.height);
+            maxLineHeight = std::max(maxLineHeight, lineData.height);
         }
         widestLines = lowestLines = tallestLines = 0;
         for (const LineData& l : lines) {
@@ -590,8 +591,8 @@ void UITextMap::FinishLayout(bool fromSet, bool measured)
         return;
     // The walk moves a selection that stands on an inserted hyphen to the
     // character after it; do the same for those outside a partial walk.
-    for (SelectionData& s : selections)
-        for (int* v : {&s.anchor, &s.start, &s.end})
+    for (SelectionData& selectionData : selections)
+        for (int* v : {&selectionData.anchor, &selectionData.start, &selectionData.end})
             if (*v >= 0 && *v < SelectionData::maxI && chars[size_t(*v)].textIndex == -1)
                 *v += 1;
     if (!selections.empty())
@@ -660,14 +661,14 @@ ImRect UITextMap::CharRect(int index) const
 {
     if (index < 0 || index >= int(chars.size()))
         return ImRect(0, 0, 0, 0);
-    const CharData& c = chars[size_t(index)];
+    const CharData& charData = chars[size_t(index)];
     const int line = LineOf(index);
     if (line < 0)
-        return ImRect(c.x, 0.0f, c.x + c.width, 0.0f);
+        return ImRect(charData.x, 0.0f, charData.x + charData.width, 0.0f);
     const LineData l = lines[size_t(line)];
-    const float x = LineLeft(l) + c.x;
+    const float x = LineLeft(l) + charData.x;
     const float y = TextTop() + l.y;
-    return ImRect(x, y, x + c.width, y + l.height);
+    return ImRect(x, y, x + charData.width, y + l.height);
 }
 
 float UITextMap::CharPosX(int index) const { return CharRect(index).Min.x; }
@@ -703,8 +704,8 @@ int UITextMap::GetActiveLine(float y) const
     const int from = std::max(0, int(r / maxLineHeight));
     const int to = std::min(lineCount, int(r / minLineHeight + 1.0f));
     for (int l = from; l < to; ++l) {
-        const LineData& d = lines[size_t(l)];
-        if (d.y <= r && r < d.y + d.height)
+        const LineData& lineData = lines[size_t(l)];
+        if (lineData.y <= r && r < lineData.y + lineData.height)
             return l;
     }
     return lineCount - 1;
@@ -717,12 +718,12 @@ int UITextMap::GetActiveChar(glm::vec2 p) const
     const int li = GetActiveLine(p.y);
     if (li < 0)
         return -1;
-    const LineData& l = lines[size_t(li)];
-    const float x = p.x - LineLeft(l);
-    const int f = l.first;
-    const int last = f + l.count - 1;
+    const LineData& lineData = lines[size_t(li)];
+    const float x = p.x - LineLeft(lineData);
+    const int f = lineData.first;
+    const int last = f + lineData.count - 1;
     int result;
-    if (l.count <= 1) {
+    if (lineData.count <= 1) {
         result = f;
     } else if (x < chars[size_t(f)].x) {
         result = f;
@@ -805,9 +806,9 @@ std::string UITextMap::GetText() const
 {
     std::string out;
     out.reserve(chars.size());
-    for (const CharData& c : chars)
-        if (c.textIndex != -1)
-            out.push_back(static_cast<char>(c.ch));
+    for (const CharData& charData : chars)
+        if (charData.textIndex != -1)
+            out.push_back(static_cast<char>(charData.ch));
     return out;
 }
 
@@ -817,8 +818,8 @@ std::vector<std::pair<int, int>> UITextMap::GetSelection() const
 {
     std::vector<std::pair<int, int>> out;
     out.reserve(selections.size());
-    for (const SelectionData& s : selections)
-        out.emplace_back(s.start, s.end);
+    for (const SelectionData& selectionData : selections)
+        out.emplace_back(selectionData.start, selectionData.end);
     return out;
 }
 

@@ -25,7 +25,7 @@
 #include <imgui_internal.h>
 
 #include "core/basics/TextChar.h"
-#include "ui/core/UIFormatScroller.h"
+#include "ui/context/UIFormatScroller.h"
 #include "ui/text/UIGapBuffer.h"
 #include "ui/text/UITextLineTable.h"
 

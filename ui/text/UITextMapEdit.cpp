@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "ui/core/UIClock.h"
+#include "ui/context/UIClock.h"
 #include "ui/text/UITextMap.h"
 
 namespace UILib {
@@ -79,10 +79,10 @@ void UITextMap::ClampSelections()
 {
     SelectionData::maxI = int(chars.size()) - 1;
     const int top = std::max(0, SelectionData::maxI);
-    for (SelectionData& s : selections) {
-        s.anchor = std::clamp(s.anchor, 0, top);
-        s.start = std::clamp(s.start, 0, top);
-        s.end = std::clamp(s.end, s.start, top);
+    for (SelectionData& selectionData : selections) {
+        selectionData.anchor = std::clamp(selectionData.anchor, 0, top);
+        selectionData.start = std::clamp(selectionData.start, 0, top);
+        selectionData.end = std::clamp(selectionData.end, selectionData.start, top);
     }
 }
 
@@ -128,9 +128,9 @@ std::vector<int> UITextMap::GetSelectedLines() const
 {
     std::vector<int> out;
     const int top = int(chars.size()) - 1;
-    for (const SelectionData& s : selections) {
-        const int a = LineOf(std::clamp(s.start, 0, top));
-        const int b = LineOf(std::clamp(s.end, 0, top));
+    for (const SelectionData& selectionData : selections) {
+        const int a = LineOf(std::clamp(selectionData.start, 0, top));
+        const int b = LineOf(std::clamp(selectionData.end, 0, top));
         for (int l = a; l <= b; ++l)
             out.push_back(l);
     }
@@ -333,8 +333,8 @@ void UITextMap::TabIndent(bool indent)
         const int g = level - (spaces + tabs);
         shift += g;
         const int top = int(chars.size()) - 1;
-        for (SelectionData& s : selections)
-            for (int* v : {&s.anchor, &s.start, &s.end})
+        for (SelectionData& selectionData : selections)
+            for (int* v : {&selectionData.anchor, &selectionData.start, &selectionData.end})
                 if (*v > f)
                     *v = std::min(top, std::max(f, *v + g));
     }
@@ -348,14 +348,14 @@ void UITextMap::WrapSelections(const std::string& open, const std::string& close
 {
     std::vector<std::tuple<int, int, std::string>> edits;
     std::vector<int> ends;
-    for (const SelectionData& s : selections) {
+    for (const SelectionData& selectionData : selections) {
         std::string t = open;
-        for (int k = s.start; k < s.end; ++k)
+        for (int k = selectionData.start; k < selectionData.end; ++k)
             if (chars[size_t(k)].textIndex != -1)
                 t.push_back(char(chars[size_t(k)].ch));
         t += close;
-        edits.emplace_back(s.start, s.end, std::move(t));
-        ends.push_back(s.end);
+        edits.emplace_back(selectionData.start, selectionData.end, std::move(t));
+        ends.push_back(selectionData.end);
     }
     SetCarets(ends);
     MultiInsertOrReplace(edits);
@@ -374,8 +374,8 @@ bool UITextMap::SelectionKinds(const std::string& typed, bool& anyCaret, bool& a
         InsertOrReplace(typed);
         return false;
     }
-    for (const SelectionData& s : selections)
-        (s.start == s.end ? anyCaret : anySel) = true;
+    for (const SelectionData& selectionData : selections)
+        (selectionData.start == selectionData.end ? anyCaret : anySel) = true;
     return true;
 }
 
@@ -410,8 +410,8 @@ void UITextMap::QuoteSelection(char q)
     std::string text = one;
     std::vector<int> steps;
     const uint8_t uq = static_cast<uint8_t>(q);
-    for (const SelectionData& s : selections) {
-        const int f = s.end;
+    for (const SelectionData& selectionData : selections) {
+        const int f = selectionData.end;
         const LineData& line = lines[size_t(LineOf(f))];
         const int lineEnd = line.first + line.count;
         int before = 0, after = 0;
@@ -458,8 +458,8 @@ void UITextMap::BracketSelection(char b)
         } else {
             InsertOrReplace(one + close);
             std::vector<int> carets;
-            for (const SelectionData& s : selections)
-                carets.push_back(s.end - 1);
+            for (const SelectionData& selectionData : selections)
+                carets.push_back(selectionData.end - 1);
             SetCarets(carets);
         }
         return;
@@ -502,24 +502,24 @@ void UITextMap::ApplyActions(const ActionData& step, bool reverse)
     selections = step.selections;
     const size_t n = step.actions.size();
     for (size_t k = 0; k < n; ++k) {
-        const ActionData::Action& a = step.actions[reverse ? n - 1 - k : k];
-        if (a.start < 0)
+        const ActionData::Action& action = step.actions[reverse ? n - 1 - k : k];
+        if (action.start < 0)
             continue;
         const int count = int(chars.size());
-        if (a.start < a.end) {
-            if (a.end <= count) {
-                chars.erase(chars.begin() + a.start, chars.begin() + a.end);
-                NoteEdit(a.start, a.end - a.start, 0);
+        if (action.start < action.end) {
+            if (action.end <= count) {
+                chars.erase(chars.begin() + action.start, chars.begin() + action.end);
+                NoteEdit(action.start, action.end - action.start, 0);
             }
-        } else if (a.start <= count && !a.chars.empty()) {
-            chars.insert(chars.begin() + a.start, a.chars.begin(), a.chars.end());
-            NoteEdit(a.start, 0, int(a.chars.size()));
+        } else if (action.start <= count && !action.chars.empty()) {
+            chars.insert(chars.begin() + action.start, action.chars.begin(), action.chars.end());
+            NoteEdit(action.start, 0, int(action.chars.size()));
         }
     }
     RelayoutEdited();
     const int top = SelectionData::maxI;
-    for (SelectionData& s : selections)
-        for (int* v : {&s.anchor, &s.start, &s.end})
+    for (SelectionData& selectionData : selections)
+        for (int* v : {&selectionData.anchor, &selectionData.start, &selectionData.end})
             if (*v > top)
                 *v = top;
 }

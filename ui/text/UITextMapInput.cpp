@@ -5,15 +5,15 @@
 #include <cstring>
 
 #include "core/basics/Utf8.h"
-#include "ui/core/UIClock.h"
-#include "ui/core/UIColor.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UILines.h"
-#include "ui/core/UIScrollers.h"
-#include "ui/core/UIShapes.h"
+#include "ui/context/UIClock.h"
+#include "ui/context/UIColor.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
+#include "ui/draw/UILibText.h"
+#include "ui/draw/UILines.h"
+#include "ui/widgets/UIScrollers.h"
+#include "ui/draw/UIShapes.h"
 #include "ui/text/UITextKeys.h"
 #include "ui/text/UITextMap.h"
 
@@ -22,7 +22,8 @@ namespace UILib {
 namespace {
 
 constexpr int kMapInputKeyA = 65, kMapInputKeyC = 67, kMapInputKeyV = 86, kMapInputKeyX = 88;
-constexpr int kMapInputKeySlash = 47, kMapInputKeyLeftBracket = 91, kMapInputKeyRightBracket = 93, kMapInputKeyGrave = 96;
+constexpr int kMapInputKeySlash = 47, kMapInputKeyLeftBracket = 91, kMapInputKeyRightBracket = 93,
+              kMapInputKeyGrave = 96;
 constexpr int kTab = 9;
 
 double SecondsSince(std::chrono::system_clock::time_point t)
@@ -54,12 +55,12 @@ void UITextMap::Draw(ImRect& r, const ImRect& clip)
     if (minLineHeight != maxLineHeight) {
         const int from = firstVisibleLine, to = lastVisibleLine;
         for (int l = from; l < to; ++l) {
-            const LineData& d = lines[size_t(l)];
-            if (d.y > rect.Max.y - top) {
+            const LineData& lineData = lines[size_t(l)];
+            if (lineData.y > rect.Max.y - top) {
                 lastVisibleLine = l;
                 break;
             }
-            if (d.y + d.height < rect.Min.y - top)
+            if (lineData.y + lineData.height < rect.Min.y - top)
                 firstVisibleLine = l;
         }
     }
@@ -84,16 +85,16 @@ void UITextMap::DrawSelection()
 {
     const float top = TextTop();
     const int count = int(chars.size());
-    for (const SelectionData& s : selections) {
-        if (s.start >= s.end || s.start < 0 || s.end >= count + 1)
+    for (const SelectionData& selectionData : selections) {
+        if (selectionData.start >= selectionData.end || selectionData.start < 0 || selectionData.end >= count + 1)
             continue;
-        const int endIndex = std::min(s.end, count - 1);
-        const int la = LineOf(s.start);
+        const int endIndex = std::min(selectionData.end, count - 1);
+        const int la = LineOf(selectionData.start);
         const int lb = LineOf(endIndex);
         for (int l = la; l <= lb && l < int(lines.size()); ++l) {
             const LineData& line = lines[size_t(l)];
             const float left = LineLeft(line);
-            const float x0 = l == la ? chars[size_t(s.start)].x : 0.0f;
+            const float x0 = l == la ? chars[size_t(selectionData.start)].x : 0.0f;
             const float x1 = l == lb ? chars[size_t(endIndex)].x : line.width;
             if (x1 <= x0)
                 continue;
@@ -105,9 +106,9 @@ void UITextMap::DrawSelection()
 
 void UITextMap::DrawChars()
 {
-    for (const UIFontData& e : format.fonts)
-        if (ImFont* f = UIFontByIndex(e.font))
-            f->Scale = std::max(e.scale, 0.00001f);
+    for (const UIFontData& fontData : format.fonts)
+        if (ImFont* f = UIFontByIndex(fontData.font))
+            f->Scale = std::max(fontData.scale, 0.00001f);
     const float top = TextTop();
     const float margin = 2.0f * newlineWidth;
     const bool masked = Masked();
@@ -116,23 +117,23 @@ void UITextMap::DrawChars()
         const float left = LineLeft(line);
         const float y = top + line.y;
         for (int i = line.first; i < line.first + line.count; ++i) {
-            const CharData& c = chars[size_t(i)];
-            if (c.textIndex == -1 && c.ch < 32)
+            const CharData& charData = chars[size_t(i)];
+            if (charData.textIndex == -1 && charData.ch < 32)
                 continue;
-            const float x = left + c.x;
+            const float x = left + charData.x;
             if (x < rect.Min.x - margin)
                 continue;
             if (x > rect.Max.x + margin)
                 break;
-            const int style = (c.style >= 0 && c.style < int(format.fonts.size())) ? c.style : 0;
+            const int style = (charData.style >= 0 && charData.style < int(format.fonts.size())) ? charData.style : 0;
             const UIFontData& e = format.fonts[size_t(style)];
             ImFont* font = UIFontByIndex(e.font);
             if (!font)
                 continue;
             const float g = font->FontSize * font->Scale;
             const float d = (line.height == g || line.height <= 0.0f) ? 0.0f : (line.height - g) * (g / line.height);
-            unsigned shown = DispChar(c.ch);
-            if (c.ch >= 0x80) {
+            unsigned shown = DispChar(charData.ch);
+            if (charData.ch >= 0x80) {
                 // A character of several bytes is drawn once, from its first byte.
                 if (SnapToChar(i, false) != i)
                     continue;
@@ -144,7 +145,7 @@ void UITextMap::DrawChars()
             UIRenderChar(uint16_t(shown), ImVec2(x, y + d), Cl(e.color), font);
             if (format.underline) {
                 const float ly = y + 0.94f * line.height;
-                UIAddGlobalLineAlpha(x, ly, x + c.width, ly, int(e.color), 0.059f * line.height, 1.0f);
+                UIAddGlobalLineAlpha(x, ly, x + charData.width, ly, int(e.color), 0.059f * line.height, 1.0f);
             }
         }
     }
@@ -164,12 +165,12 @@ void UITextMap::DrawCaret(bool force)
             return;
     }
     const float w = 0.2f * newlineWidth;
-    for (SelectionData& s : selections) {
-        if (s.start < 0 || s.end < 0) {
+    for (SelectionData& selectionData : selections) {
+        if (selectionData.start < 0 || selectionData.end < 0) {
             const int c = SelectionData::maxI <= 0 ? SelectionData::maxI : 0;
-            s = {c, c, c, true};
+            selectionData = {c, c, c, true};
         }
-        const int i = s.Caret();
+        const int i = selectionData.Caret();
         if (i < 0 || i >= int(chars.size())) {
             UIDrawBB(ImRect(0, 0, w, 0), int(format.caretColor));
             continue;
@@ -404,9 +405,9 @@ void UITextMap::KeyInput()
             return;
         }
     } else {
-        const bool allowed = code == kMapInputKeySlash || code == kMapInputKeyA || code == kMapInputKeyC || code == kMapInputKeyV ||
-                             code == kMapInputKeyX || code == kMapInputKeyLeftBracket || code == kMapInputKeyRightBracket ||
-                             code == kMapInputKeyGrave || code == UIKeyRight || code == UIKeyLeft;
+        const bool allowed = code == kMapInputKeySlash || code == kMapInputKeyA || code == kMapInputKeyC ||
+            code == kMapInputKeyV || code == kMapInputKeyX || code == kMapInputKeyLeftBracket ||
+            code == kMapInputKeyRightBracket || code == kMapInputKeyGrave || code == UIKeyRight || code == UIKeyLeft;
         if (!allowed)
             return;
     }
@@ -427,15 +428,15 @@ void UITextMap::KeyInput()
 bool UITextMap::TabIndents() const
 {
     const int top = int(chars.size()) - 1;
-    for (const SelectionData& s : selections) {
-        if (s.start >= s.end)
+    for (const SelectionData& selectionData : selections) {
+        if (selectionData.start >= selectionData.end)
             continue;
-        const int a = LineOf(std::clamp(s.start, 0, top));
-        const int b = LineOf(std::clamp(s.end, 0, top));
+        const int a = LineOf(std::clamp(selectionData.start, 0, top));
+        const int b = LineOf(std::clamp(selectionData.end, 0, top));
         if (a != b)
             return true;
-        const LineData& l = lines[size_t(a)];
-        if (s.start == l.first && s.end >= l.first + l.count - 1)
+        const LineData& lineData = lines[size_t(a)];
+        if (selectionData.start == lineData.first && selectionData.end >= lineData.first + lineData.count - 1)
             return true;
     }
     return false;
@@ -553,26 +554,26 @@ void UITextMap::DeleteAround(bool forward)
 {
     ClampSelections();
     const int top = SelectionData::maxI;
-    for (SelectionData& s : selections) {
-        if (s.start != s.end)
+    for (SelectionData& selectionData : selections) {
+        if (selectionData.start != selectionData.end)
             continue;
         if (forward) {
-            if (s.end < top)
-                s.end = std::min(top, NextChar(s.end));
-        } else if (s.start > 0) {
-            s.start = PrevChar(s.start);
-            while (s.start > 0 && chars[size_t(s.start)].textIndex == -1)
-                s.start = PrevChar(s.start); // an inserted hyphen is not text
-            if (mode == ModeCode && s.end < top) {
-                const char open = char(chars[size_t(s.start)].ch);
-                const char next = char(chars[size_t(s.end)].ch);
+            if (selectionData.end < top)
+                selectionData.end = std::min(top, NextChar(selectionData.end));
+        } else if (selectionData.start > 0) {
+            selectionData.start = PrevChar(selectionData.start);
+            while (selectionData.start > 0 && chars[size_t(selectionData.start)].textIndex == -1)
+                selectionData.start = PrevChar(selectionData.start); // an inserted hyphen is not text
+            if (mode == ModeCode && selectionData.end < top) {
+                const char open = char(chars[size_t(selectionData.start)].ch);
+                const char next = char(chars[size_t(selectionData.end)].ch);
                 const char partner = open == '(' ? ')' : open == '[' ? ']' : open == '{' ? '}'
                                    : (open == '"' || open == '\'') ? open : 0;
                 if (partner && next == partner)
-                    s.end += 1;
+                    selectionData.end += 1;
             }
         }
-        s.anchor = s.start;
+        selectionData.anchor = selectionData.start;
     }
     const std::vector<int> carets = RemoveSelectionFromText();
     SetCarets(carets);
@@ -583,13 +584,13 @@ void UITextMap::MoveCarets(int code, bool shift)
 {
     const int top = std::max(0, int(chars.size()) - 1);
     int last = -1;
-    for (SelectionData& s : selections) {
-        const int caret = std::clamp(s.Caret(), 0, top);
+    for (SelectionData& selectionData : selections) {
+        const int caret = std::clamp(selectionData.Caret(), 0, top);
         int target;
         if (code == UIKeyRight || code == UIKeyLeft) {
             const bool forward = code == UIKeyRight;
-            if (!shift && s.start != s.end)
-                target = forward ? s.end : s.start;
+            if (!shift && selectionData.start != selectionData.end)
+                target = forward ? selectionData.end : selectionData.start;
             else
                 target = std::clamp(Navigate(caret, forward), 0, top);
         } else {
@@ -605,9 +606,10 @@ void UITextMap::MoveCarets(int code, bool shift)
             }
         }
         if (shift)
-            s = {s.anchor, std::min(s.anchor, target), std::max(s.anchor, target), s.anchor < target};
+            selectionData = {selectionData.anchor, std::min(selectionData.anchor, target),
+                             std::max(selectionData.anchor, target), selectionData.anchor < target};
         else
-            s = {target, target, target, true};
+            selectionData = {target, target, target, true};
         last = target;
     }
     if (last != -1)
@@ -617,23 +619,24 @@ void UITextMap::MoveCarets(int code, bool shift)
 void UITextMap::HomeEnd(bool home, bool shift)
 {
     const int top = std::max(0, int(chars.size()) - 1);
-    for (SelectionData& s : selections) {
-        const int caret = std::clamp(s.Caret(), 0, top);
-        const LineData& l = lines[size_t(LineOf(caret))];
-        const int last = l.first + l.count - 1;
+    for (SelectionData& selectionData : selections) {
+        const int caret = std::clamp(selectionData.Caret(), 0, top);
+        const LineData& lineData = lines[size_t(LineOf(caret))];
+        const int last = lineData.first + lineData.count - 1;
         int p = last;
         if (home) {
-            p = l.first;
+            p = lineData.first;
             while (p < last && MapInputIsBlank(chars[size_t(p)].ch))
                 ++p;
             if (p == last)
-                p = l.first;
+                p = lineData.first;
         }
         const bool wasVisible = CharVisible(caret);
         if (shift)
-            s = {s.anchor, std::min(s.anchor, p), std::max(s.anchor, p), s.anchor < p};
+            selectionData = {selectionData.anchor, std::min(selectionData.anchor, p), std::max(selectionData.anchor, p),
+                             selectionData.anchor < p};
         else
-            s = {p, p, p, true};
+            selectionData = {p, p, p, true};
         if (wasVisible)
             ShiftOffsetToChar(p);
     }
@@ -645,14 +648,14 @@ void UITextMap::ToggleComment()
     std::vector<int> done;
     const int top = std::max(0, int(chars.size()) - 1);
     const int n = int(commentPrefix.size());
-    for (const SelectionData& s : selections) {
-        const int line = LineOf(std::clamp(s.Caret(), 0, top));
+    for (const SelectionData& selectionData : selections) {
+        const int line = LineOf(std::clamp(selectionData.Caret(), 0, top));
         if (std::find(done.begin(), done.end(), line) != done.end())
             continue; // one toggle per line, whatever the number of carets on it
         done.push_back(line);
-        const LineData& l = lines[size_t(line)];
-        const int last = l.first + l.count - 1;
-        int k = l.first;
+        const LineData& lineData = lines[size_t(line)];
+        const int last = lineData.first + lineData.count - 1;
+        int k = lineData.first;
         while (k < last && MapInputIsBlank(chars[size_t(k)].ch))
             ++k;
         bool prefixed = k + n <= top;
@@ -711,18 +714,19 @@ void UITextMap::MergeSelections()
     });
     std::vector<SelectionData> merged;
     merged.reserve(selections.size());
-    for (const SelectionData& s : selections) {
+    for (const SelectionData& selectionData : selections) {
         if (!merged.empty()) {
             SelectionData& last = merged.back();
-            const bool touchingCaret = s.start == last.end && (s.start == s.end || last.start == last.end);
-            if (s.start < last.end || touchingCaret) {
-                last.end = std::max(last.end, s.end);
+            const bool touchingCaret =
+                selectionData.start == last.end && (selectionData.start == selectionData.end || last.start == last.end);
+            if (selectionData.start < last.end || touchingCaret) {
+                last.end = std::max(last.end, selectionData.end);
                 if (last.start == last.end)
-                    last = s; // the later caret keeps its own anchor
+                    last = selectionData; // the later caret keeps its own anchor
                 continue;
             }
         }
-        merged.push_back(s);
+        merged.push_back(selectionData);
     }
     selections = std::move(merged);
 }
@@ -740,16 +744,16 @@ void UITextMap::SelectWordAt(int i)
 {
     const int top = std::max(0, int(chars.size()) - 1);
     i = std::clamp(i, 0, top);
-    const LineData& l = lines[size_t(LineOf(i))];
-    const int last = l.first + l.count - 1; // the line's break or the end sentinel
+    const LineData& lineData = lines[size_t(LineOf(i))];
+    const int last = lineData.first + lineData.count - 1; // the line's break or the end sentinel
     int s = i, e = i;
     if (MapInputIsBlank(chars[size_t(i)].ch)) {
-        while (s > l.first && MapInputIsBlank(chars[size_t(s - 1)].ch))
+        while (s > lineData.first && MapInputIsBlank(chars[size_t(s - 1)].ch))
             --s;
         while (e < last && MapInputIsBlank(chars[size_t(e)].ch))
             ++e;
     } else {
-        while (s > l.first && !IsDelimiter(char(chars[size_t(s - 1)].ch)))
+        while (s > lineData.first && !IsDelimiter(char(chars[size_t(s - 1)].ch)))
             --s;
         while (e < last && !IsDelimiter(char(chars[size_t(e)].ch)))
             ++e;
@@ -763,8 +767,9 @@ void UITextMap::DragTo(int index)
         mouseSelecting = false;
         return;
     }
-    SelectionData& s = selections.back();
-    s = {s.anchor, std::min(s.anchor, index), std::max(s.anchor, index), s.anchor < index};
+    SelectionData& selectionData = selections.back();
+    selectionData = {selectionData.anchor, std::min(selectionData.anchor, index), std::max(selectionData.anchor, index),
+                     selectionData.anchor < index};
     if (SecondsSince(lastClick) > 0.1) {
         lastClick = UINow();
         ShiftOffsetToChar(index);
@@ -842,8 +847,9 @@ void UITextMap::MouseInput()
             mouseSelecting = true;
             TakeFocus();
         } else if (inside && DragStart() && in.shiftDown && !selections.empty()) {
-            SelectionData& s = selections.back();
-            s = {s.anchor, std::min(s.anchor, at), std::max(s.anchor, at), s.anchor < at};
+            SelectionData& selectionData = selections.back();
+            selectionData = {selectionData.anchor, std::min(selectionData.anchor, at),
+                             std::max(selectionData.anchor, at), selectionData.anchor < at};
             mouseSelecting = true;
             TakeFocus();
         } else if (inside && DragStart()) {

@@ -6,7 +6,7 @@
 #include "ui/support/DrawCapture.h"
 
 #include <cfloat>
-#include "ui/core/UILibText.h"
+#include "ui/draw/UILibText.h"
 
 namespace charts_test {
 namespace {

@@ -18,7 +18,7 @@
 #include "core/system/LogManager.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
-#include "ui/core/UIInput.h"
+#include "ui/context/UIInput.h"
 #include "support/TestEnv.h"
 #include "ui/support/UiHarness.h"
 

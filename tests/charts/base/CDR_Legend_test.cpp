@@ -3,7 +3,7 @@
 #include "charts/base/CDR_Fixture.h"
 
 #include "data/looks/CoreChartTypes.h"
-#include "ui/core/UILibText.h"
+#include "ui/draw/UILibText.h"
 
 #include <algorithm>
 

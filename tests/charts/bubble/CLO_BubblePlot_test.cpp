@@ -8,7 +8,7 @@
 #include "charts/records/SheetChart.h"
 #include "sheets/tiles/SConfig.h"
 #include "charts/base/ChartWorksheetFixture.h"
-#include "ui/core/ColorThemes.h"
+#include "ui/context/ColorThemes.h"
 
 #include "support/TestEnv.h"
 

@@ -17,7 +17,7 @@
 #include "support/Patience.h"
 #include "support/TestEnv.h"
 #include "support/TestPool.h"
-#include "ui/core/UIStatus.h"
+#include "ui/context/UIStatus.h"
 #include "ui/support/UiHarness.h"
 
 namespace {

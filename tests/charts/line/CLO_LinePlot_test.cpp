@@ -4,7 +4,7 @@
 #include "charts/base/ChartSeams.h"
 #include "charts/base/FontContextFixture.h"
 #include "charts/records/SheetChart.h"
-#include "ui/core/ColorThemes.h"
+#include "ui/context/ColorThemes.h"
 #include "sheets/tiles/SConfig.h"
 #include "sheets/project/SheetRegistryFixture.h"
 #include "sheets/tiles/TileCache.h"

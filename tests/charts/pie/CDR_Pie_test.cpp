@@ -6,7 +6,7 @@
 #include "charts/pie/CDR_Pie.h"
 #include "sheets/tiles/SConfig.h"
 #include "support/TestEnv.h"
-#include "ui/core/ColorThemes.h"
+#include "ui/context/ColorThemes.h"
 
 #include <cmath>
 #include <string>

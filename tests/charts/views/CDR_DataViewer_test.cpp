@@ -13,7 +13,7 @@
 #include "data/values/ColumnTypes.h"
 #include "interaction/layer/FocusManager.h"
 #include "sheets/tiles/SConfig.h"
-#include "ui/core/ColorThemes.h"
+#include "ui/context/ColorThemes.h"
 
 namespace charts_test {
 namespace {

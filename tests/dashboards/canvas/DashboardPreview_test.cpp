@@ -22,9 +22,9 @@
 #include "support/StoredSheetConfig.h"
 #include "interaction/layer/TabManager.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIStatus.h"
-#include "ui/core/UIStatusMessage.h"
+#include "ui/context/UILibContext.h"
+#include "ui/context/UIStatus.h"
+#include "ui/context/UIStatusMessage.h"
 #include "sheets/tiles/SConfig.h"
 #include "support/TestEnv.h"
 

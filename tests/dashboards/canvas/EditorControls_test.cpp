@@ -19,11 +19,11 @@
 #include "interaction/layer/InteractionLayer.h"
 #include "sheets/tiles/SConfig.h"
 #include "support/TestEnv.h"
-#include "ui/core/InputStateData.h"
-#include "ui/core/UIColor.h"
-#include "ui/core/UICombo.h"
-#include "ui/core/UIImages.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/InputStateData.h"
+#include "ui/context/UIColor.h"
+#include "ui/widgets/UICombo.h"
+#include "ui/context/UIImages.h"
+#include "ui/context/UILibContext.h"
 #include "ui/support/UiHarness.h"
 
 namespace {

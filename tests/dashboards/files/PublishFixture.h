@@ -30,8 +30,8 @@
 #include "core/system/FileLib.h"
 #include "interaction/layer/Block_Modal_Popups.h"
 #include "server/ServerConnect.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIStatus.h"
+#include "ui/context/UILibContext.h"
+#include "ui/context/UIStatus.h"
 
 namespace publish_test {
 

@@ -28,8 +28,8 @@
 #include "support/ReportCapture.h"
 #include "support/TestDataServer.h"
 #include "support/TestServerReplies.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIStatus.h"
+#include "ui/context/UILibContext.h"
+#include "ui/context/UIStatus.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "formula/eval/DashEvalSeams.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "support/FradTestWriter.h"
-#include "ui/core/UICalendar.h"
+#include "ui/widgets/UICalendar.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "data/looks/WordCloudPlacement.h"
 #include "dataserver/publish/WebCharts.h"
 #include "dataserver/store/Accounts.h"
-#include "ui/core/UICombo.h"
+#include "ui/widgets/UICombo.h"
 
 #include <gtest/gtest.h>
 #include <simdjson.h>

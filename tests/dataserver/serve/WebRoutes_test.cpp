@@ -399,9 +399,17 @@ TEST_F(WebRoutes, AViewerOfTheGroupSeesTheDashboardAndNoOneElseDoes)
     EXPECT_NE(answer.body.find(DataServer::kSignInRefused), std::string::npos);
     EXPECT_TRUE(SessionCookie(answer).empty());
 
-    // Posted from another site's page: refused, whatever the password.
+    // Posted from another site's page: refused, whatever the password, and
+    // logged with the user the form named, never its password.
     const std::string good = Form({{"user", "viewer"}, {"password", "viewer-pw"}, {"next", "/dash/main/Q3"}});
-    answer = Http(Port(), "POST", "/ds/signin", {}, good, "Origin: http://elsewhere.example\r\n");
+    {
+        tarvo::test::ReportCapture said(Report::Level::Warning);
+        answer = Http(Port(), "POST", "/ds/signin", {}, good, "Origin: http://elsewhere.example\r\n");
+        const std::string warned = said.Texts(Report::Level::Warning);
+        EXPECT_NE(warned.find("sign-in refused: user \"viewer\" from "), std::string::npos) << warned;
+        EXPECT_NE(warned.find("a sign-in form posted from http://elsewhere.example"), std::string::npos) << warned;
+        EXPECT_EQ(warned.find("viewer-pw"), std::string::npos) << warned;
+    }
     EXPECT_EQ(answer.status, 403);
     EXPECT_TRUE(SessionCookie(answer).empty());
     answer = Http(Port(), "POST", "/ds/signin", {}, good, "Origin: http://127.0.0.1:1\r\n");

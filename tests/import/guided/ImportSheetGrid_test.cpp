@@ -11,8 +11,8 @@
 
 #include "data/values/ColumnTypes.h"
 #include "import/csv/IO_Csv.h"
-#include "ui/core/UICombo.h"
-#include "ui/core/UIComboBox.h"
+#include "ui/widgets/UICombo.h"
+#include "ui/context/UIComboBox.h"
 
 namespace importsheet_test {
 

@@ -7,9 +7,9 @@
 #include "core/system/LogManager.h"
 #include "data/values/ColumnTypes.h"
 #include "interaction/layer/Block_NFD.h"
-#include "ui/core/UICombo.h"
-#include "ui/core/UIComboBox.h"
-#include "ui/core/UIStatus.h"
+#include "ui/widgets/UICombo.h"
+#include "ui/context/UIComboBox.h"
+#include "ui/context/UIStatus.h"
 
 #include <stb_image_write.h>
 

@@ -5,8 +5,8 @@
 
 #include "interaction/grid/SheetStateBase.h"
 #include "sheets/state/SheetStateDataWS.h"
-#include "ui/core/InputStateData.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/InputStateData.h"
+#include "ui/context/UILibContext.h"
 
 namespace chartinput_test {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "interaction/editors/CodeEditor.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UILibContext.h"
 #include "ui/support/UiHarness.h"
 
 using tarvo::test::UiHarness;

@@ -12,7 +12,7 @@
 
 #include "interaction/layer/InteractionFixture.h"
 #include "interaction/grid/SheetStateBase.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UILibContext.h"
 
 namespace sheetstate_test {
 

@@ -4,9 +4,9 @@
 #include "interaction/layer/TabBarFixture.h"
 
 #include "interaction/layer/ColorWidgets.h"
-#include "ui/core/ColorThemes.h"
-#include "ui/core/UIColor.h"
-#include "ui/core/UILibText.h"
+#include "ui/context/ColorThemes.h"
+#include "ui/context/UIColor.h"
+#include "ui/draw/UILibText.h"
 #include "ui/support/DrawCapture.h"
 
 using namespace tabbar_test;

@@ -3,7 +3,7 @@
 #include "interaction/layer/TabBarFixture.h"
 
 #include "interaction/layer/Block_ContextMenu.h"
-#include "ui/core/UIWidgets.h"
+#include "ui/widgets/UIWidgets.h"
 
 using namespace tabbar_test;
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "interaction/layer/Block_Modal_Popups.h"
-#include "ui/core/UIClock.h"
+#include "ui/context/UIClock.h"
 
 using namespace tabbar_test;
 namespace fs = std::filesystem;

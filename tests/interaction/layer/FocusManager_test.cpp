@@ -7,7 +7,7 @@
 
 #include "InteractionFixture.h"
 #include "interaction/layer/FocusManager.h"
-#include "ui/core/UICombo.h"
+#include "ui/widgets/UICombo.h"
 
 namespace interaction_test {
 namespace {

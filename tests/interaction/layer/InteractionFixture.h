@@ -20,10 +20,10 @@
 #include "core/system/ch_ThreadPool.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "support/TestEnv.h"
-#include "ui/core/UIClock.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UIInputEvents.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UIClock.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UIInputEvents.h"
+#include "ui/context/UILibContext.h"
 
 namespace interaction_test {
 

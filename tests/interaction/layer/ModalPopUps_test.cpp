@@ -11,7 +11,7 @@
 #include "interaction/layer/Block_ContextMenu.h"
 #include "interaction/layer/Block_Modal_Popups.h"
 #include "interaction/layer/InteractionLayer.h"
-#include "ui/core/UIWidgets.h"
+#include "ui/widgets/UIWidgets.h"
 
 using namespace tabbar_test;
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "InteractionFixture.h"
-#include "ui/core/UIClock.h"
-#include "ui/core/UICombo.h"
+#include "ui/context/UIClock.h"
+#include "ui/widgets/UICombo.h"
 #include "ui/forms/UIForm.h"
 
 namespace interaction_test {

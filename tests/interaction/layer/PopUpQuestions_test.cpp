@@ -3,7 +3,7 @@
 #include "interaction/layer/PopUpFixture.h"
 
 #include "support/ReportCapture.h"
-#include "ui/core/UIStatus.h"
+#include "ui/context/UIStatus.h"
 
 #include <GLFW/glfw3.h>
 
@@ -11,7 +11,7 @@
 #include "interaction/layer/BrowserOpen.h"
 #include "interaction/layer/Block_ContextMenu.h"
 #include "interaction/layer/Block_Modal_Popups.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UILibContext.h"
 #include "ui/text/UITextInput.h"
 
 using namespace tabbar_test;

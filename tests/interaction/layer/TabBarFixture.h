@@ -16,7 +16,7 @@
 #include "interaction/layer/InteractionLayer.h"
 #include "sheets/project/SheetRegistryFixture.h"
 #include "support/ProgramFonts.h"
-#include "ui/core/UIImages.h"
+#include "ui/context/UIImages.h"
 #include "ui/support/UiHarness.h"
 
 namespace tabbar_test {

@@ -4,7 +4,7 @@
 // drag during a cell edit, and the tab icons.
 #include "interaction/layer/TabBarFixture.h"
 
-#include "ui/core/UILibText.h"
+#include "ui/draw/UILibText.h"
 
 using namespace tabbar_test;
 using Blocks::SheetManager;

@@ -7,7 +7,7 @@
 
 #include "interaction/layer/PPGManager.h"
 #include "interaction/layer/TipManager.h"
-#include "ui/core/UILibText.h"
+#include "ui/draw/UILibText.h"
 
 using namespace tabbar_test;
 

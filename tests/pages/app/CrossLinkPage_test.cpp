@@ -9,7 +9,7 @@
 #include "dataframe/graph/DF_Graph.h"
 #include "pages/app/CrossLinkPage.h"
 #include "sheets/tiles/DataSConfig.h"
-#include "ui/core/UILibText.h"
+#include "ui/draw/UILibText.h"
 #include "ui/forms/UIFormButtons.h"
 
 namespace pages_test {

@@ -11,7 +11,7 @@
 #include "pages/frame/DataSheetFixture.h"
 #include "sheets/tiles/SConfig.h"
 #include "support/TestEnv.h"
-#include "ui/core/UIComboBox.h"
+#include "ui/context/UIComboBox.h"
 #include "ui/forms/UIFormInputs.h"
 
 namespace pages_test {

@@ -10,7 +10,7 @@
 
 #include "pages/chart/ChartPageHelpers.h"
 #include "pages/frame/DataSheetFixture.h"
-#include "ui/core/UIComboBox.h"
+#include "ui/context/UIComboBox.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 #include "ui/forms/UIFormItem.h"

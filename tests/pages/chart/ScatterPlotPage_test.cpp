@@ -9,7 +9,7 @@
 
 #include "pages/chart/ScatterPlotPage.h"
 #include "pages/chart/SeriesEditorFixture.h"
-#include "ui/core/UIComboBox.h"
+#include "ui/context/UIComboBox.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormInputs.h"
 #include "ui/forms/UIFormLabeled.h"

@@ -18,7 +18,7 @@
 #include "pages/dashboard/PaneEditorFixture.h"
 #include "pages/dashboard/PaneEditorWidget.h"
 #include "pages/dashboard/WidgetPickerPage.h"
-#include "ui/core/UICalendar.h"
+#include "ui/widgets/UICalendar.h"
 #include "ui/forms/UIFormButtonRows.h"
 #include "ui/forms/UIFormButtons.h"
 #include "ui/forms/UIFormCombo.h"

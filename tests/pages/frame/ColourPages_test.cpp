@@ -11,7 +11,7 @@
 #include "pages/frame/EditSliderPage.h"
 #include "pages/frame/PageWidgets.h"
 #include "pages/frame/SelectColorPage.h"
-#include "ui/core/UIColor.h"
+#include "ui/context/UIColor.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormButtonRows.h"
 #include "ui/forms/UIFormButtons.h"

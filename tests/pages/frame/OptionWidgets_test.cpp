@@ -5,7 +5,7 @@
 
 #include "pages/frame/PageOptionWidgets.h"
 #include "pages/frame/PageWidgets.h"
-#include "ui/core/UIColor.h"
+#include "ui/context/UIColor.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormButtons.h"
 #include "ui/forms/UIFormCombo.h"

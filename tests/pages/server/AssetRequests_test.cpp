@@ -8,7 +8,7 @@
 #include "server/ServerConnect.h"
 #include "server/ServerInstall.h"
 #include "support/TestDataServer.h"
-#include "ui/core/UIStatus.h"
+#include "ui/context/UIStatus.h"
 
 #include <atomic>
 #include <chrono>

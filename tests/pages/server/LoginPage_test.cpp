@@ -12,7 +12,7 @@
 #include "pages/server/LoginPage.h"
 #include "pages/server/LoginRequests.h"
 #include "wire/ServerSecrets.h"
-#include "ui/core/UIStatus.h"
+#include "ui/context/UIStatus.h"
 #include "ui/text/UITextKeys.h"
 #include "ui/forms/UIFormButtons.h"
 #include "ui/forms/UIFormInputs.h"

@@ -12,7 +12,7 @@
 #include "pages/settings/ChartSectionFixture.h"
 #include "pages/settings/ChartSettingsBar.h"
 #include "pages/settings/ChartSettingsPage.h"
-#include "ui/core/UIComboBox.h"
+#include "ui/context/UIComboBox.h"
 #include "ui/forms/UIFormCollapser.h"
 
 namespace pages_test {

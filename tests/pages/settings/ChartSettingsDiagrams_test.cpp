@@ -13,7 +13,7 @@
 #include "charts/wordcloud/CLO_WordCloud.h"
 #include "pages/settings/ChartSettingsDiagrams.h"
 #include "sheets/tiles/SConfig.h"
-#include "ui/core/UIComboBox.h"
+#include "ui/context/UIComboBox.h"
 #include "ui/forms/UIFormButtons.h"
 #include "ui/forms/UIFormCollapser.h"
 #include "ui/forms/UIFormSliders.h"

@@ -10,7 +10,7 @@
 #include "data/looks/CoreChartTypes.h"
 #include "pages/settings/ChartSettingsGrid.h"
 #include "pages/settings/ChartSectionFixture.h"
-#include "ui/core/UICalendar.h"
+#include "ui/widgets/UICalendar.h"
 #include "ui/forms/UIFormCombo.h"
 #include "ui/forms/UIFormDate.h"
 

@@ -11,7 +11,7 @@
 #include "pages/settings/ChartSectionFixture.h"
 #include "pages/settings/ChartSettingsLinePie.h"
 #include "pages/settings/ChartSettingsPage.h"
-#include "ui/core/UIComboBox.h"
+#include "ui/context/UIComboBox.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormCollapser.h"
 #include "ui/forms/UIFormLabeled.h"

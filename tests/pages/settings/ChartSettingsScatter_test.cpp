@@ -12,7 +12,7 @@
 #include "pages/settings/ChartSettingsPage.h"
 #include "pages/settings/ChartSettingsScatter.h"
 #include "support/TestEnv.h"
-#include "ui/core/UIComboBox.h"
+#include "ui/context/UIComboBox.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormCollapser.h"
 #include "ui/forms/UIFormStatic.h"

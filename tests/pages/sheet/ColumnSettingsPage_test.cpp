@@ -8,7 +8,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "pages/sheet/ColumnSettingsPage.h"
-#include "ui/core/ColorThemes.h"
+#include "ui/context/ColorThemes.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormButtons.h"
 

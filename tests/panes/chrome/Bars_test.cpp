@@ -14,10 +14,10 @@
 #include "server/ServerConnect.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/tiles/SConfig.h"
-#include "ui/core/UIContextMenu.h"
-#include "ui/core/UILibText.h"
-#include "ui/core/UIStatus.h"
-#include "ui/core/UIWidgets.h"
+#include "ui/context/UIContextMenu.h"
+#include "ui/draw/UILibText.h"
+#include "ui/context/UIStatus.h"
+#include "ui/widgets/UIWidgets.h"
 
 #include <algorithm>
 

@@ -14,8 +14,8 @@
 #include "server/ServerInstall.h"
 #include "support/Patience.h"
 #include "support/TestDataServer.h"
-#include "ui/core/UIColor.h"
-#include "ui/core/UILibText.h"
+#include "ui/context/UIColor.h"
+#include "ui/draw/UILibText.h"
 #include "ui/support/DrawCapture.h"
 #include "ui/text/UITextKeys.h"
 

@@ -6,8 +6,8 @@
 
 #include "interaction/layer/Block_ZoomManager.h"
 #include "support/ProgramFonts.h"
-#include "ui/core/UIImages.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UIImages.h"
+#include "ui/context/UILibContext.h"
 
 using namespace panes_test;
 using tarvo::test::StdoutCapture;

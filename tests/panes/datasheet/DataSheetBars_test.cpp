@@ -20,9 +20,9 @@
 #include "panes/datasheet/DataSheet.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "support/TestEnv.h"
-#include "ui/core/InputStateData.h"
-#include "ui/core/UIContextMenu.h"
-#include "ui/core/UIWidgets.h"
+#include "ui/context/InputStateData.h"
+#include "ui/context/UIContextMenu.h"
+#include "ui/widgets/UIWidgets.h"
 
 namespace {
 

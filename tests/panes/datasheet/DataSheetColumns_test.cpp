@@ -21,8 +21,8 @@
 #include "sheets/tiles/DataSConfig.h"
 #include "support/FradTestWriter.h"
 #include "support/ProgramFonts.h"
-#include "ui/core/UILibContext.h"
-#include "ui/core/UIStatus.h"
+#include "ui/context/UILibContext.h"
+#include "ui/context/UIStatus.h"
 #include "ui/support/UiHarness.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "support/Patience.h"
 #include "support/FradTestWriter.h"
 #include "support/TestEnv.h"
-#include "ui/core/UIStatus.h"
+#include "ui/context/UIStatus.h"
 #include "ui/support/UiHarness.h"
 
 namespace {

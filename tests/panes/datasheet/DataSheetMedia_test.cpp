@@ -25,7 +25,7 @@
 #include "sheets/tiles/DataSConfig.h"
 #include "support/FradTestWriter.h"
 #include "support/TestEnv.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UILibContext.h"
 #include "ui/support/UiHarness.h"
 
 namespace {

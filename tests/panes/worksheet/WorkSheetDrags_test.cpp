@@ -11,7 +11,7 @@
 #include "panes/worksheet/WorkSheetClipboard.h"
 #include "panes/worksheet/WorkSheetSelect.h"
 #include "sheets/tiles/CellParser.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UILibContext.h"
 
 using namespace panes_test;
 

@@ -10,7 +10,7 @@
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "panes/worksheet/WorkSheetSelect.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UILibContext.h"
 
 using namespace panes_test;
 

@@ -33,9 +33,9 @@
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
 #include "support/TestEnv.h"
-#include "ui/core/InputStateData.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/InputStateData.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
 
 #include <gtest/gtest.h>
 

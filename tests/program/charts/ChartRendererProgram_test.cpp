@@ -30,9 +30,8 @@ TEST(ChartRendererProgram, StartsReadyAndLeavesAWorksheetAsItWas)
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
     Tarvo::Program program;
-    tarvo::test::frames::StartNew(program);
-    const std::string sheet = tarvo::test::frames::NewConnectedWorksheet("Sheet1");
-    ASSERT_EQ(sheet, "Sheet1");
+    const std::string sheet = "Sheet1";
+    ASSERT_TRUE(tarvo::test::frames::StartNewWithWorksheet(program, sheet));
     Blocks::TileCache& tiles = Blocks::SMGR()->Tiles();
     tiles.SetCell(sheet, 0, 4, std::string("12") + kWindowSep + kWindowSep + "C40c060");
 

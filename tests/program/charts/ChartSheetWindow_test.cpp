@@ -13,7 +13,7 @@
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
 #include "support/TestEnv.h"
-#include "ui/core/UIShapes.h"
+#include "ui/draw/UIShapes.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
 #include "support/TestEnv.h"
-#include "ui/core/UIInput.h"
+#include "ui/context/UIInput.h"
 #include "ui/forms/UIFormCombo.h"
 
 #include <gtest/gtest.h>

@@ -18,8 +18,8 @@
 #include "sheets/tiles/TileCache.h"
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
-#include "ui/core/DisplayStateData.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/DisplayStateData.h"
+#include "ui/context/UILibContext.h"
 
 #include <gtest/gtest.h>
 

@@ -22,8 +22,8 @@
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
 #include "support/TestEnv.h"
-#include "ui/core/DisplayStateData.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/DisplayStateData.h"
+#include "ui/context/UILibContext.h"
 
 #include <gtest/gtest.h>
 

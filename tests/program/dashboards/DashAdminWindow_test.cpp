@@ -20,7 +20,7 @@
 #include "pages/server/LoginRequests.h"
 #include "support/RealDataServer.h"
 #include "support/TestEnv.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UILibContext.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>

@@ -15,8 +15,8 @@
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
 #include "support/TestEnv.h"
-#include "ui/core/UICombo.h"
-#include "ui/core/UIShapes.h"
+#include "ui/widgets/UICombo.h"
+#include "ui/draw/UIShapes.h"
 
 #include <gtest/gtest.h>
 

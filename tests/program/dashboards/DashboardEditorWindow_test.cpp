@@ -18,7 +18,7 @@
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
 #include "support/TestEnv.h"
-#include "ui/core/UICombo.h"
+#include "ui/widgets/UICombo.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 #include "panes/datasheet/DataSheet.h"
 #include "program/support/CrossLinkNode.h"
 #include "support/ProgramFrames.h"
-#include "ui/core/UIContextMenu.h"
-#include "ui/core/UIWidgets.h"
+#include "ui/context/UIContextMenu.h"
+#include "ui/widgets/UIWidgets.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "support/RealDataServer.h"
 #include "support/Screenshot.h"
 #include "support/TestEnv.h"
-#include "ui/core/UIStatus.h"
+#include "ui/context/UIStatus.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>

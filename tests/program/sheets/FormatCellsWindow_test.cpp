@@ -20,8 +20,8 @@
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
 #include "support/TestEnv.h"
-#include "ui/core/UIContextMenu.h"
-#include "ui/core/UIWidgets.h"
+#include "ui/context/UIContextMenu.h"
+#include "ui/widgets/UIWidgets.h"
 #include "ui/forms/UIFormCombo.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormInputs.h"
@@ -79,11 +79,8 @@ TEST(FormatCellsWindow, TheCellMenuOpensThePageAndOkFormatsTheSelectionAsOneUndo
     ImRect page;
     size_t pageBlue = 0;
     std::thread watcher([&] {
-        const bool ready = frames::WaitFor(*pipelines, [&] {
-            pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false);
-            return pane && AppCore::ADIO->SplashState == 2 && pane->State.CellRect.GetWidth() > 0;
-        });
-        if (!ready || !frames::WaitFrames(*pipelines, 3)) {
+        pane = frames::LaidOutWorkSheet(*pipelines, sheet);
+        if (!pane) {
             program.RequestQuit();
             return;
         }

@@ -11,7 +11,7 @@
 #include "sheets/state/CellParts.h"
 #include "sheets/project/SheetManager.h"
 #include "sheets/tiles/TileCache.h"
-#include "ui/core/UIInput.h"
+#include "ui/context/UIInput.h"
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
 #include "support/TestEnv.h"
@@ -36,9 +36,8 @@ TEST(FormulaReferenceWindow, TypingAFormulaOffersFunctionsAndAClickWritesAColour
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
     Tarvo::Program program;
-    tarvo::test::frames::StartNew(program);
-    const std::string sheet = tarvo::test::frames::NewConnectedWorksheet("Sheet1");
-    ASSERT_EQ(sheet, "Sheet1");
+    const std::string sheet = "Sheet1";
+    ASSERT_TRUE(tarvo::test::frames::StartNewWithWorksheet(program, sheet));
 
     const std::string shot = tarvo::test::ShotPath("formula_reference.png");
     fs::remove(shot);

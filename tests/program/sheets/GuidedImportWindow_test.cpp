@@ -18,9 +18,9 @@
 #include "ui/forms/UIFormButtons.h"
 #include "server/ServerConnect.h"
 #include "sheets/project/SheetManager.h"
-#include "ui/core/UICombo.h"
-#include "ui/core/UIComboBox.h"
-#include "ui/core/UILibContext.h"
+#include "ui/widgets/UICombo.h"
+#include "ui/context/UIComboBox.h"
+#include "ui/context/UILibContext.h"
 #include "pages/server/LoginRequests.h"
 #include "support/RealDataServer.h"
 #include "support/TestDataServer.h"
@@ -33,8 +33,8 @@
 #include "pages/server/LoginPage.h"
 #include "support/Screenshot.h"
 #include "support/TestEnv.h"
-#include "ui/core/UIInputEvents.h"
-#include "ui/core/UIStatus.h"
+#include "ui/context/UIInputEvents.h"
+#include "ui/context/UIStatus.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>

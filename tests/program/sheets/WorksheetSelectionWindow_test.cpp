@@ -33,9 +33,8 @@ TEST(WorksheetSelectionWindow, ADragOutlinesTheBlockAndCopyPasteShowsItAtF2)
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
     Tarvo::Program program;
-    tarvo::test::frames::StartNew(program);
-    const std::string sheet = tarvo::test::frames::NewConnectedWorksheet("Sheet1");
-    ASSERT_EQ(sheet, "Sheet1");
+    const std::string sheet = "Sheet1";
+    ASSERT_TRUE(tarvo::test::frames::StartNewWithWorksheet(program, sheet));
     Blocks::TileCache& tiles = Blocks::SMGR()->Tiles();
     for (long r = 1; r <= 3; ++r)
         for (long c = 1; c <= 3; ++c)
@@ -55,12 +54,8 @@ TEST(WorksheetSelectionWindow, ADragOutlinesTheBlockAndCopyPasteShowsItAtF2)
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {
-        AppCore::WorkSheet* pane = nullptr;
-        const bool ready = tarvo::test::frames::WaitFor(*pipelines, [&] {
-            pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false);
-            return pane && AppCore::ADIO->SplashState == 2 && pane->State.CellRect.GetWidth() > 0;
-        });
-        if (!ready || !tarvo::test::frames::WaitFrames(*pipelines, 3)) {
+        AppCore::WorkSheet* pane = tarvo::test::frames::LaidOutWorkSheet(*pipelines, sheet);
+        if (!pane) {
             program.RequestQuit();
             return;
         }
@@ -151,21 +146,16 @@ TEST(WorksheetSelectionWindow, TheFillHandleTakesAPressWithinFivePixelsOfItsCorn
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
     Tarvo::Program program;
-    tarvo::test::frames::StartNew(program);
-    const std::string sheet = tarvo::test::frames::NewConnectedWorksheet("Sheet1");
-    ASSERT_EQ(sheet, "Sheet1");
+    const std::string sheet = "Sheet1";
+    ASSERT_TRUE(tarvo::test::frames::StartNewWithWorksheet(program, sheet));
     const std::vector<std::pair<float, float>> offsets = {{0, 0}, {2, 2}, {4, 4}, {5, -5}, {-4, -4}, {-4, 3}};
     std::vector<int> modes;
     tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {
-        AppCore::WorkSheet* pane = nullptr;
-        const bool ready = tarvo::test::frames::WaitFor(*pipelines, [&] {
-            pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false);
-            return pane && AppCore::ADIO->SplashState == 2 && pane->State.CellRect.GetWidth() > 0;
-        });
-        if (!ready || !tarvo::test::frames::WaitFrames(*pipelines, 3)) {
+        AppCore::WorkSheet* pane = tarvo::test::frames::LaidOutWorkSheet(*pipelines, sheet);
+        if (!pane) {
             program.RequestQuit();
             return;
         }

@@ -17,10 +17,10 @@
 #include "sheets/tiles/TileCache.h"
 #include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
-#include "ui/core/InputStateData.h"
-#include "ui/core/UIContextMenu.h"
-#include "ui/core/UIInputEvents.h"
-#include "ui/core/UIWidgets.h"
+#include "ui/context/InputStateData.h"
+#include "ui/context/UIContextMenu.h"
+#include "ui/context/UIInputEvents.h"
+#include "ui/widgets/UIWidgets.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
@@ -57,11 +57,8 @@ protected:
         pipelines = program.Pipelines();
         ASSERT_NE(pipelines, nullptr);
         std::thread watcher([&] {
-            const bool ready = frames::WaitFor(*pipelines, [&] {
-                pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false);
-                return pane && AppCore::ADIO->SplashState == 2 && pane->State.CellRect.GetWidth() > 0;
-            });
-            if (ready && frames::WaitFrames(*pipelines, 3)) {
+            pane = frames::LaidOutWorkSheet(*pipelines, sheet);
+            if (pane) {
                 frames::Pointer input(*pipelines, program.Window()->GetParameters().Window);
                 pointer = &input;
                 steps();

@@ -54,9 +54,8 @@ TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
     Tarvo::Program program;
-    tarvo::test::frames::StartNew(program);
-    const std::string sheet = tarvo::test::frames::NewConnectedWorksheet("Sheet1");
-    ASSERT_EQ(sheet, "Sheet1");
+    const std::string sheet = "Sheet1";
+    ASSERT_TRUE(tarvo::test::frames::StartNewWithWorksheet(program, sheet));
     Blocks::TileCache& tiles = Blocks::SMGR()->Tiles();
     // A5 = 12 on a green fill, B5 = A5*3 computed by the recalculation, a
     // merged B2:C3 on an orange fill; A1 stays empty for typing.

@@ -39,9 +39,9 @@
 #include "support/Screenshot.h"
 #include "support/StoredSheetConfig.h"
 #include "support/TestEnv.h"
-#include "ui/core/UIClock.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UIClock.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>

@@ -44,7 +44,7 @@
 #include "support/HeadlessBrowser.h"
 #include "support/RealDataServer.h"
 #include "support/TestEnv.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UILibContext.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormButtons.h"
 
@@ -362,6 +362,33 @@ protected:
         const std::string sheet = "Preview" + std::to_string(program.Hub().SavedSettings.UniqueIndex + 1);
         Open(program);
         return sheet;
+    }
+
+    // Publishes "Dash" to "main" as `name` with a click on PUBLISH of its
+    // page; false when the page did not open. `published` says whether the
+    // program then opened a link, `link` the last one it opened.
+    bool PublishAs(AppCore::PipelineManager& pipelines, frames::Pointer& pointer, const std::string& name,
+                   bool& published, std::string& link)
+    {
+        Blocks::DashPublishPPGData* publish = OpenPublishPage(pipelines);
+        if (!publish)
+            return false;
+        glm::vec2 button{-1, -1};
+        frames::OnMain(pipelines, [&] {
+            const Blocks::PropertyPage& page = *ShownPage("Publish Dashboard");
+            publish->saveAsName = name;
+            button = CentreOn(page, TextButton(page.form, "PUBLISH"));
+        });
+        pointer.Click(button.x, button.y);
+        published = tarvo::test::PollUntil(
+            [&] {
+                std::lock_guard<std::mutex> lock(linksMutex);
+                return !links.empty();
+            },
+            [] {}, std::chrono::milliseconds(50));
+        std::lock_guard<std::mutex> lock(linksMutex);
+        link = links.empty() ? "" : links.back();
+        return true;
     }
 
     // What the server holds in ann's database, row by row.
@@ -798,26 +825,8 @@ TEST_F(MainRoadWindow, ALiveSheetsChartOnAPublishedDashboardIsAllFoundBackAfterR
                 return quit();
 
             // Published to "main" under a new name with a click on PUBLISH.
-            Blocks::DashPublishPPGData* publish = OpenPublishPage(*pipelines);
-            if (!(publishPage = publish != nullptr))
+            if (!(publishPage = PublishAs(*pipelines, pointer, "road-dash", published, publishLink)))
                 return quit();
-            glm::vec2 button{-1, -1};
-            frames::OnMain(*pipelines, [&] {
-                const Blocks::PropertyPage& page = *ShownPage("Publish Dashboard");
-                publish->saveAsName = "road-dash";
-                button = CentreOn(page, TextButton(page.form, "PUBLISH"));
-            });
-            pointer.Click(button.x, button.y);
-            published = tarvo::test::PollUntil(
-                [&] {
-                    std::lock_guard<std::mutex> lock(linksMutex);
-                    return !links.empty();
-                },
-                [] {}, std::chrono::milliseconds(50));
-            {
-                std::lock_guard<std::mutex> lock(linksMutex);
-                publishLink = links.empty() ? "" : links.back();
-            }
 
             // The project saved (the dashboard's file is written on a quiet
             // frame) and kept for the reopening; then the program quits.
@@ -989,26 +998,7 @@ TEST_F(MainRoadWindow, ALiveSheetsTableOnAPublishedDashboardOpensInABrowser)
                     if (node.Children.empty())
                         desktop.push_back({node.Name, node.X, node.Y, node.W, node.H});
             });
-            Blocks::DashPublishPPGData* publish = OpenPublishPage(*pipelines);
-            if (!publish)
-                return quit();
-            glm::vec2 button{-1, -1};
-            frames::OnMain(*pipelines, [&] {
-                const Blocks::PropertyPage& page = *ShownPage("Publish Dashboard");
-                publish->saveAsName = "web-dash";
-                button = CentreOn(page, TextButton(page.form, "PUBLISH"));
-            });
-            pointer.Click(button.x, button.y);
-            published = tarvo::test::PollUntil(
-                [&] {
-                    std::lock_guard<std::mutex> lock(linksMutex);
-                    return !links.empty();
-                },
-                [] {}, std::chrono::milliseconds(50));
-            {
-                std::lock_guard<std::mutex> lock(linksMutex);
-                publishLink = links.empty() ? "" : links.back();
-            }
+            PublishAs(*pipelines, pointer, "web-dash", published, publishLink);
             quit();
         });
         program.Run();

@@ -30,9 +30,8 @@ TEST(SlowFrameTypingWindow, AWordTypedDuringSlowFramesArrivesWholeAndInOrder)
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
     Tarvo::Program program;
-    tarvo::test::frames::StartNew(program);
-    const std::string sheet = tarvo::test::frames::NewConnectedWorksheet("Sheet1");
-    ASSERT_EQ(sheet, "Sheet1");
+    const std::string sheet = "Sheet1";
+    ASSERT_TRUE(tarvo::test::frames::StartNewWithWorksheet(program, sheet));
     // Doubled letters: the window system reports the second of a pair as a
     // repeat of a key still held, so its character comes with no key press.
     const std::string word = "balloonkeeper";

@@ -21,8 +21,8 @@
 #include "support/ProgramFrames.h"
 #include "support/StoredSheetConfig.h"
 #include "support/TestEnv.h"
-#include "ui/core/UIContextMenu.h"
-#include "ui/core/UIWidgets.h"
+#include "ui/context/UIContextMenu.h"
+#include "ui/widgets/UIWidgets.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>

@@ -25,7 +25,7 @@
 #include "support/FradTestWriter.h"
 #include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
-#include "ui/core/UIInputEvents.h"
+#include "ui/context/UIInputEvents.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>

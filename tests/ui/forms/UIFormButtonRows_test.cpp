@@ -2,7 +2,7 @@
 // exclusive selection, grid cells and pulses of rows that are not drawn.
 #include <gtest/gtest.h>
 
-#include "ui/core/InputStateData.h"
+#include "ui/context/InputStateData.h"
 #include "ui/forms/UIFormBuilders.h"
 #include "ui/forms/UIFormItemsSupport.h"
 

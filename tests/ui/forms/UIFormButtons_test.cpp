@@ -4,7 +4,7 @@
 
 #include "ui/forms/UIFormButtons.h"
 #include "ui/forms/UIFormItemsSupport.h"
-#include "ui/core/UILibText.h"
+#include "ui/draw/UILibText.h"
 
 namespace {
 

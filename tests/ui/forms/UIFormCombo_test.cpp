@@ -2,7 +2,7 @@
 // with a press, and the one open list of the UI.
 #include <gtest/gtest.h>
 
-#include "ui/core/UICombo.h"
+#include "ui/widgets/UICombo.h"
 #include "ui/forms/UIFormBuilders.h"
 #include "ui/forms/UIFormItemsSupport.h"
 

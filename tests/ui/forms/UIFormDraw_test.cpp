@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/support/DrawCapture.h"
-#include "ui/core/UIColor.h"
+#include "ui/context/UIColor.h"
 #include "ui/forms/UIFormProbeItem.h"
 #include "ui/forms/UILibForm.h"
 #include "ui/support/UiHarness.h"

@@ -5,7 +5,7 @@
 
 #include "ui/forms/UIFormBuilders.h"
 #include "ui/forms/UIFormItemsSupport.h"
-#include "ui/core/UILibText.h"
+#include "ui/draw/UILibText.h"
 #include "ui/text/UITextInput.h"
 
 namespace {

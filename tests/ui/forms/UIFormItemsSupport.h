@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ui/support/DrawCapture.h"
-#include "ui/core/UIColor.h"
+#include "ui/context/UIColor.h"
 #include "ui/forms/UIFormItem.h"
 #include "ui/support/UiHarness.h"
 

@@ -6,7 +6,7 @@
 #include "ui/forms/UIFormProbeItem.h"
 #include "ui/forms/UILibForm.h"
 #include "ui/support/UiHarness.h"
-#include "ui/core/UILibText.h"
+#include "ui/draw/UILibText.h"
 #include "ui/forms/UIFormBuilders.h"
 #include "ui/text/UITextMap.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ui/forms/UIFormItem.h"
-#include "ui/core/UIGeometry.h"
-#include "ui/core/UIInput.h"
+#include "ui/context/UIGeometry.h"
+#include "ui/context/UIInput.h"
 
 namespace tarvo::test {
 

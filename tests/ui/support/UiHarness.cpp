@@ -4,10 +4,10 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "ui/core/UIClock.h"
-#include "ui/core/UIImages.h"
-#include "ui/core/UIInput.h"
-#include "ui/core/UIInputEvents.h"
+#include "ui/context/UIClock.h"
+#include "ui/context/UIImages.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UIInputEvents.h"
 
 namespace tarvo::test {
 

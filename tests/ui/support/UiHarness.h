@@ -12,7 +12,7 @@
 #include <glm/vec2.hpp>
 #include <imgui.h>
 
-#include "ui/core/UILibContext.h"
+#include "ui/context/UILibContext.h"
 
 namespace tarvo::test {
 

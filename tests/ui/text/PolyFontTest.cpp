@@ -10,7 +10,7 @@
 #include <glm/geometric.hpp>
 
 #include "data/values/ByteStream.h"
-#include "ui/core/UIColor.h"
+#include "ui/context/UIColor.h"
 #include "ui/text/UIPolyFontData.h"
 #include "ui/support/DrawCapture.h"
 #include "ui/support/UiHarness.h"

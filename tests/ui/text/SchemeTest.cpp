@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/core/UILibContext.h"
+#include "ui/context/UILibContext.h"
 #include "ui/text/UISyntax.h"
 #include "ui/support/UiHarness.h"
 

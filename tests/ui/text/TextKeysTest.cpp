@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
 #include "ui/text/UITextKeys.h"
 #include "ui/support/UiHarness.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "ui/text/TextMap.h"
-#include "ui/core/UILines.h"
-#include "ui/core/UIShapes.h"
+#include "ui/draw/UILines.h"
+#include "ui/draw/UIShapes.h"
 #include "ui/support/UiHarness.h"
 
 namespace {

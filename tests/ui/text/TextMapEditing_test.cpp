@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ui/text/TextMap.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UILibContext.h"
 #include "ui/text/UITextKeys.h"
 #include "ui/text/UITextMap.h"
 #include "ui/support/UiHarness.h"

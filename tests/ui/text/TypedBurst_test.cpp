@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/core/UIInput.h"
-#include "ui/core/UILibContext.h"
+#include "ui/context/UIInput.h"
+#include "ui/context/UILibContext.h"
 #include "ui/text/TextMap.h"
 #include "ui/text/UITextInput.h"
 #include "ui/text/UITextKeys.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/core/UILibContext.h"
+#include "ui/context/UILibContext.h"
 #include "ui/text/UITextInput.h"
 #include "ui/text/UITextKeys.h"
 #include "ui/support/UiHarness.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/core/UILibContext.h"
+#include "ui/context/UILibContext.h"
 #include "ui/text/UITextKeys.h"
 #include "ui/text/UITextMap.h"
 #include "ui/support/UiHarness.h"
