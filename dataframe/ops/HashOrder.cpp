@@ -852,40 +852,40 @@ private:
     size_t Slots = 0;
 };
 
-// The rows handed to the owner of their keys, each in stride words: the
-// key's slot there and the row (the low and high half of the first), then
-// the cells of the aggregates over numbers, as they are stored (4-byte cells
-// in the low half). The owner reads these side by side, not the columns'
-// cells of rows spread over the chunk, whose cache lines the other owners
-// read too.
+// The rows handed to the owner of their keys, each in Stride bytes: the
+// key's slot there (4 bytes), the row (4 bytes, when an aggregate reads
+// texts), then the cells of the aggregates over numbers, 8 bytes each (a
+// 4-byte cell in the first 4). The owner reads these side by side, not the
+// columns' cells of rows spread over the chunk, whose cache lines the other
+// owners read too.
 struct HandedRows {
-    const uint64_t* Words = nullptr;
+    const unsigned char* Bytes = nullptr;
     size_t Count = 0;
-    unsigned Stride = 1;
+    unsigned Stride = 4;
 };
 
 // Adds the cells of the handed rows, in their order, into their keys'
-// totals; the aggregate's cells are at word at of each row (0: read from
-// the column, for texts).
+// totals; the aggregate's cells are at byte at of each row (0: read from
+// the column at the row, for texts).
 void AddOwned(const KeyAggregate& a, OwnedTotals& t, const HandedRows& rows, unsigned at)
 {
     using Kind = KeyAggregate::Kind;
     if (at == 0) {
         for (size_t r = 0; r < rows.Count; ++r) {
-            const uint64_t word = rows.Words[r * rows.Stride];
-            t.Whole[static_cast<uint32_t>(word)] += HoldsValue(a, word >> 32);
+            const unsigned char* row = rows.Bytes + r * rows.Stride;
+            t.Whole[Load4(row)] += HoldsValue(a, Load4(row + 4));
         }
         return;
     }
     DFEvalCells::WithCellType(a.Base, [&](auto cell) {
         using T = decltype(cell);
         for (size_t r = 0; r < rows.Count; ++r) {
-            const uint64_t* row = rows.Words + r * rows.Stride;
+            const unsigned char* row = rows.Bytes + r * rows.Stride;
             T v;
             std::memcpy(&v, row + at, sizeof(T));
             if (DFEvalCells::IsNull(v))
                 continue;
-            const auto s = static_cast<uint32_t>(row[0]);
+            const uint32_t s = Load4(row);
             if (a.What == Kind::Count) {
                 ++t.Whole[s];
                 continue;
@@ -966,23 +966,27 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
     const size_t owners = workers == 1 ? 1 : size_t(workers) * 2;
     const auto ownerOf = [owners](uint64_t hash) { return static_cast<size_t>(((hash >> 32) * owners) >> 32); };
     // Where each aggregate's cells are in a handed row (0: not there), and
-    // the words of a row.
-    std::vector<unsigned> wordOf(count, 0);
-    unsigned stride = 1;
-    for (size_t i = 0; i < count; ++i)
-        if (aggregates[i].Base != BaseText)
-            wordOf[i] = stride++;
+    // the bytes of a row.
+    const bool withRow = std::any_of(aggregates.begin(), aggregates.end(), [](const KeyAggregate& a) { return a.Base == BaseText; });
+    std::vector<unsigned> byteOf(count, 0);
+    unsigned stride = withRow ? 8 : 4;
+    for (size_t i = 0; i < count; ++i) {
+        if (aggregates[i].Base != BaseText) {
+            byteOf[i] = stride;
+            stride += 8;
+        }
+    }
     // Chunks from the one the slowest owner adds next that may be handed
     // on, and the rows handed and not yet added, at most: a few megabytes,
     // and two chunks per thread at least.
     const uint64_t ring = 256;
-    const uint64_t budget = std::max<uint64_t>((uint64_t(4) << 20) / (sizeof(uint64_t) * stride), 2 * uint64_t(workers) * chunkRows);
+    const uint64_t budget = std::max<uint64_t>((uint64_t(4) << 20) / stride, 2 * uint64_t(workers) * chunkRows);
 
     // Room for handed rows, kept by owner for its next chunks once added:
     // the pages stay, and no new ones are asked of the system.
     struct Buffer {
-        std::unique_ptr<uint64_t[]> Words;
-        size_t Room = 0; // words
+        std::unique_ptr<unsigned char[]> Bytes;
+        size_t Room = 0;
     };
     struct alignas(64) Spare {
         std::mutex Lock;
@@ -1065,13 +1069,13 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
             if (chunk.Handed.load(std::memory_order_acquire) != c)
                 break;
             Segment& segment = chunk.ByOwner[o];
-            const HandedRows handed{segment.Rows.Words.get(), segment.Count, stride};
+            const HandedRows handed{segment.Rows.Bytes.get(), segment.Count, stride};
             for (size_t i = 0; i < count; ++i) {
                 totals[o][i].Grow(aggregates[i], segment.Slots);
-                AddOwned(aggregates[i], totals[o][i], handed, wordOf[i]);
+                AddOwned(aggregates[i], totals[o][i], handed, byteOf[i]);
             }
             pending.fetch_sub(segment.Count, std::memory_order_relaxed);
-            if (segment.Rows.Words) {
+            if (segment.Rows.Bytes) {
                 std::lock_guard<std::mutex> hold(spares[o].Lock);
                 spares[o].Free.push_back(std::move(segment.Rows));
             }
@@ -1091,7 +1095,7 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
         std::vector<uint32_t> Keys;   // by row of the chunk: the worker's key number
         std::vector<uint32_t> Owners; // by row of the chunk: its key's owner
         std::vector<uint32_t> Counts; // by owner
-        std::vector<uint64_t*> At;    // by owner: where its next row goes
+        std::vector<unsigned char*> At; // by owner: where its next row goes
     };
     // Gathers chunk c and hands its rows on unless another thread did so
     // first; false when the keys are too many.
@@ -1152,7 +1156,7 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
             scratch.Counts[o] = 0;
             if (segment.Count == 0)
                 continue;
-            const size_t words = size_t(segment.Count) * stride;
+            const size_t bytes = size_t(segment.Count) * stride;
             {
                 std::lock_guard<std::mutex> hold(spares[o].Lock);
                 if (!spares[o].Free.empty()) {
@@ -1160,27 +1164,49 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
                     spares[o].Free.pop_back();
                 }
             }
-            if (segment.Rows.Room < words) {
-                segment.Rows.Words.reset(new uint64_t[words]);
-                segment.Rows.Room = words;
+            if (segment.Rows.Room < bytes) {
+                segment.Rows.Bytes.reset(new unsigned char[bytes]);
+                segment.Rows.Room = bytes;
             }
-            scratch.At[o] = segment.Rows.Words.get();
+            scratch.At[o] = segment.Rows.Bytes.get();
         }
-        for (uint64_t r = 0; r < end - begin; ++r) {
-            const uint64_t row = begin + r;
-            uint64_t* to = scratch.At[scratch.Owners[r]];
-            scratch.At[scratch.Owners[r]] = to + stride;
-            to[0] = slot[scratch.Keys[r]] | (row << 32);
-            for (size_t i = 0; i < count; ++i) {
-                if (!wordOf[i])
-                    continue;
-                const KeyAggregate& a = aggregates[i];
-                uint64_t cell = 0;
-                if (a.Base == BaseInt || a.Base == BaseFloat)
-                    std::memcpy(&cell, a.Cells + row * 4, 4);
-                else
-                    std::memcpy(&cell, a.Cells + row * 8, 8);
-                to[wordOf[i]] = cell;
+        // The lines each row goes to are asked for a few rows ahead: the
+        // owner that read them last holds them.
+        unsigned char** at = scratch.At.data();
+        const uint32_t* owner = scratch.Owners.data();
+        const uint32_t* key = scratch.Keys.data();
+        const size_t n = end - begin;
+        const unsigned step = stride;
+        if (!withRow && count == 1 && byteOf[0] == 4 && (aggregates[0].Base == BaseBigInt || aggregates[0].Base == BaseBigFloat)) {
+            // One 8-byte cell a row, the usual sum.
+            const unsigned char* cells = aggregates[0].Cells + begin * 8;
+            for (size_t r = 0; r < n; ++r) {
+                unsigned char* to = at[owner[r]];
+                at[owner[r]] = to + 12;
+                __builtin_prefetch(to + 128, 1);
+                const uint32_t keySlot = slot[key[r]];
+                std::memcpy(to, &keySlot, 4);
+                std::memcpy(to + 4, cells + r * 8, 8);
+            }
+        } else {
+            for (size_t r = 0; r < n; ++r) {
+                const uint64_t row = begin + r;
+                unsigned char* to = at[owner[r]];
+                at[owner[r]] = to + step;
+                __builtin_prefetch(to + 128, 1);
+                const uint32_t keySlot = slot[key[r]];
+                std::memcpy(to, &keySlot, 4);
+                if (withRow) {
+                    const auto place = static_cast<uint32_t>(row);
+                    std::memcpy(to + 4, &place, 4);
+                }
+                for (size_t i = 0; i < count; ++i) {
+                    const KeyAggregate& a = aggregates[i];
+                    if (byteOf[i] && (a.Base == BaseInt || a.Base == BaseFloat))
+                        std::memcpy(to + byteOf[i], a.Cells + row * 4, 4);
+                    else if (byteOf[i])
+                        std::memcpy(to + byteOf[i], a.Cells + row * 8, 8);
+                }
             }
         }
         pending.fetch_add(end - begin, std::memory_order_relaxed);
