@@ -412,9 +412,8 @@ bool LooksDistinct(const RowKeys& keys, uint64_t rows, unsigned threads)
     // sample of one row in 16 of the full one settles the usual case of keys
     // that repeat a lot: a tenth of its rows repeating foretells a few
     // thousand keys, of which the full sample would repeat many more.
-    const size_t parts = std::clamp<size_t>(threads, 1, 16);
     std::vector<uint64_t> hashes;
-    const auto sample = [&](uint64_t count) {
+    const auto sample = [&](uint64_t count, size_t parts) {
         hashes.assign(count, 0);
         ColumnWork::RunParts(parts, [&](size_t part) {
             for (uint64_t i = part * count / parts, end = (part + 1) * count / parts; i < end; ++i)
@@ -422,10 +421,12 @@ bool LooksDistinct(const RowKeys& keys, uint64_t rows, unsigned threads)
         });
         return DistinctHashes(hashes);
     };
+    // The first sample on this thread alone: threads started for it would
+    // take longer to start, on a busy machine, than its rows take to read.
     constexpr uint64_t kFirst = kSample / 16;
-    if (sample(kFirst) <= kFirst * 9 / 10)
+    if (sample(kFirst, 1) <= kFirst * 9 / 10)
         return false;
-    return sample(kSample) > kSample * 97 / 100;
+    return sample(kSample, std::clamp<size_t>(threads, 1, 16)) > kSample * 97 / 100;
 }
 
 std::vector<Piece> PiecesOf(uint64_t rows, unsigned threads)
