@@ -961,14 +961,17 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
     // work, more would leave more of the table's end to one thread.
     const uint64_t chunkRows = std::clamp<uint64_t>(rows / (uint64_t(workers) * 16), 4096, 16384);
     const uint64_t chunks = (rows + chunkRows - 1) / chunkRows;
-    // Two owners per thread: one whose adding thread lost its processor
-    // holds back a smaller share of the rows; more would hand each thread's
-    // rows to more places.
-    const size_t owners = workers == 1 ? 1 : size_t(workers) * 2;
+    // Four owners per thread: one whose adding thread lost its processor
+    // holds back a quarter of a thread's share of the rows, so the others
+    // go on while it is away until four times as many threads' worth of
+    // the bound of handed rows has been gathered; more owners would hand
+    // each thread's rows to more places.
+    const size_t owners = workers == 1 ? 1 : size_t(workers) * 4;
     const auto ownerOf = [owners](uint64_t hash) { return static_cast<size_t>(((hash >> 32) * owners) >> 32); };
     // Where each aggregate's cells are in a handed row (0: not there), and
     // the bytes of a row.
-    const bool withRow = std::any_of(aggregates.begin(), aggregates.end(), [](const KeyAggregate& a) { return a.Base == BaseText; });
+    const bool withRow =
+        std::any_of(aggregates.begin(), aggregates.end(), [](const KeyAggregate& a) { return a.Base == BaseText; });
     std::vector<unsigned> byteOf(count, 0);
     unsigned stride = withRow ? 8 : 4;
     for (size_t i = 0; i < count; ++i) {
@@ -1004,7 +1007,7 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
         std::vector<Segment> ByOwner;
         std::atomic<uint64_t> Handed{~uint64_t(0)}; // the chunk it holds, once handed on
         std::atomic<uint64_t> Again{~uint64_t(0)};  // the chunk being gathered again
-        uint64_t Taken = 0; // 1 + the last chunk whose handing on began; guarded by numbering
+        uint64_t Taken = 0; // 1 + the last chunk whose handing on began
     };
     std::vector<Chunk> held(ring);
     for (Chunk& c : held)
@@ -1012,9 +1015,10 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
 
     std::vector<KeyTable> tables(workers, KeyTable(keys, limit, oneText));
     std::vector<size_t> numbered(workers, 0); // by worker: its keys numbered among all so far
-    // By worker and its key number: the key's slot at its owner.
+    // By worker and its key number: the key's slot at its owner; each
+    // worker's own.
     std::vector<std::vector<uint32_t>> slotOf(workers);
-    std::mutex numbering; // guards all, keyOwner, keySlot, owned, numbered, slotOf, Chunk::Taken
+    std::mutex numbering; // guards all, keyOwner, keySlot, owned, numbered, Chunk::Taken, Segment::Slots
     KeyTable all(keys, limit);
     std::vector<uint32_t> keyOwner, keySlot; // by distinct key
     std::vector<uint32_t> owned(owners, 0);  // by owner: its keys
