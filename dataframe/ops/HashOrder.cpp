@@ -412,9 +412,8 @@ bool LooksDistinct(const RowKeys& keys, uint64_t rows, unsigned threads)
     // sample of one row in 16 of the full one settles the usual case of keys
     // that repeat a lot: a tenth of its rows repeating foretells a few
     // thousand keys, of which the full sample would repeat many more.
-    const size_t parts = std::clamp<size_t>(threads, 1, 16);
     std::vector<uint64_t> hashes;
-    const auto sample = [&](uint64_t count) {
+    const auto sample = [&](uint64_t count, size_t parts) {
         hashes.assign(count, 0);
         ColumnWork::RunParts(parts, [&](size_t part) {
             for (uint64_t i = part * count / parts, end = (part + 1) * count / parts; i < end; ++i)
@@ -422,10 +421,12 @@ bool LooksDistinct(const RowKeys& keys, uint64_t rows, unsigned threads)
         });
         return DistinctHashes(hashes);
     };
+    // The first sample on this thread alone: threads started for it would
+    // take longer to start, on a busy machine, than its rows take to read.
     constexpr uint64_t kFirst = kSample / 16;
-    if (sample(kFirst) <= kFirst * 9 / 10)
+    if (sample(kFirst, 1) <= kFirst * 9 / 10)
         return false;
-    return sample(kSample) > kSample * 97 / 100;
+    return sample(kSample, std::clamp<size_t>(threads, 1, 16)) > kSample * 97 / 100;
 }
 
 std::vector<Piece> PiecesOf(uint64_t rows, unsigned threads)
@@ -852,40 +853,44 @@ private:
     size_t Slots = 0;
 };
 
-// The rows of one chunk handed to the thread that owns their keys: by row,
-// its place in the chunk and its key's number on the thread that met it.
-// The owner reads the cells from the columns, whose cache lines the other
-// owners only read too: writing the cells here as well would make the
-// gathering thread take these lines back from the owners' caches for every
-// chunk.
+// The rows handed to the owner of their keys, each in Stride bytes: the
+// key's slot there (4 bytes), the row (4 bytes, when an aggregate reads
+// texts), then the cells of the aggregates over numbers, 8 bytes each (a
+// 4-byte cell in the first 4). The owner reads these side by side, not the
+// columns' cells of rows spread over the chunk, whose cache lines the other
+// owners read too.
 struct HandedRows {
-    // Room for every row of a chunk: the pages the rows do not fill are
-    // never touched, so they take no memory.
-    std::unique_ptr<uint32_t[]> Keys;
-    std::unique_ptr<uint16_t[]> Rows;
+    const unsigned char* Bytes = nullptr;
     size_t Count = 0;
+    unsigned Stride = 4;
 };
 
-// Adds the cells of the handed rows of the chunk from row first, in the
-// rows' order, into their keys' totals (slot: by key number, the key's slot).
-void AddOwned(const KeyAggregate& a, uint64_t first, OwnedTotals& t, const HandedRows& rows, const uint32_t* slot)
+// Adds the cells of the handed rows, in their order, into their keys'
+// totals; the aggregate's cells are at byte at of each row (0: read from
+// the column at the row, for texts).
+void AddOwned(const KeyAggregate& a, OwnedTotals& t, const HandedRows& rows, unsigned at)
 {
     using Kind = KeyAggregate::Kind;
-    const uint32_t* keys = rows.Keys.get();
-    const uint16_t* at = rows.Rows.get();
-    const size_t n = rows.Count;
-    if (a.What == Kind::Count) {
-        for (size_t r = 0; r < n; ++r)
-            t.Whole[slot[keys[r]]] += HoldsValue(a, first + at[r]);
+    if (at == 0) {
+        for (size_t r = 0; r < rows.Count; ++r) {
+            const unsigned char* row = rows.Bytes + r * rows.Stride;
+            t.Whole[Load4(row)] += HoldsValue(a, Load4(row + 4));
+        }
         return;
     }
     DFEvalCells::WithCellType(a.Base, [&](auto cell) {
         using T = decltype(cell);
-        for (size_t r = 0; r < n; ++r) {
-            const T v = CellAt<T>(a.Cells, first + at[r]);
+        for (size_t r = 0; r < rows.Count; ++r) {
+            const unsigned char* row = rows.Bytes + r * rows.Stride;
+            T v;
+            std::memcpy(&v, row + at, sizeof(T));
             if (DFEvalCells::IsNull(v))
                 continue;
-            const uint32_t s = slot[keys[r]];
+            const uint32_t s = Load4(row);
+            if (a.What == Kind::Count) {
+                ++t.Whole[s];
+                continue;
+            }
             double real;
             if constexpr (std::is_same_v<T, int64_t>)
                 real = a.Serial ? IO_Datetimes::DateTime::Datetime64ToExcel(v) : static_cast<double>(v);
@@ -932,12 +937,18 @@ int64_t ResultOf(const KeyAggregate& a, const OwnedTotals& t, uint32_t s, uint64
 // The groups of aggregates that add their cells in table order. The rows
 // come in chunks, taken in table order by whichever thread is free, each
 // thread gathering its chunks into a table of keys of its own and handing
-// every row to the owner of its key (one of as many owners as threads, by
+// every row to the owner of its key (one of several owners per thread, by
 // the key's hash); the keys new to the thread are then numbered among all.
 // An owner adds its rows chunk after chunk, run by any one thread at a
-// time, so a key's rows come to its totals in table order. At most a few
-// chunks per thread are gathered ahead of the adding: the memory is the
-// keys, their totals and those chunks' rows, whatever the table's length.
+// time, so a key's rows come to its totals in table order.
+//
+// No thread waits for another one's work while it has any of its own to
+// do. On a busy machine any thread may lose its processor for a while: an
+// owner whose adding thread lost it holds back only its own rows, a small
+// share of each chunk; a chunk whose gathering thread lost it is gathered
+// again by a thread that has nothing else to do, the first to end handing
+// it on. The rows handed and not yet added are bounded, so the memory is
+// the keys, their totals and those rows, whatever the table's length.
 bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, const std::vector<KeyAggregate>& aggregates,
                    uint64_t rows, unsigned threads, uint64_t limit, std::vector<uint32_t>& firstRows,
                    std::vector<std::vector<int64_t>>& results, std::vector<uint64_t>& overflowed)
@@ -946,128 +957,175 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
     const TextCells* texts = oneText ? &columns[0].Texts : nullptr;
     const size_t count = aggregates.size();
     const unsigned workers = std::max(threads, 1u);
-    // Chunks of a few thousand rows, their places in 16 bits: fewer would be
-    // more hand-overs than work, more would hold more rows waiting.
+    // Chunks of a few thousand rows: fewer would be more hand-overs than
+    // work, more would leave more of the table's end to one thread.
     const uint64_t chunkRows = std::clamp<uint64_t>(rows / (uint64_t(workers) * 16), 4096, 16384);
     const uint64_t chunks = (rows + chunkRows - 1) / chunkRows;
-    const size_t owners = workers;
-    const uint64_t ring = uint64_t(workers) * 3;
+    // Four owners per thread: one whose adding thread lost its processor
+    // holds back a quarter of a thread's share of the rows, so the others
+    // go on while it is away until four times as many threads' worth of
+    // the bound of handed rows has been gathered; more owners would hand
+    // each thread's rows to more places.
+    const size_t owners = workers == 1 ? 1 : size_t(workers) * 4;
     const auto ownerOf = [owners](uint64_t hash) { return static_cast<size_t>(((hash >> 32) * owners) >> 32); };
-
-    // A chunk in the ring of those gathered and not yet added by all owners.
-    struct Chunk {
-        std::vector<HandedRows> Lists;   // by owner
-        size_t Worker = 0;               // whose key numbers the lists hold
-        std::vector<uint32_t> OwnedThen; // by owner: its keys once this chunk's were numbered
-        std::atomic<uint64_t> Ready{~uint64_t(0)}; // the chunk it holds, once numbered
-    };
-    std::vector<Chunk> held(ring);
-    for (Chunk& c : held) {
-        c.Lists.resize(owners);
-        for (HandedRows& list : c.Lists) {
-            list.Keys.reset(new uint32_t[chunkRows]);
-            list.Rows.reset(new uint16_t[chunkRows]);
+    // Where each aggregate's cells are in a handed row (0: not there), and
+    // the bytes of a row.
+    const bool withRow =
+        std::any_of(aggregates.begin(), aggregates.end(), [](const KeyAggregate& a) { return a.Base == BaseText; });
+    std::vector<unsigned> byteOf(count, 0);
+    unsigned stride = withRow ? 8 : 4;
+    for (size_t i = 0; i < count; ++i) {
+        if (aggregates[i].Base != BaseText) {
+            byteOf[i] = stride;
+            stride += 8;
         }
     }
+    // Chunks from the one the slowest owner adds next that may be handed
+    // on, and the rows handed and not yet added, at most: a few megabytes,
+    // and two chunks per thread at least.
+    const uint64_t ring = 256;
+    const uint64_t budget = std::max<uint64_t>((uint64_t(4) << 20) / stride, 2 * uint64_t(workers) * chunkRows);
+
+    // Room for handed rows, kept by owner for its next chunks once added:
+    // the pages stay, and no new ones are asked of the system.
+    struct Buffer {
+        std::unique_ptr<unsigned char[]> Bytes;
+        size_t Room = 0;
+    };
+    struct alignas(64) Spare {
+        std::mutex Lock;
+        std::vector<Buffer> Free;
+    };
+    std::vector<Spare> spares(owners);
+    // The rows of one chunk, by owner, once handed on.
+    struct Segment {
+        Buffer Rows;
+        uint32_t Count = 0;
+        uint32_t Slots = 0; // the owner's keys once the chunk's were numbered
+    };
+    struct Chunk {
+        std::vector<Segment> ByOwner;
+        std::atomic<uint64_t> Handed{~uint64_t(0)}; // the chunk it holds, once handed on
+        std::atomic<uint64_t> Again{~uint64_t(0)};  // the chunk being gathered again
+        uint64_t Taken = 0; // 1 + the last chunk whose handing on began
+    };
+    std::vector<Chunk> held(ring);
+    for (Chunk& c : held)
+        c.ByOwner.resize(owners);
+
     std::vector<KeyTable> tables(workers, KeyTable(keys, limit, oneText));
     std::vector<size_t> numbered(workers, 0); // by worker: its keys numbered among all so far
-    // By worker and its key number: the key's slot at its owner. Room for
-    // the most keys there can be, so that owners read it while it grows;
-    // pages past the keys met are never touched.
-    std::vector<std::unique_ptr<uint32_t[]>> slotOf(workers);
-    for (auto& slots : slotOf)
-        slots.reset(new uint32_t[limit]);
-    std::mutex numbering; // guards all, keyOwner, keySlot, owned, numbered
+    // By worker and its key number: the key's slot at its owner; each
+    // worker's own.
+    std::vector<std::vector<uint32_t>> slotOf(workers);
+    std::mutex numbering; // guards all, keyOwner, keySlot, owned, numbered, Chunk::Taken, Segment::Slots
     KeyTable all(keys, limit);
     std::vector<uint32_t> keyOwner, keySlot; // by distinct key
     std::vector<uint32_t> owned(owners, 0);  // by owner: its keys
     std::vector<std::vector<OwnedTotals>> totals(owners, std::vector<OwnedTotals>(count));
-    // By owner, each on a cache line of its own: the chunks it added, and
-    // whether a thread adds its rows now.
+    // By owner, each on a cache line of its own: the next chunk it adds,
+    // and whether a thread adds its rows now.
     struct alignas(64) Progress {
-        std::atomic<uint64_t> Added{0};
+        std::atomic<uint64_t> Next{0};
         std::atomic<bool> Busy{false};
     };
     std::vector<Progress> progress(owners);
-    // Told of every chunk numbered and every owner's chunks added, which a
-    // thread that found nothing to do waits for.
-    std::mutex waiting;
-    std::condition_variable progressed;
-    uint64_t events = 0;
-    const auto tell = [&] {
-        {
-            std::lock_guard<std::mutex> hold(waiting);
-            ++events;
-        }
-        progressed.notify_all();
-    };
+    std::atomic<size_t> ownersDone{0};
+    std::atomic<uint64_t> pending{0}; // rows handed and not yet added
     std::atomic<uint64_t> nextChunk{0};
     std::atomic<size_t> nextWorker{0};
     std::atomic<bool> tooMany{false}, failed{false};
 
-    // The chunks every owner added.
-    const auto allAdded = [&] {
+    // A thread that found nothing to do sleeps until a chunk is handed on
+    // or an owner adds one: on a busy machine, turning round would take
+    // the processor from the threads that have the work.
+    std::atomic<uint64_t> events{0};
+    std::atomic<unsigned> sleepers{0};
+    std::mutex waiting;
+    std::condition_variable progressed;
+    const auto tell = [&] {
+        events.fetch_add(1);
+        if (sleepers.load() == 0)
+            return;
+        { std::lock_guard<std::mutex> hold(waiting); }
+        progressed.notify_all();
+    };
+
+    // The chunk the slowest owner adds next.
+    const auto slowest = [&] {
         uint64_t least = chunks;
         for (size_t o = 0; o < owners; ++o)
-            least = std::min<uint64_t>(least, progress[o].Added.load(std::memory_order_acquire));
+            least = std::min<uint64_t>(least, progress[o].Next.load(std::memory_order_acquire));
         return least;
     };
-    // Adds what is ready of one owner's rows; whether there was any.
+    // Adds the next chunks handed to one owner; whether there were any.
     const auto addOwner = [&](size_t o) {
-        if (progress[o].Busy.exchange(true, std::memory_order_acquire))
+        Progress& p = progress[o];
+        uint64_t c = p.Next.load(std::memory_order_acquire);
+        if (c >= chunks || held[c % ring].Handed.load(std::memory_order_acquire) != c ||
+            p.Busy.exchange(true, std::memory_order_acquire))
             return false;
         bool any = false;
-        for (uint64_t c = progress[o].Added.load(std::memory_order_relaxed); c < chunks && !failed.load(); ++c) {
-            const Chunk& chunk = held[c % ring];
-            if (chunk.Ready.load(std::memory_order_acquire) != c)
+        for (unsigned n = 0; n < 4 && !failed.load(std::memory_order_relaxed); ++n) {
+            c = p.Next.load(std::memory_order_relaxed);
+            if (c >= chunks)
                 break;
+            Chunk& chunk = held[c % ring];
+            if (chunk.Handed.load(std::memory_order_acquire) != c)
+                break;
+            Segment& segment = chunk.ByOwner[o];
+            const HandedRows handed{segment.Rows.Bytes.get(), segment.Count, stride};
             for (size_t i = 0; i < count; ++i) {
-                totals[o][i].Grow(aggregates[i], chunk.OwnedThen[o]);
-                AddOwned(aggregates[i], c * chunkRows, totals[o][i], chunk.Lists[o], slotOf[chunk.Worker].get());
+                totals[o][i].Grow(aggregates[i], segment.Slots);
+                AddOwned(aggregates[i], totals[o][i], handed, byteOf[i]);
             }
-            progress[o].Added.store(c + 1, std::memory_order_release);
+            pending.fetch_sub(segment.Count, std::memory_order_relaxed);
+            if (segment.Rows.Bytes) {
+                std::lock_guard<std::mutex> hold(spares[o].Lock);
+                spares[o].Free.push_back(std::move(segment.Rows));
+            }
+            segment.Rows = Buffer{};
+            p.Next.store(c + 1, std::memory_order_release);
+            if (c + 1 == chunks)
+                ownersDone.fetch_add(1);
             any = true;
         }
-        progress[o].Busy.store(false, std::memory_order_release);
+        p.Busy.store(false, std::memory_order_release);
         if (any)
             tell();
         return any;
     };
-    // Gathers the next chunk when the ring has room for it; whether it did.
-    const auto gather = [&](size_t w) {
-        uint64_t c = nextChunk.load();
-        do {
-            if (c >= chunks || c >= allAdded() + ring)
-                return false;
-        } while (!nextChunk.compare_exchange_weak(c, c + 1));
-        Chunk& chunk = held[c % ring];
-        chunk.Worker = w;
-        std::vector<uint32_t*> keyEnd(owners);
-        std::vector<uint16_t*> rowEnd(owners);
-        for (size_t o = 0; o < owners; ++o) {
-            keyEnd[o] = chunk.Lists[o].Keys.get();
-            rowEnd[o] = chunk.Lists[o].Rows.get();
-        }
+
+    struct Scratch {
+        std::vector<uint32_t> Keys;   // by row of the chunk: the worker's key number
+        std::vector<uint32_t> Owners; // by row of the chunk: its key's owner
+        std::vector<uint32_t> Counts; // by owner
+        std::vector<unsigned char*> At; // by owner: where its next row goes
+    };
+    // Gathers chunk c and hands its rows on unless another thread did so
+    // first; false when the keys are too many.
+    const auto gather = [&](size_t w, uint64_t c, Scratch& scratch) {
         const uint64_t begin = c * chunkRows, end = std::min(rows, begin + chunkRows);
         const bool gathered = GatherRange(tables[w], keys, texts, begin, end, tooMany,
                     [&](uint64_t first, const uint32_t* ids, const uint64_t* hashes, unsigned batch) {
+                        uint32_t* to = scratch.Keys.data() + (first - begin);
+                        uint32_t* owner = scratch.Owners.data() + (first - begin);
                         for (unsigned b = 0; b < batch; ++b) {
-                            const size_t o = ownerOf(hashes[b]);
-                            *keyEnd[o]++ = ids[b];
-                            *rowEnd[o]++ = static_cast<uint16_t>(first + b - begin);
+                            to[b] = ids[b];
+                            owner[b] = static_cast<uint32_t>(ownerOf(hashes[b]));
                         }
                     });
         if (!gathered) {
             failed = true;
             return false;
         }
-        for (size_t o = 0; o < owners; ++o)
-            chunk.Lists[o].Count = static_cast<size_t>(keyEnd[o] - chunk.Lists[o].Keys.get());
-        // The keys new to this worker numbered among all, before any owner
-        // reads this chunk's rows.
+        Chunk& chunk = held[c % ring];
         {
+            // The keys new to this worker numbered among all, before any
+            // owner reads this chunk's rows.
             std::lock_guard<std::mutex> hold(numbering);
             const KeyTable& table = tables[w];
+            slotOf[w].resize(table.Rows.size());
             for (size_t id = numbered[w]; id < table.Rows.size(); ++id) {
                 const auto local = static_cast<uint32_t>(id);
                 const uint32_t key = all.FindStored(table.Rows[id], table.Hashes[id], table.StoredCells(local),
@@ -1085,35 +1143,132 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
                 slotOf[w][id] = keySlot[key];
             }
             numbered[w] = table.Rows.size();
-            chunk.OwnedThen = owned;
+            // Another thread handed this chunk on first.
+            if (chunk.Taken > c)
+                return true;
+            chunk.Taken = c + 1;
+            for (size_t o = 0; o < owners; ++o)
+                chunk.ByOwner[o].Slots = owned[o];
         }
-        chunk.Ready.store(c, std::memory_order_release);
+        // slotOf[w] is written by this thread alone.
+        const uint32_t* slot = slotOf[w].data();
+        std::fill(scratch.Counts.begin(), scratch.Counts.end(), 0);
+        for (uint64_t r = 0; r < end - begin; ++r)
+            ++scratch.Counts[scratch.Owners[r]];
+        for (size_t o = 0; o < owners; ++o) {
+            Segment& segment = chunk.ByOwner[o];
+            segment.Count = scratch.Counts[o];
+            scratch.Counts[o] = 0;
+            if (segment.Count == 0)
+                continue;
+            const size_t bytes = size_t(segment.Count) * stride;
+            {
+                std::lock_guard<std::mutex> hold(spares[o].Lock);
+                if (!spares[o].Free.empty()) {
+                    segment.Rows = std::move(spares[o].Free.back());
+                    spares[o].Free.pop_back();
+                }
+            }
+            if (segment.Rows.Room < bytes) {
+                segment.Rows.Bytes.reset(new unsigned char[bytes]);
+                segment.Rows.Room = bytes;
+            }
+            scratch.At[o] = segment.Rows.Bytes.get();
+        }
+        // The lines each row goes to are asked for a few rows ahead: the
+        // owner that read them last holds them.
+        unsigned char** at = scratch.At.data();
+        const uint32_t* owner = scratch.Owners.data();
+        const uint32_t* key = scratch.Keys.data();
+        const size_t n = end - begin;
+        const unsigned step = stride;
+        if (!withRow && count == 1 && byteOf[0] == 4 && (aggregates[0].Base == BaseBigInt || aggregates[0].Base == BaseBigFloat)) {
+            // One 8-byte cell a row, the usual sum.
+            const unsigned char* cells = aggregates[0].Cells + begin * 8;
+            for (size_t r = 0; r < n; ++r) {
+                unsigned char* to = at[owner[r]];
+                at[owner[r]] = to + 12;
+                __builtin_prefetch(to + 128, 1);
+                const uint32_t keySlot = slot[key[r]];
+                std::memcpy(to, &keySlot, 4);
+                std::memcpy(to + 4, cells + r * 8, 8);
+            }
+        } else {
+            for (size_t r = 0; r < n; ++r) {
+                const uint64_t row = begin + r;
+                unsigned char* to = at[owner[r]];
+                at[owner[r]] = to + step;
+                __builtin_prefetch(to + 128, 1);
+                const uint32_t keySlot = slot[key[r]];
+                std::memcpy(to, &keySlot, 4);
+                if (withRow) {
+                    const auto place = static_cast<uint32_t>(row);
+                    std::memcpy(to + 4, &place, 4);
+                }
+                for (size_t i = 0; i < count; ++i) {
+                    const KeyAggregate& a = aggregates[i];
+                    if (byteOf[i] && (a.Base == BaseInt || a.Base == BaseFloat))
+                        std::memcpy(to + byteOf[i], a.Cells + row * 4, 4);
+                    else if (byteOf[i])
+                        std::memcpy(to + byteOf[i], a.Cells + row * 8, 8);
+                }
+            }
+        }
+        pending.fetch_add(end - begin, std::memory_order_relaxed);
+        chunk.Handed.store(c, std::memory_order_release);
         tell();
         return true;
+    };
+    // Takes the next chunk when there is room for its rows; whether it did.
+    const auto gatherNext = [&](size_t w, Scratch& scratch) {
+        uint64_t c = nextChunk.load();
+        do {
+            if (c >= chunks || pending.load(std::memory_order_relaxed) >= budget || c >= slowest() + ring)
+                return false;
+        } while (!nextChunk.compare_exchange_weak(c, c + 1));
+        return gather(w, c, scratch);
+    };
+    // Gathers again the chunk the slowest owner waits for, when its thread
+    // has not handed it on and no other thread gathers it again.
+    const auto gatherAgain = [&](size_t w, Scratch& scratch) {
+        const uint64_t c = slowest();
+        if (c >= chunks || c >= nextChunk.load())
+            return false;
+        Chunk& chunk = held[c % ring];
+        if (chunk.Handed.load(std::memory_order_acquire) == c)
+            return false;
+        uint64_t again = chunk.Again.load();
+        if (again == c || !chunk.Again.compare_exchange_strong(again, c))
+            return false;
+        return gather(w, c, scratch);
     };
     ColumnWork::RunParts(workers, [&](size_t) {
         try {
             const size_t w = nextWorker++;
-            size_t turn = w;
-            while (!failed.load() && allAdded() < chunks) {
-                uint64_t seen;
-                {
-                    std::lock_guard<std::mutex> hold(waiting);
-                    seen = events;
-                }
-                // Adding first keeps the ring from filling; a thread that
-                // finds every owner's next chunk waiting or taken gathers one.
+            Scratch scratch;
+            scratch.Keys.resize(chunkRows);
+            scratch.Owners.resize(chunkRows);
+            scratch.Counts.resize(owners);
+            scratch.At.resize(owners);
+            size_t turn = w * owners / workers;
+            while (!failed.load() && ownersDone.load() < owners) {
+                const uint64_t seen = events.load();
+                // Adding first keeps the handed rows few.
                 bool worked = false;
                 for (size_t j = 0; j < owners; ++j)
                     worked = addOwner((turn + j) % owners) || worked;
                 ++turn;
-                worked = gather(w) || worked;
+                worked = gatherNext(w, scratch) || worked;
+                if (!worked)
+                    worked = gatherAgain(w, scratch);
                 if (!worked) {
-                    // Woken by the next chunk or owner done; on a busy
-                    // machine, turning round here would take the processor
-                    // from the threads that have the work.
-                    std::unique_lock<std::mutex> hold(waiting);
-                    progressed.wait_for(hold, std::chrono::milliseconds(1), [&] { return events != seen || failed.load(); });
+                    sleepers.fetch_add(1);
+                    {
+                        std::unique_lock<std::mutex> hold(waiting);
+                        progressed.wait_for(hold, std::chrono::milliseconds(1),
+                                            [&] { return events.load() != seen || failed.load(); });
+                    }
+                    sleepers.fetch_sub(1);
                 }
             }
         } catch (...) {

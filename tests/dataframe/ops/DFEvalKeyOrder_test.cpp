@@ -512,6 +512,50 @@ TEST(DFEvalKeyOrder, HashedDoubleSumsAndMeansAddEachGroupInTableOrder)
     }
 }
 
+// An aggregate asked alone gives what it gives beside others, bit for bit,
+// on any thread count: the rows handed to the owners of their keys then
+// carry a single cell and no row number.
+TEST(DFEvalKeyOrder, AnOrderedAggregateAloneEqualsItsResultAmongOthers)
+{
+    using Kind = EvalCore::KeyAggregate::Kind;
+    const size_t rows = 40000;
+    MiniFrad t = OrderSensitiveTable(rows, 500, 7);
+    EvalCore::KeyColumn key;
+    key.Base = BaseText;
+    key.Texts = DFEvalCells::TextsOf(t, DFEvalCells::ColumnOf(t, 0));
+    // A double's sum and mean, a date-time's sum (serial days) and mean, a
+    // BIG INT's mean, and a count of texts, which needs the rows.
+    const std::vector<std::pair<Kind, int>> asked = {{Kind::Sum, 2},  {Kind::Mean, 2}, {Kind::Sum, 3},
+                                                     {Kind::Mean, 3}, {Kind::Mean, 4}, {Kind::Count, 0}};
+    std::vector<EvalCore::KeyAggregate> all;
+    for (const auto& [what, column] : asked) {
+        const DFEvalCells::Column c = DFEvalCells::ColumnOf(t, column);
+        EvalCore::KeyAggregate a;
+        a.What = what;
+        a.Base = c.Base;
+        a.Serial = t.ColTypes[column] == TypeDatetime;
+        a.Cells = reinterpret_cast<const unsigned char*>(c.Cells);
+        if (c.Base == BaseText)
+            a.Texts = DFEvalCells::TextsOf(t, c);
+        all.push_back(a);
+    }
+    for (unsigned threads : {1u, 8u}) {
+        std::vector<uint32_t> firstRows;
+        std::vector<std::vector<int64_t>> together;
+        std::vector<uint64_t> overflowed;
+        ASSERT_TRUE(EvalCore::HashGroups({key}, all, rows, threads, firstRows, together, overflowed));
+        ASSERT_GT(firstRows.size(), 100u);
+        for (size_t i = 0; i + 1 < all.size(); ++i) {
+            std::vector<uint32_t> aloneFirst;
+            std::vector<std::vector<int64_t>> alone;
+            ASSERT_TRUE(EvalCore::HashGroups({key}, {all[i]}, rows, threads, aloneFirst, alone, overflowed));
+            EXPECT_EQ(aloneFirst, firstRows) << threads << " threads, aggregate " << i;
+            ASSERT_EQ(alone.size(), 1u);
+            EXPECT_EQ(alone[0], together[i]) << threads << " threads, aggregate " << i;
+        }
+    }
+}
+
 // The same through the group-by: a DATETIME's mean comes back as a
 // date-time, its sum as serial days, a double's sum and mean as the sorted
 // way gives them.
