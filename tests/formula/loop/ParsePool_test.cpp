@@ -239,7 +239,10 @@ struct OwnGraph {
     }
 };
 
-constexpr long kGraphRows = 20000;
+// Far more nodes than a forgotten graph needs to be freed on the disposal
+// thread, and lists over several of the pool's blocks; larger graphs are
+// timed by the recalculation benchmark.
+constexpr long kGraphRows = 3000;
 
 // A graph's forgotten nodes are freed on another thread, which may still be
 // at it when the graph is gone: their pool stays until the last of them is
