@@ -29,12 +29,11 @@ struct SearchResult {
     bool written;
 };
 
-// A search over a table already written, whose filter file is first put
-// back to what it held when the table was written.
-SearchResult SearchIn(ColumnOpsTable& t, const std::string& writtenFilter, const std::string& text)
+// A search over a table already written, whose view files are first put
+// back to what they held when the table was written.
+SearchResult SearchIn(ColumnOpsTable& t, const ColumnOpsTable::ViewFiles& written, const std::string& text)
 {
-    WriteFile(t.FilterPath(), writtenFilter);
-    t.reader.Connect(&t.source);
+    t.PutBack(written);
     fs::last_write_time(t.FilterPath(), fs::file_time_type::clock::now() - std::chrono::hours(1));
     const auto stamp = fs::last_write_time(t.FilterPath());
     StdoutCapture quiet;
@@ -46,7 +45,7 @@ SearchResult SearchIn(ColumnOpsTable& t, const std::string& writtenFilter, const
 SearchResult Search(const FradTestTable& table, const std::string& text)
 {
     ColumnOpsTable t(table);
-    return SearchIn(t, ReadFile(t.FilterPath()), text);
+    return SearchIn(t, t.KeepView(), text);
 }
 
 const Cells kTexts = {"apple", "Pear", "", std::nullopt, "north", "fig", "*", "ab", "pineapple"};
@@ -613,7 +612,7 @@ TEST(CEvalFilterOnThreads, ListsOfManyStretchesAreThePlainScans)
                 if (c.passes(p))
                     expected.push_back(p);
         }
-        const std::string writtenFilter = ReadFile(c.table.FilterPath());
+        const ColumnOpsTable::ViewFiles written = c.table.KeepView();
         for (unsigned threads : {1u, 4u}) {
             SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
             ch_ThreadPool* const previous = TPOOL;
@@ -621,7 +620,7 @@ TEST(CEvalFilterOnThreads, ListsOfManyStretchesAreThePlainScans)
             if (threads > 1)
                 pool = std::make_unique<ch_ThreadPool>(threads - 1);
             SetTPOOL(pool.get());
-            const SearchResult r = SearchIn(c.table, writtenFilter, c.search);
+            const SearchResult r = SearchIn(c.table, written, c.search);
             SetTPOOL(previous);
             EXPECT_TRUE(r.status) << r.message;
             EXPECT_TRUE(r.written);

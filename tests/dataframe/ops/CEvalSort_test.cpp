@@ -382,12 +382,14 @@ TEST_F(ParallelSortAgreement, FewDistinctValuesSortAsAPlainStableSortOfThePrevio
                                                 [&](char x, char y) { return w[(unsigned char)x] < w[(unsigned char)y]; });
         });
         const std::vector<uint32_t> byInt = expect([&](uint32_t a, uint32_t b) { return intOf[a] < intOf[b]; });
+        std::vector<uint32_t> visible;
+        for (uint32_t p : filter)
+            visible.push_back(previous[p]);
+        std::sort(visible.begin(), visible.end());
+        ColumnOpsTable t(WithView(std::move(table), previous, 1, filter, true));
+        const ColumnOpsTable::ViewFiles view = t.KeepView();
         for (const int column : {0, 1}) {
-            ColumnOpsTable t(WithView(table, previous, 1, filter, true));
-            std::vector<uint32_t> visible;
-            for (uint32_t p : filter)
-                visible.push_back(previous[p]);
-            std::sort(visible.begin(), visible.end());
+            t.PutBack(view);
             EXPECT_EQ(SortOnce(t, column), column == 0 ? byText : byInt);
             const std::vector<uint32_t> order = t.SortEntries();
             std::vector<uint32_t> kept;
@@ -449,10 +451,13 @@ TEST_F(ParallelSortAgreement, ADamagedPreviousOrderOfManyRowsIsFoundAndDropped)
 // later one, a case variant and a text of one row appear only in the last
 // pieces, and two threads meet the same texts. The sort writes the plain
 // stable sort of the rows by case-blind weights; the dedup keeps the first
-// row of each case-blind text.
+// row of each case-blind text. Two threads and five pieces of 2^16 rows:
+// the fewest rows that give each thread more than one piece of the sort's.
 TEST_F(ParallelSortAgreement, TextsOfFewValuesTakenInManyPiecesPerThread)
 {
-    const uint32_t n = 600000;
+    ch_ThreadPool two(1);
+    SetTPOOL(&two);
+    const uint32_t n = (5u << 16) + 1234;
     const unsigned char* w = AppCore::Tools::ascii_map_no_case;
     for (const unsigned distinct : {2u, 700u}) {
         SCOPED_TRACE(testing::Message() << distinct << " values");
@@ -490,6 +495,7 @@ TEST_F(ParallelSortAgreement, TextsOfFewValuesTakenInManyPiecesPerThread)
             EXPECT_EQ(t.FilterEntries(), firsts);
         }
     }
+    SetTPOOL(pool_.get());
 }
 
 // Many distinct texts that come in runs of repeats, and in runs of distinct
@@ -552,10 +558,12 @@ TEST_F(ParallelSortAgreement, ManyTextsInRunsSortAsAPlainStableSort)
 // more than the threads, each taken by whichever thread is free: the sort is
 // the stable one, nulls (the smallest integer) first, from file order and
 // from a shuffled previous order; the dedup keeps the first row of each
-// value.
+// value. Two threads and three pieces of 2^16 rows.
 TEST_F(ParallelSortAgreement, CountedKeysOverManyPiecesKeepTheStableOrder)
 {
-    const uint32_t n = 10 * 65536 + 123;
+    ch_ThreadPool two(1);
+    SetTPOOL(&two);
+    const uint32_t n = 3 * 65536 + 123;
     std::mt19937 random(3);
     Cells cells(n);
     std::vector<int64_t> values(n);
@@ -589,6 +597,7 @@ TEST_F(ParallelSortAgreement, CountedKeysOverManyPiecesKeepTheStableOrder)
     CEvalCPU eval;
     eval.Dedup(fresh.reader, 0);
     EXPECT_EQ(fresh.FilterEntries(), firsts);
+    SetTPOOL(pool_.get());
 }
 
 TEST_F(ParallelSortAgreement, DedupKeepsTheFirstRowOfEachValue)
@@ -697,15 +706,19 @@ TEST_F(ParallelSortAgreement, WideKeysOfManyRowsSortAsAPlainStableSort)
         {"doubles", sorted(nullsFirst(real)), {}},
         {"64-bit integers over a span of 32 bits", sorted(nullsFirst(id)), firsts(nullsFirst(id))},
     };
+    // Each column sorted from the same view, and deduplicated from file order.
+    ColumnOpsTable plain(table);
+    ColumnOpsTable t(WithView(std::move(table), previous, 1, filter, true));
+    const ColumnOpsTable::ViewFiles view = t.KeepView(), fileOrder = plain.KeepView();
     for (int column = 0; column < 5; ++column) {
         const Case& c = cases[column];
         SCOPED_TRACE(c.name);
-        ColumnOpsTable t(WithView(table, previous, 1, filter, true));
+        t.PutBack(view);
         // Compared whole: a difference in 300,000 entries is not worth printing.
         EXPECT_TRUE(SortOnce(t, column) == c.order) << "sort";
         if (c.dedup.empty())
             continue; // a null double is not-a-number, which equals nothing
-        ColumnOpsTable plain(table);
+        plain.PutBack(fileOrder);
         CEvalCPU eval;
         eval.Dedup(plain.reader, column);
         EXPECT_TRUE(plain.FilterEntries() == c.dedup) << "dedup";
@@ -730,8 +743,8 @@ TEST(CEvalSortWideKeys, TheOrderWrittenOverItsRecordsIsThePlainStableSort)
     const Case cases[] = {
         {"the fewest rows placed by top byte, one thread", 1u << 18, 1, 0},
         {"the fewest rows placed by top byte, four threads", 1u << 18, 4, 0},
-        {"an odd count with ties, one thread", 300001, 1, 3},
-        {"an odd count with ties, four threads", 300001, 4, 3},
+        {"an odd count with ties, one thread", (1u << 18) + 1, 1, 3},
+        {"an odd count with ties, four threads", (1u << 18) + 1, 4, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -784,9 +797,12 @@ TEST(CEvalSortWideKeys, TheOrderWrittenOverItsRecordsIsThePlainStableSort)
         };
         const std::vector<uint32_t> expected[] = {sorted(big), sorted(small), c.tieEvery ? sorted(id) : previous,
                                                   c.tieEvery ? sorted(id3) : previous};
-        // The spans without nulls on the tables with ties.
+        // The spans without nulls on the tables with ties; each column
+        // sorted from the same previous order.
+        ColumnOpsTable t(WithView(std::move(table), previous, 1, {}, false));
+        const ColumnOpsTable::ViewFiles view = t.KeepView();
         for (int column = 0; column < (c.tieEvery ? 4 : 2); ++column) {
-            ColumnOpsTable t(WithView(table, previous, 1, {}, false));
+            t.PutBack(view);
             const std::vector<uint32_t> order = SortOnce(t, column);
             ASSERT_EQ(order.size(), n) << "column " << column;
             // Compared whole, then the first difference named.
