@@ -33,6 +33,22 @@ std::vector<uint32_t> SortOnce(ColumnOpsTable& t, int column, int direction = 1)
     return t.SortEntries();
 }
 
+// The first row of each value, ascending, from an order of all rows sorted by
+// less (which ties equal values): the smallest row of each run of ties.
+template <class Less>
+std::vector<uint32_t> FirstRows(const std::vector<uint32_t>& sorted, Less less)
+{
+    std::vector<uint32_t> firsts;
+    for (size_t k = 0; k < sorted.size(); ++k) {
+        if (k == 0 || less(sorted[k - 1], sorted[k]))
+            firsts.push_back(sorted[k]);
+        else
+            firsts.back() = std::min(firsts.back(), sorted[k]);
+    }
+    std::sort(firsts.begin(), firsts.end());
+    return firsts;
+}
+
 struct SortCase {
     const char* name;
     int32_t type;
@@ -684,27 +700,21 @@ TEST_F(ParallelSortAgreement, WideKeysOfManyRowsSortAsAPlainStableSort)
         std::stable_sort(order.begin(), order.end(), less);
         return order;
     };
-    auto firsts = [&](auto less) {
-        std::vector<uint32_t> order(n);
-        std::iota(order.begin(), order.end(), 0u);
-        std::stable_sort(order.begin(), order.end(), less);
-        std::vector<uint32_t> kept;
-        for (uint32_t k = 0; k < n; ++k)
-            if (k == 0 || less(order[k - 1], order[k]))
-                kept.push_back(order[k]);
-        std::sort(kept.begin(), kept.end());
-        return kept;
-    };
     struct Case {
         const char* name;
         std::vector<uint32_t> order, dedup;
     };
+    auto sortedAndFirsts = [&](const char* name, auto less) {
+        Case c{name, sorted(less), {}};
+        c.dedup = FirstRows(c.order, less);
+        return c;
+    };
     const Case cases[] = {
-        {"full-range 64-bit integers", sorted(nullsFirst(big)), firsts(nullsFirst(big))},
-        {"crowded 64-bit integers", sorted(nullsFirst(crowded)), firsts(nullsFirst(crowded))},
-        {"32-bit integers", sorted(nullsFirst(small)), firsts(nullsFirst(small))},
+        sortedAndFirsts("full-range 64-bit integers", nullsFirst(big)),
+        sortedAndFirsts("crowded 64-bit integers", nullsFirst(crowded)),
+        sortedAndFirsts("32-bit integers", nullsFirst(small)),
         {"doubles", sorted(nullsFirst(real)), {}},
-        {"64-bit integers over a span of 32 bits", sorted(nullsFirst(id)), firsts(nullsFirst(id))},
+        sortedAndFirsts("64-bit integers over a span of 32 bits", nullsFirst(id)),
     };
     // Each column sorted from the same view, and deduplicated from file order.
     ColumnOpsTable plain(table);
@@ -883,13 +893,7 @@ TEST_F(ParallelSortAgreement, BigIntsAndDateTimesSortOverTheirOwnRange)
             ColumnOpsTable t(WithView(table, previous, 1, {}, false));
             EXPECT_TRUE(SortOnce(t, 0) == expected) << "sort";
 
-            std::vector<uint32_t> order(n), firsts;
-            std::iota(order.begin(), order.end(), 0u);
-            std::stable_sort(order.begin(), order.end(), less);
-            for (uint32_t k = 0; k < n; ++k)
-                if (k == 0 || less(order[k - 1], order[k]))
-                    firsts.push_back(order[k]);
-            std::sort(firsts.begin(), firsts.end());
+            const std::vector<uint32_t> firsts = FirstRows(expected, less);
             ColumnOpsTable plain(table);
             CEvalCPU eval;
             eval.Dedup(plain.reader, 0);
