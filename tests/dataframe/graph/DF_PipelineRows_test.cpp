@@ -151,10 +151,12 @@ TEST_F(PipelineRowsTest, EvaluatorMessagesAreReportedOncePerChange)
     EXPECT_EQ(run.status, 0);
 }
 
+// Eight threads take 4,096 rows each at least: 32,768 rows are the fewest
+// that the per-row steps spread over all eight.
 TEST_F(PipelineRowsTest, ResultsAreTheSameOnOneThreadAndOnEight)
 {
     Rows rows;
-    for (int i = 0; i < 40000; ++i)
+    for (int i = 0; i < 8 * 4096; ++i)
         rows.push_back({"t" + std::to_string(i % 97), std::to_string((i * 7919) % 1013 - 300), "2024-01-01"});
     MakeSheet("Big", "|Server", {"Name", "Value", "When"}, {TypeText, TypeInt, TypeDatetime}, rows);
     struct Case {

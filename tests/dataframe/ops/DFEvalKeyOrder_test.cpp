@@ -271,33 +271,43 @@ void CheckTable(const MiniFrad& source, const std::vector<int>& keys, const Expe
 // Sizes around the points where the way of ordering changes: one row, the
 // most distinct keys the hashing takes from a small table (4096) and just
 // past it, and (past 32,768 rows) enough rows for two threads to take a
-// piece each.
-TEST(DFEvalKeyOrder, MatchesThePlainStableSortOnRandomTables)
+// piece each. One test a table, so that each runs on its own.
+struct RandomTableCase {
+    size_t rows;
+    unsigned distinct;
+    unsigned seed;
+};
+
+class RandomTables : public testing::TestWithParam<RandomTableCase> {};
+
+TEST_P(RandomTables, MatchThePlainStableSort)
 {
-    struct Case {
-        size_t rows;
-        unsigned distinct;
-    };
-    const std::vector<Case> cases = {{0, 5},      {1, 5},       {2, 2},       {97, 12},     {97, 500},
-                                     {4096, 1u << 20}, {4097, 1u << 20}, {33000, 40}, {33000, 3000}, {33000, 1u << 20}};
+    const RandomTableCase& c = GetParam();
     const std::vector<std::vector<int>> keyLists = {{0}, {1}, {2}, {0, 1}, {2, 0, 1}, {1, 7, 0}};
     const std::vector<std::vector<int>> largeKeyLists = {{0}, {2, 0, 1}};
-    unsigned seed = 1;
-    for (const Case& c : cases) {
-        const MiniFrad t = RandomTable(c.rows, c.distinct, seed++);
-        for (const auto& keys : c.rows > 10000 ? largeKeyLists : keyLists) {
-            const Expected expected = ExpectedOf(t, keys);
-            for (const auto& [threads, sortOnly] : std::vector<std::pair<int, bool>>{{1, false}, {8, false}, {3, true}}) {
-                auto eval = EvaluatorWith(threads, sortOnly);
-                std::string label = std::to_string(c.rows) + " rows, " + std::to_string(c.distinct) + " keys, " +
-                                    std::to_string(threads) + (sortOnly ? " threads sorting, key list" : " threads, key list");
-                for (int k : keys)
-                    label += " " + std::to_string(k);
-                CheckTable(t, keys, expected, *eval, label);
-            }
+    const MiniFrad t = RandomTable(c.rows, c.distinct, c.seed);
+    for (const auto& keys : c.rows > 10000 ? largeKeyLists : keyLists) {
+        const Expected expected = ExpectedOf(t, keys);
+        for (const auto& [threads, sortOnly] : std::vector<std::pair<int, bool>>{{1, false}, {8, false}, {3, true}}) {
+            auto eval = EvaluatorWith(threads, sortOnly);
+            std::string label = std::to_string(c.rows) + " rows, " + std::to_string(c.distinct) + " keys, " +
+                                std::to_string(threads) + (sortOnly ? " threads sorting, key list" : " threads, key list");
+            for (int k : keys)
+                label += " " + std::to_string(k);
+            CheckTable(t, keys, expected, *eval, label);
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(DFEvalKeyOrder, RandomTables,
+                         testing::Values(RandomTableCase{0, 5, 1}, RandomTableCase{1, 5, 2}, RandomTableCase{2, 2, 3},
+                                         RandomTableCase{97, 12, 4}, RandomTableCase{97, 500, 5},
+                                         RandomTableCase{4096, 1u << 20, 6}, RandomTableCase{4097, 1u << 20, 7},
+                                         RandomTableCase{33000, 40, 8}, RandomTableCase{33000, 3000, 9},
+                                         RandomTableCase{33000, 1u << 20, 10}),
+                         [](const testing::TestParamInfo<RandomTableCase>& info) {
+                             return std::to_string(info.param.rows) + "Rows" + std::to_string(info.param.distinct) + "Keys";
+                         });
 
 // A table long enough that a sample of its rows foretells its keys nearly
 // all distinct, on eight threads: they are sorted, not hashed, and every
