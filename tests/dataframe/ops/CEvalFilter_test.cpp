@@ -331,11 +331,13 @@ TEST(CEvalFilterSearch, ThreadsTakingManyPiecesAgreeWithAPlainScan)
             if (text.find("echo") != std::string::npos)
                 expected.push_back(p);
         }
-        const FradTestTable table = WithView(OneColumn(TypeText, cells), sort, 1, filter, shape.filtered);
-        const SearchResult kept = Search(table, "echo");
+        // One written table for the list and the count, each from its view.
+        ColumnOpsTable t(WithView(OneColumn(TypeText, std::move(cells)), std::move(sort), 1, std::move(filter), shape.filtered));
+        const ColumnOpsTable::ViewFiles view = t.KeepView();
+        const SearchResult kept = SearchIn(t, view, "echo");
         ASSERT_TRUE(kept.status) << kept.message;
         EXPECT_EQ(kept.entries, expected);
-        ColumnOpsTable t(table);
+        t.PutBack(view);
         uint64_t counted = 0;
         std::string error;
         EXPECT_TRUE(CEvalCPU::CountSearchText(t.reader, {"echo"}, "OR", counted, error)) << error;
