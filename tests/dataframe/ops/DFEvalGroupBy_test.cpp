@@ -361,8 +361,9 @@ TEST_P(HashedSums, MatchAPlainGrouping)
         // Names in byte order are the output's order here: none differ
         // by case, and the empty and null texts come first.
         for (const auto& [key, expected] : plain) {
-            if (key != NullText)
+            if (key != NullText) {
                 EXPECT_EQ(CellText(out, 0, g), key);
+            }
             EXPECT_EQ(CellValue<int64_t>(out, 1, g), expected.IntSum) << key;
             EXPECT_EQ(CellValue<double>(out, 2, g), expected.FloatSum) << key;
             EXPECT_EQ(CellValue<int64_t>(out, 3, g), expected.Count) << key;

@@ -225,10 +225,11 @@ void CheckTable(const MiniFrad& source, const std::vector<int>& keys, const Expe
     auto checkKeys = [&](const MiniFrad& groups, const std::string& what) {
         for (size_t g = 0; g < firsts.size(); ++g)
             for (int c = 0; c < k; ++c)
-                if (keys[c] < t.NbCols)
+                if (keys[c] < t.NbCols) {
                     ASSERT_TRUE(SameCell(groups, c, static_cast<uint32_t>(g), t, keys[c], firsts[g]))
                         << label << what << " group " << g << ": " << CellText(groups, c, static_cast<uint32_t>(g))
                         << " where " << CellText(t, keys[c], firsts[g]);
+                }
     };
 
     eval.AddOp(0, "COUNT", "texts");
