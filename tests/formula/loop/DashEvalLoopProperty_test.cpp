@@ -170,26 +170,23 @@ struct RandomSheetFixture : loop_test::SheetLinkedFixture {
         // Inserting and deleting keep every reference above its formula, so
         // the sheet stays acyclic. Formulas whose value follows only the
         // cells they name keep their values; the others are recomputed.
+        // A structure change, then the results and edits after it.
+        const auto changed = [this](bool done, const std::string& change) {
+            if (!done)
+                return false;
+            cache.WaitForFollowUps();
+            ExpectPlainResults(change);
+            EditsAfter(change);
+            return true;
+        };
         const int64_t column = Pick(kColumns);
-        ASSERT_TRUE(cache.InsertColumns("S", {{column, column + Pick(2)}}));
-        cache.WaitForFollowUps();
-        ExpectPlainResults("inserted column");
-        EditsAfter("inserted column");
+        ASSERT_TRUE(changed(cache.InsertColumns("S", {{column, column + Pick(2)}}), "inserted column"));
         const int64_t first = 1 + Pick(kRows - 1);
-        ASSERT_TRUE(cache.InsertRows("S", {{first, first + Pick(3)}}));
-        cache.WaitForFollowUps();
-        ExpectPlainResults("inserted rows");
-        EditsAfter("inserted rows");
+        ASSERT_TRUE(changed(cache.InsertRows("S", {{first, first + Pick(3)}}), "inserted rows"));
         const int64_t gone = Pick(kColumns);
-        ASSERT_TRUE(cache.DeleteColumns("S", {{gone, gone + Pick(2)}}));
-        cache.WaitForFollowUps();
-        ExpectPlainResults("deleted columns");
-        EditsAfter("deleted columns");
+        ASSERT_TRUE(changed(cache.DeleteColumns("S", {{gone, gone + Pick(2)}}), "deleted columns"));
         const int64_t lost = 1 + Pick(kRows - 4);
-        ASSERT_TRUE(cache.DeleteRows("S", {{lost, lost + Pick(3)}, {lost + 5, lost + 5}}));
-        cache.WaitForFollowUps();
-        ExpectPlainResults("deleted rows");
-        EditsAfter("deleted rows");
+        ASSERT_TRUE(changed(cache.DeleteRows("S", {{lost, lost + Pick(3)}, {lost + 5, lost + 5}}), "deleted rows"));
         loop.EvalSheet("S", false);
         ExpectPlainResults("second whole evaluation");
     }
