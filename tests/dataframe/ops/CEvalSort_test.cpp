@@ -310,6 +310,12 @@ protected:
     std::unique_ptr<ch_ThreadPool> pool_;
 };
 
+// The same on a pool of four, one test a value of the parameter.
+template <class T>
+class ParallelSortWith : public ParallelSortAgreement, public testing::WithParamInterface<T> {};
+using FewDistinctValues = ParallelSortWith<unsigned>;
+using ManyTextsInRuns = ParallelSortWith<uint32_t>;
+
 TEST_F(ParallelSortAgreement, MatchesAStableSortOfTheValues)
 {
     const uint32_t n = 150000;
@@ -356,66 +362,66 @@ TEST_F(ParallelSortAgreement, MatchesAStableSortOfTheValues)
 // seen through a shuffled previous order with a filter on, and integers of a
 // narrow range: the sort writes exactly the plain stable sort of the rows in
 // the previous order, and the filter keeps its rows.
-TEST_F(ParallelSortAgreement, FewDistinctValuesSortAsAPlainStableSortOfThePreviousOrder)
+TEST_P(FewDistinctValues, SortAsAPlainStableSortOfThePreviousOrder)
 {
+    const unsigned distinct = GetParam();
     static const std::vector<std::string> words = {"a", "A", "ab", "Ab", "aB", "", "b", "B", "abcdefghij",
                                                    "ABCDEFGHIJ", "abcdefghiJ", "abcdefghi", "-1", "#", "a b"};
     const unsigned char* w = AppCore::Tools::ascii_map_no_case;
-    for (const unsigned distinct : {3u, 60u, 3000u}) {
-        SCOPED_TRACE(testing::Message() << distinct << " values");
-        const uint32_t n = 200000;
-        std::mt19937 random(distinct);
-        Cells texts(n), ints(n);
-        std::vector<std::string> textOf(n);
-        std::vector<int64_t> intOf(n);
-        for (uint32_t r = 0; r < n; ++r) {
-            const unsigned pick = random() % distinct;
-            if (pick % 17 != 3) { // else null, stored as one zero byte
-                texts[r] = words[pick % words.size()] + (pick < words.size() ? "" : std::to_string(pick / words.size()));
-                textOf[r] = *texts[r];
-            } else {
-                textOf[r] = std::string(1, '\0');
-            }
-            intOf[r] = int64_t(pick) * 3 - 500;
-            ints[r] = std::to_string(intOf[r]);
+    const uint32_t n = 200000;
+    std::mt19937 random(distinct);
+    Cells texts(n), ints(n);
+    std::vector<std::string> textOf(n);
+    std::vector<int64_t> intOf(n);
+    for (uint32_t r = 0; r < n; ++r) {
+        const unsigned pick = random() % distinct;
+        if (pick % 17 != 3) { // else null, stored as one zero byte
+            texts[r] = words[pick % words.size()] + (pick < words.size() ? "" : std::to_string(pick / words.size()));
+            textOf[r] = *texts[r];
+        } else {
+            textOf[r] = std::string(1, '\0');
         }
-        std::vector<uint32_t> previous(n);
-        std::iota(previous.begin(), previous.end(), 0u);
-        std::shuffle(previous.begin(), previous.end(), random);
-        std::vector<uint32_t> filter;
-        for (uint32_t p = 0; p < n; ++p)
-            if (random() % 3 != 0)
-                filter.push_back(p);
-        FradTestTable table;
-        table.Columns = {{"T", TypeText, texts, ""}, {"I", TypeInt, ints, ""}};
-        auto expect = [&](auto less) {
-            std::vector<uint32_t> order = previous;
-            std::stable_sort(order.begin(), order.end(), less);
-            return order;
-        };
-        const std::vector<uint32_t> byText = expect([&](uint32_t a, uint32_t b) {
-            return std::lexicographical_compare(textOf[a].begin(), textOf[a].end(), textOf[b].begin(), textOf[b].end(),
-                                                [&](char x, char y) { return w[(unsigned char)x] < w[(unsigned char)y]; });
-        });
-        const std::vector<uint32_t> byInt = expect([&](uint32_t a, uint32_t b) { return intOf[a] < intOf[b]; });
-        std::vector<uint32_t> visible;
-        for (uint32_t p : filter)
-            visible.push_back(previous[p]);
-        std::sort(visible.begin(), visible.end());
-        ColumnOpsTable t(WithView(std::move(table), previous, 1, filter, true));
-        const ColumnOpsTable::ViewFiles view = t.KeepView();
-        for (const int column : {0, 1}) {
-            t.PutBack(view);
-            EXPECT_EQ(SortOnce(t, column), column == 0 ? byText : byInt);
-            const std::vector<uint32_t> order = t.SortEntries();
-            std::vector<uint32_t> kept;
-            for (uint32_t p : t.FilterEntries())
-                kept.push_back(order[p]);
-            std::sort(kept.begin(), kept.end());
-            EXPECT_EQ(kept, visible);
-        }
+        intOf[r] = int64_t(pick) * 3 - 500;
+        ints[r] = std::to_string(intOf[r]);
+    }
+    std::vector<uint32_t> previous(n);
+    std::iota(previous.begin(), previous.end(), 0u);
+    std::shuffle(previous.begin(), previous.end(), random);
+    std::vector<uint32_t> filter;
+    for (uint32_t p = 0; p < n; ++p)
+        if (random() % 3 != 0)
+            filter.push_back(p);
+    FradTestTable table;
+    table.Columns = {{"T", TypeText, texts, ""}, {"I", TypeInt, ints, ""}};
+    auto expect = [&](auto less) {
+        std::vector<uint32_t> order = previous;
+        std::stable_sort(order.begin(), order.end(), less);
+        return order;
+    };
+    const std::vector<uint32_t> byText = expect([&](uint32_t a, uint32_t b) {
+        return std::lexicographical_compare(textOf[a].begin(), textOf[a].end(), textOf[b].begin(), textOf[b].end(),
+                                            [&](char x, char y) { return w[(unsigned char)x] < w[(unsigned char)y]; });
+    });
+    const std::vector<uint32_t> byInt = expect([&](uint32_t a, uint32_t b) { return intOf[a] < intOf[b]; });
+    std::vector<uint32_t> visible;
+    for (uint32_t p : filter)
+        visible.push_back(previous[p]);
+    std::sort(visible.begin(), visible.end());
+    ColumnOpsTable t(WithView(std::move(table), previous, 1, filter, true));
+    const ColumnOpsTable::ViewFiles view = t.KeepView();
+    for (const int column : {0, 1}) {
+        t.PutBack(view);
+        EXPECT_EQ(SortOnce(t, column), column == 0 ? byText : byInt);
+        const std::vector<uint32_t> order = t.SortEntries();
+        std::vector<uint32_t> kept;
+        for (uint32_t p : t.FilterEntries())
+            kept.push_back(order[p]);
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept, visible);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ParallelSortAgreement, FewDistinctValues, testing::Values(3u, 60u, 3000u));
 
 // A previous order checked in pieces on threads: a row named twice within a
 // piece or by two pieces, or a row past the table, is found wherever it is,
@@ -520,55 +526,55 @@ TEST_F(ParallelSortAgreement, TextsOfFewValuesTakenInManyPiecesPerThread)
 // over; the second is seen as many from the start. Either way the sort writes
 // the plain stable sort by case-blind weights, from file order and from a
 // previous order, and the dedup keeps the first row of each text.
-TEST_F(ParallelSortAgreement, ManyTextsInRunsSortAsAPlainStableSort)
+TEST_P(ManyTextsInRuns, SortAsAPlainStableSort)
 {
+    const uint32_t repeat = GetParam();
     const uint32_t n = 140000; // just past where the texts are sampled first
     const unsigned char* w = AppCore::Tools::ascii_map_no_case;
-    for (const uint32_t repeat : {1u, 4u, 40u}) {
-        SCOPED_TRACE(testing::Message() << "runs of " << repeat);
-        std::mt19937 random(repeat + 17);
-        // Texts in descending order of their numbers, so the sort moves rows.
-        Cells cells(n);
-        std::vector<std::string> folded(n);
-        for (uint32_t r = 0; r < n; ++r) {
-            const uint32_t number = (n - 1 - r) / repeat;
-            std::string text = (random() % 2 ? "Item " : "item ") + std::to_string(1000000 + number);
-            cells[r] = text;
-            for (char& c : text)
-                c = static_cast<char>(w[static_cast<unsigned char>(c)]);
-            folded[r] = text;
-        }
-        auto byText = [&](uint32_t a, uint32_t b) { return folded[a] < folded[b]; };
-        std::vector<uint32_t> expected(n);
-        std::iota(expected.begin(), expected.end(), 0u);
-        std::stable_sort(expected.begin(), expected.end(), byText);
-        std::vector<uint32_t> shuffled(n);
-        std::iota(shuffled.begin(), shuffled.end(), 0u);
-        std::shuffle(shuffled.begin(), shuffled.end(), random);
-        std::vector<uint32_t> fromShuffled = shuffled;
-        std::stable_sort(fromShuffled.begin(), fromShuffled.end(), byText);
-        std::vector<uint32_t> firsts;
-        std::set<std::string> seen;
-        for (uint32_t r = 0; r < n; ++r)
-            if (seen.insert(folded[r]).second)
-                firsts.push_back(r);
-        StdoutCapture quiet;
-        {
-            ColumnOpsTable t(OneColumn(TypeText, cells));
-            EXPECT_EQ(SortOnce(t, 0), expected);
-        }
-        {
-            ColumnOpsTable t(WithView(OneColumn(TypeText, cells), shuffled, 1, {}, false));
-            EXPECT_EQ(SortOnce(t, 0), fromShuffled);
-        }
-        {
-            ColumnOpsTable t(OneColumn(TypeText, cells));
-            CEvalCPU eval;
-            eval.Dedup(t.reader, 0);
-            EXPECT_EQ(t.FilterEntries(), firsts);
-        }
+    std::mt19937 random(repeat + 17);
+    // Texts in descending order of their numbers, so the sort moves rows.
+    Cells cells(n);
+    std::vector<std::string> folded(n);
+    for (uint32_t r = 0; r < n; ++r) {
+        const uint32_t number = (n - 1 - r) / repeat;
+        std::string text = (random() % 2 ? "Item " : "item ") + std::to_string(1000000 + number);
+        cells[r] = text;
+        for (char& c : text)
+            c = static_cast<char>(w[static_cast<unsigned char>(c)]);
+        folded[r] = text;
+    }
+    auto byText = [&](uint32_t a, uint32_t b) { return folded[a] < folded[b]; };
+    std::vector<uint32_t> expected(n);
+    std::iota(expected.begin(), expected.end(), 0u);
+    std::stable_sort(expected.begin(), expected.end(), byText);
+    std::vector<uint32_t> shuffled(n);
+    std::iota(shuffled.begin(), shuffled.end(), 0u);
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    std::vector<uint32_t> fromShuffled = shuffled;
+    std::stable_sort(fromShuffled.begin(), fromShuffled.end(), byText);
+    std::vector<uint32_t> firsts;
+    std::set<std::string> seen;
+    for (uint32_t r = 0; r < n; ++r)
+        if (seen.insert(folded[r]).second)
+            firsts.push_back(r);
+    StdoutCapture quiet;
+    {
+        ColumnOpsTable t(OneColumn(TypeText, cells));
+        EXPECT_EQ(SortOnce(t, 0), expected);
+    }
+    {
+        ColumnOpsTable t(WithView(OneColumn(TypeText, cells), shuffled, 1, {}, false));
+        EXPECT_EQ(SortOnce(t, 0), fromShuffled);
+    }
+    {
+        ColumnOpsTable t(OneColumn(TypeText, cells));
+        CEvalCPU eval;
+        eval.Dedup(t.reader, 0);
+        EXPECT_EQ(t.FilterEntries(), firsts);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ParallelSortAgreement, ManyTextsInRuns, testing::Values(1u, 4u, 40u));
 
 // Keys of few values over enough rows that the counting takes many pieces,
 // more than the threads, each taken by whichever thread is free: the sort is
