@@ -33,6 +33,27 @@ std::vector<uint32_t> SortOnce(ColumnOpsTable& t, int column, int direction = 1)
     return t.SortEntries();
 }
 
+// Rows 0 .. n - 1 in a random order.
+template <class Random>
+std::vector<uint32_t> ShuffledRows(uint32_t n, Random& random)
+{
+    std::vector<uint32_t> rows(n);
+    std::iota(rows.begin(), rows.end(), 0u);
+    std::shuffle(rows.begin(), rows.end(), random);
+    return rows;
+}
+
+// The view positions a random filter keeps: all but about one in every.
+template <class Random>
+std::vector<uint32_t> RandomFilter(uint32_t n, unsigned every, Random& random)
+{
+    std::vector<uint32_t> filter;
+    for (uint32_t p = 0; p < n; ++p)
+        if (random() % every != 0)
+            filter.push_back(p);
+    return filter;
+}
+
 // The first row of each value, ascending, from an order of all rows sorted by
 // less (which ties equal values): the smallest row of each run of ties.
 template <class Less>
@@ -384,13 +405,8 @@ TEST_P(FewDistinctValues, SortAsAPlainStableSortOfThePreviousOrder)
         intOf[r] = int64_t(pick) * 3 - 500;
         ints[r] = std::to_string(intOf[r]);
     }
-    std::vector<uint32_t> previous(n);
-    std::iota(previous.begin(), previous.end(), 0u);
-    std::shuffle(previous.begin(), previous.end(), random);
-    std::vector<uint32_t> filter;
-    for (uint32_t p = 0; p < n; ++p)
-        if (random() % 3 != 0)
-            filter.push_back(p);
+    const std::vector<uint32_t> previous = ShuffledRows(n, random);
+    const std::vector<uint32_t> filter = RandomFilter(n, 3, random);
     FradTestTable table;
     table.Columns = {{"T", TypeText, texts, ""}, {"I", TypeInt, ints, ""}};
     auto expect = [&](auto less) {
@@ -688,13 +704,8 @@ TEST_F(ParallelSortAgreement, WideKeysOfManyRowsSortAsAPlainStableSort)
                      {"Small", TypeInt, cellsOf(small), ""},
                      {"Real", TypeBigFloat, cellsOf(real), ""},
                      {"Id", TypeBigInt, cellsOf(id), ""}};
-    std::vector<uint32_t> previous(n);
-    std::iota(previous.begin(), previous.end(), 0u);
-    std::shuffle(previous.begin(), previous.end(), random);
-    std::vector<uint32_t> filter;
-    for (uint32_t p = 0; p < n; ++p)
-        if (random() % 5 != 0)
-            filter.push_back(p);
+    const std::vector<uint32_t> previous = ShuffledRows(n, random);
+    const std::vector<uint32_t> filter = RandomFilter(n, 5, random);
     // The fewest rows that are placed by their top bytes first.
     ASSERT_GE(filter.size(), 1u << 18);
     // Nulls first, then the values; the two zeros are one value.
