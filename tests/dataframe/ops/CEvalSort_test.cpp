@@ -334,8 +334,9 @@ protected:
 // The same on a pool of four, one test a value of the parameter.
 template <class T>
 class ParallelSortWith : public ParallelSortAgreement, public testing::WithParamInterface<T> {};
-using FewDistinctValues = ParallelSortWith<unsigned>;
-using ManyTextsInRuns = ParallelSortWith<uint32_t>;
+class FewDistinctValues : public ParallelSortWith<unsigned> {};
+class ManyTextsInRuns : public ParallelSortWith<uint32_t> {};
+class BigIntsAndDateTimes : public ParallelSortWith<uint32_t> {};
 
 TEST_F(ParallelSortAgreement, MatchesAStableSortOfTheValues)
 {
@@ -849,8 +850,9 @@ TEST(CEvalSortWideKeys, TheOrderWrittenOverItsRecordsIsThePlainStableSort)
 // tables sorted by record, counted and placed by top byte, through a shuffled
 // previous order, the sort writes exactly the plain stable sort (nulls
 // first) and the dedup keeps the first row of each value.
-TEST_F(ParallelSortAgreement, BigIntsAndDateTimesSortOverTheirOwnRange)
+TEST_P(BigIntsAndDateTimes, SortOverTheirOwnRange)
 {
+    const uint32_t n = GetParam();
     constexpr int64_t kSecond = 1000000000, kDay = 86400 * kSecond;
     struct Case {
         const char* name;
@@ -879,44 +881,42 @@ TEST_F(ParallelSortAgreement, BigIntsAndDateTimesSortOverTheirOwnRange)
         {"odd nanoseconds with nulls", TypeDatetime, 19, true,
          [=](std::mt19937_64& r) { return (int64_t(r() % 946080000) - 473040000) * kSecond + int64_t(r() % 500) * 2 + 1; }},
     };
-    // Few rows sort as records; 70,000 counts keys of a narrow span; 270,000
-    // places wide ones by top byte.
-    for (const uint32_t n : {2000u, 70000u, 270000u}) {
-        for (const Case& c : cases) {
-            if (n > 70000 && !c.wide)
-                continue;
-            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(n) + " rows");
-            std::mt19937_64 random(n);
-            std::vector<std::optional<int64_t>> values(n);
-            Cells cells(n);
-            for (uint32_t r = 0; r < n; ++r) {
-                if (r > 0 && random() % 4 == 0)
-                    values[r] = values[random() % r]; // ties
-                else if (!c.nullEvery || random() % c.nullEvery != 0)
-                    values[r] = c.value(random);
-                if (values[r])
-                    cells[r] = std::to_string(*values[r]);
-            }
-            FradTestTable table;
-            table.Columns = {{"V", c.type, cells, ""}};
-            std::vector<uint32_t> previous(n);
-            std::iota(previous.begin(), previous.end(), 0u);
-            std::shuffle(previous.begin(), previous.end(), random);
-            const auto less = [&values](uint32_t a, uint32_t b) {
-                return values[b] && (!values[a] || *values[a] < *values[b]);
-            };
-            std::vector<uint32_t> expected = previous;
-            std::stable_sort(expected.begin(), expected.end(), less);
-            ColumnOpsTable t(WithView(table, previous, 1, {}, false));
-            EXPECT_TRUE(SortOnce(t, 0) == expected) << "sort";
-
-            const std::vector<uint32_t> firsts = FirstRows(expected, less);
-            ColumnOpsTable plain(table);
-            CEvalCPU eval;
-            eval.Dedup(plain.reader, 0);
-            EXPECT_TRUE(plain.FilterEntries() == firsts) << "dedup";
+    for (const Case& c : cases) {
+        if (n > 70000 && !c.wide)
+            continue;
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(n) + " rows");
+        std::mt19937_64 random(n);
+        std::vector<std::optional<int64_t>> values(n);
+        Cells cells(n);
+        for (uint32_t r = 0; r < n; ++r) {
+            if (r > 0 && random() % 4 == 0)
+                values[r] = values[random() % r]; // ties
+            else if (!c.nullEvery || random() % c.nullEvery != 0)
+                values[r] = c.value(random);
+            if (values[r])
+                cells[r] = std::to_string(*values[r]);
         }
+        FradTestTable table;
+        table.Columns = {{"V", c.type, cells, ""}};
+        const std::vector<uint32_t> previous = ShuffledRows(n, random);
+        const auto less = [&values](uint32_t a, uint32_t b) {
+            return values[b] && (!values[a] || *values[a] < *values[b]);
+        };
+        std::vector<uint32_t> expected = previous;
+        std::stable_sort(expected.begin(), expected.end(), less);
+        ColumnOpsTable t(WithView(table, previous, 1, {}, false));
+        EXPECT_TRUE(SortOnce(t, 0) == expected) << "sort";
+
+        const std::vector<uint32_t> firsts = FirstRows(expected, less);
+        ColumnOpsTable plain(table);
+        CEvalCPU eval;
+        eval.Dedup(plain.reader, 0);
+        EXPECT_TRUE(plain.FilterEntries() == firsts) << "dedup";
     }
 }
+
+// Few rows sort as records; 70,000 counts keys of a narrow span; 270,000
+// places wide ones by top byte.
+INSTANTIATE_TEST_SUITE_P(ParallelSortAgreement, BigIntsAndDateTimes, testing::Values(2000u, 70000u, 270000u));
 
 } // namespace
