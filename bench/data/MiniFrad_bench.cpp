@@ -1,9 +1,12 @@
 // In-memory table speed: appending rows with text columns, converting a
-// column to texts, recognising and parsing date-time texts, row views.
+// column to texts, recognising and parsing date-time texts, row views, the
+// deep check of the texts' layout beside a plain loop over the same cells.
 #include "data/frames/MiniFrad.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -142,5 +145,71 @@ void BM_RowViews(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * (t.cTileSize + t.cMintSize));
 }
 BENCHMARK(BM_RowViews)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Two text columns of texts of one and two bytes by turns, each text after
+// the one before, the second column's after all of the first's.
+MiniFrad LaidOutTexts(int64_t rows)
+{
+    MiniFrad t;
+    t.New("bench");
+    t.Set(rows, {"name", "note"}, {TypeText, TypeText}, {2, 2});
+    t.ResizeCMint(static_cast<uint64_t>(rows) * 4);
+    std::memset(t.cMint, 'x', t.cMintSize);
+    uint64_t at = 0;
+    for (int col = 0; col < 2; ++col)
+        for (int64_t r = 0; r < rows; ++r) {
+            const uint16_t length = static_cast<uint16_t>(1 + r % 2);
+            std::memcpy(t.GetCTilePtr(r, col, 0), &at, 8);
+            std::memcpy(t.GetCTilePtr(r, col, 1), &length, 2);
+            at += length;
+        }
+    return t;
+}
+
+// The deep check of a large table, which must pass, and then find a text
+// moved one byte into the one before it at the first row of the last
+// piece's second half of the second column (the tests check every kind of
+// fault at each piece's edges on the smallest table taken in pieces).
+void BM_DeepCheck(benchmark::State& state)
+{
+    MiniFrad t = LaidOutTexts(state.range(0));
+    for (auto _ : state)
+        if (!t.Validate(true))
+            return state.SkipWithError("a laid-out table failed the deep check");
+    const int64_t row = t.NbRows - (t.NbRows >> 3);
+    uint64_t offset;
+    std::memcpy(&offset, t.GetCTilePtr(row, 1, 0), 8);
+    --offset;
+    std::memcpy(t.GetCTilePtr(row, 1, 0), &offset, 8);
+    if (t.Validate(true))
+        state.SkipWithError("a text out of place passed the deep check");
+    state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+}
+BENCHMARK(BM_DeepCheck)->Arg(int64_t(3) << 20)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The limit: one thread reading every offset and length once, each text
+// against the one before.
+void BM_DeepCheckPlainLoop(benchmark::State& state)
+{
+    MiniFrad t = LaidOutTexts(state.range(0));
+    for (auto _ : state) {
+        bool laidOut = true;
+        for (int col = 0; col < 2; ++col) {
+            uint64_t end = 0;
+            for (int64_t r = 0; r < t.NbRows; ++r) {
+                uint64_t offset;
+                uint16_t length;
+                std::memcpy(&offset, t.GetCTilePtr(r, col, 0), 8);
+                std::memcpy(&length, t.GetCTilePtr(r, col, 1), 2);
+                laidOut &= (r == 0 || offset >= end) && offset + length <= t.cMintSize;
+                end = offset + length;
+            }
+        }
+        if (!laidOut)
+            return state.SkipWithError("the plain loop found a laid-out table out of place");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+}
+BENCHMARK(BM_DeepCheckPlainLoop)->Arg(int64_t(3) << 20)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

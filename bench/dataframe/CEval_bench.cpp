@@ -7,8 +7,11 @@
 // a flushed temporary file; BM_WriteOrder and BM_StdFilterWrite_Int time that
 // same write, which on a slow disk outweighs the work. The sort's "cores"
 // counter is the number of threads it may use: a 10M INT sort should beat
-// std::sort by roughly that factor, plus the write.
+// std::sort by roughly that factor, plus the write. Each sort's written
+// order is checked against the stable sort of the rows (the tests check it
+// on the smallest tables past each bound of the sort).
 #include "core/system/ch_ThreadPool.h"
+#include "core/system/ch_Tools.h"
 #include "data/frames/IO_Frad.h"
 #include "dataframe/ops/CEvalCPU.h"
 #include "dataframe/columns/ColumnCells.h"
@@ -167,11 +170,50 @@ void RunOp(benchmark::State& state, Op op)
 
 // ---- Sort ----
 
-void BM_Sort_Int(benchmark::State& s) { RunOp(s, [](CEval& e, IO_Frad& r) { e.Sort(r, 0, 1); }); }
-void BM_Sort_BigFloat(benchmark::State& s) { RunOp(s, [](CEval& e, IO_Frad& r) { e.Sort(r, 1, 1); }); }
-void BM_Sort_Text(benchmark::State& s) { RunOp(s, [](CEval& e, IO_Frad& r) { e.Sort(r, 2, 1); }); }
-void BM_Sort_BigIntNulls(benchmark::State& s) { RunOp(s, [](CEval& e, IO_Frad& r) { e.Sort(r, 3, 1); }); }
-void BM_Sort_DateTime(benchmark::State& s) { RunOp(s, [](CEval& e, IO_Frad& r) { e.Sort(r, 4, 1); }); }
+// Sorts the column ascending from file order, then checks the last written
+// order against the stable sort of the rows by less.
+template <class Less>
+void SortChecked(benchmark::State& state, int column, Less less)
+{
+    RunOp(state, [column](CEval& e, IO_Frad& r) { e.Sort(r, column, 1); });
+    Frame& frame = FrameOf(static_cast<uint64_t>(state.range(0)));
+    std::vector<uint32_t> expected(frame.ints.size());
+    std::iota(expected.begin(), expected.end(), 0u);
+    // Ties by their row: from file order, the stable sort.
+    std::sort(expected.begin(), expected.end(),
+              [&](uint32_t a, uint32_t b) { return less(frame, a, b) || (!less(frame, b, a) && a < b); });
+    std::ifstream in(frame.folder / "Bench.cSort", std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (written.size() != expected.size() * 4 || std::memcmp(written.data(), expected.data(), written.size()) != 0)
+        state.SkipWithError("the written order is not the stable sort of the rows");
+}
+
+void BM_Sort_Int(benchmark::State& s)
+{
+    SortChecked(s, 0, [](const Frame& f, uint32_t a, uint32_t b) { return f.ints[a] < f.ints[b]; });
+}
+void BM_Sort_BigFloat(benchmark::State& s)
+{
+    SortChecked(s, 1, [](const Frame& f, uint32_t a, uint32_t b) { return f.doubles[a] < f.doubles[b]; });
+}
+// Texts by their case-blind weights, a shorter text first on a common start.
+void BM_Sort_Text(benchmark::State& s)
+{
+    SortChecked(s, 2, [](const Frame& f, uint32_t a, uint32_t b) {
+        const unsigned char* w = AppCore::Tools::ascii_map_no_case;
+        return std::lexicographical_compare(f.texts[a].begin(), f.texts[a].end(), f.texts[b].begin(), f.texts[b].end(),
+                                            [w](char x, char y) { return w[(unsigned char)x] < w[(unsigned char)y]; });
+    });
+}
+// The null is the smallest 64-bit integer: first, as the sort puts nulls.
+void BM_Sort_BigIntNulls(benchmark::State& s)
+{
+    SortChecked(s, 3, [](const Frame& f, uint32_t a, uint32_t b) { return f.ids[a] < f.ids[b]; });
+}
+void BM_Sort_DateTime(benchmark::State& s)
+{
+    SortChecked(s, 4, [](const Frame& f, uint32_t a, uint32_t b) { return f.times[a] < f.times[b]; });
+}
 
 template <class T>
 void StdSort(benchmark::State& state, std::vector<T> Frame::*values)

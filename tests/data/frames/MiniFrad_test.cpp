@@ -158,13 +158,16 @@ TEST(MiniFrad, ValidateShallowAndDeep)
     EXPECT_TRUE(empty.Validate(true)); // no rows: sizes are not looked at
 }
 
-// A table large enough for the deep check to take its rows in pieces, of
-// two text columns whose pieces are checked side by side: a text out of
-// place is found wherever it lies, in either column, at the first row after
-// a piece's or a block's start as well as inside one and at the very end.
+// A table large enough for the deep check to take its rows in pieces on
+// threads (pieces of 2^18 rows, threads from two pieces on), of two text
+// columns whose pieces are checked side by side: a text out of place is
+// found wherever it lies, in either column, at the first row after a piece's
+// or a block's start as well as inside one and at the very end. Larger
+// tables are checked by the deep check's benchmark.
 TEST(MiniFrad, DeepCheckFindsATextOutOfPlaceInAnyPieceOfALargeTable)
 {
-    constexpr int64_t kRows = int64_t(3) << 20;
+    constexpr int64_t kPiece = int64_t(1) << 18;
+    constexpr int64_t kRows = 2 * kPiece;
     MiniFrad t;
     t.New("large");
     t.Set(kRows, {"name", "note"}, {TypeText, TypeText}, {2, 2});
@@ -198,23 +201,21 @@ TEST(MiniFrad, DeepCheckFindsATextOutOfPlaceInAnyPieceOfALargeTable)
         {"overlap inside a piece", 0, 12345, Overlap},
         {"overlap at the first row of a block of rows", 0, 4096, Overlap},
         {"overlap at the last row of a block of rows", 1, 8191, Overlap},
-        // The first rows of the pieces of two and of three threads.
-        {"overlap at the middle row", 0, int64_t(3) << 19, Overlap},
-        {"overlap at a third of the rows", 0, int64_t(1) << 20, Overlap},
-        {"overlap at two thirds of the rows", 0, int64_t(2) << 20, Overlap},
         {"overlap at the last row", 0, kRows - 1, Overlap},
         {"overlap in the second column's first row after the first", 1, 1, Overlap},
-        {"overlap at two thirds of the second column", 1, int64_t(2) << 20, Overlap},
-        {"past the heap at a third of the rows", 0, int64_t(1) << 20, PastHeap},
+        {"overlap inside the second column's second piece", 1, kPiece + 4321, Overlap},
+        {"past the heap at the second piece's first row", 0, kPiece, PastHeap},
         {"past the heap at the last row", 0, kRows - 1, PastHeap},
         {"past the heap at the second column's last row", 1, kRows - 1, PastHeap},
         // Each piece's first row is checked against the row before it,
         // the rest against their own predecessors.
-        {"overlap at the first row of the second piece", 0, int64_t(1) << 18, Overlap},
-        {"overlap at the row after a piece's first", 0, (int64_t(1) << 18) + 1, Overlap},
-        {"wrapping offset at the first row of a piece", 1, int64_t(5) << 18, Wraps},
-        {"wrapping offset inside a piece", 0, 777777, Wraps},
-        {"too long a text at a piece's first row, over the next one", 0, int64_t(2) << 18, LongText},
+        {"overlap at the first row of the second piece", 0, kPiece, Overlap},
+        {"overlap at the row after a piece's first", 0, kPiece + 1, Overlap},
+        {"overlap at the second column's second piece's first row", 1, kPiece, Overlap},
+        {"wrapping offset at the first row of a piece", 1, kPiece, Wraps},
+        {"wrapping offset inside a piece", 0, 377777, Wraps},
+        {"too long a text at a piece's last row, over the next one", 0, kPiece - 1, LongText},
+        {"too long a text at a piece's first row, over the next one", 0, kPiece, LongText},
         {"too long a text at the first column's end, over the second's", 0, kRows - 1, LongText},
     };
     for (const Case& c : cases) {

@@ -44,6 +44,20 @@ struct ColumnOpsTable {
     std::vector<uint32_t> FilterEntries() const { return Entries(ReadFile(FilterPath())); }
     uint64_t FilterFileSize() const { return ReadFile(FilterPath()).size(); }
 
+    // The order and filter files as they are now, and putting them back
+    // with the reader reconnected: one written table serves operation after
+    // operation, each from the same view.
+    struct ViewFiles {
+        std::string sort, filter;
+    };
+    ViewFiles KeepView() const { return {ReadFile(SortPath()), ReadFile(FilterPath())}; }
+    void PutBack(const ViewFiles& view)
+    {
+        WriteFile(SortPath(), view.sort);
+        WriteFile(FilterPath(), view.filter);
+        reader.Connect(&source);
+    }
+
     // Records a sort direction and whether a filter is on, then reconnects.
     void Record(int32_t sortDir, bool filterOn)
     {

@@ -82,10 +82,12 @@ TEST(ColumnWorkRadixSort, SortsStablyInAnyNumberOfPieces)
         unsigned keyBytes;
         uint32_t keys; // keys drawn below this
     };
+    // A piece per 2^15 records, at most four per thread: with two workers,
+    // 13 * 2^15 records reach the most pieces three threads take.
     const Case cases[] = {{1, 4, 10}, {2, 1, 2}, {1000, 2, 300}, {(3u << 15) + 7, 1, 200},
-                          {(40u << 15) + 3, 4, 1u << 30}, {(40u << 15) + 3, 2, 5}, {(9u << 15), 4, 1}};
+                          {(13u << 15) + 3, 4, 1u << 30}, {(5u << 15) + 3, 2, 5}, {(5u << 15), 4, 1}};
     ch_ThreadPool* const previous = TPOOL;
-    for (const unsigned workers : {0u, 4u}) {
+    for (const unsigned workers : {0u, 2u}) {
         std::unique_ptr<ch_ThreadPool> pool = workers ? std::make_unique<ch_ThreadPool>(workers) : nullptr;
         SetTPOOL(pool.get());
         std::mt19937 random(workers + 5);

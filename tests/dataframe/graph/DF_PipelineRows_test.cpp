@@ -151,45 +151,50 @@ TEST_F(PipelineRowsTest, EvaluatorMessagesAreReportedOncePerChange)
     EXPECT_EQ(run.status, 0);
 }
 
-TEST_F(PipelineRowsTest, ResultsAreTheSameOnOneThreadAndOnEight)
+// Eight threads take 4,096 rows each at least: 32,768 rows are the fewest
+// that the per-row steps spread over all eight. One test a step.
+struct RowStep {
+    const char* step;
+    std::vector<std::string> args;
+};
+
+class PipelineRowsOnThreads : public PipelineRowsTest, public testing::WithParamInterface<RowStep> {};
+
+TEST_P(PipelineRowsOnThreads, ResultsAreTheSameOnOneThreadAndOnEight)
 {
     Rows rows;
-    for (int i = 0; i < 40000; ++i)
+    for (int i = 0; i < 8 * 4096; ++i)
         rows.push_back({"t" + std::to_string(i % 97), std::to_string((i * 7919) % 1013 - 300), "2024-01-01"});
     MakeSheet("Big", "|Server", {"Name", "Value", "When"}, {TypeText, TypeInt, TypeDatetime}, rows);
-    struct Case {
-        const char* step;
-        std::vector<std::string> args;
-    };
-    const std::vector<Case> cases = {
-        {"ADDCOLUMN", {"Delta", "B2-B1"}},
-        {"ADDCOLUMN", {"Text", "IF(MOD(B1,7)=0,1/0,A1&B2)", "TEXT"}},
-        {"ADDCOLUMN", {"Mixed", "IF(B1>0,B1*1.5,\"n\")", "FLOAT"}},
-        {"ADDCOLUMN", {"Running", "B1+SUM(B:B)/1000", "BIGFLOAT"}},
-        {"FILTERIF", {"B3>B1"}},
-        {"DROPIF", {"MOD(B1,3)=0"}},
-        // Reads the column being built: its rows depend on earlier rows.
-        {"ADDCOLUMN", {"Total", "IF(ROW()=2,B1+B2,D1+B2)", "BIGINT"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.back());
-        std::string bytes[2];
-        std::string logs[2];
-        const int threads[2] = {1, 8};
-        for (int k = 0; k < 2; ++k) {
-            std::vector<std::pair<std::string, std::vector<std::string>>> steps = {
-                {"CROSSLINK", {kRowsQuote + "Big" + kRowsQuote}}, {c.step, c.args}};
-            const Result run = Run("Out", steps, threads[k]);
-            ASSERT_LE(run.status, 1) << run.log;
-            logs[k] = Body(run.log);
-            MiniFrad out = Stored("Out");
-            bytes[k] = std::string(out.cTile, out.cTileSize) + "|" + std::string(out.cMint, out.cMintSize);
-            EXPECT_GT(out.NbRows, 0);
-        }
-        EXPECT_EQ(logs[0], logs[1]);
-        EXPECT_TRUE(bytes[0] == bytes[1]);
+    const RowStep& c = GetParam();
+    std::string bytes[2];
+    std::string logs[2];
+    const int threads[2] = {1, 8};
+    for (int k = 0; k < 2; ++k) {
+        std::vector<std::pair<std::string, std::vector<std::string>>> steps = {
+            {"CROSSLINK", {kRowsQuote + "Big" + kRowsQuote}}, {c.step, c.args}};
+        const Result run = Run("Out", steps, threads[k]);
+        ASSERT_LE(run.status, 1) << run.log;
+        logs[k] = Body(run.log);
+        MiniFrad out = Stored("Out");
+        bytes[k] = std::string(out.cTile, out.cTileSize) + "|" + std::string(out.cMint, out.cMintSize);
+        EXPECT_GT(out.NbRows, 0);
     }
+    EXPECT_EQ(logs[0], logs[1]);
+    EXPECT_TRUE(bytes[0] == bytes[1]);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    PipelineRows, PipelineRowsOnThreads,
+    testing::Values(RowStep{"ADDCOLUMN", {"Delta", "B2-B1"}}, RowStep{"ADDCOLUMN", {"Text", "IF(MOD(B1,7)=0,1/0,A1&B2)", "TEXT"}},
+                    RowStep{"ADDCOLUMN", {"Mixed", "IF(B1>0,B1*1.5,\"n\")", "FLOAT"}},
+                    RowStep{"ADDCOLUMN", {"Running", "B1+SUM(B:B)/1000", "BIGFLOAT"}}, RowStep{"FILTERIF", {"B3>B1"}},
+                    RowStep{"DROPIF", {"MOD(B1,3)=0"}},
+                    // Reads the column being built: its rows depend on earlier rows.
+                    RowStep{"ADDCOLUMN", {"Total", "IF(ROW()=2,B1+B2,D1+B2)", "BIGINT"}}),
+    [](const testing::TestParamInfo<RowStep>& info) {
+        return std::string(info.param.step) + "_" + std::to_string(info.index);
+    });
 
 TEST_F(PipelineRowsTest, FormulasOfAColumnBeingBuiltRunInRowOrder)
 {

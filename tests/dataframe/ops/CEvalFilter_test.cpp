@@ -29,16 +29,23 @@ struct SearchResult {
     bool written;
 };
 
-SearchResult Search(const FradTestTable& table, const std::string& text)
+// A search over a table already written, whose view files are first put
+// back to what they held when the table was written.
+SearchResult SearchIn(ColumnOpsTable& t, const ColumnOpsTable::ViewFiles& written, const std::string& text)
 {
-    ColumnOpsTable t(table);
-    const std::string before = ReadFile(t.FilterPath());
+    t.PutBack(written);
     fs::last_write_time(t.FilterPath(), fs::file_time_type::clock::now() - std::chrono::hours(1));
     const auto stamp = fs::last_write_time(t.FilterPath());
     StdoutCapture quiet;
     CEvalCPU eval;
     eval.FilterSearch(t.reader, text);
     return {eval.m_Status, eval.m_StatusMessage, t.FilterEntries(), fs::last_write_time(t.FilterPath()) != stamp};
+}
+
+SearchResult Search(const FradTestTable& table, const std::string& text)
+{
+    ColumnOpsTable t(table);
+    return SearchIn(t, t.KeepView(), text);
 }
 
 const Cells kTexts = {"apple", "Pear", "", std::nullopt, "north", "fig", "*", "ab", "pineapple"};
@@ -324,11 +331,13 @@ TEST(CEvalFilterSearch, ThreadsTakingManyPiecesAgreeWithAPlainScan)
             if (text.find("echo") != std::string::npos)
                 expected.push_back(p);
         }
-        const FradTestTable table = WithView(OneColumn(TypeText, cells), sort, 1, filter, shape.filtered);
-        const SearchResult kept = Search(table, "echo");
+        // One written table for the list and the count, each from its view.
+        ColumnOpsTable t(WithView(OneColumn(TypeText, std::move(cells)), std::move(sort), 1, std::move(filter), shape.filtered));
+        const ColumnOpsTable::ViewFiles view = t.KeepView();
+        const SearchResult kept = SearchIn(t, view, "echo");
         ASSERT_TRUE(kept.status) << kept.message;
         EXPECT_EQ(kept.entries, expected);
-        ColumnOpsTable t(table);
+        t.PutBack(view);
         uint64_t counted = 0;
         std::string error;
         EXPECT_TRUE(CEvalCPU::CountSearchText(t.reader, {"echo"}, "OR", counted, error)) << error;
@@ -569,50 +578,52 @@ TEST(CEvalFilterOnThreads, ListsOfManyStretchesAreThePlainScans)
     for (uint32_t p = 0; p < n; ++p)
         if (p % 7 != 3)
             filter.push_back(p);
+    // A filter of the rows from the second stretch on: the first stretch of
+    // the new list's bits holds no hit.
+    std::vector<uint32_t> pastFirst;
+    for (uint32_t p = (1u << 20) + 5; p < n; ++p)
+        pastFirst.push_back(p);
+    // The three views are written once each; every search starts from the
+    // filter file its view was written with.
+    const FradTestTable column = OneColumn(TypeInt, std::move(cells));
+    ColumnOpsTable whole(column);
+    ColumnOpsTable filtered(WithView(column, {}, 0, filter, true));
+    ColumnOpsTable past(WithView(column, {}, 0, pastFirst, true));
     struct Case {
         const char* name;
         const char* search;
-        bool filtered;
+        ColumnOpsTable& table;
+        const std::vector<uint32_t>* visible; // null: no filter on
         std::function<bool(uint32_t row)> passes;
     };
     const Case cases[] = {
-        {"every row", ">=0", false, [](uint32_t) { return true; }},
-        {"no row", "<0", false, [](uint32_t) { return false; }},
-        {"every third row", "==1", false, [&](uint32_t r) { return values[r] == 1; }},
-        {"past the first stretch only", ">=0", true, nullptr}, // set below
-        {"every third row of a filter", "==2", true, [&](uint32_t r) { return values[r] == 2; }},
+        {"every row", ">=0", whole, nullptr, [](uint32_t) { return true; }},
+        {"no row", "<0", whole, nullptr, [](uint32_t) { return false; }},
+        {"every third row", "==1", whole, nullptr, [&](uint32_t r) { return values[r] == 1; }},
+        {"past the first stretch only", ">=0", past, &pastFirst, [](uint32_t) { return true; }},
+        {"every third row of a filter", "==2", filtered, &filter, [&](uint32_t r) { return values[r] == 2; }},
     };
-    for (unsigned threads : {1u, 4u}) {
-        ch_ThreadPool* const previous = TPOOL;
-        std::unique_ptr<ch_ThreadPool> pool;
-        if (threads > 1)
-            pool = std::make_unique<ch_ThreadPool>(threads - 1);
-        SetTPOOL(pool.get());
-        for (const Case& c : cases) {
+    for (const Case& c : cases) {
+        std::vector<uint32_t> expected;
+        if (c.visible) {
+            for (uint32_t p : *c.visible)
+                if (c.passes(p))
+                    expected.push_back(p);
+        } else {
+            for (uint32_t p = 0; p < n; ++p)
+                if (c.passes(p))
+                    expected.push_back(p);
+        }
+        const ColumnOpsTable::ViewFiles written = c.table.KeepView();
+        for (unsigned threads : {1u, 4u}) {
             SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
-            std::vector<uint32_t> visible = filter;
-            std::function<bool(uint32_t)> passes = c.passes;
-            if (!passes) {
-                // A filter of the rows from the second stretch on: the first
-                // stretch of the new list's bits holds no hit.
-                visible.clear();
-                for (uint32_t p = (1u << 20) + 5; p < n; ++p)
-                    visible.push_back(p);
-                passes = [](uint32_t) { return true; };
-            }
-            std::vector<uint32_t> expected;
-            if (c.filtered) {
-                for (uint32_t p : visible)
-                    if (passes(p))
-                        expected.push_back(p);
-            } else {
-                for (uint32_t p = 0; p < n; ++p)
-                    if (passes(p))
-                        expected.push_back(p);
-            }
-            const SearchResult r = Search(WithView(OneColumn(TypeInt, cells), {}, 0, c.filtered ? visible : std::vector<uint32_t>{},
-                                                   c.filtered),
-                                          c.search);
+            ch_ThreadPool* const previous = TPOOL;
+            std::unique_ptr<ch_ThreadPool> pool;
+            if (threads > 1)
+                pool = std::make_unique<ch_ThreadPool>(threads - 1);
+            SetTPOOL(pool.get());
+            const SearchResult r = SearchIn(c.table, written, c.search);
+            SetTPOOL(previous);
             EXPECT_TRUE(r.status) << r.message;
             EXPECT_TRUE(r.written);
             ASSERT_EQ(r.entries.size(), expected.size());
@@ -621,7 +632,6 @@ TEST(CEvalFilterOnThreads, ListsOfManyStretchesAreThePlainScans)
                 ADD_FAILURE() << "differs first at entry " << at << ": " << r.entries[at] << " where " << expected[at];
             }
         }
-        SetTPOOL(previous);
     }
 }
 

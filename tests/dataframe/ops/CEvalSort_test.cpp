@@ -33,6 +33,43 @@ std::vector<uint32_t> SortOnce(ColumnOpsTable& t, int column, int direction = 1)
     return t.SortEntries();
 }
 
+// Rows 0 .. n - 1 in a random order.
+template <class Random>
+std::vector<uint32_t> ShuffledRows(uint32_t n, Random& random)
+{
+    std::vector<uint32_t> rows(n);
+    std::iota(rows.begin(), rows.end(), 0u);
+    std::shuffle(rows.begin(), rows.end(), random);
+    return rows;
+}
+
+// The view positions a random filter keeps: all but about one in every.
+template <class Random>
+std::vector<uint32_t> RandomFilter(uint32_t n, unsigned every, Random& random)
+{
+    std::vector<uint32_t> filter;
+    for (uint32_t p = 0; p < n; ++p)
+        if (random() % every != 0)
+            filter.push_back(p);
+    return filter;
+}
+
+// The first row of each value, ascending, from an order of all rows sorted by
+// less (which ties equal values): the smallest row of each run of ties.
+template <class Less>
+std::vector<uint32_t> FirstRows(const std::vector<uint32_t>& sorted, Less less)
+{
+    std::vector<uint32_t> firsts;
+    for (size_t k = 0; k < sorted.size(); ++k) {
+        if (k == 0 || less(sorted[k - 1], sorted[k]))
+            firsts.push_back(sorted[k]);
+        else
+            firsts.back() = std::min(firsts.back(), sorted[k]);
+    }
+    std::sort(firsts.begin(), firsts.end());
+    return firsts;
+}
+
 struct SortCase {
     const char* name;
     int32_t type;
@@ -294,6 +331,13 @@ protected:
     std::unique_ptr<ch_ThreadPool> pool_;
 };
 
+// The same on a pool of four, one test a value of the parameter.
+template <class T>
+class ParallelSortWith : public ParallelSortAgreement, public testing::WithParamInterface<T> {};
+class FewDistinctValues : public ParallelSortWith<unsigned> {};
+class ManyTextsInRuns : public ParallelSortWith<uint32_t> {};
+class BigIntsAndDateTimes : public ParallelSortWith<uint32_t> {};
+
 TEST_F(ParallelSortAgreement, MatchesAStableSortOfTheValues)
 {
     const uint32_t n = 150000;
@@ -340,64 +384,61 @@ TEST_F(ParallelSortAgreement, MatchesAStableSortOfTheValues)
 // seen through a shuffled previous order with a filter on, and integers of a
 // narrow range: the sort writes exactly the plain stable sort of the rows in
 // the previous order, and the filter keeps its rows.
-TEST_F(ParallelSortAgreement, FewDistinctValuesSortAsAPlainStableSortOfThePreviousOrder)
+TEST_P(FewDistinctValues, SortAsAPlainStableSortOfThePreviousOrder)
 {
+    const unsigned distinct = GetParam();
     static const std::vector<std::string> words = {"a", "A", "ab", "Ab", "aB", "", "b", "B", "abcdefghij",
                                                    "ABCDEFGHIJ", "abcdefghiJ", "abcdefghi", "-1", "#", "a b"};
     const unsigned char* w = AppCore::Tools::ascii_map_no_case;
-    for (const unsigned distinct : {3u, 60u, 3000u}) {
-        SCOPED_TRACE(testing::Message() << distinct << " values");
-        const uint32_t n = 200000;
-        std::mt19937 random(distinct);
-        Cells texts(n), ints(n);
-        std::vector<std::string> textOf(n);
-        std::vector<int64_t> intOf(n);
-        for (uint32_t r = 0; r < n; ++r) {
-            const unsigned pick = random() % distinct;
-            if (pick % 17 != 3) { // else null, stored as one zero byte
-                texts[r] = words[pick % words.size()] + (pick < words.size() ? "" : std::to_string(pick / words.size()));
-                textOf[r] = *texts[r];
-            } else {
-                textOf[r] = std::string(1, '\0');
-            }
-            intOf[r] = int64_t(pick) * 3 - 500;
-            ints[r] = std::to_string(intOf[r]);
+    const uint32_t n = 200000;
+    std::mt19937 random(distinct);
+    Cells texts(n), ints(n);
+    std::vector<std::string> textOf(n);
+    std::vector<int64_t> intOf(n);
+    for (uint32_t r = 0; r < n; ++r) {
+        const unsigned pick = random() % distinct;
+        if (pick % 17 != 3) { // else null, stored as one zero byte
+            texts[r] = words[pick % words.size()] + (pick < words.size() ? "" : std::to_string(pick / words.size()));
+            textOf[r] = *texts[r];
+        } else {
+            textOf[r] = std::string(1, '\0');
         }
-        std::vector<uint32_t> previous(n);
-        std::iota(previous.begin(), previous.end(), 0u);
-        std::shuffle(previous.begin(), previous.end(), random);
-        std::vector<uint32_t> filter;
-        for (uint32_t p = 0; p < n; ++p)
-            if (random() % 3 != 0)
-                filter.push_back(p);
-        FradTestTable table;
-        table.Columns = {{"T", TypeText, texts, ""}, {"I", TypeInt, ints, ""}};
-        auto expect = [&](auto less) {
-            std::vector<uint32_t> order = previous;
-            std::stable_sort(order.begin(), order.end(), less);
-            return order;
-        };
-        const std::vector<uint32_t> byText = expect([&](uint32_t a, uint32_t b) {
-            return std::lexicographical_compare(textOf[a].begin(), textOf[a].end(), textOf[b].begin(), textOf[b].end(),
-                                                [&](char x, char y) { return w[(unsigned char)x] < w[(unsigned char)y]; });
-        });
-        const std::vector<uint32_t> byInt = expect([&](uint32_t a, uint32_t b) { return intOf[a] < intOf[b]; });
-        for (const int column : {0, 1}) {
-            ColumnOpsTable t(WithView(table, previous, 1, filter, true));
-            std::vector<uint32_t> visible;
-            for (uint32_t p : filter)
-                visible.push_back(previous[p]);
-            std::sort(visible.begin(), visible.end());
-            EXPECT_EQ(SortOnce(t, column), column == 0 ? byText : byInt);
-            const std::vector<uint32_t> order = t.SortEntries();
-            std::vector<uint32_t> kept;
-            for (uint32_t p : t.FilterEntries())
-                kept.push_back(order[p]);
-            std::sort(kept.begin(), kept.end());
-            EXPECT_EQ(kept, visible);
-        }
+        intOf[r] = int64_t(pick) * 3 - 500;
+        ints[r] = std::to_string(intOf[r]);
+    }
+    const std::vector<uint32_t> previous = ShuffledRows(n, random);
+    const std::vector<uint32_t> filter = RandomFilter(n, 3, random);
+    FradTestTable table;
+    table.Columns = {{"T", TypeText, texts, ""}, {"I", TypeInt, ints, ""}};
+    auto expect = [&](auto less) {
+        std::vector<uint32_t> order = previous;
+        std::stable_sort(order.begin(), order.end(), less);
+        return order;
+    };
+    const std::vector<uint32_t> byText = expect([&](uint32_t a, uint32_t b) {
+        return std::lexicographical_compare(textOf[a].begin(), textOf[a].end(), textOf[b].begin(), textOf[b].end(),
+                                            [&](char x, char y) { return w[(unsigned char)x] < w[(unsigned char)y]; });
+    });
+    const std::vector<uint32_t> byInt = expect([&](uint32_t a, uint32_t b) { return intOf[a] < intOf[b]; });
+    std::vector<uint32_t> visible;
+    for (uint32_t p : filter)
+        visible.push_back(previous[p]);
+    std::sort(visible.begin(), visible.end());
+    ColumnOpsTable t(WithView(std::move(table), previous, 1, filter, true));
+    const ColumnOpsTable::ViewFiles view = t.KeepView();
+    for (const int column : {0, 1}) {
+        t.PutBack(view);
+        EXPECT_EQ(SortOnce(t, column), column == 0 ? byText : byInt);
+        const std::vector<uint32_t> order = t.SortEntries();
+        std::vector<uint32_t> kept;
+        for (uint32_t p : t.FilterEntries())
+            kept.push_back(order[p]);
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept, visible);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ParallelSortAgreement, FewDistinctValues, testing::Values(3u, 60u, 3000u));
 
 // A previous order checked in pieces on threads: a row named twice within a
 // piece or by two pieces, or a row past the table, is found wherever it is,
@@ -449,10 +490,13 @@ TEST_F(ParallelSortAgreement, ADamagedPreviousOrderOfManyRowsIsFoundAndDropped)
 // later one, a case variant and a text of one row appear only in the last
 // pieces, and two threads meet the same texts. The sort writes the plain
 // stable sort of the rows by case-blind weights; the dedup keeps the first
-// row of each case-blind text.
+// row of each case-blind text. Two threads and five pieces of 2^16 rows:
+// the fewest rows that give each thread more than one piece of the sort's.
 TEST_F(ParallelSortAgreement, TextsOfFewValuesTakenInManyPiecesPerThread)
 {
-    const uint32_t n = 600000;
+    ch_ThreadPool two(1);
+    SetTPOOL(&two);
+    const uint32_t n = (5u << 16) + 1234;
     const unsigned char* w = AppCore::Tools::ascii_map_no_case;
     for (const unsigned distinct : {2u, 700u}) {
         SCOPED_TRACE(testing::Message() << distinct << " values");
@@ -490,6 +534,7 @@ TEST_F(ParallelSortAgreement, TextsOfFewValuesTakenInManyPiecesPerThread)
             EXPECT_EQ(t.FilterEntries(), firsts);
         }
     }
+    SetTPOOL(pool_.get());
 }
 
 // Many distinct texts that come in runs of repeats, and in runs of distinct
@@ -498,64 +543,66 @@ TEST_F(ParallelSortAgreement, TextsOfFewValuesTakenInManyPiecesPerThread)
 // over; the second is seen as many from the start. Either way the sort writes
 // the plain stable sort by case-blind weights, from file order and from a
 // previous order, and the dedup keeps the first row of each text.
-TEST_F(ParallelSortAgreement, ManyTextsInRunsSortAsAPlainStableSort)
+TEST_P(ManyTextsInRuns, SortAsAPlainStableSort)
 {
+    const uint32_t repeat = GetParam();
     const uint32_t n = 140000; // just past where the texts are sampled first
     const unsigned char* w = AppCore::Tools::ascii_map_no_case;
-    for (const uint32_t repeat : {1u, 4u, 40u}) {
-        SCOPED_TRACE(testing::Message() << "runs of " << repeat);
-        std::mt19937 random(repeat + 17);
-        // Texts in descending order of their numbers, so the sort moves rows.
-        Cells cells(n);
-        std::vector<std::string> folded(n);
-        for (uint32_t r = 0; r < n; ++r) {
-            const uint32_t number = (n - 1 - r) / repeat;
-            std::string text = (random() % 2 ? "Item " : "item ") + std::to_string(1000000 + number);
-            cells[r] = text;
-            for (char& c : text)
-                c = static_cast<char>(w[static_cast<unsigned char>(c)]);
-            folded[r] = text;
-        }
-        auto byText = [&](uint32_t a, uint32_t b) { return folded[a] < folded[b]; };
-        std::vector<uint32_t> expected(n);
-        std::iota(expected.begin(), expected.end(), 0u);
-        std::stable_sort(expected.begin(), expected.end(), byText);
-        std::vector<uint32_t> shuffled(n);
-        std::iota(shuffled.begin(), shuffled.end(), 0u);
-        std::shuffle(shuffled.begin(), shuffled.end(), random);
-        std::vector<uint32_t> fromShuffled = shuffled;
-        std::stable_sort(fromShuffled.begin(), fromShuffled.end(), byText);
-        std::vector<uint32_t> firsts;
-        std::set<std::string> seen;
-        for (uint32_t r = 0; r < n; ++r)
-            if (seen.insert(folded[r]).second)
-                firsts.push_back(r);
-        StdoutCapture quiet;
-        {
-            ColumnOpsTable t(OneColumn(TypeText, cells));
-            EXPECT_EQ(SortOnce(t, 0), expected);
-        }
-        {
-            ColumnOpsTable t(WithView(OneColumn(TypeText, cells), shuffled, 1, {}, false));
-            EXPECT_EQ(SortOnce(t, 0), fromShuffled);
-        }
-        {
-            ColumnOpsTable t(OneColumn(TypeText, cells));
-            CEvalCPU eval;
-            eval.Dedup(t.reader, 0);
-            EXPECT_EQ(t.FilterEntries(), firsts);
-        }
+    std::mt19937 random(repeat + 17);
+    // Texts in descending order of their numbers, so the sort moves rows.
+    Cells cells(n);
+    std::vector<std::string> folded(n);
+    for (uint32_t r = 0; r < n; ++r) {
+        const uint32_t number = (n - 1 - r) / repeat;
+        std::string text = (random() % 2 ? "Item " : "item ") + std::to_string(1000000 + number);
+        cells[r] = text;
+        for (char& c : text)
+            c = static_cast<char>(w[static_cast<unsigned char>(c)]);
+        folded[r] = text;
+    }
+    auto byText = [&](uint32_t a, uint32_t b) { return folded[a] < folded[b]; };
+    std::vector<uint32_t> expected(n);
+    std::iota(expected.begin(), expected.end(), 0u);
+    std::stable_sort(expected.begin(), expected.end(), byText);
+    std::vector<uint32_t> shuffled(n);
+    std::iota(shuffled.begin(), shuffled.end(), 0u);
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    std::vector<uint32_t> fromShuffled = shuffled;
+    std::stable_sort(fromShuffled.begin(), fromShuffled.end(), byText);
+    std::vector<uint32_t> firsts;
+    std::set<std::string> seen;
+    for (uint32_t r = 0; r < n; ++r)
+        if (seen.insert(folded[r]).second)
+            firsts.push_back(r);
+    StdoutCapture quiet;
+    {
+        ColumnOpsTable t(OneColumn(TypeText, cells));
+        EXPECT_EQ(SortOnce(t, 0), expected);
+    }
+    {
+        ColumnOpsTable t(WithView(OneColumn(TypeText, cells), shuffled, 1, {}, false));
+        EXPECT_EQ(SortOnce(t, 0), fromShuffled);
+    }
+    {
+        ColumnOpsTable t(OneColumn(TypeText, cells));
+        CEvalCPU eval;
+        eval.Dedup(t.reader, 0);
+        EXPECT_EQ(t.FilterEntries(), firsts);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ParallelSortAgreement, ManyTextsInRuns, testing::Values(1u, 4u, 40u));
 
 // Keys of few values over enough rows that the counting takes many pieces,
 // more than the threads, each taken by whichever thread is free: the sort is
 // the stable one, nulls (the smallest integer) first, from file order and
 // from a shuffled previous order; the dedup keeps the first row of each
-// value.
+// value. Two threads and three pieces of 2^16 rows.
 TEST_F(ParallelSortAgreement, CountedKeysOverManyPiecesKeepTheStableOrder)
 {
-    const uint32_t n = 10 * 65536 + 123;
+    ch_ThreadPool two(1);
+    SetTPOOL(&two);
+    const uint32_t n = 3 * 65536 + 123;
     std::mt19937 random(3);
     Cells cells(n);
     std::vector<int64_t> values(n);
@@ -589,6 +636,7 @@ TEST_F(ParallelSortAgreement, CountedKeysOverManyPiecesKeepTheStableOrder)
     CEvalCPU eval;
     eval.Dedup(fresh.reader, 0);
     EXPECT_EQ(fresh.FilterEntries(), firsts);
+    SetTPOOL(pool_.get());
 }
 
 TEST_F(ParallelSortAgreement, DedupKeepsTheFirstRowOfEachValue)
@@ -657,13 +705,8 @@ TEST_F(ParallelSortAgreement, WideKeysOfManyRowsSortAsAPlainStableSort)
                      {"Small", TypeInt, cellsOf(small), ""},
                      {"Real", TypeBigFloat, cellsOf(real), ""},
                      {"Id", TypeBigInt, cellsOf(id), ""}};
-    std::vector<uint32_t> previous(n);
-    std::iota(previous.begin(), previous.end(), 0u);
-    std::shuffle(previous.begin(), previous.end(), random);
-    std::vector<uint32_t> filter;
-    for (uint32_t p = 0; p < n; ++p)
-        if (random() % 5 != 0)
-            filter.push_back(p);
+    const std::vector<uint32_t> previous = ShuffledRows(n, random);
+    const std::vector<uint32_t> filter = RandomFilter(n, 5, random);
     // The fewest rows that are placed by their top bytes first.
     ASSERT_GE(filter.size(), 1u << 18);
     // Nulls first, then the values; the two zeros are one value.
@@ -675,37 +718,35 @@ TEST_F(ParallelSortAgreement, WideKeysOfManyRowsSortAsAPlainStableSort)
         std::stable_sort(order.begin(), order.end(), less);
         return order;
     };
-    auto firsts = [&](auto less) {
-        std::vector<uint32_t> order(n);
-        std::iota(order.begin(), order.end(), 0u);
-        std::stable_sort(order.begin(), order.end(), less);
-        std::vector<uint32_t> kept;
-        for (uint32_t k = 0; k < n; ++k)
-            if (k == 0 || less(order[k - 1], order[k]))
-                kept.push_back(order[k]);
-        std::sort(kept.begin(), kept.end());
-        return kept;
-    };
     struct Case {
         const char* name;
         std::vector<uint32_t> order, dedup;
     };
-    const Case cases[] = {
-        {"full-range 64-bit integers", sorted(nullsFirst(big)), firsts(nullsFirst(big))},
-        {"crowded 64-bit integers", sorted(nullsFirst(crowded)), firsts(nullsFirst(crowded))},
-        {"32-bit integers", sorted(nullsFirst(small)), firsts(nullsFirst(small))},
-        {"doubles", sorted(nullsFirst(real)), {}},
-        {"64-bit integers over a span of 32 bits", sorted(nullsFirst(id)), firsts(nullsFirst(id))},
+    auto sortedAndFirsts = [&](const char* name, auto less) {
+        Case c{name, sorted(less), {}};
+        c.dedup = FirstRows(c.order, less);
+        return c;
     };
+    const Case cases[] = {
+        sortedAndFirsts("full-range 64-bit integers", nullsFirst(big)),
+        sortedAndFirsts("crowded 64-bit integers", nullsFirst(crowded)),
+        sortedAndFirsts("32-bit integers", nullsFirst(small)),
+        {"doubles", sorted(nullsFirst(real)), {}},
+        sortedAndFirsts("64-bit integers over a span of 32 bits", nullsFirst(id)),
+    };
+    // Each column sorted from the same view, and deduplicated from file order.
+    ColumnOpsTable plain(table);
+    ColumnOpsTable t(WithView(std::move(table), previous, 1, filter, true));
+    const ColumnOpsTable::ViewFiles view = t.KeepView(), fileOrder = plain.KeepView();
     for (int column = 0; column < 5; ++column) {
         const Case& c = cases[column];
         SCOPED_TRACE(c.name);
-        ColumnOpsTable t(WithView(table, previous, 1, filter, true));
+        t.PutBack(view);
         // Compared whole: a difference in 300,000 entries is not worth printing.
         EXPECT_TRUE(SortOnce(t, column) == c.order) << "sort";
         if (c.dedup.empty())
             continue; // a null double is not-a-number, which equals nothing
-        ColumnOpsTable plain(table);
+        plain.PutBack(fileOrder);
         CEvalCPU eval;
         eval.Dedup(plain.reader, column);
         EXPECT_TRUE(plain.FilterEntries() == c.dedup) << "dedup";
@@ -730,8 +771,8 @@ TEST(CEvalSortWideKeys, TheOrderWrittenOverItsRecordsIsThePlainStableSort)
     const Case cases[] = {
         {"the fewest rows placed by top byte, one thread", 1u << 18, 1, 0},
         {"the fewest rows placed by top byte, four threads", 1u << 18, 4, 0},
-        {"an odd count with ties, one thread", 300001, 1, 3},
-        {"an odd count with ties, four threads", 300001, 4, 3},
+        {"an odd count with ties, one thread", (1u << 18) + 1, 1, 3},
+        {"an odd count with ties, four threads", (1u << 18) + 1, 4, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -784,9 +825,12 @@ TEST(CEvalSortWideKeys, TheOrderWrittenOverItsRecordsIsThePlainStableSort)
         };
         const std::vector<uint32_t> expected[] = {sorted(big), sorted(small), c.tieEvery ? sorted(id) : previous,
                                                   c.tieEvery ? sorted(id3) : previous};
-        // The spans without nulls on the tables with ties.
+        // The spans without nulls on the tables with ties; each column
+        // sorted from the same previous order.
+        ColumnOpsTable t(WithView(std::move(table), previous, 1, {}, false));
+        const ColumnOpsTable::ViewFiles view = t.KeepView();
         for (int column = 0; column < (c.tieEvery ? 4 : 2); ++column) {
-            ColumnOpsTable t(WithView(table, previous, 1, {}, false));
+            t.PutBack(view);
             const std::vector<uint32_t> order = SortOnce(t, column);
             ASSERT_EQ(order.size(), n) << "column " << column;
             // Compared whole, then the first difference named.
@@ -806,8 +850,9 @@ TEST(CEvalSortWideKeys, TheOrderWrittenOverItsRecordsIsThePlainStableSort)
 // tables sorted by record, counted and placed by top byte, through a shuffled
 // previous order, the sort writes exactly the plain stable sort (nulls
 // first) and the dedup keeps the first row of each value.
-TEST_F(ParallelSortAgreement, BigIntsAndDateTimesSortOverTheirOwnRange)
+TEST_P(BigIntsAndDateTimes, SortOverTheirOwnRange)
 {
+    const uint32_t n = GetParam();
     constexpr int64_t kSecond = 1000000000, kDay = 86400 * kSecond;
     struct Case {
         const char* name;
@@ -836,50 +881,42 @@ TEST_F(ParallelSortAgreement, BigIntsAndDateTimesSortOverTheirOwnRange)
         {"odd nanoseconds with nulls", TypeDatetime, 19, true,
          [=](std::mt19937_64& r) { return (int64_t(r() % 946080000) - 473040000) * kSecond + int64_t(r() % 500) * 2 + 1; }},
     };
-    // Few rows sort as records; 70,000 counts keys of a narrow span; 270,000
-    // places wide ones by top byte.
-    for (const uint32_t n : {2000u, 70000u, 270000u}) {
-        for (const Case& c : cases) {
-            if (n > 70000 && !c.wide)
-                continue;
-            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(n) + " rows");
-            std::mt19937_64 random(n);
-            std::vector<std::optional<int64_t>> values(n);
-            Cells cells(n);
-            for (uint32_t r = 0; r < n; ++r) {
-                if (r > 0 && random() % 4 == 0)
-                    values[r] = values[random() % r]; // ties
-                else if (!c.nullEvery || random() % c.nullEvery != 0)
-                    values[r] = c.value(random);
-                if (values[r])
-                    cells[r] = std::to_string(*values[r]);
-            }
-            FradTestTable table;
-            table.Columns = {{"V", c.type, cells, ""}};
-            std::vector<uint32_t> previous(n);
-            std::iota(previous.begin(), previous.end(), 0u);
-            std::shuffle(previous.begin(), previous.end(), random);
-            const auto less = [&values](uint32_t a, uint32_t b) {
-                return values[b] && (!values[a] || *values[a] < *values[b]);
-            };
-            std::vector<uint32_t> expected = previous;
-            std::stable_sort(expected.begin(), expected.end(), less);
-            ColumnOpsTable t(WithView(table, previous, 1, {}, false));
-            EXPECT_TRUE(SortOnce(t, 0) == expected) << "sort";
-
-            std::vector<uint32_t> order(n), firsts;
-            std::iota(order.begin(), order.end(), 0u);
-            std::stable_sort(order.begin(), order.end(), less);
-            for (uint32_t k = 0; k < n; ++k)
-                if (k == 0 || less(order[k - 1], order[k]))
-                    firsts.push_back(order[k]);
-            std::sort(firsts.begin(), firsts.end());
-            ColumnOpsTable plain(table);
-            CEvalCPU eval;
-            eval.Dedup(plain.reader, 0);
-            EXPECT_TRUE(plain.FilterEntries() == firsts) << "dedup";
+    for (const Case& c : cases) {
+        if (n > 70000 && !c.wide)
+            continue;
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(n) + " rows");
+        std::mt19937_64 random(n);
+        std::vector<std::optional<int64_t>> values(n);
+        Cells cells(n);
+        for (uint32_t r = 0; r < n; ++r) {
+            if (r > 0 && random() % 4 == 0)
+                values[r] = values[random() % r]; // ties
+            else if (!c.nullEvery || random() % c.nullEvery != 0)
+                values[r] = c.value(random);
+            if (values[r])
+                cells[r] = std::to_string(*values[r]);
         }
+        FradTestTable table;
+        table.Columns = {{"V", c.type, cells, ""}};
+        const std::vector<uint32_t> previous = ShuffledRows(n, random);
+        const auto less = [&values](uint32_t a, uint32_t b) {
+            return values[b] && (!values[a] || *values[a] < *values[b]);
+        };
+        std::vector<uint32_t> expected = previous;
+        std::stable_sort(expected.begin(), expected.end(), less);
+        ColumnOpsTable t(WithView(table, previous, 1, {}, false));
+        EXPECT_TRUE(SortOnce(t, 0) == expected) << "sort";
+
+        const std::vector<uint32_t> firsts = FirstRows(expected, less);
+        ColumnOpsTable plain(table);
+        CEvalCPU eval;
+        eval.Dedup(plain.reader, 0);
+        EXPECT_TRUE(plain.FilterEntries() == firsts) << "dedup";
     }
 }
+
+// Few rows sort as records; 70,000 counts keys of a narrow span; 270,000
+// places wide ones by top byte.
+INSTANTIATE_TEST_SUITE_P(ParallelSortAgreement, BigIntsAndDateTimes, testing::Values(2000u, 70000u, 270000u));
 
 } // namespace

@@ -176,78 +176,90 @@ std::vector<uint32_t> PlainDistinct(const std::vector<std::optional<std::string>
 // Random text columns with ties, case variants, nulls and empty texts, seen through a
 // shuffled sort and a random filter, with and without a thread pool: the
 // pop-up's list and the duplicate removal keep exactly what the plain stable
-// sort keeps.
-TEST(CEvalDistinct, MatchesAPlainStableSortOnRandomTexts)
+// sort keeps. The smallest sizes past each bound of the gathering: one piece,
+// a few pieces on one thread, too many texts for its tables, and (past
+// 131,072 visible rows) two threads after a sample of the texts. Larger
+// tables are checked by the benchmark of the duplicate removal. One test a
+// table, so that each runs on its own.
+struct DistinctShape {
+    size_t rows;
+    unsigned distinct;
+    bool filtered;
+    unsigned seed;
+};
+
+class RandomTexts : public testing::TestWithParam<DistinctShape> {};
+
+TEST_P(RandomTexts, MatchAPlainStableSort)
 {
     static const std::vector<std::string> words = {"a", "A", "ab", "Ab", "aB", "", "b", "B", "abcdefghij",
                                                    "ABCDEFGHIJ", "abcdefghiJ", "abcdefghi", "-1", "#", "a b"};
-    struct Shape {
-        size_t rows;
-        unsigned distinct;
-        bool filtered;
-    };
-    // The smallest sizes past each bound of the gathering: one piece, a few
-    // pieces on one thread, too many texts for its tables, and (past 131,072
-    // visible rows) two threads after a sample of the texts. Larger tables
-    // are checked by the benchmark of the duplicate removal.
-    const Shape shapes[] = {{1, 1, false},       {97, 5, true},         {5000, 40, false},
-                            {5000, 5000, true},  {70000, 30, false},    {70000, 60000, true},
-                            {140000, 50, false}, {140000, 4000, false}, {200000, 700, true}};
+    const DistinctShape& shape = GetParam();
     ch_ThreadPool* const previous = TPOOL;
-    unsigned seed = 11;
-    for (const Shape& shape : shapes) {
-        std::mt19937 random(++seed);
-        Cells cells(shape.rows);
-        for (auto& cell : cells) {
-            const unsigned pick = random() % shape.distinct;
-            if (pick % 17 == 3)
-                continue; // null
-            cell = words[pick % words.size()] + (pick < words.size() ? "" : std::to_string(pick / words.size()));
-        }
-        std::vector<uint32_t> sort(shape.rows);
-        std::iota(sort.begin(), sort.end(), 0u);
-        std::shuffle(sort.begin(), sort.end(), random);
-        std::vector<uint32_t> filter;
-        for (uint32_t p = 0; p < shape.rows; ++p)
-            if (!shape.filtered || random() % 3 != 0)
-                filter.push_back(p);
-        std::vector<std::optional<std::string>> viewTexts;
-        for (uint32_t p : filter)
-            viewTexts.push_back(cells[sort[p]]);
+    std::mt19937 random(shape.seed);
+    Cells cells(shape.rows);
+    for (auto& cell : cells) {
+        const unsigned pick = random() % shape.distinct;
+        if (pick % 17 == 3)
+            continue; // null
+        cell = words[pick % words.size()] + (pick < words.size() ? "" : std::to_string(pick / words.size()));
+    }
+    std::vector<uint32_t> sort(shape.rows);
+    std::iota(sort.begin(), sort.end(), 0u);
+    std::shuffle(sort.begin(), sort.end(), random);
+    std::vector<uint32_t> filter;
+    for (uint32_t p = 0; p < shape.rows; ++p)
+        if (!shape.filtered || random() % 3 != 0)
+            filter.push_back(p);
+    std::vector<std::optional<std::string>> viewTexts;
+    for (uint32_t p : filter)
+        viewTexts.push_back(cells[sort[p]]);
 
-        const std::vector<uint32_t> listed = PlainDistinct(viewTexts, AppCore::Tools::ascii_map_with_case);
-        std::vector<uint32_t> listRows;
-        for (uint32_t v : listed)
-            listRows.push_back(sort[filter[v]]);
-        std::vector<uint32_t> kept;
-        for (uint32_t v : PlainDistinct(viewTexts, AppCore::Tools::ascii_map_no_case))
-            kept.push_back(filter[v]);
-        std::sort(kept.begin(), kept.end());
+    const std::vector<uint32_t> listed = PlainDistinct(viewTexts, AppCore::Tools::ascii_map_with_case);
+    std::vector<uint32_t> listRows;
+    for (uint32_t v : listed)
+        listRows.push_back(sort[filter[v]]);
+    std::vector<uint32_t> kept;
+    for (uint32_t v : PlainDistinct(viewTexts, AppCore::Tools::ascii_map_no_case))
+        kept.push_back(filter[v]);
+    std::sort(kept.begin(), kept.end());
 
-        const FradTestTable table = WithView(OneColumn(TypeText, cells), sort, 1, filter, shape.filtered);
-        for (const bool pooled : {false, true}) {
-            SCOPED_TRACE(testing::Message() << shape.rows << " rows, " << shape.distinct << " values, pool " << pooled);
-            std::unique_ptr<ch_ThreadPool> pool;
-            if (pooled) {
-                pool = std::make_unique<ch_ThreadPool>(7);
-                SetTPOOL(pool.get());
-            }
-            StdoutCapture quiet;
-            {
-                ColumnOpsTable t(table);
-                auto eval = CEvalFactory::createCalibrate(false);
-                eval->GetFilterUIList(t.reader, 0);
-                EXPECT_EQ(ListRows(t.reader), listRows);
-            }
-            {
-                ColumnOpsTable t(table);
-                CEvalCPU eval;
-                eval.Dedup(t.reader, 0);
-                EXPECT_EQ(t.FilterEntries(), kept);
-            }
-            SetTPOOL(previous);
+    // One written table; each operation starts from its view.
+    ColumnOpsTable t(WithView(OneColumn(TypeText, std::move(cells)), std::move(sort), 1, std::move(filter), shape.filtered));
+    const ColumnOpsTable::ViewFiles view = t.KeepView();
+    for (const bool pooled : {false, true}) {
+        SCOPED_TRACE(testing::Message() << shape.rows << " rows, " << shape.distinct << " values, pool " << pooled);
+        std::unique_ptr<ch_ThreadPool> pool;
+        if (pooled) {
+            pool = std::make_unique<ch_ThreadPool>(7);
+            SetTPOOL(pool.get());
         }
+        StdoutCapture quiet;
+        {
+            t.PutBack(view);
+            auto eval = CEvalFactory::createCalibrate(false);
+            eval->GetFilterUIList(t.reader, 0);
+            EXPECT_EQ(ListRows(t.reader), listRows);
+        }
+        {
+            t.PutBack(view);
+            CEvalCPU eval;
+            eval.Dedup(t.reader, 0);
+            EXPECT_EQ(t.FilterEntries(), kept);
+        }
+        SetTPOOL(previous);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(CEvalDistinct, RandomTexts,
+                         testing::Values(DistinctShape{1, 1, false, 12}, DistinctShape{97, 5, true, 13},
+                                         DistinctShape{5000, 40, false, 14}, DistinctShape{5000, 5000, true, 15},
+                                         DistinctShape{70000, 30, false, 16}, DistinctShape{70000, 60000, true, 17},
+                                         DistinctShape{140000, 50, false, 18}, DistinctShape{140000, 4000, false, 19},
+                                         DistinctShape{200000, 700, true, 20}),
+                         [](const testing::TestParamInfo<DistinctShape>& info) {
+                             return std::to_string(info.param.rows) + "Rows" + std::to_string(info.param.distinct) +
+                                    (info.param.filtered ? "ValuesFiltered" : "Values");
+                         });
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "DFEvalFixture.h"
 
 #include <bit>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -291,37 +292,29 @@ TEST(DFEvalGroupBy, AFloatSumKeepsASmallValueBesideLargeOnesThatCancel)
 // many pieces each (the last row's text ending the texts' storage). Each
 // group gives what a plain grouping of the same rows gives (the float values
 // have few bits, so their plain sums are exact), on one thread and on four.
-TEST(DFEvalGroupBy, HashedSumsAndCountsMatchAPlainGroupingInEveryShape)
+// One test a shape, so that each runs on its own.
+struct HashedShape {
+    const char* name;
+    int rows;
+    int keys;
+    int nullKeyEvery;   // 0: none
+    int nullValueEvery; // 1: all
+    enum Texts { Short, Long, AnyLength } texts = Short;
+    int emptyKeyEvery = 0; // 0: none
+};
+
+class HashedSums : public testing::TestWithParam<HashedShape> {};
+
+TEST_P(HashedSums, MatchAPlainGrouping)
 {
-    struct Shape {
-        const char* name;
-        int rows;
-        int keys;
-        int nullKeyEvery;   // 0: none
-        int nullValueEvery; // 1: all
-        enum Texts { Short, Long, AnyLength } texts = Short;
-        int emptyKeyEvery = 0; // 0: none
-    };
-    const Shape shapes[] = {
-        {"no rows", 0, 1, 0, 0},
-        {"one row", 1, 1, 0, 0},
-        {"values all null", 140000, 50, 0, 1},
-        {"one key for every row", 140000, 1, 0, 0},
-        {"many groups", 140000, 15000, 0, 0},
-        {"more groups than a small key table is made for", 140000, 17000, 0, 0},
-        {"every row a group of its own", 60000, 0, 0, 0},
-        {"null keys and values among the others", 140000, 300, 13, 7},
-        {"empty texts among the others", 140000, 300, 0, 0, Shape::Short, 5},
-        {"long texts differing only at their ends", 140000, 2000, 0, 0, Shape::Long},
-        {"texts of every length up to 60", 140000, 3000, 17, 0, Shape::AnyLength, 11},
-    };
+    const HashedShape& shape = GetParam();
     // The text of key number n: names of a few bytes; names whose first 40
     // bytes are the same; or runs of one letter of any length, their number
     // after them, so that texts of one length share their first 16 bytes.
-    const auto keyText = [](const Shape& shape, unsigned n) {
+    const auto keyText = [](const HashedShape& shape, unsigned n) {
         switch (shape.texts) {
-        case Shape::Long: return std::string("a name long enough to run past its head ") + std::to_string(n);
-        case Shape::AnyLength: return std::string(n % 57, 'x') + std::to_string(n);
+        case HashedShape::Long: return std::string("a name long enough to run past its head ") + std::to_string(n);
+        case HashedShape::AnyLength: return std::string(n % 57, 'x') + std::to_string(n);
         default: return "k" + std::to_string(n);
         }
     };
@@ -330,56 +323,79 @@ TEST(DFEvalGroupBy, HashedSumsAndCountsMatchAPlainGroupingInEveryShape)
         double FloatSum = 0;
         int64_t Count = 0;
     };
-    std::mt19937 random(21);
-    for (const Shape& shape : shapes) {
-        SCOPED_TRACE(shape.name);
-        Rows rows;
-        std::map<std::string, Group> plain;
-        for (int r = 0; r < shape.rows; ++r) {
-            const bool nullKey = shape.nullKeyEvery && r % shape.nullKeyEvery == 0;
-            const bool emptyKey = shape.emptyKeyEvery && r % shape.emptyKeyEvery == 1;
-            const unsigned n = shape.keys ? random() % unsigned(shape.keys) : unsigned(r);
-            const std::string key = nullKey ? NullText : emptyKey ? std::string() : keyText(shape, n);
-            const bool nullValue = shape.nullValueEvery && r % shape.nullValueEvery == 0;
-            const int q = int(random() % 2001) - 1000;
-            const float p = float(int(random() % 320001) - 160000) / 16.0f;
-            char text[32];
-            const char* end = std::to_chars(text, text + sizeof text, p).ptr;
-            rows.push_back({key, nullValue ? "NULL" : std::to_string(q),
-                            nullValue ? "NULL" : std::string(text, static_cast<size_t>(end - text))});
-            Group& g = plain[key];
-            if (!nullValue) {
-                g.IntSum += q;
-                g.FloatSum += double(p);
-                ++g.Count;
-            }
-        }
-        MiniFrad source = Table({"k", "q", "p"}, {TypeText, TypeInt, TypeFloat}, rows);
-        for (const int threads : {1, 4}) {
-            SCOPED_TRACE(testing::Message() << threads << " threads");
-            const auto eval = Evaluator();
-            eval->NbThreads = threads;
-            eval->AddOp(1, "SUM", "");
-            eval->AddOp(2, "SUM", "");
-            eval->AddOp(2, "COUNT", "");
-            MiniFrad out = Output();
-            eval->GroupByOps(&source, {0}, &out);
-            ASSERT_EQ(out.NbRows, static_cast<int64_t>(plain.size()));
-            ASSERT_EQ(Types(out), (std::vector<int32_t>{TypeText, TypeBigInt, TypeBigFloat, TypeBigInt}));
-            int64_t g = 0;
-            // Names in byte order are the output's order here: none differ
-            // by case, and the empty and null texts come first.
-            for (const auto& [key, expected] : plain) {
-                if (key != NullText)
-                    EXPECT_EQ(CellText(out, 0, g), key);
-                EXPECT_EQ(CellValue<int64_t>(out, 1, g), expected.IntSum) << key;
-                EXPECT_EQ(CellValue<double>(out, 2, g), expected.FloatSum) << key;
-                EXPECT_EQ(CellValue<int64_t>(out, 3, g), expected.Count) << key;
-                ++g;
-            }
-            EXPECT_TRUE(eval->Message.empty());
+    std::mt19937 random(21 + static_cast<unsigned>(shape.rows + shape.keys));
+    Rows rows;
+    std::map<std::string, Group> plain;
+    for (int r = 0; r < shape.rows; ++r) {
+        const bool nullKey = shape.nullKeyEvery && r % shape.nullKeyEvery == 0;
+        const bool emptyKey = shape.emptyKeyEvery && r % shape.emptyKeyEvery == 1;
+        const unsigned n = shape.keys ? random() % unsigned(shape.keys) : unsigned(r);
+        const std::string key = nullKey ? NullText : emptyKey ? std::string() : keyText(shape, n);
+        const bool nullValue = shape.nullValueEvery && r % shape.nullValueEvery == 0;
+        const int q = int(random() % 2001) - 1000;
+        const float p = float(int(random() % 320001) - 160000) / 16.0f;
+        char text[32];
+        const char* end = std::to_chars(text, text + sizeof text, p).ptr;
+        rows.push_back({key, nullValue ? "NULL" : std::to_string(q),
+                        nullValue ? "NULL" : std::string(text, static_cast<size_t>(end - text))});
+        Group& g = plain[key];
+        if (!nullValue) {
+            g.IntSum += q;
+            g.FloatSum += double(p);
+            ++g.Count;
         }
     }
+    MiniFrad source = Table({"k", "q", "p"}, {TypeText, TypeInt, TypeFloat}, rows);
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        const auto eval = Evaluator();
+        eval->NbThreads = threads;
+        eval->AddOp(1, "SUM", "");
+        eval->AddOp(2, "SUM", "");
+        eval->AddOp(2, "COUNT", "");
+        MiniFrad out = Output();
+        eval->GroupByOps(&source, {0}, &out);
+        ASSERT_EQ(out.NbRows, static_cast<int64_t>(plain.size()));
+        ASSERT_EQ(Types(out), (std::vector<int32_t>{TypeText, TypeBigInt, TypeBigFloat, TypeBigInt}));
+        int64_t g = 0;
+        // Names in byte order are the output's order here: none differ
+        // by case, and the empty and null texts come first.
+        for (const auto& [key, expected] : plain) {
+            if (key != NullText) {
+                EXPECT_EQ(CellText(out, 0, g), key);
+            }
+            EXPECT_EQ(CellValue<int64_t>(out, 1, g), expected.IntSum) << key;
+            EXPECT_EQ(CellValue<double>(out, 2, g), expected.FloatSum) << key;
+            EXPECT_EQ(CellValue<int64_t>(out, 3, g), expected.Count) << key;
+            ++g;
+        }
+        EXPECT_TRUE(eval->Message.empty());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    DFEvalGroupBy, HashedSums,
+    testing::Values(HashedShape{"no rows", 0, 1, 0, 0}, HashedShape{"one row", 1, 1, 0, 0},
+                    HashedShape{"values all null", 140000, 50, 0, 1}, HashedShape{"one key for every row", 140000, 1, 0, 0},
+                    HashedShape{"many groups", 140000, 15000, 0, 0},
+                    HashedShape{"more groups than a small key table is made for", 140000, 17000, 0, 0},
+                    HashedShape{"every row a group of its own", 60000, 0, 0, 0},
+                    HashedShape{"null keys and values among the others", 140000, 300, 13, 7},
+                    HashedShape{"empty texts among the others", 140000, 300, 0, 0, HashedShape::Short, 5},
+                    HashedShape{"long texts differing only at their ends", 140000, 2000, 0, 0, HashedShape::Long},
+                    HashedShape{"texts of every length up to 60", 140000, 3000, 17, 0, HashedShape::AnyLength, 11}),
+    [](const testing::TestParamInfo<HashedShape>& info) {
+        std::string name;
+        bool upper = true;
+        for (const char* c = info.param.name; *c; ++c) {
+            if (*c == ' ') {
+                upper = true;
+            } else if (std::isalnum(static_cast<unsigned char>(*c))) {
+                name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+                upper = false;
+            }
+        }
+        return name;
+    });
 
 } // namespace

@@ -116,12 +116,39 @@ Reference ReferenceOrder(const MiniFrad& t, std::vector<int> keys)
     return r;
 }
 
-Rows RowsAt(const Rows& all, const std::vector<uint32_t>& rows)
+// Whether cell (xRow, xCol) of x holds what cell (yRow, yCol) of y holds:
+// the same text, or the same bytes of a number column of the same type
+// (what a copied cell keeps); cells of two types by their texts.
+bool SameCell(const MiniFrad& x, int64_t xCol, uint32_t xRow, const MiniFrad& y, int64_t yCol, uint32_t yRow)
 {
-    Rows picked;
-    for (uint32_t r : rows)
-        picked.push_back(all[r]);
-    return picked;
+    if (x.ColTypes[xCol] != y.ColTypes[yCol])
+        return CellText(x, xCol, xRow) == CellText(y, yCol, yRow);
+    if (x.ColTypes[xCol] == TypeText)
+        return TextCell(x, static_cast<int>(xCol), xRow) == TextCell(y, static_cast<int>(yCol), yRow);
+    return std::memcmp(x.GetCTilePtr(xRow, xCol, 0), y.GetCTilePtr(yRow, yCol, 0), static_cast<size_t>(x.ColStride[xCol])) == 0;
+}
+
+std::string RowText(const MiniFrad& t, uint32_t row)
+{
+    std::string text;
+    for (int64_t c = 0; c < t.NbCols; ++c)
+        text += (c ? " | " : "") + CellText(t, c, row);
+    return text;
+}
+
+// Empty when out holds, row after row, the rows of source named by rows,
+// cell for cell; else what differs first.
+std::string RowsDiffer(const MiniFrad& out, const MiniFrad& source, const std::vector<uint32_t>& rows)
+{
+    if (out.NbCols != source.NbCols)
+        return std::to_string(out.NbCols) + " columns where " + std::to_string(source.NbCols);
+    if (out.NbRows != static_cast<int64_t>(rows.size()))
+        return std::to_string(out.NbRows) + " rows where " + std::to_string(rows.size());
+    for (uint32_t r = 0; r < rows.size(); ++r)
+        for (int64_t c = 0; c < out.NbCols; ++c)
+            if (!SameCell(out, c, r, source, c, rows[r]))
+                return "row " + std::to_string(r) + ": " + RowText(out, r) + " where " + RowText(source, rows[r]);
+    return "";
 }
 
 // An evaluator that orders with the given thread count; with sortOnly its
@@ -139,7 +166,6 @@ std::unique_ptr<DFEval> EvaluatorWith(int threads, bool sortOnly)
 
 struct Expected {
     Reference Ref;
-    Rows All, Sorted, Deduplicated;
     std::vector<uint32_t> Firsts;
 };
 
@@ -147,11 +173,8 @@ Expected ExpectedOf(const MiniFrad& t, const std::vector<int>& keys)
 {
     Expected e;
     e.Ref = ReferenceOrder(t, keys);
-    e.All = Texts(t);
-    e.Sorted = RowsAt(e.All, e.Ref.Index);
     for (uint32_t s : e.Ref.Starts)
         e.Firsts.push_back(e.Ref.Index[s]);
-    e.Deduplicated = RowsAt(e.All, e.Firsts);
     return e;
 }
 
@@ -160,19 +183,18 @@ void CheckTable(const MiniFrad& source, const std::vector<int>& keys, const Expe
 {
     MiniFrad& t = const_cast<MiniFrad&>(source);
     const Reference& ref = expected.Ref;
-    const Rows& all = expected.All;
     const std::vector<uint32_t>& firsts = expected.Firsts;
 
     MiniFrad sorted = Output();
     eval.Sort(&t, keys, &sorted, true);
     if (t.NbRows > 0) {
-        EXPECT_EQ(Texts(sorted), expected.Sorted) << label << ": sort";
+        EXPECT_EQ(RowsDiffer(sorted, t, ref.Index), "") << label << ": sort";
     }
 
     MiniFrad dedup = Output();
     eval.Dedup(&t, keys, &dedup);
     if (t.NbRows > 0) {
-        EXPECT_EQ(Texts(dedup), expected.Deduplicated) << label << ": dedup";
+        EXPECT_EQ(RowsDiffer(dedup, t, firsts), "") << label << ": dedup";
     }
 
     // Each group's aggregates by the definition, over its rows in order.
@@ -203,9 +225,11 @@ void CheckTable(const MiniFrad& source, const std::vector<int>& keys, const Expe
     auto checkKeys = [&](const MiniFrad& groups, const std::string& what) {
         for (size_t g = 0; g < firsts.size(); ++g)
             for (int c = 0; c < k; ++c)
-                if (keys[c] < t.NbCols)
-                    ASSERT_EQ(CellText(groups, c, static_cast<uint32_t>(g)), all[firsts[g]][static_cast<size_t>(keys[c])])
-                        << label << what << " group " << g;
+                if (keys[c] < t.NbCols) {
+                    ASSERT_TRUE(SameCell(groups, c, static_cast<uint32_t>(g), t, keys[c], firsts[g]))
+                        << label << what << " group " << g << ": " << CellText(groups, c, static_cast<uint32_t>(g))
+                        << " where " << CellText(t, keys[c], firsts[g]);
+                }
     };
 
     eval.AddOp(0, "COUNT", "texts");
@@ -248,33 +272,43 @@ void CheckTable(const MiniFrad& source, const std::vector<int>& keys, const Expe
 // Sizes around the points where the way of ordering changes: one row, the
 // most distinct keys the hashing takes from a small table (4096) and just
 // past it, and (past 32,768 rows) enough rows for two threads to take a
-// piece each.
-TEST(DFEvalKeyOrder, MatchesThePlainStableSortOnRandomTables)
+// piece each. One test a table, so that each runs on its own.
+struct RandomTableCase {
+    size_t rows;
+    unsigned distinct;
+    unsigned seed;
+};
+
+class RandomTables : public testing::TestWithParam<RandomTableCase> {};
+
+TEST_P(RandomTables, MatchThePlainStableSort)
 {
-    struct Case {
-        size_t rows;
-        unsigned distinct;
-    };
-    const std::vector<Case> cases = {{0, 5},      {1, 5},       {2, 2},       {97, 12},     {97, 500},
-                                     {4096, 1u << 20}, {4097, 1u << 20}, {33000, 40}, {33000, 3000}, {33000, 1u << 20}};
+    const RandomTableCase& c = GetParam();
     const std::vector<std::vector<int>> keyLists = {{0}, {1}, {2}, {0, 1}, {2, 0, 1}, {1, 7, 0}};
     const std::vector<std::vector<int>> largeKeyLists = {{0}, {2, 0, 1}};
-    unsigned seed = 1;
-    for (const Case& c : cases) {
-        const MiniFrad t = RandomTable(c.rows, c.distinct, seed++);
-        for (const auto& keys : c.rows > 10000 ? largeKeyLists : keyLists) {
-            const Expected expected = ExpectedOf(t, keys);
-            for (const auto& [threads, sortOnly] : std::vector<std::pair<int, bool>>{{1, false}, {8, false}, {3, true}}) {
-                auto eval = EvaluatorWith(threads, sortOnly);
-                std::string label = std::to_string(c.rows) + " rows, " + std::to_string(c.distinct) + " keys, " +
-                                    std::to_string(threads) + (sortOnly ? " threads sorting, key list" : " threads, key list");
-                for (int k : keys)
-                    label += " " + std::to_string(k);
-                CheckTable(t, keys, expected, *eval, label);
-            }
+    const MiniFrad t = RandomTable(c.rows, c.distinct, c.seed);
+    for (const auto& keys : c.rows > 10000 ? largeKeyLists : keyLists) {
+        const Expected expected = ExpectedOf(t, keys);
+        for (const auto& [threads, sortOnly] : std::vector<std::pair<int, bool>>{{1, false}, {8, false}, {3, true}}) {
+            auto eval = EvaluatorWith(threads, sortOnly);
+            std::string label = std::to_string(c.rows) + " rows, " + std::to_string(c.distinct) + " keys, " +
+                                std::to_string(threads) + (sortOnly ? " threads sorting, key list" : " threads, key list");
+            for (int k : keys)
+                label += " " + std::to_string(k);
+            CheckTable(t, keys, expected, *eval, label);
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(DFEvalKeyOrder, RandomTables,
+                         testing::Values(RandomTableCase{0, 5, 1}, RandomTableCase{1, 5, 2}, RandomTableCase{2, 2, 3},
+                                         RandomTableCase{97, 12, 4}, RandomTableCase{97, 500, 5},
+                                         RandomTableCase{4096, 1u << 20, 6}, RandomTableCase{4097, 1u << 20, 7},
+                                         RandomTableCase{33000, 40, 8}, RandomTableCase{33000, 3000, 9},
+                                         RandomTableCase{33000, 1u << 20, 10}),
+                         [](const testing::TestParamInfo<RandomTableCase>& info) {
+                             return std::to_string(info.param.rows) + "Rows" + std::to_string(info.param.distinct) + "Keys";
+                         });
 
 // A table long enough that a sample of its rows foretells its keys nearly
 // all distinct, on eight threads: they are sorted, not hashed, and every

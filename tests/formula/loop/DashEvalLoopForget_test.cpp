@@ -13,13 +13,17 @@ using loop_test::LoopFixture;
 
 namespace {
 
-constexpr long kForgetRows = 6000;
+// Rows of the sheet whose run tells its progress in stretches of nodes.
+constexpr long kProgressRows = 6000;
+// Rows of the graph that is forgotten: over a thousand nodes, which are
+// freed on the disposal thread.
+constexpr long kForgetRows = 1500;
 
-// Column A: 1..kForgetRows; column B: B1 = A1, B(r) = B(r-1) + A(r).
-void PutRunningSum(Blocks::TileCache& cache)
+// Column A: 1..rows; column B: B1 = A1, B(r) = B(r-1) + A(r).
+void PutRunningSum(Blocks::TileCache& cache, long count)
 {
-    Blocks::CellGrid rows(static_cast<size_t>(kForgetRows), std::vector<std::string>(2));
-    for (long r = 0; r < kForgetRows; ++r) {
+    Blocks::CellGrid rows(static_cast<size_t>(count), std::vector<std::string>(2));
+    for (long r = 0; r < count; ++r) {
         rows[static_cast<size_t>(r)][0] = std::to_string(r + 1);
         rows[static_cast<size_t>(r)][1] = r == 0 ? std::string("\x13" "A1")
                                                  : "\x13" "B" + std::to_string(r) + "+A" + std::to_string(r + 1);
@@ -29,7 +33,7 @@ void PutRunningSum(Blocks::TileCache& cache)
 
 TEST_F(LoopFixture, ForgettingALargeGraphKeepsTheResults)
 {
-    PutRunningSum(cache);
+    PutRunningSum(cache, kForgetRows);
     const long sum = kForgetRows * (kForgetRows + 1) / 2;
     loop.EvalSheet("S", false);
     ASSERT_EQ(Value("S", "B" + std::to_string(kForgetRows)), std::to_string(sum));
@@ -62,7 +66,7 @@ TEST_F(LoopFixture, AWholeSheetsRunTellsItsProgressInStretches)
     // times; the computation of some twelve thousand nodes (the formulas and
     // the cells they read), in stretches of 4096, the rest: growing, the
     // last at the whole run.
-    PutRunningSum(cache);
+    PutRunningSum(cache, kProgressRows);
     std::vector<double> told;
     loop.RunProgress = [&told](double done) { told.push_back(done); };
     loop.EvalSheet("S", false);
@@ -76,7 +80,7 @@ TEST_F(LoopFixture, AWholeSheetsRunTellsItsProgressInStretches)
     ASSERT_NE(computing, told.end());
     EXPECT_LT(*computing, 1.0);
     EXPECT_EQ(told.back(), 1.0);
-    EXPECT_EQ(Value("S", "B" + std::to_string(kForgetRows)), std::to_string(kForgetRows * (kForgetRows + 1) / 2));
+    EXPECT_EQ(Value("S", "B" + std::to_string(kProgressRows)), std::to_string(kProgressRows * (kProgressRows + 1) / 2));
 
     // A run of a few cells has no walk: its computation is the whole run.
     told.clear();

@@ -156,97 +156,98 @@ struct RandomSheetFixture : loop_test::SheetLinkedFixture {
         }
     }
 
-    void WholeEvaluationsEditsAndStructureChanges()
+    void WholeEvaluationsEditsAndStructureChanges(int round)
     {
-        for (int round = 0; round < 6; ++round) {
-            SCOPED_TRACE("round " + std::to_string(round));
-            loop.ResetAll();
-            Fill(true);
-            loop.EvalSheet("S", false);
-            ExpectPlainResults("first evaluation");
-            for (int edit = 0; edit < 25; ++edit) {
-                RandomEdit(true);
-                ExpectPlainResults("edit " + std::to_string(edit));
-            }
-            // Inserting and deleting keep every reference above its formula, so
-            // the sheet stays acyclic. Formulas whose value follows only the
-            // cells they name keep their values; the others are recomputed.
-            const int64_t column = Pick(kColumns);
-            ASSERT_TRUE(cache.InsertColumns("S", {{column, column + Pick(2)}}));
-            cache.WaitForFollowUps();
-            ExpectPlainResults("inserted column");
-            EditsAfter("inserted column");
-            const int64_t first = 1 + Pick(kRows - 1);
-            ASSERT_TRUE(cache.InsertRows("S", {{first, first + Pick(3)}}));
-            cache.WaitForFollowUps();
-            ExpectPlainResults("inserted rows");
-            EditsAfter("inserted rows");
-            const int64_t gone = Pick(kColumns);
-            ASSERT_TRUE(cache.DeleteColumns("S", {{gone, gone + Pick(2)}}));
-            cache.WaitForFollowUps();
-            ExpectPlainResults("deleted columns");
-            EditsAfter("deleted columns");
-            const int64_t lost = 1 + Pick(kRows - 4);
-            ASSERT_TRUE(cache.DeleteRows("S", {{lost, lost + Pick(3)}, {lost + 5, lost + 5}}));
-            cache.WaitForFollowUps();
-            ExpectPlainResults("deleted rows");
-            EditsAfter("deleted rows");
-            loop.EvalSheet("S", false);
-            ExpectPlainResults("second whole evaluation");
+        random.seed(20261217 + static_cast<unsigned>(round));
+        loop.ResetAll();
+        Fill(true);
+        loop.EvalSheet("S", false);
+        ExpectPlainResults("first evaluation");
+        for (int edit = 0; edit < 25; ++edit) {
+            RandomEdit(true);
+            ExpectPlainResults("edit " + std::to_string(edit));
         }
+        // Inserting and deleting keep every reference above its formula, so
+        // the sheet stays acyclic. Formulas whose value follows only the
+        // cells they name keep their values; the others are recomputed.
+        // A structure change, then the results and edits after it.
+        const auto changed = [this](bool done, const std::string& change) {
+            if (!done)
+                return false;
+            cache.WaitForFollowUps();
+            ExpectPlainResults(change);
+            EditsAfter(change);
+            return true;
+        };
+        const int64_t column = Pick(kColumns);
+        ASSERT_TRUE(changed(cache.InsertColumns("S", {{column, column + Pick(2)}}), "inserted column"));
+        const int64_t first = 1 + Pick(kRows - 1);
+        ASSERT_TRUE(changed(cache.InsertRows("S", {{first, first + Pick(3)}}), "inserted rows"));
+        const int64_t gone = Pick(kColumns);
+        ASSERT_TRUE(changed(cache.DeleteColumns("S", {{gone, gone + Pick(2)}}), "deleted columns"));
+        const int64_t lost = 1 + Pick(kRows - 4);
+        ASSERT_TRUE(changed(cache.DeleteRows("S", {{lost, lost + Pick(3)}, {lost + 5, lost + 5}}), "deleted rows"));
+        loop.EvalSheet("S", false);
+        ExpectPlainResults("second whole evaluation");
     }
 
-    void EditsWithCycles()
+    void EditsWithCycles(int round)
     {
-        for (int round = 0; round < 3; ++round) {
-            SCOPED_TRACE("round " + std::to_string(round));
-            loop.ResetAll();
-            Fill(false);
-            loop.EvalSheet("S", false);
-            for (int edit = 0; edit < 20; ++edit) {
-                RandomEdit(false);
-                if (edit % 5 == 4) {
-                    const int64_t column = 1 + Pick(kColumns - 1);
-                    ASSERT_TRUE(cache.InsertColumns("S", {{column, column}}));
-                    cache.WaitForFollowUps();
-                } else if (edit % 5 == 2) {
-                    const int64_t row = 1 + Pick(kRows - 1);
-                    ASSERT_TRUE(edit % 2 == 0 ? cache.DeleteRows("S", {{row, row}})
-                                              : cache.DeleteColumns("S", {{row % kColumns, row % kColumns}}));
-                    cache.WaitForFollowUps();
-                }
-                const std::vector<std::string> incremental = Snapshot();
-                loop.ResetAll();
-                loop.EvalSheet("S", false);
-                ASSERT_EQ(incremental, Snapshot()) << "after edit " << edit;
+        random.seed(20261217 + static_cast<unsigned>(round));
+        loop.ResetAll();
+        Fill(false);
+        loop.EvalSheet("S", false);
+        for (int edit = 0; edit < 20; ++edit) {
+            RandomEdit(false);
+            if (edit % 5 == 4) {
+                const int64_t column = 1 + Pick(kColumns - 1);
+                ASSERT_TRUE(cache.InsertColumns("S", {{column, column}}));
+                cache.WaitForFollowUps();
+            } else if (edit % 5 == 2) {
+                const int64_t row = 1 + Pick(kRows - 1);
+                ASSERT_TRUE(edit % 2 == 0 ? cache.DeleteRows("S", {{row, row}})
+                                          : cache.DeleteColumns("S", {{row % kColumns, row % kColumns}}));
+                cache.WaitForFollowUps();
             }
+            const std::vector<std::string> incremental = Snapshot();
+            loop.ResetAll();
+            loop.EvalSheet("S", false);
+            ASSERT_EQ(incremental, Snapshot()) << "after edit " << edit;
         }
     }
 };
 
-TEST_F(RandomSheetFixture, WholeEvaluationsEditsAndStructureChangesMatchAPlainEvaluator)
+// Each round a random sheet of its own, one test a round: six of acyclic
+// sheets, three of sheets with cycles.
+struct AcyclicRounds : RandomSheetFixture, testing::WithParamInterface<int> {};
+struct CyclicRounds : RandomSheetFixture, testing::WithParamInterface<int> {};
+
+TEST_P(AcyclicRounds, WholeEvaluationsEditsAndStructureChangesMatchAPlainEvaluator)
 {
-    WholeEvaluationsEditsAndStructureChanges();
+    WholeEvaluationsEditsAndStructureChanges(GetParam());
 }
 
-TEST_F(RandomSheetFixture, EditsWithCyclesLeaveWhatAFreshEvaluationGives)
+TEST_P(CyclicRounds, EditsWithCyclesLeaveWhatAFreshEvaluationGives)
 {
-    EditsWithCycles();
+    EditsWithCycles(GetParam());
 }
 
 // The same with every range of two cells or more read as one block: the
 // plain cells of the sums are value slots, which the edits turn into
 // formulas and back, and the cycles run through them.
-TEST_F(RandomSheetFixture, BlocksReadWholeMatchAPlainEvaluator)
+TEST_P(AcyclicRounds, BlocksReadWholeMatchAPlainEvaluator)
 {
     loop.blockRangeCells = 2;
-    WholeEvaluationsEditsAndStructureChanges();
+    WholeEvaluationsEditsAndStructureChanges(GetParam());
 }
 
-TEST_F(RandomSheetFixture, BlocksReadWholeWithCyclesLeaveWhatAFreshEvaluationGives)
+TEST_P(CyclicRounds, BlocksReadWholeWithCyclesLeaveWhatAFreshEvaluationGives)
 {
     loop.blockRangeCells = 2;
-    EditsWithCycles();
+    EditsWithCycles(GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(RandomSheet, AcyclicRounds, testing::Range(0, 6));
+INSTANTIATE_TEST_SUITE_P(RandomSheet, CyclicRounds, testing::Range(0, 3));
 
 } // namespace

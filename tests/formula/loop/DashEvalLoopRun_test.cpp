@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
+
+#include <pthread.h>
 
 #include "support/Patience.h"
 #include "DashEvalLoopFixture.h"
@@ -382,34 +385,58 @@ TEST_F(LoopFixture, EntryPointsAndReset)
     EXPECT_TRUE(loop.GetDependents("S", 0, 0).empty());
 }
 
+// Runs work on a thread of its own with a stack of the given bytes, and
+// waits for it. Returns false when the thread cannot be started.
+bool RunOnStack(size_t bytes, const std::function<void()>& work)
+{
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return false;
+    pthread_attr_setstacksize(&attributes, bytes);
+    pthread_t thread;
+    auto start = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    const bool started = pthread_create(&thread, &attributes, start, const_cast<std::function<void()>*>(&work)) == 0;
+    pthread_attr_destroy(&attributes);
+    if (started)
+        pthread_join(thread, nullptr);
+    return started;
+}
+
 TEST_F(LoopFixture, LongChainsNeitherRecurseNorRepeat)
 {
-    // Each formula reads the one above; the chain is far deeper than a
-    // recursive crawl or sort could go on a thread's stack.
-    constexpr long kRows = 60000;
-    ASSERT_TRUE(cache.Connect("Chain", 1, 4096));
-    Blocks::CellGrid column(kRows, std::vector<std::string>(1));
-    column[0][0] = "1";
-    for (long r = 1; r < kRows; ++r)
-        column[static_cast<size_t>(r)][0] = "\x13" "A" + std::to_string(r) + "+1";
-    cache.SetCells("Chain", 0, 0, column, false);
-    loop.EvalSheet("Chain", false);
-    EXPECT_EQ(cache.GetCellValue("Chain", 0, kRows - 1), std::to_string(kRows));
+    // Each formula reads the one above, on a thread of a 512 KB stack: the
+    // chain is far deeper than a recursive crawl or sort could go there
+    // (under 36 bytes a level).
+    constexpr long kRows = 15000;
+    const bool ran = RunOnStack(size_t(512) << 10, [&] {
+        ASSERT_TRUE(cache.Connect("Chain", 1, 4096));
+        Blocks::CellGrid column(kRows, std::vector<std::string>(1));
+        column[0][0] = "1";
+        for (long r = 1; r < kRows; ++r)
+            column[static_cast<size_t>(r)][0] = "\x13" "A" + std::to_string(r) + "+1";
+        cache.SetCells("Chain", 0, 0, column, false);
+        loop.EvalSheet("Chain", false);
+        EXPECT_EQ(cache.GetCellValue("Chain", 0, kRows - 1), std::to_string(kRows));
 
-    loop.SetupEval("Chain", false);
-    cache.SetCells("Chain", 0, 0, {{"10"}}, true);
-    EXPECT_EQ(loop.EvalSetSize(), static_cast<size_t>(kRows));
-    loop.RunEval();
-    EXPECT_EQ(cache.GetCellValue("Chain", 0, kRows - 1), std::to_string(kRows + 9));
-    EXPECT_EQ(WrittenCount(), static_cast<size_t>(kRows - 1));
-    // The chain's cells, written top to bottom, reach the panes as one
-    // column range.
-    ASSERT_EQ(loop.changedCells.size(), 1u);
-    EXPECT_EQ(loop.changedCells[0].GetA1String({"", "", "", ""}), "Chain!A2:A" + std::to_string(kRows));
+        loop.SetupEval("Chain", false);
+        cache.SetCells("Chain", 0, 0, {{"10"}}, true);
+        EXPECT_EQ(loop.EvalSetSize(), static_cast<size_t>(kRows));
+        loop.RunEval();
+        EXPECT_EQ(cache.GetCellValue("Chain", 0, kRows - 1), std::to_string(kRows + 9));
+        EXPECT_EQ(WrittenCount(), static_cast<size_t>(kRows - 1));
+        // The chain's cells, written top to bottom, reach the panes as one
+        // column range.
+        ASSERT_EQ(loop.changedCells.size(), 1u);
+        EXPECT_EQ(loop.changedCells[0].GetA1String({"", "", "", ""}), "Chain!A2:A" + std::to_string(kRows));
 
-    // Closing the chain into a ring makes every formula of it cyclic.
-    Edit("Chain", "A1", "=A" + std::to_string(kRows) + "+1");
-    EXPECT_EQ(cache.GetCellValue("Chain", 0, kRows / 2), "#CYCLE!");
+        // Closing the chain into a ring makes every formula of it cyclic.
+        Edit("Chain", "A1", "=A" + std::to_string(kRows) + "+1");
+        EXPECT_EQ(cache.GetCellValue("Chain", 0, kRows / 2), "#CYCLE!");
+    });
+    ASSERT_TRUE(ran) << "no thread of a small stack";
 }
 
 TEST_F(LoopFixture, WritesDuringARunQueueWithoutWaitingForIt)

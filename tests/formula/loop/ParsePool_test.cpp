@@ -239,7 +239,10 @@ struct OwnGraph {
     }
 };
 
-constexpr long kGraphRows = 20000;
+// Far more nodes than a forgotten graph needs to be freed on the disposal
+// thread, and lists over several of the pool's blocks; larger graphs are
+// timed by the recalculation benchmark.
+constexpr long kGraphRows = 1200;
 
 // A graph's forgotten nodes are freed on another thread, which may still be
 // at it when the graph is gone: their pool stays until the last of them is
@@ -252,7 +255,7 @@ TEST(ParsePoolGraph, NodesFreedAfterTheGraphIsGoneStillHaveTheirPool)
         ASSERT_EQ(graph.Value(kGraphRows - 1), std::to_string(kGraphRows));
         ASSERT_GT(graph.loop->nodes.size(), static_cast<size_t>(kGraphRows));
         pool = graph.loop->parsePool;
-        ASSERT_GT(graph.loop->parsePool->BlockCount(), 0u);
+        ASSERT_GT(graph.loop->parsePool->BlockCount(), 1u);
         graph.loop->ForgetNodes();
         graph.loop.reset(); // at once, while the nodes may still be freed
     }

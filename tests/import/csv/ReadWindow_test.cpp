@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -68,10 +70,13 @@ TEST(ReadWindow, AMappedFileIsGivenBackBehindTheReadAndReadsWhole)
     uint64_t sum = 0;
     bool behindGone = false, hereMapped = false;
     {
+        // Read a page at a time, as a scan does: each page reached, then
+        // every byte of it added.
         ReadWindow window(data, 0, kBytes, true);
-        for (uint64_t p = 0; p < kBytes; ++p) {
+        for (uint64_t p = 0; p < kBytes; p += 4096) {
             window.Reach(p);
-            sum += data[p];
+            for (uint64_t q = p, end = std::min<uint64_t>(p + 4096, kBytes); q < end; ++q)
+                sum += data[q];
             if (p == 4 * ReadWindow::kWindow) {
                 behindGone = !Mapped(data + ReadWindow::kWindow);
                 hereMapped = Mapped(data + p);
