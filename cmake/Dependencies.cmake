@@ -1,7 +1,7 @@
 # External packages. Each library folder links the packages its own sources
-# use (TARVO_PACKAGES_<folder>) and what the folders it uses bring; tarvo_deps
-# gathers every package for what needs them all (the tests' support code, the
-# fuzz build, the benchmarks).
+# use (TARVO_PACKAGES_<folder>) and what the folders it uses bring; an
+# executable links the folder libraries of what it holds and with them their
+# packages. tarvo_deps gathers every package, for a build of no folder.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchStream.h"
 #include "dashboards/canvas/CLO_Dashboard.h"
 #include "dashboards/panes/DashboardData.h"
 #include "data/values/ByteStream.h"
@@ -41,13 +42,6 @@ void BuildTree(CLO_Dashboard& dash)
     dash.UpdateChildren();
 }
 
-std::string Form(const ByteStream& stream)
-{
-    std::string bytes(stream.GetStreamSize(), '\0');
-    stream.GetStream(bytes.data());
-    return bytes;
-}
-
 std::string CdashBytes()
 {
     CLO_Dashboard dash(nullptr, -1);
@@ -57,7 +51,7 @@ std::string CdashBytes()
     data.IncludeViewState = true;
     for (const DPaneNode& pane : dash.PaneNodes)
         data.Panes.push_back(pane);
-    return Form(data.ToByteStream());
+    return BenchStreamBytes(data.ToByteStream());
 }
 
 void BM_DashLayout1000(benchmark::State& state)
@@ -110,7 +104,7 @@ void BM_DashWriteStream(benchmark::State& state)
         data.Panes.push_back(pane);
     size_t bytes = 0;
     for (auto _ : state) {
-        std::string form = Form(data.ToByteStream());
+        std::string form = BenchStreamBytes(data.ToByteStream());
         bytes = form.size();
         benchmark::DoNotOptimize(form.data());
     }

@@ -1,5 +1,6 @@
 // Byte stream speed: building, serialising, loading (view and owning),
 // compressing, and writing large values in place.
+#include "bench/support/BenchStream.h"
 #include "data/values/ByteStream.h"
 
 #include <benchmark/benchmark.h>
@@ -17,13 +18,6 @@ ByteStream MakeStream(int64_t records, int64_t elements)
     s.AddDoubleVector("values", std::vector<double>(elements, 1.5));
     s.AddStringVector("names", std::vector<std::string>(records, "column name"));
     return s;
-}
-
-std::string Form(const ByteStream& s)
-{
-    std::string bytes(s.GetStreamSize(), '\0');
-    s.GetStream(bytes.data());
-    return bytes;
 }
 
 void BM_AddScalars(benchmark::State& state)
@@ -52,7 +46,7 @@ BENCHMARK(BM_Serialise)->Arg(1 << 10)->Arg(1 << 20);
 
 void BM_Load(benchmark::State& state)
 {
-    std::string form = Form(MakeStream(state.range(0), 1 << 20));
+    std::string form = BenchStreamBytes(MakeStream(state.range(0), 1 << 20));
     bool view = state.range(1) != 0;
     for (auto _ : state) {
         ByteStream s(view);

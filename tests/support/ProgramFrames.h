@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -43,8 +44,11 @@ namespace tarvo::test::frames {
 using Clock = std::chrono::steady_clock;
 
 // Runs `work` on the main thread through the pool's main queue, asks for a
-// few frames after it, and waits until it has run.
-template <class F> bool OnMain(AppCore::PipelineManager& pipelines, F&& work)
+// few frames after it, and waits until it has run. The work comes as a
+// std::function, here and in WaitFor: the pool's job (a packaged task) is
+// then made for one type in a test source, not for each of its hundreds of
+// lambdas, which the sanitized build compiled at great cost.
+inline bool OnMain(AppCore::PipelineManager& pipelines, const std::function<void()>& work)
 {
     std::atomic<bool> done{false};
     TPOOL->PushMainJob([&] {
@@ -75,8 +79,8 @@ inline bool WaitFrames(AppCore::PipelineManager& pipelines, uint64_t count)
 // Checks `condition` on the main thread until it holds or `bound` passes:
 // typed keys reach a slow program one per frame, so a fixed number of frames
 // is not enough on a loaded machine.
-template <class F>
-bool WaitFor(AppCore::PipelineManager& pipelines, F&& condition, std::chrono::milliseconds bound = kHangBound)
+inline bool WaitFor(AppCore::PipelineManager& pipelines, const std::function<bool()>& condition,
+                    std::chrono::milliseconds bound = kHangBound)
 {
     const auto deadline = Clock::now() + bound;
     bool holds = false;
