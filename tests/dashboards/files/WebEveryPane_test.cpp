@@ -337,6 +337,22 @@ TEST_F(WebEveryPane, EveryPaneShowsAsTheProgramPlacesAndComputesItAfterEachWidge
             ++i;
         }
 
+        // And its names and numbers: each text's corner at the placement's
+        // point for it plus its shares of the text's size.
+        const std::vector<VennText> texts = VennTexts(venn, vennCounts, 0.0f, false, 1e-10);
+        const simdjson::dom::array shownTexts = List(drawn["Pane_VennC"]["venn"]["texts"]);
+        ASSERT_EQ(shownTexts.size(), texts.size()) << report;
+        i = 0;
+        for (simdjson::dom::element t : shownTexts) {
+            const VennText& want = texts[i++];
+            const std::string text = Str(t["text"]);
+            const std::vector<std::string> names = {"Members", "Loyal"};
+            EXPECT_EQ(text, want.circle >= 0 ? names[size_t(want.circle)]
+                                             : std::to_string(vennCounts[size_t(want.position)]));
+            EXPECT_NEAR(Num(t["x"]), ox + want.at.x * k + want.shares.x * Num(t["w"]), 1.5) << text;
+            EXPECT_NEAR(Num(t["y"]), oy + want.at.y * k + want.shares.y * Num(t["h"]), 1.5) << text;
+        }
+
         // The cloud's words at the sizes the program's placement gives them
         // for the room the page draws the cloud in.
         const simdjson::dom::element cloud = drawn["Pane_WordsC"];
@@ -351,6 +367,12 @@ TEST_F(WebEveryPane, EveryPaneShowsAsTheProgramPlacesAndComputesItAfterEachWidge
             ASSERT_TRUE(rank >= 0 && rank < int64_t(regions.size())) << report;
             EXPECT_EQ(Str(w["word"]), regions[size_t(rank)]);
             EXPECT_NEAR(Num(w["size"]), programSize[rank], 0.01) << regions[size_t(rank)];
+            // Its ink where the placement puts it (the room is the plot), as
+            // far as the browser's glyphs match the font file's.
+            ASSERT_LT(placedWords, placed.PlacedWords.size()) << report;
+            EXPECT_EQ(Flag(w["upright"]), placed.PlacedWords[placedWords].Vertical) << regions[size_t(rank)];
+            EXPECT_NEAR(Num(w["x"]), placed.PlacedX[placedWords], 2.0) << regions[size_t(rank)];
+            EXPECT_NEAR(Num(w["y"]), placed.PlacedY[placedWords], 2.0) << regions[size_t(rank)];
             ++placedWords;
         }
         EXPECT_EQ(placedWords, placed.PlacedWords.size()) << report;
