@@ -12,6 +12,8 @@
 #include "dashboards/panes/DPaneNode.h"
 #include "dashboards/panes/SummaryCard.h"
 #include "dashboards/panes/WidgetData.h"
+#include "core/basics/StringLib.h"
+#include "data/looks/ChartScales.h"
 #include "data/looks/ChartSeries.h"
 #include "data/looks/ChartTypeRecords.h"
 #include "data/looks/PaneLayout.h"
@@ -234,6 +236,23 @@ TEST_F(WebEveryPane, EveryPaneShowsAsTheProgramPlacesAndComputesItAfterEachWidge
         const char* pane;
         const char* kind;
         std::vector<std::string> labels, x, y; // no labels: the line's dates, placed below
+        const GridOptions* grid;               // of its value axis, null for none
+    };
+    const GridOptions barGrid = BarChartFormat().GridlineY, scatterGrid = ScatterPlotFormat().GridlineY,
+                      bubbleGrid = BubblePlotFormat().GridlineY;
+    // A value axis' tick labels as the program gives them over the values.
+    const auto axisLabels = [](const std::vector<std::string>& values, const GridOptions& grid) {
+        std::vector<double> v;
+        for (const std::string& t : values)
+            v.push_back(std::stod(t));
+        const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+        std::vector<std::string> out;
+        for (double tick : ValueAxisTicks(ValueAxisRange(*lo, *hi, grid), 10000)) {
+            std::string text;
+            EXPECT_TRUE(FormatCode().ApplyFormat(SLib::STR_FromNum(tick), "General", text));
+            out.push_back(text);
+        }
+        return out;
     };
     // The Venn's regions: members only (South), loyal only (East), both.
     const std::vector<int32_t> vennCounts = {1, 1, 2};
@@ -282,14 +301,14 @@ TEST_F(WebEveryPane, EveryPaneShowsAsTheProgramPlacesAndComputesItAfterEachWidge
 
         // Each chart's values and labels; the line's points by their dates.
         const std::vector<Series> series = {
-            {"Pane_BarC", "bar", regions, none, amounts},
-            {"Pane_LineC", "line", {}, none, units},
-            {"Pane_PieC", "pie", regions, none, amounts},
-            {"Pane_ScatterC", "scatter", none, units, amounts},
-            {"Pane_BubbleC", "bubble", none, units, amounts},
-            {"Pane_VennC", "venn", {"Members", "Loyal", "Members \u2229 Loyal"}, {"", "", ""}, {"1", "1", "2"}},
-            {"Pane_WordsC", "wordcloud", regions, none, amounts},
-            {"Pane_TwiceC", "bar", regions, none, twiceBars(slider)}};
+            {"Pane_BarC", "bar", regions, none, amounts, &barGrid},
+            {"Pane_LineC", "line", {}, none, units, &byDates.GridlineY},
+            {"Pane_PieC", "pie", regions, none, amounts, nullptr},
+            {"Pane_ScatterC", "scatter", none, units, amounts, &scatterGrid},
+            {"Pane_BubbleC", "bubble", none, units, amounts, &bubbleGrid},
+            {"Pane_VennC", "venn", {"Members", "Loyal", "Members \u2229 Loyal"}, {"", "", ""}, {"1", "1", "2"}, nullptr},
+            {"Pane_WordsC", "wordcloud", regions, none, amounts, nullptr},
+            {"Pane_TwiceC", "bar", regions, none, twiceBars(slider), &barGrid}};
         std::map<std::string, simdjson::dom::element> drawn;
         for (simdjson::dom::element p : List(shown["charts"]))
             drawn[Str(p["name"])] = p;
@@ -312,6 +331,12 @@ TEST_F(WebEveryPane, EveryPaneShowsAsTheProgramPlacesAndComputesItAfterEachWidge
                 EXPECT_EQ(labels, s.labels);
             EXPECT_EQ(x, s.x);
             EXPECT_EQ(y, s.y);
+            if (s.grid) {
+                std::vector<std::string> ticks;
+                for (simdjson::dom::element t : List(p["ticks"]))
+                    ticks.push_back(Str(Wrap(t)));
+                EXPECT_EQ(ticks, axisLabels(s.y, *s.grid)) << "the value axis' labels";
+            }
         }
         std::vector<double> points;
         for (simdjson::dom::element label : List(drawn["Pane_LineC"]["drawn"]["labels"]))
