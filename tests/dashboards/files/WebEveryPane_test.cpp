@@ -46,13 +46,14 @@ using namespace web_publish_test;
 class WebEveryPane : public WebPublishFixture {};
 
 // Sales as the group's table holds it, one row per region.
+// Rate is a 4-byte float column.
 struct SaleRow {
-    const char *region, *day, *amount, *units, *member, *loyal;
+    const char *region, *day, *amount, *units, *member, *loyal, *rate;
 };
-const std::vector<SaleRow> kSales = {{"North", "2024-01-01", "40", "3", "1", "1"},
-                                     {"South", "2024-01-15", "25", "5", "1", "0"},
-                                     {"East", "2024-02-01", "10", "2", "0", "1"},
-                                     {"West", "2024-03-10", "55", "7", "1", "1"}};
+const std::vector<SaleRow> kSales = {{"North", "2024-01-01", "40", "3", "1", "1", "8.62"},
+                                     {"South", "2024-01-15", "25", "5", "1", "0", "1.1"},
+                                     {"East", "2024-02-01", "10", "2", "0", "1", "0.3"},
+                                     {"West", "2024-03-10", "55", "7", "1", "1", "2.75"}};
 
 // A widget pane of the dashboard Board.
 DPaneBase WidgetPane(const std::string& name, const std::string& type, const std::string& column,
@@ -83,16 +84,16 @@ TEST_F(WebEveryPane, EveryPaneShowsAsTheProgramPlacesAndComputesItAfterEachWidge
     SKIP_WITHOUT_BROWSER();
     std::vector<std::vector<std::string>> table;
     for (const SaleRow& r : kSales)
-        table.push_back({r.region, r.day, r.amount, r.units, r.member, r.loyal});
+        table.push_back({r.region, r.day, r.amount, r.units, r.member, r.loyal, r.rate});
     std::string error;
     const std::unique_ptr<tarvo::test::RealDataServer> started = ServerWithSales(
-        MiniFrad::GenMiniFrad("T", {TypeText, TypeDatetime, TypeBigFloat, TypeBigFloat, TypeBigInt, TypeBigInt},
-                              table, {"Region", "Day", "Amount", "Units", "Member", "Loyal"}),
+        MiniFrad::GenMiniFrad("T", {TypeText, TypeDatetime, TypeBigFloat, TypeBigFloat, TypeBigInt, TypeBigInt, TypeFloat},
+                              table, {"Region", "Day", "Amount", "Units", "Member", "Loyal", "Rate"}),
         error);
     ASSERT_TRUE(started) << error;
     std::string report;
     ASSERT_TRUE(SignInThroughTheBrowser(*started, "editor", "edit-pw", report)) << report;
-    MakeDataSheet("Sales", {"", "", "", "", "", ""});
+    MakeDataSheet("Sales", {"", "", "", "", "", "", ""});
 
     // The charts, each in its chart file, over Sales.
     const auto write = [&](const std::string& name, const std::string& type, auto series, auto format) {
@@ -108,9 +109,9 @@ TEST_F(WebEveryPane, EveryPaneShowsAsTheProgramPlacesAndComputesItAfterEachWidge
         write(name, type, std::vector<decltype(series)>{series}, format);
     };
     const auto plotted = [&](auto series, auto format, const std::string& name, const std::string& type,
-                             const std::string& z) {
+                             const std::string& y, const std::string& z) {
         series.XValues = "=Sales!D:D";
-        series.YValues = "=Sales!C:C";
+        series.YValues = y;
         if constexpr (std::is_same_v<decltype(series), BubblePlotData>)
             series.ZValues = z;
         write(name, type, std::vector<decltype(series)>{series}, format);
@@ -123,8 +124,9 @@ TEST_F(WebEveryPane, EveryPaneShowsAsTheProgramPlacesAndComputesItAfterEachWidge
     labelled(PieChartData(), PieChartFormat(), "PieC", "Pie", "=Sales!C:C", "=Sales!A:A");
     // A bar over the pipeline sheet whose column W reads the slider.
     labelled(BarChartData(), BarChartFormat(), "TwiceC", "Bar", "=Twice!C:C", "=Twice!A:A");
-    plotted(ScatterPlotData(), ScatterPlotFormat(), "ScatterC", "ScatterPlot", "");
-    plotted(BubblePlotData(), BubblePlotFormat(), "BubbleC", "BubblePlot", "=Sales!D:D");
+    // The points' heights are the float column's values.
+    plotted(ScatterPlotData(), ScatterPlotFormat(), "ScatterC", "ScatterPlot", "=Sales!G:G", "");
+    plotted(BubblePlotData(), BubblePlotFormat(), "BubbleC", "BubblePlot", "=Sales!C:C", "=Sales!D:D");
     ASSERT_TRUE(WriteVennAndCloud("=Sales!E:E", "=Sales!F:F", "=Sales!C:C", {}));
     // The map: a square per region, coloured by Amount.
     std::vector<std::string> keys;
@@ -223,14 +225,18 @@ TEST_F(WebEveryPane, EveryPaneShowsAsTheProgramPlacesAndComputesItAfterEachWidge
 
     // What each chart reads: the table's rows in their order (the cloud's
     // words ranked as they come, as the program ranks them).
-    std::vector<std::string> regions, amounts, units;
+    std::vector<std::string> regions, amounts, units, rates;
     std::vector<double> amountValues;
     for (const SaleRow& r : kSales) {
         regions.push_back(r.region);
         amounts.push_back(r.amount);
         units.push_back(r.units);
+        rates.push_back(r.rate);
         amountValues.push_back(std::stod(r.amount));
     }
+    std::vector<std::vector<std::string>> undated = table;
+    for (std::vector<std::string>& row : undated)
+        row.erase(row.begin() + 1);
     const std::vector<std::string> none(kSales.size(), "");
     struct Series {
         const char* pane;
@@ -304,7 +310,7 @@ TEST_F(WebEveryPane, EveryPaneShowsAsTheProgramPlacesAndComputesItAfterEachWidge
             {"Pane_BarC", "bar", regions, none, amounts, &barGrid},
             {"Pane_LineC", "line", {}, none, units, &byDates.GridlineY},
             {"Pane_PieC", "pie", regions, none, amounts, nullptr},
-            {"Pane_ScatterC", "scatter", none, units, amounts, &scatterGrid},
+            {"Pane_ScatterC", "scatter", none, units, rates, &scatterGrid},
             {"Pane_BubbleC", "bubble", none, units, amounts, &bubbleGrid},
             {"Pane_VennC", "venn", {"Members", "Loyal", "Members \u2229 Loyal"}, {"", "", ""}, {"1", "1", "2"}, nullptr},
             {"Pane_WordsC", "wordcloud", regions, none, amounts, nullptr},
@@ -415,12 +421,16 @@ TEST_F(WebEveryPane, EveryPaneShowsAsTheProgramPlacesAndComputesItAfterEachWidge
                         (amountValues[r] - *least) / (*most - *least), 1e-4)
                 << kSales[r].region;
 
-        // The table: every row, whatever the widgets say.
-        std::vector<std::string> firstColumn;
+        // The table: every row, whatever the widgets say, each value as
+        // the group's table holds it (its dates aside).
+        std::vector<std::vector<std::string>> rows;
         for (simdjson::dom::element t : List(shown["tables"]))
-            for (simdjson::dom::element row : List(t["rows"]))
-                firstColumn.push_back(Cells(Wrap(row)).at(0));
-        EXPECT_EQ(firstColumn, regions) << report;
+            for (simdjson::dom::element row : List(t["rows"])) {
+                rows.push_back(Cells(Wrap(row)));
+                if (rows.back().size() > 1)
+                    rows.back().erase(rows.back().begin() + 1);
+            }
+        EXPECT_EQ(rows, undated) << report;
 
         // The area and the card follow the slider, as the program computes them.
         std::vector<std::vector<std::string>> area;
