@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -278,6 +279,10 @@ TEST_F(WebEveryPane, EveryPaneShowsAsTheProgramPlacesAndComputesItAfterEachWidge
         for (const std::string& l : SummaryCard(program).Lines)
             if (!l.empty())
                 lines.push_back(l);
+        // Its value line is the sum through the card's format code.
+        std::string value;
+        EXPECT_TRUE(FormatCode().ApplyFormat(std::to_string(int(kSales.size()) * 2 * slider * 10), cardCode, value));
+        EXPECT_TRUE(lines.size() == 3 && lines[1] == value) << value;
         return lines;
     };
     ASSERT_EQ(cardLines(30), (std::vector<std::string>{"Ten times W", "2,400.00", "all rows"}))
@@ -344,6 +349,20 @@ TEST_F(WebEveryPane, EveryPaneShowsAsTheProgramPlacesAndComputesItAfterEachWidge
                 EXPECT_EQ(ticks, axisLabels(s.y, *s.grid)) << "the value axis' labels";
             }
         }
+        // The pie's labels: each slice's name and share of the whole.
+        std::vector<std::string> shares, slices;
+        double whole = 0;
+        for (double a : amountValues)
+            whole += a;
+        for (size_t r = 0; r < kSales.size(); ++r) {
+            char share[32];
+            std::snprintf(share, sizeof share, "%.2f%%", 100.0 * amountValues[r] / whole);
+            slices.push_back(std::string(kSales[r].region) + "\n" + share);
+        }
+        for (simdjson::dom::element l : List(drawn["Pane_PieC"]["drawn"]["labels"]))
+            shares.push_back(Str(l["text"]));
+        EXPECT_EQ(shares, slices) << report;
+
         std::vector<double> points;
         for (simdjson::dom::element label : List(drawn["Pane_LineC"]["drawn"]["labels"]))
             points.push_back(Num(label["x"]));
