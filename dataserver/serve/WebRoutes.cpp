@@ -923,6 +923,8 @@ HttpResponse WebSite::EvaluatedPane(const std::string& owner, const std::string&
             }
             // Every pane of the dashboard that needs the evaluation, at once.
             LiveSheets sheets(m_core.store(), *document, settings.alias, group, settings.limits, &evaluated);
+            // A map reads its shapes from the published dashboard's files.
+            sheets.SetDashboard(name);
             for (size_t i = 0; i < document->panes.size(); ++i) {
                 const DocumentPane& entry = document->panes[i];
                 if (document->charts.count(entry.sheet))

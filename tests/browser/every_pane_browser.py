@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""Drives Debian's headless chromium through a published dashboard of every
+pane kind and prints what the page shows as one JSON object.
+
+  every_pane_browser.py every URL USER PASSWORD SCREENSHOT SLIDER ITEM SEARCH FROM COMBO
+      opens URL, signs in and, once every pane is drawn, reports each pane's
+      box on the canvas, what each chart drew (as dashboard_browser.py's
+      chart report gives it, with each map region's value), each worksheet
+      area's cells, each table's rows and each card's lines with whether
+      its value line fits ("before"); then again after each widget move,
+      once what it moved is drawn again: the slider to SLIDER ("slid"),
+      ITEM unchecked in the check list ("unchecked"), SEARCH typed into the
+      search box ("searched"), the date range's start set to FROM
+      ("dated"), COMBO picked in the combo ("picked"); keeps a screenshot
+"""
+import sys
+
+sys.dont_write_bytecode = True  # the tree the tests run from stays as it is
+
+from selenium.webdriver.common.by import By
+
+from dashboard_browser import BOXES, area_report, chart_report, move_slider, run, wait_for_panes
+from widgets_browser import sent
+
+MORE = ("return {"
+        " maps: [...document.querySelectorAll('.pane.chart-pane')].map(p => ({name: p.dataset.pane,"
+        "   regions: [...p.querySelectorAll('path.region')].map(x => ({key: x.getAttribute('data-key') || '',"
+        "     value: x.getAttribute('data-value') || ''}))})).filter(m => m.regions.length),"
+        " tables: [...document.querySelectorAll('.pane[data-show=table]')].map(p => ({name: p.dataset.pane,"
+        "   rows: [...p.querySelectorAll('table.frame tbody tr')].map(r => [...r.children].map(td => td.textContent))})),"
+        " cards: [...document.querySelectorAll('.pane.card')].map(p => ({name: p.dataset.pane,"
+        "   lines: [...p.querySelectorAll('.card-line')].map(l => ({text: l.textContent,"
+        "     fits: l.scrollWidth <= l.clientWidth + 1}))})),"
+        " widgets: [...document.querySelectorAll('.pane.widget-pane')].map(p => ({name: p.dataset.pane,"
+        "   kind: p.dataset.kind || '', sent: p.dataset.sent || ''}))};")
+
+
+def state(driver):
+    wait_for_panes(driver)
+    out = driver.execute_script(MORE)
+    out["boxes"] = driver.execute_script(BOXES)
+    out["charts"] = chart_report(driver)
+    out["areas"] = area_report(driver)
+    return out
+
+
+def every(driver, argv, out):
+    out["before"] = state(driver)
+    move_slider(driver, argv[6])
+    sent(driver, "Slider - Integer", out)
+    out["slid"] = state(driver)
+    driver.find_element(By.CSS_SELECTOR, ".pane.widget-pane .widget-checks-face").click()
+    driver.find_element(By.CSS_SELECTOR, ".pane.widget-pane input[type=checkbox][value='" + argv[7] + "']").click()
+    driver.find_element(By.CSS_SELECTOR, ".pane.widget-pane .widget-checks-ok").click()
+    sent(driver, "Checkbox Combo - Auto Filter", out)
+    out["unchecked"] = state(driver)
+    search = driver.find_element(By.CSS_SELECTOR, ".pane.widget-pane input.widget-input")
+    search.send_keys(argv[8])
+    driver.execute_script("arguments[0].dispatchEvent(new Event('change'));", search)
+    sent(driver, "Text - Search Box", out)
+    out["searched"] = state(driver)
+    driver.execute_script("const i = document.querySelector('.pane.widget-pane input.widget-from');"
+                          "i.value = arguments[0]; i.dispatchEvent(new Event('change'));", argv[9])
+    sent(driver, "Date Range", out)
+    out["dated"] = state(driver)
+    driver.execute_script("const s = document.querySelector('.pane.widget-pane[data-kind=\"Combo - Auto Filter\"] select');"
+                          "s.value = arguments[0]; s.dispatchEvent(new Event('change'));", argv[10])
+    sent(driver, "Combo - Auto Filter", out)
+    out["picked"] = state(driver)
+    driver.save_screenshot(argv[5])
+
+
+def main(argv):
+    return run(argv, every if argv[1] == "every" else lambda driver, argv, out: None)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,475 @@
+// A dashboard of every pane kind the page draws, published from the program
+// to the real tarvo-server and opened once in a real headless chromium: each
+// pane stands where the program's pane layout puts it, each chart shows the
+// values and labels of the rows its sheet reads, the Venn diagram and the
+// word cloud stand where the shared placements put them, the worksheet area
+// and the card show what the program computes through their format codes;
+// and after each widget is moved, the panes that read the slider through
+// WIDGET follow it while no other widget narrows anything.
+#include "WebPublishFixture.h"
+
+#include "charts/records/SheetChart.h"
+#include "dashboards/panes/DPaneNode.h"
+#include "dashboards/panes/SummaryCard.h"
+#include "dashboards/panes/WidgetData.h"
+#include "core/basics/StringLib.h"
+#include "data/looks/ChartScales.h"
+#include "data/looks/ChartSeries.h"
+#include "data/looks/ChartTypeRecords.h"
+#include "data/looks/PaneLayout.h"
+#include "data/looks/VennPlacement.h"
+#include "data/looks/WordCloudPlacement.h"
+#include "data/values/ColumnTypes.h"
+#include "data/values/FormatCode.h"
+#include "dataserver/publish/WebCharts.h"
+#include "sheets/tiles/CellParser.h"
+#include "sheets/tiles/TileCache.h"
+#include "support/Screenshot.h"
+
+#include <gtest/gtest.h>
+#include <simdjson.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace web_publish_test;
+
+class WebEveryPane : public WebPublishFixture {};
+
+// Sales as the group's table holds it, one row per region.
+// Rate is a 4-byte float column.
+struct SaleRow {
+    const char *region, *day, *amount, *units, *member, *loyal, *rate;
+};
+const std::vector<SaleRow> kSales = {{"North", "2024-01-01", "40", "3", "1", "1", "8.62"},
+                                     {"South", "2024-01-15", "25", "5", "1", "0", "1.1"},
+                                     {"East", "2024-02-01", "10", "2", "0", "1", "0.3"},
+                                     {"West", "2024-03-10", "55", "7", "1", "1", "2.75"}};
+
+// A widget pane of the dashboard Board.
+DPaneBase WidgetPane(const std::string& name, const std::string& type, const std::string& column,
+                     std::vector<std::vector<std::string>> grid, int32_t parent)
+{
+    WidgetData data;
+    data.SheetName = "Board";
+    data.Type = type;
+    data.Label = name.substr(5);
+    data.Column = column;
+    data.Grid = std::move(grid);
+    DPaneBase pane(name, "*", "*", "", parent);
+    pane.Type = "Widget";
+    pane.Stream = data.ToByteStream();
+    return pane;
+}
+
+std::vector<std::string> Cells(Field row)
+{
+    std::vector<std::string> out;
+    for (simdjson::dom::element c : List(row))
+        out.push_back(Str(Wrap(c)));
+    return out;
+}
+
+TEST_F(WebEveryPane, EveryPaneShowsAsTheProgramPlacesAndComputesItAfterEachWidgetMove)
+{
+    SKIP_WITHOUT_BROWSER();
+    std::vector<std::vector<std::string>> table;
+    for (const SaleRow& r : kSales)
+        table.push_back({r.region, r.day, r.amount, r.units, r.member, r.loyal, r.rate});
+    std::string error;
+    const std::unique_ptr<tarvo::test::RealDataServer> started = ServerWithSales(
+        MiniFrad::GenMiniFrad("T", {TypeText, TypeDatetime, TypeBigFloat, TypeBigFloat, TypeBigInt, TypeBigInt, TypeFloat},
+                              table, {"Region", "Day", "Amount", "Units", "Member", "Loyal", "Rate"}),
+        error);
+    ASSERT_TRUE(started) << error;
+    std::string report;
+    ASSERT_TRUE(SignInThroughTheBrowser(*started, "editor", "edit-pw", report)) << report;
+    MakeDataSheet("Sales", {"", "", "", "", "", "", ""});
+
+    // The charts, each in its chart file, over Sales.
+    const auto write = [&](const std::string& name, const std::string& type, auto series, auto format) {
+        Blocks::ChartSConfig* config = MakeChart(name, "Chart", type);
+        ASSERT_TRUE(Blocks::SheetChart().WriteChartFile(sheets->GetFullPath(config->Path), ChartBase(type, name),
+                                                        series, format));
+    };
+    // A chart of values by labels, and one of points (with sizes).
+    const auto labelled = [&](auto series, auto format, const std::string& name, const std::string& type,
+                              const std::string& values, const std::string& labels) {
+        series.Values = values;
+        series.Labels = labels;
+        write(name, type, std::vector<decltype(series)>{series}, format);
+    };
+    const auto plotted = [&](auto series, auto format, const std::string& name, const std::string& type,
+                             const std::string& y, const std::string& z) {
+        series.XValues = "=Sales!D:D";
+        series.YValues = y;
+        if constexpr (std::is_same_v<decltype(series), BubblePlotData>)
+            series.ZValues = z;
+        write(name, type, std::vector<decltype(series)>{series}, format);
+    };
+    LinePlotFormat byDates;
+    byDates.DataLabelPos = 3;
+    byDates.LabelTypes = {2, 0, 0};
+    labelled(BarChartData(), BarChartFormat(), "BarC", "Bar", "=Sales!C:C", "=Sales!A:A");
+    labelled(LinePlotData(), byDates, "LineC", "LinePlot", "=Sales!D:D", "=Sales!B:B");
+    labelled(PieChartData(), PieChartFormat(), "PieC", "Pie", "=Sales!C:C", "=Sales!A:A");
+    // A bar over the pipeline sheet whose column W reads the slider.
+    labelled(BarChartData(), BarChartFormat(), "TwiceC", "Bar", "=Twice!C:C", "=Twice!A:A");
+    // The points' heights are the float column's values.
+    plotted(ScatterPlotData(), ScatterPlotFormat(), "ScatterC", "ScatterPlot", "=Sales!G:G", "");
+    plotted(BubblePlotData(), BubblePlotFormat(), "BubbleC", "BubblePlot", "=Sales!C:C", "=Sales!D:D");
+    ASSERT_TRUE(WriteVennAndCloud("=Sales!E:E", "=Sales!F:F", "=Sales!C:C", {}));
+    // The map: a square per region, coloured by Amount.
+    std::vector<std::string> keys;
+    for (const SaleRow& r : kSales)
+        keys.push_back(r.region);
+    Geo2DShapeLayerData layer;
+    layer.FilePath = "regions.shp";
+    layer.Locations = "=Sales!A:A";
+    layer.ColorValues = "=Sales!C:C";
+    Geo2DData map;
+    map.ShapeLayerData = {layer};
+    ASSERT_TRUE(WriteSquaresMap(keys, map, ChartBase("Geo2D", "MapC")));
+
+    // The worksheet area A1:B2: twice the slider, and a thousand times that
+    // through a format code.
+    MakeWorkSheet("Work", {0, 1, 1, 2});
+    Blocks::TileCache* tiles = Blocks::TCACHE();
+    ASSERT_NE(tiles, nullptr);
+    ASSERT_TRUE(tiles->Connect("Work", 40, 200));
+    const std::string areaCode = "#,##0.00";
+    const auto cell = [](const std::string& formula, const std::string& value, const std::string& code) {
+        Blocks::CellParser::Parts parts;
+        parts[formula.empty() ? Blocks::CellParser::ValuePart : Blocks::CellParser::FormulaPart] =
+            formula.empty() ? value : formula;
+        parts[Blocks::CellParser::FormatFormulaPart] = code;
+        return Blocks::CellParser::MakeCell(parts);
+    };
+    tiles->SetCell("Work", 0, 0, cell("WIDGET(\"Board\",\"Pane_Slider\")*2", "", ""));
+    tiles->SetCell("Work", 1, 0, cell("", "twice", ""));
+    tiles->SetCell("Work", 0, 1, cell("A1*1000", "", areaCode));
+    tiles->SetCell("Work", 1, 1, cell("", "thousands", ""));
+    // Twice: Sales' first two columns and W, twice the slider, by a pipeline step.
+    MakeDataSheet("Twice", {"", "", ""});
+
+    // Board, 1160 by 700: the charts in a row, the cloud, map, table, area
+    // and card in the next, the widgets in a row 70 high at the foot.
+    Blocks::ChartSConfig* board = MakeChart("Board", "Canvas", "Dashboard");
+    DashboardData model;
+    model.Panes.emplace_back("Dashboard", "1160", "700", "y", -1);
+    model.Panes.emplace_back("Charts", "*", "*", "x", 0);
+    model.Panes.emplace_back("Middle", "*", "*", "x", 0);
+    model.Panes.emplace_back("Widgets", "*", "70", "x", 0);
+    const std::vector<std::pair<std::string, std::string>> charts = {
+        {"Bar", "BarC"}, {"Line", "LineC"}, {"Pie", "PieC"}, {"Scatter", "ScatterC"}, {"Bubble", "BubbleC"},
+        {"Venn", "VennC"}, {"Bar", "TwiceC"}, {"WordCloud", "WordsC"}, {"Geo2D", "MapC"}, {"DataFrame", "Sales"},
+        {"SpreadSheet", "Work"}};
+    for (size_t i = 0; i < charts.size(); ++i) {
+        DPaneBase pane("Pane_" + charts[i].second, i == 9 ? "20%" : "*", "*", "", i < 7 ? 1 : 2);
+        pane.Type = charts[i].first;
+        pane.Sheet = charts[i].second;
+        model.Panes.push_back(pane);
+    }
+    const std::string sep(1, '\x13'), cardCode = "#,##0.00";
+    DPaneNode card("Pane_Card", "170", "*", "", 2);
+    card.Type = "Calc";
+    card.Text = "Ten times W";
+    card.Text2 = "all rows";
+    card.Equation = "=SUM(Twice!C:C)*10" + sep + "B" + sep + cardCode;
+    model.Panes.push_back(card);
+    model.Panes.push_back(WidgetPane("Pane_Slider", "Slider - Integer", "", {{"0"}, {"30"}, {"0"}, {"100"}}, 3));
+    model.Panes.push_back(WidgetPane("Pane_Regions", "Checkbox Combo - Auto Filter", "Sales!A:A", {}, 3));
+    model.Panes.push_back(WidgetPane("Pane_Search", "Text - Search Box", "Sales!A:A", {}, 3));
+    model.Panes.push_back(WidgetPane("Pane_Dates", "Date Range", "Sales!B:B", {{"1/1/2024"}, {"3/10/2024"}}, 3));
+    model.Panes.push_back(WidgetPane("Pane_Pick", "Combo - Auto Filter", "Sales!A:A", {}, 3));
+    ASSERT_TRUE(model.ToByteStream().Save(sheets->GetFullPath(board->Path)));
+    std::shared_ptr<PublishSnapshot> snapshot = Snapshot("Board");
+    ASSERT_TRUE(PublishWithTwiceTheSlider(*snapshot));
+
+    // One page load: every pane drawn, then each widget moved in turn.
+    const std::string shot = tarvo::test::ShotPath("web_every_pane.png");
+    report = HeadlessBrowser({"every", Opened().back(), "viewer", "view-pw", shot, "80", "East", "zz", "2024-01-10",
+                              "South"},
+                             "every_pane_browser.py");
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    ASSERT_EQ(Str(page["error"]), "") << report;
+    for (simdjson::dom::element s : List(page["sent"]))
+        EXPECT_EQ(Str(Wrap(s)), "1") << "each widget's value was delivered: " << report;
+    EXPECT_EQ(List(page["sent"]).size(), 5u) << report;
+
+    // The program's layout of the panes for the dashboard's size.
+    std::vector<PaneLayout::Pane> laid;
+    for (const DPaneBase& p : model.Panes)
+        laid.push_back({p.WidthExp, p.HeightExp, p.Split, p.Parent, {}, 0, 0, 0, 0, -1, 0});
+    laid[0].w = 1160;
+    laid[0].h = 700;
+    PaneLayout::LinkChildren(laid);
+    std::vector<PaneLayout::Segment> borders;
+    PaneLayout::LayOut(laid, 0, 1, borders);
+    std::map<std::string, std::array<double, 4>> boxes;
+    for (size_t i = 0; i < laid.size(); ++i)
+        if (laid[i].children.empty())
+            boxes[model.Panes[i].Name] = {laid[i].x, laid[i].y, laid[i].w, laid[i].h};
+    ASSERT_EQ(boxes.size(), 17u);
+
+    // What each chart reads: the table's rows in their order (the cloud's
+    // words ranked as they come, as the program ranks them).
+    std::vector<std::string> regions, amounts, units, rates;
+    std::vector<double> amountValues;
+    for (const SaleRow& r : kSales) {
+        regions.push_back(r.region);
+        amounts.push_back(r.amount);
+        units.push_back(r.units);
+        rates.push_back(r.rate);
+        amountValues.push_back(std::stod(r.amount));
+    }
+    std::vector<std::vector<std::string>> undated = table;
+    for (std::vector<std::string>& row : undated)
+        row.erase(row.begin() + 1);
+    const std::vector<std::string> none(kSales.size(), "");
+    struct Series {
+        const char* pane;
+        const char* kind;
+        std::vector<std::string> labels, x, y; // no labels: the line's dates, placed below
+        const GridOptions* grid;               // of its value axis, null for none
+    };
+    const GridOptions barGrid = BarChartFormat().GridlineY, scatterGrid = ScatterPlotFormat().GridlineY,
+                      bubbleGrid = BubblePlotFormat().GridlineY;
+    // A value axis' tick labels as the program gives them over the values.
+    const auto axisLabels = [](const std::vector<std::string>& values, const GridOptions& grid) {
+        std::vector<double> v;
+        for (const std::string& t : values)
+            v.push_back(std::stod(t));
+        const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+        std::vector<std::string> out;
+        for (double tick : ValueAxisTicks(ValueAxisRange(*lo, *hi, grid), 10000)) {
+            std::string text;
+            EXPECT_TRUE(FormatCode().ApplyFormat(SLib::STR_FromNum(tick), "General", text));
+            out.push_back(text);
+        }
+        return out;
+    };
+    // The Venn's regions: members only (South), loyal only (East), both.
+    const std::vector<int32_t> vennCounts = {1, 1, 2};
+    WordCloudGlyphRects rects;
+    ASSERT_TRUE(rects.Load(std::string(TARVO_SOURCE_DIR) + "/resources/Data/WordCloud"));
+
+    // What the program's area and card show with the slider at a value.
+    const auto areaCells = [&](int slider) {
+        std::string thousands;
+        EXPECT_TRUE(FormatCode().ApplyFormat(std::to_string(slider * 2 * 1000), areaCode, thousands));
+        return std::vector<std::vector<std::string>>{{std::to_string(slider * 2), "twice"}, {thousands, "thousands"}};
+    };
+    const auto cardLines = [&](int slider) {
+        DPaneNode program = card;
+        program.Equation = "=SUM(" + std::to_string(int(kSales.size()) * 2 * slider) + ")*10" + sep + "B" + sep + cardCode;
+        std::vector<std::string> lines;
+        for (const std::string& l : SummaryCard(program).Lines)
+            if (!l.empty())
+                lines.push_back(l);
+        // Its value line is the sum through the card's format code.
+        std::string value;
+        EXPECT_TRUE(FormatCode().ApplyFormat(std::to_string(int(kSales.size()) * 2 * slider * 10), cardCode, value));
+        EXPECT_TRUE(lines.size() == 3 && lines[1] == value) << value;
+        return lines;
+    };
+    ASSERT_EQ(cardLines(30), (std::vector<std::string>{"Ten times W", "2,400.00", "all rows"}))
+        << "the program's own card";
+
+    // W over every row of Sales, twice the slider.
+    const auto twiceBars = [&](int slider) { return std::vector<std::string>(kSales.size(), std::to_string(2 * slider)); };
+    const std::pair<const char*, int> states[] = {{"before", 30}, {"slid", 80},  {"unchecked", 80},
+                                                  {"searched", 80}, {"dated", 80}, {"picked", 80}};
+    for (const auto& [key, slider] : states) {
+        SCOPED_TRACE(key);
+        const simdjson::dom::element shown = page[key];
+
+        // Each pane's box, as the program lays the dashboard out.
+        std::set<std::string> seen;
+        for (simdjson::dom::element p : List(shown["boxes"]["panes"])) {
+            const std::string name = Str(p["name"]);
+            if (!boxes.count(name))
+                continue;
+            seen.insert(name);
+            const std::array<double, 4>& want = boxes[name];
+            const double got[4] = {Num(p["box"]["x"]), Num(p["box"]["y"]), Num(p["box"]["w"]), Num(p["box"]["h"])};
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(got[k], want[size_t(k)], 0.51) << name << " side " << k;
+        }
+        EXPECT_EQ(seen.size(), boxes.size()) << report;
+
+        // Each chart's values and labels; the line's points by their dates.
+        const std::vector<Series> series = {
+            {"Pane_BarC", "bar", regions, none, amounts, &barGrid},
+            {"Pane_LineC", "line", {}, none, units, &byDates.GridlineY},
+            {"Pane_PieC", "pie", regions, none, amounts, nullptr},
+            {"Pane_ScatterC", "scatter", none, units, rates, &scatterGrid},
+            {"Pane_BubbleC", "bubble", none, units, amounts, &bubbleGrid},
+            {"Pane_VennC", "venn", {"Members", "Loyal", "Members \u2229 Loyal"}, {"", "", ""}, {"1", "1", "2"}, nullptr},
+            {"Pane_WordsC", "wordcloud", regions, none, amounts, nullptr},
+            {"Pane_TwiceC", "bar", regions, none, twiceBars(slider), &barGrid}};
+        std::map<std::string, simdjson::dom::element> drawn;
+        for (simdjson::dom::element p : List(shown["charts"]))
+            drawn[Str(p["name"])] = p;
+        for (const Series& s : series) {
+            SCOPED_TRACE(s.pane);
+            ASSERT_TRUE(drawn.count(s.pane)) << report;
+            const simdjson::dom::element p = drawn[s.pane];
+            EXPECT_EQ(Str(p["kind"]), s.kind);
+            EXPECT_EQ(Str(p["loaded"]), "1") << Str(p["text"]);
+            std::vector<std::string> labels, x, y;
+            for (simdjson::dom::element row : List(p["values"])) {
+                const std::vector<std::string> c = Cells(Wrap(row));
+                if (c.size() < 6)
+                    continue;
+                labels.push_back(c[1]);
+                x.push_back(c[2]);
+                y.push_back(c[3]);
+            }
+            if (!s.labels.empty())
+                EXPECT_EQ(labels, s.labels);
+            EXPECT_EQ(x, s.x);
+            EXPECT_EQ(y, s.y);
+            if (s.grid) {
+                std::vector<std::string> ticks;
+                for (simdjson::dom::element t : List(p["ticks"]))
+                    ticks.push_back(Str(Wrap(t)));
+                EXPECT_EQ(ticks, axisLabels(s.y, *s.grid)) << "the value axis' labels";
+            }
+        }
+        // The pie's labels: each slice's name and share of the whole.
+        std::vector<std::string> shares, slices;
+        double whole = 0;
+        for (double a : amountValues)
+            whole += a;
+        for (size_t r = 0; r < kSales.size(); ++r) {
+            char share[32];
+            std::snprintf(share, sizeof share, "%.2f%%", 100.0 * amountValues[r] / whole);
+            slices.push_back(std::string(kSales[r].region) + "\n" + share);
+        }
+        for (simdjson::dom::element l : List(drawn["Pane_PieC"]["drawn"]["labels"]))
+            shares.push_back(Str(l["text"]));
+        EXPECT_EQ(shares, slices) << report;
+
+        std::vector<double> points;
+        for (simdjson::dom::element label : List(drawn["Pane_LineC"]["drawn"]["labels"]))
+            points.push_back(Num(label["x"]));
+        ASSERT_EQ(points.size(), 4u) << report;
+        // 1 and 15 January, 1 February and 10 March: 14, 31 and 69 days on.
+        EXPECT_NEAR((points[1] - points[0]) / (points[3] - points[0]), 14.0 / 69.0, 0.01);
+        EXPECT_NEAR((points[2] - points[0]) / (points[3] - points[0]), 31.0 / 69.0, 0.01);
+
+        // The Venn's circles as the shared placement puts them, carried
+        // into the pane by one scale and shift.
+        const VennCircles venn = VennTwoCircles(vennCounts, 1.0f, {});
+        const simdjson::dom::array circles = List(drawn["Pane_VennC"]["venn"]["circles"]);
+        ASSERT_EQ(circles.size(), 2u) << report;
+        const double k = Num(circles.at(0)["r"]) / venn.radii[0];
+        const double ox = Num(circles.at(0)["x"]) - venn.centres[0].x * k;
+        const double oy = Num(circles.at(0)["y"]) - venn.centres[0].y * k;
+        size_t i = 0;
+        for (simdjson::dom::element c : circles) {
+            EXPECT_NEAR(Num(c["x"]), ox + venn.centres[i].x * k, 0.5) << "circle " << i;
+            EXPECT_NEAR(Num(c["y"]), oy + venn.centres[i].y * k, 0.5) << "circle " << i;
+            EXPECT_NEAR(Num(c["r"]), venn.radii[i] * k, 0.5) << "circle " << i;
+            ++i;
+        }
+
+        // And its names and numbers: each text's corner at the placement's
+        // point for it plus its shares of the text's size.
+        const std::vector<VennText> texts = VennTexts(venn, vennCounts, 0.0f, false, 1e-10);
+        const simdjson::dom::array shownTexts = List(drawn["Pane_VennC"]["venn"]["texts"]);
+        ASSERT_EQ(shownTexts.size(), texts.size()) << report;
+        i = 0;
+        for (simdjson::dom::element t : shownTexts) {
+            const VennText& want = texts[i++];
+            const std::string text = Str(t["text"]);
+            const std::vector<std::string> names = {"Members", "Loyal"};
+            EXPECT_EQ(text, want.circle >= 0 ? names[size_t(want.circle)]
+                                             : std::to_string(vennCounts[size_t(want.position)]));
+            EXPECT_NEAR(Num(t["x"]), ox + want.at.x * k + want.shares.x * Num(t["w"]), 1.5) << text;
+            EXPECT_NEAR(Num(t["y"]), oy + want.at.y * k + want.shares.y * Num(t["h"]), 1.5) << text;
+        }
+
+        // The cloud's words at the sizes the program's placement gives them
+        // for the room the page draws the cloud in.
+        const simdjson::dom::element cloud = drawn["Pane_WordsC"];
+        const WordCloudPlacement placed = DataServer::PlaceCloudWords(
+            regions, WordCloudFormat(), float(Num(cloud["canvasBox"]["w"])), float(Num(cloud["canvasBox"]["h"])), rects);
+        std::map<int64_t, double> programSize;
+        for (const WordCloudPlacement::WordMap& w : placed.PlacedWords)
+            programSize[w.WordIndex] = WordCloudFont::Default().EmSize(w.FontSize);
+        size_t placedWords = 0;
+        for (simdjson::dom::element w : List(cloud["words"])) {
+            const int64_t rank = int64_t(Num(w["rank"]));
+            ASSERT_TRUE(rank >= 0 && rank < int64_t(regions.size())) << report;
+            EXPECT_EQ(Str(w["word"]), regions[size_t(rank)]);
+            EXPECT_NEAR(Num(w["size"]), programSize[rank], 0.01) << regions[size_t(rank)];
+            // Its ink where the placement puts it (the room is the plot), as
+            // far as the browser's glyphs match the font file's.
+            ASSERT_LT(placedWords, placed.PlacedWords.size()) << report;
+            EXPECT_EQ(Flag(w["upright"]), placed.PlacedWords[placedWords].Vertical) << regions[size_t(rank)];
+            EXPECT_NEAR(Num(w["x"]), placed.PlacedX[placedWords], 2.0) << regions[size_t(rank)];
+            EXPECT_NEAR(Num(w["y"]), placed.PlacedY[placedWords], 2.0) << regions[size_t(rank)];
+            ++placedWords;
+        }
+        EXPECT_EQ(placedWords, placed.PlacedWords.size()) << report;
+
+        // The map's regions carry their rows' values as shares of the
+        // colour ramp from the least to the most.
+        std::map<std::string, std::string> regionValues;
+        for (simdjson::dom::element m : List(shown["maps"]))
+            for (simdjson::dom::element r : List(m["regions"]))
+                regionValues[Str(r["key"])] = Str(r["value"]);
+        ASSERT_EQ(regionValues.size(), kSales.size()) << report;
+        const auto [least, most] = std::minmax_element(amountValues.begin(), amountValues.end());
+        for (size_t r = 0; r < kSales.size(); ++r)
+            EXPECT_NEAR(std::strtod(regionValues[kSales[r].region].c_str(), nullptr),
+                        (amountValues[r] - *least) / (*most - *least), 1e-4)
+                << kSales[r].region;
+
+        // The table: every row, whatever the widgets say, each value as
+        // the group's table holds it (its dates aside).
+        std::vector<std::vector<std::string>> rows;
+        for (simdjson::dom::element t : List(shown["tables"]))
+            for (simdjson::dom::element row : List(t["rows"])) {
+                rows.push_back(Cells(Wrap(row)));
+                if (rows.back().size() > 1)
+                    rows.back().erase(rows.back().begin() + 1);
+            }
+        EXPECT_EQ(rows, undated) << report;
+
+        // The area and the card follow the slider, as the program computes them.
+        std::vector<std::vector<std::string>> area;
+        for (simdjson::dom::element a : List(shown["areas"])) {
+            EXPECT_EQ(Str(a["loaded"]), "1") << Str(a["text"]);
+            for (simdjson::dom::element row : List(a["cells"])) {
+                area.emplace_back();
+                for (simdjson::dom::element c : List(Wrap(row)))
+                    area.back().push_back(Str(c["t"]));
+            }
+        }
+        EXPECT_EQ(area, areaCells(slider)) << report;
+        std::vector<std::string> lines;
+        for (simdjson::dom::element c : List(shown["cards"]))
+            for (simdjson::dom::element l : List(c["lines"])) {
+                lines.push_back(Str(l["text"]));
+                EXPECT_TRUE(Flag(l["fits"])) << "the line " << lines.back() << " shows whole";
+            }
+        EXPECT_EQ(lines, cardLines(slider)) << report;
+    }
+}
+
+} // namespace
