@@ -353,6 +353,12 @@ TEST_P(NumberLossTest, NamesTheKindsThatWouldChangeTheNumber)
     EXPECT_EQ((kinds >> NumberLosses::BigInt) & 1, c.lostBigInt ? 1 : 0);
     EXPECT_EQ((kinds >> NumberLosses::Double) & 1, c.lostDouble ? 1 : 0);
     EXPECT_EQ((kinds >> NumberLosses::Float) & 1, c.lostFloat ? 1 : 0);
+    // A plain number is judged from its digits alone, a quoted one by
+    // making its double and float: the two readings agree.
+    const std::string quoted = "\"" + text + "\"";
+    EXPECT_EQ(Blocks::NumberLossKinds(reinterpret_cast<const uint8_t*>(quoted.data()),
+                                      reinterpret_cast<const uint8_t*>(quoted.data() + quoted.size()), c.integer),
+              kinds);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -371,6 +377,16 @@ INSTANTIATE_TEST_SUITE_P(
         LossCase{"BigIntsEmptyMark", "-9223372036854775808", true, true, true, false, false},
         LossCase{"TwoToTheSixtyFour", "18446744073709551616", true, true, true, false, false},
         LossCase{"TwentyThreeDigits", "12345678901234567890123", true, true, true, true, true},
+        LossCase{"FloatsEvenIntegerPastTwoToTheTwentyFour", "+16777218", true, false, false, false, false},
+        LossCase{"IntsLowestValue", "-2147483647", true, false, false, false, true},
+        LossCase{"FifteenDigitsADoubleKeeps", "999999999999999", true, true, false, false, true},
+        LossCase{"SixteenDigitsADoubleChanges", "-9999999999999999", true, true, false, true, true},
+        LossCase{"EighteenDigitsOfTrailingZeros", "100000000000000000", true, true, false, false, true},
+        LossCase{"EighteenDigitInteger", "123456789012345678", true, true, false, true, true},
+        LossCase{"BigIntsLowestValue", "-9223372036854775807", true, true, false, true, true},
+        LossCase{"PastTheBigInts", "9223372036854775808", true, true, true, false, false},
+        LossCase{"NineteenNines", "9999999999999999999", true, true, true, true, true},
+        LossCase{"TwentyDigitsADoubleKeeps", "-10000000000000000000", true, true, true, false, true},
         LossCase{"QuotedWithGroups", "\"9,007,199,254,740,993\"", true, true, false, true, true},
         LossCase{"LeadingZerosAndSign", "+000000000000000001", true, false, false, false, false},
         LossCase{"Zero", "-0000000000000000000000", true, false, false, false, false},
@@ -378,6 +394,13 @@ INSTANTIATE_TEST_SUITE_P(
         // shortest text, as the same number.
         LossCase{"ShortDecimal", "0.1", false, false, false, false, false},
         LossCase{"SixDigits", "847.434", false, false, false, false, false},
+        LossCase{"SixDigitsPastLeadingZeros", "-0.000123456", false, false, false, false, false},
+        LossCase{"SevenDigitsAFloatKeeps", "1.234567", false, false, false, false, false},
+        LossCase{"EightDigitsAFloatChanges", "8589973.5", false, false, false, false, true},
+        LossCase{"SixDigitsAndTrailingZeros", "12345.60000000000000", false, false, false, false, false},
+        LossCase{"FifteenDigits", "123456789.012345", false, false, false, false, true},
+        LossCase{"SixteenDigitsADoubleKeeps", "1.234567890123456", false, false, false, false, true},
+        LossCase{"SeventeenDigitsPastTheDoubleIntegers", "9007199254740993.5", false, false, false, true, true},
         LossCase{"NineDigitsAFloatChanges", "98765.4321", false, false, false, false, true},
         LossCase{"SeventeenDigitsADoubleKeeps", "0.30000000000000004", false, false, false, false, true},
         LossCase{"SeventeenDigitsADoubleChanges", "0.12345678901234567", false, false, false, true, true},
