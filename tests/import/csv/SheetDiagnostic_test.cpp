@@ -411,6 +411,45 @@ INSTANTIATE_TEST_SUITE_P(
         LossCase{"QuotedDecimal", "\"1,234.5\"", false, false, false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The cell scan notes, of each number of a column, the kinds the general
+// reading of the number names: the scan's own readings of plain numbers
+// give way to it nowhere, at the edges of their digit counts included.
+TEST(SheetDiagnostic, TheCellScanNotesTheKindsEachNumberWouldLose)
+{
+    using Blocks::NumberLosses;
+    const std::vector<std::string> cells = {
+        "16777216", "16777217", "2147483647", "-2147483648", "999999999999999", "-9999999999999999",
+        "100000000000000000", "123456789012345678", "9223372036854775807", "-9223372036854775807",
+        "-9223372036854775808", "9223372036854775808", "9999999999999999999", "-10000000000000000000",
+        "+0000000000000000000016777217", "\"9,007,199,254,740,993\"", "847.434", "98765.4321",
+        "12345.60000000000000", "-1234.56789", "123456789.012345", "1.234567890123456", "9007199254740993.5",
+        "0.12345678901234567", "\"-9223372036854775808\""};
+    std::string text = "n\n";
+    for (const std::string& cell : cells)
+        text += cell + "\n";
+    Loaded in(text, true);
+    ASSERT_EQ(in.Run(), 1);
+    ASSERT_EQ(in.diagnostic.Tracking.Losses.size(), 1u);
+    NumberLosses expected;
+    for (size_t r = 0; r < cells.size(); ++r) {
+        // Quoted, a number takes the general reading.
+        const std::string quoted = cells[r][0] == '"' ? cells[r] : "\"" + cells[r] + "\"";
+        const bool integer = quoted.find('.') == std::string::npos;
+        expected.Note(Blocks::NumberLossKinds(reinterpret_cast<const uint8_t*>(quoted.data()),
+                                              reinterpret_cast<const uint8_t*>(quoted.data() + quoted.size()), integer),
+                      r + 1);
+    }
+    const NumberLosses& noted = in.diagnostic.Tracking.Losses[0];
+    for (int k = 0; k < NumberLosses::KindCount; ++k) {
+        EXPECT_EQ(noted.Count[k], expected.Count[k]) << "kind " << k;
+        EXPECT_EQ(noted.FirstRow[k], expected.FirstRow[k]) << "kind " << k;
+    }
+    // Every kind loses some of them, so none of the counts above is zero by
+    // a scan that notes nothing.
+    for (int k = 0; k < NumberLosses::KindCount; ++k)
+        EXPECT_GT(expected.Count[k], 0u) << "kind " << k;
+}
+
 // A type the user gives a column names the numbers it would not keep.
 struct LossNoteCase {
     const char* name;
