@@ -356,6 +356,27 @@ const std::string& TextInMemory()
     return text;
 }
 
+// About 100 MB of the numbers whose exactness the diagnostic must look at
+// past their length: a 64-bit key over its whole range, an integer of
+// -1e9 .. 1e9, a four-decimal price and an eight-digit row number.
+const std::string& LongNumbersInMemory()
+{
+    static const std::string text = [] {
+        std::mt19937_64 rng(23);
+        std::string all = "key,sid,price,id\n";
+        all.reserve((size_t{100} << 20) + 256);
+        for (uint64_t row = 10000000; all.size() < (size_t{100} << 20); ++row) {
+            const uint64_t key = rng(), other = rng();
+            all += std::to_string(static_cast<int64_t>(key)) + ',' +
+                   std::to_string(static_cast<int64_t>(other % 2000000001u) - 1000000000) + ',' +
+                   std::to_string((other >> 32) % 10000) + '.' + std::to_string(1000 + (other >> 16) % 9000) + ',' +
+                   std::to_string(row) + '\n';
+        }
+        return all;
+    }();
+    return text;
+}
+
 // The one-core limit: a plain loop that counts the line breaks of the text.
 void BM_OneCoreCountLines(benchmark::State& state)
 {
@@ -381,13 +402,17 @@ void BM_OneCoreIndex(benchmark::State& state)
     SetBytes(state, 100);
 }
 
+// Argument 0: the mixed 100 MB text, 1: the long numbers. The line-counting
+// loop over the same text, timed after the runs, is the limit beside it.
 void BM_OneCoreDiagnose(benchmark::State& state)
 {
-    const std::string& text = TextInMemory();
+    const std::string& text = state.range(0) == 0 ? TextInMemory() : LongNumbersInMemory();
+    double seconds = 0.0;
     IO_Csv csv;
     csv.m_smallContent = ~0ull;
     csv.Load1_Preview(text.data(), text.size());
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         Blocks::SheetImportData record("Bench");
         record.NbRows = csv.m_nbRows;
         record.NbCols = csv.m_nbColumns;
@@ -402,8 +427,16 @@ void BM_OneCoreDiagnose(benchmark::State& state)
             state.SkipWithError("the diagnostic did not run here");
             break;
         }
+        seconds += Since(start);
     }
     SetBytes(state, 100);
+    const auto start = std::chrono::steady_clock::now();
+    const int64_t lines = std::count(text.begin(), text.end(), '\n');
+    benchmark::DoNotOptimize(lines);
+    const double countSeconds = Since(start);
+    state.counters["count_lines_ms"] = countSeconds * 1000.0;
+    if (state.iterations() > 0 && countSeconds > 0.0)
+        state.counters["vs_count"] = seconds / static_cast<double>(state.iterations()) / countSeconds;
 }
 
 BENCHMARK(BM_CatToDevNull)->Apply(CsvSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -413,6 +446,6 @@ BENCHMARK(BM_ReadAndConvertMillionRows)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_OnePassIndexEqualsSections)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneCoreCountLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneCoreIndex)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OneCoreDiagnose)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneCoreDiagnose)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace csv_bench

@@ -262,10 +262,72 @@ bool KeepsIn(const SignificantDigits& number, bool integer)
     return written.ec == std::errc() && ReadSignificantDigits(back, written.ptr) == number;
 }
 
+// NumberLossKinds of an integer of at most nineteen significant digits,
+// from its magnitude: nineteen digits stay below 2^64. The ranges of INT and
+// BIG INT are as wide on both sides once their empty marks, the lowest
+// values, are taken out.
+inline uint8_t IntegerLossKinds(uint64_t magnitude, int64_t significant)
+{
+    const auto bit = [](NumberLosses::Kind k) { return static_cast<uint8_t>(1u << k); };
+    uint8_t lost = 0;
+    if (magnitude > static_cast<uint64_t>(INT32_MAX))
+        lost |= bit(NumberLosses::Int);
+    if (magnitude > static_cast<uint64_t>(INT64_MAX))
+        lost |= bit(NumberLosses::BigInt) | bit(NumberLosses::Int);
+    // Fifteen digits always make a double, seven a float; past them the
+    // nearest one is converted back and compared.
+    if (significant > 15 && static_cast<uint64_t>(static_cast<double>(magnitude)) != magnitude)
+        lost |= bit(NumberLosses::Double);
+    if (significant > 7 && static_cast<uint64_t>(static_cast<float>(magnitude)) != magnitude)
+        lost |= bit(NumberLosses::Float);
+    return lost;
+}
+
+// NumberLossKinds of a plain number, an optional sign then digits with at
+// most one point, from one reading of its digits: most numbers of a file are
+// such, and short enough that no double or float need be made of them. False
+// when the text is of another shape, or the answer needs the numbers made.
+bool PlainNumberLossKinds(const uint8_t* first, const uint8_t* last, bool integer, uint8_t& lost)
+{
+    const uint8_t* p = first < last && (*first == '-' || *first == '+') ? first + 1 : first;
+    // Fewer than thirty bytes keep a decimal among the normal floats.
+    if (last - p >= 30)
+        return false;
+    uint64_t magnitude = 0; // of the first nineteen significant digits
+    int significant = 0;    // from the first digit not zero, trailing zeros included
+    bool point = false;
+    for (; p < last; ++p) {
+        const unsigned d = static_cast<uint8_t>(*p - '0');
+        if (d > 9) {
+            if (*p != '.' || point || integer)
+                return false;
+            point = true;
+            continue;
+        }
+        if (significant == 0 && d == 0)
+            continue;
+        ++significant;
+        magnitude = magnitude * 10 + d;
+    }
+    if (integer) {
+        if (significant > 19)
+            return false;
+        lost = IntegerLossKinds(magnitude, significant);
+        return true;
+    }
+    // Six significant digits read back from a float and a double alike;
+    // more need the shortest text of the nearest float, which is made below.
+    lost = 0;
+    return significant <= 6;
+}
+
 } // namespace
 
 uint8_t NumberLossKinds(const uint8_t* first, const uint8_t* last, bool integer)
 {
+    uint8_t plain = 0;
+    if (PlainNumberLossKinds(first, last, integer, plain))
+        return plain;
     const SignificantDigits number =
         ReadSignificantDigits(reinterpret_cast<const char*>(first), reinterpret_cast<const char*>(last));
     if (number.count == 0)
@@ -312,6 +374,21 @@ uint8_t NumberLossKinds(const uint8_t* first, const uint8_t* last, bool integer)
 }
 
 namespace {
+
+// NumberLossKinds of an integer the cell scan found plain, an optional sign
+// then digits alone, read once.
+inline uint8_t PlainIntegerLossKinds(const uint8_t* first, const uint8_t* last)
+{
+    const uint8_t* p = *first == '-' || *first == '+' ? first + 1 : first;
+    while (p < last && *p == '0')
+        ++p;
+    if (last - p > 19)
+        return NumberLossKinds(first, last, true);
+    uint64_t magnitude = 0;
+    for (const uint8_t* q = p; q < last; ++q)
+        magnitude = magnitude * 10 + static_cast<uint8_t>(*q - '0');
+    return IntegerLossKinds(magnitude, last - p);
+}
 
 inline bool DiagnosticDigit(uint8_t c) { return static_cast<uint8_t>(c - '0') < 10; }
 inline int DiagnosticTwoDigits(const uint8_t* t) { return (t[0] - '0') * 10 + (t[1] - '0'); }
@@ -520,7 +597,7 @@ struct CellClassifier {
         case PlainNumber::Integer:
             // Seven digits or fewer keep in every kind.
             if (len > 7)
-                losses = NumberLossKinds(data + cellStart, data + stop, true);
+                losses = PlainIntegerLossKinds(data + cellStart, data + stop);
             if (len <= 9)
                 return TypeInt;
             return PlainIntegerFitsBigInt(data + cellStart, data + stop) ? TypeBigInt : TypeBigFloat;

@@ -353,6 +353,12 @@ TEST_P(NumberLossTest, NamesTheKindsThatWouldChangeTheNumber)
     EXPECT_EQ((kinds >> NumberLosses::BigInt) & 1, c.lostBigInt ? 1 : 0);
     EXPECT_EQ((kinds >> NumberLosses::Double) & 1, c.lostDouble ? 1 : 0);
     EXPECT_EQ((kinds >> NumberLosses::Float) & 1, c.lostFloat ? 1 : 0);
+    // A plain number is judged from its digits alone, a quoted one by
+    // making its double and float: the two readings agree.
+    const std::string quoted = "\"" + text + "\"";
+    EXPECT_EQ(Blocks::NumberLossKinds(reinterpret_cast<const uint8_t*>(quoted.data()),
+                                      reinterpret_cast<const uint8_t*>(quoted.data() + quoted.size()), c.integer),
+              kinds);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -371,6 +377,16 @@ INSTANTIATE_TEST_SUITE_P(
         LossCase{"BigIntsEmptyMark", "-9223372036854775808", true, true, true, false, false},
         LossCase{"TwoToTheSixtyFour", "18446744073709551616", true, true, true, false, false},
         LossCase{"TwentyThreeDigits", "12345678901234567890123", true, true, true, true, true},
+        LossCase{"FloatsEvenIntegerPastTwoToTheTwentyFour", "+16777218", true, false, false, false, false},
+        LossCase{"IntsLowestValue", "-2147483647", true, false, false, false, true},
+        LossCase{"FifteenDigitsADoubleKeeps", "999999999999999", true, true, false, false, true},
+        LossCase{"SixteenDigitsADoubleChanges", "-9999999999999999", true, true, false, true, true},
+        LossCase{"EighteenDigitsOfTrailingZeros", "100000000000000000", true, true, false, false, true},
+        LossCase{"EighteenDigitInteger", "123456789012345678", true, true, false, true, true},
+        LossCase{"BigIntsLowestValue", "-9223372036854775807", true, true, false, true, true},
+        LossCase{"PastTheBigInts", "9223372036854775808", true, true, true, false, false},
+        LossCase{"NineteenNines", "9999999999999999999", true, true, true, true, true},
+        LossCase{"TwentyDigitsADoubleKeeps", "-10000000000000000000", true, true, true, false, true},
         LossCase{"QuotedWithGroups", "\"9,007,199,254,740,993\"", true, true, false, true, true},
         LossCase{"LeadingZerosAndSign", "+000000000000000001", true, false, false, false, false},
         LossCase{"Zero", "-0000000000000000000000", true, false, false, false, false},
@@ -378,6 +394,13 @@ INSTANTIATE_TEST_SUITE_P(
         // shortest text, as the same number.
         LossCase{"ShortDecimal", "0.1", false, false, false, false, false},
         LossCase{"SixDigits", "847.434", false, false, false, false, false},
+        LossCase{"SixDigitsPastLeadingZeros", "-0.000123456", false, false, false, false, false},
+        LossCase{"SevenDigitsAFloatKeeps", "1.234567", false, false, false, false, false},
+        LossCase{"EightDigitsAFloatChanges", "8589973.5", false, false, false, false, true},
+        LossCase{"SixDigitsAndTrailingZeros", "12345.60000000000000", false, false, false, false, false},
+        LossCase{"FifteenDigits", "123456789.012345", false, false, false, false, true},
+        LossCase{"SixteenDigitsADoubleKeeps", "1.234567890123456", false, false, false, false, true},
+        LossCase{"SeventeenDigitsPastTheDoubleIntegers", "9007199254740993.5", false, false, false, true, true},
         LossCase{"NineDigitsAFloatChanges", "98765.4321", false, false, false, false, true},
         LossCase{"SeventeenDigitsADoubleKeeps", "0.30000000000000004", false, false, false, false, true},
         LossCase{"SeventeenDigitsADoubleChanges", "0.12345678901234567", false, false, false, true, true},
@@ -387,6 +410,45 @@ INSTANTIATE_TEST_SUITE_P(
                  false, true},
         LossCase{"QuotedDecimal", "\"1,234.5\"", false, false, false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The cell scan notes, of each number of a column, the kinds the general
+// reading of the number names: the scan's own readings of plain numbers
+// give way to it nowhere, at the edges of their digit counts included.
+TEST(SheetDiagnostic, TheCellScanNotesTheKindsEachNumberWouldLose)
+{
+    using Blocks::NumberLosses;
+    const std::vector<std::string> cells = {
+        "16777216", "16777217", "2147483647", "-2147483648", "999999999999999", "-9999999999999999",
+        "100000000000000000", "123456789012345678", "9223372036854775807", "-9223372036854775807",
+        "-9223372036854775808", "9223372036854775808", "9999999999999999999", "-10000000000000000000",
+        "+0000000000000000000016777217", "\"9,007,199,254,740,993\"", "847.434", "98765.4321",
+        "12345.60000000000000", "-1234.56789", "123456789.012345", "1.234567890123456", "9007199254740993.5",
+        "0.12345678901234567", "\"-9223372036854775808\""};
+    std::string text = "n\n";
+    for (const std::string& cell : cells)
+        text += cell + "\n";
+    Loaded in(text, true);
+    ASSERT_EQ(in.Run(), 1);
+    ASSERT_EQ(in.diagnostic.Tracking.Losses.size(), 1u);
+    NumberLosses expected;
+    for (size_t r = 0; r < cells.size(); ++r) {
+        // Quoted, a number takes the general reading.
+        const std::string quoted = cells[r][0] == '"' ? cells[r] : "\"" + cells[r] + "\"";
+        const bool integer = quoted.find('.') == std::string::npos;
+        expected.Note(Blocks::NumberLossKinds(reinterpret_cast<const uint8_t*>(quoted.data()),
+                                              reinterpret_cast<const uint8_t*>(quoted.data() + quoted.size()), integer),
+                      r + 1);
+    }
+    const NumberLosses& noted = in.diagnostic.Tracking.Losses[0];
+    for (int k = 0; k < NumberLosses::KindCount; ++k) {
+        EXPECT_EQ(noted.Count[k], expected.Count[k]) << "kind " << k;
+        EXPECT_EQ(noted.FirstRow[k], expected.FirstRow[k]) << "kind " << k;
+    }
+    // Every kind loses some of them, so none of the counts above is zero by
+    // a scan that notes nothing.
+    for (int k = 0; k < NumberLosses::KindCount; ++k)
+        EXPECT_GT(expected.Count[k], 0u) << "kind " << k;
+}
 
 // A type the user gives a column names the numbers it would not keep.
 struct LossNoteCase {
