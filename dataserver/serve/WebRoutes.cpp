@@ -992,6 +992,43 @@ const DocumentPane* PaneAt(const DashboardDocument& document, const std::string&
 
 } // namespace
 
+namespace {
+
+// A size the page sends: its window's for the panes' boxes along a browser
+// fit, a chart's room for a word cloud; 0 when it sent none that reads.
+double SizeParameter(const std::map<std::string, std::string>& query, const char* key)
+{
+    const auto it = query.find(key);
+    const double v = it == query.end() ? 0 : std::strtod(it->second.c_str(), nullptr);
+    return std::isfinite(v) && v > 0 ? std::min(v, 100000.0) : 0.0;
+}
+
+// A whole number the page sends, or fallback when it sent none; -1 when what
+// it sent is not one.
+int64_t CountParameter(const std::map<std::string, std::string>& query, const char* key, int64_t fallback)
+{
+    const auto it = query.find(key);
+    if (it == query.end())
+        return fallback;
+    char* stop = nullptr;
+    const long long v = std::strtoll(it->second.c_str(), &stop, 10);
+    return it->second.empty() || *stop || v < 0 ? int64_t(-1) : int64_t(v);
+}
+
+} // namespace
+
+// One signed-in viewer's request of a dashboard's API, with the document it
+// reads.
+struct WebSite::ApiCall {
+    const HttpRequest& request;
+    const UserRecord& user;
+    const std::string& group;
+    const std::string& name;
+    const std::map<std::string, std::string>& query;
+    std::string bytes;
+    std::shared_ptr<const DashboardDocument> parsed;
+};
+
 HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::string>& parts,
                           const std::map<std::string, std::string>& query)
 {
@@ -1019,115 +1056,119 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         std::string bytes;
         if (!store.GetDashboardFile(group, name, "asset", parts[5], bytes))
             return WebJsonError(404, "No such picture");
-        HttpResponse r = WebReply(200, WebContentType(parts[5]), std::move(bytes));
-        return r;
+        return WebReply(200, WebContentType(parts[5]), std::move(bytes));
     }
-    std::string bytes;
-    if (!store.GetDashboard(group, name, bytes))
+    ApiCall call{request, user, group, name, query, {}, nullptr};
+    if (!store.GetDashboard(group, name, call.bytes))
         return WebJsonError(404, "No dashboard " + name + " in " + group);
     // Parsed once for each version of the document, whatever its pages ask.
     std::string error;
-    const std::shared_ptr<const DashboardDocument> parsed = Parsed(group, name, bytes, error);
-    if (!parsed) {
+    call.parsed = Parsed(group, name, call.bytes, error);
+    if (!call.parsed) {
         Log::RequestFailed(user.name, "web dashboard " + group + "/" + name, error);
         return WebJsonError(422, error);
     }
-    const DashboardDocument& document = *parsed;
-    const std::string& alias = m_core.settings().alias;
-    // A size the page sends: its window's for the panes' boxes along a
-    // browser fit, a chart's room for a word cloud.
-    const auto side = [&](const char* key) {
-        const auto it = query.find(key);
-        const double v = it == query.end() ? 0 : std::strtod(it->second.c_str(), nullptr);
-        return std::isfinite(v) && v > 0 ? std::min(v, 100000.0) : 0.0;
-    };
-    if (kind == "dash" && parts.size() == 5) {
-        std::set<std::string> assets;
-        for (const DocumentPane& shown : document.panes) {
-            std::string ignored;
-            if (!shown.picture.empty() && store.GetDashboardFile(group, name, "asset", shown.picture, ignored))
-                assets.insert(shown.picture);
-        }
-        return WebReply(200, kJson,
-                        DashboardJson(document, group, name, alias, assets, SessionValues(request, group, name, document),
-                                      side("w"), side("h")));
-    }
+    if (kind == "dash" && parts.size() == 5)
+        return DashboardModel(call);
     if (kind == "items" && parts.size() == 6) {
         size_t pane = 0;
-        const DocumentPane* p = PaneAt(document, parts[5], pane);
-        if (!p || p->type != "Widget" ||
-            (p->widgetType != "Combo - Auto Filter" && p->widgetType != "Checkbox Combo - Auto Filter"))
+        const DocumentPane* widget = PaneAt(*call.parsed, parts[5], pane);
+        if (!widget || widget->type != "Widget" ||
+            (widget->widgetType != "Combo - Auto Filter" && widget->widgetType != "Checkbox Combo - Auto Filter"))
             return WebJsonError(404, "No such auto-filter combo");
-        return ComboItems(request, EvaluationOwner(request, user), group, name, std::move(bytes), document, pane);
+        return ComboItems(request, EvaluationOwner(request, user), group, name, std::move(call.bytes), *call.parsed,
+                          pane);
     }
-    if ((kind == "chart" || kind == "area" || kind == "card") && parts.size() == 6) {
-        size_t pane = 0;
-        const DocumentPane* p = PaneAt(document, parts[5], pane);
-        if (kind == "chart" && (!p || !document.charts.count(p->sheet)))
-            return WebJsonError(404, "No such chart pane");
-        const auto records = p ? document.chartRecords.find(p->sheet) : document.chartRecords.end();
-        const ChartRoom room{float(std::min<double>(side("w"), kMaxChartRoom)), float(std::min<double>(side("h"), kMaxChartRoom))};
-        if (kind == "chart" && records != document.chartRecords.end() && records->second.type == "WordCloud" &&
-            room.width > 0 && room.height > 0)
-            return CloudPane(request, user, group, name, std::move(bytes), parsed, pane, room.width, room.height);
-        if (kind == "area" && (!p || p->type != "SpreadSheet" || !document.areas.count(p->sheet)))
-            return WebJsonError(404, "No such worksheet area pane");
-        std::string line, code;
-        if (kind == "card" && (!p || !CardValueLine(*p, line, code) || line[0] != '='))
-            return WebJsonError(404, "No card pane with a formula");
-        if (kind != "chart" || (NeedsEvaluation(document) && InstalledDocumentEvaluator()))
-        {
-            WidgetValues widgets = SessionValues(request, group, name, document);
-            return EvaluatedPane(EvaluationOwner(request, user), group, name, std::move(bytes), parsed, pane, widgets);
-        }
-        return ChartPane(group, name, bytes, document, pane);
-    }
+    if ((kind == "chart" || kind == "area" || kind == "card") && parts.size() == 6)
+        return PaneModel(call, kind, parts[5]);
     if (kind != "rows" || parts.size() != 6)
         return WebJsonError(404, "No such request");
+    return RowsPage(call, parts[5]);
+}
+
+HttpResponse WebSite::DashboardModel(ApiCall& call)
+{
+    const DashboardDocument& document = *call.parsed;
+    std::set<std::string> assets;
+    for (const DocumentPane& shown : document.panes) {
+        std::string ignored;
+        if (!shown.picture.empty() &&
+            m_core.store().GetDashboardFile(call.group, call.name, "asset", shown.picture, ignored))
+            assets.insert(shown.picture);
+    }
+    return WebReply(200, kJson,
+                    DashboardJson(document, call.group, call.name, m_core.settings().alias, assets,
+                                  SessionValues(call.request, call.group, call.name, document),
+                                  SizeParameter(call.query, "w"), SizeParameter(call.query, "h")));
+}
+
+HttpResponse WebSite::PaneModel(ApiCall& call, const std::string& kind, const std::string& paneText)
+{
+    const DashboardDocument& document = *call.parsed;
     size_t pane = 0;
-    const DocumentPane* table = PaneAt(document, parts[5], pane);
+    const DocumentPane* shown = PaneAt(document, paneText, pane);
+    if (kind == "chart" && (!shown || !document.charts.count(shown->sheet)))
+        return WebJsonError(404, "No such chart pane");
+    const auto records = shown ? document.chartRecords.find(shown->sheet) : document.chartRecords.end();
+    const ChartRoom room{float(std::min<double>(SizeParameter(call.query, "w"), kMaxChartRoom)),
+                         float(std::min<double>(SizeParameter(call.query, "h"), kMaxChartRoom))};
+    if (kind == "chart" && records != document.chartRecords.end() && records->second.type == "WordCloud" &&
+        room.width > 0 && room.height > 0)
+        return CloudPane(call.request, call.user, call.group, call.name, std::move(call.bytes), call.parsed, pane,
+                         room.width, room.height);
+    if (kind == "area" && (!shown || shown->type != "SpreadSheet" || !document.areas.count(shown->sheet)))
+        return WebJsonError(404, "No such worksheet area pane");
+    std::string line, code;
+    if (kind == "card" && (!shown || !CardValueLine(*shown, line, code) || line[0] != '='))
+        return WebJsonError(404, "No card pane with a formula");
+    if (kind != "chart" || (NeedsEvaluation(document) && InstalledDocumentEvaluator())) {
+        WidgetValues widgets = SessionValues(call.request, call.group, call.name, document);
+        return EvaluatedPane(EvaluationOwner(call.request, call.user), call.group, call.name, std::move(call.bytes),
+                             call.parsed, pane, widgets);
+    }
+    return ChartPane(call.group, call.name, call.bytes, document, pane);
+}
+
+HttpResponse WebSite::RowsPage(ApiCall& call, const std::string& paneText)
+{
+    const DashboardDocument& document = *call.parsed;
+    size_t pane = 0;
+    const DocumentPane* table = PaneAt(document, paneText, pane);
     if (!table || table->type != "DataFrame")
         return WebJsonError(404, "No such table pane");
-    const DocumentPane& p = *table;
-    const auto number = [&](const char* key, int64_t fallback) {
-        const auto it = query.find(key);
-        if (it == query.end())
-            return fallback;
-        char* stop = nullptr;
-        const long long v = std::strtoll(it->second.c_str(), &stop, 10);
-        return it->second.empty() || *stop || v < 0 ? int64_t(-1) : int64_t(v);
-    };
-    const int64_t offset = number("offset", 0), count = number("count", 100);
+    const int64_t offset = CountParameter(call.query, "offset", 0), count = CountParameter(call.query, "count", 100);
     if (offset < 0 || count <= 0 || count > kMaxPageRows || offset > int64_t(1) << 40)
         return WebJsonError(400, "offset is 0 or more and count 1 to " + std::to_string(kMaxPageRows));
-    const auto source = document.sources.find(p.sheet);
+    const std::string sheet = table->sheet;
+    const auto source = document.sources.find(sheet);
     if (source != document.sources.end() && source->second.pipeline && InstalledDocumentEvaluator()) {
         // A pipeline's rows: paged from the evaluation's table.
-        const std::string sheet = p.sheet;
-        WidgetValues widgets = SessionValues(request, group, name, document);
-        const std::shared_ptr<const DashboardDocument>& shared = parsed;
-        return EvaluatedPane(EvaluationOwner(request, user), group, name, std::move(bytes), shared, pane, widgets,
-                             [shared, sheet, offset, count](const EvaluationQueue::Answer& answer) {
+        WidgetValues widgets = SessionValues(call.request, call.group, call.name, document);
+        const std::shared_ptr<const DashboardDocument> shared = call.parsed;
+        return EvaluatedPane(EvaluationOwner(call.request, call.user), call.group, call.name, std::move(call.bytes),
+                             shared, pane, widgets, [shared, sheet, offset, count](const EvaluationQueue::Answer& answer) {
                                  const EvaluatedDocument& evaluated = *answer.evaluated;
-                                 const auto table = evaluated.tables.find(sheet);
-                                 if (table == evaluated.tables.end() || !table->second) {
+                                 const auto rows = evaluated.tables.find(sheet);
+                                 if (rows == evaluated.tables.end() || !rows->second) {
                                      const auto failed = evaluated.failed.find(sheet);
-                                     return WebJsonError(409, failed != evaluated.failed.end() ? failed->second
-                                                                                       : "The rows of " + sheet + " were not worked out");
+                                     return WebJsonError(409, failed != evaluated.failed.end()
+                                                                  ? failed->second
+                                                                  : "The rows of " + sheet + " were not worked out");
                                  }
-                                 return WebReply(200, kJson, RowsPageJson(*shared, sheet, *table->second, offset, count));
+                                 return WebReply(200, kJson, RowsPageJson(*shared, sheet, *rows->second, offset, count));
                              });
     }
     std::string why;
-    const std::string statement = LiveStatement(document, p.sheet, alias, group, why);
+    const std::string statement = LiveStatement(document, sheet, m_core.settings().alias, call.group, why);
     if (statement.empty())
         return WebJsonError(409, why);
     QueryLimits limits = m_core.settings().limits;
     limits.takeRows = offset + count + 1;
     MiniFrad rows;
-    if (!store.Query(group, statement, limits, rows, error))
-        return WebJsonError(502, Log::FailedStatement(user.name, group, error, statement));
-    return WebReply(200, kJson, RowsPageJson(document, p.sheet, rows, offset, count));
+    std::string error;
+    if (!m_core.store().Query(call.group, statement, limits, rows, error))
+        return WebJsonError(502, Log::FailedStatement(call.user.name, call.group, error, statement));
+    return WebReply(200, kJson, RowsPageJson(document, sheet, rows, offset, count));
 }
 
 std::string RowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& result,

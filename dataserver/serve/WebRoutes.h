@@ -100,6 +100,11 @@ private:
     HttpResponse SignedInPage(const UserRecord& user);
     HttpResponse Api(const HttpRequest& request, const std::vector<std::string>& parts,
                      const std::map<std::string, std::string>& query);
+    // The parts of Api past the viewer's checks, each over the call's document.
+    struct ApiCall;
+    HttpResponse DashboardModel(ApiCall& call);
+    HttpResponse PaneModel(ApiCall& call, const std::string& kind, const std::string& paneText);
+    HttpResponse RowsPage(ApiCall& call, const std::string& paneText);
     HttpResponse StaticFile(const std::string& name);
     // The chart panes' models of a dashboard, made again when its document
     // or a table of its group changed since they were made, once for all
