@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "charts/base/ChartSeams.h"
-#include "charts/base/MarkerCells.h"
+#include "gpu/draw/MarkerCells.h"
 #include "ui/core/UIPrimitives.h"
 #include "ui/core/UILines.h"
 #include "ui/core/UIShapes.h"

@@ -27,6 +27,9 @@ public:
 
     // Whether the marker centred at `at` is drawn; one outside the plot always is.
     bool Take(glm::vec2 at);
+    // Whether `at` lies on the grid, and how many cells the grid has.
+    bool Covers(glm::vec2 at) const;
+    size_t Count() const { return m_taken.size(); }
 
 private:
     ImVec2 m_min;

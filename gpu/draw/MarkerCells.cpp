@@ -1,4 +1,4 @@
-#include "charts/base/MarkerCells.h"
+#include "gpu/draw/MarkerCells.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +14,12 @@ MarkerCells::MarkerCells(const ImRect& area, float markerWidth) : m_min(area.Min
     m_columns = static_cast<size_t>(w / m_side) + 1;
     m_rows = static_cast<size_t>(h / m_side) + 1;
     m_taken.assign(m_columns * m_rows, false);
+}
+
+bool MarkerCells::Covers(glm::vec2 at) const
+{
+    const float x = (at.x - m_min.x) / m_side, y = (at.y - m_min.y) / m_side;
+    return x >= 0 && y >= 0 && x < float(m_columns) && y < float(m_rows);
 }
 
 bool MarkerCells::Take(glm::vec2 at)
