@@ -3,17 +3,39 @@
 #include <algorithm>
 #include <cmath>
 
-MarkerCells::MarkerCells(const ImRect& area, float markerWidth) : m_min(area.Min)
+namespace {
+
+struct Grid {
+    float side;
+    size_t columns, rows;
+};
+
+Grid GridFor(const ImRect& area, float markerWidth)
 {
     constexpr double kMaxCells = 64.0 * 1024 * 1024;
     const double w = std::max(0.0f, area.GetWidth()), h = std::max(0.0f, area.GetHeight());
-    m_side = std::max(1.0f, markerWidth / 2);
+    float side = std::max(1.0f, markerWidth / 2);
     // A zoomed-in pane's cells grow so that the grid stays small.
-    if (w * h / (double(m_side) * m_side) > kMaxCells)
-        m_side = static_cast<float>(std::sqrt(w * h / kMaxCells));
-    m_columns = static_cast<size_t>(w / m_side) + 1;
-    m_rows = static_cast<size_t>(h / m_side) + 1;
+    if (w * h / (double(side) * side) > kMaxCells)
+        side = static_cast<float>(std::sqrt(w * h / kMaxCells));
+    return {side, static_cast<size_t>(w / side) + 1, static_cast<size_t>(h / side) + 1};
+}
+
+} // namespace
+
+MarkerCells::MarkerCells(const ImRect& area, float markerWidth) : m_min(area.Min)
+{
+    const Grid grid = GridFor(area, markerWidth);
+    m_side = grid.side;
+    m_columns = grid.columns;
+    m_rows = grid.rows;
     m_taken.assign(m_columns * m_rows, false);
+}
+
+size_t MarkerCells::CountFor(const ImRect& area, float markerWidth)
+{
+    const Grid grid = GridFor(area, markerWidth);
+    return grid.columns * grid.rows;
 }
 
 bool MarkerCells::Covers(glm::vec2 at) const

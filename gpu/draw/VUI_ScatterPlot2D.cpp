@@ -70,14 +70,14 @@ bool ThinMarkers(VkPipelineBase& manager, VUI_ChartScatterPlot2DData& r, size_t 
         const float reach = width / 2;
         const ImRect grid(float(place[0]) - reach, float(place[1]) - reach, float(place[0] + place[2]) + reach,
                           float(place[1] + place[3]) + reach);
-        t.Cells.emplace(grid, width);
         const uint32_t total = r.VertexCounts[i];
-        if (total <= t.Cells->Count() || !r.VertexBuffer.Mapped) {
+        if (total <= MarkerCells::CountFor(grid, width) || !r.VertexBuffer.Mapped) {
             t.Cells.reset();
             t.Valid = false;
             t.Buffer.Release();
             return false;
         }
+        t.Cells.emplace(grid, width);
         t.Valid = true;
         t.Transform = transform;
         std::copy(place, place + 4, t.Area);
