@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "charts/base/CLO_Base.h"
-#include "charts/base/MarkerCells.h"
+#include "gpu/draw/MarkerCells.h"
 #include "core/basics/StringLib.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "charts/base/ChartSeams.h"
-#include "charts/base/MarkerCells.h"
+#include "gpu/draw/MarkerCells.h"
 #include "ui/draw/UIPrimitives.h"
 #include "ui/draw/UILines.h"
 #include "ui/draw/UIShapes.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "charts/base/CLO_Base.h"
-#include "charts/base/MarkerCells.h"
+#include "gpu/draw/MarkerCells.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"

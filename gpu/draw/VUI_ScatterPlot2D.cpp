@@ -3,6 +3,9 @@
 // fills, lines, markers with their labels, trend lines and equation texts.
 #include "gpu/draw/c_VUI_PipelineBase.h"
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include <vulkan/vulkan.hpp>
 
 #include <algorithm>
@@ -45,6 +48,65 @@ float* WriteSegment(float* out, glm::vec2 p0, glm::vec2 p1)
         *out++ = s.y * signs[v];
     }
     return out;
+}
+
+// Whether series i of the record draws its thinned markers (a series of
+// more points than the plot has marker cells), which it builds for this view
+// or, when only more points are shown, extends. The points come from the
+// record's vertex buffer; size is the marker's width in pixels.
+bool ThinMarkers(VkPipelineBase& manager, VUI_ChartScatterPlot2DData& r, size_t i, int paneId,
+                 const glm::mat4& transform, const VkRect2D& area, glm::vec2 pixelsPerUnit, float size, uint32_t shown)
+{
+    if (r.Thinned.size() <= i)
+        r.Thinned.resize(i + 1);
+    VUI_ThinnedMarkers& t = r.Thinned[i];
+    const float width = std::max(size, 1.0f);
+    const int32_t place[4] = {area.offset.x, area.offset.y, static_cast<int32_t>(area.extent.width),
+                              static_cast<int32_t>(area.extent.height)};
+    const bool same = t.Valid && t.Cells && t.Transform == transform && std::equal(place, place + 4, t.Area) &&
+                      t.PixelsPerUnit == pixelsPerUnit && t.Size == width && shown >= t.Looked;
+    if (!same) {
+        // A marker centred within half its width of the area shows in it.
+        const float reach = width / 2;
+        const ImRect grid(float(place[0]) - reach, float(place[1]) - reach, float(place[0] + place[2]) + reach,
+                          float(place[1] + place[3]) + reach);
+        const uint32_t total = r.VertexCounts[i];
+        if (total <= MarkerCells::CountFor(grid, width) || !r.VertexBuffer.Mapped) {
+            t.Cells.reset();
+            t.Valid = false;
+            t.Buffer.Release();
+            return false;
+        }
+        t.Cells.emplace(grid, width);
+        t.Valid = true;
+        t.Transform = transform;
+        std::copy(place, place + 4, t.Area);
+        t.PixelsPerUnit = pixelsPerUnit;
+        t.Size = width;
+        t.Looked = 0;
+        t.Kept = 0;
+        // Each kept marker takes a cell of its own.
+        const uint64_t most = std::min<uint64_t>(total, t.Cells->Count());
+        ProvideScatterBuffer(manager, t.Buffer, most * 8, "VUI Markers (Panel %d)", paneId, r.BuffersMade);
+    }
+    if (shown > t.Looked) {
+        const float* in = static_cast<const float*>(r.VertexBuffer.Mapped) + 2 * size_t(r.VertexOffsets[i]);
+        float* out = static_cast<float*>(t.Buffer.Mapped);
+        for (uint32_t j = t.Looked; j < shown; ++j) {
+            const float x = in[2 * size_t(j)], y = in[2 * size_t(j) + 1];
+            const glm::vec4 w = transform * glm::vec4(x, y, 0.0f, 1.0f);
+            const glm::vec2 at(w.x * pixelsPerUnit.x, w.y * pixelsPerUnit.y);
+            // A point off the grid (or not a number) shows nowhere in the area.
+            if (!t.Cells->Covers(at) || !t.Cells->Take(at))
+                continue;
+            out[2 * size_t(t.Kept)] = x;
+            out[2 * size_t(t.Kept) + 1] = y;
+            ++t.Kept;
+        }
+        t.Looked = shown;
+        FlushScatterBuffer(manager, t.Buffer);
+    }
+    return true;
 }
 
 } // namespace
@@ -154,6 +216,9 @@ void VUI_PipelineBase::ScatterPlot2DUpload(int paneId, const Plot2DData& plot, c
             running += r.VertexCounts[i];
         }
         ProvideScatterBuffer(Manager, r.VertexBuffer, total * 8, "VUI Vertex (Panel %d)", paneId, r.BuffersMade);
+        // New points: the thinned markers are made again from them.
+        for (VUI_ThinnedMarkers& thin : r.Thinned)
+            thin.Valid = false;
         if (total > 0) {
             float* out = static_cast<float*>(r.VertexBuffer.Mapped);
             for (size_t i = 0; i < n; ++i) {
@@ -366,6 +431,10 @@ void VUI_PipelineBase::ScatterPlot2DDraw(int paneId, const glm::mat4& transform,
         Vk2D().vkCmdBindVertexBuffers(cb, 0, 1, &vb, &offset);
     };
     const float zoom = target.DisplayZoom != 0.0f ? target.DisplayZoom : 1.0f;
+    // The transform gives UI units; the scissor and the marker sizes are pixels.
+    const glm::vec2 pixelsPerUnit(target.DisplaySize.x > 0 ? float(target.Extent.width) / target.DisplaySize.x : 1.0f,
+                                  target.DisplaySize.y > 0 ? float(target.Extent.height) / target.DisplaySize.y : 1.0f);
+    r.MarkersDrawn = 0;
     const bool clipping = Manager.SupportsShaderClipping() && progress != 1.0f;
     bool highlighted = false;
     const bool ready = Ready();
@@ -406,15 +475,30 @@ void VUI_PipelineBase::ScatterPlot2DDraw(int paneId, const glm::mat4& transform,
             pushNow();
         };
         if (marker && !labels) {
-            bind(VUI_POINT_2D, r.VertexBuffer);
-            pushMarker();
-            Vk2D().vkCmdDraw(cb, shown, 1, r.VertexOffsets[i], 0);
+            // A dense series draws a marker a plot cell: the driver rasterises
+            // what the plot can show, not every row.
+            const float size = std::max(style.MarkerSize * r.Scale / zoom, 1.0f);
+            if (ThinMarkers(Manager, r, i, paneId, transform, scissor, pixelsPerUnit, size, shown)) {
+                const VUI_ThinnedMarkers& thin = r.Thinned[i];
+                bind(VUI_POINT_2D, thin.Buffer);
+                pushMarker();
+                if (thin.Kept > 0)
+                    Vk2D().vkCmdDraw(cb, thin.Kept, 1, 0, 0);
+                r.MarkersDrawn += thin.Kept;
+            } else {
+                bind(VUI_POINT_2D, r.VertexBuffer);
+                pushMarker();
+                Vk2D().vkCmdDraw(cb, shown, 1, r.VertexOffsets[i], 0);
+                r.MarkersDrawn += shown;
+            }
         } else if (labels) {
             uint32_t cursor = 6 * r.LabelOffsets[i];
             const std::vector<uint32_t>& primary = r.PrimaryGlyphCounts[i];
             const std::vector<uint32_t>& secondary = r.SecondaryGlyphCounts[i];
             if (!marker)
                 bind(VUI_LABEL_2D, r.LabelBuffer);
+            if (marker)
+                r.MarkersDrawn += shown;
             for (uint32_t j = 0; j < shown; ++j) {
                 if (marker) {
                     bind(VUI_POINT_2D, r.VertexBuffer);

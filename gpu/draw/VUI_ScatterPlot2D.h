@@ -6,6 +6,7 @@
 #pragma once
 
 #include "gpu/device/ch_VulkanTools.h"
+#include "gpu/draw/MarkerCells.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -14,6 +15,7 @@
 #include <vulkan/vulkan.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace AppCore {
@@ -117,6 +119,23 @@ void ProvideScatterBuffer(VkPipelineBase& manager, VUI_MappedBuffer& slot, uint6
 // Makes what was written through the mapping visible to the device.
 void FlushScatterBuffer(VkPipelineBase& manager, const VUI_MappedBuffer& slot);
 
+// The markers drawn of a dense series: one a plot cell of the marker's size
+// (MarkerCells), among the points shown that land in the drawn area, written
+// to a buffer of their own. Which points they are depends on the view: they
+// are kept while it stays, and a view whose only change is more points shown
+// (the reveal) takes the new points on.
+struct VUI_ThinnedMarkers {
+    bool Valid = false;
+    glm::mat4 Transform{0.0f};
+    int32_t Area[4] = {0, 0, 0, 0}; // the scissor rectangle, in pixels
+    glm::vec2 PixelsPerUnit{0.0f, 0.0f};
+    float Size = 0.0f;
+    uint32_t Looked = 0; // the points looked at, from the series' first
+    uint32_t Kept = 0;
+    std::optional<MarkerCells> Cells;
+    VUI_MappedBuffer Buffer;
+};
+
 // The renderer's record of one chart.
 struct VUI_ChartScatterPlot2DData {
     float Scale = 0.0f;
@@ -147,6 +166,9 @@ struct VUI_ChartScatterPlot2DData {
     VUI_MappedBuffer EquationTextBuffer;
     // Buffers made for this record so far (a reused buffer is not counted).
     uint32_t BuffersMade = 0;
+    std::vector<VUI_ThinnedMarkers> Thinned;
+    // The markers the last draw drew, all series together.
+    uint64_t MarkersDrawn = 0;
 };
 
 } // namespace AppCore

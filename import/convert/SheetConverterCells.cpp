@@ -8,6 +8,7 @@
 #include "core/system/LogManager.h"
 #include "data/values/ColumnTypes.h"
 #include "import/csv/CsvScan.h"
+#include "import/csv/FloatCells.h"
 
 #include <fast_float/fast_float.h>
 
@@ -199,8 +200,7 @@ struct NumberReader {
         bool quoted = false, began = false, negative = false, fraction = false;
         uint32_t v32 = 0;
         uint64_t v64 = 0;
-        float whole = 0;
-        double part = 0, scale = 0.1;
+        FloatDigits single;
         text.clear();
         const uint8_t* p = b;
         if (quote && p < e && *p == quote) {
@@ -213,12 +213,11 @@ struct NumberReader {
                 if (c != '0' || !text.empty())
                     text += static_cast<char>(c);
             } else if (fraction) {
-                part += d * scale;
-                scale *= 0.1;
+                single.Fraction(d);
             } else {
                 v32 = v32 * 10 + d;
                 v64 = v64 * 10 + d;
-                whole = whole * 10 + static_cast<float>(d);
+                single.Integer(d);
             }
         };
         for (; p < e; ++p) {
@@ -265,7 +264,7 @@ struct NumberReader {
         else if (kind == Kind::BigInt)
             out.i64 = negative ? 0ull - v64 : v64;
         else if (kind == Kind::Float)
-            out.f32 = (static_cast<float>(part) + whole) * (negative ? -1.0f : 1.0f);
+            out.f32 = single.Value(negative);
         else
             out.present = BigFloat(out.f64);
         return out;
@@ -300,24 +299,21 @@ struct NumberReader {
                 out.i64 = negative ? 0ull - v64 : v64;
             return true;
         }
-        float whole = 0;
+        FloatDigits single;
         for (; p < e && static_cast<uint8_t>(*p - '0') < 10; ++p)
-            whole = whole * 10 + static_cast<float>(*p - '0');
-        double part = 0, scale = 0.1;
+            single.Integer(static_cast<uint32_t>(*p - '0'));
         if (p < e) {
             if (*p != '.')
                 return false;
-            for (++p; p < e && static_cast<uint8_t>(*p - '0') < 10; ++p) {
-                part += (*p - '0') * scale;
-                scale *= 0.1;
-            }
+            for (++p; p < e && static_cast<uint8_t>(*p - '0') < 10; ++p)
+                single.Fraction(static_cast<uint32_t>(*p - '0'));
             if (p < e)
                 return false;
         } else if (p == b) {
             return false; // empty: Read says missing
         }
         out.present = true;
-        out.f32 = (static_cast<float>(part) + whole) * (negative ? -1.0f : 1.0f);
+        out.f32 = single.Value(negative);
         return true;
     }
 

@@ -6,6 +6,7 @@
 #include "core/system/LogManager.h"
 #include "data/values/ColumnTypes.h"
 #include "import/csv/CsvScan.h"
+#include "import/csv/FloatCells.h"
 #include "import/csv/SheetErrorCells.h"
 
 #include <fast_float/fast_float.h>
@@ -129,42 +130,51 @@ bool PlainIntegerFitsBigInt(const uint8_t* first, const uint8_t* last)
     return std::memcmp(first, "9223372036854775807", 19) <= 0;
 }
 
-// Whether the plain decimal text [first, last) keeps its value in a 32-bit
-// float: the shortest text of the nearest float reads back as the same
-// number as the text does. "847.434" does, "1583.1791" does not.
+// Whether the plain decimal text [first, last) (an optional sign, at most
+// ten bytes of digits around one point) keeps its value as a FLOAT cell: the
+// shortest text of the float the import stores (FloatCellValue) reads back
+// as the same number as the text does. "847.434" does, "1583.1791" does not,
+// and neither does "1.18", whose stored float is not the nearest one.
 bool DecimalKeepsAsFloat(const char* first, const char* last)
 {
-    if (first < last && *first == '+')
-        ++first;
-    // A float holds every decimal of six significant digits, and its shortest
-    // text is that decimal again: such a text keeps without being read. The
-    // digits count from the first one not zero, trailing zeros included; a
-    // short text stays in the range of normal floats.
-    if (last - first <= 16) {
-        const char* p = first < last && *first == '-' ? first + 1 : first;
-        bool point = false, nonzero = false;
-        int significant = 0;
-        for (; p < last; ++p) {
-            if (*p == '.' && !point) {
-                point = true;
-                continue;
+    // One pass: the digits as the integer digits / 10^places, and the float
+    // the import stores for them.
+    FloatDigits single;
+    bool fraction = false;
+    uint64_t digits = 0;
+    int places = 0, significant = 0;
+    for (const char* p = first; p < last; ++p) {
+        const uint32_t d = static_cast<uint8_t>(*p - '0');
+        if (d < 10) {
+            digits = digits * 10 + d;
+            significant += digits != 0 ? 1 : 0;
+            if (fraction) {
+                single.Fraction(d);
+                ++places;
+            } else {
+                single.Integer(d);
             }
-            if (static_cast<unsigned char>(*p - '0') > 9)
-                break;
-            nonzero = nonzero || *p != '0';
-            significant += nonzero ? 1 : 0;
+        } else if (*p == '.') {
+            fraction = true;
         }
-        if (p == last && nonzero && significant <= 6)
-            return true;
     }
-    double value = 0;
-    float single = 0;
-    // A text no number reads from ("." alone) has no value to lose.
-    if (fast_float::from_chars(first, last, value).ec != std::errc() ||
-        fast_float::from_chars(first, last, single).ec != std::errc())
-        return true;
+    // A sign changes neither value's digits.
+    constexpr double kTens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+    if (digits == 0 || places > 10)
+        return true; // zero keeps, whatever its sign
+    // Ten digits are exact in a double and so is 10^places: their quotient is
+    // the double nearest the text.
+    const double value = static_cast<double>(digits) / kTens[places];
+    const float stored = single.Value(false);
+    // A float's shortest text holds every decimal of six significant digits
+    // or fewer (trailing zeros counted) that lies among the normal floats:
+    // such a number keeps exactly when the stored float is the nearest one.
+    // The quotient rounded to a float is that one: up to eight places its
+    // error is below the distance from such a decimal to a float midpoint.
+    if (significant <= 6 && places <= 8)
+        return stored == static_cast<float>(value);
     char text[32];
-    const std::to_chars_result shortest = std::to_chars(text, text + sizeof text, single);
+    const std::to_chars_result shortest = std::to_chars(text, text + sizeof text, stored);
     double back = 0;
     return shortest.ec == std::errc() && fast_float::from_chars(text, shortest.ptr, back).ec == std::errc() &&
            back == value;
@@ -235,10 +245,23 @@ SignificantDigits ReadSignificantDigits(const char* first, const char* last)
     return out;
 }
 
-// Whether the nearest value of type T to the number reads back as that
-// number: an integer as its exact value, a decimal as its shortest text.
+// Whether value reads back as the number: an integer as its exact value, a
+// decimal as its shortest text.
 template <typename T>
-bool KeepsIn(const SignificantDigits& number, bool integer)
+bool ReadsBackAs(T value, const SignificantDigits& number, bool integer)
+{
+    if (number.tooMany || !std::isfinite(value))
+        return false;
+    // A double's integer value has at most 309 digits.
+    char back[400];
+    const std::to_chars_result written =
+        integer ? std::to_chars(back, back + sizeof back, static_cast<double>(value), std::chars_format::fixed, 0)
+                : std::to_chars(back, back + sizeof back, value);
+    return written.ec == std::errc() && ReadSignificantDigits(back, written.ptr) == number;
+}
+
+// Whether the double nearest the number reads back as that number.
+bool KeepsInDouble(const SignificantDigits& number, bool integer)
 {
     if (number.tooMany)
         return false;
@@ -250,16 +273,34 @@ bool KeepsIn(const SignificantDigits& number, bool integer)
     end += number.count;
     *end++ = 'e';
     end = std::to_chars(end, text + sizeof text, number.exponent).ptr;
-    T value = 0;
+    double value = 0;
     const fast_float::from_chars_result read = fast_float::from_chars(text, end, value);
-    if (read.ec != std::errc() || !std::isfinite(value))
-        return false;
-    // A double's integer value has at most 309 digits.
-    char back[400];
-    const std::to_chars_result written =
-        integer ? std::to_chars(back, back + sizeof back, static_cast<double>(value), std::chars_format::fixed, 0)
-                : std::to_chars(back, back + sizeof back, value);
-    return written.ec == std::errc() && ReadSignificantDigits(back, written.ptr) == number;
+    return read.ec == std::errc() && ReadsBackAs(value, number, integer);
+}
+
+} // namespace
+
+namespace {
+
+float StoredFloat(const uint8_t* first, const uint8_t* last)
+{
+    return FloatCellValue(reinterpret_cast<const char*>(first), reinterpret_cast<const char*>(last));
+}
+
+// The FLOAT the import stores for the integer of these digits: their sum a
+// digit at a time in single precision, as the converter makes it.
+inline float StoredIntegerFloat(uint64_t magnitude)
+{
+    uint8_t digits[20];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<uint8_t>(magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    FloatDigits single;
+    while (count > 0)
+        single.Integer(digits[--count]);
+    return single.Value(false);
 }
 
 // NumberLossKinds of an integer of at most nineteen significant digits,
@@ -274,11 +315,13 @@ inline uint8_t IntegerLossKinds(uint64_t magnitude, int64_t significant)
         lost |= bit(NumberLosses::Int);
     if (magnitude > static_cast<uint64_t>(INT64_MAX))
         lost |= bit(NumberLosses::BigInt) | bit(NumberLosses::Int);
-    // Fifteen digits always make a double, seven a float; past them the
-    // nearest one is converted back and compared.
+    // Fifteen digits always make a double; past them the nearest one is
+    // converted back and compared. Below 10^7 every step of the FLOAT cell's
+    // sum of digits is exact; past it the float the import stores is that sum,
+    // not always the nearest float (2147483648 is stored as 2147483520).
     if (significant > 15 && static_cast<uint64_t>(static_cast<double>(magnitude)) != magnitude)
         lost |= bit(NumberLosses::Double);
-    if (significant > 7 && static_cast<uint64_t>(static_cast<float>(magnitude)) != magnitude)
+    if (significant > 7 && static_cast<uint64_t>(StoredIntegerFloat(magnitude)) != magnitude)
         lost |= bit(NumberLosses::Float);
     return lost;
 }
@@ -295,6 +338,7 @@ bool PlainNumberLossKinds(const uint8_t* first, const uint8_t* last, bool intege
         return false;
     uint64_t magnitude = 0; // of the first nineteen significant digits
     int significant = 0;    // from the first digit not zero, trailing zeros included
+    int places = 0;         // digits after the point
     bool point = false;
     for (; p < last; ++p) {
         const unsigned d = static_cast<uint8_t>(*p - '0');
@@ -304,6 +348,7 @@ bool PlainNumberLossKinds(const uint8_t* first, const uint8_t* last, bool intege
             point = true;
             continue;
         }
+        places += point ? 1 : 0;
         if (significant == 0 && d == 0)
             continue;
         ++significant;
@@ -315,10 +360,17 @@ bool PlainNumberLossKinds(const uint8_t* first, const uint8_t* last, bool intege
         lost = IntegerLossKinds(magnitude, significant);
         return true;
     }
-    // Six significant digits read back from a float and a double alike;
-    // more need the shortest text of the nearest float, which is made below.
-    lost = 0;
-    return significant <= 6;
+    // Six significant digits read back from a double, and from a float when
+    // the FLOAT cell's sum is the nearest float (see DecimalKeepsAsFloat: up
+    // to eight places the quotient rounded to a float is the nearest one);
+    // more need the shortest text of the stored float, which is made below.
+    if (significant > 6 || places > 8)
+        return false;
+    constexpr double kTens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    const float nearest = static_cast<float>(static_cast<double>(magnitude) / kTens[places]);
+    const float stored = FloatCellValue(reinterpret_cast<const char*>(first), reinterpret_cast<const char*>(last));
+    lost = std::fabs(stored) == nearest ? 0 : static_cast<uint8_t>(1u << NumberLosses::Float);
+    return true;
 }
 
 } // namespace
@@ -355,20 +407,21 @@ uint8_t NumberLossKinds(const uint8_t* first, const uint8_t* last, bool integer)
             if (!fitsBig || value <= INT32_MIN || value > INT32_MAX)
                 lost |= bit(NumberLosses::Int);
         }
-        // Below 10^15 every integer is a double, below 10^7 a float.
-        if (places > 15 && !KeepsIn<double>(number, true))
+        // Below 10^15 every integer is a double; below 10^7 the FLOAT the
+        // import stores is the integer itself.
+        if (places > 15 && !KeepsInDouble(number, true))
             lost |= bit(NumberLosses::Double);
-        if (places > 7 && !KeepsIn<float>(number, true))
+        if (places > 7 && !ReadsBackAs(StoredFloat(first, last), number, true))
             lost |= bit(NumberLosses::Float);
         return lost;
     }
-    // Fifteen significant digits read back from a double, six from a float,
-    // while the value stays among the normal ones.
+    // Fifteen significant digits read back from a double while the value
+    // stays among the normal ones. The FLOAT the import stores is not always
+    // the nearest float, even for a few digits: each is read back.
     const bool doubleRange = number.exponent > -290 && places < 300;
-    const bool floatRange = number.exponent > -30 && places < 30;
-    if (!(number.count <= 15 && doubleRange) && (number.count > 17 || !KeepsIn<double>(number, false)))
+    if (!(number.count <= 15 && doubleRange) && (number.count > 17 || !KeepsInDouble(number, false)))
         lost |= bit(NumberLosses::Double);
-    if (!(number.count <= 6 && floatRange) && (number.count > 9 || !KeepsIn<float>(number, false)))
+    if (number.count > 9 || !ReadsBackAs(StoredFloat(first, last), number, false))
         lost |= bit(NumberLosses::Float);
     return lost;
 }
@@ -606,13 +659,6 @@ struct CellClassifier {
                 losses = NumberLossKinds(data + cellStart, data + stop, false);
                 return TypeBigFloat;
             }
-            // Digits around one point, after at most a sign: led by a digit
-            // other than zero, six of them or fewer keep, as the first test
-            // of DecimalKeepsAsFloat finds without counting them.
-            const uint64_t sign = data[cellStart] == '-' || data[cellStart] == '+' ? 1 : 0;
-            const uint8_t lead = data[cellStart + sign];
-            if (lead >= '1' && lead <= '9' && len - sign - 1 <= 6)
-                return TypeFloat;
             // Ten bytes hold at most nine digits, which a double keeps.
             if (DecimalKeepsAsFloat(reinterpret_cast<const char*>(data + cellStart),
                                     reinterpret_cast<const char*>(data + stop)))
@@ -1118,14 +1164,17 @@ std::vector<std::string> SheetDiagnostic::LossNotes(const std::vector<int>& type
         if (count == 0)
             continue;
         const bool one = count == 1;
-        const char* fate = integers ? (one ? "is stored as another integer or as an empty cell"
-                                           : "are stored as other integers or as empty cells")
-                                    : (one ? "is stored as the nearest " : "are stored as the nearest ");
-        const std::string kindName = integers ? "" : kind == NumberLosses::Float ? "FLOAT" : "double";
+        // A FLOAT cell holds a float near the number, not always the nearest.
+        const char* fate = integers                      ? (one ? "is stored as another integer or as an empty cell"
+                                                                : "are stored as other integers or as empty cells")
+                           : kind == NumberLosses::Float ? (one ? "is stored as a FLOAT near it"
+                                                                : "are stored as FLOATs near them")
+                                                         : (one ? "is stored as the nearest double"
+                                                                : "are stored as the nearest double");
         const std::string name = ImportData && c < ImportData->ColNames.size() ? ImportData->ColNames[c] : "";
         notes.push_back("Column \"" + name + "\" as " + column_types_lookup[types[c]].TypeName + ": " +
                         std::to_string(count) + (one ? " number" : " numbers") + " (the first on line " +
-                        std::to_string(Tracking.Losses[c].FirstRow[kind] + 1) + ") " + fate + kindName);
+                        std::to_string(Tracking.Losses[c].FirstRow[kind] + 1) + ") " + fate);
     }
     return notes;
 }

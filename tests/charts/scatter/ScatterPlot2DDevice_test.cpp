@@ -12,6 +12,7 @@
 #include <imgui.h>
 #include <vulkan/vulkan.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -244,6 +245,71 @@ TEST_F(ScatterPlot2DDevice, DrawsFillsLinesAndMarkersWhereTheTransformPlacesThem
     target.CopyOut();
     EXPECT_EQ(target.Pixel(16, 16), 0x0000FFu);
     EXPECT_EQ(target.Pixel(24, 7), 0xFFFF00u);
+}
+
+// A series of far more points than the plot has marker cells draws one
+// marker a cell (a cell half a marker wide): the count the driver rasterises
+// is bounded by the plot's size, and what it shows follows the reveal and
+// the view.
+TEST_F(ScatterPlot2DDevice, ADenseSeriesDrawsAMarkerAPlotCell)
+{
+    ASSERT_TRUE(renderer->Ready());
+    Offscreen out(*base, *renderer);
+    VUI_Plot2DStyle style;
+    style.Series.resize(1);
+    style.Series[0].MarkerShape = 2; // a square
+    style.Series[0].MarkerSize = 4;
+    style.Series[0].MarkerColor = 0xFF0000;
+    renderer->ScatterPlot2DInit(style, 1.0f, 5);
+    // 20,000 points over the left half, 100 of them far off the plot, and a
+    // last one alone at data (28, 16).
+    std::vector<double> xs, ys;
+    for (int k = 0; k < 20000; ++k) {
+        xs.push_back(k < 100 ? 500.0 + k : (k * 7919 % 1500) / 100.0);
+        ys.push_back(k < 100 ? 16.0 : (k * 104729 % 3200) / 100.0);
+    }
+    xs.back() = 28;
+    ys.back() = 16;
+    std::vector<VUI_Series2DData> series = {Series(xs, ys)};
+    renderer->ScatterPlot2DUpload(5, AllChanged(), series);
+    const VUI_ChartScatterPlot2DData& r = renderer->ScatterPlot2DMap.at(5);
+    // The 32-pixel plot, widened by half a marker on each side, in cells of
+    // two pixels.
+    const uint64_t cells = (36 / 2 + 1) * (36 / 2 + 1);
+    struct Step {
+        const char* what;
+        uint32_t shown;
+        float shift;
+        uint32_t lonePixel; // where the last point is drawn, or 0 for none
+    };
+    const Step steps[] = {{"the reveal's first points", 5000, 0, 0},
+                          {"every point: the last one shows too", 20000, 0, 28},
+                          {"panned eight pixels left", 20000, -8, 20},
+                          {"back, and the reveal begun again", 3000, 0, 0}};
+    for (const Step& step : steps) {
+        series[0].ClippedLength = step.shown;
+        renderer->ScatterPlot2DUpdateClippedLengths(5, series);
+        out.target.Clear();
+        renderer->ScatterPlot2DDraw(5, FlippedUp(step.shift), out.all, 1.0f, out.where);
+        out.target.CopyOut();
+        EXPECT_LE(r.MarkersDrawn, cells) << step.what;
+        EXPECT_GT(r.MarkersDrawn, 40u) << step.what;
+        // Inside the crowd every pixel is covered, as with every point drawn.
+        const float left = step.shift;
+        for (uint32_t x = uint32_t(std::max(2.0f, left + 2)); x < uint32_t(left + 14); ++x)
+            for (uint32_t y = 2; y < 30; ++y)
+                ASSERT_EQ(out.target.Pixel(x, y), 0xFF0000u) << step.what << " at " << x << ", " << y;
+        if (step.lonePixel)
+            EXPECT_EQ(out.target.Pixel(step.lonePixel, 16), 0xFF0000u) << step.what;
+        else
+            EXPECT_EQ(out.target.Pixel(28, 16), 0x0000FFu) << step.what;
+    }
+    // A series within the cells draws every point.
+    series = {Series({4, 16, 28}, {4, 16, 4})};
+    renderer->ScatterPlot2DUpload(5, AllChanged(), series);
+    renderer->ScatterPlot2DUpdateClippedLengths(5, series);
+    renderer->ScatterPlot2DDraw(5, FlippedUp(0), out.all, 1.0f, out.where);
+    EXPECT_EQ(r.MarkersDrawn, 3u);
 }
 
 // Frames as the drawer makes them, an upload with the flags of what changed

@@ -5,6 +5,7 @@
 #include "ConvertFixtures.h"
 
 #include "data/values/ColumnTypes.h"
+#include "import/csv/FloatCells.h"
 #include "media/MediaCodes.h"
 #include "support/Patience.h"
 #include "support/TestPool.h"
@@ -159,6 +160,32 @@ INSTANTIATE_TEST_SUITE_P(
                                 std::string(60, 'a') + ",b,\"c\"," + std::string(70, 'd')},
                       FieldCase{"TextOfSixtyFourBytes", TypeText, std::string(64, 'x'), std::string(64, 'x')}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A FLOAT field's digits are summed in single precision (the integer part)
+// and double precision (the fraction), which is not always the float nearest
+// the text: the import's loss check reads the same value.
+TEST(SheetConverter, AFloatCellHoldsTheSumOfItsDigits)
+{
+    struct StoredCase {
+        const char* field;
+        const char* shortest; // of the stored float
+    };
+    for (const StoredCase& f : {StoredCase{"1.18", "1.1800001"}, StoredCase{"\"1.18\"", "1.1800001"},
+                                StoredCase{"-1.32", "-1.3199999"}, StoredCase{"1.17", "1.17"},
+                                StoredCase{"99999.99", "99999.99"}, StoredCase{"2147483648", "2147483520"}}) {
+        auto c = Convert(std::string(f.field) + "\n", {TypeFloat});
+        ASSERT_EQ(c->result, 1) << f.field;
+        const std::string cells = c->File(".cTile");
+        ASSERT_GE(cells.size(), 4u) << f.field;
+        float stored = 0;
+        std::memcpy(&stored, cells.data(), 4);
+        char text[32];
+        const std::to_chars_result written = std::to_chars(text, text + sizeof text, stored);
+        EXPECT_EQ(std::string(text, written.ptr), f.shortest) << f.field;
+        const std::string field = f.field;
+        EXPECT_EQ(stored, Blocks::FloatCellValue(field.data(), field.data() + field.size())) << f.field;
+    }
+}
 
 TEST(SheetConverter, DropColumnsTakeNoBytesAndLeaveTheConfiguration)
 {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 
 #include <random>
 #include <string>
@@ -84,24 +85,39 @@ public:
         return t;
     }
 
-    // The decimal's value survives a float and its shortest text; a text
-    // with no number in it has nothing to lose.
+    // The decimal's value survives the FLOAT the import stores for it and
+    // that float's shortest text; a text with no number in it has nothing
+    // to lose. The import sums the digits of the integer part in single
+    // precision and the fraction in double precision, then adds the fraction
+    // made single to the integer part.
     static bool FloatKeeps(const char* text, uint64_t len)
     {
         std::string digits(text, len);
         if (!digits.empty() && digits[0] == '+')
             digits.erase(0, 1);
         double value = 0;
-        float single = 0;
         const char* end = digits.data() + digits.size();
-        if (std::from_chars(digits.data(), end, value).ec != std::errc() ||
-            std::from_chars(digits.data(), end, single).ec != std::errc())
+        if (std::from_chars(digits.data(), end, value).ec != std::errc())
             return true;
+        float whole = 0;
+        double fraction = 0, scale = 0.1;
+        bool point = false;
+        for (const char c : digits) {
+            if (c == '.') {
+                point = true;
+            } else if (c >= '0' && c <= '9' && point) {
+                fraction += (c - '0') * scale;
+                scale *= 0.1;
+            } else if (c >= '0' && c <= '9') {
+                whole = whole * 10 + static_cast<float>(c - '0');
+            }
+        }
+        const float single = static_cast<float>(fraction) + whole;
         char shortest[32];
         const auto written = std::to_chars(shortest, shortest + sizeof shortest, single);
         double back = 0;
         std::from_chars(shortest, written.ptr, back);
-        return back == value;
+        return back == std::fabs(value);
     }
 
 private:
@@ -369,14 +385,16 @@ TEST_P(AnalysisReferenceTest, CountsWidthsAndPatternsFollowTheRules)
 
 // Decimals of every digit count around the six a float always keeps, signs,
 // leading and trailing zeros and the extremes of ten bytes: each classified
-// alone, FLOAT exactly where its value survives a float and its shortest text.
+// alone, FLOAT exactly where its value survives the float the import stores
+// and that float's shortest text.
 TEST(AnalysisReference, DecimalsAreFloatExactlyWhereAFloatKeepsThem)
 {
     std::vector<std::string> cells = {"847.434", "1583.1791", "0.1", "-0.1", "+0.1", "0.000001", ".000001",
                                       "0.0000001", "-.5", "5.", "999999.", "9999999.", "16777217.", "16777216.",
                                       "0.3333333", "0.000", "-0.0", "100000.0", "1000000.0", "123456.7",
                                       "0.1234567", "1.000001", "1.0000001", "3.4028236", ".123456789",
-                                      "-99999.99", "1.1000000", "0.100000", "0000000.1", "-000012.5"};
+                                      "-99999.99", "1.1000000", "0.100000", "0000000.1", "-000012.5",
+                                      "1.18",      "-1.32",     "12345.67"};
     std::mt19937 rng(41);
     for (int i = 0; i < 3000; ++i) {
         // One to nine digits, the point anywhere among them, a sign now and then.

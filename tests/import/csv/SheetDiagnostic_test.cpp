@@ -97,6 +97,9 @@ const ClassCase kCells[] = {
         ClassCase{"EightDigitsAFloatKeepsInItsShortestText", "1583.1791", TypeFloat, -1},
         ClassCase{"NineDigitsAFloatChanges", "98765.4321", TypeBigFloat, -1},
         ClassCase{"TenByteDecimalAFloatKeeps", "0.00000125", TypeFloat, -1},
+        // The FLOAT the import stores for 1.18 is not the nearest float.
+        ClassCase{"ThreeDigitsTheFloatSumChanges", "1.18", TypeBigFloat, -1},
+        ClassCase{"TwoPlacesBelowAHundredThousand", "99999.99", TypeFloat, -1},
         ClassCase{"ElevenByteDecimal", "12345678.90", TypeBigFloat, -1},
         ClassCase{"QuotedGroupedInt", "\"1,234,567\"", TypeInt, -1},
         ClassCase{"QuotedGroupedBigInt", "\"12,345,678\"", TypeBigInt, -1},
@@ -364,18 +367,21 @@ TEST_P(NumberLossTest, NamesTheKindsThatWouldChangeTheNumber)
 INSTANTIATE_TEST_SUITE_P(
     Numbers, NumberLossTest,
     ::testing::Values(
-        // Integers: INT and BIG INT hold them exactly, but not their empty marks.
+        // Integers: INT and BIG INT hold them exactly, but not their empty
+        // marks. A FLOAT cell sums the digits in single precision: past 2^24
+        // even a power of two a float holds comes out another float.
         LossCase{"SmallInteger", "1234567", true, false, false, false, false},
         LossCase{"LargestFloatInteger", "16777216", true, false, false, false, false},
+        LossCase{"FloatSumKeepsARoundOne", "100000000", true, false, false, false, false},
         LossCase{"PastTheFloatIntegers", "16777217", true, false, false, false, true},
         LossCase{"LargestInt", "2147483647", true, false, false, false, true},
-        LossCase{"IntsEmptyMark", "-2147483648", true, true, false, false, false},
-        LossCase{"PastTheInts", "2147483648", true, true, false, false, false},
-        LossCase{"LargestDoubleInteger", "9007199254740992", true, true, false, false, false},
+        LossCase{"IntsEmptyMark", "-2147483648", true, true, false, false, true},
+        LossCase{"PastTheInts", "2147483648", true, true, false, false, true},
+        LossCase{"LargestDoubleInteger", "9007199254740992", true, true, false, false, true},
         LossCase{"PastTheDoubleIntegers", "9007199254740993", true, true, false, true, true},
         LossCase{"LargestBigInt", "9223372036854775807", true, true, false, true, true},
-        LossCase{"BigIntsEmptyMark", "-9223372036854775808", true, true, true, false, false},
-        LossCase{"TwoToTheSixtyFour", "18446744073709551616", true, true, true, false, false},
+        LossCase{"BigIntsEmptyMark", "-9223372036854775808", true, true, true, false, true},
+        LossCase{"TwoToTheSixtyFour", "18446744073709551616", true, true, true, false, true},
         LossCase{"TwentyThreeDigits", "12345678901234567890123", true, true, true, true, true},
         LossCase{"FloatsEvenIntegerPastTwoToTheTwentyFour", "+16777218", true, false, false, false, false},
         LossCase{"IntsLowestValue", "-2147483647", true, false, false, false, true},
@@ -384,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(
         LossCase{"EighteenDigitsOfTrailingZeros", "100000000000000000", true, true, false, false, true},
         LossCase{"EighteenDigitInteger", "123456789012345678", true, true, false, true, true},
         LossCase{"BigIntsLowestValue", "-9223372036854775807", true, true, false, true, true},
-        LossCase{"PastTheBigInts", "9223372036854775808", true, true, true, false, false},
+        LossCase{"PastTheBigInts", "9223372036854775808", true, true, true, false, true},
         LossCase{"NineteenNines", "9999999999999999999", true, true, true, true, true},
         LossCase{"TwentyDigitsADoubleKeeps", "-10000000000000000000", true, true, true, false, true},
         LossCase{"QuotedWithGroups", "\"9,007,199,254,740,993\"", true, true, false, true, true},
@@ -401,6 +407,11 @@ INSTANTIATE_TEST_SUITE_P(
         LossCase{"FifteenDigits", "123456789.012345", false, false, false, false, true},
         LossCase{"SixteenDigitsADoubleKeeps", "1.234567890123456", false, false, false, false, true},
         LossCase{"SeventeenDigitsPastTheDoubleIntegers", "9007199254740993.5", false, false, false, true, true},
+        // A FLOAT cell adds the fraction, made single, to the integer part:
+        // for 1.18 the sum rounds to the float above the nearest one.
+        LossCase{"ThreeDigitsTheFloatSumChanges", "1.18", false, false, false, false, true},
+        LossCase{"QuotedThreeDigitsTheFloatSumChanges", "\"-1.18\"", false, false, false, false, true},
+        LossCase{"TwoPlacesBelowAHundredThousand", "99999.99", false, false, false, false, false},
         LossCase{"NineDigitsAFloatChanges", "98765.4321", false, false, false, false, true},
         LossCase{"SeventeenDigitsADoubleKeeps", "0.30000000000000004", false, false, false, false, true},
         LossCase{"SeventeenDigitsADoubleChanges", "0.12345678901234567", false, false, false, true, true},
@@ -491,7 +502,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "an empty cell"},
         LossNoteCase{"FloatKeepsShortDecimals", Lines({"0.5", "847.434"}, "3"), TypeFloat, ""},
         LossNoteCase{"FloatChangesLongerOnes", Lines({"0.5", "98765.4321"}, "16777217"), TypeFloat,
-                     "Column \"n\" as FLOAT: 2 numbers (the first on line 3) are stored as the nearest FLOAT"},
+                     "Column \"n\" as FLOAT: 2 numbers (the first on line 3) are stored as FLOATs near them"},
+        LossNoteCase{"FloatChangesWhatItsSumRounds", Lines({"0.5", "1.17", "12345.67"}, "1.18"), TypeFloat,
+                     "Column \"n\" as FLOAT: 1 number (the first on line 5) is stored as a FLOAT near it"},
         LossNoteCase{"BigFloatKeepsSeventeenDigitsItReadsBack", Lines({"0.30000000000000004"}, "1.5"), TypeBigFloat,
                      ""},
         LossNoteCase{"BigFloatChangesMoreDigits", Lines({"1.5"}, "9007199254740993"), TypeBigFloat,

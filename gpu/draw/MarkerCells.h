@@ -27,6 +27,11 @@ public:
 
     // Whether the marker centred at `at` is drawn; one outside the plot always is.
     bool Take(glm::vec2 at);
+    // Whether `at` lies on the grid, and how many cells the grid has.
+    bool Covers(glm::vec2 at) const;
+    size_t Count() const { return m_taken.size(); }
+    // The cells a grid of the area would have, without making it.
+    static size_t CountFor(const ImRect& area, float markerWidth);
 
 private:
     ImVec2 m_min;
