@@ -284,6 +284,13 @@ struct NumberReader {
             // digit. The 32-bit value is the 64-bit one's low half, as
             // wrapping arithmetic gives it.
             uint64_t v64 = 0;
+            // Eight digits at a time while they last; wrapping the same way.
+            const char* chars = reinterpret_cast<const char*>(p);
+            while (e - p >= 8 && fast_float::is_made_of_eight_digits_fast(chars)) {
+                v64 = v64 * 100000000 + fast_float::parse_eight_digits_unrolled(chars);
+                p += 8;
+                chars += 8;
+            }
             for (; p < e && static_cast<uint8_t>(*p - '0') < 10; ++p)
                 v64 = v64 * 10 + static_cast<uint64_t>(*p - '0');
             if (p < e) {
@@ -324,8 +331,16 @@ struct NumberReader {
     {
         const uint8_t* p = b < e && *b == '-' ? b + 1 : b;
         const uint8_t* digits = p;
+        // The digits' value while it is exact in a double, and how many of
+        // them follow the point.
+        uint64_t mantissa = 0;
+        int taken = 0, scale = 0;
+        const auto digit = [&](uint8_t c) {
+            if (++taken <= 19)
+                mantissa = mantissa * 10 + (c - '0');
+        };
         while (p < e && static_cast<uint8_t>(*p - '0') < 10)
-            ++p;
+            digit(*p++);
         if (p == digits)
             return false;
         if (p < e) {
@@ -333,9 +348,21 @@ struct NumberReader {
                 return false;
             const uint8_t* fraction = ++p;
             while (p < e && static_cast<uint8_t>(*p - '0') < 10)
-                ++p;
+                digit(*p++);
             if (p == fraction || p < e)
                 return false;
+            scale = static_cast<int>(p - fraction);
+        }
+        // Both the digits' value and the power of ten are exact doubles:
+        // one correctly rounded division is the nearest double to the
+        // decimal, as the general reading finds it.
+        static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        if (taken <= 19 && mantissa <= (uint64_t(1) << 53) && scale <= 22) {
+            const double value = static_cast<double>(mantissa) / kTens[scale];
+            out.present = true;
+            out.f64 = *b == '-' ? -value : value;
+            return true;
         }
         const char* first = reinterpret_cast<const char*>(b);
         const char* last = reinterpret_cast<const char*>(e);
