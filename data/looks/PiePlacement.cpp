@@ -1,6 +1,8 @@
 #include "data/looks/PiePlacement.h"
 
 #include "core/basics/MathLib.h"
+#include "core/basics/Utf8.h"
+#include "data/looks/WordCloudPlacement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -178,4 +180,28 @@ PieFit FitPie(float px0, float py0, float px1, float py1, const std::vector<PieS
     const float scale = (lo > 0.0f ? lo : 1.0f) * f.FitScale;
     placeAt(scale, 0.0f, 0.0f, all);
     return placeAt(scale, (px0 + px1) / 2 - (all.x0 + all.x1) / 2, (py0 + py1) / 2 - (all.y0 + all.y1) / 2, all);
+}
+
+PieLabelSize PieFontLabelSize(const WordCloudFont& font, const std::string& text, float size)
+{
+    PieLabelSize out;
+    if (text.empty())
+        return out;
+    float line = 0.0f;
+    int lines = 1;
+    for (size_t i = 0; i < text.size();) {
+        size_t length = 1;
+        const char32_t code = SLib::Utf8Decode(text, i, length);
+        i += std::max<size_t>(length, 1);
+        if (code == U'\n') {
+            out.w = std::max(out.w, line);
+            line = 0.0f;
+            ++lines;
+            continue;
+        }
+        line += font.Advance(static_cast<unsigned>(code), size);
+    }
+    out.w = std::max(out.w, line);
+    out.h = static_cast<float>(lines) * size;
+    return out;
 }

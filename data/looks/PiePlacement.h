@@ -9,6 +9,7 @@
 #include "data/looks/ChartTypeRecords.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 // A whole turn in radians; angles run from the top, clockwise on screen.
@@ -69,3 +70,10 @@ void PieLabelCorner(float ax, float ay, bool left, float w, float h, const PieCh
 // the smaller side of the chart's layout.
 PieFit FitPie(float x0, float y0, float x1, float y1, const std::vector<PieSlicePlace>& slices,
               const PieChartFormat& format, const ChartBase& details, const PieLabelMeasure& measure);
+
+class WordCloudFont;
+
+// A label's text (its lines split at "\n") measured with the font file at
+// a pixel height: the widest line by the lines' heights, as the window's
+// data labels measure it with its own fonts.
+PieLabelSize PieFontLabelSize(const WordCloudFont& font, const std::string& text, float size);
