@@ -960,8 +960,8 @@ HttpResponse WebSite::CloudPane(const HttpRequest& request, const UserRecord& us
                                 std::shared_ptr<const DashboardDocument> document, size_t pane, float width, float height)
 {
     const ChartRoom room{width, height};
-    // A cloud placed for its room is made for the request that asks: each
-    // room places it anew, so no model of it is kept.
+    // A cloud or pie placed for its room is made for the request that asks:
+    // each room places it anew, so no model of it is kept.
     const std::string sheet = document->panes[pane].sheet;
     const auto make = [this, document, group, name, sheet, room](const EvaluatedDocument* evaluated) {
         const ServerSettings& settings = m_core.settings();
@@ -1067,8 +1067,8 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
             return WebJsonError(404, "No such chart pane");
         const auto records = p ? document.chartRecords.find(p->sheet) : document.chartRecords.end();
         const ChartRoom room{float(std::min<double>(side("w"), kMaxChartRoom)), float(std::min<double>(side("h"), kMaxChartRoom))};
-        if (kind == "chart" && records != document.chartRecords.end() && records->second.type == "WordCloud" &&
-            room.width > 0 && room.height > 0)
+        if (kind == "chart" && records != document.chartRecords.end() &&
+            (records->second.type == "WordCloud" || records->second.type == "Pie") && room.width > 0 && room.height > 0)
             return CloudPane(request, user, group, name, std::move(bytes), parsed, pane, room.width, room.height);
         if (kind == "area" && (!p || p->type != "SpreadSheet" || !document.areas.count(p->sheet)))
             return WebJsonError(404, "No such worksheet area pane");

@@ -21,14 +21,13 @@ export const pieSlices = {
     const record = drawnRecord(graph);
     record.pushed = [];
     const plot = graph.chartArea, fitted = pieFit(m, plot);
+    record.area = { left: plot.left, right: plot.right, top: plot.top, bottom: plot.bottom };
+    record.fitted = !!fitted;
     graph.getDatasetMeta(0).data.forEach((arc, k) => {
       const p = arc.getProps(["x", "y", "startAngle", "endAngle", "outerRadius"], true);
       arc.$push = piePush(m, k, p.outerRadius, (p.startAngle + p.endAngle) / 2);
       // Centred where the server fitted the pie, not the area's middle.
-      if (fitted) {
-        arc.$push.dx += plot.left + fitted.x - p.x;
-        arc.$push.dy += plot.top + fitted.y - p.y;
-      }
+      arc.$shift = fitted ? { dx: plot.left + fitted.x - p.x, dy: plot.top + fitted.y - p.y } : null;
       record.pushed.push({ point: k, dx: arc.$push.dx, dy: arc.$push.dy, radius: p.outerRadius,
                            mid: (p.startAngle + p.endAngle) / 2 });
       if (arc.$pushes) return;
@@ -37,6 +36,7 @@ export const pieSlices = {
       arc.draw = function (ctx, room) {
         ctx.save();
         if (this.$push) ctx.translate(this.$push.dx, this.$push.dy);
+        if (this.$shift) ctx.translate(this.$shift.dx, this.$shift.dy);
         draw.call(this, ctx, room);
         ctx.restore();
       };
