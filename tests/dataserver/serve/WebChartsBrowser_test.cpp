@@ -793,6 +793,15 @@ TEST_F(WebChartsBrowser, ACheckListAtTheFootOfTheWindowOpensUpwards)
     EXPECT_EQ(std::string(committed["value"].get_string().value()), "-2002\n") << report;
 }
 
+// Four slices of shares 5, 40, 30 and 25 in a hundred, each named.
+PieChartData FourSlices()
+{
+    PieChartData slices;
+    slices.Values = "={5, 40, 30, 25}";
+    slices.Labels = "={West, North, South, East}";
+    return slices;
+}
+
 // The pie's labels stand outside its rim at the ends of their leader lines,
 // each on its slice's side, all inside the chart, as the program draws
 // them; with leaders inside the rim no line is drawn.
@@ -801,9 +810,7 @@ TEST_F(WebChartsBrowser, PieLabelsStandOutsideOnLeaderLines)
     if (Skip())
         GTEST_SKIP() << "no headless browser";
     const auto pie = [](float leaderPos) {
-        PieChartData slices;
-        slices.Values = "={5, 40, 30, 25}";
-        slices.Labels = "={West, North, South, East}";
+        const PieChartData slices = FourSlices();
         PieChartFormat f;
         f.LeaderPos = leaderPos;
         return ChartEntry("Pie", ChartBase("Pie", "Shares"), std::vector<PieChartData>{slices}, f);
@@ -849,9 +856,7 @@ TEST_F(WebChartsBrowser, ANarrowPiesLabelsStandWhereTheProgramsFitPutsThem)
 {
     if (Skip())
         GTEST_SKIP() << "no headless browser";
-    PieChartData slices;
-    slices.Values = "={5, 40, 30, 25}";
-    slices.Labels = "={West, North, South, East}";
+    const PieChartData slices = FourSlices();
     const PieChartFormat f;
     ChartBase details("Pie", "Shares");
     details.Layout.Width = 400;
@@ -906,9 +911,7 @@ TEST_F(WebChartsBrowser, PieLeadersNearTheStartAreSpreadAsTheProgramSpreadsThem)
 {
     if (Skip())
         GTEST_SKIP() << "no headless browser";
-    PieChartData slices;
-    slices.Values = "={5, 40, 30, 25}";
-    slices.Labels = "={West, North, South, East}";
+    const PieChartData slices = FourSlices();
     PieChartFormat f;
     f.SpacingByAngle = 1.0f;
     f.SpacingByLength = 0.5f;
