@@ -229,8 +229,6 @@ void CDR_Pie::DrawPieChart2D()
     const int revealed = revealing && !smooth ? static_cast<int>(std::ceil(reveal * SliceCount)) : n;
 
     GapFactor = 0.02f;
-    RimFactor = 0.006667f;
-    ApexFactor = 0.008571f;
     ExplodeFactor = 0.12f;
 
     ValueFormat = l.GetSeriesFormat(l.Data.Values);

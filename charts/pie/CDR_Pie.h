@@ -57,8 +57,6 @@ public:
     CLO_Pie* PieLayout = nullptr;
     int32_t SliceCount = 0;
     float GapFactor = 0.02f;
-    float RimFactor = 0.006667f;
-    float ApexFactor = 0.008571f;
     float ExplodeFactor = 0.12f;
     float DrawScale = 1.0f;
     DataLabelsData LabelScratch;
