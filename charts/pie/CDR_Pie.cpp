@@ -12,7 +12,6 @@
 #include "data/looks/ChartScales.h"
 #include "data/looks/PiePlacement.h"
 #include "ui/context/ColorThemes.h"
-#include "ui/context/UIGeometry.h"
 #include "ui/draw/UILines.h"
 #include "ui/draw/UIPrimitives.h"
 #include "ui/draw/UIShapes.h"
@@ -23,14 +22,6 @@ namespace {
 glm::vec2 PieDir(double angle)
 {
     return {static_cast<float>(std::cos(angle - kPieTurn / 4)), static_cast<float>(std::sin(angle - kPieTurn / 4))};
-}
-
-void PieInclude(ImRect& box, glm::vec2 p)
-{
-    box.Min.x = std::min(box.Min.x, p.x);
-    box.Min.y = std::min(box.Min.y, p.y);
-    box.Max.x = std::max(box.Max.x, p.x);
-    box.Max.y = std::max(box.Max.y, p.y);
 }
 
 float PieGap(const std::vector<float>& gaps, size_t i) { return i < gaps.size() ? gaps[i] : 0.1f; }
@@ -70,16 +61,6 @@ double CDR_Pie::RevealSweep(const std::vector<float>& fractions, int count, floa
     return k < 1 ? 0.0 : kPieTurn * sum;
 }
 
-float CDR_Pie::LabelPushShare() const
-{
-    const float p = PieLayout->Format.LeaderPos;
-    if (p <= 0.85f)
-        return 0.0f;
-    if (p >= 1.0f)
-        return 1.0f;
-    return (p - 0.85f) / 0.15f;
-}
-
 std::string CDR_Pie::TrackText(int kind, const std::string& label, const std::string& value, float fraction) const
 {
     switch (kind) {
@@ -109,36 +90,6 @@ glm::vec2 CDR_Pie::GetTrackTextDim(const std::string& label, const std::string& 
                       f.SecondaryFont, f.Reverse, false);
     const float shift = f.LabelShift.empty() ? 0.0f : f.LabelShift[0];
     return {LabelScratch.TotalSize.x + shift, LabelScratch.TotalSize.y};
-}
-
-glm::vec2 CDR_Pie::MeasureTrackText2D(glm::vec2 centre, glm::vec2 anchor, const std::string& label,
-                                      const std::string& value, const float& fraction, BoxConnector& box, int index)
-{
-    const PieChartFormat& f = PieLayout->Format;
-    GetTrackTextDim(label, value, fraction, index);
-    const float w = LabelScratch.TotalSize.x, h = LabelScratch.TotalSize.y;
-    const float s = f.LabelShift.empty() ? 0.0f : f.LabelShift[0];
-    const float t = LabelPushShare();
-    float x = 0.0f;
-    if (anchor.x < centre.x) {
-        x = anchor.x - w / 2 - (t * w / 2 + s);
-        box.MinAnchorX = std::min(box.MinAnchorX, anchor.x);
-        if (x < box.MinLeft) {
-            box.MinLeft = x;
-            box.LeftIndex = index;
-            box.LeftAnchor = anchor;
-        }
-    } else {
-        x = anchor.x - w / 2 + (t * w / 2 + s) + w;
-        box.MaxAnchorX = std::max(box.MaxAnchorX, anchor.x);
-        if (x > box.MaxRight) {
-            box.MaxRight = x;
-            box.RightIndex = index;
-            box.RightAnchor = anchor;
-        }
-    }
-    const float y = anchor.y < centre.y ? anchor.y - h / 2 : anchor.y + h / 2;
-    return {x, y + (f.LabelShift.size() > 1 ? f.LabelShift[1] : 0.0f)};
 }
 
 glm::vec2 CDR_Pie::Draw2DLine(glm::vec2 centre, double r0, double r1, double mid, glm::vec2 offset, double spread,
@@ -177,7 +128,7 @@ void CDR_Pie::DrawPieText2D(glm::vec2 centre, const std::string& label, const st
     const PieChartFormat& f = PieLayout->Format;
     const glm::vec2 c = ContentToGlobalSpace(centre);
     const glm::vec2 a = ContentToGlobalSpace(anchor);
-    const float t = LabelPushShare();
+    const float t = PieLabelPush(f);
     auto kind = [&](size_t i) {
         const int k = i < f.LabelTypes.size() ? f.LabelTypes[i] : 0;
         return k >= 0 && k <= 3 ? k : 0;
@@ -278,16 +229,7 @@ void CDR_Pie::DrawPieChart2D()
     const int revealed = revealing && !smooth ? static_cast<int>(std::ceil(reveal * SliceCount)) : n;
 
     GapFactor = 0.02f;
-    RimFactor = 0.006667f;
-    ApexFactor = 0.008571f;
     ExplodeFactor = 0.12f;
-    DrawScale = 1.0f;
-    const float gap0 = PieGap(d.Gaps, 0);
-    glm::vec2 c(ChartArea.GetCenter().x, ChartArea.GetCenter().y);
-    const double radius = std::min(d.Layout.Width, d.Layout.Height) / 2.0;
-    const double g = RimFactor * gap0;
-    double outer = (1 + g) * radius, leader = (f.LeaderPos + g) * radius, hole = (f.Doughnut + g) * radius;
-    double apex = ApexFactor * gap0 * radius;
 
     ValueFormat = l.GetSeriesFormat(l.Data.Values);
     std::vector<std::string> values(static_cast<size_t>(n)), labels(static_cast<size_t>(n));
@@ -297,8 +239,17 @@ void CDR_Pie::DrawPieChart2D()
         labels[i] = i < series.Labels.size() ? series.Labels[i] : std::string();
     }
 
-    // Angles, highlights and label spreading, as the web page's pie takes them too.
-    for (const PieSlicePlace& place : PieSlicePlaces(series.Perc, SliceCount, f, d)) {
+    // Angles, highlights, label spreading and the fit into the pane, as the
+    // web page's pie takes them too; the labels measured with the window's fonts.
+    const std::vector<PieSlicePlace> places = PieSlicePlaces(series.Perc, SliceCount, f, d);
+    const PieFit fit = FitPie(ChartArea.Min.x, ChartArea.Min.y, ChartArea.Max.x, ChartArea.Max.y, places, f, d,
+                              [&](int k) {
+                                  const size_t i = static_cast<size_t>(k);
+                                  GetTrackTextDim(labels[i], values[i], series.Perc[i], k);
+                                  return PieLabelSize{LabelScratch.TotalSize.x, LabelScratch.TotalSize.y};
+                              });
+    for (size_t k = 0; k < places.size(); ++k) {
+        const PieSlicePlace& place = places[k];
         PlacedSlice slice;
         slice.A0 = place.a0;
         slice.A1 = place.a1;
@@ -306,66 +257,15 @@ void CDR_Pie::DrawPieChart2D()
         slice.Highlight = place.highlight;
         slice.Spread = place.spread;
         slice.Ramp = place.ramp;
+        if (k < fit.slices.size())
+            slice.Offset = {fit.slices[k].pushX, fit.slices[k].pushY};
         Slices.push_back(slice);
     }
-    auto pushOut = [&](const PlacedSlice& slice) {
-        if (slice.Highlight == 0 || SliceCount == 1)
-            return glm::vec2(0.0f, 0.0f);
-        const double length = PieGap(d.Gaps, static_cast<size_t>(slice.Highlight)) * ExplodeFactor * outer;
-        return static_cast<float>(length) * PieDir(slice.Mid);
-    };
-
-    // Fitting at scale 1: the pie, its pushed-out rims and the label anchors.
-    BoxConnector box;
-    box.FitBounds = ImRect(c.x - static_cast<float>(outer), c.y - static_cast<float>(outer),
-                           c.x + static_cast<float>(outer), c.y + static_cast<float>(outer));
-    for (int k = 0; k < n; ++k) {
-        const PlacedSlice& slice = Slices[static_cast<size_t>(k)];
-        const glm::vec2 off = pushOut(slice);
-        PieInclude(box.FitBounds, c + static_cast<float>(outer) * PieDir(slice.A0) + off);
-        PieInclude(box.FitBounds, c + static_cast<float>(outer) * PieDir(slice.A1) + off);
-        const glm::vec2 p0 = c + static_cast<float>(outer) * PieDir(slice.Mid) + off;
-        glm::vec2 p1 = c + static_cast<float>(leader) * PieDir(slice.Mid + slice.Spread) + off;
-        if (slice.Ramp > 0.0f)
-            p1 = p0 + (p1 - p0) * slice.Ramp;
-        const glm::vec2 anchor = p1 + glm::vec2(p0.x < c.x ? -100.0f * f.LineEnd : 100.0f * f.LineEnd, 0.0f);
-        PieInclude(box.FitBounds, anchor);
-        MeasureTrackText2D(c, anchor, labels[static_cast<size_t>(k)], values[static_cast<size_t>(k)],
-                           series.Perc[static_cast<size_t>(k)], box, k);
-    }
-    glm::vec2 leftDim(0.0f, 0.0f), rightDim(0.0f, 0.0f);
-    if (box.LeftIndex >= 0) {
-        box.FitBounds.Min.x = std::min(box.FitBounds.Min.x, box.LeftAnchor.x);
-        const size_t i = static_cast<size_t>(box.LeftIndex);
-        leftDim = GetTrackTextDim(labels[i], values[i], series.Perc[i], box.LeftIndex);
-    }
-    if (box.RightIndex >= 0) {
-        box.FitBounds.Max.x = std::max(box.FitBounds.Max.x, box.RightAnchor.x);
-        const size_t i = static_cast<size_t>(box.RightIndex);
-        rightDim = GetTrackTextDim(labels[i], values[i], series.Perc[i], box.RightIndex);
-    }
-    ImRect target = ChartArea;
-    target.Min.x += box.LeftIndex >= 0 ? leftDim.x : 0.5f * rightDim.x;
-    target.Max.x -= box.RightIndex >= 0 ? rightDim.x : 0.5f * leftDim.x;
-    if (box.RightIndex >= 0) {
-        target.Min.y += 0.5f * rightDim.y;
-        target.Max.y -= 0.5f * rightDim.y;
-    }
-    const ImRect fitBounds = box.FitBounds;
-    if (target.GetWidth() > 0 && target.GetHeight() > 0 && fitBounds.GetWidth() > 0 && fitBounds.GetHeight() > 0) {
-        const ImRect fitted = UILib::RescaleToFitBox(fitBounds, target, DrawScale);
-        if (!std::isfinite(DrawScale) || DrawScale <= 0.0f)
-            DrawScale = 1.0f;
-        c = glm::vec2(fitted.Min.x + (c.x - fitBounds.Min.x) / fitBounds.GetWidth() * fitted.GetWidth(),
-                      fitted.Min.y + (c.y - fitBounds.Min.y) / fitBounds.GetHeight() * fitted.GetHeight());
-    }
-    DrawScale *= f.FitScale;
+    DrawScale = fit.scale;
     ExplodeFactor *= DrawScale;
     GapFactor *= DrawScale;
-    outer *= DrawScale;
-    leader *= DrawScale;
-    hole *= DrawScale;
-    apex *= DrawScale;
+    const glm::vec2 c(fit.cx, fit.cy);
+    const double outer = fit.outer, leader = fit.leader, hole = fit.hole, apex = fit.apex;
     Centre = c;
     OuterRadius = outer;
     LeaderRadius = leader;
@@ -378,7 +278,6 @@ void CDR_Pie::DrawPieChart2D()
     std::vector<int> kept;
     for (int k = 0; k < n; ++k) {
         PlacedSlice& slice = Slices[static_cast<size_t>(k)];
-        slice.Offset = pushOut(slice);
         slice.Color = slice.Highlight ? d.ColorHighlights[static_cast<size_t>(slice.Highlight - 1)]
                                       : (static_cast<size_t>(k) < colours.size() ? colours[static_cast<size_t>(k)] : 0);
         bool last = false;

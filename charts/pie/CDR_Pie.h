@@ -22,19 +22,6 @@ public:
             float& height);
     ~CDR_Pie() override;
 
-    // What the fitting pass learns of the labels' reach.
-    struct BoxConnector {
-        float MaxAnchorX = -100000.0f;
-        float MinAnchorX = 100000.0f;
-        float MaxRight = -100000.0f;
-        float MinLeft = 100000.0f;
-        ImRect FitBounds = CDR_Base::EmptyBox();
-        int32_t RightIndex = -1;
-        int32_t LeftIndex = -1;
-        glm::vec2 LeftAnchor{0.0f, 0.0f};
-        glm::vec2 RightAnchor{0.0f, 0.0f};
-    };
-
     // One slice as laid out in the last frame (content space; angles from
     // the top, clockwise).
     struct PlacedSlice {
@@ -59,8 +46,6 @@ public:
     void DrawDot(glm::vec2 centre, double r, double mid, glm::vec2 offset, double spread);
     // The measured label: width plus the horizontal label shift, and height.
     glm::vec2 GetTrackTextDim(const std::string& label, const std::string& value, const float& fraction, int index);
-    glm::vec2 MeasureTrackText2D(glm::vec2 centre, glm::vec2 anchor, const std::string& label,
-                                 const std::string& value, const float& fraction, BoxConnector& box, int index);
     void DrawPieText2D(glm::vec2 centre, const std::string& label, const std::string& value, const float& fraction,
                        glm::vec2 anchor);
 
@@ -72,8 +57,6 @@ public:
     CLO_Pie* PieLayout = nullptr;
     int32_t SliceCount = 0;
     float GapFactor = 0.02f;
-    float RimFactor = 0.006667f;
-    float ApexFactor = 0.008571f;
     float ExplodeFactor = 0.12f;
     float DrawScale = 1.0f;
     DataLabelsData LabelScratch;
@@ -99,6 +82,5 @@ public:
 private:
     // The label's text of one kind: 1 label, 2 value, 3 percentage.
     std::string TrackText(int kind, const std::string& label, const std::string& value, float fraction) const;
-    float LabelPushShare() const;
     std::string ValueFormat;
 };

@@ -8,6 +8,8 @@
 #include "data/looks/ChartBase.h"
 #include "data/looks/ChartTypeRecords.h"
 
+#include <functional>
+#include <string>
 #include <vector>
 
 // A whole turn in radians; angles run from the top, clockwise on screen.
@@ -28,3 +30,50 @@ struct PieSlicePlace {
 // whole), sliceCount the slices of the longest series.
 std::vector<PieSlicePlace> PieSlicePlaces(const std::vector<float>& fractions, int sliceCount,
                                           const PieChartFormat& format, const ChartBase& details);
+
+// A label's measured box (plot units).
+struct PieLabelSize {
+    float w = 0.0f, h = 0.0f;
+};
+
+// Each slice's label measured by the drawer's own means: the window with
+// its font atlas, the server with the font file.
+using PieLabelMeasure = std::function<PieLabelSize(int slice)>;
+
+// The pie and its labels fitted into a plot: the centre, the radii at the
+// fitted scale, and per slice its push out, the end of its leader (where
+// its label hangs) and its label's top-left corner and size.
+struct PieFit {
+    float cx = 0.0f, cy = 0.0f;
+    // Of the format's geometry at scale 1 (the format's fit scale included).
+    float scale = 1.0f;
+    double outer = 0.0, leader = 0.0, hole = 0.0, apex = 0.0;
+    struct Slice {
+        float pushX = 0.0f, pushY = 0.0f;
+        float anchorX = 0.0f, anchorY = 0.0f;
+        float labelX = 0.0f, labelY = 0.0f, labelW = 0.0f, labelH = 0.0f;
+    };
+    std::vector<Slice> slices;
+};
+
+// How far a label leans out from its anchor: none with leaders inside the
+// pie, all of it once they reach the rim.
+float PieLabelPush(const PieChartFormat& format);
+
+// The label's top-left corner of a label of size w x h hanging on anchor
+// (ax, ay), on the left of the pie when the anchor is left of its centre.
+void PieLabelCorner(float ax, float ay, bool left, float w, float h, const PieChartFormat& format, float& x,
+                    float& y);
+
+// The pie of the slices (from PieSlicePlaces) fitted with its leaders and
+// labels into the plot (x0, y0)-(x1, y1), the pie's radius at scale 1 half
+// the smaller side of the chart's layout.
+PieFit FitPie(float x0, float y0, float x1, float y1, const std::vector<PieSlicePlace>& slices,
+              const PieChartFormat& format, const ChartBase& details, const PieLabelMeasure& measure);
+
+class WordCloudFont;
+
+// A label's text (its lines split at "\n") measured with the font file at
+// a pixel height: the widest line by the lines' heights, as the window's
+// data labels measure it with its own fonts.
+PieLabelSize PieFontLabelSize(const WordCloudFont& font, const std::string& text, float size);

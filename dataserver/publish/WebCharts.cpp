@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <functional>
 #include <utility>
 
@@ -1011,7 +1012,42 @@ void PieChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
         spread.push_back(place.spread);
         ramp.push_back(place.ramp);
     }
+    // For the room the page draws in, the pie and its labels fitted as the
+    // program fits them into its plot, the labels measured with the font
+    // file the page draws them in; the page then only draws there.
+    const ChartRoom room = read.room;
+    std::optional<PieFit> fit;
+    if (room.width > 0.0f && room.height > 0.0f && !series.empty()) {
+        const std::vector<std::string>& texts = series.front().dataLabels;
+        const float size = f.PrimaryFont.Size;
+        fit = FitPie(0.0f, 0.0f, std::min(room.width, kMaxChartRoom), std::min(room.height, kMaxChartRoom),
+                     PieSlicePlaces(fractions, int(longest), f, d), f, d, [&](int k) {
+                         const size_t i = size_t(k);
+                         return i < texts.size() ? PieFontLabelSize(WordCloudFont::Default(), texts[i], size)
+                                                 : PieLabelSize{};
+                     });
+    }
     read.fields = [=](ModelWriter& w) {
+        if (fit) {
+            Object(w, "fit", [&] {
+                w.Key("plot").BeginArray();
+                w.Float(std::min(room.width, kMaxChartRoom));
+                w.Float(std::min(room.height, kMaxChartRoom));
+                w.EndArray();
+                w.Field("x", fit->cx);
+                w.Field("y", fit->cy);
+                w.Field("radius", fit->outer);
+                w.Field("em", WordCloudFont::Default().EmSize(f.PrimaryFont.Size));
+                w.Key("labels").BeginArray();
+                for (const PieFit::Slice& s : fit->slices) {
+                    w.BeginArray();
+                    for (const float v : {s.labelX, s.labelY, s.labelW, s.labelH})
+                        w.Float(v);
+                    w.EndArray();
+                }
+                w.EndArray();
+            });
+        }
         w.Field("doughnut", f.Doughnut);
         w.Field("gap", gap);
         w.Field("push", push);

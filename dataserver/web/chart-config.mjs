@@ -55,9 +55,22 @@ export function pieLabelSizes(m, g) {
   });
 }
 
+// The server's fit of the pie for this chart area (its centre, radius and
+// label boxes in the area's units), when it was fitted for an area of this
+// size; else null.
+export function pieFit(m, room) {
+  const f = m.fit;
+  if (!f || !f.plot || !room) return null;
+  const W = room.right - room.left, H = room.bottom - room.top;
+  return Math.abs(f.plot[0] - W) <= 1 && Math.abs(f.plot[1] - H) <= 1 ? f : null;
+}
+
 // The largest radius at which the pie and its labels fit the chart's area,
-// its centre in the middle, as the program fits them into its pane.
+// its centre in the middle, as the program fits them into its pane; the
+// server's, when it fitted the pie for this area.
 export function pieRadius(m, room) {
+  const fitted = pieFit(m, room);
+  if (fitted) return fitted.radius;
   const W = room.right - room.left, H = room.bottom - room.top;
   // Room for the slices pushed out furthest.
   const most = Math.max(1, Math.min(W, H) / 2 / (1 + Math.max(0, ...(m.push || []))));

@@ -1,7 +1,7 @@
 // What the chart library draws the program's way, as its plugins: pushed
 // out slices, bar paints, data labels on their places or leaders, trend
 // lines; each records what it drew on the canvas for whoever reads the page.
-import { barStops, piePush } from "./chart-config.mjs";
+import { barStops, pieFit, piePush } from "./chart-config.mjs";
 import { pieLeader, rgba } from "./looks.mjs";
 
 // What the chart drew that a canvas does not show in the page: each bar's
@@ -20,9 +20,14 @@ export const pieSlices = {
     if (!m || m.kind !== "pie") return;
     const record = drawnRecord(graph);
     record.pushed = [];
+    const plot = graph.chartArea, fitted = pieFit(m, plot);
+    record.area = { left: plot.left, right: plot.right, top: plot.top, bottom: plot.bottom };
+    record.fitted = !!fitted;
     graph.getDatasetMeta(0).data.forEach((arc, k) => {
-      const p = arc.getProps(["startAngle", "endAngle", "outerRadius"], true);
+      const p = arc.getProps(["x", "y", "startAngle", "endAngle", "outerRadius"], true);
       arc.$push = piePush(m, k, p.outerRadius, (p.startAngle + p.endAngle) / 2);
+      // Centred where the server fitted the pie, not the area's middle.
+      arc.$shift = fitted ? { dx: plot.left + fitted.x - p.x, dy: plot.top + fitted.y - p.y } : null;
       record.pushed.push({ point: k, dx: arc.$push.dx, dy: arc.$push.dy, radius: p.outerRadius,
                            mid: (p.startAngle + p.endAngle) / 2 });
       if (arc.$pushes) return;
@@ -31,6 +36,7 @@ export const pieSlices = {
       arc.draw = function (ctx, room) {
         ctx.save();
         if (this.$push) ctx.translate(this.$push.dx, this.$push.dy);
+        if (this.$shift) ctx.translate(this.$shift.dx, this.$shift.dy);
         draw.call(this, ctx, room);
         ctx.restore();
       };
@@ -113,7 +119,16 @@ export const dataLabels = {
           const p = element.getProps(["x", "y", "startAngle", "endAngle", "outerRadius"], true);
           const w = Math.max(0, ...lines.map((l) => g.measureText(l).width)), h = lines.length * px * 1.2;
           const mid = (p.startAngle + p.endAngle) / 2, o = piePush(m, at, p.outerRadius, mid);
-          const leader = pieLeader(m, p.x + o.dx, p.y + o.dy, p.outerRadius, mid, w, h, at);
+          const room = graph.chartArea, fitted = pieFit(m, room);
+          const cx = fitted ? room.left + fitted.x : p.x, cy = fitted ? room.top + fitted.y : p.y;
+          const leader = pieLeader(m, cx + o.dx, cy + o.dy, p.outerRadius, mid, w, h, at);
+          // The label's box as the server placed it for this area.
+          const placed = fitted && fitted.labels ? fitted.labels[at] : null;
+          if (placed) {
+            leader.box = { x: room.left + placed[0], y: room.top + placed[1], w: placed[2], h: placed[3] };
+            // In the served face at the size it was measured in.
+            if (fitted.em > 0) g.font = (lf.italic ? "italic " : "") + (lf.bold ? "bold " : "") + fitted.em + 'px "Open Sans", sans-serif';
+          }
           const lead = m.leaders || {};
           if (leader.line || leader.dot) {
             g.save();
@@ -133,7 +148,7 @@ export const dataLabels = {
             }
             g.restore();
             record.leaders.push({ point: at, line: leader.line, p0: leader.p0, p1: leader.p1, p2: leader.p2,
-                                  box: leader.box, centre: { x: p.x + o.dx, y: p.y + o.dy }, radius: p.outerRadius });
+                                  box: leader.box, centre: { x: cx + o.dx, y: cy + o.dy }, radius: p.outerRadius });
           }
           align = leader.left ? "right" : "left";
           x = leader.left ? leader.box.x + leader.box.w : leader.box.x;

@@ -212,9 +212,31 @@ export function chart(div, pane, page) {
       made.$model = j;
       made.update();
       legendBox(box, j, legendEntries(j));
-      div.dataset.loaded = "1";
+      if (j.kind === "pie") pieInRoom(div, made, pane, page);
+      else div.dataset.loaded = "1";
     })
     .catch(() => { placeholder(div, pane, "The chart did not load"); div.dataset.loaded = "error"; });
+}
+
+// A pie fitted by the server for the chart area it is drawn in, as the
+// program fits its pie and labels into its plot; drawn as first fitted if
+// that answer does not come.
+function pieInRoom(div, made, pane, page) {
+  const plot = made.chartArea;
+  const done = () => { div.dataset.loaded = "1"; };
+  if (!plot) { done(); return; }
+  const w = Math.round(plot.right - plot.left), h = Math.round(plot.bottom - plot.top);
+  if (!(w > 0 && h > 0)) { done(); return; }
+  fetch(page.api("chart", pane.index) + "?w=" + w + "&h=" + h, { credentials: "same-origin" })
+    .then(answered)
+    .then(({ ok, j }) => {
+      if (ok && j.show === "chart" && j.kind === "pie" && j.fit) {
+        made.$model.fit = j.fit;
+        made.update();
+      }
+      done();
+    })
+    .catch(done);
 }
 
 // A word cloud placed by the server for the room it is drawn in, as the

@@ -2,7 +2,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { barStops, chartConfig, font, legendEntries, piePush, placeBars, points, scale }
+import { barStops, chartConfig, font, legendEntries, pieFit, piePush, pieRadius, placeBars, points, scale }
   from "../../dataserver/web/chart-config.mjs";
 
 // A series as the server writes one, with what a case changes.
@@ -69,6 +69,22 @@ test("a highlighted slice is pushed out along its middle by its share of the rad
   assert.deepEqual(piePush(m, 0, 100, 0), { dx: 0, dy: 0 });
   const p = piePush(m, 1, 100, Math.PI / 2);
   assert.ok(Math.abs(p.dx) < 1e-9 && Math.abs(p.dy - 50) < 1e-9, JSON.stringify(p));
+});
+
+test("a pie follows the server's fit only for an area of the size it was fitted for", () => {
+  const fit = { plot: [165, 300], x: 80, y: 150, radius: 21.5, em: 14, labels: [[0, 10, 40, 16]] };
+  const m = { kind: "pie", fit: fit, push: [], series: [series({ dataLabels: [] })] };
+  const cases = [
+    { room: { left: 10, top: 5, right: 175, bottom: 305 }, fitted: true },
+    { room: { left: 0, top: 0, right: 165.6, bottom: 299.5 }, fitted: true },
+    { room: { left: 0, top: 0, right: 300, bottom: 300 }, fitted: false },
+    { room: { left: 0, top: 0, right: 165, bottom: 200 }, fitted: false },
+  ];
+  for (const c of cases) {
+    assert.equal(pieFit(m, c.room), c.fitted ? fit : null, JSON.stringify(c.room));
+    if (c.fitted) assert.equal(pieRadius(m, c.room), 21.5);
+  }
+  assert.equal(pieFit({ kind: "pie" }, cases[0].room), null, "no fit sent");
 });
 
 test("bars by category stand where the server's spacing puts them", () => {

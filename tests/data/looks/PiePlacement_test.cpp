@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -68,6 +70,66 @@ TEST(PiePlacement, LeadersNearTheStartAreSpreadApart)
     f.LeaderPos = 1.0f;
     for (const PieSlicePlace& s : PieSlicePlaces({0.25f, 0.25f, 0.25f, 0.25f}, 4, f, d))
         EXPECT_EQ(s.spread, 0.0);
+}
+
+// A pie of six slices with leaders past the rim and labels of 7 units a
+// character by 14, fitted into plots from a narrow pane's to a wide one's:
+// every label stays inside the plot, hangs beside its leader's end on the
+// side of the pie it is on, and the pie is as large as the room allows.
+TEST(PiePlacement, FitKeepsThePieAndItsLabelsInsideThePlot)
+{
+    PieChartFormat f;
+    f.LeaderPos = 1.3f;
+    ChartBase d("Pie", "Pie");
+    d.Layout.Width = 400;
+    d.Layout.Height = 400;
+    d.Gaps = {5.0f, 1.0f, 1.0f};
+    const std::vector<std::string> labels = {"North", "South 12%", "East", "West 4%", "Centre", "Other"};
+    const std::vector<PieSlicePlace> slices =
+        PieSlicePlaces({0.3f, 0.2f, 0.15f, 0.15f, 0.1f, 0.1f}, 6, f, d);
+    const PieLabelMeasure measure = [&](int k) {
+        return PieLabelSize{7.0f * static_cast<float>(labels[static_cast<size_t>(k)].size()), 14.0f};
+    };
+    struct Room {
+        float width, height;
+    };
+    double last = 0.0;
+    for (const Room room : {Room{165, 300}, Room{300, 300}, Room{600, 300}}) {
+        SCOPED_TRACE(room.width);
+        const float x0 = 10.0f, y0 = 20.0f, x1 = x0 + room.width, y1 = y0 + room.height;
+        const PieFit fit = FitPie(x0, y0, x1, y1, slices, f, d, measure);
+        ASSERT_EQ(fit.slices.size(), slices.size());
+        EXPECT_GT(fit.outer, last) << "more room, a larger pie";
+        last = fit.outer;
+        EXPECT_NEAR(fit.leader / fit.outer, (1.3 + 0.006667 * 5) / (1 + 0.006667 * 5), 1e-4);
+        EXPECT_NEAR(fit.outer, (1 + 0.006667f * 5) * 200 * fit.scale, 1e-3);
+        for (size_t k = 0; k < fit.slices.size(); ++k) {
+            SCOPED_TRACE(k);
+            const PieFit::Slice& s = fit.slices[k];
+            EXPECT_GE(s.labelX, x0 - 0.5f);
+            EXPECT_LE(s.labelX + s.labelW, x1 + 0.5f);
+            EXPECT_GE(s.labelY, y0 - 0.5f);
+            EXPECT_LE(s.labelY + s.labelH, y1 + 0.5f);
+            EXPECT_FLOAT_EQ(s.labelW, measure(static_cast<int>(k)).w);
+            // The label's inner edge is the shift away from its leader's end.
+            const bool left = s.anchorX < fit.cx;
+            EXPECT_NEAR(left ? s.anchorX - (s.labelX + s.labelW) : s.labelX - s.anchorX, 10.0f, 1e-3);
+            EXPECT_NEAR(s.labelY + s.labelH / 2, s.anchorY, 1e-3);
+            // The leader's end lies past the leader's radius, by its level end.
+            const double reach = std::hypot(s.anchorX - fit.cx, s.anchorY - fit.cy);
+            EXPECT_GT(reach, fit.leader * 0.99);
+        }
+    }
+    // The narrow pane's pie is as large as its labels leave room for: the
+    // outermost labels touch the plot's sides (leaving a pie, not a dot).
+    const PieFit narrow = FitPie(0, 0, 165, 300, slices, f, d, measure);
+    float left = 1e9f, right = -1e9f;
+    for (const PieFit::Slice& s : narrow.slices) {
+        left = std::min(left, s.labelX);
+        right = std::max(right, s.labelX + s.labelW);
+    }
+    EXPECT_NEAR(right - left, 165.0f, 0.5f);
+    EXPECT_GT(narrow.outer, 8.0);
 }
 
 } // namespace

@@ -793,6 +793,15 @@ TEST_F(WebChartsBrowser, ACheckListAtTheFootOfTheWindowOpensUpwards)
     EXPECT_EQ(std::string(committed["value"].get_string().value()), "-2002\n") << report;
 }
 
+// Four slices of shares 5, 40, 30 and 25 in a hundred, each named.
+PieChartData FourSlices()
+{
+    PieChartData slices;
+    slices.Values = "={5, 40, 30, 25}";
+    slices.Labels = "={West, North, South, East}";
+    return slices;
+}
+
 // The pie's labels stand outside its rim at the ends of their leader lines,
 // each on its slice's side, all inside the chart, as the program draws
 // them; with leaders inside the rim no line is drawn.
@@ -801,9 +810,7 @@ TEST_F(WebChartsBrowser, PieLabelsStandOutsideOnLeaderLines)
     if (Skip())
         GTEST_SKIP() << "no headless browser";
     const auto pie = [](float leaderPos) {
-        PieChartData slices;
-        slices.Values = "={5, 40, 30, 25}";
-        slices.Labels = "={West, North, South, East}";
+        const PieChartData slices = FourSlices();
         PieChartFormat f;
         f.LeaderPos = leaderPos;
         return ChartEntry("Pie", ChartBase("Pie", "Shares"), std::vector<PieChartData>{slices}, f);
@@ -841,6 +848,62 @@ TEST_F(WebChartsBrowser, PieLabelsStandOutsideOnLeaderLines)
     EXPECT_EQ(panes["Pane_In"]["drawn"]["labels"].get_array().size(), 4u) << report;
 }
 
+// In a narrow pane (six pies side by side) the page draws the pie where
+// the program's fit for its chart area puts it, the labels measured from
+// the font file: each label's box the fit's, all inside the chart, and the
+// pie not shrunk to a dot.
+TEST_F(WebChartsBrowser, ANarrowPiesLabelsStandWhereTheProgramsFitPutsThem)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    const PieChartData slices = FourSlices();
+    const PieChartFormat f;
+    ChartBase details("Pie", "Shares");
+    details.Layout.Width = 400;
+    details.Layout.Height = 400;
+    std::vector<Published> charts;
+    for (int i = 0; i < 6; ++i)
+        charts.push_back({"P" + std::to_string(i), "Pie", ChartEntry("Pie", details, std::vector<PieChartData>{slices}, f)});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_pie_narrow.png");
+    ASSERT_TRUE(panes.count("Pane_P0")) << report;
+    const simdjson::dom::element pie = panes["Pane_P0"];
+    const simdjson::dom::element area = pie["drawn"]["area"];
+    const double left = area["left"].get_double().value(), top = area["top"].get_double().value();
+    const double w = std::round(area["right"].get_double().value() - left), h = std::round(area["bottom"].get_double().value() - top);
+    EXPECT_LT(w, 200.0) << "a narrow pane";
+    EXPECT_TRUE(pie["drawn"]["fitted"].get_bool().value()) << report;
+    std::map<size_t, std::string> texts;
+    for (simdjson::dom::element l : pie["drawn"]["labels"].get_array())
+        texts[size_t(l["point"].get_int64().value())] = std::string(l["text"].get_string().value());
+    ASSERT_EQ(texts.size(), 4u) << report;
+    const PieFit want = FitPie(0, 0, float(w), float(h), PieSlicePlaces({0.05f, 0.4f, 0.3f, 0.25f}, 4, f, details), f,
+                               details, [&](int k) {
+                                   return PieFontLabelSize(WordCloudFont::Default(), texts[size_t(k)], f.PrimaryFont.Size);
+                               });
+    EXPECT_GT(want.outer, 8.0);
+    const double width = pie["canvasBox"]["w"].get_double().value(), height = pie["canvasBox"]["h"].get_double().value();
+    size_t compared = 0;
+    for (simdjson::dom::element l : pie["drawn"]["leaders"].get_array()) {
+        const size_t k = size_t(l["point"].get_int64().value());
+        ASSERT_LT(k, want.slices.size());
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(l["radius"].get_double().value(), want.outer, 0.01);
+        EXPECT_NEAR(l["centre"]["x"].get_double().value(), left + want.cx + want.slices[k].pushX, 0.01);
+        EXPECT_NEAR(l["centre"]["y"].get_double().value(), top + want.cy + want.slices[k].pushY, 0.01);
+        const simdjson::dom::element box = l["box"];
+        const double bx = box["x"].get_double().value(), by = box["y"].get_double().value();
+        const double bw = box["w"].get_double().value(), bh = box["h"].get_double().value();
+        EXPECT_NEAR(bx, left + want.slices[k].labelX, 0.01);
+        EXPECT_NEAR(by, top + want.slices[k].labelY, 0.01);
+        EXPECT_NEAR(bw, want.slices[k].labelW, 0.01);
+        EXPECT_NEAR(bh, want.slices[k].labelH, 0.01);
+        EXPECT_TRUE(bx >= -0.5 && by >= -0.5 && bx + bw <= width + 0.5 && by + bh <= height + 0.5)
+            << "inside the chart: " << simdjson::minify(box);
+        ++compared;
+    }
+    EXPECT_EQ(compared, 4u) << report;
+}
+
 // Leaders near the start of the turn are spread apart where the program's
 // pie spreads them: each leader's elbow turned and lengthened from its
 // slice's middle by the shared placement's spread and ramp.
@@ -848,9 +911,7 @@ TEST_F(WebChartsBrowser, PieLeadersNearTheStartAreSpreadAsTheProgramSpreadsThem)
 {
     if (Skip())
         GTEST_SKIP() << "no headless browser";
-    PieChartData slices;
-    slices.Values = "={5, 40, 30, 25}";
-    slices.Labels = "={West, North, South, East}";
+    const PieChartData slices = FourSlices();
     PieChartFormat f;
     f.SpacingByAngle = 1.0f;
     f.SpacingByLength = 0.5f;

@@ -1271,6 +1271,65 @@ TEST_F(WebCharts, APiesLeadersAreSpreadAsTheProgramSpreadsThem)
     EXPECT_EQ(spread[3], 0.0) << "the last slice's middle is past the spacing area";
 }
 
+// For the room the page draws in, the pie comes fitted as the program fits
+// it into its plot: centre, radius and each label's box those of the shared
+// fit with the labels measured from the font file, every box inside the
+// room, a narrow pane's too; without a room there is no fit to follow.
+TEST_F(WebCharts, APieIsFittedForTheRoomThePageDrawsItIn)
+{
+    PieChartData pie;
+    pie.Values = "={5, 3, 2, 2, 1}";
+    pie.Labels = "={North, South, East, West, Centre}";
+    const PieChartFormat f; // label and share, leaders past the rim
+    ChartBase details = Details("Pie");
+    details.Layout.Width = 400;
+    details.Layout.Height = 400;
+    const auto entry = [&] { return ChartEntry("Pie", details, std::vector<PieChartData>{pie}, f); };
+    {
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, Model(entry()));
+        EXPECT_TRUE(root["fit"].error()) << "no room, no fit";
+    }
+    for (const DataServer::ChartRoom room : {DataServer::ChartRoom{165, 300}, DataServer::ChartRoom{640, 360}}) {
+        SCOPED_TRACE(room.width);
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, Model(entry(), nullptr, room));
+        Element fit = root["fit"];
+        ExpectNumbers(NumbersOf(fit["plot"]), {room.width, room.height});
+        std::vector<std::string> texts;
+        for (Element t : root["series"].at(0)["dataLabels"].get_array())
+            texts.push_back(std::string(t.get_string().value()));
+        ASSERT_EQ(texts.size(), 5u);
+        std::vector<float> shares;
+        for (const double v : {5.0, 3.0, 2.0, 2.0, 1.0})
+            shares.push_back(float(v / 13.0));
+        const PieFit want =
+            FitPie(0, 0, room.width, room.height, PieSlicePlaces(shares, 5, f, details), f,
+                   details, [&](int k) { return PieFontLabelSize(WordCloudFont::Default(), texts[size_t(k)], f.PrimaryFont.Size); });
+        EXPECT_NEAR(fit["x"].get_double().value(), want.cx, 1e-3);
+        EXPECT_NEAR(fit["y"].get_double().value(), want.cy, 1e-3);
+        EXPECT_NEAR(fit["radius"].get_double().value(), want.outer, 1e-3);
+        EXPECT_GT(want.outer, 8.0);
+        size_t k = 0;
+        for (Element box : fit["labels"].get_array()) {
+            SCOPED_TRACE(k);
+            const std::vector<double> b = NumbersOf(box);
+            ASSERT_EQ(b.size(), 4u);
+            ASSERT_LT(k, want.slices.size());
+            const PieFit::Slice& s = want.slices[k++];
+            const float at[] = {s.labelX, s.labelY, s.labelW, s.labelH};
+            for (size_t i = 0; i < 4; ++i)
+                EXPECT_NEAR(b[i], at[i], 1e-3) << i;
+            EXPECT_GT(b[2], 0.0) << "measured from the font file";
+            EXPECT_GE(b[0], -0.5);
+            EXPECT_GE(b[1], -0.5);
+            EXPECT_LE(b[0] + b[2], room.width + 0.5);
+            EXPECT_LE(b[1] + b[3], room.height + 0.5);
+        }
+        EXPECT_EQ(k, 5u);
+    }
+}
+
 // The cloud's words come placed as the program places them (the first
 // largest, whatever the frequencies say): each word's baseline start, em and
 // turn from the shared placement on the plot the model names, with the
