@@ -196,6 +196,30 @@ const unsigned char* WithCaseWeights();
 bool OrderPositions(const Column& column, const VisibleRows& rows, const unsigned char* weights, bool uniqueOnly,
                     ColumnWork::Entries& out, std::string& error);
 
+// The sizes the ordering of rows works in. The defaults are what caches and
+// threads pay for on real tables; smaller ones run the same steps (pieces
+// taken by many threads, rows placed by their top byte first, a crowded top
+// byte refused) on a few thousand rows.
+struct OrderSizes {
+    uint64_t Piece = 1 << 16;      // rows a thread takes at once
+    uint64_t SpreadRows = 1 << 18; // the fewest rows placed by their top byte first, and the most a
+                                   // top-byte bucket of fewer than 16 times as many may hold
+};
+// The sizes every ordering of this process uses.
+const OrderSizes& CurrentOrderSizes();
+// Sets the sizes for the process while it lives, and puts back the ones
+// before. Only while no ordering runs.
+class ScopedOrderSizes {
+public:
+    explicit ScopedOrderSizes(const OrderSizes& sizes);
+    ~ScopedOrderSizes();
+    ScopedOrderSizes(const ScopedOrderSizes&) = delete;
+    ScopedOrderSizes& operator=(const ScopedOrderSizes&) = delete;
+
+private:
+    OrderSizes Before;
+};
+
 // ---- Index files ----
 
 // Replaces the file at path by count 32-bit entries (a file of one zero byte

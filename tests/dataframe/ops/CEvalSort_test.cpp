@@ -6,6 +6,7 @@
 #include "core/system/ch_ThreadPool.h"
 #include "core/system/ch_Tools.h"
 #include "data/values/ColumnTypes.h"
+#include "dataframe/columns/ColumnCells.h"
 #include "dataframe/ops/CEvalCPU.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,17 @@ using namespace tarvo::test;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Pieces of 1 Ki rows and the top-byte placing from 4 Ki rows: the steps of a
+// large table's sort on a few thousand rows (the default sizes run in the
+// sort benchmarks, which check the same orders).
+ColumnCells::OrderSizes SmallOrderSizes()
+{
+    ColumnCells::OrderSizes sizes;
+    sizes.Piece = 1 << 10;
+    sizes.SpreadRows = 1 << 12;
+    return sizes;
+}
 
 std::vector<uint32_t> SortOnce(ColumnOpsTable& t, int column, int direction = 1)
 {
@@ -667,7 +679,10 @@ TEST_F(ParallelSortAgreement, DedupKeepsTheFirstRowOfEachValue)
 // sort, and the dedup keeps the first row of each value.
 TEST_F(ParallelSortAgreement, WideKeysOfManyRowsSortAsAPlainStableSort)
 {
-    const uint32_t n = 335000;
+    const ColumnCells::ScopedOrderSizes sizes(SmallOrderSizes());
+    const uint64_t spreadRows = ColumnCells::CurrentOrderSizes().SpreadRows;
+    // A fifth filtered out leaves a little more than the fewest spread rows.
+    const uint32_t n = uint32_t(spreadRows * 335 / 262);
     std::mt19937_64 random(23);
     std::vector<std::optional<int64_t>> big(n), crowded(n), small(n), id(n);
     std::vector<std::optional<double>> real(n);
@@ -708,7 +723,7 @@ TEST_F(ParallelSortAgreement, WideKeysOfManyRowsSortAsAPlainStableSort)
     const std::vector<uint32_t> previous = ShuffledRows(n, random);
     const std::vector<uint32_t> filter = RandomFilter(n, 5, random);
     // The fewest rows that are placed by their top bytes first.
-    ASSERT_GE(filter.size(), 1u << 18);
+    ASSERT_GE(filter.size(), spreadRows);
     // Nulls first, then the values; the two zeros are one value.
     auto nullsFirst = [](const auto& values) {
         return [&values](uint32_t a, uint32_t b) { return values[b] && (!values[a] || *values[a] < *values[b]); };
@@ -742,7 +757,7 @@ TEST_F(ParallelSortAgreement, WideKeysOfManyRowsSortAsAPlainStableSort)
         const Case& c = cases[column];
         SCOPED_TRACE(c.name);
         t.PutBack(view);
-        // Compared whole: a difference in 300,000 entries is not worth printing.
+        // Compared whole: a difference in thousands of entries is not worth printing.
         EXPECT_TRUE(SortOnce(t, column) == c.order) << "sort";
         if (c.dedup.empty())
             continue; // a null double is not-a-number, which equals nothing
@@ -762,6 +777,8 @@ TEST_F(ParallelSortAgreement, WideKeysOfManyRowsSortAsAPlainStableSort)
 // stable sort.
 TEST(CEvalSortWideKeys, TheOrderWrittenOverItsRecordsIsThePlainStableSort)
 {
+    const ColumnCells::ScopedOrderSizes sizes(SmallOrderSizes());
+    const uint32_t spreadRows = uint32_t(ColumnCells::CurrentOrderSizes().SpreadRows);
     struct Case {
         const char* name;
         uint32_t rows;
@@ -769,10 +786,10 @@ TEST(CEvalSortWideKeys, TheOrderWrittenOverItsRecordsIsThePlainStableSort)
         int tieEvery; // a row in tieEvery repeats an earlier row's value
     };
     const Case cases[] = {
-        {"the fewest rows placed by top byte, one thread", 1u << 18, 1, 0},
-        {"the fewest rows placed by top byte, four threads", 1u << 18, 4, 0},
-        {"an odd count with ties, one thread", (1u << 18) + 1, 1, 3},
-        {"an odd count with ties, four threads", (1u << 18) + 1, 4, 3},
+        {"the fewest rows placed by top byte, one thread", spreadRows, 1, 0},
+        {"the fewest rows placed by top byte, four threads", spreadRows, 4, 0},
+        {"an odd count with ties, one thread", spreadRows + 1, 1, 3},
+        {"an odd count with ties, four threads", spreadRows + 1, 4, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
