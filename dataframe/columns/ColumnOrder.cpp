@@ -25,7 +25,7 @@ namespace ColumnCells {
 
 namespace {
 
-OrderSizes gSizes;
+WorkSizes gSizes;
 
 
 // A 32-bit key and its entry pack into one number; a 64-bit key needs a pair.
@@ -916,17 +916,22 @@ bool Texts(const Column& column, const VisibleRows& rows, const unsigned char* w
 
 } // namespace
 
-const OrderSizes& CurrentOrderSizes() { return gSizes; }
+const WorkSizes& CurrentWorkSizes() { return gSizes; }
 
-ScopedOrderSizes::ScopedOrderSizes(const OrderSizes& sizes) : Before(gSizes)
+ScopedWorkSizes::ScopedWorkSizes(const WorkSizes& sizes) : Before(gSizes)
 {
     // Half a piece is still a piece of rows; the fewest spread rows give
-    // the top byte something to place.
+    // the top byte something to place; a text piece holds whole words of
+    // hit bits.
+    gSizes = sizes;
     gSizes.Piece = std::max<uint64_t>(sizes.Piece, 2);
     gSizes.SpreadRows = std::max<uint64_t>(sizes.SpreadRows, 256);
+    gSizes.HitStretchWords = std::max<uint64_t>(sizes.HitStretchWords, 1);
+    gSizes.TextPieceRows = std::max<uint64_t>(sizes.TextPieceRows, 64) / 64 * 64;
+    gSizes.TextStretch = std::max<uint64_t>(sizes.TextStretch, 2);
 }
 
-ScopedOrderSizes::~ScopedOrderSizes() { gSizes = Before; }
+ScopedWorkSizes::~ScopedWorkSizes() { gSizes = Before; }
 
 bool OrderPositions(const Column& column, const VisibleRows& rows, const unsigned char* weights, bool uniqueOnly,
                     ColumnWork::Entries& out, std::string& error)

@@ -6,7 +6,6 @@
 #include "core/system/ch_ThreadPool.h"
 #include "core/system/ch_Tools.h"
 #include "data/values/ColumnTypes.h"
-#include "dataframe/columns/ColumnCells.h"
 #include "dataframe/ops/CEvalCPU.h"
 
 #include <gtest/gtest.h>
@@ -26,17 +25,6 @@ using namespace tarvo::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Pieces of 1 Ki rows and the top-byte placing from 4 Ki rows: the steps of a
-// large table's sort on a few thousand rows (the default sizes run in the
-// sort benchmarks, which check the same orders).
-ColumnCells::OrderSizes SmallOrderSizes()
-{
-    ColumnCells::OrderSizes sizes;
-    sizes.Piece = 1 << 10;
-    sizes.SpreadRows = 1 << 12;
-    return sizes;
-}
 
 std::vector<uint32_t> SortOnce(ColumnOpsTable& t, int column, int direction = 1)
 {
@@ -679,8 +667,8 @@ TEST_F(ParallelSortAgreement, DedupKeepsTheFirstRowOfEachValue)
 // sort, and the dedup keeps the first row of each value.
 TEST_F(ParallelSortAgreement, WideKeysOfManyRowsSortAsAPlainStableSort)
 {
-    const ColumnCells::ScopedOrderSizes sizes(SmallOrderSizes());
-    const uint64_t spreadRows = ColumnCells::CurrentOrderSizes().SpreadRows;
+    const ColumnCells::ScopedWorkSizes sizes(SmallWorkSizes());
+    const uint64_t spreadRows = ColumnCells::CurrentWorkSizes().SpreadRows;
     // A fifth filtered out leaves a little more than the fewest spread rows.
     const uint32_t n = uint32_t(spreadRows * 335 / 262);
     std::mt19937_64 random(23);
@@ -777,8 +765,8 @@ TEST_F(ParallelSortAgreement, WideKeysOfManyRowsSortAsAPlainStableSort)
 // stable sort.
 TEST(CEvalSortWideKeys, TheOrderWrittenOverItsRecordsIsThePlainStableSort)
 {
-    const ColumnCells::ScopedOrderSizes sizes(SmallOrderSizes());
-    const uint32_t spreadRows = uint32_t(ColumnCells::CurrentOrderSizes().SpreadRows);
+    const ColumnCells::ScopedWorkSizes sizes(SmallWorkSizes());
+    const uint32_t spreadRows = uint32_t(ColumnCells::CurrentWorkSizes().SpreadRows);
     struct Case {
         const char* name;
         uint32_t rows;
