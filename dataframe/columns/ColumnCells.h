@@ -205,6 +205,8 @@ struct WorkSizes {
     uint64_t Piece = 1 << 16;      // rows a thread takes at once in an ordering
     uint64_t SpreadRows = 1 << 18; // the fewest rows placed by their top byte first, and the most a
                                    // top-byte bucket of fewer than 16 times as many may hold
+    uint64_t TextSample = 1 << 14; // texts sampled (from more than 8 times as many rows) before an ordering
+                                   // gathers distinct texts; a quarter of it is the fewest it gathers
     uint64_t HitStretchWords = 1 << 14; // words of hit bits a filter's list is written from at once
                                         // (2^20 rows: at most 4 MB of entries)
     uint64_t TextPieceRows = 1 << 15;   // rows a thread takes at once in a text search

@@ -694,8 +694,10 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
         return Gathered::Done;
     }
     // Past this many distinct texts, merging the pieces' tables on one
-    // thread costs about as much as sorting the rows.
-    const uint64_t limit = std::max<uint64_t>(n / 32, 4096);
+    // thread costs about as much as sorting the rows (a quarter of the
+    // sample at least).
+    const uint64_t sampleSize = gSizes.TextSample;
+    const uint64_t limit = std::max<uint64_t>(n / 32, sampleSize / 4);
     // Texts spread over the rows, nearly all different, foretell about as
     // many distinct texts as rows. The sample is read in short runs of
     // consecutive rows spread over the table: a row read alone costs a page
@@ -704,15 +706,14 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
     // of repeated texts make the sample see fewer distinct texts than there
     // are; the gathering then stops at its own limit and the sort of all
     // rows takes over.
-    constexpr uint64_t kSample = 1 << 14;
     constexpr uint64_t kRun = 64;
-    if (n > 8 * kSample) {
+    if (n > 8 * sampleSize) {
         const uint64_t parts = std::min<uint64_t>(ColumnWork::ThreadCount(), 16);
-        std::vector<ByteTexts> samples(parts, ByteTexts(kSample));
+        std::vector<ByteTexts> samples(parts, ByteTexts(sampleSize));
         std::atomic<bool> broken{false};
         ColumnWork::ParallelFor(parts, [&](uint64_t part) {
-            for (uint64_t k = part * kSample / parts, end = (part + 1) * kSample / parts; k < end; ++k) {
-                const uint64_t i = (k / kRun) * n / (kSample / kRun) + k % kRun;
+            for (uint64_t k = part * sampleSize / parts, end = (part + 1) * sampleSize / parts; k < end; ++k) {
+                const uint64_t i = (k / kRun) * n / (sampleSize / kRun) + k % kRun;
                 const unsigned char* bytes = nullptr;
                 uint16_t length = 0;
                 if (!column.Text(rows.RowAt(i), bytes, length)) {
@@ -728,7 +729,7 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
         for (uint64_t part = 1; part < parts; ++part)
             for (const ByteTexts::Text& text : samples[part].Texts)
                 sample.Find(text.Hash, text.Bytes, text.Length, text.First);
-        if (sample.Texts.size() > kSample / 2)
+        if (sample.Texts.size() > sampleSize / 2)
             return Gathered::TooMany;
     }
     // Pieces which the threads take in turn, each into a table of its own: a
@@ -922,13 +923,14 @@ ScopedWorkSizes::ScopedWorkSizes(const WorkSizes& sizes) : Before(gSizes)
 {
     // Half a piece is still a piece of rows; the fewest spread rows give
     // the top byte something to place; a text piece holds whole words of
-    // hit bits.
+    // hit bits; a text sample holds whole runs.
     gSizes = sizes;
     gSizes.Piece = std::max<uint64_t>(sizes.Piece, 2);
     gSizes.SpreadRows = std::max<uint64_t>(sizes.SpreadRows, 256);
     gSizes.HitStretchWords = std::max<uint64_t>(sizes.HitStretchWords, 1);
     gSizes.TextPieceRows = std::max<uint64_t>(sizes.TextPieceRows, 64) / 64 * 64;
     gSizes.TextStretch = std::max<uint64_t>(sizes.TextStretch, 2);
+    gSizes.TextSample = std::max<uint64_t>(sizes.TextSample, 256) / 64 * 64;
 }
 
 ScopedWorkSizes::~ScopedWorkSizes() { gSizes = Before; }

@@ -116,7 +116,8 @@ inline FradTestTable WithView(FradTestTable table, std::vector<uint32_t> sort, i
 }
 
 // Work sizes far smaller than the defaults (orderings in pieces of 1 Ki
-// rows, placed by top byte from 4 Ki rows; text searches in pieces of 512
+// rows, placed by top byte from 4 Ki rows, texts sampled 512 at a time from
+// 4 Ki rows; text searches in pieces of 512
 // rows judged every 256; lists written 64 Ki rows at a time): a large
 // table's steps on a few thousand rows. The benchmarks run the defaults and
 // check the same answers.
@@ -125,6 +126,7 @@ inline ColumnCells::WorkSizes SmallWorkSizes()
     ColumnCells::WorkSizes sizes;
     sizes.Piece = 1 << 10;
     sizes.SpreadRows = 1 << 12;
+    sizes.TextSample = 1 << 9;
     sizes.HitStretchWords = 1 << 10;
     sizes.TextPieceRows = 1 << 9;
     sizes.TextStretch = 1 << 8;
