@@ -211,6 +211,9 @@ struct WorkSizes {
                                         // (2^20 rows: at most 4 MB of entries)
     uint64_t TextPieceRows = 1 << 15;   // rows a thread takes at once in a text search
     uint64_t TextStretch = 1 << 14;     // rows after which a text search judges its remembered verdicts
+    uint64_t KeyPieceRows = 1 << 14;    // rows a thread takes at once in a grouping by keys
+    uint64_t KeySample = 1 << 14;       // keys sampled (from more than 8 times as many rows) before a
+                                        // grouping hashes them
 };
 // The sizes every ordering and filtering of this process uses.
 const WorkSizes& CurrentWorkSizes();

@@ -931,6 +931,8 @@ ScopedWorkSizes::ScopedWorkSizes(const WorkSizes& sizes) : Before(gSizes)
     gSizes.TextPieceRows = std::max<uint64_t>(sizes.TextPieceRows, 64) / 64 * 64;
     gSizes.TextStretch = std::max<uint64_t>(sizes.TextStretch, 2);
     gSizes.TextSample = std::max<uint64_t>(sizes.TextSample, 256) / 64 * 64;
+    gSizes.KeyPieceRows = std::max<uint64_t>(sizes.KeyPieceRows, 1);
+    gSizes.KeySample = std::max<uint64_t>(sizes.KeySample, 256);
 }
 
 ScopedWorkSizes::~ScopedWorkSizes() { gSizes = Before; }

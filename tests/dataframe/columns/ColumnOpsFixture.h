@@ -118,7 +118,8 @@ inline FradTestTable WithView(FradTestTable table, std::vector<uint32_t> sort, i
 // Work sizes far smaller than the defaults (orderings in pieces of 1 Ki
 // rows, placed by top byte from 4 Ki rows, texts sampled 512 at a time from
 // 4 Ki rows; text searches in pieces of 512
-// rows judged every 256; lists written 64 Ki rows at a time): a large
+// rows judged every 256; lists written 64 Ki rows at a time; groupings in
+// pieces of 512 rows, keys sampled 512 at a time from 4 Ki rows): a large
 // table's steps on a few thousand rows. The benchmarks run the defaults and
 // check the same answers.
 inline ColumnCells::WorkSizes SmallWorkSizes()
@@ -130,6 +131,8 @@ inline ColumnCells::WorkSizes SmallWorkSizes()
     sizes.HitStretchWords = 1 << 10;
     sizes.TextPieceRows = 1 << 9;
     sizes.TextStretch = 1 << 8;
+    sizes.KeyPieceRows = 1 << 9;
+    sizes.KeySample = 1 << 9;
     return sizes;
 }
 
