@@ -169,8 +169,9 @@ TEST(CEvalSort, TheBackupKeepsTheOrderTheSortStartedFrom)
         EXPECT_FALSE(fs::is_symlink(t.SortPath()));
         EXPECT_FALSE(fs::equivalent(backup, t.SortPath()));
         EXPECT_FALSE(fs::exists(t.folder / "temp" / "Sheet1.cSort.tmp"));
-        if (before == Before::SymbolicLink)
+        if (before == Before::SymbolicLink) {
             EXPECT_EQ(ColumnOpsTable::Entries(ReadFile(t.folder / "order.bin")), first);
+        }
     }
 }
 
