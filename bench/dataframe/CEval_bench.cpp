@@ -296,19 +296,35 @@ void BM_WriteOrder(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Searches the column from no filter, then checks the last written list
+// against a plain scan of the rows: 10M rows are written in many stretches.
+template <class Passes>
+void SearchChecked(benchmark::State& state, int column, const char* search, Passes passes)
+{
+    RunOp(state, [column, search](CEval& e, IO_Frad& r) {
+        r.FilterListColumn = column;
+        e.FilterSearch(r, search);
+    });
+    Frame& frame = FrameOf(static_cast<uint64_t>(state.range(0)));
+    std::vector<uint32_t> expected;
+    for (uint32_t i = 0; i < frame.source.NbRows; ++i)
+        if (passes(frame, i))
+            expected.push_back(i);
+    std::ifstream in(frame.folder / "Bench.cFilt", std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (expected.empty() || written.size() != expected.size() * 4 ||
+        std::memcmp(written.data(), expected.data(), written.size()) != 0)
+        state.SkipWithError("the written list is not the plain scan's rows");
+}
+
 void BM_FilterSearch_Text(benchmark::State& s)
 {
-    RunOp(s, [](CEval& e, IO_Frad& r) {
-        r.FilterListColumn = 2;
-        e.FilterSearch(r, "north");
-    });
+    SearchChecked(s, 2, "north", [](const Frame& f, uint32_t i) { return f.texts[i].starts_with("North"); });
 }
 void BM_FilterSearch_BigFloat(benchmark::State& s)
 {
-    RunOp(s, [](CEval& e, IO_Frad& r) {
-        r.FilterListColumn = 1;
-        e.FilterSearch(r, ">10 AND <=5000.5");
-    });
+    SearchChecked(s, 1, ">10 AND <=5000.5",
+                  [](const Frame& f, uint32_t i) { return f.doubles[i] > 10 && f.doubles[i] <= 5000.5; });
 }
 void BM_StdFind_Strings(benchmark::State& state)
 {

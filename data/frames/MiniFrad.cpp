@@ -257,6 +257,21 @@ bool MiniFrad::CheckColumnLists() const
 
 namespace {
 
+int64_t gDeepCheckPieceRows = int64_t(1) << 18;
+
+} // namespace
+
+int64_t MiniFrad::DeepCheckPieceRows() { return gDeepCheckPieceRows; }
+
+MiniFrad::ScopedDeepCheckPieceRows::ScopedDeepCheckPieceRows(int64_t rows) : Before(gDeepCheckPieceRows)
+{
+    gDeepCheckPieceRows = std::max<int64_t>(rows, 1);
+}
+
+MiniFrad::ScopedDeepCheckPieceRows::~ScopedDeepCheckPieceRows() { gDeepCheckPieceRows = Before; }
+
+namespace {
+
 // Runs check(task) for task 0 .. tasks - 1 on threads started for the call
 // (the caller's among them), one per processor this process may use and no
 // more than there are tasks; a thread that ends a task takes the next one
@@ -409,10 +424,10 @@ bool MiniFrad::Validate(bool deep) const
     for (int64_t c = 0; c < NbCols; ++c)
         if (ColumnBaseTypeOf(ColTypes[c]) == BaseText)
             textColumns.push_back(c);
-    constexpr int64_t kPieceRows = int64_t(1) << 18;
-    const int64_t pieces = std::max<int64_t>(1, (NbRows + kPieceRows - 1) / kPieceRows);
+    const int64_t pieceRows = DeepCheckPieceRows();
+    const int64_t pieces = std::max<int64_t>(1, (NbRows + pieceRows - 1) / pieceRows);
     const size_t tasks = textColumns.size() * static_cast<size_t>(pieces);
-    const size_t threads = NbRows >= 2 * kPieceRows ? std::clamp<size_t>(UsableCpus(), 1, 16) : 1;
+    const size_t threads = NbRows >= 2 * pieceRows ? std::clamp<size_t>(UsableCpus(), 1, 16) : 1;
     const auto offsetsOf = [&](int64_t c) { return cTile + NbRows * ColOffsets[c]; };
     const auto lengthsOf = [&](int64_t c) { return offsetsOf(c) + NbRows * TextStride[0]; };
     std::atomic<bool> laidOut{true};

@@ -129,6 +129,21 @@ public:
     std::pair<uint64_t, uint64_t> GetSize(int64_t startRow, int64_t endRow) const;
     // Shallow: counts and sizes. Deep: also type ids and every text inside the heap.
     bool Validate(bool deep) const;
+    // The rows of a text column the deep check takes at once, on threads
+    // from two pieces on (2^18 unless set).
+    static int64_t DeepCheckPieceRows();
+    // Sets the deep check's piece for the process while it lives, and puts
+    // back the one before. Only while no check runs.
+    class ScopedDeepCheckPieceRows {
+    public:
+        explicit ScopedDeepCheckPieceRows(int64_t rows);
+        ~ScopedDeepCheckPieceRows();
+        ScopedDeepCheckPieceRows(const ScopedDeepCheckPieceRows&) = delete;
+        ScopedDeepCheckPieceRows& operator=(const ScopedDeepCheckPieceRows&) = delete;
+
+    private:
+        int64_t Before;
+    };
     bool DeleteAllRows();
     static void MemCpy(void* destination, const void* source, uint64_t length);
 

@@ -196,6 +196,40 @@ const unsigned char* WithCaseWeights();
 bool OrderPositions(const Column& column, const VisibleRows& rows, const unsigned char* weights, bool uniqueOnly,
                     ColumnWork::Entries& out, std::string& error);
 
+// The sizes the ordering and the filtering of rows work in. The defaults are
+// what caches and threads pay for on real tables; smaller ones run the same
+// steps (pieces taken by many threads, rows placed by their top byte first, a
+// crowded top byte refused, a list written stretch by stretch) on a few
+// thousand rows.
+struct WorkSizes {
+    uint64_t Piece = 1 << 16;      // rows a thread takes at once in an ordering
+    uint64_t SpreadRows = 1 << 18; // the fewest rows placed by their top byte first, and the most a
+                                   // top-byte bucket of fewer than 16 times as many may hold
+    uint64_t TextSample = 1 << 14; // texts sampled (from more than 8 times as many rows) before an ordering
+                                   // gathers distinct texts; a quarter of it is the fewest it gathers
+    uint64_t HitStretchWords = 1 << 14; // words of hit bits a filter's list is written from at once
+                                        // (2^20 rows: at most 4 MB of entries)
+    uint64_t TextPieceRows = 1 << 15;   // rows a thread takes at once in a text search
+    uint64_t TextStretch = 1 << 14;     // rows after which a text search judges its remembered verdicts
+    uint64_t KeyPieceRows = 1 << 14;    // rows a thread takes at once in a grouping by keys
+    uint64_t KeySample = 1 << 14;       // keys sampled (from more than 8 times as many rows) before a
+                                        // grouping hashes them
+};
+// The sizes every ordering and filtering of this process uses.
+const WorkSizes& CurrentWorkSizes();
+// Sets the sizes for the process while it lives, and puts back the ones
+// before. Only while no ordering or filtering runs.
+class ScopedWorkSizes {
+public:
+    explicit ScopedWorkSizes(const WorkSizes& sizes);
+    ~ScopedWorkSizes();
+    ScopedWorkSizes(const ScopedWorkSizes&) = delete;
+    ScopedWorkSizes& operator=(const ScopedWorkSizes&) = delete;
+
+private:
+    WorkSizes Before;
+};
+
 // ---- Index files ----
 
 // Replaces the file at path by count 32-bit entries (a file of one zero byte

@@ -25,7 +25,8 @@ namespace ColumnCells {
 
 namespace {
 
-constexpr uint64_t kPiece = 1 << 16;
+WorkSizes gSizes;
+
 
 // A 32-bit key and its entry pack into one number; a 64-bit key needs a pair.
 inline uint64_t MakeRecord(uint32_t key, uint32_t entry) { return PackRecord(key, entry); }
@@ -34,10 +35,6 @@ inline uint64_t RecordKey(uint64_t record) { return record >> 32; }
 inline uint64_t RecordKey(const WideRecord& record) { return record.Key; }
 inline uint32_t RecordEntry(uint64_t record) { return static_cast<uint32_t>(record); }
 inline uint32_t RecordEntry(const WideRecord& record) { return record.Entry; }
-
-// Fewer rows are sorted a byte per pass: the buckets of the top byte would
-// hold too few records to pay for the placing.
-constexpr uint64_t kSpreadRows = 1 << 18;
 
 // Keys over at most this many values are counted instead of sorted.
 constexpr uint64_t kCountedSpan = 1 << 16;
@@ -60,7 +57,7 @@ void CountedNumbers(const Keys& keyAt, uint64_t n, uint64_t span, bool uniqueOnl
     // others instead of holding up the pass. Each piece has counts of its
     // own, so a wide span takes fewer.
     const uint64_t byMemory = std::max<uint64_t>(1, kCountsBytes / (span * sizeof(uint64_t)));
-    const uint64_t pieces = std::clamp<uint64_t>(std::min(n / kPiece, byMemory), 1,
+    const uint64_t pieces = std::clamp<uint64_t>(std::min(n / gSizes.Piece, byMemory), 1,
                                                  uint64_t(ColumnWork::ThreadCount()) * kCountedPiecesPerThread);
     auto pieceBegin = [&](uint64_t piece) { return (piece * n) / pieces; };
     if (uniqueOnly) {
@@ -106,7 +103,7 @@ void KeyBounds(const Column& column, const VisibleRows& rows, uint64_t& low, uin
     low = UINT64_MAX;
     high = 0;
     std::mutex bounds;
-    ColumnWork::ParallelRanges(rows.Count, kPiece, [&](uint64_t begin, uint64_t end) {
+    ColumnWork::ParallelRanges(rows.Count, gSizes.Piece, [&](uint64_t begin, uint64_t end) {
         uint64_t pieceLow = UINT64_MAX, pieceHigh = 0;
         for (uint64_t i = begin; i < end; ++i) {
             const uint64_t key = KeyOf(column.Value<T>(rows.RowAt(i)));
@@ -136,7 +133,7 @@ bool SpreadNumbers(const Keys& keyAt, uint64_t n, unsigned keyBytes, ColumnWork:
     using RecordKeyType = std::conditional_t<std::is_same_v<Record, uint64_t>, uint32_t, uint64_t>;
     static_assert(sizeof(Record) % 4 == 0);
     const unsigned shift = keyBytes * 8 - 8;
-    const uint64_t pieces = std::max<uint64_t>(1, std::min<uint64_t>(uint64_t(ColumnWork::ThreadCount()) * 4, n / kPiece));
+    const uint64_t pieces = std::max<uint64_t>(1, std::min<uint64_t>(uint64_t(ColumnWork::ThreadCount()) * 4, n / gSizes.Piece));
     auto pieceBegin = [&](uint64_t piece) { return (piece * n) / pieces; };
     std::vector<uint64_t> counts(pieces * 256, 0);
     ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
@@ -148,7 +145,7 @@ bool SpreadNumbers(const Keys& keyAt, uint64_t n, unsigned keyBytes, ColumnWork:
         uint64_t total = 0;
         for (uint64_t piece = 0; piece < pieces; ++piece)
             total += counts[piece * 256 + b];
-        if (total > std::max<uint64_t>(n / 16, 1 << 18))
+        if (total > std::max<uint64_t>(n / 16, gSizes.SpreadRows))
             return false;
     }
     const std::vector<uint64_t> bucketStart = ColumnWork::PlaceByBucket(counts, pieces, 256);
@@ -260,10 +257,10 @@ template <class Record> void EntriesOverRecords(ColumnWork::Entries& memory, uin
     move(0, done);
     while (done < n) {
         const uint64_t end = std::min(n, done * kRatio);
-        if (end - done < kPiece)
+        if (end - done < gSizes.Piece)
             move(done, end);
         else
-            ColumnWork::ParallelRanges(end - done, kPiece,
+            ColumnWork::ParallelRanges(end - done, gSizes.Piece,
                                        [&](uint64_t b, uint64_t e) { move(done + b, done + e); });
         done = end;
     }
@@ -281,7 +278,7 @@ void SortedNumbers(const Keys& keyAt, uint64_t count, bool uniqueOnly, bool zero
     ColumnWork::Entries spreadMemory;
     ColumnWork::LargeVector<Record> sortedRecords;
     const Record* records = nullptr;
-    if (keyBytes >= 3 && count >= kSpreadRows && SpreadNumbers<Record>(keyAt, count, keyBytes, spreadMemory)) {
+    if (keyBytes >= 3 && count >= gSizes.SpreadRows && SpreadNumbers<Record>(keyAt, count, keyBytes, spreadMemory)) {
         if (!uniqueOnly) {
             EntriesOverRecords<Record>(spreadMemory, count);
             out.swap(spreadMemory);
@@ -290,7 +287,7 @@ void SortedNumbers(const Keys& keyAt, uint64_t count, bool uniqueOnly, bool zero
         records = reinterpret_cast<const Record*>(spreadMemory.data());
     } else {
         sortedRecords.resize(count);
-        ColumnWork::ParallelRanges(count, kPiece, [&](uint64_t begin, uint64_t end) {
+        ColumnWork::ParallelRanges(count, gSizes.Piece, [&](uint64_t begin, uint64_t end) {
             for (uint64_t i = begin; i < end; ++i)
                 sortedRecords[i] = MakeRecord(static_cast<RecordKeyType>(keyAt(i)), static_cast<uint32_t>(i));
         });
@@ -301,7 +298,7 @@ void SortedNumbers(const Keys& keyAt, uint64_t count, bool uniqueOnly, bool zero
     }
     if (!uniqueOnly) {
         out.resize(count);
-        ColumnWork::ParallelRanges(count, kPiece, [&](uint64_t begin, uint64_t end) {
+        ColumnWork::ParallelRanges(count, gSizes.Piece, [&](uint64_t begin, uint64_t end) {
             for (uint64_t k = begin; k < end; ++k)
                 out[k] = RecordEntry(records[k]);
         });
@@ -322,7 +319,7 @@ void SortedNumbers(const Keys& keyAt, uint64_t count, bool uniqueOnly, bool zero
 template <class Keys>
 void OrderKeys(const Keys& keyAt, uint64_t n, uint64_t top, bool uniqueOnly, bool zeroIsNaN, ColumnWork::Entries& out)
 {
-    if (n >= kPiece && top < std::min<uint64_t>(kCountedSpan, n / 4) && !(uniqueOnly && zeroIsNaN))
+    if (n >= gSizes.Piece && top < std::min<uint64_t>(kCountedSpan, n / 4) && !(uniqueOnly && zeroIsNaN))
         return CountedNumbers(keyAt, n, top + 1, uniqueOnly, out);
     const unsigned keyBytes = top > 0 ? (std::bit_width(top) + 7) / 8 : 0;
     if (keyBytes <= 4)
@@ -397,7 +394,7 @@ void BigInts(const Column& column, const VisibleRows& rows, bool uniqueOnly, Col
     unsigned unit = 0;
     bool nulls = first == 0 && n > 0;
     std::mutex bounds;
-    ColumnWork::ParallelRanges(first == 0 ? 0 : n, kPiece, [&](uint64_t begin, uint64_t end) {
+    ColumnWork::ParallelRanges(first == 0 ? 0 : n, gSizes.Piece, [&](uint64_t begin, uint64_t end) {
         uint64_t pieceLow = first, pieceHigh = first;
         unsigned pieceUnit = 0;
         bool pieceNulls = false;
@@ -539,9 +536,9 @@ bool FirstOfEachText(const Column& column, const VisibleRows& rows, const unsign
     out.clear();
     if (n == 0)
         return true;
-    const unsigned shareBits = n < kPiece ? 0 : 6;
+    const unsigned shareBits = n < gSizes.Piece ? 0 : 6;
     const uint64_t shares = uint64_t(1) << shareBits;
-    const uint64_t pieces = std::max<uint64_t>(1, std::min<uint64_t>(uint64_t(ColumnWork::ThreadCount()) * 4, n / kPiece));
+    const uint64_t pieces = std::max<uint64_t>(1, std::min<uint64_t>(uint64_t(ColumnWork::ThreadCount()) * 4, n / gSizes.Piece));
     auto pieceBegin = [&](uint64_t piece) { return (piece * n) / pieces; };
     auto shareOf = [&](uint64_t hash) { return shareBits ? hash >> (64 - shareBits) : 0; };
     std::vector<uint64_t> counts(pieces * shares, 0);
@@ -697,8 +694,10 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
         return Gathered::Done;
     }
     // Past this many distinct texts, merging the pieces' tables on one
-    // thread costs about as much as sorting the rows.
-    const uint64_t limit = std::max<uint64_t>(n / 32, 4096);
+    // thread costs about as much as sorting the rows (a quarter of the
+    // sample at least).
+    const uint64_t sampleSize = gSizes.TextSample;
+    const uint64_t limit = std::max<uint64_t>(n / 32, sampleSize / 4);
     // Texts spread over the rows, nearly all different, foretell about as
     // many distinct texts as rows. The sample is read in short runs of
     // consecutive rows spread over the table: a row read alone costs a page
@@ -707,15 +706,14 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
     // of repeated texts make the sample see fewer distinct texts than there
     // are; the gathering then stops at its own limit and the sort of all
     // rows takes over.
-    constexpr uint64_t kSample = 1 << 14;
     constexpr uint64_t kRun = 64;
-    if (n > 8 * kSample) {
+    if (n > 8 * sampleSize) {
         const uint64_t parts = std::min<uint64_t>(ColumnWork::ThreadCount(), 16);
-        std::vector<ByteTexts> samples(parts, ByteTexts(kSample));
+        std::vector<ByteTexts> samples(parts, ByteTexts(sampleSize));
         std::atomic<bool> broken{false};
         ColumnWork::ParallelFor(parts, [&](uint64_t part) {
-            for (uint64_t k = part * kSample / parts, end = (part + 1) * kSample / parts; k < end; ++k) {
-                const uint64_t i = (k / kRun) * n / (kSample / kRun) + k % kRun;
+            for (uint64_t k = part * sampleSize / parts, end = (part + 1) * sampleSize / parts; k < end; ++k) {
+                const uint64_t i = (k / kRun) * n / (sampleSize / kRun) + k % kRun;
                 const unsigned char* bytes = nullptr;
                 uint16_t length = 0;
                 if (!column.Text(rows.RowAt(i), bytes, length)) {
@@ -731,7 +729,7 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
         for (uint64_t part = 1; part < parts; ++part)
             for (const ByteTexts::Text& text : samples[part].Texts)
                 sample.Find(text.Hash, text.Bytes, text.Length, text.First);
-        if (sample.Texts.size() > kSample / 2)
+        if (sample.Texts.size() > sampleSize / 2)
             return Gathered::TooMany;
     }
     // Pieces which the threads take in turn, each into a table of its own: a
@@ -740,11 +738,11 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
     // pieces in view order, so the first position it keeps of a text is its
     // first among them. The order keeps counts per piece and text, so it
     // takes a few pieces a thread; the distinct texts alone keep nothing per
-    // piece and take short ones, down to kPiece / 2 rows.
+    // piece and take short ones, down to half a piece.
     const uint64_t piecesPerThread = uniqueOnly ? 32 : 8;
-    const uint64_t threads = std::clamp<uint64_t>(n / kPiece, 1, ColumnWork::ThreadCount());
+    const uint64_t threads = std::clamp<uint64_t>(n / gSizes.Piece, 1, ColumnWork::ThreadCount());
     const uint64_t pieceCount =
-        std::clamp<uint64_t>(n / (uniqueOnly ? kPiece / 2 : kPiece), 1, threads * piecesPerThread);
+        std::clamp<uint64_t>(n / (uniqueOnly ? gSizes.Piece / 2 : gSizes.Piece), 1, threads * piecesPerThread);
     auto pieceBegin = [&](uint64_t piece) { return (piece * n) / pieceCount; };
     std::vector<ByteTexts> tables(threads, ByteTexts(limit));
     // The text number of every position in its thread's table, the thread
@@ -894,7 +892,7 @@ bool Texts(const Column& column, const VisibleRows& rows, const unsigned char* w
     const uint64_t count = uniqueOnly ? firsts.size() : rows.Count;
     ColumnWork::LargeVector<TextRecord> records(count);
     std::atomic<bool> broken{false};
-    ColumnWork::ParallelRanges(count, kPiece, [&](uint64_t begin, uint64_t end) {
+    ColumnWork::ParallelRanges(count, gSizes.Piece, [&](uint64_t begin, uint64_t end) {
         for (uint64_t k = begin; k < end; ++k) {
             const uint32_t i = uniqueOnly ? firsts[k] : static_cast<uint32_t>(k);
             const unsigned char* bytes = nullptr;
@@ -910,7 +908,7 @@ bool Texts(const Column& column, const VisibleRows& rows, const unsigned char* w
         return false;
     ColumnWork::ParallelSort(records, TextLess{weights});
     out.resize(records.size());
-    ColumnWork::ParallelRanges(records.size(), kPiece, [&](uint64_t begin, uint64_t end) {
+    ColumnWork::ParallelRanges(records.size(), gSizes.Piece, [&](uint64_t begin, uint64_t end) {
         for (uint64_t k = begin; k < end; ++k)
             out[k] = records[k].Entry;
     });
@@ -918,6 +916,26 @@ bool Texts(const Column& column, const VisibleRows& rows, const unsigned char* w
 }
 
 } // namespace
+
+const WorkSizes& CurrentWorkSizes() { return gSizes; }
+
+ScopedWorkSizes::ScopedWorkSizes(const WorkSizes& sizes) : Before(gSizes)
+{
+    // Half a piece is still a piece of rows; the fewest spread rows give
+    // the top byte something to place; a text piece holds whole words of
+    // hit bits; a text sample holds whole runs.
+    gSizes = sizes;
+    gSizes.Piece = std::max<uint64_t>(sizes.Piece, 2);
+    gSizes.SpreadRows = std::max<uint64_t>(sizes.SpreadRows, 256);
+    gSizes.HitStretchWords = std::max<uint64_t>(sizes.HitStretchWords, 1);
+    gSizes.TextPieceRows = std::max<uint64_t>(sizes.TextPieceRows, 64) / 64 * 64;
+    gSizes.TextStretch = std::max<uint64_t>(sizes.TextStretch, 2);
+    gSizes.TextSample = std::max<uint64_t>(sizes.TextSample, 256) / 64 * 64;
+    gSizes.KeyPieceRows = std::max<uint64_t>(sizes.KeyPieceRows, 1);
+    gSizes.KeySample = std::max<uint64_t>(sizes.KeySample, 256);
+}
+
+ScopedWorkSizes::~ScopedWorkSizes() { gSizes = Before; }
 
 bool OrderPositions(const Column& column, const VisibleRows& rows, const unsigned char* weights, bool uniqueOnly,
                     ColumnWork::Entries& out, std::string& error)

@@ -62,7 +62,7 @@ public:
         const uint64_t words = m_Hits.size();
         if (m_Word >= words)
             return false;
-        const uint64_t first = m_Word, last = std::min(words, first + kStretchWords);
+        const uint64_t first = m_Word, last = std::min(words, first + CurrentWorkSizes().HitStretchWords);
         m_Word = last;
         const uint64_t span = last - first;
         const uint64_t pieces =
@@ -88,8 +88,6 @@ public:
     }
 
 private:
-    // 2^20 rows a stretch: at most 4 MB of entries.
-    static constexpr uint64_t kStretchWords = uint64_t(1) << 14;
     const VisibleRows& m_Rows;
     const std::vector<uint64_t>& m_Hits;
     uint64_t m_Word = 0;
@@ -193,8 +191,8 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
     // other work leaves its later pieces to the others instead of ending the
     // loop last, and a text is matched about once a thread, not once a piece.
     // Pieces hold whole words of the bit vector.
-    constexpr uint64_t kPieceRows = uint64_t(1) << 15;
-    const uint64_t pieceCount = (rows.Count + kPieceRows - 1) / kPieceRows;
+    const uint64_t pieceRows = CurrentWorkSizes().TextPieceRows;
+    const uint64_t pieceCount = (rows.Count + pieceRows - 1) / pieceRows;
     const uint64_t threads = std::clamp<uint64_t>(pieceCount, 1, ColumnWork::ThreadCount());
     std::atomic<uint64_t> nextPiece{0};
     std::atomic<uint64_t> total{0};
@@ -205,7 +203,7 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
         // finds fewer than half of its texts remembered; every few pieces
         // after that the thread tries again with an empty table, for a
         // column whose later rows repeat a few texts.
-        constexpr uint64_t kStretch = 1 << 14;
+        const uint64_t stretch = CurrentWorkSizes().TextStretch;
         constexpr uint64_t kRetryPieces = 8;
         bool remember = true;
         uint64_t known = 0, seen = 0, found = 0, directPieces = 0;
@@ -217,7 +215,7 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
                 remember = true;
                 known = seen = directPieces = 0;
             }
-            const uint64_t begin = piece * kPieceRows, end = std::min(rows.Count, begin + kPieceRows);
+            const uint64_t begin = piece * pieceRows, end = std::min(rows.Count, begin + pieceRows);
             for (uint64_t word = begin; word < end; word += 64) {
                 const uint64_t stop = std::min(end, word + 64);
                 uint64_t bits = 0;
@@ -233,8 +231,8 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
                         bool was = false;
                         hit = verdicts.Of(bytes, length, match, was);
                         known += was;
-                        if (++seen == kStretch) {
-                            remember = known * 2 >= kStretch;
+                        if (++seen == stretch) {
+                            remember = known * 2 >= stretch;
                             known = seen = 0;
                         }
                     } else {

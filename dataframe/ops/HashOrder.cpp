@@ -7,6 +7,7 @@
 #include "data/values/ColumnTypes.h"
 #include "data/values/IO_Datetimes.h"
 #include "dataframe/ops/DFEvalCells.h"
+#include "dataframe/columns/ColumnCells.h"
 #include "dataframe/columns/FloatSum.h"
 #include "dataframe/columns/KeyBytes.h"
 #include "dataframe/columns/ParallelWork.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr uint32_t kNone = KeyBytes::TextSlot::kEmpty;
 // Below this many rows a piece is not worth a thread.
-constexpr uint64_t kPieceRows = 1 << 14;
 
 using KeyBytes::FinishHash;
 using KeyBytes::Load4;
@@ -402,8 +402,8 @@ uint64_t DistinctHashes(const std::vector<uint64_t>& hashes)
 // about as many distinct keys as rows: no use gathering then.
 bool LooksDistinct(const RowKeys& keys, uint64_t rows, unsigned threads)
 {
-    constexpr uint64_t kSample = 1 << 14;
-    if (rows <= 8 * kSample)
+    const uint64_t sampleSize = ColumnCells::CurrentWorkSizes().KeySample;
+    if (rows <= 8 * sampleSize)
         return false;
     // The samples' keys are told apart by their hashes alone: two keys of
     // the same 64-bit hash among so few would at worst send the grouping on
@@ -423,16 +423,17 @@ bool LooksDistinct(const RowKeys& keys, uint64_t rows, unsigned threads)
     };
     // The first sample on this thread alone: threads started for it would
     // take longer to start, on a busy machine, than its rows take to read.
-    constexpr uint64_t kFirst = kSample / 16;
-    if (sample(kFirst, 1) <= kFirst * 9 / 10)
+    const uint64_t first = sampleSize / 16;
+    if (sample(first, 1) <= first * 9 / 10)
         return false;
-    return sample(kSample, std::clamp<size_t>(threads, 1, 16)) > kSample * 97 / 100;
+    return sample(sampleSize, std::clamp<size_t>(threads, 1, 16)) > sampleSize * 97 / 100;
 }
 
 std::vector<Piece> PiecesOf(uint64_t rows, unsigned threads)
 {
     const uint64_t pieceCount =
-        std::clamp<uint64_t>(rows / kPieceRows, 1, uint64_t(std::max(threads, 1u)) * kPiecesPerThread);
+        std::clamp<uint64_t>(rows / ColumnCells::CurrentWorkSizes().KeyPieceRows, 1,
+                             uint64_t(std::max(threads, 1u)) * kPiecesPerThread);
     std::vector<Piece> pieces(pieceCount);
     for (uint64_t p = 0; p < pieceCount; ++p) {
         pieces[p].Begin = rows * p / pieceCount;

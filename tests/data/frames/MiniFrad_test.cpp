@@ -159,15 +159,17 @@ TEST(MiniFrad, ValidateShallowAndDeep)
 }
 
 // A table large enough for the deep check to take its rows in pieces on
-// threads (pieces of 2^18 rows, threads from two pieces on), of two text
-// columns whose pieces are checked side by side: a text out of place is
-// found wherever it lies, in either column, at the first row after a piece's
-// or a block's start as well as inside one and at the very end. Larger
-// tables are checked by the deep check's benchmark.
+// threads (pieces of 2^14 rows here, of four blocks each; threads from two
+// pieces on), of two text columns whose pieces are checked side by side: a
+// text out of place is found wherever it lies, in either column, at the
+// first row after a piece's or a block's start as well as inside one and at
+// the very end. Tables of the default pieces are checked by the deep check's
+// benchmark.
 TEST(MiniFrad, DeepCheckFindsATextOutOfPlaceInAnyPieceOfALargeTable)
 {
-    constexpr int64_t kPiece = int64_t(1) << 18;
-    constexpr int64_t kRows = 2 * kPiece;
+    const MiniFrad::ScopedDeepCheckPieceRows pieceRows(int64_t(1) << 14);
+    const int64_t kPiece = MiniFrad::DeepCheckPieceRows();
+    const int64_t kRows = 2 * kPiece;
     MiniFrad t;
     t.New("large");
     t.Set(kRows, {"name", "note"}, {TypeText, TypeText}, {2, 2});
@@ -213,7 +215,7 @@ TEST(MiniFrad, DeepCheckFindsATextOutOfPlaceInAnyPieceOfALargeTable)
         {"overlap at the row after a piece's first", 0, kPiece + 1, Overlap},
         {"overlap at the second column's second piece's first row", 1, kPiece, Overlap},
         {"wrapping offset at the first row of a piece", 1, kPiece, Wraps},
-        {"wrapping offset inside a piece", 0, 377777, Wraps},
+        {"wrapping offset inside a piece", 0, kPiece + 7777, Wraps},
         {"too long a text at a piece's last row, over the next one", 0, kPiece - 1, LongText},
         {"too long a text at a piece's first row, over the next one", 0, kPiece, LongText},
         {"too long a text at the first column's end, over the second's", 0, kRows - 1, LongText},

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "data/frames/IO_Frad.h"
+#include "dataframe/columns/ColumnCells.h"
 #include "support/FradTestWriter.h"
 #include "support/TestEnv.h"
 
@@ -112,6 +113,27 @@ inline FradTestTable WithView(FradTestTable table, std::vector<uint32_t> sort, i
     table.Filter = std::move(filter);
     table.FilterOn = filterOn;
     return table;
+}
+
+// Work sizes far smaller than the defaults (orderings in pieces of 1 Ki
+// rows, placed by top byte from 4 Ki rows, texts sampled 512 at a time from
+// 4 Ki rows; text searches in pieces of 512
+// rows judged every 256; lists written 64 Ki rows at a time; groupings in
+// pieces of 512 rows, keys sampled 512 at a time from 4 Ki rows): a large
+// table's steps on a few thousand rows. The benchmarks run the defaults and
+// check the same answers.
+inline ColumnCells::WorkSizes SmallWorkSizes()
+{
+    ColumnCells::WorkSizes sizes;
+    sizes.Piece = 1 << 10;
+    sizes.SpreadRows = 1 << 12;
+    sizes.TextSample = 1 << 9;
+    sizes.HitStretchWords = 1 << 10;
+    sizes.TextPieceRows = 1 << 9;
+    sizes.TextStretch = 1 << 8;
+    sizes.KeyPieceRows = 1 << 9;
+    sizes.KeySample = 1 << 9;
+    return sizes;
 }
 
 } // namespace tarvo::test

@@ -294,6 +294,7 @@ TEST(CEvalFilterSearch, CountSearchTextCountsTheHitsOfTheList)
 // with a plain scan of the visible rows.
 TEST(CEvalFilterSearch, ThreadsTakingManyPiecesAgreeWithAPlainScan)
 {
+    const ColumnCells::ScopedWorkSizes sizes(SmallWorkSizes());
     struct Shape {
         const char* name;
         uint32_t rows;
@@ -303,10 +304,11 @@ TEST(CEvalFilterSearch, ThreadsTakingManyPiecesAgreeWithAPlainScan)
         bool filtered;
     };
     const Shape shapes[] = {
-        {"few texts, two workers", 400000, 2, 0, 0, false, false},
-        {"many, then few", 1000000, 1, 0, 400000, false, true},
-        {"few, then many", 300000, 6, 150000, 300000, true, false},
-        {"a short last piece", 70001, 3, 0, 0, true, true},
+        // In pieces of 512 rows judged every 256 (a 64th of the defaults).
+        {"few texts, two workers", 6250, 2, 0, 0, false, false},
+        {"many, then few", 15625, 1, 0, 6250, false, true},
+        {"few, then many", 4688, 6, 2344, 4688, true, false},
+        {"a short last piece", 1094, 3, 0, 0, true, true},
     };
     const char* const words[] = {"alpha", "Echo", "bravo echo", "delta", "ECHOES", "foxtrot", "golf"};
     ch_ThreadPool* const previous = TPOOL;
@@ -560,14 +562,16 @@ TEST(CEvalFilterOnThreads, ManyRowsKeepThePlainScansHits)
     SetTPOOL(previous);
 }
 
-// More rows than the new list is written in at once (a stretch of 2^20 hit
-// bits): every row kept, none, every third, hits only past the first
+// More rows than the new list is written in at once (a stretch of hit bits):
+// every row kept, none, every third, hits only past the first
 // stretch, and a filter already on, on one thread and on four. The file
 // holds exactly the plain scan's positions, in order, with nothing doubled
 // or dropped at a stretch's edge.
 TEST(CEvalFilterOnThreads, ListsOfManyStretchesAreThePlainScans)
 {
-    const uint32_t n = (1u << 20) + (1u << 19) + 77;
+    const ColumnCells::ScopedWorkSizes sizes(SmallWorkSizes());
+    const uint32_t stretch = uint32_t(ColumnCells::CurrentWorkSizes().HitStretchWords * 64);
+    const uint32_t n = stretch + stretch / 2 + 77;
     Cells cells(n);
     std::vector<int32_t> values(n);
     for (uint32_t r = 0; r < n; ++r) {
@@ -581,7 +585,7 @@ TEST(CEvalFilterOnThreads, ListsOfManyStretchesAreThePlainScans)
     // A filter of the rows from the second stretch on: the first stretch of
     // the new list's bits holds no hit.
     std::vector<uint32_t> pastFirst;
-    for (uint32_t p = (1u << 20) + 5; p < n; ++p)
+    for (uint32_t p = stretch + 5; p < n; ++p)
         pastFirst.push_back(p);
     // The three views are written once each; every search starts from the
     // filter file its view was written with.

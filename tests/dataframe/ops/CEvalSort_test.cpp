@@ -169,8 +169,9 @@ TEST(CEvalSort, TheBackupKeepsTheOrderTheSortStartedFrom)
         EXPECT_FALSE(fs::is_symlink(t.SortPath()));
         EXPECT_FALSE(fs::equivalent(backup, t.SortPath()));
         EXPECT_FALSE(fs::exists(t.folder / "temp" / "Sheet1.cSort.tmp"));
-        if (before == Before::SymbolicLink)
+        if (before == Before::SymbolicLink) {
             EXPECT_EQ(ColumnOpsTable::Entries(ReadFile(t.folder / "order.bin")), first);
+        }
     }
 }
 
@@ -336,7 +337,13 @@ template <class T>
 class ParallelSortWith : public ParallelSortAgreement, public testing::WithParamInterface<T> {};
 class FewDistinctValues : public ParallelSortWith<unsigned> {};
 class ManyTextsInRuns : public ParallelSortWith<uint32_t> {};
-class BigIntsAndDateTimes : public ParallelSortWith<uint32_t> {};
+// Rows, and whether the work sizes are the small ones.
+struct RangeSortRows {
+    uint32_t rows;
+    bool smallSizes;
+};
+void PrintTo(const RangeSortRows& p, std::ostream* out) { *out << p.rows << (p.smallSizes ? " rows, small sizes" : " rows"); }
+class BigIntsAndDateTimes : public ParallelSortWith<RangeSortRows> {};
 
 TEST_F(ParallelSortAgreement, MatchesAStableSortOfTheValues)
 {
@@ -390,7 +397,10 @@ TEST_P(FewDistinctValues, SortAsAPlainStableSortOfThePreviousOrder)
     static const std::vector<std::string> words = {"a", "A", "ab", "Ab", "aB", "", "b", "B", "abcdefghij",
                                                    "ABCDEFGHIJ", "abcdefghiJ", "abcdefghi", "-1", "#", "a b"};
     const unsigned char* w = AppCore::Tools::ascii_map_no_case;
-    const uint32_t n = 200000;
+    // Past the rows whose texts are sampled first; the most distinct values
+    // still gathered by hashing.
+    const ColumnCells::ScopedWorkSizes sizes(SmallWorkSizes());
+    const uint32_t n = 6250;
     std::mt19937 random(distinct);
     Cells texts(n), ints(n);
     std::vector<std::string> textOf(n);
@@ -438,7 +448,7 @@ TEST_P(FewDistinctValues, SortAsAPlainStableSortOfThePreviousOrder)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ParallelSortAgreement, FewDistinctValues, testing::Values(3u, 60u, 3000u));
+INSTANTIATE_TEST_SUITE_P(ParallelSortAgreement, FewDistinctValues, testing::Values(3u, 60u, 94u));
 
 // A previous order checked in pieces on threads: a row named twice within a
 // piece or by two pieces, or a row past the table, is found wherever it is,
@@ -490,13 +500,14 @@ TEST_F(ParallelSortAgreement, ADamagedPreviousOrderOfManyRowsIsFoundAndDropped)
 // later one, a case variant and a text of one row appear only in the last
 // pieces, and two threads meet the same texts. The sort writes the plain
 // stable sort of the rows by case-blind weights; the dedup keeps the first
-// row of each case-blind text. Two threads and five pieces of 2^16 rows:
-// the fewest rows that give each thread more than one piece of the sort's.
+// row of each case-blind text. Two threads and five pieces: the fewest rows
+// that give each thread more than one piece of the sort's.
 TEST_F(ParallelSortAgreement, TextsOfFewValuesTakenInManyPiecesPerThread)
 {
+    const ColumnCells::ScopedWorkSizes sizes(SmallWorkSizes());
     ch_ThreadPool two(1);
     SetTPOOL(&two);
-    const uint32_t n = (5u << 16) + 1234;
+    const uint32_t n = uint32_t(5 * ColumnCells::CurrentWorkSizes().Piece) + 19;
     const unsigned char* w = AppCore::Tools::ascii_map_no_case;
     for (const unsigned distinct : {2u, 700u}) {
         SCOPED_TRACE(testing::Message() << distinct << " values");
@@ -505,7 +516,7 @@ TEST_F(ParallelSortAgreement, TextsOfFewValuesTakenInManyPiecesPerThread)
         std::vector<std::string> folded(n);
         for (uint32_t r = 0; r < n; ++r) {
             std::string text = "code " + std::to_string(random() % distinct);
-            if (r > n - 1000 && r % 7 == 0)
+            if (r > n - 100 && r % 7 == 0)
                 text[0] = 'C'; // a case variant, only in the last piece
             if (r == n - 2)
                 text = "a text of one row";
@@ -546,7 +557,9 @@ TEST_F(ParallelSortAgreement, TextsOfFewValuesTakenInManyPiecesPerThread)
 TEST_P(ManyTextsInRuns, SortAsAPlainStableSort)
 {
     const uint32_t repeat = GetParam();
-    const uint32_t n = 140000; // just past where the texts are sampled first
+    const ColumnCells::ScopedWorkSizes sizes(SmallWorkSizes());
+    // Just past where the texts are sampled first.
+    const uint32_t n = uint32_t(8 * ColumnCells::CurrentWorkSizes().TextSample) + 279;
     const unsigned char* w = AppCore::Tools::ascii_map_no_case;
     std::mt19937 random(repeat + 17);
     // Texts in descending order of their numbers, so the sort moves rows.
@@ -667,7 +680,10 @@ TEST_F(ParallelSortAgreement, DedupKeepsTheFirstRowOfEachValue)
 // sort, and the dedup keeps the first row of each value.
 TEST_F(ParallelSortAgreement, WideKeysOfManyRowsSortAsAPlainStableSort)
 {
-    const uint32_t n = 335000;
+    const ColumnCells::ScopedWorkSizes sizes(SmallWorkSizes());
+    const uint64_t spreadRows = ColumnCells::CurrentWorkSizes().SpreadRows;
+    // A fifth filtered out leaves a little more than the fewest spread rows.
+    const uint32_t n = uint32_t(spreadRows * 335 / 262);
     std::mt19937_64 random(23);
     std::vector<std::optional<int64_t>> big(n), crowded(n), small(n), id(n);
     std::vector<std::optional<double>> real(n);
@@ -708,7 +724,7 @@ TEST_F(ParallelSortAgreement, WideKeysOfManyRowsSortAsAPlainStableSort)
     const std::vector<uint32_t> previous = ShuffledRows(n, random);
     const std::vector<uint32_t> filter = RandomFilter(n, 5, random);
     // The fewest rows that are placed by their top bytes first.
-    ASSERT_GE(filter.size(), 1u << 18);
+    ASSERT_GE(filter.size(), spreadRows);
     // Nulls first, then the values; the two zeros are one value.
     auto nullsFirst = [](const auto& values) {
         return [&values](uint32_t a, uint32_t b) { return values[b] && (!values[a] || *values[a] < *values[b]); };
@@ -742,7 +758,7 @@ TEST_F(ParallelSortAgreement, WideKeysOfManyRowsSortAsAPlainStableSort)
         const Case& c = cases[column];
         SCOPED_TRACE(c.name);
         t.PutBack(view);
-        // Compared whole: a difference in 300,000 entries is not worth printing.
+        // Compared whole: a difference in thousands of entries is not worth printing.
         EXPECT_TRUE(SortOnce(t, column) == c.order) << "sort";
         if (c.dedup.empty())
             continue; // a null double is not-a-number, which equals nothing
@@ -762,6 +778,8 @@ TEST_F(ParallelSortAgreement, WideKeysOfManyRowsSortAsAPlainStableSort)
 // stable sort.
 TEST(CEvalSortWideKeys, TheOrderWrittenOverItsRecordsIsThePlainStableSort)
 {
+    const ColumnCells::ScopedWorkSizes sizes(SmallWorkSizes());
+    const uint32_t spreadRows = uint32_t(ColumnCells::CurrentWorkSizes().SpreadRows);
     struct Case {
         const char* name;
         uint32_t rows;
@@ -769,10 +787,10 @@ TEST(CEvalSortWideKeys, TheOrderWrittenOverItsRecordsIsThePlainStableSort)
         int tieEvery; // a row in tieEvery repeats an earlier row's value
     };
     const Case cases[] = {
-        {"the fewest rows placed by top byte, one thread", 1u << 18, 1, 0},
-        {"the fewest rows placed by top byte, four threads", 1u << 18, 4, 0},
-        {"an odd count with ties, one thread", (1u << 18) + 1, 1, 3},
-        {"an odd count with ties, four threads", (1u << 18) + 1, 4, 3},
+        {"the fewest rows placed by top byte, one thread", spreadRows, 1, 0},
+        {"the fewest rows placed by top byte, four threads", spreadRows, 4, 0},
+        {"an odd count with ties, one thread", spreadRows + 1, 1, 3},
+        {"an odd count with ties, four threads", spreadRows + 1, 4, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -852,38 +870,38 @@ TEST(CEvalSortWideKeys, TheOrderWrittenOverItsRecordsIsThePlainStableSort)
 // first) and the dedup keeps the first row of each value.
 TEST_P(BigIntsAndDateTimes, SortOverTheirOwnRange)
 {
-    const uint32_t n = GetParam();
+    const uint32_t n = GetParam().rows;
+    std::optional<ColumnCells::ScopedWorkSizes> sizes;
+    if (GetParam().smallSizes)
+        sizes.emplace(SmallWorkSizes());
     constexpr int64_t kSecond = 1000000000, kDay = 86400 * kSecond;
     struct Case {
         const char* name;
         int32_t type;
         int nullEvery; // a row in nullEvery is null; 0: none
-        bool wide;     // also on enough rows to be placed by top byte
         std::function<int64_t(std::mt19937_64&)> value;
     };
     const Case cases[] = {
-        {"ids of +-1e9 with nulls", TypeBigInt, 20, true,
+        {"ids of +-1e9 with nulls", TypeBigInt, 20,
          [](std::mt19937_64& r) { return int64_t(r() % 2000000001) - 1000000000; }},
-        {"negative values with nulls", TypeBigInt, 7, false, [](std::mt19937_64& r) { return -int64_t(r() % 5000) - 1; }},
-        {"multiples of a thousand with nulls", TypeBigInt, 9, false,
+        {"negative values with nulls", TypeBigInt, 7, [](std::mt19937_64& r) { return -int64_t(r() % 5000) - 1; }},
+        {"multiples of a thousand with nulls", TypeBigInt, 9,
          [](std::mt19937_64& r) { return (int64_t(r() % 2000001) - 1000000) * 1000; }},
-        {"a single value", TypeBigInt, 0, false, [](std::mt19937_64&) { return int64_t(-42); }},
-        {"a single value and nulls", TypeDatetime, 3, false, [](std::mt19937_64&) { return 7 * kDay; }},
-        {"full-range values with nulls", TypeBigInt, 11, false, [](std::mt19937_64& r) { return int64_t(r()); }},
-        {"dates with nulls", TypeDatetime, 13, false,
+        {"a single value", TypeBigInt, 0, [](std::mt19937_64&) { return int64_t(-42); }},
+        {"a single value and nulls", TypeDatetime, 3, [](std::mt19937_64&) { return 7 * kDay; }},
+        {"full-range values with nulls", TypeBigInt, 11, [](std::mt19937_64& r) { return int64_t(r()); }},
+        {"dates with nulls", TypeDatetime, 13,
          [=](std::mt19937_64& r) { return (int64_t(r() % 36525) - 18262) * kDay; }},
-        {"dates without nulls", TypeDatetime, 0, false,
+        {"dates without nulls", TypeDatetime, 0,
          [=](std::mt19937_64& r) { return (int64_t(r() % 3650) + 10000) * kDay; }},
-        {"whole seconds with nulls", TypeDatetime, 17, true,
+        {"whole seconds with nulls", TypeDatetime, 17,
          [=](std::mt19937_64& r) { return (int64_t(r() % 946080000) - 473040000) * kSecond; }},
-        {"milliseconds before 1970", TypeDatetime, 5, false,
+        {"milliseconds before 1970", TypeDatetime, 5,
          [=](std::mt19937_64& r) { return -int64_t(r() % 100000000000) * 1000000; }},
-        {"odd nanoseconds with nulls", TypeDatetime, 19, true,
+        {"odd nanoseconds with nulls", TypeDatetime, 19,
          [=](std::mt19937_64& r) { return (int64_t(r() % 946080000) - 473040000) * kSecond + int64_t(r() % 500) * 2 + 1; }},
     };
     for (const Case& c : cases) {
-        if (n > 70000 && !c.wide)
-            continue;
         SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(n) + " rows");
         std::mt19937_64 random(n);
         std::vector<std::optional<int64_t>> values(n);
@@ -915,8 +933,11 @@ TEST_P(BigIntsAndDateTimes, SortOverTheirOwnRange)
     }
 }
 
-// Few rows sort as records; 70,000 counts keys of a narrow span; 270,000
-// places wide ones by top byte.
-INSTANTIATE_TEST_SUITE_P(ParallelSortAgreement, BigIntsAndDateTimes, testing::Values(2000u, 70000u, 270000u));
+// Few rows sort as records; with pieces of 1 Ki rows, 22,000 count keys of a
+// narrow span and place wide ones by top byte, and a little more than the
+// fewest spread rows place wide ones by top byte.
+INSTANTIATE_TEST_SUITE_P(ParallelSortAgreement, BigIntsAndDateTimes,
+                         testing::Values(RangeSortRows{2000, false}, RangeSortRows{22000, true},
+                                         RangeSortRows{4219, true}));
 
 } // namespace

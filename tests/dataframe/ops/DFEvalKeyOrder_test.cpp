@@ -3,6 +3,7 @@
 // rows and byte comparisons of neighbours, at every thread count and with
 // both the hashed and the sorted way of ordering the keys.
 #include "DFEvalFixture.h"
+#include "tests/dataframe/columns/ColumnOpsFixture.h"
 
 #include "data/values/IO_Datetimes.h"
 #include "dataframe/columns/FloatSum.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <random>
 
 using namespace dfeval_test;
@@ -271,12 +273,14 @@ void CheckTable(const MiniFrad& source, const std::vector<int>& keys, const Expe
 
 // Sizes around the points where the way of ordering changes: one row, the
 // most distinct keys the hashing takes from a small table (4096) and just
-// past it, and (past 32,768 rows) enough rows for two threads to take a
-// piece each. One test a table, so that each runs on its own.
+// past it, and (past two pieces of rows, with the small work sizes) enough
+// rows for two threads to take a piece each. One test a table, so that each
+// runs on its own.
 struct RandomTableCase {
     size_t rows;
     unsigned distinct;
     unsigned seed;
+    bool smallSizes = false; // then the long table's key lists
 };
 
 class RandomTables : public testing::TestWithParam<RandomTableCase> {};
@@ -284,10 +288,13 @@ class RandomTables : public testing::TestWithParam<RandomTableCase> {};
 TEST_P(RandomTables, MatchThePlainStableSort)
 {
     const RandomTableCase& c = GetParam();
+    std::optional<ColumnCells::ScopedWorkSizes> sizes;
+    if (c.smallSizes)
+        sizes.emplace(tarvo::test::SmallWorkSizes());
     const std::vector<std::vector<int>> keyLists = {{0}, {1}, {2}, {0, 1}, {2, 0, 1}, {1, 7, 0}};
     const std::vector<std::vector<int>> largeKeyLists = {{0}, {2, 0, 1}};
     const MiniFrad t = RandomTable(c.rows, c.distinct, c.seed);
-    for (const auto& keys : c.rows > 10000 ? largeKeyLists : keyLists) {
+    for (const auto& keys : c.smallSizes ? largeKeyLists : keyLists) {
         const Expected expected = ExpectedOf(t, keys);
         for (const auto& [threads, sortOnly] : std::vector<std::pair<int, bool>>{{1, false}, {8, false}, {3, true}}) {
             auto eval = EvaluatorWith(threads, sortOnly);
@@ -304,8 +311,8 @@ INSTANTIATE_TEST_SUITE_P(DFEvalKeyOrder, RandomTables,
                          testing::Values(RandomTableCase{0, 5, 1}, RandomTableCase{1, 5, 2}, RandomTableCase{2, 2, 3},
                                          RandomTableCase{97, 12, 4}, RandomTableCase{97, 500, 5},
                                          RandomTableCase{4096, 1u << 20, 6}, RandomTableCase{4097, 1u << 20, 7},
-                                         RandomTableCase{33000, 40, 8}, RandomTableCase{33000, 3000, 9},
-                                         RandomTableCase{33000, 1u << 20, 10}),
+                                         RandomTableCase{1031, 40, 8, true}, RandomTableCase{1031, 94, 9, true},
+                                         RandomTableCase{1031, 1u << 20, 10, true}),
                          [](const testing::TestParamInfo<RandomTableCase>& info) {
                              return std::to_string(info.param.rows) + "Rows" + std::to_string(info.param.distinct) + "Keys";
                          });
@@ -316,10 +323,12 @@ INSTANTIATE_TEST_SUITE_P(DFEvalKeyOrder, RandomTables,
 // which the sample sends to the hashing, are in the group-by's tests.)
 TEST(DFEvalKeyOrder, ASampleOfALongTableForetellsNearlyAllKeysDistinct)
 {
-    const MiniFrad t = RandomTable(135000, 1u << 30, 7);
+    const ColumnCells::ScopedWorkSizes sizes(tarvo::test::SmallWorkSizes());
+    const uint32_t rows = uint32_t(8 * ColumnCells::CurrentWorkSizes().KeySample) + 204;
+    const MiniFrad t = RandomTable(rows, 1u << 30, 7);
     const std::vector<int> keys = {0};
     const Expected expected = ExpectedOf(t, keys);
-    ASSERT_GT(expected.Firsts.size(), 130000u) << "the table has the keys it means to";
+    ASSERT_GT(expected.Firsts.size(), rows * 26 / 27) << "the table has the keys it means to";
     auto eval = EvaluatorWith(8, false);
     CheckTable(t, keys, expected, *eval, "nearly all keys distinct, 8 threads");
 }
@@ -330,11 +339,13 @@ TEST(DFEvalKeyOrder, ASampleOfALongTableForetellsNearlyAllKeysDistinct)
 // first row lies. Dedup keeps whole first rows, so a wrong one shows.
 TEST(DFEvalKeyOrder, TextsFirstMetInLaterPiecesKeepTheirFirstRows)
 {
-    const MiniFrad t = RandomTable(120000, 3000, 99, true);
+    // Pieces of 512 rows, so several a thread.
+    const ColumnCells::ScopedWorkSizes sizes(tarvo::test::SmallWorkSizes());
+    const MiniFrad t = RandomTable(3750, 94, 99, true);
     const std::vector<int> keys = {0};
     const Expected expected = ExpectedOf(t, keys);
-    ASSERT_GT(expected.Firsts.size(), 2000u) << "the table has the texts it means to";
-    ASSERT_GT(*std::max_element(expected.Firsts.begin(), expected.Firsts.end()), 100000u);
+    ASSERT_GT(expected.Firsts.size(), 62u) << "the table has the texts it means to";
+    ASSERT_GT(*std::max_element(expected.Firsts.begin(), expected.Firsts.end()), 3125u);
     for (int threads : {2, 3}) {
         auto eval = EvaluatorWith(threads, false);
         CheckTable(t, keys, expected, *eval, std::to_string(threads) + " threads, texts met down the table");
