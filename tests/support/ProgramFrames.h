@@ -244,6 +244,19 @@ public:
     bool Press() { return Button("mousedown 1", true); }
     bool Release() { return Button("mouseup 1", false); }
     bool Click(float x, float y) { return MoveTo(x, y) && Press() && Release(); }
+    // Double-clicks where the pointer is until `seen` holds on the main
+    // thread; whether it came to hold. A double click is two releases within
+    // 300 ms by the events' clock: a machine too busy to deliver them in time
+    // gets another try, up to three.
+    template <class F> bool DoubleClick(F&& seen)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Xdo("click --repeat 2 --delay 60 1");
+            if (WaitFor(m_pipelines, seen, std::chrono::seconds(10)))
+                return true;
+        }
+        return false;
+    }
 
     // Holds the keys down in order (e.g. {"ctrl", "a"}) until `seen` holds on
     // the main thread, then lets them go in reverse order; whether it held.

@@ -17,6 +17,7 @@
 #include "dataserver/store/Accounts.h"
 #include "dataserver/store/DataStore.h"
 #include "interaction/layer/PPGManager.h"
+#include "pages/server/ConnectPage.h"
 #include "pages/server/LoginRequests.h"
 #include "support/RealDataServer.h"
 #include "support/TestEnv.h"
@@ -104,6 +105,16 @@ TEST_P(DashAdminWindow, TheUserTableShowsMaskedPasswordsAnEditAndApplies)
                 return pane && pane->IsLoaded();
             }))
             return fail();
+        // As the Connect page's Admin button does, the pages close once the
+        // table is open: the Connect page the sign-in opens (and shows again
+        // when its status changes) would stand over the table's cells.
+        const auto closeConnectPage = [&] {
+            tarvo::test::frames::OnMain(*pipelines, [] { Blocks::CloseConnectPPG(); });
+            return tarvo::test::frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Connect") < 0; }) &&
+                   tarvo::test::frames::WaitFrames(*pipelines, 2);
+        };
+        if (!closeConnectPage())
+            return fail();
         tarvo::test::frames::WaitFrames(*pipelines, 4);
         ImVec2 cell{0, 0};
         tarvo::test::frames::OnMain(*pipelines, [&] {
@@ -114,18 +125,16 @@ TEST_P(DashAdminWindow, TheUserTableShowsMaskedPasswordsAnEditAndApplies)
         });
         tarvo::test::frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
         pointer.MoveTo(cell.x, cell.y);
-        tarvo::test::frames::Xdo("click --repeat 2 --delay 60 1");
-        tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->IsEditing(); });
-        tarvo::test::frames::OnMain(*pipelines, [&] { editing = pane->IsEditing(); });
+        editing = pointer.DoubleClick([&] { return pane->IsEditing(); });
         pointer.Type("ie", [&] { return pane->EditText.GetText().size(); });
         tarvo::test::frames::Xdo("key Return");
         tarvo::test::frames::WaitFor(*pipelines, [&] { return !pane->ModifiedCells.empty(); });
         // A display name of two words, typed as a person types it.
         tarvo::test::frames::OnMain(*pipelines, [&] { cell = pane->SD_ImRectFromCell({3, 1}, false).GetCenter(); });
         tarvo::test::frames::WaitFrames(*pipelines, 4);
+        closeConnectPage();
         pointer.MoveTo(cell.x, cell.y);
-        tarvo::test::frames::Xdo("click --repeat 2 --delay 60 1");
-        tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->IsEditing(); });
+        pointer.DoubleClick([&] { return pane->IsEditing(); });
         typedTwoWords = pointer.Type("Ana Lima", [&] { return pane->EditText.GetText().size(); });
         tarvo::test::frames::Xdo("key Return");
         tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->ModifiedCells.size() == 2; });

@@ -95,12 +95,7 @@ TEST(PaneEditorWindow, ADoubleClickOpensTheTextTabAndTheCardShowsWhatIsTyped)
                                                      int(card.Max.x), int(card.Max.y), 90);
         const float cx = (card.Min.x + card.Max.x) / 2.0f, cy = (card.Min.y + card.Max.y) / 2.0f;
         pointer.MoveTo(cx, cy);
-        // A double click is two releases within 300 ms by the events' clock;
-        // a machine too busy to deliver them in time gets another try.
-        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-            frames::Xdo("click --repeat 2 --delay 80 1");
-            opened = frames::WaitFor(*pipelines, [&] { return TextTab() != nullptr; }, std::chrono::seconds(10));
-        }
+        opened = pointer.DoubleClick([&] { return TextTab() != nullptr; });
         if (opened) {
             glm::vec2 titleAt{0, 0}, formulaAt{0, 0};
             frames::OnMain(*pipelines, [&] {

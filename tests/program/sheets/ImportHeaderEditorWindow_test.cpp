@@ -95,8 +95,7 @@ TEST(ImportHeaderEditorWindow, EveryClosingOfTheNameEditorGivesTheKeyboardBackTo
             // click (not the release of its first click) opens the editor.
             pointer.Click(cellX, cellY);
             pointer.MoveTo(nameX, nameY);
-            frames::Xdo("click --repeat 2 --delay 60 1");
-            edit.opened = frames::WaitFor(*pipelines, [&] {
+            edit.opened = pointer.DoubleClick([&] {
                 return pane->m_editColumn == 0 && pane->m_editMode == 1 && Blocks::FM()->HasFocus(18, pane->name);
             });
             if (!edit.opened)
