@@ -106,8 +106,9 @@ TEST_P(DashAdminWindow, TheUserTableShowsMaskedPasswordsAnEditAndApplies)
             }))
             return fail();
         // As the Connect page's Admin button does, the pages close once the
-        // table is open: the Connect page the sign-in opens (and shows again
-        // when its status changes) would stand over the table's cells.
+        // table is open: the Connect page, which the Login page goes back to
+        // once signed in (at a moment of its own), would stand over the
+        // table's cells.
         const auto closeConnectPage = [&] {
             tarvo::test::frames::OnMain(*pipelines, [] { Blocks::CloseConnectPPG(); });
             return tarvo::test::frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Connect") < 0; }) &&
