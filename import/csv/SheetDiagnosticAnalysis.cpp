@@ -339,6 +339,7 @@ bool PlainNumberLossKinds(const uint8_t* first, const uint8_t* last, bool intege
     uint64_t magnitude = 0; // of the first nineteen significant digits
     int significant = 0;    // from the first digit not zero, trailing zeros included
     int places = 0;         // digits after the point
+    FloatDigits single;     // the FLOAT cell the converter would make of them
     bool point = false;
     for (; p < last; ++p) {
         const unsigned d = static_cast<uint8_t>(*p - '0');
@@ -349,6 +350,7 @@ bool PlainNumberLossKinds(const uint8_t* first, const uint8_t* last, bool intege
             continue;
         }
         places += point ? 1 : 0;
+        point ? single.Fraction(d) : single.Integer(d);
         if (significant == 0 && d == 0)
             continue;
         ++significant;
@@ -368,8 +370,7 @@ bool PlainNumberLossKinds(const uint8_t* first, const uint8_t* last, bool intege
         return false;
     constexpr double kTens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
     const float nearest = static_cast<float>(static_cast<double>(magnitude) / kTens[places]);
-    const float stored = FloatCellValue(reinterpret_cast<const char*>(first), reinterpret_cast<const char*>(last));
-    lost = std::fabs(stored) == nearest ? 0 : static_cast<uint8_t>(1u << NumberLosses::Float);
+    lost = single.Value(false) == nearest ? 0 : static_cast<uint8_t>(1u << NumberLosses::Float);
     return true;
 }
 
