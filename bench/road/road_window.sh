@@ -141,7 +141,7 @@ click() { xdotool mousemove "$1" "$2" mousedown 1; sleep "$hold"; xdotool mouseu
 sleep 8
 step start
 before=$(busy); sleep 4; idle_rate=$((($(busy) - before) / 4))
-click 506 400 4                       # Connect
+click 640 478 4                       # Connect (the page centred in the window)
 click 640 266 0.5; xdotool type --delay 50 ann
 click 640 340 0.5; xdotool type --delay 50 road-pw
 click 640 408; wait_rows; step preview # LOG IN: the import goes on to its preview
