@@ -49,6 +49,7 @@
 #include <stb_image.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <cstdio>
@@ -360,10 +361,10 @@ double ProcessCpuSeconds()
 }
 
 // Waits until the loop stops polling (splash screen and start-up poll over)
-// and the frames start-up queued have been drawn: no new frame for two
-// seconds, then the loop's poll flag read where it lives, on the main thread
-// (the read wakes a frame, so two more quiet seconds follow). Gives up after
-// a bound.
+// and the frames start-up queued have been drawn: no new frame for a
+// second and a half, then the loop's poll flag read where it lives, on the
+// main thread (the read wakes a frame, so as long again follows). Gives up
+// after a bound.
 bool WaitForIdleLoop(Tarvo::Program& program, AppCore::PipelineManager& pipelines)
 {
     // A pointer resting over a dashboard pane animates the pane's dashed
@@ -386,7 +387,7 @@ bool WaitForIdleLoop(Tarvo::Program& program, AppCore::PipelineManager& pipeline
             lastCount = count;
             lastChange = Clock::now();
         }
-        if (count > 0 && Clock::now() - lastChange > std::chrono::seconds(2)) {
+        if (count > 0 && Clock::now() - lastChange > std::chrono::milliseconds(1500)) {
             if (pollingOver)
                 return true;
             bool polls = true;
@@ -423,7 +424,7 @@ TEST(ProgramIdle, DrawsNothingUntilSomethingAsksForFrames)
             return;
         const uint64_t frames0 = pipelines.framesDrawn;
         const double cpu0 = ProcessCpuSeconds();
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
         idleFrames = pipelines.framesDrawn - frames0;
         idleCpu = ProcessCpuSeconds() - cpu0;
 
@@ -438,12 +439,12 @@ TEST(ProgramIdle, DrawsNothingUntilSomethingAsksForFrames)
         TPOOL->AddMsg(AppCore::AppMessage{"PM", "SetPoll", {"TestPoller", "false"}});
     });
     ASSERT_TRUE(settled) << "the loop kept polling after start-up";
-    std::printf("idle: %llu frames and %.3f s of CPU in 3 s; with a poller: %llu frames\n",
+    std::printf("idle: %llu frames and %.3f s of CPU in 2 s; with a poller: %llu frames\n",
                 static_cast<unsigned long long>(idleFrames), idleCpu,
                 static_cast<unsigned long long>(polledFrames));
     // A stray window-system event may still wake a frame or two.
     EXPECT_LE(idleFrames, 3u);
-    EXPECT_LT(idleCpu, 0.25);
+    EXPECT_LT(idleCpu, 0.16);
     EXPECT_GE(polledFrames, 5u);
 }
 
@@ -484,7 +485,7 @@ struct FirstScreen {
     bool pageOpen = false, pageClosed = false, dashboardShown = false;
     std::vector<Rest> rests;
 };
-constexpr double kRestSeconds = 3.0;
+constexpr double kRestSeconds = 2.0;
 
 // Rests the pointer over the page, beside it over the dashboard and over the
 // menu tabs, with the Connect page open or, when closePage, after closing
@@ -603,7 +604,7 @@ TEST(ProgramIdle, ACellInEditModeAndAToolTipCostFarLessThanACore)
     bool settled = false, editing = false, tipShown = false;
     uint64_t editFrames = 0, tipFrames = 0;
     double editCpu = 0, tipCpu = 0;
-    constexpr double kSeconds = 4.0;
+    constexpr double kSeconds = 3.0;
     const auto measure = [&](AppCore::PipelineManager& pipelines, uint64_t& frames, double& cpu) {
         const uint64_t frames0 = pipelines.framesDrawn;
         const double cpu0 = ProcessCpuSeconds();
@@ -623,7 +624,7 @@ TEST(ProgramIdle, ACellInEditModeAndAToolTipCostFarLessThanACore)
             const Blocks::CellInput* input = Blocks::CI();
             editing = input && input->CellIsFocused();
         });
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         measure(pipelines, editFrames, editCpu);
 
         // Escape leaves the cell; a tip then stands under the pointer.
@@ -638,10 +639,12 @@ TEST(ProgramIdle, ACellInEditModeAndAToolTipCostFarLessThanACore)
                 tips->SetToolTip("ProgramIdleTip", "A tip left on screen", at,
                                  ImRect(at.x - 50, at.y - 50, at.x + 50, at.y + 50));
         });
-        std::this_thread::sleep_for(std::chrono::seconds(2)); // the tip's delay
-        tarvo::test::frames::OnMain(pipelines, [&] {
+        // The tip has shown once its delay is over and it no longer asks
+        // for frames.
+        tipShown = tarvo::test::frames::WaitFor(pipelines, [&] {
             const Blocks::TipManager* tips = Blocks::TIPS();
-            tipShown = tips && tips->kind != -1;
+            return tips && tips->kind != -1 &&
+                   std::find(pipelines.pollers.begin(), pipelines.pollers.end(), "ToolTip") == pipelines.pollers.end();
         });
         measure(pipelines, tipFrames, tipCpu);
     });
@@ -653,7 +656,7 @@ TEST(ProgramIdle, ACellInEditModeAndAToolTipCostFarLessThanACore)
                 static_cast<unsigned long long>(tipFrames), tipCpu, rate);
     EXPECT_TRUE(editing) << "the typed letter started editing the cell";
     EXPECT_TRUE(tipShown);
-    // The caret shows and hides every 0.6 s: about seven frames, and a stray
+    // The caret shows and hides every 0.6 s: about five frames, and a stray
     // window-system event or two.
     EXPECT_LE(editFrames, uint64_t(kSeconds / 0.6) + 4);
     EXPECT_LT(editCpu / kSeconds, 0.25);
