@@ -34,6 +34,10 @@ struct ServerSettings {
     // The program signs in through the web browser (its sign-in of kind 2)
     // instead of asking for a user name and password itself.
     bool browserSignIn = false;
+    // A reply past this many bytes ("BS=" included) goes in fragments of
+    // onePieceBytes + 1 bytes, the last shorter, none deflated: the
+    // program's own rule for its messages.
+    uint64_t onePieceBytes = ServerWire::kMaxOnePiece;
 };
 
 // What the server shares between its connections.
