@@ -121,6 +121,15 @@ const std::vector<Option>& Table()
              o.listener.signInTime = std::chrono::seconds(seconds);
              return true;
          }},
+        {"sign-in-delay-ms", "N",
+         "wait of the first refused sign-in past the free failures,\ndoubling with each further one (default 1000)", true,
+         [](const std::string& name, const std::string& value, ServerOptions& o, std::string& why) {
+             int64_t ms = 0;
+             if (!Count<int64_t, 1, 30'000>(name, value, ms, why))
+                 return false;
+             o.server.signInDelay = std::chrono::milliseconds(ms);
+             return true;
+         }},
         {"max-unsigned", "N", "connections from one address not signed in yet (default 64)", true,
          TARVO_COUNT(size_t, 1, 100'000, 0, o.listener.maxStrangersPerAddress)},
         {"trusted-proxy", "ADDRESS",

@@ -761,8 +761,12 @@ void CheckACrowdOfWrongWebSignIns(HostileClients& t, size_t maxUnsigned, int gue
 {
     using dstest::web::Form;
     using dstest::web::Http;
-    ASSERT_NO_FATAL_FAILURE(
-        t.Start({"--max-connections", "12", "--max-unsigned", std::to_string(maxUnsigned), "--log-level", "warning"}));
+    // Refusals wait a tenth of their usual time: the crowd's longest wait is
+    // three seconds, not thirty.
+    constexpr std::chrono::milliseconds kFirstDelay{100};
+    ASSERT_NO_FATAL_FAILURE(t.Start({"--max-connections", "12", "--max-unsigned", std::to_string(maxUnsigned),
+                                     "--sign-in-delay-ms", std::to_string(kFirstDelay.count()), "--log-level",
+                                     "warning"}));
     if (::testing::Test::IsSkipped())
         return;
     const uint16_t port = t.server->Port();
@@ -785,7 +789,7 @@ void CheckACrowdOfWrongWebSignIns(HostileClients& t, size_t maxUnsigned, int gue
                     .status;
             ++answered;
         });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::this_thread::sleep_for(kFirstDelay * 3 / 2);
     const int before = answered.load();
     for (const char* target : {"/dash/main/Missing", "/web/api/dash/main/Missing"})
         EXPECT_EQ(Http(port, "GET", target, cookie).status, 404) << target << ": the signed-in browser is served";
@@ -822,7 +826,7 @@ TEST_P(HostileClients, AStrangersWebSignInsTurnNoSignedInUserAway)
 // session signed in: a crowd whose forms carry cookies (made up ones, or the
 // signed-in browser's own) and spell the form's path another way is bounded
 // by its address as any stranger's is. The address's free failures are used
-// up one short, so each refusal waits at least the crowd's first two seconds.
+// up one short, so each refusal waits at least twice the first delay.
 TEST_P(HostileClients, RequestsWithMadeUpSessionCookiesAreBoundedAsStrangers)
 {
     CheckACrowdOfWrongWebSignIns(*this, 4, 11, 20, "/ds/%73ignin", [](size_t i, const std::string& cookie) {
