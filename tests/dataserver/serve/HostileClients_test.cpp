@@ -636,12 +636,14 @@ TEST_P(HostileClients, OneLongPatternMatchEndsAtTheTimeLimit)
     }
 }
 
+// Two workers, an account's share one: the viewer's two statements would
+// hold both; they run one after the other, each to the time limit.
 TEST_P(HostileClients, OneUsersSlowStatementsLeaveOtherUsersAWorker)
 {
-    ASSERT_NO_FATAL_FAILURE(Start({"--max-seconds", "4"}));
+    ASSERT_NO_FATAL_FAILURE(Start({"--max-seconds", "4", "--workers", "2"}));
     const std::string slow = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
     std::vector<std::unique_ptr<Peer>> viewer;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 2; ++i) {
         viewer.push_back(std::make_unique<Peer>(server->Port()));
         ASSERT_TRUE(viewer.back()->greeted && viewer.back()->SignIn("viewer", "viewer-password"));
     }
