@@ -108,6 +108,8 @@ const std::vector<Option>& Table()
          TARVO_COUNT(uint64_t, 1, 1 << 20, 20, o.server.limits.maxBytes)},
         {"max-message-mb", "N", "size of one incoming message (default 256)", true,
          TARVO_COUNT(uint64_t, 1, 4000, 20, o.listener.maxMessageBytes)},
+        {"max-unsent-mb", "N", "replies a connection's peer has not read yet, past which\nits next request waits (default 64)", true,
+         TARVO_COUNT(uint64_t, 1, 1 << 20, 20, o.listener.maxUnsentBytes)},
         {"max-upload-mb", "N", "size of one uploaded table stream (default 65536)", true,
          TARVO_COUNT(uint64_t, 1, 1 << 24, 20, o.server.maxUploadBytes)},
         {"max-connections", "N", "connections at once (default 256)", true,

@@ -912,10 +912,12 @@ TEST_P(HostileClients, SocketsThatSendNoRequestCannotUseUpTheServersFiles)
 // (the log says so) until it reads, and then every reply comes whole.
 TEST_P(HostileClients, AReaderThatNeverReadsHoldsABoundedPartOfTheServersMemory)
 {
-    ASSERT_NO_FATAL_FAILURE(Start({"--log-level", "warning"}));
+    // Replies of about a megabyte against an eighth of the usual bound: the
+    // sixteen asked pass it twice over.
+    ASSERT_NO_FATAL_FAILURE(Start({"--max-unsent-mb", "8", "--log-level", "warning"}));
     Rows rows;
     const std::string text(100, 'x');
-    for (int i = 0; i < 80000; ++i)
+    for (int i = 0; i < 10000; ++i)
         rows.push_back({std::to_string(i), text});
     std::string error;
     ASSERT_TRUE(store->WriteTable("main", "wide", MakeTable({"n", "t"}, {TypeBigInt, TypeText}, rows), true, error))
@@ -937,7 +939,7 @@ TEST_P(HostileClients, AReaderThatNeverReadsHoldsABoundedPartOfTheServersMemory)
         std::optional<ByteStream> reply = reader.Next();
         MiniFrad table;
         ASSERT_TRUE(reply && table.Load(&*reply, false)) << i << ": " << Peer::Detail(reply);
-        EXPECT_EQ(table.NbRows, 80000) << i;
+        EXPECT_EQ(table.NbRows, 10000) << i;
     }
     server->Stop();
     EXPECT_NE(server->Output().find(held), std::string::npos) << server->Output();
