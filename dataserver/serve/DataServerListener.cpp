@@ -1395,7 +1395,8 @@ private:
         auto con = m_server.get_con_from_hdl(hdl, ec);
         if (ec || !con)
             return;
-        if (payload.size() <= ServerWire::kMaxOnePiece) {
+        const uint64_t onePiece = m_core.settings().onePieceBytes;
+        if (payload.size() <= onePiece) {
             auto message = con->get_message(websocketpp::frame::opcode::binary, 0);
             message->get_raw_payload().swap(payload);
             message->set_compressed(deflate);
@@ -1413,7 +1414,7 @@ private:
             ec = con->send(message);
             return;
         }
-        const size_t step = ServerWire::kFragmentStep + 3; // the first piece carries "BS=" too
+        const size_t step = size_t(onePiece) + 1; // the first piece carries "BS=" too
         for (size_t start = 0; start < payload.size() && !ec; start += step) {
             const size_t length = std::min(step, payload.size() - start);
             auto message = con->get_message(start == 0 ? websocketpp::frame::opcode::binary

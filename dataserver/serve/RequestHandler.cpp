@@ -744,7 +744,8 @@ Reply Session::Table(const std::string& func, const std::string& msid, ByteStrea
         // The cells go once, from the columns into the reply's pieces; the
         // columns' memory goes back once the reply is on its way.
         Reply reply;
-        if (!TableReply(before, *rows, table, after, reply, error))
+        const uint64_t onePiece = m_core.settings().onePieceBytes;
+        if (!TableReply(before, *rows, table, after, reply, error, onePiece, onePiece + 1))
             return Reply{ErrorReply(msid, Log::FailedStatement(m_user.name, group, error, statement))};
         reply.keep = std::move(rows);
         return reply;

@@ -34,13 +34,20 @@ struct ServerSettings {
     // The program signs in through the web browser (its sign-in of kind 2)
     // instead of asking for a user name and password itself.
     bool browserSignIn = false;
+    // A reply past this many bytes ("BS=" included) goes in fragments of
+    // onePieceBytes + 1 bytes, the last shorter, none deflated: the
+    // program's own rule for its messages.
+    uint64_t onePieceBytes = ServerWire::kMaxOnePiece;
+    // The wait of the first refused sign-in past the free failures; each
+    // further one waits twice the last (see SignInThrottle).
+    std::chrono::milliseconds signInDelay = SignInThrottle::kFirstDelay;
 };
 
 // What the server shares between its connections.
 class ServerCore {
 public:
     ServerCore(Store& store, ServerSettings settings)
-        : m_store(store), m_settings(std::move(settings)), m_throttle(&store)
+        : m_store(store), m_settings(std::move(settings)), m_throttle(&store, m_settings.signInDelay)
     {
     }
     Store& store() { return m_store; }

@@ -108,6 +108,8 @@ const std::vector<Option>& Table()
          TARVO_COUNT(uint64_t, 1, 1 << 20, 20, o.server.limits.maxBytes)},
         {"max-message-mb", "N", "size of one incoming message (default 256)", true,
          TARVO_COUNT(uint64_t, 1, 4000, 20, o.listener.maxMessageBytes)},
+        {"max-unsent-mb", "N", "replies a connection's peer has not read yet, past which\nits next request waits (default 64)", true,
+         TARVO_COUNT(uint64_t, 1, 1 << 20, 20, o.listener.maxUnsentBytes)},
         {"max-upload-mb", "N", "size of one uploaded table stream (default 65536)", true,
          TARVO_COUNT(uint64_t, 1, 1 << 24, 20, o.server.maxUploadBytes)},
         {"max-connections", "N", "connections at once (default 256)", true,
@@ -119,6 +121,15 @@ const std::vector<Option>& Table()
              if (!Count<int64_t, 1, 3600>(name, value, seconds, why))
                  return false;
              o.listener.signInTime = std::chrono::seconds(seconds);
+             return true;
+         }},
+        {"sign-in-delay-ms", "N",
+         "wait of the first refused sign-in past the free failures,\ndoubling with each further one (default 1000)", true,
+         [](const std::string& name, const std::string& value, ServerOptions& o, std::string& why) {
+             int64_t ms = 0;
+             if (!Count<int64_t, 1, 30'000>(name, value, ms, why))
+                 return false;
+             o.server.signInDelay = std::chrono::milliseconds(ms);
              return true;
          }},
         {"max-unsigned", "N", "connections from one address not signed in yet (default 64)", true,

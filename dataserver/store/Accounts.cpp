@@ -212,12 +212,12 @@ bool EnsureAdministrator(Store& store, const std::filesystem::path& folder, std:
 
 namespace {
 
-std::chrono::milliseconds Doubling(int failures, int free)
+std::chrono::milliseconds Doubling(int failures, int free, std::chrono::milliseconds first)
 {
     if (failures <= free)
         return std::chrono::milliseconds(0);
     const int doublings = std::min(failures - free - 1, 5);
-    return std::min(std::chrono::milliseconds(1000 << doublings), std::chrono::milliseconds(30'000));
+    return std::min({first * (1 << doublings), first * 30, std::chrono::milliseconds(30'000)});
 }
 
 constexpr int kFreeNameFailures = 3;
@@ -226,9 +226,11 @@ constexpr size_t kLongestName = 128; // see ValidUserName
 
 } // namespace
 
-std::chrono::milliseconds SignInThrottle::DelayAfter(int nameFailures, int addressFailures)
+std::chrono::milliseconds SignInThrottle::DelayAfter(int nameFailures, int addressFailures,
+                                                    std::chrono::milliseconds firstDelay)
 {
-    return std::max(Doubling(nameFailures, kFreeNameFailures), Doubling(addressFailures, kFreeAddressFailures));
+    return std::max(Doubling(nameFailures, kFreeNameFailures, firstDelay),
+                    Doubling(addressFailures, kFreeAddressFailures, firstDelay));
 }
 
 std::string SignInThrottle::NameKey(const std::string& name)
@@ -285,7 +287,7 @@ std::chrono::milliseconds SignInThrottle::Failed(const std::string& name, const 
         counts = {AddLocal(keys[0], now), AddLocal(keys[1], now)};
     }
     // A fraction decayed off is a failure not yet forgiven.
-    return DelayAfter(int(std::ceil(counts[0] - 1e-9)), int(std::ceil(counts[1] - 1e-9)));
+    return DelayAfter(int(std::ceil(counts[0] - 1e-9)), int(std::ceil(counts[1] - 1e-9)), m_firstDelay);
 }
 
 size_t SignInThrottle::Entries()

@@ -50,8 +50,9 @@ bool EnsureAdministrator(Store& store, const std::filesystem::path& folder, std:
 
 // Counts failed sign-ins by user name and by address, and says how long the
 // answer to the next failure waits: past three failures of one name, or ten
-// from one address, every further refusal waits, doubling from one second to
-// at most thirty. Counts decay (one failure is forgiven per minute), so no
+// from one address, every further refusal waits, doubling from the first
+// delay (one second unless the server is told otherwise) to at most thirty
+// times it and never past thirty seconds. Counts decay (one failure is forgiven per minute), so no
 // success, of this account or another, clears them: a guesser who holds an
 // account of his own gains nothing by signing in with it. Names are counted
 // cut to the longest a user name may be, and the counts kept in memory are
@@ -59,10 +60,15 @@ bool EnsureAdministrator(Store& store, const std::filesystem::path& folder, std:
 // the counts live there and every server sees each one's failures.
 class SignInThrottle {
 public:
-    explicit SignInThrottle(Store* shared = nullptr) : m_shared(shared) {}
+    static constexpr std::chrono::milliseconds kFirstDelay{1000};
+    explicit SignInThrottle(Store* shared = nullptr, std::chrono::milliseconds firstDelay = kFirstDelay)
+        : m_shared(shared), m_firstDelay(firstDelay)
+    {
+    }
     std::chrono::milliseconds Failed(const std::string& name, const std::string& address);
     // The wait after this many failures of one name, and of one address.
-    static std::chrono::milliseconds DelayAfter(int nameFailures, int addressFailures = 0);
+    static std::chrono::milliseconds DelayAfter(int nameFailures, int addressFailures = 0,
+                                                std::chrono::milliseconds firstDelay = kFirstDelay);
     // The keys a name and an address are counted under.
     static std::string NameKey(const std::string& name);
     static std::string AddressKey(const std::string& address);
@@ -83,6 +89,7 @@ private:
     double AddLocal(const std::string& key, double now);
 
     Store* m_shared;
+    std::chrono::milliseconds m_firstDelay;
     std::function<double()> m_clock;
     std::mutex m_mutex;
     std::map<std::string, Count> m_counts;

@@ -79,6 +79,15 @@ TEST(SignInThrottle, SlowsRepeatedFailuresByNameAndByAddressAndForgetsThemOnlyWi
     now += 3600;
     EXPECT_EQ(throttle.Failed("ann", "10.0.2.1").count(), 0);
     EXPECT_EQ(DataServer::SignInThrottle::DelayAfter(100).count(), 30000);
+    // A server told to wait less scales every wait, its longest too.
+    const std::chrono::milliseconds first{100};
+    const std::pair<int, int64_t> scaled[] = {{3, 0}, {4, 100}, {5, 200}, {8, 1600}, {9, 3000}, {100, 3000}};
+    for (const auto& [failures, ms] : scaled)
+        EXPECT_EQ(DataServer::SignInThrottle::DelayAfter(failures, 0, first).count(), ms) << failures;
+    DataServer::SignInThrottle quick(nullptr, first);
+    for (int i = 0; i < 4; ++i)
+        quick.Failed("bo", "10.0.3." + std::to_string(i));
+    EXPECT_EQ(quick.Failed("bo", "10.0.3.9").count(), 200);
 }
 
 TEST(SignInThrottle, HugeAndCountlessNamesKeepItsMemoryBounded)

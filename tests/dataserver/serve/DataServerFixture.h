@@ -87,9 +87,8 @@ protected:
         StoreFixture::SetUp();
         ServerConnect::m_status = ServerConnect::kStatusNone;
         LogManager::Global.Init(tarvo::test::ScratchDir("serverlog").string(), "Log.txt", 'w');
-        DataServer::ServerSettings settings;
-        settings.dataFolder = folder;
-        core = std::make_unique<DataServer::ServerCore>(Served(), settings);
+        serverSettings.dataFolder = folder;
+        core = std::make_unique<DataServer::ServerCore>(Served(), serverSettings);
         std::string error, password;
         ASSERT_TRUE(DataServer::EnsureAdministrator(Served(), folder, password, error)) << error;
         adminPassword = password;
@@ -117,6 +116,15 @@ protected:
         std::string error;
         ASSERT_TRUE(listener->Start(error)) << error;
         serving = std::thread([this] { listener->Run(false); });
+    }
+    // The server again with other settings, on the same store.
+    void Restart(DataServer::ServerSettings settings, DataServer::ListenerSettings listening)
+    {
+        StopListener();
+        settings.dataFolder = folder;
+        serverSettings = settings;
+        core = std::make_unique<DataServer::ServerCore>(Served(), serverSettings);
+        StartListener(std::move(listening));
     }
     void StopListener()
     {
@@ -226,6 +234,7 @@ protected:
     DataServer::Store* served = nullptr;
     DataServer::Store& Served() { return served ? *served : static_cast<DataServer::Store&>(store); }
 
+    DataServer::ServerSettings serverSettings;
     std::unique_ptr<DataServer::ServerCore> core;
     DataServer::ListenerSettings listenerSettings;
     std::unique_ptr<DataServer::Listener> listener;

@@ -470,24 +470,30 @@ TEST_P(DataServerRequests, TheConnectionEndsOnDissAndOnOversizedMessages)
 // Replies larger than one message goes in fragments that are not deflated;
 // smaller ones are deflated in segments for a peer on the network (here
 // asked for on loopback) and go as they are to a peer on this computer.
-// Every way must bring the program the very table that was stored.
+// Every way must bring the program the very table that was stored. The
+// one-piece size is lowered so that a few megabytes cross it (the
+// benchmarks send past the real one).
 TEST_P(DataServerRequests, LargeRepliesArriveWholeEveryWayTheyAreSent)
 {
+    DataServer::ServerSettings settings;
+    settings.onePieceBytes = 2'999'999;
     struct Case {
         const char* name;
         int rows;
         bool deflate;
     };
+    // 60 kB a row: 40 rows pass the size deflated in segments but stay one
+    // piece, 120 rows make three fragments.
     const Case cases[] = {
         {"segmented deflate (2.4 MB)", 40, true},
         {"as it is, one piece (2.4 MB)", 40, false},
-        {"fragments (34 MB)", 560, true},
-        {"fragments to this computer (34 MB)", 560, false},
+        {"fragments (7.2 MB)", 120, true},
+        {"fragments to this computer (7.2 MB)", 120, false},
     };
     // Letters that deflate, but not to nothing: each segment has work to do.
     std::mt19937 random(11);
     std::vector<std::string> texts;
-    for (int r = 0; r < 560; ++r) {
+    for (int r = 0; r < 120; ++r) {
         std::string text(60000, 'a');
         for (char& c : text)
             c = char('a' + random() % 16);
@@ -501,10 +507,9 @@ TEST_P(DataServerRequests, LargeRepliesArriveWholeEveryWayTheyAreSent)
         const MiniFrad stored = MakeTable({"n", "text"}, {TypeBigInt, TypeText}, rows);
         std::string error;
         ASSERT_TRUE(Served().WriteTable("main", "wide", stored, true, error)) << error;
-        StopListener();
-        DataServer::ListenerSettings settings;
-        settings.deflateLocal = c.deflate;
-        StartListener(settings);
+        DataServer::ListenerSettings listening;
+        listening.deflateLocal = c.deflate;
+        Restart(settings, listening);
         ASSERT_TRUE(SignInAsAdmin());
         const Answer answer = Ask("GTP", Target("wide"));
         ASSERT_TRUE(answer.ok) << answer.detail;
@@ -966,10 +971,11 @@ std::string Deflated(const std::string& bytes, bool whole)
 // a sign-in, inflated.
 TEST_P(DataServerRequests, CompressedMessagesCountAsTheyInflate)
 {
-    RestartHolding(uint64_t(64) << 20);
-    const std::string zeros(size_t(40) << 20, '\0');
+    constexpr uint64_t kHeld = uint64_t(8) << 20;
+    RestartHolding(kHeld);
+    const std::string zeros(size_t(kHeld * 5 / 8), '\0');
     const std::string bomb = Deflated(zeros, false);
-    ASSERT_LT(bomb.size(), size_t(1) << 20) << "the bytes deflate to little on the wire";
+    ASSERT_LT(bomb.size(), zeros.size() / 40) << "the bytes deflate to little on the wire";
 
     // A stranger's unfinished message past a sign-in's size ends its
     // connection at once, not at the sign-in deadline.
@@ -979,7 +985,7 @@ TEST_P(DataServerRequests, CompressedMessagesCountAsTheyInflate)
     ASSERT_TRUE(stranger.Frame(2, false, true, Deflated(std::string(size_t(1) << 20, '\0'), false)));
     EXPECT_TRUE(stranger.EndedWithin(std::chrono::seconds(10)));
 
-    // One signed-in user's unfinished 40 MiB fits the 64 MiB the server
+    // One signed-in user's unfinished 5 MiB fits the 8 MiB the server
     // holds; a second's would not, and ends that connection.
     RawPeer first(listener->Port()), second(listener->Port());
     ASSERT_TRUE(first.Open() && first.SignIn("admin", adminPassword));
@@ -1014,11 +1020,12 @@ TEST_P(DataServerRequests, CompressedMessagesCountAsTheyInflate)
 // peer negotiated compression or not. A whole message as large is served.
 TEST_P(DataServerRequests, UncompressedMessagesCountAsTheyArrive)
 {
-    RestartHolding(uint64_t(64) << 20);
-    const std::string piece(size_t(4) << 20, 'x');
+    constexpr uint64_t kHeld = uint64_t(8) << 20;
+    RestartHolding(kHeld);
+    const std::string piece(size_t(kHeld / 16), 'x');
     for (const bool deflate : {true, false}) {
         SCOPED_TRACE(deflate ? "compression negotiated" : "no compression");
-        // One signed-in user's unfinished 40 MiB fits the 64 MiB the
+        // One signed-in user's unfinished 5 MiB fits the 8 MiB the
         // server holds; a second's would not, and ends that connection.
         RawPeer first(listener->Port(), deflate), second(listener->Port(), deflate);
         ASSERT_TRUE(first.Open() && first.SignIn("admin", adminPassword));
@@ -1035,7 +1042,7 @@ TEST_P(DataServerRequests, UncompressedMessagesCountAsTheyArrive)
         EXPECT_TRUE(first.EndedWithin(std::chrono::seconds(10)));
     }
     ByteStream request = ServerConnect::InitBStream("GTL", "GTL_1");
-    const std::string pad(size_t(40) << 20, 'p');
+    const std::string pad(size_t(kHeld * 5 / 8), 'p');
     request.AddBuffer("Pad", pad.data(), pad.size());
     std::string bytes(request.GetStreamSize(), '\0');
     request.GetStream(bytes.data());
@@ -1059,12 +1066,12 @@ TEST_P(DataServerRequests, OneAccountsUnfinishedMessagesLeaveRoomForOtherUsers)
     ASSERT_TRUE(ChangeUsers({{"", "dan", "", "Dan", "viewer", "pw-dan", "main", "", "", ""}}, {}).ok);
     StopListener();
     DataServer::ListenerSettings bounded;
-    bounded.maxWaitingBytesAll = uint64_t(64) << 20; // an account's share: 16 MiB
-    bounded.maxMessageBytes = uint64_t(8) << 20;
+    bounded.maxWaitingBytesAll = uint64_t(8) << 20; // an account's share: 2 MiB
+    bounded.maxMessageBytes = uint64_t(1) << 20;
     StartListener(bounded);
-    const std::string piece(size_t(2) << 20, 'x');
-    // Dan leaves 6 MiB of a message unfinished on each of ten connections:
-    // together they would fill all but 4 MiB of what the server keeps.
+    const std::string piece(size_t(256) << 10, 'x');
+    // Dan leaves 768 KiB of a message unfinished on each of ten connections:
+    // together they would fill all but 512 KiB of what the server keeps.
     std::vector<std::unique_ptr<RawPeer>> dan;
     for (int c = 0; c < 10; ++c) {
         dan.push_back(std::make_unique<RawPeer>(listener->Port(), false));
@@ -1078,9 +1085,9 @@ TEST_P(DataServerRequests, OneAccountsUnfinishedMessagesLeaveRoomForOtherUsers)
     for (size_t c = 1; c < dan.size(); ++c)
         ended += dan[c]->EndedWithin(std::chrono::seconds(5)) ? 1 : 0;
     EXPECT_GE(ended, 7) << "one account held more than its share";
-    // The administrator's 6 MiB request is taken and answered.
+    // The administrator's 768 KiB request is taken and answered.
     ByteStream request = ServerConnect::InitBStream("GTL", "GTL_1");
-    const std::string pad(size_t(6) << 20, 'p');
+    const std::string pad(size_t(768) << 10, 'p');
     request.AddBuffer("Pad", pad.data(), pad.size());
     std::string bytes(request.GetStreamSize(), '\0');
     request.GetStream(bytes.data());
@@ -1099,10 +1106,14 @@ TEST_P(DataServerRequests, OneAccountsUnfinishedMessagesLeaveRoomForOtherUsers)
 // hold the very bytes of the table's reply laid out whole.
 TEST_P(DataServerRequests, ALargeSelectComesInFragmentsOfTheOnePieceSize)
 {
-    // About 66 MB, three fragments: the cuts fall in the texts' heap, after
-    // the cells of both columns.
+    // The one-piece size lowered to a few megabytes (the benchmarks send past
+    // the real one). About 7.8 MB, three fragments: the cuts fall in the
+    // texts' heap, after the cells of both columns.
+    DataServer::ServerSettings settings;
+    settings.onePieceBytes = 2'999'999;
+    Restart(settings, listenerSettings);
     Rows rows;
-    for (int r = 0; r < 1100; ++r)
+    for (int r = 0; r < 130; ++r)
         rows.push_back({std::to_string(int64_t(r) * 5000000011LL), std::string(60000, char('a' + r % 26))});
     std::string error;
     ASSERT_TRUE(Served().WriteTable("main", "wide", MakeTable({"n", "text"}, {TypeBigInt, TypeText}, rows), true,
@@ -1115,8 +1126,9 @@ TEST_P(DataServerRequests, ALargeSelectComesInFragmentsOfTheOnePieceSize)
     const std::string expected = DataServer::TableReply(
         {{"Func", "GTS"}, {"MSID", msid}}, read, "Query",
         {{"DBAlias", core->settings().alias}, {"DBName", "main"}, {"TableName", "Query"}});
-    const uint64_t step = ServerWire::kFragmentStep + 3;
+    const uint64_t step = settings.onePieceBytes + 1;
     ASSERT_GT(expected.size(), 2 * step);
+    ASSERT_LT(expected.size(), 3 * step);
     for (const bool deflate : {false, true}) {
         SCOPED_TRACE(deflate ? "deflate agreed" : "no deflate");
         RawPeer peer(listener->Port(), deflate);

@@ -636,12 +636,14 @@ TEST_P(HostileClients, OneLongPatternMatchEndsAtTheTimeLimit)
     }
 }
 
+// Two workers, an account's share one: the viewer's two statements would
+// hold both; they run one after the other, each to the time limit.
 TEST_P(HostileClients, OneUsersSlowStatementsLeaveOtherUsersAWorker)
 {
-    ASSERT_NO_FATAL_FAILURE(Start({"--max-seconds", "4"}));
+    ASSERT_NO_FATAL_FAILURE(Start({"--max-seconds", "4", "--workers", "2"}));
     const std::string slow = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
     std::vector<std::unique_ptr<Peer>> viewer;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 2; ++i) {
         viewer.push_back(std::make_unique<Peer>(server->Port()));
         ASSERT_TRUE(viewer.back()->greeted && viewer.back()->SignIn("viewer", "viewer-password"));
     }
@@ -761,8 +763,12 @@ void CheckACrowdOfWrongWebSignIns(HostileClients& t, size_t maxUnsigned, int gue
 {
     using dstest::web::Form;
     using dstest::web::Http;
-    ASSERT_NO_FATAL_FAILURE(
-        t.Start({"--max-connections", "12", "--max-unsigned", std::to_string(maxUnsigned), "--log-level", "warning"}));
+    // Refusals wait a tenth of their usual time: the crowd's longest wait is
+    // three seconds, not thirty.
+    constexpr std::chrono::milliseconds kFirstDelay{100};
+    ASSERT_NO_FATAL_FAILURE(t.Start({"--max-connections", "12", "--max-unsigned", std::to_string(maxUnsigned),
+                                     "--sign-in-delay-ms", std::to_string(kFirstDelay.count()), "--log-level",
+                                     "warning"}));
     if (::testing::Test::IsSkipped())
         return;
     const uint16_t port = t.server->Port();
@@ -785,7 +791,7 @@ void CheckACrowdOfWrongWebSignIns(HostileClients& t, size_t maxUnsigned, int gue
                     .status;
             ++answered;
         });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::this_thread::sleep_for(kFirstDelay * 3 / 2);
     const int before = answered.load();
     for (const char* target : {"/dash/main/Missing", "/web/api/dash/main/Missing"})
         EXPECT_EQ(Http(port, "GET", target, cookie).status, 404) << target << ": the signed-in browser is served";
@@ -822,7 +828,7 @@ TEST_P(HostileClients, AStrangersWebSignInsTurnNoSignedInUserAway)
 // session signed in: a crowd whose forms carry cookies (made up ones, or the
 // signed-in browser's own) and spell the form's path another way is bounded
 // by its address as any stranger's is. The address's free failures are used
-// up one short, so each refusal waits at least the crowd's first two seconds.
+// up one short, so each refusal waits at least twice the first delay.
 TEST_P(HostileClients, RequestsWithMadeUpSessionCookiesAreBoundedAsStrangers)
 {
     CheckACrowdOfWrongWebSignIns(*this, 4, 11, 20, "/ds/%73ignin", [](size_t i, const std::string& cookie) {
@@ -906,10 +912,12 @@ TEST_P(HostileClients, SocketsThatSendNoRequestCannotUseUpTheServersFiles)
 // (the log says so) until it reads, and then every reply comes whole.
 TEST_P(HostileClients, AReaderThatNeverReadsHoldsABoundedPartOfTheServersMemory)
 {
-    ASSERT_NO_FATAL_FAILURE(Start({"--log-level", "warning"}));
+    // Replies of about a megabyte against an eighth of the usual bound: the
+    // sixteen asked pass it twice over.
+    ASSERT_NO_FATAL_FAILURE(Start({"--max-unsent-mb", "8", "--log-level", "warning"}));
     Rows rows;
     const std::string text(100, 'x');
-    for (int i = 0; i < 80000; ++i)
+    for (int i = 0; i < 10000; ++i)
         rows.push_back({std::to_string(i), text});
     std::string error;
     ASSERT_TRUE(store->WriteTable("main", "wide", MakeTable({"n", "t"}, {TypeBigInt, TypeText}, rows), true, error))
@@ -931,7 +939,7 @@ TEST_P(HostileClients, AReaderThatNeverReadsHoldsABoundedPartOfTheServersMemory)
         std::optional<ByteStream> reply = reader.Next();
         MiniFrad table;
         ASSERT_TRUE(reply && table.Load(&*reply, false)) << i << ": " << Peer::Detail(reply);
-        EXPECT_EQ(table.NbRows, 80000) << i;
+        EXPECT_EQ(table.NbRows, 10000) << i;
     }
     server->Stop();
     EXPECT_NE(server->Output().find(held), std::string::npos) << server->Output();

@@ -75,6 +75,12 @@ TEST(ServerOptions, ReadsEachSpellingAndRefusesWhatDoesNotRead)
         {"a value missing at the end", {"--store"}, "--store needs a value", nullptr},
         {"trusted balancers, each named", {"--trusted-proxy", "10.1.2.3", "--trusted-proxy=::1"}, "",
          [](const ServerOptions& o) { return o.listener.trustedProxies == std::vector<std::string>{"10.1.2.3", "::1"}; }},
+        {"unread replies", {"--max-unsent-mb", "8"}, "",
+         [](const ServerOptions& o) { return o.listener.maxUnsentBytes == uint64_t(8) << 20; }},
+        {"sign-in delay", {"--sign-in-delay-ms", "250"}, "",
+         [](const ServerOptions& o) { return o.server.signInDelay == std::chrono::milliseconds(250); }},
+        {"sign-in delay by default a second", {}, "",
+         [](const ServerOptions& o) { return o.server.signInDelay == std::chrono::seconds(1); }},
         {"a trusted balancer by name", {"--trusted-proxy", "balancer.example.org"}, "--trusted-proxy takes an IP address",
          nullptr},
     };
