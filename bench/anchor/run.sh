@@ -7,7 +7,10 @@
 #                                            tarvo_anchor target, built with
 #                                            -DTARVO_BENCH=ON)
 # Environment:
-#   ROWS="1000000 10000000"   row counts
+#   ROWS="1000000 10000000"   row counts; 100000000 adds the largest size
+#                             (about 10 GB of CSV and 8 GB stored in WORK,
+#                             and DuckDB holds the table in memory: some
+#                             16 GB more while each of its runs lasts)
 #   THREADS="1 8"             thread counts; T threads run on CPUs
 #   FIRST_CPU=0               FIRST_CPU .. FIRST_CPU+T-1
 #   ROUNDS=5                  runs of each operation on each side

@@ -25,6 +25,10 @@
 #include <mutex>
 #include <type_traits>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 namespace EvalCore {
 namespace {
 
@@ -935,6 +939,33 @@ int64_t ResultOf(const KeyAggregate& a, const OwnedTotals& t, uint32_t s, uint64
     return t.Whole[s];
 }
 
+// Whether the processor takes a hint to fetch a cache line for writing:
+// the line then comes held for that, not first shared and then taken from
+// the other caches that hold it.
+bool HasWriteHint()
+{
+#if defined(__x86_64__)
+    unsigned a, b, c, d;
+    return __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & bit_PRFCHW);
+#else
+    return false;
+#endif
+}
+
+// Asks for the cache line at p, to be written soon; with the hint when
+// asked for it (elsewhere, only on a processor that HasWriteHint).
+inline void AskToWrite(const unsigned char* p, bool hint)
+{
+#if defined(__x86_64__)
+    if (hint) {
+        asm volatile("prefetchw %0" : : "m"(*p));
+        return;
+    }
+#endif
+    (void)hint;
+    __builtin_prefetch(p, 1);
+}
+
 // The groups of aggregates that add their cells in table order. The rows
 // come in chunks, taken in table order by whichever thread is free, each
 // thread gathering its chunks into a table of keys of its own and handing
@@ -982,10 +1013,12 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
         }
     }
     // Chunks from the one the slowest owner adds next that may be handed
-    // on, and the rows handed and not yet added, at most: a few megabytes,
-    // and two chunks per thread at least.
+    // on, and the rows taken and not yet added, at most: a megabyte's
+    // worth, and a chunk per thread at least. An owner whose adding thread
+    // is away holds back only its share of each chunk, so the others go on
+    // for many chunks before this bound stops them.
     const uint64_t ring = 256;
-    const uint64_t budget = std::max<uint64_t>((uint64_t(4) << 20) / stride, 2 * uint64_t(workers) * chunkRows);
+    const uint64_t budget = std::max<uint64_t>((uint64_t(1) << 20) / stride, uint64_t(workers) * chunkRows);
 
     // Room for handed rows, kept by owner for its next chunks once added:
     // the pages stay, and no new ones are asked of the system.
@@ -1032,7 +1065,7 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
     };
     std::vector<Progress> progress(owners);
     std::atomic<size_t> ownersDone{0};
-    std::atomic<uint64_t> pending{0}; // rows handed and not yet added
+    std::atomic<uint64_t> pending{0}; // rows taken and not yet added
     std::atomic<uint64_t> nextChunk{0};
     std::atomic<size_t> nextWorker{0};
     std::atomic<bool> tooMany{false}, failed{false};
@@ -1176,20 +1209,23 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
             }
             scratch.At[o] = segment.Rows.Bytes.get();
         }
-        // The lines each row goes to are asked for a few rows ahead: the
-        // owner that read them last holds them.
+        // The lines each row goes to are asked for a few rows ahead, to be
+        // written: the owner that read them last holds them, another
+        // thread's when there are several.
         unsigned char** at = scratch.At.data();
         const uint32_t* owner = scratch.Owners.data();
         const uint32_t* key = scratch.Keys.data();
         const size_t n = end - begin;
         const unsigned step = stride;
+        static const bool canHint = HasWriteHint();
+        const bool writeHint = canHint && owners > 1;
         if (!withRow && count == 1 && byteOf[0] == 4 && (aggregates[0].Base == BaseBigInt || aggregates[0].Base == BaseBigFloat)) {
             // One 8-byte cell a row, the usual sum.
             const unsigned char* cells = aggregates[0].Cells + begin * 8;
             for (size_t r = 0; r < n; ++r) {
                 unsigned char* to = at[owner[r]];
                 at[owner[r]] = to + 12;
-                __builtin_prefetch(to + 128, 1);
+                AskToWrite(to + 128, writeHint);
                 const uint32_t keySlot = slot[key[r]];
                 std::memcpy(to, &keySlot, 4);
                 std::memcpy(to + 4, cells + r * 8, 8);
@@ -1199,7 +1235,7 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
                 const uint64_t row = begin + r;
                 unsigned char* to = at[owner[r]];
                 at[owner[r]] = to + step;
-                __builtin_prefetch(to + 128, 1);
+                AskToWrite(to + 128, writeHint);
                 const uint32_t keySlot = slot[key[r]];
                 std::memcpy(to, &keySlot, 4);
                 if (withRow) {
@@ -1215,18 +1251,19 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
                 }
             }
         }
-        pending.fetch_add(end - begin, std::memory_order_relaxed);
         chunk.Handed.store(c, std::memory_order_release);
         tell();
         return true;
     };
-    // Takes the next chunk when there is room for its rows; whether it did.
+    // Takes the next chunk when there is room for its rows, which count
+    // from then on; whether it did.
     const auto gatherNext = [&](size_t w, Scratch& scratch) {
         uint64_t c = nextChunk.load();
         do {
             if (c >= chunks || pending.load(std::memory_order_relaxed) >= budget || c >= slowest() + ring)
                 return false;
         } while (!nextChunk.compare_exchange_weak(c, c + 1));
+        pending.fetch_add(std::min(rows, (c + 1) * chunkRows) - c * chunkRows, std::memory_order_relaxed);
         return gather(w, c, scratch);
     };
     // Gathers again the chunk the slowest owner waits for, when its thread
