@@ -1,7 +1,9 @@
 // Conversion of delimited text into dataframe files (100 MB and 1 GB of mixed
 // INT, FLOAT, quoted TEXT and dates, in MB/s, on all sections of the
 // machine; the text held until placed, or written in place from the text
-// bytes a diagnostic gives) beside a memcpy of the same bytes, the limit; and the CSV export
+// bytes a diagnostic gives) beside a memcpy of the same bytes, the limit,
+// and beside writing the converted files' bytes durably from one thread,
+// the disk's own limit on it; and the CSV export
 // of 10M rows beside formatting the same numbers with std::to_chars.
 #include "core/system/ch_ThreadPool.h"
 #include "data/values/ColumnTypes.h"
@@ -13,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <future>
@@ -22,6 +25,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace sheet_converter_bench {
@@ -79,6 +83,30 @@ Source MakeSource(uint64_t bytes)
     return s;
 }
 
+// Milliseconds to write size bytes (the text over and over) to a fresh file
+// at path in writes of 8 MB, then fdatasync it; the file is removed.
+double WriteDurably(const std::filesystem::path& path, const std::string& text, uint64_t size)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0 || text.empty())
+        return -1;
+    constexpr uint64_t kWrite = uint64_t(8) << 20;
+    const auto start = std::chrono::steady_clock::now();
+    bool ok = true;
+    for (uint64_t at = 0; at < size && ok;) {
+        const uint64_t from = at % text.size();
+        const uint64_t n = std::min({kWrite, size - at, text.size() - from});
+        ok = ::pwrite(fd, text.data() + from, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
+        at += n;
+    }
+    ok = ok && ::fdatasync(fd) == 0;
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    ::close(fd);
+    std::error_code error;
+    std::filesystem::remove(path, error);
+    return ok ? ms : -1;
+}
+
 void BM_ConvertCsv(benchmark::State& state)
 {
     Pool();
@@ -134,6 +162,17 @@ void BM_ConvertCsv(benchmark::State& state)
             state.SkipWithError("the text did not go the way asked");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.text.size()));
+
+    // The other limit: the converted files' bytes written by one thread in
+    // large writes and made durable, as the conversion leaves its files.
+    uint64_t stored = 0;
+    for (const char* extension : {".cTile", ".cMint", ".cSort", ".cFilt"}) {
+        std::error_code error;
+        const uintmax_t size = std::filesystem::file_size(BenchFolder() / (record.SheetName + extension), error);
+        stored += error ? 0 : static_cast<uint64_t>(size);
+    }
+    state.counters["stored_MB"] = static_cast<double>(stored) / 1048576.0;
+    state.counters["write_stored_ms"] = WriteDurably(BenchFolder() / "limit.bin", source.text, stored);
 
     // The limit: copying the same bytes once.
     std::string copy(source.text.size(), '\0');

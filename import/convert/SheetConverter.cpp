@@ -590,7 +590,7 @@ void SheetConverter::RunPasses(const std::string& id)
                         WriteDataframeFile(piece.StartPos, piece.NbBytes, piece.StartRow,
                                            m_pieceSkipBefore[static_cast<size_t>(i)], i);
                     },
-                    count);
+                    PieceThreadCount(count));
             } else {
                 RunSections(count, [&](int i) { over(i, &SheetConverter::WriteDataframeFile); });
             }

@@ -1,7 +1,9 @@
-// The converter's output files: positioned writes, early write-back, a
-// writer thread per file when writing behind, and one durable sync.
+// The converter's output files: positioned writes, early write-back on a
+// thread of each file's own, a writer thread per file when writing behind,
+// and one durable sync.
 #include "import/convert/SheetConverterFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -19,6 +21,22 @@ constexpr uint64_t kBehindBytes = uint64_t(16) << 20;
 // Written buffers kept for the sections to fill again (fresh pages cost a
 // fault each); more are given back.
 constexpr size_t kKeptSpares = 32;
+// Bytes written before their write-back is started: enough for the disk to
+// take them in large requests, few enough that the last Sync finds little
+// still to start.
+constexpr uint64_t kWritebackBytes = uint64_t(8) << 20;
+
+void StartWritebackNow(int fd, uint64_t offset, uint64_t length)
+{
+#if defined(__linux__)
+    if (fd >= 0 && length > 0)
+        ::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+    (void)offset;
+    (void)length;
+#endif
+}
 } // namespace
 
 ConvertedFile::~ConvertedFile() { Close(); }
@@ -189,16 +207,72 @@ bool ConvertedFile::ReadAt(void* bytes, uint64_t length, uint64_t offset)
     return error == 0;
 }
 
-void ConvertedFile::StartWriteback(uint64_t offset, uint64_t length) const
+void ConvertedFile::StartWriteback(uint64_t offset, uint64_t length)
 {
-#if defined(__linux__)
-    if (m_fd >= 0 && length > 0)
-        ::sync_file_range(m_fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
-#else
-    (void)offset;
-    (void)length;
-#endif
+    if (m_fd < 0 || length == 0)
+        return;
+    std::unique_lock<std::mutex> lock(m_flushMutex);
+    m_unflushedFrom = std::min(m_unflushedFrom, offset);
+    m_unflushedTo = std::max(m_unflushedTo, offset + length);
+    m_unflushedBytes += length;
+    if (m_unflushedBytes < kWritebackBytes)
+        return;
+    if (!m_flushInline && !m_flusher.joinable()) {
+        try {
+            m_flusher = std::thread([this] { Flusher(); });
+        } catch (const std::system_error&) {
+            m_flushInline = true;
+        }
+    }
+    if (!m_flushInline) {
+        m_flushWork.notify_one();
+        return;
+    }
+    const auto [from, to] = TakeUnflushed();
+    lock.unlock();
+    StartWritebackNow(m_fd, from, to - from);
 }
+
+std::pair<uint64_t, uint64_t> ConvertedFile::TakeUnflushed()
+{
+    const std::pair<uint64_t, uint64_t> range{m_unflushedFrom, m_unflushedTo};
+    m_unflushedFrom = UINT64_MAX;
+    m_unflushedTo = 0;
+    m_unflushedBytes = 0;
+    return range;
+}
+
+void ConvertedFile::Flusher()
+{
+    std::unique_lock<std::mutex> lock(m_flushMutex);
+    for (;;) {
+        m_flushWork.wait(lock, [&] { return m_unflushedBytes >= kWritebackBytes || m_flushStop; });
+        if (m_flushStop)
+            return;
+        const auto [from, to] = TakeUnflushed();
+        lock.unlock();
+        StartWritebackNow(m_fd, from, to - from);
+        lock.lock();
+    }
+}
+
+namespace {
+// Tells one of a file's threads to end, once it has done what it was
+// given, and waits for it.
+void EndThread(std::thread& thread, std::mutex& mutex, std::condition_variable& wake, bool& stop)
+{
+    if (!thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+    }
+    wake.notify_all();
+    thread.join();
+    std::lock_guard<std::mutex> lock(mutex);
+    stop = false;
+}
+} // namespace
 
 bool ConvertedFile::Sync()
 {
@@ -215,19 +289,19 @@ bool ConvertedFile::Sync()
 
 void ConvertedFile::Close()
 {
-    if (m_writer.joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_work.notify_all();
-        m_writer.join();
+    EndThread(m_writer, m_mutex, m_work, m_stop);
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_stop = false;
         m_jobs.clear();
         m_queuedBytes = 0;
     }
     m_spares.clear();
+    EndThread(m_flusher, m_flushMutex, m_flushWork, m_flushStop);
+    {
+        std::lock_guard<std::mutex> lock(m_flushMutex);
+        m_flushInline = false;
+        TakeUnflushed();
+    }
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;

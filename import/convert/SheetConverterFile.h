@@ -1,7 +1,10 @@
 // One file the sheet converter writes: created at its final size, filled by
 // positioned writes from any number of sections at once, pushed towards the
 // disk while the conversion still runs, and made durable in one call before
-// it is renamed into place. Writing through write(2) instead of a shared
+// it is renamed into place. Pushing written pages towards the disk waits on
+// the disk's queue (tenths of a second when it is busy), so a thread of the
+// file's own starts it, for what was written since its last start, while
+// the writes go on. Writing through write(2) instead of a shared
 // mapping spares the page faults of a fresh mapping and, above all, the
 // write-protection of every page (one TLB shootdown each) that flushing a
 // mapping costs.
@@ -21,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace Blocks {
@@ -59,9 +63,10 @@ public:
     // Reads back length bytes written before at offset, once the writes
     // behind are done; false with Error() set on failure or a short file.
     bool ReadAt(void* bytes, uint64_t length, uint64_t offset);
-    // Starts the write-back of a written range without waiting for it, so
-    // that the final Sync finds most of the file on its way to the disk.
-    void StartWriteback(uint64_t offset, uint64_t length) const;
+    // Notes a written range for write-back, so that the final Sync finds
+    // most of the file on its way to the disk. The write-back starts on the
+    // file's own thread once enough is written, never on the caller's.
+    void StartWriteback(uint64_t offset, uint64_t length);
     // Waits until every write is done and the data and size are on the
     // disk; false with Error() set.
     bool Sync();
@@ -81,6 +86,10 @@ private:
     // Writes the job's pieces; 0, or the reason the first failed write stopped.
     int WriteJob(const Job& job);
     void Writer();
+    void Flusher();
+    // The written range waiting for its write-back, left empty; under
+    // m_flushMutex.
+    std::pair<uint64_t, uint64_t> TakeUnflushed();
     bool WriterFailed() const;
 
     int m_fd = -1;
@@ -101,6 +110,16 @@ private:
     bool m_writing = false;
     bool m_stop = false;
     std::thread m_writer;
+
+    // The written range not yet handed to the write-back, and its bytes.
+    std::mutex m_flushMutex;
+    std::condition_variable m_flushWork;
+    uint64_t m_unflushedFrom = UINT64_MAX;
+    uint64_t m_unflushedTo = 0;
+    uint64_t m_unflushedBytes = 0;
+    bool m_flushStop = false;
+    bool m_flushInline = false; // no thread to be had: started on the caller's
+    std::thread m_flusher;
 };
 
 } // namespace Blocks

@@ -16,6 +16,11 @@ int DefaultSectionCount()
     return hardware > 3 ? hardware - 2 : 1;
 }
 
+int PieceThreadCount(int sections)
+{
+    return std::max(sections, static_cast<int>(UsableCpus()));
+}
+
 void RunSections(int count, const std::function<void(int)>& section, int threads)
 {
     if (count <= 0)

@@ -18,4 +18,10 @@ void RunSections(int count, const std::function<void(int)>& section, int threads
 // Sections of a multi-threaded scan: hardware threads minus 2, at least 1.
 int DefaultSectionCount();
 
+// Threads that take the pieces of a plan of sections: every usable
+// processor, and never fewer than the sections. Pieces go to whichever
+// thread is free and land where their rows do, so more threads than
+// sections change nothing of the result, only how soon it is done.
+int PieceThreadCount(int sections);
+
 } // namespace Blocks

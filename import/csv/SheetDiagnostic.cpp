@@ -196,7 +196,7 @@ std::vector<SheetDiagnostic::TrackingData> SheetDiagnostic::AnalyseSections(RowA
             results[static_cast<size_t>(i)] =
                 AnalyseCsv(Data + piece.StartPos, piece.NbBytes, piece.StartRow, i, noting ? answers : nullptr);
         },
-        static_cast<int>(sections));
+        PieceThreadCount(static_cast<int>(sections)));
 
     std::vector<TrackingData> merged(sections);
     for (TrackingData& section : merged)

@@ -303,6 +303,20 @@ inline float StoredIntegerFloat(uint64_t magnitude)
     return single.Value(false);
 }
 
+// Whether the FLOAT the import stores for the integer is the integer. Below
+// 2^24 every step of the sum of digits is exact; past it an integer whose
+// odd part takes more than 24 bits is no float at all, and only the others
+// need the sum made (2^31 = 2147483648 is a float, yet stored as 2147483520).
+inline bool StoredFloatKeepsInteger(uint64_t magnitude)
+{
+    constexpr uint64_t kExact = uint64_t(1) << 24;
+    if (magnitude < kExact)
+        return true;
+    if ((magnitude >> __builtin_ctzll(magnitude)) >= kExact)
+        return false;
+    return static_cast<uint64_t>(StoredIntegerFloat(magnitude)) == magnitude;
+}
+
 // NumberLossKinds of an integer of at most nineteen significant digits,
 // from its magnitude: nineteen digits stay below 2^64. The ranges of INT and
 // BIG INT are as wide on both sides once their empty marks, the lowest
@@ -321,7 +335,7 @@ inline uint8_t IntegerLossKinds(uint64_t magnitude, int64_t significant)
     // not always the nearest float (2147483648 is stored as 2147483520).
     if (significant > 15 && static_cast<uint64_t>(static_cast<double>(magnitude)) != magnitude)
         lost |= bit(NumberLosses::Double);
-    if (significant > 7 && static_cast<uint64_t>(StoredIntegerFloat(magnitude)) != magnitude)
+    if (significant > 7 && !StoredFloatKeepsInteger(magnitude))
         lost |= bit(NumberLosses::Float);
     return lost;
 }

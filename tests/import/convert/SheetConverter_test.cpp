@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -859,6 +860,116 @@ TEST(SheetConverter, TheWholeImportInSectionsStoresWhatOneSectionStores)
             EXPECT_EQ(many->diagnostic.Tracking.TypeCounts, one->diagnostic.Tracking.TypeCounts);
             EXPECT_EQ(many->diagnostic.Tracking.MaxWidths, one->diagnostic.Tracking.MaxWidths);
             EXPECT_EQ(Difference(StoredFiles(many->folder, many->config), expected), "");
+        }
+    }
+}
+
+// A table of every kind of cell the import stores, from a fixed sequence:
+// each value is drawn in its own statement, so the text is the same
+// whichever order a compiler evaluates operands in.
+std::string StoredBytesTable(int rows)
+{
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    const auto next = [&](uint64_t bound) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return (state >> 33) % bound;
+    };
+    const auto two = [](uint64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+    const char* const words[] = {"alpha", "bravo", "echo", "xray", "golf"};
+    std::string text = "id,qty,price,price4,category,name,when,key,note\n";
+    for (int r = 0; r < rows; ++r) {
+        const uint64_t qty = next(1000);
+        const uint64_t cents = next(1000000);
+        const uint64_t tenThousandths = next(100000000);
+        const uint64_t category = next(40);
+        const uint64_t first = next(5);
+        const uint64_t second = next(5);
+        const uint64_t year = next(30);
+        const uint64_t month = next(12);
+        const uint64_t day = next(28);
+        const uint64_t seconds = next(86400);
+        const uint64_t key = next(UINT64_MAX);
+        const uint64_t note = next(8);
+        text += std::to_string((r % 2 ? -1 : 1) * r * 7919) + ",";
+        text += (r % 97 == 5 ? std::string() : std::to_string(qty)) + ",";
+        text += std::to_string(cents / 100) + "." + two(cents % 100) + ",";
+        text += std::to_string(tenThousandths / 10000) + "." + std::to_string(10000 + tenThousandths % 10000).substr(1) +
+                ",";
+        text += "cat" + std::to_string(category) + ",";
+        text += std::string(words[first]) + " " + words[second] + " " + std::to_string(r % 9) + ",";
+        text += "20" + two(year) + "-" + two(month + 1) + "-" + two(day + 1) + " " + two(seconds / 3600) + ":" +
+                two(seconds / 60 % 60) + ":" + two(seconds % 60) + ",";
+        text += std::to_string(static_cast<int64_t>(key)) + ",";
+        switch (note) {
+        case 0: text += "\"with, comma\""; break;
+        case 1: text += "\"say \"\"hi\"\"\""; break;
+        case 2: text += "\"two\nlines\""; break;
+        case 3: text += "caf\xC3\xA9"; break;
+        case 4: break;
+        default: text += "plain" + std::to_string(note * r % 1000); break;
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// FNV-1a of a file's bytes, written in hexadecimal.
+std::string Digest(const std::string& bytes)
+{
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (const unsigned char byte : bytes)
+        hash = (hash ^ byte) * 0x100000001b3ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// Stored dataframes are opened again by later versions: a change of how the
+// converter works (threads, writing, buffers) keeps every byte it writes.
+// The sizes and digests are those of files the converter wrote before, for
+// a small table in one section and one in many sections and pieces on the
+// pool.
+TEST(SheetConverter, StoredFilesKeepTheBytesEarlierVersionsWrote)
+{
+    tarvo::test::PoolScope pool(8);
+    struct BytesCase {
+        const char* name;
+        int rows;
+        int sections;
+        int pieces;
+        std::vector<std::pair<size_t, std::string>> files; // .cTile, .cMint, .cSort, .cFilt
+    };
+    const std::vector<BytesCase> cases = {
+        {"small",
+         40,
+         1,
+         0,
+         {{2800, "63ea12ef6c369915"}, {962, "6d99d85925937137"}, {160, "81b169c331cabfa5"}, {1, "af63bd4c8601b7df"}}},
+        {"sections",
+         6000,
+         5,
+         4,
+         {{420000, "0a4317f87775ec95"},
+          {141787, "ffdd3ad897f91ca0"},
+          {24000, "8fed60f1e1889625"},
+          {1, "af63bd4c8601b7df"}}},
+    };
+    const std::string columns = "id/2/4/ qty/2/4/ price/5/8/ price4/5/8/ category/6/8/ name/6/16/ when/20/8/yyyy-mm-dd "
+                                "HH:mm:ss key/3/8/ note/6/12/";
+    for (const BytesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = convtest::ImportFile(StoredBytesTable(c.rows), true, false, c.sections, c.pieces);
+        ASSERT_EQ(f->result, 1) << f->converter.LastError;
+        ASSERT_TRUE(f->converter.Completed()) << f->converter.LastError;
+        ASSERT_EQ(f->config.NbRows, static_cast<uint64_t>(c.rows));
+        if (c.sections > 1)
+            EXPECT_EQ(f->diagnostic.ThreadPlan.Pieces.size(), static_cast<size_t>(c.sections * c.pieces));
+        const Stored stored = StoredFiles(f->folder, f->config);
+        EXPECT_EQ(stored[4], std::to_string(c.rows) + " rows: " + columns);
+        const char* const names[] = {".cTile", ".cMint", ".cSort", ".cFilt"};
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(stored[i].size(), c.files[i].first) << names[i];
+            EXPECT_EQ(Digest(stored[i]), c.files[i].second) << names[i];
         }
     }
 }

@@ -1,6 +1,7 @@
 // The import diagnostic: cell classes, column choices, cell sizes, error rows,
 // runs on one thread and in sections, updates and completion.
 #include "CsvFixtures.h"
+#include "import/csv/FloatCells.h"
 #include "import/csv/SheetDiagnostic.h"
 #include "support/Patience.h"
 #include "support/TestEnv.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
@@ -421,6 +424,52 @@ INSTANTIATE_TEST_SUITE_P(
                  false, true},
         LossCase{"QuotedDecimal", "\"1,234.5\"", false, false, false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A plain integer loses in a FLOAT cell exactly when the float the cell
+// holds, its digits summed in single precision, is another number: around
+// 2^24, for the multiples of powers of two that floats hold past it, and for
+// integers of every width up to nineteen digits.
+TEST(SheetDiagnostic, APlainIntegerLosesInAFloatExactlyWhenItsStoredFloatDiffers)
+{
+    using Blocks::NumberLosses;
+    std::vector<uint64_t> values;
+    for (uint64_t k = 0; k < 40; ++k) {
+        values.push_back((uint64_t(1) << 24) - 20 + k);
+        values.push_back((uint64_t(1) << 25) - 20 + k);
+    }
+    for (int shift = 0; shift < 40; ++shift)
+        for (const uint64_t odd : {1ull, 3ull, 5ull, 99ull, 12345ull, 16777215ull, 16777217ull})
+            if (odd < (uint64_t(1) << (63 - shift)))
+                values.push_back(odd << shift);
+    for (uint64_t ten = 10000000; ten <= 1000000000000000000ull; ten *= 10)
+        for (const uint64_t factor : {1ull, 2ull, 7ull})
+            values.push_back(ten * factor);
+    uint64_t state = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const int digits = 8 + i % 12;
+        uint64_t bound = 1;
+        for (int d = 0; d < digits && bound <= UINT64_MAX / 10; ++d)
+            bound *= 10;
+        values.push_back(state % bound);
+    }
+    int lost = 0, kept = 0;
+    for (const uint64_t value : values) {
+        for (const bool negative : {false, true}) {
+            const std::string text = (negative ? "-" : "") + std::to_string(value);
+            const uint8_t kinds = Blocks::NumberLossKinds(reinterpret_cast<const uint8_t*>(text.data()),
+                                                          reinterpret_cast<const uint8_t*>(text.data() + text.size()),
+                                                          true);
+            const float stored = Blocks::FloatCellValue(text.data(), text.data() + text.size());
+            const bool differs = static_cast<uint64_t>(std::fabs(stored)) != value;
+            EXPECT_EQ((kinds >> NumberLosses::Float) & 1, differs ? 1 : 0) << text;
+            (differs ? lost : kept) += 1;
+        }
+    }
+    // Both answers come up many times.
+    EXPECT_GT(lost, 1000);
+    EXPECT_GT(kept, 200);
+}
 
 // The cell scan notes, of each number of a column, the kinds the general
 // reading of the number names: the scan's own readings of plain numbers
