@@ -1,7 +1,7 @@
 // Column operation speed on the CPU: sort, exact filter, search filter,
 // deduplication and statistics of 1M- and 10M-row INT, BIG FLOAT and TEXT
-// columns (and sorts of a BIG INT id with nulls and a DATETIME of whole
-// seconds with nulls), each beside the same work done in memory with the standard library
+// columns (and sorts of a BIG INT id with nulls, a DATETIME of whole
+// seconds with nulls and a BIG INT key over the whole 64-bit range), each beside the same work done in memory with the standard library
 // on one thread (std::sort, a copy_if loop, string::find, sort + unique, a
 // hash set, accumulate). The operations replace ".cSort" or ".cFilt" through
 // a flushed temporary file; BM_WriteOrder and BM_StdFilterWrite_Int time that
@@ -60,16 +60,17 @@ ch_ThreadPool& Pool()
     return pool;
 }
 
-// A dataframe of five columns (INT, BIG FLOAT, TEXT, a BIG INT id of
-// +-1e9, a DATETIME of whole seconds over 30 years, both with a null in 20)
-// and the same values in memory, written once per row count.
+// A dataframe of six columns (INT, BIG FLOAT, TEXT, a BIG INT id of
+// +-1e9, a DATETIME of whole seconds over 30 years, both with a null in 20,
+// and a BIG INT key over the whole 64-bit range) and the same values in
+// memory, written once per row count.
 struct Frame {
     fs::path folder;
     FradSource source;
     std::vector<int32_t> ints;
     std::vector<double> doubles;
     std::vector<std::string> texts;
-    std::vector<int64_t> ids, times;
+    std::vector<int64_t> ids, times, keys;
 
     explicit Frame(uint64_t rows)
     {
@@ -84,6 +85,7 @@ struct Frame {
         texts.resize(rows);
         ids.resize(rows);
         times.resize(rows);
+        keys.resize(rows);
         for (uint64_t r = 0; r < rows; ++r) {
             ints[r] = static_cast<int32_t>(random() % 200001) - 100000;
             doubles[r] = static_cast<double>(static_cast<int64_t>(random() % 2000001) - 1000000) / 10.0;
@@ -99,25 +101,28 @@ struct Frame {
             ids[r] = random() % 20 == 0 ? INT64_MIN : static_cast<int64_t>(random() % 2000000001) - 1000000000;
             times[r] = random() % 20 == 0 ? INT64_MIN
                                           : (int64_t(1500000000) + static_cast<int64_t>(random() % 946080000)) * 1000000000;
+            // Above the null, which the whole range would otherwise hold now and then.
+            keys[r] = std::max<int64_t>(static_cast<int64_t>(random()), INT64_MIN + 1);
         }
-        tile.reserve(rows * 38);
+        tile.reserve(rows * 46);
         tile.append(reinterpret_cast<const char*>(ints.data()), rows * 4);
         tile.append(reinterpret_cast<const char*>(doubles.data()), rows * 8);
         tile += offsets;
         tile += lengths;
         tile.append(reinterpret_cast<const char*>(ids.data()), rows * 8);
         tile.append(reinterpret_cast<const char*>(times.data()), rows * 8);
+        tile.append(reinterpret_cast<const char*>(keys.data()), rows * 8);
         WriteBytes(folder / "Bench.cTile", tile);
         WriteBytes(folder / "Bench.cMint", heap);
         WriteBytes(folder / "Bench.cSort", identity);
         WriteBytes(folder / "Bench.cFilt", std::string(1, '\0'));
         source.Name = "Bench";
-        source.NbCols = 5;
+        source.NbCols = 6;
         source.NbRows = rows;
-        source.ColNames = {"I", "D", "T", "B", "Z"};
-        source.ColTypes = {2, 5, 6, 3, 20};
-        source.ColSizes = {4, 8, 32, 8, 8};
-        source.ColFormat.resize(5);
+        source.ColNames = {"I", "D", "T", "B", "Z", "K"};
+        source.ColTypes = {2, 5, 6, 3, 20, 3};
+        source.ColSizes = {4, 8, 32, 8, 8, 8};
+        source.ColFormat.resize(6);
         source.SortDir = {0};
     }
     ~Frame()
@@ -214,6 +219,10 @@ void BM_Sort_DateTime(benchmark::State& s)
 {
     SortChecked(s, 4, [](const Frame& f, uint32_t a, uint32_t b) { return f.times[a] < f.times[b]; });
 }
+void BM_Sort_BigIntFullRange(benchmark::State& s)
+{
+    SortChecked(s, 5, [](const Frame& f, uint32_t a, uint32_t b) { return f.keys[a] < f.keys[b]; });
+}
 
 template <class T>
 void StdSort(benchmark::State& state, std::vector<T> Frame::*values)
@@ -232,6 +241,7 @@ void BM_StdSort_Int(benchmark::State& s) { StdSort(s, &Frame::ints); }
 void BM_StdSort_Double(benchmark::State& s) { StdSort(s, &Frame::doubles); }
 void BM_StdSort_BigIntNulls(benchmark::State& s) { StdSort(s, &Frame::ids); }
 void BM_StdSort_DateTime(benchmark::State& s) { StdSort(s, &Frame::times); }
+void BM_StdSort_BigIntFullRange(benchmark::State& s) { StdSort(s, &Frame::keys); }
 void BM_StdSort_Strings(benchmark::State& s) { StdSort(s, &Frame::texts); }
 
 // ---- Filters ----
@@ -429,6 +439,8 @@ COLUMN_BENCH(BM_Sort_BigIntNulls);
 COLUMN_BENCH(BM_StdSort_BigIntNulls);
 COLUMN_BENCH(BM_Sort_DateTime);
 COLUMN_BENCH(BM_StdSort_DateTime);
+COLUMN_BENCH(BM_Sort_BigIntFullRange);
+COLUMN_BENCH(BM_StdSort_BigIntFullRange);
 COLUMN_BENCH(BM_FilterExact_Int);
 COLUMN_BENCH(BM_StdFilter_Int);
 COLUMN_BENCH(BM_StdFilterWrite_Int);

@@ -199,12 +199,14 @@ bool OrderPositions(const Column& column, const VisibleRows& rows, const unsigne
 // The sizes the ordering and the filtering of rows work in. The defaults are
 // what caches and threads pay for on real tables; smaller ones run the same
 // steps (pieces taken by many threads, rows placed by their top byte first, a
-// crowded top byte refused, a list written stretch by stretch) on a few
-// thousand rows.
+// large bucket placed by its next byte, a crowded top byte refused, a list
+// written stretch by stretch) on a few thousand rows.
 struct WorkSizes {
     uint64_t Piece = 1 << 16;      // rows a thread takes at once in an ordering
     uint64_t SpreadRows = 1 << 18; // the fewest rows placed by their top byte first, and the most a
                                    // top-byte bucket of fewer than 16 times as many may hold
+    uint64_t BucketRecords = 1 << 17; // the most records of a top-byte bucket sorted by its lower bytes
+                                      // at once; a larger one is placed by its next byte first
     uint64_t TextSample = 1 << 14; // texts sampled (from more than 8 times as many rows) before an ordering
                                    // gathers distinct texts; a quarter of it is the fewest it gathers
     uint64_t HitStretchWords = 1 << 14; // words of hit bits a filter's list is written from at once

@@ -118,10 +118,10 @@ void KeyBounds(const Column& column, const VisibleRows& rows, uint64_t& low, uin
 
 // Keys of three bytes or more: one pass places the records by their top
 // byte straight from the cells, and each of the 256 buckets, small enough to
-// stay in the cache, is then placed by its next byte and those runs sorted
-// by key and entry. Records of equal keys keep their entries' order, so this
-// is the stable sort, in two passes over the memory where a byte per pass
-// takes one per byte. False, nothing made, when the top bytes leave a bucket
+// stay in the cache, is then sorted by its lower bytes, a pass a byte.
+// Records of equal keys keep their entries' order, so this is the stable
+// sort, in two passes over the memory where a byte per pass takes one per
+// byte. False, nothing made, when the top bytes leave a bucket
 // too large for that (keys crowded in a part of their span).
 //
 // The records are made in memory, n records of sizeof(Record) bytes in its
@@ -164,63 +164,72 @@ bool SpreadNumbers(const Keys& keyAt, uint64_t n, unsigned keyBytes, ColumnWork:
     std::sort(order.begin(), order.end(), [&](uint64_t a, uint64_t b) {
         return bucketStart[a + 1] - bucketStart[a] > bucketStart[b + 1] - bucketStart[b];
     });
-    const unsigned next = shift - 8;
     // Each thread takes buckets in turn into a buffer of its own, kept from
     // bucket to bucket: fresh memory for each would be pages the kernel
     // clears first.
     std::atomic<uint64_t> taken{0};
-    // A bucket's records came in entry order, so passes of a byte each from
-    // the lowest, each keeping the order of the one before, sort it by key
-    // and entry: for keys of up to four bytes, fewer steps than sorting the
-    // runs of its next byte by comparing, which takes the same pass first.
-    auto radixBucket = [&](Record* bucket, uint64_t size, std::vector<Record>& spread) {
-        Record* from = bucket;
-        Record* to = spread.data();
-        for (unsigned byte = 0; byte + 1 < keyBytes; ++byte) {
-            const unsigned at = byte * 8;
-            uint64_t fill[256] = {};
-            for (uint64_t r = 0; r < size; ++r)
-                ++fill[(RecordKey(from[r]) >> at) & 255];
+    // Records in entry order, passes of a byte each from the lowest, each
+    // keeping the order of the one before, sort by key and entry, whatever
+    // the width of the keys: one pass counts the digits of every byte, and a
+    // byte the same in all the records takes no pass. The records end in
+    // data; scratch holds as many.
+    auto radixRun = [](Record* data, Record* scratch, uint64_t size, unsigned bytes) {
+        if (size < 2 || bytes == 0)
+            return;
+        uint64_t fill[7][256];
+        std::memset(fill, 0, bytes * sizeof fill[0]);
+        for (uint64_t r = 0; r < size; ++r) {
+            const uint64_t key = RecordKey(data[r]);
+            for (unsigned byte = 0; byte < bytes; ++byte)
+                ++fill[byte][(key >> (byte * 8)) & 255];
+        }
+        Record* from = data;
+        Record* to = scratch;
+        for (unsigned byte = 0; byte < bytes; ++byte) {
+            uint64_t* at = fill[byte];
             uint64_t total = 0;
             bool single = false;
             for (unsigned d = 0; d < 256; ++d) {
-                single = single || fill[d] == size;
-                const uint64_t c = fill[d];
-                fill[d] = total;
+                single = single || at[d] == size;
+                const uint64_t c = at[d];
+                at[d] = total;
                 total += c;
             }
             if (single)
                 continue;
+            const unsigned shift = byte * 8;
             for (uint64_t r = 0; r < size; ++r)
-                to[fill[(RecordKey(from[r]) >> at) & 255]++] = from[r];
+                to[at[(RecordKey(from[r]) >> shift) & 255]++] = from[r];
             std::swap(from, to);
         }
-        if (from != bucket)
-            std::copy(from, from + size, bucket);
+        if (from != data)
+            std::copy(from, from + size, data);
     };
+    // A bucket is sorted by its lower bytes. One larger than the cache holds
+    // is first placed by its next byte, so that each run its passes go over
+    // stays in the cache.
+    const uint64_t cachedRecords = gSizes.BucketRecords;
     auto placeBucket = [&](uint64_t b, std::vector<Record>& spread) {
         Record* bucket = records + bucketStart[b];
         const uint64_t size = bucketStart[b + 1] - bucketStart[b];
         if (size < 2)
             return;
         spread.resize(size);
-        if (keyBytes <= 4)
-            return radixBucket(bucket, size, spread);
+        const unsigned lower = keyBytes - 1;
+        if (size <= cachedRecords || lower < 2)
+            return radixRun(bucket, spread.data(), size, lower);
+        const unsigned shift = (lower - 1) * 8;
         uint64_t at[257] = {};
         for (uint64_t r = 0; r < size; ++r)
-            ++at[((RecordKey(bucket[r]) >> next) & 255) + 1];
+            ++at[((RecordKey(bucket[r]) >> shift) & 255) + 1];
         for (unsigned d = 0; d < 256; ++d)
             at[d + 1] += at[d];
         uint64_t fill[256];
         std::copy(at, at + 256, fill);
         for (uint64_t r = 0; r < size; ++r)
-            spread[fill[(RecordKey(bucket[r]) >> next) & 255]++] = bucket[r];
-        const auto less = [](const Record& x, const Record& y) {
-            return RecordKey(x) != RecordKey(y) ? RecordKey(x) < RecordKey(y) : RecordEntry(x) < RecordEntry(y);
-        };
+            spread[fill[(RecordKey(bucket[r]) >> shift) & 255]++] = bucket[r];
         for (unsigned d = 0; d < 256; ++d)
-            if (at[d + 1] - at[d] > 1)
-                std::sort(spread.begin() + static_cast<int64_t>(at[d]), spread.begin() + static_cast<int64_t>(at[d + 1]), less);
+            radixRun(spread.data() + at[d], bucket + at[d], at[d + 1] - at[d], lower - 1);
         std::copy(spread.begin(), spread.begin() + static_cast<int64_t>(size), bucket);
     };
     ColumnWork::ParallelFor(ColumnWork::ThreadCount(), [&](uint64_t) {
@@ -927,6 +936,7 @@ ScopedWorkSizes::ScopedWorkSizes(const WorkSizes& sizes) : Before(gSizes)
     gSizes = sizes;
     gSizes.Piece = std::max<uint64_t>(sizes.Piece, 2);
     gSizes.SpreadRows = std::max<uint64_t>(sizes.SpreadRows, 256);
+    gSizes.BucketRecords = std::max<uint64_t>(sizes.BucketRecords, 2);
     gSizes.HitStretchWords = std::max<uint64_t>(sizes.HitStretchWords, 1);
     gSizes.TextPieceRows = std::max<uint64_t>(sizes.TextPieceRows, 64) / 64 * 64;
     gSizes.TextStretch = std::max<uint64_t>(sizes.TextStretch, 2);

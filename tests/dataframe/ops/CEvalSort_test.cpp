@@ -337,12 +337,17 @@ template <class T>
 class ParallelSortWith : public ParallelSortAgreement, public testing::WithParamInterface<T> {};
 class FewDistinctValues : public ParallelSortWith<unsigned> {};
 class ManyTextsInRuns : public ParallelSortWith<uint32_t> {};
-// Rows, and whether the work sizes are the small ones.
+// Rows, whether the work sizes are the small ones, and whether top-byte
+// buckets of more than four records are placed by their next byte first.
 struct RangeSortRows {
     uint32_t rows;
     bool smallSizes;
+    bool smallBuckets = false;
 };
-void PrintTo(const RangeSortRows& p, std::ostream* out) { *out << p.rows << (p.smallSizes ? " rows, small sizes" : " rows"); }
+void PrintTo(const RangeSortRows& p, std::ostream* out)
+{
+    *out << p.rows << (p.smallSizes ? " rows, small sizes" : " rows") << (p.smallBuckets ? ", small buckets" : "");
+}
 class BigIntsAndDateTimes : public ParallelSortWith<RangeSortRows> {};
 
 TEST_F(ParallelSortAgreement, MatchesAStableSortOfTheValues)
@@ -864,16 +869,21 @@ TEST(CEvalSortWideKeys, TheOrderWrittenOverItsRecordsIsThePlainStableSort)
 
 // 64-bit integers and date-times sorted over the range they hold: nulls set
 // apart below it, and the values' distances from the smallest divided by the
-// largest unit they share (days, seconds, milliseconds of nanoseconds). On
-// tables sorted by record, counted and placed by top byte, through a shuffled
+// largest unit they share (days, seconds, milliseconds of nanoseconds), of
+// any width, a byte the same in every key taking no pass. On tables sorted
+// by record, counted and placed by top byte, through a shuffled
 // previous order, the sort writes exactly the plain stable sort (nulls
 // first) and the dedup keeps the first row of each value.
 TEST_P(BigIntsAndDateTimes, SortOverTheirOwnRange)
 {
     const uint32_t n = GetParam().rows;
     std::optional<ColumnCells::ScopedWorkSizes> sizes;
-    if (GetParam().smallSizes)
-        sizes.emplace(SmallWorkSizes());
+    if (GetParam().smallSizes) {
+        ColumnCells::WorkSizes small = SmallWorkSizes();
+        if (GetParam().smallBuckets)
+            small.BucketRecords = 4;
+        sizes.emplace(small);
+    }
     constexpr int64_t kSecond = 1000000000, kDay = 86400 * kSecond;
     struct Case {
         const char* name;
@@ -890,6 +900,8 @@ TEST_P(BigIntsAndDateTimes, SortOverTheirOwnRange)
         {"a single value", TypeBigInt, 0, [](std::mt19937_64&) { return int64_t(-42); }},
         {"a single value and nulls", TypeDatetime, 3, [](std::mt19937_64&) { return 7 * kDay; }},
         {"full-range values with nulls", TypeBigInt, 11, [](std::mt19937_64& r) { return int64_t(r()); }},
+        {"a low byte the same in every value", TypeBigInt, 29,
+         [](std::mt19937_64& r) { return int64_t(r() % (uint64_t(1) << 40)) * 256 + 7; }},
         {"dates with nulls", TypeDatetime, 13,
          [=](std::mt19937_64& r) { return (int64_t(r() % 36525) - 18262) * kDay; }},
         {"dates without nulls", TypeDatetime, 0,
@@ -935,9 +947,11 @@ TEST_P(BigIntsAndDateTimes, SortOverTheirOwnRange)
 
 // Few rows sort as records; with pieces of 1 Ki rows, 22,000 count keys of a
 // narrow span and place wide ones by top byte, and a little more than the
-// fewest spread rows place wide ones by top byte.
+// fewest spread rows place wide ones by top byte, their buckets sorted by
+// their lower bytes at once or, larger than four records, placed by their
+// next byte first.
 INSTANTIATE_TEST_SUITE_P(ParallelSortAgreement, BigIntsAndDateTimes,
                          testing::Values(RangeSortRows{2000, false}, RangeSortRows{22000, true},
-                                         RangeSortRows{4219, true}));
+                                         RangeSortRows{4219, true}, RangeSortRows{4219, true, true}));
 
 } // namespace
