@@ -8,7 +8,8 @@ Reads one JSON object a line on its standard input,
 the script's file name and the words of its command line, and answers each
 with the report the script prints for them, one JSON object on one line of
 its standard output. Every step finds its browsers as fresh ones (Browsers
-in dashboard_browser.py). Ends them when its input ends or on SIGTERM.
+in dashboard_browser.py). Starts the main browser at once, before the
+first step is asked; ends them when its input ends or on SIGTERM.
 """
 import importlib
 import json
@@ -49,6 +50,13 @@ def main():
     os.dup2(2, 1)
     browsers = dashboard_browser.Browsers(keep=True)
     try:
+        # The browser starts while the test makes its first page; one that
+        # does not start is tried again, and reported, by the first step.
+        try:
+            browsers.get()
+            browsers.done()
+        except Exception:
+            pass
         for line in sys.stdin:
             if line.strip():
                 answers.write(json.dumps(step(line, browsers)) + "\n")

@@ -42,6 +42,16 @@ public:
     BrowserSteps& operator=(const BrowserSteps&) = delete;
     ~BrowserSteps() { Stop(false); }
 
+    // Starts the driver unless it runs.
+    void Warm()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!Running()) {
+            Stop(false);
+            Start();
+        }
+    }
+
     // The driver's answer to the line, or "" when it ended or hung first
     // (the next step then starts a new one).
     std::string Step(const std::string& line)
@@ -226,6 +236,8 @@ std::string HeadlessBrowserMissing()
             return std::string("python3-selenium is not installed (scripts/setup.sh installs it)");
         return std::string();
     }();
+    if (missing.empty())
+        Steps().Warm();
     return missing;
 }
 

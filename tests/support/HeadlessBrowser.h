@@ -13,7 +13,9 @@
 
 namespace tarvo::test {
 
-// Why the browser cannot run here, or "".
+// Why the browser cannot run here, or "". A test asks it first: when the
+// browser can run, its driver starts in the background, and chromium with
+// it, while the test makes what the browser will show.
 std::string HeadlessBrowserMissing();
 
 // Runs one step of the script ("signin URL USER PASSWORD" or "view URL USER
