@@ -72,6 +72,12 @@ def browser(profile):
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
+    # A kept browser keeps its profile from step to step: it saves no
+    # password and no form entry that a later sign-in page could be filled
+    # with.
+    options.add_experimental_option("prefs", {"credentials_enable_service": False,
+                                              "profile.password_manager_enabled": False,
+                                              "autofill.profile_enabled": False})
     service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
     return webdriver.Chrome(service=service, options=options)
 
@@ -173,8 +179,12 @@ current = None
 POLL = 0.02
 
 
-def until(driver, seconds, condition, ignored=()):
-    return WebDriverWait(driver, seconds, poll_frequency=POLL, ignored_exceptions=ignored).until(condition)
+def until(driver, seconds, condition):
+    """Waits until the condition holds. A look that fails (the page is
+    being replaced, or the script meets what is not drawn yet) is only a
+    reason to look again."""
+    looks = WebDriverWait(driver, seconds, poll_frequency=POLL, ignored_exceptions=(WebDriverException,))
+    return looks.until(condition)
 
 
 def wait(driver, script, *arguments, seconds=30):
@@ -198,14 +208,15 @@ def sign_in(driver, user, password):
     loaded. The form's own page stays "complete" until the browser replaces
     it, so the wait is for the old page to go first."""
     form_page = driver.find_element(By.TAG_NAME, "html")
-    driver.find_element(By.ID, "user").send_keys(user)
-    driver.find_element(By.ID, "password").send_keys(password)
+    for field, text in (("user", user), ("password", password)):
+        box = driver.find_element(By.ID, field)
+        box.clear()
+        box.send_keys(text)
     driver.find_element(By.ID, "login").click()
     until(driver, 60, expected_conditions.staleness_of(form_page))
     # The answer is a redirect: a script asked while the browser follows it
-    # can find the document gone, which is only a reason to ask again.
-    until(driver, 60, lambda d: d.execute_script("return document.readyState") == "complete",
-          ignored=(WebDriverException,))
+    # can find the document gone.
+    until(driver, 60, lambda d: d.execute_script("return document.readyState") == "complete")
 
 
 def text_of(driver, element_id):
