@@ -51,6 +51,7 @@ import shutil
 import sys
 import tempfile
 import time
+from urllib.parse import urlsplit
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -63,14 +64,143 @@ from selenium.webdriver.support.ui import WebDriverWait
 def browser(profile):
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+    # Net benchmarking gives a page chrome.benchmarking, with which a kept
+    # browser closes its connections between steps (Browsers).
     for flag in ("--headless=new", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", "--window-size=1200,800",
-                 "--ignore-certificate-errors", "--user-data-dir=" + profile):
+                 "--ignore-certificate-errors", "--enable-net-benchmarking", "--user-data-dir=" + profile):
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
+    # A kept browser keeps its profile from step to step: it saves no
+    # password and no form entry that a later sign-in page could be filled
+    # with.
+    options.add_experimental_option("prefs", {"credentials_enable_service": False,
+                                              "profile.password_manager_enabled": False,
+                                              "autofill.profile_enabled": False})
     service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
     return webdriver.Chrome(service=service, options=options)
+
+
+def origin(address):
+    parts = urlsplit(address)
+    return parts.scheme + "://" + parts.netloc if parts.scheme in ("http", "https") and parts.netloc else ""
+
+
+class Browsers:
+    """The browsers of a step, by name ("main", and "other" for a second
+    reader), each started when a step first asks for it.
+
+    A kept set lives across the steps of a test process (browser_steps.py):
+    starting chromium costs more than most steps. After each step its
+    browsers are left as fresh ones: one window at the first size, on
+    about:blank (the page stops asking anything of its server, as a browser
+    that quits does), no cookies, cache, stored data, connections or host
+    names. A browser that has been on an https page quits instead, as it
+    would keep that host's demand for https. A set that is not kept quits
+    its browsers after the step."""
+
+    def __init__(self, keep):
+        self.keep = keep
+        self.open = {}  # name: (driver, profile folder, first window size)
+        self.used = set()
+        self.origins = set()
+
+    def get(self, name="main"):
+        if name not in self.open:
+            profile = tempfile.mkdtemp(prefix="tarvo-chromium-")
+            try:
+                driver = browser(profile)
+            except Exception:
+                shutil.rmtree(profile, ignore_errors=True)
+                raise
+            self.open[name] = (driver, profile, driver.get_window_size())
+        self.used.add(name)
+        return self.open[name][0]
+
+    def visiting(self, address):
+        self.origins.add(origin(address))
+
+    def done(self):
+        """Ends the step: leaves each browser it used as a fresh one, or
+        quits it."""
+        for name in sorted(self.used):
+            driver, profile, size = self.open[name]
+            try:
+                if not self.keep or not self.forget(driver, size):
+                    self.quit(name)
+            except Exception:  # a browser that does not answer is started afresh
+                self.quit(name)
+        self.used.clear()
+        self.origins.clear()
+
+    def forget(self, driver, size):
+        handles = driver.window_handles
+        for extra in handles[1:]:
+            driver.switch_to.window(extra)
+            driver.close()
+        driver.switch_to.window(handles[0])
+        origins = self.origins | {origin(driver.current_url)}
+        origins.discard("")
+        if any(o.startswith("https:") for o in origins):
+            return False
+        driver.get("about:blank")
+        driver.execute_script("chrome.benchmarking.closeConnections(); chrome.benchmarking.clearHostResolverCache();")
+        driver.execute_cdp_cmd("Network.clearBrowserCookies", {})
+        driver.execute_cdp_cmd("Network.clearBrowserCache", {})
+        for o in sorted(origins):
+            driver.execute_cdp_cmd("Storage.clearDataForOrigin", {"origin": o, "storageTypes": "all"})
+        if driver.get_window_size() != size:
+            driver.set_window_size(size["width"], size["height"])
+        return True
+
+    def quit(self, name):
+        driver, profile, _ = self.open.pop(name)
+        try:
+            driver.quit()
+        finally:
+            shutil.rmtree(profile, ignore_errors=True)
+
+    def close(self):
+        for name in list(self.open):
+            try:
+                self.quit(name)
+            except Exception:
+                pass
+
+
+# The browsers of the step that runs (run sets them).
+current = None
+
+
+# Seconds between two looks at the page while waiting for it: its own
+# signals (data-ready, data-loaded, data-sent) are read as soon as they are
+# set, so a wait lasts about as long as the page's own work.
+POLL = 0.02
+
+
+def until(driver, seconds, condition):
+    """Waits until the condition holds. A look that fails (the page is
+    being replaced, or the script meets what is not drawn yet) is only a
+    reason to look again."""
+    looks = WebDriverWait(driver, seconds, poll_frequency=POLL, ignored_exceptions=(WebDriverException,))
+    return looks.until(condition)
+
+
+def wait(driver, script, *arguments, seconds=30):
+    """Waits until the script returns true on the page, or the seconds
+    pass; the report says what the page then shows."""
+    try:
+        until(driver, seconds, lambda d: d.execute_script(script, *arguments))
+    except Exception:
+        pass
+
+
+def wait_for_file(path, seconds=90):
+    """Waits until the test has made the file, or the seconds pass."""
+    deadline = time.time() + seconds
+    while not os.path.exists(path) and time.time() < deadline:
+        time.sleep(POLL)
 
 
 def sign_in(driver, user, password):
@@ -78,14 +208,15 @@ def sign_in(driver, user, password):
     loaded. The form's own page stays "complete" until the browser replaces
     it, so the wait is for the old page to go first."""
     form_page = driver.find_element(By.TAG_NAME, "html")
-    driver.find_element(By.ID, "user").send_keys(user)
-    driver.find_element(By.ID, "password").send_keys(password)
+    for field, text in (("user", user), ("password", password)):
+        box = driver.find_element(By.ID, field)
+        box.clear()
+        box.send_keys(text)
     driver.find_element(By.ID, "login").click()
-    WebDriverWait(driver, 60).until(expected_conditions.staleness_of(form_page))
+    until(driver, 60, expected_conditions.staleness_of(form_page))
     # The answer is a redirect: a script asked while the browser follows it
-    # can find the document gone, which is only a reason to ask again.
-    WebDriverWait(driver, 60, ignored_exceptions=(WebDriverException,)).until(
-        lambda d: d.execute_script("return document.readyState") == "complete")
+    # can find the document gone.
+    until(driver, 60, lambda d: d.execute_script("return document.readyState") == "complete")
 
 
 def text_of(driver, element_id):
@@ -108,10 +239,7 @@ WAIT_PANES = (MESSAGE_PAGE + "const r = document.getElementById('dashboard');"
 
 
 def wait_for_panes(driver):
-    try:
-        WebDriverWait(driver, 30).until(lambda d: d.execute_script(WAIT_PANES))
-    except Exception:
-        pass
+    wait(driver, WAIT_PANES)
 
 
 def chart_report(driver):
@@ -196,24 +324,15 @@ def move_slider(driver, value):
 def widgets(driver, argv, out):
     out["before"] = widget_state(driver)
     move_slider(driver, argv[6])
-    try:
-        WebDriverWait(driver, 30).until(lambda d: d.execute_script(
-            "const w = document.querySelector('.pane.widget-pane');"
-            "return w && w.dataset.sent && w.dataset.sent !== '0';"))
-    except Exception:
-        pass
+    wait(driver, "const w = document.querySelector('.pane.widget-pane');"
+                 "return w && w.dataset.sent && w.dataset.sent !== '0';")
     out["sent"] = driver.execute_script("const w = document.querySelector('.pane.widget-pane'); return w ? w.dataset.sent : '';")
     out["after"] = widget_state(driver)
     driver.save_screenshot(argv[5])
-    profile = tempfile.mkdtemp(prefix="tarvo-chromium-")
-    other = browser(profile)
-    try:
-        other.get(argv[2])
-        sign_in(other, argv[3], argv[4])
-        out["other"] = widget_state(other)
-    finally:
-        other.quit()
-        shutil.rmtree(profile, ignore_errors=True)
+    other = current.get("other")
+    other.get(argv[2])
+    sign_in(other, argv[3], argv[4])
+    out["other"] = widget_state(other)
     driver.refresh()
     out["reloaded"] = widget_state(driver)
 
@@ -248,11 +367,7 @@ def resized(driver, argv, out):
     out["before"] = driver.execute_script(BOXES)
     driver.set_window_size(int(argv[6]), int(argv[7]))
     width = driver.execute_script("return window.innerWidth;")
-    try:
-        WebDriverWait(driver, 30).until(lambda d: d.execute_script(
-            "return document.getElementById('dashboard').dataset.width === String(arguments[0]);", width))
-    except Exception:
-        pass
+    wait(driver, "return document.getElementById('dashboard').dataset.width === String(arguments[0]);", width)
     wait_for_panes(driver)
     out["after"] = driver.execute_script(BOXES)
     driver.save_screenshot(argv[5])
@@ -266,22 +381,23 @@ def charts(driver, argv, out):
     with open(os.path.join(folder, "first.json.part"), "w") as f:
         json.dump(out["first"], f)
     os.rename(os.path.join(folder, "first.json.part"), os.path.join(folder, "first.json"))
-    deadline = time.time() + 90
-    while not os.path.exists(os.path.join(folder, "go")) and time.time() < deadline:
-        time.sleep(0.2)
+    wait_for_file(os.path.join(folder, "go"))
     driver.refresh()
     wait_for_panes(driver)
     out["second"] = chart_report(driver)
     driver.save_screenshot(argv[6])
 
 
-def run(argv, act):
-    """Opens argv[2] in a browser of its own, signs in as argv[3] with the
-    password argv[4], lets act(driver, argv, out) go on and prints out."""
-    profile = tempfile.mkdtemp(prefix="tarvo-chromium-")
-    driver = browser(profile)
+def run(argv, act, browsers=None):
+    """Opens argv[2] in the main browser of browsers (of a set of its own
+    when none), signs in as argv[3] with the password argv[4], lets
+    act(driver, argv, out) go on and gives out."""
+    global current
+    current = browsers or Browsers(keep=False)
     out = {}
     try:
+        current.visiting(argv[2])
+        driver = current.get()
         driver.get(argv[2])
         out["first_title"] = driver.title
         out["first_form"] = bool(driver.find_elements(By.ID, "signin"))
@@ -294,10 +410,8 @@ def run(argv, act):
     except Exception as error:  # the report says what went wrong
         out["error"] = repr(error)
     finally:
-        driver.quit()
-        shutil.rmtree(profile, ignore_errors=True)
-    print(json.dumps(out))
-    return 0
+        current.done()
+    return out
 
 
 TABLE = "document.querySelector('.pane[data-show=table]')"
@@ -314,10 +428,7 @@ def paging(driver, argv, out):
         driver.execute_script("const p = " + TABLE + "; const s = p.querySelector('.table-scroll');"
                               "s.scrollTop = s.scrollHeight; delete p.dataset.loaded;"
                               "p.querySelector('button." + button + "').click();")
-        try:
-            WebDriverWait(driver, 30).until(lambda d: d.execute_script("return " + TABLE + ".dataset.loaded"))
-        except Exception:
-            pass
+        wait(driver, "return " + TABLE + ".dataset.loaded")
         out[button] = driver.execute_script(PAGE)
     driver.save_screenshot(argv[5])
 
@@ -357,14 +468,9 @@ def steps(driver, argv, out):
     if command == "resized":
         resized(driver, argv, out)
     if command == "view":
-        try:
-            WebDriverWait(driver, 30).until(
-                lambda d: d.execute_script(
-                    MESSAGE_PAGE + "const r = document.getElementById('dashboard');"
-                    "if (!r || !r.dataset.ready) return false;"
-                    "return [...document.querySelectorAll('.pane[data-show=table]')].every(p => p.dataset.loaded);"))
-        except Exception:
-            pass
+        wait(driver, MESSAGE_PAGE + "const r = document.getElementById('dashboard');"
+                     "if (!r || !r.dataset.ready) return false;"
+                     "return [...document.querySelectorAll('.pane[data-show=table]')].every(p => p.dataset.loaded);")
         out["ready"] = driver.execute_script(
             "const r = document.getElementById('dashboard'); return r ? (r.dataset.ready || '') : '';")
         out["panes"] = driver.execute_script(
@@ -385,8 +491,14 @@ def steps(driver, argv, out):
         out["screenshot"] = argv[5]
 
 
+def act(argv):
+    """What a step of this script does after the sign-in."""
+    return steps
+
+
 def main(argv):
-    return run(argv, steps)
+    print(json.dumps(run(argv, act(argv))))
+    return 0
 
 
 if __name__ == "__main__":

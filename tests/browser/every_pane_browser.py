@@ -13,6 +13,7 @@ pane kind and prints what the page shows as one JSON object.
       search box ("searched"), the date range's start set to FROM
       ("dated"), COMBO picked in the combo ("picked"); keeps a screenshot
 """
+import json
 import sys
 
 sys.dont_write_bytecode = True  # the tree the tests run from stays as it is
@@ -70,8 +71,14 @@ def every(driver, argv, out):
     driver.save_screenshot(argv[5])
 
 
+def act(argv):
+    """What a step of this script does after the sign-in."""
+    return every if argv[1] == "every" else lambda driver, argv, out: None
+
+
 def main(argv):
-    return run(argv, every if argv[1] == "every" else lambda driver, argv, out: None)
+    print(json.dumps(run(argv, act(argv))))
+    return 0
 
 
 if __name__ == "__main__":

@@ -12,13 +12,13 @@ server goes away, and prints what the page says as one JSON object.
       the slider holds and shows and what its pane says once the sending
       has failed
 """
+import json
 import os
 import sys
-import time
 
+sys.dont_write_bytecode = True  # the tree the tests run from stays as it is
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dashboard_browser import move_slider, run, wait_for_panes  # noqa: E402
-from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
+from dashboard_browser import move_slider, run, wait, wait_for_file, wait_for_panes  # noqa: E402
 
 TABLE = "document.querySelector('.pane[data-show=table]')"
 
@@ -30,14 +30,9 @@ def lost(driver, argv, out):
         "const p = " + TABLE + "; return p ? {loaded: p.dataset.loaded || '',"
         " shown: p.querySelector('.rows-shown').textContent} : null;")
     open(os.path.join(folder, "ready"), "w").close()
-    deadline = time.time() + 90
-    while not os.path.exists(os.path.join(folder, "go")) and time.time() < deadline:
-        time.sleep(0.2)
+    wait_for_file(os.path.join(folder, "go"))
     driver.execute_script(TABLE + ".querySelector('button.next').click();")
-    try:
-        WebDriverWait(driver, 30).until(lambda d: d.execute_script("return " + TABLE + ".dataset.loaded") == "error")
-    except Exception:
-        pass
+    wait(driver, "return " + TABLE + ".dataset.loaded === 'error';")
     out["after"] = driver.execute_script(
         "const p = " + TABLE + "; const r = p.querySelector('.pane-reason');"
         "return {loaded: p.dataset.loaded || '', reason: r ? r.textContent : '', text: p.innerText,"
@@ -56,22 +51,23 @@ def lost_widget(driver, argv, out):
     wait_for_panes(driver)
     out["before"] = driver.execute_script("return (() => {" + SLIDER + "})();")
     open(os.path.join(folder, "ready"), "w").close()
-    deadline = time.time() + 90
-    while not os.path.exists(os.path.join(folder, "go")) and time.time() < deadline:
-        time.sleep(0.2)
+    wait_for_file(os.path.join(folder, "go"))
     move_slider(driver, argv[6])
-    try:
-        WebDriverWait(driver, 30).until(lambda d: d.execute_script(
-            "const p = document.querySelector('.pane.widget-pane[data-kind^=\"Slider\"]');"
-            "return p && p.dataset.sent === 'error';"))
-    except Exception:
-        pass
+    wait(driver, "const p = document.querySelector('.pane.widget-pane[data-kind^=\"Slider\"]');"
+                 "return p && p.dataset.sent === 'error';")
     out["after"] = driver.execute_script("return (() => {" + SLIDER + "})();")
 
 
+MODES = {"lost": lost, "lost-widget": lost_widget}
+
+
+def act(argv):
+    """What a step of this script does after the sign-in."""
+    return MODES[argv[1]]
+
+
 if __name__ == "__main__":
-    modes = {"lost": lost, "lost-widget": lost_widget}
-    if len(sys.argv) < 6 or sys.argv[1] not in modes:
+    if len(sys.argv) < 6 or sys.argv[1] not in MODES:
         print(__doc__)
         sys.exit(2)
-    sys.exit(run(sys.argv, modes[sys.argv[1]]))
+    print(json.dumps(run(sys.argv, act(sys.argv))))

@@ -44,14 +44,14 @@ object.
       reports what its sending ended in and why, as the widget says it
       beneath itself, and what the box holds then ("widget")
 """
+import json
 import sys
 
 sys.dont_write_bytecode = True  # the tree the tests run from stays as it is
 
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import WebDriverWait
 
-from dashboard_browser import move_slider, run, wait_for_panes
+from dashboard_browser import move_slider, run, wait, wait_for_panes
 
 READY = ("const r = document.getElementById('dashboard');"
          "if (!r || !r.dataset.ready) return false;"
@@ -77,13 +77,6 @@ REPORT = ("return {"
           "   slider: !!p.querySelector('input.map-steps'),"
           "   regions: [...p.querySelectorAll('path.region')].map(x => ({key: x.getAttribute('data-key') || '',"
           "     value: x.getAttribute('data-value') || '', fill: x.getAttribute('fill') || ''}))}))};")
-
-
-def wait(driver, script):
-    try:
-        WebDriverWait(driver, 30).until(lambda d: d.execute_script(script))
-    except Exception:
-        pass
 
 
 def sent(driver, kind, out):
@@ -254,9 +247,15 @@ def values(driver, argv, out):
     driver.save_screenshot(argv[5])
 
 
-def main(argv):
+def act(argv):
+    """What a step of this script does after the sign-in."""
     modes = {"page": page, "looks": looks, "checklist": checklist, "refused": refused, "values": values}
-    return run(argv, modes.get(argv[1], lambda driver, argv, out: None))
+    return modes.get(argv[1], lambda driver, argv, out: None)
+
+
+def main(argv):
+    print(json.dumps(run(argv, act(argv))))
+    return 0
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv))

@@ -1,52 +1,28 @@
-// Debian's chromium, headless, driven by tests/browser/dashboard_browser.py
+// Debian's chromium, headless, driven by the scripts of tests/browser
 // (Selenium and chromedriver): one step per call, its report one JSON object.
+//
+// Starting chromium and its driver costs more than most steps, and far more
+// on a loaded machine, so a test process starts them once: its first step
+// starts tests/browser/browser_steps.py, which keeps the browser and runs
+// every step of the process in it, each in a browser left as a fresh one
+// (no cookies, cache, stored data or connections); it ends with the process.
 #pragma once
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace tarvo::test {
 
-// Why the browser cannot run here, or "".
-inline std::string HeadlessBrowserMissing()
-{
-    for (const char* tool : {"/usr/bin/chromium", "/usr/bin/chromedriver"})
-        if (!std::filesystem::exists(tool))
-            return std::string(tool) + " is not installed (scripts/setup.sh installs chromium and chromium-driver)";
-    if (std::system("/usr/bin/python3 -c 'import selenium' >/dev/null 2>&1") != 0)
-        return "python3-selenium is not installed (scripts/setup.sh installs it)";
-    return {};
-}
+// Why the browser cannot run here, or "". A test asks it first: when the
+// browser can run, its driver starts in the background, and chromium with
+// it, while the test makes what the browser will show.
+std::string HeadlessBrowserMissing();
 
 // Runs one step of the script ("signin URL USER PASSWORD" or "view URL USER
 // PASSWORD SCREENSHOT"), or of another script of tests/browser, and gives
-// what it printed.
-inline std::string HeadlessBrowser(const std::vector<std::string>& words,
-                                   const std::string& script = "dashboard_browser.py")
-{
-    const auto quote = [](const std::string& text) {
-        std::string out = "'";
-        for (char c : text)
-            out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return out + "'";
-    };
-    std::string command = "/usr/bin/python3 " + quote(TARVO_SOURCE_DIR "/tests/browser/" + script);
-    for (const std::string& w : words)
-        command += " " + quote(w);
-    command += " 2>/dev/null";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer{};
-        size_t n = 0;
-        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            out.append(buffer.data(), n);
-        pclose(pipe);
-    }
-    return out;
-}
+// what it printed: its report, or "" when the browser's driver ended
+// without one.
+std::string HeadlessBrowser(const std::vector<std::string>& words,
+                            const std::string& script = "dashboard_browser.py");
 
 } // namespace tarvo::test

@@ -71,7 +71,9 @@ protected:
         DataServer::UserRecord user;
         user.name = "viewer";
         user.email = "viewer@example.org";
-        user.passwordHash = DataServer::HashPassword("viewer-pw");
+        // The least cost a stored hash may have: the sign-ins here are the way
+        // to the pages, and a full-cost hash is worked through at each of them.
+        user.passwordHash = DataServer::HashPassword("viewer-pw", 10, 1, 1);
         user.groups = {"main"};
         ASSERT_TRUE(store.SaveUser(user, error)) << error;
         // A live sheet Sales the charts may read: a column of years, unevenly apart.
