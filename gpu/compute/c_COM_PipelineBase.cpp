@@ -655,6 +655,9 @@ void COM_PipelineBase::UsePipelines(uint32_t subgroupSize, const std::vector<std
         m_KeptPipelines.erase(kept);
     } else {
         m_Pipelines = GeneratePipelinesWithSubgroups(subgroupSize, files, layout, cache, specializations);
+        // The cache now holds this set too: the run saves it, so the next
+        // start of the program finds every set compiled, not only the first.
+        m_CacheSaved = false;
     }
     m_PipelinesKey = std::move(key);
 }

@@ -120,7 +120,8 @@ public:
     // specializations. Each set is built once and kept until TearDown: a
     // build compiles every shader, and pipelines released between runs are
     // deleted by the software driver on its own queue thread while the next
-    // run goes on (where it crashed under load).
+    // run goes on (where it crashed under load). The run after a build saves
+    // the pipeline cache file; runs on kept sets leave it as it is.
     void UsePipelines(uint32_t subgroupSize, const std::vector<std::string>& files, VkPipelineLayout layout, VkPipelineCache cache,
                       const std::vector<VkSpecializationInfo>& specializations);
     // The cache of "Cache/<name>.pipe"; a file that is missing, unreadable,

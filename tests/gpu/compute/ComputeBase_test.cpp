@@ -274,6 +274,45 @@ TEST_F(ComputeBase, ABadCacheFileIsIgnoredAndRewrittenByTheKernel)
     EXPECT_EQ(out.Text(), "");
 }
 
+TEST_F(ComputeBase, EveryRunThatBuildsPipelinesSavesTheCacheAndNoOtherDoes)
+{
+    const std::filesystem::path file = appFolder / "Cache" / "COM_Remap.pipe";
+    COM_Remap kernel(*base);
+    kernel.Init();
+    VkOwner<VkSemaphore> semaphore = Timeline();
+    const VkSemaphore handle = semaphore.get();
+    uint64_t value = 0;
+    // One buffer and several buffers are two pipeline sets of the kernel.
+    struct Step {
+        const char* name;
+        uint64_t pieceBytes;
+        bool saves;
+    };
+    const Step steps[] = {{"first set", 0, true}, {"first set again", 0, false}, {"second set", 16, true}, {"second set again", 16, false},
+                          {"first set kept", 0, false}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::filesystem::remove(file);
+        std::vector<uint32_t> index(12);
+        std::iota(index.rbegin(), index.rend(), 0u);
+        std::vector<uint32_t> map(12);
+        std::iota(map.begin(), map.end(), 100u);
+        auto indexGroup = MakeGroup(index.data(), index.size() * 4, step.pieceBytes);
+        auto mapGroup = MakeGroup(map.data(), map.size() * 4, step.pieceBytes);
+        ASSERT_EQ(indexGroup.size(), step.pieceBytes == 0 ? 1u : 3u);
+        ASSERT_TRUE(kernel.Setup(&handle, value, value + 10, value + 20));
+        ASSERT_TRUE(kernel.Run(&indexGroup, &mapGroup));
+        ASSERT_TRUE(kernel.Wait());
+        value += 20;
+        EXPECT_EQ(std::filesystem::exists(file), step.saves);
+        std::vector<uint32_t> expected(12);
+        std::iota(expected.rbegin(), expected.rend(), 100u);
+        EXPECT_EQ(ReadGroup<uint32_t>(indexGroup), expected);
+        kernel.Clear();
+    }
+    kernel.TearDown();
+}
+
 TEST_F(ComputeBase, SavingACacheWhereNoFileCanBeMadeReportsIt)
 {
     COM_PipelineBase kernel(*base);
