@@ -713,9 +713,11 @@ public:
     std::string formula;
     std::string value;
     GraphKey cell;
+    // Ordered so that no field leaves a gap: a million nodes are a million
+    // times their size of fresh memory.
     int index = 0;
-    TokenLinks parseLinks;
     int refCount = 1;
+    TokenLinks parseLinks;
     bool cyclic = false;
     bool dfLink = false;
     bool parsed = false;       // parse holds formula's parse
