@@ -609,8 +609,8 @@ CellGrid ReadRows(const char* bytes, size_t size, int64_t columns, int64_t rows,
     size_t column = 0;
     const auto addCell = [&](const char* from, const char* to) {
         if (column < width && from != to) {
-            if (row->empty())
-                row->reserve(padded ? width : 1);
+            if (row->capacity() <= column)
+                row->reserve(padded ? width : std::min(width, std::max(column + 1, 2 * row->capacity())));
             row->resize(column);
             row->emplace_back(from, to);
         }
