@@ -602,40 +602,42 @@ CellGrid ReadRows(const char* bytes, size_t size, int64_t columns, int64_t rows,
     grid.reserve(height);
     if (height == 0)
         return grid;
-    // Each cell is made from its bytes in one step; the empty cells before
-    // one that holds something are added with it, so an empty row, or the
-    // empty end of one, makes no cell.
-    std::vector<std::string>* row = &grid.emplace_back();
-    size_t column = 0;
-    const auto addCell = [&](const char* from, const char* to) {
-        if (column < width && from != to) {
-            if (row->capacity() <= column)
-                row->reserve(padded ? width : std::min(width, std::max(column + 1, 2 * row->capacity())));
-            row->resize(column);
-            row->emplace_back(from, to);
-        }
-        ++column;
+    // A row's cells are found first and made once its end is known, each
+    // from its bytes in one step, in a row given its size at once: up to
+    // its last cell that holds something, or the width when padded. An
+    // empty row makes no cell.
+    thread_local std::vector<std::string_view> found;
+    found.clear();
+    bool stopped = false;
+    const auto endRow = [&] {
+        size_t end = found.size();
+        while (end > 0 && found[end - 1].empty())
+            --end;
+        std::vector<std::string>& row = grid.emplace_back();
+        row.reserve(padded ? width : end);
+        for (size_t k = 0; k < end; ++k)
+            row.emplace_back(found[k]);
+        if (padded)
+            row.resize(width);
+        found.clear();
     };
     const char* cellStart = bytes;
     ForEachTileSeparator(bytes, bytes + size, [&](const char* at) {
-        addCell(cellStart, at);
+        if (found.size() < width)
+            found.emplace_back(cellStart, static_cast<size_t>(at - cellStart));
         cellStart = at + 1;
         if (*at != kRowSeparator)
             return true;
-        if (grid.size() == height) {
-            column = width; // the rows past the height are dropped
-            return false;
-        }
-        if (padded)
-            row->resize(width);
-        row = &grid.emplace_back();
-        column = 0;
-        return true;
+        endRow();
+        // The rows past the height are dropped.
+        stopped = grid.size() == height;
+        return !stopped;
     });
-    if (cellStart <= bytes + size)
-        addCell(cellStart, bytes + size);
-    if (padded)
-        row->resize(width);
+    if (!stopped) {
+        if (found.size() < width && cellStart <= bytes + size)
+            found.emplace_back(cellStart, static_cast<size_t>(bytes + size - cellStart));
+        endRow();
+    }
     grid.resize(height, padded ? std::vector<std::string>(width) : std::vector<std::string>());
     return grid;
 }
