@@ -6,11 +6,8 @@
 #include <atomic>
 #include <charconv>
 #include <climits>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <mutex>
-#include <thread>
 
 #include "core/basics/StringLib.h"
 #include "core/basics/VectorTools.h"
@@ -142,58 +139,11 @@ std::atomic<uint64_t> g_loopIds{0};
 // it recomputes a few). Lists are freed in the order given; the thread ends,
 // having freed them all, when the program does. Each list keeps the pool its
 // texts and references came from until it is freed, as its graph may be gone
-// by then.
-class NodeDisposal {
-public:
-    ~NodeDisposal()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_one();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-    void Take(NodeList&& list, std::shared_ptr<ParsePool> pool)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_lists.push_back(Disposed{std::move(pool), std::move(list)});
-            if (!m_thread.joinable())
-                m_thread = std::thread([this] { Serve(); });
-        }
-        m_wake.notify_one();
-    }
-
-private:
-    void Serve()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [this] { return m_stop || !m_lists.empty(); });
-            if (m_lists.empty())
-                return;
-            Disposed disposed = std::move(m_lists.front());
-            m_lists.pop_front();
-            lock.unlock();
-            disposed.list.clear();
-            disposed.pool.reset();
-            lock.lock();
-        }
-    }
-
-    // The pool first, so that it outlives the list however an entry goes.
-    struct Disposed {
-        std::shared_ptr<ParsePool> pool;
-        NodeList list;
-    };
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<Disposed> m_lists;
-    std::thread m_thread;
-    bool m_stop = false;
+// by then: the pool comes first, so that it outlives the list however an
+// entry goes.
+struct Disposed {
+    std::shared_ptr<ParsePool> pool;
+    NodeList list;
 };
 
 // Below this many nodes a list is freed at once: handing it over costs more.
@@ -205,8 +155,11 @@ void DisposeNodes(NodeList&& list, const std::shared_ptr<ParsePool>& pool)
         list.clear();
         return;
     }
-    static NodeDisposal disposal;
-    disposal.Take(std::move(list), pool);
+    static OrderedServer<Disposed> disposal([](Disposed& disposed) {
+        disposed.list.clear();
+        disposed.pool.reset();
+    });
+    disposal.Give(Disposed{pool, std::move(list)});
 }
 
 } // namespace

@@ -713,9 +713,11 @@ public:
     std::string formula;
     std::string value;
     GraphKey cell;
+    // Ordered so that no field leaves a gap: a million nodes are a million
+    // times their size of fresh memory.
     int index = 0;
-    TokenLinks parseLinks;
     int refCount = 1;
+    TokenLinks parseLinks;
     bool cyclic = false;
     bool dfLink = false;
     bool parsed = false;       // parse holds formula's parse
@@ -767,10 +769,19 @@ public:
     template <class... Args> DagNode& emplace_back(Args&&... args)
     {
         if (m_chunks.empty() || m_chunks.back().size() == kChunkSize) {
-            m_chunks.emplace_back();
-            if (m_chunks.size() > 1) {
-                m_chunks.back().reserve(kChunkSize);
-                AdviseHugePages(m_chunks.back().data(), kChunkSize * sizeof(DagNode));
+            if (m_chunks.size() == 1) {
+                m_spare = MakeChunk();
+                Ahead().Start(m_spare.data(), kChunkSize * sizeof(DagNode));
+            }
+            if (m_chunks.empty()) {
+                m_chunks.emplace_back();
+            } else {
+                // The chunk backed while the one before filled; the next
+                // one is backed while this one fills.
+                Ahead().Wait();
+                m_chunks.push_back(std::move(m_spare));
+                m_spare = MakeChunk();
+                Ahead().Start(m_spare.data(), kChunkSize * sizeof(DagNode));
             }
         }
         ++m_size;
@@ -779,16 +790,38 @@ public:
     void push_back(DagNode&& node) { emplace_back(std::move(node)); }
     void clear()
     {
+        if (m_ahead)
+            m_ahead->Wait();
         m_chunks.clear();
+        std::vector<DagNode>().swap(m_spare);
         m_size = 0;
     }
 
 private:
+    static std::vector<DagNode> MakeChunk()
+    {
+        std::vector<DagNode> chunk;
+        chunk.reserve(kChunkSize);
+        AdviseHugePages(chunk.data(), kChunkSize * sizeof(DagNode));
+        return chunk;
+    }
+
     static constexpr size_t kChunkBits = 14;
     static constexpr size_t kChunkSize = size_t(1) << kChunkBits;
     static constexpr size_t kChunkMask = kChunkSize - 1;
+    PagesAhead& Ahead()
+    {
+        if (!m_ahead)
+            m_ahead = std::make_unique<PagesAhead>(); // a list moved from has none
+        return *m_ahead;
+    }
+
+    std::vector<DagNode> m_spare;
     std::vector<std::vector<DagNode>> m_chunks;
     size_t m_size = 0;
+    // Declared last, so gone first: the spare chunk is freed only once the
+    // backing asked for it ended.
+    std::unique_ptr<PagesAhead> m_ahead;
 };
 
 // Parses shared between formulas that differ only in the row numbers of

@@ -600,7 +600,7 @@ const char* DashEvalLoop::CellChars(const GraphKey& key)
         }
         if (Blocks::TileData* tile = last.tile) {
             std::lock_guard<std::mutex> lock(tile->Mutex);
-            return tile->Cells[static_cast<size_t>(key.row % last.height)][static_cast<size_t>(key.column % last.width)]
+            return tile->Cell(static_cast<size_t>(key.row % last.height), static_cast<size_t>(key.column % last.width))
                 .c_str();
         }
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #if defined(__linux__)
@@ -11,19 +13,85 @@
 
 namespace DASHEVAL {
 
+namespace {
+
+#if defined(__linux__)
+// The advice for the whole pages of align bytes inside the block; false
+// when the system has no such advice or none fits.
+void AdviseInside(void* block, size_t bytes, uintptr_t align, int advice)
+{
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + align - 1) & ~(align - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(align - 1);
+    if (to > from)
+        (void)madvise(reinterpret_cast<void*>(from), to - from, advice);
+}
+#endif
+
+} // namespace
+
 void AdviseHugePages(void* block, size_t bytes)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHuge - 1);
     // Advice only: memory the system will not back so stays as it was.
-    if (to > from)
-        (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    AdviseInside(block, bytes, uintptr_t(2) << 20, MADV_HUGEPAGE);
 #else
     (void)block;
     (void)bytes;
 #endif
+}
+
+struct PagesAhead::State {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool backed = false;
+};
+
+namespace {
+
+struct Asked {
+    void* block;
+    size_t bytes;
+    std::shared_ptr<PagesAhead::State> state;
+};
+
+void Back(Asked& asked)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    // Only faults the pages in: the contents stay what they are. A system
+    // without the request backs them at the first writes.
+    AdviseInside(asked.block, asked.bytes, 4096, MADV_POPULATE_WRITE);
+#endif
+    {
+        std::lock_guard<std::mutex> lock(asked.state->mutex);
+        asked.state->backed = true;
+    }
+    asked.state->done.notify_all();
+}
+
+// The one thread that backs blocks ahead, in the order asked.
+OrderedServer<Asked>& Backer()
+{
+    static OrderedServer<Asked> backer(Back);
+    return backer;
+}
+
+} // namespace
+
+void PagesAhead::Start(void* block, size_t bytes)
+{
+    Wait();
+    m_state = std::make_shared<State>();
+    Backer().Give(Asked{block, bytes, m_state});
+}
+
+void PagesAhead::Wait()
+{
+    if (!m_state)
+        return;
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    m_state->done.wait(lock, [this] { return m_state->backed; });
+    lock.unlock();
+    m_state.reset();
 }
 
 ParsePool::Lock::Lock(std::atomic<bool>& held) : m_held(held)

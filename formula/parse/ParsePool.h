@@ -6,7 +6,12 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <new>
 #include <string>
@@ -21,6 +26,80 @@ namespace DASHEVAL {
 // costs a quarter of that evaluation in page faults. Nothing where the
 // system has no such pages.
 void AdviseHugePages(void* block, size_t bytes);
+
+// Items served in the order given, each by serve, on a thread of its own
+// started with the first item; the thread ends with the server, having
+// served every item given.
+template <class Item> class OrderedServer {
+public:
+    explicit OrderedServer(std::function<void(Item&)> serve) : m_serve(std::move(serve)) {}
+    OrderedServer(const OrderedServer&) = delete;
+    OrderedServer& operator=(const OrderedServer&) = delete;
+    ~OrderedServer()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void Give(Item item)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_items.push_back(std::move(item));
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { Serve(); });
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void Serve()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || !m_items.empty(); });
+            if (m_items.empty())
+                return;
+            Item item = std::move(m_items.front());
+            m_items.pop_front();
+            lock.unlock();
+            m_serve(item);
+            lock.lock();
+        }
+    }
+
+    std::function<void(Item&)> m_serve;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Item> m_items;
+    std::thread m_thread;
+    bool m_stop = false;
+};
+
+// A block about to be written, its pages backed ahead on a thread of its
+// own: the system's zeroing of fresh pages then runs beside the writer
+// instead of inside each of its first writes. Nothing is written into the
+// block. The block stays allocated until Wait returned.
+class PagesAhead {
+public:
+    PagesAhead() = default;
+    PagesAhead(const PagesAhead&) = delete;
+    PagesAhead& operator=(const PagesAhead&) = delete;
+    ~PagesAhead() { Wait(); }
+    // Backs the block's pages on the helper thread; Wait first if one was asked.
+    void Start(void* block, size_t bytes);
+    // Returns once the block asked last is backed (at once when none is).
+    void Wait();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+};
 
 // Blocks from this size up are worth the advice: a set of a million
 // readers' index is 16 MB.

@@ -186,6 +186,7 @@ bool TileCache::ShiftSheet(const std::string& sheet, int axis, std::vector<Span>
         for (int64_t a = 0; a <= highAlong; ++a) {
             TileData* tile = tileAt(a, c);
             std::lock_guard<std::mutex> lock(tile->Mutex);
+            tile->WholeRows(static_cast<size_t>(data->TileWidth));
             for (int64_t i = 0; i < along; ++i) {
                 std::vector<std::string>& line = band[static_cast<size_t>(a * along + i)];
                 line.resize(static_cast<size_t>(across));
@@ -232,6 +233,7 @@ bool TileCache::ShiftSheet(const std::string& sheet, int axis, std::vector<Span>
             if (!tile)
                 continue; // a new tile that could not be made: its cells stay blank
             std::lock_guard<std::mutex> lock(tile->Mutex);
+            tile->WholeRows(static_cast<size_t>(data->TileWidth));
             for (int64_t i = 0; i < along; ++i) {
                 const int64_t j = a * along + i;
                 const int64_t s = j < newCount ? newToOld[static_cast<size_t>(j)] : -1;
@@ -276,6 +278,7 @@ bool TileCache::ShiftSheet(const std::string& sheet, int axis, std::vector<Span>
                     }
                 }
             }
+            tile->TrimRows();
             tile->Modified = true;
             written.push_back(ModifiedTile{data->Name, axis == 0 ? a : c, axis == 0 ? c : a});
         }

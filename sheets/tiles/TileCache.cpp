@@ -250,7 +250,7 @@ void WriteTileFiles(std::vector<TileFileWrite>& files)
 
 // The file text of a grid with a separator inside some cell, which is written
 // as U+FFFD.
-std::string TileTextReplacing(const CellGrid& grid)
+std::string TileTextReplacing(const CellGrid& grid, size_t width)
 {
     std::string text;
     for (size_t r = 0; r < grid.size(); ++r) {
@@ -263,6 +263,8 @@ std::string TileTextReplacing(const CellGrid& grid)
             ReplaceTileSeparators(clean);
             text += clean;
         }
+        if (grid[r].size() < width)
+            text.append(width - std::max<size_t>(grid[r].size(), 1), kCellSeparator);
     }
     return text;
 }
@@ -552,6 +554,34 @@ CellGrid TileCache::MakeBlankTile(int64_t tileWidth, int64_t tileHeight)
                     std::vector<std::string>(static_cast<size_t>(std::max<int64_t>(tileWidth, 0))));
 }
 
+CellGrid TileCache::MakeEmptyRows(int64_t tileHeight) { return CellGrid(static_cast<size_t>(std::max<int64_t>(tileHeight, 0))); }
+
+const std::string& TileData::EmptyCell()
+{
+    static const std::string empty;
+    return empty;
+}
+
+void TileData::TrimRows()
+{
+    for (std::vector<std::string>& line : Cells) {
+        size_t end = line.size();
+        while (end > 0 && line[end - 1].empty())
+            --end;
+        line.resize(end);
+        if (end * 2 < line.capacity())
+            line.shrink_to_fit();
+    }
+}
+
+CellGrid TileData::Grid(size_t width) const
+{
+    CellGrid grid = Cells;
+    for (std::vector<std::string>& row : grid)
+        row.resize(width);
+    return grid;
+}
+
 std::string TileCache::TilePath(const std::string& sheet, int64_t tileCol, int64_t tileRow) const
 {
     if (!SheetFiles::IsSafeName(sheet))
@@ -559,7 +589,12 @@ std::string TileCache::TilePath(const std::string& sheet, int64_t tileCol, int64
     return (fs::path(m_folder) / (MakeTileName(sheet, tileCol, tileRow) + ".tile")).string();
 }
 
-CellGrid TileCache::ReadTileText(const char* bytes, size_t size, int64_t columns, int64_t rows)
+namespace {
+
+// The rows of a tile file: cells past the width and rows past the height are
+// dropped, and a row ends with its last cell that holds something; padded,
+// each row is filled to the width and the grid to the height.
+CellGrid ReadRows(const char* bytes, size_t size, int64_t columns, int64_t rows, bool padded)
 {
     const size_t width = static_cast<size_t>(std::max<int64_t>(columns, 0));
     const size_t height = static_cast<size_t>(std::max<int64_t>(rows, 0));
@@ -567,39 +602,67 @@ CellGrid TileCache::ReadTileText(const char* bytes, size_t size, int64_t columns
     grid.reserve(height);
     if (height == 0)
         return grid;
-    // Each cell is made from its bytes in one step; cells past the tile width
-    // are dropped, so are rows past its height, and short rows are filled.
-    std::vector<std::string>* row = &grid.emplace_back();
-    row->reserve(width);
+    // A row's cells are found first and made once its end is known, each
+    // from its bytes in one step, in a row given its size at once: up to
+    // its last cell that holds something, or the width when padded. An
+    // empty row makes no cell.
+    thread_local std::vector<std::string_view> found;
+    found.clear();
+    bool stopped = false;
+    const auto endRow = [&] {
+        size_t end = found.size();
+        while (end > 0 && found[end - 1].empty())
+            --end;
+        std::vector<std::string>& row = grid.emplace_back();
+        row.reserve(padded ? width : end);
+        for (size_t k = 0; k < end; ++k)
+            row.emplace_back(found[k]);
+        if (padded)
+            row.resize(width);
+        found.clear();
+    };
     const char* cellStart = bytes;
     ForEachTileSeparator(bytes, bytes + size, [&](const char* at) {
-        if (row->size() < width)
-            row->emplace_back(cellStart, at);
+        if (found.size() < width)
+            found.emplace_back(cellStart, static_cast<size_t>(at - cellStart));
         cellStart = at + 1;
         if (*at != kRowSeparator)
             return true;
-        row->resize(width);
-        if (grid.size() == height)
-            return false;
-        row = &grid.emplace_back();
-        row->reserve(width);
-        return true;
+        endRow();
+        // The rows past the height are dropped.
+        stopped = grid.size() == height;
+        return !stopped;
     });
-    if (row->size() < width && cellStart <= bytes + size)
-        row->emplace_back(cellStart, bytes + size);
-    row->resize(width);
-    grid.resize(height, std::vector<std::string>(width));
+    if (!stopped) {
+        if (found.size() < width && cellStart <= bytes + size)
+            found.emplace_back(cellStart, static_cast<size_t>(bytes + size - cellStart));
+        endRow();
+    }
+    grid.resize(height, padded ? std::vector<std::string>(width) : std::vector<std::string>());
     return grid;
 }
 
-std::string TileCache::TileText(const CellGrid& grid)
+} // namespace
+
+CellGrid TileCache::ReadTileText(const char* bytes, size_t size, int64_t columns, int64_t rows)
+{
+    return ReadRows(bytes, size, columns, rows, true);
+}
+
+CellGrid TileCache::ReadTileRows(const char* bytes, size_t size, int64_t columns, int64_t rows)
+{
+    return ReadRows(bytes, size, columns, rows, false);
+}
+
+std::string TileCache::TileText(const CellGrid& grid, size_t width)
 {
     // The size without replacements first, so the text is written into place
     // in one pass; the rare tile with a separator inside a cell is written
     // again cell by cell.
     size_t size = grid.empty() ? 0 : grid.size() - 1;
     for (const auto& row : grid) {
-        size += row.empty() ? 0 : row.size() - 1;
+        const size_t cells = std::max(row.size(), width);
+        size += cells == 0 ? 0 : cells - 1;
         for (const std::string& cell : row)
             size += cell.size();
     }
@@ -614,9 +677,11 @@ std::string TileCache::TileText(const CellGrid& grid)
                 *out++ = kCellSeparator;
             const std::string& cell = row[c];
             if (HasTileSeparator(cell))
-                return TileTextReplacing(grid);
+                return TileTextReplacing(grid, width);
             out = std::copy(cell.begin(), cell.end(), out);
         }
+        if (row.size() < width)
+            out = std::fill_n(out, width - std::max<size_t>(row.size(), 1), kCellSeparator);
     }
     return text;
 }
@@ -672,15 +737,15 @@ TileData* TileCache::LoadTile(SheetTileData& sheet, int64_t tileCol, int64_t til
             }
             auto tile = std::make_unique<TileData>();
             // A tile whose cells were all empty at 1 x 1 is an empty file.
-            tile->Cells = bytes.empty() ? MakeBlankTile(sheet.TileWidth, sheet.TileHeight)
-                                        : ReadTileText(bytes.data(), bytes.size(), sheet.TileWidth, sheet.TileHeight);
+            tile->Cells = bytes.empty() ? MakeEmptyRows(sheet.TileHeight)
+                                        : ReadTileRows(bytes.data(), bytes.size(), sheet.TileWidth, sheet.TileHeight);
             return sheet.AddTile(tileCol, tileRow, std::move(tile));
         }
     }
     if (!create)
         return nullptr;
     auto tile = std::make_unique<TileData>();
-    tile->Cells = MakeBlankTile(sheet.TileWidth, sheet.TileHeight);
+    tile->Cells = MakeEmptyRows(sheet.TileHeight);
     return sheet.AddTile(tileCol, tileRow, std::move(tile));
 }
 
@@ -771,7 +836,7 @@ bool TileCache::SaveTiles()
                 return;
             // Cleared with the text taken: a write after this marks it again.
             tile->Modified = false;
-            texts[i] = TileText(tile->Cells);
+            texts[i] = TileText(tile->Cells, static_cast<size_t>(sheet->TileWidth));
             taken[i] = 1;
         });
         for (size_t i = 0; i < batch.size(); ++i) {
@@ -828,7 +893,7 @@ bool TileCache::SaveSheetTiles(SheetTileData& sheet)
             if (!tile.Modified)
                 return;
             tile.Modified = false;
-            texts[i] = TileText(tile.Cells);
+            texts[i] = TileText(tile.Cells, static_cast<size_t>(sheet.TileWidth));
             taken[i] = 1;
         });
         for (size_t i = 0; i < count; ++i) {
@@ -886,7 +951,7 @@ void TileCache::GetOrLoadTile(const std::string& sheet, int64_t tileCol, int64_t
         return;
     }
     std::lock_guard<std::mutex> tileLock(tile->Mutex);
-    out = tile->Cells;
+    out = tile->Grid(static_cast<size_t>(data->TileWidth));
 }
 
 void TileCache::GetOrLoadTiles(const std::string& sheet, const std::vector<std::pair<int64_t, int64_t>>& tiles,
@@ -904,7 +969,7 @@ void TileCache::GetOrLoadTiles(const std::string& sheet, const std::vector<std::
             continue;
         }
         std::lock_guard<std::mutex> tileLock(tile->Mutex);
-        out.push_back(tile->Cells);
+        out.push_back(tile->Grid(static_cast<size_t>(data->TileWidth)));
     }
 }
 

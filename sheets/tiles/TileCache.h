@@ -18,6 +18,7 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -86,9 +87,59 @@ void ReplaceTileSeparators(std::string& cell);
 
 struct TileData {
     std::atomic<bool> Modified{false};
-    // Cells[row in tile][column in tile]; always tile height rows of tile width cells.
+    // Cells[row in tile][column in tile]: always tile height rows, each of at
+    // most tile width cells. The cells past a row's end are empty, so an
+    // empty row, or the empty end of one, holds no cell at all: a tile of a
+    // sheet that fills one column of forty is a fortieth of the full grid.
+    // Read a cell through Cell, write one through CellRef.
     CellGrid Cells;
     std::mutex Mutex;
+
+    const std::string& Cell(size_t row, size_t column) const
+    {
+        const std::vector<std::string>& line = Cells[row];
+        return column < line.size() ? line[column] : EmptyCell();
+    }
+    // The cell to write into; a row too short for it is lengthened.
+    std::string& CellRef(size_t row, size_t column)
+    {
+        std::vector<std::string>& line = Cells[row];
+        if (column >= line.size())
+            line.resize(column + 1);
+        return line[column];
+    }
+    // f(cell) for the cell, and what f returns. A cell past its row's end is
+    // given as an empty string of its own: the row grows only for what f
+    // leaves in it.
+    template <class F> auto Visit(size_t row, size_t column, F&& f)
+    {
+        std::vector<std::string>& line = Cells[row];
+        if (column < line.size())
+            return f(line[column]);
+        std::string beyond;
+        if constexpr (std::is_void_v<decltype(f(beyond))>) {
+            f(beyond);
+            if (!beyond.empty())
+                CellRef(row, column) = std::move(beyond);
+        } else {
+            auto result = f(beyond);
+            if (!beyond.empty())
+                CellRef(row, column) = std::move(beyond);
+            return result;
+        }
+    }
+    // Every row of width cells, for work that moves cells between rows;
+    // TrimRows gives the rows their short form again.
+    void WholeRows(size_t width)
+    {
+        for (std::vector<std::string>& line : Cells)
+            if (line.size() < width)
+                line.resize(width);
+    }
+    void TrimRows();
+    // The tile as a grid of full rows of width cells.
+    CellGrid Grid(size_t width) const;
+    static const std::string& EmptyCell();
 };
 
 class SheetTileData {
@@ -196,6 +247,8 @@ public:
     // a number part that is not a number, or does not fit, gives -1.
     static void SplitTileName(const std::string& name, std::string& sheet, int64_t& tileCol, int64_t& tileRow);
     static CellGrid MakeBlankTile(int64_t tileWidth, int64_t tileHeight);
+    // The blank tile as a tile in memory holds it: tileHeight rows of no cells.
+    static CellGrid MakeEmptyRows(int64_t tileHeight);
     // The tile from memory, else from its file, else blank when create is set;
     // null when its file cannot be read or (create unset) there is none.
     TileData* LoadTile(SheetTileData& sheet, int64_t tileCol, int64_t tileRow, bool create);
@@ -211,10 +264,14 @@ public:
     // Writes the grid through a temporary file renamed over the old one.
     static bool SaveTile(const std::string& path, const CellGrid& grid);
     // The file text of a grid; 0x11 and 0x14 inside a cell (the file's own
-    // separators) are written as U+FFFD so they cannot split the tile.
-    static std::string TileText(const CellGrid& grid);
+    // separators) are written as U+FFFD so they cannot split the tile. A row
+    // shorter than width is written as if filled with empty cells, so a tile
+    // in memory gives the file its full grid gives.
+    static std::string TileText(const CellGrid& grid, size_t width = 0);
     // Reads file bytes as a grid of exactly rows x columns cells.
     static CellGrid ReadTileText(const char* bytes, size_t size, int64_t columns, int64_t rows);
+    // The same as a tile in memory holds it: each row without its empty end.
+    static CellGrid ReadTileRows(const char* bytes, size_t size, int64_t columns, int64_t rows);
     // The tile's file, or "" when the sheet name could leave the folder.
     std::string TilePath(const std::string& sheet, int64_t tileCol, int64_t tileRow) const;
 

@@ -57,7 +57,7 @@ std::string TileCache::GetCell(const std::string& sheet, int64_t column, int64_t
     if (!tile)
         return {};
     std::lock_guard<std::mutex> lock(tile->Mutex);
-    return tile->Cells[At(row % data->TileHeight)][At(column % data->TileWidth)];
+    return tile->Cell(At(row % data->TileHeight), At(column % data->TileWidth));
 }
 
 std::string TileCache::GetCellValue(const std::string& sheet, int64_t column, int64_t row)
@@ -74,7 +74,7 @@ const char* TileCache::GetCellChars(const std::string& sheet, int64_t column, in
     if (!tile)
         return kEmpty;
     std::lock_guard<std::mutex> lock(tile->Mutex);
-    return tile->Cells[At(row % data->TileHeight)][At(column % data->TileWidth)].c_str();
+    return tile->Cell(At(row % data->TileHeight), At(column % data->TileWidth)).c_str();
 }
 
 std::pair<int64_t, int64_t> TileCache::FindCell(const std::string& sheet, int64_t column, int64_t row,
@@ -108,7 +108,7 @@ std::pair<int64_t, int64_t> TileCache::FindCell(const std::string& sheet, int64_
         }
         if (tile) {
             std::lock_guard<std::mutex> lock(tile->Mutex);
-            if (predicate(tile->Cells[At(r % data->TileHeight)][At(c % data->TileWidth)]))
+            if (tile->Visit(At(r % data->TileHeight), At(c % data->TileWidth), predicate))
                 return {c, r};
         }
         moving += step;
@@ -130,7 +130,8 @@ void TileCache::SetCell(const std::string& sheet, int64_t column, int64_t row, c
     std::string clean = cell;
     ReplaceTileSeparators(clean);
     std::lock_guard<std::mutex> lock(tile->Mutex);
-    tile->Cells[At(row % data->TileHeight)][At(column % data->TileWidth)] = std::move(clean);
+    tile->Visit(At(row % data->TileHeight), At(column % data->TileWidth),
+                [&](std::string& written) { written = std::move(clean); });
     SetTileIsModified(*data, tileCol, tileRow, *tile);
 }
 
@@ -146,7 +147,8 @@ void TileCache::SetCellValue(const std::string& sheet, int64_t column, int64_t r
     if (!tile)
         return;
     std::lock_guard<std::mutex> lock(tile->Mutex);
-    if (WriteCellValue(tile->Cells[At(row % data->TileHeight)][At(column % data->TileWidth)], value, display))
+    if (tile->Visit(At(row % data->TileHeight), At(column % data->TileWidth),
+                    [&](std::string& cell) { return WriteCellValue(cell, value, display); }))
         SetTileIsModified(*data, tileCol, tileRow, *tile);
 }
 
@@ -277,8 +279,8 @@ void TileCache::SetCellValues(const std::string& sheet, const std::vector<CellVa
             tileCol = -1;
             continue;
         }
-        if (WriteCellValue(tile->Cells[At(write.Row % data->TileHeight)][At(write.Column % data->TileWidth)],
-                           write.Value, write.Display))
+        if (tile->Visit(At(write.Row % data->TileHeight), At(write.Column % data->TileWidth),
+                        [&](std::string& cell) { return WriteCellValue(cell, write.Value, write.Display); }))
             tileWritten = true;
     }
     finishTile();
@@ -312,8 +314,8 @@ int64_t TileCache::CopiedTileLines(SheetTileData& data, int axis, const std::vec
                 for (const std::string& cell : tile->Cells[At(at)])
                     holds = holds || !cell.empty();
             } else {
-                for (const auto& row : tile->Cells)
-                    holds = holds || !row[At(at)].empty();
+                for (size_t row = 0; row < tile->Cells.size(); ++row)
+                    holds = holds || !tile->Cell(row, At(at)).empty();
             }
             if (!holds)
                 continue;
@@ -359,7 +361,7 @@ CellGrid TileCache::GetColumns(const std::string& sheet, const std::vector<int64
             const size_t gridCol = At(columns[i] % data->TileWidth);
             std::lock_guard<std::mutex> lock(tile->Mutex);
             for (int64_t gridRow = 0; gridRow < height; ++gridRow)
-                out[At(tileRow * height + gridRow)][i] = tile->Cells[At(gridRow)][gridCol];
+                out[At(tileRow * height + gridRow)][i] = tile->Cell(At(gridRow), gridCol);
         }
     }
     return out;
@@ -420,7 +422,7 @@ CellGrid TileCache::GetCells(const std::string& sheet, int64_t col0, int64_t row
                         std::lock_guard<std::mutex> lock(tile->Mutex);
                         for (int64_t gc = gc0; gc <= gc1; ++gc)
                             for (int64_t gr = gr0; gr <= gr1; ++gr)
-                                out[At(baseRow + gr)][At(baseCol + gc)] = tile->Cells[At(gr)][At(gc)];
+                                out[At(baseRow + gr)][At(baseCol + gc)] = tile->Cell(At(gr), At(gc));
                         return true;
                     });
     return out;
@@ -455,10 +457,14 @@ void TileCache::WriteRectCells(const std::string& sheet, SheetTileData& data, in
                             std::lock_guard<std::mutex> lock(tile->Mutex);
                             for (int64_t gc = gc0; gc <= gc1; ++gc) {
                                 for (int64_t gr = gr0; gr <= gr1; ++gr) {
-                                    std::string& cell = tile->Cells[At(gr)][At(gc)];
-                                    if (!write(cell, At(baseRow + gr - row0), At(baseCol + gc - col0)))
+                                    const bool wrote = tile->Visit(At(gr), At(gc), [&](std::string& cell) {
+                                        if (!write(cell, At(baseRow + gr - row0), At(baseCol + gc - col0)))
+                                            return false;
+                                        ReplaceTileSeparators(cell);
+                                        return true;
+                                    });
+                                    if (!wrote)
                                         continue;
-                                    ReplaceTileSeparators(cell);
                                     if (queue)
                                         written.emplace_back(baseCol + gc, baseRow + gr);
                                 }
@@ -524,7 +530,7 @@ std::vector<std::array<int64_t, 4>> TileCache::GetMergeList(const std::string& s
         std::lock_guard<std::mutex> lock(tile->Mutex);
         for (int64_t gc = 0; gc < width; ++gc) {
             for (int64_t gr = 0; gr < height; ++gr) {
-                const std::string& cell = tile->Cells[At(gr)][At(gc)];
+                const std::string& cell = tile->Cell(At(gr), At(gc));
                 // Most cells hold no style part at all.
                 if (cell.find('M') == std::string::npos)
                     continue;
@@ -590,7 +596,8 @@ void TileCache::ReadTileCells(SheetTileData& data, int64_t tileCol, int64_t tile
     std::lock_guard<std::mutex> lock(tile->Mutex);
     for (int64_t r = r0; r <= r1; ++r) {
         const auto& line = tile->Cells[At(r - tileRow * height)];
-        for (int64_t c = c0; c <= c1; ++c)
+        const int64_t end = std::min(c1, tileCol * width + static_cast<int64_t>(line.size()) - 1);
+        for (int64_t c = c0; c <= end; ++c)
             if (const std::string& cell = line[At(c - tileCol * width)]; !cell.empty())
                 visit(cell, c, r);
     }

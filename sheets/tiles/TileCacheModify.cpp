@@ -53,7 +53,8 @@ bool VisitWholeTile(TileData& tile, int64_t tileCol, int64_t tileRow, int64_t wi
     std::lock_guard<std::mutex> lock(tile.Mutex);
     for (int64_t gc = 0; gc < width; ++gc) {
         for (int64_t gr = 0; gr < height; ++gr) {
-            visitor(tile.Cells[ModifyAt(gr)][ModifyAt(gc)], tileCol * width + gc, tileRow * height + gr);
+            tile.Visit(ModifyAt(gr), ModifyAt(gc),
+                       [&](std::string& cell) { visitor(cell, tileCol * width + gc, tileRow * height + gr); });
             if (!run.Running()) {
                 changed.Mark(tile, tileCol, tileRow);
                 return false;
@@ -84,7 +85,8 @@ void TileCache::ModifyCells(const std::string& sheet, int64_t col0, int64_t row0
                         std::lock_guard<std::mutex> lock(tile->Mutex);
                         for (int64_t gc = gc0; gc <= gc1; ++gc) {
                             for (int64_t gr = gr0; gr <= gr1; ++gr) {
-                                visitor(tile->Cells[ModifyAt(gr)][ModifyAt(gc)], baseCol + gc, baseRow + gr);
+                                tile->Visit(ModifyAt(gr), ModifyAt(gc),
+                                            [&](std::string& cell) { visitor(cell, baseCol + gc, baseRow + gr); });
                                 if (!run.Running()) {
                                     changed.Mark(*tile, tileCol, tileRow);
                                     return false;
@@ -145,9 +147,9 @@ void TileCache::ModifyLines(const std::string& sheet, const std::vector<int64_t>
                 const size_t across = ModifyAt(k);
                 const int64_t crossing = other * span + k;
                 if (columns)
-                    visitor(tile->Cells[across][at], line, crossing);
+                    tile->Visit(across, at, [&](std::string& cell) { visitor(cell, line, crossing); });
                 else
-                    visitor(tile->Cells[at][across], crossing, line);
+                    tile->Visit(at, across, [&](std::string& cell) { visitor(cell, crossing, line); });
                 if (!run.Running())
                     return;
             }

@@ -283,4 +283,56 @@ TEST(ParsePoolGraph, AGraphTornDownWithManyNodes)
     }
 }
 
+// Pages backed ahead keep what the block holds, whether it was written
+// before or while they were backed; a node list that fills many chunks, each
+// backed while the one before fills, holds every node where it was put, and
+// so does a list moved out and filled again.
+TEST(PagesAhead, BackingWritesNothingIntoTheBlock)
+{
+    constexpr size_t kWords = (size_t(6) << 20) / sizeof(uint64_t);
+    std::vector<uint64_t> block(kWords);
+    for (size_t i = 0; i < kWords / 2; ++i)
+        block[i] = i * 2654435761u + 1;
+    DASHEVAL::PagesAhead ahead;
+    ahead.Start(block.data(), kWords * sizeof(uint64_t));
+    for (size_t i = kWords / 2; i < kWords; ++i)
+        block[i] = i * 2654435761u + 1;
+    ahead.Wait();
+    ahead.Wait(); // nothing asked: returns at once
+    size_t wrong = 0;
+    for (size_t i = 0; i < kWords; ++i)
+        wrong += block[i] != i * 2654435761u + 1;
+    EXPECT_EQ(wrong, 0u);
+}
+
+TEST(PagesAhead, NodeListsOfManyChunksKeepEveryNode)
+{
+    constexpr int64_t kNodes = 3 * 16384 + 7;
+    DASHEVAL::NodeList list;
+    const auto fill = [](DASHEVAL::NodeList& nodes, int64_t column) {
+        for (int64_t r = 0; r < kNodes; ++r)
+            nodes.emplace_back(DASHEVAL::GraphKey{0, column, r}).formula = "A" + std::to_string(r);
+    };
+    const auto check = [](const DASHEVAL::NodeList& nodes, int64_t column) {
+        ASSERT_EQ(nodes.size(), static_cast<size_t>(kNodes));
+        size_t wrong = 0;
+        for (int64_t r = 0; r < kNodes; ++r) {
+            const DASHEVAL::DagNode& node = nodes[static_cast<size_t>(r)];
+            wrong += !(node.cell == DASHEVAL::GraphKey{0, column, r}) || node.formula != "A" + std::to_string(r);
+        }
+        EXPECT_EQ(wrong, 0u) << "column " << column;
+    };
+    fill(list, 1);
+    check(list, 1);
+    DASHEVAL::NodeList moved = std::move(list);
+    check(moved, 1);
+    list.clear();
+    fill(list, 2);
+    check(list, 2);
+    moved.clear();
+    EXPECT_TRUE(moved.empty());
+    fill(moved, 3);
+    check(moved, 3);
+}
+
 } // namespace

@@ -68,8 +68,76 @@ TEST(TileFileTest, ReadingAlwaysGivesTheTileShape)
         {"ends with cell separator", "a\x14", {{"a", "", ""}, {"", "", ""}}},
         {"other control bytes kept", std::string("\x13x\x00y", 4), {{std::string("\x13x\x00y", 4), "", ""}, {"", "", ""}}},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(TileCache::ReadTileText(c.bytes.data(), c.bytes.size(), 3, 2), c.grid) << c.name;
+        // As a tile in memory holds them: the same rows without their empty
+        // ends, which the file written again gives back byte for byte.
+        CellGrid rows = TileCache::ReadTileRows(c.bytes.data(), c.bytes.size(), 3, 2);
+        ASSERT_EQ(rows.size(), 2u) << c.name;
+        EXPECT_EQ(TileCache::TileText(rows, 3), TileCache::TileText(c.grid)) << c.name;
+        for (auto& row : rows) {
+            EXPECT_TRUE(row.empty() || !row.back().empty()) << c.name;
+            row.resize(3);
+        }
+        EXPECT_EQ(rows, c.grid) << c.name;
+    }
+}
+
+// A tile in memory keeps no empty end of a row: a sheet that fills one
+// column of a wide tile costs that column. Reads and writes anywhere in the
+// tile, and its file, are those of the full grid.
+TEST(TileFileTest, ATileInMemoryHoldsOnlyTheCellsUpToEachRowsLastValue)
+{
+    CellGrid full = TileCache::MakeBlankTile(40, 6);
+    for (size_t r = 0; r < full.size(); r += 2)
+        full[r][0] = "=A" + std::to_string(r) + "+1";
+    full[3][17] = "mid";
+    const std::string bytes = TileCache::TileText(full);
+    const fs::path folder = ScratchDir("tiles");
+    WriteFile(folder / "S_0_0.tile", bytes);
+    TileCache cache(folder.string());
+    ASSERT_TRUE(cache.Connect("S", 40, 6));
+    const auto rowSizes = [&] {
+        const TileCache::SheetRef sheet = cache.GetSheetData("S");
+        Blocks::TileData* tile = cache.LoadTile(*sheet, 0, 0, false);
+        std::vector<size_t> sizes;
+        for (const auto& row : tile->Cells)
+            sizes.push_back(row.size());
+        return sizes;
+    };
+    const std::vector<size_t> compact{1, 0, 1, 18, 1, 0};
+    EXPECT_EQ(rowSizes(), compact);
+    EXPECT_EQ(cache.GetCells("S", 0, 0, 39, 5), full);
+    EXPECT_STREQ(cache.GetCellChars("S", 39, 1), "");
+
+    // Walks and visits over the empty cells leave the rows as they are.
+    const Blocks::CellPredicate filled = [](std::string& cell) { return !cell.empty(); };
+    EXPECT_EQ(cache.FindCell("S", 0, 3, 0, filled), Cell(17, 3));
+    EXPECT_EQ(cache.FindCell("S", 17, 5, 3, filled), Cell(17, 3));
+    EXPECT_EQ(cache.FindCell("S", 39, 2, 1, filled), Cell(0, 2));
+    int visited = 0;
+    cache.ModifyCells("S", 0, 0, 39, 5, [&](std::string&, int64_t, int64_t) { ++visited; }, "");
+    EXPECT_EQ(visited, 240);
+    cache.SetCells("S", 20, 1, CellGrid{{"", ""}}, false);
+    cache.SetCell("S", 30, 5, "");
+    EXPECT_EQ(rowSizes(), compact);
+
+    // A write past a row's end lands where it is written.
+    cache.ModifyCells("S", 39, 0, 39, 5, [](std::string& cell, int64_t, int64_t row) {
+        if (row == 1)
+            cell = "visited";
+    }, "");
+    cache.SetCell("S", 25, 4, "set");
+    full[1][39] = "visited";
+    full[4][25] = "set";
+    EXPECT_EQ(cache.GetCells("S", 0, 0, 39, 5), full);
+    EXPECT_EQ(rowSizes(), (std::vector<size_t>{1, 40, 1, 18, 26, 0}));
+    std::vector<CellGrid> grids;
+    cache.GetOrLoadTiles("S", {{0, 0}}, grids);
+    ASSERT_EQ(grids.size(), 1u);
+    EXPECT_EQ(grids[0], full);
+    ASSERT_TRUE(cache.SaveTiles());
+    EXPECT_EQ(ReadFile(folder / "S_0_0.tile"), TileCache::TileText(full));
 }
 
 TEST(TileFileTest, ByteOrderMarkIsKeptAndEmptyFileIsBlank)
@@ -170,6 +238,13 @@ TEST(TileFileTest, AwkwardCellsKeepTheFileBytesOfEarlierVersions)
     ASSERT_EQ(bytes.size(), 369u);
     EXPECT_EQ(TileCache::TileText(grid), bytes);
     EXPECT_EQ(TileCache::TileText(stored), bytes);
+    // Rows without their empty ends, given the tile's width, write the same.
+    EXPECT_EQ(TileCache::TileText(TileCache::ReadTileRows(bytes.data(), bytes.size(), 3, 4), 3), bytes);
+    // Also where a separator inside a cell is written as U+FFFD.
+    for (CellGrid ragged : {grid, stored}) {
+        ragged[3].clear();
+        EXPECT_EQ(TileCache::TileText(ragged, 3), bytes);
+    }
     EXPECT_EQ(TileCache::ReadTileText(bytes.data(), bytes.size(), 3, 4), stored);
 
     // Through the store: a tile saved to its file, and that file opened again.
