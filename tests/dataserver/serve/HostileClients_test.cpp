@@ -499,29 +499,35 @@ TEST_P(HostileClients, AMessagePastTheBoundEndsItsConnectionAndTheLogSaysWhy)
 
 TEST_P(HostileClients, ASignInSentInTimeIsCheckedToItsEndAndARefusalGetsNoMoreTime)
 {
-    ASSERT_NO_FATAL_FAILURE(Start({"--sign-in-seconds", "1"}));
+    // A window of 0.4 seconds: long enough for a sign-in sent at once to
+    // arrive on a loaded machine, short enough for a costly check to outlast;
+    // the refusals past the free failures wait a tenth of a second, not one.
+    constexpr std::chrono::milliseconds window{400};
+    ASSERT_NO_FATAL_FAILURE(Start({"--sign-in-seconds", "0.4", "--sign-in-delay-ms", "100"}));
     if (IsSkipped())
         return;
-    // An account whose hash takes seconds to check (32 times the usual cost):
-    // a sign-in sent at once is still being checked when the second is over.
+    // An account whose hash takes a second or more to check (16 times the
+    // usual cost): a sign-in sent at once is still being checked when the
+    // window is over. The hash of "slow-password" is made once, not here,
+    // where it would cost the test as much again.
     DataServer::UserRecord slow;
     std::string error;
     ASSERT_TRUE(store->FindUser("other", slow));
-    slow.passwordHash = DataServer::HashPassword("slow-password", 16, 8, 16);
+    slow.passwordHash = "scrypt$16$8$8$000102030405060708090a0b0c0d0e0f$"
+                        "8d9f5bc559e5b906537c0d1f30d399b768758c98318046b414baaf4275c4c6d7";
     ASSERT_TRUE(store->SaveUser(slow, error)) << error;
 
     Peer user(server->Port());
     ASSERT_TRUE(user.greeted);
     auto sent = std::chrono::steady_clock::now();
     ASSERT_TRUE(user.SignIn("other", "slow-password"));
-    ASSERT_GT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1500))
-        << "the check did not outlast the time to sign in";
+    ASSERT_GT(std::chrono::steady_clock::now() - sent, window * 3 / 2) << "the check did not outlast the time to sign in";
     // Signed in, the connection has no deadline any more.
     EXPECT_EQ(Peer::Detail(user.Ask(Statement("SELECT n FROM numbers"))), "");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::this_thread::sleep_for(2 * window);
     EXPECT_EQ(Peer::Detail(user.Ask(Statement("SELECT n FROM numbers"))), "");
 
-    // The same check refused after the second is over: the refusal comes,
+    // The same check refused after the window is over: the refusal comes,
     // then the close, and a further sign-in is not taken.
     Peer guesser(server->Port());
     ASSERT_TRUE(guesser.greeted);
@@ -531,7 +537,7 @@ TEST_P(HostileClients, ASignInSentInTimeIsCheckedToItsEndAndARefusalGetsNoMoreTi
     EXPECT_NE(Peer::Detail(refusal), "no reply");
     EXPECT_FALSE(guesser.SignIn("viewer", "viewer-password"));
 
-    // Refused in time, a stranger keeps only what is left of the second:
+    // Refused in time, a stranger keeps only what is left of the window:
     // refused sign-ins one after another do not keep the connection.
     Peer stranger(server->Port());
     ASSERT_TRUE(stranger.greeted);
