@@ -377,24 +377,28 @@ TEST_P(HostileClients, BehindATrustedBalancerTheStrangersBoundIsEachClientsOwn)
         if (c.trusted)
             arguments.insert(arguments.end(), {"--trusted-proxy", "127.0.0.1"});
         ASSERT_NO_FATAL_FAILURE(Start(arguments));
-        Stranger first(server->Port(), "198.51.100.7"), second(server->Port(), "203.0.113.9, 198.51.100.7");
-        ASSERT_TRUE(first.opened && second.opened);
-        // Another client behind the same balancer.
-        Stranger other(server->Port(), "198.51.100.8");
-        ASSERT_TRUE(other.opened);
-        EXPECT_EQ(first.Alive(), c.firstStays) << (c.trusted ? "trusted" : "not trusted");
-        EXPECT_TRUE(second.Alive());
-        if (c.trusted) {
-            // One more of the first client's pushes out its own oldest.
-            Stranger third(server->Port(), "198.51.100.7");
-            ASSERT_TRUE(third.opened);
-            EXPECT_FALSE(first.Alive());
+        {
+            // The strangers end before the server: one that never answers
+            // the server's close would hold its stop for the close's timeout.
+            Stranger first(server->Port(), "198.51.100.7"), second(server->Port(), "203.0.113.9, 198.51.100.7");
+            ASSERT_TRUE(first.opened && second.opened);
+            // Another client behind the same balancer.
+            Stranger other(server->Port(), "198.51.100.8");
+            ASSERT_TRUE(other.opened);
+            EXPECT_EQ(first.Alive(), c.firstStays) << (c.trusted ? "trusted" : "not trusted");
             EXPECT_TRUE(second.Alive());
-            EXPECT_TRUE(other.Alive());
+            if (c.trusted) {
+                // One more of the first client's pushes out its own oldest.
+                Stranger third(server->Port(), "198.51.100.7");
+                ASSERT_TRUE(third.opened);
+                EXPECT_FALSE(first.Alive());
+                EXPECT_TRUE(second.Alive());
+                EXPECT_TRUE(other.Alive());
+            }
+            // A user behind the balancer still signs in.
+            Peer viewer(server->Port());
+            ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
         }
-        // A user behind the balancer still signs in.
-        Peer viewer(server->Port());
-        ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
         server.reset();
     }
 }
