@@ -611,7 +611,10 @@ TEST_P(HostileClients, OneLongPatternMatchEndsAtTheTimeLimit)
     Peer viewer(server->Port());
     ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
     const std::vector<std::string> slow =
-        Postgres() ? std::vector<std::string>{"SELECT repeat('a', 2000000) LIKE '%' || repeat('a', 20000) || 'b' AS slow"}
+        // PostgreSQL's LIKE heeds no cancel: a match of about four seconds
+        // (not forty) outlasts the limit and still ends before the test's
+        // database is dropped, which waits for its last statement.
+        Postgres() ? std::vector<std::string>{"SELECT repeat('a', 200000) LIKE '%' || repeat('a', 20000) || 'b' AS slow"}
                    : std::vector<std::string>{
                          "SELECT printf('%.*c', 10000000, 'a') LIKE '%' || printf('%.*c', 10000, 'a') || 'b' AS slow",
                          "SELECT printf('%.*c', 10000000, 'a') GLOB '*' || printf('%.*c', 10000, 'a') || 'b' AS slow",
