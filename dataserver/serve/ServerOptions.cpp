@@ -115,12 +115,21 @@ const std::vector<Option>& Table()
         {"max-connections", "N", "connections at once (default 256)", true,
          TARVO_COUNT(size_t, 1, 100'000, 0, o.listener.maxConnections)},
         {"workers", "N", "threads that run requests (default 4)", true, TARVO_COUNT(int, 1, 256, 0, o.listener.workers)},
-        {"sign-in-seconds", "S", "time a new connection has to sign in (default 60)", true,
+        {"sign-in-seconds", "S", "time a new connection has to sign in, to a thousandth\n(default 60)", true,
          [](const std::string& name, const std::string& value, ServerOptions& o, std::string& why) {
-             int64_t seconds = 0;
-             if (!Count<int64_t, 1, 3600>(name, value, seconds, why))
+             // Whole seconds, or a part of one (0.25): a window well under a
+             // second is what shows on a slow machine that a check outlasts it.
+             const size_t point = value.find('.');
+             uint64_t whole = 0, part = 0;
+             const std::string fraction = point == std::string::npos ? "" : value.substr(point + 1);
+             const bool read = ReadWholeNumber(value.substr(0, point), whole) && fraction.size() <= 3 &&
+                               (point == std::string::npos || ReadWholeNumber(fraction, part));
+             const uint64_t ms = whole * 1000 + part * (fraction.size() == 1 ? 100 : fraction.size() == 2 ? 10 : 1);
+             if (!read || ms < 1 || ms > 3'600'000) {
+                 why = "--" + name + " takes a number of seconds from 0.001 to 3600";
                  return false;
-             o.listener.signInTime = std::chrono::seconds(seconds);
+             }
+             o.listener.signInTime = std::chrono::milliseconds(ms);
              return true;
          }},
         {"sign-in-delay-ms", "N",

@@ -909,6 +909,33 @@ public:
         return false;
     }
 
+    // Whether the server still keeps the connection once it has read all sent
+    // before: a ping (which may come between a message's frames) is answered
+    // with a pong, unless the server ended the connection first.
+    bool Answers()
+    {
+        if (!Frame(9, true, false, "alive"))
+            return false;
+        while (true) {
+            unsigned char head[2];
+            if (!Read(head, 2, std::chrono::seconds(30)))
+                return false;
+            uint64_t length = head[1] & 0x7F;
+            const int extra = length == 126 ? 2 : length == 127 ? 8 : 0;
+            unsigned char bytes[8];
+            if (extra && !Read(bytes, size_t(extra), std::chrono::seconds(30)))
+                return false;
+            for (int i = 0; i < extra; ++i)
+                length = (i == 0 ? 0 : length << 8) | bytes[i];
+            std::string payload(length, '\0');
+            if (length && !Read(payload.data(), length, std::chrono::seconds(30)))
+                return false;
+            const int opcode = head[0] & 0x0F;
+            if (opcode == 8 || opcode == 10)
+                return opcode == 10;
+        }
+    }
+
 private:
     bool Write(const std::string& bytes)
     {
@@ -991,7 +1018,7 @@ TEST_P(DataServerRequests, CompressedMessagesCountAsTheyInflate)
     ASSERT_TRUE(first.Open() && first.SignIn("admin", adminPassword));
     ASSERT_TRUE(second.Open() && second.SignIn("admin", adminPassword));
     ASSERT_TRUE(first.Frame(2, false, true, bomb));
-    EXPECT_FALSE(first.EndedWithin(std::chrono::seconds(2))) << "a message within the bound was refused";
+    EXPECT_TRUE(first.Answers()) << "a message within the bound was refused";
     second.Frame(2, false, true, bomb);
     EXPECT_TRUE(second.EndedWithin(std::chrono::seconds(10))) << "inflating messages held more than the bound";
 
@@ -1032,7 +1059,7 @@ TEST_P(DataServerRequests, UncompressedMessagesCountAsTheyArrive)
         ASSERT_TRUE(second.Open() && second.SignIn("admin", adminPassword));
         for (int i = 0; i < 10; ++i)
             ASSERT_TRUE(first.Frame(i == 0 ? 2 : 0, false, false, piece));
-        EXPECT_FALSE(first.EndedWithin(std::chrono::seconds(2))) << "a message within the bound was refused";
+        EXPECT_TRUE(first.Answers()) << "a message within the bound was refused";
         bool sent = true;
         for (int i = 0; i < 10 && sent; ++i)
             sent = second.Frame(i == 0 ? 2 : 0, false, false, piece);
@@ -1080,10 +1107,10 @@ TEST_P(DataServerRequests, OneAccountsUnfinishedMessagesLeaveRoomForOtherUsers)
             if (!dan.back()->Frame(i == 0 ? 2 : 0, false, false, piece))
                 break;
     }
-    EXPECT_FALSE(dan[0]->EndedWithin(std::chrono::seconds(2))) << "a message within the share was refused";
+    EXPECT_TRUE(dan[0]->Answers()) << "a message within the share was refused";
     int ended = 0;
     for (size_t c = 1; c < dan.size(); ++c)
-        ended += dan[c]->EndedWithin(std::chrono::seconds(5)) ? 1 : 0;
+        ended += dan[c]->Answers() ? 0 : 1;
     EXPECT_GE(ended, 7) << "one account held more than its share";
     // The administrator's 768 KiB request is taken and answered.
     ByteStream request = ServerConnect::InitBStream("GTL", "GTL_1");

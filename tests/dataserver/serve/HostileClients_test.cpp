@@ -377,24 +377,28 @@ TEST_P(HostileClients, BehindATrustedBalancerTheStrangersBoundIsEachClientsOwn)
         if (c.trusted)
             arguments.insert(arguments.end(), {"--trusted-proxy", "127.0.0.1"});
         ASSERT_NO_FATAL_FAILURE(Start(arguments));
-        Stranger first(server->Port(), "198.51.100.7"), second(server->Port(), "203.0.113.9, 198.51.100.7");
-        ASSERT_TRUE(first.opened && second.opened);
-        // Another client behind the same balancer.
-        Stranger other(server->Port(), "198.51.100.8");
-        ASSERT_TRUE(other.opened);
-        EXPECT_EQ(first.Alive(), c.firstStays) << (c.trusted ? "trusted" : "not trusted");
-        EXPECT_TRUE(second.Alive());
-        if (c.trusted) {
-            // One more of the first client's pushes out its own oldest.
-            Stranger third(server->Port(), "198.51.100.7");
-            ASSERT_TRUE(third.opened);
-            EXPECT_FALSE(first.Alive());
+        {
+            // The strangers end before the server: one that never answers
+            // the server's close would hold its stop for the close's timeout.
+            Stranger first(server->Port(), "198.51.100.7"), second(server->Port(), "203.0.113.9, 198.51.100.7");
+            ASSERT_TRUE(first.opened && second.opened);
+            // Another client behind the same balancer.
+            Stranger other(server->Port(), "198.51.100.8");
+            ASSERT_TRUE(other.opened);
+            EXPECT_EQ(first.Alive(), c.firstStays) << (c.trusted ? "trusted" : "not trusted");
             EXPECT_TRUE(second.Alive());
-            EXPECT_TRUE(other.Alive());
+            if (c.trusted) {
+                // One more of the first client's pushes out its own oldest.
+                Stranger third(server->Port(), "198.51.100.7");
+                ASSERT_TRUE(third.opened);
+                EXPECT_FALSE(first.Alive());
+                EXPECT_TRUE(second.Alive());
+                EXPECT_TRUE(other.Alive());
+            }
+            // A user behind the balancer still signs in.
+            Peer viewer(server->Port());
+            ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
         }
-        // A user behind the balancer still signs in.
-        Peer viewer(server->Port());
-        ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
         server.reset();
     }
 }
@@ -499,29 +503,35 @@ TEST_P(HostileClients, AMessagePastTheBoundEndsItsConnectionAndTheLogSaysWhy)
 
 TEST_P(HostileClients, ASignInSentInTimeIsCheckedToItsEndAndARefusalGetsNoMoreTime)
 {
-    ASSERT_NO_FATAL_FAILURE(Start({"--sign-in-seconds", "1"}));
+    // A window of 0.4 seconds: long enough for a sign-in sent at once to
+    // arrive on a loaded machine, short enough for a costly check to outlast;
+    // the refusals past the free failures wait a tenth of a second, not one.
+    constexpr std::chrono::milliseconds window{400};
+    ASSERT_NO_FATAL_FAILURE(Start({"--sign-in-seconds", "0.4", "--sign-in-delay-ms", "100"}));
     if (IsSkipped())
         return;
-    // An account whose hash takes seconds to check (32 times the usual cost):
-    // a sign-in sent at once is still being checked when the second is over.
+    // An account whose hash takes a second or more to check (16 times the
+    // usual cost): a sign-in sent at once is still being checked when the
+    // window is over. The hash of "slow-password" is made once, not here,
+    // where it would cost the test as much again.
     DataServer::UserRecord slow;
     std::string error;
     ASSERT_TRUE(store->FindUser("other", slow));
-    slow.passwordHash = DataServer::HashPassword("slow-password", 16, 8, 16);
+    slow.passwordHash = "scrypt$16$8$8$000102030405060708090a0b0c0d0e0f$"
+                        "8d9f5bc559e5b906537c0d1f30d399b768758c98318046b414baaf4275c4c6d7";
     ASSERT_TRUE(store->SaveUser(slow, error)) << error;
 
     Peer user(server->Port());
     ASSERT_TRUE(user.greeted);
     auto sent = std::chrono::steady_clock::now();
     ASSERT_TRUE(user.SignIn("other", "slow-password"));
-    ASSERT_GT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1500))
-        << "the check did not outlast the time to sign in";
+    ASSERT_GT(std::chrono::steady_clock::now() - sent, window * 3 / 2) << "the check did not outlast the time to sign in";
     // Signed in, the connection has no deadline any more.
     EXPECT_EQ(Peer::Detail(user.Ask(Statement("SELECT n FROM numbers"))), "");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::this_thread::sleep_for(2 * window);
     EXPECT_EQ(Peer::Detail(user.Ask(Statement("SELECT n FROM numbers"))), "");
 
-    // The same check refused after the second is over: the refusal comes,
+    // The same check refused after the window is over: the refusal comes,
     // then the close, and a further sign-in is not taken.
     Peer guesser(server->Port());
     ASSERT_TRUE(guesser.greeted);
@@ -531,7 +541,7 @@ TEST_P(HostileClients, ASignInSentInTimeIsCheckedToItsEndAndARefusalGetsNoMoreTi
     EXPECT_NE(Peer::Detail(refusal), "no reply");
     EXPECT_FALSE(guesser.SignIn("viewer", "viewer-password"));
 
-    // Refused in time, a stranger keeps only what is left of the second:
+    // Refused in time, a stranger keeps only what is left of the window:
     // refused sign-ins one after another do not keep the connection.
     Peer stranger(server->Port());
     ASSERT_TRUE(stranger.greeted);
@@ -601,7 +611,10 @@ TEST_P(HostileClients, OneLongPatternMatchEndsAtTheTimeLimit)
     Peer viewer(server->Port());
     ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
     const std::vector<std::string> slow =
-        Postgres() ? std::vector<std::string>{"SELECT repeat('a', 2000000) LIKE '%' || repeat('a', 20000) || 'b' AS slow"}
+        // PostgreSQL's LIKE heeds no cancel: a match of about four seconds
+        // (not forty) outlasts the limit and still ends before the test's
+        // database is dropped, which waits for its last statement.
+        Postgres() ? std::vector<std::string>{"SELECT repeat('a', 200000) LIKE '%' || repeat('a', 20000) || 'b' AS slow"}
                    : std::vector<std::string>{
                          "SELECT printf('%.*c', 10000000, 'a') LIKE '%' || printf('%.*c', 10000, 'a') || 'b' AS slow",
                          "SELECT printf('%.*c', 10000000, 'a') GLOB '*' || printf('%.*c', 10000, 'a') || 'b' AS slow",

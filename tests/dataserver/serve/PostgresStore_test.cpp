@@ -550,14 +550,15 @@ TEST_F(PostgresStoreTest, AStoppedReadLeavesItsConnectionToTheNextWhole)
         const char* says;
         int64_t rows;
     } cases[] = {
-        // Rows taken, with the rest still coming or all already sent.
-        {"SELECT x FROM generate_series(1, 5000000) x", limits(1, 10'000'000, 1u << 30, 30'000), true, "", 1},
-        {"SELECT x FROM generate_series(1, 5000000) x", limits(1000, 10'000'000, 1u << 30, 30'000), true, "", 1000},
+        // Rows taken, with the rest still coming (half a million rows are
+        // megabytes past what the sockets hold) or all already sent.
+        {"SELECT x FROM generate_series(1, 500000) x", limits(1, 10'000'000, 1u << 30, 30'000), true, "", 1},
+        {"SELECT x FROM generate_series(1, 500000) x", limits(1000, 10'000'000, 1u << 30, 30'000), true, "", 1000},
         {"SELECT x FROM generate_series(1, 1001) x", limits(1000, 10'000'000, 1u << 30, 30'000), true, "", 1000},
         {"SELECT x::text FROM generate_series(1, 20000) x", limits(3, 10'000'000, 1u << 30, 30'000), true, "", 3},
         {"SELECT x FROM generate_series(1, 3) x", limits(0, 10'000'000, 1u << 30, 30'000), true, "", 0},
         // Limits reached.
-        {"SELECT x FROM generate_series(1, 5000000) x", limits(-1, 10, 1u << 30, 30'000), false, "limit of 10 rows", 0},
+        {"SELECT x FROM generate_series(1, 500000) x", limits(-1, 10, 1u << 30, 30'000), false, "limit of 10 rows", 0},
         {"SELECT repeat('y', 1000) FROM generate_series(1, 100000) x", limits(-1, 10'000'000, 100'000, 30'000),
          false, " MiB", 0},
         // The time out before the statement's rows, between them, and at

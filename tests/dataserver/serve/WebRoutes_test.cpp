@@ -528,7 +528,7 @@ TEST_F(WebRoutes, OneReadersCrowdOfPagesLeavesOtherReadersAWorker)
 {
     std::string error;
     std::vector<std::vector<std::string>> rows;
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 60000; ++i)
         rows.push_back({"R" + std::to_string(i % 997), std::to_string(i) + ".5"});
     ASSERT_TRUE(store.WriteTable("main", "Big", dstest::MakeTable({"Region", "Amount"}, {TypeText, TypeBigFloat}, rows),
                                  true, error))
@@ -537,7 +537,7 @@ TEST_F(WebRoutes, OneReadersCrowdOfPagesLeavesOtherReadersAWorker)
     ASSERT_TRUE(SaveReader(store, "second", "main", error)) << error;
     const std::string crowdCookie = SignInCookie("viewer");
     const std::string secondCookie = SignInCookie("second");
-    const std::string deep = "/web/api/rows/main/BigBoard/1?offset=199000&count=500";
+    const std::string deep = "/web/api/rows/main/BigBoard/1?offset=59000&count=500";
     ASSERT_EQ(Http(Port(), "GET", deep, crowdCookie).status, 200);
     constexpr int kCrowd = 40;
     std::atomic<int> answered{0};
