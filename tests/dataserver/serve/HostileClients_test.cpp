@@ -812,11 +812,16 @@ void CheckACrowdOfWrongWebSignIns(HostileClients& t, size_t maxUnsigned, int gue
     EXPECT_LT(before, int(statuses.size())) << "the refusals were still waiting";
     for (std::thread& thread : crowd)
         thread.join();
+    // On a busy machine a thread of the crowd can lose its processor between
+    // its connect and its request: past maxUnsigned such sockets from the
+    // address, or connections of it waiting to sign in, the one waiting
+    // longest is closed unanswered (status 0). Either way the crowd is
+    // turned away by the address's bound.
     size_t waited = 0, turnedAway = 0;
     for (int status : statuses) {
-        EXPECT_TRUE(status == 401 || status == 429) << status;
+        EXPECT_TRUE(status == 401 || status == 429 || status == 0) << status;
         waited += status == 401;
-        turnedAway += status == 429;
+        turnedAway += status == 429 || status == 0;
     }
     // A refusal gives its room back once its password is checked (its late
     // answer holds none), so how many are refused in all depends on how fast
@@ -826,9 +831,16 @@ void CheckACrowdOfWrongWebSignIns(HostileClients& t, size_t maxUnsigned, int gue
     EXPECT_GT(turnedAway, 0u);
     EXPECT_EQ(Http(port, "GET", "/dash/main/Missing", cookie).status, 404) << "the crowd signed no one out";
     t.server->Stop();
-    const std::string said = "turned away: 127.0.0.1 has " + std::to_string(maxUnsigned) +
-                             " web requests waiting that are not signed in";
-    EXPECT_NE(t.server->Output().find(said), std::string::npos) << t.server->Output();
+    // The log says one turned-away line a minute for an address: the first
+    // of the crowd's, whichever of the address's bounds it met, each naming
+    // the bound's count.
+    const std::string output = t.server->Output();
+    const std::string has = "turned away: 127.0.0.1 has " + std::to_string(maxUnsigned) + " ";
+    bool said = false;
+    for (const char* why : {"web requests waiting that are not signed in", "connections that have sent no request yet",
+                            "connections that have not signed in"})
+        said = said || output.find(has + why) != std::string::npos;
+    EXPECT_TRUE(said) << output;
 }
 
 // Strangers' sign-in forms, without cookies.
