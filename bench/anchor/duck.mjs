@@ -75,9 +75,11 @@ const ops = {
     run: "CREATE TEMP TABLE f AS SELECT count(*) AS n FROM t WHERE name LIKE '%echo%'",
     answer: async () => `rows=${(await one('SELECT n FROM f'))[0]}`,
   },
-  // The price as Tarvo's import stores it, a 4-byte float, so that both
-  // sides add the same values; the sums compared in cents.
-  groupby_float: summed('CAST(price AS FLOAT)', 100),
+  // The price as Tarvo's import stored it (run.sh says which): a 4-byte
+  // float, or a double where some value's float would not read back as
+  // written, so that both sides add the same values; the sums compared in
+  // cents.
+  groupby_float: summed(process.env.ANCHOR_PRICE_FLOAT === '1' ? 'CAST(price AS FLOAT)' : 'price', 100),
   // The 4-decimal price as both sides store it, a double, with no cast;
   // the sums compared in ten-thousandths.
   groupby_double: summed('price4', 10000),

@@ -18,8 +18,10 @@
 #                             sort_int: by a 64-bit key over its whole range;
 #                             sort_id: by -1e9..1e9; sort_qty: by 1..1000;
 #                             groupby_double: SUM of a 4-decimal price (a
-#                             double), groupby_float: of a 2-decimal one (a
-#                             float), groupby: of an integer, on a text key;
+#                             double), groupby_float: of a 2-decimal one (as
+#                             the import stores it: a float, or a double
+#                             where some value's float would not read back
+#                             as written), groupby: of an integer, on a text key;
 #                             like_count: the count of the matches alone,
 #                             like: the matching rows kept
 #   WORK=/tmp/tarvo_anchor    CSV files, stored dataframes, DuckDB's client
@@ -131,11 +133,18 @@ for rows in $ROWS; do
     echo "generating $csv" >&2
     "$driver" gen "$rows" "$csv.part" && mv "$csv.part" "$csv"
   fi
-  if [[ ! -s $stored/Src.anchor ]]; then
+  # Stored afresh by a driver built since: the frames are what the import
+  # now makes of the file (a column's type among them).
+  if [[ ! -s $stored/Src.anchor || ! -s $stored.result || $driver -nt $stored/Src.anchor ]]; then
     echo "storing $csv as a dataframe" >&2
     rm -rf "$stored"
-    "$driver" convert "$csv" "$stored" "$max_threads" > /dev/null 2>&1
+    "$driver" convert "$csv" "$stored" "$max_threads" 2>/dev/null | grep '^RESULT' > "$stored.result" || true
   fi
+  # DuckDB adds the 2-decimal price as the import stored it: 4-byte floats
+  # when the import made it a FLOAT, doubles when a BIG FLOAT (type 5).
+  price_type=$(grep -o 'types=[0-9:]*' "$stored.result" | cut -d= -f2 | cut -d: -f3)
+  if [[ $price_type == 4 ]]; then export ANCHOR_PRICE_FLOAT=1; else export ANCHOR_PRICE_FLOAT=0; fi
+  echo "the price column is stored as type ${price_type:-?} (4 FLOAT, 5 BIG FLOAT)" >&2
   for threads in $THREADS; do
     for ((round = 1; round <= ROUNDS; ++round)); do
       for op in $OPS; do
