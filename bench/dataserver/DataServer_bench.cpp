@@ -9,6 +9,7 @@
 // how many (1,000,000 by default; the aim is shown with 10,000,000). Last,
 // many clients signing in and querying at once, beside one client alone and
 // beside the bare password hashes their sign-ins cost.
+#include "bench/support/BenchListener.h"
 #include "bench/support/BenchMedian.h"
 #include "data/values/ByteStream.h"
 #include "data/values/ColumnTypes.h"
@@ -172,16 +173,6 @@ DsServerWorld& DsWorld()
     return world;
 }
 
-// A reply payload that is the answer to the request of msid, not an "ERR".
-bool DsAnswers(const std::optional<std::string>& payload, const std::string& func, const std::string& msid)
-{
-    ByteStream reply(true);
-    std::string got, id;
-    return payload && payload->compare(0, 3, "BS=") == 0 &&
-           reply.LoadStream(payload->data() + 3, payload->size() - 3) && reply.GetString("Func", got) &&
-           got == func && reply.GetString("MSID", id) && id == msid;
-}
-
 void BM_DataServer_StreamUpload(benchmark::State& state)
 {
     const std::string& bytes = DsStreamBytes();
@@ -207,7 +198,7 @@ void BM_DataServer_SelectAll(benchmark::State& state)
         // The answer is checked whole, outside the time.
         state.PauseTiming();
         const std::optional<std::string> payload = DsServerWorld::Whole(std::move(reply));
-        if (!DsAnswers(payload, "GTS", "B_" + std::to_string(DsWorld().msid))) {
+        if (!bench_support::BenchAnswers(payload, "GTS", "B_" + std::to_string(DsWorld().msid))) {
             state.SkipWithError("the select was not answered");
             break;
         }
@@ -347,30 +338,15 @@ ByteStream DsSelectRequest(const std::string& msid, std::vector<std::string> par
 
 // The world's server core behind a listener on a free loopback port; with
 // deflate, its replies are deflated as they are for a peer on the network.
-struct DsListening {
-    std::unique_ptr<DataServer::Listener> listener;
-    std::thread serving;
-    bool started = false;
-
-    explicit DsListening(bool deflate)
-    {
-        DataServer::ListenerSettings settings;
-        settings.port = 0;
-        settings.deflateLocal = deflate;
-        listener = std::make_unique<DataServer::Listener>(*DsWorld().core, settings);
-        std::string error;
-        started = listener->Start(error);
-        if (started)
-            serving = std::thread([this] { listener->Run(false); });
-    }
-    ~DsListening()
-    {
-        if (!started)
-            return;
-        listener->Stop();
-        serving.join();
-    }
-    uint16_t Port() const { return listener->Port(); }
+DataServer::ListenerSettings DsListenerSettings(bool deflate)
+{
+    DataServer::ListenerSettings settings;
+    settings.port = 0;
+    settings.deflateLocal = deflate;
+    return settings;
+}
+struct DsListening : bench_support::BenchListening {
+    explicit DsListening(bool deflate) : BenchListening(*DsWorld().core, DsListenerSettings(deflate)) {}
 };
 
 DsListening& DsListener(bool deflate = false)
@@ -383,12 +359,7 @@ DsListening& DsListener(bool deflate = false)
 // "admin": messages 0 and 1; its requests' replies come from 2 on.
 bool DsSignIn(tarvo::test::WireClient& wire, const std::string& msid)
 {
-    std::optional<ByteStream> greeting = wire.Message(0);
-    std::string text, stamp;
-    if (!wire.Opened() || !greeting || !greeting->GetString("W", text) || !greeting->GetString("T", stamp))
-        return false;
-    return wire.Send(tarvo::test::SignInRequest(text, stamp, "admin", DsWorld().password, msid)) &&
-           DsAnswers(wire.TakePayload(1), "STAT", msid);
+    return bench_support::BenchSignIn(wire, "admin", DsWorld().password, msid);
 }
 
 // Argument 0: as a peer on this computer gets it; 1: deflated, as over a network.
@@ -417,7 +388,7 @@ void BM_DataServer_SelectAllOverWire(benchmark::State& state)
         }
         std::optional<std::string> payload = wire.TakePayload(next++, std::chrono::seconds(600));
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        if (!DsAnswers(payload, "GTS", msid)) {
+        if (!bench_support::BenchAnswers(payload, "GTS", msid)) {
             state.SkipWithError("the select was not answered");
             break;
         }
@@ -463,7 +434,7 @@ std::vector<double> DsClientsAtOnce(int clients, double& wallMs)
             if (!DsSignIn(wire, "STAT_" + std::to_string(i)) ||
                 !wire.Send(DsSelectRequest(msid, {"SELECT", "label", "FROM", "clients", "WHERE",
                                                   "n = " + std::to_string(i % 100)})) ||
-                !DsAnswers(wire.TakePayload(2), "GTS", msid))
+                !bench_support::BenchAnswers(wire.TakePayload(2), "GTS", msid))
                 return;
             waited[size_t(i)] =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

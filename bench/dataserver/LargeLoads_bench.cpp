@@ -5,6 +5,7 @@
 // count, sum, table and dashboard) and prints its figure beside a limit
 // measured in the same run: the reply's time beside a copy of its bytes,
 // the server's memory growth beside what the clients had in flight.
+#include "bench/support/BenchListener.h"
 #include "data/frames/MiniFrad.h"
 #include "data/values/ByteStream.h"
 #include "data/values/ColumnTypes.h"
@@ -58,8 +59,7 @@ struct LlServer {
         std::filesystem::temp_directory_path() / ("tarvo-bench-loads-" + std::to_string(::getpid()));
     DataServer::SqliteStore store;
     std::unique_ptr<DataServer::ServerCore> core;
-    std::unique_ptr<DataServer::Listener> listener;
-    std::thread serving;
+    std::unique_ptr<bench_support::BenchListening> listening;
     std::string password, error;
     bool started = false;
 
@@ -74,36 +74,25 @@ struct LlServer {
         DataServer::ServerSettings settings;
         settings.dataFolder = folder;
         core = std::make_unique<DataServer::ServerCore>(store, settings);
-        DataServer::ListenerSettings listening;
-        listening.port = 0;
-        listening.workers = workers;
-        listener = std::make_unique<DataServer::Listener>(*core, listening);
-        started = listener->Start(error);
-        if (started)
-            serving = std::thread([this] { listener->Run(false); });
+        DataServer::ListenerSettings listenerSettings;
+        listenerSettings.port = 0;
+        listenerSettings.workers = workers;
+        listening = std::make_unique<bench_support::BenchListening>(*core, listenerSettings);
+        started = listening->started;
+        error = listening->error;
     }
     ~LlServer()
     {
-        if (started) {
-            listener->Stop();
-            serving.join();
-        }
-        listener.reset();
+        listening.reset();
         core.reset();
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
-    uint16_t Port() const { return listener->Port(); }
+    uint16_t Port() const { return listening->Port(); }
     // Greeted and signed in as "admin": messages 0 and 1.
     bool SignIn(tarvo::test::WireClient& wire, const std::string& msid) const
     {
-        std::optional<ByteStream> greeting = wire.Message(0);
-        std::string text, stamp, func;
-        if (!wire.Opened() || !greeting || !greeting->GetString("W", text) || !greeting->GetString("T", stamp) ||
-            !wire.Send(tarvo::test::SignInRequest(text, stamp, "admin", password, msid)))
-            return false;
-        std::optional<ByteStream> status = wire.Message(1);
-        return status && status->GetString("Func", func) && func == "STAT";
+        return bench_support::BenchSignIn(wire, "admin", password, msid);
     }
 };
 
