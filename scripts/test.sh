@@ -28,7 +28,11 @@ cmake -S . -B "$build" -G Ninja "${compilers[@]}" -DCMAKE_BUILD_TYPE=Debug -DTAR
 started=$SECONDS
 cmake --build "$build"
 echo "The test build took $(( SECONDS - started )) s and $(du -sh "$build" | cut -f1) of disk"
-jobs=$(nproc)
+# Twice as many jobs as processors: every entry counts two of them, a whole
+# core, except the program's own tests on a machine of a few cores, which
+# spend most of their time waiting for frames and count one
+# (tests/CMakeLists.txt).
+jobs=$(( 2 * $(nproc) ))
 export TZ=UTC
 run=(ctest --test-dir "$build" --output-on-failure -j "$jobs")
 if [ -z "${DISPLAY:-}" ]; then
