@@ -10,7 +10,7 @@
 # cache a compile that reads a precompiled header, so a fresh build directory
 # would no longer start from the cache.
 option(TARVO_UNITY "Compile the sources of each library and test executable in batches" OFF)
-set(TARVO_UNITY_BATCH 12 CACHE STRING "Sources compiled together in one batch")
+set(TARVO_UNITY_BATCH 24 CACHE STRING "Sources compiled together in one batch")
 option(TARVO_PCH "Precompile the headers every test parses" OFF)
 
 # Run each test executable as a few shards rather than one process per test.

@@ -99,21 +99,10 @@ struct BenchLayout : CLO_Base {
     }
 };
 
-template <class Draw> double FrameMs(benchmark::State* state, int frames, Draw&& draw)
+// A frame of the drawer in a window of the bench display's size.
+template <class Draw> double ChartFrameMs(benchmark::State* state, int frames, Draw&& draw)
 {
-    const auto frame = [&](int) {
-        UILib::UIInputUpdate();
-        ImGui::GetIO().DeltaTime = 1.0f / 60;
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(1280, 900));
-        ImGui::Begin("chart", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize);
-        draw();
-        ImGui::End();
-        ImGui::Render();
-        UILib::UIClearFrame();
-    };
-    return BenchMeanFrameMs(state, frames, frame);
+    return BenchWindowFrameMs(state, frames, 1280, 900, [&](int) { draw(); });
 }
 
 void BM_ChartDrawerFrame(benchmark::State& state)
@@ -128,12 +117,12 @@ void BM_ChartDrawerFrame(benchmark::State& state)
     layout.Details.Layout.Height = 600;
     drawer.Init();
     // Measured once, as the chart drawers measure their labels when the data changes.
-    FrameMs(nullptr, 1, [&] { drawer.Measure(); });
+    ChartFrameMs(nullptr, 1, [&] { drawer.Measure(); });
 
     // The same texts with the same fonts, straight into the draw list.
     int font = 0;
     float scale = 1.0f;
-    const double plainMs = FrameMs(nullptr, 200, [&] {
+    const double plainMs = ChartFrameMs(nullptr, 200, [&] {
         drawer.SelectFont(0, 12.0f, false, false);
         font = drawer.FontInd;
         scale = drawer.FontScale;
@@ -148,7 +137,7 @@ void BM_ChartDrawerFrame(benchmark::State& state)
             for (const std::string& label : chart.labels)
                 UILib::UIAddTextWithFontBB(ImRect(0, 0, 60, 14), label, 0, font, {0, 0}, scale);
     });
-    const double ms = FrameMs(&state, 0, [&] { drawer.Draw(); });
+    const double ms = ChartFrameMs(&state, 0, [&] { drawer.Draw(); });
     state.counters["frame_ms"] = ms;
     state.counters["plain_text_ms"] = plainMs;
     state.counters["target_ms"] = 2.0;

@@ -147,7 +147,7 @@ struct CardBoard {
     std::vector<ImRect> rects;
 };
 
-template <class Draw> double FrameMs(benchmark::State* state, int frames, Draw&& draw)
+template <class Draw> double DashboardFrameMs(benchmark::State* state, int frames, Draw&& draw)
 {
     return BenchMeanFrameMs(state, frames, [&](int) {
         UILib::UIInputUpdate();
@@ -177,14 +177,14 @@ void BM_DashboardFrame20Cards(benchmark::State& state)
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
     CardBoard board;
-    const double limit = FrameMs(nullptr, 300, [&] {
+    const double limit = DashboardFrameMs(nullptr, 300, [&] {
         // The limit: three plain text lines per card.
         for (const ImRect& r : board.rects)
             for (int line = 0; line < 3; ++line)
                 UILib::UIAddTextWithFont(r.Min.x, r.Min.y + 20.0f * static_cast<float>(line), r.GetWidth(), 20.0f,
                                          "Revenue 42.0", 0x000000, 9, glm::vec2(0.0f, 0.5f), 1.0f);
     });
-    const double frame = FrameMs(&state, 0, [&] {
+    const double frame = DashboardFrameMs(&state, 0, [&] {
         for (size_t i = 0; i < board.panes.size(); ++i)
             board.panes[i].Card->DrawCard(board.rects[i], 1.0f);
     });

@@ -18,13 +18,13 @@ using namespace tarvo::test;
 
 namespace {
 
-struct ViewCase {
+struct GpuViewCase {
     const char* name;
     bool sorted, filtered;
 };
-const ViewCase kViews[] = {{"plain", false, false}, {"sorted", true, false}, {"filtered", false, true}, {"sorted and filtered", true, true}};
+const GpuViewCase kViews[] = {{"plain", false, false}, {"sorted", true, false}, {"filtered", false, true}, {"sorted and filtered", true, true}};
 
-FradTestTable ViewOf(const FradTestTable& table, const ViewCase& view, unsigned seed)
+FradTestTable ViewOf(const FradTestTable& table, const GpuViewCase& view, unsigned seed)
 {
     const uint32_t rows = static_cast<uint32_t>(table.Columns.front().Cells.size());
     std::vector<uint32_t> sort(rows);
@@ -129,7 +129,7 @@ protected:
 TEST_F(CEvalGPUColumnOps, DistinctValuesAndDedupGiveTheCpuResults)
 {
     const FradTestTable table = RandomTable(1500, 11);
-    for (const ViewCase& view : kViews) {
+    for (const GpuViewCase& view : kViews) {
         const FradTestTable viewed = ViewOf(table, view, 12);
         for (int column = 0; column < static_cast<int>(table.Columns.size()); ++column) {
             SCOPED_TRACE(std::string(view.name) + ", column " + std::to_string(column));
@@ -155,7 +155,7 @@ TEST_F(CEvalGPUColumnOps, DistinctValuesOverSeveralBuffersAndCaseVariants)
 TEST_F(CEvalGPUColumnOps, ExactMatchGivesTheCpuFilter)
 {
     const FradTestTable table = RandomTable(1200, 21);
-    for (const ViewCase& view : {kViews[0], kViews[3]}) {
+    for (const GpuViewCase& view : {kViews[0], kViews[3]}) {
         const FradTestTable viewed = ViewOf(table, view, 22);
         for (int column = 0; column < static_cast<int>(table.Columns.size()); ++column) {
             SCOPED_TRACE(std::string(view.name) + ", column " + std::to_string(column));
@@ -213,7 +213,7 @@ TEST_F(CEvalGPUColumnOps, SearchesGiveTheCpuFilter)
         {2, "==0"}, {2, "==-0"}, {2, ">-0.25 AND <500"}, {2, "<=100.25"},
         {3, ">=-0.5"}, {3, "==2.5 OR ==-9999.5"}, {5, "<0"},
     };
-    for (const ViewCase& view : {kViews[0], kViews[3]}) {
+    for (const GpuViewCase& view : {kViews[0], kViews[3]}) {
         const FradTestTable viewed = ViewOf(table, view, 32);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(view.name) + ": " + c.expression);
@@ -227,7 +227,7 @@ TEST_F(CEvalGPUColumnOps, SearchesGiveTheCpuFilter)
 TEST_F(CEvalGPUColumnOps, StatisticsGiveTheCpuRecord)
 {
     const FradTestTable table = RandomTable(1500, 41);
-    for (const ViewCase& view : kViews) {
+    for (const GpuViewCase& view : kViews) {
         const FradTestTable viewed = ViewOf(table, view, 42);
         for (int column : {0, 1, 2, 3, 5}) {
             SCOPED_TRACE(std::string(view.name) + ", column " + std::to_string(column));

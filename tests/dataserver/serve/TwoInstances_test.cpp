@@ -20,8 +20,8 @@ namespace {
 
 using tarvo::test::RealDataServer;
 
-struct Peer {
-    explicit Peer(uint16_t port) : wire(port)
+struct InstancePeer {
+    explicit InstancePeer(uint16_t port) : wire(port)
     {
         std::optional<ByteStream> greeting = wire.Message(0, std::chrono::seconds(30));
         greeted = wire.Opened() && greeting && greeting->GetString("W", text) && greeting->GetString("T", stamp);
@@ -79,7 +79,7 @@ TEST_F(TwoInstances, TheFirstStartOfBothMakesOneAdministratorWhosePasswordWorksO
     const bool bSaid = b->Output().find("First start") != std::string::npos;
     EXPECT_NE(aSaid, bSaid) << a->Output() << "\n---\n" << b->Output();
     for (RealDataServer* server : {a.get(), b.get()}) {
-        Peer peer(server->Port());
+        InstancePeer peer(server->Port());
         ASSERT_TRUE(peer.greeted);
         EXPECT_EQ(peer.SignIn("admin", Password()), "STAT");
     }
@@ -87,7 +87,7 @@ TEST_F(TwoInstances, TheFirstStartOfBothMakesOneAdministratorWhosePasswordWorksO
 
 TEST_F(TwoInstances, FailedSignInsOnOneSlowTheNextOnTheOther)
 {
-    Peer onA(a->Port()), onB(b->Port());
+    InstancePeer onA(a->Port()), onB(b->Port());
     ASSERT_TRUE(onA.greeted && onB.greeted);
     EXPECT_EQ(onA.SignIn("admin", "guess 1"), "ERR");
     EXPECT_EQ(onB.SignIn("admin", "guess 2"), "ERR");
@@ -119,7 +119,7 @@ TEST_F(TwoInstances, AccountChangesMadeWhileUsersSignInOnBothStand)
     ASSERT_TRUE(store->SaveUser(ed, error)) << error;
     for (int round = 0; round < 6; ++round) {
         // Sign-ins on both instances while the account is demoted.
-        Peer onA(a->Port()), onB(b->Port());
+        InstancePeer onA(a->Port()), onB(b->Port());
         ASSERT_TRUE(onA.greeted && onB.greeted);
         std::string signedA, signedB;
         std::thread signingA([&] { signedA = onA.SignIn("ed", "ed-password"); });

@@ -54,7 +54,7 @@ TEST(VulkanBaseLifecycle, WithoutGlfwStartedVulkanIsReportedMissingAndNoDeviceIs
 
 namespace {
 
-std::string Report(VkDebugUtilsMessageSeverityFlagBitsEXT severity, VkDebugUtilsMessageTypeFlagsEXT types,
+std::string DebugReport(VkDebugUtilsMessageSeverityFlagBitsEXT severity, VkDebugUtilsMessageTypeFlagsEXT types,
                    const VkDebugUtilsMessengerCallbackDataEXT& data, VkBool32* result = nullptr)
 {
     StdoutCapture out;
@@ -86,7 +86,7 @@ TEST(DebugCallback, PrintsTheMessageBlockAndNeverAbortsTheCall)
     data.pObjects = objects;
 
     VkBool32 result = VK_TRUE;
-    const std::string text = Report(VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT, 0x3, data, &result);
+    const std::string text = DebugReport(VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT, 0x3, data, &result);
     EXPECT_EQ(result, VK_FALSE);
     EXPECT_EQ(text, "Error: { General | Validation }:\n"
                     "\tmessageIDName   = <VUID-x>\n"
@@ -118,7 +118,7 @@ TEST(DebugCallback, SeverityAndTypeNames)
                  {0x10, 0x7, "Info: { General | Validation | Performance }:\n"},
                  {0x3000, 0x2, "invalid ( 3000 ): { Validation }:\n"}};
     for (const auto& c : cases) {
-        const std::string text = Report(static_cast<VkDebugUtilsMessageSeverityFlagBitsEXT>(c.severity), c.types, data);
+        const std::string text = DebugReport(static_cast<VkDebugUtilsMessageSeverityFlagBitsEXT>(c.severity), c.types, data);
         EXPECT_EQ(text.substr(0, text.find('\n') + 1), c.firstLine);
         // Absent names print empty.
         EXPECT_NE(text.find("\tmessageIDName   = <>\n"), std::string::npos);
@@ -132,10 +132,10 @@ TEST(DebugCallback, IgnoresTheTwoLoaderMessages)
     data.pMessage = "noise";
     for (uint32_t id : {0x80B9B20Au, 0xAB749A6Du}) {
         data.messageIdNumber = static_cast<int32_t>(id);
-        EXPECT_EQ(Report(VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT, 1, data), "");
+        EXPECT_EQ(DebugReport(VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT, 1, data), "");
     }
     data.messageIdNumber = 1;
-    EXPECT_NE(Report(VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT, 1, data), "");
+    EXPECT_NE(DebugReport(VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT, 1, data), "");
 }
 
 TEST(DXBase, NeverStartsOnThisPlatform)

@@ -23,7 +23,7 @@ using glm::dvec2;
 using glm::vec2;
 using Contours = std::vector<std::vector<vec2>>;
 
-double Cross(dvec2 a, dvec2 b, dvec2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
+double Turn(dvec2 a, dvec2 b, dvec2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
 
 // Crossing parity of a ray to +x over all contours (their finite points).
 bool InsideOddRule(const Contours& contours, dvec2 p)
@@ -53,7 +53,7 @@ int Covering(const TessellatedMesh& mesh, dvec2 p)
     for (size_t i = 0; i + 2 < mesh.Indices.size(); i += 3) {
         const dvec2 a = mesh.Vertices[mesh.Indices[i]], b = mesh.Vertices[mesh.Indices[i + 1]],
                     c = mesh.Vertices[mesh.Indices[i + 2]];
-        if (Cross(a, b, p) > 0 && Cross(b, c, p) > 0 && Cross(c, a, p) > 0)
+        if (Turn(a, b, p) > 0 && Turn(b, c, p) > 0 && Turn(c, a, p) > 0)
             ++n;
     }
     return n;
@@ -159,7 +159,7 @@ double MeshArea(const TessellatedMesh& mesh, int& clockwise)
     double area = 0;
     clockwise = 0;
     for (size_t i = 0; i + 2 < mesh.Indices.size(); i += 3) {
-        const double a = Cross(mesh.Vertices[mesh.Indices[i]], mesh.Vertices[mesh.Indices[i + 1]],
+        const double a = Turn(mesh.Vertices[mesh.Indices[i]], mesh.Vertices[mesh.Indices[i + 1]],
                                mesh.Vertices[mesh.Indices[i + 2]]) / 2;
         clockwise += a < 0;
         area += a;
@@ -337,7 +337,7 @@ TEST(UiTessellate, ThousandsOfCrossingsFollowTheOddRule)
             for (size_t i : trianglesIn[static_cast<size_t>(x)]) {
                 const dvec2 a = mesh.Vertices[mesh.Indices[i]], b = mesh.Vertices[mesh.Indices[i + 1]],
                             c = mesh.Vertices[mesh.Indices[i + 2]];
-                covering += Cross(a, b, {x, y}) > 0 && Cross(b, c, {x, y}) > 0 && Cross(c, a, {x, y}) > 0;
+                covering += Turn(a, b, {x, y}) > 0 && Turn(b, c, {x, y}) > 0 && Turn(c, a, {x, y}) > 0;
             }
             wrong += covering != (inside({x, y}) ? 1 : 0);
         }
@@ -353,7 +353,7 @@ TEST(UiTessellate, ThousandsOfCrossingsFollowTheOddRule)
         int on = 0;
         for (size_t i : edgesIn[static_cast<size_t>(v.x)]) {
             const dvec2 a = ring[i], b = ring[(i + 1) % ring.size()];
-            on += std::abs(Cross(a, b, dvec2(v))) <= 1e-9 * glm::dot(b - a, b - a) && std::min(a.x, b.x) <= v.x &&
+            on += std::abs(Turn(a, b, dvec2(v))) <= 1e-9 * glm::dot(b - a, b - a) && std::min(a.x, b.x) <= v.x &&
                   v.x <= std::max(a.x, b.x);
         }
         ASSERT_EQ(on, 2) << v.x << " " << v.y;
