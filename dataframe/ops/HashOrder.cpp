@@ -228,9 +228,11 @@ public:
     std::vector<uint32_t> Rows;    // by key number: the first row met with it
     std::vector<uint64_t> Hashes;  // by key number
 
-    KeyTable(const RowKeys& keys, uint64_t limit, bool oneText = false) : Keys(keys), Limit(limit), OneText(oneText)
+    // slots: the table's first size, a power of two.
+    KeyTable(const RowKeys& keys, uint64_t limit, bool oneText = false, uint64_t slots = 1024)
+        : Keys(keys), Limit(limit), OneText(oneText)
     {
-        Resize(1024);
+        Resize(slots);
     }
 
     // The number of the row's key, a new one for a key not met yet; kNone
@@ -970,7 +972,8 @@ inline void AskToWrite(const unsigned char* p, bool hint)
 // come in chunks, taken in table order by whichever thread is free, each
 // thread gathering its chunks into a table of keys of its own and handing
 // every row to the owner of its key (one of several owners per thread, by
-// the key's hash); the keys new to the thread are then numbered among all.
+// the key's hash); the keys new to the thread are then numbered at their
+// owners, each owner numbering its own keys.
 // An owner adds its rows chunk after chunk, run by any one thread at a
 // time, so a key's rows come to its totals in table order.
 //
@@ -1041,7 +1044,7 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
         std::vector<Segment> ByOwner;
         std::atomic<uint64_t> Handed{~uint64_t(0)}; // the chunk it holds, once handed on
         std::atomic<uint64_t> Again{~uint64_t(0)};  // the chunk being gathered again
-        uint64_t Taken = 0; // 1 + the last chunk whose handing on began
+        std::atomic<uint64_t> Taken{0}; // 1 + the last chunk whose handing on began
     };
     std::vector<Chunk> held(ring);
     for (Chunk& c : held)
@@ -1052,10 +1055,17 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
     // By worker and its key number: the key's slot at its owner; each
     // worker's own.
     std::vector<std::vector<uint32_t>> slotOf(workers);
-    std::mutex numbering; // guards all, keyOwner, keySlot, owned, numbered, Chunk::Taken, Segment::Slots
-    KeyTable all(keys, limit);
-    std::vector<uint32_t> keyOwner, keySlot; // by distinct key
-    std::vector<uint32_t> owned(owners, 0);  // by owner: its keys
+    // The distinct keys by owner, each owner's numbered by its slots there
+    // and guarded by a lock of its own: the threads number the keys of
+    // their first chunks, nearly all keys each, at the same time.
+    struct alignas(64) OwnerLock {
+        std::mutex Lock;
+    };
+    std::vector<OwnerLock> numbering(owners);
+    // Each holds its share of the keys alone: it starts small.
+    std::vector<KeyTable> ownedKeys(owners, KeyTable(keys, limit, false, 64));
+    std::vector<std::atomic<uint32_t>> owned(owners); // by owner: its keys so far
+    std::atomic<uint64_t> distinctKeys{0};
     std::vector<std::vector<OwnedTotals>> totals(owners, std::vector<OwnedTotals>(count));
     // By owner, each on a cache line of its own: the next chunk it adds,
     // and whether a thread adds its rows now.
@@ -1135,6 +1145,7 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
         std::vector<uint32_t> Owners; // by row of the chunk: its key's owner
         std::vector<uint32_t> Counts; // by owner
         std::vector<unsigned char*> At; // by owner: where its next row goes
+        std::vector<std::vector<uint32_t>> NewByOwner; // the worker's keys not numbered yet, by owner
     };
     // Gathers chunk c and hands its rows on unless another thread did so
     // first; false when the keys are too many.
@@ -1155,34 +1166,45 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
         }
         Chunk& chunk = held[c % ring];
         {
-            // The keys new to this worker numbered among all, before any
-            // owner reads this chunk's rows.
-            std::lock_guard<std::mutex> hold(numbering);
+            // The keys new to this worker numbered at their owners, before
+            // any owner reads this chunk's rows: gathered by owner first,
+            // each owner's lock then taken once, the threads starting at
+            // different owners.
             const KeyTable& table = tables[w];
             slotOf[w].resize(table.Rows.size());
-            for (size_t id = numbered[w]; id < table.Rows.size(); ++id) {
-                const auto local = static_cast<uint32_t>(id);
-                const uint32_t key = all.FindStored(table.Rows[id], table.Hashes[id], table.StoredCells(local),
-                                                    table.StoredBytes(local));
-                if (key == kNone) {
-                    failed = true;
-                    return false;
+            for (std::vector<uint32_t>& ids : scratch.NewByOwner)
+                ids.clear();
+            for (size_t id = numbered[w]; id < table.Rows.size(); ++id)
+                scratch.NewByOwner[ownerOf(table.Hashes[id])].push_back(static_cast<uint32_t>(id));
+            for (size_t j = 0; j < owners; ++j) {
+                const size_t o = (w * owners / workers + j) % owners;
+                if (scratch.NewByOwner[o].empty())
+                    continue;
+                std::lock_guard<std::mutex> hold(numbering[o].Lock);
+                KeyTable& mine = ownedKeys[o];
+                for (const uint32_t id : scratch.NewByOwner[o]) {
+                    const size_t before = mine.Rows.size();
+                    const uint32_t s = mine.FindStored(table.Rows[id], table.Hashes[id], table.StoredCells(id),
+                                                       table.StoredBytes(id));
+                    if (s == kNone || (mine.Rows.size() > before && distinctKeys.fetch_add(1) >= limit)) {
+                        failed = true;
+                        return false;
+                    }
+                    mine.Rows[s] = std::min(mine.Rows[s], table.Rows[id]);
+                    slotOf[w][id] = s;
                 }
-                if (key == keySlot.size()) {
-                    const size_t o = ownerOf(table.Hashes[id]);
-                    keyOwner.push_back(static_cast<uint32_t>(o));
-                    keySlot.push_back(owned[o]++);
-                }
-                all.Rows[key] = std::min(all.Rows[key], table.Rows[id]);
-                slotOf[w][id] = keySlot[key];
+                owned[o].store(static_cast<uint32_t>(mine.Rows.size()), std::memory_order_release);
             }
             numbered[w] = table.Rows.size();
             // Another thread handed this chunk on first.
-            if (chunk.Taken > c)
-                return true;
-            chunk.Taken = c + 1;
+            uint64_t taken = chunk.Taken.load();
+            do {
+                if (taken > c)
+                    return true;
+            } while (!chunk.Taken.compare_exchange_weak(taken, c + 1));
+            // Every slot this chunk's rows use is counted by now.
             for (size_t o = 0; o < owners; ++o)
-                chunk.ByOwner[o].Slots = owned[o];
+                chunk.ByOwner[o].Slots = owned[o].load(std::memory_order_acquire);
         }
         // slotOf[w] is written by this thread alone.
         const uint32_t* slot = slotOf[w].data();
@@ -1288,6 +1310,7 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
             scratch.Owners.resize(chunkRows);
             scratch.Counts.resize(owners);
             scratch.At.resize(owners);
+            scratch.NewByOwner.resize(owners);
             size_t turn = w * owners / workers;
             while (!failed.load() && ownersDone.load() < owners) {
                 const uint64_t seen = events.load();
@@ -1319,9 +1342,22 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
     if (tooMany || failed)
         return false;
 
+    // The distinct keys numbered owner after owner.
     Distinct distinct;
-    distinct.FirstRows = std::move(all.Rows);
-    all.TakeStored(distinct.Stored, distinct.StoredAt);
+    std::vector<uint32_t> keyOwner, keySlot; // by distinct key
+    for (size_t o = 0; o < owners; ++o) {
+        KeyTable& mine = ownedKeys[o];
+        std::vector<unsigned char> stored;
+        std::vector<uint64_t> at;
+        mine.TakeStored(stored, at);
+        for (size_t s = 0; s < mine.Rows.size(); ++s) {
+            distinct.FirstRows.push_back(mine.Rows[s]);
+            distinct.StoredAt.push_back(distinct.Stored.size() + at[s]);
+            keyOwner.push_back(static_cast<uint32_t>(o));
+            keySlot.push_back(static_cast<uint32_t>(s));
+        }
+        distinct.Stored.insert(distinct.Stored.end(), stored.begin(), stored.end());
+    }
     const Ranking ranking = RankKeys(keys, distinct);
     if (std::find(ranking.Mixed.begin(), ranking.Mixed.end(), true) != ranking.Mixed.end())
         return false;

@@ -601,6 +601,54 @@ TEST(DFEvalKeyOrder, AnOrderedAggregateAloneEqualsItsResultAmongOthers)
     }
 }
 
+// The grouping that adds in table order takes as many distinct keys as the
+// other ways, counted over all the threads' owners of keys together, and
+// gives up on one more (the group-by then sorts): on 20,000 rows, 4,096
+// keys, each met again every 4,096 rows, each group's double sum that of
+// its rows one after another; 4,097 keys, none.
+TEST(DFEvalKeyOrder, OrderedSumsTakeKeysUpToTheLimitOverAllOwners)
+{
+    const size_t rows = 20000;
+    for (const auto& [distinct, taken] : std::vector<std::pair<unsigned, bool>>{{4096, true}, {4097, false}}) {
+        std::mt19937 random(distinct);
+        Rows cells(rows);
+        std::vector<double> expected(distinct, 0.0); // by key, its first row
+        for (size_t r = 0; r < rows; ++r) {
+            const double d = std::ldexp(double(random() % 1000003) - 500000.0, int(random() % 41) - 20);
+            char real[40];
+            const char* end = std::to_chars(real, real + sizeof real, d).ptr;
+            cells[r] = {"t" + std::to_string(r % distinct), std::string(real, static_cast<size_t>(end - real))};
+            expected[r % distinct] += d;
+        }
+        MiniFrad t = Table({"t", "d"}, {TypeText, TypeBigFloat}, cells);
+        EvalCore::KeyColumn key;
+        key.Base = BaseText;
+        key.Texts = DFEvalCells::TextsOf(t, DFEvalCells::ColumnOf(t, 0));
+        EvalCore::KeyAggregate sum;
+        sum.What = EvalCore::KeyAggregate::Kind::Sum;
+        sum.Base = BaseBigFloat;
+        sum.Cells = reinterpret_cast<const unsigned char*>(DFEvalCells::ColumnOf(t, 1).Cells);
+        for (unsigned threads : {1u, 8u}) {
+            const std::string label = std::to_string(distinct) + " keys, " + std::to_string(threads) + " threads";
+            std::vector<uint32_t> firstRows;
+            std::vector<std::vector<int64_t>> results;
+            std::vector<uint64_t> overflowed;
+            ASSERT_EQ(EvalCore::HashGroups({key}, {sum}, rows, threads, firstRows, results, overflowed), taken) << label;
+            if (!taken)
+                continue;
+            ASSERT_EQ(firstRows.size(), distinct) << label;
+            ASSERT_EQ(results.size(), 1u) << label;
+            std::vector<uint32_t> firsts = firstRows;
+            std::sort(firsts.begin(), firsts.end());
+            std::vector<uint32_t> all(distinct);
+            std::iota(all.begin(), all.end(), 0u);
+            EXPECT_EQ(firsts, all) << label;
+            for (size_t g = 0; g < firstRows.size(); ++g)
+                ASSERT_EQ(results[0][g], std::bit_cast<int64_t>(expected[firstRows[g]])) << label << ", group " << g;
+        }
+    }
+}
+
 // The same through the group-by: a DATETIME's mean comes back as a
 // date-time, its sum as serial days, a double's sum and mean as the sorted
 // way gives them.
