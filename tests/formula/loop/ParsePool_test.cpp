@@ -19,6 +19,7 @@
 
 #include "DashEvalLoopFixture.h"
 #include "formula/loop/DashEvalLoop.h"
+#include "formula/parse/FormulaParser.h"
 #include "formula/parse/ParsePool.h"
 
 namespace {
@@ -181,18 +182,22 @@ TEST_F(LoopFixture, FormulasKeepTheirListsInTheGraphsPool)
     for (const char* cell : {"A2", "B1"}) {
         ASSERT_NE(Node("S", cell), nullptr) << cell;
         EXPECT_EQ(Node("S", cell)->shape, nullptr) << cell;
-        EXPECT_EQ(Node("S", cell)->tokens.get_allocator().Pool(), loop.parsePool.get()) << cell;
-        EXPECT_EQ(Node("S", cell)->ranges.get_allocator().Pool(), loop.parsePool.get()) << cell;
+        ASSERT_NE(Node("S", cell)->own.get(), nullptr) << cell;
+        EXPECT_EQ(Node("S", cell)->own.get()->pool, loop.parsePool.get()) << cell;
+        EXPECT_EQ(Node("S", cell)->Tokens().get_allocator().Pool(), loop.parsePool.get()) << cell;
+        EXPECT_EQ(Node("S", cell)->Ranges().get_allocator().Pool(), loop.parsePool.get()) << cell;
     }
-    EXPECT_EQ(Node("S", "A2")->tokens.size(), 3u);
+    EXPECT_EQ(Node("S", "A2")->Tokens().size(), 3u);
     // The lists lent to the evaluator came back: it holds its own again.
     EXPECT_EQ(loop.evaluator.nodeTokens.get_allocator().Pool(), nullptr);
     EXPECT_EQ(loop.evaluator.nodeCoords.get_allocator().Pool(), nullptr);
     const DASHEVAL::DagNode* a30 = Node("S", "A30");
     ASSERT_NE(a30, nullptr);
     ASSERT_NE(a30->shape, nullptr);
-    EXPECT_TRUE(a30->tokens.empty());
-    EXPECT_TRUE(a30->ranges.empty());
+    EXPECT_EQ(a30->own.get(), nullptr);
+    EXPECT_TRUE(a30->Tokens().empty());
+    EXPECT_TRUE(a30->Ranges().empty());
+    EXPECT_EQ(a30->Tree(), a30->shape->tree);
     EXPECT_EQ(a30->TokenCount(), 3u);
     DASHEVAL::ShapeLists lists;
     const DASHEVAL::DagNode::ParseView parse = loop.NodeParse(*a30, lists);
@@ -206,6 +211,24 @@ TEST_F(LoopFixture, FormulasKeepTheirListsInTheGraphsPool)
     Edit("S", "A1", "5");
     EXPECT_EQ(Value("S", "A40"), "44");
     EXPECT_EQ(Value("S", "B1"), "980");
+    // A formula leaving its shape takes a parse of its own from the pool; one
+    // taking the shape again lets it go.
+    Edit("S", "A30", "=SUM(A1:A3)*10");
+    EXPECT_EQ(Value("S", "A40"), "190");
+    EXPECT_EQ(Value("S", "B1"), "2586");
+    ASSERT_NE(Node("S", "A30"), nullptr);
+    EXPECT_EQ(Node("S", "A30")->shape, nullptr);
+    ASSERT_NE(Node("S", "A30")->own.get(), nullptr);
+    EXPECT_EQ(Node("S", "A30")->own.get()->pool, loop.parsePool.get());
+    EXPECT_EQ(Node("S", "A30")->Tokens().size(),
+              FormulaParser().Parse(Node("S", "A30")->formula).tokens.size());
+    EXPECT_GT(Node("S", "A30")->Tokens().size(), 3u);
+    EXPECT_EQ(Node("S", "A30")->Tree(), Node("S", "A30")->own.get()->tree);
+    Edit("S", "A30", "=A29+1");
+    EXPECT_EQ(Value("S", "A40"), "44");
+    EXPECT_EQ(Value("S", "B1"), "980");
+    EXPECT_NE(Node("S", "A30")->shape, nullptr);
+    EXPECT_EQ(Node("S", "A30")->own.get(), nullptr);
     loop.ResetAll();
     EXPECT_EQ(loop.parsePool->BlockCount(), 0u);
 }
