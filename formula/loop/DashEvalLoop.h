@@ -395,7 +395,10 @@ template <class T, class Hash> template <class Move> void SmallSet<T, Hash>::Rem
 template <class T, class Hash> inline void SmallSet<T, Hash>::clear()
 {
     m_single = false;
-    m_many.reset();
+    if (m_many) {
+        m_many->items.clear(); // its room kept for the elements to come
+        m_many->slots.reset();
+    }
     m_slotCount = 0;
 }
 
@@ -500,7 +503,10 @@ private:
 // A map from key to V: the keys in one flat GraphKeyMap, the values in blocks
 // that never move (each twice the one before), so a value keeps its address
 // until its own key is erased and a million entries cost no allocation each.
-// An erased value is emptied at once and its place used again.
+// An erased value is emptied at once and its place used again. A large
+// block's values are made as their places are taken, its pages backed on a
+// thread of their own meanwhile (see PagesAhead), so the system's zeroing of
+// a million entries' memory runs beside the crawl that fills them.
 template <class V> class GraphKeyTable {
 public:
     V* Find(const GraphKey& key)
@@ -540,6 +546,8 @@ public:
     void Clear()
     {
         m_index.Clear();
+        if (m_ahead)
+            m_ahead->Wait();
         m_blocks.clear();
         m_free.clear();
         m_used = 0;
@@ -593,14 +601,25 @@ private:
             std::vector<V>& block = m_blocks.emplace_back();
             block.reserve(size);
             AdviseHugePages(block.data(), size * sizeof(V));
-            block.resize(size);
+            if (size * sizeof(V) >= kHugePagesFrom) {
+                if (!m_ahead)
+                    m_ahead = std::make_unique<PagesAhead>();
+                m_ahead->Start(block.data(), size * sizeof(V));
+            }
         }
+        // Places are taken in order, so the block's next value is at's.
+        m_blocks.back().emplace_back();
         return static_cast<int>(at);
     }
     GraphKeyMap m_index; // key -> place of its value
-    std::vector<std::vector<V>> m_blocks; // each made at its size once, never resized
+    // Each reserved at its size once and filled up to the places taken,
+    // never moved.
+    std::vector<std::vector<V>> m_blocks;
     std::vector<int> m_free;
     size_t m_used = 0;
+    // Declared last, so gone first: a block being backed stays allocated
+    // until the backing ended.
+    std::unique_ptr<PagesAhead> m_ahead;
 };
 
 // A cell reached by the crawl before it becomes a node.
@@ -856,9 +875,9 @@ public:
             if (m_chunks.empty()) {
                 m_chunks.emplace_back();
             } else {
-                // The chunk backed while the one before filled; the next
-                // one is backed while this one fills.
-                Ahead().Wait();
+                // The chunk backed while the one before filled (as far as
+                // the backing got); the next one is backed while this one
+                // fills.
                 m_chunks.push_back(std::move(m_spare));
                 m_spare = MakeChunk();
                 Ahead().Start(m_spare.data(), kChunkSize * sizeof(DagNode));
