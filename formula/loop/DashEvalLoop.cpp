@@ -98,14 +98,16 @@ void PrefetchNode(const NodeList& nodes, int node, size_t ahead)
         return;
     }
     if (ahead == kAheadBlocks) {
-        if (n.tree)
-            Prefetch(n.tree.get());
-        PrefetchData(n.tokens);
-        PrefetchData(n.ranges);
+        if (const ParseTree* tree = n.Tree().get())
+            Prefetch(tree);
+        if (const OwnParse* own = n.own.get()) {
+            PrefetchData(own->tokens);
+            PrefetchData(own->ranges);
+        }
         PrefetchData(n.parseLinks.Data());
         return;
     }
-    if (const ParseTree* tree = n.tree.get()) {
+    if (const ParseTree* tree = n.Tree().get()) {
         PrefetchData(tree->kinds);
         PrefetchData(tree->children);
         PrefetchData(tree->parents);
@@ -666,8 +668,9 @@ void DashEvalLoop::EvalAndPull(DagNode& node)
         {
             // A node of a shared shape lends the evaluator's lists its
             // texts and references put in; any other its own.
-            TokenList& tokens = node.shape ? m_lendLists.tokens : node.tokens;
-            RangeList& ranges = node.shape ? m_lendLists.ranges : node.ranges;
+            OwnParse* own = node.shape ? nullptr : node.own ? node.own.get() : &node.own.Make(parsePool.get());
+            TokenList& tokens = own ? own->tokens : m_lendLists.tokens;
+            RangeList& ranges = own ? own->ranges : m_lendLists.ranges;
             if (node.shape)
                 Materialize(node, m_lendLists, true);
             struct ParseLoan {
@@ -676,7 +679,7 @@ void DashEvalLoop::EvalAndPull(DagNode& node)
                 RangeList& ranges;
                 ~ParseLoan() { evaluator.ReturnParse(tokens, ranges); }
             } loan{evaluator, tokens, ranges};
-            evaluator.LendParse(tokens, ranges, node.tree, node.index);
+            evaluator.LendParse(tokens, ranges, node.Tree(), node.index);
             ok = evaluator.Eval(text);
         }
         std::string display;
@@ -726,7 +729,7 @@ void PlainCellResult(const std::string& value, CellResult& out)
 std::string_view DashEvalLoop::TokenText(const DagNode& node, size_t token)
 {
     if (!node.shape)
-        return node.tokens[token];
+        return node.Tokens()[token];
     const NodeShape& shape = *node.shape;
     const int32_t run = shape.textRun[token];
     if (run == -1)
@@ -741,7 +744,7 @@ std::string_view DashEvalLoop::TokenText(const DagNode& node, size_t token)
 
 bool DashEvalLoop::IntegerOperand(const DagNode& node, size_t token, long& out)
 {
-    const int kind = node.tree->kinds[token];
+    const int kind = node.Tree()->kinds[token];
     if (kind == 4) {
         // A number token stays an integer for the evaluator only when it
         // reads as one whole.
@@ -762,9 +765,9 @@ bool DashEvalLoop::IntegerOperand(const DagNode& node, size_t token, long& out)
 bool DashEvalLoop::IntegerArithmetic(const DagNode& node, long& out)
 {
     // The tree of "a op b": two leaves, then the operator over both.
-    if (!node.tree || node.TokenCount() != 3)
+    if (!node.Tree() || node.TokenCount() != 3)
         return false;
-    const ParseTree& tree = *node.tree;
+    const ParseTree& tree = *node.Tree();
     if (tree.kinds.size() != 3 || tree.kinds[2] != 1 || tree.children.size() != 3 || !tree.children[0].empty() ||
         !tree.children[1].empty() || tree.children[2].size() != 2 || tree.children[2][0] != 0 ||
         tree.children[2][1] != 1)

@@ -123,9 +123,7 @@ public:
             m_one = std::move(other.m_one);
             m_single = std::exchange(other.m_single, false);
             m_slotCount = std::exchange(other.m_slotCount, 0u);
-            items = std::move(other.items);
-            other.items.clear();
-            m_slots = std::move(other.m_slots);
+            m_many = std::move(other.m_many);
         }
         return *this;
     }
@@ -139,10 +137,12 @@ public:
     template <class Move> void Remap(Move move);
     std::span<const T> Items() const
     {
-        return m_single ? std::span<const T>(&m_one, 1) : std::span<const T>(items.data(), items.size());
+        if (m_single)
+            return std::span<const T>(&m_one, 1);
+        return m_many ? std::span<const T>(m_many->items.data(), m_many->items.size()) : std::span<const T>();
     }
-    size_t size() const { return m_single ? 1 : items.size(); }
-    bool empty() const { return !m_single && items.empty(); }
+    size_t size() const { return m_single ? 1 : m_many ? m_many->items.size() : 0; }
+    bool empty() const { return size() == 0; }
     void clear();
 
 private:
@@ -186,11 +186,23 @@ private:
     void IndexAdd(size_t position);
     void IndexRemove(size_t slot);
     void Reindex();
+    // Two or more elements, and their index: apart from the set, so that
+    // the commonest set (one element) is small, and a million of them are
+    // a million times that size of fresh memory.
+    struct Many {
+        std::vector<T> items;
+        std::unique_ptr<uint64_t[]> slots;
+    };
+    std::vector<T>& Made()
+    {
+        if (!m_many)
+            m_many = std::make_unique<Many>();
+        return m_many->items;
+    }
     T m_one{};
-    bool m_single = false; // the one element is m_one and items is empty
+    bool m_single = false; // the one element is m_one and the list is empty
     uint32_t m_slotCount = 0; // 0: no index
-    std::vector<T> items;
-    std::unique_ptr<uint64_t[]> m_slots;
+    std::unique_ptr<Many> m_many;
 };
 
 // ---- SmallSet ----
@@ -199,11 +211,15 @@ template <class T, class Hash> inline long SmallSet<T, Hash>::Find(const T& valu
 {
     if (m_single)
         return m_one == value ? 0 : -1;
+    if (!m_many)
+        return -1;
+    const std::vector<T>& items = m_many->items;
     if (m_slotCount) {
+        const uint64_t* slots = m_many->slots.get();
         const uint32_t hash = HashOf(value);
         const size_t mask = m_slotCount - 1;
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            const uint64_t slot = m_slots[i];
+            const uint64_t slot = slots[i];
             if (slot == 0)
                 return -1;
             if (SlotHash(slot) == hash && items[SlotPosition(slot)] == value)
@@ -218,65 +234,73 @@ template <class T, class Hash> inline long SmallSet<T, Hash>::Find(const T& valu
 
 template <class T, class Hash> size_t SmallSet<T, Hash>::SlotOf(const T& value) const
 {
+    const std::vector<T>& items = m_many->items;
+    const uint64_t* slots = m_many->slots.get();
     const uint32_t hash = HashOf(value);
     const size_t mask = m_slotCount - 1;
     size_t i = hash & mask;
-    while (!(SlotHash(m_slots[i]) == hash && items[SlotPosition(m_slots[i])] == value))
+    while (!(SlotHash(slots[i]) == hash && items[SlotPosition(slots[i])] == value))
         i = (i + 1) & mask;
     return i;
 }
 
 template <class T, class Hash> void SmallSet<T, Hash>::IndexAdd(size_t position)
 {
+    const std::vector<T>& items = m_many->items;
     if ((items.size() + 1) * 2 > m_slotCount) {
         Reindex(); // items already holds the new element
         return;
     }
+    uint64_t* slots = m_many->slots.get();
     const uint32_t hash = HashOf(items[position]);
     const size_t mask = m_slotCount - 1;
     size_t i = hash & mask;
-    while (m_slots[i] != 0)
+    while (slots[i] != 0)
         i = (i + 1) & mask;
-    m_slots[i] = SlotValue(hash, position);
+    slots[i] = SlotValue(hash, position);
 }
 
 template <class T, class Hash> void SmallSet<T, Hash>::IndexRemove(size_t gap)
 {
+    uint64_t* slots = m_many->slots.get();
     const size_t mask = m_slotCount - 1;
-    for (size_t next = (gap + 1) & mask; m_slots[next] != 0; next = (next + 1) & mask) {
-        if (StaysInRun(gap, next, SlotHash(m_slots[next]) & mask))
+    for (size_t next = (gap + 1) & mask; slots[next] != 0; next = (next + 1) & mask) {
+        if (StaysInRun(gap, next, SlotHash(slots[next]) & mask))
             continue;
-        m_slots[gap] = m_slots[next];
+        slots[gap] = slots[next];
         gap = next;
     }
-    m_slots[gap] = 0;
+    slots[gap] = 0;
 }
 
 template <class T, class Hash> void SmallSet<T, Hash>::Reindex()
 {
-    if (items.size() <= kIndexFrom) {
-        m_slots.reset();
+    if (size() <= kIndexFrom) {
+        if (m_many)
+            m_many->slots.reset();
         m_slotCount = 0;
         return;
     }
+    const std::vector<T>& items = m_many->items;
+    std::unique_ptr<uint64_t[]>& slots = m_many->slots;
     uint32_t count = 32;
     while (count < items.size() * 2 + 2)
         count *= 2;
     if (count != m_slotCount) {
         // Left unwritten until advised.
-        m_slots.reset(new uint64_t[count]);
+        slots.reset(new uint64_t[count]);
         if (count * sizeof(uint64_t) >= kHugePagesFrom)
-            AdviseHugePages(m_slots.get(), count * sizeof(uint64_t));
+            AdviseHugePages(slots.get(), count * sizeof(uint64_t));
         m_slotCount = count;
     }
-    std::fill(m_slots.get(), m_slots.get() + count, uint64_t{0});
+    std::fill(slots.get(), slots.get() + count, uint64_t{0});
     const size_t mask = m_slotCount - 1;
     for (size_t position = 0; position < items.size(); ++position) {
         const uint32_t hash = HashOf(items[position]);
         size_t i = hash & mask;
-        while (m_slots[i] != 0)
+        while (slots[i] != 0)
             i = (i + 1) & mask;
-        m_slots[i] = SlotValue(hash, position);
+        slots[i] = SlotValue(hash, position);
     }
 }
 
@@ -286,11 +310,15 @@ template <class T, class Hash> inline bool SmallSet<T, Hash>::Insert(const T& va
 {
     if (Find(value) >= 0)
         return false;
-    if (!m_single && items.empty()) {
+    if (empty()) {
+        // An index left by elements erased would miss the one element
+        // once a second joins it.
+        clear();
         m_one = value;
         m_single = true;
         return true;
     }
+    std::vector<T>& items = Made();
     if (m_single) {
         items.reserve(2);
         items.push_back(m_one);
@@ -314,10 +342,11 @@ template <class T, class Hash> inline bool SmallSet<T, Hash>::Erase(const T& val
         return true;
     }
     const size_t i = static_cast<size_t>(at);
+    std::vector<T>& items = m_many->items;
     if (m_slotCount) {
         IndexRemove(SlotOf(value));
         if (i + 1 != items.size()) {
-            uint64_t& moved = m_slots[SlotOf(items.back())];
+            uint64_t& moved = m_many->slots[SlotOf(items.back())];
             moved = SlotValue(SlotHash(moved), i);
         }
     }
@@ -334,6 +363,9 @@ template <class T, class Hash> template <class Pred> void SmallSet<T, Hash>::Era
             m_single = false;
         return;
     }
+    if (!m_many)
+        return;
+    std::vector<T>& items = m_many->items;
     const size_t before = items.size();
     items.erase(std::remove_if(items.begin(), items.end(), pred), items.end());
     if (m_slotCount && items.size() != before)
@@ -346,8 +378,10 @@ template <class T, class Hash> template <class Move> void SmallSet<T, Hash>::Rem
         m_one = move(m_one);
         return;
     }
+    if (!m_many)
+        return;
     bool changed = false;
-    for (T& item : items) {
+    for (T& item : m_many->items) {
         const T moved = move(item);
         if (!(moved == item)) {
             item = moved;
@@ -361,8 +395,10 @@ template <class T, class Hash> template <class Move> void SmallSet<T, Hash>::Rem
 template <class T, class Hash> inline void SmallSet<T, Hash>::clear()
 {
     m_single = false;
-    items.clear();
-    m_slots.reset();
+    if (m_many) {
+        m_many->items.clear(); // its room kept for the elements to come
+        m_many->slots.reset();
+    }
     m_slotCount = 0;
 }
 
@@ -467,7 +503,10 @@ private:
 // A map from key to V: the keys in one flat GraphKeyMap, the values in blocks
 // that never move (each twice the one before), so a value keeps its address
 // until its own key is erased and a million entries cost no allocation each.
-// An erased value is emptied at once and its place used again.
+// An erased value is emptied at once and its place used again. A large
+// block's values are made as their places are taken, its pages backed on a
+// thread of their own meanwhile (see PagesAhead), so the system's zeroing of
+// a million entries' memory runs beside the crawl that fills them.
 template <class V> class GraphKeyTable {
 public:
     V* Find(const GraphKey& key)
@@ -507,6 +546,8 @@ public:
     void Clear()
     {
         m_index.Clear();
+        if (m_ahead)
+            m_ahead->Wait();
         m_blocks.clear();
         m_free.clear();
         m_used = 0;
@@ -560,14 +601,25 @@ private:
             std::vector<V>& block = m_blocks.emplace_back();
             block.reserve(size);
             AdviseHugePages(block.data(), size * sizeof(V));
-            block.resize(size);
+            if (size * sizeof(V) >= kHugePagesFrom) {
+                if (!m_ahead)
+                    m_ahead = std::make_unique<PagesAhead>();
+                m_ahead->Start(block.data(), size * sizeof(V));
+            }
         }
+        // Places are taken in order, so the block's next value is at's.
+        m_blocks.back().emplace_back();
         return static_cast<int>(at);
     }
     GraphKeyMap m_index; // key -> place of its value
-    std::vector<std::vector<V>> m_blocks; // each made at its size once, never resized
+    // Each reserved at its size once and filled up to the places taken,
+    // never moved.
+    std::vector<std::vector<V>> m_blocks;
     std::vector<int> m_free;
     size_t m_used = 0;
+    // Declared last, so gone first: a block being backed stays allocated
+    // until the backing ended.
+    std::unique_ptr<PagesAhead> m_ahead;
 };
 
 // A cell reached by the crawl before it becomes a node.
@@ -697,19 +749,59 @@ private:
 // runs of digits put into these (DashEvalLoop::Materialize).
 struct NodeShape;
 
+// The tree, texts and references of a formula parsed on its own (not of a
+// kept shape), held apart from its node: most nodes of a large sheet are of a
+// kept shape or hold no formula and need none, and every byte of a node is a
+// million bytes of fresh memory for a million formulas. Carved from the
+// graph's pool when given one.
+struct OwnParse {
+    ParsePool* pool = nullptr; // where this and its lists came from; null: the heap
+    std::shared_ptr<const ParseTree> tree;
+    TokenList tokens;
+    RangeList ranges;
+
+    explicit OwnParse(ParsePool* from)
+        : pool(from), tokens(ParsePoolAllocator<std::string>(from)), ranges(ParsePoolAllocator<Blocks::Coordinate>(from))
+    {
+    }
+};
+
+// A node's OwnParse, or none: one pointer in the node.
+class OwnParseHandle {
+public:
+    OwnParseHandle() = default;
+    OwnParseHandle(OwnParseHandle&& other) noexcept : m_parse(std::exchange(other.m_parse, nullptr)) {}
+    OwnParseHandle& operator=(OwnParseHandle&& other) noexcept
+    {
+        if (this != &other) {
+            Reset();
+            m_parse = std::exchange(other.m_parse, nullptr);
+        }
+        return *this;
+    }
+    ~OwnParseHandle() { Reset(); }
+
+    OwnParse* get() const { return m_parse; }
+    explicit operator bool() const { return m_parse != nullptr; }
+    // The parse, made empty when there is none or when it came from another
+    // pool than pool.
+    OwnParse& Make(ParsePool* pool);
+    void Reset();
+
+private:
+    OwnParse* m_parse = nullptr;
+};
+
 // One cell of a run: its parse, its texts, the links of each token to the
 // nodes it refers to, the crawl's bookkeeping and its last result.
 class DagNode {
 public:
-    // The parse of formula: its tree, shared by the nodes of one shape (a
-    // filled column of "=A1*2" holds one), and the texts and references of
-    // its own tokens. No tree for a cell without formula; read the parse
-    // through Parse().
-    std::shared_ptr<const ParseTree> tree;
-    TokenList tokens;
-    RangeList ranges;
-    // Set instead of tokens and ranges for a formula of a kept shape.
+    // The parse of formula: the shape's for a formula of a kept shape (a
+    // filled column of "=A1*2" shares one), else its own. Neither for a cell
+    // without formula; read the parse through Parse() and its tree through
+    // Tree().
     std::shared_ptr<const NodeShape> shape;
+    OwnParseHandle own;
     std::string formula;
     std::string value;
     GraphKey cell;
@@ -745,10 +837,17 @@ public:
     // (the graph's NodeParse gives the node's own).
     ParseView Parse() const;
     size_t TokenCount() const { return Parse().tokens.size(); }
-    // Takes parse as the node's, with a tree of its own.
-    void SetParse(ParseD&& parse);
+    // The tree of the node's parse; null without formula.
+    const std::shared_ptr<const ParseTree>& Tree() const;
+    // The texts and references of the node's own parse; empty for a node of
+    // a kept shape or without formula.
+    const TokenList& Tokens() const { return own ? own.get()->tokens : NoParse().tokens; }
+    const RangeList& Ranges() const { return own ? own.get()->ranges : NoParse().ranges; }
+    // Takes parse as the node's, with a tree of its own, its lists from pool.
+    void SetParse(ParseD&& parse, ParsePool* pool);
     void ClearParse();
     static const ParseTree& NoTree();
+    static const OwnParse& NoParse();
 
     int ResultKind() const { return result.kind; }
     bool HasResult() const { return result.kind != -1; }
@@ -776,9 +875,9 @@ public:
             if (m_chunks.empty()) {
                 m_chunks.emplace_back();
             } else {
-                // The chunk backed while the one before filled; the next
-                // one is backed while this one fills.
-                Ahead().Wait();
+                // The chunk backed while the one before filled (as far as
+                // the backing got); the next one is backed while this one
+                // fills.
                 m_chunks.push_back(std::move(m_spare));
                 m_spare = MakeChunk();
                 Ahead().Start(m_spare.data(), kChunkSize * sizeof(DagNode));
@@ -942,12 +1041,20 @@ struct NodeShape {
     std::vector<int32_t> textRun;
 };
 
+inline const std::shared_ptr<const ParseTree>& DagNode::Tree() const
+{
+    if (shape)
+        return shape->tree;
+    return own ? own.get()->tree : NoParse().tree;
+}
+
 inline DagNode::ParseView DagNode::Parse() const
 {
+    const ParseTree* tree = Tree().get();
     const ParseTree& parsed = tree ? *tree : NoTree();
     if (shape)
         return ParseView{shape->tokens, parsed.kinds, parsed.children, parsed.parents, parsed.reserved, shape->ranges};
-    return ParseView{tokens, parsed.kinds, parsed.children, parsed.parents, parsed.reserved, ranges};
+    return ParseView{Tokens(), parsed.kinds, parsed.children, parsed.parents, parsed.reserved, Ranges()};
 }
 
 // Lists a node of a shared shape is put into when its texts or references
@@ -975,7 +1082,10 @@ public:
     DashEval evaluator;
     NodeList nodes;
     GraphKeyMap nodeIndex;
-    std::vector<std::pair<int, int>> edges; // (parent node, child node)
+    // (parent node, child node) as the crawl met them, kept only while the
+    // byte-stream form is made (its order reads them): a run's crawl of a
+    // million formulas lists none.
+    std::vector<std::pair<int, int>> edges;
     // The cells the run wrote, in writing order; cells written one below (or
     // above) the other in a column share one entry (a column range), so a
     // million-cell chain hands the panes one coordinate, not a million.
@@ -1405,6 +1515,8 @@ private:
     std::vector<int> m_slotReaders;
     // No slots are made (the byte-stream form lists every cell as a node).
     bool m_slotsOff = false;
+    // The crawl lists its edges (the byte-stream form is being made).
+    bool m_keepEdges = false;
     // Lists the cells of a block read whole for the crawl: nodes for cells
     // with one or with a formula, slots for the others, row by row and left
     // to right; the reader depends on the block's lines.

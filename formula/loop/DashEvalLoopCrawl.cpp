@@ -50,9 +50,10 @@ void DashEvalLoop::ParseFormula(DagNode& node)
         // the one token with "#NAME?".
         static const std::shared_ptr<const ParseTree> oneName =
             std::make_shared<const ParseTree>(ParseTree{{8}, {{}}, {-1}, {}});
-        node.tree = oneName;
-        node.tokens.assign(1, node.formula);
-        node.ranges.assign(1, Blocks::Coordinate());
+        OwnParse& mine = node.own.Make(parsePool.get());
+        mine.tree = oneName;
+        mine.tokens.assign(1, node.formula);
+        mine.ranges.assign(1, Blocks::Coordinate());
         return;
     }
     // A formula of a kept shape is neither parsed nor given lists of its
@@ -64,21 +65,18 @@ void DashEvalLoop::ParseFormula(DagNode& node)
         // A formula reading a data sheet keeps its own lists: what reads
         // its references outside the graph reads them from the node.
         if (!shape->dfLink) {
+            node.own.Reset();
             node.shape = shape;
-            node.tree = shape->tree;
             return;
         }
     }
     // The node's lists come from the graph's pool, not one allocation each.
-    ParsePool* pool = parsePool.get();
-    if (node.tokens.get_allocator().Pool() != pool)
-        node.tokens = TokenList(ParsePoolAllocator<std::string>(pool));
-    if (node.ranges.get_allocator().Pool() != pool)
-        node.ranges = RangeList(ParsePoolAllocator<Blocks::Coordinate>(pool));
+    node.shape.reset();
+    OwnParse& mine = node.own.Make(parsePool.get());
     std::shared_ptr<const ParseTree> tree;
-    m_parses.Parse(node.formula, node.tokens, node.ranges, tree);
-    node.ranges.resize(node.tokens.size());
-    node.dfLink = PointReferences(tree, node.ranges, node.cell.sheet, node.tree);
+    m_parses.Parse(node.formula, mine.tokens, mine.ranges, tree);
+    mine.ranges.resize(mine.tokens.size());
+    node.dfLink = PointReferences(tree, mine.ranges, node.cell.sheet, mine.tree);
 }
 
 bool DashEvalLoop::PointReferences(std::shared_ptr<const ParseTree> tree, RangeList& ranges, int32_t sheet,
@@ -171,7 +169,7 @@ DagNode::ParseView DashEvalLoop::NodeParse(const DagNode& node, ShapeLists& list
     if (!node.shape)
         return node.Parse();
     Materialize(node, lists, texts);
-    const ParseTree& tree = *node.tree;
+    const ParseTree& tree = *node.Tree();
     return DagNode::ParseView{lists.tokens, tree.kinds, tree.children, tree.parents, tree.reserved, lists.ranges};
 }
 
@@ -402,8 +400,8 @@ bool DashEvalLoop::TakeCellData(DagNode& node, const CellData& data)
         node.wholeLines = false;
         node.parsed = true;
         ParseFormula(node);
-        if (node.tree)
-            for (int kind : node.tree->kinds)
+        if (const ParseTree* tree = node.Tree().get())
+            for (int kind : tree->kinds)
                 node.wholeLines = node.wholeLines || kind == 37 || kind == 38;
     }
     // A formula's links are made again when its text changed or when it reads
@@ -454,7 +452,8 @@ void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*dept
     };
 
     const int first = MakeNode(start.cell);
-    edges.emplace_back(0, first);
+    if (m_keepEdges)
+        edges.emplace_back(0, first);
     JoinRun(first);
     if (TakeCellData(nodes[static_cast<size_t>(first)], cell))
         relink(first);
@@ -491,7 +490,8 @@ void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*dept
         const size_t before = nodes.size();
         const int i = InsertDagNode(proto);
         cells[top.next++].node = i;
-        edges.emplace_back(from, i);
+        if (m_keepEdges)
+            edges.emplace_back(from, i);
         if (nodes.size() == before)
             continue; // known: its links stand
         data.FromCellString(CellChars(proto.cell));

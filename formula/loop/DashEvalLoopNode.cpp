@@ -483,20 +483,48 @@ const ParseTree& DagNode::NoTree()
     return none;
 }
 
-void DagNode::SetParse(ParseD&& parse)
+const OwnParse& DagNode::NoParse()
 {
-    tokens.assign(std::make_move_iterator(parse.tokens.begin()), std::make_move_iterator(parse.tokens.end()));
-    ranges.assign(std::make_move_iterator(parse.ranges.begin()), std::make_move_iterator(parse.ranges.end()));
-    tree = TakeTree(std::move(parse));
+    static const OwnParse none(nullptr);
+    return none;
+}
+
+void DagNode::SetParse(ParseD&& parse, ParsePool* pool)
+{
+    OwnParse& mine = own.Make(pool);
+    mine.tokens.assign(std::make_move_iterator(parse.tokens.begin()), std::make_move_iterator(parse.tokens.end()));
+    mine.ranges.assign(std::make_move_iterator(parse.ranges.begin()), std::make_move_iterator(parse.ranges.end()));
+    mine.tree = TakeTree(std::move(parse));
     shape.reset();
 }
 
 void DagNode::ClearParse()
 {
-    tree.reset();
     shape.reset();
-    tokens = {};
-    ranges = {};
+    own.Reset();
+}
+
+OwnParse& OwnParseHandle::Make(ParsePool* pool)
+{
+    if (m_parse && m_parse->pool == pool)
+        return *m_parse;
+    Reset();
+    void* block = pool ? pool->Allocate(sizeof(OwnParse)) : ::operator new(sizeof(OwnParse));
+    m_parse = new (block) OwnParse(pool);
+    return *m_parse;
+}
+
+void OwnParseHandle::Reset()
+{
+    if (!m_parse)
+        return;
+    ParsePool* pool = m_parse->pool;
+    m_parse->~OwnParse();
+    if (pool)
+        pool->Release(m_parse, sizeof(OwnParse));
+    else
+        ::operator delete(m_parse);
+    m_parse = nullptr;
 }
 
 DagNode::DagNode(ProtoDagNode&& proto, int nodeIndex) : cell(proto.cell), index(nodeIndex) {}

@@ -63,8 +63,8 @@ bool StreamLinksAcyclic(const NodeList& read)
 
 // One node from its stream; false when the stream cannot be a node of a
 // graph of `count` nodes.
-bool ReadNodeStream(const ByteStream& stream, int position, int count, DagNode& node, std::string& sheet,
-                    std::string& why)
+bool ReadNodeStream(const ByteStream& stream, int position, int count, ParsePool* pool, DagNode& node,
+                    std::string& sheet, std::string& why)
 {
     int64_t column = -1;
     int64_t row = -1;
@@ -137,7 +137,7 @@ bool ReadNodeStream(const ByteStream& stream, int position, int count, DagNode& 
     parse.reserved.assign(tokens, -1);
     for (int kind : parse.kinds)
         node.wholeLines = node.wholeLines || kind == 37 || kind == 38;
-    node.SetParse(std::move(parse));
+    node.SetParse(std::move(parse), pool);
     return true;
 }
 
@@ -152,11 +152,12 @@ bool DashEvalLoop::AddToByteStream(ByteStream& out)
     // The stream lists what a run over the queued cells reaches, read afresh,
     // every cell a node (a reader takes no value slots).
     ForgetNodesLocked();
-    struct SlotsOff {
-        bool& off;
-        ~SlotsOff() { off = false; }
-    } slotsOff{m_slotsOff};
-    m_slotsOff = true;
+    struct StreamCrawl {
+        bool& slotsOff;
+        bool& keepEdges;
+        ~StreamCrawl() { slotsOff = keepEdges = false; }
+    } streamCrawl{m_slotsOff, m_keepEdges};
+    m_slotsOff = m_keepEdges = true;
     // Plain queued cells by key, in a fixed order.
     std::map<std::tuple<int32_t, int64_t, int64_t>, std::string> plain;
     const std::vector<GraphKey> started = m_evalList;
@@ -261,7 +262,7 @@ bool DashEvalLoop::FromByteStream(ByteStream& in)
     for (int i = 0; i < count && valid; ++i) {
         DagNode node(GraphKey{});
         std::string sheet;
-        valid = ReadNodeStream(streams[static_cast<size_t>(i)], i, count, node, sheet, why);
+        valid = ReadNodeStream(streams[static_cast<size_t>(i)], i, count, parsePool.get(), node, sheet, why);
         if (valid) {
             node.cell.sheet = InternSheet(sheet);
             read.push_back(std::move(node));

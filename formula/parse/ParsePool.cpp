@@ -79,19 +79,26 @@ OrderedServer<Asked>& Backer()
 
 void PagesAhead::Start(void* block, size_t bytes)
 {
-    Wait();
-    m_state = std::make_shared<State>();
-    Backer().Give(Asked{block, bytes, m_state});
+    // The blocks are backed in the order asked: those ended go first.
+    size_t ended = 0;
+    while (ended < m_asked.size()) {
+        std::lock_guard<std::mutex> lock(m_asked[ended]->mutex);
+        if (!m_asked[ended]->backed)
+            break;
+        ++ended;
+    }
+    m_asked.erase(m_asked.begin(), m_asked.begin() + static_cast<std::ptrdiff_t>(ended));
+    m_asked.push_back(std::make_shared<State>());
+    Backer().Give(Asked{block, bytes, m_asked.back()});
 }
 
 void PagesAhead::Wait()
 {
-    if (!m_state)
-        return;
-    std::unique_lock<std::mutex> lock(m_state->mutex);
-    m_state->done.wait(lock, [this] { return m_state->backed; });
-    lock.unlock();
-    m_state.reset();
+    for (const std::shared_ptr<State>& state : m_asked) {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        state->done.wait(lock, [&] { return state->backed; });
+    }
+    m_asked.clear();
 }
 
 ParsePool::Lock::Lock(std::atomic<bool>& held) : m_held(held)

@@ -83,22 +83,26 @@ private:
 // A block about to be written, its pages backed ahead on a thread of its
 // own: the system's zeroing of fresh pages then runs beside the writer
 // instead of inside each of its first writes. Nothing is written into the
-// block. The block stays allocated until Wait returned.
+// block, so the writer may write it meanwhile; it never waits for the backing
+// (on a busy machine the helper may lag, and the writer then faults the pages
+// it reaches first itself). Every block asked stays allocated until Wait
+// returned.
 class PagesAhead {
 public:
     PagesAhead() = default;
     PagesAhead(const PagesAhead&) = delete;
     PagesAhead& operator=(const PagesAhead&) = delete;
     ~PagesAhead() { Wait(); }
-    // Backs the block's pages on the helper thread; Wait first if one was asked.
+    // Backs the block's pages on the helper thread, after the blocks asked
+    // before; returns at once.
     void Start(void* block, size_t bytes);
-    // Returns once the block asked last is backed (at once when none is).
+    // Returns once every block asked is backed (at once when none is).
     void Wait();
 
     struct State;
 
 private:
-    std::shared_ptr<State> m_state;
+    std::vector<std::shared_ptr<State>> m_asked; // not yet known backed
 };
 
 // Blocks from this size up are worth the advice: a set of a million

@@ -270,7 +270,8 @@ TEST(DashEvalLoopRecords, GraphKeyTableHoldsWhatAPlainMapHolds)
 
 // The set behind the dependency map against a plain set, over the sizes where
 // it changes form: empty, one inline element, a list, a list with its hash
-// index, and back down. Element k is row k of column B.
+// index, and back down, moved away and back in each form. Element k is row k
+// of column B.
 TEST(DashEvalLoopRecords, SmallSetHoldsWhatAPlainSetHolds)
 {
     using Set = DASHEVAL::SmallSet<DASHEVAL::GraphKey, DASHEVAL::GraphKeyHash>;
@@ -292,7 +293,7 @@ TEST(DashEvalLoopRecords, SmallSetHoldsWhatAPlainSetHolds)
     };
     struct Op {
         const char* step;
-        char what; // i insert, e erase, f erase the even ones, c clear
+        char what; // i insert, e erase, f erase the even ones, c clear, m move away and back
         int first, last;
     } ops[] = {
         {"one element", 'i', 0, 0},     {"the same again", 'i', 0, 0},  {"a missing one erased", 'e', 5, 5},
@@ -300,7 +301,9 @@ TEST(DashEvalLoopRecords, SmallSetHoldsWhatAPlainSetHolds)
         {"the first of two erased", 'e', 3, 3}, {"past the index size", 'i', 0, 30}, {"half erased", 'e', 0, 14},
         {"the even ones dropped", 'f', 0, 0}, {"down to one", 'e', 16, 28},  {"one dropped by a test", 'f', 0, 0},
         {"refilled", 'i', 1, 35},       {"cleared", 'c', 0, 0},          {"one after clearing", 'i', 7, 7},
-        {"its test keeps it", 'f', 0, 0},
+        {"its test keeps it", 'f', 0, 0}, {"one moved", 'm', 0, 0},     {"a list", 'i', 8, 12},
+        {"a list moved", 'm', 0, 0},    {"indexed", 'i', 13, 39},       {"an index moved", 'm', 0, 0},
+        {"emptied", 'e', 0, 39},        {"an empty one moved", 'm', 0, 0}, {"filled after moves", 'i', 2, 20},
     };
     for (const Op& op : ops) {
         for (int k = op.first; k <= op.last; ++k) {
@@ -316,6 +319,16 @@ TEST(DashEvalLoopRecords, SmallSetHoldsWhatAPlainSetHolds)
         if (op.what == 'c') {
             set.clear();
             plain.clear();
+        }
+        if (op.what == 'm') {
+            Set moved(std::move(set));
+            EXPECT_TRUE(set.empty()) << op.step;
+            EXPECT_EQ(moved.size(), plain.size()) << op.step;
+            Set back;
+            back.Insert(key(99));
+            back = std::move(moved);
+            EXPECT_TRUE(moved.empty()) << op.step;
+            set = std::move(back);
         }
         same(op.step);
     }

@@ -166,7 +166,7 @@ TEST_F(SharedTrees, NodesOfOneShapeShareATreeAndReadTheirOwnCells)
     }
     auto tree = [this](const std::string& sheet, const std::string& a1) {
         const DASHEVAL::DagNode* node = Node(sheet, a1);
-        return node ? node->tree.get() : nullptr;
+        return node ? node->Tree().get() : nullptr;
     };
     loop.EvalSheet("S", false);
     for (int r = 1; r <= kRows; ++r) {
@@ -185,7 +185,7 @@ TEST_F(SharedTrees, NodesOfOneShapeShareATreeAndReadTheirOwnCells)
         EXPECT_EQ(tree("S", "C" + std::to_string(r)), tree("S", "C" + std::to_string(r - 2))) << r;
     EXPECT_NE(tree("S", "C5"), tree("S", "C6"));
     EXPECT_NE(tree("S", "B5"), tree("S", "D5"));
-    const std::shared_ptr<const ParseTree> columnB = Node("S", "B3")->tree;
+    const std::shared_ptr<const ParseTree> columnB = Node("S", "B3")->Tree();
 
     loop.EvalSheet("Data", false);
     for (int r = 1; r <= kRows; ++r)
@@ -199,7 +199,7 @@ TEST_F(SharedTrees, NodesOfOneShapeShareATreeAndReadTheirOwnCells)
     EXPECT_EQ(Value("S", "D10"), std::to_string(100 - 63));
     EXPECT_EQ(Value("S", "B11"), std::to_string(66));
     ASSERT_NE(Node("S", "B10"), nullptr);
-    EXPECT_NE(Node("S", "B10")->tree, columnB);
+    EXPECT_NE(Node("S", "B10")->Tree(), columnB);
     EXPECT_EQ(Node("S", "B10")->Parse().tokens.size(), Node("S", "B10")->Parse().kinds.size());
 }
 

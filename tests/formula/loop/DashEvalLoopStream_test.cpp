@@ -153,6 +153,12 @@ TEST_F(LoopFixture, BadStreamsAreRebuiltFromTheCells)
     EXPECT_TRUE(loop.FromByteStream(good));
     ASSERT_EQ(loop.nodes.size(), 2u);
     EXPECT_EQ(loop.nodes[1].Parse().ranges[0].col0, 1);
+    // A node read from a stream keeps its lists in the graph's pool, as a
+    // crawled one does.
+    ASSERT_NE(loop.nodes[1].own.get(), nullptr);
+    EXPECT_EQ(loop.nodes[1].own.get()->pool, loop.parsePool.get());
+    EXPECT_EQ(loop.nodes[1].Tokens().get_allocator().Pool(), loop.parsePool.get());
+    EXPECT_EQ(loop.nodes[1].Tokens().size(), 3u);
 
     ByteStream selfLinked = TwoNodeStream({{1}, {}, {}});
     ByteStream outside = TwoNodeStream({{7}, {}, {}});

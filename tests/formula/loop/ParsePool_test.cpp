@@ -7,6 +7,7 @@
 // nodes are freed after the graph itself is gone.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -19,6 +20,7 @@
 
 #include "DashEvalLoopFixture.h"
 #include "formula/loop/DashEvalLoop.h"
+#include "formula/parse/FormulaParser.h"
 #include "formula/parse/ParsePool.h"
 
 namespace {
@@ -181,18 +183,22 @@ TEST_F(LoopFixture, FormulasKeepTheirListsInTheGraphsPool)
     for (const char* cell : {"A2", "B1"}) {
         ASSERT_NE(Node("S", cell), nullptr) << cell;
         EXPECT_EQ(Node("S", cell)->shape, nullptr) << cell;
-        EXPECT_EQ(Node("S", cell)->tokens.get_allocator().Pool(), loop.parsePool.get()) << cell;
-        EXPECT_EQ(Node("S", cell)->ranges.get_allocator().Pool(), loop.parsePool.get()) << cell;
+        ASSERT_NE(Node("S", cell)->own.get(), nullptr) << cell;
+        EXPECT_EQ(Node("S", cell)->own.get()->pool, loop.parsePool.get()) << cell;
+        EXPECT_EQ(Node("S", cell)->Tokens().get_allocator().Pool(), loop.parsePool.get()) << cell;
+        EXPECT_EQ(Node("S", cell)->Ranges().get_allocator().Pool(), loop.parsePool.get()) << cell;
     }
-    EXPECT_EQ(Node("S", "A2")->tokens.size(), 3u);
+    EXPECT_EQ(Node("S", "A2")->Tokens().size(), 3u);
     // The lists lent to the evaluator came back: it holds its own again.
     EXPECT_EQ(loop.evaluator.nodeTokens.get_allocator().Pool(), nullptr);
     EXPECT_EQ(loop.evaluator.nodeCoords.get_allocator().Pool(), nullptr);
     const DASHEVAL::DagNode* a30 = Node("S", "A30");
     ASSERT_NE(a30, nullptr);
     ASSERT_NE(a30->shape, nullptr);
-    EXPECT_TRUE(a30->tokens.empty());
-    EXPECT_TRUE(a30->ranges.empty());
+    EXPECT_EQ(a30->own.get(), nullptr);
+    EXPECT_TRUE(a30->Tokens().empty());
+    EXPECT_TRUE(a30->Ranges().empty());
+    EXPECT_EQ(a30->Tree(), a30->shape->tree);
     EXPECT_EQ(a30->TokenCount(), 3u);
     DASHEVAL::ShapeLists lists;
     const DASHEVAL::DagNode::ParseView parse = loop.NodeParse(*a30, lists);
@@ -206,6 +212,24 @@ TEST_F(LoopFixture, FormulasKeepTheirListsInTheGraphsPool)
     Edit("S", "A1", "5");
     EXPECT_EQ(Value("S", "A40"), "44");
     EXPECT_EQ(Value("S", "B1"), "980");
+    // A formula leaving its shape takes a parse of its own from the pool; one
+    // taking the shape again lets it go.
+    Edit("S", "A30", "=SUM(A1:A3)*10");
+    EXPECT_EQ(Value("S", "A40"), "190");
+    EXPECT_EQ(Value("S", "B1"), "2586");
+    ASSERT_NE(Node("S", "A30"), nullptr);
+    EXPECT_EQ(Node("S", "A30")->shape, nullptr);
+    ASSERT_NE(Node("S", "A30")->own.get(), nullptr);
+    EXPECT_EQ(Node("S", "A30")->own.get()->pool, loop.parsePool.get());
+    EXPECT_EQ(Node("S", "A30")->Tokens().size(),
+              FormulaParser().Parse(Node("S", "A30")->formula).tokens.size());
+    EXPECT_GT(Node("S", "A30")->Tokens().size(), 3u);
+    EXPECT_EQ(Node("S", "A30")->Tree(), Node("S", "A30")->own.get()->tree);
+    Edit("S", "A30", "=A29+1");
+    EXPECT_EQ(Value("S", "A40"), "44");
+    EXPECT_EQ(Value("S", "B1"), "980");
+    EXPECT_NE(Node("S", "A30")->shape, nullptr);
+    EXPECT_EQ(Node("S", "A30")->own.get(), nullptr);
     loop.ResetAll();
     EXPECT_EQ(loop.parsePool->BlockCount(), 0u);
 }
@@ -284,25 +308,68 @@ TEST(ParsePoolGraph, AGraphTornDownWithManyNodes)
 }
 
 // Pages backed ahead keep what the block holds, whether it was written
-// before or while they were backed; a node list that fills many chunks, each
+// before or while they were backed, and blocks asked one after the other
+// without waiting are all backed; a node list that fills many chunks, each
 // backed while the one before fills, holds every node where it was put, and
-// so does a list moved out and filled again.
+// so does a list moved out and filled again; so does a table of values whose
+// large blocks are backed as they fill.
 TEST(PagesAhead, BackingWritesNothingIntoTheBlock)
 {
     constexpr size_t kWords = (size_t(6) << 20) / sizeof(uint64_t);
-    std::vector<uint64_t> block(kWords);
-    for (size_t i = 0; i < kWords / 2; ++i)
-        block[i] = i * 2654435761u + 1;
+    constexpr size_t kBlocks = 3;
+    std::vector<std::vector<uint64_t>> blocks(kBlocks, std::vector<uint64_t>(kWords));
+    const auto word = [](size_t b, size_t i) { return (b * kWords + i) * 2654435761u + 1; };
     DASHEVAL::PagesAhead ahead;
-    ahead.Start(block.data(), kWords * sizeof(uint64_t));
-    for (size_t i = kWords / 2; i < kWords; ++i)
-        block[i] = i * 2654435761u + 1;
+    for (size_t b = 0; b < kBlocks; ++b) {
+        for (size_t i = 0; i < kWords / 2; ++i)
+            blocks[b][i] = word(b, i);
+        ahead.Start(blocks[b].data(), kWords * sizeof(uint64_t));
+        for (size_t i = kWords / 2; i < kWords; ++i)
+            blocks[b][i] = word(b, i);
+    }
     ahead.Wait();
     ahead.Wait(); // nothing asked: returns at once
     size_t wrong = 0;
-    for (size_t i = 0; i < kWords; ++i)
-        wrong += block[i] != i * 2654435761u + 1;
+    for (size_t b = 0; b < kBlocks; ++b)
+        for (size_t i = 0; i < kWords; ++i)
+            wrong += blocks[b][i] != word(b, i);
     EXPECT_EQ(wrong, 0u);
+}
+
+TEST(PagesAhead, TableBlocksBackedAsTheyFillKeepEveryValue)
+{
+    // 4 kB values: from the fifth block on (960 values) a block is large
+    // enough to be backed ahead.
+    using Value = std::array<uint64_t, 512>;
+    constexpr int64_t kValues = 3500;
+    const auto fill = [](int64_t r, int round) {
+        Value value;
+        for (size_t k = 0; k < value.size(); ++k)
+            value[k] = static_cast<uint64_t>(r) * 1000003u + k + static_cast<uint64_t>(round) * 7;
+        return value;
+    };
+    DASHEVAL::GraphKeyTable<Value> table;
+    for (int round = 0; round < 2; ++round) {
+        for (int64_t r = 0; r < kValues; ++r)
+            table.FindOrMake(DASHEVAL::GraphKey{0, 1, r}) = fill(r, round);
+        // Every third erased and put back: its place is used again.
+        for (int64_t r = 0; r < kValues; r += 3)
+            EXPECT_TRUE(table.Erase(DASHEVAL::GraphKey{0, 1, r}));
+        for (int64_t r = 0; r < kValues; r += 3) {
+            bool made = false;
+            table.FindOrMake(DASHEVAL::GraphKey{0, 1, r}, &made) = fill(r, round);
+            EXPECT_TRUE(made) << r;
+        }
+        ASSERT_EQ(table.Size(), static_cast<size_t>(kValues));
+        size_t wrong = 0;
+        for (int64_t r = 0; r < kValues; ++r) {
+            const Value* value = table.Find(DASHEVAL::GraphKey{0, 1, r});
+            wrong += value == nullptr || *value != fill(r, round);
+        }
+        EXPECT_EQ(wrong, 0u) << "round " << round;
+        table.Clear();
+        EXPECT_TRUE(table.Empty());
+    }
 }
 
 TEST(PagesAhead, NodeListsOfManyChunksKeepEveryNode)
