@@ -14,7 +14,8 @@
 #
 #   bench/road/road_window.sh [rows] [build dir]   (1000000, build/release)
 #   TARVO_ROAD_HEAPTRACK=1 bench/road/road_window.sh ...  records the walk's
-#   allocations with heaptrack (heaptrack_print reads the file it names)
+#   allocations with heaptrack (heaptrack_print reads the file it names:
+#   its peak consumers, and as leaks what the window held at the end)
 #
 # It first starts the window with no project and prints its memory, the
 # part of every figure that is not the data's. The clicks are the window's
@@ -191,7 +192,9 @@ peak=$(kib VmHWM)
 stored=$(du -sk "$HOME"/Documents/Tarvo/Temp/*/Sheets_Dataframe | awk '{s += $1} END {print s + 0}')
 awk -v p="$peak" -v s="$stored" -v e="$empty_rss" 'BEGIN {printf "peak %.1f MiB from zero, %.1f MiB beyond the empty window (%.1f MiB)  stored frames %.1f MiB  ratio from zero %.2f, beyond the empty window %.2f (aim: at most 3 at 1M rows; 10M rows within 4096 MiB)\n", p / 1024, (p - e) / 1024, e / 1024, s / 1024, (s > 0 ? p / s : 0), (s > 0 ? (p - e) / s : 0)}'
 if [ -n "${TARVO_ROAD_HEAPTRACK:-}" ]; then
-  kill -TERM "$tarvo"
+  # Ended without its teardown: what the record lists as not freed
+  # (heaptrack_print --print-leaks) is what the settled window held.
+  kill -KILL "$tarvo"
   wait "$wrapper" 2>/dev/null || true
   ls "$work"/heaptrack.road.* 2>/dev/null
 fi
