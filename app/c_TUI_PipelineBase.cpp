@@ -502,6 +502,16 @@ uint64_t TUI_PipelineBase::RoomAfterFrame(uint64_t room, uint64_t peak, uint64_t
     return std::max(2 * peak, first);
 }
 
+uint64_t TUI_PipelineBase::RoomToGrow(uint64_t want, uint64_t first)
+{
+    // A quarter more than this frame's whole UI, so that the next frames,
+    // a little larger, are still recorded whole into one submission. Each
+    // frame in flight has its own buffers, on a software GPU in the
+    // program's memory: twice a dense dashboard's draw data a frame held
+    // four times it.
+    return std::max(want + want / 4, first);
+}
+
 uint64_t TUI_PipelineBase::UIBufferBytes() const
 {
     uint64_t bytes = 0;
@@ -581,15 +591,13 @@ void TUI_PipelineBase::RecordUI(CurrentFrameData& frame, VkCommandBuffer command
         measure();
     }
     if (grow) {
-        // Room for this frame's whole UI and as much again, so that the next
-        // frames are recorded whole into one submission.
         if (wantVertices > vertexRoom)
             ReplaceBuffer(resources.vertexBuffer, resources.vertexMapped,
-                          std::max<uint64_t>(2 * wantVertices, kFirstVertexRoom) * sizeof(ImDrawVert),
+                          RoomToGrow(wantVertices, kFirstVertexRoom) * sizeof(ImDrawVert),
                           VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
         if (wantIndices > indexRoom)
             ReplaceBuffer(resources.indexBuffer, resources.indexMapped,
-                          std::max<uint64_t>(2 * wantIndices, 3 * kFirstVertexRoom / 2) * sizeof(ImDrawIdx),
+                          RoomToGrow(wantIndices, 3 * kFirstVertexRoom / 2) * sizeof(ImDrawIdx),
                           VK_BUFFER_USAGE_INDEX_BUFFER_BIT);
     }
     if (!drawn)

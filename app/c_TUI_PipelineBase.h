@@ -139,6 +139,9 @@ public:
     // in `smallFrames`) shrinks to twice the last one's peak; else it stays.
     static uint64_t RoomAfterFrame(uint64_t room, uint64_t peak, uint64_t first, uint32_t frames,
                                    uint32_t& smallFrames);
+    // The room (in vertices or indices) a buffer grows to for a frame that
+    // wants `want` of it: a quarter more, and at least its first size.
+    static uint64_t RoomToGrow(uint64_t want, uint64_t first);
     // Whether the texture list must be rebuilt for the frame's image names.
     static bool TexturesChanged(const std::vector<ch_Texture>& textures, const std::vector<std::string>& names);
 

@@ -439,6 +439,13 @@ TEST_F(FrameCycle, UIBuffersShrinkAfterFramesThatDrawFarLess)
     ShowPane("Fills", std::move(pane));
     const uint64_t grown = renderer.UIBufferBytes();
     EXPECT_GT(grown, 200000u * 4 * sizeof(ImDrawVert)) << "room for four vertices a fill";
+    // Each frame in flight holds the frame's draw data and a quarter more,
+    // not twice it: the chrome and the blank sheet are well under 20,000
+    // vertices and 30,000 indices.
+    const uint64_t frames = PipelineManager::current_frame.frameCount;
+    ASSERT_GT(frames, 0u);
+    EXPECT_LE(grown, frames * (TUI_PipelineBase::RoomToGrow(200000u * 4 + 20000, 0) * sizeof(ImDrawVert) +
+                               TUI_PipelineBase::RoomToGrow(200000u * 6 + 30000, 0) * sizeof(ImDrawIdx)));
 
     fills.Rects = 10;
     for (int i = 0; i < 3; ++i)
