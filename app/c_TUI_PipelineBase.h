@@ -203,6 +203,9 @@ private:
     VkDevice Device() const;
     void UploadImage(ch_Image& image, const unsigned char* pixels, int width, int height, VkImageUsageFlags usage,
                      const VkSamplerCreateInfo* sampler);
+    // The same with the staging buffer's RGBA texels written by `write`.
+    void UploadImage(ch_Image& image, int width, int height, VkImageUsageFlags usage, const VkSamplerCreateInfo* sampler,
+                     const std::function<void(void*)>& write);
     void DrawPane(TUI_PaneBase* pane, CurrentFrameData& frame, VkCommandBuffer commandBuffer);
     void WaitForFrame(CurrentFrameData& frame);
     // Waits for the submissions of every frame in flight (before images they
