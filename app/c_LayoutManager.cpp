@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 namespace AppCore {
 
@@ -111,7 +112,9 @@ float UIFontPixelSize(int index)
 
 bool AddUIFonts(ImFontAtlas* atlas)
 {
-    for (const FontEntry& entry : FontList()) {
+    const int first = atlas->ConfigData.Size;
+    const std::vector<FontEntry> list = FontList();
+    for (const FontEntry& entry : list) {
         if (!std::filesystem::exists(entry.face)) {
             Report::Error(PrintfText("[ERROR] AddUIFonts - Font file not found: %s", entry.face));
             return false;
@@ -119,18 +122,31 @@ bool AddUIFonts(ImFontAtlas* atlas)
         if (!atlas->AddFontFromFileTTF(entry.face, entry.size, nullptr, kTypedGlyphRanges))
             return false;
     }
+    // Each font read its face's file: the sizes of a face share the first
+    // one's copy, which the atlas keeps to build its pixels again once they
+    // were given back, and the other copies go (69 reads of five files held
+    // 10 MiB).
+    std::map<std::string, void*> faces;
+    for (size_t i = 0; i < list.size(); ++i) {
+        ImFontConfig& config = atlas->ConfigData[first + static_cast<int>(i)];
+        const auto [kept, added] = faces.emplace(list[i].face, config.FontData);
+        if (added || kept->second == config.FontData)
+            continue;
+        if (config.FontDataOwnedByAtlas)
+            IM_FREE(config.FontData);
+        config.FontData = kept->second;
+        config.FontDataOwnedByAtlas = false;
+    }
     return true;
 }
 
-void InitChartRenderer(VUI_PipelineBase& chartRenderer, unsigned long frames, const std::string& resourceRoot)
+void InitChartRenderer(VUI_PipelineBase& chartRenderer, unsigned long frames, const std::string& resourceRoot,
+                       const ch_Image* paneAtlas)
 {
     int w = 0, h = 0, channels = 0, bytes = 0;
     CharBuffer circle(reinterpret_cast<char*>(
                           ch_Texture(resourceRoot + "Data/white_circle.png").GetImageData(4, &w, &h, &channels, &bytes)),
                       static_cast<uint64_t>(bytes));
-    unsigned char* atlas = nullptr;
-    int aw = 0, ah = 0;
-    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&atlas, &aw, &ah);
     // Map marker sheets are decoded like every other texture.
     chartRenderer.ReadImageFile = [](const std::string& path, std::vector<unsigned char>& rgba, uint32_t& width,
                                      uint32_t& height) {
@@ -144,9 +160,16 @@ void InitChartRenderer(VUI_PipelineBase& chartRenderer, unsigned long frames, co
         height = static_cast<uint32_t>(std::max(0, fh));
         return true;
     };
-    chartRenderer.Init(frames, resourceRoot,
-                       {reinterpret_cast<const unsigned char*>(circle.data), uint32_t(w), uint32_t(h), uint64_t(bytes)},
-                       {atlas, uint32_t(aw), uint32_t(ah), uint64_t(aw) * uint64_t(ah) * 4});
+    const VUI_ImageData whiteCircle{reinterpret_cast<const unsigned char*>(circle.data), uint32_t(w), uint32_t(h),
+                                    uint64_t(bytes)};
+    if (paneAtlas && paneAtlas->View && paneAtlas->Sampler) {
+        chartRenderer.Init(frames, resourceRoot, whiteCircle, VUI_SharedImage{paneAtlas->View.get(), paneAtlas->Sampler.get()});
+        return;
+    }
+    unsigned char* atlas = nullptr;
+    int aw = 0, ah = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&atlas, &aw, &ah);
+    chartRenderer.Init(frames, resourceRoot, whiteCircle, {atlas, uint32_t(aw), uint32_t(ah), uint64_t(aw) * uint64_t(ah) * 4});
 }
 
 LayoutManager::LayoutManager(PipelineManager* pipelineManager)
@@ -179,10 +202,12 @@ void LayoutManager::Init(unsigned long frames)
     if (renderer)
         renderer->Init(frames);
     if (chartRenderer && pipelineManager && pipelineManager->GetDevice() != VK_NULL_HANDLE)
-        InitChartRenderer(*chartRenderer, frames, ADIO ? ADIO->AppFolder.string() + "/" : std::string());
-    // The renderers hold the font atlas as textures now and the draw lists
-    // need only its glyph records: its two pixel copies (64 MiB of RGBA and
-    // 16 MiB of alpha) go. A later ask for the pixels builds them again.
+        InitChartRenderer(*chartRenderer, frames, ADIO ? ADIO->AppFolder.string() + "/" : std::string(),
+                          renderer ? &renderer->FontImage() : nullptr);
+    // The pane renderer holds the font atlas as a texture, which the chart
+    // renderer binds too, and the draw lists need only its glyph records:
+    // its two pixel copies (64 MiB of RGBA and 16 MiB of alpha) go. A later
+    // ask for the pixels builds them again.
     ImGui::GetIO().Fonts->ClearTexData();
     UpdateCurrentLayout();
 }

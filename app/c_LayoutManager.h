@@ -15,6 +15,7 @@ namespace AppCore {
 
 class TUI_PipelineBase;
 class VUI_PipelineBase;
+struct ch_Image;
 struct CurrentFrameData;
 
 // The values of the data hub a layout pass reads.
@@ -92,8 +93,11 @@ bool AddUIFonts(ImFontAtlas* atlas);
 
 // Starts the chart renderer: the white circle from "Data/white_circle.png"
 // under resourceRoot (one white texel when it cannot be read) and the font
-// atlas of the current UI context.
-void InitChartRenderer(VUI_PipelineBase& chartRenderer, unsigned long frames, const std::string& resourceRoot);
+// atlas of the current UI context: the pane renderer's image of it when
+// paneAtlas names one (bound, not copied; it must outlive the chart
+// renderer), else an upload of the atlas's pixels.
+void InitChartRenderer(VUI_PipelineBase& chartRenderer, unsigned long frames, const std::string& resourceRoot,
+                       const ch_Image* paneAtlas = nullptr);
 
 // The pixel size of the font at an index of the atlas list, -1 when none.
 float UIFontPixelSize(int index);

@@ -208,24 +208,41 @@ void TUI_PipelineBase::ResizeResources(unsigned long frames)
 void TUI_PipelineBase::UploadImage(ch_Image& image, const unsigned char* pixels, int width, int height,
                                    VkImageUsageFlags usage, const VkSamplerCreateInfo* sampler)
 {
+    const uint64_t bytes = uint64_t(width) * height * 4;
+    UploadImage(image, width, height, usage, sampler, [&](void* staging) { std::memcpy(staging, pixels, bytes); });
+}
+
+void TUI_PipelineBase::UploadImage(ch_Image& image, int width, int height, VkImageUsageFlags usage,
+                                   const VkSamplerCreateInfo* sampler, const std::function<void(void*)>& write)
+{
     image = pipelineManager.CreateImage(width, height, VK_FORMAT_R8G8B8A8_UNORM, usage, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT,
                                         VK_IMAGE_ASPECT_COLOR_BIT, 2, VK_IMAGE_TILING_OPTIMAL, 1, VK_SAMPLE_COUNT_1_BIT);
     image.Sampler = sampler ? pipelineManager.CreateSampler(*sampler)
                             : pipelineManager.CreateSampler(VK_SAMPLER_MIPMAP_MODE_NEAREST,
                                                             VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE, 0);
-    pipelineManager.CopyDataToImage(uint64_t(width) * height * 4, pixels, image.Image.get(), width, height, kTextureColorRange,
-                                    VK_IMAGE_LAYOUT_UNDEFINED, 0, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
-                                    VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_ACCESS_SHADER_READ_BIT,
-                                    sampler ? VK_PIPELINE_STAGE_ALL_COMMANDS_BIT : VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+    pipelineManager.WriteDataToImage(uint64_t(width) * height * 4, write, image.Image.get(), width, height, kTextureColorRange,
+                                     VK_IMAGE_LAYOUT_UNDEFINED, 0, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
+                                     VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_ACCESS_SHADER_READ_BIT,
+                                     sampler ? VK_PIPELINE_STAGE_ALL_COMMANDS_BIT : VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
     ++imagesUploaded;
 }
 
 void TUI_PipelineBase::LoadResidentTextures()
 {
-    unsigned char* atlas = nullptr;
+    // The atlas's RGBA texels (white, its coverage as alpha) are made from
+    // its alpha pixels straight into the staging buffer: no 64 MiB RGBA copy
+    // beside the staging buffer and the image while the window starts.
+    unsigned char* alpha = nullptr;
     int w = 0, h = 0;
-    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&atlas, &w, &h);
-    UploadImage(fontImage, atlas, w, h, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, nullptr);
+    ImGui::GetIO().Fonts->GetTexDataAsAlpha8(&alpha, &w, &h);
+    UploadImage(fontImage, w, h, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, nullptr,
+                [&](void* staging) {
+                    auto* texel = static_cast<unsigned char*>(staging);
+                    for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i, texel += 4) {
+                        texel[0] = texel[1] = texel[2] = 255;
+                        texel[3] = alpha[i];
+                    }
+                });
 
     const std::string sprite = ADIO ? (ADIO->AppFolder / spriteFile).string() : spriteFile;
     int sw = 0, sh = 0, channels = 0, bytes = 0;
@@ -502,6 +519,16 @@ uint64_t TUI_PipelineBase::RoomAfterFrame(uint64_t room, uint64_t peak, uint64_t
     return std::max(2 * peak, first);
 }
 
+uint64_t TUI_PipelineBase::RoomToGrow(uint64_t want, uint64_t first)
+{
+    // A quarter more than this frame's whole UI, so that the next frames,
+    // a little larger, are still recorded whole into one submission. Each
+    // frame in flight has its own buffers, on a software GPU in the
+    // program's memory: twice a dense dashboard's draw data a frame held
+    // four times it.
+    return std::max(want + want / 4, first);
+}
+
 uint64_t TUI_PipelineBase::UIBufferBytes() const
 {
     uint64_t bytes = 0;
@@ -581,15 +608,13 @@ void TUI_PipelineBase::RecordUI(CurrentFrameData& frame, VkCommandBuffer command
         measure();
     }
     if (grow) {
-        // Room for this frame's whole UI and as much again, so that the next
-        // frames are recorded whole into one submission.
         if (wantVertices > vertexRoom)
             ReplaceBuffer(resources.vertexBuffer, resources.vertexMapped,
-                          std::max<uint64_t>(2 * wantVertices, kFirstVertexRoom) * sizeof(ImDrawVert),
+                          RoomToGrow(wantVertices, kFirstVertexRoom) * sizeof(ImDrawVert),
                           VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
         if (wantIndices > indexRoom)
             ReplaceBuffer(resources.indexBuffer, resources.indexMapped,
-                          std::max<uint64_t>(2 * wantIndices, 3 * kFirstVertexRoom / 2) * sizeof(ImDrawIdx),
+                          RoomToGrow(wantIndices, 3 * kFirstVertexRoom / 2) * sizeof(ImDrawIdx),
                           VK_BUFFER_USAGE_INDEX_BUFFER_BIT);
     }
     if (!drawn)

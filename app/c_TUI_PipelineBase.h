@@ -117,6 +117,9 @@ public:
 
     // Textures: the font atlas and sprite sheet once, then the frame's image list.
     void LoadResidentTextures();
+    // The font atlas on the device (empty before Init or without a device):
+    // the chart renderer binds this image rather than a copy of its own.
+    const ch_Image& FontImage() const { return fontImage; }
     // True when the image list or one of its files changed and the textures were rebuilt.
     bool CompareTextures();
     void UpdateTextures();
@@ -136,6 +139,9 @@ public:
     // in `smallFrames`) shrinks to twice the last one's peak; else it stays.
     static uint64_t RoomAfterFrame(uint64_t room, uint64_t peak, uint64_t first, uint32_t frames,
                                    uint32_t& smallFrames);
+    // The room (in vertices or indices) a buffer grows to for a frame that
+    // wants `want` of it: a quarter more, and at least its first size.
+    static uint64_t RoomToGrow(uint64_t want, uint64_t first);
     // Whether the texture list must be rebuilt for the frame's image names.
     static bool TexturesChanged(const std::vector<ch_Texture>& textures, const std::vector<std::string>& names);
 
@@ -197,6 +203,9 @@ private:
     VkDevice Device() const;
     void UploadImage(ch_Image& image, const unsigned char* pixels, int width, int height, VkImageUsageFlags usage,
                      const VkSamplerCreateInfo* sampler);
+    // The same with the staging buffer's RGBA texels written by `write`.
+    void UploadImage(ch_Image& image, int width, int height, VkImageUsageFlags usage, const VkSamplerCreateInfo* sampler,
+                     const std::function<void(void*)>& write);
     void DrawPane(TUI_PaneBase* pane, CurrentFrameData& frame, VkCommandBuffer commandBuffer);
     void WaitForFrame(CurrentFrameData& frame);
     // Waits for the submissions of every frame in flight (before images they

@@ -5,12 +5,17 @@
 # the guided import (preview, review, upload), opens the uploaded table as a
 # live sheet, presses Run, makes three Group Sum data nodes, a scatter chart
 # of every row on two of its columns, and drops the chart on the dashboard.
-# After each step it prints the program's resident memory now and at its
-# peak beside the size of the project's stored frames.
+# After each step it prints the program's resident memory now, the part of
+# it that is anonymous (the heap, the software GPU's images and buffers; the
+# rest is the pages of files and libraries, which the kernel can take back)
+# and its peak, beside the size of the project's stored frames. The last line
+# gives the walk's peak counted from zero and beyond the empty window, each
+# as a multiple of the stored frames.
 #
 #   bench/road/road_window.sh [rows] [build dir]   (1000000, build/release)
 #   TARVO_ROAD_HEAPTRACK=1 bench/road/road_window.sh ...  records the walk's
-#   allocations with heaptrack (heaptrack_print reads the file it names)
+#   allocations with heaptrack (heaptrack_print reads the file it names:
+#   its peak consumers, and as leaks what the window held at the end)
 #
 # It first starts the window with no project and prints its memory, the
 # part of every figure that is not the data's. The clicks are the window's
@@ -72,11 +77,12 @@ tarvo=$!
 pids=("$tarvo" "${pids[@]}")
 sleep 8
 empty_rss=$(kib VmRSS)
+empty_anon=$(kib RssAnon)
 empty_peak=$(kib VmHWM)
 kill -TERM "$tarvo"
 wait "$tarvo" 2>/dev/null || true
 pids=("${pids[@]:1}")
-awk -v r="$empty_rss" -v p="$empty_peak" 'BEGIN {printf "%-26s rss %8.1f MiB  peak %8.1f MiB\n", "empty window", r / 1024, p / 1024}'
+awk -v r="$empty_rss" -v a="$empty_anon" -v p="$empty_peak" 'BEGIN {printf "%-26s rss %8.1f MiB  anon %8.1f MiB  peak %8.1f MiB\n", "empty window", r / 1024, a / 1024, p / 1024}'
 
 export HOME=$work/home
 mkdir -p "$HOME"
@@ -128,8 +134,8 @@ step() {
   kill -0 "$tarvo" 2>/dev/null || { echo "tarvo ended at: $1"; tail -5 "$work/tarvo.log"; exit 1; }
   local stored
   stored=$(du -sk "$HOME"/Documents/Tarvo/Temp/*/Sheets_Dataframe 2>/dev/null | awk '{s += $1} END {print s + 0}')
-  awk -v what="$1" -v r="$(kib VmRSS)" -v p="$(kib VmHWM)" -v s="$stored" \
-    'BEGIN {printf "%-26s rss %8.1f MiB  peak %8.1f MiB  stored frames %8.1f MiB\n", what, r / 1024, p / 1024, s / 1024}'
+  awk -v what="$1" -v r="$(kib VmRSS)" -v a="$(kib RssAnon)" -v p="$(kib VmHWM)" -v s="$stored" \
+    'BEGIN {printf "%-26s rss %8.1f MiB  anon %8.1f MiB  peak %8.1f MiB  stored frames %8.1f MiB\n", what, r / 1024, a / 1024, p / 1024, s / 1024}'
   import -window root "$work/$1.png"
 }
 # A press is held for hold seconds: a window whose frames take longer than
@@ -184,9 +190,11 @@ wait_rows; step "on the dashboard"
 sleep 10; step settled
 peak=$(kib VmHWM)
 stored=$(du -sk "$HOME"/Documents/Tarvo/Temp/*/Sheets_Dataframe | awk '{s += $1} END {print s + 0}')
-awk -v p="$peak" -v s="$stored" -v e="$empty_rss" 'BEGIN {printf "peak %.1f MiB  empty window %.1f MiB  stored frames %.1f MiB  ratio %.2f, beyond the empty window %.2f (aim: at most 3 at 1M rows; 10M rows within 4096 MiB)\n", p / 1024, e / 1024, s / 1024, (s > 0 ? p / s : 0), (s > 0 ? (p - e) / s : 0)}'
+awk -v p="$peak" -v s="$stored" -v e="$empty_rss" 'BEGIN {printf "peak %.1f MiB from zero, %.1f MiB beyond the empty window (%.1f MiB)  stored frames %.1f MiB  ratio from zero %.2f, beyond the empty window %.2f (aim: at most 3 at 1M rows; 10M rows within 4096 MiB)\n", p / 1024, (p - e) / 1024, e / 1024, s / 1024, (s > 0 ? p / s : 0), (s > 0 ? (p - e) / s : 0)}'
 if [ -n "${TARVO_ROAD_HEAPTRACK:-}" ]; then
-  kill -TERM "$tarvo"
+  # Ended without its teardown: what the record lists as not freed
+  # (heaptrack_print --print-leaks) is what the settled window held.
+  kill -KILL "$tarvo"
   wait "$wrapper" 2>/dev/null || true
   ls "$work"/heaptrack.road.* 2>/dev/null
 fi

@@ -419,12 +419,22 @@ void VkPipelineBase::CopyDataToImage(uint64_t count, const void* source, VkImage
                                      VkPipelineStageFlags srcStages, VkImageLayout newLayout, VkAccessFlags dstAccess,
                                      VkPipelineStageFlags dstStages) const
 {
+    WriteDataToImage(
+        count, [&](void* staging) { std::memcpy(staging, source, count); }, image, width, height, range, oldLayout,
+        srcAccess, srcStages, newLayout, dstAccess, dstStages);
+}
+
+void VkPipelineBase::WriteDataToImage(uint64_t count, const std::function<void(void* staging)>& write, VkImage image,
+                                      uint32_t width, uint32_t height, VkImageSubresourceRange range,
+                                      VkImageLayout oldLayout, VkAccessFlags srcAccess, VkPipelineStageFlags srcStages,
+                                      VkImageLayout newLayout, VkAccessFlags dstAccess, VkPipelineStageFlags dstStages) const
+{
     if (count == 0)
         return; // Vulkan has no empty buffers or mappings: nothing to move
     const ch_Buffer staging = CreateBuffer(count, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
     {
         Mapping map(GetDevice(), staging.Memory.get(), 0, GpuSelection::RoundUpToAtom(count, AtomSize()));
-        std::memcpy(map.Data(), source, count);
+        write(map.Data());
         vk::Device(GetDevice()).flushMappedMemoryRanges(vk::MappedMemoryRange(staging.Memory.get(), 0, VK_WHOLE_SIZE));
     }
     SubmitOnce(GetGraphicsQueue(), [&](VkCommandBuffer commands) {

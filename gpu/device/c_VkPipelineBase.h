@@ -81,6 +81,13 @@ public:
                          VkImageSubresourceRange range, VkImageLayout oldLayout, VkAccessFlags srcAccess,
                          VkPipelineStageFlags srcStages, VkImageLayout newLayout, VkAccessFlags dstAccess,
                          VkPipelineStageFlags dstStages) const;
+    // The same with the staging buffer's `count` bytes written by `write`
+    // (given the mapped buffer), for texels made as they are copied rather
+    // than from a whole copy of them.
+    void WriteDataToImage(uint64_t count, const std::function<void(void* staging)>& write, VkImage image,
+                          uint32_t width, uint32_t height, VkImageSubresourceRange range, VkImageLayout oldLayout,
+                          VkAccessFlags srcAccess, VkPipelineStageFlags srcStages, VkImageLayout newLayout,
+                          VkAccessFlags dstAccess, VkPipelineStageFlags dstStages) const;
     void CopyDataToBuffer(QueueParameters queue, uint64_t count, const void* source, VkBuffer destination, uint64_t offset) const;
     void CopyStagingBufferToDevice(QueueParameters queue, std::vector<ch_StagingBuffer*> staging,
                                    std::vector<ch_Buffer*> destinations) const;

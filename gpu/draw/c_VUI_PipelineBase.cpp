@@ -108,6 +108,17 @@ std::vector<PipelineParametersStruct> PipelineTable(VkPipelineLayout layout2D, V
     };
 }
 
+// An image that is not whole RGBA (nothing decoded, or fewer bytes than its
+// size needs) is drawn as one white texel instead of reading past it.
+const unsigned char kWhite[4] = {255, 255, 255, 255};
+
+VUI_ImageData WholeOrWhite(const VUI_ImageData& image)
+{
+    const bool whole = image.Pixels && image.Width > 0 && image.Height > 0 &&
+                       image.Bytes >= uint64_t(image.Width) * image.Height * 4;
+    return whole ? image : VUI_ImageData{kWhite, 1, 1, 4};
+}
+
 } // namespace
 
 // ---- Without a device ------------------------------------------------------------
@@ -188,10 +199,24 @@ void VUI_PipelineBase::Init(unsigned long, const std::string& resourceRoot, cons
 {
     if (Manager.GetDevice() == VK_NULL_HANDLE)
         return;
+    LoadResidentTextures(whiteCircle, fontAtlas);
+    CreateDeviceObjects(resourceRoot);
+}
+
+void VUI_PipelineBase::Init(unsigned long, const std::string& resourceRoot, const VUI_ImageData& whiteCircle,
+                            const VUI_SharedImage& fontAtlas)
+{
+    if (Manager.GetDevice() == VK_NULL_HANDLE)
+        return;
+    LoadResidentTextures(whiteCircle, fontAtlas);
+    CreateDeviceObjects(resourceRoot);
+}
+
+void VUI_PipelineBase::CreateDeviceObjects(const std::string& resourceRoot)
+{
     ResourceRoot = resourceRoot;
     ColorInitialLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
     ColorFinalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    LoadResidentTextures(whiteCircle, fontAtlas);
     CreateUniformBuffer();
     CreateDescriptorSet();
     CreateRenderPasses();
@@ -240,6 +265,26 @@ void VUI_PipelineBase::UploadTexture(ch_Image& image, VkFormat format, uint32_t 
 
 void VUI_PipelineBase::LoadResidentTextures(const VUI_ImageData& whiteCircle, const VUI_ImageData& fontAtlas)
 {
+    LoadShapeTextures(whiteCircle);
+    const VUI_ImageData atlas = WholeOrWhite(fontAtlas);
+    UploadTexture(FontTexture, VK_FORMAT_R8G8B8A8_UNORM, atlas.Width, atlas.Height, atlas.Pixels,
+                  uint64_t(atlas.Width) * atlas.Height * 4);
+    FontAtlas = {FontTexture.View.get(), FontTexture.Sampler.get()};
+}
+
+void VUI_PipelineBase::LoadResidentTextures(const VUI_ImageData& whiteCircle, const VUI_SharedImage& fontAtlas)
+{
+    if (!fontAtlas.View || !fontAtlas.Sampler) {
+        LoadResidentTextures(whiteCircle, VUI_ImageData{});
+        return;
+    }
+    LoadShapeTextures(whiteCircle);
+    FontTexture = {};
+    FontAtlas = fontAtlas;
+}
+
+void VUI_PipelineBase::LoadShapeTextures(const VUI_ImageData& whiteCircle)
+{
     ResidentTextures.clear();
     ResidentTextures.resize(4);
     ResidentTextureSizes.assign(4, VkExtent2D{kShapeSize, kShapeSize});
@@ -250,21 +295,10 @@ void VUI_PipelineBase::LoadResidentTextures(const VUI_ImageData& whiteCircle, co
                           kShapeBytes);
     }
 
-    // An image that is not whole RGBA (nothing decoded, or fewer bytes than
-    // its size needs) is drawn as one white texel instead of reading past it.
-    static const unsigned char kWhite[4] = {255, 255, 255, 255};
-    auto whole = [](const VUI_ImageData& image) {
-        return image.Pixels && image.Width > 0 && image.Height > 0 &&
-               image.Bytes >= uint64_t(image.Width) * image.Height * 4;
-    };
-    const VUI_ImageData circle = whole(whiteCircle) ? whiteCircle : VUI_ImageData{kWhite, 1, 1, 4};
+    const VUI_ImageData circle = WholeOrWhite(whiteCircle);
     UploadTexture(ResidentTextures[3], VK_FORMAT_R8G8B8A8_UNORM, circle.Width, circle.Height, circle.Pixels,
                   uint64_t(circle.Width) * circle.Height * 4);
     ResidentTextureSizes[3] = {circle.Width, circle.Height};
-
-    const VUI_ImageData atlas = whole(fontAtlas) ? fontAtlas : VUI_ImageData{kWhite, 1, 1, 4};
-    UploadTexture(FontTexture, VK_FORMAT_R8G8B8A8_UNORM, atlas.Width, atlas.Height, atlas.Pixels,
-                  uint64_t(atlas.Width) * atlas.Height * 4);
     UploadTexture(BlankTexture, VK_FORMAT_R8G8B8A8_UNORM, 1, 1, kWhite, 4);
 }
 
@@ -346,7 +380,7 @@ void VUI_PipelineBase::CreateDescriptorSet()
         resident.push_back({image.Sampler.get(), image.View.get(), readOnly});
     DescriptorSet.Update(0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, 0, resident);
     DescriptorSet.Update(0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 2, 0,
-                         std::vector<VkDescriptorImageInfo>{{FontTexture.Sampler.get(), FontTexture.View.get(), readOnly}});
+                         std::vector<VkDescriptorImageInfo>{{FontAtlas.Sampler, FontAtlas.View, readOnly}});
     // Every element of the map bindings names something valid until a map
     // writes its own: a binding that is not partially bound needs that, and a
     // shader never reads a released or unwritten element.

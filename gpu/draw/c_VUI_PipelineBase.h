@@ -44,6 +44,13 @@ struct VUI_ImageData {
     uint64_t Bytes = 0;
 };
 
+// An image another renderer of the same device uploaded and keeps for
+// longer than this one: bound as it is, no copy of its own.
+struct VUI_SharedImage {
+    VkImageView View = VK_NULL_HANDLE;
+    VkSampler Sampler = VK_NULL_HANDLE;
+};
+
 class VUI_PipelineBase {
 public:
     // How map shape layers draw their outlines: 0, 1 or 2.
@@ -172,11 +179,21 @@ public:
     // decoded from the layer above.
     void Init(unsigned long frames, const std::string& resourceRoot, const VUI_ImageData& whiteCircle,
               const VUI_ImageData& fontAtlas);
+    // The same with the UI font atlas bound from the pane renderer's image,
+    // which outlives this renderer: the atlas is 64 MiB on the device.
+    void Init(unsigned long frames, const std::string& resourceRoot, const VUI_ImageData& whiteCircle,
+              const VUI_SharedImage& fontAtlas);
     // True when every pipeline exists; GPU-drawn charts show their placeholder otherwise.
     bool Ready() const;
     bool HasPipeline(VUI_PIPELINE_TYPE type, bool msaa) const;
 
     void LoadResidentTextures(const VUI_ImageData& whiteCircle, const VUI_ImageData& fontAtlas);
+    void LoadResidentTextures(const VUI_ImageData& whiteCircle, const VUI_SharedImage& fontAtlas);
+    // The three shapes, the white circle and the blank texel.
+    void LoadShapeTextures(const VUI_ImageData& whiteCircle);
+    // Everything after the resident textures: uniform buffer, descriptor
+    // set, render passes, layouts and pipelines.
+    void CreateDeviceObjects(const std::string& resourceRoot);
     void CreateUniformBuffer();
     // Copies the block into the uniform buffer through the graphics queue and
     // waits; the block the buffer holds already writes nothing.
@@ -214,7 +231,10 @@ public:
     std::vector<ch_Image> ResidentTextures;
     // Width and height of each resident texture.
     std::vector<VkExtent2D> ResidentTextureSizes;
+    // The font atlas uploaded by this renderer (empty when it is shared);
+    // FontAtlas is what the charts' text binds, this image or the shared one.
     ch_Image FontTexture;
+    VUI_SharedImage FontAtlas;
     // One white RGBA texel for marker slots that hold no sheet.
     ch_Image BlankTexture;
     ch_Image MSAAColorImage;

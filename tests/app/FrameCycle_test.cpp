@@ -99,6 +99,26 @@ public:
     }
 };
 
+// A pane that shows the top left corner of the font atlas texel for texel
+// over a blue grey: each pixel is the atlas's white over it by its coverage.
+class AtlasCornerPane : public TUI_PaneBase {
+public:
+    static constexpr int kLeft = 10, kTop = 10, kWidth = 256, kHeight = 96;
+    void DrawPane() override
+    {
+        ImGui::SetNextWindowPos(ImVec2(posX, posY));
+        ImGui::SetNextWindowSize(ImVec2(sizeX, sizeY));
+        ImGui::Begin("atlas", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImDrawList& d = *ImGui::GetWindowDrawList();
+        d.AddRectFilled(ImVec2(posX, posY), ImVec2(posX + sizeX, posY + sizeY), IM_COL32(0x40, 0x80, 0xC0, 255));
+        const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+        const ImVec2 a(posX + kLeft, posY + kTop);
+        d.AddImage(atlas.TexID, a, ImVec2(a.x + kWidth, a.y + kHeight), ImVec2(0, 0),
+                   ImVec2(float(kWidth) / float(atlas.TexWidth), float(kHeight) / float(atlas.TexHeight)));
+        ImGui::End();
+    }
+};
+
 // A pane of `Rects` small fills, as many as a dense chart draws when it is
 // shown, then as few as the window draws after.
 class CountedFillsPane : public TUI_PaneBase {
@@ -427,6 +447,45 @@ TEST_F(FrameCycle, PanesShareTheFramesSubmissionUnlessOneSplitsIt)
     EXPECT_EQ(Pixel(rgb, 640, 320, 300), 0xA02080u) << "the band drawn after the split";
 }
 
+// The atlas on the device is white with the glyphs' coverage as alpha, the
+// texels the atlas's own RGBA form has, though they are made from its alpha
+// pixels as they are uploaded.
+TEST_F(FrameCycle, TheFontAtlasOnTheDeviceIsTheAtlassCoverage)
+{
+    auto pane = std::make_unique<AtlasCornerPane>();
+    AtlasCornerPane& corner = *pane;
+    ShowPane("Atlas", std::move(pane));
+    const auto rgb = WindowShot("atlas");
+    ASSERT_FALSE(rgb.empty());
+    unsigned char* texels = nullptr;
+    int w = 0, h = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&texels, &w, &h);
+    ASSERT_NE(texels, nullptr);
+    const int left = int(corner.posX) + AtlasCornerPane::kLeft, top = int(corner.posY) + AtlasCornerPane::kTop;
+    ASSERT_LE(left + AtlasCornerPane::kWidth, 640);
+    ASSERT_LE(top + AtlasCornerPane::kHeight, 400);
+    size_t differing = 0, edges = 0, solid = 0;
+    for (int y = 0; y < AtlasCornerPane::kHeight; ++y)
+        for (int x = 0; x < AtlasCornerPane::kWidth; ++x) {
+            const unsigned char* t = texels + (size_t(y) * w + x) * 4;
+            const int coverage = t[3];
+            ASSERT_EQ(t[0] & t[1] & t[2], 255) << "the atlas's own form is white";
+            const uint32_t p = Pixel(rgb, 640, left + x, top + y);
+            for (const int shift : {16, 8, 0}) {
+                const int under = int(0x4080C0u >> shift & 0xFF); // the blue grey: red, green, blue
+                const int shown = int(p >> shift & 0xFF);
+                const int blended = under + (255 - under) * coverage / 255;
+                differing += std::abs(shown - blended) > 2 ? 1 : 0;
+            }
+            edges += coverage > 0 && coverage < 255 ? 1 : 0;
+            solid += coverage == 255 ? 1 : 0;
+        }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(edges, 500u) << "glyph edges in the corner";
+    EXPECT_GT(solid, 100u);
+    ImGui::GetIO().Fonts->ClearTexData();
+}
+
 // The UI buffers grow at once to a frame of many fills and are given back
 // after the frames have drawn far less for a while, not before.
 TEST_F(FrameCycle, UIBuffersShrinkAfterFramesThatDrawFarLess)
@@ -439,6 +498,13 @@ TEST_F(FrameCycle, UIBuffersShrinkAfterFramesThatDrawFarLess)
     ShowPane("Fills", std::move(pane));
     const uint64_t grown = renderer.UIBufferBytes();
     EXPECT_GT(grown, 200000u * 4 * sizeof(ImDrawVert)) << "room for four vertices a fill";
+    // Each frame in flight holds the frame's draw data and a quarter more,
+    // not twice it: the chrome and the blank sheet are well under 20,000
+    // vertices and 30,000 indices.
+    const uint64_t frames = PipelineManager::current_frame.frameCount;
+    ASSERT_GT(frames, 0u);
+    EXPECT_LE(grown, frames * (TUI_PipelineBase::RoomToGrow(200000u * 4 + 20000, 0) * sizeof(ImDrawVert) +
+                               TUI_PipelineBase::RoomToGrow(200000u * 6 + 30000, 0) * sizeof(ImDrawIdx)));
 
     fills.Rects = 10;
     for (int i = 0; i < 3; ++i)

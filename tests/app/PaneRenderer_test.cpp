@@ -102,6 +102,16 @@ TEST(PaneRenderer, UIBuffersShrinkAfterFramesThatTookUnderAQuarter)
     }
 }
 
+TEST(UIBuffers, GrowToAQuarterMoreThanTheFrameWants)
+{
+    struct Case {
+        uint64_t want, first, room;
+    };
+    for (const Case& c : {Case{1000000, 100, 1250000}, Case{10, 100, 100}, Case{100, 100, 125}, Case{0, 64, 64},
+                          Case{3, 1, 3}})
+        EXPECT_EQ(TUI_PipelineBase::RoomToGrow(c.want, c.first), c.room) << c.want << " wanted, first " << c.first;
+}
+
 TEST(Textures, RebuildOnlyWhenTheImageListOrAFileChanges)
 {
     const auto dir = ScratchDir("textures");

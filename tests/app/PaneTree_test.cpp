@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <set>
+#include <vector>
+
 using namespace AppCore;
 using tarvo::test::StdoutCapture;
 
@@ -290,6 +294,48 @@ TEST(UIFonts, AtlasBuildsWithEveryIndex)
         EXPECT_FLOAT_EQ(UIFontPixelSize(c.index), c.size) << c.index;
     }
     EXPECT_EQ(UIFontPixelSize(69), -1);
+    ImGui::DestroyContext(ctx);
+}
+
+// The sizes of a face share one copy of its file, and that copy still builds
+// the atlas: pixels given back after the upload and asked for again come
+// out the same, byte for byte, and a second atlas of the same faces too.
+TEST(UIFonts, FacesReadOnceStillRebuildTheAtlas)
+{
+    ImGuiContext* ctx = ImGui::CreateContext();
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    ASSERT_TRUE(AddUIFonts(atlas));
+    ASSERT_EQ(atlas->ConfigData.Size, 69);
+    std::set<const void*> copies;
+    int owned = 0;
+    for (const ImFontConfig& config : atlas->ConfigData) {
+        copies.insert(config.FontData);
+        owned += config.FontDataOwnedByAtlas ? 1 : 0;
+    }
+    EXPECT_EQ(copies.size(), 5u) << "four Open Sans faces and Inconsolata";
+    EXPECT_EQ(owned, 5) << "each copy freed once, by the atlas";
+    // 0: Open Sans regular 17; 1..4 its four faces at 10; 33 Inconsolata at 10.
+    EXPECT_EQ(atlas->ConfigData[0].FontData, atlas->ConfigData[1].FontData);
+    EXPECT_NE(atlas->ConfigData[1].FontData, atlas->ConfigData[2].FontData);
+    EXPECT_EQ(atlas->ConfigData[33].FontData, atlas->ConfigData[36].FontData);
+
+    const auto pixels = [](ImFontAtlas& fonts) {
+        unsigned char* data = nullptr;
+        int w = 0, h = 0;
+        fonts.GetTexDataAsRGBA32(&data, &w, &h);
+        return std::vector<unsigned char>(data, data + size_t(w) * size_t(h) * 4);
+    };
+    const std::vector<unsigned char> first = pixels(*atlas);
+    ASSERT_GT(first.size(), 4u);
+    ASSERT_TRUE(std::any_of(first.begin(), first.end(), [](unsigned char v) { return v != 0 && v != 255; }))
+        << "glyph edges drawn";
+    atlas->ClearTexData();
+    ASSERT_EQ(atlas->TexPixelsRGBA32, nullptr);
+    EXPECT_EQ(pixels(*atlas), first) << "built again from the shared copies";
+
+    ImFontAtlas other;
+    ASSERT_TRUE(AddUIFonts(&other));
+    EXPECT_EQ(pixels(other), first);
     ImGui::DestroyContext(ctx);
 }
 

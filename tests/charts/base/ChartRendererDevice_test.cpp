@@ -83,6 +83,52 @@ TEST_F(ChartRendererDevice, InitMakesEveryResource)
     renderer->UpdateUniformBuffer(data);
 }
 
+// The pane renderer's font atlas is bound as it is: the chart renderer
+// copies none of it, and uploads exactly the atlas's bytes fewer than one
+// that takes the pixels. A pane renderer with no atlas image (no device
+// behind it) leaves the chart renderer to upload the pixels itself.
+TEST_F(ChartRendererDevice, ThePaneRenderersFontAtlasIsBoundNotCopied)
+{
+    Start(kBuiltRoot);
+    ASSERT_TRUE(renderer->Ready());
+    const uint64_t withPixels = renderer->UploadedBytes;
+    EXPECT_EQ(renderer->FontAtlas.View, renderer->FontTexture.View.get());
+
+    ch_Image pane = base->CreateImage(8, 8, VK_FORMAT_R8G8B8A8_UNORM,
+                                      VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                                      VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, VK_IMAGE_ASPECT_COLOR_BIT, 2,
+                                      VK_IMAGE_TILING_OPTIMAL, 1, VK_SAMPLE_COUNT_1_BIT);
+    pane.Sampler = base->CreateSampler(VK_SAMPLER_MIPMAP_MODE_NEAREST, VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE, 0);
+    const std::vector<unsigned char> white(8 * 8 * 4, 255);
+    base->CopyDataToImage(white.size(), white.data(), pane.Image.get(), 8, 8, {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1},
+                          VK_IMAGE_LAYOUT_UNDEFINED, 0, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
+                          VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_ACCESS_SHADER_READ_BIT,
+                          VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+
+    unsigned char* atlas = nullptr;
+    int w = 0, h = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&atlas, &w, &h);
+    const uint64_t atlasBytes = uint64_t(w) * uint64_t(h) * 4;
+    for (const bool image : {true, false}) {
+        SCOPED_TRACE(image ? "the pane's image" : "a pane atlas with no image");
+        const ch_Image none;
+        renderer = std::make_unique<VUI_PipelineBase>(*base);
+        AppCore::InitChartRenderer(*renderer, 2, kBuiltRoot, image ? &pane : &none);
+        ASSERT_TRUE(renderer->Ready());
+        if (image) {
+            EXPECT_EQ(renderer->FontAtlas.View, pane.View.get());
+            EXPECT_EQ(renderer->FontAtlas.Sampler, pane.Sampler.get());
+            EXPECT_FALSE(renderer->FontTexture.Image || renderer->FontTexture.Memory);
+            EXPECT_EQ(renderer->UploadedBytes, withPixels - atlasBytes);
+        } else {
+            ASSERT_TRUE(renderer->FontTexture.View);
+            EXPECT_EQ(renderer->FontAtlas.View, renderer->FontTexture.View.get());
+            EXPECT_EQ(renderer->UploadedBytes, withPixels) << "the atlas's pixels, uploaded";
+        }
+    }
+    renderer.reset();
+}
+
 TEST_F(ChartRendererDevice, WithoutItsFilesTheRendererSaysWhyAndMakesNoPipeline)
 {
     const std::string root = tarvo::test::ScratchDir("chart_root").string() + "/";

@@ -3,6 +3,8 @@
 #include "program/Composition.h"
 
 #include "app/c_PipelineManager.h"
+#include "app/c_TUI_PipelineBase.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
 #include "app/user_AppDataIO.h"
 #include "core/system/ch_ThreadPool.h"
 #include "data/values/ColumnTypes.h"
@@ -316,11 +318,19 @@ TEST(Composition, WindowChromeIsTheRealPaneClasses)
     EXPECT_NE(dynamic_cast<AppCore::TabBar*>(panes.GetTUI("TabBar")), nullptr);
     EXPECT_NE(dynamic_cast<AppCore::TButtonBar*>(panes.GetTUI("TButtonBar")), nullptr);
     EXPECT_NE(dynamic_cast<AppCore::BottomBar*>(panes.GetTUI("BottomBar")), nullptr);
-    // The font atlas lives in the renderers' textures; its pixels are not kept beside them.
+    // The font atlas lives in the pane renderer's texture, which the chart
+    // renderer binds as it is; its pixels are not kept beside it.
     const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     EXPECT_TRUE(atlas.IsBuilt());
     EXPECT_EQ(atlas.TexPixelsRGBA32, nullptr);
     EXPECT_EQ(atlas.TexPixelsAlpha8, nullptr);
+    AppCore::TUI_PipelineBase* paneRenderer = program.Pipelines()->layoutManager.GetRenderer();
+    AppCore::VUI_PipelineBase* chartRenderer = program.Pipelines()->layoutManager.GetVUIPipeline();
+    ASSERT_TRUE(paneRenderer && chartRenderer);
+    ASSERT_TRUE(paneRenderer->FontImage().View && paneRenderer->FontImage().Sampler);
+    EXPECT_EQ(chartRenderer->FontAtlas.View, paneRenderer->FontImage().View.get());
+    EXPECT_EQ(chartRenderer->FontAtlas.Sampler, paneRenderer->FontImage().Sampler.get());
+    EXPECT_FALSE(chartRenderer->FontTexture.Image || chartRenderer->FontTexture.Memory) << "no copy of its own";
     for (const std::string& line : Tarvo::InstalledStandIns(program.Hub())) {
         EXPECT_EQ(line.find("dividers"), std::string::npos) << line;
         EXPECT_EQ(line.rfind("window chrome panes:", 0), std::string::npos) << line;
