@@ -1513,10 +1513,9 @@ private:
     uint32_t m_slotRun = 1;  // raised at the end of every run
     // Readers of a slot passed on, linked again before the next evaluation.
     std::vector<int> m_slotReaders;
-    // No slots are made (the byte-stream form lists every cell as a node).
-    bool m_slotsOff = false;
-    // The crawl lists its edges (the byte-stream form is being made).
-    bool m_keepEdges = false;
+    // The byte-stream form is being made: no slots (it lists every cell as a
+    // node), and the crawl lists its edges (its order reads them).
+    bool m_streamCrawl = false;
     // Lists the cells of a block read whole for the crawl: nodes for cells
     // with one or with a formula, slots for the others, row by row and left
     // to right; the reader depends on the block's lines.

@@ -249,7 +249,7 @@ void DashEvalLoop::ProcessSheetLinks(int kind, const Blocks::Coordinate& ref, st
     case 36:
         if (c0 < 0 || r0 < 0 || c0 > c1 || r0 > r1)
             break;
-        if (!m_slotsOff &&
+        if (!m_streamCrawl &&
             static_cast<uint64_t>(c1 - c0 + 1) * static_cast<uint64_t>(r1 - r0 + 1) >= blockRangeCells) {
             ListBlockCells(sheet, c0, c1, r0, r1, out, token, parent);
             break;
@@ -452,7 +452,7 @@ void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*dept
     };
 
     const int first = MakeNode(start.cell);
-    if (m_keepEdges)
+    if (m_streamCrawl)
         edges.emplace_back(0, first);
     JoinRun(first);
     if (TakeCellData(nodes[static_cast<size_t>(first)], cell))
@@ -490,7 +490,7 @@ void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*dept
         const size_t before = nodes.size();
         const int i = InsertDagNode(proto);
         cells[top.next++].node = i;
-        if (m_keepEdges)
+        if (m_streamCrawl)
             edges.emplace_back(from, i);
         if (nodes.size() == before)
             continue; // known: its links stand

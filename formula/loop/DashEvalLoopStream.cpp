@@ -153,11 +153,10 @@ bool DashEvalLoop::AddToByteStream(ByteStream& out)
     // every cell a node (a reader takes no value slots).
     ForgetNodesLocked();
     struct StreamCrawl {
-        bool& slotsOff;
-        bool& keepEdges;
-        ~StreamCrawl() { slotsOff = keepEdges = false; }
-    } streamCrawl{m_slotsOff, m_keepEdges};
-    m_slotsOff = m_keepEdges = true;
+        bool& on;
+        ~StreamCrawl() { on = false; }
+    } streamCrawl{m_streamCrawl};
+    m_streamCrawl = true;
     // Plain queued cells by key, in a fixed order.
     std::map<std::tuple<int32_t, int64_t, int64_t>, std::string> plain;
     const std::vector<GraphKey> started = m_evalList;
