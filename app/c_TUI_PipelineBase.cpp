@@ -36,6 +36,10 @@ void Check(VkResult result, const char* call)
 
 const VkImageSubresourceRange kTextureColorRange{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
 
+// A one-channel image read as white with the channel as alpha.
+const VkComponentMapping kCoverageAsWhite{VK_COMPONENT_SWIZZLE_ONE, VK_COMPONENT_SWIZZLE_ONE, VK_COMPONENT_SWIZZLE_ONE,
+                                          VK_COMPONENT_SWIZZLE_R};
+
 // The vertex buffer's first size: the window's whole chrome and a busy sheet
 // fit in it, so that a frame's first frames are not split to grow it.
 constexpr uint64_t kFirstVertexRoom = 1 << 16;
@@ -209,19 +213,28 @@ void TUI_PipelineBase::UploadImage(ch_Image& image, const unsigned char* pixels,
                                    VkImageUsageFlags usage, const VkSamplerCreateInfo* sampler)
 {
     const uint64_t bytes = uint64_t(width) * height * 4;
-    UploadImage(image, width, height, usage, sampler, [&](void* staging) { std::memcpy(staging, pixels, bytes); });
+    UploadImage(image, VK_FORMAT_R8G8B8A8_UNORM, 4, nullptr, width, height, usage, sampler,
+                [&](void* staging) { std::memcpy(staging, pixels, bytes); });
 }
 
-void TUI_PipelineBase::UploadImage(ch_Image& image, int width, int height, VkImageUsageFlags usage,
+void TUI_PipelineBase::UploadImage(ch_Image& image, VkFormat format, uint32_t texelBytes,
+                                   const VkComponentMapping* components, int width, int height, VkImageUsageFlags usage,
                                    const VkSamplerCreateInfo* sampler, const std::function<void(void*)>& write)
 {
-    image = pipelineManager.CreateImage(width, height, VK_FORMAT_R8G8B8A8_UNORM, usage, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT,
-                                        VK_IMAGE_ASPECT_COLOR_BIT, 2, VK_IMAGE_TILING_OPTIMAL, 1, VK_SAMPLE_COUNT_1_BIT);
+    image = pipelineManager.CreateImage(width, height, format, usage, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT,
+                                        components ? 0 : VK_IMAGE_ASPECT_COLOR_BIT, 2, VK_IMAGE_TILING_OPTIMAL, 1,
+                                        VK_SAMPLE_COUNT_1_BIT);
+    if (components) {
+        const vk::ImageViewCreateInfo view({}, image.Image.get(), vk::ImageViewType::e2D, static_cast<vk::Format>(format),
+                                           vk::ComponentMapping(*components),
+                                           vk::ImageSubresourceRange(vk::ImageAspectFlagBits::eColor, 0, 1, 0, 1));
+        image.View = {Device(), vk::Device(Device()).createImageViewUnique(view).release()};
+    }
     image.Sampler = sampler ? pipelineManager.CreateSampler(*sampler)
                             : pipelineManager.CreateSampler(VK_SAMPLER_MIPMAP_MODE_NEAREST,
                                                             VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE, 0);
-    pipelineManager.WriteDataToImage(uint64_t(width) * height * 4, write, image.Image.get(), width, height, kTextureColorRange,
-                                     VK_IMAGE_LAYOUT_UNDEFINED, 0, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
+    pipelineManager.WriteDataToImage(uint64_t(width) * height * texelBytes, write, image.Image.get(), width, height,
+                                     kTextureColorRange, VK_IMAGE_LAYOUT_UNDEFINED, 0, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
                                      VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_ACCESS_SHADER_READ_BIT,
                                      sampler ? VK_PIPELINE_STAGE_ALL_COMMANDS_BIT : VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
     ++imagesUploaded;
@@ -229,20 +242,17 @@ void TUI_PipelineBase::UploadImage(ch_Image& image, int width, int height, VkIma
 
 void TUI_PipelineBase::LoadResidentTextures()
 {
-    // The atlas's RGBA texels (white, its coverage as alpha) are made from
-    // its alpha pixels straight into the staging buffer: no 64 MiB RGBA copy
-    // beside the staging buffer and the image while the window starts.
+    // The atlas is coverage only: the device keeps its one alpha channel, and
+    // the view reads every texel as white with that coverage, the RGBA texel
+    // of Dear ImGui's own atlas. Every sampler of it (the chart renderer
+    // binds this view too) gets what an RGBA image gives, at a quarter of the
+    // memory and of the staging copy.
     unsigned char* alpha = nullptr;
     int w = 0, h = 0;
     ImGui::GetIO().Fonts->GetTexDataAsAlpha8(&alpha, &w, &h);
-    UploadImage(fontImage, w, h, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, nullptr,
-                [&](void* staging) {
-                    auto* texel = static_cast<unsigned char*>(staging);
-                    for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i, texel += 4) {
-                        texel[0] = texel[1] = texel[2] = 255;
-                        texel[3] = alpha[i];
-                    }
-                });
+    UploadImage(fontImage, VK_FORMAT_R8_UNORM, 1, &kCoverageAsWhite, w, h,
+                VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, nullptr,
+                [&](void* staging) { std::memcpy(staging, alpha, size_t(w) * size_t(h)); });
 
     const std::string sprite = ADIO ? (ADIO->AppFolder / spriteFile).string() : spriteFile;
     int sw = 0, sh = 0, channels = 0, bytes = 0;

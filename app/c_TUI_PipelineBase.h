@@ -203,8 +203,11 @@ private:
     VkDevice Device() const;
     void UploadImage(ch_Image& image, const unsigned char* pixels, int width, int height, VkImageUsageFlags usage,
                      const VkSamplerCreateInfo* sampler);
-    // The same with the staging buffer's RGBA texels written by `write`.
-    void UploadImage(ch_Image& image, int width, int height, VkImageUsageFlags usage, const VkSamplerCreateInfo* sampler,
+    // The same in any format of `texelBytes` a texel, the staging buffer's
+    // texels written by `write`; a view reading its channels as `components`
+    // when given.
+    void UploadImage(ch_Image& image, VkFormat format, uint32_t texelBytes, const VkComponentMapping* components,
+                     int width, int height, VkImageUsageFlags usage, const VkSamplerCreateInfo* sampler,
                      const std::function<void(void*)>& write);
     void DrawPane(TUI_PaneBase* pane, CurrentFrameData& frame, VkCommandBuffer commandBuffer);
     void WaitForFrame(CurrentFrameData& frame);

@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -99,6 +100,19 @@ public:
     }
 };
 
+// The pane's rectangle as one undecorated window filled with a blue grey
+// (0x4080C0), its draw list ready for what goes over it.
+ImDrawList& BeginBlueGreyWindow(const TUI_PaneBase& pane, const char* name)
+{
+    ImGui::SetNextWindowPos(ImVec2(pane.posX, pane.posY));
+    ImGui::SetNextWindowSize(ImVec2(pane.sizeX, pane.sizeY));
+    ImGui::Begin(name, nullptr, ImGuiWindowFlags_NoDecoration);
+    ImDrawList& d = *ImGui::GetWindowDrawList();
+    d.AddRectFilled(ImVec2(pane.posX, pane.posY), ImVec2(pane.posX + pane.sizeX, pane.posY + pane.sizeY),
+                    IM_COL32(0x40, 0x80, 0xC0, 255));
+    return d;
+}
+
 // A pane that shows the top left corner of the font atlas texel for texel
 // over a blue grey: each pixel is the atlas's white over it by its coverage.
 class AtlasCornerPane : public TUI_PaneBase {
@@ -106,17 +120,38 @@ public:
     static constexpr int kLeft = 10, kTop = 10, kWidth = 256, kHeight = 96;
     void DrawPane() override
     {
-        ImGui::SetNextWindowPos(ImVec2(posX, posY));
-        ImGui::SetNextWindowSize(ImVec2(sizeX, sizeY));
-        ImGui::Begin("atlas", nullptr, ImGuiWindowFlags_NoDecoration);
-        ImDrawList& d = *ImGui::GetWindowDrawList();
-        d.AddRectFilled(ImVec2(posX, posY), ImVec2(posX + sizeX, posY + sizeY), IM_COL32(0x40, 0x80, 0xC0, 255));
+        ImDrawList& d = BeginBlueGreyWindow(*this, "atlas");
         const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
         const ImVec2 a(posX + kLeft, posY + kTop);
         d.AddImage(atlas.TexID, a, ImVec2(a.x + kWidth, a.y + kHeight), ImVec2(0, 0),
                    ImVec2(float(kWidth) / float(atlas.TexWidth), float(kHeight) / float(atlas.TexHeight)));
         ImGui::End();
     }
+};
+
+// A part of the font atlas drawn enlarged by 21/16 at a quarter-pixel offset
+// over a blue grey, so that the linear filter blends texels at many
+// phases: from the atlas itself, or from an image file holding the atlas's
+// top left corner as RGBA texels (`file`, `fileWidth` by `fileHeight`).
+class ScaledAtlasPane : public TUI_PaneBase {
+public:
+    static constexpr float kScale = 21.0f / 16.0f;
+    static constexpr int kFirst = 8, kWidth = 192, kHeight = 96; // atlas texels
+    void DrawPane() override
+    {
+        ImDrawList& d = BeginBlueGreyWindow(*this, "scaled atlas");
+        const ImVec2 a(posX + 10.25f, posY + 10.25f), b(a.x + kWidth * kScale, a.y + kHeight * kScale);
+        const float w = file.empty() ? float(ImGui::GetIO().Fonts->TexWidth) : float(fileWidth);
+        const float h = file.empty() ? float(ImGui::GetIO().Fonts->TexHeight) : float(fileHeight);
+        const ImVec2 uv0(kFirst / w, kFirst / h), uv1((kFirst + kWidth) / w, (kFirst + kHeight) / h);
+        if (file.empty())
+            d.AddImage(ImGui::GetIO().Fonts->TexID, a, b, uv0, uv1);
+        else
+            UILib::UIAddImage(ImRect(a, b), file, ImRect(uv0, uv1));
+        ImGui::End();
+    }
+    std::string file;
+    int fileWidth = 0, fileHeight = 0;
 };
 
 // A pane of `Rects` small fills, as many as a dense chart draws when it is
@@ -484,6 +519,62 @@ TEST_F(FrameCycle, TheFontAtlasOnTheDeviceIsTheAtlassCoverage)
     EXPECT_GT(edges, 500u) << "glyph edges in the corner";
     EXPECT_GT(solid, 100u);
     ImGui::GetIO().Fonts->ClearTexData();
+}
+
+// The atlas on the device draws as Dear ImGui's RGBA atlas would, to the
+// last bit, where the filter blends its texels at fractional sizes: the same
+// part drawn from an RGBA image of the atlas's texels is the same picture.
+// The device holds one byte a texel.
+TEST_F(FrameCycle, TheFontAtlasOnTheDeviceDrawsAsItsRGBAFormDoes)
+{
+    unsigned char* texels = nullptr;
+    int w = 0, h = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&texels, &w, &h);
+    ASSERT_NE(texels, nullptr);
+    // A power-of-two corner: its texel coordinates are the atlas's exactly.
+    constexpr int cw = 256, ch = 128;
+    ASSERT_GE(w, cw);
+    ASSERT_GE(h, ch);
+    std::vector<unsigned char> corner(size_t(cw) * ch * 4);
+    size_t partial = 0;
+    for (int y = 0; y < ch; ++y) {
+        std::memcpy(corner.data() + size_t(y) * cw * 4, texels + size_t(y) * w * 4, size_t(cw) * 4);
+        for (int x = 0; x < cw; ++x)
+            partial += texels[(size_t(y) * w + x) * 4 + 3] % 255 != 0;
+    }
+    ImGui::GetIO().Fonts->ClearTexData();
+    ASSERT_GT(partial, 500u) << "glyph edges in the corner";
+    const std::string file = (tarvo::test::ScratchDir("atlas_rgba") / "corner.png").string();
+    ASSERT_NE(stbi_write_png(file.c_str(), cw, ch, 4, corner.data(), cw * 4), 0);
+
+    TUI_PipelineBase& renderer = *pm->layoutManager.GetRenderer();
+    VkMemoryRequirements needs{};
+    vk::defaultDispatchLoaderDynamic.vkGetImageMemoryRequirements(pm->GetDevice(), renderer.FontImage().Image.get(), &needs);
+    EXPECT_LT(needs.size, uint64_t(w) * uint64_t(h) * 2) << "one byte a texel";
+
+    auto pane = std::make_unique<ScaledAtlasPane>();
+    ScaledAtlasPane& scaled = *pane;
+    ShowPane("Scaled", std::move(pane));
+    const auto fromAtlas = WindowShot("scaled_atlas");
+    scaled.file = file;
+    scaled.fileWidth = cw;
+    scaled.fileHeight = ch;
+    for (int i = 0; i < 3; ++i)
+        pm->RenderPipelines();
+    const auto fromRGBA = WindowShot("scaled_rgba");
+    ASSERT_FALSE(fromAtlas.empty());
+    ASSERT_EQ(fromAtlas.size(), fromRGBA.size());
+    EXPECT_EQ(DifferingPixels(fromAtlas, fromRGBA), 0u);
+
+    // The part drawn shows glyphs: pixels between the fill and white.
+    const int left = int(scaled.posX) + 11, top = int(scaled.posY) + 11;
+    size_t blended = 0;
+    for (int y = top; y < top + 120; ++y)
+        for (int x = left; x < left + 240; ++x) {
+            const uint32_t p = Pixel(fromAtlas, 640, x, y);
+            blended += p != 0x4080C0u && p != 0xFFFFFFu;
+        }
+    EXPECT_GT(blended, 500u);
 }
 
 // The UI buffers grow at once to a frame of many fills and are given back
