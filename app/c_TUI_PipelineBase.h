@@ -117,8 +117,9 @@ public:
 
     // Textures: the font atlas and sprite sheet once, then the frame's image list.
     void LoadResidentTextures();
-    // The font atlas on the device (empty before Init or without a device):
-    // the chart renderer binds this image rather than a copy of its own.
+    // The font atlas on the device (empty before Init or without a device),
+    // its one coverage channel read through the view as Dear ImGui's RGBA
+    // texels: the chart renderer binds this image rather than a copy of its own.
     const ch_Image& FontImage() const { return fontImage; }
     // True when the image list or one of its files changed and the textures were rebuilt.
     bool CompareTextures();
