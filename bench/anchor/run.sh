@@ -83,6 +83,14 @@ for t in $THREADS; do ((t > max_threads)) && max_threads=$t; done
 results="$WORK/results_$(date -u +%Y%m%dT%H%M%S).tsv"
 printf 'rows\tthreads\top\tround\tside\tms\tanswer\textra_mb\tpeak_rss_mb\tcpu_ms\tinfo\n' > "$results"
 
+# Removes a run's files and flushes the removal: the blocks they free are
+# given back to the disk (discarded) by the file system's next commit, and a
+# durable run that came next would wait for that commit as its own.
+forget() {
+  rm -rf "$@"
+  sync -f "$WORK"
+}
+
 # Runs one side once; appends its line to the results.
 run_one() { # rows threads op round side
   local rows=$1 threads=$2 op=$3 round=$4 side=$5 line
@@ -92,7 +100,7 @@ run_one() { # rows threads op round side
       local fresh="$WORK/convert_${rows}_$$"
       rm -rf "$fresh"
       line="$(taskset -c "$(cpus "$threads")" "$driver" convert "$csv" "$fresh" "$threads" 2>/dev/null | grep '^RESULT' || true)"
-      rm -rf "$fresh"
+      forget "$fresh"
     else
       line="$(taskset -c "$(cpus "$threads")" "$driver" "$op" "$stored" "$threads" 2>/dev/null | grep '^RESULT' || true)"
     fi
@@ -100,7 +108,7 @@ run_one() { # rows threads op round side
     local db="$WORK/durable_${rows}_$$.duckdb"
     rm -f "$db" "$db.wal"
     line="$(cd "$duck" && taskset -c "$(cpus "$threads")" node duck.mjs convert_durable "$csv" "$threads" "$db" 2>/dev/null | grep '^RESULT' || true)"
-    rm -f "$db" "$db.wal"
+    forget "$db" "$db.wal"
   else
     line="$(cd "$duck" && taskset -c "$(cpus "$threads")" node duck.mjs "$op" "$csv" "$threads" 2>/dev/null | grep '^RESULT' || true)"
   fi

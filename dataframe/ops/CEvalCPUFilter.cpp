@@ -133,14 +133,21 @@ uint64_t MarkTextRows(const Column& cells, const VisibleRows& rows, std::vector<
 // other rows cost a look-up. Past its room the table keeps what it holds.
 class TextVerdicts {
 public:
-    // The verdict of the text; known tells whether it was remembered.
+    // The hash of a text whose first 16 bytes KeyBytes::TextHead gave as head.
+    static uint64_t Hash(const unsigned char* bytes, uint16_t length, const uint64_t head[2])
+    {
+        return KeyBytes::FinishHash(KeyBytes::MixTextHead(0, bytes, length, head));
+    }
+    // Asks for the slot a look-up of this hash starts at.
+    void Prefetch(uint64_t hash) const { __builtin_prefetch(m_Slots.data() + (hash & kMask)); }
+
+    // The verdict of the text, of the given hash and head; known tells
+    // whether it was remembered.
     template <class Match>
-    bool Of(const unsigned char* bytes, uint16_t length, const Match& match, bool& known)
+    bool Of(uint64_t hash, const uint64_t head[2], const unsigned char* bytes, uint16_t length, const Match& match,
+            bool& known)
     {
         known = false;
-        uint64_t head[2];
-        KeyBytes::TextHead(bytes, length, head);
-        const uint64_t hash = KeyBytes::FinishHash(KeyBytes::MixTextHead(0, bytes, length, head));
         for (uint64_t i = hash & kMask;; i = (i + 1) & kMask) {
             Slot& slot = m_Slots[i];
             if (slot.Text.Id == KeyBytes::TextSlot::kEmpty) {
@@ -217,28 +224,43 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
             }
             const uint64_t begin = piece * pieceRows, end = std::min(rows.Count, begin + pieceRows);
             for (uint64_t word = begin; word < end; word += 64) {
-                const uint64_t stop = std::min(end, word + 64);
-                uint64_t bits = 0;
-                for (uint64_t i = word; i < stop; ++i) {
-                    const unsigned char* bytes = nullptr;
-                    uint16_t length = 0;
-                    if (!cells.Text(rows.RowAt(i), bytes, length)) {
+                const unsigned stop = static_cast<unsigned>(std::min<uint64_t>(end - word, 64));
+                // A word's texts are read and hashed first, their slots asked
+                // of the memory meanwhile, then looked up: the look-ups no
+                // longer wait for the memory one by one.
+                const unsigned char* bytes[64];
+                uint16_t lengths[64];
+                uint64_t hashes[64];
+                uint64_t heads[64][2];
+                for (unsigned k = 0; k < stop; ++k) {
+                    bytes[k] = nullptr;
+                    lengths[k] = 0;
+                    if (!cells.Text(rows.RowAt(word + k), bytes[k], lengths[k])) {
                         bad = true;
                         return;
                     }
-                    bool hit;
                     if (remember) {
+                        KeyBytes::TextHead(bytes[k], lengths[k], heads[k]);
+                        hashes[k] = TextVerdicts::Hash(bytes[k], lengths[k], heads[k]);
+                        verdicts.Prefetch(hashes[k]);
+                    }
+                }
+                uint64_t bits = 0;
+                const bool remembering = remember;
+                for (unsigned k = 0; k < stop; ++k) {
+                    bool hit;
+                    if (remembering) {
                         bool was = false;
-                        hit = verdicts.Of(bytes, length, match, was);
+                        hit = verdicts.Of(hashes[k], heads[k], bytes[k], lengths[k], match, was);
                         known += was;
                         if (++seen == stretch) {
                             remember = known * 2 >= stretch;
                             known = seen = 0;
                         }
                     } else {
-                        hit = match(bytes, length);
+                        hit = match(bytes[k], lengths[k]);
                     }
-                    bits |= uint64_t(hit ? 1 : 0) << (i - word);
+                    bits |= uint64_t(hit ? 1 : 0) << k;
                 }
                 if (hits)
                     (*hits)[word / 64] = bits;

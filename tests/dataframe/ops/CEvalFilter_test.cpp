@@ -294,7 +294,6 @@ TEST(CEvalFilterSearch, CountSearchTextCountsTheHitsOfTheList)
 // with a plain scan of the visible rows.
 TEST(CEvalFilterSearch, ThreadsTakingManyPiecesAgreeWithAPlainScan)
 {
-    const ColumnCells::ScopedWorkSizes sizes(SmallWorkSizes());
     struct Shape {
         const char* name;
         uint32_t rows;
@@ -302,18 +301,26 @@ TEST(CEvalFilterSearch, ThreadsTakingManyPiecesAgreeWithAPlainScan)
         uint32_t manyFrom, manyTo; // view positions holding a text a row
         bool reversed;
         bool filtered;
+        uint64_t stretch; // rows judged at a time
     };
     const Shape shapes[] = {
         // In pieces of 512 rows judged every 256 (a 64th of the defaults).
-        {"few texts, two workers", 6250, 2, 0, 0, false, false},
-        {"many, then few", 15625, 1, 0, 6250, false, true},
-        {"few, then many", 4688, 6, 2344, 4688, true, false},
-        {"a short last piece", 1094, 3, 0, 0, true, true},
+        {"few texts, two workers", 6250, 2, 0, 0, false, false, 256},
+        {"many, then few", 15625, 1, 0, 6250, false, true, 256},
+        {"few, then many", 4688, 6, 2344, 4688, true, false, 256},
+        {"a short last piece", 1094, 3, 0, 0, true, true, 256},
+        // Judged every 100 rows: the verdicts are given up inside a word of
+        // 64 rows, on one thread and on eight.
+        {"given up inside a word, one worker", 6250, 1, 1000, 4000, false, false, 100},
+        {"given up inside a word, eight workers", 15625, 8, 3000, 9000, true, true, 100},
     };
     const char* const words[] = {"alpha", "Echo", "bravo echo", "delta", "ECHOES", "foxtrot", "golf"};
     ch_ThreadPool* const previous = TPOOL;
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);
+        ColumnCells::WorkSizes small = SmallWorkSizes();
+        small.TextStretch = shape.stretch;
+        const ColumnCells::ScopedWorkSizes sizes(small);
         ch_ThreadPool pool(shape.workers);
         SetTPOOL(&pool);
         const uint32_t n = shape.rows;
