@@ -5,11 +5,29 @@
 #include <cmath>
 #include <tuple>
 
+PointValues& PointValues::operator=(std::vector<double> values)
+{
+    Shared = values.empty() ? nullptr : std::make_shared<const std::vector<double>>(std::move(values));
+    return *this;
+}
+
+void PointValues::Cut(size_t n)
+{
+    if (n < size())
+        *this = std::vector<double>(begin(), begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+const std::vector<double>& PointValues::Empty()
+{
+    static const std::vector<double> none;
+    return none;
+}
+
 void CutPointsToOneLength(Series2D& points)
 {
     const size_t n = std::min(points.X.size(), points.Y.size());
-    points.X.resize(n);
-    points.Y.resize(n);
+    points.X.Cut(n);
+    points.Y.Cut(n);
 }
 
 void CutPointsToOneLength(Series3D& points)

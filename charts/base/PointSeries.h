@@ -5,15 +5,46 @@
 #pragma once
 
 #include <cfloat>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
+
+// The values of one axis of a scatter series, never written once made: the
+// chart sheet's layout and every dashboard pane showing the chart hold the
+// same list, and it is given back when the last of them lets go. A change
+// makes a new list; a holder keeps the one it had until it takes the new.
+class PointValues {
+public:
+    PointValues() = default;
+    PointValues(std::vector<double> values) { *this = std::move(values); }
+    PointValues& operator=(std::vector<double> values);
+
+    const std::vector<double>& Values() const { return Shared ? *Shared : Empty(); }
+    operator const std::vector<double>&() const { return Values(); }
+    size_t size() const { return Values().size(); }
+    bool empty() const { return Values().empty(); }
+    double operator[](size_t i) const { return Values()[i]; }
+    std::vector<double>::const_iterator begin() const { return Values().begin(); }
+    std::vector<double>::const_iterator end() const { return Values().end(); }
+    bool operator==(const std::vector<double>& other) const { return Values() == other; }
+
+    // The first n values: the same list when it holds no more, else a new one.
+    void Cut(size_t n);
+    // How many hold this list (0 for none).
+    long Holders() const { return Shared.use_count(); }
+
+private:
+    static const std::vector<double>& Empty();
+    std::shared_ptr<const std::vector<double>> Shared;
+};
 
 // One displayed scatter series: its points and their extremes.
 struct Series2D {
     std::string Name;
     std::vector<std::string> Labels;
-    std::vector<double> X;
-    std::vector<double> Y;
+    PointValues X;
+    PointValues Y;
     double MinX = DBL_MAX;
     double MaxX = -DBL_MAX;
     double MinY = DBL_MAX;

@@ -337,8 +337,8 @@ void CDR_ScatterPlot::UploadScatterPlotData(glm::mat4& transform, CLO_ScatterPlo
                           std::any_of(f.LabelTypes.begin(), f.LabelTypes.end(), [](int t) { return t > 0; });
     for (size_t i = 0; i < n; ++i) {
         AppCore::VUI_Series2DData& r = records[i];
-        r.XValues = &l.Series[i].X;
-        r.YValues = &l.Series[i].Y;
+        r.XValues = &l.Series[i].X.Values();
+        r.YValues = &l.Series[i].Y.Values();
         r.MinY = l.Series[i].MinY;
         r.MaxY = l.Series[i].MaxY;
         r.ClippedLength = VisibleCount(l.Series[i].X.size(), l.AnimProgress, l.MaxSeriesLength);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "charts/base/CLO_Base.h"
@@ -61,6 +62,9 @@ public:
     // Widens the extremes of into by those of step.
     static void CombineExtremes(Series2D& into, const Series2D& step);
 
+    // The points shown. A layout of the same chart (the chart sheet's, a
+    // dashboard pane's) that read the same links and has seen every change
+    // of their cells since lends its lists instead of a second reading.
     std::vector<Series2D> Series;
     std::vector<ScatterPlotData> Data;
     ScatterPlotFormat Format;
@@ -71,6 +75,10 @@ public:
     ChartChanges Changes;
 
 private:
+    // The x and y links Series were read from; none for a chart over time.
+    std::vector<std::pair<std::string, std::string>> ReadLinks;
+    // Another live layout of this chart whose points are those links' values now.
+    const CLO_ScatterPlot* PointsReader(const std::vector<std::pair<std::string, std::string>>& links) const;
     // Shape (i mod 3) + 1 while the first record has no colour yet.
     void ApplyMarkerRule(size_t i);
     // The points of the current step, blended when smooth.
