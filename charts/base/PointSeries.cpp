@@ -5,24 +5,6 @@
 #include <cmath>
 #include <tuple>
 
-PointValues& PointValues::operator=(std::vector<double> values)
-{
-    Shared = values.empty() ? nullptr : std::make_shared<const std::vector<double>>(std::move(values));
-    return *this;
-}
-
-void PointValues::Cut(size_t n)
-{
-    if (n < size())
-        *this = std::vector<double>(begin(), begin() + static_cast<std::ptrdiff_t>(n));
-}
-
-const std::vector<double>& PointValues::Empty()
-{
-    static const std::vector<double> none;
-    return none;
-}
-
 void CutPointsToOneLength(Series2D& points)
 {
     const size_t n = std::min(points.X.size(), points.Y.size());

@@ -215,9 +215,9 @@ void CLO_ScatterPlot::Init()
     MaxSeriesLength = 0;
 
     if (!Details.Animation.HasTimeSeries) {
-        std::vector<std::pair<std::string, std::string>> links;
+        std::vector<std::array<std::string, 3>> links;
         for (const ScatterPlotData& record : Data)
-            links.emplace_back(record.XValues, record.YValues);
+            links.push_back({record.XValues, record.YValues, record.Labels});
         const CLO_ScatterPlot* reader = PointsReader(links);
         if (reader) {
             Sources = reader->Sources;
@@ -236,9 +236,9 @@ void CLO_ScatterPlot::Init()
                 series.Y = GetSeriesValues(Data[i].YValues, 'y', nullptr);
                 CutToOneLength(series);
                 ScanExtremes(series);
+                series.Labels = PointLabels(Data[i].Labels, series.X.size());
             }
             series.Name = GetSeriesName(Data[i].Name);
-            series.Labels = PointLabels(Data[i].Labels, series.X.size());
             ApplyMarkerRule(i);
             EquationOptions& eq = Data[i].EQOptions;
             eq.Coeff.resize(1);
@@ -268,8 +268,7 @@ void CLO_ScatterPlot::Init()
     EvalUpdate = false;
 }
 
-const CLO_ScatterPlot* CLO_ScatterPlot::PointsReader(
-    const std::vector<std::pair<std::string, std::string>>& links) const
+const CLO_ScatterPlot* CLO_ScatterPlot::PointsReader(const std::vector<std::array<std::string, 3>>& links) const
 {
     if (!Config || links.empty())
         return nullptr;

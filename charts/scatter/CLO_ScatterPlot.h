@@ -7,9 +7,9 @@
 // Format directly; the GPU renderer keeps its data for the chart under PlotID.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "charts/base/CLO_Base.h"
@@ -75,10 +75,10 @@ public:
     ChartChanges Changes;
 
 private:
-    // The x and y links Series were read from; none for a chart over time.
-    std::vector<std::pair<std::string, std::string>> ReadLinks;
+    // The x, y and label links Series were read from; none for a chart over time.
+    std::vector<std::array<std::string, 3>> ReadLinks;
     // Another live layout of this chart whose points are those links' values now.
-    const CLO_ScatterPlot* PointsReader(const std::vector<std::pair<std::string, std::string>>& links) const;
+    const CLO_ScatterPlot* PointsReader(const std::vector<std::array<std::string, 3>>& links) const;
     // Shape (i mod 3) + 1 while the first record has no colour yet.
     void ApplyMarkerRule(size_t i);
     // The points of the current step, blended when smooth.

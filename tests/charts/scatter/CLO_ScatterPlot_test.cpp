@@ -245,7 +245,9 @@ TEST_F(ScatterLayout, StaticSeriesReadPointsFitOneLineEachAndTakeShapesAndColour
 TEST_F(ScatterLayout, LayoutsOfOneChartHoldOneListOfPointsAcrossChangesAndCloses)
 {
     ChartBase details("ScatterPlot");
-    CLO_ScatterPlot& sheet = Load(details, {PointsOf("=Sheet1!A1:A4", "=Sheet1!B1:B4")});
+    ScatterPlotData labelled = PointsOf("=Sheet1!A1:A4", "=Sheet1!B1:B4");
+    labelled.Labels = "=Sheet1!A1:A4";
+    CLO_ScatterPlot& sheet = Load(details, {labelled});
     auto pane = std::make_unique<CLO_ScatterPlot>(&config, -1);
     pane->ChartFile = sheet.ChartFile;
     tarvo::test::StdoutCapture quiet;
@@ -254,6 +256,8 @@ TEST_F(ScatterLayout, LayoutsOfOneChartHoldOneListOfPointsAcrossChangesAndCloses
     EXPECT_EQ(&pane->Series[0].X.Values(), &sheet.Series[0].X.Values());
     EXPECT_EQ(&pane->Series[0].Y.Values(), &sheet.Series[0].Y.Values());
     EXPECT_EQ(sheet.Series[0].Y.Holders(), 2);
+    EXPECT_EQ(sheet.Series[0].Labels.size(), 4u);
+    EXPECT_EQ(&pane->Series[0].Labels.Values(), &sheet.Series[0].Labels.Values()) << "and one list of labels";
     EXPECT_EQ(pane->Series[0].MaxY, 8);
     EXPECT_EQ(pane->Format.GridlineY.MaxBound, sheet.Format.GridlineY.MaxBound);
     EXPECT_EQ(pane->MaxSeriesLength, 4);
