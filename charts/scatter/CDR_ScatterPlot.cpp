@@ -392,6 +392,10 @@ void CDR_ScatterPlot::UploadScatterPlotData(glm::mat4& transform, CLO_ScatterPlo
     if (AppCore::PMPTR)
         if (AppCore::VUI_PipelineBase* renderer = AppCore::PMPTR->layoutManager.GetVUIPipeline())
             renderer->ScatterPlot2DUpload(l.PlotID, plot, records);
+    // The lists read are the layout's, which a later reading replaces: what
+    // is kept of the upload does not point at them.
+    for (AppCore::VUI_Series2DData& r : records)
+        r.XValues = r.YValues = nullptr;
     UploadSeries = std::move(records);
 }
 

@@ -99,7 +99,8 @@ public:
     std::string YValueFormat;
     std::string OverlayWindowName;
 
-    // What the last upload handed to the renderer (also without one).
+    // What the last upload handed to the renderer (also without one), but
+    // the value lists.
     AppCore::VUI_Plot2DData UploadPlot;
     std::vector<AppCore::VUI_Series2DData> UploadSeries;
 
