@@ -157,7 +157,7 @@ TEST_F(DashboardPreviewWindow, ADroppedBarChartIsDrawnLiveInItsPane)
 // lowered to none for it). Each of the eight markers' centres lies within
 // 1.5 pixels in both screenshots, the markers' pixels with their edges
 // agree within 10 %, the title (drawn over the chart) is the same, and no
-// marker is drawn outside the pane.
+// marker is drawn outside the pane. The pane cleared gives its preview back.
 TEST_F(DashboardPreviewWindow, AScatterPaneDrawnThroughTheRendererMatchesItsUiDrawing)
 {
     if (SetUpStopped())
@@ -191,7 +191,8 @@ TEST_F(DashboardPreviewWindow, AScatterPaneDrawnThroughTheRendererMatchesItsUiDr
     fs::remove(uiShot);
     fs::remove(gpuShot);
     const size_t bound = CDR_ScatterPlot::PreviewRendererPoints;
-    bool shown = false, shotUi = false, shotGpu = false, uploaded = false;
+    bool shown = false, shotUi = false, shotGpu = false, uploaded = false, recordLeft = true;
+    size_t previewsLeft = 1;
     int uiMode = -1, gpuMode = -1;
     std::vector<glm::vec2> placed;
     ImRect target, other;
@@ -233,11 +234,22 @@ TEST_F(DashboardPreviewWindow, AScatterPaneDrawnThroughTheRendererMatchesItsUiDr
             frames::OnMain(*pipelines, [&] { CDR_ScatterPlot::PreviewRendererPoints = 0; });
             frames::WaitFrames(*pipelines, 3);
             drawer = preview(gpuMode);
+            int32_t plot = -1;
             frames::OnMain(*pipelines, [&] {
+                plot = drawer ? drawer->ScatterLayout->PlotID : -1;
                 if (auto* renderer = pipelines->layoutManager.GetVUIPipeline(); renderer && drawer)
-                    uploaded = renderer->ScatterPlot2DMap.count(drawer->ScatterLayout->PlotID) > 0;
+                    uploaded = renderer->ScatterPlot2DMap.count(plot) > 0;
             });
             shotGpu = tarvo::test::ShootProgramWindow(gpuShot);
+            // The pane cleared as its close button does: by the next frames
+            // its preview and the renderer's record of it are given back.
+            frames::OnMain(*pipelines, [&] { drop.Editor()->ClearPaneContent(drop.dropped); });
+            frames::WaitFrames(*pipelines, 2);
+            frames::OnMain(*pipelines, [&] {
+                previewsLeft = drop.Editor()->Dashboard()->Previews.size();
+                if (auto* renderer = pipelines->layoutManager.GetVUIPipeline())
+                    recordLeft = renderer->ScatterPlot2DMap.count(plot) > 0;
+            });
         }
         frames::OnMain(*pipelines, [&] { CDR_ScatterPlot::PreviewRendererPoints = bound; });
         program.RequestQuit();
@@ -249,6 +261,8 @@ TEST_F(DashboardPreviewWindow, AScatterPaneDrawnThroughTheRendererMatchesItsUiDr
     EXPECT_EQ(uiMode, 0) << "a small preview is drawn with the UI";
     EXPECT_EQ(gpuMode, 1) << "then through the chart renderer";
     EXPECT_TRUE(uploaded) << "the renderer holds the pane's series";
+    EXPECT_EQ(previewsLeft, 0u) << "the cleared pane's preview was given back";
+    EXPECT_FALSE(recordLeft) << "and the renderer's record of its points";
     ASSERT_TRUE(shotUi && shotGpu);
     tarvo::test::Shot ui, gpu;
     ASSERT_TRUE(ui.Load(uiShot) && gpu.Load(gpuShot));
