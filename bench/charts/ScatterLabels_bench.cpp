@@ -25,11 +25,16 @@ void BM_ScatterLabels100k(benchmark::State& state)
     layout.Data.resize(1);
     layout.Series.resize(1);
     Series2D& s = layout.Series[0];
+    std::vector<double> xs, ys;
+    std::vector<std::string> labels;
     for (int i = 0; i < kScatterLabels; ++i) {
-        s.X.push_back(i % 1000);
-        s.Y.push_back((i * 37) % 1000);
-        s.Labels.push_back("P" + std::to_string(i));
+        xs.push_back(i % 1000);
+        ys.push_back((i * 37) % 1000);
+        labels.push_back("P" + std::to_string(i));
     }
+    s.X = std::move(xs);
+    s.Y = std::move(ys);
+    s.Labels = std::move(labels);
     layout.Format.GridlineX.MaxBound = 1000;
     layout.Format.GridlineY.MaxBound = 1000;
     layout.Format.DataLabelPos = 1;

@@ -8,8 +8,8 @@
 void CutPointsToOneLength(Series2D& points)
 {
     const size_t n = std::min(points.X.size(), points.Y.size());
-    points.X.resize(n);
-    points.Y.resize(n);
+    points.X.Cut(n);
+    points.Y.Cut(n);
 }
 
 void CutPointsToOneLength(Series3D& points)

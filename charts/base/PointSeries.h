@@ -5,15 +5,62 @@
 #pragma once
 
 #include <cfloat>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
+
+// A list of a scatter series (the values of one axis, the point labels),
+// never written once made: the chart sheet's layout and every dashboard pane
+// showing the chart hold the same list, and it is given back when the last
+// of them lets go. A change makes a new list; a holder keeps the one it had
+// until it takes the new.
+template <class T> class SharedList {
+public:
+    SharedList() = default;
+    SharedList(std::vector<T> items) { *this = std::move(items); }
+    SharedList& operator=(std::vector<T> items)
+    {
+        Shared = items.empty() ? nullptr : std::make_shared<const std::vector<T>>(std::move(items));
+        return *this;
+    }
+
+    const std::vector<T>& Values() const { return Shared ? *Shared : Empty(); }
+    operator const std::vector<T>&() const { return Values(); }
+    size_t size() const { return Values().size(); }
+    bool empty() const { return Values().empty(); }
+    const T& operator[](size_t i) const { return Values()[i]; }
+    typename std::vector<T>::const_iterator begin() const { return Values().begin(); }
+    typename std::vector<T>::const_iterator end() const { return Values().end(); }
+    bool operator==(const std::vector<T>& other) const { return Values() == other; }
+
+    // The first n items: the same list when it holds no more, else a new one.
+    void Cut(size_t n)
+    {
+        if (n < size())
+            *this = std::vector<T>(begin(), begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    // How many hold this list (0 for none).
+    long Holders() const { return Shared.use_count(); }
+
+private:
+    static const std::vector<T>& Empty()
+    {
+        static const std::vector<T> none;
+        return none;
+    }
+    std::shared_ptr<const std::vector<T>> Shared;
+};
+
+using PointValues = SharedList<double>;
+using PointLabelList = SharedList<std::string>;
 
 // One displayed scatter series: its points and their extremes.
 struct Series2D {
     std::string Name;
-    std::vector<std::string> Labels;
-    std::vector<double> X;
-    std::vector<double> Y;
+    PointLabelList Labels;
+    PointValues X;
+    PointValues Y;
     double MinX = DBL_MAX;
     double MaxX = -DBL_MAX;
     double MinY = DBL_MAX;

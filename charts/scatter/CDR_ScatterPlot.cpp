@@ -235,7 +235,13 @@ void CDR_ScatterPlot::DrawPane()
 {
     if (!ScatterLayout)
         return;
-    const bool gpu = !PreviewMode;
+    AppCore::TUI_PipelineBase* pipeline = AppCore::PMPTR ? AppCore::PMPTR->layoutManager.GetRenderer() : nullptr;
+    AppCore::VUI_PipelineBase* renderer = AppCore::PMPTR ? AppCore::PMPTR->layoutManager.GetVUIPipeline() : nullptr;
+    // A dashboard's pane of many points draws them through the chart
+    // renderer as the chart sheet does, not as UI vertices a marker (tens of
+    // megabytes at a million points); without the renderer it draws them so.
+    const bool gpu = !PreviewMode || (PreviewThroughRenderer() && pipeline && renderer && renderer->Ready() &&
+                                      UILib::UILibDS && ImGui::GetCurrentContext() && ImGui::GetCurrentWindowRead());
     ScatterLayout->VUIDraw = gpu ? 1 : 0;
     LayoutPlotAxes();
     if (!gpu) {
@@ -246,10 +252,15 @@ void CDR_ScatterPlot::DrawPane()
         DrawLegend();
         return;
     }
-    AppCore::TUI_PipelineBase* pipeline = AppCore::PMPTR ? AppCore::PMPTR->layoutManager.GetRenderer() : nullptr;
-    AppCore::VUI_PipelineBase* renderer = AppCore::PMPTR ? AppCore::PMPTR->layoutManager.GetVUIPipeline() : nullptr;
     DrawContentBB();
     DrawScatterPlotAxes();
+    // The pane's pixels: a preview's are its content inside the editor showing it.
+    ImRect paneRect(PaneX, PaneY, PaneX + PaneW, PaneY + PaneH);
+    if (PreviewMode) {
+        paneRect = ContentToGlobalSpace(paneRect);
+        paneRect.ClipWithFull(
+            ImRect(ParentPane[0], ParentPane[1], ParentPane[0] + ParentPane[2], ParentPane[1] + ParentPane[3]));
+    }
     if (renderer)
         renderer->ScatterPlot2DInit(StyleOf(*ScatterLayout), Zoom, ScatterLayout->PlotID);
     glm::mat4 transform = ComputeChartTransform();
@@ -265,7 +276,7 @@ void CDR_ScatterPlot::DrawPane()
     const glm::vec2 unitsPerPixel(ds.framebufferSize.x > 0 ? ds.displaySize.x / ds.framebufferSize.x : 1.0f,
                                   ds.framebufferSize.y > 0 ? ds.displaySize.y / ds.framebufferSize.y : 1.0f);
     AppCore::VUI_PipelineBase::ScissorsRect scissors;
-    scissors.Set(ImRect(PaneX, PaneY, PaneX + PaneW, PaneY + PaneH), unitsPerPixel);
+    scissors.Set(paneRect, unitsPerPixel);
     const AppCore::VUI_FrameData frame = pipeline->ChartFrame();
     const AppCore::CurrentFrameData& current = AppCore::PipelineManager::current_frame;
     AppCore::VUI_Plot2DTarget target;
@@ -277,14 +288,29 @@ void CDR_ScatterPlot::DrawPane()
                      static_cast<uint32_t>(std::max(0.0f, ds.framebufferSize.y))};
     target.DisplaySize = ds.displaySize;
     target.DisplayZoom = 1.0f;
-    const glm::vec2 mouse = UILib::GetGlobalMousePos();
-    target.Mouse = mouse;
+    // A preview shows no hover.
+    if (!PreviewMode)
+        target.Mouse = UILib::GetGlobalMousePos();
     const float progress = ScatterLayout->Details.Animation.Smooth ? ScatterLayout->AnimProgress : 1.0f;
     if (target.Framebuffer != VK_NULL_HANDLE)
         renderer->ScatterPlot2DDraw(ScatterLayout->PlotID, transform, scissors, progress, target);
     StartPane();
+    // The editor's clip of the pane ended with its frame: the title and the
+    // legend stay inside the pane as they do when drawn with the UI.
+    if (PreviewMode)
+        ImGui::PushClipRect(paneRect.Min, paneRect.Max, false);
     DrawTitle();
     DrawLegend();
+    if (PreviewMode)
+        ImGui::PopClipRect();
+}
+
+bool CDR_ScatterPlot::PreviewThroughRenderer() const
+{
+    size_t points = 0;
+    for (const Series2D& series : ScatterLayout->Series)
+        points += series.X.size();
+    return points >= PreviewRendererPoints;
 }
 
 void CDR_ScatterPlot::FinishPane() { OverlayWindowName = ChartPaneOverlay::EndPaneFrame(); }
@@ -337,8 +363,8 @@ void CDR_ScatterPlot::UploadScatterPlotData(glm::mat4& transform, CLO_ScatterPlo
                           std::any_of(f.LabelTypes.begin(), f.LabelTypes.end(), [](int t) { return t > 0; });
     for (size_t i = 0; i < n; ++i) {
         AppCore::VUI_Series2DData& r = records[i];
-        r.XValues = &l.Series[i].X;
-        r.YValues = &l.Series[i].Y;
+        r.XValues = &l.Series[i].X.Values();
+        r.YValues = &l.Series[i].Y.Values();
         r.MinY = l.Series[i].MinY;
         r.MaxY = l.Series[i].MaxY;
         r.ClippedLength = VisibleCount(l.Series[i].X.size(), l.AnimProgress, l.MaxSeriesLength);
@@ -366,6 +392,10 @@ void CDR_ScatterPlot::UploadScatterPlotData(glm::mat4& transform, CLO_ScatterPlo
     if (AppCore::PMPTR)
         if (AppCore::VUI_PipelineBase* renderer = AppCore::PMPTR->layoutManager.GetVUIPipeline())
             renderer->ScatterPlot2DUpload(l.PlotID, plot, records);
+    // The lists read are the layout's, which a later reading replaces: what
+    // is kept of the upload does not point at them.
+    for (AppCore::VUI_Series2DData& r : records)
+        r.XValues = r.YValues = nullptr;
     UploadSeries = std::move(records);
 }
 

@@ -1,12 +1,14 @@
 // The drawer of a two-dimensional scatter chart. In its own chart pane the
 // points, lines, fills, labels, trend lines and equation texts go to the GPU
 // chart renderer, which draws them after the pane's UI frame is flushed; a
-// second UI window then takes the title and legend. In a preview everything
-// is drawn in immediate mode with the UI library. Both place the data with
-// the same chart transform.
+// second UI window then takes the title and legend. A preview of many points
+// (a dashboard's pane) draws them so too; a smaller one draws everything in
+// immediate mode with the UI library, its frame not split. Both place the
+// data with the same chart transform.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -70,6 +72,12 @@ public:
     // How the renderer draws one series (the 3-D chart's too).
     static AppCore::VUI_Series2DStyle SeriesStyleOf(const ScatterPlotData& record);
 
+    // The points from which a preview draws them through the GPU renderer:
+    // below, the UI lists of its markers cost less than a split frame.
+    static inline size_t PreviewRendererPoints = 10000;
+    // A preview of this many points or more is drawn through the renderer.
+    bool PreviewThroughRenderer() const;
+
     // The layout as a scatter layout (the base keeps it as CLO_Base).
     CLO_ScatterPlot* ScatterLayout = nullptr;
     std::vector<ImRect> EquationBoxes;
@@ -91,7 +99,8 @@ public:
     std::string YValueFormat;
     std::string OverlayWindowName;
 
-    // What the last upload handed to the renderer (also without one).
+    // What the last upload handed to the renderer (also without one), but
+    // the value lists.
     AppCore::VUI_Plot2DData UploadPlot;
     std::vector<AppCore::VUI_Series2DData> UploadSeries;
 

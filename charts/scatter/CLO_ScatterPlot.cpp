@@ -15,6 +15,14 @@
 
 namespace {
 
+// Every scatter layout alive: the chart sheet's and those of the dashboard
+// panes showing the chart, which take the points it already read.
+std::vector<CLO_ScatterPlot*>& LiveLayouts()
+{
+    static std::vector<CLO_ScatterPlot*> layouts;
+    return layouts;
+}
+
 // Two fill entries, extra ones dropped, new ones white and opaque.
 void TwoFills(ScatterPlotData& record, int color)
 {
@@ -30,10 +38,12 @@ CLO_ScatterPlot::CLO_ScatterPlot(Blocks::ChartSConfig* config, int paneId) : CLO
     Animatable = true;
     PlotID = UniqueID;
     UniqueID = UniqueID == 0x7FFFFFFE ? 0 : UniqueID + 1;
+    LiveLayouts().push_back(this);
 }
 
 CLO_ScatterPlot::~CLO_ScatterPlot()
 {
+    std::erase(LiveLayouts(), this);
     // The renderer's record points at Format and Data, so it goes first.
     if (AppCore::PMPTR)
         if (AppCore::VUI_PipelineBase* renderer = AppCore::PMPTR->layoutManager.GetVUIPipeline())
@@ -44,6 +54,7 @@ void CLO_ScatterPlot::Reset()
 {
     DebugTrace("Got to CLO_ScatterPlot::Reset for Pane " + std::to_string(PaneID));
     Series.clear();
+    ReadLinks.clear();
     Data.clear();
     Format = ScatterPlotFormat();
     FrameSeries.clear();
@@ -151,8 +162,14 @@ void CLO_ScatterPlot::ShowTimeStep(bool markerRule)
         shown.X = FrameSeries[k][i].X;
         shown.Y = FrameSeries[k][i].Y;
         if (blending && !shown.X.empty() && i < BlendFrom.size() && i < BlendTo.size()) {
-            BlendPointValues(shown.X, BlendFrom[i].X, BlendTo[i].X, f);
-            BlendPointValues(shown.Y, BlendFrom[i].Y, BlendTo[i].Y, f);
+            // The step's lists are shared: the blend is a list of its own.
+            const auto blend = [f](PointValues& values, const PointValues& from, const PointValues& to) {
+                std::vector<double> out = values;
+                BlendPointValues(out, from, to, f);
+                values = std::move(out);
+            };
+            blend(shown.X, BlendFrom[i].X, BlendTo[i].X);
+            blend(shown.Y, BlendFrom[i].Y, BlendTo[i].Y);
         }
         shown.Name = GetSeriesName(Data[i].Name);
         shown.Labels = PointLabels(Data[i].Labels, shown.X.size());
@@ -198,21 +215,37 @@ void CLO_ScatterPlot::Init()
     MaxSeriesLength = 0;
 
     if (!Details.Animation.HasTimeSeries) {
+        std::vector<std::array<std::string, 3>> links;
+        for (const ScatterPlotData& record : Data)
+            links.push_back({record.XValues, record.YValues, record.Labels});
+        const CLO_ScatterPlot* reader = PointsReader(links);
+        if (reader) {
+            Sources = reader->Sources;
+            GlobalMin = reader->GlobalMin;
+            GlobalMax = reader->GlobalMax;
+            MaxSeriesLength = reader->MaxSeriesLength;
+            LinkError = reader->LinkError;
+        }
         Series.assign(Data.size(), Series2D());
         for (size_t i = 0; i < Data.size(); ++i) {
             Series2D& series = Series[i];
-            series.X = GetSeriesValues(Data[i].XValues, 'x', nullptr);
-            series.Y = GetSeriesValues(Data[i].YValues, 'y', nullptr);
-            CutToOneLength(series);
-            ScanExtremes(series);
+            if (reader) {
+                series = reader->Series[i];
+            } else {
+                series.X = GetSeriesValues(Data[i].XValues, 'x', nullptr);
+                series.Y = GetSeriesValues(Data[i].YValues, 'y', nullptr);
+                CutToOneLength(series);
+                ScanExtremes(series);
+                series.Labels = PointLabels(Data[i].Labels, series.X.size());
+            }
             series.Name = GetSeriesName(Data[i].Name);
-            series.Labels = PointLabels(Data[i].Labels, series.X.size());
             ApplyMarkerRule(i);
             EquationOptions& eq = Data[i].EQOptions;
             eq.Coeff.resize(1);
             eq.RSq.resize(1, 0.0);
             FitTrendLine(i, 0, series);
         }
+        ReadLinks = std::move(links);
     } else {
         GetTSFromDetails();
         Series.resize(Data.size());
@@ -233,6 +266,17 @@ void CLO_ScatterPlot::Init()
     UpdateAxisGrid('y', Format.GridlineY, Format.AxisY.LabelFormat, {});
     Initialized = true;
     EvalUpdate = false;
+}
+
+const CLO_ScatterPlot* CLO_ScatterPlot::PointsReader(const std::vector<std::array<std::string, 3>>& links) const
+{
+    if (!Config || links.empty())
+        return nullptr;
+    for (const CLO_ScatterPlot* other : LiveLayouts())
+        if (other != this && other->Config == Config && other->Initialized && !other->EvalUpdate &&
+            other->ReadLinks == links && other->ValueCap == ValueCap && other->Series.size() == links.size())
+            return other;
+    return nullptr;
 }
 
 bool CLO_ScatterPlot::UpdateTimeSeriesIndex(long index, float fraction)

@@ -7,6 +7,7 @@
 // Format directly; the GPU renderer keeps its data for the chart under PlotID.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,6 +62,9 @@ public:
     // Widens the extremes of into by those of step.
     static void CombineExtremes(Series2D& into, const Series2D& step);
 
+    // The points shown. A layout of the same chart (the chart sheet's, a
+    // dashboard pane's) that read the same links and has seen every change
+    // of their cells since lends its lists instead of a second reading.
     std::vector<Series2D> Series;
     std::vector<ScatterPlotData> Data;
     ScatterPlotFormat Format;
@@ -71,6 +75,10 @@ public:
     ChartChanges Changes;
 
 private:
+    // The x, y and label links Series were read from; none for a chart over time.
+    std::vector<std::array<std::string, 3>> ReadLinks;
+    // Another live layout of this chart whose points are those links' values now.
+    const CLO_ScatterPlot* PointsReader(const std::vector<std::array<std::string, 3>>& links) const;
     // Shape (i mod 3) + 1 while the first record has no colour yet.
     void ApplyMarkerRule(size_t i);
     // The points of the current step, blended when smooth.

@@ -105,6 +105,7 @@ void CDR_Dashboard::DrawDashboard()
         focus->ClearMFocus(kCardMouseFocus, PaneName);
     }
     Animating = false;
+    Dash->DropUnshownPreviews();
     if (panes.empty())
         return;
 

@@ -85,6 +85,8 @@ public:
     PreviewData* GetDashPreview(int pane);
     // Refreshes or builds the preview of every pane, in index order.
     void SyncDashPreview();
+    // Gives back the previews of sheets no pane shows any more.
+    void DropUnshownPreviews();
     // A cell change reached the dashboard: the previews whose sources it
     // overlaps are flagged; true while the dashboard has flagged previews.
     bool BroadcastEvalUpdate(const std::vector<Blocks::Coordinate>& changed) override;

@@ -164,8 +164,19 @@ CLO_Dashboard::PreviewData* CLO_Dashboard::GetDashPreview(int pane)
                            static_cast<float>(node.W), static_cast<float>(node.H), pane);
 }
 
+void CLO_Dashboard::DropUnshownPreviews()
+{
+    // A pane cleared, merged away or given another sheet leaves its preview
+    // here, holding its copy of the chart's data, until it is given back.
+    std::erase_if(Previews, [&](const std::unique_ptr<PreviewData>& entry) {
+        return std::none_of(PaneNodes.begin(), PaneNodes.end(),
+                            [&](const DPaneNode& node) { return node.Sheet == entry->Sheet; });
+    });
+}
+
 void CLO_Dashboard::SyncDashPreview()
 {
+    DropUnshownPreviews();
     for (int i = 0; i < static_cast<int>(PaneNodes.size()); ++i) {
         const DPaneNode& node = PaneNodes[i];
         AddPreviewSheet(node.Sheet, static_cast<float>(node.X), static_cast<float>(node.Y),

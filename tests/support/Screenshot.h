@@ -1,7 +1,8 @@
-// A screenshot read back for checks: its pixels as 0xRRGGBB, and how many of
-// them have a colour inside a box.
+// A screenshot read back for checks: its pixels as 0xRRGGBB, how many of
+// them have a colour inside a box, and where they lie.
 #pragma once
 
+#include <glm/vec2.hpp>
 #include <stb_image.h>
 
 #include <algorithm>
@@ -65,6 +66,21 @@ struct Shot {
         return count;
     }
 };
+
+// Where a colour's pixels (within 12 in each channel) lie on average inside
+// [x0, x1) x [y0, y1); (-1, -1) without any.
+inline glm::vec2 ColourCentre(const Shot& shot, uint32_t rgb, int x0, int y0, int x1, int y1)
+{
+    double sx = 0, sy = 0, n = 0;
+    for (int y = std::max(0, y0); y < std::min(shot.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(shot.width, x1); ++x)
+            if (shot.Count(rgb, x, y, x + 1, y + 1, 12)) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+    return n > 0 ? glm::vec2(float(sx / n), float(sy / n)) : glm::vec2(-1, -1);
+}
 
 // Pixels of the colour in a box of a screenshot file (the whole image by
 // default); 0 when the file cannot be read.

@@ -199,11 +199,14 @@ TEST_F(ScatterDrawer, ADensePreviewDrawsAMarkerACellOfThePlotNotOneAPoint)
     // A side x side grid spread over the plot's range (0 to 4, 0 to 8).
     const auto vertices = [&](int side) {
         Series2D s;
+        std::vector<double> x, y;
         for (int i = 0; i < side; ++i)
             for (int j = 0; j < side; ++j) {
-                s.X.push_back(4.0 * i / side);
-                s.Y.push_back(8.0 * j / side);
+                x.push_back(4.0 * i / side);
+                y.push_back(8.0 * j / side);
             }
+        s.X = std::move(x);
+        s.Y = std::move(y);
         CLO_ScatterPlot::ScanExtremes(s);
         scatter->Series = {s};
         scatter->MaxSeriesLength = side * side;

@@ -126,6 +126,28 @@ TEST(ScatterPoints, ExtremesFollowTheScanOrderAndListsAreCutToOneLength)
     EXPECT_EQ(all.MaxY, 7);
 }
 
+TEST(ScatterPoints, ListsAreSharedAndACutMakesANewOneLeavingTheOtherHolders)
+{
+    PointValues none;
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(none.Holders(), 0);
+    none.Cut(3);
+    EXPECT_TRUE(none.empty());
+
+    PointValues shown = std::vector<double>{1, 2, 3};
+    PointValues held = shown;
+    EXPECT_EQ(&held.Values(), &shown.Values());
+    EXPECT_EQ(shown.Holders(), 2);
+    shown.Cut(3);
+    EXPECT_EQ(&held.Values(), &shown.Values()) << "a cut to the same length keeps the list";
+    shown.Cut(2);
+    EXPECT_EQ(shown, (std::vector<double>{1, 2}));
+    EXPECT_EQ(held, (std::vector<double>{1, 2, 3})) << "the other holder keeps what it had";
+    EXPECT_EQ(held.Holders(), 1);
+    shown = std::vector<double>();
+    EXPECT_EQ(shown.Holders(), 0) << "an empty list holds nothing";
+}
+
 TEST(ScatterPoints, KeysWrapBeforeTheLargestIntAndChangesAreReplacedWhole)
 {
     CLO_ScatterPlot::UniqueID = 2147483646;
@@ -216,6 +238,75 @@ TEST_F(ScatterLayout, StaticSeriesReadPointsFitOneLineEachAndTakeShapesAndColour
     EXPECT_EQ(l.LegendColors, colors);
 }
 
+// The chart sheet and a dashboard pane each hold a layout of one chart: one
+// list of points between them; a change of the cells is read by whichever
+// syncs first, the other keeps what it had until it syncs and then takes
+// that list; each list is given back with its last holder.
+TEST_F(ScatterLayout, LayoutsOfOneChartHoldOneListOfPointsAcrossChangesAndCloses)
+{
+    ChartBase details("ScatterPlot");
+    ScatterPlotData labelled = PointsOf("=Sheet1!A1:A4", "=Sheet1!B1:B4");
+    labelled.Labels = "=Sheet1!A1:A4";
+    CLO_ScatterPlot& sheet = Load(details, {labelled});
+    auto pane = std::make_unique<CLO_ScatterPlot>(&config, -1);
+    pane->ChartFile = sheet.ChartFile;
+    tarvo::test::StdoutCapture quiet;
+    pane->Init();
+    ASSERT_EQ(pane->Series.size(), 1u);
+    EXPECT_EQ(&pane->Series[0].X.Values(), &sheet.Series[0].X.Values());
+    EXPECT_EQ(&pane->Series[0].Y.Values(), &sheet.Series[0].Y.Values());
+    EXPECT_EQ(sheet.Series[0].Y.Holders(), 2);
+    EXPECT_EQ(sheet.Series[0].Labels.size(), 4u);
+    EXPECT_EQ(&pane->Series[0].Labels.Values(), &sheet.Series[0].Labels.Values()) << "and one list of labels";
+    EXPECT_EQ(pane->Series[0].MaxY, 8);
+    EXPECT_EQ(pane->Format.GridlineY.MaxBound, sheet.Format.GridlineY.MaxBound);
+    EXPECT_EQ(pane->MaxSeriesLength, 4);
+    EXPECT_TRUE(pane->HasCoordOverlap(sheet.Sources)) << "the pane is told of a change of the cells it shows";
+
+    // The sheet syncs first: it reads the cells; the pane keeps the old list.
+    const PointValues old = pane->Series[0].Y;
+    sheets->Tiles().SetCell("Sheet1", 1, 0, "20");
+    sheet.EvalUpdate = pane->EvalUpdate = true;
+    sheet.Init();
+    EXPECT_EQ(sheet.Series[0].Y, (std::vector<double>{20, 4, 6, 8}));
+    EXPECT_EQ(pane->Series[0].Y, (std::vector<double>{2, 4, 6, 8})) << "unchanged until the pane syncs";
+    EXPECT_EQ(&pane->Series[0].Y.Values(), &old.Values());
+    pane->Init();
+    EXPECT_EQ(&pane->Series[0].Y.Values(), &sheet.Series[0].Y.Values());
+    EXPECT_EQ(pane->Series[0].MaxY, 20);
+    EXPECT_EQ(old.Holders(), 1) << "the old list is held by nobody else";
+
+    // The pane syncs first, while the sheet still waits for its sync: the
+    // pane reads the cells itself, and the sheet takes the pane's list.
+    sheets->Tiles().SetCell("Sheet1", 1, 1, "30");
+    sheet.EvalUpdate = pane->EvalUpdate = true;
+    pane->Init();
+    EXPECT_EQ(pane->Series[0].Y, (std::vector<double>{20, 30, 6, 8}));
+    EXPECT_EQ(sheet.Series[0].Y, (std::vector<double>{20, 4, 6, 8}));
+    sheet.Init();
+    EXPECT_EQ(&sheet.Series[0].Y.Values(), &pane->Series[0].Y.Values());
+
+    // Other links in the chart file: the pane reads its own.
+    const std::string other = (tarvo::test::ScratchDir("scatterchart") / "other.chart").string();
+    const std::vector<ScatterPlotData> records = {PointsOf("=Sheet1!A1:A4", "=Sheet1!A1:A4")};
+    const ScatterPlotFormat format;
+    ASSERT_TRUE(Blocks::SheetChart().WriteChartFile(other, details, records, format));
+    pane->ChartFile = other;
+    pane->Init();
+    EXPECT_EQ(pane->Series[0].Y, (std::vector<double>{1, 2, 3, 4}));
+    pane->ChartFile = sheet.ChartFile;
+    pane->Init();
+
+    // Closing: the sheet, then the pane.
+    const PointValues kept = sheet.Series[0].X;
+    EXPECT_EQ(kept.Holders(), 3);
+    layout.reset();
+    EXPECT_EQ(kept.Holders(), 2);
+    EXPECT_EQ(pane->Series[0].Y, (std::vector<double>{20, 30, 6, 8})) << "the pane shows on alone";
+    pane.reset();
+    EXPECT_EQ(kept.Holders(), 1);
+}
+
 TEST_F(ScatterLayout, AColouredFirstRecordKeepsShapesAndFormatsFollowTheYRange)
 {
     ChartBase details("ScatterPlot");
@@ -254,6 +345,7 @@ TEST_F(ScatterLayout, TimeStepsComeFromTheGridsOrTheTimeValues)
     EXPECT_EQ(l.Data[1].EQOptions.Coeff.size(), 6u);
     EXPECT_EQ(l.Series[1].MinX, 1);
     EXPECT_EQ(l.Series[1].MaxX, 12) << "extremes over every step";
+    EXPECT_EQ(&l.Series[1].X.Values(), &l.FrameSeries[0][1].X.Values()) << "the step shown is no copy";
 
     // Ten time values: 12 rows fill every step, 8 rows leave two empty.
     details.Animation.TimeValues = "={1,2,3,4,5,6,7,8,9,10}";
@@ -272,6 +364,7 @@ TEST_F(ScatterLayout, TimeStepsComeFromTheGridsOrTheTimeValues)
     const double minX = timed.Series[0].MinX;
     EXPECT_TRUE(timed.UpdateTimeSeriesIndex(0, 0.5f));
     EXPECT_EQ(timed.Series[0].X, (std::vector<double>{1.5, 3}));
+    EXPECT_EQ(timed.FrameSeries[0][0].X, (std::vector<double>{1, 2})) << "the blend writes a list of its own";
     EXPECT_EQ(timed.Series[0].MinX, minX);
     CLO_ScatterPlot::ChartChanges flags;
     timed.GetGraphicsChanges(flags);

@@ -13,6 +13,8 @@
 #include "charts/views/CLO_DataViewer.h"
 #include "charts/base/ChartSeams.h"
 #include "charts/base/ChartWorksheetFixture.h"
+#include "charts/records/SheetChart.h"
+#include "charts/scatter/CLO_ScatterPlot.h"
 #include "app/user_AppDataIO.h"
 #include "dashboards/canvas/CDR_Dashboard.h"
 #include "dashboards/canvas/CLO_Dashboard.h"
@@ -180,6 +182,63 @@ TEST_F(DashboardPreviews, APreviewIsBuiltOncePerSheetAsAPreviewPair)
     EXPECT_EQ(*venn->X, 400.0f) << "built at the pane's rectangle";
     EXPECT_EQ(*venn->W, 90.0f);
     EXPECT_EQ(dash->Previews.size(), 2u);
+}
+
+// The chart sheet's layout and the pane showing the chart hold one copy of
+// its points; the pane gives its preview back once no pane shows the chart.
+TEST_F(DashboardPreviews, AScatterPaneSharesTheSheetsPointsAndGivesThemBackWhenNoPaneShowsIt)
+{
+    for (int row = 0; row < 6; ++row) {
+        Tiles().SetCell("Sheet1", 0, row, std::to_string(row + 1));
+        Tiles().SetCell("Sheet1", 1, row, std::to_string(3 * row));
+    }
+    ScatterPlotData series;
+    series.Name = "S";
+    series.XValues = "=Sheet1!A1:A6";
+    series.YValues = "=Sheet1!B1:B6";
+    Blocks::ChartSConfig* chart = nullptr;
+    {
+        tarvo::test::StdoutCapture quiet;
+        chart = Blocks::SheetChart().MakeChartSheet("Canvas", ChartBase("ScatterPlot"),
+                                                    std::vector<ScatterPlotData>{series}, ScatterPlotFormat(), 0, false);
+    }
+    ASSERT_NE(chart, nullptr);
+    auto sheetLayout = std::make_unique<CLO_ScatterPlot>(chart, 0);
+    {
+        tarvo::test::StdoutCapture quiet;
+        sheetLayout->Init();
+    }
+    ASSERT_EQ(sheetLayout->Series.size(), 1u);
+    ASSERT_NE(Show(1, "Bars"), nullptr);
+    CLO_Dashboard::PreviewData* preview = Show(2, chart->Name);
+    ASSERT_NE(preview, nullptr);
+    auto* paneLayout = dynamic_cast<CLO_ScatterPlot*>(preview->Layout->GetSelf());
+    ASSERT_NE(paneLayout, nullptr);
+    ASSERT_EQ(paneLayout->Series.size(), 1u);
+    EXPECT_EQ(&paneLayout->Series[0].X.Values(), &sheetLayout->Series[0].X.Values());
+    EXPECT_EQ(&paneLayout->Series[0].Y.Values(), &sheetLayout->Series[0].Y.Values());
+    EXPECT_EQ(paneLayout->Series[0].Y, (std::vector<double>{0, 3, 6, 9, 12, 15}));
+    const PointValues kept = sheetLayout->Series[0].Y;
+    EXPECT_EQ(kept.Holders(), 3);
+
+    // Still shown: kept. The pane cleared: given back, the other pane's kept.
+    dash->DropUnshownPreviews();
+    EXPECT_EQ(dash->Previews.size(), 2u);
+    dash->PaneNodes[2].ClearType();
+    dash->DropUnshownPreviews();
+    ASSERT_EQ(dash->Previews.size(), 1u);
+    EXPECT_EQ(dash->Previews.front()->Sheet, "Bars");
+    EXPECT_EQ(kept.Holders(), 2) << "held by the chart sheet and this test only";
+
+    // Shown again and the chart sheet closed: the pane holds the points alone.
+    preview = Show(3, chart->Name);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(kept.Holders(), 3);
+    sheetLayout.reset();
+    EXPECT_EQ(kept.Holders(), 2);
+    dash->PaneNodes[3].ClearType();
+    dash->SyncDashPreview();
+    EXPECT_EQ(kept.Holders(), 1) << "the last holder closed";
 }
 
 TEST_F(DashboardPreviews, OnlyOverlappingCellChangesRefreshPreviews)

@@ -43,21 +43,12 @@ constexpr uint32_t kScatterMarker = 0xDD2200;
 constexpr uint32_t kScatterTrend = 0x00AA44;
 constexpr uint32_t kScatterEquation = 0x7722CC;
 
-// Where a colour's pixels lie on average inside a box; (-1, -1) without any.
+// Where a colour's pixels lie on average inside a box of a screenshot file;
+// (-1, -1) without any.
 glm::vec2 ColourCentre(const std::string& png, uint32_t rgb, int x0, int y0, int x1, int y1)
 {
     tarvo::test::Shot shot;
-    if (!shot.Load(png))
-        return {-1, -1};
-    double sx = 0, sy = 0, n = 0;
-    for (int y = std::max(0, y0); y < std::min(shot.height, y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(shot.width, x1); ++x)
-            if (shot.Count(rgb, x, y, x + 1, y + 1, 12)) {
-                sx += x;
-                sy += y;
-                ++n;
-            }
-    return n > 0 ? glm::vec2(float(sx / n), float(sy / n)) : glm::vec2(-1, -1);
+    return shot.Load(png) ? tarvo::test::ColourCentre(shot, rgb, x0, y0, x1, y1) : glm::vec2(-1, -1);
 }
 
 using ScatterChartWindow = WorksheetChartWindow;

@@ -1,13 +1,19 @@
 // A chart sheet dropped on a dashboard pane is drawn live in that pane: the
 // real program shows the dashboard with two panes, the bar chart's bars
 // appear in the pane it was dropped on (checked on a screenshot) and not in
-// the other one.
+// the other one. A scatter's pane of many points is drawn through the chart
+// renderer, at the pixels the UI drawing of it takes.
 #include "program/Composition.h"
 #include "program/support/WorksheetChartWindow.h"
 
 #include "app/c_PipelineManager.h"
 #include "charts/base/ChartSeams.h"
 #include "charts/records/SheetChart.h"
+#include "charts/scatter/CDR_ScatterPlot.h"
+#include "charts/scatter/CLO_ScatterPlot.h"
+#include "gpu/draw/c_VUI_PipelineBase.h"
+#include "ui/context/DisplayStateData.h"
+#include "ui/context/UILibContext.h"
 #include "dashboards/canvas/CDR_Dashboard.h"
 #include "dashboards/canvas/CLO_Dashboard.h"
 #include "panes/chrome/ChartSheet.h"
@@ -20,7 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,8 +39,51 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kPreviewBarColour = 0xDC3912;
+constexpr uint32_t kPreviewMarker = 0xDD2200;
+constexpr uint32_t kPreviewTitle = 0x1144EE;
 
 using DashboardPreviewWindow = WorksheetChartWindow;
+
+// The dashboard "Dash" shown in slot 0, its root split in two and a chart
+// dropped on the first leaf through the link its pane finds on its layout,
+// as a confirmed drop arrives: the dashboard's pane (null when it was not
+// shown), the leaf the chart went to and the other one.
+struct DashDrop {
+    AppCore::ChartSheet* pane = nullptr;
+    int dropped = -1, empty = -1;
+    CDR_Dashboard* Editor() const { return pane ? dynamic_cast<CDR_Dashboard*>(pane->Drawer.get()) : nullptr; }
+    // The leaf's rectangle inside the pane.
+    ImRect Rect(int leaf) const
+    {
+        ImRect r = Editor()->PaneRect(leaf);
+        r.Max.y = std::min(r.Max.y, pane->posY + pane->sizeY);
+        return r;
+    }
+};
+
+DashDrop DropOnDashboard(AppCore::PipelineManager& pipelines, const std::string& chart, const std::string& type)
+{
+    namespace frames = tarvo::test::frames;
+    DashDrop drop;
+    drop.pane = frames::WaitForPane(pipelines, [&]() -> AppCore::ChartSheet* {
+        AppCore::ChartSheet* s = AppCore::ChartSheet::GetChartSheetPtr("Dash", false);
+        return s && s->visibleSlot == 0 && s->Linked && s->sizeX > 100 && s->sizeY > 100 ? s : nullptr;
+    });
+    if (drop.pane)
+        frames::OnMain(pipelines, [&] {
+            CDR_Dashboard* editor = drop.Editor();
+            if (!editor || !editor->Dashboard())
+                return;
+            CLO_Dashboard& dash = *editor->Dashboard();
+            editor->SplitPane(0, 4);
+            for (int i = 1; i < static_cast<int>(dash.PaneNodes.size()); ++i)
+                if (dash.PaneNodes[i].Children.empty())
+                    (drop.dropped < 0 ? drop.dropped : drop.empty) = i;
+            if (auto* link = dynamic_cast<DashboardLayoutLink*>(drop.pane->Layout->GetSelf()))
+                link->ProcessTabDrop(chart, drop.dropped, type);
+        });
+    return drop;
+}
 
 TEST_F(DashboardPreviewWindow, ADroppedBarChartIsDrawnLiveInItsPane)
 {
@@ -70,39 +122,17 @@ TEST_F(DashboardPreviewWindow, ADroppedBarChartIsDrawnLiveInItsPane)
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {
         namespace frames = tarvo::test::frames;
-        AppCore::ChartSheet* pane = frames::WaitForPane(*pipelines, [&]() -> AppCore::ChartSheet* {
-            AppCore::ChartSheet* s = AppCore::ChartSheet::GetChartSheetPtr("Dash", false);
-            return s && s->visibleSlot == 0 && s->Linked && s->sizeX > 100 && s->sizeY > 100 ? s : nullptr;
-        });
-        shown = pane != nullptr;
-        int dropped = -1, empty = -1;
-        if (shown)
+        const DashDrop drop = DropOnDashboard(*pipelines, barsName, "Bar");
+        shown = drop.pane != nullptr;
+        if (drop.dropped > 0 && drop.empty > 0 && frames::WaitFrames(*pipelines, 5)) {
             frames::OnMain(*pipelines, [&] {
-                auto* editor = dynamic_cast<CDR_Dashboard*>(pane->Drawer.get());
-                if (!editor || !editor->Dashboard())
-                    return;
-                CLO_Dashboard& dash = *editor->Dashboard();
-                editor->SplitPane(0, 4);
-                for (int i = 1; i < static_cast<int>(dash.PaneNodes.size()); ++i)
-                    if (dash.PaneNodes[i].Children.empty())
-                        (dropped < 0 ? dropped : empty) = i;
-                // Through the link the chart pane finds on its layout, as a
-                // confirmed drop arrives.
-                if (auto* link = dynamic_cast<DashboardLayoutLink*>(pane->Layout->GetSelf()))
-                    link->ProcessTabDrop(barsName, dropped, "Bar");
-            });
-        if (dropped > 0 && empty > 0 && frames::WaitFrames(*pipelines, 5)) {
-            frames::OnMain(*pipelines, [&] {
-                auto* editor = dynamic_cast<CDR_Dashboard*>(pane->Drawer.get());
-                CLO_Dashboard& dash = *editor->Dashboard();
-                if (CLO_Dashboard::PreviewData* preview = dash.GetDashPreview(dropped)) {
+                CLO_Dashboard& dash = *drop.Editor()->Dashboard();
+                if (CLO_Dashboard::PreviewData* preview = dash.GetDashPreview(drop.dropped)) {
                     previewDrawer = preview->Drawer ? preview->Drawer->TypeName : "";
                     previewMode = preview->Drawer && preview->Drawer->PreviewMode;
                 }
-                target = editor->PaneRect(dropped);
-                other = editor->PaneRect(empty);
-                target.Max.y = std::min(target.Max.y, pane->posY + pane->sizeY);
-                other.Max.y = std::min(other.Max.y, pane->posY + pane->sizeY);
+                target = drop.Rect(drop.dropped);
+                other = drop.Rect(drop.empty);
             });
             captured = tarvo::test::ShootProgramWindow(shot);
         }
@@ -120,6 +150,147 @@ TEST_F(DashboardPreviewWindow, ADroppedBarChartIsDrawnLiveInItsPane)
                                                        int(other.Max.x), int(other.Max.y), 6);
     EXPECT_GT(inTarget, static_cast<size_t>(target.GetArea() * 0.02)) << "the bars are drawn in the pane: " << shot;
     EXPECT_EQ(inOther, 0u) << shot;
+}
+
+// The same scatter pane drawn twice: first with the UI, as a small preview
+// is, then through the chart renderer, as one of many points is (the bound
+// lowered to none for it). Each of the eight markers' centres lies within
+// 1.5 pixels in both screenshots, the markers' pixels with their edges
+// agree within 10 %, the title (drawn over the chart) is the same, and no
+// marker is drawn outside the pane. The pane cleared gives its preview back.
+TEST_F(DashboardPreviewWindow, AScatterPaneDrawnThroughTheRendererMatchesItsUiDrawing)
+{
+    if (SetUpStopped())
+        return;
+    Blocks::TileCache& tiles = Blocks::SMGR()->Tiles();
+    for (int row = 0; row < 8; ++row) {
+        tiles.SetCell(sheet, 0, row, std::to_string(row + 1));
+        tiles.SetCell(sheet, 1, row, std::to_string((row * 5) % 8 + 1));
+    }
+    ChartBase details("ScatterPlot", "Spread");
+    details.TitleFont.Color = int(kPreviewTitle);
+    details.TitleFont.Size = 72.0f;
+    details.TitleFont.Bold = true;
+    ScatterPlotData series;
+    series.Name = "Sales";
+    series.XValues = "=Sheet1!A1:A8";
+    series.YValues = "=Sheet1!B1:B8";
+    series.Marker = {1, 36.0f, 1.0f, int(kPreviewMarker), true};
+    series.Line.Color = 0x222222;
+    ScatterPlotFormat format;
+    format.DataLabelPos = 0;
+    Blocks::ChartSConfig* chart = Blocks::SheetChart().MakeChartSheet(
+        "Canvas", details, std::vector<ScatterPlotData>{series}, format, 1, true);
+    ASSERT_NE(chart, nullptr);
+    const std::string chartName = chart->Name;
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Dashboard"}, "Dash", -1), "Dash");
+
+    const std::string uiShot = tarvo::test::ShotPath("dashboard_scatter_ui.png");
+    const std::string gpuShot = tarvo::test::ShotPath("dashboard_scatter_gpu.png");
+    fs::remove(uiShot);
+    fs::remove(gpuShot);
+    const size_t bound = CDR_ScatterPlot::PreviewRendererPoints;
+    bool shown = false, shotUi = false, shotGpu = false, uploaded = false, recordLeft = true;
+    size_t previewsLeft = 1;
+    int uiMode = -1, gpuMode = -1;
+    std::vector<glm::vec2> placed;
+    ImRect target, other;
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    std::thread watcher([&] {
+        namespace frames = tarvo::test::frames;
+        frames::OnMain(*pipelines, [&] { CDR_ScatterPlot::PreviewRendererPoints = std::numeric_limits<size_t>::max(); });
+        const DashDrop drop = DropOnDashboard(*pipelines, chartName, "ScatterPlot");
+        shown = drop.pane != nullptr;
+        // The preview's drawer, and its mode after a frame.
+        const auto preview = [&](int& mode) {
+            CDR_ScatterPlot* drawer = nullptr;
+            frames::OnMain(*pipelines, [&] {
+                CLO_Dashboard::PreviewData* entry = drop.Editor()->Dashboard()->GetDashPreview(drop.dropped);
+                drawer = entry && entry->Drawer ? dynamic_cast<CDR_ScatterPlot*>(entry->Drawer.get()) : nullptr;
+                if (drawer)
+                    mode = drawer->ScatterLayout->VUIDraw;
+            });
+            return drawer;
+        };
+        CDR_ScatterPlot* drawer = nullptr;
+        if (drop.dropped > 0 && drop.empty > 0 && frames::WaitFrames(*pipelines, 5))
+            drawer = preview(uiMode);
+        if (drawer) {
+            frames::OnMain(*pipelines, [&] {
+                target = drop.Rect(drop.dropped);
+                other = drop.Rect(drop.empty);
+                const CLO_ScatterPlot& layout = *drawer->ScatterLayout;
+                const glm::mat4 m = drawer->ComputeChartTransform();
+                const float scale = UILib::UILibDS ? UILib::UILibDS->scale.x : 1.0f;
+                for (size_t j = 0; !layout.Series.empty() && j < layout.Series[0].X.size(); ++j) {
+                    const glm::vec4 p = m * glm::vec4(float(layout.Series[0].X[j]), float(layout.Series[0].Y[j]), 0, 1);
+                    placed.push_back(glm::vec2(p.x, p.y) / scale);
+                }
+            });
+            shotUi = tarvo::test::ShootProgramWindow(uiShot);
+            frames::OnMain(*pipelines, [&] { CDR_ScatterPlot::PreviewRendererPoints = 0; });
+            frames::WaitFrames(*pipelines, 3);
+            drawer = preview(gpuMode);
+            int32_t plot = -1;
+            frames::OnMain(*pipelines, [&] {
+                plot = drawer ? drawer->ScatterLayout->PlotID : -1;
+                if (auto* renderer = pipelines->layoutManager.GetVUIPipeline(); renderer && drawer)
+                    uploaded = renderer->ScatterPlot2DMap.count(plot) > 0;
+            });
+            shotGpu = tarvo::test::ShootProgramWindow(gpuShot);
+            // The pane cleared as its close button does: by the next frames
+            // its preview and the renderer's record of it are given back.
+            frames::OnMain(*pipelines, [&] { drop.Editor()->ClearPaneContent(drop.dropped); });
+            frames::WaitFrames(*pipelines, 2);
+            frames::OnMain(*pipelines, [&] {
+                previewsLeft = drop.Editor()->Dashboard()->Previews.size();
+                if (auto* renderer = pipelines->layoutManager.GetVUIPipeline())
+                    recordLeft = renderer->ScatterPlot2DMap.count(plot) > 0;
+            });
+        }
+        frames::OnMain(*pipelines, [&] { CDR_ScatterPlot::PreviewRendererPoints = bound; });
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    CDR_ScatterPlot::PreviewRendererPoints = bound;
+    ASSERT_TRUE(shown) << "the dashboard's pane was shown in slot 0";
+    EXPECT_EQ(uiMode, 0) << "a small preview is drawn with the UI";
+    EXPECT_EQ(gpuMode, 1) << "then through the chart renderer";
+    EXPECT_TRUE(uploaded) << "the renderer holds the pane's series";
+    EXPECT_EQ(previewsLeft, 0u) << "the cleared pane's preview was given back";
+    EXPECT_FALSE(recordLeft) << "and the renderer's record of its points";
+    ASSERT_TRUE(shotUi && shotGpu);
+    tarvo::test::Shot ui, gpu;
+    ASSERT_TRUE(ui.Load(uiShot) && gpu.Load(gpuShot));
+    ASSERT_EQ(placed.size(), 8u);
+    for (size_t j = 0; j < placed.size(); ++j) {
+        const glm::vec2 p = placed[j];
+        const glm::vec2 a = tarvo::test::ColourCentre(ui, kPreviewMarker, int(p.x) - 12, int(p.y) - 12, int(p.x) + 12, int(p.y) + 12);
+        const glm::vec2 b = tarvo::test::ColourCentre(gpu, kPreviewMarker, int(p.x) - 12, int(p.y) - 12, int(p.x) + 12, int(p.y) + 12);
+        ASSERT_GE(a.x, 0.0f) << "marker " << j << " drawn with the UI: " << uiShot;
+        ASSERT_GE(b.x, 0.0f) << "marker " << j << " drawn by the renderer: " << gpuShot;
+        EXPECT_LE(glm::length(a - b), 1.5f) << "marker " << j;
+    }
+    const int x0 = int(target.Min.x), y0 = int(target.Min.y), x1 = int(target.Max.x), y1 = int(target.Max.y);
+    // A marker's edge is anti-aliased differently by the two (a partly
+    // covered pixel there is far from its colour): counted with its edge.
+    const struct {
+        uint32_t colour;
+        int tolerance;
+        double within;
+    } counts[] = {{kPreviewMarker, 120, 0.1}, {kPreviewTitle, 12, 0.0}};
+    for (const auto& c : counts) {
+        const size_t a = ui.Count(c.colour, x0, y0, x1, y1, c.tolerance);
+        const size_t b = gpu.Count(c.colour, x0, y0, x1, y1, c.tolerance);
+        EXPECT_GT(a, 100u) << std::hex << c.colour << " shown: " << uiShot;
+        EXPECT_NEAR(double(b), double(a), c.within * double(a)) << std::hex << c.colour << ": " << gpuShot;
+    }
+    EXPECT_EQ(gpu.Count(kPreviewMarker, int(other.Min.x), int(other.Min.y), int(other.Max.x), int(other.Max.y), 12), 0u)
+        << "nothing drawn outside the pane: " << gpuShot;
 }
 
 } // namespace
