@@ -244,10 +244,10 @@ public:
     }
     // Maps the files read-only for a reader of the listed columns alone: only
     // their texts are checked (a table's every text costs a pass over all its
-    // text cells as it opens), and mapped in for the reader, the others
-    // marked unchecked (TextsChecked)
-    // and nothing that copies them accepts them. Listed numbers that are no
-    // column are passed over (the caller tells its own error).
+    // text cells as it opens) and mapped in for the reader; the other text
+    // columns are marked unchecked (TextsChecked), and nothing that copies
+    // them accepts them. Listed numbers that are no column are passed over
+    // (the caller tells its own error).
     void LoadColumns(const DataSheetColumns* config, const std::string& folder, std::span<const int> columns);
     template <class Config>
     void LoadColumns(const Config* config, const std::string& folder, std::span<const int> columns)

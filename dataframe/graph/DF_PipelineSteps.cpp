@@ -215,7 +215,7 @@ bool EvalGraph::KeySteps(const std::string& name, const std::vector<std::string>
                          std::all_of(eval->Ops.begin(), eval->Ops.end(),
                                      [&](const auto& op) { return source.TextsChecked(std::get<0>(op)); });
     if (!checked)
-        return Error(name + " error - a column of the source dataframe was not read");
+        return Error(name + " error - a column of the source dataframe was not checked as it opened");
     bool anyInRange = false;
     for (int key : keys)
         anyInRange = CheckColumn(name, key, source.NbCols) || anyInRange;
