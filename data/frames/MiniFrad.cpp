@@ -66,6 +66,7 @@ void MiniFrad::TakeFrom(MiniFrad& other)
     LinkedStream = other.LinkedStream;
     cTileFile = std::move(other.cTileFile);
     cMintFile = std::move(other.cMintFile);
+    UncheckedTexts = std::move(other.UncheckedTexts);
     other.cTile = nullptr;
     other.cMint = nullptr;
     other.Clear();
@@ -85,6 +86,7 @@ void MiniFrad::Clear()
     ColOffsets.clear();
     ColFormat.clear();
     ColDateTimeSpecs.clear();
+    UncheckedTexts.clear();
     Initialised = false;
     ReadOnly = false;
     StorageMode = StorageNone;
@@ -217,7 +219,7 @@ char* MiniFrad::GetCMintPtr(int64_t row, int64_t col, uint16_t& length) const
 
 std::pair<uint64_t, uint64_t> MiniFrad::GetCMintRange(int64_t col, int64_t first, int64_t last) const
 {
-    if (NbRows == 0 || cMintSize == 0 || !cMint || BaseType(col) != BaseText)
+    if (NbRows == 0 || cMintSize == 0 || !cMint || BaseType(col) != BaseText || !TextsChecked(col))
         return {0, 0};
     if (last < first)
         std::swap(first, last);
@@ -371,7 +373,9 @@ bool TextsLaidOut(const char* offsets, const char* lengths, uint64_t heapSize, b
 
 } // namespace
 
-bool MiniFrad::Validate(bool deep) const
+bool MiniFrad::Validate(bool deep) const { return CheckLayout(deep, nullptr); }
+
+bool MiniFrad::CheckLayout(bool deep, const std::span<const int>* only) const
 {
     if (NbRows < 0 || NbCols < 0 || RowStride < 0)
         return false;
@@ -422,7 +426,8 @@ bool MiniFrad::Validate(bool deep) const
     // the row before it, all columns' pieces on the same threads at once.
     std::vector<int64_t> textColumns;
     for (int64_t c = 0; c < NbCols; ++c)
-        if (ColumnBaseTypeOf(ColTypes[c]) == BaseText)
+        if (ColumnBaseTypeOf(ColTypes[c]) == BaseText &&
+            (!only || std::find(only->begin(), only->end(), c) != only->end()))
             textColumns.push_back(c);
     const int64_t pieceRows = DeepCheckPieceRows();
     const int64_t pieces = std::max<int64_t>(1, (NbRows + pieceRows - 1) / pieceRows);
@@ -437,10 +442,22 @@ bool MiniFrad::Validate(bool deep) const
         const int64_t first = NbRows * piece / pieces, last = NbRows * (piece + 1) / pieces;
         MapForReading(offsetsOf(c) + 8 * first, 8 * static_cast<uint64_t>(last - first));
         MapForReading(lengthsOf(c) + 2 * first, 2 * static_cast<uint64_t>(last - first));
-        if (TextsLaidOut(offsetsOf(c), lengthsOf(c), cMintSize, cMint != nullptr, first, last))
-            return true;
-        laidOut = false;
-        return false;
+        if (!TextsLaidOut(offsetsOf(c), lengthsOf(c), cMintSize, cMint != nullptr, first, last)) {
+            laidOut = false;
+            return false;
+        }
+        // A reader of chosen columns reads their every text next: the
+        // piece's texts, one span inside the heap now that it is checked,
+        // are mapped here on all threads rather than a fault at a time
+        // (the first of them by a single thread sampling the keys).
+        if (only && first < last) {
+            const uint64_t start = MiniFradCell::Load<uint64_t>(offsetsOf(c) + 8 * first);
+            const uint64_t end = MiniFradCell::Load<uint64_t>(offsetsOf(c) + 8 * (last - 1)) +
+                                 MiniFradCell::Load<uint16_t>(lengthsOf(c) + 2 * (last - 1));
+            if (end > start)
+                MapForReading(cMint + start, end - start);
+        }
+        return true;
     });
     if (!laidOut)
         return false;

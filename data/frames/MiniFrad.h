@@ -93,6 +93,9 @@ public:
     ByteStream* LinkedStream = nullptr; // not owned
     AppCore::FileEngine cTileFile{false};
     AppCore::FileEngine cMintFile{false};
+    // Text columns whose texts were not checked as the table was loaded (see
+    // the Load that names its columns); empty when every column was.
+    std::vector<bool> UncheckedTexts;
 
     // Widths of a text cell's heap offset and length.
     static constexpr int32_t TextStride[2] = {8, 2};
@@ -122,13 +125,21 @@ public:
     // The text's first heap byte and its length; null for a non-text column
     // or out of range, and for a text reaching past the heap.
     char* GetCMintPtr(int64_t row, int64_t col, uint16_t& length) const;
-    // Heap bytes [start, end) spanned by the column's texts of rows first..last.
+    // Heap bytes [start, end) spanned by the column's texts of rows first..last
+    // ({0, 0} for a column without checked texts).
     std::pair<uint64_t, uint64_t> GetCMintRange(int64_t col, int64_t first, int64_t last) const;
     std::pair<uint64_t, uint64_t> GetCMintRange(int64_t col) const;
     // (cell bytes, heap bytes) of the inclusive row range: the size of its view.
     std::pair<uint64_t, uint64_t> GetSize(int64_t startRow, int64_t endRow) const;
     // Shallow: counts and sizes. Deep: also type ids and every text inside the heap.
     bool Validate(bool deep) const;
+    // False for a text column a narrowed load left unchecked: its cells may
+    // point anywhere and must not be read (its heap range is empty, a copy
+    // of it is refused).
+    bool TextsChecked(int64_t col) const
+    {
+        return col < 0 || static_cast<uint64_t>(col) >= UncheckedTexts.size() || !UncheckedTexts[col];
+    }
     // The rows of a text column the deep check takes at once, on threads
     // from two pieces on (2^18 unless set).
     static int64_t DeepCheckPieceRows();
@@ -231,6 +242,23 @@ public:
         const DataSheetColumns columns = DataSheetColumns::From(*config);
         Load(&columns, folder, readOnly);
     }
+    // Maps the files read-only for a reader of the listed columns alone: only
+    // their texts are checked (a table's every text costs a pass over all its
+    // text cells as it opens) and mapped in for the reader; the other text
+    // columns are marked unchecked (TextsChecked), and nothing that copies
+    // them accepts them. Listed numbers that are no column are passed over
+    // (the caller tells its own error).
+    void LoadColumns(const DataSheetColumns* config, const std::string& folder, std::span<const int> columns);
+    template <class Config>
+    void LoadColumns(const Config* config, const std::string& folder, std::span<const int> columns)
+    {
+        if (!config) {
+            LoadColumns(static_cast<const DataSheetColumns*>(nullptr), folder, columns);
+            return;
+        }
+        const DataSheetColumns described = DataSheetColumns::From(*config);
+        LoadColumns(&described, folder, columns);
+    }
     // Overwrites the configuration's column fields; its other fields stay.
     template <class Config> void WriteToConfig(Config* config) const
     {
@@ -292,6 +320,12 @@ private:
     void TakeFrom(MiniFrad& other);
     void RefreshFromStream();
     bool CheckColumnLists() const;
+    // Load's work; textColumns null checks every text column.
+    void LoadFiles(const DataSheetColumns* config, const std::string& folder, bool readOnly,
+                   const std::span<const int>* textColumns);
+    // Validate's work; a deep check looks at the texts of textColumns (null:
+    // all), and maps the heap bytes of the listed ones for their reader.
+    bool CheckLayout(bool deep, const std::span<const int>* textColumns) const;
     // Writes one fixed-width or date-time cell from text.
     void WriteCellFromText(int64_t col, int64_t row, const char* text, uint64_t length,
                            IO_Datetimes::DatetimeParser& parser);

@@ -353,7 +353,9 @@ MiniFrad MiniFrad::GenerateFromCols(const T* cols, int64_t count, const std::str
 {
     MiniFrad out;
     count = std::max<int64_t>(count, 0);
-    if (!IndexesBelow(cols, count, NbCols) || !out.New(name, folder))
+    if (!IndexesBelow(cols, count, NbCols) ||
+        !std::all_of(cols, cols + count, [&](T c) { return TextsChecked(static_cast<int64_t>(c)); }) ||
+        !out.New(name, folder))
         return out;
     out.NbRows = NbRows;
     out.NbCols = count;

@@ -7,12 +7,24 @@
 
 #include "core/system/ch_FileSystem.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 namespace fs = std::filesystem;
 
 void MiniFrad::Load(const DataSheetColumns* config, const std::string& folder, bool readOnly)
+{
+    LoadFiles(config, folder, readOnly, nullptr);
+}
+
+void MiniFrad::LoadColumns(const DataSheetColumns* config, const std::string& folder, std::span<const int> columns)
+{
+    LoadFiles(config, folder, true, &columns);
+}
+
+void MiniFrad::LoadFiles(const DataSheetColumns* config, const std::string& folder, bool readOnly,
+                         const std::span<const int>* textColumns)
 {
     if (Initialised)
         Clear();
@@ -58,9 +70,15 @@ void MiniFrad::Load(const DataSheetColumns* config, const std::string& folder, b
         return;
     }
     SyncMetadata();
-    if (!Validate(true)) {
+    if (!CheckLayout(true, textColumns)) {
         Clear();
         return;
+    }
+    if (textColumns) {
+        UncheckedTexts.assign(static_cast<size_t>(NbCols), false);
+        for (int64_t c = 0; c < NbCols; ++c)
+            UncheckedTexts[c] = BaseType(c) == BaseText &&
+                                std::find(textColumns->begin(), textColumns->end(), c) == textColumns->end();
     }
     Initialised = true;
     StorageMode = StorageFiles;

@@ -139,7 +139,8 @@ private:
 
     // A CROSSLINK's source as stored and its chosen columns, not yet copied:
     // GROUPOPS reads the columns where they stand, which gives the table
-    // the copy would give without writing the copy.
+    // the copy would give without writing the copy. Only the chosen columns'
+    // texts were checked as the source opened: no other column is read.
     struct PendingLink {
         MiniFrad Source;
         std::vector<int> Columns;

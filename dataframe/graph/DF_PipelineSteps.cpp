@@ -100,8 +100,10 @@ bool EvalGraph::CROSSLINK(const std::vector<std::string>& args)
             if (p < static_cast<int>(order.size()))
                 p = order[p];
     }
+    // Only the chosen columns are ever read from the source (see
+    // PendingLink), so only their texts are checked as it opens.
     MiniFrad stored;
-    stored.Load(source, DataFolder(), true);
+    stored.LoadColumns(source, DataFolder(), columns);
     // A source whose stored table is missing or does not match its
     // configuration would otherwise be copied from the wrong cells.
     if (!stored.Initialised)
@@ -207,6 +209,13 @@ bool EvalGraph::KeySteps(const std::string& name, const std::vector<std::string>
     } else if (!Swap(source, true)) {
         return false;
     }
+    // A pending link's source has the texts of its chosen columns checked
+    // alone; nothing else of it may be read.
+    const bool checked = std::all_of(keys.begin(), keys.end(), [&](int key) { return source.TextsChecked(key); }) &&
+                         std::all_of(eval->Ops.begin(), eval->Ops.end(),
+                                     [&](const auto& op) { return source.TextsChecked(std::get<0>(op)); });
+    if (!checked)
+        return Error(name + " error - a column of the source dataframe was not checked as it opened");
     bool anyInRange = false;
     for (int key : keys)
         anyInRange = CheckColumn(name, key, source.NbCols) || anyInRange;

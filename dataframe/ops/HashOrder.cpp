@@ -216,8 +216,11 @@ private:
 // and the key's number. The keys' cells are copied into one store, so
 // checking a row against a key reads the store, not the table's cells at
 // the key's first row, which lie anywhere in a large table. A table of one
-// text key also keeps each text's length and first 16 bytes in its slot, so
-// checking a row against a short text reads the slot alone.
+// text key also keeps each text's length in its slot and its first 16 bytes
+// by key number beside it, so checking a row against a short text reads the
+// slot and those 16 bytes: slots of 16 bytes, four to a cache line, keep a
+// table of a few thousand keys inside a core's nearest caches with the
+// texts streaming past, where slots holding the bytes too did not.
 class KeyTable {
     // A table up to this many slots is kept at most a quarter full, beyond
     // it half: a small table stays in the nearest caches either way, and
@@ -284,14 +287,19 @@ public:
             const Slot& s = Slots[i];
             if (s.Id == kNone)
                 return Add(row, hash, i);
-            if (s.Holds(hash, length, head) &&
+            if (s.Hash == hash && s.Length == length && HeadIs(s.Id, head) &&
                 (length <= 16 || SameRest(bytes + 16, Stored.data() + StoredAt[s.Id] + 2 + 16, length - 16u)))
                 return s.Id;
         }
     }
 
 private:
-    using Slot = KeyBytes::TextSlot;
+    struct alignas(16) Slot {
+        uint64_t Hash = 0;
+        uint32_t Id = kNone;
+        uint16_t Length = 0; // of a text key alone
+    };
+    static_assert(sizeof(Slot) == 16);
     const RowKeys& Keys;
     uint64_t Limit;
     bool OneText;
@@ -299,6 +307,13 @@ private:
     uint64_t Mask = 0;
     std::vector<unsigned char> Stored; // the key cells of every key number
     std::vector<uint64_t> StoredAt;    // by key number: where its cells start
+    std::vector<uint64_t> Heads;       // one text key: by key number, two words of its first 16 bytes
+
+    bool HeadIs(uint32_t id, const uint64_t head[2]) const
+    {
+        const uint64_t* h = Heads.data() + 2 * size_t(id);
+        return ((h[0] ^ head[0]) | (h[1] ^ head[1])) == 0;
+    }
 
     // Whether the bytes past the first 16 of two texts of the same length
     // agree, n of them: the 16 before each are readable, so the last few
@@ -325,6 +340,14 @@ private:
             Stored.insert(Stored.end(), stored, stored + bytes);
         else
             Keys.Store(row, Stored);
+        if (OneText) {
+            const unsigned char* cells = Stored.data() + StoredAt[id];
+            uint16_t length;
+            std::memcpy(&length, cells, 2);
+            uint64_t head[2];
+            KeyBytes::TextHead(cells + 2, length, head);
+            Heads.insert(Heads.end(), head, head + 2);
+        }
         Slots[i] = SlotOf(id);
         if (Rows.size() * (Slots.size() <= kSparseSlots ? 4 : 2) > Slots.size())
             Resize(Slots.size() * 2);
@@ -335,11 +358,8 @@ private:
         Slot s;
         s.Hash = Hashes[id];
         s.Id = id;
-        if (OneText) {
-            const unsigned char* stored = Stored.data() + StoredAt[id];
-            std::memcpy(&s.Length, stored, 2);
-            KeyBytes::TextHead(stored + 2, s.Length, s.Head);
-        }
+        if (OneText)
+            std::memcpy(&s.Length, Stored.data() + StoredAt[id], 2);
         return s;
     }
     void Resize(uint64_t size)

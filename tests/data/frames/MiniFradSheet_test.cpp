@@ -154,6 +154,61 @@ TEST(MiniFradSheet, ConfigurationsThatDoNotFitTheFilesAreRefused)
     EXPECT_FALSE(t.Initialised);
 }
 
+// A reader of some columns has only their texts checked as the table opens.
+// With the last note pointing far past the heap, a load naming the other
+// columns reads them (a number that is no column passed over) and marks the
+// note unchecked: it spans no heap bytes and no copy takes it, and the deep
+// check still finds it. The whole table and a load naming the note are
+// refused.
+TEST(MiniFradSheet, ALoadOfChosenColumnsChecksTheirTextsAlone)
+{
+    const fs::path folder = tarvo::test::ScratchDir("chosen");
+    const SheetConfig config = WriteFrame(folder, "c");
+    {
+        MiniFrad files;
+        files.Load(&config, folder.string(), false);
+        ASSERT_TRUE(files.Initialised);
+        MiniFradCell::Store<uint64_t>(files.GetCTilePtr(2, 3, 0), uint64_t(1) << 40);
+    }
+    MiniFrad whole;
+    whole.Load(&config, folder.string(), true);
+    EXPECT_FALSE(whole.Initialised);
+    struct Case {
+        std::vector<int> columns;
+        bool loads;
+    };
+    const Case cases[] = {{{0, 1, 2}, true}, {{2, 1, 9, -1}, true}, {{1, 3}, false}, {{3}, false}};
+    const Rows mixed = Texts(MixedTable());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.columns));
+        MiniFrad t;
+        t.LoadColumns(&config, folder.string(), c.columns);
+        ASSERT_EQ(t.Initialised, c.loads);
+        if (!c.loads) {
+            EXPECT_EQ(t.cTile, nullptr);
+            continue;
+        }
+        EXPECT_TRUE(t.ReadOnly);
+        EXPECT_TRUE(t.TextsChecked(1));
+        EXPECT_FALSE(t.TextsChecked(3));
+        EXPECT_EQ(t.GetCMintRange(3), (std::pair<uint64_t, uint64_t>{0, 0}));
+        EXPECT_FALSE(t.Validate(true));
+        const int chosen[] = {1, 2, 0};
+        const MiniFrad copy = t.GenerateFromCols(chosen, 3, "copy", "");
+        ASSERT_TRUE(copy.Initialised);
+        Rows expected;
+        for (const auto& row : mixed)
+            expected.push_back({row[1], row[2], row[0]});
+        EXPECT_EQ(Texts(copy), expected);
+        const int withNote[] = {1, 3};
+        EXPECT_FALSE(t.GenerateFromCols(withNote, 2, "copy", "").Initialised);
+        MiniFrad moved = std::move(t);
+        EXPECT_FALSE(moved.TextsChecked(3)) << "the mark moves with the table";
+        moved.Clear();
+        EXPECT_TRUE(moved.TextsChecked(3));
+    }
+}
+
 TEST(MiniFradSheet, CellBytesThatLookLikeByteOrderMarksAreData)
 {
     const fs::path folder = tarvo::test::ScratchDir("bom");

@@ -245,6 +245,48 @@ TEST_F(PipelineRunTest, EveryStepNamesTheArgumentThatIsMissingOrWrong)
                                  "[ FAILED ]\n");
 }
 
+// A CROSSLINK's source is read through its chosen columns alone, so only
+// their texts are checked as it opens: a text of another column pointing far
+// past the heap leaves a run on the others to its result (on the stored
+// columns or on their copy), and a run choosing that column, or every column,
+// stops at the CROSSLINK with its error.
+TEST_F(PipelineRunTest, ACrosslinkChecksTheTextsOfTheColumnsItChooses)
+{
+    {
+        MiniFrad stored;
+        stored.Load(sheets->GetDSheetP("Src"), Data().string(), false);
+        ASSERT_TRUE(stored.Initialised);
+        MiniFradCell::Store<uint64_t>(stored.GetCTilePtr(5, 4, 0), uint64_t(1) << 40);
+    }
+    ASSERT_FALSE(Stored("Src").Initialised) << "the whole table is refused";
+    const std::string src = Q + "Src" + Q;
+    const Rows sums{{"East", "100"}, {"North", "20"}, {"South", "13"}};
+    struct Case {
+        Steps steps;
+        bool reads;
+    };
+    const Case cases[] = {
+        {{{"CROSSLINK", {src, "0", "3"}}, {"ADDOP", {"1", Q + "SUM" + Q}}, {"GROUPOPS", {"0"}}}, true},
+        {{{"CROSSLINK", {src, "3", "0"}}, {"SORT", {"1"}}, {"ADDOP", {"0", Q + "SUM" + Q}}, {"GROUPOPS", {"1"}}},
+         true},
+        {{{"CROSSLINK", {src, "0", "3", "4"}}, {"ADDOP", {"1", Q + "SUM" + Q}}, {"GROUPOPS", {"0"}}}, false},
+        {{{"CROSSLINK", {src}}, {"ADDOP", {"3", Q + "SUM" + Q}}, {"GROUPOPS", {"0"}}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ImplDF::JoinArgs(c.steps[0].second, ","));
+        const Result run = Run("Out", c.steps);
+        if (c.reads) {
+            EXPECT_EQ(run.status, 0) << run.log;
+            EXPECT_EQ(Texts(Stored("Out")), sums);
+        } else {
+            EXPECT_EQ(run.status, 2);
+            EXPECT_NE(run.log.find("[ ERROR ] CROSSLINK error - source dataframe, \"Src\" could not be read\n"),
+                      std::string::npos)
+                << run.log;
+        }
+    }
+}
+
 TEST_F(PipelineRunTest, CrossLinkTakesDisplayedColumnsAndAllWhenNoneIsFound)
 {
     Blocks::DataSConfig* src = sheets->GetDSheetP("Src");
