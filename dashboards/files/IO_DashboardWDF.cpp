@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/user_AppDataIO.h"
+#include "core/system/FreeMemory.h"
 #include "core/system/LogManager.h"
 #include "core/system/ch_ThreadPool.h"
 #include "data/values/ColumnTypes.h"
@@ -64,21 +65,52 @@ void RemoveStream(const std::string& path)
         fs::remove(path, error);
 }
 
-// Reads bytes [start, start + size) of the stream file into a new "WDF" request.
-bool BuildChunk(const IO_Dashboard::DataWDF& state, const std::string& msid, uint64_t total, ByteStream& request)
+// A "WDF" request for bytes [Start, Start + Size) of the stream file: its
+// records but the data, and the layout of the whole request with the data
+// last, as the peer reads it.
+struct ChunkRequest {
+    ByteStream head;
+    ByteStream::PreAllocateList layout;
+    uint64_t size = 0;
+};
+
+ChunkRequest LayOutChunk(const IO_Dashboard::DataWDF& state, const std::string& msid, uint64_t total)
 {
-    std::ifstream in(state.StreamPath, std::ios::binary);
-    if (!in)
+    ChunkRequest chunk;
+    chunk.head = ServerConnect::InitBStream("WDF", msid);
+    chunk.head.AddString("DBAlias", state.DBAlias);
+    chunk.head.AddString("DBName", state.DBName);
+    chunk.head.AddString("TableName", state.TableName);
+    chunk.head.AddUInt64("Start", state.Start);
+    chunk.head.AddUInt64("TotalSize", total);
+    for (uint64_t i = 0; i < chunk.head.GetRecordCount(); ++i) {
+        const ByteStreamBuffer* record = chunk.head.GetRecord(i);
+        chunk.layout.emplace_back(std::string(record->GetKey()), record->GetType(), record->GetValueSize());
+    }
+    chunk.layout.emplace_back("Data", dt_buffer, state.Size);
+    chunk.size = ByteStream::GetPreAllocateSize(chunk.layout);
+    return chunk;
+}
+
+// Lays the request out at `at` (chunk.size bytes) and reads its data from
+// the stream file straight into its place.
+bool FillChunk(const ChunkRequest& chunk, const IO_Dashboard::DataWDF& state, std::ifstream& in, char* at)
+{
+    ByteStream request;
+    if (!request.PreAllocate(chunk.layout, at, chunk.size))
         return false;
-    request = ServerConnect::InitBStream("WDF", msid);
-    request.AddString("DBAlias", state.DBAlias);
-    request.AddString("DBName", state.DBName);
-    request.AddString("TableName", state.TableName);
-    request.AddUInt64("Start", state.Start);
-    request.AddUInt64("TotalSize", total);
-    char* data = request.AddBuffer("Data", state.Size);
+    for (uint64_t i = 0; i < chunk.head.GetRecordCount(); ++i) {
+        const ByteStreamBuffer* from = chunk.head.GetRecord(i);
+        ByteStreamBuffer* to = request.GetRecord(i);
+        if (!to || to->GetValueSize() != from->GetValueSize())
+            return false;
+        std::memcpy(to->GetValue(), from->GetValue(), from->GetValueSize());
+    }
+    const ByteStreamBuffer* data = request.GetRecord("Data");
+    if (!data || data->GetValueSize() != state.Size)
+        return false;
     in.seekg(static_cast<std::streamoff>(state.Start));
-    return static_cast<bool>(in.read(data, static_cast<std::streamsize>(state.Size)));
+    return static_cast<bool>(in.read(data->GetValue(), static_cast<std::streamsize>(state.Size)));
 }
 
 uint64_t FileSize(const std::string& path)
@@ -142,6 +174,29 @@ void PostProgress(const IO_Dashboard::DataWDF& state, uint64_t total)
                              std::to_string(pieces);
     PublishStatus(text, 0x7FCDBB);
     PostDoneMessage(state.DoneMessage, {"PROGRESS", state.SheetName, text});
+}
+
+// Sends the piece [Start, Start + Size) of the stream file, its bytes read
+// straight into the message that goes out; the text of what failed, empty
+// when it went. `failed` prefixes a failure to read the stream file.
+std::string SendChunk(const std::shared_ptr<IO_Dashboard::DataWDF>& state, const std::string& msid, uint64_t total,
+                      const std::string& failed)
+{
+    const ChunkRequest chunk = LayOutChunk(*state, msid, total);
+    std::ifstream in(state->StreamPath, std::ios::binary);
+    if (!in)
+        return failed + state->TableName + "  --> Unable to find ByteStream";
+    const std::string refusal = MemoryRefusal("send the next piece of " + state->TableName, chunk.size);
+    if (!refusal.empty())
+        return refusal;
+    if (!SERVER)
+        return "Sending ByteStream Failed";
+    SERVER->AddSuccessCallback(msid, &IO_Dashboard::SuccessCallbackWDF, state);
+    SERVER->AddFailureCallback(msid, &IO_Dashboard::FailureCallbackWDF, state);
+    PostProgress(*state, total);
+    if (!SERVER->SendInPlace(chunk.size, [&](char* at) { return FillChunk(chunk, *state, in, at); }, msid))
+        return "Sending ByteStream Failed";
+    return {};
 }
 
 } // namespace
@@ -447,20 +502,9 @@ void RunUpload(const UploadJob& job)
         entry += ", Nb of Assets: " + std::to_string(assets->LocalPaths.size());
     LogBoth(entry);
 
-    ByteStream request;
-    if (!BuildChunk(*state, msid, total, request)) {
-        fail("Failed to upload " + tableName + "  --> Unable to find ByteStream");
-        return;
-    }
-    if (!SERVER) {
-        fail("Sending ByteStream Failed");
-        return;
-    }
-    SERVER->AddSuccessCallback(msid, &IO_Dashboard::SuccessCallbackWDF, state);
-    SERVER->AddFailureCallback(msid, &IO_Dashboard::FailureCallbackWDF, state);
-    PostProgress(*state, total);
-    if (!SERVER->SendMsg(request))
-        fail("Sending ByteStream Failed");
+    const std::string failure = SendChunk(state, msid, total, "Failed to upload ");
+    if (!failure.empty())
+        fail(failure);
 }
 
 } // namespace
@@ -524,19 +568,9 @@ void IO_Dashboard::SuccessCallbackWDF(ByteStream& reply, std::shared_ptr<void> d
     if (next < total) {
         state->Start = next;
         state->Size = std::min<uint64_t>(TransferMaxSize, total - next);
-        const std::string msid = ServerConnect::GenerateMSID("WDF");
-        ByteStream request;
-        if (!BuildChunk(*state, msid, total, request)) {
-            fail("Failed to finish upload " + state->TableName + "  --> Unable to find ByteStream");
-            return;
-        }
-        if (SERVER) {
-            SERVER->AddSuccessCallback(msid, &SuccessCallbackWDF, state);
-            SERVER->AddFailureCallback(msid, &FailureCallbackWDF, state);
-        }
-        PostProgress(*state, total);
-        if (!SERVER || !SERVER->SendMsg(request))
-            fail("Sending ByteStream Failed");
+        const std::string failure = SendChunk(state, ServerConnect::GenerateMSID("WDF"), total, "Failed to finish upload ");
+        if (!failure.empty())
+            fail(failure);
         return;
     }
     PublishStatus("FINISHED UPLOADING - " + state->TableName, 0x29DDAB);
