@@ -113,6 +113,40 @@ bool FillChunk(const ChunkRequest& chunk, const IO_Dashboard::DataWDF& state, st
     return static_cast<bool>(in.read(data->GetValue(), static_cast<std::streamsize>(state.Size)));
 }
 
+// Writes the table's stream file: its small records laid out through the
+// file's mapping, its cells and texts with plain writes from the table. The
+// mapped way would hold every page of the file in the process until the
+// file is closed; written, the pages are the kernel's to write back.
+bool WriteStreamFile(const MiniFrad& frame, const std::string& table, const std::string& path)
+{
+    uint64_t cellsAt = 0, textsAt = 0;
+    {
+        ByteStream stream;
+        if (!stream.PreAllocate(frame.PreAllocateInfo(table), path))
+            return false;
+        frame.AddColumnsToByteStream(stream, table);
+        const ByteStreamBuffer* first = stream.GetRecord(uint64_t{0});
+        const ByteStreamBuffer* cells = stream.GetRecord("cTile");
+        const ByteStreamBuffer* texts = stream.GetRecord("cMint");
+        if (!first || !cells || !texts || cells->GetValueSize() != frame.cTileSize ||
+            texts->GetValueSize() != frame.cMintSize)
+            return false;
+        // The area starts where the table of positions does, before the first record.
+        const char* area = first->GetData() - (16 + 8 * stream.GetRecordCount());
+        cellsAt = static_cast<uint64_t>(cells->GetValue() - area);
+        textsAt = static_cast<uint64_t>(texts->GetValue() - area);
+    }
+    std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
+    const auto put = [&](uint64_t at, const char* bytes, uint64_t size) {
+        if (size == 0)
+            return true;
+        out.seekp(static_cast<std::streamoff>(at));
+        return bytes && static_cast<bool>(out.write(bytes, static_cast<std::streamsize>(size)));
+    };
+    return out && put(cellsAt, frame.cTile, frame.cTileSize) && put(textsAt, frame.cMint, frame.cMintSize) &&
+           static_cast<bool>(out.flush());
+}
+
 uint64_t FileSize(const std::string& path)
 {
     std::error_code error;
@@ -470,12 +504,10 @@ void RunUpload(const UploadJob& job)
 
     const bool plain = config.ColOrder.empty() && view.RowCount() == 0 && !media;
     if (plain) {
-        ByteStream stream;
-        if (!stream.PreAllocate(view.frame.PreAllocateInfo(tableName), state->StreamPath)) {
+        if (!WriteStreamFile(view.frame, tableName, state->StreamPath)) {
             fail("Failed to upload " + tableName + "  --> Unable to create ByteStream");
             return;
         }
-        view.frame.AddToByteStream(stream, tableName);
     } else if (!upload.Write(tableName, state->StreamPath)) {
         fail("Failed to upload " + tableName + "  --> Unable to create ByteStream");
         return;
