@@ -5,7 +5,11 @@
 // TransferMaxSize bytes, one acknowledged at a time.
 #include "dashboards/files/IO_Dashboard.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -113,10 +117,53 @@ bool FillChunk(const ChunkRequest& chunk, const IO_Dashboard::DataWDF& state, st
     return static_cast<bool>(in.read(data->GetValue(), static_cast<std::streamsize>(state.Size)));
 }
 
+// The file that holds exactly the bytes [data, data + size) of a table,
+// mapped whole; empty for bytes in memory.
+std::string MappedWhole(const AppCore::FileEngine& file, const char* data, uint64_t size)
+{
+    return file.GetData() == data && data && file.GetFileSize() == size ? file.GetPath() : std::string();
+}
+
+// Puts size bytes at `at` of the open file out: copied by the kernel from
+// the file source when there is one (its pages never pass through the
+// process), else, or for what that copy could not do, written from bytes.
+bool PutBytes(int out, uint64_t at, const char* bytes, uint64_t size, const std::string& source)
+{
+    if (!source.empty()) {
+        const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in >= 0) {
+            off_t from = 0;
+            off_t to = static_cast<off_t>(at);
+            while (size > 0) {
+                const ssize_t n = ::copy_file_range(in, &from, out, &to, size, 0);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                bytes += n;
+                at += static_cast<uint64_t>(n);
+                size -= static_cast<uint64_t>(n);
+            }
+            ::close(in);
+        }
+    }
+    while (size > 0) {
+        const ssize_t n = ::pwrite(out, bytes, std::min<uint64_t>(size, uint64_t(1) << 30), static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        at += static_cast<uint64_t>(n);
+        size -= static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
 // Writes the table's stream file: its small records laid out through the
-// file's mapping, its cells and texts with plain writes from the table. The
-// mapped way would hold every page of the file in the process until the
-// file is closed; written, the pages are the kernel's to write back.
+// file's mapping, its cells and texts put in place from the table's files
+// (or memory). The mapped way would hold every page of the file, and of the
+// table read for it, in the process until the file is closed.
 bool WriteStreamFile(const MiniFrad& frame, const std::string& table, const std::string& path)
 {
     uint64_t cellsAt = 0, textsAt = 0;
@@ -136,15 +183,13 @@ bool WriteStreamFile(const MiniFrad& frame, const std::string& table, const std:
         cellsAt = static_cast<uint64_t>(cells->GetValue() - area);
         textsAt = static_cast<uint64_t>(texts->GetValue() - area);
     }
-    std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
-    const auto put = [&](uint64_t at, const char* bytes, uint64_t size) {
-        if (size == 0)
-            return true;
-        out.seekp(static_cast<std::streamoff>(at));
-        return bytes && static_cast<bool>(out.write(bytes, static_cast<std::streamsize>(size)));
-    };
-    return out && put(cellsAt, frame.cTile, frame.cTileSize) && put(textsAt, frame.cMint, frame.cMintSize) &&
-           static_cast<bool>(out.flush());
+    const int out = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (out < 0)
+        return false;
+    const bool written =
+        PutBytes(out, cellsAt, frame.cTile, frame.cTileSize, MappedWhole(frame.cTileFile, frame.cTile, frame.cTileSize)) &&
+        PutBytes(out, textsAt, frame.cMint, frame.cMintSize, MappedWhole(frame.cMintFile, frame.cMint, frame.cMintSize));
+    return ::close(out) == 0 && written;
 }
 
 uint64_t FileSize(const std::string& path)
