@@ -347,6 +347,35 @@ bool ServerConnect::SendMsg(ByteStream& stream)
     return false;
 }
 
+bool ServerConnect::SendInPlace(uint64_t size, const std::function<bool(char*)>& fill, const std::string& msid)
+{
+    const auto refuse = [&](const std::string& text) {
+        LogManager::Global << text;
+        if (!msid.empty())
+            RemoveCallback(msid);
+        return false;
+    };
+    if (!ConnectionOpen())
+        return refuse("SendMsg Failed: Server connection not open.");
+    if (size > kMaxOnePiece - BSPrefix.size())
+        return refuse("> Error sending message: " + std::to_string(size) + " bytes do not fit in one piece");
+    ServerWire::Outgoing out;
+    out.opcode = 2;
+    out.size = BSPrefix.size() + size;
+    out.compressed = false;
+    if (SendTrace)
+        SendTrace({out.opcode, out.size, true, false});
+    const ServerWire::Result result = Current().SendFilled(out, [&](char* payload) {
+        std::copy(BSPrefix.begin(), BSPrefix.end(), payload);
+        return fill(payload + BSPrefix.size());
+    });
+    if (result.code == ServerWire::Endpoint::kNotFilled)
+        return refuse("> Error sending message: its bytes could not be read");
+    if (result)
+        return refuse("> Error sending message: [" + std::to_string(result.code) + "] " + result.message);
+    return true;
+}
+
 bool ServerConnect::ImplSendText(ServerWire::Endpoint& endpoint, const std::string& text)
 {
     ServerWire::Outgoing out;

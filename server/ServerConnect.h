@@ -141,6 +141,12 @@ public:
     // removes the id's handlers, so they are never called for it.
     bool SendMsg(ByteStream& stream);
     bool SendMsg(const std::string& text);
+    // Sends "BS=" and a stream of size bytes that fill writes straight into
+    // the one buffer that goes out, not deflated: nothing of the stream is
+    // held twice. False, with nothing sent and the handlers of msid
+    // removed, when the connection is not open, the message would be larger
+    // than one piece or fill fails.
+    bool SendInPlace(uint64_t size, const std::function<bool(char*)>& fill, const std::string& msid);
     static std::vector<unsigned long> DivideRange(unsigned long start, unsigned long size, unsigned long step);
     // The receive routing of one message payload; network thread.
     void RouteMessage(std::string_view payload, bool tls);

@@ -4,6 +4,7 @@
 // websocket layer itself is used.
 #pragma once
 
+#include "wire/WebsocketWire.h"
 #include "wire/zThread.h"
 
 #include <websocketpp/client.hpp>
@@ -123,11 +124,13 @@ std::shared_ptr<InflateAccount>& NegotiatedAccount();
 // a frame header declares before one byte of it has arrived, so a 14-byte
 // header could claim gigabytes; here a server's payload grows with what
 // arrives. A client reads its own server's replies: it reserves what the
-// first frame declares, and for a frame as large as a fragment of a large
-// reply room for many more, untouched until they come (so the message does
-// not grow by copies): up to half its limit, and a header
-// that claims more than a fragment's share of the limit a quarter at most
-// (the room is only reserved; pages are taken as bytes arrive).
+// first frame declares, and for a large frame room for many more, untouched
+// until they come (so the message does not grow by copies): a piece of a
+// fragmented reply the whole limit (a string outgrowing its room would hold
+// its old bytes and their copy at once, half again the message), another
+// large frame up to half the limit, and a header that claims more than a
+// fragment's share of the limit a quarter at most (the room is only
+// reserved; pages are taken as bytes arrive).
 template <class Message, bool kClient = false>
 class BoundedMessageManager
     : public websocketpp::lib::enable_shared_from_this<BoundedMessageManager<Message, kClient>> {
@@ -140,6 +143,8 @@ public:
     static constexpr size_t kFirstReserve = 64 * 1024;
     static constexpr size_t kLargeFrame = size_t(1) << 20;
     static constexpr size_t kRoomForFrames = 16;
+    // A frame of the size a fragmented message's pieces take.
+    static constexpr bool IsFragment(size_t size) { return size >= kFragmentStep && size <= kMaxOnePiece + 1; }
 
     message_ptr get_message() { return websocketpp::lib::make_shared<Message>(this->shared_from_this()); }
     message_ptr get_message(websocketpp::frame::opcode::value op, size_t size)
@@ -147,11 +152,13 @@ public:
         if constexpr (!kClient) {
             return websocketpp::lib::make_shared<Message>(this->shared_from_this(), op, std::min(size, kFirstReserve));
         } else {
-            // A frame of a fragment's size gets room for many more, up to
-            // half the limit; one that claims more than that gets a quarter
-            // of the limit at most, however much it claims.
+            // A piece of a fragmented reply gets room for the largest
+            // message; another large frame room for many more, up to half
+            // the limit; one that claims more than that gets a quarter of
+            // the limit at most, however much it claims.
             const uint64_t limit = IncomingLimit().load(std::memory_order_relaxed);
-            const uint64_t room = size < kLargeFrame                  ? size
+            const uint64_t room = size < kLargeFrame                            ? size
+                                  : IsFragment(size) && size <= limit           ? limit
                                   : size <= limit / kRoomForFrames ? std::min<uint64_t>(limit / 2, size * kRoomForFrames)
                                                                    : std::min<uint64_t>(limit / 4, size);
             return websocketpp::lib::make_shared<Message>(this->shared_from_this(), op, size_t(room));

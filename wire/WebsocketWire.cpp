@@ -13,6 +13,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <thread>
 #include <utility>
 
@@ -75,7 +76,7 @@ struct ImplBase {
     virtual void StartLoop() = 0;
     virtual Result Open(const std::string& uri, uint64_t maxIncoming) = 0;
     virtual bool Live() const = 0;
-    virtual Result Send(const Outgoing& message, const std::function<void(char*)>& fill) = 0;
+    virtual Result Send(const Outgoing& message, const std::function<bool(char*)>& fill) = 0;
     virtual Result Stop(uint16_t code, const std::string& reason) = 0;
 };
 
@@ -165,7 +166,7 @@ public:
 
     bool Live() const override { return !Handle().expired(); }
 
-    Result Send(const Outgoing& out, const std::function<void(char*)>& fill) override
+    Result Send(const Outgoing& out, const std::function<bool(char*)>& fill) override
     {
         websocketpp::lib::error_code ec;
         auto con = m_client.get_con_from_hdl(Handle(), ec);
@@ -174,12 +175,28 @@ public:
             gone.code = -1;
             return gone;
         }
-        auto msg = con->get_message(static_cast<websocketpp::frame::opcode::value>(out.opcode), out.size);
+        const auto opcode = static_cast<websocketpp::frame::opcode::value>(out.opcode);
+        auto msg = con->get_message(opcode, out.size);
         std::string& payload = msg->get_raw_payload();
         payload.resize(out.size);
-        fill(payload.data());
+        if (!fill(payload.data()))
+            return {Endpoint::kNotFilled, "the message could not be filled"};
         msg->set_fin(out.fin);
         msg->set_compressed(out.compressed);
+        if (!out.compressed && opcode != websocketpp::frame::opcode::text) {
+            // The layer would copy the payload into a second message to
+            // mask it: masked and framed here in place, the message goes as
+            // it is. A client's frames are always masked.
+            websocketpp::frame::masking_key_type key;
+            key.i = m_maskKeys();
+            const websocketpp::frame::basic_header header(opcode, payload.size(), out.fin, true, false);
+            const websocketpp::frame::extended_header extended(payload.size(), key.i);
+            msg->set_header(websocketpp::frame::prepare_header(header, extended));
+            auto* bytes = reinterpret_cast<uint8_t*>(payload.data());
+            websocketpp::frame::word_mask_exact(bytes, bytes, payload.size(), key);
+            msg->set_prepared(true);
+            return From(con->send(msg));
+        }
         // The layer prepares (and compresses) the message inside send(), on
         // this thread: the hint reaches the compressor there.
         ScopedCompressHint hint(out.threads, out.level);
@@ -295,6 +312,9 @@ private:
 
     Client m_client;
     Events m_events;
+    // The masking keys of the frames prepared here (only the sender's thread
+    // draws them: one sender at a time, as for the layer's own frames).
+    std::mt19937 m_maskKeys{std::random_device{}()};
     // Network thread only: the close the program started, and whether the
     // connection is open (its close not yet reported).
     std::optional<std::pair<uint16_t, std::string>> m_ownClose;
@@ -331,6 +351,13 @@ void Endpoint::StartLoop() { m_impl->impl->StartLoop(); }
 Result Endpoint::Open(const std::string& uri, uint64_t maxIncoming) { return m_impl->impl->Open(uri, maxIncoming); }
 bool Endpoint::Live() const { return m_impl->impl->Live(); }
 Result Endpoint::Send(const Outgoing& message, const std::function<void(char*)>& fill)
+{
+    return m_impl->impl->Send(message, [&fill](char* payload) {
+        fill(payload);
+        return true;
+    });
+}
+Result Endpoint::SendFilled(const Outgoing& message, const std::function<bool(char*)>& fill)
 {
     return m_impl->impl->Send(message, fill);
 }

@@ -78,7 +78,13 @@ public:
     bool Live() const;
     // Fills a message of the connection through fill and sends it. code -1:
     // the connection is gone (message: the layer's text); else the send's.
+    // A message not deflated is masked and framed where fill wrote it: the
+    // bytes filled are the only copy of the message that is held.
     Result Send(const Outgoing& message, const std::function<void(char*)>& fill);
+    // Send, for a fill that can fail: false from fill sends nothing, with
+    // code kNotFilled.
+    Result SendFilled(const Outgoing& message, const std::function<bool(char*)>& fill);
+    static constexpr int kNotFilled = -2;
     // Ends the keep-alive, closes a live connection (waiting a frame or two
     // for the peer's part), joins the network thread and makes the event loop
     // ready to run again. The close's error, if any.

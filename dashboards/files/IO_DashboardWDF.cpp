@@ -5,7 +5,11 @@
 // TransferMaxSize bytes, one acknowledged at a time.
 #include "dashboards/files/IO_Dashboard.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "app/user_AppDataIO.h"
+#include "core/system/FreeMemory.h"
 #include "core/system/LogManager.h"
 #include "core/system/ch_ThreadPool.h"
 #include "data/values/ColumnTypes.h"
@@ -64,21 +69,127 @@ void RemoveStream(const std::string& path)
         fs::remove(path, error);
 }
 
-// Reads bytes [start, start + size) of the stream file into a new "WDF" request.
-bool BuildChunk(const IO_Dashboard::DataWDF& state, const std::string& msid, uint64_t total, ByteStream& request)
+// A "WDF" request for bytes [Start, Start + Size) of the stream file: its
+// records but the data, and the layout of the whole request with the data
+// last, as the peer reads it.
+struct ChunkRequest {
+    ByteStream head;
+    ByteStream::PreAllocateList layout;
+    uint64_t size = 0;
+};
+
+ChunkRequest LayOutChunk(const IO_Dashboard::DataWDF& state, const std::string& msid, uint64_t total)
 {
-    std::ifstream in(state.StreamPath, std::ios::binary);
-    if (!in)
+    ChunkRequest chunk;
+    chunk.head = ServerConnect::InitBStream("WDF", msid);
+    chunk.head.AddString("DBAlias", state.DBAlias);
+    chunk.head.AddString("DBName", state.DBName);
+    chunk.head.AddString("TableName", state.TableName);
+    chunk.head.AddUInt64("Start", state.Start);
+    chunk.head.AddUInt64("TotalSize", total);
+    for (uint64_t i = 0; i < chunk.head.GetRecordCount(); ++i) {
+        const ByteStreamBuffer* record = chunk.head.GetRecord(i);
+        chunk.layout.emplace_back(std::string(record->GetKey()), record->GetType(), record->GetValueSize());
+    }
+    chunk.layout.emplace_back("Data", dt_buffer, state.Size);
+    chunk.size = ByteStream::GetPreAllocateSize(chunk.layout);
+    return chunk;
+}
+
+// Lays the request out at `at` (chunk.size bytes) and reads its data from
+// the stream file straight into its place.
+bool FillChunk(const ChunkRequest& chunk, const IO_Dashboard::DataWDF& state, std::ifstream& in, char* at)
+{
+    ByteStream request;
+    if (!request.PreAllocate(chunk.layout, at, chunk.size))
         return false;
-    request = ServerConnect::InitBStream("WDF", msid);
-    request.AddString("DBAlias", state.DBAlias);
-    request.AddString("DBName", state.DBName);
-    request.AddString("TableName", state.TableName);
-    request.AddUInt64("Start", state.Start);
-    request.AddUInt64("TotalSize", total);
-    char* data = request.AddBuffer("Data", state.Size);
+    for (uint64_t i = 0; i < chunk.head.GetRecordCount(); ++i) {
+        const ByteStreamBuffer* from = chunk.head.GetRecord(i);
+        ByteStreamBuffer* to = request.GetRecord(i);
+        if (!to || to->GetValueSize() != from->GetValueSize())
+            return false;
+        std::memcpy(to->GetValue(), from->GetValue(), from->GetValueSize());
+    }
+    const ByteStreamBuffer* data = request.GetRecord("Data");
+    if (!data || data->GetValueSize() != state.Size)
+        return false;
     in.seekg(static_cast<std::streamoff>(state.Start));
-    return static_cast<bool>(in.read(data, static_cast<std::streamsize>(state.Size)));
+    return static_cast<bool>(in.read(data->GetValue(), static_cast<std::streamsize>(state.Size)));
+}
+
+// The file that holds exactly the bytes [data, data + size) of a table,
+// mapped whole; empty for bytes in memory.
+std::string MappedWhole(const AppCore::FileEngine& file, const char* data, uint64_t size)
+{
+    return file.GetData() == data && data && file.GetFileSize() == size ? file.GetPath() : std::string();
+}
+
+// Puts size bytes at `at` of the open file out: copied by the kernel from
+// the file source when there is one (its pages never pass through the
+// process), else, or for what that copy could not do, written from bytes.
+bool PutBytes(int out, uint64_t at, const char* bytes, uint64_t size, const std::string& source)
+{
+    if (!source.empty()) {
+        const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in >= 0) {
+            off_t from = 0;
+            off_t to = static_cast<off_t>(at);
+            while (size > 0) {
+                const ssize_t n = ::copy_file_range(in, &from, out, &to, size, 0);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                bytes += n;
+                at += static_cast<uint64_t>(n);
+                size -= static_cast<uint64_t>(n);
+            }
+            ::close(in);
+        }
+    }
+    while (size > 0) {
+        const ssize_t n = ::pwrite(out, bytes, std::min<uint64_t>(size, uint64_t(1) << 30), static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        at += static_cast<uint64_t>(n);
+        size -= static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+// Writes the table's stream file: its small records laid out through the
+// file's mapping, its cells and texts put in place from the table's files
+// (or memory). The mapped way would hold every page of the file, and of the
+// table read for it, in the process until the file is closed.
+bool WriteStreamFile(const MiniFrad& frame, const std::string& table, const std::string& path)
+{
+    uint64_t cellsAt = 0, textsAt = 0;
+    {
+        ByteStream stream;
+        if (!stream.PreAllocate(frame.PreAllocateInfo(table), path))
+            return false;
+        frame.AddColumnsToByteStream(stream, table);
+        const ByteStreamBuffer* first = stream.GetRecord(uint64_t{0});
+        const ByteStreamBuffer* cells = stream.GetRecord("cTile");
+        const ByteStreamBuffer* texts = stream.GetRecord("cMint");
+        if (!first || !cells || !texts || cells->GetValueSize() != frame.cTileSize ||
+            texts->GetValueSize() != frame.cMintSize)
+            return false;
+        // The area starts where the table of positions does, before the first record.
+        const char* area = first->GetData() - (16 + 8 * stream.GetRecordCount());
+        cellsAt = static_cast<uint64_t>(cells->GetValue() - area);
+        textsAt = static_cast<uint64_t>(texts->GetValue() - area);
+    }
+    const int out = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (out < 0)
+        return false;
+    const bool written =
+        PutBytes(out, cellsAt, frame.cTile, frame.cTileSize, MappedWhole(frame.cTileFile, frame.cTile, frame.cTileSize)) &&
+        PutBytes(out, textsAt, frame.cMint, frame.cMintSize, MappedWhole(frame.cMintFile, frame.cMint, frame.cMintSize));
+    return ::close(out) == 0 && written;
 }
 
 uint64_t FileSize(const std::string& path)
@@ -142,6 +253,29 @@ void PostProgress(const IO_Dashboard::DataWDF& state, uint64_t total)
                              std::to_string(pieces);
     PublishStatus(text, 0x7FCDBB);
     PostDoneMessage(state.DoneMessage, {"PROGRESS", state.SheetName, text});
+}
+
+// Sends the piece [Start, Start + Size) of the stream file, its bytes read
+// straight into the message that goes out; the text of what failed, empty
+// when it went. `failed` prefixes a failure to read the stream file.
+std::string SendChunk(const std::shared_ptr<IO_Dashboard::DataWDF>& state, const std::string& msid, uint64_t total,
+                      const std::string& failed)
+{
+    const ChunkRequest chunk = LayOutChunk(*state, msid, total);
+    std::ifstream in(state->StreamPath, std::ios::binary);
+    if (!in)
+        return failed + state->TableName + "  --> Unable to find ByteStream";
+    const std::string refusal = MemoryRefusal("send the next piece of " + state->TableName, chunk.size);
+    if (!refusal.empty())
+        return refusal;
+    if (!SERVER)
+        return "Sending ByteStream Failed";
+    SERVER->AddSuccessCallback(msid, &IO_Dashboard::SuccessCallbackWDF, state);
+    SERVER->AddFailureCallback(msid, &IO_Dashboard::FailureCallbackWDF, state);
+    PostProgress(*state, total);
+    if (!SERVER->SendInPlace(chunk.size, [&](char* at) { return FillChunk(chunk, *state, in, at); }, msid))
+        return "Sending ByteStream Failed";
+    return {};
 }
 
 } // namespace
@@ -415,12 +549,10 @@ void RunUpload(const UploadJob& job)
 
     const bool plain = config.ColOrder.empty() && view.RowCount() == 0 && !media;
     if (plain) {
-        ByteStream stream;
-        if (!stream.PreAllocate(view.frame.PreAllocateInfo(tableName), state->StreamPath)) {
+        if (!WriteStreamFile(view.frame, tableName, state->StreamPath)) {
             fail("Failed to upload " + tableName + "  --> Unable to create ByteStream");
             return;
         }
-        view.frame.AddToByteStream(stream, tableName);
     } else if (!upload.Write(tableName, state->StreamPath)) {
         fail("Failed to upload " + tableName + "  --> Unable to create ByteStream");
         return;
@@ -447,20 +579,9 @@ void RunUpload(const UploadJob& job)
         entry += ", Nb of Assets: " + std::to_string(assets->LocalPaths.size());
     LogBoth(entry);
 
-    ByteStream request;
-    if (!BuildChunk(*state, msid, total, request)) {
-        fail("Failed to upload " + tableName + "  --> Unable to find ByteStream");
-        return;
-    }
-    if (!SERVER) {
-        fail("Sending ByteStream Failed");
-        return;
-    }
-    SERVER->AddSuccessCallback(msid, &IO_Dashboard::SuccessCallbackWDF, state);
-    SERVER->AddFailureCallback(msid, &IO_Dashboard::FailureCallbackWDF, state);
-    PostProgress(*state, total);
-    if (!SERVER->SendMsg(request))
-        fail("Sending ByteStream Failed");
+    const std::string failure = SendChunk(state, msid, total, "Failed to upload ");
+    if (!failure.empty())
+        fail(failure);
 }
 
 } // namespace
@@ -524,19 +645,9 @@ void IO_Dashboard::SuccessCallbackWDF(ByteStream& reply, std::shared_ptr<void> d
     if (next < total) {
         state->Start = next;
         state->Size = std::min<uint64_t>(TransferMaxSize, total - next);
-        const std::string msid = ServerConnect::GenerateMSID("WDF");
-        ByteStream request;
-        if (!BuildChunk(*state, msid, total, request)) {
-            fail("Failed to finish upload " + state->TableName + "  --> Unable to find ByteStream");
-            return;
-        }
-        if (SERVER) {
-            SERVER->AddSuccessCallback(msid, &SuccessCallbackWDF, state);
-            SERVER->AddFailureCallback(msid, &FailureCallbackWDF, state);
-        }
-        PostProgress(*state, total);
-        if (!SERVER || !SERVER->SendMsg(request))
-            fail("Sending ByteStream Failed");
+        const std::string failure = SendChunk(state, ServerConnect::GenerateMSID("WDF"), total, "Failed to finish upload ");
+        if (!failure.empty())
+            fail(failure);
         return;
     }
     PublishStatus("FINISHED UPLOADING - " + state->TableName, 0x29DDAB);

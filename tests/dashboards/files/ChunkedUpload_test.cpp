@@ -21,7 +21,9 @@
 #include "data/frames/MiniFrad.h"
 #include "media/MediaCodes.h"
 #include "media/MediaIngester.h"
+#include "server/ServerConnect.h"
 #include "support/FradTestWriter.h"
+#include "support/FreeMemoryScope.h"
 #include "support/TestDataServer.h"
 #include "support/TestServerReplies.h"
 
@@ -40,6 +42,9 @@ protected:
         std::vector<std::string> dst;
         std::vector<uint64_t> images, assets; // sizes
         std::vector<std::string> imageBytes;  // kept with keepData
+        // Kept with keepData for "WDF": the request as it arrived, and as its
+        // fields give it when built the plain way, record by record.
+        std::string form, builtForm;
     };
     std::function<void(const ByteStream&)> Record()
     {
@@ -54,6 +59,23 @@ protected:
                 r.size = length;
                 if (keepData)
                     r.data.assign(data, length);
+            }
+            if (keepData && r.func == "WDF") {
+                r.form.resize(request.GetStreamSize());
+                request.GetStream(r.form.data());
+                std::string msid, alias, database;
+                request.GetString("MSID", msid);
+                request.GetString("DBAlias", alias);
+                request.GetString("DBName", database);
+                ByteStream built = ServerConnect::InitBStream("WDF", msid);
+                built.AddString("DBAlias", alias);
+                built.AddString("DBName", database);
+                built.AddString("TableName", r.table);
+                built.AddUInt64("Start", r.start);
+                built.AddUInt64("TotalSize", r.total);
+                built.AddBuffer("Data", r.data.data(), r.data.size());
+                r.builtForm.resize(built.GetStreamSize());
+                built.GetStream(r.builtForm.data());
             }
             request.GetInt32("Col", r.col);
             request.GetChar("Type", r.type);
@@ -132,6 +154,58 @@ protected:
         std::vector<std::string> tables;
     } uploaded;
 
+    // A one-int32-column sheet's stream file grows by 4 bytes a row. The
+    // column name's length sets the remainder so that a sheet of `rows`
+    // rows makes a stream file of exactly the limit; `one` is the file of
+    // one row.
+    struct ExactPieces {
+        std::string column = "C";
+        uint64_t one = 0;
+        int64_t rows = 0;
+    };
+    ExactPieces ForExactPieces()
+    {
+        ExactPieces exact;
+        // The stream file of a stored one-row sheet, as the upload reads it.
+        const auto oneRowSize = [&] {
+            const std::string name = "Probe" + std::to_string(++probes);
+            Blocks::DataSConfig* config = StoreSheet(name, {2}, {{"1"}}, {exact.column});
+            MiniFrad stored;
+            stored.Load(config, sheets->DataFolder().string(), true);
+            return ByteStream::GetPreAllocateSize(stored.PreAllocateInfo("Exact"));
+        };
+        exact.one = oneRowSize();
+        while ((IO_Dashboard::TransferMaxSize - exact.one) % 4 != 0) {
+            exact.column += "x";
+            exact.one = oneRowSize();
+        }
+        exact.rows = 1 + static_cast<int64_t>((IO_Dashboard::TransferMaxSize - exact.one) / 4);
+        return exact;
+    }
+    // A stored sheet of that column with `rows` rows (none included).
+    Blocks::DataSConfig* StoreRows(const std::string& name, const std::string& column, int64_t rows)
+    {
+        Blocks::DataSConfig* config = MakeDataSheet(name);
+        MiniFrad table = MiniFrad::GenMiniFrad(name, {2}, rows > 0 ? std::vector<std::vector<std::string>>{{"1"}}
+                                                                   : std::vector<std::vector<std::string>>{},
+                                               {column});
+        if (rows > 1)
+            EXPECT_TRUE(table.IncreaseRows(rows - 1));
+        table.GenerateCopy(name, sheets->DataFolder().string()).WriteToConfig(config);
+        return config;
+    }
+    // The stream file the upload of the stored sheet writes, as bytes.
+    std::string StreamForm(Blocks::DataSConfig* config, const std::string& table)
+    {
+        MiniFrad stored;
+        stored.Load(config, sheets->DataFolder().string(), true);
+        const ByteStream stream = stored.ToByteStream(table, "");
+        std::string form(stream.GetStreamSize(), '\0');
+        stream.GetStream(form.data());
+        return form;
+    }
+    int probes = 0;
+
     bool keepData = false;
     std::mutex requestsMutex;
     std::vector<Request> requests;
@@ -140,25 +214,9 @@ protected:
 
 TEST_F(ChunkedUpload, StreamFilesGoInChunksOfAtMostTheLimit)
 {
-    // One int32 column: the stream file grows by 4 bytes a row. The column
-    // name's length sets the remainder so the file is exactly the limit.
-    std::string column = "C";
-    // The stream file of a stored one-row sheet, as the upload reads it.
-    int probes = 0;
-    const auto oneRowSize = [&] {
-        const std::string name = "Probe" + std::to_string(++probes);
-        Blocks::DataSConfig* config = StoreSheet(name, {2}, {{"1"}}, {column});
-        MiniFrad stored;
-        stored.Load(config, sheets->DataFolder().string(), true);
-        return ByteStream::GetPreAllocateSize(stored.PreAllocateInfo("Exact"));
-    };
-    uint64_t one = oneRowSize();
-    while ((IO_Dashboard::TransferMaxSize - one) % 4 != 0) {
-        column += "x";
-        one = oneRowSize();
-    }
-    const int64_t rows = 1 + static_cast<int64_t>((IO_Dashboard::TransferMaxSize - one) / 4);
-
+    const ExactPieces exact = ForExactPieces();
+    const int64_t rows = exact.rows;
+    keepData = true;
     TestDataServer server(false);
     server.SetReply("WDF", tarvo::test::Acknowledge(Record()));
     ASSERT_TRUE(SignIn(server));
@@ -167,21 +225,24 @@ TEST_F(ChunkedUpload, StreamFilesGoInChunksOfAtMostTheLimit)
         std::vector<uint64_t> starts, sizes;
     };
     const uint64_t limit = IO_Dashboard::TransferMaxSize;
-    const std::vector<Case> cases = {{rows, {0}, {limit}}, {rows + 1, {0, limit}, {limit, 4}}};
-    for (const Case& c : cases) {
+    // The last piece short (four bytes), and a sheet without rows, which
+    // still sends its columns (one piece of its whole stream file).
+    size_t uploads = 0;
+    const std::vector<Case> cases = {{rows, {0}, {limit}}, {rows + 1, {0, limit}, {limit, 4}}, {0, {0}, {}}};
+    for (Case c : cases) {
         SCOPED_TRACE(c.rows);
         const std::string name = "Exact" + std::to_string(c.rows);
-        Blocks::DataSConfig* config = MakeDataSheet(name);
-        MiniFrad table = MiniFrad::GenMiniFrad(name, {2}, {{"1"}}, {column});
-        ASSERT_TRUE(table.IncreaseRows(c.rows - 1));
-        table.GenerateCopy(name, sheets->DataFolder().string()).WriteToConfig(config);
+        Blocks::DataSConfig* config = StoreRows(name, exact.column, c.rows);
+        if (c.sizes.empty())
+            c.sizes = {StreamForm(config, "Exact").size()};
         requests.clear();
         done.clear();
         progress.clear();
         IO_Dashboard().UploadToServerWDF(config, "Main", "Sales", "Exact", "", Message());
         ASSERT_TRUE(Until([&] { return !Done().empty(); }));
         EXPECT_EQ(Done(), std::vector<std::string>{"TUI IS_UploadTable|OK|" + name + "|Main/Sales/Exact"});
-        EXPECT_EQ(uploaded.Tables(), std::vector<std::string>(&c - cases.data() + 1, "Main/Sales/Exact"))
+        uploads += 1;
+        EXPECT_EQ(uploaded.Tables(), std::vector<std::string>(uploads, "Main/Sales/Exact"))
             << "the table written is told once per upload";
         // The writing of the stream is announced first, then each piece
         // before it goes, as one of all of them.
@@ -197,9 +258,101 @@ TEST_F(ChunkedUpload, StreamFilesGoInChunksOfAtMostTheLimit)
             EXPECT_EQ(sent[i].size, c.sizes[i]);
             EXPECT_EQ(sent[i].total, c.starts.back() + c.sizes.back());
             EXPECT_EQ(sent[i].table, "Exact");
+            EXPECT_TRUE(sent[i].form == sent[i].builtForm)
+                << "piece " << i << " reaches the server as the request built record by record";
         }
+        std::string arrived;
+        for (const Request& r : sent)
+            arrived += r.data;
+        EXPECT_TRUE(arrived == StreamForm(config, "Exact")) << "the pieces join into the stream file, byte for byte";
         EXPECT_TRUE(StreamFiles().empty()) << "a finished transfer deletes its stream file";
     }
+}
+
+// A transfer that ends after its first piece, refused by the server or not
+// sent at all, says why, tells no table written and leaves no stream file.
+TEST_F(ChunkedUpload, APieceThatFailsMidwayEndsTheUploadWithNothingWritten)
+{
+    const ExactPieces exact = ForExactPieces();
+    Blocks::DataSConfig* config = StoreRows("Twice", exact.column, exact.rows + 1);
+    const uint64_t limit = IO_Dashboard::TransferMaxSize;
+    struct Case {
+        const char* what;
+        bool refuse; // the server refuses the second piece; else memory runs out before it goes
+        std::string failure;
+    };
+    const std::vector<Case> cases = {
+        {"refused", true, "Failed to upload Twice: the server refused it (disk full)"},
+        {"no memory", false, "Not enough memory to send the next piece of Twice: needs 1 MB, 0 MB free"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<tarvo::test::FreeMemoryScope> scarce;
+        std::mutex scarceMutex;
+        const auto see = [&](const ByteStream& request) {
+            Record()(request);
+            uint64_t start = 0;
+            request.GetUInt64("Start", start);
+            // Once the first piece is in, the machine has no memory left.
+            if (!c.refuse && start == 0) {
+                std::lock_guard<std::mutex> lock(scarceMutex);
+                scarce = std::make_unique<tarvo::test::FreeMemoryScope>(100);
+            }
+        };
+        TestDataServer server(false);
+        server.SetReply("WDF", c.refuse ? tarvo::test::RefuseNth(1, "E7 - disk full ", see)
+                                        : tarvo::test::Acknowledge(see));
+        ASSERT_TRUE(SignIn(server));
+        requests.clear();
+        done.clear();
+        IO_Dashboard().UploadToServerWDF(config, "Main", "Sales", "", "", Message());
+        ASSERT_TRUE(Until([&] { return !Done().empty(); }));
+        EXPECT_EQ(Done(), std::vector<std::string>{"TUI IS_UploadTable|FAIL|Twice|" + c.failure});
+        const std::vector<Request> sent = Requests();
+        ASSERT_EQ(sent.size(), c.refuse ? 2u : 1u);
+        EXPECT_EQ(sent[0].size, limit);
+        EXPECT_TRUE(uploaded.Tables().empty()) << "no table is told written";
+        EXPECT_TRUE(StreamFiles().empty());
+        {
+            std::lock_guard<std::mutex> lock(scarceMutex);
+            scarce.reset();
+        }
+        client->Disconnect();
+    }
+}
+
+// A piece that would not fit in the free memory is not read: the upload
+// says so and sends nothing, the sheet stays as it was, and once memory is
+// back the same sheet uploads whole.
+TEST_F(ChunkedUpload, APieceThatDoesNotFitInMemoryIsRefusedAndTheSheetStillUploads)
+{
+    Blocks::DataSConfig* config = StoreSheet("Orders", {6, 2}, {{"a", "1"}, {"b", "2"}}, {"Name", "Qty"});
+    const std::string before = StreamForm(config, "Orders");
+    keepData = true;
+    TestDataServer server(false);
+    server.SetReply("WDF", tarvo::test::Acknowledge(Record()));
+    ASSERT_TRUE(SignIn(server));
+    {
+        tarvo::test::FreeMemoryScope scarce(100);
+        IO_Dashboard().UploadToServerWDF(config, "Main", "Sales", "", "", Message());
+        ASSERT_TRUE(Until([&] { return !Done().empty(); }));
+    }
+    EXPECT_EQ(Done(), std::vector<std::string>{
+                          "TUI IS_UploadTable|FAIL|Orders|Not enough memory to send the next piece of Orders: "
+                          "needs 1 MB, 0 MB free"});
+    EXPECT_TRUE(Requests().empty()) << "nothing reached the server";
+    EXPECT_TRUE(StreamFiles().empty());
+    EXPECT_TRUE(uploaded.Tables().empty());
+    EXPECT_TRUE(StreamForm(config, "Orders") == before) << "the sheet is unchanged";
+    done.clear();
+    IO_Dashboard().UploadToServerWDF(config, "Main", "Sales", "", "", Message());
+    ASSERT_TRUE(Until([&] { return !Done().empty(); }));
+    EXPECT_EQ(Done(), std::vector<std::string>{"TUI IS_UploadTable|OK|Orders|Main/Sales/Orders"});
+    const std::vector<Request> sent = Requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].data == before);
+    EXPECT_EQ(client->PendingHandlers(), 0u) << "no handler waits for a refused piece";
+    client->Disconnect();
 }
 
 TEST_F(ChunkedUpload, ARefusedChunkOrAFailedSendLeavesNoStreamFile)
