@@ -183,7 +183,8 @@ public:
     // which outlives this renderer: the atlas is 64 MiB on the device.
     void Init(unsigned long frames, const std::string& resourceRoot, const VUI_ImageData& whiteCircle,
               const VUI_SharedImage& fontAtlas);
-    // True when every pipeline exists; GPU-drawn charts show their placeholder otherwise.
+    // True when every pipeline of the table exists (the opaque twins are made
+    // as they are needed); GPU-drawn charts show their placeholder otherwise.
     bool Ready() const;
     bool HasPipeline(VUI_PIPELINE_TYPE type, bool msaa) const;
 
