@@ -1076,12 +1076,12 @@ void VUI_PipelineBase::RecordGeo2DCommands(VkCommandBuffer cb, const Geo2DComman
     const VkDescriptorSet set = DescriptorSet.Sets[0].get();
     VkGeo().vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 1, &set, 0, nullptr);
     const std::vector<VkOwner<VkPipeline>>& pipelines = msaa ? PipelinesMSAA : Pipelines;
-    const std::vector<VkOwner<VkPipeline>>& opaque = msaa ? OpaqueShapePipelinesMSAA : OpaqueShapePipelines;
     const uint32_t firstType = msaa ? FirstMSAAType : 0;
     for (const Geo2DCommand& c : list.Commands) {
         switch (c.Op) {
         case Geo2DCommand::BindPipeline: {
-            const VkPipeline pipeline = c.B != 0 ? opaque[c.A - FirstMSAAType].get() : pipelines[c.A - firstType].get();
+            const VkPipeline pipeline = c.B != 0 ? OpaqueShapePipeline(static_cast<VUI_PIPELINE_TYPE>(c.A), msaa)
+                                                 : pipelines[c.A - firstType].get();
             VkGeo().vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
             break;
         }

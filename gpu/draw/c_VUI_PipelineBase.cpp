@@ -231,13 +231,12 @@ void VUI_PipelineBase::CreateDeviceObjects(const std::string& resourceRoot)
 
 bool VUI_PipelineBase::Ready() const
 {
-    if (Pipelines.size() != PipelineCount || PipelinesMSAA.size() != MSAAPipelineCount ||
-        OpaqueShapePipelines.size() != OpaqueShapeTypeCount || OpaqueShapePipelinesMSAA.size() != OpaqueShapeTypeCount)
+    if (Pipelines.size() != PipelineCount || PipelinesMSAA.size() != MSAAPipelineCount)
         return false;
     const auto all = [](const std::vector<VkOwner<VkPipeline>>& set) {
         return std::all_of(set.begin(), set.end(), [](const auto& p) { return bool(p); });
     };
-    return all(Pipelines) && all(PipelinesMSAA) && all(OpaqueShapePipelines) && all(OpaqueShapePipelinesMSAA);
+    return all(Pipelines) && all(PipelinesMSAA);
 }
 
 bool VUI_PipelineBase::HasPipeline(VUI_PIPELINE_TYPE type, bool msaa) const
@@ -542,7 +541,9 @@ VkOwner<VkPipeline> VUI_PipelineBase::CreateGraphicsPipeline(VUI_PIPELINE_TYPE t
     const VkGraphicsPipelineCreateInfo info =
         state.Link(stages, &vertexInput, entry.Layout, msaa ? RenderPassMSAA.get() : RenderPass.get());
     const VkDevice device = Manager.GetDevice();
-    return {device, CreateGraphicsPipelineChecked(device, info)};
+    VkOwner<VkPipeline> pipeline{device, CreateGraphicsPipelineChecked(device, info)};
+    ++PipelinesMade;
+    return pipeline;
 }
 
 void VUI_PipelineBase::CreateGraphicsPipelines()
@@ -554,13 +555,12 @@ void VUI_PipelineBase::CreateGraphicsPipelines()
     PipelinesMSAA.resize(MSAAPipelineCount);
     for (uint32_t t = FirstMSAAType; t < PipelineCount; ++t)
         PipelinesMSAA[t - FirstMSAAType] = CreateGraphicsPipeline(static_cast<VUI_PIPELINE_TYPE>(t), true);
+    // The twins of the table made before go with it; new ones are made as
+    // the draws first bind them.
+    OpaqueShapePipelines.clear();
+    OpaqueShapePipelinesMSAA.clear();
     OpaqueShapePipelines.resize(OpaqueShapeTypeCount);
     OpaqueShapePipelinesMSAA.resize(OpaqueShapeTypeCount);
-    for (uint32_t k = 0; k < OpaqueShapeTypeCount; ++k) {
-        const auto type = static_cast<VUI_PIPELINE_TYPE>(FirstMSAAType + k);
-        OpaqueShapePipelines[k] = CreateGraphicsPipeline(type, false, true);
-        OpaqueShapePipelinesMSAA[k] = CreateGraphicsPipeline(type, true, true);
-    }
     if (!MissingShaders.empty()) {
         std::string list;
         for (const std::string& path : MissingShaders)
@@ -568,6 +568,17 @@ void VUI_PipelineBase::CreateGraphicsPipelines()
         PrintRendererLine("--- VUI_PipelineBase::CreateGraphicsPipelines     Chart shaders could not be loaded (" + list +
                   "); GPU-drawn charts show their placeholder");
     }
+}
+
+VkPipeline VUI_PipelineBase::OpaqueShapePipeline(VUI_PIPELINE_TYPE type, bool msaa)
+{
+    const uint32_t k = static_cast<uint32_t>(type) - FirstMSAAType;
+    std::vector<VkOwner<VkPipeline>>& twins = msaa ? OpaqueShapePipelinesMSAA : OpaqueShapePipelines;
+    if (k < twins.size() && !twins[k])
+        twins[k] = CreateGraphicsPipeline(type, msaa, true);
+    if (k < twins.size() && twins[k])
+        return twins[k].get();
+    return msaa ? PipelinesMSAA[k].get() : Pipelines[type].get();
 }
 
 // ---- Multisampled attachments --------------------------------------------------

@@ -183,7 +183,8 @@ public:
     // which outlives this renderer: the atlas is 64 MiB on the device.
     void Init(unsigned long frames, const std::string& resourceRoot, const VUI_ImageData& whiteCircle,
               const VUI_SharedImage& fontAtlas);
-    // True when every pipeline exists; GPU-drawn charts show their placeholder otherwise.
+    // True when every pipeline of the table exists (the opaque twins are made
+    // as they are needed); GPU-drawn charts show their placeholder otherwise.
     bool Ready() const;
     bool HasPipeline(VUI_PIPELINE_TYPE type, bool msaa) const;
 
@@ -270,8 +271,13 @@ public:
     // The shape types without blending, for RenderPass and RenderPassMSAA,
     // index = type - FirstMSAAType: a layer of alpha 1 looks the same through
     // them, and a CPU rasteriser writes its samples faster than it blends them.
+    // Each is made by the first draw that binds it and kept until the table is
+    // made again: a CPU device keeps every pipeline's compiled code in host
+    // memory, and a window without opaque map layers needs none of them.
     std::vector<VkOwner<VkPipeline>> OpaqueShapePipelines;
     std::vector<VkOwner<VkPipeline>> OpaqueShapePipelinesMSAA;
+    // Graphics pipelines this renderer has made, the table's and the twins'.
+    uint32_t PipelinesMade = 0;
     VkOwner<VkPipelineLayout> PipelineLayout2D;
     VkOwner<VkPipelineLayout> PipelineLayout3D;
     VkOwner<VkPipelineLayout> PipelineLayoutGeo2D;
@@ -444,6 +450,10 @@ private:
                             const std::vector<Geo2DCoordAttributes>& coordAttributes, const VUI_Geo2DStyle& chart,
                             const VUI_Geo2DTarget& target, Geo2DCommandList& list) const;
     void RecordGeo2DCommands(VkCommandBuffer cb, const Geo2DCommandList& list, bool msaa);
+    // The twin without blending of a shape type, made now if it does not
+    // exist; the blending pipeline, which draws the same for alpha 1, when
+    // it cannot be made.
+    VkPipeline OpaqueShapePipeline(VUI_PIPELINE_TYPE type, bool msaa);
     // Writes the uniform block in the command buffer, after the reads of
     // what was submitted before and before the draws that follow.
     void RecordUniforms(VkCommandBuffer cb, const ChartingData_UBO& ubo);

@@ -50,6 +50,13 @@ TEST_F(ChartRendererDevice, InitMakesEveryResource)
     EXPECT_TRUE(renderer->HasPipeline(VUI_PipelineBase::VUI_GEO2D_POLYGON, true)) << "MSAA entry 0 is the polygon";
     EXPECT_TRUE(renderer->HasPipeline(VUI_PipelineBase::VUI_GEO2D_COORD_BUBBLE, true)) << "MSAA entry 6 the bubble";
     EXPECT_FALSE(renderer->HasPipeline(VUI_PipelineBase::VUI_LABEL_2D, true)) << "only map types are multisampled";
+    // The map shapes' twins without blending wait for the first opaque layer
+    // drawn: Init makes the table's 24 and no other.
+    EXPECT_EQ(renderer->PipelinesMade, 24u);
+    EXPECT_EQ(renderer->OpaqueShapePipelines.size(), VUI_PipelineBase::OpaqueShapeTypeCount);
+    EXPECT_EQ(renderer->OpaqueShapePipelinesMSAA.size(), VUI_PipelineBase::OpaqueShapeTypeCount);
+    for (uint32_t k = 0; k < VUI_PipelineBase::OpaqueShapeTypeCount; ++k)
+        EXPECT_FALSE(renderer->OpaqueShapePipelines[k] || renderer->OpaqueShapePipelinesMSAA[k]) << k;
 
     // Binding counts from this device's limits: lavapipe's samplers leave
     // fewer marker sheets than the 50 of a large device.

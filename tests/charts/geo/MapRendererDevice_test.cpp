@@ -1022,6 +1022,18 @@ const CountryCase kCountryCases[] = {
 };
 const glm::mat4 kCountryView = glm::scale(glm::mat4(1.0f), glm::vec3(0.01f, 0.01f, 1.0f));
 
+// Map 1 drawn over the whole grey target, its layer red of the given alpha,
+// as the case draws it; every texel read back.
+std::vector<uint32_t> CountryPicture(VUI_PipelineBase& renderer, MapTarget& target, const CountryCase& c, float alpha)
+{
+    Geo2DShapeAttributes a = Colour(0xFF0000, 1.0f, c.antiAliasing);
+    a.ShapeAlpha = alpha;
+    target.Clear(kMapGrey);
+    renderer.Geo2DDraw(1, kCountryView, {0, 0, int32_t(kMapSide), int32_t(kMapSide)}, 0.0f, {a}, {}, {}, target.Target());
+    target.ReadBack();
+    return target.Texels();
+}
+
 } // namespace
 
 // The level of detail a distant country layer draws changes only what lies
@@ -1077,22 +1089,11 @@ TEST_F(MapRendererDevice, ACountryLayersLevelOfDetailChangesOnlyTheAreaWithinIts
 // with what lies under it (halfway, where no two of its primitives meet).
 TEST_F(MapRendererDevice, AnOpaqueLayerDrawsItsPictureWithoutBlendingAndATranslucentOneStillBlends)
 {
-    const VUI_PipelineBase::ScissorsRect whole{0, 0, int32_t(kMapSide), int32_t(kMapSide)};
     VUI_PipelineBase::Geo2DLineRenderingMethod = 0;
     for (const CountryCase& c : kCountryCases) {
         double coast = 0.0;
         renderer->Geo2DUploadAllShapeLayers(1, {RaggedCountries(c.mesh, coast)});
-        auto red = [&](float alpha) {
-            Geo2DShapeAttributes a = Colour(0xFF0000, 1.0f, c.antiAliasing);
-            a.ShapeAlpha = alpha;
-            return a;
-        };
-        auto picture = [&](float alpha) {
-            target->Clear(kMapGrey);
-            renderer->Geo2DDraw(1, kCountryView, whole, 0.0f, {red(alpha)}, {}, {}, target->Target());
-            target->ReadBack();
-            return target->Texels();
-        };
+        auto picture = [&](float alpha) { return CountryPicture(*renderer, *target, c, alpha); };
         const std::vector<uint32_t> opaque = picture(1.0f), blended = picture(std::nextafter(1.0f, 0.0f)),
                                     half = picture(0.5f);
         const uint32_t ground = c.antiAliasing ? 0xFFFFFFu : kMapGrey;
@@ -1124,6 +1125,7 @@ TEST_F(MapRendererDevice, AnOpaqueLayerDrawsItsPictureWithoutBlendingAndATranslu
 
     // Which pipelines a map's own image was drawn by: the twins without
     // blending exactly for the opaque layer.
+    const VUI_PipelineBase::ScissorsRect whole{0, 0, int32_t(kMapSide), int32_t(kMapSide)};
     double coast = 0.0;
     renderer->Geo2DUploadAllShapeLayers(8, {RaggedCountries(true, coast)});
     for (const float alpha : {1.0f, 0.5f}) {
@@ -1139,6 +1141,73 @@ TEST_F(MapRendererDevice, AnOpaqueLayerDrawsItsPictureWithoutBlendingAndATranslu
         EXPECT_GT(binds, 0u) << alpha;
         EXPECT_EQ(twins, alpha == 1.0f ? binds : 0u) << alpha;
     }
+}
+
+// The twins without blending are made by the first draw of an opaque layer
+// that binds them, once each, and only for the sample count it draws with:
+// Init makes none, a translucent layer none. The picture of that first draw
+// is the one every later draw gives and the one blending gives.
+TEST_F(MapRendererDevice, AnOpaqueLayersTwinsAreMadeByItsFirstDrawAndKept)
+{
+    using Twins = std::vector<VkPipeline>;
+    auto handles = [](const std::vector<VkOwner<VkPipeline>>& set) {
+        Twins out;
+        for (const VkOwner<VkPipeline>& p : set)
+            out.push_back(p.get());
+        return out;
+    };
+    auto made = [](const Twins& set) {
+        return uint32_t(std::count_if(set.begin(), set.end(), [](VkPipeline p) { return p != VK_NULL_HANDLE; }));
+    };
+    ASSERT_EQ(renderer->OpaqueShapePipelines.size(), VUI_PipelineBase::OpaqueShapeTypeCount);
+    ASSERT_EQ(renderer->OpaqueShapePipelinesMSAA.size(), VUI_PipelineBase::OpaqueShapeTypeCount);
+    EXPECT_EQ(made(handles(renderer->OpaqueShapePipelines)) + made(handles(renderer->OpaqueShapePipelinesMSAA)), 0u);
+    EXPECT_EQ(renderer->PipelinesMade, VUI_PipelineBase::PipelineCount + VUI_PipelineBase::MSAAPipelineCount);
+
+    VUI_PipelineBase::Geo2DLineRenderingMethod = 0;
+    for (const CountryCase& c : kCountryCases) {
+        double coast = 0.0;
+        renderer->Geo2DUploadAllShapeLayers(1, {RaggedCountries(c.mesh, coast)});
+        auto picture = [&](float alpha) { return CountryPicture(*renderer, *target, c, alpha); };
+        const Twins single = handles(renderer->OpaqueShapePipelines), msaa = handles(renderer->OpaqueShapePipelinesMSAA);
+        const uint32_t before = renderer->PipelinesMade;
+        const std::vector<uint32_t> blended = picture(std::nextafter(1.0f, 0.0f));
+        EXPECT_EQ(renderer->PipelinesMade, before) << c.name << ": a translucent layer makes no twin";
+
+        const std::vector<uint32_t> first = picture(1.0f);
+        const Twins singleAfter = handles(renderer->OpaqueShapePipelines);
+        const Twins msaaAfter = handles(renderer->OpaqueShapePipelinesMSAA);
+        const Twins& drawn = c.antiAliasing ? msaaAfter : singleAfter;
+        const Twins& drawnBefore = c.antiAliasing ? msaa : single;
+        EXPECT_EQ(c.antiAliasing ? singleAfter : msaaAfter, c.antiAliasing ? single : msaa)
+            << c.name << ": the other sample count's twins are left as they were";
+        for (size_t k = 0; k < drawn.size(); ++k)
+            if (drawnBefore[k] != VK_NULL_HANDLE)
+                EXPECT_EQ(drawn[k], drawnBefore[k]) << c.name << ": a twin made before is kept, " << k;
+        EXPECT_EQ(renderer->PipelinesMade - before, made(drawn) - made(drawnBefore))
+            << c.name << ": each twin the draw needed made once";
+        EXPECT_EQ(first, blended) << c.name << ": the first draw through the twins draws the blended picture";
+
+        const std::vector<uint32_t> again = picture(1.0f);
+        EXPECT_EQ(renderer->PipelinesMade, before + made(drawn) - made(drawnBefore)) << c.name << ": nothing made again";
+        EXPECT_EQ(handles(c.antiAliasing ? renderer->OpaqueShapePipelinesMSAA : renderer->OpaqueShapePipelines), drawn)
+            << c.name;
+        EXPECT_EQ(again, first) << c.name << ": later draws give the first draw's picture";
+    }
+    // Filled countries bind the polygon twin and outlines drawn as strips
+    // the line twin, at each sample count.
+    constexpr uint32_t polygon = 0, line = VUI_PipelineBase::VUI_GEO2D_LINE - VUI_PipelineBase::FirstMSAAType;
+    for (const auto* set : {&renderer->OpaqueShapePipelines, &renderer->OpaqueShapePipelinesMSAA}) {
+        EXPECT_TRUE((*set)[polygon]);
+        EXPECT_TRUE((*set)[line]);
+    }
+    EXPECT_FALSE(renderer->OpaqueShapePipelines[VUI_PipelineBase::VUI_GEO2D_LINE_INST - VUI_PipelineBase::FirstMSAAType])
+        << "instanced lines are not drawn by strips";
+
+    // A new table drops the twins with the pipelines they were made beside.
+    renderer->CreateGraphicsPipelines();
+    EXPECT_EQ(made(handles(renderer->OpaqueShapePipelines)) + made(handles(renderer->OpaqueShapePipelinesMSAA)), 0u);
+    EXPECT_TRUE(renderer->Ready());
 }
 
 // An outline coloured by its feature's value keeps that colour up to the
