@@ -1292,6 +1292,7 @@ void Program::SetInstanceProgram(std::string path)
 int RunMain(int argc, char** argv)
 {
     ShareTheMainHeap();
+    MapLargeBlocksApart();
     using AppCore::FailureKind;
     if (AppCore::WantsUsage(argc, argv)) {
         Report::Answer(AppCore::UsageText());

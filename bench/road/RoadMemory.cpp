@@ -151,7 +151,9 @@ bool Import(const fs::path& csvPath, Blocks::DataSConfig& config, const fs::path
 int main(int argc, char** argv)
 {
     const int64_t rows = argc > 1 ? std::max<int64_t>(1000, std::atoll(argv[1])) : 1'000'000;
-    ShareTheMainHeap(); // as the program starts
+    // As the program starts.
+    ShareTheMainHeap();
+    MapLargeBlocksApart();
     AppCore::AppDataIO hub("tarvo");
     const unsigned hardware = std::max(2u, std::thread::hardware_concurrency());
     auto pool = std::make_unique<ch_ThreadPool>(static_cast<unsigned char>(std::min(hardware - 1, 64u)));

@@ -52,6 +52,7 @@ struct OpenBenchProject {
     {
         // As the program starts: the open's worker allocates from the main heap.
         ShareTheMainHeap();
+        MapLargeBlocksApart();
         const unsigned hardware = std::max(2u, std::thread::hardware_concurrency());
         pool = std::make_unique<ch_ThreadPool>(static_cast<unsigned char>(std::min(hardware - 1, 64u)));
         SetTPOOL(pool.get());

@@ -245,3 +245,5 @@ std::string ch_ThreadPool::GetCurrentThreadID()
 }
 
 void ShareTheMainHeap() { mallopt(M_ARENA_MAX, 1); }
+
+void MapLargeBlocksApart() { mallopt(M_MMAP_THRESHOLD, 1 << 20); }

@@ -229,6 +229,14 @@ void SetTPOOL(ch_ThreadPool* pool);
 // at start-up, before any other thread starts.
 void ShareTheMainHeap();
 
+// Blocks of a megabyte and more are mapped apart and go back to the kernel
+// when freed. glibc otherwise raises its threshold to the largest such block
+// freed so far (up to 32 MiB), after which blocks of that size come from the
+// heap and stay with the process once freed: the font atlas's building, a
+// chart's point lists or a reply's buffers held for good after their use.
+// Called once at start-up with ShareTheMainHeap.
+void MapLargeBlocksApart();
+
 // Makes pool the calling thread's TPOOL until it ends (null: the
 // application's again), then puts the one before back.
 class ScopedTPOOL {
