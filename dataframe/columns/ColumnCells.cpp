@@ -197,26 +197,6 @@ constexpr uint64_t kIndexPiece = uint64_t(4) << 20;
 // warm, took 20-24 ms.
 constexpr uint64_t kWriteBytes = uint64_t(1) << 20;
 
-// Writes path + ".tmp" afresh from the byte stretches next gives (false
-// once there are none left), flushed.
-bool WriteTempFrom(const std::string& path, const std::function<bool(const char*&, uint64_t&)>& next,
-                   std::string& error)
-{
-    IndexTempWriter writer;
-    if (!writer.Open(path, error))
-        return false;
-    try {
-        const char* bytes = nullptr;
-        uint64_t count = 0;
-        while (next(bytes, count) && writer.Put(bytes, count)) {
-        }
-    } catch (const std::bad_alloc&) {
-        error = "not enough memory to write " + path + ".tmp";
-        return false; // the writer removes the file
-    }
-    return writer.Finish(error);
-}
-
 // A descriptor closed when the last holder lets go of it.
 class HeldFile {
 public:
@@ -336,33 +316,40 @@ bool WriteIndexTemp(const std::string& path, const uint32_t* entries, uint64_t c
     // The entries as they lie, in one stretch, from this thread alone: the
     // writes to one file take turns at its one lock, so more threads only
     // spin there.
-    bool given = false;
-    return WriteTempFrom(
-        path,
-        [&](const char*& bytes, uint64_t& n) {
-            if (given)
-                return false;
-            given = true;
-            bytes = reinterpret_cast<const char*>(entries);
-            n = count * 4;
-            return true;
-        },
-        error);
+    IndexTempWriter writer;
+    if (!writer.Open(path, error))
+        return false;
+    writer.Put(entries, count); // a failure is reported by Finish
+    return writer.Finish(error);
 }
 
 bool WriteIndexTemp(const std::string& path, const EntryPieces& pieces, std::string& error)
 {
-    std::vector<uint32_t> buffer;
-    return WriteTempFrom(
-        path,
-        [&](const char*& bytes, uint64_t& n) {
-            if (!pieces(buffer))
-                return false;
-            bytes = reinterpret_cast<const char*>(buffer.data());
-            n = buffer.size() * 4;
-            return true;
-        },
-        error);
+    IndexTempWriter writer;
+    if (!writer.Open(path, error))
+        return false;
+    // Each piece is written while the next is made, on another thread when
+    // one is free.
+    std::vector<uint32_t> ready, next;
+    try {
+        bool more = pieces(ready);
+        bool writing = true; // false once a write failed: Finish tells why
+        while (more && writing) {
+            bool nextMore = false;
+            ColumnWork::ParallelFor(2, [&](uint64_t task) {
+                if (task == 0)
+                    nextMore = pieces(next);
+                else
+                    writing = writer.Put(ready.data(), ready.size());
+            });
+            more = nextMore;
+            ready.swap(next);
+        }
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory to write " + path + ".tmp";
+        return false; // the writer removes the file
+    }
+    return writer.Finish(error);
 }
 
 bool CommitIndexTemp(const std::string& path, std::string& error)

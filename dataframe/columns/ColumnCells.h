@@ -294,8 +294,9 @@ private:
 
 // Entries that come piece by piece: each call writes the next piece's
 // entries into buffer (resized as the piece needs) and returns false once
-// there are none left. A list of millions of entries is written through a
-// buffer of one piece, never held whole.
+// there are none left. A list of millions of entries is written through
+// buffers of two pieces, never held whole, a piece written while the next
+// is made: the calls come one at a time, each possibly on another thread.
 using EntryPieces = std::function<bool(std::vector<uint32_t>& buffer)>;
 // WriteIndexTemp and ReplaceEngineFile for entries given by pieces.
 bool WriteIndexTemp(const std::string& path, const EntryPieces& pieces, std::string& error);
