@@ -45,7 +45,7 @@ constexpr uint64_t kCountedPiecesPerThread = 8;
 constexpr uint64_t kCountsBytes = uint64_t(8) << 20;
 // Entries handed to a sink at once: a stretch of a large bucket is written
 // while the bucket's records are still in the cache.
-constexpr uint64_t kSinkStretch = uint64_t(1) << 18;
+constexpr uint64_t kSinkStretch = uint64_t(1) << 16;
 
 // The order of keys that take few values, 0 .. span - 1 (keyAt gives the
 // key of a view position): every piece of consecutive view positions counts
@@ -269,8 +269,16 @@ bool SpreadNumbers(const Keys& keyAt, uint64_t n, unsigned keyBytes, const Entry
             }
         }
     };
+    // A thread's buffer is made once at the largest bucket's size: grown
+    // bucket by bucket, as buckets taken in key order would grow it, each
+    // thread would leave the smaller blocks it outgrew in its heap.
+    uint64_t largest = 0;
+    for (uint64_t b = 0; b < 256; ++b)
+        largest = std::max(largest, bucketStart[b + 1] - bucketStart[b]);
     ColumnWork::ParallelFor(ColumnWork::ThreadCount(), [&](uint64_t) {
         std::vector<Record> spread;
+        if (sink)
+            spread.reserve(largest);
         std::vector<uint32_t> entries;
         for (uint64_t k = taken++; k < 256; k = taken++) {
             placeBucket(order[k], spread);
