@@ -12,10 +12,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <type_traits>
