@@ -197,91 +197,6 @@ constexpr uint64_t kIndexPiece = uint64_t(4) << 20;
 // warm, took 20-24 ms.
 constexpr uint64_t kWriteBytes = uint64_t(1) << 20;
 
-// Creates path + ".tmp" afresh for writing; -1 with the reason on failure.
-int CreateTemp(const std::string& path, std::string& error)
-{
-    if (path.empty()) {
-        error = "no file to replace";
-        return -1;
-    }
-    // Made anew: a symbolic link planted at the temporary name is removed,
-    // never written through.
-    const std::string temporary = path + ".tmp";
-    ::unlink(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        error = "cannot create " + temporary + ": " + std::strerror(errno);
-    return fd;
-}
-
-// Flushes and closes the temporary file of path after its bytes were
-// written (ok; written false leaves errno's reason), removing it on any
-// failure. The order and filter files are the dataframe's own: the data
-// sheet reopened after a crash shows its rows through them, so the new file
-// is on the disk before it takes the old one's name.
-bool FinishTemp(int fd, bool ok, const std::string& path, std::string& error)
-{
-    const std::string temporary = path + ".tmp";
-    ok = ok && ::fsync(fd) == 0;
-    if (!ok)
-        error = "cannot write " + temporary + ": " + std::strerror(errno);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = "cannot write " + temporary + ": " + std::strerror(errno);
-    }
-    if (!ok)
-        DropIndexTemp(path);
-    return ok;
-}
-
-// Writes path + ".tmp" afresh from the byte stretches next gives (false
-// once there are none left), flushed; a file of no bytes holds one zero
-// byte, as the readers map none of 0 bytes.
-bool WriteTempFrom(const std::string& path, const std::function<bool(const char*&, uint64_t&)>& next,
-                   std::string& error)
-{
-    const int fd = CreateTemp(path, error);
-    if (fd < 0)
-        return false;
-    uint64_t written = 0;
-    uint64_t handed = 0; // bytes whose write-back has been started
-    bool ok = true;
-    const auto write = [&](const char* bytes, uint64_t total) {
-        for (uint64_t done = 0; ok && done < total;) {
-            const ssize_t n = ::write(fd, bytes + done, std::min<uint64_t>(total - done, kWriteBytes));
-            if (n < 0 && errno == EINTR)
-                continue;
-            ok = n > 0;
-            if (!ok)
-                break;
-            done += uint64_t(n);
-            written += uint64_t(n);
-            // Only a start of the write-back, a piece at a time: the flush
-            // below still waits for all.
-            if (written - handed >= kIndexPiece) {
-                ::sync_file_range(fd, static_cast<off_t>(handed), static_cast<off_t>(written - handed),
-                                  SYNC_FILE_RANGE_WRITE);
-                handed = written;
-            }
-        }
-    };
-    try {
-        const char* bytes = nullptr;
-        uint64_t count = 0;
-        while (ok && next(bytes, count))
-            write(bytes, count);
-    } catch (const std::bad_alloc&) {
-        ::close(fd);
-        DropIndexTemp(path);
-        error = "not enough memory to write " + path + ".tmp";
-        return false;
-    }
-    static const char placeholder = 0;
-    if (ok && written == 0)
-        write(&placeholder, 1);
-    return FinishTemp(fd, ok, path, error);
-}
-
 // A descriptor closed when the last holder lets go of it.
 class HeldFile {
 public:
@@ -311,38 +226,130 @@ void CloseLater(int fd)
 
 } // namespace
 
+IndexTempWriter::~IndexTempWriter()
+{
+    if (m_Fd >= 0) {
+        ::close(m_Fd);
+        Drop();
+    }
+}
+
+void IndexTempWriter::Drop()
+{
+    m_Fd = -1;
+    DropIndexTemp(m_Path);
+}
+
+bool IndexTempWriter::Open(const std::string& path, std::string& error)
+{
+    if (m_Fd >= 0) {
+        ::close(m_Fd);
+        Drop();
+    }
+    m_Path = path;
+    m_Written = m_Handed = 0;
+    m_Failure = 0;
+    if (path.empty()) {
+        error = "no file to replace";
+        return false;
+    }
+    // Made anew: a symbolic link planted at the temporary name is removed,
+    // never written through.
+    const std::string temporary = path + ".tmp";
+    ::unlink(temporary.c_str());
+    m_Fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (m_Fd < 0) {
+        error = "cannot create " + temporary + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool IndexTempWriter::Put(const char* bytes, uint64_t count)
+{
+    if (m_Fd < 0 && m_Failure == 0)
+        m_Failure = EBADF;
+    for (uint64_t done = 0; m_Failure == 0 && done < count;) {
+        const ssize_t n = ::write(m_Fd, bytes + done, std::min<uint64_t>(count - done, kWriteBytes));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_Failure = n < 0 ? errno : EIO;
+            break;
+        }
+        done += uint64_t(n);
+        m_Written += uint64_t(n);
+        // Only a start of the write-back, a piece at a time: the flush at
+        // the end still waits for all.
+        if (m_Written - m_Handed >= kIndexPiece) {
+            ::sync_file_range(m_Fd, static_cast<off_t>(m_Handed), static_cast<off_t>(m_Written - m_Handed),
+                              SYNC_FILE_RANGE_WRITE);
+            m_Handed = m_Written;
+        }
+    }
+    return m_Failure == 0;
+}
+
+bool IndexTempWriter::Finish(std::string& error)
+{
+    // The order and filter files are the dataframe's own: the data sheet
+    // reopened after a crash shows its rows through them, so the new file is
+    // on the disk before it takes the old one's name.
+    static const char placeholder = 0;
+    if (m_Failure == 0 && m_Written == 0)
+        Put(&placeholder, 1);
+    const std::string temporary = m_Path + ".tmp";
+    if (m_Failure == 0 && ::fsync(m_Fd) != 0)
+        m_Failure = errno;
+    if (m_Fd >= 0 && ::close(m_Fd) != 0 && m_Failure == 0)
+        m_Failure = errno;
+    m_Fd = -1;
+    if (m_Failure == 0)
+        return true;
+    error = "cannot write " + temporary + ": " + std::strerror(m_Failure);
+    Drop();
+    return false;
+}
+
 bool WriteIndexTemp(const std::string& path, const uint32_t* entries, uint64_t count, std::string& error)
 {
     // The entries as they lie, in one stretch, from this thread alone: the
     // writes to one file take turns at its one lock, so more threads only
     // spin there.
-    bool given = false;
-    return WriteTempFrom(
-        path,
-        [&](const char*& bytes, uint64_t& n) {
-            if (given)
-                return false;
-            given = true;
-            bytes = reinterpret_cast<const char*>(entries);
-            n = count * 4;
-            return true;
-        },
-        error);
+    IndexTempWriter writer;
+    if (!writer.Open(path, error))
+        return false;
+    writer.Put(entries, count); // a failure is reported by Finish
+    return writer.Finish(error);
 }
 
 bool WriteIndexTemp(const std::string& path, const EntryPieces& pieces, std::string& error)
 {
-    std::vector<uint32_t> buffer;
-    return WriteTempFrom(
-        path,
-        [&](const char*& bytes, uint64_t& n) {
-            if (!pieces(buffer))
-                return false;
-            bytes = reinterpret_cast<const char*>(buffer.data());
-            n = buffer.size() * 4;
-            return true;
-        },
-        error);
+    IndexTempWriter writer;
+    if (!writer.Open(path, error))
+        return false;
+    // Each piece is written while the next is made, on another thread when
+    // one is free.
+    std::vector<uint32_t> ready, next;
+    try {
+        bool more = pieces(ready);
+        bool writing = true; // false once a write failed: Finish tells why
+        while (more && writing) {
+            bool nextMore = false;
+            ColumnWork::ParallelFor(2, [&](uint64_t task) {
+                if (task == 0)
+                    nextMore = pieces(next);
+                else
+                    writing = writer.Put(ready.data(), ready.size());
+            });
+            more = nextMore;
+            ready.swap(next);
+        }
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory to write " + path + ".tmp";
+        return false; // the writer removes the file
+    }
+    return writer.Finish(error);
 }
 
 bool CommitIndexTemp(const std::string& path, std::string& error)

@@ -196,6 +196,19 @@ const unsigned char* WithCaseWeights();
 bool OrderPositions(const Column& column, const VisibleRows& rows, const unsigned char* weights, bool uniqueOnly,
                     ColumnWork::Entries& out, std::string& error);
 
+// Takes the next stretch of an order's entries, front to back; false once it
+// can take no more (a write failed), and it is given none after that.
+using EntrySink = std::function<bool(const uint32_t* entries, uint64_t count)>;
+// OrderPositions of all the positions (never uniqueOnly) that also hands
+// the entries of out to sink as they become final, where the sort finishes
+// its order part by part (a wide key placed by its top byte first): in
+// order, each once, one call at a time, possibly from any of the sort's
+// threads. streamed tells whether sink was given the whole order that way;
+// when false it was given nothing. Whoever writes the order to a file has
+// the disk working while the last parts still sort.
+bool OrderPositions(const Column& column, const VisibleRows& rows, const unsigned char* weights,
+                    const EntrySink& sink, bool& streamed, ColumnWork::Entries& out, std::string& error);
+
 // The sizes the ordering and the filtering of rows work in. The defaults are
 // what caches and threads pay for on real tables; smaller ones run the same
 // steps (pieces taken by many threads, rows placed by their top byte first, a
@@ -249,10 +262,41 @@ void DropIndexTemp(const std::string& path);
 // name. On a failure before that the engine stays as it was.
 bool ReplaceEngineFile(AppCore::FileEngine& engine, const uint32_t* entries, uint64_t count, std::string& error);
 
+// Writes path + ".tmp" afresh, stretch by stretch as the entries come, each
+// stretch handed to the disk once written, and flushes it at the end: the
+// first half of a crash-safe replace (CommitIndexTemp is the second). A
+// failure is kept and reported by Finish; the temporary file is removed on
+// any failure, and when the writer goes without being finished.
+class IndexTempWriter {
+public:
+    IndexTempWriter() = default;
+    ~IndexTempWriter();
+    IndexTempWriter(const IndexTempWriter&) = delete;
+    IndexTempWriter& operator=(const IndexTempWriter&) = delete;
+    // Creates the temporary file; false, with the reason, when it cannot.
+    bool Open(const std::string& path, std::string& error);
+    // Appends the bytes; false once a write has failed (nothing more written).
+    bool Put(const char* bytes, uint64_t count);
+    bool Put(const uint32_t* entries, uint64_t count) { return Put(reinterpret_cast<const char*>(entries), count * 4); }
+    // Flushes and closes the file (one zero byte when nothing was put, as the
+    // readers map none of 0 bytes); false, with the reason, on any failure
+    // since Open.
+    bool Finish(std::string& error);
+
+private:
+    void Drop();
+    std::string m_Path;
+    int m_Fd = -1;
+    uint64_t m_Written = 0;
+    uint64_t m_Handed = 0; // bytes whose write-back has been started
+    int m_Failure = 0;     // errno of the first failed write
+};
+
 // Entries that come piece by piece: each call writes the next piece's
 // entries into buffer (resized as the piece needs) and returns false once
-// there are none left. A list of millions of entries is written through a
-// buffer of one piece, never held whole.
+// there are none left. A list of millions of entries is written through
+// buffers of two pieces, never held whole, a piece written while the next
+// is made: the calls come one at a time, each possibly on another thread.
 using EntryPieces = std::function<bool(std::vector<uint32_t>& buffer)>;
 // WriteIndexTemp and ReplaceEngineFile for entries given by pieces.
 bool WriteIndexTemp(const std::string& path, const EntryPieces& pieces, std::string& error);

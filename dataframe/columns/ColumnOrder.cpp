@@ -15,6 +15,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <type_traits>
@@ -42,6 +43,9 @@ constexpr uint64_t kCountedSpan = 1 << 16;
 // their counts may take.
 constexpr uint64_t kCountedPiecesPerThread = 8;
 constexpr uint64_t kCountsBytes = uint64_t(8) << 20;
+// Entries handed to a sink at once: a stretch of a large bucket is written
+// while the bucket's records are still in the cache.
+constexpr uint64_t kSinkStretch = uint64_t(1) << 16;
 
 // The order of keys that take few values, 0 .. span - 1 (keyAt gives the
 // key of a view position): every piece of consecutive view positions counts
@@ -128,7 +132,7 @@ void KeyBounds(const Column& column, const VisibleRows& rows, uint64_t& low, uin
 // 32-bit words, so that the sort's entries can then be written over them
 // (EntriesOverRecords) instead of into a second per-row array.
 template <class Record, class Keys>
-bool SpreadNumbers(const Keys& keyAt, uint64_t n, unsigned keyBytes, ColumnWork::Entries& memory)
+bool SpreadNumbers(const Keys& keyAt, uint64_t n, unsigned keyBytes, const EntrySink* sink, ColumnWork::Entries& memory)
 {
     using RecordKeyType = std::conditional_t<std::is_same_v<Record, uint64_t>, uint32_t, uint64_t>;
     static_assert(sizeof(Record) % 4 == 0);
@@ -158,12 +162,16 @@ bool SpreadNumbers(const Keys& keyAt, uint64_t n, unsigned keyBytes, ColumnWork:
             records[next[(key >> shift) & 255]++] = MakeRecord(static_cast<RecordKeyType>(key), static_cast<uint32_t>(i));
         }
     });
+    // Largest buckets first, so no thread is left with a large one at the
+    // end; in key order when the entries go to a sink as they become final,
+    // so that the sorted front grows all along.
     std::vector<uint64_t> order(256);
     for (uint64_t b = 0; b < 256; ++b)
         order[b] = b;
-    std::sort(order.begin(), order.end(), [&](uint64_t a, uint64_t b) {
-        return bucketStart[a + 1] - bucketStart[a] > bucketStart[b + 1] - bucketStart[b];
-    });
+    if (!sink)
+        std::sort(order.begin(), order.end(), [&](uint64_t a, uint64_t b) {
+            return bucketStart[a + 1] - bucketStart[a] > bucketStart[b + 1] - bucketStart[b];
+        });
     // Each thread takes buckets in turn into a buffer of its own, kept from
     // bucket to bucket: fresh memory for each would be pages the kernel
     // clears first.
@@ -232,11 +240,60 @@ bool SpreadNumbers(const Keys& keyAt, uint64_t n, unsigned keyBytes, ColumnWork:
             radixRun(spread.data() + at[d], bucket + at[d], at[d + 1] - at[d], lower - 1);
         std::copy(spread.begin(), spread.begin() + static_cast<int64_t>(size), bucket);
     };
+    // The sorted front: buckets below it have gone to the sink. Whichever
+    // thread finishes a bucket moves the front over every finished bucket,
+    // unless another is doing so; that one looks again once it lets go, so a
+    // bucket finished meanwhile is never left behind, and no thread ever waits
+    // for another.
+    std::unique_ptr<std::atomic<bool>[]> finished(new std::atomic<bool>[256]);
+    for (uint64_t b = 0; b < 256; ++b)
+        finished[b] = false;
+    std::atomic<uint64_t> front{0};
+    std::mutex frontLock;
+    bool sinkTakes = true; // under frontLock
+    auto moveFront = [&](std::vector<uint32_t>& entries) {
+        while (front < 256 && finished[front]) {
+            std::unique_lock<std::mutex> lock(frontLock, std::try_to_lock);
+            if (!lock.owns_lock())
+                return;
+            for (uint64_t b = front; b < 256 && finished[b]; b = ++front) {
+                const uint64_t begin = bucketStart[b], end = bucketStart[b + 1];
+                for (uint64_t at = begin; sinkTakes && at < end;) {
+                    const uint64_t stretch = std::min<uint64_t>(end - at, kSinkStretch);
+                    entries.resize(stretch);
+                    for (uint64_t k = 0; k < stretch; ++k)
+                        entries[k] = RecordEntry(records[at + k]);
+                    sinkTakes = (*sink)(entries.data(), stretch);
+                    at += stretch;
+                }
+            }
+        }
+    };
+    // A thread's buffer is made once at the largest bucket's size: grown
+    // bucket by bucket, as buckets taken in key order would grow it, each
+    // thread would leave the smaller blocks it outgrew in its heap.
+    uint64_t largest = 0;
+    for (uint64_t b = 0; b < 256; ++b)
+        largest = std::max(largest, bucketStart[b + 1] - bucketStart[b]);
     ColumnWork::ParallelFor(ColumnWork::ThreadCount(), [&](uint64_t) {
         std::vector<Record> spread;
-        for (uint64_t k = taken++; k < 256; k = taken++)
+        if (sink)
+            spread.reserve(largest);
+        std::vector<uint32_t> entries;
+        for (uint64_t k = taken++; k < 256; k = taken++) {
             placeBucket(order[k], spread);
+            if (sink) {
+                finished[order[k]] = true;
+                moveFront(entries);
+            }
+        }
     });
+    if (sink && front < 256) {
+        // Every bucket is finished: whatever a thread letting go of the front
+        // found just before the last one was.
+        std::vector<uint32_t> entries;
+        moveFront(entries);
+    }
     return true;
 }
 
@@ -278,17 +335,22 @@ template <class Record> void EntriesOverRecords(ColumnWork::Entries& memory, uin
 }
 
 // The sort of the keys keyAt gives, of keyBytes bytes, in records of key
-// and entry. zeroIsNaN: key 0 is not-a-number, which equals nothing.
+// and entry. zeroIsNaN: key 0 is not-a-number, which equals nothing. The
+// sink, when there is one (never with uniqueOnly), is given the entries as
+// they become final when the records are placed by their top byte, and set
+// to none once given them all.
 template <class Record, class Keys>
 void SortedNumbers(const Keys& keyAt, uint64_t count, bool uniqueOnly, bool zeroIsNaN, unsigned keyBytes,
-                   ColumnWork::Entries& out)
+                   const EntrySink*& sink, ColumnWork::Entries& out)
 {
     using RecordKeyType = std::conditional_t<std::is_same_v<Record, uint64_t>, uint32_t, uint64_t>;
     ColumnWork::Entries spreadMemory;
     ColumnWork::LargeVector<Record> sortedRecords;
     const Record* records = nullptr;
-    if (keyBytes >= 3 && count >= gSizes.SpreadRows && SpreadNumbers<Record>(keyAt, count, keyBytes, spreadMemory)) {
+    if (keyBytes >= 3 && count >= gSizes.SpreadRows &&
+        SpreadNumbers<Record>(keyAt, count, keyBytes, uniqueOnly ? nullptr : sink, spreadMemory)) {
         if (!uniqueOnly) {
+            sink = nullptr;
             EntriesOverRecords<Record>(spreadMemory, count);
             out.swap(spreadMemory);
             return;
@@ -326,18 +388,20 @@ void SortedNumbers(const Keys& keyAt, uint64_t count, bool uniqueOnly, bool zero
 // values, else sorted on as many bytes as top needs, in the records of
 // 32-bit keys when it fits them (two thirds the memory of 64-bit ones).
 template <class Keys>
-void OrderKeys(const Keys& keyAt, uint64_t n, uint64_t top, bool uniqueOnly, bool zeroIsNaN, ColumnWork::Entries& out)
+void OrderKeys(const Keys& keyAt, uint64_t n, uint64_t top, bool uniqueOnly, bool zeroIsNaN, const EntrySink*& sink,
+               ColumnWork::Entries& out)
 {
     if (n >= gSizes.Piece && top < std::min<uint64_t>(kCountedSpan, n / 4) && !(uniqueOnly && zeroIsNaN))
         return CountedNumbers(keyAt, n, top + 1, uniqueOnly, out);
     const unsigned keyBytes = top > 0 ? (std::bit_width(top) + 7) / 8 : 0;
     if (keyBytes <= 4)
-        return SortedNumbers<uint64_t>(keyAt, n, uniqueOnly, zeroIsNaN, keyBytes, out);
-    SortedNumbers<WideRecord>(keyAt, n, uniqueOnly, zeroIsNaN, keyBytes, out);
+        return SortedNumbers<uint64_t>(keyAt, n, uniqueOnly, zeroIsNaN, keyBytes, sink, out);
+    SortedNumbers<WideRecord>(keyAt, n, uniqueOnly, zeroIsNaN, keyBytes, sink, out);
 }
 
 template <class T>
-void Numbers(const Column& column, const VisibleRows& rows, bool uniqueOnly, ColumnWork::Entries& out)
+void Numbers(const Column& column, const VisibleRows& rows, bool uniqueOnly, const EntrySink*& sink,
+             ColumnWork::Entries& out)
 {
     uint64_t low = 0, high = 0;
     KeyBounds<T>(column, rows, low, high);
@@ -347,7 +411,7 @@ void Numbers(const Column& column, const VisibleRows& rows, bool uniqueOnly, Col
     const auto keyAt = [&column, &rows, low](uint64_t i) {
         return uint64_t(KeyOf(column.Value<T>(rows.RowAt(i)))) - low;
     };
-    OrderKeys(keyAt, rows.Count, high - low, uniqueOnly, KeyZeroIsNaN<T> && low == 0, out);
+    OrderKeys(keyAt, rows.Count, high - low, uniqueOnly, KeyZeroIsNaN<T> && low == 0, sink, out);
 }
 
 // Units that 64-bit integers are often whole multiples of, largest first,
@@ -379,17 +443,18 @@ inline bool UnitDivides(unsigned unit, uint64_t x)
 // smallest value.
 template <uint64_t Unit>
 void BigIntsBy(const Column& column, const VisibleRows& rows, uint64_t low, uint64_t high, bool nulls, bool uniqueOnly,
-               ColumnWork::Entries& out)
+               const EntrySink*& sink, ColumnWork::Entries& out)
 {
     const uint64_t above = nulls ? 1 : 0;
     const auto keyAt = [&column, &rows, low, above](uint64_t i) {
         const uint64_t key = KeyOf(column.Value<int64_t>(rows.RowAt(i)));
         return key == 0 ? 0 : (key - low) / Unit + above;
     };
-    OrderKeys(keyAt, rows.Count, (high - low) / Unit + above, uniqueOnly, false, out);
+    OrderKeys(keyAt, rows.Count, (high - low) / Unit + above, uniqueOnly, false, sink, out);
 }
 
-void BigInts(const Column& column, const VisibleRows& rows, bool uniqueOnly, ColumnWork::Entries& out)
+void BigInts(const Column& column, const VisibleRows& rows, bool uniqueOnly, const EntrySink*& sink,
+             ColumnWork::Entries& out)
 {
     const uint64_t n = rows.Count;
     const auto keyOf = [&](uint64_t i) { return KeyOf(column.Value<int64_t>(rows.RowAt(i))); };
@@ -426,13 +491,13 @@ void BigInts(const Column& column, const VisibleRows& rows, bool uniqueOnly, Col
         nulls = nulls || pieceNulls;
     });
     switch (unit) {
-    case 0: return BigIntsBy<kUnits[0]>(column, rows, low, high, nulls, uniqueOnly, out);
-    case 1: return BigIntsBy<kUnits[1]>(column, rows, low, high, nulls, uniqueOnly, out);
-    case 2: return BigIntsBy<kUnits[2]>(column, rows, low, high, nulls, uniqueOnly, out);
-    case 3: return BigIntsBy<kUnits[3]>(column, rows, low, high, nulls, uniqueOnly, out);
-    case 4: return BigIntsBy<kUnits[4]>(column, rows, low, high, nulls, uniqueOnly, out);
-    case 5: return BigIntsBy<kUnits[5]>(column, rows, low, high, nulls, uniqueOnly, out);
-    default: return BigIntsBy<1>(column, rows, low, high, nulls, uniqueOnly, out);
+    case 0: return BigIntsBy<kUnits[0]>(column, rows, low, high, nulls, uniqueOnly, sink, out);
+    case 1: return BigIntsBy<kUnits[1]>(column, rows, low, high, nulls, uniqueOnly, sink, out);
+    case 2: return BigIntsBy<kUnits[2]>(column, rows, low, high, nulls, uniqueOnly, sink, out);
+    case 3: return BigIntsBy<kUnits[3]>(column, rows, low, high, nulls, uniqueOnly, sink, out);
+    case 4: return BigIntsBy<kUnits[4]>(column, rows, low, high, nulls, uniqueOnly, sink, out);
+    case 5: return BigIntsBy<kUnits[5]>(column, rows, low, high, nulls, uniqueOnly, sink, out);
+    default: return BigIntsBy<1>(column, rows, low, high, nulls, uniqueOnly, sink, out);
     }
 }
 
@@ -947,28 +1012,49 @@ ScopedWorkSizes::ScopedWorkSizes(const WorkSizes& sizes) : Before(gSizes)
 
 ScopedWorkSizes::~ScopedWorkSizes() { gSizes = Before; }
 
-bool OrderPositions(const Column& column, const VisibleRows& rows, const unsigned char* weights, bool uniqueOnly,
-                    ColumnWork::Entries& out, std::string& error)
+namespace {
+
+bool OrderInto(const Column& column, const VisibleRows& rows, const unsigned char* weights, bool uniqueOnly,
+               const EntrySink* sink, bool* streamed, ColumnWork::Entries& out, std::string& error)
 {
     out.clear();
+    if (streamed)
+        *streamed = false;
     try {
         switch (column.Base) {
-        case BaseInt: Numbers<int32_t>(column, rows, uniqueOnly, out); return true;
-        case BaseFloat: Numbers<float>(column, rows, uniqueOnly, out); return true;
-        case BaseBigInt: BigInts(column, rows, uniqueOnly, out); return true;
-        case BaseBigFloat: Numbers<double>(column, rows, uniqueOnly, out); return true;
+        case BaseInt: Numbers<int32_t>(column, rows, uniqueOnly, sink, out); break;
+        case BaseFloat: Numbers<float>(column, rows, uniqueOnly, sink, out); break;
+        case BaseBigInt: BigInts(column, rows, uniqueOnly, sink, out); break;
+        case BaseBigFloat: Numbers<double>(column, rows, uniqueOnly, sink, out); break;
         case BaseText:
             if (Texts(column, rows, weights, uniqueOnly, out))
-                return true;
+                break;
             error = "a text of the column lies outside the text file";
             return false;
-        default: return true;
+        default: break;
         }
     } catch (const std::bad_alloc&) {
         error = "not enough memory";
         out.clear();
         return false;
     }
+    if (streamed)
+        *streamed = sink == nullptr;
+    return true;
+}
+
+} // namespace
+
+bool OrderPositions(const Column& column, const VisibleRows& rows, const unsigned char* weights, bool uniqueOnly,
+                    ColumnWork::Entries& out, std::string& error)
+{
+    return OrderInto(column, rows, weights, uniqueOnly, nullptr, nullptr, out, error);
+}
+
+bool OrderPositions(const Column& column, const VisibleRows& rows, const unsigned char* weights,
+                    const EntrySink& sink, bool& streamed, ColumnWork::Entries& out, std::string& error)
+{
+    return OrderInto(column, rows, weights, false, &sink, &streamed, out, error);
 }
 
 } // namespace ColumnCells

@@ -6,6 +6,7 @@
 #include "dataframe/columns/ParallelWork.h"
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 namespace ColumnCells {
 struct Column;
 struct VisibleRows;
+// Mirrors ColumnCells.h, which only the sources include.
+using EntrySink = std::function<bool(const uint32_t* entries, uint64_t count)>;
 } // namespace ColumnCells
 namespace SearchTerms {
 struct NumberTest;
@@ -62,9 +65,12 @@ protected:
     // Reading and checking the files and writing the results are shared, so
     // both evaluators leave the same files. Each returns false, with the
     // reason, when it fails.
-    // The view positions ordered by the column's cells, ties in view order.
+    // The view positions ordered by the column's cells, ties in view order;
+    // streamed when they were also handed to sink as they became final (see
+    // ColumnCells::OrderPositions), else sink was given none.
     virtual bool OrderForSort(const ColumnCells::Column& cells, const ColumnCells::VisibleRows& order,
-                              ColumnWork::Entries& sorted, std::string& error);
+                              const ColumnCells::EntrySink& sink, bool& streamed, ColumnWork::Entries& sorted,
+                              std::string& error);
     // Ascending order of the renumbered filter entries.
     virtual bool SortFilterEntries(std::vector<uint32_t>& entries, std::string& error);
     // Positions of the previous order (order.Sort not null) become file rows.

@@ -74,9 +74,10 @@ void BackUpOrder(const char* evaluator, IO_Frad& frad, const unsigned char* orde
 
 } // namespace
 
-bool CEvalCPU::OrderForSort(const Column& cells, const VisibleRows& order, ColumnWork::Entries& sorted, std::string& error)
+bool CEvalCPU::OrderForSort(const Column& cells, const VisibleRows& order, const EntrySink& sink, bool& streamed,
+                            ColumnWork::Entries& sorted, std::string& error)
 {
-    return OrderPositions(cells, order, NoCaseWeights(), false, sorted, error);
+    return OrderPositions(cells, order, NoCaseWeights(), sink, streamed, sorted, error);
 }
 
 bool CEvalCPU::SortFilterEntries(std::vector<uint32_t>& entries, std::string&)
@@ -135,9 +136,26 @@ void CEvalCPU::Sort(IO_Frad& frad, int column, int direction)
         }
     }
 
-    ColumnWork::Entries sorted;
-    if (!OrderForSort(cells, order, sorted, error))
+    // The new order goes to its file as the sort finishes it where it can,
+    // the disk taking its first stretches while the last still sort: the
+    // rows of the previous order the positions name.
+    IndexTempWriter sortFile;
+    if (!sortFile.Open(sortPath, error))
         return SortError(error);
+    std::vector<uint32_t> rowsOf;
+    const EntrySink toFile = [&](const uint32_t* positions, uint64_t count) {
+        if (!order.Sort)
+            return sortFile.Put(positions, count);
+        rowsOf.resize(count);
+        for (uint64_t k = 0; k < count; ++k)
+            rowsOf[k] = static_cast<uint32_t>(order.Row(positions[k]));
+        return sortFile.Put(rowsOf.data(), count);
+    };
+    ColumnWork::Entries sorted;
+    bool streamed = false;
+    if (!OrderForSort(cells, order, toFile, streamed, sorted, error))
+        return SortError(error);
+    std::vector<uint32_t>().swap(rowsOf);
 
     std::vector<uint32_t> newFilter;
     try {
@@ -161,7 +179,7 @@ void CEvalCPU::Sort(IO_Frad& frad, int column, int direction)
     } catch (const std::bad_alloc&) {
         return SortError("not enough memory");
     }
-    if (order.Sort && !PositionsToRows(sorted, order, error))
+    if (!streamed && order.Sort && !PositionsToRows(sorted, order, error))
         return SortError(error);
 
     // Both new files are written before either replaces its old one, side by
@@ -169,8 +187,14 @@ void CEvalCPU::Sort(IO_Frad& frad, int column, int direction)
     bool written[2] = {false, !frad.FilterActive};
     std::string errors[2];
     ColumnWork::RunParts(frad.FilterActive ? 2 : 1, [&](size_t part) {
-        written[part] = part == 0 ? WriteIndexTemp(sortPath, sorted.data(), rows, errors[0])
-                                  : WriteIndexTemp(filterPath, newFilter.data(), newFilter.size(), errors[1]);
+        if (part == 0) {
+            // A failed write is kept and reported by Finish.
+            if (!streamed)
+                sortFile.Put(sorted.data(), rows);
+            written[0] = sortFile.Finish(errors[0]);
+        } else {
+            written[1] = WriteIndexTemp(filterPath, newFilter.data(), newFilter.size(), errors[1]);
+        }
     });
     if (!written[0] || !written[1]) {
         DropIndexTemp(sortPath);

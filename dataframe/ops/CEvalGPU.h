@@ -20,7 +20,8 @@ public:
     uint64_t m_RowsPerBuffer = 0;
 
 protected:
-    bool OrderForSort(const ColumnCells::Column& cells, const ColumnCells::VisibleRows& order, ColumnWork::Entries& sorted,
+    bool OrderForSort(const ColumnCells::Column& cells, const ColumnCells::VisibleRows& order,
+                      const ColumnCells::EntrySink& sink, bool& streamed, ColumnWork::Entries& sorted,
                       std::string& error) override;
     bool SortFilterEntries(std::vector<uint32_t>& entries, std::string& error) override;
     bool PositionsToRows(ColumnWork::Entries& sorted, const ColumnCells::VisibleRows& order, std::string& error) override;

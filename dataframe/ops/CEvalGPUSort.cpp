@@ -9,8 +9,11 @@
 
 
 
-bool CEvalGPU::OrderForSort(const ColumnCells::Column& cells, const ColumnCells::VisibleRows& order, ColumnWork::Entries& sorted, std::string& error)
+bool CEvalGPU::OrderForSort(const ColumnCells::Column& cells, const ColumnCells::VisibleRows& order,
+                            const ColumnCells::EntrySink& sink, bool& streamed, ColumnWork::Entries& sorted,
+                            std::string& error)
 {
+    streamed = false;
     const GpuStep step = RunOnLoadedColumn(
         "Sort", "the column order", cells, order, m_RowsPerBuffer, error, [&](AppCore::ComputeManager& compute, GPU_EvalResources& column) {
             AppCore::COM_RadixSort& kernel = compute.m_RadixSort;
@@ -27,7 +30,7 @@ bool CEvalGPU::OrderForSort(const ColumnCells::Column& cells, const ColumnCells:
         });
     if (step != GpuStep::NotRun)
         return step == GpuStep::Done;
-    return CEvalCPU::OrderForSort(cells, order, sorted, error);
+    return CEvalCPU::OrderForSort(cells, order, sink, streamed, sorted, error);
 }
 
 bool CEvalGPU::SortFilterEntries(std::vector<uint32_t>& entries, std::string& error)

@@ -5,12 +5,14 @@
 #include "core/system/ch_ThreadPool.h"
 #include "dataframe/columns/ColumnCells.h"
 #include "support/TestEnv.h"
+#include "tests/dataframe/columns/ColumnOpsFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,72 @@ TEST(IndexFiles, TheReplacedFileHoldsExactlyTheNewEntries)
         SetTPOOL(previous);
         if (pool)
             pool->JoinThreads();
+    }
+}
+
+// A file written stretch by stretch as its entries come is byte for byte
+// the file written at once; a write failing part-way (the file may grow no
+// further, as on a full disk) or a writer let go unfinished leaves the old
+// file whole and no temporary file, the failure reported with its reason.
+TEST(IndexFiles, AFileWrittenStretchByStretchIsWholeOrNotWrittenAtAll)
+{
+    const fs::path dir = tarvo::test::ScratchDir("index-stretches");
+    const fs::path index = dir / "Sheet.cSort";
+    const fs::path at_once = dir / "Sheet.cFilt";
+    const std::string old(3000, '\x5A');
+    struct Case {
+        const char* name;
+        uint64_t limit;   // bytes a file may grow to; 0: no limit
+        bool finished;    // Finish is called
+        const char* fails; // the reason reported; null: written
+    };
+    const Case cases[] = {
+        {"written", 0, true, nullptr},
+        {"a limit inside the first stretch", 100, true, "File too large"},
+        {"a limit after some stretches", 40000, true, "File too large"},
+        {"let go unfinished", 0, false, nullptr},
+    };
+    // Stretches of odd sizes, one empty, over several writes of the file.
+    std::vector<uint32_t> entries(70001);
+    for (size_t i = 0; i < entries.size(); ++i)
+        entries[i] = static_cast<uint32_t>(i * 2654435761u);
+    const uint64_t stretches[] = {1, 0, 4093, 30000, 7, 35900};
+    std::string error;
+    ASSERT_TRUE(ColumnCells::ReplaceIndexFile(at_once.string(), entries.data(), entries.size(), error)) << error;
+    const std::string expected = tarvo::test::ReadFile(at_once);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tarvo::test::WriteFile(index, old);
+        bool put = true, finished = false;
+        error.clear();
+        {
+            std::optional<tarvo::test::FileSizeLimit> limit;
+            if (c.limit)
+                limit.emplace(c.limit);
+            ColumnCells::IndexTempWriter writer;
+            ASSERT_TRUE(writer.Open(index.string(), error)) << error;
+            uint64_t at = 0;
+            for (const uint64_t n : stretches) {
+                put = writer.Put(entries.data() + at, n) && put;
+                at += n;
+            }
+            ASSERT_EQ(at, entries.size());
+            if (c.finished)
+                finished = writer.Finish(error);
+        }
+        if (c.fails) {
+            EXPECT_FALSE(put);
+            EXPECT_FALSE(finished);
+            EXPECT_NE(error.find("cannot write " + index.string() + ".tmp: " + c.fails), std::string::npos) << error;
+            EXPECT_FALSE(fs::exists(index.string() + ".tmp"));
+        } else if (c.finished) {
+            ASSERT_TRUE(put && finished) << error;
+            ASSERT_TRUE(ColumnCells::CommitIndexTemp(index.string(), error)) << error;
+            EXPECT_TRUE(tarvo::test::ReadFile(index) == expected);
+            continue;
+        }
+        EXPECT_EQ(tarvo::test::ReadFile(index), old);
+        EXPECT_FALSE(fs::exists(index.string() + ".tmp"));
     }
 }
 

@@ -184,6 +184,46 @@ TEST(CEvalFilterSearch, AFailedWriteIsReportedAndKeepsTheOldList)
     EXPECT_NE(traces.Text().find("--- CEvalCPU::FilterSearch: Column: "), std::string::npos);
 }
 
+// A new list of several stretches whose file stops growing part-way (as on
+// a full disk), on one thread and on four: the old list stays, the reason
+// is reported, no temporary file is left.
+TEST(CEvalFilterSearch, AWriteFailingPartWayKeepsTheOldList)
+{
+    const ColumnCells::ScopedWorkSizes sizes(SmallWorkSizes());
+    const uint32_t n = uint32_t(ColumnCells::CurrentWorkSizes().HitStretchWords * 64) * 3 + 5;
+    Cells cells(n);
+    for (uint32_t r = 0; r < n; ++r)
+        cells[r] = std::to_string(r % 5);
+    std::vector<uint32_t> old;
+    for (uint32_t p = 0; p < n; p += 2)
+        old.push_back(p);
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        ColumnOpsTable t(WithView(OneColumn(TypeInt, cells), {}, 0, old, true));
+        std::unique_ptr<ch_ThreadPool> pool = threads > 1 ? std::make_unique<ch_ThreadPool>(threads - 1) : nullptr;
+        ch_ThreadPool* const previous = TPOOL;
+        SetTPOOL(pool.get());
+        std::string printed;
+        CEvalCPU eval;
+        {
+            StdoutCapture out;
+            {
+                // The new list, of every visible row (two stretches of
+                // 256 KB and 128 KB), stops inside its second stretch.
+                FileSizeLimit limit(300000);
+                eval.FilterSearch(t.reader, ">=0");
+            }
+            printed = out.Text();
+        }
+        SetTPOOL(previous);
+        EXPECT_FALSE(eval.m_Status);
+        EXPECT_NE(printed.find("[Error] CEvalCPU::Filter - cannot write "), std::string::npos) << printed;
+        EXPECT_NE(printed.find("File too large"), std::string::npos) << printed;
+        EXPECT_TRUE(t.FilterEntries() == old);
+        EXPECT_FALSE(fs::exists(t.FilterPath().string() + ".tmp"));
+    }
+}
+
 TEST(CEvalFilterSearch, SearchCompareTextSetsHitsByPositionBeforeFiltering)
 {
     ColumnOpsTable t(WithView(OneColumn(TypeText, {"ax", "b", "xa", "a"}), {3, 2, 1, 0}, 1, {0, 2, 3}, true));
@@ -571,7 +611,7 @@ TEST(CEvalFilterOnThreads, ManyRowsKeepThePlainScansHits)
 
 // More rows than the new list is written in at once (a stretch of hit bits):
 // every row kept, none, every third, hits only past the first
-// stretch, and a filter already on, on one thread and on four. The file
+// stretch, and a filter already on, on one thread, four and eight. The file
 // holds exactly the plain scan's positions, in order, with nothing doubled
 // or dropped at a stretch's edge.
 TEST(CEvalFilterOnThreads, ListsOfManyStretchesAreThePlainScans)
@@ -626,7 +666,7 @@ TEST(CEvalFilterOnThreads, ListsOfManyStretchesAreThePlainScans)
                     expected.push_back(p);
         }
         const ColumnOpsTable::ViewFiles written = c.table.KeepView();
-        for (unsigned threads : {1u, 4u}) {
+        for (unsigned threads : {1u, 4u, 8u}) {
             SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
             ch_ThreadPool* const previous = TPOOL;
             std::unique_ptr<ch_ThreadPool> pool;

@@ -945,6 +945,129 @@ TEST_P(BigIntsAndDateTimes, SortOverTheirOwnRange)
     }
 }
 
+// The sort hands its order to the file as it finishes it where it sorts
+// part by part (wide keys placed by their top byte), else writes it whole:
+// on one thread and on eight, from file order and from a shuffled previous
+// order, with a filter on or off, the file holds the plain stable sort, the
+// same bytes whatever the threads, and the filter keeps its rows.
+TEST(CEvalSort, AnOrderWrittenAsItSortsIsThePlainSortOnOneAndEightThreads)
+{
+    const ColumnCells::ScopedWorkSizes sizes(SmallWorkSizes());
+    const uint32_t n = 6000;
+    struct Case {
+        const char* name;
+        int32_t type;
+        std::function<int64_t(std::mt19937_64&)> value;
+    };
+    const Case cases[] = {
+        {"ids of +-1e9", TypeBigInt, [](std::mt19937_64& r) { return int64_t(r() % 2000000001) - 1000000000; }},
+        {"full-range keys", TypeBigInt, [](std::mt19937_64& r) { return int64_t(r()); }},
+        {"integers of +-1e8", TypeInt, [](std::mt19937_64& r) { return int64_t(r() % 200000001) - 100000000; }},
+        {"integers of 1..1000", TypeInt, [](std::mt19937_64& r) { return int64_t(r() % 1000) + 1; }},
+    };
+    ch_ThreadPool* const before = TPOOL;
+    for (const Case& c : cases) {
+        std::mt19937_64 random(n);
+        std::vector<int64_t> values(n);
+        Cells cells(n);
+        for (uint32_t r = 0; r < n; ++r) {
+            values[r] = r > 0 && random() % 4 == 0 ? values[random() % r] : c.value(random); // ties
+            cells[r] = std::to_string(values[r]);
+        }
+        FradTestTable table;
+        table.Columns = {{"V", c.type, cells, ""}};
+        for (const bool previous : {false, true}) {
+            for (const bool filtered : {false, true}) {
+                std::vector<uint32_t> start(n);
+                std::iota(start.begin(), start.end(), 0u);
+                if (previous)
+                    start = ShuffledRows(n, random);
+                const std::vector<uint32_t> filter = filtered ? RandomFilter(n, 3, random) : std::vector<uint32_t>{};
+                std::vector<uint32_t> expected = start;
+                std::stable_sort(expected.begin(), expected.end(),
+                                 [&](uint32_t a, uint32_t b) { return values[a] < values[b]; });
+                // The filter's rows, at their places in the new order.
+                std::vector<bool> kept(n, false);
+                for (const uint32_t p : filter)
+                    kept[start[p]] = true;
+                std::vector<uint32_t> expectedFilter;
+                for (uint32_t k = 0; k < n; ++k)
+                    if (kept[expected[k]])
+                        expectedFilter.push_back(k);
+                std::string oneThread;
+                for (const unsigned threads : {1u, 8u}) {
+                    SCOPED_TRACE(std::string(c.name) + (previous ? ", from a previous order" : ", from file order") +
+                                 (filtered ? ", filtered, " : ", ") + std::to_string(threads) + " threads");
+                    std::unique_ptr<ch_ThreadPool> pool =
+                        threads > 1 ? std::make_unique<ch_ThreadPool>(threads - 1) : nullptr;
+                    SetTPOOL(pool.get());
+                    ColumnOpsTable t(WithView(table, previous ? start : std::vector<uint32_t>{}, previous ? 1 : 0,
+                                              filter, filtered));
+                    const std::vector<uint32_t> sorted = SortOnce(t, 0);
+                    SetTPOOL(before);
+                    EXPECT_TRUE(sorted == expected);
+                    if (filtered)
+                        EXPECT_TRUE(t.FilterEntries() == expectedFilter);
+                    const std::string bytes = ReadFile(t.SortPath());
+                    if (threads == 1)
+                        oneThread = bytes;
+                    else
+                        EXPECT_TRUE(bytes == oneThread);
+                    EXPECT_FALSE(fs::exists(t.SortPath().string() + ".tmp"));
+                }
+            }
+        }
+    }
+}
+
+// A write of the new order that fails part-way, whether the order went to
+// the file as it was sorted or whole at the end, leaves the old order and
+// filter, reports the reason and leaves no temporary file.
+TEST(CEvalSort, AnOrderWriteFailingPartWayLeavesTheOldOrder)
+{
+    const ColumnCells::ScopedWorkSizes sizes(SmallWorkSizes());
+    const uint32_t n = 6000;
+    ch_ThreadPool pool(3);
+    ch_ThreadPool* const before = TPOOL;
+    SetTPOOL(&pool);
+    struct Case {
+        const char* name;
+        int32_t type;
+        uint64_t span;
+    };
+    const Case cases[] = {{"ids placed by their top byte", TypeBigInt, 2000000001}, {"integers counted", TypeInt, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937_64 random(3);
+        Cells cells(n);
+        for (uint32_t r = 0; r < n; ++r)
+            cells[r] = std::to_string(int64_t(random() % c.span) - int64_t(c.span / 2));
+        FradTestTable table;
+        table.Columns = {{"V", c.type, cells, ""}};
+        const std::vector<uint32_t> start = ShuffledRows(n, random);
+        const std::vector<uint32_t> filter = RandomFilter(n, 4, random);
+        ColumnOpsTable t(WithView(table, start, 1, filter, true));
+        std::string printed;
+        {
+            StdoutCapture out;
+            {
+                // The old files are 24 KB at most: the new order stops at 10 KB.
+                FileSizeLimit limit(10000);
+                CEvalCPU eval;
+                eval.Sort(t.reader, 0, 1);
+            }
+            printed = out.Text();
+        }
+        EXPECT_NE(printed.find("[Error] CEvalCPU::Sort - cannot write "), std::string::npos) << printed;
+        EXPECT_NE(printed.find("File too large"), std::string::npos) << printed;
+        EXPECT_TRUE(t.SortEntries() == start);
+        EXPECT_TRUE(t.FilterEntries() == filter);
+        EXPECT_FALSE(fs::exists(t.SortPath().string() + ".tmp"));
+        EXPECT_FALSE(fs::exists(t.FilterPath().string() + ".tmp"));
+    }
+    SetTPOOL(before);
+}
+
 // Few rows sort as records; with pieces of 1 Ki rows, 22,000 count keys of a
 // narrow span and place wide ones by top byte, and a little more than the
 // fewest spread rows place wide ones by top byte, their buckets sorted by
