@@ -5,9 +5,9 @@
 #include "core/basics/PrintfText.h"
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -41,16 +41,34 @@ namespace {
 
 bool ConnectMappedFiles() { return Blocks::Engine().MappedFiles(); }
 
-// A new file holding exactly the bytes (one zero byte for none).
-bool ConnectWriteFile(const fs::path& path, const char* bytes, uint64_t size)
+// A new file of size zero bytes (at least one), made without touching its
+// pages.
+bool ConnectZeroFile(const fs::path& path, uint64_t size)
 {
     AppCore::FileEngine file(ConnectMappedFiles());
     if (!file.NewFile(path.string(), std::max<uint64_t>(size, 1)))
         return false;
-    if (size && bytes)
-        std::memcpy(file.GetData(), bytes, size);
     file.ClearAll();
     return true;
+}
+
+// A new file holding exactly the reply's bytes (one zero byte for none),
+// written from the message in bounded pieces: a mapping of the new file
+// would count every page written against the program while the whole reply
+// is still held. The file appears whole at path or not at all.
+bool ConnectWriteFile(const fs::path& path, const char* bytes, uint64_t size)
+{
+    FSAtomicFileWriter writer;
+    bool ok = writer.Open(path);
+    if (ok && size == 0)
+        ok = writer.Write(std::string_view("\0", 1));
+    const uint64_t piece = std::max<uint64_t>(ImplDF::ReplyLimits().WritePiece, 1);
+    for (uint64_t done = 0; ok && done < size; done += piece)
+        ok = writer.Write(std::string_view(bytes + done, static_cast<size_t>(std::min(piece, size - done))));
+    if (ok && writer.Commit())
+        return true;
+    Report::Error(PrintfText("DF_GetTable - Failed to write %s: %s", path.string().c_str(), writer.Error().c_str()));
+    return false;
 }
 
 std::string ConnectLabel(int64_t position)
@@ -118,7 +136,7 @@ void ConnectInstallTable(const std::string& sheetName, ConnectStagedTable& stage
                                   data / (sheetName + ".cFilt")};
     const uint64_t sideSizes[] = {sortBytes, sortBytes, 1};
     for (int i = 0; i < 3; ++i) {
-        if (!ConnectWriteFile(sideFiles[i], nullptr, sideSizes[i])) {
+        if (!ConnectZeroFile(sideFiles[i], sideSizes[i])) {
             Report::Error(PrintfText("DF_GetTable - Failed to create new file: %s", sideFiles[i].string().c_str()));
             staged.Discard();
             return;
@@ -203,7 +221,6 @@ bool DF_GetTable(const std::string& sheetName, ByteStream& reply, bool writeStep
          {std::tuple{staged->tile, static_cast<const char*>(table.cTile), table.cTileSize},
           std::tuple{staged->mint, static_cast<const char*>(table.cMint), table.cMintSize}}) {
         if (!ConnectWriteFile(path, bytes, size)) {
-            Report::Error(PrintfText("DF_GetTable - Failed to create new file: %s", path.string().c_str()));
             staged->Discard();
             return false;
         }
@@ -213,7 +230,6 @@ bool DF_GetTable(const std::string& sheetName, ByteStream& reply, bool writeStep
             continue;
         const fs::path path = temp / (sheetName + "~reply_" + std::to_string(i) + "s.png");
         if (!ConnectWriteFile(path, thumbs[i], thumbSizes[i])) {
-            Report::Error(PrintfText("DF_GetTable - Failed to create new file: %s", path.string().c_str()));
             staged->Discard();
             return false;
         }

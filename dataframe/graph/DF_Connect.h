@@ -18,6 +18,8 @@ struct TableReplyLimits {
     uint64_t TableBytes = uint64_t(64) << 30; // cells and texts together
     uint64_t ThumbnailBytes = uint64_t(32) << 20;
     uint64_t Thumbnails = 1024;
+    // The most of the reply's bytes handed to the file system in one write.
+    uint64_t WritePiece = uint64_t(4) << 20;
 };
 TableReplyLimits& ReplyLimits();
 

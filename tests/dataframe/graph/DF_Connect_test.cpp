@@ -4,8 +4,11 @@
 #include "DF_PipelineFixture.h"
 
 #include <chrono>
+#include <csignal>
 #include <future>
 #include <thread>
+
+#include <sys/resource.h>
 
 #include "data/values/ByteStream.h"
 #include "dataframe/graph/DF_Connect.h"
@@ -13,6 +16,8 @@
 #include "sheets/project/SheetManagerSeams.h"
 #include "support/Patience.h"
 #include "support/TestDataServer.h"
+
+namespace fs = std::filesystem;
 
 namespace pipeline_test {
 namespace {
@@ -286,6 +291,113 @@ TEST_F(ConnectTest, AReplyReachesTheSheetOnlyOnTheMainThreadAfterItsReadersClose
     EXPECT_EQ(messages, (std::vector<std::string>{"TUI DF_Reconnect | Live | SyncFromConfig | LoadDFE"}));
     for (const auto& entry : std::filesystem::directory_iterator(ImplDF::EvalGraph::TempFolder()))
         EXPECT_EQ(entry.path().filename().string().find("~reply"), std::string::npos) << entry.path();
+}
+
+// A table of a few kilobytes, so that small pieces make many writes per
+// file; its texts take more bytes than its cells.
+std::string ManyRowsName(int64_t row) { return std::string(40, 'c') + std::to_string(row * 7919 % 1000); }
+MiniFrad ManyRows(int64_t rows)
+{
+    std::vector<std::vector<std::string>> cells;
+    for (int64_t r = 0; r < rows; ++r)
+        cells.push_back({ManyRowsName(r), std::to_string(r * 31 - 4000), "2.5"});
+    return MiniFrad::GenMiniFrad("orders", {TypeText, TypeInt, TypeBigFloat}, cells, {"Name", "Qty", "Price"});
+}
+
+TEST_F(ConnectTest, TheStoredFilesAreTheReplysBytesWhateverThePieceSize)
+{
+    struct Case {
+        const char* what;
+        int64_t rows;
+        uint64_t piece;
+    };
+    const Case cases[] = {
+        {"one byte a write", 20, 1},
+        {"pieces that do not divide the file", 300, 7},
+        {"pieces of a kilobyte", 300, 1024},
+        {"the whole file at once", 300, uint64_t(64) << 20},
+        {"an empty table in small pieces", 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        table = ManyRows(c.rows);
+        thumb2 = std::string(c.rows, 'p');
+        ImplDF::ReplyLimits().WritePiece = c.piece;
+        auto received = AsReceived(Reply());
+        ASSERT_TRUE(DF_GetTable("Live", received->stream, false));
+        Drain();
+        const std::string none(1, '\0');
+        EXPECT_EQ(tarvo::test::ReadFile(Data() / "Live.cTile"),
+                  table.cTileSize ? std::string(table.cTile, table.cTileSize) : none);
+        EXPECT_EQ(tarvo::test::ReadFile(Data() / "Live.cMint"),
+                  table.cMintSize ? std::string(table.cMint, table.cMintSize) : none);
+        EXPECT_EQ(tarvo::test::ReadFile(Data() / "Live_0s.png"), thumb0);
+        if (c.rows)
+            EXPECT_EQ(tarvo::test::ReadFile(Data() / "Live_2s.png"), thumb2);
+        EXPECT_EQ(sheets->GetDSheetP("Live")->NbRows, static_cast<uint64_t>(c.rows));
+        if (c.rows)
+            EXPECT_EQ(Texts(Stored("Live"))[c.rows - 1],
+                      (std::vector<std::string>{ManyRowsName(c.rows - 1), std::to_string((c.rows - 1) * 31 - 4000),
+                                                "2.5"}));
+    }
+}
+
+TEST_F(ConnectTest, AFailedWriteGivesAnErrorAndLeavesThePreviousTable)
+{
+    ASSERT_TRUE(DF_GetTable("Live", AsReceived(Reply())->stream, false));
+    Drain();
+    messages.clear();
+    const std::map<std::string, std::string> before = LiveFiles();
+    table = ManyRows(300);
+    ImplDF::ReplyLimits().WritePiece = 100;
+    const fs::path temp = ImplDF::EvalGraph::TempFolder();
+
+    struct Case {
+        const char* what;
+        const char* reason; // in the error
+        std::function<void()> fault, mend;
+    };
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    // Past the limit a write is cut short and the next one fails, as on a
+    // full disk; the signal the limit sends is ignored meanwhile.
+    const auto limitFiles = [&](uint64_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = bytes;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    };
+    const auto unlimit = [&] {
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+        std::signal(SIGXFSZ, SIG_DFL);
+    };
+    const std::vector<Case> cases = {
+        {"the cells cut short partway", "File too large", [&] { limitFiles(table.cTileSize - 150); }, unlimit},
+        {"the texts cut short after the cells were written", "File too large",
+         [&] { limitFiles(table.cTileSize + 1); }, unlimit},
+        {"a folder standing where the texts' file is made", "directory",
+         [&] { fs::create_directories(temp / "Live~reply.cMint.tmp" / "x"); },
+         [&] { fs::remove_all(temp / "Live~reply.cMint.tmp"); }},
+    };
+    ASSERT_GT(table.cMintSize, table.cTileSize + 200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto received = AsReceived(Reply());
+        tarvo::test::StdoutCapture out;
+        c.fault();
+        const bool ok = DF_GetTable("Live", received->stream, true);
+        c.mend();
+        EXPECT_FALSE(ok);
+        EXPECT_NE(out.Text().find("DF_GetTable - Failed to write"), std::string::npos) << out.Text();
+        EXPECT_NE(out.Text().find(c.reason), std::string::npos) << out.Text();
+        Drain();
+        EXPECT_TRUE(LiveFiles() == before);
+        EXPECT_EQ(sheets->GetDSheetP("Live")->NbRows, 3u);
+        EXPECT_TRUE(Texts(Stored("Live")) == (Rows{{"pear", "3", "1.5"}, {"fig", "NULL", "2.25"}, {"plum", "7", "NULL"}}));
+        EXPECT_TRUE(messages.empty());
+        for (const auto& entry : fs::directory_iterator(temp))
+            EXPECT_EQ(entry.path().filename().string().find("~reply"), std::string::npos) << entry.path();
+    }
 }
 
 TEST_F(ConnectTest, CrossLinkCopiesTheChosenColumnsAndWritesItsSteps)
