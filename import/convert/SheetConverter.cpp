@@ -633,6 +633,8 @@ void SheetConverter::RunPasses(const std::string& id)
     }
     m_holdText = false;
     m_heldText.clear();
+    std::lock_guard<std::mutex> lock(m_scratchLock);
+    m_spareScratch.clear();
 }
 
 void SheetConverter::FinishRun()

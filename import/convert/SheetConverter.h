@@ -22,6 +22,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -206,6 +207,19 @@ private:
     void RemoveFiles();
     std::string PartialPath(const char* extension) const;
     double Elapsed() const;
+
+    // What a section's writing gathers its rows and texts in: taken by each
+    // section for its run and given back, so a run makes them once for as
+    // many sections as write at once (fresh pages cost a fault each, dearly
+    // so on virtual machines), and they go when the run ends rather than
+    // staying with every thread that ever converted.
+    struct ConvertScratch {
+        std::vector<char> chunk;
+        std::vector<std::vector<char>> texts;
+    };
+    class ScratchLease;
+    std::mutex m_scratchLock;
+    std::vector<std::unique_ptr<ConvertScratch>> m_spareScratch;
 
     CsvText::ClassTable m_classes = CsvText::bm_table;
     bool m_completed = false;

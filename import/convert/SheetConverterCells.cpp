@@ -630,9 +630,8 @@ constexpr uint64_t kConvertChunkBytes = 4 * 1024 * 1024;
 constexpr uint64_t kConvertMaxChunkRows = 65536;
 // Text a column gathers before writing it to the heap.
 constexpr uint64_t kConvertTextBuffer = 256 * 1024;
-// Buffers a thread keeps for its next section: fresh pages cost a fault
-// each, dearly so on virtual machines, and a pool thread converts again and
-// again. Larger ones are given back.
+// Buffers a section's writing leaves for the next section of its run.
+// Larger ones are given back.
 constexpr uint64_t kConvertKeptBytes = 8 * 1024 * 1024;
 
 [[noreturn]] void ConvertThrowWriteFailure(const ConvertedFile& file)
@@ -687,6 +686,33 @@ struct ConvertTextStream {
 
 } // namespace
 
+class SheetConverter::ScratchLease {
+public:
+    explicit ScratchLease(SheetConverter& owner)
+        : m_owner(owner)
+    {
+        std::lock_guard<std::mutex> lock(owner.m_scratchLock);
+        if (!owner.m_spareScratch.empty()) {
+            m_scratch = std::move(owner.m_spareScratch.back());
+            owner.m_spareScratch.pop_back();
+        } else {
+            m_scratch = std::make_unique<ConvertScratch>();
+        }
+    }
+    ~ScratchLease()
+    {
+        std::lock_guard<std::mutex> lock(m_owner.m_scratchLock);
+        m_owner.m_spareScratch.push_back(std::move(m_scratch));
+    }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+    ConvertScratch* operator->() const { return m_scratch.get(); }
+
+private:
+    SheetConverter& m_owner;
+    std::unique_ptr<ConvertScratch> m_scratch;
+};
+
 void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, uint64_t firstLine,
                                         uint64_t skipBefore, int section)
 {
@@ -699,14 +725,13 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
     std::vector<uint64_t> cursor(m_nbCols, 0), limit(m_nbCols, 0);
     // The text each column's cells ask for, whatever room their range has.
     std::vector<uint64_t> wanted(m_nbCols, 0);
-    thread_local std::vector<ConvertTextStream> texts;
-    thread_local std::vector<char> chunk;
-    texts.resize(static_cast<size_t>(m_nbCols));
-    for (ConvertTextStream& text : texts) {
-        text.used = 0;
-        text.filePos = 0;
-        text.held = nullptr;
-    }
+    const ScratchLease scratch(*this);
+    std::vector<char>& chunk = scratch->chunk;
+    std::vector<ConvertTextStream> texts(static_cast<size_t>(m_nbCols));
+    if (scratch->texts.size() < texts.size())
+        scratch->texts.resize(texts.size());
+    for (size_t c = 0; c < texts.size(); ++c)
+        texts[c].buffer.swap(scratch->texts[c]);
     std::vector<uint64_t>& counts = m_textBytes[s];
     for (uint64_t c = 0, k = 0; c < m_nbCols; ++c) {
         kinds[c] = KindOf(m_colTypes[c]);
@@ -934,9 +959,10 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
         text.Flush(m_mintFile);
         text.held = nullptr;
         kept += text.buffer.capacity();
+        text.buffer.swap(scratch->texts[c]);
     }
     if (kept > kConvertKeptBytes) {
-        texts = std::vector<ConvertTextStream>();
+        scratch->texts = std::vector<std::vector<char>>();
         chunk = std::vector<char>();
     }
 }
