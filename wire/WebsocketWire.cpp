@@ -312,9 +312,10 @@ private:
 
     Client m_client;
     Events m_events;
-    // The masking keys of the frames prepared here (only the sender's thread
-    // draws them: one sender at a time, as for the layer's own frames).
-    std::mt19937 m_maskKeys{std::random_device{}()};
+    // The masking keys of the frames prepared here, each drawn from the
+    // system's entropy as the layer draws its own: a key a peer could
+    // predict from the keys before it would not mask.
+    std::random_device m_maskKeys;
     // Network thread only: the close the program started, and whether the
     // connection is open (its close not yet reported).
     std::optional<std::pair<uint16_t, std::string>> m_ownClose;
