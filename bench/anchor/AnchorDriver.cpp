@@ -65,6 +65,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -278,10 +279,12 @@ int ColumnNamed(const Blocks::DataSConfig& config, const std::string& name)
     std::exit(2);
 }
 
-// The least the stored files' writing can take on this disk: the same bytes
-// written from one thread, file by file, in the converter's own files with
-// their early write-back, and made durable as the conversion makes them,
-// timed just after the conversion; -1 when a file could not be written.
+// The least the stored files' writing can take on this disk: files of the
+// same sizes, with as many bytes written as the disk holds of each stored
+// file (none of the index files the converter leaves as holes), written
+// from one thread, file by file, in the converter's own files with their
+// early write-back, and made durable as the conversion makes them, timed
+// just after the conversion; -1 when a file could not be written.
 // ANCHOR_FLOOR=0 leaves it out.
 double WriteFloorMs(const fs::path& folder)
 {
@@ -294,11 +297,13 @@ double WriteFloorMs(const fs::path& folder)
     const auto start = Clock::now();
     bool written = true;
     for (int f = 0; f < 4 && written; ++f) {
-        std::error_code error;
-        const uint64_t size = fs::file_size(folder / (std::string(kSheet) + extensions[f]), error);
-        written = !error && files[f].Create((folder / (std::string("floor") + extensions[f])).string(), size);
-        for (uint64_t at = 0; written && at < size; at += kBlock) {
-            const uint64_t n = std::min(kBlock, size - at);
+        struct stat stored{};
+        written = ::stat((folder / (std::string(kSheet) + extensions[f])).c_str(), &stored) == 0;
+        const uint64_t size = written ? static_cast<uint64_t>(stored.st_size) : 0;
+        const uint64_t held = std::min(size, static_cast<uint64_t>(stored.st_blocks) * 512);
+        written = written && files[f].Create((folder / (std::string("floor") + extensions[f])).string(), size);
+        for (uint64_t at = 0; written && at < held; at += kBlock) {
+            const uint64_t n = std::min(kBlock, held - at);
             written = files[f].WriteAt(block.data(), n, at);
             files[f].StartWriteback(at, n);
         }
