@@ -518,8 +518,12 @@ inline uint8_t PlainIntegerLossKinds(const uint8_t* first, const uint8_t* last)
         ++p;
     if (last - p > 19)
         return NumberLossKinds(first, last, true);
+    // Eight digits a step while they last (nineteen stay below 2^64).
     uint64_t magnitude = 0;
-    for (const uint8_t* q = p; q < last; ++q)
+    const uint8_t* q = p;
+    for (; last - q >= 8; q += 8)
+        magnitude = magnitude * 100000000 + fast_float::parse_eight_digits_unrolled(reinterpret_cast<const char*>(q));
+    for (; q < last; ++q)
         magnitude = magnitude * 10 + static_cast<uint8_t>(*q - '0');
     return IntegerLossKinds(magnitude, last - p);
 }
