@@ -3,6 +3,7 @@
 // cell sizes.
 #include "import/csv/SheetDiagnostic.h"
 
+#include "core/system/FreeMemory.h"
 #include "core/system/LogManager.h"
 #include "data/values/ColumnTypes.h"
 #include "import/csv/CsvScan.h"
@@ -983,6 +984,8 @@ void SheetDiagnostic::PrepareAnswers(int sections)
     const uint64_t stride = 1 + (2 * NbCols + 7) / 8;
     uint64_t bytes = 0;
     if (__builtin_mul_overflow(stride, NbRows, &bytes) || bytes > AnswerLimit || bytes == 0)
+        return;
+    if (bytes > AnswersFreeBytes && bytes > FreeMemory() / 8)
         return;
     void* mapped = ::mmap(nullptr, static_cast<size_t>(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
