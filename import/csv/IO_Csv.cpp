@@ -533,9 +533,10 @@ bool IO_Csv::ScanSectionsInTurn(const CsvText::ScanInput& in)
     const uint64_t rowLength = std::max<uint64_t>(m_avgLineLength, 16);
     const auto roomFor = [rowLength](uint64_t bytes) { return bytes / rowLength + bytes / rowLength / 8 + 16; };
     const uint64_t expected = m_lineStarts.size() + roomFor(m_inSize - std::min(m_inSize, m_sectionBounds.front()));
-    if (expected > m_lineStarts.capacity() &&
-        !MemoryRefusal("index the rows of the file", (expected - m_lineStarts.capacity()) * sizeof(uint64_t)).empty())
-        return false; // the passes that count the rows first say whether they fit
+    // Room that may not fit is left to the passes that count the rows
+    // first: they ask for the exact room, and say so when it does not fit.
+    if (expected > m_lineStarts.capacity() && (expected - m_lineStarts.capacity()) * sizeof(uint64_t) > FreeMemory())
+        return false;
     m_message.clear();
     m_lineStarts.reserve(expected);
     m_sectionStarts.assign(n, CsvText::QuoteStart::Outside);

@@ -196,32 +196,36 @@ TEST(IO_Csv, NineThousandNineHundredNinetyNineBytesLoadInOneStep)
 
 // A file whose row index does not fit in the free memory is refused with
 // the sizes, its preview kept; with the memory back the same load indexes
-// every row.
+// every row. On one thread as on several.
 TEST(IO_Csv, AnIndexBeyondTheFreeMemoryIsRefusedAndThePreviewKept)
 {
     std::string text;
     while (text.size() < 40000)
         text += "12,34,5678\n";
     const auto reference = ReferenceIndex(text, ',', '"', 0);
-    IO_Csv csv;
-    ASSERT_TRUE(csv.Load1_Preview(text.data(), text.size()));
-    ASSERT_FALSE(csv.m_fullyLoaded);
-    const std::vector<uint64_t> preview = csv.m_lineStarts;
-    ASSERT_LT(preview.size(), reference.starts.size());
-    {
-        tarvo::test::FreeMemoryScope small(4096);
-        csv.Load2_Full();
-    }
-    EXPECT_FALSE(csv.m_fullyLoaded);
-    EXPECT_EQ(csv.m_lineStarts, preview);
-    EXPECT_EQ(csv.m_nbRows, preview.size());
-    const std::string said = "Not enough memory to index the " + std::to_string(reference.starts.size()) +
-                             " rows of the file: needs 1 MB, 0 MB free";
-    EXPECT_EQ(csv.Message(), said);
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        IO_Csv csv;
+        csv.m_indexThreads = threads;
+        ASSERT_TRUE(csv.Load1_Preview(text.data(), text.size()));
+        ASSERT_FALSE(csv.m_fullyLoaded);
+        const std::vector<uint64_t> preview = csv.m_lineStarts;
+        ASSERT_LT(preview.size(), reference.starts.size());
+        {
+            tarvo::test::FreeMemoryScope small(4096);
+            csv.Load2_Full();
+        }
+        EXPECT_FALSE(csv.m_fullyLoaded);
+        EXPECT_EQ(csv.m_lineStarts, preview);
+        EXPECT_EQ(csv.m_nbRows, preview.size());
+        const std::string said = "Not enough memory to index the " + std::to_string(reference.starts.size()) +
+                                 " rows of the file: needs 1 MB, 0 MB free";
+        EXPECT_EQ(csv.Message(), said);
 
-    csv.Load2_Full();
-    EXPECT_TRUE(csv.m_fullyLoaded);
-    EXPECT_EQ(csv.m_lineStarts, reference.starts);
+        csv.Load2_Full();
+        EXPECT_TRUE(csv.m_fullyLoaded);
+        EXPECT_EQ(csv.m_lineStarts, reference.starts);
+    }
 }
 
 TEST(IO_Csv, DetectionLooksPastTheWindowForASecondNewline)
