@@ -5,7 +5,9 @@
 //                                               the import converter (index,
 //                                               diagnostic, conversion); keeps
 //                                               the stored dataframe and its
-//                                               description in folder
+//                                               description in folder; then
+//                                               times writing its bytes alone
+//                                               (floor_ms)
 //   tarvo_anchor <op> <folder> <threads>        sort_int (the full-range 64-bit
 //                                               key), sort_id (-1e9 .. 1e9),
 //                                               sort_qty (1..1000),
@@ -44,6 +46,7 @@
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/project/SheetManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -62,6 +65,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -275,6 +279,46 @@ int ColumnNamed(const Blocks::DataSConfig& config, const std::string& name)
     std::exit(2);
 }
 
+// The least the stored files' writing can take on this disk: files of the
+// same sizes, with as many bytes written as the disk holds of each stored
+// file (none of the index files the converter leaves as holes), written
+// from one thread, file by file, in the converter's own files with their
+// early write-back, and made durable as the conversion makes them, timed
+// just after the conversion; -1 when a file could not be written.
+// ANCHOR_FLOOR=0 leaves it out.
+double WriteFloorMs(const fs::path& folder)
+{
+    const char* const extensions[] = {".cTile", ".cMint", ".cSort", ".cFilt"};
+    constexpr uint64_t kBlock = uint64_t(8) << 20;
+    std::vector<char> block(kBlock);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>((i * 2654435761u) >> 13);
+    Blocks::ConvertedFile files[4];
+    const auto start = Clock::now();
+    bool written = true;
+    for (int f = 0; f < 4 && written; ++f) {
+        struct stat stored{};
+        written = ::stat((folder / (std::string(kSheet) + extensions[f])).c_str(), &stored) == 0;
+        const uint64_t size = written ? static_cast<uint64_t>(stored.st_size) : 0;
+        const uint64_t held = std::min(size, static_cast<uint64_t>(stored.st_blocks) * 512);
+        written = written && files[f].Create((folder / (std::string("floor") + extensions[f])).string(), size);
+        for (uint64_t at = 0; written && at < held; at += kBlock) {
+            const uint64_t n = std::min(kBlock, held - at);
+            written = files[f].WriteAt(block.data(), n, at);
+            files[f].StartWriteback(at, n);
+        }
+    }
+    for (int f = 0; f < 4 && written; ++f)
+        written = files[f].Sync();
+    const double ms = MsSince(start);
+    for (int f = 0; f < 4; ++f) {
+        files[f].Close();
+        std::error_code ignored;
+        fs::remove(folder / (std::string("floor") + extensions[f]), ignored);
+    }
+    return written ? ms : -1;
+}
+
 int Convert(const std::string& csvPath, const fs::path& folder, int threads)
 {
     (void)threads;
@@ -323,9 +367,11 @@ int Convert(const std::string& csvPath, const fs::path& folder, int threads)
     // Where the time went: the line index, the diagnostic, the conversion;
     // and how the text reached its heap.
     const char* text = converter.PlacedByPlanLastRun() ? "in_place" : converter.HeldLastRun() ? "held" : "measured";
-    char phases[128];
-    std::snprintf(phases, sizeof phases, ",index_ms=%.0f,diagnostic_ms=%.0f,convert_ms=%.0f,text=%s", indexMs,
-                  diagnosedMs - indexMs, ms - diagnosedMs, text);
+    const char* floor = std::getenv("ANCHOR_FLOOR");
+    const double floorMs = floor && std::string(floor) == "0" ? -1 : WriteFloorMs(folder);
+    char phases[160];
+    std::snprintf(phases, sizeof phases, ",index_ms=%.0f,diagnostic_ms=%.0f,convert_ms=%.0f,text=%s,floor_ms=%.0f",
+                  indexMs, diagnosedMs - indexMs, ms - diagnosedMs, text, floorMs);
     Report("convert", ms, "rows=" + std::to_string(config.NbRows), peak, "types=" + types + phases);
     pool.JoinThreads();
     SetTPOOL(nullptr);

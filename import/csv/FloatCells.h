@@ -2,6 +2,7 @@
 // diagnostic asks whether it keeps the number the text wrote.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace Blocks {
@@ -12,18 +13,56 @@ namespace Blocks {
 // fraction made single plus the integer part. Two roundings in single
 // precision: the value is not always the float nearest the number ("1.18"
 // gives the float above it, whose shortest text is "1.1800001").
-struct FloatDigits {
-    float whole = 0;
-    double part = 0;
+inline constexpr std::array<double, 24> kFractionScales = [] {
+    std::array<double, 24> scales{};
     double scale = 0.1;
-
-    void Integer(uint32_t digit) { whole = whole * 10 + static_cast<float>(digit); }
-    void Fraction(uint32_t digit)
-    {
-        part += digit * scale;
+    for (double& s : scales) {
+        s = scale;
         scale *= 0.1;
     }
-    float Value(bool negative) const { return (static_cast<float>(part) + whole) * (negative ? -1.0f : 1.0f); }
+    return scales;
+}();
+
+struct FloatDigits {
+    // While the integer part stays below 2^24 every step of its sum is
+    // exact: it is summed as an integer and made single once.
+    uint32_t exact = 0;
+    bool large = false;
+    float whole = 0;
+    double part = 0;
+    uint32_t places = 0;
+
+    // The scale of the fraction's digit at place (0 the first): 0.1, then
+    // each the one before times 0.1.
+    static double Scale(uint32_t place)
+    {
+        if (place < kFractionScales.size())
+            return kFractionScales[place];
+        double scale = kFractionScales.back();
+        for (uint32_t i = static_cast<uint32_t>(kFractionScales.size()) - 1; i < place; ++i)
+            scale *= 0.1;
+        return scale;
+    }
+
+    void Integer(uint32_t digit)
+    {
+        if (!large) {
+            const uint64_t next = uint64_t(exact) * 10 + digit;
+            if (next < (uint64_t(1) << 24)) {
+                exact = static_cast<uint32_t>(next);
+                return;
+            }
+            large = true;
+            whole = static_cast<float>(exact);
+        }
+        whole = whole * 10 + static_cast<float>(digit);
+    }
+    void Fraction(uint32_t digit) { part += digit * Scale(places++); }
+    float Value(bool negative) const
+    {
+        const float integer = large ? whole : static_cast<float>(exact);
+        return (static_cast<float>(part) + integer) * (negative ? -1.0f : 1.0f);
+    }
 };
 
 // The FLOAT value of the number text [first, last): a '-' makes it negative,

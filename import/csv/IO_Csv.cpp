@@ -8,6 +8,7 @@
 #include "core/system/FileEngine.h"
 #include "core/system/FreeMemory.h"
 #include "core/system/LogManager.h"
+#include "core/system/UsableCpus.h"
 #include "core/basics/StringLib.h"
 #include "import/csv/CsvScan.h"
 #include "import/csv/ImportNotices.h"
@@ -453,6 +454,11 @@ void IO_Csv::RunThreads()
     // part of the table.
     const CsvText::ScanInput in{m_content, m_inSize, m_quote, m_delimiter, m_newlineType, m_avgLineLength, m_contentMapped};
     const size_t n = static_cast<size_t>(m_nbThreads);
+    const int threads = m_indexThreads > 0 ? m_indexThreads : static_cast<int>(UsableCpus());
+    if (threads <= 1 && n > 0 && ScanSectionsInTurn(in)) {
+        m_elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        return;
+    }
     std::vector<CsvText::SectionCounts> counts(n);
     Blocks::RunSections(m_nbThreads, [&](int i) {
         const auto k = static_cast<size_t>(i);
@@ -498,17 +504,72 @@ void IO_Csv::RunThreads()
     m_elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     DebugTrace("    Time to Run Threads " + SLib::STR_FromNum(m_elapsed));
     if (!std::all_of(fits.begin(), fits.end(), [](char f) { return f != 0; })) {
-        // The content changed between the passes (a file rewritten while it
-        // is mapped): one pass over all of it gives the rows it holds now.
-        Report::Warning("IO_Csv - The content changed while it was indexed; indexing it again in one pass");
-        m_lineStarts.clear();
-        ScanWhole(m_inSize);
-        m_fullyLoaded = true;
-        m_nbRows = m_lineStarts.size();
-        FinishQuoteCheck();
+        IndexChangedContent();
         return;
     }
+    MergeSections(results);
+}
 
+void IO_Csv::IndexChangedContent()
+{
+    // The content changed between the passes (a file rewritten while it
+    // is mapped): one pass over all of it gives the rows it holds now.
+    Report::Warning("IO_Csv - The content changed while it was indexed; indexing it again in one pass");
+    m_lineStarts.clear();
+    ScanWhole(m_inSize);
+    m_fullyLoaded = true;
+    m_nbRows = m_lineStarts.size();
+    FinishQuoteCheck();
+}
+
+bool IO_Csv::ScanSectionsInTurn(const CsvText::ScanInput& in)
+{
+    // One thread takes the sections in turn: each one's quote state follows
+    // from those before it and its rows go where theirs ended, so no pass
+    // counts them first. A section gets room for an eighth more rows than
+    // its bytes hold at the preview's row length; one that holds more is
+    // scanned again into room of the count that scan found.
+    const size_t n = m_sectionBounds.size() - 1;
+    const uint64_t rowLength = std::max<uint64_t>(m_avgLineLength, 16);
+    const auto roomFor = [rowLength](uint64_t bytes) { return bytes / rowLength + bytes / rowLength / 8 + 16; };
+    const uint64_t expected = m_lineStarts.size() + roomFor(m_inSize - std::min(m_inSize, m_sectionBounds.front()));
+    // Room that may not fit is left to the passes that count the rows
+    // first: they ask for the exact room, and say so when it does not fit.
+    if (expected > m_lineStarts.capacity() && (expected - m_lineStarts.capacity()) * sizeof(uint64_t) > FreeMemory())
+        return false;
+    m_message.clear();
+    m_lineStarts.reserve(expected);
+    m_sectionStarts.assign(n, CsvText::QuoteStart::Outside);
+    std::vector<ThreadSectionResult> results(n);
+    bool quoted = m_inQuotes;
+    for (size_t k = 0; k < n; ++k) {
+        const uint64_t begin = m_sectionBounds[k];
+        const uint64_t end = std::max(begin, m_sectionBounds[k + 1]);
+        m_sectionStarts[k] = quoted ? CsvText::QuoteStart::Inside : CsvText::QuoteStart::Outside;
+        const uint64_t at = m_lineStarts.size();
+        uint64_t room = roomFor(end - begin);
+        uint64_t written = 0;
+        for (int attempt = 0;; ++attempt) {
+            m_lineStarts.resize(at + room);
+            results[k] = CsvText::ScanSectionInto(in, begin, end, m_sectionStarts[k], m_lineStarts.data() + at, room,
+                                                  written);
+            if (written <= room)
+                break;
+            if (attempt > 0) {
+                IndexChangedContent();
+                return true;
+            }
+            room = written;
+        }
+        m_lineStarts.resize(at + written);
+        quoted = results[k].quoteParity ? !quoted : quoted;
+    }
+    MergeSections(results);
+    return true;
+}
+
+void IO_Csv::MergeSections(const std::vector<ThreadSectionResult>& results)
+{
     uint64_t carry = m_openRowDelims;
     uint64_t columns = m_nbColumns;
     for (size_t i = 0; i < results.size(); ++i) {

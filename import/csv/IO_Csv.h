@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+namespace CsvText {
+struct ScanInput;
+}
+
 class IO_Csv {
 public:
     // One section's scan, kept for both quote states the section may start in.
@@ -115,6 +119,9 @@ public:
 
     // Sections of the full load; 0 takes the hardware threads minus 2.
     int m_sectionCount = 0;
+    // Threads the full load may take; 0: the usable processors. On one, the
+    // sections are indexed in turn, each where the one before ended.
+    int m_indexThreads = 0;
     // Content of at most this many bytes is indexed in one step.
     uint64_t m_smallContent = 9999;
 
@@ -124,6 +131,13 @@ private:
     void ChooseQuote();
     void ScanWhole(uint64_t end);
     void FinishQuoteCheck();
+    // The full load's sections on one thread, in turn; false, with nothing
+    // changed, when the memory their rows may take is refused.
+    bool ScanSectionsInTurn(const CsvText::ScanInput& in);
+    // The sections' results merged into the column count and quote state.
+    void MergeSections(const std::vector<ThreadSectionResult>& results);
+    // Indexes the content again in one pass, after it changed between passes.
+    void IndexChangedContent();
 
     CsvText::ClassTable m_classes = CsvText::bm_table;
     // The quote state each section of the full load starts in.

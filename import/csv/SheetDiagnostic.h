@@ -196,7 +196,12 @@ public:
     std::function<void()> Callback = [] {};
 
     // The most bytes a run's noted answers may take; 0 never notes them.
-    uint64_t AnswerLimit = 256ull << 20;
+    // Answers of more than AnswersFreeBytes are noted only while they take
+    // at most an eighth of the memory free: the text is read again rather
+    // than memory pressed. (A hundred million rows of nine columns take
+    // 400 MB, and spare a second reading of their text.)
+    uint64_t AnswerLimit = 1ull << 30;
+    uint64_t AnswersFreeBytes = 256ull << 20;
     // Whether the last error-row check read noted answers rather than the text.
     bool CheckReadAnswers() const { return m_checkReadAnswers; }
 

@@ -3,6 +3,7 @@
 // cell sizes.
 #include "import/csv/SheetDiagnostic.h"
 
+#include "core/system/FreeMemory.h"
 #include "core/system/LogManager.h"
 #include "data/values/ColumnTypes.h"
 #include "import/csv/CsvScan.h"
@@ -130,6 +131,50 @@ bool PlainIntegerFitsBigInt(const uint8_t* first, const uint8_t* last)
     return std::memcmp(first, "9223372036854775807", 19) <= 0;
 }
 
+// Whether the shortest text of the positive float stored, below 2^24, is
+// the decimal digits x 10^tens (no trailing zero in digits, seven to nine
+// of them, tens from -8 on), given that this decimal rounds to stored: 1
+// yes, 0 no, -1 when the numbers lie on a bound this reading leaves to the
+// text itself. The shortest text is the decimal of fewest digits that
+// rounds to the float, of those the nearest it: it is this one when no
+// decimal of a digit fewer lies within the float's rounding bounds (the
+// two nearest either side are the only ones that can), and none of as many
+// digits lies nearer. Every number is compared exactly, in units of a
+// quarter of the float's step over 10^-tens.
+int ShortestTextIs(float stored, uint64_t digits, int tens)
+{
+    using Wide = unsigned __int128;
+    constexpr uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    // stored = m x 2^(biased - 150), a normal float.
+    const uint32_t bits = std::bit_cast<uint32_t>(stored);
+    const int biased = static_cast<int>(bits >> 23);
+    const uint64_t m = (bits & 0x7FFFFFu) | 0x800000u;
+    const int shift = 152 - biased; // quarters of a step in a unit
+    if (tens < -8 || tens > 2 || biased == 0 || shift < 0 || shift > 60)
+        return -1;
+    const uint64_t below = kTens[tens < 0 ? -tens : 0]; // 10^-tens, or 1
+    const uint64_t above = kTens[tens > 0 ? tens : 0];  // 10^tens, or 1
+    // The bounds: half a step above, half the step below (a quarter at a
+    // power of two, where the floats below lie closer). A decimal on a bound
+    // rounds to the even neighbour: left to the text.
+    const Wide low = static_cast<Wide>(4 * m - (m == (uint64_t(1) << 23) ? 1 : 2)) * below;
+    const Wide high = static_cast<Wide>(4 * m + 2) * below;
+    for (const uint64_t shorter : {digits / 10, digits / 10 + 1}) {
+        const Wide candidate = (static_cast<Wide>(shorter) * 10 * above) << shift;
+        if (candidate == low || candidate == high)
+            return -1;
+        if (candidate > low && candidate < high)
+            return 0;
+    }
+    // Nearer than half the decimals' step, none of them lies nearer:
+    // 2 x digits - 1 < 2 x stored / 10^tens < 2 x digits + 1.
+    const Wide twice = static_cast<Wide>(8 * m) * below;
+    if ((static_cast<Wide>(2 * digits - 1) * above) << shift < twice &&
+        twice < (static_cast<Wide>(2 * digits + 1) * above) << shift)
+        return 1;
+    return -1;
+}
+
 // Whether the plain decimal text [first, last) (an optional sign, at most
 // ten bytes of digits around one point) keeps its value as a FLOAT cell: the
 // shortest text of the float the import stores (FloatCellValue) reads back
@@ -173,6 +218,28 @@ bool DecimalKeepsAsFloat(const char* first, const char* last)
     // error is below the distance from such a decimal to a float midpoint.
     if (significant <= 6 && places <= 8)
         return stored == static_cast<float>(value);
+    // Up to eight places the quotient rounded to a float is the nearest
+    // float (ten digits over 10^8 lie too far from a float midpoint for a
+    // double's rounding to cross it). A decimal that does not round to the
+    // stored float is not its shortest text; one that does needs the
+    // shortest text, which six digits are (or fewer, trailing zeros cut)
+    // and which more are as ShortestTextIs tells. From 2^24 on, floats are
+    // integers a step of two or more apart, and the shortest text of one
+    // written whole is its exact value: that is left to the text.
+    if (places <= 8 && stored < 16777216.0f) {
+        if (stored != static_cast<float>(value))
+            return false;
+        int tens = -places;
+        while (digits % 10 == 0) {
+            digits /= 10;
+            ++tens;
+        }
+        if (digits < 1000000)
+            return true;
+        const int shortest = ShortestTextIs(stored, digits, tens);
+        if (shortest >= 0)
+            return shortest == 1;
+    }
     char text[32];
     const std::to_chars_result shortest = std::to_chars(text, text + sizeof text, stored);
     double back = 0;
@@ -452,8 +519,12 @@ inline uint8_t PlainIntegerLossKinds(const uint8_t* first, const uint8_t* last)
         ++p;
     if (last - p > 19)
         return NumberLossKinds(first, last, true);
+    // Eight digits a step while they last (nineteen stay below 2^64).
     uint64_t magnitude = 0;
-    for (const uint8_t* q = p; q < last; ++q)
+    const uint8_t* q = p;
+    for (; last - q >= 8; q += 8)
+        magnitude = magnitude * 100000000 + fast_float::parse_eight_digits_unrolled(reinterpret_cast<const char*>(q));
+    for (; q < last; ++q)
         magnitude = magnitude * 10 + static_cast<uint8_t>(*q - '0');
     return IntegerLossKinds(magnitude, last - p);
 }
@@ -913,6 +984,8 @@ void SheetDiagnostic::PrepareAnswers(int sections)
     const uint64_t stride = 1 + (2 * NbCols + 7) / 8;
     uint64_t bytes = 0;
     if (__builtin_mul_overflow(stride, NbRows, &bytes) || bytes > AnswerLimit || bytes == 0)
+        return;
+    if (bytes > AnswersFreeBytes && bytes > FreeMemory() / 8)
         return;
     void* mapped = ::mmap(nullptr, static_cast<size_t>(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)

@@ -173,7 +173,15 @@ TEST(SheetConverter, AFloatCellHoldsTheSumOfItsDigits)
     };
     for (const StoredCase& f : {StoredCase{"1.18", "1.1800001"}, StoredCase{"\"1.18\"", "1.1800001"},
                                 StoredCase{"-1.32", "-1.3199999"}, StoredCase{"1.17", "1.17"},
-                                StoredCase{"99999.99", "99999.99"}, StoredCase{"2147483648", "2147483520"}}) {
+                                StoredCase{"99999.99", "99999.99"}, StoredCase{"2147483648", "2147483520"},
+                                // Integer parts about 2^24, where the sum stops being exact, and
+                                // fractions of more digits than most texts hold.
+                                StoredCase{"16777215.5", "16777216"}, StoredCase{"16777216.75", "16777216"},
+                                StoredCase{"16777219.5", "16777220"}, StoredCase{"123456789.5", "123456792"},
+                                StoredCase{"-99999999999.9", "-1e+11"}, StoredCase{"8388607.99999999", "8388608"},
+                                StoredCase{"0.123456789012345678901234567890123", "0.12345679"},
+                                StoredCase{"1.99999999999999999999999999999", "2"},
+                                StoredCase{"0.000000000000000000000000000015", "1.5e-29"}}) {
         auto c = Convert(std::string(f.field) + "\n", {TypeFloat});
         ASSERT_EQ(c->result, 1) << f.field;
         const std::string cells = c->File(".cTile");

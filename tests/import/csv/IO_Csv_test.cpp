@@ -196,32 +196,36 @@ TEST(IO_Csv, NineThousandNineHundredNinetyNineBytesLoadInOneStep)
 
 // A file whose row index does not fit in the free memory is refused with
 // the sizes, its preview kept; with the memory back the same load indexes
-// every row.
+// every row. On one thread as on several.
 TEST(IO_Csv, AnIndexBeyondTheFreeMemoryIsRefusedAndThePreviewKept)
 {
     std::string text;
     while (text.size() < 40000)
         text += "12,34,5678\n";
     const auto reference = ReferenceIndex(text, ',', '"', 0);
-    IO_Csv csv;
-    ASSERT_TRUE(csv.Load1_Preview(text.data(), text.size()));
-    ASSERT_FALSE(csv.m_fullyLoaded);
-    const std::vector<uint64_t> preview = csv.m_lineStarts;
-    ASSERT_LT(preview.size(), reference.starts.size());
-    {
-        tarvo::test::FreeMemoryScope small(4096);
-        csv.Load2_Full();
-    }
-    EXPECT_FALSE(csv.m_fullyLoaded);
-    EXPECT_EQ(csv.m_lineStarts, preview);
-    EXPECT_EQ(csv.m_nbRows, preview.size());
-    const std::string said = "Not enough memory to index the " + std::to_string(reference.starts.size()) +
-                             " rows of the file: needs 1 MB, 0 MB free";
-    EXPECT_EQ(csv.Message(), said);
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        IO_Csv csv;
+        csv.m_indexThreads = threads;
+        ASSERT_TRUE(csv.Load1_Preview(text.data(), text.size()));
+        ASSERT_FALSE(csv.m_fullyLoaded);
+        const std::vector<uint64_t> preview = csv.m_lineStarts;
+        ASSERT_LT(preview.size(), reference.starts.size());
+        {
+            tarvo::test::FreeMemoryScope small(4096);
+            csv.Load2_Full();
+        }
+        EXPECT_FALSE(csv.m_fullyLoaded);
+        EXPECT_EQ(csv.m_lineStarts, preview);
+        EXPECT_EQ(csv.m_nbRows, preview.size());
+        const std::string said = "Not enough memory to index the " + std::to_string(reference.starts.size()) +
+                                 " rows of the file: needs 1 MB, 0 MB free";
+        EXPECT_EQ(csv.Message(), said);
 
-    csv.Load2_Full();
-    EXPECT_TRUE(csv.m_fullyLoaded);
-    EXPECT_EQ(csv.m_lineStarts, reference.starts);
+        csv.Load2_Full();
+        EXPECT_TRUE(csv.m_fullyLoaded);
+        EXPECT_EQ(csv.m_lineStarts, reference.starts);
+    }
 }
 
 TEST(IO_Csv, DetectionLooksPastTheWindowForASecondNewline)
@@ -240,13 +244,16 @@ struct SectionCase {
     const char* newline;
     int form;
     int sections;
+    int threads = 0; // the index's threads; 1 takes the sections in turn
 };
 
 class SectionLoadTest : public ::testing::TestWithParam<SectionCase> {};
 
 // A few MB of mixed rows, whose quoted fields hold line breaks, split into
 // many sections so that section starts fall inside quoted fields: the merged
-// index equals one plain pass and the one-step load.
+// index equals one plain pass and the one-step load, whether the sections
+// are counted first and indexed side by side or indexed in turn on one
+// thread.
 TEST_P(SectionLoadTest, EqualsTheSingleThreadedIndex)
 {
     // A pool for the multi-section loads, as the application has one.
@@ -257,12 +264,14 @@ TEST_P(SectionLoadTest, EqualsTheSingleThreadedIndex)
 
     IO_Csv csv;
     csv.m_sectionCount = c.sections;
+    csv.m_indexThreads = c.threads;
     ASSERT_TRUE(csv.Load1_Preview(text.data(), text.size()));
     ASSERT_FALSE(csv.m_fullyLoaded);
     EXPECT_EQ(csv.m_newlineType, c.form);
     csv.Load2_Full();
     EXPECT_EQ(csv.m_nbThreads, c.sections);
     EXPECT_EQ(csv.m_lineStarts, reference.starts);
+    EXPECT_FALSE(csv.m_inQuotes);
     EXPECT_EQ(csv.m_nbRows, reference.starts.size());
     EXPECT_EQ(csv.m_nbColumns, reference.columns);
 
@@ -277,8 +286,48 @@ TEST_P(SectionLoadTest, EqualsTheSingleThreadedIndex)
 INSTANTIATE_TEST_SUITE_P(Sections, SectionLoadTest,
                          ::testing::Values(SectionCase{"LF_1", "\n", 0, 1}, SectionCase{"LF_3", "\n", 0, 3},
                                            SectionCase{"LF_17", "\n", 0, 17}, SectionCase{"CRLF_8", "\r\n", 2, 8},
-                                           SectionCase{"CR_5", "\r", 1, 5}),
+                                           SectionCase{"CR_5", "\r", 1, 5},
+                                           SectionCase{"LF_17_InTurn", "\n", 0, 17, 1},
+                                           SectionCase{"CRLF_8_InTurn", "\r\n", 2, 8, 1},
+                                           SectionCase{"CR_5_InTurn", "\r", 1, 5, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Sections indexed in turn are given room by the preview's row length: rows
+// far shorter further on outgrow it, and a section's rows then go where
+// they belong all the same; an unclosed quote runs to the end as one row.
+TEST(IO_Csv, SectionsIndexedInTurnOutgrowTheRoomThePreviewGave)
+{
+    tarvo::test::PoolScope pool(4);
+    for (const bool unclosed : {false, true}) {
+        SCOPED_TRACE(unclosed ? "unclosed quote" : "closed quotes");
+        std::string text = "a,b\n";
+        for (int i = 0; i < 3000; ++i)
+            text += std::to_string(i) + "," + std::string(300, 'w') + "\n";
+        for (int i = 0; i < 200000; ++i)
+            text += i % 1000 == 7 ? "\"x\ny\",2\n" : "1,2\n";
+        if (unclosed)
+            text += "\"open,\n3,4\n";
+        const auto reference = ReferenceIndex(text, ',', '"', 0);
+        IO_Csv csv;
+        csv.m_sectionCount = 6;
+        csv.m_indexThreads = 1;
+        ASSERT_TRUE(csv.Load1_Preview(text.data(), text.size()));
+        ASSERT_FALSE(csv.m_fullyLoaded);
+        csv.Load2_Full();
+        EXPECT_EQ(csv.m_lineStarts, reference.starts);
+        EXPECT_EQ(csv.m_nbColumns, reference.columns);
+        EXPECT_EQ(csv.m_inQuotes, unclosed);
+
+        IO_Csv counted;
+        counted.m_sectionCount = 6;
+        counted.m_indexThreads = 4;
+        ASSERT_TRUE(counted.Load1_Preview(text.data(), text.size()));
+        counted.Load2_Full();
+        EXPECT_EQ(counted.m_lineStarts, csv.m_lineStarts);
+        EXPECT_EQ(counted.m_inQuotes, csv.m_inQuotes);
+        EXPECT_EQ(counted.Message(), csv.Message());
+    }
+}
 
 TEST(IO_Csv, ARowLongerThanASectionLeavesAnEmptySection)
 {

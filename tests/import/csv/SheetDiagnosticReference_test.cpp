@@ -394,7 +394,17 @@ TEST(AnalysisReference, DecimalsAreFloatExactlyWhereAFloatKeepsThem)
                                       "0.3333333", "0.000", "-0.0", "100000.0", "1000000.0", "123456.7",
                                       "0.1234567", "1.000001", "1.0000001", "3.4028236", ".123456789",
                                       "-99999.99", "1.1000000", "0.100000", "0000000.1", "-000012.5",
-                                      "1.18",      "-1.32",     "12345.67"};
+                                      "1.18",      "-1.32",     "12345.67",
+                                      // Seven to nine digits: a shorter text within the float's
+                                      // bounds (near powers of ten), the bounds of powers of two,
+                                      // floats that are themselves such decimals, and integers
+                                      // written with a point past 2^24.
+                                      "9.9999999", "99.999999", "0.99999999", "9999999.9", ".99999999",
+                                      "8388608.5", "8388607.5", "4194303.75", "16777215.", "16777215.5",
+                                      "0.50000001", "0.49999999", "1.0000001", "2.0000002", "0.12345678",
+                                      "1234567.5", "1234567.25", "8330.4168", "248.3551", "-8330.4168",
+                                      "16777218.", "86265550.", "-86265552.", "100000001.", "0.0000001",
+                                      "0.00000012", "1.2345679", "3.1415927", "1000000.1", "999999.99"};
     std::mt19937 rng(41);
     for (int i = 0; i < 3000; ++i) {
         // One to nine digits, the point anywhere among them, a sign now and then.
@@ -434,6 +444,61 @@ TEST(AnalysisReference, DecimalsAreFloatExactlyWhereAFloatKeepsThem)
     // Both outcomes were met many times.
     EXPECT_GT(floats, 500);
     EXPECT_GT(doubles, 500);
+}
+
+// A column of decimals of seven to nine digits on both sides of floats and
+// of the midpoints between them: FLOAT loses the cells the reference says
+// it loses, counted, and the first of them found.
+TEST(AnalysisReference, DecimalsNearTheBoundsOfTheirFloatsLoseWhereTheReferenceSays)
+{
+    std::mt19937 rng(17);
+    std::vector<std::string> cells;
+    char text[40];
+    for (int i = 0; i < 4000; ++i) {
+        // A float of 1e-3 .. 3e7 and the midpoint to its next one.
+        const float base = std::ldexp(1.0f + static_cast<float>(rng() % 8388608) / 8388608.0f,
+                                      static_cast<int>(rng() % 35) - 10);
+        const double mid = (static_cast<double>(base) + static_cast<double>(std::nextafter(base, 1e30f))) / 2;
+        const int digits = 7 + static_cast<int>(rng() % 3);
+        for (const double at : {mid, static_cast<double>(base)}) {
+            // The decimals of that many digits just below and above.
+            const int places = std::max(0, digits - 1 - static_cast<int>(std::floor(std::log10(at))));
+            if (places > 8)
+                continue;
+            const double unit = std::pow(10.0, -places);
+            for (const double near : {std::floor(at / unit) * unit, std::ceil(at / unit) * unit}) {
+                const int n = std::snprintf(text, sizeof text, "%.*f", places, near);
+                if (n > 0 && n <= 10 && std::string(text).find('.') != std::string::npos)
+                    cells.emplace_back(text, static_cast<size_t>(n));
+            }
+        }
+    }
+    std::string content;
+    uint64_t lost = 0, firstLost = UINT64_MAX;
+    for (size_t r = 0; r < cells.size(); ++r) {
+        content += cells[r] + "\n";
+        if (!ReferenceWalk::FloatKeeps(cells[r].data(), cells[r].size())) {
+            ++lost;
+            firstLost = std::min<uint64_t>(firstLost, r);
+        }
+    }
+    IO_Csv csv;
+    csv.UseDelimiter(',');
+    csv.m_smallContent = content.size();
+    ASSERT_TRUE(csv.Load1_Preview(content.data(), content.size()));
+    Blocks::SheetImportData record("Reference");
+    csvtest::FillRecord(record, csv, false);
+    SheetDiagnostic d;
+    ASSERT_EQ(d.RunDiagnostic(record, csv.m_lineStarts.data(), csv.m_newlineType, csv.m_delimiter, csv.m_quote,
+                              reinterpret_cast<unsigned char*>(content.data()), content.size()),
+              1);
+    const Blocks::NumberLosses& losses = d.Tracking.Losses[0];
+    EXPECT_EQ(losses.Count[Blocks::NumberLosses::Float], lost);
+    EXPECT_EQ(losses.FirstRow[Blocks::NumberLosses::Float], firstLost);
+    EXPECT_EQ(d.Tracking.TypeCounts[0][TypeFloat] + lost, cells.size());
+    // Both outcomes were met many times.
+    EXPECT_GT(lost, cells.size() / 10);
+    EXPECT_LT(lost, cells.size() - cells.size() / 10);
 }
 
 // The block-marked search the walks go from cell to cell with finds what the

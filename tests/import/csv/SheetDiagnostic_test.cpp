@@ -3,6 +3,7 @@
 #include "CsvFixtures.h"
 #include "import/csv/FloatCells.h"
 #include "import/csv/SheetDiagnostic.h"
+#include "support/FreeMemoryScope.h"
 #include "support/Patience.h"
 #include "support/TestEnv.h"
 #include "support/TestPool.h"
@@ -1085,6 +1086,19 @@ TEST(SheetDiagnostic, AnswersBeyondTheirLimitAreNotNoted)
     ASSERT_EQ(fits.Run(), 1);
     EXPECT_TRUE(fits.diagnostic.CheckReadAnswers());
     EXPECT_TRUE(small.record.RowFlags == fits.record.RowFlags);
+    // Past the bytes always allowed, answers take at most an eighth of the
+    // memory free.
+    const uint64_t answerBytes = fits.record.NbRows * 3;
+    for (const bool roomy : {false, true}) {
+        SCOPED_TRACE(roomy ? "roomy" : "short of memory");
+        tarvo::test::FreeMemoryScope free(roomy ? answerBytes * 8 : answerBytes * 8 - 8);
+        Loaded run(small.text, true);
+        run.diagnostic.SmallContent = run.text.size();
+        run.diagnostic.AnswersFreeBytes = answerBytes - 1;
+        ASSERT_EQ(run.Run(), 1);
+        EXPECT_EQ(run.diagnostic.CheckReadAnswers(), roomy);
+        EXPECT_TRUE(run.record.RowFlags == fits.record.RowFlags);
+    }
 }
 
 TEST(SheetDiagnostic, SmallContentRunsHereAndLargeContentOnThePool)
