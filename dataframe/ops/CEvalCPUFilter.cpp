@@ -302,7 +302,7 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
         // after that the thread tries again with an empty table, for a
         // column whose later rows repeat a few texts.
         const uint64_t stretch = CurrentWorkSizes().TextStretch;
-        constexpr uint64_t kRetryPieces = 8;
+        constexpr uint64_t kRetryPieces = 16;
         bool remember = true;
         uint64_t known = 0, seen = 0, found = 0, directPieces = 0;
         for (uint64_t piece = nextPiece++; piece < pieceCount; piece = nextPiece++) {

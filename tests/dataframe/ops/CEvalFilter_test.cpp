@@ -396,9 +396,11 @@ TEST(CEvalFilterSearch, ThreadsTakingManyPiecesAgreeWithAPlainScan)
         uint64_t stretch; // rows judged at a time
     };
     const Shape shapes[] = {
-        // In pieces of 512 rows judged every 256 (a 64th of the defaults).
+        // In pieces of 512 rows judged every 256 (a 32nd and a 64th of the
+        // defaults): past a stretch of many texts, a thread tries its
+        // remembering again 16 of its pieces on.
         {"few texts, two workers", 6250, 2, 0, 0, false, false, 256},
-        {"many, then few", 15625, 1, 0, 6250, false, true, 256},
+        {"many, then few", 31250, 1, 0, 6250, false, true, 256},
         {"few, then many", 4688, 6, 2344, 4688, true, false, 256},
         {"a short last piece", 1094, 3, 0, 0, true, true, 256},
         // Judged every 100 rows: the verdicts are given up inside a word of
