@@ -71,10 +71,31 @@ uint32_t* PutHitPositions(const VisibleRows& rows, const uint64_t* hits, uint64_
     return out;
 }
 
+// The positions before filtering of the hit rows of words [first, last),
+// ascending, in out, on all threads: each piece counts its hits, then
+// writes them after those of the pieces before it.
+void StretchPositions(const VisibleRows& rows, const uint64_t* hits, uint64_t first, uint64_t last,
+                      std::vector<uint32_t>& out)
+{
+    const uint64_t span = last - first;
+    const uint64_t pieces =
+        std::max<uint64_t>(1, std::min<uint64_t>(uint64_t(ColumnWork::ThreadCount()) * 4, span / 256));
+    auto pieceBegin = [&](uint64_t piece) { return first + piece * span / pieces; };
+    std::vector<uint64_t> start(pieces + 1, 0);
+    ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
+        start[piece + 1] = CountHits(hits, pieceBegin(piece), pieceBegin(piece + 1));
+    });
+    for (uint64_t piece = 0; piece < pieces; ++piece)
+        start[piece + 1] += start[piece];
+    out.resize(start[pieces]);
+    ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
+        PutHitPositions(rows, hits, pieceBegin(piece), pieceBegin(piece + 1), out.data() + start[piece]);
+    });
+}
+
 // Positions before filtering of the hit rows, ascending, a stretch of the
-// bit vector at a time: within a stretch each piece counts its hits, then
-// writes them after those of the pieces before it. The list of a filter
-// that keeps most of 100M rows is written through a buffer of one stretch.
+// bit vector at a time. The list of a filter that keeps most of 100M rows
+// is written through a buffer of one stretch.
 class HitPieces {
 public:
     HitPieces(const VisibleRows& rows, const std::vector<uint64_t>& hits) : m_Rows(rows), m_Hits(hits) {}
@@ -86,20 +107,7 @@ public:
             return false;
         const uint64_t first = m_Word, last = std::min(words, first + CurrentWorkSizes().HitStretchWords);
         m_Word = last;
-        const uint64_t span = last - first;
-        const uint64_t pieces =
-            std::max<uint64_t>(1, std::min<uint64_t>(uint64_t(ColumnWork::ThreadCount()) * 4, span / 256));
-        auto pieceBegin = [&](uint64_t piece) { return first + piece * span / pieces; };
-        std::vector<uint64_t> start(pieces + 1, 0);
-        ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
-            start[piece + 1] = CountHits(m_Hits.data(), pieceBegin(piece), pieceBegin(piece + 1));
-        });
-        for (uint64_t piece = 0; piece < pieces; ++piece)
-            start[piece + 1] += start[piece];
-        out.resize(start[pieces]);
-        ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
-            PutHitPositions(m_Rows, m_Hits.data(), pieceBegin(piece), pieceBegin(piece + 1), out.data() + start[piece]);
-        });
+        StretchPositions(m_Rows, m_Hits.data(), first, last, out);
         return true;
     }
 
@@ -202,8 +210,8 @@ private:
 // the list's stretches of whole pieces are turned into positions and
 // written in order by the thread that ends a stretch's last piece, or by
 // the one already writing, so the disk takes the first stretches while the
-// last are searched, and only the last one and the flush are left once
-// the search ends.
+// last are searched, and only the last one, turned into positions on all
+// threads, and the flush are left once the search ends.
 class StreamedList {
 public:
     StreamedList(const VisibleRows& rows, const uint64_t* hits, uint64_t pieceWords, uint64_t pieceCount,
@@ -225,17 +233,31 @@ public:
 
     // The stretches not written yet, once every piece has ended (a failed
     // write is kept by the file).
-    void WriteRest() { WriteEnded(); }
+    void WriteRest()
+    {
+        for (; m_Next.load() < m_Stretches; ++m_Next) {
+            const uint64_t stretch = m_Next.load();
+            StretchPositions(m_Rows, m_Hits, FirstWord(stretch), LastWord(stretch), m_Buffer);
+            m_File.Put(m_Buffer.data(), m_Buffer.size());
+        }
+    }
 
 private:
     uint64_t PiecesOf(uint64_t stretch) const
     {
         return std::min(m_PieceCount, (stretch + 1) * m_PiecesPerStretch) - stretch * m_PiecesPerStretch;
     }
+    uint64_t FirstWord(uint64_t stretch) const { return stretch * m_PiecesPerStretch * m_PieceWords; }
+    uint64_t LastWord(uint64_t stretch) const
+    {
+        return std::min(m_Words, FirstWord(stretch) + PiecesOf(stretch) * m_PieceWords);
+    }
+    // The next stretch to write has ended, and is not the last one, which
+    // the search's end leaves to WriteRest.
     bool NextHasEnded() const
     {
         const uint64_t next = m_Next.load();
-        return next < m_Stretches && m_Ended[next].load() == PiecesOf(next);
+        return next + 1 < m_Stretches && m_Ended[next].load() == PiecesOf(next);
     }
     // Writes the ended stretches that follow the written ones, unless
     // another thread is at it. A stretch that ends while the writer lets go
@@ -249,9 +271,7 @@ private:
             if (!lock.owns_lock())
                 return;
             for (; NextHasEnded(); ++m_Next) {
-                const uint64_t stretch = m_Next.load();
-                const uint64_t first = stretch * m_PiecesPerStretch * m_PieceWords;
-                const uint64_t last = std::min(m_Words, first + PiecesOf(stretch) * m_PieceWords);
+                const uint64_t first = FirstWord(m_Next.load()), last = LastWord(m_Next.load());
                 m_Buffer.resize(CountHits(m_Hits, first, last));
                 PutHitPositions(m_Rows, m_Hits, first, last, m_Buffer.data());
                 m_File.Put(m_Buffer.data(), m_Buffer.size());
