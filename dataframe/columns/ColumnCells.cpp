@@ -10,12 +10,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -226,12 +229,83 @@ void CloseLater(int fd)
 
 } // namespace
 
+// Flushes a file's bytes as asked, on a thread of its own, until stopped. An
+// ask while a flush is under way is met by the next one; asks that came
+// before a flush began are met by it.
+class EarlyFlush {
+public:
+    explicit EarlyFlush(int fd) : m_Fd(fd), m_Thread([this] { Run(); }) {}
+    EarlyFlush(const EarlyFlush&) = delete;
+    EarlyFlush& operator=(const EarlyFlush&) = delete;
+    ~EarlyFlush() { Stop(); }
+
+    void Ask()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Asked = true;
+        }
+        m_Wake.notify_one();
+    }
+    // Waits for the flush under way, skips one only asked, and returns the
+    // errno of the first that failed (0: none).
+    int Stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Stop = true;
+        }
+        m_Wake.notify_one();
+        if (m_Thread.joinable())
+            m_Thread.join();
+        return m_Failure;
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        for (;;) {
+            m_Wake.wait(lock, [this] { return m_Asked || m_Stop; });
+            if (m_Stop)
+                return;
+            m_Asked = false;
+            lock.unlock();
+            const int failure = ::fdatasync(m_Fd) == 0 ? 0 : errno;
+            lock.lock();
+            if (m_Failure == 0)
+                m_Failure = failure;
+        }
+    }
+
+    const int m_Fd;
+    std::mutex m_Mutex;
+    std::condition_variable m_Wake;
+    bool m_Asked = false;
+    bool m_Stop = false;
+    int m_Failure = 0;
+    std::thread m_Thread; // last: started once the rest is made
+};
+
+IndexTempWriter::IndexTempWriter() = default;
+
 IndexTempWriter::~IndexTempWriter()
 {
     if (m_Fd >= 0) {
+        StopFlushes();
         ::close(m_Fd);
         Drop();
     }
+}
+
+void IndexTempWriter::StopFlushes()
+{
+    if (!m_Early)
+        return;
+    const int failure = m_Early->Stop();
+    m_Early.reset();
+    if (m_Failure == 0)
+        m_Failure = failure;
 }
 
 void IndexTempWriter::Drop()
@@ -243,9 +317,11 @@ void IndexTempWriter::Drop()
 bool IndexTempWriter::Open(const std::string& path, std::string& error)
 {
     if (m_Fd >= 0) {
+        StopFlushes();
         ::close(m_Fd);
         Drop();
     }
+    m_NoEarly = false;
     m_Path = path;
     m_Written = m_Handed = 0;
     m_Failure = 0;
@@ -281,13 +357,28 @@ bool IndexTempWriter::Put(const char* bytes, uint64_t count)
         m_Written += uint64_t(n);
         // Only a start of the write-back, a piece at a time: the flush at
         // the end still waits for all.
-        if (m_Written - m_Handed >= kIndexPiece) {
-            ::sync_file_range(m_Fd, static_cast<off_t>(m_Handed), static_cast<off_t>(m_Written - m_Handed),
-                              SYNC_FILE_RANGE_WRITE);
-            m_Handed = m_Written;
-        }
+        if (m_Written - m_Handed >= kIndexPiece)
+            StartWriteBack();
     }
     return m_Failure == 0;
+}
+
+void IndexTempWriter::StartWriteBack()
+{
+    if (m_Fd < 0 || m_Failure != 0 || m_Written == m_Handed)
+        return;
+    ::sync_file_range(m_Fd, static_cast<off_t>(m_Handed), static_cast<off_t>(m_Written - m_Handed),
+                      SYNC_FILE_RANGE_WRITE);
+    m_Handed = m_Written;
+    if (!m_Early && !m_NoEarly) {
+        try {
+            m_Early = std::make_unique<EarlyFlush>(m_Fd);
+        } catch (const std::system_error&) {
+            m_NoEarly = true; // the flush at the end does it all
+        }
+    }
+    if (m_Early)
+        m_Early->Ask();
 }
 
 bool IndexTempWriter::Finish(std::string& error)
@@ -299,6 +390,7 @@ bool IndexTempWriter::Finish(std::string& error)
     if (m_Failure == 0 && m_Written == 0)
         Put(&placeholder, 1);
     const std::string temporary = m_Path + ".tmp";
+    StopFlushes();
     if (m_Failure == 0 && ::fsync(m_Fd) != 0)
         m_Failure = errno;
     if (m_Fd >= 0 && ::close(m_Fd) != 0 && m_Failure == 0)
@@ -380,22 +472,21 @@ void DropIndexTemp(const std::string& path)
     fs::remove(path + ".tmp", ec);
 }
 
-bool ReplaceEngineFile(AppCore::FileEngine& engine, const uint32_t* entries, uint64_t count, std::string& error)
+bool CommitEngineFile(AppCore::FileEngine& engine, std::string& error)
 {
     const std::string path = engine.GetPath();
-    if (!WriteIndexTemp(path, entries, count, error))
-        return false;
     engine.ClearAll();
     return CommitIndexTemp(path, error);
 }
 
+bool ReplaceEngineFile(AppCore::FileEngine& engine, const uint32_t* entries, uint64_t count, std::string& error)
+{
+    return WriteIndexTemp(engine.GetPath(), entries, count, error) && CommitEngineFile(engine, error);
+}
+
 bool ReplaceEngineFile(AppCore::FileEngine& engine, const EntryPieces& pieces, std::string& error)
 {
-    const std::string path = engine.GetPath();
-    if (!WriteIndexTemp(path, pieces, error))
-        return false;
-    engine.ClearAll();
-    return CommitIndexTemp(path, error);
+    return WriteIndexTemp(engine.GetPath(), pieces, error) && CommitEngineFile(engine, error);
 }
 
 bool ReplaceIndexFile(const std::string& path, const uint32_t* entries, uint64_t count, std::string& error)

@@ -14,6 +14,7 @@
 #include <string>
 #include <type_traits>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class IO_Frad;
@@ -224,7 +225,7 @@ struct WorkSizes {
                                    // gathers distinct texts; a quarter of it is the fewest it gathers
     uint64_t HitStretchWords = 1 << 14; // words of hit bits a filter's list is written from at once
                                         // (2^20 rows: at most 4 MB of entries)
-    uint64_t TextPieceRows = 1 << 15;   // rows a thread takes at once in a text search
+    uint64_t TextPieceRows = 1 << 14;   // rows a thread takes at once in a text search
     uint64_t TextStretch = 1 << 14;     // rows after which a text search judges its remembered verdicts
     uint64_t KeyPieceRows = 1 << 14;    // rows a thread takes at once in a grouping by keys
     uint64_t KeySample = 1 << 14;       // keys sampled (from more than 8 times as many rows) before a
@@ -261,15 +262,23 @@ void DropIndexTemp(const std::string& path);
 // then the engine closes its view of the old one and the new one takes its
 // name. On a failure before that the engine stays as it was.
 bool ReplaceEngineFile(AppCore::FileEngine& engine, const uint32_t* entries, uint64_t count, std::string& error);
+// The second half of ReplaceEngineFile, for a temporary file written and
+// finished by an IndexTempWriter opened at the engine's path.
+bool CommitEngineFile(AppCore::FileEngine& engine, std::string& error);
+
+class EarlyFlush;
 
 // Writes path + ".tmp" afresh, stretch by stretch as the entries come, each
 // stretch handed to the disk once written, and flushes it at the end: the
-// first half of a crash-safe replace (CommitIndexTemp is the second). A
-// failure is kept and reported by Finish; the temporary file is removed on
-// any failure, and when the writer goes without being finished.
+// first half of a crash-safe replace (CommitIndexTemp is the second). While
+// more is put, what was handed is flushed on a thread of the writer's own:
+// the disk's cache takes its time by the bytes it holds, so the flush at
+// the end, after the last byte, waits only for what came since. A failure
+// is kept and reported by Finish; the temporary file is removed on any
+// failure, and when the writer goes without being finished.
 class IndexTempWriter {
 public:
-    IndexTempWriter() = default;
+    IndexTempWriter();
     ~IndexTempWriter();
     IndexTempWriter(const IndexTempWriter&) = delete;
     IndexTempWriter& operator=(const IndexTempWriter&) = delete;
@@ -278,6 +287,10 @@ public:
     // Appends the bytes; false once a write has failed (nothing more written).
     bool Put(const char* bytes, uint64_t count);
     bool Put(const uint32_t* entries, uint64_t count) { return Put(reinterpret_cast<const char*>(entries), count * 4); }
+    // Hands every byte put so far to the disk now, not only a few megabytes
+    // at a time: for a file written in short stretches while other work
+    // goes on, so its flush at the end waits for little more than the last.
+    void StartWriteBack();
     // Flushes and closes the file (one zero byte when nothing was put, as the
     // readers map none of 0 bytes); false, with the reason, on any failure
     // since Open.
@@ -285,11 +298,15 @@ public:
 
 private:
     void Drop();
+    // Ends the early flushes, waiting for one under way; keeps its failure.
+    void StopFlushes();
     std::string m_Path;
     int m_Fd = -1;
     uint64_t m_Written = 0;
     uint64_t m_Handed = 0; // bytes whose write-back has been started
     int m_Failure = 0;     // errno of the first failed write
+    std::unique_ptr<EarlyFlush> m_Early;
+    bool m_NoEarly = false; // its thread could not be started
 };
 
 // Entries that come piece by piece: each call writes the next piece's

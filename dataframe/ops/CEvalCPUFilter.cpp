@@ -16,7 +16,10 @@
 #include <atomic>
 #include <bit>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
@@ -49,10 +52,50 @@ uint64_t MarkRows(uint64_t count, std::vector<uint64_t>& hits, const Match& matc
     return total;
 }
 
+// The hits among words [first, last) of the bit vector.
+uint64_t CountHits(const uint64_t* hits, uint64_t first, uint64_t last)
+{
+    uint64_t found = 0;
+    for (uint64_t w = first; w < last; ++w)
+        found += static_cast<uint64_t>(std::popcount(hits[w]));
+    return found;
+}
+
+// Puts the positions before filtering of the hit rows of words [first,
+// last) at out, ascending; returns the end of what it put.
+uint32_t* PutHitPositions(const VisibleRows& rows, const uint64_t* hits, uint64_t first, uint64_t last, uint32_t* out)
+{
+    for (uint64_t w = first; w < last; ++w)
+        for (uint64_t bits = hits[w]; bits; bits &= bits - 1)
+            *out++ = static_cast<uint32_t>(rows.Position(w * 64 + std::countr_zero(bits)));
+    return out;
+}
+
+// The positions before filtering of the hit rows of words [first, last),
+// ascending, in out, on all threads: each piece counts its hits, then
+// writes them after those of the pieces before it.
+void StretchPositions(const VisibleRows& rows, const uint64_t* hits, uint64_t first, uint64_t last,
+                      std::vector<uint32_t>& out)
+{
+    const uint64_t span = last - first;
+    const uint64_t pieces =
+        std::max<uint64_t>(1, std::min<uint64_t>(uint64_t(ColumnWork::ThreadCount()) * 4, span / 256));
+    auto pieceBegin = [&](uint64_t piece) { return first + piece * span / pieces; };
+    std::vector<uint64_t> start(pieces + 1, 0);
+    ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
+        start[piece + 1] = CountHits(hits, pieceBegin(piece), pieceBegin(piece + 1));
+    });
+    for (uint64_t piece = 0; piece < pieces; ++piece)
+        start[piece + 1] += start[piece];
+    out.resize(start[pieces]);
+    ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
+        PutHitPositions(rows, hits, pieceBegin(piece), pieceBegin(piece + 1), out.data() + start[piece]);
+    });
+}
+
 // Positions before filtering of the hit rows, ascending, a stretch of the
-// bit vector at a time: within a stretch each piece counts its hits, then
-// writes them after those of the pieces before it. The list of a filter
-// that keeps most of 100M rows is written through a buffer of one stretch.
+// bit vector at a time. The list of a filter that keeps most of 100M rows
+// is written through a buffer of one stretch.
 class HitPieces {
 public:
     HitPieces(const VisibleRows& rows, const std::vector<uint64_t>& hits) : m_Rows(rows), m_Hits(hits) {}
@@ -64,26 +107,7 @@ public:
             return false;
         const uint64_t first = m_Word, last = std::min(words, first + CurrentWorkSizes().HitStretchWords);
         m_Word = last;
-        const uint64_t span = last - first;
-        const uint64_t pieces =
-            std::max<uint64_t>(1, std::min<uint64_t>(uint64_t(ColumnWork::ThreadCount()) * 4, span / 256));
-        auto pieceBegin = [&](uint64_t piece) { return first + piece * span / pieces; };
-        std::vector<uint64_t> start(pieces + 1, 0);
-        ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
-            uint64_t found = 0;
-            for (uint64_t w = pieceBegin(piece), end = pieceBegin(piece + 1); w < end; ++w)
-                found += static_cast<uint64_t>(std::popcount(m_Hits[w]));
-            start[piece + 1] = found;
-        });
-        for (uint64_t piece = 0; piece < pieces; ++piece)
-            start[piece + 1] += start[piece];
-        out.resize(start[pieces]);
-        ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
-            uint64_t at = start[piece];
-            for (uint64_t w = pieceBegin(piece), end = pieceBegin(piece + 1); w < end; ++w)
-                for (uint64_t bits = m_Hits[w]; bits; bits &= bits - 1)
-                    out[at++] = static_cast<uint32_t>(m_Rows.Position(w * 64 + std::countr_zero(bits)));
-        });
+        StretchPositions(m_Rows, m_Hits.data(), first, last, out);
         return true;
     }
 
@@ -181,18 +205,102 @@ private:
     uint64_t m_Used = 0;
 };
 
-// Marks the visible rows whose text the terms match in hits, one bit a row,
-// and returns their number; with no hits given only counts them, holding
-// nothing per row.
+// A search's list written while the search goes on. The search's pieces,
+// taken in order and ended in about that order, are told here as they end;
+// the list's stretches of whole pieces are turned into positions and
+// written in order by the thread that ends a stretch's last piece, or by
+// the one already writing, so the disk takes the first stretches while the
+// last are searched, and only the last one, turned into positions on all
+// threads, and the flush are left once the search ends.
+class StreamedList {
+public:
+    StreamedList(const VisibleRows& rows, const uint64_t* hits, uint64_t pieceWords, uint64_t pieceCount,
+                 IndexTempWriter& file)
+        : m_Rows(rows), m_Hits(hits), m_Words((rows.Count + 63) / 64), m_PieceWords(pieceWords),
+          m_PiecesPerStretch(std::max<uint64_t>(1, CurrentWorkSizes().HitStretchWords / pieceWords)),
+          m_PieceCount(pieceCount), m_Stretches((pieceCount + m_PiecesPerStretch - 1) / m_PiecesPerStretch),
+          m_Ended(std::make_unique<std::atomic<uint64_t>[]>(m_Stretches)), m_File(file)
+    {
+    }
+
+    // The piece's bits are all set.
+    void PieceEnded(uint64_t piece)
+    {
+        const uint64_t stretch = piece / m_PiecesPerStretch;
+        if (m_Ended[stretch].fetch_add(1) + 1 == PiecesOf(stretch))
+            WriteEnded();
+    }
+
+    // The stretches not written yet, once every piece has ended (a failed
+    // write is kept by the file).
+    void WriteRest()
+    {
+        for (; m_Next.load() < m_Stretches; ++m_Next) {
+            const uint64_t stretch = m_Next.load();
+            StretchPositions(m_Rows, m_Hits, FirstWord(stretch), LastWord(stretch), m_Buffer);
+            m_File.Put(m_Buffer.data(), m_Buffer.size());
+        }
+    }
+
+private:
+    uint64_t PiecesOf(uint64_t stretch) const
+    {
+        return std::min(m_PieceCount, (stretch + 1) * m_PiecesPerStretch) - stretch * m_PiecesPerStretch;
+    }
+    uint64_t FirstWord(uint64_t stretch) const { return stretch * m_PiecesPerStretch * m_PieceWords; }
+    uint64_t LastWord(uint64_t stretch) const
+    {
+        return std::min(m_Words, FirstWord(stretch) + PiecesOf(stretch) * m_PieceWords);
+    }
+    // The next stretch to write has ended, and is not the last one, which
+    // the search's end leaves to WriteRest.
+    bool NextHasEnded() const
+    {
+        const uint64_t next = m_Next.load();
+        return next + 1 < m_Stretches && m_Ended[next].load() == PiecesOf(next);
+    }
+    // Writes the ended stretches that follow the written ones, unless
+    // another thread is at it. A stretch that ends while the writer lets go
+    // is seen by one of the two: its thread fails to take the lock only
+    // while the writer holds it, and the writer looks again once it has let
+    // go.
+    void WriteEnded()
+    {
+        while (NextHasEnded()) {
+            std::unique_lock<std::mutex> lock(m_Writing, std::try_to_lock);
+            if (!lock.owns_lock())
+                return;
+            for (; NextHasEnded(); ++m_Next) {
+                const uint64_t first = FirstWord(m_Next.load()), last = LastWord(m_Next.load());
+                m_Buffer.resize(CountHits(m_Hits, first, last));
+                PutHitPositions(m_Rows, m_Hits, first, last, m_Buffer.data());
+                m_File.Put(m_Buffer.data(), m_Buffer.size());
+                m_File.StartWriteBack();
+            }
+        }
+    }
+
+    const VisibleRows& m_Rows;
+    const uint64_t* m_Hits;
+    const uint64_t m_Words, m_PieceWords, m_PiecesPerStretch, m_PieceCount, m_Stretches;
+    std::unique_ptr<std::atomic<uint64_t>[]> m_Ended; // pieces ended, by stretch
+    std::atomic<uint64_t> m_Next{0};                  // the first stretch not written
+    std::mutex m_Writing;
+    std::vector<uint32_t> m_Buffer;
+    IndexTempWriter& m_File;
+};
+
+// Marks the visible rows whose text the terms match in hits, one bit a row
+// (words enough for the rows, each written here), and returns their number;
+// with no hits given only counts them, holding nothing per row. With a
+// list, the hit rows' positions are written to it as the search goes.
 uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vector<std::string>& terms, bool orJoin,
-                   std::vector<uint64_t>* hits, bool& broken)
+                   uint64_t* hits, bool& broken, IndexTempWriter* list = nullptr)
 {
     const std::vector<SearchTerms::TextTerm> prepared(terms.begin(), terms.end());
     auto match = [&](const unsigned char* bytes, uint16_t length) {
         return SearchTerms::MatchTextTerms(prepared, orJoin, bytes, length);
     };
-    if (hits)
-        hits->assign((rows.Count + 63) / 64, 0);
     // Short pieces, which the threads take in turn, each thread keeping one
     // table of verdicts over all the pieces it takes: a thread slowed by
     // other work leaves its later pieces to the others instead of ending the
@@ -204,6 +312,9 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
     std::atomic<uint64_t> nextPiece{0};
     std::atomic<uint64_t> total{0};
     std::atomic<bool> bad{false};
+    std::optional<StreamedList> streamed;
+    if (hits && list)
+        streamed.emplace(rows, hits, pieceRows / 64, pieceCount, *list);
     ColumnWork::ParallelFor(threads, [&](uint64_t) {
         TextVerdicts verdicts;
         // Texts of many values are matched directly once a stretch of rows
@@ -211,7 +322,7 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
         // after that the thread tries again with an empty table, for a
         // column whose later rows repeat a few texts.
         const uint64_t stretch = CurrentWorkSizes().TextStretch;
-        constexpr uint64_t kRetryPieces = 8;
+        constexpr uint64_t kRetryPieces = 16;
         bool remember = true;
         uint64_t known = 0, seen = 0, found = 0, directPieces = 0;
         for (uint64_t piece = nextPiece++; piece < pieceCount; piece = nextPiece++) {
@@ -263,14 +374,46 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
                     bits |= uint64_t(hit ? 1 : 0) << k;
                 }
                 if (hits)
-                    (*hits)[word / 64] = bits;
+                    hits[word / 64] = bits;
                 found += static_cast<uint64_t>(std::popcount(bits));
             }
+            if (streamed)
+                streamed->PieceEnded(piece);
         }
         total += found;
     });
     broken = broken || bad;
+    if (streamed && !bad)
+        streamed->WriteRest();
     return total;
+}
+
+// The text search that writes its list as it goes: the new list's file is
+// made before the rows are searched and takes the old one's name once
+// flushed. False, with broken set, when a text lies outside the heap; the
+// new file then goes and the old list stays.
+bool SearchTextsIntoList(CEval& eval, IO_Frad& frad, const Column& cells, const VisibleRows& rows,
+                         const std::vector<std::string>& terms, bool orJoin, bool& broken)
+{
+    std::string error;
+    IndexTempWriter file;
+    // Every word is written by the search before it is read: the vector's
+    // pages are first touched by the searching threads.
+    ColumnWork::LargeVector<uint64_t> hits((rows.Count + 63) / 64);
+    if (file.Open(frad.FilterFile.GetPath(), error)) {
+        MarkTexts(cells, rows, terms, orJoin, hits.data(), broken, &file);
+        if (broken)
+            return false;
+        if (file.Finish(error) && CommitEngineFile(frad.FilterFile, error)) {
+            eval.m_Status = true;
+            eval.m_StatusMessage = "Success";
+            return true;
+        }
+    }
+    Report::Error(PrintfText("[Error] CEvalCPU::Filter - %s", error.c_str()));
+    eval.m_Status = false;
+    eval.m_StatusMessage = "Failed to generate filter file.";
+    return true;
 }
 
 // Keys of the ticked values; not-a-number equals nothing, so it is left out.
@@ -441,6 +584,7 @@ void CEvalCPU::FilterSearch(IO_Frad& frad, const std::string& text)
     std::vector<uint64_t> hits;
     uint64_t count = 0;
     bool broken = false;
+    bool written = false;
     try {
         if (!MarkSearchOnDevice(cells, rows, tokens.Terms, tests, orJoin, hits, count)) {
             switch (cells.Base) {
@@ -448,7 +592,7 @@ void CEvalCPU::FilterSearch(IO_Frad& frad, const std::string& text)
             case BaseBigInt: count = MarkNumbers<int64_t>(cells, rows, tests, orJoin, hits); break;
             case BaseFloat: count = MarkNumbers<float>(cells, rows, tests, orJoin, hits); break;
             case BaseBigFloat: count = MarkNumbers<double>(cells, rows, tests, orJoin, hits); break;
-            case BaseText: count = MarkTexts(cells, rows, tokens.Terms, orJoin, &hits, broken); break;
+            case BaseText: written = SearchTextsIntoList(*this, frad, cells, rows, tokens.Terms, orJoin, broken); break;
             default: hits.assign((rows.Count + 63) / 64, 0); break;
             }
         }
@@ -461,7 +605,8 @@ void CEvalCPU::FilterSearch(IO_Frad& frad, const std::string& text)
         m_StatusMessage = kDamaged;
         return;
     }
-    WriteFilterResult(*this, frad, rows, hits, error);
+    if (!written)
+        WriteFilterResult(*this, frad, rows, hits, error);
     if (m_Status) {
         frad.SearchTerms = tokens.Terms;
         frad.SearchColumn = column;
@@ -478,9 +623,9 @@ uint64_t CEvalCPU::SearchCompareText(IO_Frad& frad, std::vector<std::string>& te
     if (!OpenColumn(frad, frad.FilterListColumn, cells, error) || cells.Base != BaseText ||
         !ReadVisibleRows(frad, true, rows, error))
         return 0;
-    std::vector<uint64_t> bits;
+    ColumnWork::LargeVector<uint64_t> bits((rows.Count + 63) / 64);
     bool broken = false;
-    const uint64_t count = MarkTexts(cells, rows, terms, op == "OR", &bits, broken);
+    const uint64_t count = MarkTexts(cells, rows, terms, op == "OR", bits.data(), broken);
     if (broken)
         return 0;
     if (hits.size() < rows.Rows)

@@ -100,40 +100,45 @@ TEST(IndexFiles, AFileWrittenStretchByStretchIsWholeOrNotWrittenAtAll)
     std::string error;
     ASSERT_TRUE(ColumnCells::ReplaceIndexFile(at_once.string(), entries.data(), entries.size(), error)) << error;
     const std::string expected = tarvo::test::ReadFile(at_once);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        tarvo::test::WriteFile(index, old);
-        bool put = true, finished = false;
-        error.clear();
-        {
-            std::optional<tarvo::test::FileSizeLimit> limit;
-            if (c.limit)
-                limit.emplace(c.limit);
-            ColumnCells::IndexTempWriter writer;
-            ASSERT_TRUE(writer.Open(index.string(), error)) << error;
-            uint64_t at = 0;
-            for (const uint64_t n : stretches) {
-                put = writer.Put(entries.data() + at, n) && put;
-                at += n;
+    // Each case also with every stretch handed to the disk as it is put,
+    // which flushes the file on the writer's own thread while more comes.
+    for (const Case& c : cases)
+        for (const bool handed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (handed ? ", each stretch handed" : ""));
+            tarvo::test::WriteFile(index, old);
+            bool put = true, finished = false;
+            error.clear();
+            {
+                std::optional<tarvo::test::FileSizeLimit> limit;
+                if (c.limit)
+                    limit.emplace(c.limit);
+                ColumnCells::IndexTempWriter writer;
+                ASSERT_TRUE(writer.Open(index.string(), error)) << error;
+                uint64_t at = 0;
+                for (const uint64_t n : stretches) {
+                    put = writer.Put(entries.data() + at, n) && put;
+                    if (handed)
+                        writer.StartWriteBack();
+                    at += n;
+                }
+                ASSERT_EQ(at, entries.size());
+                if (c.finished)
+                    finished = writer.Finish(error);
             }
-            ASSERT_EQ(at, entries.size());
-            if (c.finished)
-                finished = writer.Finish(error);
-        }
-        if (c.fails) {
-            EXPECT_FALSE(put);
-            EXPECT_FALSE(finished);
-            EXPECT_NE(error.find("cannot write " + index.string() + ".tmp: " + c.fails), std::string::npos) << error;
+            if (c.fails) {
+                EXPECT_FALSE(put);
+                EXPECT_FALSE(finished);
+                EXPECT_NE(error.find("cannot write " + index.string() + ".tmp: " + c.fails), std::string::npos) << error;
+                EXPECT_FALSE(fs::exists(index.string() + ".tmp"));
+            } else if (c.finished) {
+                ASSERT_TRUE(put && finished) << error;
+                ASSERT_TRUE(ColumnCells::CommitIndexTemp(index.string(), error)) << error;
+                EXPECT_TRUE(tarvo::test::ReadFile(index) == expected);
+                continue;
+            }
+            EXPECT_EQ(tarvo::test::ReadFile(index), old);
             EXPECT_FALSE(fs::exists(index.string() + ".tmp"));
-        } else if (c.finished) {
-            ASSERT_TRUE(put && finished) << error;
-            ASSERT_TRUE(ColumnCells::CommitIndexTemp(index.string(), error)) << error;
-            EXPECT_TRUE(tarvo::test::ReadFile(index) == expected);
-            continue;
         }
-        EXPECT_EQ(tarvo::test::ReadFile(index), old);
-        EXPECT_FALSE(fs::exists(index.string() + ".tmp"));
-    }
 }
 
 namespace {

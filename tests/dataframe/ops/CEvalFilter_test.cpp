@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -186,39 +187,90 @@ TEST(CEvalFilterSearch, AFailedWriteIsReportedAndKeepsTheOldList)
 
 // A new list of several stretches whose file stops growing part-way (as on
 // a full disk), on one thread and on four: the old list stays, the reason
-// is reported, no temporary file is left.
+// is reported, no temporary file is left. Numbers are written once all rows
+// are judged, texts while the rows are searched.
 TEST(CEvalFilterSearch, AWriteFailingPartWayKeepsTheOldList)
 {
     const ColumnCells::ScopedWorkSizes sizes(SmallWorkSizes());
     const uint32_t n = uint32_t(ColumnCells::CurrentWorkSizes().HitStretchWords * 64) * 3 + 5;
-    Cells cells(n);
-    for (uint32_t r = 0; r < n; ++r)
-        cells[r] = std::to_string(r % 5);
+    struct Kind {
+        int32_t type;
+        const char* prefix; // of every cell's text
+        const char* search; // matches every row
+    };
+    const Kind kinds[] = {{TypeInt, "", ">=0"}, {TypeText, "t", "t"}};
     std::vector<uint32_t> old;
     for (uint32_t p = 0; p < n; p += 2)
         old.push_back(p);
+    for (const Kind& kind : kinds)
+        for (const unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(testing::Message() << (kind.type == TypeText ? "texts, " : "numbers, ") << threads << " threads");
+            Cells cells(n);
+            for (uint32_t r = 0; r < n; ++r)
+                cells[r] = kind.prefix + std::to_string(r % 5);
+            ColumnOpsTable t(WithView(OneColumn(kind.type, std::move(cells)), {}, 0, old, true));
+            std::unique_ptr<ch_ThreadPool> pool = threads > 1 ? std::make_unique<ch_ThreadPool>(threads - 1) : nullptr;
+            ch_ThreadPool* const previous = TPOOL;
+            SetTPOOL(pool.get());
+            std::string printed;
+            CEvalCPU eval;
+            {
+                StdoutCapture out;
+                {
+                    // The new list, of every visible row (two stretches of
+                    // 256 KB and 128 KB), stops inside its second stretch.
+                    FileSizeLimit limit(300000);
+                    eval.FilterSearch(t.reader, kind.search);
+                }
+                printed = out.Text();
+            }
+            SetTPOOL(previous);
+            EXPECT_FALSE(eval.m_Status);
+            EXPECT_NE(printed.find("[Error] CEvalCPU::Filter - cannot write "), std::string::npos) << printed;
+            EXPECT_NE(printed.find("File too large"), std::string::npos) << printed;
+            EXPECT_TRUE(t.FilterEntries() == old);
+            EXPECT_FALSE(fs::exists(t.FilterPath().string() + ".tmp"));
+        }
+}
+
+// A text lying outside the text file in the second stretch of a list
+// written while the rows are searched, on one thread and on four: the search
+// is refused as damaged once the first stretch is in the new file, the old
+// list stays and no temporary file is left.
+TEST(CEvalFilterSearch, ADamagedTextPartWayKeepsTheOldList)
+{
+    const ColumnCells::ScopedWorkSizes sizes(SmallWorkSizes());
+    const uint32_t stretch = uint32_t(ColumnCells::CurrentWorkSizes().HitStretchWords * 64);
+    const uint32_t n = stretch * 2 + 100, damaged = stretch + stretch / 2;
+    // A filter on, of every row but three.
+    std::vector<uint32_t> old;
+    for (uint32_t p = 0; p < n; ++p)
+        if (p != 2 && p != 7 && p != n - 1)
+            old.push_back(p);
     for (const unsigned threads : {1u, 4u}) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
-        ColumnOpsTable t(WithView(OneColumn(TypeInt, cells), {}, 0, old, true));
+        ColumnOpsTable t(WithView(OneColumn(TypeText, Cells(n, std::string("echo"))), {}, 0, old, true));
+        {
+            // The text offsets come first in the cell file, 8 bytes a row.
+            std::fstream tile(t.folder / (t.name + ".cTile"), std::ios::in | std::ios::out | std::ios::binary);
+            const uint64_t past = uint64_t(1) << 40;
+            tile.seekp(std::streamoff(damaged) * 8);
+            tile.write(reinterpret_cast<const char*>(&past), 8);
+        }
         std::unique_ptr<ch_ThreadPool> pool = threads > 1 ? std::make_unique<ch_ThreadPool>(threads - 1) : nullptr;
         ch_ThreadPool* const previous = TPOOL;
         SetTPOOL(pool.get());
-        std::string printed;
         CEvalCPU eval;
+        std::string printed;
         {
             StdoutCapture out;
-            {
-                // The new list, of every visible row (two stretches of
-                // 256 KB and 128 KB), stops inside its second stretch.
-                FileSizeLimit limit(300000);
-                eval.FilterSearch(t.reader, ">=0");
-            }
+            eval.FilterSearch(t.reader, "echo");
             printed = out.Text();
         }
         SetTPOOL(previous);
         EXPECT_FALSE(eval.m_Status);
-        EXPECT_NE(printed.find("[Error] CEvalCPU::Filter - cannot write "), std::string::npos) << printed;
-        EXPECT_NE(printed.find("File too large"), std::string::npos) << printed;
+        EXPECT_EQ(eval.m_StatusMessage, "The dataframe's files are damaged.");
+        EXPECT_NE(printed.find("the column's texts cannot be read"), std::string::npos) << printed;
         EXPECT_TRUE(t.FilterEntries() == old);
         EXPECT_FALSE(fs::exists(t.FilterPath().string() + ".tmp"));
     }
@@ -344,9 +396,11 @@ TEST(CEvalFilterSearch, ThreadsTakingManyPiecesAgreeWithAPlainScan)
         uint64_t stretch; // rows judged at a time
     };
     const Shape shapes[] = {
-        // In pieces of 512 rows judged every 256 (a 64th of the defaults).
+        // In pieces of 512 rows judged every 256 (a 32nd and a 64th of the
+        // defaults): past a stretch of many texts, a thread tries its
+        // remembering again 16 of its pieces on.
         {"few texts, two workers", 6250, 2, 0, 0, false, false, 256},
-        {"many, then few", 15625, 1, 0, 6250, false, true, 256},
+        {"many, then few", 31250, 1, 0, 6250, false, true, 256},
         {"few, then many", 4688, 6, 2344, 4688, true, false, 256},
         {"a short last piece", 1094, 3, 0, 0, true, true, 256},
         // Judged every 100 rows: the verdicts are given up inside a word of
@@ -611,76 +665,91 @@ TEST(CEvalFilterOnThreads, ManyRowsKeepThePlainScansHits)
 
 // More rows than the new list is written in at once (a stretch of hit bits):
 // every row kept, none, every third, hits only past the first
-// stretch, and a filter already on, on one thread, four and eight. The file
-// holds exactly the plain scan's positions, in order, with nothing doubled
-// or dropped at a stretch's edge.
+// stretch, and a filter already on, on one thread, four and eight, in a
+// column of numbers (the list written once the rows are judged) and one of
+// texts (written while they are searched). The file holds exactly the
+// plain scan's positions, in order, with nothing doubled or dropped at a
+// stretch's edge.
 TEST(CEvalFilterOnThreads, ListsOfManyStretchesAreThePlainScans)
 {
     const ColumnCells::ScopedWorkSizes sizes(SmallWorkSizes());
     const uint32_t stretch = uint32_t(ColumnCells::CurrentWorkSizes().HitStretchWords * 64);
     const uint32_t n = stretch + stretch / 2 + 77;
-    Cells cells(n);
     std::vector<int32_t> values(n);
-    for (uint32_t r = 0; r < n; ++r) {
+    for (uint32_t r = 0; r < n; ++r)
         values[r] = static_cast<int32_t>(r % 3);
-        cells[r] = std::to_string(values[r]);
-    }
-    std::vector<uint32_t> filter;
-    for (uint32_t p = 0; p < n; ++p)
-        if (p % 7 != 3)
-            filter.push_back(p);
-    // A filter of the rows from the second stretch on: the first stretch of
-    // the new list's bits holds no hit.
-    std::vector<uint32_t> pastFirst;
-    for (uint32_t p = stretch + 5; p < n; ++p)
-        pastFirst.push_back(p);
-    // The three views are written once each; every search starts from the
-    // filter file its view was written with.
-    const FradTestTable column = OneColumn(TypeInt, std::move(cells));
-    ColumnOpsTable whole(column);
-    ColumnOpsTable filtered(WithView(column, {}, 0, filter, true));
-    ColumnOpsTable past(WithView(column, {}, 0, pastFirst, true));
-    struct Case {
-        const char* name;
-        const char* search;
-        ColumnOpsTable& table;
-        const std::vector<uint32_t>* visible; // null: no filter on
-        std::function<bool(uint32_t row)> passes;
+    struct Kind {
+        int32_t type;
+        std::function<std::string(int32_t)> cell;
+        const char *every, *none, *ones, *twos; // the searches keeping those rows
     };
-    const Case cases[] = {
-        {"every row", ">=0", whole, nullptr, [](uint32_t) { return true; }},
-        {"no row", "<0", whole, nullptr, [](uint32_t) { return false; }},
-        {"every third row", "==1", whole, nullptr, [&](uint32_t r) { return values[r] == 1; }},
-        {"past the first stretch only", ">=0", past, &pastFirst, [](uint32_t) { return true; }},
-        {"every third row of a filter", "==2", filtered, &filter, [&](uint32_t r) { return values[r] == 2; }},
+    const char* const names[] = {"zero", "one", "two"};
+    const Kind kinds[] = {
+        {TypeInt, [](int32_t v) { return std::to_string(v); }, ">=0", "<0", "==1", "==2"},
+        {TypeText, [&](int32_t v) { return std::string(names[v]); }, "o", "q", "one", "two"},
     };
-    for (const Case& c : cases) {
-        std::vector<uint32_t> expected;
-        if (c.visible) {
-            for (uint32_t p : *c.visible)
-                if (c.passes(p))
-                    expected.push_back(p);
-        } else {
-            for (uint32_t p = 0; p < n; ++p)
-                if (c.passes(p))
-                    expected.push_back(p);
-        }
-        const ColumnOpsTable::ViewFiles written = c.table.KeepView();
-        for (unsigned threads : {1u, 4u, 8u}) {
-            SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
-            ch_ThreadPool* const previous = TPOOL;
-            std::unique_ptr<ch_ThreadPool> pool;
-            if (threads > 1)
-                pool = std::make_unique<ch_ThreadPool>(threads - 1);
-            SetTPOOL(pool.get());
-            const SearchResult r = SearchIn(c.table, written, c.search);
-            SetTPOOL(previous);
-            EXPECT_TRUE(r.status) << r.message;
-            EXPECT_TRUE(r.written);
-            ASSERT_EQ(r.entries.size(), expected.size());
-            if (r.entries != expected) {
-                const auto at = std::mismatch(r.entries.begin(), r.entries.end(), expected.begin()).first - r.entries.begin();
-                ADD_FAILURE() << "differs first at entry " << at << ": " << r.entries[at] << " where " << expected[at];
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.type == TypeText ? "texts" : "numbers");
+        Cells cells(n);
+        for (uint32_t r = 0; r < n; ++r)
+            cells[r] = kind.cell(values[r]);
+        std::vector<uint32_t> filter;
+        for (uint32_t p = 0; p < n; ++p)
+            if (p % 7 != 3)
+                filter.push_back(p);
+        // A filter of the rows from the second stretch on: the first stretch of
+        // the new list's bits holds no hit.
+        std::vector<uint32_t> pastFirst;
+        for (uint32_t p = stretch + 5; p < n; ++p)
+            pastFirst.push_back(p);
+        // The three views are written once each; every search starts from the
+        // filter file its view was written with.
+        const FradTestTable column = OneColumn(kind.type, std::move(cells));
+        ColumnOpsTable whole(column);
+        ColumnOpsTable filtered(WithView(column, {}, 0, filter, true));
+        ColumnOpsTable past(WithView(column, {}, 0, pastFirst, true));
+        struct Case {
+            const char* name;
+            const char* search;
+            ColumnOpsTable& table;
+            const std::vector<uint32_t>* visible; // null: no filter on
+            std::function<bool(uint32_t row)> passes;
+        };
+        const Case cases[] = {
+            {"every row", kind.every, whole, nullptr, [](uint32_t) { return true; }},
+            {"no row", kind.none, whole, nullptr, [](uint32_t) { return false; }},
+            {"every third row", kind.ones, whole, nullptr, [&](uint32_t r) { return values[r] == 1; }},
+            {"past the first stretch only", kind.every, past, &pastFirst, [](uint32_t) { return true; }},
+            {"every third row of a filter", kind.twos, filtered, &filter, [&](uint32_t r) { return values[r] == 2; }},
+        };
+        for (const Case& c : cases) {
+            std::vector<uint32_t> expected;
+            if (c.visible) {
+                for (uint32_t p : *c.visible)
+                    if (c.passes(p))
+                        expected.push_back(p);
+            } else {
+                for (uint32_t p = 0; p < n; ++p)
+                    if (c.passes(p))
+                        expected.push_back(p);
+            }
+            const ColumnOpsTable::ViewFiles written = c.table.KeepView();
+            for (unsigned threads : {1u, 4u, 8u}) {
+                SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
+                ch_ThreadPool* const previous = TPOOL;
+                std::unique_ptr<ch_ThreadPool> pool;
+                if (threads > 1)
+                    pool = std::make_unique<ch_ThreadPool>(threads - 1);
+                SetTPOOL(pool.get());
+                const SearchResult r = SearchIn(c.table, written, c.search);
+                SetTPOOL(previous);
+                EXPECT_TRUE(r.status) << r.message;
+                EXPECT_TRUE(r.written);
+                ASSERT_EQ(r.entries.size(), expected.size());
+                if (r.entries != expected) {
+                    const auto at = std::mismatch(r.entries.begin(), r.entries.end(), expected.begin()).first - r.entries.begin();
+                    ADD_FAILURE() << "differs first at entry " << at << ": " << r.entries[at] << " where " << expected[at];
+                }
             }
         }
     }
