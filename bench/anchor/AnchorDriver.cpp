@@ -496,8 +496,7 @@ int ColumnJob(const std::string& op, const fs::path& stored, int threads)
         ReadThrough(folder);
         if (op == "like" || op == "like_count")
             reader.FilterListColumn = name;
-        if (op == "like" || op == "like_count" || op == "distinct")
-            Settle(folder);
+        Settle(folder);
         // The jobs report a failure by a status or by their printed line.
         eval->m_Status = true;
         AnonPeak peak;
@@ -605,6 +604,7 @@ int GroupBy(const fs::path& stored, const Summed& summed, int threads)
         const std::string name = std::to_string(ColumnNamed(description, "name"));
         pool.ExecMainQueue();
         ReadThrough(data);
+        Settle(data);
         int status = -1;
         std::string log;
         AnonPeak peak;
