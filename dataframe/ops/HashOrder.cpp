@@ -1043,8 +1043,10 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
     const uint64_t ring = 256;
     const uint64_t budget = std::max<uint64_t>((uint64_t(1) << 20) / stride, uint64_t(workers) * chunkRows);
 
-    // Room for handed rows, kept by owner for its next chunks once added:
-    // the pages stay, and no new ones are asked of the system.
+    // Room for handed rows, given back once added to the thread that wrote
+    // them, for its next chunks: the pages stay, no new ones are asked of
+    // the system, and the cache lines a thread writes are mostly still its
+    // own, not first fetched from the cache of the owner that read them.
     struct Buffer {
         std::unique_ptr<unsigned char[]> Bytes;
         size_t Room = 0;
@@ -1053,12 +1055,13 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
         std::mutex Lock;
         std::vector<Buffer> Free;
     };
-    std::vector<Spare> spares(owners);
+    std::vector<Spare> spares(workers); // by the worker that writes them
     // The rows of one chunk, by owner, once handed on.
     struct Segment {
         Buffer Rows;
         uint32_t Count = 0;
         uint32_t Slots = 0; // the owner's keys once the chunk's were numbered
+        uint32_t Writer = 0; // the worker that wrote the rows
     };
     struct Chunk {
         std::vector<Segment> ByOwner;
@@ -1145,8 +1148,8 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
             }
             pending.fetch_sub(segment.Count, std::memory_order_relaxed);
             if (segment.Rows.Bytes) {
-                std::lock_guard<std::mutex> hold(spares[o].Lock);
-                spares[o].Free.push_back(std::move(segment.Rows));
+                std::lock_guard<std::mutex> hold(spares[segment.Writer].Lock);
+                spares[segment.Writer].Free.push_back(std::move(segment.Rows));
             }
             segment.Rows = Buffer{};
             p.Next.store(c + 1, std::memory_order_release);
@@ -1239,21 +1242,23 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
                 continue;
             const size_t bytes = size_t(segment.Count) * stride;
             {
-                std::lock_guard<std::mutex> hold(spares[o].Lock);
-                if (!spares[o].Free.empty()) {
-                    segment.Rows = std::move(spares[o].Free.back());
-                    spares[o].Free.pop_back();
+                std::lock_guard<std::mutex> hold(spares[w].Lock);
+                if (!spares[w].Free.empty()) {
+                    segment.Rows = std::move(spares[w].Free.back());
+                    spares[w].Free.pop_back();
                 }
             }
+            // With a quarter more room: the owners' shares of a chunk
+            // differ, and any spare may serve any owner next.
             if (segment.Rows.Room < bytes) {
-                segment.Rows.Bytes.reset(new unsigned char[bytes]);
-                segment.Rows.Room = bytes;
+                segment.Rows.Room = bytes + bytes / 4;
+                segment.Rows.Bytes.reset(new unsigned char[segment.Rows.Room]);
             }
+            segment.Writer = static_cast<uint32_t>(w);
             scratch.At[o] = segment.Rows.Bytes.get();
         }
         // The lines each row goes to are asked for a few rows ahead, to be
-        // written: the owner that read them last holds them, another
-        // thread's when there are several.
+        // written: the owner that read them last shares them.
         unsigned char** at = scratch.At.data();
         const uint32_t* owner = scratch.Owners.data();
         const uint32_t* key = scratch.Keys.data();
