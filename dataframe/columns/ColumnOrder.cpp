@@ -880,24 +880,54 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
     if (stop == 1)
         return Gathered::TooMany;
 
-    // The threads' texts in one table, each with its least first position:
-    // the threads' pieces interleave in view order.
-    ByteTexts all(limit);
+    // The threads' texts in one list, each with its least first position
+    // (the threads' pieces interleave in view order): the texts are cut by
+    // the top bits of their hash into shares, each gathered on a thread of
+    // its own from every thread's table, and the shares follow each other.
+    const unsigned shareBits = threads == 1 ? 0 : static_cast<unsigned>(std::bit_width(threads * 2 - 1));
+    const uint64_t shares = uint64_t(1) << shareBits;
+    auto shareOf = [&](uint64_t hash) { return shareBits ? hash >> (64 - shareBits) : 0; };
+    std::vector<ByteTexts> shared(shares, ByteTexts(limit));
     std::vector<std::vector<uint32_t>> toAll(threads);
-    for (uint64_t thread = 0; thread < threads; ++thread) {
+    for (uint64_t thread = 0; thread < threads; ++thread)
         toAll[thread].resize(tables[thread].Texts.size());
-        for (size_t id = 0; id < tables[thread].Texts.size(); ++id) {
-            const ByteTexts::Text& text = tables[thread].Texts[id];
-            const uint32_t g = all.Find(text.Hash, text.Bytes, text.Length, text.First);
-            if (g == kNoText)
-                return Gathered::TooMany;
-            if (text.First < all.Texts[g].First) {
-                all.Texts[g].First = text.First;
-                all.Texts[g].Bytes = text.Bytes;
+    std::atomic<bool> tooMany{false};
+    ColumnWork::ParallelFor(shares, [&](uint64_t share) {
+        ByteTexts& gathered = shared[share];
+        for (uint64_t thread = 0; thread < threads; ++thread) {
+            const std::vector<ByteTexts::Text>& texts = tables[thread].Texts;
+            for (size_t id = 0; id < texts.size(); ++id) {
+                const ByteTexts::Text& text = texts[id];
+                if (shareOf(text.Hash) != share)
+                    continue;
+                const uint32_t g = gathered.Find(text.Hash, text.Bytes, text.Length, text.First);
+                if (g == kNoText) {
+                    tooMany = true;
+                    return;
+                }
+                if (text.First < gathered.Texts[g].First) {
+                    gathered.Texts[g].First = text.First;
+                    gathered.Texts[g].Bytes = text.Bytes;
+                }
+                toAll[thread][id] = g;
             }
-            toAll[thread][id] = g;
         }
-    }
+    });
+    std::vector<uint64_t> shareStart(shares + 1, 0);
+    for (uint64_t share = 0; share < shares; ++share)
+        shareStart[share + 1] = shareStart[share] + shared[share].Texts.size();
+    if (tooMany || shareStart[shares] > limit)
+        return Gathered::TooMany;
+    std::vector<ByteTexts::Text> allTexts;
+    allTexts.reserve(shareStart[shares]);
+    for (const ByteTexts& gathered : shared)
+        allTexts.insert(allTexts.end(), gathered.Texts.begin(), gathered.Texts.end());
+    if (shares > 1 && !uniqueOnly)
+        ColumnWork::ParallelFor(threads, [&](uint64_t thread) {
+            const std::vector<ByteTexts::Text>& texts = tables[thread].Texts;
+            for (size_t id = 0; id < texts.size(); ++id)
+                toAll[thread][id] += static_cast<uint32_t>(shareStart[shareOf(texts[id].Hash)]);
+        });
 
     // The distinct texts by weights, then by first position: a strict total
     // order, texts equal by weights adjacent with the earliest first.
@@ -905,9 +935,9 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
         TextRecord Record;
         uint32_t Text;
     };
-    std::vector<Ranked> order(all.Texts.size());
+    std::vector<Ranked> order(allTexts.size());
     for (uint32_t g = 0; g < order.size(); ++g) {
-        const ByteTexts::Text& text = all.Texts[g];
+        const ByteTexts::Text& text = allTexts[g];
         order[g] = Ranked{TextRecord{TextPrefix(weights, text.Bytes, text.Length), text.Bytes, text.First, text.Length}, g};
     }
     const TextLess less{weights};
