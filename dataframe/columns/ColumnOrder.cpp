@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <numeric>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -749,6 +750,75 @@ inline uint64_t TextHash(const unsigned char* bytes, uint16_t length)
     return KeyBytes::FinishHash(KeyBytes::MixText(0, bytes, length));
 }
 
+// The texts of the tables in one list, each with its least first position;
+// toAll, when given, takes the number in the list of each table's texts.
+// The texts are cut by the top bits of their hash into shares, each gathered
+// on a thread of its own from every table, and the shares follow each other
+// in the list. False when the list would hold more than limit texts.
+bool MergeTexts(const std::vector<ByteTexts>& tables, uint64_t limit, std::vector<ByteTexts::Text>& all,
+                std::vector<std::vector<uint32_t>>* toAll)
+{
+    const uint64_t count = tables.size();
+    if (count == 1) {
+        if (tables[0].Texts.size() > limit)
+            return false;
+        all = tables[0].Texts;
+        if (toAll) {
+            toAll->assign(1, std::vector<uint32_t>(all.size()));
+            std::iota((*toAll)[0].begin(), (*toAll)[0].end(), 0u);
+        }
+        return true;
+    }
+    const unsigned shareBits = static_cast<unsigned>(std::bit_width(count * 2 - 1));
+    const uint64_t shares = uint64_t(1) << shareBits;
+    auto shareOf = [&](uint64_t hash) { return hash >> (64 - shareBits); };
+    std::vector<ByteTexts> shared(shares, ByteTexts(limit));
+    if (toAll) {
+        toAll->resize(count);
+        for (uint64_t t = 0; t < count; ++t)
+            (*toAll)[t].resize(tables[t].Texts.size());
+    }
+    std::atomic<bool> tooMany{false};
+    ColumnWork::ParallelFor(shares, [&](uint64_t share) {
+        ByteTexts& gathered = shared[share];
+        for (uint64_t t = 0; t < count; ++t) {
+            const std::vector<ByteTexts::Text>& texts = tables[t].Texts;
+            for (size_t id = 0; id < texts.size(); ++id) {
+                const ByteTexts::Text& text = texts[id];
+                if (shareOf(text.Hash) != share)
+                    continue;
+                const uint32_t g = gathered.Find(text.Hash, text.Bytes, text.Length, text.First);
+                if (g == kNoText) {
+                    tooMany = true;
+                    return;
+                }
+                if (text.First < gathered.Texts[g].First) {
+                    gathered.Texts[g].First = text.First;
+                    gathered.Texts[g].Bytes = text.Bytes;
+                }
+                if (toAll)
+                    (*toAll)[t][id] = g;
+            }
+        }
+    });
+    std::vector<uint64_t> shareStart(shares + 1, 0);
+    for (uint64_t share = 0; share < shares; ++share)
+        shareStart[share + 1] = shareStart[share] + shared[share].Texts.size();
+    if (tooMany || shareStart[shares] > limit)
+        return false;
+    all.clear();
+    all.reserve(shareStart[shares]);
+    for (const ByteTexts& gathered : shared)
+        all.insert(all.end(), gathered.Texts.begin(), gathered.Texts.end());
+    if (toAll)
+        ColumnWork::ParallelFor(count, [&](uint64_t t) {
+            const std::vector<ByteTexts::Text>& texts = tables[t].Texts;
+            for (size_t id = 0; id < texts.size(); ++id)
+                (*toAll)[t][id] += static_cast<uint32_t>(shareStart[shareOf(texts[id].Hash)]);
+        });
+    return true;
+}
+
 enum class Gathered { Done, TooMany, Broken };
 
 // The order of the texts when they take few distinct values: every thread
@@ -799,11 +869,8 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
         });
         if (broken)
             return Gathered::Broken;
-        ByteTexts& sample = samples[0];
-        for (uint64_t part = 1; part < parts; ++part)
-            for (const ByteTexts::Text& text : samples[part].Texts)
-                sample.Find(text.Hash, text.Bytes, text.Length, text.First);
-        if (sample.Texts.size() > sampleSize / 2)
+        std::vector<ByteTexts::Text> sampled;
+        if (!MergeTexts(samples, sampleSize / 2, sampled, nullptr))
             return Gathered::TooMany;
     }
     // Pieces which the threads take in turn, each into a table of its own: a
@@ -880,54 +947,12 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
     if (stop == 1)
         return Gathered::TooMany;
 
-    // The threads' texts in one list, each with its least first position
-    // (the threads' pieces interleave in view order): the texts are cut by
-    // the top bits of their hash into shares, each gathered on a thread of
-    // its own from every thread's table, and the shares follow each other.
-    const unsigned shareBits = threads == 1 ? 0 : static_cast<unsigned>(std::bit_width(threads * 2 - 1));
-    const uint64_t shares = uint64_t(1) << shareBits;
-    auto shareOf = [&](uint64_t hash) { return shareBits ? hash >> (64 - shareBits) : 0; };
-    std::vector<ByteTexts> shared(shares, ByteTexts(limit));
-    std::vector<std::vector<uint32_t>> toAll(threads);
-    for (uint64_t thread = 0; thread < threads; ++thread)
-        toAll[thread].resize(tables[thread].Texts.size());
-    std::atomic<bool> tooMany{false};
-    ColumnWork::ParallelFor(shares, [&](uint64_t share) {
-        ByteTexts& gathered = shared[share];
-        for (uint64_t thread = 0; thread < threads; ++thread) {
-            const std::vector<ByteTexts::Text>& texts = tables[thread].Texts;
-            for (size_t id = 0; id < texts.size(); ++id) {
-                const ByteTexts::Text& text = texts[id];
-                if (shareOf(text.Hash) != share)
-                    continue;
-                const uint32_t g = gathered.Find(text.Hash, text.Bytes, text.Length, text.First);
-                if (g == kNoText) {
-                    tooMany = true;
-                    return;
-                }
-                if (text.First < gathered.Texts[g].First) {
-                    gathered.Texts[g].First = text.First;
-                    gathered.Texts[g].Bytes = text.Bytes;
-                }
-                toAll[thread][id] = g;
-            }
-        }
-    });
-    std::vector<uint64_t> shareStart(shares + 1, 0);
-    for (uint64_t share = 0; share < shares; ++share)
-        shareStart[share + 1] = shareStart[share] + shared[share].Texts.size();
-    if (tooMany || shareStart[shares] > limit)
-        return Gathered::TooMany;
+    // The threads' texts in one list, each with its least first position:
+    // the threads' pieces interleave in view order.
     std::vector<ByteTexts::Text> allTexts;
-    allTexts.reserve(shareStart[shares]);
-    for (const ByteTexts& gathered : shared)
-        allTexts.insert(allTexts.end(), gathered.Texts.begin(), gathered.Texts.end());
-    if (shares > 1 && !uniqueOnly)
-        ColumnWork::ParallelFor(threads, [&](uint64_t thread) {
-            const std::vector<ByteTexts::Text>& texts = tables[thread].Texts;
-            for (size_t id = 0; id < texts.size(); ++id)
-                toAll[thread][id] += static_cast<uint32_t>(shareStart[shareOf(texts[id].Hash)]);
-        });
+    std::vector<std::vector<uint32_t>> toAll;
+    if (!MergeTexts(tables, limit, allTexts, uniqueOnly ? nullptr : &toAll))
+        return Gathered::TooMany;
 
     // The distinct texts by weights, then by first position: a strict total
     // order, texts equal by weights adjacent with the earliest first.
