@@ -16,6 +16,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -181,16 +182,17 @@ public:
         const uint32_t check = static_cast<uint32_t>(hash >> 32);
         for (uint64_t i = hash & kMask;; i = (i + 1) & kMask) {
             Slot& slot = m_Slots[i];
-            uint32_t tag = slot.Tag.load(std::memory_order_acquire);
+            std::atomic_ref<uint32_t> slotTag(slot.Tag);
+            uint32_t tag = slotTag.load(std::memory_order_acquire);
             if (tag == kEmpty) {
                 const bool verdict = match(bytes, length);
-                if (!Full() && slot.Tag.compare_exchange_strong(tag, kFilling, std::memory_order_relaxed)) {
+                if (!Full() && slotTag.compare_exchange_strong(tag, kFilling, std::memory_order_relaxed)) {
                     m_Taken.fetch_add(1, std::memory_order_relaxed);
                     slot.Head[0] = head[0];
                     slot.Head[1] = head[1];
                     slot.Bytes = bytes;
                     slot.Check = check;
-                    slot.Tag.store(uint32_t(length) << 2 | kTold | (verdict ? 1 : 0), std::memory_order_release);
+                    slotTag.store(uint32_t(length) << 2 | kTold | (verdict ? 1 : 0), std::memory_order_release);
                 }
                 return verdict;
             }
@@ -213,13 +215,26 @@ private:
     // A slot's tag: empty, being filled, or told: the text's length, above
     // the told bit and the verdict's.
     static constexpr uint32_t kEmpty = 0, kFilling = 1, kTold = 2;
+    // All zero when empty: the table's memory comes zeroed from the system,
+    // its pages first touched by the searching threads rather than cleared
+    // on the one that makes it. The tag is only read and written atomically.
     struct Slot {
-        uint64_t Head[2] = {0, 0};
-        const unsigned char* Bytes = nullptr;
-        uint32_t Check = 0; // the hash's high half
-        std::atomic<uint32_t> Tag{kEmpty};
+        uint64_t Head[2];
+        const unsigned char* Bytes;
+        uint32_t Check; // the hash's high half
+        alignas(std::atomic_ref<uint32_t>::required_alignment) uint32_t Tag;
     };
-    std::unique_ptr<Slot[]> m_Slots = std::make_unique<Slot[]>(kSlots);
+    struct Free {
+        void operator()(Slot* slots) const { std::free(slots); }
+    };
+    static Slot* Zeroed()
+    {
+        void* slots = std::calloc(kSlots, sizeof(Slot));
+        if (!slots)
+            throw std::bad_alloc();
+        return static_cast<Slot*>(slots);
+    }
+    std::unique_ptr<Slot[], Free> m_Slots{Zeroed()};
     std::atomic<uint64_t> m_Taken{0};
 };
 
