@@ -19,6 +19,7 @@
 #include <mutex>
 #include <new>
 #include <numeric>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -750,19 +751,23 @@ inline uint64_t TextHash(const unsigned char* bytes, uint16_t length)
     return KeyBytes::FinishHash(KeyBytes::MixText(0, bytes, length));
 }
 
+// Tables of texts, each made by the thread that fills it: their memory is
+// first touched there, not by the thread that starts the work.
+using ThreadTexts = std::vector<std::optional<ByteTexts>>;
+
 // The texts of the tables in one list, each with its least first position;
 // toAll, when given, takes the number in the list of each table's texts.
 // The texts are cut by the top bits of their hash into shares, each gathered
 // on a thread of its own from every table, and the shares follow each other
 // in the list. False when the list would hold more than limit texts.
-bool MergeTexts(const std::vector<ByteTexts>& tables, uint64_t limit, std::vector<ByteTexts::Text>& all,
+bool MergeTexts(const ThreadTexts& tables, uint64_t limit, std::vector<ByteTexts::Text>& all,
                 std::vector<std::vector<uint32_t>>* toAll)
 {
     const uint64_t count = tables.size();
     if (count == 1) {
-        if (tables[0].Texts.size() > limit)
+        if (tables[0]->Texts.size() > limit)
             return false;
-        all = tables[0].Texts;
+        all = tables[0]->Texts;
         if (toAll) {
             toAll->assign(1, std::vector<uint32_t>(all.size()));
             std::iota((*toAll)[0].begin(), (*toAll)[0].end(), 0u);
@@ -772,17 +777,17 @@ bool MergeTexts(const std::vector<ByteTexts>& tables, uint64_t limit, std::vecto
     const unsigned shareBits = static_cast<unsigned>(std::bit_width(count * 2 - 1));
     const uint64_t shares = uint64_t(1) << shareBits;
     auto shareOf = [&](uint64_t hash) { return hash >> (64 - shareBits); };
-    std::vector<ByteTexts> shared(shares, ByteTexts(limit));
+    ThreadTexts shared(shares);
     if (toAll) {
         toAll->resize(count);
         for (uint64_t t = 0; t < count; ++t)
-            (*toAll)[t].resize(tables[t].Texts.size());
+            (*toAll)[t].resize(tables[t]->Texts.size());
     }
     std::atomic<bool> tooMany{false};
     ColumnWork::ParallelFor(shares, [&](uint64_t share) {
-        ByteTexts& gathered = shared[share];
+        ByteTexts& gathered = shared[share].emplace(limit);
         for (uint64_t t = 0; t < count; ++t) {
-            const std::vector<ByteTexts::Text>& texts = tables[t].Texts;
+            const std::vector<ByteTexts::Text>& texts = tables[t]->Texts;
             for (size_t id = 0; id < texts.size(); ++id) {
                 const ByteTexts::Text& text = texts[id];
                 if (shareOf(text.Hash) != share)
@@ -803,16 +808,16 @@ bool MergeTexts(const std::vector<ByteTexts>& tables, uint64_t limit, std::vecto
     });
     std::vector<uint64_t> shareStart(shares + 1, 0);
     for (uint64_t share = 0; share < shares; ++share)
-        shareStart[share + 1] = shareStart[share] + shared[share].Texts.size();
+        shareStart[share + 1] = shareStart[share] + shared[share]->Texts.size();
     if (tooMany || shareStart[shares] > limit)
         return false;
     all.clear();
     all.reserve(shareStart[shares]);
-    for (const ByteTexts& gathered : shared)
-        all.insert(all.end(), gathered.Texts.begin(), gathered.Texts.end());
+    for (const std::optional<ByteTexts>& gathered : shared)
+        all.insert(all.end(), gathered->Texts.begin(), gathered->Texts.end());
     if (toAll)
         ColumnWork::ParallelFor(count, [&](uint64_t t) {
-            const std::vector<ByteTexts::Text>& texts = tables[t].Texts;
+            const std::vector<ByteTexts::Text>& texts = tables[t]->Texts;
             for (size_t id = 0; id < texts.size(); ++id)
                 (*toAll)[t][id] += static_cast<uint32_t>(shareStart[shareOf(texts[id].Hash)]);
         });
@@ -849,13 +854,15 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
     // on first touch, so a run of rows costs about what one row does. Runs
     // of repeated texts make the sample see fewer distinct texts than there
     // are; the gathering then stops at its own limit and the sort of all
-    // rows takes over.
-    constexpr uint64_t kRun = 64;
+    // rows takes over. Runs of 64 rows at least, 64 runs at most: each run
+    // costs the page faults of its first rows.
+    const uint64_t kRun = std::max<uint64_t>(64, sampleSize / 64);
     if (n > 8 * sampleSize) {
         const uint64_t parts = std::min<uint64_t>(ColumnWork::ThreadCount(), 16);
-        std::vector<ByteTexts> samples(parts, ByteTexts(sampleSize));
+        ThreadTexts samples(parts);
         std::atomic<bool> broken{false};
         ColumnWork::ParallelFor(parts, [&](uint64_t part) {
+            ByteTexts& sample = samples[part].emplace(sampleSize);
             for (uint64_t k = part * sampleSize / parts, end = (part + 1) * sampleSize / parts; k < end; ++k) {
                 const uint64_t i = (k / kRun) * n / (sampleSize / kRun) + k % kRun;
                 const unsigned char* bytes = nullptr;
@@ -864,7 +871,7 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
                     broken = true;
                     return;
                 }
-                samples[part].Find(TextHash(bytes, length), bytes, length, static_cast<uint32_t>(i));
+                sample.Find(TextHash(bytes, length), bytes, length, static_cast<uint32_t>(i));
             }
         });
         if (broken)
@@ -885,7 +892,7 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
     const uint64_t pieceCount =
         std::clamp<uint64_t>(n / (uniqueOnly ? gSizes.Piece / 2 : gSizes.Piece), 1, threads * piecesPerThread);
     auto pieceBegin = [&](uint64_t piece) { return (piece * n) / pieceCount; };
-    std::vector<ByteTexts> tables(threads, ByteTexts(limit));
+    ThreadTexts tables(threads);
     // The text number of every position in its thread's table, the thread
     // of every piece, and the rows of each text of each piece, for the order.
     ColumnWork::LargeVector<uint32_t> textOf(uniqueOnly ? 0 : n);
@@ -894,7 +901,7 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
     std::atomic<uint64_t> nextPiece{0};
     std::atomic<int> stop{0}; // 1: too many texts; 2: a text outside the heap
     ColumnWork::ParallelFor(threads, [&](uint64_t thread) {
-        ByteTexts& table = tables[thread];
+        ByteTexts& table = tables[thread].emplace(limit);
         for (uint64_t piece = nextPiece++; piece < pieceCount; piece = nextPiece++) {
             threadOf[piece] = static_cast<uint32_t>(thread);
             std::vector<uint32_t>& count = counts[piece];
