@@ -886,11 +886,12 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
     // pieces in view order, so the first position it keeps of a text is its
     // first among them. The order keeps counts per piece and text, so it
     // takes a few pieces a thread; the distinct texts alone keep nothing per
-    // piece and take short ones, down to half a piece.
-    const uint64_t piecesPerThread = uniqueOnly ? 32 : 8;
+    // piece and take short ones, down to an eighth of a piece, so that the
+    // threads end within a short piece of each other.
+    const uint64_t piecesPerThread = uniqueOnly ? 128 : 8;
     const uint64_t threads = std::clamp<uint64_t>(n / gSizes.Piece, 1, ColumnWork::ThreadCount());
     const uint64_t pieceCount =
-        std::clamp<uint64_t>(n / (uniqueOnly ? gSizes.Piece / 2 : gSizes.Piece), 1, threads * piecesPerThread);
+        std::clamp<uint64_t>(n / (uniqueOnly ? gSizes.Piece / 8 : gSizes.Piece), 1, threads * piecesPerThread);
     auto pieceBegin = [&](uint64_t piece) { return (piece * n) / pieceCount; };
     ThreadTexts tables(threads);
     // The text number of every position in its thread's table, the thread
