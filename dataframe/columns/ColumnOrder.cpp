@@ -759,7 +759,9 @@ using ThreadTexts = std::vector<std::optional<ByteTexts>>;
 // toAll, when given, takes the number in the list of each table's texts.
 // The texts are cut by the top bits of their hash into shares, each gathered
 // on a thread of its own from every table, and the shares follow each other
-// in the list. False when the list would hold more than limit texts.
+// in the list; each table's texts are first put in order of their share on
+// its own thread, so that a share reads only its own texts. False when the
+// list would hold more than limit texts.
 bool MergeTexts(const ThreadTexts& tables, uint64_t limit, std::vector<ByteTexts::Text>& all,
                 std::vector<std::vector<uint32_t>>* toAll)
 {
@@ -783,15 +785,31 @@ bool MergeTexts(const ThreadTexts& tables, uint64_t limit, std::vector<ByteTexts
         for (uint64_t t = 0; t < count; ++t)
             (*toAll)[t].resize(tables[t]->Texts.size());
     }
+    // Each table's text numbers by share, ascending within one, and where
+    // each share's start.
+    std::vector<std::vector<uint32_t>> byShare(count);
+    std::vector<uint64_t> starts(count * (shares + 1), 0);
+    ColumnWork::ParallelFor(count, [&](uint64_t t) {
+        const std::vector<ByteTexts::Text>& texts = tables[t]->Texts;
+        uint64_t* start = starts.data() + t * (shares + 1);
+        for (const ByteTexts::Text& text : texts)
+            ++start[shareOf(text.Hash) + 1];
+        for (uint64_t share = 0; share < shares; ++share)
+            start[share + 1] += start[share];
+        std::vector<uint64_t> next(start, start + shares);
+        byShare[t].resize(texts.size());
+        for (size_t id = 0; id < texts.size(); ++id)
+            byShare[t][next[shareOf(texts[id].Hash)]++] = static_cast<uint32_t>(id);
+    });
     std::atomic<bool> tooMany{false};
     ColumnWork::ParallelFor(shares, [&](uint64_t share) {
         ByteTexts& gathered = shared[share].emplace(limit);
         for (uint64_t t = 0; t < count; ++t) {
             const std::vector<ByteTexts::Text>& texts = tables[t]->Texts;
-            for (size_t id = 0; id < texts.size(); ++id) {
+            const uint64_t* start = starts.data() + t * (shares + 1);
+            for (uint64_t k = start[share]; k < start[share + 1]; ++k) {
+                const uint32_t id = byShare[t][k];
                 const ByteTexts::Text& text = texts[id];
-                if (shareOf(text.Hash) != share)
-                    continue;
                 const uint32_t g = gathered.Find(text.Hash, text.Bytes, text.Length, text.First);
                 if (g == kNoText) {
                     tooMany = true;
