@@ -18,6 +18,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <numeric>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -749,6 +751,97 @@ inline uint64_t TextHash(const unsigned char* bytes, uint16_t length)
     return KeyBytes::FinishHash(KeyBytes::MixText(0, bytes, length));
 }
 
+// Tables of texts, each made by the thread that fills it: their memory is
+// first touched there, not by the thread that starts the work.
+using ThreadTexts = std::vector<std::optional<ByteTexts>>;
+
+// The texts of the tables in one list, each with its least first position;
+// toAll, when given, takes the number in the list of each table's texts.
+// The texts are cut by the top bits of their hash into shares, each gathered
+// on a thread of its own from every table, and the shares follow each other
+// in the list; each table's texts are first put in order of their share on
+// its own thread, so that a share reads only its own texts. False when the
+// list would hold more than limit texts.
+bool MergeTexts(const ThreadTexts& tables, uint64_t limit, std::vector<ByteTexts::Text>& all,
+                std::vector<std::vector<uint32_t>>* toAll)
+{
+    const uint64_t count = tables.size();
+    if (count == 1) {
+        if (tables[0]->Texts.size() > limit)
+            return false;
+        all = tables[0]->Texts;
+        if (toAll) {
+            toAll->assign(1, std::vector<uint32_t>(all.size()));
+            std::iota((*toAll)[0].begin(), (*toAll)[0].end(), 0u);
+        }
+        return true;
+    }
+    const unsigned shareBits = static_cast<unsigned>(std::bit_width(count * 2 - 1));
+    const uint64_t shares = uint64_t(1) << shareBits;
+    auto shareOf = [&](uint64_t hash) { return hash >> (64 - shareBits); };
+    ThreadTexts shared(shares);
+    if (toAll) {
+        toAll->resize(count);
+        for (uint64_t t = 0; t < count; ++t)
+            (*toAll)[t].resize(tables[t]->Texts.size());
+    }
+    // Each table's text numbers by share, ascending within one, and where
+    // each share's start.
+    std::vector<std::vector<uint32_t>> byShare(count);
+    std::vector<uint64_t> starts(count * (shares + 1), 0);
+    ColumnWork::ParallelFor(count, [&](uint64_t t) {
+        const std::vector<ByteTexts::Text>& texts = tables[t]->Texts;
+        uint64_t* start = starts.data() + t * (shares + 1);
+        for (const ByteTexts::Text& text : texts)
+            ++start[shareOf(text.Hash) + 1];
+        for (uint64_t share = 0; share < shares; ++share)
+            start[share + 1] += start[share];
+        std::vector<uint64_t> next(start, start + shares);
+        byShare[t].resize(texts.size());
+        for (size_t id = 0; id < texts.size(); ++id)
+            byShare[t][next[shareOf(texts[id].Hash)]++] = static_cast<uint32_t>(id);
+    });
+    std::atomic<bool> tooMany{false};
+    ColumnWork::ParallelFor(shares, [&](uint64_t share) {
+        ByteTexts& gathered = shared[share].emplace(limit);
+        for (uint64_t t = 0; t < count; ++t) {
+            const std::vector<ByteTexts::Text>& texts = tables[t]->Texts;
+            const uint64_t* start = starts.data() + t * (shares + 1);
+            for (uint64_t k = start[share]; k < start[share + 1]; ++k) {
+                const uint32_t id = byShare[t][k];
+                const ByteTexts::Text& text = texts[id];
+                const uint32_t g = gathered.Find(text.Hash, text.Bytes, text.Length, text.First);
+                if (g == kNoText) {
+                    tooMany = true;
+                    return;
+                }
+                if (text.First < gathered.Texts[g].First) {
+                    gathered.Texts[g].First = text.First;
+                    gathered.Texts[g].Bytes = text.Bytes;
+                }
+                if (toAll)
+                    (*toAll)[t][id] = g;
+            }
+        }
+    });
+    std::vector<uint64_t> shareStart(shares + 1, 0);
+    for (uint64_t share = 0; share < shares; ++share)
+        shareStart[share + 1] = shareStart[share] + shared[share]->Texts.size();
+    if (tooMany || shareStart[shares] > limit)
+        return false;
+    all.clear();
+    all.reserve(shareStart[shares]);
+    for (const std::optional<ByteTexts>& gathered : shared)
+        all.insert(all.end(), gathered->Texts.begin(), gathered->Texts.end());
+    if (toAll)
+        ColumnWork::ParallelFor(count, [&](uint64_t t) {
+            const std::vector<ByteTexts::Text>& texts = tables[t]->Texts;
+            for (size_t id = 0; id < texts.size(); ++id)
+                (*toAll)[t][id] += static_cast<uint32_t>(shareStart[shareOf(texts[id].Hash)]);
+        });
+    return true;
+}
+
 enum class Gathered { Done, TooMany, Broken };
 
 // The order of the texts when they take few distinct values: every thread
@@ -779,13 +872,15 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
     // on first touch, so a run of rows costs about what one row does. Runs
     // of repeated texts make the sample see fewer distinct texts than there
     // are; the gathering then stops at its own limit and the sort of all
-    // rows takes over.
-    constexpr uint64_t kRun = 64;
+    // rows takes over. Runs of 64 rows at least, 64 runs at most: each run
+    // costs the page faults of its first rows.
+    const uint64_t kRun = std::max<uint64_t>(64, sampleSize / 64);
     if (n > 8 * sampleSize) {
         const uint64_t parts = std::min<uint64_t>(ColumnWork::ThreadCount(), 16);
-        std::vector<ByteTexts> samples(parts, ByteTexts(sampleSize));
+        ThreadTexts samples(parts);
         std::atomic<bool> broken{false};
         ColumnWork::ParallelFor(parts, [&](uint64_t part) {
+            ByteTexts& sample = samples[part].emplace(sampleSize);
             for (uint64_t k = part * sampleSize / parts, end = (part + 1) * sampleSize / parts; k < end; ++k) {
                 const uint64_t i = (k / kRun) * n / (sampleSize / kRun) + k % kRun;
                 const unsigned char* bytes = nullptr;
@@ -794,16 +889,13 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
                     broken = true;
                     return;
                 }
-                samples[part].Find(TextHash(bytes, length), bytes, length, static_cast<uint32_t>(i));
+                sample.Find(TextHash(bytes, length), bytes, length, static_cast<uint32_t>(i));
             }
         });
         if (broken)
             return Gathered::Broken;
-        ByteTexts& sample = samples[0];
-        for (uint64_t part = 1; part < parts; ++part)
-            for (const ByteTexts::Text& text : samples[part].Texts)
-                sample.Find(text.Hash, text.Bytes, text.Length, text.First);
-        if (sample.Texts.size() > sampleSize / 2)
+        std::vector<ByteTexts::Text> sampled;
+        if (!MergeTexts(samples, sampleSize / 2, sampled, nullptr))
             return Gathered::TooMany;
     }
     // Pieces which the threads take in turn, each into a table of its own: a
@@ -812,13 +904,14 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
     // pieces in view order, so the first position it keeps of a text is its
     // first among them. The order keeps counts per piece and text, so it
     // takes a few pieces a thread; the distinct texts alone keep nothing per
-    // piece and take short ones, down to half a piece.
-    const uint64_t piecesPerThread = uniqueOnly ? 32 : 8;
+    // piece and take short ones, down to an eighth of a piece, so that the
+    // threads end within a short piece of each other.
+    const uint64_t piecesPerThread = uniqueOnly ? 128 : 8;
     const uint64_t threads = std::clamp<uint64_t>(n / gSizes.Piece, 1, ColumnWork::ThreadCount());
     const uint64_t pieceCount =
-        std::clamp<uint64_t>(n / (uniqueOnly ? gSizes.Piece / 2 : gSizes.Piece), 1, threads * piecesPerThread);
+        std::clamp<uint64_t>(n / (uniqueOnly ? gSizes.Piece / 8 : gSizes.Piece), 1, threads * piecesPerThread);
     auto pieceBegin = [&](uint64_t piece) { return (piece * n) / pieceCount; };
-    std::vector<ByteTexts> tables(threads, ByteTexts(limit));
+    ThreadTexts tables(threads);
     // The text number of every position in its thread's table, the thread
     // of every piece, and the rows of each text of each piece, for the order.
     ColumnWork::LargeVector<uint32_t> textOf(uniqueOnly ? 0 : n);
@@ -827,7 +920,7 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
     std::atomic<uint64_t> nextPiece{0};
     std::atomic<int> stop{0}; // 1: too many texts; 2: a text outside the heap
     ColumnWork::ParallelFor(threads, [&](uint64_t thread) {
-        ByteTexts& table = tables[thread];
+        ByteTexts& table = tables[thread].emplace(limit);
         for (uint64_t piece = nextPiece++; piece < pieceCount; piece = nextPiece++) {
             threadOf[piece] = static_cast<uint32_t>(thread);
             std::vector<uint32_t>& count = counts[piece];
@@ -880,24 +973,12 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
     if (stop == 1)
         return Gathered::TooMany;
 
-    // The threads' texts in one table, each with its least first position:
+    // The threads' texts in one list, each with its least first position:
     // the threads' pieces interleave in view order.
-    ByteTexts all(limit);
-    std::vector<std::vector<uint32_t>> toAll(threads);
-    for (uint64_t thread = 0; thread < threads; ++thread) {
-        toAll[thread].resize(tables[thread].Texts.size());
-        for (size_t id = 0; id < tables[thread].Texts.size(); ++id) {
-            const ByteTexts::Text& text = tables[thread].Texts[id];
-            const uint32_t g = all.Find(text.Hash, text.Bytes, text.Length, text.First);
-            if (g == kNoText)
-                return Gathered::TooMany;
-            if (text.First < all.Texts[g].First) {
-                all.Texts[g].First = text.First;
-                all.Texts[g].Bytes = text.Bytes;
-            }
-            toAll[thread][id] = g;
-        }
-    }
+    std::vector<ByteTexts::Text> allTexts;
+    std::vector<std::vector<uint32_t>> toAll;
+    if (!MergeTexts(tables, limit, allTexts, uniqueOnly ? nullptr : &toAll))
+        return Gathered::TooMany;
 
     // The distinct texts by weights, then by first position: a strict total
     // order, texts equal by weights adjacent with the earliest first.
@@ -905,9 +986,9 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
         TextRecord Record;
         uint32_t Text;
     };
-    std::vector<Ranked> order(all.Texts.size());
+    std::vector<Ranked> order(allTexts.size());
     for (uint32_t g = 0; g < order.size(); ++g) {
-        const ByteTexts::Text& text = all.Texts[g];
+        const ByteTexts::Text& text = allTexts[g];
         order[g] = Ranked{TextRecord{TextPrefix(weights, text.Bytes, text.Length), text.Bytes, text.First, text.Length}, g};
     }
     const TextLess less{weights};

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -152,9 +153,13 @@ uint64_t MarkTextRows(const Column& cells, const VisibleRows& rows, std::vector<
     return n;
 }
 
-// The verdicts of the texts a thread has met, by their bytes: a column of
-// few distinct texts (a category, a name) is matched once per text, and its
-// other rows cost a look-up. Past its room the table keeps what it holds.
+// The verdicts of the texts met, by their bytes: a column of few distinct
+// texts (a category, a name) is matched once per text, and its other rows
+// cost a look-up. The threads of a search share one table, so a text is
+// matched about once in all rather than once a thread: a slot is taken by
+// one thread, which fills it and then tells its verdict; a thread meeting a
+// slot still being filled matches the text itself. Past its room the table
+// keeps what it holds.
 class TextVerdicts {
 public:
     // The hash of a text whose first 16 bytes KeyBytes::TextHead gave as head.
@@ -163,7 +168,9 @@ public:
         return KeyBytes::FinishHash(KeyBytes::MixTextHead(0, bytes, length, head));
     }
     // Asks for the slot a look-up of this hash starts at.
-    void Prefetch(uint64_t hash) const { __builtin_prefetch(m_Slots.data() + (hash & kMask)); }
+    void Prefetch(uint64_t hash) const { __builtin_prefetch(m_Slots.get() + (hash & kMask)); }
+    // Whether the table takes no more texts.
+    bool Full() const { return m_Taken.load(std::memory_order_relaxed) >= kRoom; }
 
     // The verdict of the text, of the given hash and head; known tells
     // whether it was remembered.
@@ -172,37 +179,63 @@ public:
             bool& known)
     {
         known = false;
+        const uint32_t check = static_cast<uint32_t>(hash >> 32);
         for (uint64_t i = hash & kMask;; i = (i + 1) & kMask) {
             Slot& slot = m_Slots[i];
-            if (slot.Text.Id == KeyBytes::TextSlot::kEmpty) {
+            std::atomic_ref<uint32_t> slotTag(slot.Tag);
+            uint32_t tag = slotTag.load(std::memory_order_acquire);
+            if (tag == kEmpty) {
                 const bool verdict = match(bytes, length);
-                if (m_Used * 4 < kSlots * 3) {
-                    ++m_Used;
-                    slot.Text.Hash = hash;
-                    slot.Text.Head[0] = head[0];
-                    slot.Text.Head[1] = head[1];
-                    slot.Text.Length = length;
-                    slot.Text.Id = verdict ? 1 : 0;
+                if (!Full() && slotTag.compare_exchange_strong(tag, kFilling, std::memory_order_relaxed)) {
+                    m_Taken.fetch_add(1, std::memory_order_relaxed);
+                    slot.Head[0] = head[0];
+                    slot.Head[1] = head[1];
                     slot.Bytes = bytes;
+                    slot.Check = check;
+                    slotTag.store(uint32_t(length) << 2 | kTold | (verdict ? 1 : 0), std::memory_order_release);
                 }
                 return verdict;
             }
-            if (slot.Text.Holds(hash, length, head) &&
+            if (tag == kFilling)
+                return match(bytes, length);
+            if (((tag >> 2 ^ length) | (slot.Check ^ check)) == 0 &&
+                ((slot.Head[0] ^ head[0]) | (slot.Head[1] ^ head[1])) == 0 &&
                 (length <= 16 || KeyBytes::SameBytes(slot.Bytes + 16, bytes + 16, length - 16u))) {
                 known = true;
-                return slot.Text.Id == 1;
+                return (tag & 1) != 0;
             }
         }
     }
 
 private:
-    static constexpr uint64_t kSlots = 1 << 13, kMask = kSlots - 1;
+    // The threads that find room at once may each take a slot past it, so
+    // a quarter of the slots, more than the pool's threads, stays empty and
+    // ends every look-up.
+    static constexpr uint64_t kSlots = 1 << 13, kMask = kSlots - 1, kRoom = kSlots / 4 * 3;
+    // A slot's tag: empty, being filled, or told: the text's length, above
+    // the told bit and the verdict's.
+    static constexpr uint32_t kEmpty = 0, kFilling = 1, kTold = 2;
+    // All zero when empty: the table's memory comes zeroed from the system,
+    // its pages first touched by the searching threads rather than cleared
+    // on the one that makes it. The tag is only read and written atomically.
     struct Slot {
-        KeyBytes::TextSlot Text;
-        const unsigned char* Bytes = nullptr;
+        uint64_t Head[2];
+        const unsigned char* Bytes;
+        uint32_t Check; // the hash's high half
+        alignas(std::atomic_ref<uint32_t>::required_alignment) uint32_t Tag;
     };
-    std::vector<Slot> m_Slots = std::vector<Slot>(kSlots);
-    uint64_t m_Used = 0;
+    struct Free {
+        void operator()(Slot* slots) const { std::free(slots); }
+    };
+    static Slot* Zeroed()
+    {
+        void* slots = std::calloc(kSlots, sizeof(Slot));
+        if (!slots)
+            throw std::bad_alloc();
+        return static_cast<Slot*>(slots);
+    }
+    std::unique_ptr<Slot[], Free> m_Slots{Zeroed()};
+    std::atomic<uint64_t> m_Taken{0};
 };
 
 // A search's list written while the search goes on. The search's pieces,
@@ -301,11 +334,10 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
     auto match = [&](const unsigned char* bytes, uint16_t length) {
         return SearchTerms::MatchTextTerms(prepared, orJoin, bytes, length);
     };
-    // Short pieces, which the threads take in turn, each thread keeping one
-    // table of verdicts over all the pieces it takes: a thread slowed by
-    // other work leaves its later pieces to the others instead of ending the
-    // loop last, and a text is matched about once a thread, not once a piece.
-    // Pieces hold whole words of the bit vector.
+    // Short pieces, which the threads take in turn, all looking up one table
+    // of verdicts over all the pieces they take: a thread slowed by other
+    // work leaves its later pieces to the others instead of ending the loop
+    // last. Pieces hold whole words of the bit vector.
     const uint64_t pieceRows = CurrentWorkSizes().TextPieceRows;
     const uint64_t pieceCount = (rows.Count + pieceRows - 1) / pieceRows;
     const uint64_t threads = std::clamp<uint64_t>(pieceCount, 1, ColumnWork::ThreadCount());
@@ -315,12 +347,15 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
     std::optional<StreamedList> streamed;
     if (hits && list)
         streamed.emplace(rows, hits, pieceRows / 64, pieceCount, *list);
+    TextVerdicts shared;
     ColumnWork::ParallelFor(threads, [&](uint64_t) {
-        TextVerdicts verdicts;
+        TextVerdicts* verdicts = &shared;
+        std::unique_ptr<TextVerdicts> own;
         // Texts of many values are matched directly once a stretch of rows
         // finds fewer than half of its texts remembered; every few pieces
-        // after that the thread tries again with an empty table, for a
-        // column whose later rows repeat a few texts.
+        // after that the thread tries again, with a table of its own once
+        // the shared one is full, for a column whose later rows repeat a few
+        // texts.
         const uint64_t stretch = CurrentWorkSizes().TextStretch;
         constexpr uint64_t kRetryPieces = 16;
         bool remember = true;
@@ -329,7 +364,10 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
             if (bad.load(std::memory_order_relaxed))
                 break;
             if (!remember && ++directPieces == kRetryPieces) {
-                verdicts = TextVerdicts();
+                if (shared.Full()) {
+                    own = std::make_unique<TextVerdicts>();
+                    verdicts = own.get();
+                }
                 remember = true;
                 known = seen = directPieces = 0;
             }
@@ -353,7 +391,7 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
                     if (remember) {
                         KeyBytes::TextHead(bytes[k], lengths[k], heads[k]);
                         hashes[k] = TextVerdicts::Hash(bytes[k], lengths[k], heads[k]);
-                        verdicts.Prefetch(hashes[k]);
+                        verdicts->Prefetch(hashes[k]);
                     }
                 }
                 uint64_t bits = 0;
@@ -362,7 +400,7 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
                     bool hit;
                     if (remembering) {
                         bool was = false;
-                        hit = verdicts.Of(hashes[k], heads[k], bytes[k], lengths[k], match, was);
+                        hit = verdicts->Of(hashes[k], heads[k], bytes[k], lengths[k], match, was);
                         known += was;
                         if (++seen == stretch) {
                             remember = known * 2 >= stretch;

@@ -814,3 +814,83 @@ TEST(CEvalFilterOnThreads, RememberedVerdictsKeepThePlainScansHits)
 }
 
 } // namespace
+
+namespace {
+
+// The threads of a search share one table of remembered verdicts: eight
+// threads meeting the same few texts at once, in the same order, so that
+// they race for the same slots; texts matching and not, long ones alike in
+// their first 16 bytes; more distinct texts than the table holds, each met
+// again later (some remembered, the rest matched each time); a full table
+// followed by a few texts it never took. On one thread and eight, the list
+// and the count are the plain scan's.
+TEST(CEvalFilterOnThreads, SharedVerdictsKeepThePlainScansHits)
+{
+    const std::string head = "abcdefghijklmnop"; // 16 bytes
+    struct Shape {
+        const char* name;
+        uint32_t rows;
+        std::function<std::optional<std::string>(uint32_t)> cell;
+    };
+    const Shape shapes[] = {
+        {"few texts, met at once", 20000,
+         [](uint32_t r) -> std::optional<std::string> {
+             const char* words[] = {"echo", "Echoes", "delta", "ech", "", "xECHOx", "golf", "cho"};
+             return r % 97 == 5 ? std::nullopt : std::optional<std::string>(words[r % 8]);
+         }},
+        {"long texts alike in their head", 20000,
+         [&](uint32_t r) -> std::optional<std::string> {
+             const char* tails[] = {"echo", "ech0", "", "xecHo", "e", "cho echo"};
+             return head + tails[r % 6] + std::to_string(r % 5);
+         }},
+        // Each text on four rows running: enough of a stretch is remembered
+        // for the threads to keep remembering while the table fills.
+        {"more texts than the table holds, met again", 72000,
+         [](uint32_t r) -> std::optional<std::string> {
+             const uint32_t text = r / 4 % 9000;
+             return "t" + std::to_string(text) + (text % 3 == 0 ? "echo" : "ec");
+         }},
+        // Past the full table the threads stop remembering, and take tables
+        // of their own when they try again.
+        {"a full table, then a few texts it never took", 128000,
+         [](uint32_t r) -> std::optional<std::string> {
+             if (r < 48000)
+                 return "n" + std::to_string(r / 4) + (r / 4 % 3 == 0 ? "Echo" : "");
+             return std::string(r % 2 ? "echo late" : "late");
+         }},
+    };
+    ch_ThreadPool* const previous = TPOOL;
+    for (const unsigned char workers : {1, 8}) {
+        ch_ThreadPool pool(workers);
+        SetTPOOL(&pool);
+        const ColumnCells::ScopedWorkSizes sizes(SmallWorkSizes());
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(testing::Message() << shape.name << ", " << int(workers) << " workers");
+            Cells cells(shape.rows);
+            std::vector<uint32_t> expected;
+            for (uint32_t r = 0; r < shape.rows; ++r) {
+                cells[r] = shape.cell(r);
+                std::string text = cells[r].value_or("");
+                std::transform(text.begin(), text.end(), text.begin(), [](char c) { return char(std::tolower(c)); });
+                if (text.find("echo") != std::string::npos)
+                    expected.push_back(r);
+            }
+            ASSERT_FALSE(expected.empty());
+            ASSERT_LT(expected.size(), shape.rows);
+            ColumnOpsTable t(OneColumn(TypeText, std::move(cells)));
+            const ColumnOpsTable::ViewFiles view = t.KeepView();
+            const SearchResult kept = SearchIn(t, view, "echo");
+            ASSERT_TRUE(kept.status) << kept.message;
+            EXPECT_TRUE(kept.entries == expected);
+            t.PutBack(view);
+            uint64_t counted = 0;
+            std::string error;
+            EXPECT_TRUE(CEvalCPU::CountSearchText(t.reader, {"ECHO"}, "OR", counted, error)) << error;
+            EXPECT_EQ(counted, expected.size());
+        }
+        SetTPOOL(previous);
+        pool.JoinThreads();
+    }
+}
+
+} // namespace
