@@ -426,6 +426,15 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
     return total;
 }
 
+// The filter's status once its new list is written, or not.
+void ReportFilterFile(CEval& eval, bool written, const std::string& error)
+{
+    if (!written)
+        Report::Error(PrintfText("[Error] CEvalCPU::Filter - %s", error.c_str()));
+    eval.m_Status = written;
+    eval.m_StatusMessage = written ? "Success" : "Failed to generate filter file.";
+}
+
 // The text search that writes its list as it goes: the new list's file is
 // made before the rows are searched and takes the old one's name once
 // flushed. False, with broken set, when a text lies outside the heap; the
@@ -442,15 +451,10 @@ bool SearchTextsIntoList(CEval& eval, IO_Frad& frad, const Column& cells, const 
         MarkTexts(cells, rows, terms, orJoin, hits.data(), broken, &file);
         if (broken)
             return false;
-        if (file.Finish(error) && CommitEngineFile(frad.FilterFile, error)) {
-            eval.m_Status = true;
-            eval.m_StatusMessage = "Success";
-            return true;
-        }
+        ReportFilterFile(eval, file.Finish(error) && CommitEngineFile(frad.FilterFile, error), error);
+        return true;
     }
-    Report::Error(PrintfText("[Error] CEvalCPU::Filter - %s", error.c_str()));
-    eval.m_Status = false;
-    eval.m_StatusMessage = "Failed to generate filter file.";
+    ReportFilterFile(eval, false, error);
     return true;
 }
 
@@ -514,15 +518,10 @@ static void WriteFilterResult(CEval& eval, IO_Frad& frad, const VisibleRows& row
                               std::string& error)
 {
     HitPieces pieces(rows, hits);
-    if (!ReplaceEngineFile(frad.FilterFile, [&pieces](std::vector<uint32_t>& out) { return pieces.Next(out); },
-                           error)) {
-        Report::Error(PrintfText("[Error] CEvalCPU::Filter - %s", error.c_str()));
-        eval.m_Status = false;
-        eval.m_StatusMessage = "Failed to generate filter file.";
-        return;
-    }
-    eval.m_Status = true;
-    eval.m_StatusMessage = "Success";
+    ReportFilterFile(eval,
+                     ReplaceEngineFile(frad.FilterFile, [&pieces](std::vector<uint32_t>& out) { return pieces.Next(out); },
+                                       error),
+                     error);
 }
 
 void CEvalCPU::FilterExactMatch(IO_Frad& frad)
