@@ -334,6 +334,7 @@ int Convert(const std::string& csvPath, const fs::path& folder, int threads)
     csv.Load1_Preview(csvPath);
     pool.PushJob([&csv] { csv.Load2_Full(); }).get();
     const double indexMs = MsSince(start);
+    const double indexCpu = CpuMs();
     Blocks::SheetImportData record{"Anchor"};
     Blocks::SheetDiagnostic diagnostic;
     if (!DiagnoseIndexedCsv(csv, csvPath, record, diagnostic)) {
@@ -341,6 +342,7 @@ int Convert(const std::string& csvPath, const fs::path& folder, int threads)
         return 1;
     }
     const double diagnosedMs = MsSince(start);
+    const double diagnosedCpu = CpuMs();
     record.SheetName = kSheet;
     record.Folder = folder.string();
     Blocks::SheetConverter converter;
@@ -365,14 +367,18 @@ int Convert(const std::string& csvPath, const fs::path& folder, int threads)
     std::string types;
     for (int32_t t : config.ColTypes)
         types += (types.empty() ? "" : ":") + std::to_string(t);
-    // Where the time went: the line index, the diagnostic, the conversion;
-    // and how the text reached its heap.
+    // Where the time went: the line index, the diagnostic, the conversion
+    // (wall and processor time, all threads); and how the text reached its
+    // heap.
     const char* text = converter.PlacedByPlanLastRun() ? "in_place" : converter.HeldLastRun() ? "held" : "measured";
     const char* floor = std::getenv("ANCHOR_FLOOR");
     const double floorMs = floor && std::string(floor) == "0" ? -1 : WriteFloorMs(folder);
-    char phases[160];
-    std::snprintf(phases, sizeof phases, ",index_ms=%.0f,diagnostic_ms=%.0f,convert_ms=%.0f,text=%s,floor_ms=%.0f",
-                  indexMs, diagnosedMs - indexMs, ms - diagnosedMs, text, floorMs);
+    char phases[256];
+    std::snprintf(phases, sizeof phases,
+                  ",index_ms=%.0f,diagnostic_ms=%.0f,convert_ms=%.0f,index_cpu_ms=%.0f,diagnostic_cpu_ms=%.0f,"
+                  "convert_cpu_ms=%.0f,text=%s,floor_ms=%.0f",
+                  indexMs, diagnosedMs - indexMs, ms - diagnosedMs, indexCpu - cpuStart, diagnosedCpu - indexCpu,
+                  cpuStart + cpuUsed - diagnosedCpu, text, floorMs);
     Report("convert", ms, "rows=" + std::to_string(config.NbRows), peak, "types=" + types + phases);
     pool.JoinThreads();
     SetTPOOL(nullptr);
