@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -49,6 +50,12 @@ void AdviseHugePages(void* data, uint64_t bytes);
 // whose elements are not zeroed when made (see LargeAllocator::construct).
 void* AllocateLarge(uint64_t bytes);
 void FreeLarge(void* data, uint64_t bytes);
+
+// Drops held on a pool worker when there is one, else here: the caller
+// does not wait for what its last hold frees (a buffer of tens of megabytes
+// unmapped, a file's last name let go). A pool that stops before running
+// the job drops it as it drops the job.
+void LetGoLater(std::shared_ptr<void> held);
 
 // Gives the pages of a block from AllocateLarge past its first kept bytes
 // back to the system, the block staying whole: a buffer shrunk in place

@@ -445,10 +445,13 @@ bool SearchTextsIntoList(CEval& eval, IO_Frad& frad, const Column& cells, const 
     std::string error;
     IndexTempWriter file;
     // Every word is written by the search before it is read: the vector's
-    // pages are first touched by the searching threads.
-    ColumnWork::LargeVector<uint64_t> hits((rows.Count + 63) / 64);
+    // pages are first touched by the searching threads. Once the list is
+    // written they are given back on a worker (12.5 MB at 100M rows take
+    // ~0.5 ms to unmap).
+    auto hits = std::make_shared<ColumnWork::LargeVector<uint64_t>>((rows.Count + 63) / 64);
     if (file.Open(frad.FilterFile.GetPath(), error)) {
-        MarkTexts(cells, rows, terms, orJoin, hits.data(), broken, &file);
+        MarkTexts(cells, rows, terms, orJoin, hits->data(), broken, &file);
+        ColumnWork::LetGoLater(std::move(hits));
         if (broken)
             return false;
         ReportFilterFile(eval, file.Finish(error) && CommitEngineFile(frad.FilterFile, error), error);
