@@ -334,14 +334,15 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
     auto match = [&](const unsigned char* bytes, uint16_t length) {
         return SearchTerms::MatchTextTerms(prepared, orJoin, bytes, length);
     };
-    // Short pieces, which the threads take in turn, all looking up one table
+    // Short pieces, which the threads take in runs, all looking up one table
     // of verdicts over all the pieces they take: a thread slowed by other
-    // work leaves its later pieces to the others instead of ending the loop
-    // last. Pieces hold whole words of the bit vector.
+    // work leaves its later runs to the others instead of ending the loop
+    // last, and the runs shorten to single pieces at the end. Pieces hold
+    // whole words of the bit vector.
     const uint64_t pieceRows = CurrentWorkSizes().TextPieceRows;
     const uint64_t pieceCount = (rows.Count + pieceRows - 1) / pieceRows;
     const uint64_t threads = std::clamp<uint64_t>(pieceCount, 1, ColumnWork::ThreadCount());
-    std::atomic<uint64_t> nextPiece{0};
+    ColumnWork::ItemRuns runs(pieceCount, threads, ColumnWork::kLongestRunRows / pieceRows);
     std::atomic<uint64_t> total{0};
     std::atomic<bool> bad{false};
     std::optional<StreamedList> streamed;
@@ -360,7 +361,7 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
         constexpr uint64_t kRetryPieces = 16;
         bool remember = true;
         uint64_t known = 0, seen = 0, found = 0, directPieces = 0;
-        for (uint64_t piece = nextPiece++; piece < pieceCount; piece = nextPiece++) {
+        for (uint64_t piece = 0, runEnd = 0; piece < runEnd || runs.Next(piece, runEnd); ++piece) {
             if (bad.load(std::memory_order_relaxed))
                 break;
             if (!remember && ++directPieces == kRetryPieces) {
