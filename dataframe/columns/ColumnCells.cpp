@@ -2,7 +2,6 @@
 // operations, and index files replaced through temporary files.
 #include "dataframe/columns/ColumnCells.h"
 
-#include "core/system/ch_ThreadPool.h"
 #include "core/system/ch_Tools.h"
 #include "data/frames/IO_Frad.h"
 #include "dataframe/columns/ParallelWork.h"
@@ -212,20 +211,8 @@ private:
     int m_Fd;
 };
 
-// Closes fd on a pool worker when there is one, else here. The job holds
-// the descriptor: a pool that stops before running it closes it as it
-// drops the job.
-void CloseLater(int fd)
-{
-    auto held = std::make_shared<HeldFile>(fd);
-    if (ch_ThreadPool* pool = TPOOL) {
-        try {
-            (void)pool->PushJob([held] { (void)held; });
-        } catch (const std::exception&) {
-            // a stopping pool takes no job: closed here
-        }
-    }
-}
+// Closes fd on a pool worker when there is one, else here.
+void CloseLater(int fd) { ColumnWork::LetGoLater(std::make_shared<HeldFile>(fd)); }
 
 } // namespace
 

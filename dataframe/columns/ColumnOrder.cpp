@@ -898,32 +898,34 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
         if (!MergeTexts(samples, sampleSize / 2, sampled, nullptr))
             return Gathered::TooMany;
     }
-    // Pieces which the threads take in turn, each into a table of its own: a
-    // thread slowed by other work on its processor leaves its later pieces
-    // to the others instead of ending the loop last. A thread meets its
-    // pieces in view order, so the first position it keeps of a text is its
-    // first among them. The order keeps counts per piece and text, so it
-    // takes a few pieces a thread; the distinct texts alone keep nothing per
-    // piece and take short ones, down to an eighth of a piece, so that the
-    // threads end within a short piece of each other.
-    const uint64_t piecesPerThread = uniqueOnly ? 128 : 8;
+    // Pieces which the threads take in runs, each into a table of its own: a
+    // thread slowed by other work on its processor leaves its later runs to
+    // the others instead of ending the loop last. A thread meets its pieces
+    // in view order, so the first position it keeps of a text is its first
+    // among them. The order keeps counts per piece and text, so it takes a
+    // few pieces a thread; the distinct texts alone keep nothing per piece
+    // and take short ones, an eighth of a piece however many rows, in runs
+    // that shorten to single pieces at the end, so that the threads end
+    // within a short piece of each other (at 100M rows a piece of 8 threads'
+    // 128 each took ~2 ms).
     const uint64_t threads = std::clamp<uint64_t>(n / gSizes.Piece, 1, ColumnWork::ThreadCount());
-    const uint64_t pieceCount =
-        std::clamp<uint64_t>(n / (uniqueOnly ? gSizes.Piece / 8 : gSizes.Piece), 1, threads * piecesPerThread);
+    const uint64_t pieceRows = uniqueOnly ? std::max<uint64_t>(1, gSizes.Piece / 8) : gSizes.Piece;
+    const uint64_t pieceCount = uniqueOnly ? std::max<uint64_t>(1, n / pieceRows) : std::clamp<uint64_t>(n / pieceRows, 1, threads * 8);
+    ColumnWork::ItemRuns runs(pieceCount, threads, ColumnWork::kLongestRunRows / pieceRows);
     auto pieceBegin = [&](uint64_t piece) { return (piece * n) / pieceCount; };
     ThreadTexts tables(threads);
-    // The text number of every position in its thread's table, the thread
-    // of every piece, and the rows of each text of each piece, for the order.
+    // For the order: the text number of every position in its thread's
+    // table, the thread of every piece, and the rows of each text of each
+    // piece.
     ColumnWork::LargeVector<uint32_t> textOf(uniqueOnly ? 0 : n);
-    std::vector<uint32_t> threadOf(pieceCount, 0);
-    std::vector<std::vector<uint32_t>> counts(pieceCount);
-    std::atomic<uint64_t> nextPiece{0};
+    std::vector<uint32_t> threadOf(uniqueOnly ? 0 : pieceCount, 0);
+    std::vector<std::vector<uint32_t>> counts(uniqueOnly ? 0 : pieceCount);
     std::atomic<int> stop{0}; // 1: too many texts; 2: a text outside the heap
     ColumnWork::ParallelFor(threads, [&](uint64_t thread) {
         ByteTexts& table = tables[thread].emplace(limit);
-        for (uint64_t piece = nextPiece++; piece < pieceCount; piece = nextPiece++) {
-            threadOf[piece] = static_cast<uint32_t>(thread);
-            std::vector<uint32_t>& count = counts[piece];
+        for (uint64_t piece = 0, runEnd = 0; piece < runEnd || runs.Next(piece, runEnd); ++piece) {
+            if (!uniqueOnly)
+                threadOf[piece] = static_cast<uint32_t>(thread);
             // Positions go in batches: a batch's texts read and hashed first
             // (each text's first 16 bytes read once, for its hash and its slot
             // check), their slots asked of the memory meanwhile, then the
@@ -959,6 +961,7 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
                     if (!uniqueOnly) {
                         // A text met first in an earlier piece of this
                         // thread may be missing from this piece's counts.
+                        std::vector<uint32_t>& count = counts[piece];
                         if (id >= count.size())
                             count.resize(id + 1, 0);
                         ++count[id];

@@ -110,6 +110,17 @@ void FreeLarge(void* data, uint64_t bytes)
         ::munmap(data, bytes);
 }
 
+void LetGoLater(std::shared_ptr<void> held)
+{
+    if (ch_ThreadPool* pool = TPOOL) {
+        try {
+            (void)pool->PushJob([held] { (void)held; });
+        } catch (const std::exception&) {
+            // a stopping pool takes no job: dropped here
+        }
+    }
+}
+
 void ReleaseTail(void* data, uint64_t bytes, uint64_t kept)
 {
     if (!data || bytes < kLargeBlock || kept >= bytes)

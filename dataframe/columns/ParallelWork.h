@@ -4,9 +4,11 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -37,6 +39,45 @@ void RunParts(size_t parts, const std::function<void(size_t)>& part);
 // multiples of 64, so pieces may set bits of one packed bit vector.
 void ParallelRanges(uint64_t count, uint64_t minPiece, const std::function<void(uint64_t, uint64_t)>& body);
 
+// Rows of the longest run a scan of the rows hands a thread at once.
+constexpr uint64_t kLongestRunRows = uint64_t(1) << 20;
+
+// Runs of consecutive items of [0, count) taken in turn by the threads of
+// a loop, in ascending order: each run a share of the items left (a
+// quarter of a thread's share, at most maxRun items, at least one). A
+// thread reads on through the memory for long stretches, as one thread
+// alone does, instead of jumping past the other threads' items at each of
+// its own, while the last runs, of single items, let the threads end within
+// an item of each other.
+// A thread takes the items of its runs by
+//   for (uint64_t i = 0, end = 0; i < end || runs.Next(i, end); ++i)
+class ItemRuns {
+public:
+    ItemRuns(uint64_t count, uint64_t threads, uint64_t maxRun)
+        : m_Count(count), m_Share(std::max<uint64_t>(1, threads) * 4), m_MaxRun(std::max<uint64_t>(1, maxRun))
+    {
+    }
+    // The next run, items [first, last); false once none is left.
+    bool Next(uint64_t& first, uint64_t& last)
+    {
+        uint64_t taken = m_Next.load(std::memory_order_relaxed);
+        for (;;) {
+            if (taken >= m_Count)
+                return false;
+            const uint64_t run = std::clamp<uint64_t>((m_Count - taken) / m_Share, 1, m_MaxRun);
+            if (m_Next.compare_exchange_weak(taken, taken + run, std::memory_order_relaxed)) {
+                first = taken;
+                last = taken + run;
+                return true;
+            }
+        }
+    }
+
+private:
+    const uint64_t m_Count, m_Share, m_MaxRun;
+    std::atomic<uint64_t> m_Next{0};
+};
+
 // Asks the kernel to back a fresh block with 2 MB pages before it is first
 // touched. A block of tens of megabytes otherwise costs one page fault per
 // 4 KB, which on some machines (virtual ones above all) takes longer than
@@ -49,6 +90,12 @@ void AdviseHugePages(void* data, uint64_t bytes);
 // whose elements are not zeroed when made (see LargeAllocator::construct).
 void* AllocateLarge(uint64_t bytes);
 void FreeLarge(void* data, uint64_t bytes);
+
+// Drops held on a pool worker when there is one, else here: the caller
+// does not wait for what its last hold frees (a buffer of tens of megabytes
+// unmapped, a file's last name let go). A pool that stops before running
+// the job drops it as it drops the job.
+void LetGoLater(std::shared_ptr<void> held);
 
 // Gives the pages of a block from AllocateLarge past its first kept bytes
 // back to the system, the block staying whole: a buffer shrunk in place

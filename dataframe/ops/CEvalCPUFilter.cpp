@@ -334,14 +334,15 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
     auto match = [&](const unsigned char* bytes, uint16_t length) {
         return SearchTerms::MatchTextTerms(prepared, orJoin, bytes, length);
     };
-    // Short pieces, which the threads take in turn, all looking up one table
+    // Short pieces, which the threads take in runs, all looking up one table
     // of verdicts over all the pieces they take: a thread slowed by other
-    // work leaves its later pieces to the others instead of ending the loop
-    // last. Pieces hold whole words of the bit vector.
+    // work leaves its later runs to the others instead of ending the loop
+    // last, and the runs shorten to single pieces at the end. Pieces hold
+    // whole words of the bit vector.
     const uint64_t pieceRows = CurrentWorkSizes().TextPieceRows;
     const uint64_t pieceCount = (rows.Count + pieceRows - 1) / pieceRows;
     const uint64_t threads = std::clamp<uint64_t>(pieceCount, 1, ColumnWork::ThreadCount());
-    std::atomic<uint64_t> nextPiece{0};
+    ColumnWork::ItemRuns runs(pieceCount, threads, ColumnWork::kLongestRunRows / pieceRows);
     std::atomic<uint64_t> total{0};
     std::atomic<bool> bad{false};
     std::optional<StreamedList> streamed;
@@ -360,7 +361,7 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
         constexpr uint64_t kRetryPieces = 16;
         bool remember = true;
         uint64_t known = 0, seen = 0, found = 0, directPieces = 0;
-        for (uint64_t piece = nextPiece++; piece < pieceCount; piece = nextPiece++) {
+        for (uint64_t piece = 0, runEnd = 0; piece < runEnd || runs.Next(piece, runEnd); ++piece) {
             if (bad.load(std::memory_order_relaxed))
                 break;
             if (!remember && ++directPieces == kRetryPieces) {
@@ -445,10 +446,13 @@ bool SearchTextsIntoList(CEval& eval, IO_Frad& frad, const Column& cells, const 
     std::string error;
     IndexTempWriter file;
     // Every word is written by the search before it is read: the vector's
-    // pages are first touched by the searching threads.
-    ColumnWork::LargeVector<uint64_t> hits((rows.Count + 63) / 64);
+    // pages are first touched by the searching threads. Once the list is
+    // written they are given back on a worker (12.5 MB at 100M rows take
+    // ~0.5 ms to unmap).
+    auto hits = std::make_shared<ColumnWork::LargeVector<uint64_t>>((rows.Count + 63) / 64);
     if (file.Open(frad.FilterFile.GetPath(), error)) {
-        MarkTexts(cells, rows, terms, orJoin, hits.data(), broken, &file);
+        MarkTexts(cells, rows, terms, orJoin, hits->data(), broken, &file);
+        ColumnWork::LetGoLater(std::move(hits));
         if (broken)
             return false;
         ReportFilterFile(eval, file.Finish(error) && CommitEngineFile(frad.FilterFile, error), error);

@@ -1,6 +1,7 @@
 // The column operations' large buffers: a block shrunk in place keeps the
 // bytes it still holds and gives the rest of its pages back. Their radix
-// sort: stable, in however many pieces the threads take it.
+// sort: stable, in however many pieces the threads take it. The runs of
+// items the threads of a scan take: each item once, in ascending order.
 #include "core/system/ch_ThreadPool.h"
 #include "dataframe/columns/ParallelWork.h"
 
@@ -13,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -107,6 +109,63 @@ TEST(ColumnWorkRadixSort, SortsStablyInAnyNumberOfPieces)
         SetTPOOL(previous);
         if (pool)
             pool->JoinThreads();
+    }
+}
+
+TEST(ColumnWorkItemRuns, ThreadsRacingTakeEveryItemOnceInAscendingRunsThatShortenToSingleItems)
+{
+    struct Case {
+        uint64_t count, threads, maxRun;
+    };
+    const Case cases[] = {{0, 4, 8},     {1, 4, 8},      {7, 8, 64},    {1000, 1, 1000}, {1000, 4, 16},
+                          {6104, 8, 64}, {12207, 8, 128}, {5000, 3, 1}, {4096, 8, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " items, " << c.threads << " threads, runs of " << c.maxRun);
+        ColumnWork::ItemRuns runs(c.count, c.threads, c.maxRun);
+        std::vector<std::vector<std::pair<uint64_t, uint64_t>>> taken(c.threads);
+        std::vector<std::thread> threads;
+        for (uint64_t t = 0; t < c.threads; ++t)
+            threads.emplace_back([&, t] {
+                for (uint64_t i = 0, end = 0; i < end || runs.Next(i, end); ++i)
+                    if (taken[t].empty() || taken[t].back().second != i)
+                        taken[t].emplace_back(i, i + 1);
+                    else
+                        ++taken[t].back().second;
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        std::vector<unsigned> times(c.count, 0);
+        std::vector<std::pair<uint64_t, uint64_t>> all;
+        for (const auto& mine : taken) {
+            for (size_t k = 0; k < mine.size(); ++k) {
+                EXPECT_LT(mine[k].first, mine[k].second);
+                if (k > 0)
+                    EXPECT_LT(mine[k - 1].second, mine[k].first + 1) << "a thread's items go up";
+                for (uint64_t i = mine[k].first; i < mine[k].second && i < c.count; ++i)
+                    ++times[i];
+                EXPECT_LE(mine[k].second, c.count);
+            }
+            all.insert(all.end(), mine.begin(), mine.end());
+        }
+        EXPECT_EQ(std::count(times.begin(), times.end(), 1u), static_cast<std::ptrdiff_t>(c.count));
+        // Taken alone, the runs follow each other, the longest allowed while
+        // many items are left, never longer than the one before, and single
+        // items at the end.
+        ColumnWork::ItemRuns alone(c.count, c.threads, c.maxRun);
+        const uint64_t longest = std::max<uint64_t>(1, c.maxRun);
+        uint64_t first = 0, last = 0, expectedFirst = 0, previousRun = longest, lastRun = 0;
+        while (alone.Next(first, last)) {
+            EXPECT_EQ(first, expectedFirst);
+            lastRun = last - first;
+            if (first == 0 && c.count / (c.threads * 4) >= longest)
+                EXPECT_EQ(lastRun, longest);
+            EXPECT_LE(lastRun, previousRun);
+            previousRun = lastRun;
+            expectedFirst = last;
+        }
+        EXPECT_EQ(expectedFirst, c.count);
+        if (c.count > 0)
+            EXPECT_EQ(lastRun, 1u);
     }
 }
 
