@@ -254,7 +254,9 @@ bool SpreadNumbers(const Keys& keyAt, uint64_t n, unsigned keyBytes, const Entry
     std::mutex frontLock;
     bool sinkTakes = true; // under frontLock
     auto moveFront = [&](std::vector<uint32_t>& entries) {
-        while (front < 256 && finished[front]) {
+        // The front is read once for both checks: another thread may move it
+        // to the end between them.
+        for (uint64_t seen = front; seen < 256 && finished[seen]; seen = front) {
             std::unique_lock<std::mutex> lock(frontLock, std::try_to_lock);
             if (!lock.owns_lock())
                 return;
