@@ -540,7 +540,7 @@ TEST(DFEvalKeyOrder, HashedDoubleSumsAndMeansAddEachGroupInTableOrder)
             std::vector<uint32_t> firsts;
             for (uint32_t start : ref.Starts)
                 firsts.push_back(ref.Index[start]);
-            for (unsigned threads : {1u, 3u, 8u}) {
+            for (unsigned threads : {1u, 3u, 8u, 16u}) {
                 std::string label = std::to_string(rows) + " rows, " + std::to_string(threads) + " threads, key list";
                 for (int k : keyList)
                     label += " " + std::to_string(k);
@@ -558,8 +558,8 @@ TEST(DFEvalKeyOrder, HashedDoubleSumsAndMeansAddEachGroupInTableOrder)
 }
 
 // An aggregate asked alone gives what it gives beside others, bit for bit,
-// on any thread count: the rows handed to the owners of their keys then
-// carry a single cell and no row number.
+// on any thread count: each is added from its own column, whatever the
+// others read.
 TEST(DFEvalKeyOrder, AnOrderedAggregateAloneEqualsItsResultAmongOthers)
 {
     using Kind = EvalCore::KeyAggregate::Kind;
@@ -602,11 +602,11 @@ TEST(DFEvalKeyOrder, AnOrderedAggregateAloneEqualsItsResultAmongOthers)
 }
 
 // The grouping that adds in table order takes as many distinct keys as the
-// other ways, counted over all the threads' owners of keys together, and
-// gives up on one more (the group-by then sorts): on 20,000 rows, 4,096
-// keys, each met again every 4,096 rows, each group's double sum that of
-// its rows one after another; 4,097 keys, none.
-TEST(DFEvalKeyOrder, OrderedSumsTakeKeysUpToTheLimitOverAllOwners)
+// other ways, counted over all the shares the threads number them in
+// together, and gives up on one more (the group-by then sorts): on 20,000
+// rows, 4,096 keys, each met again every 4,096 rows, each group's double
+// sum that of its rows one after another; 4,097 keys, none.
+TEST(DFEvalKeyOrder, OrderedSumsTakeKeysUpToTheLimitOverAllShares)
 {
     const size_t rows = 20000;
     for (const auto& [distinct, taken] : std::vector<std::pair<unsigned, bool>>{{4096, true}, {4097, false}}) {
