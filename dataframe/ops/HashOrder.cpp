@@ -876,9 +876,10 @@ private:
 };
 
 // Adds into their keys' totals the cells of the n rows of a chunk that
-// begins at row begin, in table order; codes[r] is the key of row r. The
-// cells are read from the column itself.
-void AddRows(const KeyAggregate& a, KeyTotals& t, uint64_t begin, const uint32_t* codes, uint32_t n)
+// begins at row begin, in table order; codes[r] is the key of row r (Code:
+// uint16_t or uint32_t). The cells are read from the column itself.
+template <class Code>
+void AddRows(const KeyAggregate& a, KeyTotals& t, uint64_t begin, const Code* codes, uint32_t n)
 {
     using Kind = KeyAggregate::Kind;
     if (a.Base == BaseText) {
@@ -997,6 +998,9 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
     // that wrote them, for its next chunks: the pages stay, no new ones are
     // asked of the system.
     using Codes = std::unique_ptr<uint32_t[]>;
+    // A chunk's keys in 2 bytes each while there are no more keys than
+    // that holds: the adder reads fewer lines the gathering threads wrote.
+    constexpr uint32_t kShortKeys = uint32_t(1) << 16;
     struct alignas(64) Spare {
         std::mutex Lock;
         std::vector<Codes> Free;
@@ -1076,7 +1080,10 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
             const auto n = static_cast<uint32_t>(std::min(rows, begin + chunkRows) - begin);
             for (size_t i = 0; i < count; ++i) {
                 totals[i].Grow(aggregates[i], chunk.Keys);
-                AddRows(aggregates[i], totals[i], begin, chunk.Code.get(), n);
+                if (chunk.Keys <= kShortKeys)
+                    AddRows(aggregates[i], totals[i], begin, reinterpret_cast<const uint16_t*>(chunk.Code.get()), n);
+                else
+                    AddRows(aggregates[i], totals[i], begin, chunk.Code.get(), n);
             }
             pending.fetch_sub(n, std::memory_order_relaxed);
             // Given back before the chunk's place in the ring may be taken
@@ -1167,10 +1174,16 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
         chunk.Writer = static_cast<uint32_t>(w);
         // keyOf[w] is written by this thread alone.
         const uint32_t* number = keyOf[w].data();
-        uint32_t* to = chunk.Code.get();
         const uint32_t* key = scratch.Keys.data();
-        for (uint64_t r = 0; r < end - begin; ++r)
-            to[r] = number[key[r]];
+        if (chunk.Keys <= kShortKeys) {
+            auto* to = reinterpret_cast<uint16_t*>(chunk.Code.get());
+            for (uint64_t r = 0; r < end - begin; ++r)
+                to[r] = static_cast<uint16_t>(number[key[r]]);
+        } else {
+            uint32_t* to = chunk.Code.get();
+            for (uint64_t r = 0; r < end - begin; ++r)
+                to[r] = number[key[r]];
+        }
         chunk.Handed.store(c, std::memory_order_release);
         tell();
         return true;
