@@ -1007,7 +1007,7 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
     };
     std::vector<Spare> spares(workers); // by the worker that writes them
     struct Chunk {
-        Codes Code;          // by row of the chunk, once handed on: its key
+        Codes Code;          // by row of the chunk, once handed on: its key's number, in 2 or 4 bytes
         uint32_t Writer = 0; // the worker that wrote them
         uint32_t Keys = 0;   // the keys numbered by then
         std::atomic<uint64_t> Handed{~uint64_t(0)}; // the chunk it holds, once handed on
