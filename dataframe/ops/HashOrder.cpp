@@ -25,9 +25,6 @@
 #include <mutex>
 #include <type_traits>
 
-#if defined(__x86_64__)
-#include <cpuid.h>
-#endif
 
 namespace EvalCore {
 namespace {
@@ -848,162 +845,133 @@ bool AddsInOrder(const KeyAggregate& a)
     return a.What == KeyAggregate::Kind::Mean || (a.What == KeyAggregate::Kind::Sum && (a.Base == BaseBigFloat || a.Serial));
 }
 
-// One aggregate's totals of the keys one thread owns, by the key's slot
-// there: each thread writes only its own, so no two threads share the cache
-// lines they add into.
-struct OwnedTotals {
+// One aggregate's totals of the keys, by their numbers.
+struct KeyTotals {
     std::vector<int64_t> Whole;  // counts (a mean's too), integer sums
     std::vector<double> Real;    // double sums
     std::vector<char> Over;      // 64-bit sums whose running total left the int64 range
     std::vector<__int128> Exact; // 4-byte float sums: FloatSum's words
 
-    // Room for at least this many slots; never less than there was.
-    void Grow(const KeyAggregate& a, size_t slots)
+    // Room for at least this many keys; never less than there was.
+    void Grow(const KeyAggregate& a, size_t keys)
     {
         using Kind = KeyAggregate::Kind;
-        if (slots <= Slots)
+        if (keys <= Keys)
             return;
-        Slots = slots;
+        Keys = keys;
         const bool real = a.What == Kind::Mean || (a.What == Kind::Sum && (a.Base == BaseBigFloat || a.Serial));
         const bool exact = a.What == Kind::Sum && a.Base == BaseFloat;
         if (!exact && !(a.What == Kind::Sum && real))
-            Whole.resize(slots, 0);
+            Whole.resize(keys, 0);
         if (real)
-            Real.resize(slots, 0.0);
+            Real.resize(keys, 0.0);
         if (a.What == Kind::Sum && a.Base == BaseBigInt && !a.Serial)
-            Over.resize(slots, 0);
+            Over.resize(keys, 0);
         if (exact)
-            Exact.resize(slots * FloatSum::kWords, 0);
+            Exact.resize(keys * FloatSum::kWords, 0);
     }
 
 private:
-    size_t Slots = 0;
+    size_t Keys = 0;
 };
 
-// The rows handed to the owner of their keys, each in Stride bytes: the
-// key's slot there (4 bytes), the row (4 bytes, when an aggregate reads
-// texts), then the cells of the aggregates over numbers, 8 bytes each (a
-// 4-byte cell in the first 4). The owner reads these side by side, not the
-// columns' cells of rows spread over the chunk, whose cache lines the other
-// owners read too.
-struct HandedRows {
-    const unsigned char* Bytes = nullptr;
-    size_t Count = 0;
-    unsigned Stride = 4;
-};
-
-// Adds the cells of the handed rows, in their order, into their keys'
-// totals; the aggregate's cells are at byte at of each row (0: read from
-// the column at the row, for texts).
-void AddOwned(const KeyAggregate& a, OwnedTotals& t, const HandedRows& rows, unsigned at)
+// Adds into their keys' totals the cells of the n rows of a chunk that
+// begins at row begin, in table order; codes[r] is the key of row r (Code:
+// uint16_t or uint32_t). The cells are read from the column itself.
+template <class Code>
+void AddRows(const KeyAggregate& a, KeyTotals& t, uint64_t begin, const Code* codes, uint32_t n)
 {
     using Kind = KeyAggregate::Kind;
-    if (at == 0) {
-        for (size_t r = 0; r < rows.Count; ++r) {
-            const unsigned char* row = rows.Bytes + r * rows.Stride;
-            t.Whole[Load4(row)] += HoldsValue(a, Load4(row + 4));
-        }
+    if (a.Base == BaseText) {
+        for (uint32_t r = 0; r < n; ++r)
+            t.Whole[codes[r]] += HoldsValue(a, begin + r);
         return;
     }
     DFEvalCells::WithCellType(a.Base, [&](auto cell) {
         using T = decltype(cell);
-        for (size_t r = 0; r < rows.Count; ++r) {
-            const unsigned char* row = rows.Bytes + r * rows.Stride;
-            T v;
-            std::memcpy(&v, row + at, sizeof(T));
-            if (DFEvalCells::IsNull(v))
-                continue;
-            const uint32_t s = Load4(row);
-            if (a.What == Kind::Count) {
-                ++t.Whole[s];
-                continue;
+        const unsigned char* cells = a.Cells + begin * sizeof(T);
+        // Each kind in a loop of its own: the usual one, a double's sum,
+        // is a load, a test and an add a row.
+        const auto each = [&](auto&& add) {
+            for (uint32_t r = 0; r < n; ++r) {
+                const T v = CellAt<T>(cells, r);
+                if (!DFEvalCells::IsNull(v))
+                    add(codes[r], v);
             }
-            double real;
+        };
+        const auto real = [&](T v) {
             if constexpr (std::is_same_v<T, int64_t>)
-                real = a.Serial ? IO_Datetimes::DateTime::Datetime64ToExcel(v) : static_cast<double>(v);
+                return a.Serial ? IO_Datetimes::DateTime::Datetime64ToExcel(v) : static_cast<double>(v);
             else
-                real = static_cast<double>(v);
-            if (a.What == Kind::Mean) {
-                t.Real[s] += real;
-                ++t.Whole[s];
-            } else if constexpr (std::is_same_v<T, float>) {
-                FloatSum::Add(t.Exact.data() + uint64_t(s) * FloatSum::kWords, v);
-            } else if constexpr (std::is_same_v<T, int64_t>) {
-                if (a.Serial)
-                    t.Real[s] += real;
-                else
-                    t.Over[s] |= __builtin_add_overflow(t.Whole[s], v, &t.Whole[s]);
-            } else if constexpr (std::is_same_v<T, double>) {
-                t.Real[s] += v;
-            } else {
-                t.Whole[s] += v;
-            }
+                return static_cast<double>(v);
+        };
+        if (a.What == Kind::Count) {
+            int64_t* counts = t.Whole.data();
+            each([counts](uint32_t k, T) { ++counts[k]; });
+        } else if (a.What == Kind::Mean) {
+            each([&](uint32_t k, T v) {
+                t.Real[k] += real(v);
+                ++t.Whole[k];
+            });
+        } else if constexpr (std::is_same_v<T, float>) {
+            __int128* words = t.Exact.data();
+            each([words](uint32_t k, T v) { FloatSum::Add(words + uint64_t(k) * FloatSum::kWords, v); });
+        } else if constexpr (std::is_same_v<T, int64_t>) {
+            if (a.Serial)
+                each([&](uint32_t k, T v) { t.Real[k] += real(v); });
+            else
+                each([&](uint32_t k, T v) { t.Over[k] |= __builtin_add_overflow(t.Whole[k], v, &t.Whole[k]); });
+        } else if constexpr (std::is_same_v<T, double>) {
+            double* sums = t.Real.data();
+            each([sums](uint32_t k, T v) { sums[k] += v; });
+        } else {
+            int64_t* sums = t.Whole.data();
+            each([sums](uint32_t k, T v) { sums[k] += v; });
         }
     });
 }
 
 // The result of one key's totals, as HashGroups gives it.
-int64_t ResultOf(const KeyAggregate& a, const OwnedTotals& t, uint32_t s, uint64_t& overflowed)
+int64_t ResultOf(const KeyAggregate& a, const KeyTotals& t, uint32_t k, uint64_t& overflowed)
 {
     using Kind = KeyAggregate::Kind;
     if (a.What == Kind::Count)
-        return t.Whole[s];
+        return t.Whole[k];
     if (a.What == Kind::Mean)
-        return std::bit_cast<int64_t>(t.Whole[s] ? t.Real[s] / static_cast<double>(t.Whole[s]) : _null_value_bigfloat);
+        return std::bit_cast<int64_t>(t.Whole[k] ? t.Real[k] / static_cast<double>(t.Whole[k]) : _null_value_bigfloat);
     if (a.Base == BaseFloat)
-        return std::bit_cast<int64_t>(FloatSum::Value(t.Exact.data() + uint64_t(s) * FloatSum::kWords));
+        return std::bit_cast<int64_t>(FloatSum::Value(t.Exact.data() + uint64_t(k) * FloatSum::kWords));
     if (a.Base == BaseBigFloat || a.Serial)
-        return std::bit_cast<int64_t>(t.Real[s]);
-    if (a.Base == BaseBigInt && t.Over[s]) {
+        return std::bit_cast<int64_t>(t.Real[k]);
+    if (a.Base == BaseBigInt && t.Over[k]) {
         ++overflowed;
         return _null_value_bigint;
     }
-    return t.Whole[s];
-}
-
-// Whether the processor takes a hint to fetch a cache line for writing:
-// the line then comes held for that, not first shared and then taken from
-// the other caches that hold it.
-bool HasWriteHint()
-{
-#if defined(__x86_64__)
-    unsigned a, b, c, d;
-    return __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & bit_PRFCHW);
-#else
-    return false;
-#endif
-}
-
-// Asks for the cache line at p, to be written soon; with the hint when
-// asked for it (elsewhere, only on a processor that HasWriteHint).
-inline void AskToWrite(const unsigned char* p, bool hint)
-{
-#if defined(__x86_64__)
-    if (hint) {
-        asm volatile("prefetchw %0" : : "m"(*p));
-        return;
-    }
-#endif
-    (void)hint;
-    __builtin_prefetch(p, 1);
+    return t.Whole[k];
 }
 
 // The groups of aggregates that add their cells in table order. The rows
 // come in chunks, taken in table order by whichever thread is free, each
-// thread gathering its chunks into a table of keys of its own and handing
-// every row to the owner of its key (one of several owners per thread, by
-// the key's hash); the keys new to the thread are then numbered at their
-// owners, each owner numbering its own keys.
-// An owner adds its rows chunk after chunk, run by any one thread at a
-// time, so a key's rows come to its totals in table order.
+// thread gathering its chunks into a table of keys of its own; the keys
+// new to the thread are then numbered among all (in one of several shares
+// by the key's hash, each with a lock of its own), and the chunk is handed
+// on as one number a row, its key's. The chunks are added one after
+// another by whichever thread is free, one at a time, so a key's rows come
+// to its totals in table order: reading the chunk's numbers and the cells
+// in the columns is about a tenth of the work of gathering the rows, so
+// one adder keeps up with many gathering threads. The numbers are written
+// side by side by the thread that gathered them and only read by the
+// adder: no thread writes lines another thread has just read, as handing
+// every row to one of several adders by its key would have them do.
 //
 // No thread waits for another one's work while it has any of its own to
-// do. On a busy machine any thread may lose its processor for a while: an
-// owner whose adding thread lost it holds back only its own rows, a small
-// share of each chunk; a chunk whose gathering thread lost it is gathered
-// again by a thread that has nothing else to do, the first to end handing
-// it on. The rows handed and not yet added are bounded, so the memory is
-// the keys, their totals and those rows, whatever the table's length.
+// do. On a busy machine any thread may lose its processor for a while: a
+// chunk whose gathering thread lost it is gathered again by a thread that
+// has nothing else to do, the first to end handing it on; while the
+// adding thread is away, the others go on gathering until the bound of
+// handed rows. The rows handed and not yet added are bounded, so the
+// memory is the keys, their totals and those rows, whatever the table's
+// length.
 bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, const std::vector<KeyAggregate>& aggregates,
                    uint64_t rows, unsigned threads, uint64_t limit, std::vector<uint32_t>& firstRows,
                    std::vector<std::vector<int64_t>>& results, std::vector<uint64_t>& overflowed)
@@ -1016,96 +984,72 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
     // work, more would leave more of the table's end to one thread.
     const uint64_t chunkRows = std::clamp<uint64_t>(rows / (uint64_t(workers) * 16), 4096, 16384);
     const uint64_t chunks = (rows + chunkRows - 1) / chunkRows;
-    // Four owners per thread: one whose adding thread lost its processor
-    // holds back a quarter of a thread's share of the rows, so the others
-    // go on while it is away until four times as many threads' worth of
-    // the bound of handed rows has been gathered; more owners would hand
-    // each thread's rows to more places.
-    const size_t owners = workers == 1 ? 1 : size_t(workers) * 4;
-    const auto ownerOf = [owners](uint64_t hash) { return static_cast<size_t>(((hash >> 32) * owners) >> 32); };
-    // Where each aggregate's cells are in a handed row (0: not there), and
-    // the bytes of a row.
-    const bool withRow =
-        std::any_of(aggregates.begin(), aggregates.end(), [](const KeyAggregate& a) { return a.Base == BaseText; });
-    std::vector<unsigned> byteOf(count, 0);
-    unsigned stride = withRow ? 8 : 4;
-    for (size_t i = 0; i < count; ++i) {
-        if (aggregates[i].Base != BaseText) {
-            byteOf[i] = stride;
-            stride += 8;
-        }
-    }
-    // Chunks from the one the slowest owner adds next that may be handed
-    // on, and the rows taken and not yet added, at most: a megabyte's
-    // worth, and a chunk per thread at least. An owner whose adding thread
-    // is away holds back only its share of each chunk, so the others go on
-    // for many chunks before this bound stops them.
+    // Four shares of the keys per thread: the threads number the keys of
+    // their first chunks, nearly all keys each, at the same time.
+    const size_t shares = size_t(workers) * 4;
+    const auto shareOf = [shares](uint64_t hash) { return static_cast<size_t>(((hash >> 32) * shares) >> 32); };
+    // Chunks from the one added next that may be handed on, and the rows
+    // taken and not yet added, at most: two megabytes of key numbers, two
+    // chunks per thread at least.
     const uint64_t ring = 256;
-    const uint64_t budget = std::max<uint64_t>((uint64_t(1) << 20) / stride, uint64_t(workers) * chunkRows);
+    const uint64_t budget = std::max<uint64_t>((uint64_t(2) << 20) / sizeof(uint32_t), 2 * uint64_t(workers) * chunkRows);
 
-    // Room for handed rows, given back once added to the thread that wrote
-    // them, for its next chunks: the pages stay, no new ones are asked of
-    // the system, and the cache lines a thread writes are mostly still its
-    // own, not first fetched from the cache of the owner that read them.
-    struct Buffer {
-        std::unique_ptr<unsigned char[]> Bytes;
-        size_t Room = 0;
-    };
+    // Room for a chunk's key numbers, given back once added to the thread
+    // that wrote them, for its next chunks: the pages stay, no new ones are
+    // asked of the system.
+    using Codes = std::unique_ptr<uint32_t[]>;
+    // A chunk's keys in 2 bytes each while there are no more keys than
+    // that holds: the adder reads fewer lines the gathering threads wrote.
+    constexpr uint32_t kShortKeys = uint32_t(1) << 16;
     struct alignas(64) Spare {
         std::mutex Lock;
-        std::vector<Buffer> Free;
+        std::vector<Codes> Free;
     };
     std::vector<Spare> spares(workers); // by the worker that writes them
-    // The rows of one chunk, by owner, once handed on.
-    struct Segment {
-        Buffer Rows;
-        uint32_t Count = 0;
-        uint32_t Slots = 0; // the owner's keys once the chunk's were numbered
-        uint32_t Writer = 0; // the worker that wrote the rows
-    };
     struct Chunk {
-        std::vector<Segment> ByOwner;
+        Codes Code;          // by row of the chunk, once handed on: its key's number, in 2 or 4 bytes
+        uint32_t Writer = 0; // the worker that wrote them
+        uint32_t Keys = 0;   // the keys numbered by then
         std::atomic<uint64_t> Handed{~uint64_t(0)}; // the chunk it holds, once handed on
         std::atomic<uint64_t> Again{~uint64_t(0)};  // the chunk being gathered again
         std::atomic<uint64_t> Taken{0}; // 1 + the last chunk whose handing on began
     };
     std::vector<Chunk> held(ring);
-    for (Chunk& c : held)
-        c.ByOwner.resize(owners);
 
     std::vector<KeyTable> tables(workers, KeyTable(keys, limit, oneText));
     std::vector<size_t> numbered(workers, 0); // by worker: its keys numbered among all so far
-    // By worker and its key number: the key's slot at its owner; each
+    // By worker and its key number: the key's number among all; each
     // worker's own.
-    std::vector<std::vector<uint32_t>> slotOf(workers);
-    // The distinct keys by owner, each owner's numbered by its slots there
-    // and guarded by a lock of its own: the threads number the keys of
-    // their first chunks, nearly all keys each, at the same time.
-    struct alignas(64) OwnerLock {
+    std::vector<std::vector<uint32_t>> keyOf(workers);
+    // The distinct keys by share, each share's by its slots there, with
+    // their numbers among all, and guarded by a lock of its own.
+    struct alignas(64) ShareLock {
         std::mutex Lock;
     };
-    std::vector<OwnerLock> numbering(owners);
+    std::vector<ShareLock> numbering(shares);
     // Each holds its share of the keys alone: it starts small.
-    std::vector<KeyTable> ownedKeys(owners, KeyTable(keys, limit, false, 64));
-    std::vector<std::atomic<uint32_t>> owned(owners); // by owner: its keys so far
-    std::atomic<uint64_t> distinctKeys{0};
-    std::vector<std::vector<OwnedTotals>> totals(owners, std::vector<OwnedTotals>(count));
-    // By owner, each on a cache line of its own: the next chunk it adds,
-    // and whether a thread adds its rows now.
+    std::vector<KeyTable> sharedKeys(shares, KeyTable(keys, limit, false, 64));
+    std::vector<std::vector<uint32_t>> numberOf(shares); // by share and slot
+    std::atomic<uint32_t> distinctKeys{0};
+    std::vector<KeyTotals> totals(count);
+    // The next chunk to add, and whether a thread adds one now, each on a
+    // cache line of its own.
     struct alignas(64) Progress {
         std::atomic<uint64_t> Next{0};
+    };
+    struct alignas(64) Flag {
         std::atomic<bool> Busy{false};
     };
-    std::vector<Progress> progress(owners);
-    std::atomic<size_t> ownersDone{0};
+    Progress progress;
+    Flag adding;
     std::atomic<uint64_t> pending{0}; // rows taken and not yet added
     std::atomic<uint64_t> nextChunk{0};
     std::atomic<size_t> nextWorker{0};
     std::atomic<bool> tooMany{false}, failed{false};
 
     // A thread that found nothing to do sleeps until a chunk is handed on
-    // or an owner adds one: on a busy machine, turning round would take
-    // the processor from the threads that have the work.
+    // or one is added: on a busy machine, turning round would take the
+    // processor from the threads that have the work.
     std::atomic<uint64_t> events{0};
     std::atomic<unsigned> sleepers{0};
     std::mutex waiting;
@@ -1118,185 +1062,127 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
         progressed.notify_all();
     };
 
-    // The chunk the slowest owner adds next.
-    const auto slowest = [&] {
-        uint64_t least = chunks;
-        for (size_t o = 0; o < owners; ++o)
-            least = std::min<uint64_t>(least, progress[o].Next.load(std::memory_order_acquire));
-        return least;
-    };
-    // Adds the next chunks handed to one owner; whether there were any.
-    const auto addOwner = [&](size_t o) {
-        Progress& p = progress[o];
-        uint64_t c = p.Next.load(std::memory_order_acquire);
+    // Adds the next chunks once handed on; whether there were any.
+    const auto addNext = [&] {
+        uint64_t c = progress.Next.load(std::memory_order_acquire);
         if (c >= chunks || held[c % ring].Handed.load(std::memory_order_acquire) != c ||
-            p.Busy.exchange(true, std::memory_order_acquire))
+            adding.Busy.load(std::memory_order_relaxed) || adding.Busy.exchange(true, std::memory_order_acquire))
             return false;
         bool any = false;
-        for (unsigned n = 0; n < 4 && !failed.load(std::memory_order_relaxed); ++n) {
-            c = p.Next.load(std::memory_order_relaxed);
+        for (unsigned k = 0; k < 4 && !failed.load(std::memory_order_relaxed); ++k) {
+            c = progress.Next.load(std::memory_order_relaxed);
             if (c >= chunks)
                 break;
             Chunk& chunk = held[c % ring];
             if (chunk.Handed.load(std::memory_order_acquire) != c)
                 break;
-            Segment& segment = chunk.ByOwner[o];
-            const HandedRows handed{segment.Rows.Bytes.get(), segment.Count, stride};
+            const uint64_t begin = c * chunkRows;
+            const auto n = static_cast<uint32_t>(std::min(rows, begin + chunkRows) - begin);
             for (size_t i = 0; i < count; ++i) {
-                totals[o][i].Grow(aggregates[i], segment.Slots);
-                AddOwned(aggregates[i], totals[o][i], handed, byteOf[i]);
+                totals[i].Grow(aggregates[i], chunk.Keys);
+                if (chunk.Keys <= kShortKeys)
+                    AddRows(aggregates[i], totals[i], begin, reinterpret_cast<const uint16_t*>(chunk.Code.get()), n);
+                else
+                    AddRows(aggregates[i], totals[i], begin, chunk.Code.get(), n);
             }
-            pending.fetch_sub(segment.Count, std::memory_order_relaxed);
-            if (segment.Rows.Bytes) {
-                std::lock_guard<std::mutex> hold(spares[segment.Writer].Lock);
-                spares[segment.Writer].Free.push_back(std::move(segment.Rows));
+            pending.fetch_sub(n, std::memory_order_relaxed);
+            // Given back before the chunk's place in the ring may be taken
+            // again.
+            {
+                std::lock_guard<std::mutex> hold(spares[chunk.Writer].Lock);
+                spares[chunk.Writer].Free.push_back(std::move(chunk.Code));
             }
-            segment.Rows = Buffer{};
-            p.Next.store(c + 1, std::memory_order_release);
-            if (c + 1 == chunks)
-                ownersDone.fetch_add(1);
+            progress.Next.store(c + 1, std::memory_order_release);
             any = true;
         }
-        p.Busy.store(false, std::memory_order_release);
+        adding.Busy.store(false, std::memory_order_release);
         if (any)
             tell();
         return any;
     };
 
     struct Scratch {
-        std::vector<uint32_t> Keys;   // by row of the chunk: the worker's key number
-        std::vector<uint32_t> Owners; // by row of the chunk: its key's owner
-        std::vector<uint32_t> Counts; // by owner
-        std::vector<unsigned char*> At; // by owner: where its next row goes
-        std::vector<std::vector<uint32_t>> NewByOwner; // the worker's keys not numbered yet, by owner
+        std::vector<uint32_t> Keys; // by row of the chunk: the worker's key number
+        std::vector<std::vector<uint32_t>> NewByShare; // the worker's keys not numbered yet, by share
     };
     // Gathers chunk c and hands its rows on unless another thread did so
     // first; false when the keys are too many.
     const auto gather = [&](size_t w, uint64_t c, Scratch& scratch) {
         const uint64_t begin = c * chunkRows, end = std::min(rows, begin + chunkRows);
         const bool gathered = GatherRange(tables[w], keys, texts, begin, end, tooMany,
-                    [&](uint64_t first, const uint32_t* ids, const uint64_t* hashes, unsigned batch) {
-                        uint32_t* to = scratch.Keys.data() + (first - begin);
-                        uint32_t* owner = scratch.Owners.data() + (first - begin);
-                        for (unsigned b = 0; b < batch; ++b) {
-                            to[b] = ids[b];
-                            owner[b] = static_cast<uint32_t>(ownerOf(hashes[b]));
-                        }
+                    [&](uint64_t first, const uint32_t* ids, const uint64_t*, unsigned batch) {
+                        std::memcpy(scratch.Keys.data() + (first - begin), ids, batch * sizeof(uint32_t));
                     });
         if (!gathered) {
             failed = true;
             return false;
         }
         Chunk& chunk = held[c % ring];
-        {
-            // The keys new to this worker numbered at their owners, before
-            // any owner reads this chunk's rows: gathered by owner first,
-            // each owner's lock then taken once, the threads starting at
-            // different owners.
-            const KeyTable& table = tables[w];
-            slotOf[w].resize(table.Rows.size());
-            for (std::vector<uint32_t>& ids : scratch.NewByOwner)
-                ids.clear();
-            for (size_t id = numbered[w]; id < table.Rows.size(); ++id)
-                scratch.NewByOwner[ownerOf(table.Hashes[id])].push_back(static_cast<uint32_t>(id));
-            for (size_t j = 0; j < owners; ++j) {
-                const size_t o = (w * owners / workers + j) % owners;
-                if (scratch.NewByOwner[o].empty())
-                    continue;
-                std::lock_guard<std::mutex> hold(numbering[o].Lock);
-                KeyTable& mine = ownedKeys[o];
-                for (const uint32_t id : scratch.NewByOwner[o]) {
-                    const size_t before = mine.Rows.size();
-                    const uint32_t s = mine.FindStored(table.Rows[id], table.Hashes[id], table.StoredCells(id),
-                                                       table.StoredBytes(id));
-                    if (s == kNone || (mine.Rows.size() > before && distinctKeys.fetch_add(1) >= limit)) {
+        // The keys new to this worker numbered among all, before this
+        // chunk is added: gathered by share first, each share's lock then
+        // taken once, the threads starting at different shares.
+        const KeyTable& table = tables[w];
+        keyOf[w].resize(table.Rows.size());
+        for (std::vector<uint32_t>& ids : scratch.NewByShare)
+            ids.clear();
+        for (size_t id = numbered[w]; id < table.Rows.size(); ++id)
+            scratch.NewByShare[shareOf(table.Hashes[id])].push_back(static_cast<uint32_t>(id));
+        for (size_t j = 0; j < shares; ++j) {
+            const size_t h = (w * shares / workers + j) % shares;
+            if (scratch.NewByShare[h].empty())
+                continue;
+            std::lock_guard<std::mutex> hold(numbering[h].Lock);
+            KeyTable& mine = sharedKeys[h];
+            for (const uint32_t id : scratch.NewByShare[h]) {
+                const size_t before = mine.Rows.size();
+                const uint32_t s = mine.FindStored(table.Rows[id], table.Hashes[id], table.StoredCells(id),
+                                                   table.StoredBytes(id));
+                if (s == kNone) {
+                    failed = true;
+                    return false;
+                }
+                if (mine.Rows.size() > before) {
+                    const uint32_t number = distinctKeys.fetch_add(1);
+                    if (number >= limit) {
                         failed = true;
                         return false;
                     }
-                    mine.Rows[s] = std::min(mine.Rows[s], table.Rows[id]);
-                    slotOf[w][id] = s;
+                    numberOf[h].push_back(number);
                 }
-                owned[o].store(static_cast<uint32_t>(mine.Rows.size()), std::memory_order_release);
+                mine.Rows[s] = std::min(mine.Rows[s], table.Rows[id]);
+                keyOf[w][id] = numberOf[h][s];
             }
-            numbered[w] = table.Rows.size();
-            // Another thread handed this chunk on first.
-            uint64_t taken = chunk.Taken.load();
-            do {
-                if (taken > c)
-                    return true;
-            } while (!chunk.Taken.compare_exchange_weak(taken, c + 1));
-            // Every slot this chunk's rows use is counted by now.
-            for (size_t o = 0; o < owners; ++o)
-                chunk.ByOwner[o].Slots = owned[o].load(std::memory_order_acquire);
         }
-        // slotOf[w] is written by this thread alone.
-        const uint32_t* slot = slotOf[w].data();
-        std::fill(scratch.Counts.begin(), scratch.Counts.end(), 0);
-        for (uint64_t r = 0; r < end - begin; ++r)
-            ++scratch.Counts[scratch.Owners[r]];
-        for (size_t o = 0; o < owners; ++o) {
-            Segment& segment = chunk.ByOwner[o];
-            segment.Count = scratch.Counts[o];
-            scratch.Counts[o] = 0;
-            if (segment.Count == 0)
-                continue;
-            const size_t bytes = size_t(segment.Count) * stride;
-            {
-                std::lock_guard<std::mutex> hold(spares[w].Lock);
-                if (!spares[w].Free.empty()) {
-                    segment.Rows = std::move(spares[w].Free.back());
-                    spares[w].Free.pop_back();
-                }
+        numbered[w] = table.Rows.size();
+        // Another thread handed this chunk on first.
+        uint64_t taken = chunk.Taken.load();
+        do {
+            if (taken > c)
+                return true;
+        } while (!chunk.Taken.compare_exchange_weak(taken, c + 1));
+        // Every key this chunk's rows have is numbered by now.
+        chunk.Keys = distinctKeys.load();
+        {
+            std::lock_guard<std::mutex> hold(spares[w].Lock);
+            if (!spares[w].Free.empty()) {
+                chunk.Code = std::move(spares[w].Free.back());
+                spares[w].Free.pop_back();
             }
-            // With a quarter more room: the owners' shares of a chunk
-            // differ, and any spare may serve any owner next.
-            if (segment.Rows.Room < bytes) {
-                segment.Rows.Room = bytes + bytes / 4;
-                segment.Rows.Bytes.reset(new unsigned char[segment.Rows.Room]);
-            }
-            segment.Writer = static_cast<uint32_t>(w);
-            scratch.At[o] = segment.Rows.Bytes.get();
         }
-        // The lines each row goes to are asked for a few rows ahead, to be
-        // written: the owner that read them last shares them.
-        unsigned char** at = scratch.At.data();
-        const uint32_t* owner = scratch.Owners.data();
+        if (!chunk.Code)
+            chunk.Code.reset(new uint32_t[chunkRows]);
+        chunk.Writer = static_cast<uint32_t>(w);
+        // keyOf[w] is written by this thread alone.
+        const uint32_t* number = keyOf[w].data();
         const uint32_t* key = scratch.Keys.data();
-        const size_t n = end - begin;
-        const unsigned step = stride;
-        static const bool canHint = HasWriteHint();
-        const bool writeHint = canHint && owners > 1;
-        if (!withRow && count == 1 && byteOf[0] == 4 && (aggregates[0].Base == BaseBigInt || aggregates[0].Base == BaseBigFloat)) {
-            // One 8-byte cell a row, the usual sum.
-            const unsigned char* cells = aggregates[0].Cells + begin * 8;
-            for (size_t r = 0; r < n; ++r) {
-                unsigned char* to = at[owner[r]];
-                at[owner[r]] = to + 12;
-                AskToWrite(to + 128, writeHint);
-                const uint32_t keySlot = slot[key[r]];
-                std::memcpy(to, &keySlot, 4);
-                std::memcpy(to + 4, cells + r * 8, 8);
-            }
+        if (chunk.Keys <= kShortKeys) {
+            auto* to = reinterpret_cast<uint16_t*>(chunk.Code.get());
+            for (uint64_t r = 0; r < end - begin; ++r)
+                to[r] = static_cast<uint16_t>(number[key[r]]);
         } else {
-            for (size_t r = 0; r < n; ++r) {
-                const uint64_t row = begin + r;
-                unsigned char* to = at[owner[r]];
-                at[owner[r]] = to + step;
-                AskToWrite(to + 128, writeHint);
-                const uint32_t keySlot = slot[key[r]];
-                std::memcpy(to, &keySlot, 4);
-                if (withRow) {
-                    const auto place = static_cast<uint32_t>(row);
-                    std::memcpy(to + 4, &place, 4);
-                }
-                for (size_t i = 0; i < count; ++i) {
-                    const KeyAggregate& a = aggregates[i];
-                    if (byteOf[i] && (a.Base == BaseInt || a.Base == BaseFloat))
-                        std::memcpy(to + byteOf[i], a.Cells + row * 4, 4);
-                    else if (byteOf[i])
-                        std::memcpy(to + byteOf[i], a.Cells + row * 8, 8);
-                }
-            }
+            uint32_t* to = chunk.Code.get();
+            for (uint64_t r = 0; r < end - begin; ++r)
+                to[r] = number[key[r]];
         }
         chunk.Handed.store(c, std::memory_order_release);
         tell();
@@ -1307,16 +1193,17 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
     const auto gatherNext = [&](size_t w, Scratch& scratch) {
         uint64_t c = nextChunk.load();
         do {
-            if (c >= chunks || pending.load(std::memory_order_relaxed) >= budget || c >= slowest() + ring)
+            if (c >= chunks || pending.load(std::memory_order_relaxed) >= budget ||
+                c >= progress.Next.load(std::memory_order_acquire) + ring)
                 return false;
         } while (!nextChunk.compare_exchange_weak(c, c + 1));
         pending.fetch_add(std::min(rows, (c + 1) * chunkRows) - c * chunkRows, std::memory_order_relaxed);
         return gather(w, c, scratch);
     };
-    // Gathers again the chunk the slowest owner waits for, when its thread
-    // has not handed it on and no other thread gathers it again.
+    // Gathers again the chunk to be added next, when its thread has not
+    // handed it on and no other thread gathers it again.
     const auto gatherAgain = [&](size_t w, Scratch& scratch) {
-        const uint64_t c = slowest();
+        const uint64_t c = progress.Next.load(std::memory_order_acquire);
         if (c >= chunks || c >= nextChunk.load())
             return false;
         Chunk& chunk = held[c % ring];
@@ -1332,18 +1219,11 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
             const size_t w = nextWorker++;
             Scratch scratch;
             scratch.Keys.resize(chunkRows);
-            scratch.Owners.resize(chunkRows);
-            scratch.Counts.resize(owners);
-            scratch.At.resize(owners);
-            scratch.NewByOwner.resize(owners);
-            size_t turn = w * owners / workers;
-            while (!failed.load() && ownersDone.load() < owners) {
+            scratch.NewByShare.resize(shares);
+            while (!failed.load() && progress.Next.load(std::memory_order_acquire) < chunks) {
                 const uint64_t seen = events.load();
                 // Adding first keeps the handed rows few.
-                bool worked = false;
-                for (size_t j = 0; j < owners; ++j)
-                    worked = addOwner((turn + j) % owners) || worked;
-                ++turn;
+                bool worked = addNext();
                 worked = gatherNext(w, scratch) || worked;
                 if (!worked)
                     worked = gatherAgain(w, scratch);
@@ -1367,19 +1247,18 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
     if (tooMany || failed)
         return false;
 
-    // The distinct keys numbered owner after owner.
+    // The distinct keys share after share.
     Distinct distinct;
-    std::vector<uint32_t> keyOwner, keySlot; // by distinct key
-    for (size_t o = 0; o < owners; ++o) {
-        KeyTable& mine = ownedKeys[o];
+    std::vector<uint32_t> keyNumber; // by distinct key
+    for (size_t h = 0; h < shares; ++h) {
+        KeyTable& mine = sharedKeys[h];
         std::vector<unsigned char> stored;
         std::vector<uint64_t> at;
         mine.TakeStored(stored, at);
         for (size_t s = 0; s < mine.Rows.size(); ++s) {
             distinct.FirstRows.push_back(mine.Rows[s]);
             distinct.StoredAt.push_back(distinct.Stored.size() + at[s]);
-            keyOwner.push_back(static_cast<uint32_t>(o));
-            keySlot.push_back(static_cast<uint32_t>(s));
+            keyNumber.push_back(numberOf[h][s]);
         }
         distinct.Stored.insert(distinct.Stored.end(), stored.begin(), stored.end());
     }
@@ -1388,7 +1267,7 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
         return false;
     WriteGroups(ranking, distinct, aggregates.size(), firstRows, results, overflowed,
                 [&](uint32_t key, size_t i, uint64_t& overflows) {
-                    return ResultOf(aggregates[i], totals[keyOwner[key]][i], keySlot[key], overflows);
+                    return ResultOf(aggregates[i], totals[i], keyNumber[key], overflows);
                 });
     return true;
 }

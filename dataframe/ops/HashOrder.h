@@ -53,9 +53,10 @@ struct KeyAggregate {
 // The groups of a table's rows, one per distinct key in the order HashOrder
 // gives its runs, with no memory per row: each row's key is looked up once
 // and its cells added into its group's aggregates there and then. Double
-// sums and means add each group's cells in table order, the groups split
-// among the threads, so they equal those of one thread over the sorted
-// rows bit for bit. Writes the first row (in table order) of every group
+// sums and means add each group's cells in table order, the rows' keys
+// found on all threads and their cells added chunk after chunk by one
+// thread at a time, so they equal those of one thread over the sorted rows
+// bit for bit. Writes the first row (in table order) of every group
 // and, by aggregate and group, the int64 result; a sum that leaves the int64
 // range at some row in table order is the BIG INT null, and overflowed[a]
 // counts such groups. Returns false, nothing written, when there are no

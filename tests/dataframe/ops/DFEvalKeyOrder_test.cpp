@@ -540,7 +540,7 @@ TEST(DFEvalKeyOrder, HashedDoubleSumsAndMeansAddEachGroupInTableOrder)
             std::vector<uint32_t> firsts;
             for (uint32_t start : ref.Starts)
                 firsts.push_back(ref.Index[start]);
-            for (unsigned threads : {1u, 3u, 8u}) {
+            for (unsigned threads : {1u, 3u, 8u, 16u}) {
                 std::string label = std::to_string(rows) + " rows, " + std::to_string(threads) + " threads, key list";
                 for (int k : keyList)
                     label += " " + std::to_string(k);
@@ -558,8 +558,8 @@ TEST(DFEvalKeyOrder, HashedDoubleSumsAndMeansAddEachGroupInTableOrder)
 }
 
 // An aggregate asked alone gives what it gives beside others, bit for bit,
-// on any thread count: the rows handed to the owners of their keys then
-// carry a single cell and no row number.
+// on any thread count: each is added from its own column, whatever the
+// others read.
 TEST(DFEvalKeyOrder, AnOrderedAggregateAloneEqualsItsResultAmongOthers)
 {
     using Kind = EvalCore::KeyAggregate::Kind;
@@ -602,11 +602,11 @@ TEST(DFEvalKeyOrder, AnOrderedAggregateAloneEqualsItsResultAmongOthers)
 }
 
 // The grouping that adds in table order takes as many distinct keys as the
-// other ways, counted over all the threads' owners of keys together, and
-// gives up on one more (the group-by then sorts): on 20,000 rows, 4,096
-// keys, each met again every 4,096 rows, each group's double sum that of
-// its rows one after another; 4,097 keys, none.
-TEST(DFEvalKeyOrder, OrderedSumsTakeKeysUpToTheLimitOverAllOwners)
+// other ways, counted over all the shares the threads number them in
+// together, and gives up on one more (the group-by then sorts): on 20,000
+// rows, 4,096 keys, each met again every 4,096 rows, each group's double
+// sum that of its rows one after another; 4,097 keys, none.
+TEST(DFEvalKeyOrder, OrderedSumsTakeKeysUpToTheLimitOverAllShares)
 {
     const size_t rows = 20000;
     for (const auto& [distinct, taken] : std::vector<std::pair<unsigned, bool>>{{4096, true}, {4097, false}}) {
@@ -645,6 +645,52 @@ TEST(DFEvalKeyOrder, OrderedSumsTakeKeysUpToTheLimitOverAllOwners)
             EXPECT_EQ(firsts, all) << label;
             for (size_t g = 0; g < firstRows.size(); ++g)
                 ASSERT_EQ(results[0][g], std::bit_cast<int64_t>(expected[firstRows[g]])) << label << ", group " << g;
+        }
+    }
+}
+
+// The grouping that adds in table order hands each row's key on in 2 bytes
+// while there are at most 65,536 keys and in 4 past that: on 530,000 rows
+// whose first 66,000 each bring a key of their own, the first chunks have
+// few keys and the last more than 2 bytes hold; beside it a table of 3,000
+// keys, all chunks in 2 bytes. Each group's double sum is that of its rows
+// one after another, its first row the first with its key, on any thread
+// count.
+TEST(DFEvalKeyOrder, OrderedSumsAddInTableOrderWithKeysInTwoOrFourBytes)
+{
+    for (const auto& [rows, distinct] : std::vector<std::pair<uint32_t, uint32_t>>{{530000, 66000}, {60000, 3000}}) {
+        std::mt19937 random(distinct);
+        std::vector<int32_t> keyCells(rows);
+        std::vector<double> cells(rows);
+        std::vector<double> expected(distinct, 0.0); // by key
+        for (uint32_t r = 0; r < rows; ++r) {
+            const uint32_t key = r < distinct ? r : static_cast<uint32_t>(random() % distinct);
+            // Keys far from their first rows' order, so that the groups'
+            // order is not the rows'.
+            keyCells[r] = static_cast<int32_t>(key * 7919 % distinct) - 1000;
+            cells[r] = std::ldexp(double(random() % 1000003) - 500000.0, int(random() % 41) - 20);
+            expected[key] += cells[r];
+        }
+        EvalCore::KeyColumn key;
+        key.Base = BaseInt;
+        key.Cells = reinterpret_cast<const unsigned char*>(keyCells.data());
+        EvalCore::KeyAggregate sum;
+        sum.What = EvalCore::KeyAggregate::Kind::Sum;
+        sum.Base = BaseBigFloat;
+        sum.Cells = reinterpret_cast<const unsigned char*>(cells.data());
+        for (unsigned threads : {1u, 3u, 8u}) {
+            const std::string label = std::to_string(distinct) + " keys, " + std::to_string(threads) + " threads";
+            std::vector<uint32_t> firstRows;
+            std::vector<std::vector<int64_t>> results;
+            std::vector<uint64_t> overflowed;
+            ASSERT_TRUE(EvalCore::HashGroups({key}, {sum}, rows, threads, firstRows, results, overflowed)) << label;
+            ASSERT_EQ(firstRows.size(), distinct) << label;
+            ASSERT_EQ(results.size(), 1u) << label;
+            for (size_t g = 0; g < distinct; ++g) {
+                // The groups in key order, each key's first row its number.
+                ASSERT_EQ(keyCells[firstRows[g]], static_cast<int32_t>(g) - 1000) << label << ", group " << g;
+                ASSERT_EQ(results[0][g], std::bit_cast<int64_t>(expected[firstRows[g]])) << label << ", group " << g;
+            }
         }
     }
 }
