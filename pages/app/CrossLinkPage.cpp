@@ -140,7 +140,9 @@ int32_t CrossLinkGroupPosition(const DataSConfig& source, const std::vector<int6
         if (stored >= 0 && size_t(stored) < source.ColTypes.size() && source.ColTypes[size_t(stored)] == TypeText)
             return int32_t(k);
     }
-    return 1;
+    // With no text column the second chosen column groups the rest; a single
+    // chosen column is its own group, as the new sheet has no second one.
+    return positions.size() == 1 ? 0 : 1;
 }
 
 void OpenCrossLinkPPG()

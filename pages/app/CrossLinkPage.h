@@ -37,7 +37,8 @@ struct CrossLinkPPGData {
 // types, empty for "Basic" (or an index out of range).
 std::string CrossLinkOperation(int32_t typeIndex);
 // Of the chosen display positions, the index of the first whose column is a
-// text column (the group column), else 1.
+// text column (the group column), else 1 (0 when a single column is
+// chosen: the new sheet has no second column to group by).
 int32_t CrossLinkGroupPosition(const DataSConfig& source, const std::vector<int64_t>& positions);
 
 void OpenCrossLinkPPG();

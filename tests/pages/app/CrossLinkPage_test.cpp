@@ -96,7 +96,7 @@ protected:
     static constexpr const char* kPage = "CrossLink";
 };
 
-TEST(CrossLinkGroup, TheFirstChosenTextColumnIsTheGroupElseTheSecond)
+TEST(CrossLinkGroup, TheFirstChosenTextColumnIsTheGroupElseTheSecondElseTheOnlyOne)
 {
     Blocks::DataSConfig config;
     config.NbCols = 5;
@@ -108,6 +108,9 @@ TEST(CrossLinkGroup, TheFirstChosenTextColumnIsTheGroupElseTheSecond)
     };
     const std::vector<Case> cases{
         {{0, 2}, {}, 1},          // no text column
+        {{2}, {}, 0},             // one number column: its own group
+        {{1}, {3, 4, 0, 1, 2}, 0}, // one text column
+        {{9}, {}, 0},             // one column, outside the sheet
         {{1, 3, 4}, {}, 1},       // position 3 is the first text one
         {{3, 0}, {}, 0},
         {{}, {}, 1},              // nothing chosen
@@ -197,13 +200,15 @@ TEST_F(CrossLinkTest, GroupTypesGroupByTheFirstChosenTextColumn)
     EXPECT_EQ(Steps("Data42"), "CROSSLINK(\"Sales\",B:B,D:D,E:E)\nGROUPSUM(B:B)");
     Create("Sales", 3, {0, 2});
     EXPECT_EQ(Steps("Data43"), "CROSSLINK(\"Sales\",A:A,C:C)\nGROUPCOUNT(B:B)") << "no text column: B";
+    Create("Sales", 1, {2});
+    EXPECT_EQ(Steps("Data44"), "CROSSLINK(\"Sales\",C:C)\nGROUPSUM(A:A)") << "one number column groups by itself";
 
     // A data node made from a data node goes under that node.
     MakeSheet("Node", "|Crosslink", {"Kind", "Units"}, {TypeText, TypeInt}, {{"a", "1"}, {"b", "2"}});
     graph.AddNode("Node", graph.IndexFromNameType("Sales", 3), 4, "");
     Create("Node", 2, {0, 1});
-    EXPECT_EQ(Steps("Data44"), "CROSSLINK(\"Node\",A:A,B:B)\nGROUPAVERAGE(A:A)");
-    const int32_t node = graph.IndexFromNameType("Data44", 4);
+    EXPECT_EQ(Steps("Data45"), "CROSSLINK(\"Node\",A:A,B:B)\nGROUPAVERAGE(A:A)");
+    const int32_t node = graph.IndexFromNameType("Data45", 4);
     ASSERT_GE(node, 0);
     EXPECT_EQ(graph.Nodes[size_t(node)].Parent, graph.IndexFromNameType("Node", 4));
 }
