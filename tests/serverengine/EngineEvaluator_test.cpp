@@ -904,7 +904,12 @@ TEST(EvaluationQueue, SessionsShareTheThreadsFairly)
         queue.Request("c1", "C", held.Job("c1", "C"), held.Done());
         held.Release("b1");
         ASSERT_TRUE(held.WaitStarted("c1"));
-        EXPECT_EQ(held.Started(), (std::vector<std::string>{"a1", "a2", "b1", "b2", "c1"}));
+        // Two jobs handed to two threads at once start in either order.
+        const std::vector<std::string> started = held.Started();
+        ASSERT_EQ(started.size(), 5u);
+        EXPECT_EQ(std::set<std::string>(started.begin(), started.begin() + 2), (std::set<std::string>{"a1", "a2"}));
+        EXPECT_EQ(std::set<std::string>(started.begin() + 2, started.begin() + 4), (std::set<std::string>{"b1", "b2"}));
+        EXPECT_EQ(started[4], "c1") << "C, with none running, goes before B's third";
         // A job of A ends: of A and B, one running each, A's job waited longest.
         held.Release("a1");
         ASSERT_TRUE(held.WaitStarted("a3"));
