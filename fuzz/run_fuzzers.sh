@@ -11,6 +11,11 @@
 # instrumented executables, and what the deadline cuts short is reported,
 # not failed. FUZZ_JOBS targets run at once (by default a quarter of the
 # cores, 1 to 4).
+# Each target mutates from FUZZ_SEED (1 by default), so that a run tries the
+# same inputs in the same order on every machine and a failure comes back
+# when run again; a faster machine only gets further along the same
+# sequence. FUZZ_SEED=random leaves the choice to libFuzzer, for fuzzing
+# beyond what the suite repeats.
 set -euo pipefail
 built=false
 if [ "${1:-}" = --built ]; then
@@ -22,6 +27,8 @@ build_dir=$2
 budget=${3:-60}
 optimisation=${4:--O1}
 deadline=${FUZZ_DEADLINE:-$(( 3 * budget ))}
+mutation_seed=()
+if [ "${FUZZ_SEED:-1}" != random ]; then mutation_seed=(-seed="${FUZZ_SEED:-1}"); fi
 jobs=${FUZZ_JOBS:-$(( $(nproc) / 4 ))}
 if [ "$jobs" -lt 1 ]; then jobs=1; fi
 if [ "$jobs" -gt 4 ]; then jobs=4; fi
@@ -80,7 +87,7 @@ run_target() {
   if [ "$time" -gt $(( left - 2 )) ]; then time=$(( left - 2 )); fi
   if [ "$time" -lt 1 ]; then time=1; fi
   # New inputs go to the build folder's corpus; the seed folder is only read.
-  timeout -k 5 "$left" "$build_dir/$name" -max_total_time="$time" -timeout=60 -rss_limit_mb=4096 \
+  timeout -k 5 "$left" "$build_dir/$name" "${mutation_seed[@]}" -max_total_time="$time" -timeout=60 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$build_dir/$name-" "$corpus" "${seeds[@]}" \
     > "$logs/$name.log" 2>&1
 }
@@ -99,7 +106,20 @@ finish() {
   case $code in
     0) ;;
     124 | 137) cut+=("$name") ;;
-    *) failed+=("$name"); echo "$name found a failing input (saved under $build_dir/$name-*)"; status=1 ;;
+    *)
+      failed+=("$name"); status=1
+      echo "$name found a failing input (saved under $build_dir/$name-*)"
+      # A CI machine's build folder is gone after the run: a small input is
+      # printed whole, to be fed to the target again by hand.
+      local input
+      for input in "$build_dir/$name"-*; do
+        if [ -f "$input" ] && [ "$(stat -c %s "$input")" -le 4096 ]; then
+          echo "Failing input $(basename "$input") (base64):"
+          base64 -w 0 "$input"
+          echo
+        fi
+      done
+      ;;
   esac
 }
 echo "Fuzzing ${#targets[@]} targets, ${seconds} s each, $jobs at a time, until $deadline s have passed"

@@ -10,10 +10,12 @@ echo "==== failures (from $log) ===="
 awk '
   /^[0-9]+\/[0-9]+ Testing: / { test = $0; next }
   /: Failure$/ || /^\[  FAILED  \]/ || /ERROR: (Address|Leak|UndefinedBehavior|Thread)Sanitizer/ ||
-  /runtime error:/ || /\*\*\*(Timeout|Exception)/ || /terminate called/ || /Segmentation fault/ {
+  /runtime error:/ || /\*\*\*(Timeout|Exception)/ || /terminate called/ || /Segmentation fault/ ||
+  /ERROR: libFuzzer/ || /found a failing input/ || /^Failing input [^ ]+ \(base64\)/ {
     if (test != shown) { print "-- " test; shown = test }
     print
-    if ($0 ~ /: Failure$/ || $0 ~ /Sanitizer/) { left = 8 }
+    if ($0 ~ /: Failure$/ || $0 ~ /Sanitizer/ || $0 ~ /libFuzzer/) { left = 8 }
+    if ($0 ~ /^Failing input /) { left = 1 }
     next
   }
   left > 0 { print; left-- }
