@@ -912,7 +912,8 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
     // 128 each took ~2 ms).
     const uint64_t threads = std::clamp<uint64_t>(n / gSizes.Piece, 1, ColumnWork::ThreadCount());
     const uint64_t pieceRows = uniqueOnly ? std::max<uint64_t>(1, gSizes.Piece / 8) : gSizes.Piece;
-    const uint64_t pieceCount = uniqueOnly ? std::max<uint64_t>(1, n / pieceRows) : std::clamp<uint64_t>(n / pieceRows, 1, threads * 8);
+    const uint64_t pieceCount =
+        uniqueOnly ? std::max<uint64_t>(1, n / pieceRows) : std::clamp<uint64_t>(n / pieceRows, 1, threads * 8);
     ColumnWork::ItemRuns runs(pieceCount, threads, ColumnWork::kLongestRunRows / pieceRows);
     auto pieceBegin = [&](uint64_t piece) { return (piece * n) / pieceCount; };
     ThreadTexts tables(threads);
