@@ -299,6 +299,16 @@ constexpr size_t kSegmentedFrom = size_t(1) << 20;
 constexpr std::chrono::seconds kCloseTime{5};
 constexpr std::chrono::seconds kFinishTime{2};
 
+// A socket that has sent no request for less than this is taken as a
+// browser on its way to one: a crowd behind one address opens many sockets
+// at once, and a busy machine can hold its network thread that long between
+// a connect and its request. Past the bounds such a socket is closed only
+// once it has waited so long, unless sockets that young alone pass
+// kYoungFold times the bound; the bound of all is that many times the
+// bound of an address, so no one address reaches it with young sockets.
+constexpr std::chrono::seconds kArrivingGrace{2};
+constexpr size_t kYoungFold = 8;
+
 // Whether two address texts name one address (an IPv4 one also as IPv6
 // writes it when the listener takes both).
 bool SameAddress(const std::string& a, const std::string& b)
@@ -784,8 +794,10 @@ private:
 
     // A new socket, before it has sent a request (or, with TLS, finished
     // its handshake): at most maxStrangersPerAddress from one address and
-    // maxStrangers in all wait so, the one waiting longest making room, so
-    // sockets left half-open cannot use up the server's files.
+    // maxStrangers in all wait so, the one waiting longest making room once
+    // it has waited kArrivingGrace, so sockets left half-open cannot use up
+    // the server's files and a crowd's sockets on their way to a request
+    // are not closed under it.
     void Accepted(Handle hdl)
     {
         {
@@ -794,42 +806,82 @@ private:
                 ::fcntl(con->get_raw_socket().native_handle(), F_SETFD, FD_CLOEXEC);
         }
         const std::string address = RemoteAddress(hdl);
-        std::vector<Handle> closing;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            size_t mine = 0;
+            m_arriving[hdl] = Arriving{address, ++m_serial, std::chrono::steady_clock::now()};
+        }
+        CloseArrivingPastBounds();
+    }
+
+    // Closes the sockets that have sent no request past the bounds: of an
+    // address past its bound, and of all past theirs, the one waiting
+    // longest among those that have waited kArrivingGrace, or among all past
+    // kYoungFold times the bound. When sockets past a bound are too young to
+    // close yet, looks again once they have waited long enough.
+    void CloseArrivingPastBounds()
+    {
+        std::vector<Handle> closing;
+        bool later = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const auto now = std::chrono::steady_clock::now();
+            std::map<std::string, size_t> byAddress;
             for (auto it = m_arriving.begin(); it != m_arriving.end();) {
                 if (it->first.expired()) {
                     it = m_arriving.erase(it);
                     continue;
                 }
-                mine += it->second.address == address;
+                ++byAddress[it->second.address];
                 ++it;
             }
-            m_arriving[hdl] = Arriving{address, ++m_serial};
-            ++mine;
-            const auto oldest = [this](const std::string* of) {
+            // Closes the one waiting longest (of the address, when given)
+            // that may be closed now, and notes its address; false when none
+            // may be.
+            std::string closedAddress;
+            const auto closeOldest = [&](const std::string* of, bool anyWait) {
                 auto found = m_arriving.end();
                 for (auto it = m_arriving.begin(); it != m_arriving.end(); ++it)
-                    if ((!of || it->second.address == *of) &&
+                    if ((!of || it->second.address == *of) && (anyWait || now - it->second.since >= kArrivingGrace) &&
                         (found == m_arriving.end() || it->second.serial < found->second.serial))
                         found = it;
-                return found;
+                if (found == m_arriving.end())
+                    return false;
+                closing.push_back(found->first);
+                --byAddress[found->second.address];
+                closedAddress = found->second.address;
+                m_arriving.erase(found);
+                return true;
             };
-            // A trusted balancer's sockets are many users': its requests say whose.
-            if (mine > m_settings.maxStrangersPerAddress && !TrustedProxy(address)) {
-                TurnedAway(address, "has " + std::to_string(mine - 1) + " connections that have sent no request yet");
-                auto victim = oldest(&address);
-                closing.push_back(victim->first);
-                m_arriving.erase(victim);
+            const size_t mine = m_settings.maxStrangersPerAddress, all = m_settings.maxStrangers;
+            std::vector<std::string> crowded;
+            for (const auto& [address, count] : byAddress)
+                // A trusted balancer's sockets are many users': its requests say whose.
+                if (count > mine && !TrustedProxy(address))
+                    crowded.push_back(address);
+            for (const std::string& address : crowded) {
+                bool said = false;
+                while (byAddress[address] > mine) {
+                    if (!closeOldest(&address, byAddress[address] > mine * kYoungFold)) {
+                        later = true;
+                        break;
+                    }
+                    if (!said)
+                        TurnedAway(address,
+                                   "has " + std::to_string(mine) + " connections that have sent no request yet");
+                    said = true;
+                }
             }
-            if (m_arriving.size() > m_settings.maxStrangers) {
-                auto victim = oldest(nullptr);
-                TurnedAway(victim->second.address, "waited longest of " + std::to_string(m_arriving.size()) +
-                                                       " connections that have sent no request yet");
-                closing.push_back(victim->first);
-                m_arriving.erase(victim);
+            while (m_arriving.size() > all) {
+                const size_t waiting = m_arriving.size();
+                if (!closeOldest(nullptr, waiting > all * kYoungFold)) {
+                    later = true;
+                    break;
+                }
+                TurnedAway(closedAddress, "waited longest of " + std::to_string(waiting) +
+                                              " connections that have sent no request yet");
             }
+            later = later && !m_stopping && !m_arrivingLookAgain;
+            m_arrivingLookAgain = m_arrivingLookAgain || later;
         }
         for (const Handle& victim : closing) {
             websocketpp::lib::error_code ec;
@@ -837,6 +889,18 @@ private:
                 boost::system::error_code bec;
                 con->get_raw_socket().close(bec);
             }
+        }
+        if (later) {
+            auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(), kArrivingGrace);
+            timer->async_wait([this, timer](const boost::system::error_code& ec) {
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_arrivingLookAgain = false;
+                    if (ec || m_stopping)
+                        return;
+                }
+                CloseArrivingPastBounds();
+            });
         }
     }
 
@@ -1480,8 +1544,11 @@ private:
     struct Arriving {
         std::string address;
         uint64_t serial = 0;
+        std::chrono::steady_clock::time_point since;
     };
     std::map<Handle, Arriving, std::owner_less<Handle>> m_arriving; // sockets that have sent no request yet
+    // A look at m_arriving's bounds is due once its young sockets have waited.
+    bool m_arrivingLookAgain = false;
     uint64_t m_serial = 0;
     // The requests waiting on all connections and the messages being inflated.
     std::shared_ptr<ServerWire::IncomingBudget> m_budget = MakeBudget(m_settings.maxWaitingBytesAll);

@@ -932,6 +932,70 @@ TEST_P(HostileClients, SocketsThatSendNoRequestCannotUseUpTheServersFiles)
         << server->Output();
 }
 
+// A crowd of browsers behind one address opening a page at once connects
+// many more sockets than the address's bound on sockets that have sent no
+// request, and a busy browser sends on each a moment after its connect: none
+// of them is closed unanswered for that moment, however many more than the
+// bound the crowd holds (sockets that send nothing are closed once they
+// have waited: see the case above).
+TEST_P(HostileClients, ACrowdsSocketsOnTheirWayToARequestAreNotClosedUnderIt)
+{
+    using dstest::web::Form;
+    using dstest::web::Http;
+    constexpr int kCrowd = 16;
+    ASSERT_NO_FATAL_FAILURE(Start({"--max-unsigned", "4", "--log-level", "warning"}));
+    if (IsSkipped())
+        return;
+    const uint16_t port = server->Port();
+    const dstest::web::HttpAnswer signedIn =
+        Http(port, "POST", "/ds/signin", {}, Form({{"user", "viewer"}, {"password", "viewer-password"}}));
+    ASSERT_EQ(signedIn.status, 303) << signedIn.body;
+    const std::string cookie = dstest::web::SessionCookie(signedIn);
+    ASSERT_FALSE(cookie.empty());
+    std::vector<int> sockets;
+    for (int i = 0; i < kCrowd; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockets.push_back(fd);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    // A request on a socket connected after them is answered once the
+    // server has taken them all in: none has sent its request yet.
+    EXPECT_EQ(Http(port, "GET", "/web/dashboard.css", cookie).status, 200);
+    const std::string request = "GET /ds/ HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nCookie: " +
+                                cookie + "\r\nConnection: close\r\n\r\n";
+    for (int fd : sockets)
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::vector<std::string> answers(sockets.size());
+    std::vector<bool> ended(sockets.size(), false);
+    size_t open = sockets.size();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+        for (size_t i = 0; i < sockets.size(); ++i) {
+            pollfd p{sockets[i], POLLIN, 0};
+            char buffer[4096];
+            if (ended[i] || poll(&p, 1, 0) <= 0)
+                continue;
+            const ssize_t n = recv(sockets[i], buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) {
+                answers[i].append(buffer, size_t(n));
+            } else {
+                ended[i] = true;
+                --open;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (int fd : sockets)
+        close(fd);
+    for (size_t i = 0; i < answers.size(); ++i)
+        EXPECT_EQ(answers[i].substr(0, answers[i].find('\r')), "HTTP/1.1 200 OK") << "socket " << i;
+}
+
 // A reader that asks for large results and never reads them holds only a
 // bounded part of the server's memory: past that its next request waits
 // (the log says so) until it reads, and then every reply comes whole.
