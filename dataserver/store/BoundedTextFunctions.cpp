@@ -1,4 +1,5 @@
-// LIKE, GLOB, instr, replace and trim that stop at the statement's deadline.
+// LIKE, GLOB, instr, replace and trim that stop at the statement's deadline,
+// and printf that refuses at once what would pass the value's size limit.
 #include "dataserver/store/BoundedTextFunctions.h"
 
 #include <sqlite3.h>
@@ -370,6 +371,139 @@ template <int sides> void Trim(sqlite3_context* context, int argc, sqlite3_value
     sqlite3_result_text64(context, all.data() + from, to - from, SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
+// How much work SQLite's printf does for a format and its arguments, read as
+// its printf reads them: the widths and precisions of its conversions (a
+// '*' takes the next argument, a negative one counting as its size), since
+// each precision of a character, number or float conversion is written one
+// by one, whatever the value's size limit (a text's precision only cuts
+// it). A sum past that limit makes a value past it, which SQLite's printf
+// answers with NULL; that answer is given at once instead of after seconds
+// spent on bytes it drops. (A %g's precision is written and then its
+// trailing zeros dropped: one past the limit alone is NULL in SQLite too.)
+uint64_t PrintfWork(int argc, sqlite3_value** argv)
+{
+    if (argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return 0;
+    size_t length = 0;
+    const char* text = TextOf(argv[0], length);
+    const std::string format(text, length);
+    int next = 1;
+    const auto number = [&]() -> uint64_t {
+        const int32_t n = next < argc ? int32_t(sqlite3_value_int64(argv[next])) : 0;
+        ++next;
+        return n < 0 ? uint64_t(-int64_t(n)) : uint64_t(n);
+    };
+    const auto digits = [&](size_t& i) {
+        uint64_t n = 0;
+        while (i < format.size() && format[i] >= '0' && format[i] <= '9')
+            n = std::min<uint64_t>(n * 10 + uint64_t(format[i++] - '0'), 0x7fffffff);
+        return n;
+    };
+    uint64_t work = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%')
+            continue;
+        ++i;
+        while (i < format.size() && std::strchr("-+ #!0,", format[i]))
+            ++i;
+        uint64_t width = 0, precision = 0;
+        if (i < format.size() && format[i] == '*') {
+            width = number();
+            ++i;
+        } else {
+            width = digits(i);
+        }
+        if (i < format.size() && format[i] == '.') {
+            ++i;
+            if (i < format.size() && format[i] == '*') {
+                precision = number();
+                ++i;
+            } else {
+                precision = digits(i);
+            }
+        }
+        while (i < format.size() && format[i] == 'l')
+            ++i;
+        if (i >= format.size() || !std::strchr("dsgzqQwcouxXfeEGinpr%", format[i]))
+            break; // SQLite stops at a conversion it does not know
+        const char conversion = format[i];
+        if (conversion != '%' && conversion != 'n')
+            ++next;
+        work += width + (std::strchr("szqQw", conversion) ? 0 : precision);
+    }
+    return work;
+}
+
+// SQLite's own printf (and format, its other name), on a connection of this
+// thread's where nothing is put in its place, statements kept by their
+// count of arguments.
+class OwnPrintf {
+public:
+    OwnPrintf() = default;
+    OwnPrintf(const OwnPrintf&) = delete;
+    OwnPrintf& operator=(const OwnPrintf&) = delete;
+    ~OwnPrintf()
+    {
+        for (sqlite3_stmt* statement : m_statements)
+            sqlite3_finalize(statement);
+        if (m_db)
+            sqlite3_close(m_db);
+    }
+
+    // The call's statement with its arguments bound; null when it cannot
+    // be made.
+    sqlite3_stmt* Bound(int argc, sqlite3_value** argv, int lengthLimit)
+    {
+        if (!m_db && sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK)
+            return nullptr;
+        sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, lengthLimit);
+        if (size_t(argc) >= m_statements.size())
+            m_statements.resize(size_t(argc) + 1, nullptr);
+        sqlite3_stmt*& statement = m_statements[size_t(argc)];
+        if (!statement) {
+            std::string sql = "SELECT printf(";
+            for (int i = 0; i < argc; ++i)
+                sql += (i ? ",?" : "?") + std::to_string(i + 1);
+            sql += ")";
+            if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+                return nullptr;
+        }
+        for (int i = 0; i < argc; ++i)
+            sqlite3_bind_value(statement, i + 1, argv[i]);
+        return statement;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    std::vector<sqlite3_stmt*> m_statements;
+};
+
+void Printf(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    const int limit = sqlite3_limit(sqlite3_context_db_handle(context), SQLITE_LIMIT_LENGTH, -1);
+    if (PrintfWork(argc, argv) > uint64_t(limit)) {
+        sqlite3_result_null(context);
+        return;
+    }
+    thread_local OwnPrintf own;
+    sqlite3_stmt* statement = own.Bound(argc, argv, limit);
+    if (!statement) {
+        sqlite3_result_error(context, "printf could not be run", -1);
+        return;
+    }
+    const int step = sqlite3_step(statement);
+    if (step == SQLITE_ROW)
+        sqlite3_result_value(context, sqlite3_column_value(statement, 0));
+    else if (step == SQLITE_TOOBIG)
+        sqlite3_result_error_toobig(context);
+    else if (step == SQLITE_NOMEM)
+        sqlite3_result_error_nomem(context);
+    else
+        sqlite3_result_error(context, sqlite3_errmsg(sqlite3_db_handle(statement)), -1);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+}
+
 } // namespace
 
 bool LikeMatch(const char* text, size_t textLength, const char* pattern, size_t patternLength, unsigned escape,
@@ -474,6 +608,8 @@ void InstallBoundedTextFunctions(sqlite3* db, const std::chrono::steady_clock::t
         sqlite3_create_function_v2(db, "rtrim", argc, flags, context, &Trim<TrimEnd>, nullptr, nullptr, nullptr);
         sqlite3_create_function_v2(db, "trim", argc, flags, context, &Trim<TrimBoth>, nullptr, nullptr, nullptr);
     }
+    for (const char* name : {"printf", "format"})
+        sqlite3_create_function_v2(db, name, -1, flags, nullptr, &Printf, nullptr, nullptr, nullptr);
 }
 
 } // namespace DataServer

@@ -2,7 +2,10 @@
 // (LIKE, GLOB, instr, replace, trim, ltrim, rtrim), made again so that they look at the
 // statement's deadline as they go: SQLite's own run inside one call, where
 // neither its progress handler nor sqlite3_interrupt reaches them, and one
-// call over a long text could hold a worker for minutes.
+// call over a long text could hold a worker for minutes. And printf (with
+// format, its other name), which writes each character of a precision one
+// by one: asked for more than a value may hold, it answers NULL (as
+// SQLite's own does at the end) at once.
 #pragma once
 
 #include <chrono>

@@ -54,4 +54,28 @@ TEST(BoundedTextFunctions, TrimLtrimAndRtrimAnswerAsSQLitesOwn)
     sqlite3_close(bounded);
 }
 
+TEST(BoundedTextFunctions, PrintfAndFormatAnswerAsSQLitesOwn)
+{
+    sqlite3* own = nullptr;
+    sqlite3* bounded = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &own), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(":memory:", &bounded), SQLITE_OK);
+    for (sqlite3* db : {own, bounded})
+        sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 1000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::hours(1);
+    DataServer::InstallBoundedTextFunctions(bounded, &deadline);
+    const char* expressions[] = {
+        "printf('%d-%5.2f-%s', 3, 2.5, 'x')", "format('%q|%Q|%w', 'it''s', NULL, 'a\"b')", "printf('%.*c', 5, 'ab')",
+        "printf('%*d|%-*d|', 5, 3, -5, 4)", "printf('%,d %x %X %o', 1234567, 255, 255, 8)", "printf('%!.3g %e', 1.0, 2.5)",
+        "printf(NULL)", "printf()", "printf(12)", "printf('%s %d')", "printf('%.3s|%10.2s|', 'abcdef', 'xyz')",
+        "printf('%lld %llx %5%%%n|', 1, 255)", "printf('%c', '')", "printf('%T %d', 1, 2)", "printf('%y %d', 1)",
+        "printf('%.*c', -3, 'z')", "printf('%.*c', '4', 'q')", "printf('%s', X'616263')", "printf('%d', 'x9')",
+        "printf('%.2000c', 'a')", "printf('%2000d', 1)", "printf('%.900c%.900c', 'a', 'b')",
+    };
+    for (const char* expression : expressions)
+        EXPECT_EQ(Read(bounded, expression), Read(own, expression)) << expression;
+    sqlite3_close(own);
+    sqlite3_close(bounded);
+}
+
 } // namespace

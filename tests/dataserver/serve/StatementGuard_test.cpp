@@ -72,6 +72,31 @@ TEST_F(StatementGuard, RefusesEverythingButReadingTheGroupsTables)
     EXPECT_EQ(Cells(result), (std::vector<std::vector<std::string>>{{"3"}}));
 }
 
+// SQLite's printf writes a precision's characters one by one however far
+// past the size of a value that goes, and then answers NULL: a few such
+// conversions in one call would hold a worker for a minute past the time
+// limit, in a call the limit does not reach. The NULL comes at once.
+TEST_F(StatementGuard, APrintfAskedForMoreThanAValueHoldsAnswersAtOnce)
+{
+    QueryLimits limits;
+    limits.maxTime = std::chrono::milliseconds(1000);
+    MiniFrad result;
+    std::string error;
+    ASSERT_TRUE(store.Query("main",
+                            "SELECT printf('%.*c%.*c', 1000000000, 'x', 1000000000, 'y') IS NULL, "
+                            "format('%.*c', -2000000000, 'x') IS NULL, "
+                            "printf('%.40000000c%.40000000d', 'x', 1) IS NULL, "
+                            "length(printf('%.*f', 2000000000, 1.5)) IS NULL",
+                            limits, result, error))
+        << error;
+    EXPECT_EQ(Cells(result), (std::vector<std::vector<std::string>>{{"1", "1", "1", "1"}}));
+    ASSERT_TRUE(store.Query("main", "SELECT printf('%s %.1f', region, amount), length(format('%.*c', 3000000, 'a')) "
+                                    "FROM sales WHERE amount < 5",
+                            limits, result, error))
+        << error;
+    EXPECT_EQ(Cells(result), (std::vector<std::vector<std::string>>{{"south 2.5", "3000000"}, {"north 4.0", "3000000"}}));
+}
+
 TEST_F(StatementGuard, ExpressionColumnsWidenToTheirValues)
 {
     MiniFrad result;
