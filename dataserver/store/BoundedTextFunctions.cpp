@@ -461,7 +461,10 @@ public:
             m_statements.resize(size_t(argc) + 1, nullptr);
         sqlite3_stmt*& statement = m_statements[size_t(argc)];
         if (!statement) {
-            std::string sql = "SELECT printf(";
+            // SQLite's own function of the name, on a connection that
+            // does not have this one in its place.
+            const std::string own = "printf";
+            std::string sql = "SELECT " + own + "(";
             for (int i = 0; i < argc; ++i)
                 sql += (i ? ",?" : "?") + std::to_string(i + 1);
             sql += ")";
