@@ -63,4 +63,34 @@ size_t Utf8Count(std::string_view s)
     return count;
 }
 
+bool Utf8WellFormed(std::string_view s)
+{
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (static_cast<unsigned char>(s[i]) < 0x80)
+            continue;
+        const size_t length = Utf8SequenceLength(s, i);
+        if (length == 0)
+            return false;
+        i += length - 1;
+    }
+    return true;
+}
+
+std::string Utf8Mended(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const size_t length = Utf8SequenceLength(s, i);
+        if (length == 0) {
+            Utf8Append(out, kUtf8Replacement);
+            ++i;
+        } else {
+            out.append(s.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
+}
+
 } // namespace SLib

@@ -131,5 +131,12 @@ void Utf8Append(std::string& out, char32_t code);
 std::string Utf8Encode(std::u32string_view codes);
 // Characters in the text (a malformed byte counts as one).
 size_t Utf8Count(std::string_view s);
+// Whether every byte of the text belongs to a well-formed sequence.
+bool Utf8WellFormed(std::string_view s);
+// The text with each byte that starts no well-formed sequence replaced by
+// the replacement character, the bytes after it kept as they are: a
+// decoder that takes a malformed lead together with the bytes it promises
+// would otherwise lose the characters that follow a Latin-1 letter.
+std::string Utf8Mended(std::string_view s);
 
 } // namespace SLib

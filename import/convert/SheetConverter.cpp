@@ -639,6 +639,9 @@ void SheetConverter::RunPasses(const std::string& id)
 
 void SheetConverter::FinishRun()
 {
+    if (m_inView.Cut())
+        Fail("the file " + (m_importData ? m_importData->FilePath : std::string()) +
+             " was shortened while it was converted");
     // The files take their final names only once their bytes are on the
     // disk; the four wait for the disk together.
     if (!Failed()) {

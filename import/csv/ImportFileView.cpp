@@ -5,6 +5,9 @@
 
 #include "core/system/FileEngine.h"
 
+#include <array>
+#include <atomic>
+#include <csignal>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -16,13 +19,95 @@
 
 namespace Blocks {
 
+namespace {
+
+// The mappings the SIGBUS handler may mend, in slots it reads without a
+// lock: a slot's range is set before its pages are read and cleared before
+// they are unmapped. A mapping that finds no free slot stays unguarded.
+struct GuardSlot {
+    std::atomic<uintptr_t> begin{0}, end{0};
+    std::atomic<bool> cut{false};
+};
+std::array<GuardSlot, 64> guardSlots;
+std::mutex guardSlotsLock;
+struct sigaction previousBusAction {};
+
+extern "C" void OnBusError(int signal, siginfo_t* info, void* context)
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
+    for (GuardSlot& slot : guardSlots) {
+        const uintptr_t begin = slot.begin.load(), end = slot.end.load();
+        if (begin == 0 || at < begin || at >= end)
+            continue;
+        // The file ends before this page: from here to the end of the
+        // mapping reads as zeros, and the touch that faulted is made again.
+        const uintptr_t pageSize = uintptr_t(::sysconf(_SC_PAGESIZE));
+        const uintptr_t page = at & ~(pageSize - 1);
+        slot.cut.store(true);
+        if (::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+                   0) != MAP_FAILED)
+            return;
+        break;
+    }
+    // Not a mapped import's page: what the process did before.
+    if (previousBusAction.sa_flags & SA_SIGINFO) {
+        previousBusAction.sa_sigaction(signal, info, context);
+        return;
+    }
+    if (previousBusAction.sa_handler != SIG_DFL && previousBusAction.sa_handler != SIG_IGN) {
+        previousBusAction.sa_handler(signal);
+        return;
+    }
+    // Blocked while this runs, the signal raised again ends the process as
+    // soon as the handler returns.
+    ::signal(SIGBUS, SIG_DFL);
+    ::raise(SIGBUS);
+}
+
+void InstallBusGuard()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action {};
+        action.sa_sigaction = &OnBusError;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &previousBusAction);
+    });
+}
+
+} // namespace
+
 struct ImportFileView::Mapping {
     void* base = nullptr;
     uint64_t length = 0;
     uint64_t mark = 0; // byte-order mark bytes at the start
+    GuardSlot* guard = nullptr;
+
+    void Guard()
+    {
+        InstallBusGuard();
+        std::lock_guard<std::mutex> lock(guardSlotsLock);
+        for (GuardSlot& slot : guardSlots) {
+            if (slot.begin.load() != 0)
+                continue;
+            slot.cut.store(false);
+            slot.end.store(reinterpret_cast<uintptr_t>(base) + length);
+            slot.begin.store(reinterpret_cast<uintptr_t>(base));
+            guard = &slot;
+            return;
+        }
+    }
+
+    bool Cut() const { return guard && guard->cut.load(); }
 
     ~Mapping()
     {
+        if (guard) {
+            std::lock_guard<std::mutex> lock(guardSlotsLock);
+            guard->begin.store(0);
+            guard->end.store(0);
+        }
         if (base)
             ::munmap(base, length);
     }
@@ -82,6 +167,7 @@ bool ImportFileView::Open(const std::string& path)
             return false;
         }
         mapping->base = base;
+        mapping->Guard();
         mapping->mark = AppCore::ByteOrderMarkLength(static_cast<const unsigned char*>(base), mapping->length);
     }
     ::close(fd);
@@ -103,5 +189,7 @@ const unsigned char* ImportFileView::Data() const
 }
 
 uint64_t ImportFileView::Size() const { return m_map ? m_map->length - m_map->mark : 0; }
+
+bool ImportFileView::Cut() const { return m_map && m_map->Cut(); }
 
 } // namespace Blocks

@@ -4,6 +4,11 @@
 // milliseconds for a 64 MB file, more when several threads touch one
 // mapping at once), so the file is mapped once and every later pass reads
 // pages that are already mapped. A byte-order mark is left out of the view.
+//
+// Another program may shorten the file while it is mapped (rewrite it in
+// place, truncate it): a page past the new end would then end the process
+// with SIGBUS when touched. Such a page is mapped again as zeros instead,
+// and the view says it was cut, so its readers report the change.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +28,9 @@ public:
     const unsigned char* Data() const;
     uint64_t Size() const;
     const std::string& Path() const { return m_path; }
+    // True once a page of the view was found past the file's end: the file
+    // was shortened after it was mapped, and the bytes read since are zeros.
+    bool Cut() const;
 
     struct Mapping;
 

@@ -47,6 +47,14 @@ void ImportSheet::LoadTile()
             std::pair<int64_t, int64_t> range{-1, -1};
             m_csv.FillTile(uint64_t(start), m_tileRows, &slot, &range, true);
             m_tileRanges[size_t(i)] = {long(range.first), long(range.second)};
+            if (m_csv.m_view.Cut()) {
+                // The rows past the file's new end read as zeros: none is shown.
+                for (Tile& tile : m_tiles)
+                    tile.clear();
+                m_tileRanges = {{{-1, -1}, {-1, -1}, {-1, -1}}};
+                CsvLoadFailed(ShortenedFileText());
+                return;
+            }
         }
     }
 }

@@ -335,7 +335,9 @@ void ImportSheet::OpenCsv()
         std::string failure;
         try {
             m_csv.Load2_Full();
-            if (!m_csv.m_fullyLoaded)
+            if (m_csv.m_view.Cut())
+                failure = ShortenedFileText();
+            else if (!m_csv.m_fullyLoaded)
                 failure = m_csv.Message();
         } catch (const std::exception& e) {
             failure = e.what();
@@ -352,6 +354,12 @@ void ImportSheet::OpenCsv()
                 CsvLoadFailed(failure);
         });
     });
+}
+
+std::string ImportSheet::ShortenedFileText() const
+{
+    return "The file " + m_csv.m_view.Path() +
+           " was shortened by another program while it was read";
 }
 
 void ImportSheet::CsvLoadFailed(const std::string& reason)

@@ -69,6 +69,8 @@ public:
     void OpenCsv();
     void CsvLoaded();
     void CsvLoadFailed(const std::string& reason);
+    // Why a load stops when the file was shortened under its mapping.
+    std::string ShortenedFileText() const;
     void CsvDiagnosed();
     void ConvertCsv();
     void CsvConverted();

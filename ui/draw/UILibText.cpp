@@ -86,10 +86,20 @@ void DrawAligned(const ImRect& r, const std::string& text, ImU32 color, glm::vec
 {
     if (text.empty())
         return;
+    // ImGui's decoder takes a malformed lead byte (a Latin-1 letter of an
+    // imported file) with the one to three bytes after it, so "M\xE1laga"
+    // would show as "M?ga": such a text is drawn with one fallback per
+    // malformed byte and every other character kept.
+    std::string mended;
+    const std::string* shown = &text;
+    if (!SLib::Utf8WellFormed(text)) {
+        mended = SLib::Utf8Mended(text);
+        shown = &mended;
+    }
     FontScope scope(font, scale, scaled);
     ImGui::PushStyleColor(ImGuiCol_Text, color);
-    ImGui::RenderTextClippedEx(ImGui::GetWindowDrawList(), r.Min, r.Max, text.data(), text.data() + text.size(),
-                               nullptr, ImVec2(align.x, align.y), nullptr);
+    ImGui::RenderTextClippedEx(ImGui::GetWindowDrawList(), r.Min, r.Max, shown->data(),
+                               shown->data() + shown->size(), nullptr, ImVec2(align.x, align.y), nullptr);
     ImGui::PopStyleColor();
 }
 

@@ -91,4 +91,31 @@ TEST(Utf8Tests, MalformedBytesDecodeAsTheReplacementCharacter)
     EXPECT_EQ(length, 0u);
 }
 
+// Mending replaces each byte that starts no sequence, and only it: what
+// follows a malformed lead is kept, and well-formed text comes back whole.
+TEST(Utf8Tests, MendingReplacesEachMalformedByteAndKeepsTheRest)
+{
+    const std::string r = "\xEF\xBF\xBD";
+    struct Case { const char* name; std::string text; std::string mended; };
+    const Case cases[] = {
+        {"ASCII", "abc", "abc"},
+        {"well-formed e acute and euro", "h\xC3\xA9\xE2\x82\xAC", "h\xC3\xA9\xE2\x82\xAC"},
+        {"Latin-1 three-byte lead before letters", "M\xE1laga", "M" + r + "laga"},
+        {"Latin-1 two-byte lead", "\xC5se", r + "se"},
+        {"four-byte lead", "\xF0" "abc", r + "abc"},
+        {"two malformed bytes", "\xE1\xE9", r + r},
+        {"cut sequence at the end", "a\xE2\x82", "a" + r + r},
+        {"stray continuation", "\x80z", r + "z"},
+        {"overlong form", "\xC0\xAF", r + r},
+        {"encoded surrogate", "\xED\xA0\x80", r + r + r},
+        {"NUL kept", "a\0b"s, "a\0b"s},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SLib::Utf8Mended(c.text), c.mended) << c.name;
+        EXPECT_EQ(SLib::Utf8WellFormed(c.text), c.text == c.mended) << c.name;
+        EXPECT_TRUE(SLib::Utf8WellFormed(SLib::Utf8Mended(c.text))) << c.name;
+    }
+}
+
 } // namespace

@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -71,6 +74,54 @@ TEST(ImportFileView, ReadsLikeTheFileEngine)
     EXPECT_FALSE(view.Open(folder.string()));
     EXPECT_FALSE(view.Open((folder / "missing.csv").string()));
     EXPECT_FALSE(view.IsOpen());
+}
+
+// Another program shortens the file while it is mapped: the pages past its
+// new end read as zeros instead of ending the process with SIGBUS, the bytes
+// still in the file read as they are, and the view says it was cut.
+TEST(ImportFileView, AFileShortenedWhileMappedReadsAsZerosAndSaysSo)
+{
+    const auto folder = tarvo::test::ScratchDir("fileview");
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    std::string text(3 * page + 100, 'x');
+    text.replace(0, 4, "a,b\n");
+    const auto path = tarvo::test::WriteFile(folder / "cut.csv", text).string();
+    const auto other = tarvo::test::WriteFile(folder / "kept.csv", "k,v\n1,2\n").string();
+    ImportFileView view, untouched;
+    ASSERT_TRUE(view.Open(path));
+    ASSERT_TRUE(untouched.Open(other));
+    ASSERT_EQ(view.Size(), text.size());
+    EXPECT_FALSE(view.Cut());
+    std::filesystem::resize_file(path, 10);
+    const volatile unsigned char* data = view.Data();
+    EXPECT_EQ(data[2 * page + 5], 0); // past the new end: SIGBUS without the guard
+    EXPECT_EQ(data[3 * page + 99], 0);
+    EXPECT_EQ(data[0], 'a');
+    EXPECT_EQ(data[9], 'x');
+    EXPECT_TRUE(view.Cut());
+    EXPECT_FALSE(untouched.Cut());
+    EXPECT_EQ(ViewText(untouched), "k,v\n1,2\n");
+    // Opened again, the shortened file is a view of its own, whole.
+    ImportFileView again;
+    ASSERT_TRUE(again.Open(path));
+    EXPECT_EQ(again.Size(), 10u);
+    EXPECT_FALSE(again.Cut());
+    EXPECT_EQ(ViewText(again), text.substr(0, 10));
+}
+
+// A bus error that is no mapped import's page still ends the process.
+TEST(ImportFileViewDeathTest, ABusErrorElsewhereStillEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto folder = tarvo::test::ScratchDir("fileview");
+    const auto path = tarvo::test::WriteFile(folder / "a.csv", "a,b\n1,2\n").string();
+    EXPECT_DEATH(
+        {
+            ImportFileView view;
+            if (view.Open(path))
+                std::raise(SIGBUS);
+        },
+        "");
 }
 
 } // namespace

@@ -307,6 +307,47 @@ TEST_F(TextDraw, MultiLineTextDrawsAUtf8SequenceAsOneGlyph)
     }
 }
 
+// A Latin-1 text read from a file is not UTF-8: each byte that starts no
+// sequence is one fallback glyph, and the letters after it are all drawn.
+TEST_F(TextDraw, AlignedTextDrawsEveryCharacterAfterAMalformedByte)
+{
+    const ImRect r(100, 100, 400, 140);
+    const ImFontGlyph* fallback = Font()->FallbackGlyph;
+    ASSERT_NE(fallback, nullptr);
+    const auto glyphsOf = [&](const char* letters) {
+        std::vector<const ImFontGlyph*> glyphs;
+        for (const char* p = letters; *p; ++p)
+            glyphs.push_back(*p == '?' ? fallback : Font()->FindGlyph(ImWchar(*p)));
+        return glyphs;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* letters; // '?' for the fallback
+    };
+    const Case cases[] = {
+        {"three-byte lead (a acute)", "M\xE1laga", "M?laga"},
+        {"two-byte lead (A ring)", "\xC5se", "?se"},
+        {"four-byte lead", "\xF0" "abc", "?abc"},
+        {"lead before a continuation-less lead", "\xE1\xE9z", "??z"},
+        {"stray continuation byte", "a\x80" "b", "a?b"},
+        {"byte that leads nothing, at the end", "Troms\xF8", "Troms?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<const ImFontGlyph*> glyphs = glyphsOf(c.letters);
+        const auto drawn = Drawn([&] { UIAddTextWithFontBB(r, c.text, 0x102030, 0, {0, 0}); });
+        ASSERT_EQ(drawn.size(), 4 * glyphs.size());
+        for (size_t g = 0; g < glyphs.size(); ++g)
+            EXPECT_FLOAT_EQ(drawn[4 * g].uv.x, glyphs[g]->U0) << g;
+    }
+    // Well-formed text is drawn as it stands: UTF-8 e acute is its own glyph.
+    const ImFontGlyph* e = Font()->FindGlyph(0xE9);
+    const auto drawn = Drawn([&] { UIAddTextWithFontBB(r, "a\xC3\xA9" "b", 0x102030, 0, {0, 0}); });
+    ASSERT_EQ(drawn.size(), 12u);
+    EXPECT_FLOAT_EQ(drawn[4].uv.x, e->U0);
+}
+
 TEST_F(TextDraw, FloatTextShowsItsFirstFourCharacters)
 {
     struct Case {
