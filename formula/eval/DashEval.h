@@ -331,8 +331,12 @@ public:
     bool ISODD(int node, std::string& out);
     // Rounds the decimal value of x (its 15 significant digits, as a
     // worksheet shows it) at digits decimals: mode 0 halves away from zero,
-    // 1 away from zero, -1 toward zero.
+    // 1 away from zero, -1 toward zero. Rounded away from zero past the
+    // largest double, it is infinite.
     static double RoundDecimal(double x, long digits, int mode);
+    // True when rounding the finite number gave a finite result; else fails
+    // with #NUM! (an infinite number rounds to itself).
+    bool RoundedNumber(double number, double rounded);
 
     // ---- Date and time functions ----
     bool NOW(double& out);

@@ -107,7 +107,10 @@ double DashEval::RoundDecimal(double x, long digits, int mode)
     // one nearest the decimal result.
     std::string text = std::to_string(n) + "e" + std::to_string(-digits);
     double value = 0.0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
+    // Rounded away from zero past the largest double (123 up to 10^309):
+    // the overflow IEEE arithmetic gives, for the caller to refuse.
+    if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc::result_out_of_range)
+        value = digits < 0 ? HUGE_VAL : 0.0;
     return sign * value;
 }
 
@@ -253,23 +256,32 @@ bool DashEval::FLOOR(int node, double& out)
 namespace {
 
 // Whole digit counts round the decimal value; a fractional count (10^1.5)
-// has no decimal position and scales the binary value instead.
+// has no decimal position and scales the binary value instead. Past 400
+// digits either way a count changes nothing more (no double has a digit
+// there, and 10^400 is past the largest): it rounds as 400 would.
 template <typename Op> double RoundBy(double x, double digits, int mode, Op op)
 {
-    if (digits == std::trunc(digits) && std::fabs(digits) < 400)
-        return DashEval::RoundDecimal(x, static_cast<long>(digits), mode);
+    if (digits == std::trunc(digits) || std::fabs(digits) >= 400)
+        return DashEval::RoundDecimal(x, static_cast<long>(std::clamp(digits, -400.0, 400.0)), mode);
     const double sign = x < 0 ? -1.0 : 1.0;
     return sign * ScaledRound(std::fabs(x), digits, op);
 }
 
 } // namespace
 
+// A number rounded past the largest double is no number to show or
+// compute with, no more than a power too large for one.
+bool DashEval::RoundedNumber(double number, double rounded)
+{
+    return std::isfinite(rounded) || !std::isfinite(number) || Fail(ETypes::Num);
+}
+
 bool DashEval::ROUND(int node, double& out)
 {
     if (!TwoNumbers(node))
         return false;
     out = RoundBy(argDoubles[0], argDoubles[1], 0, [](double v) { return std::round(v); });
-    return true;
+    return RoundedNumber(argDoubles[0], out);
 }
 
 bool DashEval::ROUND(int node, double& out, bool up)
@@ -281,7 +293,7 @@ bool DashEval::ROUND(int node, double& out, bool up)
             return v;
         return up ? std::ceil(v) : std::trunc(v);
     });
-    return true;
+    return RoundedNumber(argDoubles[0], out);
 }
 
 bool DashEval::TRUNC(int node, double& out)
