@@ -264,6 +264,8 @@ public:
     int GetChildTypeSFromParseLinks(int node, bool stopOnError, bool withTotals = false);
     int GetChildTypeSFromDataframe(const Blocks::Coordinate& ref);
     static long ToInt(double value, bool roundUp);
+    // True when whole is ToInt's number for number; else fails with #NUM!.
+    bool WholeNumber(double number, long whole);
 
     // ---- Evaluation ----
     template <typename T> bool EvalNumeric(int node, std::vector<T>& args, T& out);

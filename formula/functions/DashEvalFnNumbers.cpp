@@ -163,13 +163,20 @@ TARVO_MATH(RADIANS, false, 0, x * 0.017453292519943295)
 TARVO_MATH(EXP, false, 0, std::exp(x))
 #undef TARVO_MATH
 
+// ToInt's INT64_MIN for a number past the whole numbers a cell holds
+// (10^20, say) is no result to show: #NUM!. -2^63 itself is one.
+bool DashEval::WholeNumber(double number, long whole)
+{
+    return whole != INT64_MIN || number == -9223372036854775808.0 || Fail(ETypes::Num);
+}
+
 bool DashEval::INT(int node, long& out)
 {
     double x;
     if (!OneNumber(node, x))
         return false;
     out = ToInt(x, x < 0);
-    return true;
+    return WholeNumber(x, out);
 }
 
 bool DashEval::SIGN(int node, long& out)
@@ -214,7 +221,7 @@ bool DashEval::QUOTIENT(int node, long& out)
     if (argDoubles[1] == 0)
         return Fail(ETypes::Div0);
     out = ToInt(argDoubles[0] / argDoubles[1], false);
-    return true;
+    return WholeNumber(argDoubles[0] / argDoubles[1], out);
 }
 
 bool DashEval::CEILING(int node, double& out)
