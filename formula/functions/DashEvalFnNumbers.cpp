@@ -195,6 +195,10 @@ bool DashEval::POWER(int node, double& out)
     if (!TwoNumbers(node))
         return false;
     out = std::pow(argDoubles[0], argDoubles[1]);
+    // As the power operator: a power too large for a double, or one without
+    // a real value ((-8)^0.5, 0^-1), is #NUM!.
+    if (!std::isfinite(out) && std::isfinite(argDoubles[0]) && std::isfinite(argDoubles[1]))
+        return Fail(ETypes::Num);
     return true;
 }
 
@@ -327,6 +331,11 @@ bool DashEval::LOG(int node, double& out)
     double base = 10.0;
     if (children.size() < 2 || !ChildToVal(children[1], base))
         base = 10.0;
+    // No logarithm has a base of 0 or less, and one of base 1 divides by 0.
+    if (!(base > 0))
+        return Fail(ETypes::Num);
+    if (base == 1)
+        return Fail(ETypes::Div0);
     out = std::log(number) / std::log(base);
     return true;
 }
