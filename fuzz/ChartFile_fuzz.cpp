@@ -14,6 +14,7 @@
 #include "interaction/layer/InteractionLayer.h"
 #include "sheets/tiles/SConfig.h"
 #include "ui/support/UiHarness.h"
+#include "fuzz/ScratchFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -99,6 +100,7 @@ struct FrameServices {
     FrameServices()
     {
         const auto home = std::filesystem::temp_directory_path() / ("tarvo_fuzz_home_" + std::to_string(::getpid()));
+        fuzzsupport::RemoveAtExit(home);
         std::filesystem::create_directories(home / "Documents");
         setenv("HOME", home.c_str(), 1);
         ui = std::make_unique<tarvo::test::UiHarness>(glm::vec2{640.0f, 480.0f});
@@ -143,6 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* bytes, unsigned long 
         const std::string id = std::to_string(::getpid());
         g_chartPath = (folder / ("tarvo_fuzz_chart_" + id + ".chart")).string();
         g_rewrittenPath = (folder / ("tarvo_fuzz_chart_" + id + "_again.chart")).string();
+        fuzzsupport::RemoveAtExit(g_chartPath);
+        fuzzsupport::RemoveAtExit(g_rewrittenPath);
     }
     fuzzsupport::WriteBytes(g_chartPath, std::string_view(reinterpret_cast<const char*>(bytes), size));
     ReadAs<BarChartData, BarChartFormat>();

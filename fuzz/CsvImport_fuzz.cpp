@@ -13,6 +13,7 @@
 #include "import/csv/SheetDiagnostic.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "tests/import/csv/CsvFixtures.h"
+#include "fuzz/ScratchFolder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -79,6 +80,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (!std::freopen("/dev/null", "w", stdout))
         return 0;
     g_csvRoot = fs::temp_directory_path() / ("tarvo_fuzz_csv_" + std::to_string(::getpid()));
+    fuzzsupport::RemoveAtExit(g_csvRoot);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "dashboards/panes/DashboardData.h"
 #include "data/values/ByteStream.h"
 #include "sheets/tiles/SConfig.h"
+#include "fuzz/ScratchFolder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -33,8 +34,10 @@ void Check(const CLO_Dashboard& dash)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (g_path.empty())
+    if (g_path.empty()) {
         g_path = "/tmp/dashboard_fuzz_" + std::to_string(getpid()) + ".cdash";
+        fuzzsupport::RemoveAtExit(g_path);
+    }
 
     ByteStream view(true);
     if (view.LoadStream(data, size)) {

@@ -8,12 +8,12 @@
 #include "dataserver/serve/RequestHandler.h"
 #include "dataserver/store/SqliteStore.h"
 #include "support/SignInRequest.h"
+#include "fuzz/ScratchFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -24,14 +24,6 @@ struct World {
 };
 
 World* g_world = nullptr;
-std::filesystem::path g_folder;
-
-// The scratch store goes when the run ends.
-void RemoveScratch()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(g_folder, ec);
-}
 
 std::string SignInMessage(DataServer::Session& session, const std::string& password)
 {
@@ -55,12 +47,7 @@ void CheckReply(const DataServer::Reply& reply)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char pattern[] = "/tmp/tarvo-dataserver-fuzz-XXXXXX";
-    const char* folder = mkdtemp(pattern);
-    if (!folder)
-        std::abort();
-    g_folder = folder;
-    std::atexit(&RemoveScratch);
+    const std::filesystem::path folder = fuzzsupport::MakeScratchFolder("dataserver");
     g_world = new World;
     std::string error, password;
     if (!g_world->store.Open(folder, error) ||

@@ -8,6 +8,7 @@
 #include "data/frames/FradSeams.h"
 #include "data/frames/IO_Frad.h"
 #include "data/frames/MiniFrad.h"
+#include "fuzz/ScratchFolder.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/project/SheetManager.h"
 
@@ -53,8 +54,9 @@ inline void WriteBytes(const fs::path& path, std::string_view bytes)
 }
 
 // A hub and a sheet registry over project "Proj" in a scratch folder of the
-// temp folder (name and process id); the hub's user folder is under a
-// scratch HOME, never the user's. Standard output goes to /dev/null.
+// temp folder (name and process id), removed when the run ends; the hub's
+// user folder is under a scratch HOME, never the user's. Standard output
+// goes to /dev/null.
 struct ScratchProject {
     fs::path root;
     std::unique_ptr<AppCore::AppDataIO> hub;
@@ -65,6 +67,7 @@ struct ScratchProject {
         if (!std::freopen("/dev/null", "w", stdout))
             std::abort();
         root = fs::temp_directory_path() / ("tarvo_fuzz_" + name + "_" + std::to_string(::getpid()));
+        RemoveAtExit(root);
         fs::create_directories(root / "home" / "Documents");
         ::setenv("HOME", (root / "home").c_str(), 1);
         hub = std::make_unique<AppCore::AppDataIO>("tarvo");

@@ -8,6 +8,7 @@
 #include "data/frames/FradSeams.h"
 #include "data/frames/IO_Frad.h"
 #include "data/values/FormatCode.h"
+#include "fuzz/ScratchFolder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -58,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long s
 {
     if (g_fradFolder.empty()) {
         g_fradFolder = std::filesystem::temp_directory_path() / ("tarvo_fuzz_frad_" + std::to_string(::getpid()));
+        fuzzsupport::RemoveAtExit(g_fradFolder);
         std::filesystem::create_directories(g_fradFolder);
         // Cells render through their format codes, as in the program.
         FradSeams::SetCellFormatter([](const std::string& value, const std::string& code, std::string& out,

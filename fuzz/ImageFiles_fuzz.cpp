@@ -7,6 +7,7 @@
 // Fuzz sources: media/ImageFiles.cpp
 #include "core/basics/ImageFormat.h"
 #include "media/ImageFiles.h"
+#include "fuzz/ScratchFolder.h"
 
 #include <unistd.h>
 
@@ -16,7 +17,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long size)
 {
-    static const std::string path = "/tmp/tarvo-image-fuzz-" + std::to_string(::getpid()) + ".png";
+    static const std::string path = [] {
+        const std::string file = "/tmp/tarvo-image-fuzz-" + std::to_string(::getpid()) + ".png";
+        fuzzsupport::RemoveAtExit(file);
+        return file;
+    }();
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return 0;

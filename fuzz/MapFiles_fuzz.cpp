@@ -9,6 +9,7 @@
 #include "charts/geo/GeoJsonFile.h"
 #include "charts/geo/GeoShapeFile.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/ScratchFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -62,8 +63,10 @@ void CheckLoad(bool (*load)(const GeoLoadRequest&, GeoFeatureTable&, AppCore::Ge
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* bytes, unsigned long size)
 {
-    if (g_folder.empty())
+    if (g_folder.empty()) {
         g_folder = std::filesystem::temp_directory_path() / ("tarvo_fuzz_map_" + std::to_string(::getpid()));
+        fuzzsupport::RemoveAtExit(g_folder);
+    }
     if (size < 1)
         return 0;
     const std::string_view data(reinterpret_cast<const char*>(bytes) + 1, size - 1);

@@ -15,6 +15,7 @@
 #include "sheets/tiles/SConfig.h"
 #include "sheets/project/SheetManager.h"
 #include "sheets/tiles/TileCache.h"
+#include "fuzz/ScratchFolder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -118,6 +119,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         return 0;
     auto* world = new ProjectFuzzWorld;
     world->root = fs::temp_directory_path() / ("tarvo_fuzz_project_" + std::to_string(::getpid()));
+    fuzzsupport::RemoveAtExit(world->root);
     fs::create_directories(world->root / "home" / "Documents");
     // The hub keeps its user folder under HOME: a scratch one, not the user's.
     ::setenv("HOME", (world->root / "home").c_str(), 1);

@@ -8,6 +8,7 @@
 #include "core/basics/JsonWriter.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/tiles/SConfig.h"
+#include "fuzz/ScratchFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,9 +80,11 @@ struct JsonConfigs {
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* bytes, unsigned long size)
 {
-    if (g_jsonPath.empty())
+    if (g_jsonPath.empty()) {
         g_jsonPath = (std::filesystem::temp_directory_path() /
                       ("tarvo_fuzz_json_" + std::to_string(::getpid()) + ".json")).string();
+        fuzzsupport::RemoveAtExit(g_jsonPath);
+    }
     WriteJsonFile(std::string(reinterpret_cast<const char*>(bytes), size));
     JsonConfigs first;
     first.Read();

@@ -3,6 +3,7 @@
 // image); every lookup is then asked of whatever loaded.
 // Fuzz sources: media data core
 #include "media/ThumbnailPacker.h"
+#include "fuzz/ScratchFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@ std::filesystem::path g_folder;
 void PrepareFolder()
 {
     g_folder = std::filesystem::temp_directory_path() / ("tarvo_fuzz_img_" + std::to_string(::getpid()));
+    fuzzsupport::RemoveAtExit(g_folder);
     std::filesystem::create_directories(g_folder);
     const unsigned char pixels[4 * 4 * 4] = {};
     stbi_write_png((g_folder / "d_0.png").string().c_str(), 4, 4, 4, pixels, 0);

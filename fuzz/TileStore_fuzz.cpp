@@ -9,6 +9,7 @@
 #include "sheets/tiles/CellParser.h"
 #include "sheets/state/CellParts.h"
 #include "sheets/tiles/TileCache.h"
+#include "fuzz/ScratchFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +72,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (!std::freopen("/dev/null", "w", stdout))
         return 0;
     g_tileFolder = fs::temp_directory_path() / ("tarvo_fuzz_tiles_" + std::to_string(::getpid()));
+    fuzzsupport::RemoveAtExit(g_tileFolder);
     return 0;
 }
 

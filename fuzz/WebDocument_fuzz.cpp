@@ -12,23 +12,16 @@
 #include "dataserver/publish/DashboardDocument.h"
 #include "dataserver/store/SqliteStore.h"
 #include "dataserver/publish/WebCharts.h"
+#include "fuzz/ScratchFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 DataServer::SqliteStore* g_store = nullptr;
-std::filesystem::path g_folder;
-
-void RemoveScratch()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(g_folder, ec);
-}
 
 void CheckObject(const std::string& json)
 {
@@ -40,12 +33,7 @@ void CheckObject(const std::string& json)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char pattern[] = "/tmp/tarvo-webdocument-fuzz-XXXXXX";
-    const char* folder = mkdtemp(pattern);
-    if (!folder)
-        std::abort();
-    g_folder = folder;
-    std::atexit(&RemoveScratch);
+    const std::filesystem::path folder = fuzzsupport::MakeScratchFolder("webdocument");
     g_store = new DataServer::SqliteStore;
     std::string error;
     const MiniFrad rows = MiniFrad::GenMiniFrad("T", {TypeText, TypeBigFloat}, {{"North", "1"}, {"South", ""}},

@@ -11,6 +11,8 @@
 # instrumented executables, and what the deadline cuts short is reported,
 # not failed. FUZZ_JOBS targets run at once (by default a quarter of the
 # cores, 1 to 4).
+# A target's seed inputs are in corpus/NAME/, the words of its format for
+# the mutator in dict/NAME.dict.
 # Each target mutates from FUZZ_SEED (1 by default), so that a run tries the
 # same inputs in the same order on every machine and a failure comes back
 # when run again; a faster machine only gets further along the same
@@ -77,9 +79,11 @@ trap 'rm -rf "$logs"' EXIT
 # deadline.
 run_target() {
   local name=$1 left=$(( end - SECONDS )) time=$seconds
-  local corpus="$build_dir/corpus/$name" seeds=()
+  local corpus="$build_dir/corpus/$name" seeds=() dictionary=()
   mkdir -p "$corpus"
   if [ -d "$source_dir/corpus/$name" ]; then seeds=("$source_dir/corpus/$name"); fi
+  # A target's words (the keywords of its format) in dict/NAME.dict.
+  if [ -f "$source_dir/dict/$name.dict" ]; then dictionary=(-dict="$source_dir/dict/$name.dict"); fi
   # libFuzzer's own limit ends the fuzzing loop before the deadline when it
   # can; the deadline ends the process whatever it is doing then (loading its
   # corpus, say). A single input that runs past -timeout is a failure: it is
@@ -87,7 +91,7 @@ run_target() {
   if [ "$time" -gt $(( left - 2 )) ]; then time=$(( left - 2 )); fi
   if [ "$time" -lt 1 ]; then time=1; fi
   # New inputs go to the build folder's corpus; the seed folder is only read.
-  timeout -k 5 "$left" "$build_dir/$name" "${mutation_seed[@]}" -max_total_time="$time" -timeout=60 -rss_limit_mb=4096 \
+  timeout -k 5 "$left" "$build_dir/$name" "${mutation_seed[@]}" "${dictionary[@]}" -max_total_time="$time" -timeout=60 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$build_dir/$name-" "$corpus" "${seeds[@]}" \
     > "$logs/$name.log" 2>&1
 }

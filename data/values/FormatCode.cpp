@@ -495,6 +495,9 @@ void FormatCode::RenderFixed(int valueClass, double number, std::string& out) {
   bool integerPlaces = false;
   for (size_t i = digitStart; i < intEnd && !integerPlaces; ++i) integerPlaces = IsPlaceholder(tokens[i]);
   if (D == "0" && intEnd < zeroStart && (power > 0 || !integerPlaces)) D.clear();
+  bool anyPlace = false;
+  for (size_t i = 0; i < n && !anyPlace; ++i) anyPlace = IsPlaceholder(tokens[i]);
+  if (!anyPlace && !integerOnly) D.clear();
 
   // Integer digits, built right to left (reversed) by walking the integer
   // part of the code backwards.

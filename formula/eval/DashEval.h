@@ -264,6 +264,8 @@ public:
     int GetChildTypeSFromParseLinks(int node, bool stopOnError, bool withTotals = false);
     int GetChildTypeSFromDataframe(const Blocks::Coordinate& ref);
     static long ToInt(double value, bool roundUp);
+    // True when whole is ToInt's number for number; else fails with #NUM!.
+    bool WholeNumber(double number, long whole);
 
     // ---- Evaluation ----
     template <typename T> bool EvalNumeric(int node, std::vector<T>& args, T& out);
@@ -331,8 +333,12 @@ public:
     bool ISODD(int node, std::string& out);
     // Rounds the decimal value of x (its 15 significant digits, as a
     // worksheet shows it) at digits decimals: mode 0 halves away from zero,
-    // 1 away from zero, -1 toward zero.
+    // 1 away from zero, -1 toward zero. Rounded away from zero past the
+    // largest double, it is infinite.
     static double RoundDecimal(double x, long digits, int mode);
+    // True when rounding the finite number gave a finite result; else fails
+    // with #NUM! (an infinite number rounds to itself).
+    bool RoundedNumber(double number, double rounded);
 
     // ---- Date and time functions ----
     bool NOW(double& out);

@@ -365,7 +365,19 @@ bool DashEval::InferKind(int node)
                 continue;
             }
             switch (kind) {
-            case 4:
+            case 4: {
+                if (!need(1))
+                    return Fail(ETypes::Value);
+                // Digits past the whole numbers a cell holds are a number,
+                // as they are beside an operator.
+                long ignored;
+                const std::string& token = nodeTokens[child];
+                if (MLib::MConvertCharsToINT(&ignored, token.data(), token.size()))
+                    sawLong();
+                else
+                    sawDouble();
+                break;
+            }
             case KindLong:
                 if (!need(1))
                     return Fail(ETypes::Value);

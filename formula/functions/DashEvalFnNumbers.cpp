@@ -107,7 +107,10 @@ double DashEval::RoundDecimal(double x, long digits, int mode)
     // one nearest the decimal result.
     std::string text = std::to_string(n) + "e" + std::to_string(-digits);
     double value = 0.0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
+    // Rounded away from zero past the largest double (123 up to 10^309):
+    // the overflow IEEE arithmetic gives, for the caller to refuse.
+    if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc::result_out_of_range)
+        value = digits < 0 ? HUGE_VAL : 0.0;
     return sign * value;
 }
 
@@ -160,13 +163,20 @@ TARVO_MATH(RADIANS, false, 0, x * 0.017453292519943295)
 TARVO_MATH(EXP, false, 0, std::exp(x))
 #undef TARVO_MATH
 
+// ToInt's INT64_MIN for a number past the whole numbers a cell holds
+// (10^20, say) is no result to show: #NUM!. -2^63 itself is one.
+bool DashEval::WholeNumber(double number, long whole)
+{
+    return whole != INT64_MIN || number == -9223372036854775808.0 || Fail(ETypes::Num);
+}
+
 bool DashEval::INT(int node, long& out)
 {
     double x;
     if (!OneNumber(node, x))
         return false;
     out = ToInt(x, x < 0);
-    return true;
+    return WholeNumber(x, out);
 }
 
 bool DashEval::SIGN(int node, long& out)
@@ -185,6 +195,10 @@ bool DashEval::POWER(int node, double& out)
     if (!TwoNumbers(node))
         return false;
     out = std::pow(argDoubles[0], argDoubles[1]);
+    // As the power operator: a power too large for a double, or one without
+    // a real value ((-8)^0.5, 0^-1), is #NUM!.
+    if (!std::isfinite(out) && std::isfinite(argDoubles[0]) && std::isfinite(argDoubles[1]))
+        return Fail(ETypes::Num);
     return true;
 }
 
@@ -211,7 +225,7 @@ bool DashEval::QUOTIENT(int node, long& out)
     if (argDoubles[1] == 0)
         return Fail(ETypes::Div0);
     out = ToInt(argDoubles[0] / argDoubles[1], false);
-    return true;
+    return WholeNumber(argDoubles[0] / argDoubles[1], out);
 }
 
 bool DashEval::CEILING(int node, double& out)
@@ -253,23 +267,32 @@ bool DashEval::FLOOR(int node, double& out)
 namespace {
 
 // Whole digit counts round the decimal value; a fractional count (10^1.5)
-// has no decimal position and scales the binary value instead.
+// has no decimal position and scales the binary value instead. Past 400
+// digits either way a count changes nothing more (no double has a digit
+// there, and 10^400 is past the largest): it rounds as 400 would.
 template <typename Op> double RoundBy(double x, double digits, int mode, Op op)
 {
-    if (digits == std::trunc(digits) && std::fabs(digits) < 400)
-        return DashEval::RoundDecimal(x, static_cast<long>(digits), mode);
+    if (digits == std::trunc(digits) || std::fabs(digits) >= 400)
+        return DashEval::RoundDecimal(x, static_cast<long>(std::clamp(digits, -400.0, 400.0)), mode);
     const double sign = x < 0 ? -1.0 : 1.0;
     return sign * ScaledRound(std::fabs(x), digits, op);
 }
 
 } // namespace
 
+// A number rounded past the largest double is no number to show or
+// compute with, no more than a power too large for one.
+bool DashEval::RoundedNumber(double number, double rounded)
+{
+    return std::isfinite(rounded) || !std::isfinite(number) || Fail(ETypes::Num);
+}
+
 bool DashEval::ROUND(int node, double& out)
 {
     if (!TwoNumbers(node))
         return false;
     out = RoundBy(argDoubles[0], argDoubles[1], 0, [](double v) { return std::round(v); });
-    return true;
+    return RoundedNumber(argDoubles[0], out);
 }
 
 bool DashEval::ROUND(int node, double& out, bool up)
@@ -281,7 +304,7 @@ bool DashEval::ROUND(int node, double& out, bool up)
             return v;
         return up ? std::ceil(v) : std::trunc(v);
     });
-    return true;
+    return RoundedNumber(argDoubles[0], out);
 }
 
 bool DashEval::TRUNC(int node, double& out)
@@ -308,6 +331,11 @@ bool DashEval::LOG(int node, double& out)
     double base = 10.0;
     if (children.size() < 2 || !ChildToVal(children[1], base))
         base = 10.0;
+    // No logarithm has a base of 0 or less, and one of base 1 divides by 0.
+    if (!(base > 0))
+        return Fail(ETypes::Num);
+    if (base == 1)
+        return Fail(ETypes::Div0);
     out = std::log(number) / std::log(base);
     return true;
 }

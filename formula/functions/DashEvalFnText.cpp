@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/basics/Utf8.h"
 #include "formula/eval/DashEval.h"
 #include "formula/eval/DashEvalBodies.h"
 #include "formula/kernels/FradEval.h"
@@ -56,6 +57,13 @@ size_t CharIndex(std::string_view text, size_t offset)
 }
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// The letters of the Latin, Greek and Cyrillic scripts past ASCII (not the
+// signs among them, such as × and ÷).
+bool IsLetterBeyondAscii(char32_t code)
+{
+    return (code >= 0xC0 && code <= 0x24F && code != 0xD7 && code != 0xF7) || (code >= 0x370 && code <= 0x3FF) ||
+           (code >= 0x400 && code <= 0x52F);
+}
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -115,10 +123,21 @@ bool DashEval::PROPER(int node, std::string& out)
         return Fail(ETypes::Value);
     out.clear();
     bool afterLetter = false;
-    for (char c : UpToZero(tmpText)) {
-        c = afterLetter ? Lower(c) : Upper(c);
-        out.push_back(c);
-        afterLetter = IsLetter(c);
+    const std::string_view text = UpToZero(tmpText);
+    for (size_t i = 0; i < text.size();) {
+        size_t length = 1;
+        const char32_t code = SLib::Utf8Decode(text, i, length);
+        if (code < 0x80) {
+            const char c = afterLetter ? Lower(text[i]) : Upper(text[i]);
+            out.push_back(c);
+            afterLetter = IsLetter(c);
+        } else {
+            // A letter beyond ASCII keeps its case, as UPPER and LOWER keep
+            // it, and goes on with its word: "josé maría" is "José María".
+            out.append(text.substr(i, length));
+            afterLetter = IsLetterBeyondAscii(code);
+        }
+        i += length;
     }
     return true;
 }

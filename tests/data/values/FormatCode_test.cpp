@@ -48,6 +48,11 @@ TEST(FormatCodeTest, SectionsAndValueKinds) {
       // A ";" inside quoted text belongs to the text.
       {"5", "\"a;b\"0", "a;b5"},
       {"-5", "\"x;y\"0;\"neg \"0", "neg 5"},
+      // A section of text only shows its text, whatever the number.
+      {"5", "\"x\"", "x"},
+      {"-5", "0;\"neg\"", "neg"},
+      {"5", "\"big\";\"small\"", "big"},
+      {"0", "0;0;\"none\"", "none"},
       // Text after a fourth ";" is dropped.
       {"5", "0;0;0;@;junk", "5"},
       {"5", "[Blue]General", "5"},
