@@ -109,7 +109,14 @@ bool DashEval::ChildToVal(int node, std::string& out)
         return true;
     }
     if (kind >= 31 && kind <= 38) {
+        // A blank cell, or one holding the empty text, joins texts as the
+        // empty text, as a blank that IF chose does and as it counts 0 in
+        // arithmetic: B3&"x" is x, LEN(B3) is 0.
         const CellResult* cell = SingleCell(node);
+        if (cell && (cell->IsBlank() || (cell->kind == KindText && cell->bytes.empty()))) {
+            out.clear();
+            return true;
+        }
         return cell && cell->GetResult(out);
     }
     if (kind == 39) {

@@ -109,13 +109,13 @@ TEST(DashEvalConvert, LiteralsAndCellsAsSingleValues)
     EXPECT_TRUE(e.ChildToBool(args[3], b));
     EXPECT_TRUE(b);
 
-    // A blank cell: 0 as a number, no text.
+    // A blank cell: 0 as a number, the empty text as a text.
     EXPECT_TRUE(e.ChildToVal(args[5], d));
     EXPECT_EQ(d, 0.0);
     EXPECT_TRUE(e.ChildToVal(args[5], i));
     EXPECT_EQ(i, 0);
     s = "kept";
-    EXPECT_FALSE(e.ChildToVal(args[5], s));
+    EXPECT_TRUE(e.ChildToVal(args[5], s));
     EXPECT_EQ(s, "");
     // A text cell is no number; a range is no single value but a list.
     EXPECT_FALSE(e.ChildToVal(args[6], d));
