@@ -122,8 +122,10 @@ const std::vector<Option>& Table()
              const size_t point = value.find('.');
              uint64_t whole = 0, part = 0;
              const std::string fraction = point == std::string::npos ? "" : value.substr(point + 1);
-             const bool read = ReadWholeNumber(value.substr(0, point), whole) && fraction.size() <= 3 &&
-                               (point == std::string::npos || ReadWholeNumber(fraction, part));
+             // The whole part is bounded before it is scaled: a product past
+             // 64 bits would wrap round to a short window.
+             const bool read = ReadWholeNumber(value.substr(0, point), whole) && whole <= 3600 &&
+                               fraction.size() <= 3 && (point == std::string::npos || ReadWholeNumber(fraction, part));
              const uint64_t ms = whole * 1000 + part * (fraction.size() == 1 ? 100 : fraction.size() == 2 ? 10 : 1);
              if (!read || ms < 1 || ms > 3'600'000) {
                  why = "--" + name + " takes a number of seconds from 0.001 to 3600";

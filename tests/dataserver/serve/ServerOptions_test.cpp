@@ -93,6 +93,9 @@ TEST(ServerOptions, ReadsEachSpellingAndRefusesWhatDoesNotRead)
         {"sign-in window past a thousandth", {"--sign-in-seconds", "0.0005"}, "--sign-in-seconds takes a number", nullptr},
         {"sign-in window past an hour", {"--sign-in-seconds", "3600.001"}, "--sign-in-seconds takes a number", nullptr},
         {"sign-in window without its whole part", {"--sign-in-seconds", ".5"}, "--sign-in-seconds takes a number", nullptr},
+        // 18446744073709552 thousand is 384 past 2^64: a wrapped product would read as 0.384 s.
+        {"sign-in window far past an hour", {"--sign-in-seconds", "18446744073709552"}, "--sign-in-seconds takes a number",
+         nullptr},
         {"a trusted balancer by name", {"--trusted-proxy", "balancer.example.org"}, "--trusted-proxy takes an IP address",
          nullptr},
     };
