@@ -4,32 +4,14 @@
 // be an envelope that reads, carries "Func" and the request's "MSID"; no
 // input may crash the server or leave a statement able to write.
 // Fuzz sources: dataserver wire media data core
-#include "data/values/ByteStream.h"
-#include "dataserver/serve/RequestHandler.h"
-#include "dataserver/store/SqliteStore.h"
-#include "support/SignInRequest.h"
-#include "fuzz/ScratchFolder.h"
+#include "fuzz/DataServerFuzzSupport.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
 
 namespace {
 
-struct World {
-    DataServer::SqliteStore store;
-    std::unique_ptr<DataServer::ServerCore> core;
-    std::unique_ptr<DataServer::Session> signedIn;
-};
-
-World* g_world = nullptr;
-
-std::string SignInMessage(DataServer::Session& session, const std::string& password)
-{
-    return DataServer::Session::Envelope(
-        tarvo::test::SignInRequest(session.LoginText(), session.LoginStamp(), "admin", password, "STAT_0"));
-}
+fuzzsupport::SignedInServer* g_world = nullptr;
 
 void CheckReply(const DataServer::Reply& reply)
 {
@@ -47,23 +29,7 @@ void CheckReply(const DataServer::Reply& reply)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    const std::filesystem::path folder = fuzzsupport::MakeScratchFolder("dataserver");
-    g_world = new World;
-    std::string error, password;
-    if (!g_world->store.Open(folder, error) ||
-        !DataServer::EnsureAdministrator(g_world->store, folder, password, error))
-        std::abort();
-    DataServer::ServerSettings settings;
-    settings.dataFolder = folder;
-    settings.limits.maxTime = std::chrono::milliseconds(500);
-    settings.limits.maxRows = 10000;
-    settings.maxUploadBytes = 1 << 20;
-    g_world->core = std::make_unique<DataServer::ServerCore>(g_world->store, settings);
-    g_world->signedIn = std::make_unique<DataServer::Session>(*g_world->core, "127.0.0.1");
-    g_world->signedIn->Greeting();
-    g_world->signedIn->Handle(SignInMessage(*g_world->signedIn, password), true);
-    if (!g_world->signedIn->SignedIn())
-        std::abort();
+    g_world = new fuzzsupport::SignedInServer("dataserver");
     return 0;
 }
 
@@ -77,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     std::string payload = (mode & 2) ? std::string() : std::string("BS=");
     payload.append(reinterpret_cast<const char*>(data + 1), size - 1);
     if (mode & 1) {
-        CheckReply(g_world->signedIn->Handle(payload, (mode & 4) == 0));
+        CheckReply(g_world->session->Handle(payload, (mode & 4) == 0));
     } else {
         DataServer::Session fresh(*g_world->core, "10.0.0.1");
         fresh.Greeting();

@@ -28,31 +28,6 @@ namespace fs = std::filesystem;
 
 using Cells = std::vector<std::vector<std::string>>;
 
-inline std::string ReadBytes(const fs::path& path)
-{
-    std::string bytes;
-    if (std::FILE* f = std::fopen(path.string().c_str(), "rb")) {
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            bytes.append(buffer, n);
-        std::fclose(f);
-    }
-    return bytes;
-}
-
-// Creates the parent folders; a file that cannot be written ends the run.
-inline void WriteBytes(const fs::path& path, std::string_view bytes)
-{
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    std::FILE* f = std::fopen(path.string().c_str(), "wb");
-    if (!f)
-        std::abort();
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
 // A hub and a sheet registry over project "Proj" in a scratch folder of the
 // temp folder (name and process id), removed when the run ends; the hub's
 // user folder is under a scratch HOME, never the user's. Standard output

@@ -7,9 +7,7 @@
 // must keep the sheet's previous table; one that succeeds must leave a table
 // that opens through the stored reader and the in-memory table.
 // Fuzz sources: dataframe server wire formula sheets app ui gpu data core
-#include "dataframe/graph/DF_Pipeline.h"
-#include "dataframe/graph/DF_PipelineSeams.h"
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/PipelineFuzzSupport.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,26 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The runner's calls upward: nothing to show here.
-class StepsFuzzLinks : public ImplDF::PipelineLinks {
-public:
-    void ClearOutputMessage(const std::string&) override {}
-    void AppendOutputMessage(const std::string&, const std::string&) override {}
-    void CloseSheetTable(const std::string&) override {}
-    void UnlinkCharts() override {}
-    void SetEvalDirtyByName(const std::string&, bool) override {}
-    void EvalNodeByName(const std::string&) override {}
-    bool WidgetValue(const std::string&, const std::string&, long& outInt, double&, std::string&,
-                     int& outKind) override
-    {
-        outInt = 3;
-        outKind = 20;
-        return true;
-    }
-};
-
 fuzzsupport::ScratchProject* g_stepsWorld = nullptr;
-StepsFuzzLinks g_stepsLinks;
+fuzzsupport::QuietPipelineLinks g_stepsLinks(3);
 
 using StepList = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
@@ -85,22 +65,11 @@ struct StepsFuzzResult {
     std::vector<int> types;
 };
 
-std::map<std::string, std::string> StepsFuzzOutFiles(const fs::path& data)
-{
-    std::map<std::string, std::string> files;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(data, ec))
-        if (entry.is_regular_file() && entry.path().filename().string().rfind("Out.", 0) == 0 &&
-            entry.path().extension() != ".formula")
-            files[entry.path().filename().string()] = fuzzsupport::ReadBytes(entry.path());
-    return files;
-}
-
 StepsFuzzResult StepsFuzzRun(const StepList& steps, int threads)
 {
     Blocks::SheetManager& sheets = *g_stepsWorld->sheets;
     const fs::path data = sheets.DataFolder();
-    const std::map<std::string, std::string> before = StepsFuzzOutFiles(data);
+    const std::map<std::string, std::string> before = fuzzsupport::OutSheetFiles(data);
     std::vector<std::string> names;
     std::vector<std::vector<std::string>> args;
     for (const auto& [name, list] : steps) {
@@ -124,7 +93,7 @@ StepsFuzzResult StepsFuzzRun(const StepList& steps, int threads)
     if (!config)
         std::abort();
     if (result.status == 2) {
-        if (StepsFuzzOutFiles(data) != before)
+        if (fuzzsupport::OutSheetFiles(data) != before)
             std::abort();
         return result;
     }
@@ -141,18 +110,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     g_stepsWorld = new fuzzsupport::ScratchProject("steps");
     ImplDF::InstallPipelineLinks(&g_stepsLinks);
-    Blocks::SheetManager& sheets = *g_stepsWorld->sheets;
-    sheets.NewSheet(Blocks::SheetManager::DataSheet, 0, {"", "|Server", ""}, "Src", -1);
-    sheets.NewSheet(Blocks::SheetManager::DataSheet, 0, {"", "|Crosslink", ""}, "Out", -1);
-    MiniFrad table = MiniFrad::GenMiniFrad("Src", {TypeInt, TypeText, TypeBigFloat, TypeText},
-                                           {{"3", "pear", "1.5", "a"},
-                                            {"1", "fig", "NULL", "b"},
-                                            {"3", "apple", "-2", ""},
-                                            {"NULL", "fig", "0.25", "a"},
-                                            {"7", "", "9", "c"}},
-                                           {"n", "fruit", "price", "tag"});
-    MiniFrad stored = table.GenerateCopy("Src", sheets.DataFolder().string());
-    ImplDF::ReconnectDF("Src", &stored, "");
+    fuzzsupport::AddSourceAndOutSheets(*g_stepsWorld);
     return 0;
 }
 

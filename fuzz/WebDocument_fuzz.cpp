@@ -12,7 +12,7 @@
 #include "dataserver/publish/DashboardDocument.h"
 #include "dataserver/store/SqliteStore.h"
 #include "dataserver/publish/WebCharts.h"
-#include "fuzz/ScratchFolder.h"
+#include "fuzz/DataServerFuzzSupport.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,12 +22,6 @@
 namespace {
 
 DataServer::SqliteStore* g_store = nullptr;
-
-void CheckObject(const std::string& json)
-{
-    if (json.size() < 2 || json.front() != '{' || json.back() != '}')
-        std::abort();
-}
 
 } // namespace
 
@@ -54,12 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     std::string error;
     if (!DataServer::ReadDashboardDocument(bytes, document, error))
         return 0;
-    CheckObject(DataServer::DashboardJson(document, "main", "Fuzz", "tarvo", {}));
+    fuzzsupport::CheckJsonObject(DataServer::DashboardJson(document, "main", "Fuzz", "tarvo", {}));
     DataServer::QueryLimits limits;
     limits.maxTime = std::chrono::milliseconds(500);
     limits.maxRows = 1000;
     DataServer::LiveSheets sheets(*g_store, document, "tarvo", "main", limits);
     for (const std::string& chart : document.charts)
-        CheckObject(DataServer::ChartPaneJson(document, chart, sheets));
+        fuzzsupport::CheckJsonObject(DataServer::ChartPaneJson(document, chart, sheets));
     return 0;
 }
