@@ -65,14 +65,24 @@ unsigned Red(unsigned c) { return (c >> 16) & 0xFF; }
 unsigned Green(unsigned c) { return (c >> 8) & 0xFF; }
 unsigned Blue(unsigned c) { return c & 0xFF; }
 
+// A channel of 0 to 1 as 0 to 255, truncated. Past what an int holds a float
+// is a whole multiple of 256, whose byte is 0; a channel that is no number
+// packs as 0 too (a colour mixed by a chart file's smoothing may be either).
+int ChannelTo255(float c)
+{
+    const float v = c * 255.0f;
+    return v > -2147483648.0f && v < 2147483648.0f ? static_cast<int>(v) : 0;
+}
+
+// v within [low, high]; low for no number.
+double ClampedOrLow(double v, double low, double high) { return std::isnan(v) ? low : std::clamp(v, low, high); }
+
 } // namespace
 
-int RGBtoInt(int r, int g, int b) { return ((r << 16) & 0xFF0000) | ((g << 8) & 0xFF00) | (b & 0xFF); }
+// Each byte is taken before it is shifted, so a large channel cannot overflow.
+int RGBtoInt(int r, int g, int b) { return ((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF); }
 
-int RGBtoInt(float r, float g, float b)
-{
-    return RGBtoInt(static_cast<int>(r * 255.0f), static_cast<int>(g * 255.0f), static_cast<int>(b * 255.0f));
-}
+int RGBtoInt(float r, float g, float b) { return RGBtoInt(ChannelTo255(r), ChannelTo255(g), ChannelTo255(b)); }
 
 int RGBtoInt(glm::vec3 rgb) { return RGBtoInt(rgb.x, rgb.y, rgb.z); }
 
@@ -89,13 +99,13 @@ ColorSpace::Lab ClToLab(unsigned color)
 
 int LabtoInt(ColorSpace::Lab lab)
 {
-    lab.l = std::clamp(lab.l, 0.0, 100.0);
-    lab.a = std::clamp(lab.a, -86.185, 98.254);
-    lab.b = std::clamp(lab.b, -107.863, 94.482);
+    lab.l = ClampedOrLow(lab.l, 0.0, 100.0);
+    lab.a = ClampedOrLow(lab.a, -86.185, 98.254);
+    lab.b = ClampedOrLow(lab.b, -107.863, 94.482);
     const ColorSpace::Rgb rgb = ColorSpace::LabToRgb(lab);
     // Colours outside the sRGB gamut are clamped per channel: masking them
     // to 8 bits would wrap 256 to 0 and -1 to 255.
-    auto channel = [](double c) { return static_cast<int>(std::clamp(c, 0.0, 255.0)); };
+    auto channel = [](double c) { return static_cast<int>(ClampedOrLow(c, 0.0, 255.0)); };
     return RGBtoInt(channel(rgb.r), channel(rgb.g), channel(rgb.b));
 }
 

@@ -24,12 +24,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -277,6 +279,29 @@ TEST_F(WebCharts, ColoursAreTheProgramsStepsOfTheChartsScale)
     model = Model(ChartEntry("Venn", Details("Venn"), std::vector<VennData>{sets}, VennFormat()));
     ASSERT_EQ(parser.parse(model).get(root), simdjson::SUCCESS) << model;
     EXPECT_EQ(TextsOf(root["series"].at(0)["colors"]), (std::vector<std::string>{Step(0, 2), Step(1, 2)}));
+}
+
+// A published chart file may hold any float for the scale's smoothing: one
+// that is no number, or too large to mix by, still gives each series a colour.
+TEST_F(WebCharts, ASmoothingThatIsNoNumberStillColoursTheSeries)
+{
+    for (const float smoothing : {std::nanf(""), std::numeric_limits<float>::infinity(), 1e30f, -1e30f}) {
+        SCOPED_TRACE(smoothing);
+        ChartBase details = Details("Bar");
+        details.ColorSmooth = smoothing;
+        BarChartData first, second;
+        first.Values = second.Values = "=Sales!B:B";
+        const std::string model =
+            Model(ChartEntry("Bar", details, std::vector<BarChartData>{first, second}, BarChartFormat()));
+        simdjson::dom::parser parser;
+        Element root;
+        ASSERT_EQ(parser.parse(model).get(root), simdjson::SUCCESS) << model;
+        for (size_t i = 0; i < 2; ++i) {
+            const std::string colour = TextOf(root["series"].at(i)["color"]);
+            EXPECT_EQ(colour.size(), 7u) << model;
+            EXPECT_EQ(colour[0], '#') << model;
+        }
+    }
 }
 
 TEST_F(WebCharts, ValuesKeepTheSheetsNumberFormatAndTheNameItsCell)

@@ -3,6 +3,9 @@
 
 #include "ui/context/UIColor.h"
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 using namespace UILib;
@@ -44,6 +47,10 @@ TEST(UiColor, PackingTruncatesAndWraps)
         {"floats truncate", RGBtoInt(1.0f, 0.5f, 0.0f), 0xFF7F00},
         {"vec3", RGBtoInt(glm::vec3(0.0f, 1.0f, 0.2f)), 0x00FF33},
         {"vec4 ignores alpha", RGBtoInt(glm::vec4(1.0f, 0.0f, 0.0f, 0.1f)), 0xFF0000},
+        // A channel past what an int holds is a whole multiple of 256: its byte is 0.
+        {"floats past an int", RGBtoInt(1e30f, -1e30f, 0.5f), 0x00007F},
+        {"a float whose channel wraps", RGBtoInt(1e6f, 0.0f, 0.0f), 0xC00000},
+        {"a float that is no number", RGBtoInt(std::nanf(""), 1.0f, std::numeric_limits<float>::infinity()), 0x00FF00},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, c.want) << c.name;
@@ -132,6 +139,9 @@ TEST(UiColor, LabConversion)
     }
     // L beyond 100 is clamped to 100.
     EXPECT_EQ(LabtoInt({150.0, 20.0, -10.0}), LabtoInt({100.0, 20.0, -10.0}));
+    // A component that is no number (a chart file's colour scale may give one) is taken at its lowest.
+    EXPECT_EQ(LabtoInt({std::nan(""), 20.0, -10.0}), LabtoInt({0.0, 20.0, -10.0}));
+    EXPECT_EQ(LabtoInt({50.0, std::nan(""), std::nan("")}), LabtoInt({50.0, -86.185, -107.863}));
     // Out of gamut channels are clamped, not wrapped: a saturated blue-ish
     // colour at high lightness must not come out with a dark channel.
     const glm::vec3 pale = IntToRGB(unsigned(LabtoInt({95.0, 0.0, -60.0})));
