@@ -586,8 +586,7 @@ void CDR_Bar::Draw2DChart()
         if (k >= d.UseHighlights.size() || k >= d.HighlightSlices.size() || d.UseHighlights[k] != 1 ||
             d.ColorHighlights[k] < 0)
             continue;
-        const float slice = d.HighlightSlices[k];
-        const int idx = std::clamp(static_cast<int>(std::roundf(last * (std::isnan(slice) ? 0.0f : slice))), 0, last);
+        const int idx = ChartBase::HighlightIndex(d.HighlightSlices[k], last);
         if (d.GroupType == 1) {
             hlSeries.push_back(idx / NumCategories);
             hlCategory.push_back(idx % NumCategories);

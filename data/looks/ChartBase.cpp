@@ -2,6 +2,8 @@
 // byte stream, whose key order and highlight colours differ from the file's.
 #include "data/looks/ChartBase.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "data/looks/ChartRecordIO.h"
@@ -12,6 +14,14 @@ std::vector<double> ChartBase::AxisBound;
 std::vector<int> ChartBase::AxisBoundFlag;
 
 ChartBase::ChartBase(std::string type, std::string title) : Type(std::move(type)), Title(std::move(title)) {}
+
+int ChartBase::HighlightIndex(float position, int last)
+{
+    if (last <= 0 || std::isnan(position))
+        return 0;
+    // In double, where every bar's index is exact and no product overflows.
+    return static_cast<int>(std::clamp(std::round(double(last) * double(position)), 0.0, double(last)));
+}
 
 std::vector<int> ChartBase::EffectiveHighlights() const
 {

@@ -40,6 +40,11 @@ struct ChartBase {
 
     // The highlight colours as sent: -1 wherever a highlight is not in use.
     std::vector<int> EffectiveHighlights() const;
+    // The bar (0 to last, in the chart's order) a highlight at a position of
+    // 0 to 1 of HighlightSlices falls on: the nearest; a position that is no
+    // number is the first bar, one past either end (a chart file may hold
+    // any float) that end's bar.
+    static int HighlightIndex(float position, int last);
 
     TARVO_CHART_RECORD_FORMS(ChartBase)
 };

@@ -85,12 +85,6 @@ int32_t Towards(int32_t from, int32_t to, float share)
     return channel(16, from, to) | channel(8, from, to) | channel(0, from, to);
 }
 
-// The slice, or the series and category, a highlight at a position falls on.
-int HighlightIndex(float position, int last)
-{
-    return std::clamp(int(std::roundf(float(last) * (std::isnan(position) ? 0.0f : position))), 0, last);
-}
-
 std::string Lines(const std::vector<std::string>& lines)
 {
     std::string out;
@@ -385,7 +379,7 @@ std::vector<Highlight> Highlights(const ChartBase& d, size_t count, size_t n)
         if (k >= d.UseHighlights.size() || k >= d.HighlightSlices.size() || d.UseHighlights[k] != 1 ||
             d.ColorHighlights[k] < 0)
             continue;
-        const size_t at = size_t(HighlightIndex(d.HighlightSlices[k], last));
+        const size_t at = size_t(ChartBase::HighlightIndex(d.HighlightSlices[k], last));
         if (d.GroupType == 1)
             out.push_back({at / n, at % n, d.ColorHighlights[k]});
         else

@@ -119,6 +119,10 @@ TEST_F(DrawerTest, OddChartFilesReadAndDrawWithoutHarm)
                       "KF_DataBarOrder":[{"Data":[[7,-3]],"Weight":[],"Fixed":true},
                                          {"Data":[[0],[1,2,3,4],[5]],"Weight":[0.5],"Fixed":false}]}})",
         R"({"Details":{"Type":"Bar"},"Data":[],"Format":{"BarSize":-3,"ChartPadX":[]}})",
+        // A highlight and a colour smoothing far past any bar and any mix.
+        R"({"Details":{"Type":"Bar","ColorHighlights":[255,65280],"UseHighlights":[1,1],"HighlightSlices":[1e30,-1e30],
+                       "ColorSmooth":1e30},
+            "Data":[{"Values":"={1,2,3}"},{"Values":"={4,5,6}"}],"Format":{}})",
     };
     int index = 0;
     for (const char* text : files) {

@@ -638,6 +638,17 @@ TEST_F(WebCharts, BarsAreColouredByTheirModeAndHighlights)
         EXPECT_EQ(BarFills(root["series"].at(0)), (std::vector<std::vector<std::string>>(3, {"#336699"})))
             << "a highlight out of use";
     }
+    // A position far past either end (a chart file may hold any float) is that end's bar.
+    ChartBase far = Details("Bar");
+    far.ColorHighlights = {0x00FF00, 0x0000FF};
+    far.HighlightSlices = {1e30f, -1e30f};
+    simdjson::dom::parser farParser;
+    Element farRoot =
+        Parsed(farParser, Model(ChartEntry("Bar", far, std::vector<BarChartData>{a, b}, BarChartFormat())));
+    EXPECT_EQ(BarFills(farRoot["series"].at(0)),
+              (std::vector<std::vector<std::string>>{{"#0000ff"}, {"#336699"}, {"#336699"}}));
+    EXPECT_EQ(BarFills(farRoot["series"].at(1)),
+              (std::vector<std::vector<std::string>>{{"#993366"}, {"#993366"}, {"#00ff00"}}));
     PieChartData pie;
     pie.Values = "=Sales!C:C";
     ChartBase details = Details("Pie");
