@@ -18,11 +18,12 @@ namespace DataServer::ChartModel {
 namespace {
 
 // A feature's colour on the map's ramp through its theme's first four
-// colours, as the program's renderer mixes them.
+// colours, as the program's renderer mixes them. A value that is no number
+// (a point whose colour cell is blank) is the start of the ramp.
 int32_t RampColour(const std::vector<int>& theme, float value)
 {
     const auto at = [&](int i) { return size_t(i) < theme.size() ? theme[size_t(i)] : 0; };
-    const float s = std::clamp(value, 0.0f, 1.0f) * 3.0f;
+    const float s = (std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f)) * 3.0f;
     const int i = std::min(int(s), 2);
     const float t = s - float(i);
     const int32_t a = at(i), b = at(i + 1);

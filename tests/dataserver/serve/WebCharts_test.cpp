@@ -1650,4 +1650,44 @@ TEST_F(WebMaps, CoordinateLayersArePlacedInTheMapsPlaneAndColouredByTheirValues)
     EXPECT_TRUE(coords.at(1)["ring"].is_null());
 }
 
+// A blank colour cell leaves the layer's range without a number: its points
+// take the start of the ramp rather than a colour of no number.
+TEST_F(WebMaps, APointWhoseColourIsBlankTakesTheStartOfTheRamp)
+{
+    std::string error;
+    ASSERT_TRUE(store.WriteTable("main", "Places",
+                                 dstest::MakeTable({"Lat", "Lon", "Color"}, {TypeBigFloat, TypeBigFloat, TypeBigFloat},
+                                                   {{"10", "-30", ""}, {"20", "0", "3"}}),
+                                 true, error))
+        << error;
+    Geo2DCoordLayerData layer;
+    layer.Lat = "=Places!A:A";
+    layer.Lon = "=Places!B:B";
+    layer.Color = "=Places!C:C";
+    layer.Attributes.BubbleColorPalette = {0x000000, 0x640000, 0xAA0000, 0xFF0000};
+    Geo2DData map;
+    map.ShapeLayerData = {Geo2DShapeLayerData()};
+    map.CoordLayerData = {layer};
+    std::vector<std::pair<std::string, ByteStream>> sheets;
+    sheets.emplace_back("Map", ChartEntry("Geo2D", Details("Geo2D"), std::vector<Geo2DData>{map}, Geo2DFormat()));
+    std::vector<ByteStream> nodes;
+    nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+    AddLiveSheet(nodes, "Places", "main", "SELECT * FROM Places");
+    const std::string document =
+        DocumentBytes(Streams(Pane("Dashboard", "800", "600", "x", -1), Pane("Pane_1", "*", "*", "", 0, "Geo2D", "Map")),
+                      std::move(nodes), std::move(sheets));
+    ASSERT_TRUE(store.PutDashboard("main", "Regions", document, {{"geo", "Map_S00", CacheBytes()}}, error)) << error;
+    DataServer::DashboardDocument read;
+    ASSERT_TRUE(DataServer::ReadDashboardDocument(document, read, error)) << error;
+    DataServer::LiveSheets live(store, read, "tarvo", "main", DataServer::QueryLimits());
+    live.SetDashboard("Regions");
+    simdjson::dom::parser parser;
+    Element root = Parsed(parser, DataServer::ChartPaneJson(read, "Map", live));
+    simdjson::dom::array points;
+    ASSERT_EQ(root["coords"].at(0)["points"].get(points), simdjson::SUCCESS) << root;
+    ASSERT_EQ(points.size(), 6u);
+    for (size_t k : {2u, 5u})
+        EXPECT_EQ(TextOf(points.at(k)).size(), 7u) << root;
+}
+
 } // namespace
