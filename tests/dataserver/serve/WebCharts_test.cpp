@@ -1471,11 +1471,17 @@ protected:
     {
         Geo2DData map;
         map.ShapeLayerData = {layer};
+        return MapModel(map, cacheBytes, std::move(details), "Sales");
+    }
+    // The model of map in dashboard "Regions" over the live sheet of that name.
+    std::string MapModel(const Geo2DData& map, const std::string* cacheBytes, ChartBase details,
+                         const std::string& liveSheet)
+    {
         std::vector<std::pair<std::string, ByteStream>> sheets;
         sheets.emplace_back("Map", ChartEntry("Geo2D", details, std::vector<Geo2DData>{map}, Geo2DFormat()));
         std::vector<ByteStream> nodes;
         nodes.push_back(GraphNode("Root", -1, 0, "", {}));
-        AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Sales");
+        AddLiveSheet(nodes, liveSheet, "main", "SELECT * FROM " + liveSheet);
         const std::string bytes = DocumentBytes(
             Streams(Pane("Dashboard", "800", "600", "x", -1), Pane("Pane_1", "*", "*", "", 0, "Geo2D", "Map")),
             std::move(nodes), std::move(sheets));
@@ -1611,21 +1617,8 @@ TEST_F(WebMaps, CoordinateLayersArePlacedInTheMapsPlaneAndColouredByTheirValues)
     Geo2DData map;
     map.ShapeLayerData = {shapes};
     map.CoordLayerData = {varying, uniform, hidden};
-    std::vector<std::pair<std::string, ByteStream>> sheets;
-    sheets.emplace_back("Map", ChartEntry("Geo2D", Details("Geo2D"), std::vector<Geo2DData>{map}, Geo2DFormat()));
-    std::vector<ByteStream> nodes;
-    nodes.push_back(GraphNode("Root", -1, 0, "", {}));
-    AddLiveSheet(nodes, "Places", "main", "SELECT * FROM Places");
-    const std::string document =
-        DocumentBytes(Streams(Pane("Dashboard", "800", "600", "x", -1), Pane("Pane_1", "*", "*", "", 0, "Geo2D", "Map")),
-                      std::move(nodes), std::move(sheets));
-    ASSERT_TRUE(store.PutDashboard("main", "Regions", document, {{"geo", "Map_S00", bytes}}, error)) << error;
-    DataServer::DashboardDocument read;
-    ASSERT_TRUE(DataServer::ReadDashboardDocument(document, read, error)) << error;
-    DataServer::LiveSheets live(store, read, "tarvo", "main", DataServer::QueryLimits());
-    live.SetDashboard("Regions");
     simdjson::dom::parser parser;
-    Element root = Parsed(parser, DataServer::ChartPaneJson(read, "Map", live));
+    Element root = Parsed(parser, MapModel(map, &bytes, Details("Geo2D"), "Places"));
     simdjson::dom::array coords;
     ASSERT_EQ(root["coords"].get(coords), simdjson::SUCCESS) << root;
     ASSERT_EQ(coords.size(), 2u) << "the hidden layer is left out";
@@ -1668,21 +1661,9 @@ TEST_F(WebMaps, APointWhoseColourIsBlankTakesTheStartOfTheRamp)
     Geo2DData map;
     map.ShapeLayerData = {Geo2DShapeLayerData()};
     map.CoordLayerData = {layer};
-    std::vector<std::pair<std::string, ByteStream>> sheets;
-    sheets.emplace_back("Map", ChartEntry("Geo2D", Details("Geo2D"), std::vector<Geo2DData>{map}, Geo2DFormat()));
-    std::vector<ByteStream> nodes;
-    nodes.push_back(GraphNode("Root", -1, 0, "", {}));
-    AddLiveSheet(nodes, "Places", "main", "SELECT * FROM Places");
-    const std::string document =
-        DocumentBytes(Streams(Pane("Dashboard", "800", "600", "x", -1), Pane("Pane_1", "*", "*", "", 0, "Geo2D", "Map")),
-                      std::move(nodes), std::move(sheets));
-    ASSERT_TRUE(store.PutDashboard("main", "Regions", document, {{"geo", "Map_S00", CacheBytes()}}, error)) << error;
-    DataServer::DashboardDocument read;
-    ASSERT_TRUE(DataServer::ReadDashboardDocument(document, read, error)) << error;
-    DataServer::LiveSheets live(store, read, "tarvo", "main", DataServer::QueryLimits());
-    live.SetDashboard("Regions");
+    const std::string bytes = CacheBytes();
     simdjson::dom::parser parser;
-    Element root = Parsed(parser, DataServer::ChartPaneJson(read, "Map", live));
+    Element root = Parsed(parser, MapModel(map, &bytes, Details("Geo2D"), "Places"));
     simdjson::dom::array points;
     ASSERT_EQ(root["coords"].at(0)["points"].get(points), simdjson::SUCCESS) << root;
     ASSERT_EQ(points.size(), 6u);
