@@ -172,9 +172,11 @@ struct PageFile {
     const char* name;
     const char* type;
 };
-// dashboard.js loads the modules after it by their own names.
+// start.js loads dashboard.js, which loads the modules after it by their
+// own names.
 constexpr const char* kScript = "text/javascript; charset=utf-8";
-constexpr PageFile kPageFiles[] = {{"dashboard.js", kScript},       {"dashboard.css", "text/css; charset=utf-8"},
+constexpr PageFile kPageFiles[] = {{"start.js", kScript},           {"dashboard.js", kScript},
+                                   {"dashboard.css", "text/css; charset=utf-8"},
                                    {"favicon.png", "image/png"},    {"chart-config.mjs", kScript},
                                    {"chart-plugins.mjs", kScript},  {"diagrams.mjs", kScript},
                                    {"dom.mjs", kScript},            {"layout.mjs", kScript},
@@ -755,7 +757,7 @@ HttpResponse WebSite::Dashboard(const HttpRequest& request, const std::string& g
         "<div id=\"dashboard\" data-group=\"" + HtmlEscape(group) + "\" data-name=\"" + HtmlEscape(name) +
         "\"><p class=\"loading\">Loading " + HtmlEscape(name) + "…</p></div>"
         "<link rel=\"stylesheet\" href=\"/web/leaflet.css\"><script src=\"/web/chart.js\"></script>"
-        "<script src=\"/web/leaflet.js\"></script><script type=\"module\" src=\"/web/dashboard.js\"></script>";
+        "<script src=\"/web/leaflet.js\"></script><script src=\"/web/start.js\"></script>";
     return WebReply(200, kHtml, WebPage(name, body));
 }
 

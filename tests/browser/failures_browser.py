@@ -11,6 +11,9 @@ server goes away, and prints what the page says as one JSON object.
       as lost, but then moves the first slider to VALUE and reports what
       the slider holds and shows and what its pane says once the sending
       has failed
+  failures_browser.py start URL USER PASSWORD FOLDER
+      opens URL, signs in, waits until the page says it is ready or that it
+      failed and reports that and what the page says
 """
 import json
 import os
@@ -58,7 +61,14 @@ def lost_widget(driver, argv, out):
     out["after"] = driver.execute_script("return (() => {" + SLIDER + "})();")
 
 
-MODES = {"lost": lost, "lost-widget": lost_widget}
+def start(driver, argv, out):
+    wait(driver, "const r = document.getElementById('dashboard'); return r && r.dataset.ready;", seconds=15)
+    out["page"] = driver.execute_script(
+        "const r = document.getElementById('dashboard');"
+        "return r ? {ready: r.dataset.ready || '', text: r.innerText} : null;")
+
+
+MODES = {"lost": lost, "lost-widget": lost_widget, "start": start}
 
 
 def act(argv):

@@ -298,6 +298,8 @@ TEST_F(WebRoutes, BadInputGetsAClearStatusAndTheServerGoesOn)
     // Every module a served script imports, by its own name, as a script:
     // each on the list of served files.
     const std::vector<std::string> served = DataServer::WebPageFiles();
+    // The page starts with start.js, which loads dashboard.js.
+    EXPECT_NE(Http(Port(), "GET", "/web/start.js").body.find("import(\"/web/dashboard.js\")"), std::string::npos);
     std::vector<std::string> scripts = {"dashboard.js"}, imported;
     for (size_t i = 0; i < scripts.size(); ++i) {
         HttpAnswer script = Http(Port(), "GET", "/web/" + scripts[i]);
@@ -386,6 +388,55 @@ TEST_F(WebRoutes, WithoutItsPageFilesADashboardIsAnsweredWithAnErrorAndTheLogSay
     EXPECT_NE(none.find("/share/tarvo/web"), std::string::npos) << none;
 }
 
+// A module of the page that does not come, does not read or fails while
+// starting leaves no page at "Loading": the page says it could not start
+// and why.
+TEST_F(WebRoutes, InABrowserAPageWhoseModuleFailsSaysSo)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    struct Case {
+        const char* name;
+        const char* file;
+        bool append;      // the text after the file's own, else in place of it
+        const char* text; // "" for nothing
+        const char* why;  // in what the page says
+    };
+    const std::vector<Case> cases = {
+        {"an empty file is not served", "widgets.mjs", false, "", "Failed to fetch dynamically imported module"},
+        {"a syntax error", "panes.mjs", false, "export function card( {\n", "Unexpected end of input"},
+        {"a throw while starting", "layout.mjs", true, "throw new Error(\"no layout here\");\n", "no layout here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path web = tarvo::test::ScratchDir("broken-web") / "web";
+        std::filesystem::create_directories(web);
+        for (const std::string& name : DataServer::WebPageFiles())
+            std::filesystem::copy_file(std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web" / name, web / name);
+        std::ofstream(web / c.file, c.append ? std::ios::app : std::ios::trunc) << c.text;
+        StopListener();
+        DataServer::ListenerSettings settings = listenerSettings;
+        settings.webFolders = {web, "/usr/share/javascript"};
+        StartListener(settings);
+        report = tarvo::test::HeadlessBrowser(
+            {"start", "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/Q3", "viewer", "viewer-pw", web.string()},
+            "failures_browser.py");
+        simdjson::dom::parser parser;
+        simdjson::dom::element page;
+        std::string_view ready, text;
+        ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+        ASSERT_EQ(page["page"]["ready"].get(ready), simdjson::SUCCESS) << report;
+        ASSERT_EQ(page["page"]["text"].get(text), simdjson::SUCCESS) << report;
+        EXPECT_EQ(ready, "error") << report;
+        EXPECT_NE(text.find("The dashboard's page could not start: "), std::string_view::npos) << report;
+        EXPECT_NE(text.find(c.why), std::string_view::npos) << report;
+        EXPECT_EQ(text.find("Loading"), std::string_view::npos) << report;
+    }
+}
+
 TEST_F(WebRoutes, AViewerOfTheGroupSeesTheDashboardAndNoOneElseDoes)
 {
     // Not signed in: the sign-in page, which comes back to the dashboard.
@@ -429,7 +480,7 @@ TEST_F(WebRoutes, AViewerOfTheGroupSeesTheDashboardAndNoOneElseDoes)
 
     answer = Http(Port(), "GET", "/dash/main/Q3", cookie);
     EXPECT_EQ(answer.status, 200);
-    EXPECT_NE(answer.body.find("/web/dashboard.js"), std::string::npos);
+    EXPECT_NE(answer.body.find("<script src=\"/web/start.js\"></script>"), std::string::npos) << answer.body;
     answer = Http(Port(), "GET", "/web/api/dash/main/Q3", cookie);
     ASSERT_EQ(answer.status, 200) << answer.body;
     for (const char* part : {"\"show\":\"table\"", "\"show\":\"card\"",
