@@ -11,11 +11,14 @@
 #include "dataserver/publish/WebCharts.h"
 #include "dataserver/publish/WidgetFilters.h"
 
+#include <openssl/evp.h>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 
 namespace DataServer {
@@ -300,9 +303,27 @@ std::map<std::string, std::string> WidgetDefaults(const DashboardDocument& docum
     return out;
 }
 
+std::string DocumentVersion(const std::string& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    // Never expected to fail; a version of its length and hash still tells
+    // two versions apart.
+    if (!EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr))
+        return std::to_string(bytes.size()) + "-" + std::to_string(std::hash<std::string>()(bytes));
+    std::string hex;
+    for (unsigned int i = 0; i < size; ++i) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", digest[i]);
+        hex += two;
+    }
+    return hex;
+}
+
 bool ReadDashboardDocument(const std::string& bytes, DashboardDocument& document, std::string& error)
 {
     document = DashboardDocument();
+    document.version = DocumentVersion(bytes);
     ByteStream root(true);
     if (bytes.empty() || !root.LoadStream(bytes.data(), bytes.size())) {
         error = "The stored dashboard does not read";
@@ -597,6 +618,7 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
     ModelWriter w;
     w.Field("group", group);
     w.Field("name", name);
+    w.Field("version", d.version);
     w.Field("canvas", std::vector<double>{width, height});
     w.ColorField("background", d.bkgdColor.empty() ? 0xFFFFFF : d.bkgdColor[0]);
     w.Field("hasBorder", d.hasBorder);

@@ -37,6 +37,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -190,6 +191,14 @@ protected:
     std::string BrowseWhileTheServerGoes(const std::string& mode, const std::string& dashboard,
                                          const std::vector<std::string>& words = {})
     {
+        return BrowseWhile(mode, dashboard, words, [this] { StopListener(); });
+    }
+    // failures_browser.py MODE over /dash/main/DASHBOARD with the words
+    // after its folder, meanwhile done under the browser once the page is
+    // ready: its report.
+    std::string BrowseWhile(const std::string& mode, const std::string& dashboard, const std::vector<std::string>& words,
+                            const std::function<void()>& meanwhile)
+    {
         const std::filesystem::path folder = tarvo::test::ScratchDir(mode);
         std::string out;
         // The address is read before the listener is stopped under the browser.
@@ -200,7 +209,7 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + 120s;
         while (!std::filesystem::exists(folder / "ready") && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(50ms);
-        StopListener();
+        meanwhile();
         std::ofstream(folder / "go") << "go";
         browsing.join();
         return out;
@@ -1761,6 +1770,107 @@ TEST_F(WebRoutes, InABrowserATableSaysItsRowsDidNotLoadWhenTheServerIsGone)
     bool disabled = true;
     EXPECT_EQ(page["after"]["nextDisabled"].get(disabled), simdjson::SUCCESS);
     EXPECT_FALSE(disabled) << report;
+}
+
+// Every request of a page names the version of the dashboard it draws (the
+// model's): one that names another than the published one is answered with
+// the new version and told to load the page again, and changes nothing; one
+// that names none, as an older page's, is answered as before.
+TEST_F(WebRoutes, ARequestForAnotherVersionIsToldToLoadThePageAgain)
+{
+    std::string error;
+    ASSERT_TRUE(store.PutDashboard("main", "Widgets", WidgetDocument(), {{"asset", "logo.png", "\x89PNG-bytes"}}, error))
+        << error;
+    const std::string cookie = SignInCookie("viewer");
+    const auto versionOf = [&](const std::string& dashboard) {
+        const HttpAnswer model = Http(Port(), "GET", "/web/api/dash/main/" + dashboard, cookie);
+        simdjson::dom::parser parser;
+        std::string_view version;
+        EXPECT_EQ(parser.parse(model.body)["version"].get(version), simdjson::SUCCESS) << model.body;
+        return std::string(version);
+    };
+    const std::string q3 = versionOf("Q3"), widgets = versionOf("Widgets");
+    EXPECT_EQ(q3, DataServer::DocumentVersion(Document("main", "Sales")));
+    EXPECT_EQ(q3.size(), 64u);
+    EXPECT_NE(q3, widgets);
+    const std::string origin = "Origin: http://127.0.0.1:" + std::to_string(Port()) + "\r\n";
+    const std::string slider = Form({{"pane", "Pane_S"}, {"value", "70"}});
+    struct Case {
+        const char* name;
+        std::string method, target, body; // the target ends where "v=VERSION" follows
+    };
+    const std::vector<Case> cases = {
+        {"the model", "GET", "/web/api/dash/main/Q3?w=800&h=600&", ""},
+        {"a page of rows", "GET", "/web/api/rows/main/Q3/1?offset=0&count=2&", ""},
+        {"a picture", "GET", "/web/api/asset/main/Widgets/logo.png?", ""},
+        {"a widget's value", "POST", "/web/api/widget/main/Widgets?", slider},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string& now = c.target.find("/Q3") != std::string::npos ? q3 : widgets;
+        EXPECT_EQ(Http(Port(), c.method, c.target + "v=" + now, cookie, c.body, origin).status, 200);
+        const HttpAnswer stale = Http(Port(), c.method, c.target + "v=0123abcd", cookie, c.body, origin);
+        EXPECT_EQ(stale.status, 409);
+        EXPECT_NE(stale.body.find("\"reload\":true,\"version\":\"" + now + "\""), std::string::npos) << stale.body;
+        EXPECT_NE(stale.body.find("\"error\":\"The dashboard was published again"), std::string::npos) << stale.body;
+        EXPECT_EQ(Http(Port(), c.method, c.target.substr(0, c.target.size() - 1), cookie, c.body, origin).status, 200)
+            << "an older page names no version";
+    }
+    // Published again: the page drawn from the first version is told so
+    // and its value is kept for neither.
+    const HttpAnswer kept = Http(Port(), "POST", "/web/api/widget/main/Widgets?v=" + widgets, cookie,
+                                 Form({{"pane", "Pane_S"}, {"value", "40"}}), origin);
+    ASSERT_EQ(kept.status, 200) << kept.body;
+    ASSERT_TRUE(store.PutDashboard("main", "Widgets", PanesDocument(Streams(Pane("Dashboard", "800", "400", "x", -1),
+                                       WidgetOf("Pane_S", "Slider - Integer", "Again", {{"0"}, {"30"}, {"0"}, {"100"}}))),
+                                   {}, error))
+        << error;
+    const std::string again = versionOf("Widgets");
+    EXPECT_NE(again, widgets);
+    const HttpAnswer late = Http(Port(), "POST", "/web/api/widget/main/Widgets?v=" + widgets, cookie,
+                                 Form({{"pane", "Pane_S"}, {"value", "90"}}), origin);
+    EXPECT_EQ(late.status, 409) << late.body;
+    EXPECT_NE(late.body.find("\"version\":\"" + again + "\""), std::string::npos) << late.body;
+    const HttpAnswer model = Http(Port(), "GET", "/web/api/dash/main/Widgets?v=" + again, cookie);
+    EXPECT_NE(model.body.find("\"value\":\"40\""), std::string::npos) << "the value kept before: " << model.body;
+    EXPECT_EQ(model.body.find("\"value\":\"90\""), std::string::npos) << model.body;
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/asset/main/Widgets/logo.png?v=" + widgets, cookie).status, 409);
+}
+
+// In a real headless chromium, a page drawn from a dashboard published again
+// meanwhile is loaded again whole when it next asks for something (a
+// table's next page), and draws the new version: never the new version's
+// rows in the old version's panes.
+TEST_F(WebRoutes, InABrowserAPagePublishedAgainIsLoadedAgainWhole)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    ASSERT_NO_FATAL_FAILURE(ServeLongBoard());
+    report = BrowseWhile("republished", "LongBoard", {}, [this] {
+        std::string error;
+        EXPECT_TRUE(store.PutDashboard("main", "LongBoard", Document("main", "Sales"), {}, error)) << error;
+    });
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    std::string_view problem;
+    ASSERT_NE(page["error"].get(problem), simdjson::SUCCESS) << report;
+    const auto at = [&](const char* state, const char* key) {
+        std::string_view text;
+        return page[state][key].get(text) == simdjson::SUCCESS ? std::string(text) : std::string("?");
+    };
+    EXPECT_EQ(at("before", "shown"), "Rows 1\u2013100") << report;
+    EXPECT_EQ(at("before", "first"), "R0") << report;
+    bool reloaded = false;
+    EXPECT_EQ(page["reloaded"].get(reloaded), simdjson::SUCCESS) << report;
+    EXPECT_TRUE(reloaded) << report;
+    EXPECT_EQ(at("after", "came"), "reload") << report;
+    EXPECT_EQ(at("after", "loaded"), "1") << report;
+    EXPECT_EQ(at("after", "shown"), "Rows 1\u20133") << "the new version's table from its first row: " << report;
+    EXPECT_EQ(at("after", "first"), "North") << report;
 }
 
 // In a real headless chromium a table's next or last page starts at its
