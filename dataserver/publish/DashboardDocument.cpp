@@ -2,6 +2,7 @@
 #include "dataserver/publish/DashboardDocument.h"
 
 #include "data/looks/PaneLayout.h"
+#include "data/looks/WidgetRow.h"
 
 #include "core/basics/StringLib.h"
 
@@ -62,6 +63,9 @@ void ReadDocumentPane(const ByteStream& s, DocumentPane& p)
         content.GetString("Type", p.widgetType);
         content.GetString("Label", p.widgetLabel);
         content.GetString("Column", p.widgetColumn);
+        float padding = p.widgetPadding;
+        if (content.GetFloat("Padding", padding) && std::isfinite(padding))
+            p.widgetPadding = padding;
         p.widgetColumn.resize(std::min<size_t>(p.widgetColumn.size(), 1024));
     }
     if (!content.GetStringVector2D("Grid", grid))
@@ -517,7 +521,8 @@ std::string PaneShow(const DashboardDocument& d, size_t i, const std::string& al
 // session gives it, a combo's list, and a date range's two ends as the
 // program shows them, empty ones as today (or now), in the form the
 // browser's date fields take.
-void WidgetModel(ModelWriter& w, const DocumentPane& p, const std::map<std::string, std::string>& widgets)
+void WidgetModel(ModelWriter& w, const DocumentPane& p, const PaneLayout::Pane& box,
+                 const std::map<std::string, std::string>& widgets)
 {
     w.Key("widget").BeginObject();
     w.Field("kind", p.widgetType);
@@ -547,6 +552,16 @@ void WidgetModel(ModelWriter& w, const DocumentPane& p, const std::map<std::stri
         }
         w.Field("dates", ends);
     }
+    // Where the label and the control stand in the pane, as the window's
+    // widget lays them out at the dashboard's own scale.
+    const WidgetRow row = WidgetRowIn(float(box.w), float(box.h), p.widgetPadding, 1.0f);
+    w.Key("row").BeginObject();
+    w.Field("padX", row.padX);
+    w.Field("rowTop", row.top);
+    w.Field("rowHeight", row.height);
+    w.Field("gap", row.gap);
+    w.Field("fontSize", row.fontSize);
+    w.EndObject();
     w.EndObject();
 }
 
@@ -654,7 +669,7 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
         w.Field("box", std::vector<double>{box.x, box.y, box.w, box.h});
         w.Field("leaf", box.children.empty());
         if (show == "widget")
-            WidgetModel(w, p, widgets);
+            WidgetModel(w, p, box, widgets);
         if (show == "table")
             FrameModel(w, d.frames.at(p.sheet));
         w.EndObject();

@@ -29,6 +29,7 @@ struct DocumentPane {
     // The widget's bound column (such as Orders!C:C), "" for none.
     std::string widgetType, widgetLabel, widgetColumn, link;
     std::vector<std::vector<std::string>> widgetGrid;
+    float widgetPadding = 0.23f; // of its row, a share of the pane's width
     // How a worksheet area fits its pane: 0 not (natural size, scrolled), 1
     // scaled alike both ways into it and centred, 2 stretched to it.
     uint8_t areaFit = 1;

@@ -11,6 +11,7 @@
 #include "data/looks/ChartTypeRecords.h"
 #include "data/looks/GeoCacheFile.h"
 #include "data/looks/SliderText.h"
+#include "data/looks/WidgetRow.h"
 #include "dataserver/store/Accounts.h"
 #include "dataserver/publish/WebCharts.h"
 #include "dataserver/serve/WebRoutes.h"
@@ -1953,6 +1954,20 @@ TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
     }
     const auto widget = [](const std::string& name, const std::string& type, const std::string& label,
                            std::vector<std::vector<std::string>> grid) { return WidgetOf(name, type, label, std::move(grid)); };
+    // A widget whose row keeps a share of the pane's width at each side.
+    std::map<std::string, float> paddings;
+    const auto padded = [&](const std::string& name, const std::string& type, const std::string& label,
+                            std::vector<std::vector<std::string>> grid, float padding) {
+        ByteStream settings;
+        settings.AddString("Type", type);
+        settings.AddString("Label", label);
+        settings.AddFloat("Padding", padding);
+        settings.AddStringVector2D("Grid", grid);
+        ByteStream pane = Pane(name, "*", "*", "", 0, "Widget");
+        pane.AddStream("Stream", settings);
+        paddings[name] = padding;
+        return pane;
+    };
     std::vector<ByteStream> nodes;
     nodes.push_back(GraphNode("Root", -1, 0, "", {}));
     const std::string document = DocumentBytes(
@@ -1960,8 +1975,9 @@ TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
                 widget("LeftPane_9", "Date Range", "", {{"2/6/2023"}, {"12/31/2026"}}),
                 widget("Pane_Period", "Date & Time Range", "Period", {{"2/6/2023 12:00 AM"}, {"12/31/2026 6:52 PM"}}),
                 widget("Pane_Level", "Slider", "", {}),
-                widget("Pane_Units", "Slider - Integer", "Units", {{"0"}, {"30"}, {"0"}, {"100"}}),
-                widget("Pane_Find", "Text - Search Box", "", {})),
+                padded("Pane_Units", "Slider - Integer", "Units", {{"0"}, {"30"}, {"0"}, {"100"}}, 0.5f),
+                widget("Pane_Find", "Text - Search Box", "", {}),
+                widget("Pane_Pick", "Combo - Set Filters", "Pick", {{"North"}, {"South"}})),
         std::move(nodes), {});
     std::string error;
     ASSERT_TRUE(store.PutDashboard("main", "Looks", document, {}, error)) << error;
@@ -2009,6 +2025,31 @@ TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
         EXPECT_EQ(look.value, c.look.value);
         EXPECT_EQ(look.shown, c.look.shown);
     }
+    // Each widget's row stands where the program's widget lays it out in
+    // a pane of that size: its padding at the sides, the UI's text height
+    // in the pane's middle, the gap after the label (the pane's 1-pixel
+    // border aside).
+    size_t rows = 0;
+    for (simdjson::dom::element w : page["widgets"].get_array()) {
+        const std::string name = text(w["name"]);
+        SCOPED_TRACE(name);
+        const auto number = [&](const char* key) {
+            double v = -1;
+            return w["box"][key].get(v) == simdjson::SUCCESS ? v : -1000.0;
+        };
+        const float padding = paddings.count(name) ? paddings[name] : 0.23f;
+        const WidgetRow row = WidgetRowIn(float(number("w")), float(number("h")), padding, 1.0f);
+        EXPECT_NEAR(number("rowX"), row.padX, 1.5) << report;
+        EXPECT_NEAR(number("rowW"), number("w") - 2 * row.padX, 3.0) << report;
+        EXPECT_NEAR(number("rowY"), row.top, 1.5) << report;
+        EXPECT_NEAR(number("rowH"), row.height, 0.5) << report;
+        EXPECT_NEAR(number("font"), row.fontSize, 0.5) << report;
+        if (looks[name].label != "(none)")
+            EXPECT_NEAR(number("controlX") - number("labelRight"), row.gap, 1.0) << report;
+        EXPECT_NEAR(number("end"), number("w") - row.padX, 2.5) << "the control fills the row: " << report;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 6u) << report;
 
     // Moved, each slider writes what the program's slider writes for the
     // value it took (the browser keeps the integer slider on whole steps
