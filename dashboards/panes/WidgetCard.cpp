@@ -8,6 +8,7 @@
 #include "dashboards/panes/WidgetDateRange.h"
 #include "dashboards/panes/WidgetInputs.h"
 #include "dashboards/panes/WidgetSlider.h"
+#include "data/looks/WidgetRow.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
@@ -58,16 +59,17 @@ void WidgetObj::Draw(const ImRect& rect, float scale)
 void WidgetObj::StartDraw(const ImRect& rect, float s)
 {
     const float width = rect.Max.x - rect.Min.x;
-    PadX = width * Data->Padding * 0.3f;
+    const float base = UILib::UILibCTX ? UILib::UILibCTX->listFontSize : kWidgetBaseTextSize;
+    const WidgetRow row = WidgetRowIn(width, rect.Max.y - rect.Min.y, Data->Padding, s, base);
+    PadX = row.padX;
     CenterX = (rect.Min.x + rect.Max.x) * 0.5f;
     CenterY = (rect.Min.y + rect.Max.y) * 0.5f;
-    const float base = UILib::UILibCTX ? UILib::UILibCTX->listFontSize : 18.0f;
-    RowHeight = (2.0f + base) * s;
-    Top = CenterY - RowHeight * 0.5f;
-    Gap = 8.0f * s;
+    RowHeight = row.height;
+    Top = rect.Min.y + row.top;
+    Gap = row.gap;
     int font = 0;
     float fontScale = 1.0f;
-    Blocks::GetFontIndAndScale(0, base * s, false, false, font, fontScale);
+    Blocks::GetFontIndAndScale(0, row.fontSize, false, false, font, fontScale);
     FontIndex = font;
     FontScale = fontScale;
     LabelWidth = Data->Label.empty() ? 0.0f : UILib::UIGetTextWidth(Data->Label, font, fontScale);

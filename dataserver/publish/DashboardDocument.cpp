@@ -2,6 +2,7 @@
 #include "dataserver/publish/DashboardDocument.h"
 
 #include "data/looks/PaneLayout.h"
+#include "data/looks/WidgetRow.h"
 
 #include "core/basics/StringLib.h"
 
@@ -11,11 +12,14 @@
 #include "dataserver/publish/WebCharts.h"
 #include "dataserver/publish/WidgetFilters.h"
 
+#include <openssl/evp.h>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 
 namespace DataServer {
@@ -59,6 +63,9 @@ void ReadDocumentPane(const ByteStream& s, DocumentPane& p)
         content.GetString("Type", p.widgetType);
         content.GetString("Label", p.widgetLabel);
         content.GetString("Column", p.widgetColumn);
+        float padding = p.widgetPadding;
+        if (content.GetFloat("Padding", padding) && std::isfinite(padding))
+            p.widgetPadding = padding;
         p.widgetColumn.resize(std::min<size_t>(p.widgetColumn.size(), 1024));
     }
     if (!content.GetStringVector2D("Grid", grid))
@@ -300,9 +307,27 @@ std::map<std::string, std::string> WidgetDefaults(const DashboardDocument& docum
     return out;
 }
 
+std::string DocumentVersion(const std::string& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    // Never expected to fail; a version of its length and hash still tells
+    // two versions apart.
+    if (!EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr))
+        return std::to_string(bytes.size()) + "-" + std::to_string(std::hash<std::string>()(bytes));
+    std::string hex;
+    for (unsigned int i = 0; i < size; ++i) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", digest[i]);
+        hex += two;
+    }
+    return hex;
+}
+
 bool ReadDashboardDocument(const std::string& bytes, DashboardDocument& document, std::string& error)
 {
     document = DashboardDocument();
+    document.version = DocumentVersion(bytes);
     ByteStream root(true);
     if (bytes.empty() || !root.LoadStream(bytes.data(), bytes.size())) {
         error = "The stored dashboard does not read";
@@ -496,7 +521,8 @@ std::string PaneShow(const DashboardDocument& d, size_t i, const std::string& al
 // session gives it, a combo's list, and a date range's two ends as the
 // program shows them, empty ones as today (or now), in the form the
 // browser's date fields take.
-void WidgetModel(ModelWriter& w, const DocumentPane& p, const std::map<std::string, std::string>& widgets)
+void WidgetModel(ModelWriter& w, const DocumentPane& p, const PaneLayout::Pane& box,
+                 const std::map<std::string, std::string>& widgets)
 {
     w.Key("widget").BeginObject();
     w.Field("kind", p.widgetType);
@@ -526,6 +552,16 @@ void WidgetModel(ModelWriter& w, const DocumentPane& p, const std::map<std::stri
         }
         w.Field("dates", ends);
     }
+    // Where the label and the control stand in the pane, as the window's
+    // widget lays them out at the dashboard's own scale.
+    const WidgetRow row = WidgetRowIn(float(box.w), float(box.h), p.widgetPadding, 1.0f);
+    w.Key("row").BeginObject();
+    w.Field("padX", row.padX);
+    w.Field("rowTop", row.top);
+    w.Field("rowHeight", row.height);
+    w.Field("gap", row.gap);
+    w.Field("fontSize", row.fontSize);
+    w.EndObject();
     w.EndObject();
 }
 
@@ -597,6 +633,7 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
     ModelWriter w;
     w.Field("group", group);
     w.Field("name", name);
+    w.Field("version", d.version);
     w.Field("canvas", std::vector<double>{width, height});
     w.ColorField("background", d.bkgdColor.empty() ? 0xFFFFFF : d.bkgdColor[0]);
     w.Field("hasBorder", d.hasBorder);
@@ -632,7 +669,7 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
         w.Field("box", std::vector<double>{box.x, box.y, box.w, box.h});
         w.Field("leaf", box.children.empty());
         if (show == "widget")
-            WidgetModel(w, p, widgets);
+            WidgetModel(w, p, box, widgets);
         if (show == "table")
             FrameModel(w, d.frames.at(p.sheet));
         w.EndObject();

@@ -29,6 +29,7 @@ struct DocumentPane {
     // The widget's bound column (such as Orders!C:C), "" for none.
     std::string widgetType, widgetLabel, widgetColumn, link;
     std::vector<std::vector<std::string>> widgetGrid;
+    float widgetPadding = 0.23f; // of its row, a share of the pane's width
     // How a worksheet area fits its pane: 0 not (natural size, scrolled), 1
     // scaled alike both ways into it and centred, 2 stretched to it.
     uint8_t areaFit = 1;
@@ -131,7 +132,14 @@ struct DashboardDocument {
     std::map<std::string, DocumentArea> areas; // of those sheets
     bool recalculation = false;        // the document holds the areas' recalculation graph
     std::map<std::string, DocumentSource> sources;
+    // The published version the document was read from (DocumentVersion of
+    // its bytes): what a page names in each of its requests, so that all of
+    // one page load draw one version.
+    std::string version;
 };
+
+// A published document's version: the SHA-256 of its bytes, in hex.
+std::string DocumentVersion(const std::string& bytes);
 
 // Reads the document's bytes; false with a reason for bytes that are no
 // document or panes that do not form a tree. Nothing in the bytes is trusted.
@@ -170,7 +178,7 @@ void ComboListFields(class ModelWriter& writer, const ::ComboList& list, bool cu
 // with children is only the room of them). The dashboard's own size
 // ("canvas") is the document's, or the browser window's (windowWidth by
 // windowHeight, as the page sends it) along a browser fit or where the
-// document gives no number.
+// document gives no number. "version" is the document's version.
 std::string DashboardJson(const DashboardDocument& document, const std::string& group, const std::string& name,
                           const std::string& alias, const std::set<std::string>& assets,
                           const std::map<std::string, std::string>& widgets = {}, double windowWidth = 0,

@@ -17,7 +17,6 @@
 #include "data/values/FormatCode.h"
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -89,6 +88,25 @@ HttpResponse WebJsonError(int status, const std::string& text)
     ModelWriter w;
     w.Field("error", text);
     return WebReply(status, kJson, w.Text());
+}
+
+// A page names the version of the dashboard it draws in each request ("v");
+// an older page names none and is answered for the published one.
+bool NamesAnotherVersion(const std::map<std::string, std::string>& query, const std::string& version)
+{
+    const auto named = query.find("v");
+    return named != query.end() && named->second != version;
+}
+
+// The answer to a page drawing another version than the published one: it
+// is loaded again whole, so that it never shows panes of two versions.
+HttpResponse WebStaleVersion(const std::string& version)
+{
+    ModelWriter w;
+    w.Field("error", "The dashboard was published again: the page shows the new version");
+    w.Field("reload", true);
+    w.Field("version", version);
+    return WebReply(409, kJson, w.Text());
 }
 
 std::map<std::string, std::string> WebParseQuery(const std::string& query) { return ParseForm(query); }
@@ -172,9 +190,11 @@ struct PageFile {
     const char* name;
     const char* type;
 };
-// dashboard.js loads the modules after it by their own names.
+// start.js loads dashboard.js, which loads the modules after it by their
+// own names.
 constexpr const char* kScript = "text/javascript; charset=utf-8";
-constexpr PageFile kPageFiles[] = {{"dashboard.js", kScript},       {"dashboard.css", "text/css; charset=utf-8"},
+constexpr PageFile kPageFiles[] = {{"start.js", kScript},           {"dashboard.js", kScript},
+                                   {"dashboard.css", "text/css; charset=utf-8"},
                                    {"favicon.png", "image/png"},    {"chart-config.mjs", kScript},
                                    {"chart-plugins.mjs", kScript},  {"diagrams.mjs", kScript},
                                    {"dom.mjs", kScript},            {"layout.mjs", kScript},
@@ -478,7 +498,8 @@ HttpResponse WebSite::ComboItems(const HttpRequest& request, const std::string& 
     return answer(&rows, column, rows.NbRows >= kMaxComboRows);
 }
 
-HttpResponse WebSite::WidgetPost(const HttpRequest& request, const std::string& group, const std::string& name)
+HttpResponse WebSite::WidgetPost(const HttpRequest& request, const std::string& group, const std::string& name,
+                                 const std::map<std::string, std::string>& query)
 {
     if (request.body.size() > kMaxFormBytes)
         return WebJsonError(413, "The widget's value is too large");
@@ -499,6 +520,9 @@ HttpResponse WebSite::WidgetPost(const HttpRequest& request, const std::string& 
     std::string error;
     if (!ReadDashboardDocument(bytes, document, error))
         return WebJsonError(422, error);
+    // A value for the panes of another version is kept for none.
+    if (NamesAnotherVersion(query, document.version))
+        return WebStaleVersion(document.version);
     std::map<std::string, std::string> form = ParseForm(request.body);
     const std::string& pane = form["pane"];
     const auto widget = std::find_if(document.panes.begin(), document.panes.end(), [&](const DocumentPane& p) {
@@ -583,7 +607,7 @@ HttpResponse WebSite::Route(const HttpRequest& request)
     if (parts.size() == 5 && parts[0] == "web" && parts[1] == "api" && parts[2] == "widget") {
         if (request.method != "POST")
             return WebMessage(405, "Not allowed", "A widget's value is posted");
-        return WidgetPost(request, parts[3], parts[4]);
+        return WidgetPost(request, parts[3], parts[4], query);
     }
     if (parts.size() >= 2 && parts[0] == "web") {
         if (!get)
@@ -755,20 +779,11 @@ HttpResponse WebSite::Dashboard(const HttpRequest& request, const std::string& g
         "<div id=\"dashboard\" data-group=\"" + HtmlEscape(group) + "\" data-name=\"" + HtmlEscape(name) +
         "\"><p class=\"loading\">Loading " + HtmlEscape(name) + "…</p></div>"
         "<link rel=\"stylesheet\" href=\"/web/leaflet.css\"><script src=\"/web/chart.js\"></script>"
-        "<script src=\"/web/leaflet.js\"></script><script type=\"module\" src=\"/web/dashboard.js\"></script>";
+        "<script src=\"/web/leaflet.js\"></script><script src=\"/web/start.js\"></script>";
     return WebReply(200, kHtml, WebPage(name, body));
 }
 
 namespace {
-
-std::string DocumentDigest(const std::string& bytes)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (!EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr))
-        return std::to_string(bytes.size()) + ":" + bytes.substr(0, 64);
-    return std::string(reinterpret_cast<const char*>(digest), size);
-}
 
 // The most dashboards whose chart panes are kept made.
 constexpr size_t kMaxCachedDashboards = 256;
@@ -779,7 +794,7 @@ HttpResponse WebSite::ChartPane(const std::string& group, const std::string& nam
                                 const DashboardDocument& document, size_t pane)
 {
     const std::string key = group + "/" + name;
-    const std::string digest = DocumentDigest(bytes);
+    const std::string digest = DocumentVersion(bytes);
     // The version is read before the rows: rows written meanwhile move it
     // past what the cache records, and the next request makes them again.
     const int64_t version = m_core.store().DataVersion(group);
@@ -863,7 +878,7 @@ std::shared_ptr<const DashboardDocument> WebSite::Parsed(const std::string& grou
                                                          const std::string& bytes, std::string& error)
 {
     const std::string key = group + "/" + name;
-    const std::string digest = DocumentDigest(bytes);
+    const std::string digest = DocumentVersion(bytes);
     {
         std::lock_guard<std::mutex> lock(m_documentLock);
         const auto found = m_documents.find(key);
@@ -896,7 +911,7 @@ HttpResponse WebSite::EvaluatedPane(const std::string& owner, const std::string&
     // The version is read before the evaluation reads any rows: rows written
     // meanwhile move it past the key, and the next request evaluates again.
     const int64_t version = m_core.store().DataVersion(group);
-    std::string key = group + "/" + name + "\n" + DocumentDigest(bytes) + "\n" + std::to_string(version);
+    std::string key = group + "/" + name + "\n" + DocumentVersion(bytes) + "\n" + std::to_string(version);
     // Each name and value after its length, so that no two sets of values
     // make one key.
     for (const auto& [widget, value] : widgets)
@@ -1041,7 +1056,10 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
     //   /web/api/area/G/N/PANE           a worksheet area pane's model
     //   /web/api/card/G/N/PANE           a card's value worked out from its formula
     //   /web/api/rows/G/N/PANE?offset=&count=   a page of a table pane's rows
-    // A widget's value is posted to /web/api/widget/G/N (WidgetPost).
+    // A widget's value is posted to /web/api/widget/G/N (WidgetPost). Each
+    // may name the version of the dashboard the page draws (v=, the
+    // model's "version"): another than the published one is answered with
+    // WebStaleVersion.
     const std::string& kind = parts[2];
     if (parts.size() < 5 || !ValidGroupName(parts[3]) || !ValidTableName(parts[4]))
         return WebJsonError(404, "No such dashboard");
@@ -1054,6 +1072,10 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
     Store& store = m_core.store();
     if (kind == "asset" && parts.size() == 6) {
         std::string bytes;
+        if (query.count("v") && store.GetDashboard(group, name, bytes)) {
+            if (const std::string version = DocumentVersion(bytes); NamesAnotherVersion(query, version))
+                return WebStaleVersion(version);
+        }
         if (!store.GetDashboardFile(group, name, "asset", parts[5], bytes))
             return WebJsonError(404, "No such picture");
         return WebReply(200, WebContentType(parts[5]), std::move(bytes));
@@ -1068,6 +1090,8 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         Log::RequestFailed(user.name, "web dashboard " + group + "/" + name, error);
         return WebJsonError(422, error);
     }
+    if (NamesAnotherVersion(query, call.parsed->version))
+        return WebStaleVersion(call.parsed->version);
     if (kind == "dash" && parts.size() == 5)
         return DashboardModel(call);
     if (kind == "items" && parts.size() == 6) {

@@ -133,7 +133,8 @@ private:
     static std::string EvaluationOwner(const HttpRequest& request, const UserRecord& user);
     // A widget's value from the page: kept for this browser session and
     // dashboard alone; the answer names the panes to draw again.
-    HttpResponse WidgetPost(const HttpRequest& request, const std::string& group, const std::string& name);
+    HttpResponse WidgetPost(const HttpRequest& request, const std::string& group, const std::string& name,
+                            const std::map<std::string, std::string>& query);
     // The widget values of this browser session: the widgets' own, then
     // those the session gave them (the filtering widgets' among them, which
     // the evaluation keeps from the formulas).

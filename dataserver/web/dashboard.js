@@ -2,7 +2,7 @@
 // server placed it in and fills it from the server. What draws each kind of
 // pane is in the modules it imports, none of which touches the page until
 // called.
-import { answered, apiAddress, el, placeholder, unreachable } from "./dom.mjs";
+import { answered, apiAddress, el, placeholder, reloadOnce, unreachable, whenStale } from "./dom.mjs";
 import { movedPanes, paneStyle } from "./layout.mjs";
 import { area, card, chart, named, picture, table } from "./panes.mjs";
 import { widget } from "./widgets.mjs";
@@ -12,14 +12,22 @@ import { widget } from "./widgets.mjs";
   if (!root) return;
   // Draws pane i again in its place (set once the panes are laid out).
   let redraw = () => {};
+  // The version of the dashboard the page draws, its model's: every request
+  // after the model names it, so that no pane is drawn from another. The
+  // server answers one that names an older version by naming the new one,
+  // and the page is loaded again whole for it.
+  let version = "";
+  whenStale((newer) => reloadOnce(newer, sessionStorage, "tarvo-reloaded:" + location.pathname, () => location.reload()));
   // What the panes ask the server by, and how a widget has panes drawn again.
   const page = {
-    api: (kind, tail) => apiAddress(root.dataset.group, root.dataset.name, kind, tail),
+    api: (kind, tail, query) =>
+      apiAddress(root.dataset.group, root.dataset.name, kind, tail, Object.assign({}, query, { v: version })),
     redraw: (i) => redraw(i),
   };
   const kinds = { card: card, table: table, picture: picture, chart: chart, area: area, widget: widget, named: named };
 
   function render(model) {
+    version = model.version;
     document.title = model.name;
     root.textContent = "";
     const panes = model.panes;
@@ -71,7 +79,7 @@ import { widget } from "./widgets.mjs";
       if (!model.fitWidth && !model.fitHeight) return;
       clearTimeout(settling);
       settling = setTimeout(() => {
-        fetch(page.api("dash") + windowSize(), { credentials: "same-origin" })
+        fetch(page.api("dash", undefined, windowSize()), { credentials: "same-origin" })
           .then(answered)
           .then(({ ok, j }) => {
             if (!ok || j.panes.length !== panes.length) return;
@@ -88,9 +96,9 @@ import { widget } from "./widgets.mjs";
   }
 
   // The window's size, which the server places the panes of a fitted dashboard in.
-  function windowSize() { return "?w=" + window.innerWidth + "&h=" + window.innerHeight; }
+  function windowSize() { return { w: window.innerWidth, h: window.innerHeight }; }
 
-  fetch(page.api("dash") + windowSize(), { credentials: "same-origin" })
+  fetch(page.api("dash", undefined, windowSize()), { credentials: "same-origin" })
     .then(answered, unreachable)
     .then(({ ok, j }) => {
       if (!ok) { root.textContent = j.error; root.dataset.ready = "error"; return; }

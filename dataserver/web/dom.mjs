@@ -18,16 +18,35 @@ export function placeholder(div, pane, text) {
   div.appendChild(el("div", "pane-reason", text));
 }
 
+// What the page does when the server says it draws another version of the
+// dashboard than the published one (whenStale sets it; nothing until then).
+let onStale = () => {};
+export function whenStale(act) { onStale = act; }
+
 // A reply as { ok, j }: its JSON, or, for an answer that is not JSON (the
-// listener's own when it is busy), { error: its text or its status }.
+// listener's own when it is busy), { error: its text or its status }. A
+// refusal that names a newer version of the dashboard is told to onStale.
 export function answered(r) {
   return r.text().then((t) => {
     let j = null;
     try { j = JSON.parse(t); } catch (e) { j = null; }
     if (!j || typeof j !== "object") j = { error: t.trim() };
     if (!r.ok && !j.error) j.error = "the server answered " + r.status + " " + r.statusText;
+    if (!r.ok && j.reload === true) onStale(j.version);
     return { ok: r.ok, j: j };
   });
+}
+
+// Loads the page again for a newer version of its dashboard, once for each
+// version (storage remembers under key the version it was loaded again
+// for): the many panes that learn it at once load it once, and a page still
+// told so after loading again for that version says why instead of loading
+// for ever. True when it loads again.
+export function reloadOnce(version, storage, key, reload) {
+  if (!version || storage.getItem(key) === version) return false;
+  storage.setItem(key, version);
+  reload();
+  return true;
 }
 // A request that got no answer at all.
 export function unreachable() { throw new Error("the server could not be reached"); }
@@ -51,8 +70,13 @@ export function chartTitle(j) {
 }
 
 // The address of one of the dashboard's requests (kind "dash", "chart",
-// "rows", ...), with what follows its name (a pane's index, a file).
-export function apiAddress(group, dashboard, kind, tail) {
-  const at = "/web/api/" + kind + "/" + encodeURIComponent(group) + "/" + encodeURIComponent(dashboard);
-  return tail === undefined ? at : at + "/" + tail;
+// "rows", ...), with what follows its name (a pane's index, a file) and its
+// query's entries, those without a value left out.
+export function apiAddress(group, dashboard, kind, tail, query) {
+  let at = "/web/api/" + kind + "/" + encodeURIComponent(group) + "/" + encodeURIComponent(dashboard);
+  if (tail !== undefined) at += "/" + tail;
+  const q = new URLSearchParams();
+  Object.entries(query || {}).forEach(([k, v]) => { if (v !== undefined && v !== null && v !== "") q.append(k, String(v)); });
+  const text = q.toString();
+  return text ? at + "?" + text : at;
 }

@@ -142,7 +142,7 @@ export function table(div, pane, page) {
     div.dataset.loaded = "error";
   }
   function load() {
-    fetch(page.api("rows", pane.index) + "?offset=" + offset + "&count=" + PAGE_ROWS, { credentials: "same-origin" })
+    fetch(page.api("rows", pane.index, { offset: offset, count: PAGE_ROWS }), { credentials: "same-origin" })
       .then(answered, unreachable)
       .then(({ ok, j }) => { if (ok) show(j); else failed(j.error); }, (e) => failed(e.message))
       .catch((e) => failed("the page could not show them (" + e.message + ")"));
@@ -227,7 +227,7 @@ function pieInRoom(div, made, pane, page) {
   if (!plot) { done(); return; }
   const w = Math.round(plot.right - plot.left), h = Math.round(plot.bottom - plot.top);
   if (!(w > 0 && h > 0)) { done(); return; }
-  fetch(page.api("chart", pane.index) + "?w=" + w + "&h=" + h, { credentials: "same-origin" })
+  fetch(page.api("chart", pane.index, { w: w, h: h }), { credentials: "same-origin" })
     .then(answered)
     .then(({ ok, j }) => {
       if (ok && j.show === "chart" && j.kind === "pie" && j.fit) {
@@ -250,7 +250,7 @@ function cloudInRoom(div, box, room, pane, page, model) {
   };
   const w = room.clientWidth, h = room.clientHeight;
   if (!(w > 0 && h > 0) || !needsRoom(model.plot, w, h)) { show(model); return; }
-  fetch(page.api("chart", pane.index) + "?w=" + w + "&h=" + h, { credentials: "same-origin" })
+  fetch(page.api("chart", pane.index, { w: w, h: h }), { credentials: "same-origin" })
     .then(answered)
     .then(({ ok, j }) => show(ok && j.show === "chart" && j.kind === "wordcloud" ? j : model))
     .catch(() => show(model));
@@ -319,6 +319,11 @@ export function picture(div, pane, page) {
   const img = el("img");
   img.alt = pane.name;
   img.src = page.api("asset", encodeURIComponent(pane.asset));
+  // A picture refused as one of an older version of the dashboard has the
+  // page loaded again, as any other answer saying so.
+  img.addEventListener("error", () => {
+    fetch(img.src, { credentials: "same-origin" }).then(answered).catch(() => {});
+  }, { once: true });
   // An image button with a web link opens it, as on the desktop.
   if (pane.link && /^https?:\/\//.test(pane.link)) {
     const a = el("a", "image-button");

@@ -106,6 +106,15 @@ export function widget(div, pane, page) {
   // The label before the widget on its row, as the program draws it; a
   // widget without one has none.
   const row = el("div", "widget-row");
+  // Its room in the pane, as the program lays a widget's row out: a side
+  // padding, a row of the UI's text height in the middle of the pane, a
+  // gap after the label.
+  const room = w.row;
+  if (room) {
+    Object.assign(row.style, { position: "absolute", left: room.padX + "px", right: room.padX + "px",
+                               top: room.rowTop + "px", height: room.rowHeight + "px", gap: room.gap + "px",
+                               fontSize: room.fontSize + "px", flexWrap: "nowrap" });
+  }
   const label = w.label ? el("span", "widget-label", w.label) : null;
   if (label) row.appendChild(label);
   div.appendChild(row);
@@ -118,7 +127,10 @@ export function widget(div, pane, page) {
     widget(div, pane, page);
     div.dataset.sent = "error";
     div.title = why;
-    div.appendChild(el("div", "widget-why", why));
+    const said = el("div", "widget-why", why);
+    // Below the row, where the program's widget has nothing.
+    if (room) Object.assign(said.style, { position: "absolute", left: room.padX + "px", top: room.rowTop + room.rowHeight + "px" });
+    div.appendChild(said);
   };
   const send = (value) => {
     div.dataset.value = value;

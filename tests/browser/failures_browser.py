@@ -11,6 +11,15 @@ server goes away, and prints what the page says as one JSON object.
       as lost, but then moves the first slider to VALUE and reports what
       the slider holds and shows and what its pane says once the sending
       has failed
+  failures_browser.py republished URL USER PASSWORD FOLDER
+      opens URL, signs in, waits for every pane and reports the first table
+      pane ("before"); writes FOLDER/ready and waits for FOLDER/go (the test
+      publishes the dashboard again meanwhile); asks the table for its next
+      page and, once the page is a new one that is ready, reports the table
+      again and how the page came ("after")
+  failures_browser.py start URL USER PASSWORD FOLDER
+      opens URL, signs in, waits until the page says it is ready or that it
+      failed and reports that and what the page says
 """
 import json
 import os
@@ -58,7 +67,35 @@ def lost_widget(driver, argv, out):
     out["after"] = driver.execute_script("return (() => {" + SLIDER + "})();")
 
 
-MODES = {"lost": lost, "lost-widget": lost_widget}
+TABLE_STATE = ("const p = " + TABLE + "; const c = p && p.querySelector('tbody tr td');"
+               "return p ? {loaded: p.dataset.loaded || '', shown: p.querySelector('.rows-shown').textContent,"
+               " first: c ? c.textContent : '', title: p.querySelector('.pane-title').textContent,"
+               " came: performance.getEntriesByType('navigation')[0].type} : null;")
+
+
+def republished(driver, argv, out):
+    folder = argv[5]
+    wait_for_panes(driver)
+    out["before"] = driver.execute_script(TABLE_STATE)
+    # Gone from the window with the page it marks.
+    driver.execute_script("window.$before = true;")
+    open(os.path.join(folder, "ready"), "w").close()
+    wait_for_file(os.path.join(folder, "go"))
+    driver.execute_script(TABLE + ".querySelector('button.next').click();")
+    wait(driver, "return !window.$before && document.readyState === 'complete';", seconds=15)
+    wait_for_panes(driver)
+    out["after"] = driver.execute_script(TABLE_STATE)
+    out["reloaded"] = driver.execute_script("return !window.$before;")
+
+
+def start(driver, argv, out):
+    wait(driver, "const r = document.getElementById('dashboard'); return r && r.dataset.ready;", seconds=15)
+    out["page"] = driver.execute_script(
+        "const r = document.getElementById('dashboard');"
+        "return r ? {ready: r.dataset.ready || '', text: r.innerText} : null;")
+
+
+MODES = {"lost": lost, "lost-widget": lost_widget, "republished": republished, "start": start}
 
 
 def act(argv):

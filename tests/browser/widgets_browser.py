@@ -123,7 +123,13 @@ LOOKS = ("return [...document.querySelectorAll('.pane.widget-pane')].map(p => {"
          "   label: label ? label.textContent : null,"
          "   first: row && row.firstElementChild ? row.firstElementChild.className : '',"
          "   dates: [...p.querySelectorAll('input.widget-from, input.widget-to')].map(i => i.value),"
-         "   value: slider ? slider.value : null, shown: shown ? shown.textContent : null}; });")
+         "   value: slider ? slider.value : null, shown: shown ? shown.textContent : null,"
+         "   box: (() => { const b = p.getBoundingClientRect(), r = row.getBoundingClientRect(),"
+         "     l = label ? label.getBoundingClientRect() : null, c = (label ? label.nextElementSibling : row.firstElementChild).getBoundingClientRect();"
+         "     return {w: b.width, h: b.height, rowX: r.left - b.left, rowY: r.top - b.top, rowW: r.width, rowH: r.height,"
+         "       labelRight: l ? l.right - b.left : null, controlX: c.left - b.left,"
+         "       end: row.lastElementChild.getBoundingClientRect().right - b.left,"
+         "       font: parseFloat(getComputedStyle(label || row).fontSize)}; })()}; });")
 
 
 def looks(driver, argv, out):

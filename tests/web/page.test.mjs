@@ -2,13 +2,20 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { answered, apiAddress } from "../../dataserver/web/dom.mjs";
+import { answered, apiAddress, reloadOnce, whenStale } from "../../dataserver/web/dom.mjs";
 import { movedPanes, paneStyle } from "../../dataserver/web/layout.mjs";
 
 test("a request's address names the dashboard in its own escapes", () => {
   assert.equal(apiAddress("main", "Q3", "dash"), "/web/api/dash/main/Q3");
   assert.equal(apiAddress("main", "Sales & costs", "chart", 4), "/web/api/chart/main/Sales%20%26%20costs/4");
   assert.equal(apiAddress("a/b", "x?y", "asset", "logo.png"), "/web/api/asset/a%2Fb/x%3Fy/logo.png");
+  // The query in its escapes, the entries without a value (the version
+  // before the model came) left out.
+  assert.equal(apiAddress("main", "Q3", "rows", 2, { offset: 100, count: 100, v: "ab12" }),
+               "/web/api/rows/main/Q3/2?offset=100&count=100&v=ab12");
+  assert.equal(apiAddress("main", "Q3", "dash", undefined, { w: 1200, h: 800, v: "" }), "/web/api/dash/main/Q3?w=1200&h=800");
+  assert.equal(apiAddress("main", "Q3", "card", 0, { v: "a&b=c" }), "/web/api/card/main/Q3/0?v=a%26b%3Dc");
+  assert.equal(apiAddress("main", "Q3", "widget", undefined, { v: null }), "/web/api/widget/main/Q3");
 });
 
 test("a pane stands in the box the server placed it in, with its own look", () => {
@@ -43,4 +50,35 @@ test("an answer is read as the server's model, or its error in words", async () 
     [reply(true, 200, "OK", "[1,2]"), { ok: true, j: [1, 2] }],
   ];
   for (const [r, expected] of cases) assert.deepEqual(await answered(r), expected);
+});
+
+test("only a refusal that names a newer version is told as one", async () => {
+  const told = [];
+  whenStale((v) => told.push(v));
+  try {
+    await answered(reply(false, 409, "Conflict", '{"error":"published again","reload":true,"version":"v2"}'));
+    await answered(reply(false, 409, "Conflict", '{"error":"The rows of Sales were not worked out"}'));
+    await answered(reply(true, 200, "OK", '{"reload":true,"version":"v3"}'));
+    await answered(reply(false, 409, "Conflict", '{"reload":"yes","version":"v4"}'));
+    assert.deepEqual(told, ["v2"]);
+  } finally {
+    whenStale(() => {});
+  }
+});
+
+test("a page loads again once for each newer version", () => {
+  const kept = new Map();
+  const storage = { getItem: (k) => (kept.has(k) ? kept.get(k) : null), setItem: (k, v) => kept.set(k, v) };
+  let loads = 0;
+  const reload = () => { loads++; };
+  const key = "tarvo-reloaded:/dash/main/Q3";
+  assert.equal(reloadOnce("v2", storage, key, reload), true);
+  // The other panes that learn it at the same time, and the page loaded
+  // again that is still told so: no second load.
+  assert.equal(reloadOnce("v2", storage, key, reload), false);
+  assert.equal(loads, 1);
+  assert.equal(reloadOnce("v3", storage, key, reload), true, "a version published after");
+  assert.equal(reloadOnce("v2", storage, "tarvo-reloaded:/dash/main/Other", reload), true, "another dashboard's page");
+  assert.equal(reloadOnce("", storage, key, reload), false, "no version named");
+  assert.equal(loads, 3);
 });

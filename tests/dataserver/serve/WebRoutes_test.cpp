@@ -11,6 +11,7 @@
 #include "data/looks/ChartTypeRecords.h"
 #include "data/looks/GeoCacheFile.h"
 #include "data/looks/SliderText.h"
+#include "data/looks/WidgetRow.h"
 #include "dataserver/store/Accounts.h"
 #include "dataserver/publish/WebCharts.h"
 #include "dataserver/serve/WebRoutes.h"
@@ -37,6 +38,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -190,6 +192,14 @@ protected:
     std::string BrowseWhileTheServerGoes(const std::string& mode, const std::string& dashboard,
                                          const std::vector<std::string>& words = {})
     {
+        return BrowseWhile(mode, dashboard, words, [this] { StopListener(); });
+    }
+    // failures_browser.py MODE over /dash/main/DASHBOARD with the words
+    // after its folder, meanwhile done under the browser once the page is
+    // ready: its report.
+    std::string BrowseWhile(const std::string& mode, const std::string& dashboard, const std::vector<std::string>& words,
+                            const std::function<void()>& meanwhile)
+    {
         const std::filesystem::path folder = tarvo::test::ScratchDir(mode);
         std::string out;
         // The address is read before the listener is stopped under the browser.
@@ -200,7 +210,7 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + 120s;
         while (!std::filesystem::exists(folder / "ready") && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(50ms);
-        StopListener();
+        meanwhile();
         std::ofstream(folder / "go") << "go";
         browsing.join();
         return out;
@@ -298,6 +308,8 @@ TEST_F(WebRoutes, BadInputGetsAClearStatusAndTheServerGoesOn)
     // Every module a served script imports, by its own name, as a script:
     // each on the list of served files.
     const std::vector<std::string> served = DataServer::WebPageFiles();
+    // The page starts with start.js, which loads dashboard.js.
+    EXPECT_NE(Http(Port(), "GET", "/web/start.js").body.find("import(\"/web/dashboard.js\")"), std::string::npos);
     std::vector<std::string> scripts = {"dashboard.js"}, imported;
     for (size_t i = 0; i < scripts.size(); ++i) {
         HttpAnswer script = Http(Port(), "GET", "/web/" + scripts[i]);
@@ -386,6 +398,55 @@ TEST_F(WebRoutes, WithoutItsPageFilesADashboardIsAnsweredWithAnErrorAndTheLogSay
     EXPECT_NE(none.find("/share/tarvo/web"), std::string::npos) << none;
 }
 
+// A module of the page that does not come, does not read or fails while
+// starting leaves no page at "Loading": the page says it could not start
+// and why.
+TEST_F(WebRoutes, InABrowserAPageWhoseModuleFailsSaysSo)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    struct Case {
+        const char* name;
+        const char* file;
+        bool append;      // the text after the file's own, else in place of it
+        const char* text; // "" for nothing
+        const char* why;  // in what the page says
+    };
+    const std::vector<Case> cases = {
+        {"an empty file is not served", "widgets.mjs", false, "", "Failed to fetch dynamically imported module"},
+        {"a syntax error", "panes.mjs", false, "export function card( {\n", "Unexpected end of input"},
+        {"a throw while starting", "layout.mjs", true, "throw new Error(\"no layout here\");\n", "no layout here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path web = tarvo::test::ScratchDir("broken-web") / "web";
+        std::filesystem::create_directories(web);
+        for (const std::string& name : DataServer::WebPageFiles())
+            std::filesystem::copy_file(std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web" / name, web / name);
+        std::ofstream(web / c.file, c.append ? std::ios::app : std::ios::trunc) << c.text;
+        StopListener();
+        DataServer::ListenerSettings settings = listenerSettings;
+        settings.webFolders = {web, "/usr/share/javascript"};
+        StartListener(settings);
+        report = tarvo::test::HeadlessBrowser(
+            {"start", "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/Q3", "viewer", "viewer-pw", web.string()},
+            "failures_browser.py");
+        simdjson::dom::parser parser;
+        simdjson::dom::element page;
+        std::string_view ready, text;
+        ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+        ASSERT_EQ(page["page"]["ready"].get(ready), simdjson::SUCCESS) << report;
+        ASSERT_EQ(page["page"]["text"].get(text), simdjson::SUCCESS) << report;
+        EXPECT_EQ(ready, "error") << report;
+        EXPECT_NE(text.find("The dashboard's page could not start: "), std::string_view::npos) << report;
+        EXPECT_NE(text.find(c.why), std::string_view::npos) << report;
+        EXPECT_EQ(text.find("Loading"), std::string_view::npos) << report;
+    }
+}
+
 TEST_F(WebRoutes, AViewerOfTheGroupSeesTheDashboardAndNoOneElseDoes)
 {
     // Not signed in: the sign-in page, which comes back to the dashboard.
@@ -429,7 +490,7 @@ TEST_F(WebRoutes, AViewerOfTheGroupSeesTheDashboardAndNoOneElseDoes)
 
     answer = Http(Port(), "GET", "/dash/main/Q3", cookie);
     EXPECT_EQ(answer.status, 200);
-    EXPECT_NE(answer.body.find("/web/dashboard.js"), std::string::npos);
+    EXPECT_NE(answer.body.find("<script src=\"/web/start.js\"></script>"), std::string::npos) << answer.body;
     answer = Http(Port(), "GET", "/web/api/dash/main/Q3", cookie);
     ASSERT_EQ(answer.status, 200) << answer.body;
     for (const char* part : {"\"show\":\"table\"", "\"show\":\"card\"",
@@ -1712,6 +1773,107 @@ TEST_F(WebRoutes, InABrowserATableSaysItsRowsDidNotLoadWhenTheServerIsGone)
     EXPECT_FALSE(disabled) << report;
 }
 
+// Every request of a page names the version of the dashboard it draws (the
+// model's): one that names another than the published one is answered with
+// the new version and told to load the page again, and changes nothing; one
+// that names none, as an older page's, is answered as before.
+TEST_F(WebRoutes, ARequestForAnotherVersionIsToldToLoadThePageAgain)
+{
+    std::string error;
+    ASSERT_TRUE(store.PutDashboard("main", "Widgets", WidgetDocument(), {{"asset", "logo.png", "\x89PNG-bytes"}}, error))
+        << error;
+    const std::string cookie = SignInCookie("viewer");
+    const auto versionOf = [&](const std::string& dashboard) {
+        const HttpAnswer model = Http(Port(), "GET", "/web/api/dash/main/" + dashboard, cookie);
+        simdjson::dom::parser parser;
+        std::string_view version;
+        EXPECT_EQ(parser.parse(model.body)["version"].get(version), simdjson::SUCCESS) << model.body;
+        return std::string(version);
+    };
+    const std::string q3 = versionOf("Q3"), widgets = versionOf("Widgets");
+    EXPECT_EQ(q3, DataServer::DocumentVersion(Document("main", "Sales")));
+    EXPECT_EQ(q3.size(), 64u);
+    EXPECT_NE(q3, widgets);
+    const std::string origin = "Origin: http://127.0.0.1:" + std::to_string(Port()) + "\r\n";
+    const std::string slider = Form({{"pane", "Pane_S"}, {"value", "70"}});
+    struct Case {
+        const char* name;
+        std::string method, target, body; // the target ends where "v=VERSION" follows
+    };
+    const std::vector<Case> cases = {
+        {"the model", "GET", "/web/api/dash/main/Q3?w=800&h=600&", ""},
+        {"a page of rows", "GET", "/web/api/rows/main/Q3/1?offset=0&count=2&", ""},
+        {"a picture", "GET", "/web/api/asset/main/Widgets/logo.png?", ""},
+        {"a widget's value", "POST", "/web/api/widget/main/Widgets?", slider},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string& now = c.target.find("/Q3") != std::string::npos ? q3 : widgets;
+        EXPECT_EQ(Http(Port(), c.method, c.target + "v=" + now, cookie, c.body, origin).status, 200);
+        const HttpAnswer stale = Http(Port(), c.method, c.target + "v=0123abcd", cookie, c.body, origin);
+        EXPECT_EQ(stale.status, 409);
+        EXPECT_NE(stale.body.find("\"reload\":true,\"version\":\"" + now + "\""), std::string::npos) << stale.body;
+        EXPECT_NE(stale.body.find("\"error\":\"The dashboard was published again"), std::string::npos) << stale.body;
+        EXPECT_EQ(Http(Port(), c.method, c.target.substr(0, c.target.size() - 1), cookie, c.body, origin).status, 200)
+            << "an older page names no version";
+    }
+    // Published again: the page drawn from the first version is told so
+    // and its value is kept for neither.
+    const HttpAnswer kept = Http(Port(), "POST", "/web/api/widget/main/Widgets?v=" + widgets, cookie,
+                                 Form({{"pane", "Pane_S"}, {"value", "40"}}), origin);
+    ASSERT_EQ(kept.status, 200) << kept.body;
+    ASSERT_TRUE(store.PutDashboard("main", "Widgets", PanesDocument(Streams(Pane("Dashboard", "800", "400", "x", -1),
+                                       WidgetOf("Pane_S", "Slider - Integer", "Again", {{"0"}, {"30"}, {"0"}, {"100"}}))),
+                                   {}, error))
+        << error;
+    const std::string again = versionOf("Widgets");
+    EXPECT_NE(again, widgets);
+    const HttpAnswer late = Http(Port(), "POST", "/web/api/widget/main/Widgets?v=" + widgets, cookie,
+                                 Form({{"pane", "Pane_S"}, {"value", "90"}}), origin);
+    EXPECT_EQ(late.status, 409) << late.body;
+    EXPECT_NE(late.body.find("\"version\":\"" + again + "\""), std::string::npos) << late.body;
+    const HttpAnswer model = Http(Port(), "GET", "/web/api/dash/main/Widgets?v=" + again, cookie);
+    EXPECT_NE(model.body.find("\"value\":\"40\""), std::string::npos) << "the value kept before: " << model.body;
+    EXPECT_EQ(model.body.find("\"value\":\"90\""), std::string::npos) << model.body;
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/asset/main/Widgets/logo.png?v=" + widgets, cookie).status, 409);
+}
+
+// In a real headless chromium, a page drawn from a dashboard published again
+// meanwhile is loaded again whole when it next asks for something (a
+// table's next page), and draws the new version: never the new version's
+// rows in the old version's panes.
+TEST_F(WebRoutes, InABrowserAPagePublishedAgainIsLoadedAgainWhole)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    ASSERT_NO_FATAL_FAILURE(ServeLongBoard());
+    report = BrowseWhile("republished", "LongBoard", {}, [this] {
+        std::string error;
+        EXPECT_TRUE(store.PutDashboard("main", "LongBoard", Document("main", "Sales"), {}, error)) << error;
+    });
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    std::string_view problem;
+    ASSERT_NE(page["error"].get(problem), simdjson::SUCCESS) << report;
+    const auto at = [&](const char* state, const char* key) {
+        std::string_view text;
+        return page[state][key].get(text) == simdjson::SUCCESS ? std::string(text) : std::string("?");
+    };
+    EXPECT_EQ(at("before", "shown"), "Rows 1\u2013100") << report;
+    EXPECT_EQ(at("before", "first"), "R0") << report;
+    bool reloaded = false;
+    EXPECT_EQ(page["reloaded"].get(reloaded), simdjson::SUCCESS) << report;
+    EXPECT_TRUE(reloaded) << report;
+    EXPECT_EQ(at("after", "came"), "reload") << report;
+    EXPECT_EQ(at("after", "loaded"), "1") << report;
+    EXPECT_EQ(at("after", "shown"), "Rows 1\u20133") << "the new version's table from its first row: " << report;
+    EXPECT_EQ(at("after", "first"), "North") << report;
+}
+
 // In a real headless chromium a table's next or last page starts at its
 // first row, however far down the page before was scrolled.
 TEST_F(WebRoutes, InABrowserATablesNewPageStartsAtItsFirstRow)
@@ -1792,6 +1954,20 @@ TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
     }
     const auto widget = [](const std::string& name, const std::string& type, const std::string& label,
                            std::vector<std::vector<std::string>> grid) { return WidgetOf(name, type, label, std::move(grid)); };
+    // A widget whose row keeps a share of the pane's width at each side.
+    std::map<std::string, float> paddings;
+    const auto padded = [&](const std::string& name, const std::string& type, const std::string& label,
+                            std::vector<std::vector<std::string>> grid, float padding) {
+        ByteStream settings;
+        settings.AddString("Type", type);
+        settings.AddString("Label", label);
+        settings.AddFloat("Padding", padding);
+        settings.AddStringVector2D("Grid", grid);
+        ByteStream pane = Pane(name, "*", "*", "", 0, "Widget");
+        pane.AddStream("Stream", settings);
+        paddings[name] = padding;
+        return pane;
+    };
     std::vector<ByteStream> nodes;
     nodes.push_back(GraphNode("Root", -1, 0, "", {}));
     const std::string document = DocumentBytes(
@@ -1799,8 +1975,9 @@ TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
                 widget("LeftPane_9", "Date Range", "", {{"2/6/2023"}, {"12/31/2026"}}),
                 widget("Pane_Period", "Date & Time Range", "Period", {{"2/6/2023 12:00 AM"}, {"12/31/2026 6:52 PM"}}),
                 widget("Pane_Level", "Slider", "", {}),
-                widget("Pane_Units", "Slider - Integer", "Units", {{"0"}, {"30"}, {"0"}, {"100"}}),
-                widget("Pane_Find", "Text - Search Box", "", {})),
+                padded("Pane_Units", "Slider - Integer", "Units", {{"0"}, {"30"}, {"0"}, {"100"}}, 0.5f),
+                widget("Pane_Find", "Text - Search Box", "", {}),
+                widget("Pane_Pick", "Combo - Set Filters", "Pick", {{"North"}, {"South"}})),
         std::move(nodes), {});
     std::string error;
     ASSERT_TRUE(store.PutDashboard("main", "Looks", document, {}, error)) << error;
@@ -1848,6 +2025,31 @@ TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
         EXPECT_EQ(look.value, c.look.value);
         EXPECT_EQ(look.shown, c.look.shown);
     }
+    // Each widget's row stands where the program's widget lays it out in
+    // a pane of that size: its padding at the sides, the UI's text height
+    // in the pane's middle, the gap after the label (the pane's 1-pixel
+    // border aside).
+    size_t rows = 0;
+    for (simdjson::dom::element w : page["widgets"].get_array()) {
+        const std::string name = text(w["name"]);
+        SCOPED_TRACE(name);
+        const auto number = [&](const char* key) {
+            double v = -1;
+            return w["box"][key].get(v) == simdjson::SUCCESS ? v : -1000.0;
+        };
+        const float padding = paddings.count(name) ? paddings[name] : 0.23f;
+        const WidgetRow row = WidgetRowIn(float(number("w")), float(number("h")), padding, 1.0f);
+        EXPECT_NEAR(number("rowX"), row.padX, 1.5) << report;
+        EXPECT_NEAR(number("rowW"), number("w") - 2 * row.padX, 3.0) << report;
+        EXPECT_NEAR(number("rowY"), row.top, 1.5) << report;
+        EXPECT_NEAR(number("rowH"), row.height, 0.5) << report;
+        EXPECT_NEAR(number("font"), row.fontSize, 0.5) << report;
+        if (looks[name].label != "(none)")
+            EXPECT_NEAR(number("controlX") - number("labelRight"), row.gap, 1.0) << report;
+        EXPECT_NEAR(number("end"), number("w") - row.padX, 2.5) << "the control fills the row: " << report;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 6u) << report;
 
     // Moved, each slider writes what the program's slider writes for the
     // value it took (the browser keeps the integer slider on whole steps

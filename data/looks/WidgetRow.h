@@ -1,0 +1,21 @@
+// The row a dashboard widget draws its label and control in: the window's
+// widget card lays its row out by it, and the server's page model gives it
+// to the page, so that both place a widget alike.
+#pragma once
+
+struct WidgetRow {
+    float padX = 0.0f;     // from each side of the pane to the row
+    float top = 0.0f;      // from the pane's top to the row, which is centred
+    float height = 0.0f;   // of the row
+    float gap = 0.0f;      // between the label and the control
+    float fontSize = 0.0f; // of the label, in pixels
+};
+
+// The UI's base text size, unless it was changed.
+inline constexpr float kWidgetBaseTextSize = 18.0f;
+
+// The row in a pane width by height pixels at scale: padding is the
+// widget's (a share of the pane's width, 0.23 unless set), baseSize the
+// UI's base text size.
+WidgetRow WidgetRowIn(float width, float height, float padding, float scale,
+                      float baseSize = kWidgetBaseTextSize);
