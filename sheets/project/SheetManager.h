@@ -219,6 +219,14 @@ public:
     // True once for a sheet whose formulas the last open evaluated already:
     // its first pane need not evaluate them again.
     bool TakeEvaluatedAtOpen(const std::string& sheet);
+    // What the engine reads of the project (its host answers with these):
+    // on the thread where an open evaluates the opened worksheets, the data
+    // sheets, tab types and data folder of the project being opened, which
+    // is not installed yet; elsewhere those of the open project.
+    DataSConfig* EngineDataSheet(const std::string& name);
+    std::vector<DataSConfig*> EngineDataSheets();
+    int EngineTabType(const std::string& name);
+    std::filesystem::path EngineDataFolder() const;
 
     // ---- Packing, unpacking ----
     bool PackProjectUI();
@@ -343,6 +351,8 @@ private:
     // The folder of the project whose settings this thread reads: the paths
     // they name (GetFullPath) lie there, not in the open project.
     static thread_local const std::filesystem::path* s_readingProject;
+    // The project whose worksheets this thread evaluates for an open.
+    static thread_local OpenedProject* s_loadingProject;
     // The open that StartOpenProject runs, and its worker stage.
     std::shared_ptr<OpenedProject> m_opening;
     std::future<void> m_openWorker;

@@ -16,10 +16,10 @@ class RegistryEngineHost : public EngineHost {
 public:
     RegistryEngineHost(SheetManager& sheets, AppCore::AppDataIO& hub) : m_sheets(sheets), m_hub(hub) {}
 
-    DataSConfig* DataSheet(const std::string& name) override { return m_sheets.GetDSheetP(name); }
-    std::vector<DataSConfig*> DataSheets() override { return m_sheets.DataSheets; }
-    int TabType(const std::string& name) override { return m_sheets.GetTabType(name); }
-    std::filesystem::path DataFolder() override { return m_sheets.DataFolder(); }
+    DataSConfig* DataSheet(const std::string& name) override { return m_sheets.EngineDataSheet(name); }
+    std::vector<DataSConfig*> DataSheets() override { return m_sheets.EngineDataSheets(); }
+    int TabType(const std::string& name) override { return m_sheets.EngineTabType(name); }
+    std::filesystem::path DataFolder() override { return m_sheets.EngineDataFolder(); }
     std::filesystem::path WorkFolder() override { return m_sheets.WorkFolder(); }
     std::filesystem::path ChartFolder() override { return m_sheets.ChartFolder(); }
     std::filesystem::path ProjectTempFolder() override { return m_hub.ProjectTempFolder; }

@@ -338,10 +338,60 @@ bool SheetManager::ReadProject(OpenedProject& opened) const
     return true;
 }
 
+thread_local SheetManager::OpenedProject* SheetManager::s_loadingProject = nullptr;
+
+DataSConfig* SheetManager::EngineDataSheet(const std::string& name)
+{
+    if (!s_loadingProject)
+        return GetDSheetP(name);
+    for (const std::unique_ptr<DataSConfig>& config : s_loadingProject->data)
+        if (config && config->Name == name)
+            return config.get();
+    return nullptr;
+}
+
+std::vector<DataSConfig*> SheetManager::EngineDataSheets()
+{
+    if (!s_loadingProject)
+        return DataSheets;
+    std::vector<DataSConfig*> list;
+    for (const std::unique_ptr<DataSConfig>& config : s_loadingProject->data)
+        list.push_back(config.get());
+    return list;
+}
+
+int SheetManager::EngineTabType(const std::string& name)
+{
+    if (!s_loadingProject)
+        return GetTabType(name);
+    // The type the install's RebuildTabTypes gives the name: its first tab
+    // that is neither an import nor a notebook, in the settings the open
+    // read (the hub's stay when the file has none).
+    const AppCore::AppDataIO::SavedSettingsData& saved =
+        s_loadingProject->hasSettings ? s_loadingProject->settings : AppCore::ADIO->SavedSettings;
+    const size_t count = std::min(saved.TabNames.size(), saved.TabTypes.size());
+    for (size_t i = 0; i < count; ++i) {
+        const int type = saved.TabTypes[i];
+        if (saved.TabNames[i] == name && type != ImportSheet && type != NotebookSheet && SheetFiles::IsSafeName(name))
+            return type;
+    }
+    return -1;
+}
+
+fs::path SheetManager::EngineDataFolder() const
+{
+    return s_loadingProject ? fs::path(s_loadingProject->folder) / m_projectFolders[2] : m_dataFolder;
+}
+
 void SheetManager::LoadOpenedSheets(OpenedProject& opened)
 {
     AppCore::AppDataIO& hub = *AppCore::ADIO;
     opened.loading = true;
+    // The opened worksheets' formulas read the opened project's data sheets.
+    struct Loading {
+        explicit Loading(OpenedProject& opened) { s_loadingProject = &opened; }
+        ~Loading() { s_loadingProject = nullptr; }
+    } loading{opened};
     Services().TileCacheInit((fs::path(opened.folder) / m_projectFolders[1]).string());
     const size_t count = opened.work.size();
     for (size_t i = 0; i < count; ++i) {

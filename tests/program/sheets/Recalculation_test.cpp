@@ -1,16 +1,27 @@
 // The program's one recalculation graph: typed cells are queued through the
 // registry's tile store, a run writes the results, closing the project
-// forgets the graph.
+// forgets the graph, and an opened project is evaluated over its own sheets.
 #include "program/Composition.h"
 
+#include "core/system/ch_ThreadPool.h"
+#include "data/values/ColumnTypes.h"
 #include "formula/loop/DashEvalLoop.h"
 #include "sheets/tiles/CellParser.h"
+#include "sheets/tiles/DataSConfig.h"
 #include "sheets/project/SheetManager.h"
 #include "sheets/tiles/TileCache.h"
+#include "support/FradTestWriter.h"
+#include "support/Patience.h"
+#include "support/StoredSheetConfig.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -90,6 +101,58 @@ TEST(Recalculation, ColumnInsertionsAndSheetRemovalsReachEveryFormulaAndTheGraph
     tiles.WaitForFollowUps();
     EXPECT_EQ(formula(costs, 0), "#REF!+#REF!");
     EXPECT_EQ(tiles.GetCellValue(costs, 0, 0), "#REF!");
+}
+
+// An open reads and evaluates the project's worksheets on a worker before
+// the project is installed: formulas over the project's own data sheets read
+// those sheets' rows, not those of the like-named sheets of the project
+// still registered, and what the open saves is what it shows.
+TEST(Recalculation, AnOpenedProjectsFormulasReadItsOwnDataSheets)
+{
+    namespace fs = std::filesystem;
+    Tarvo::Program program;
+    const char* argv[] = {"tarvo", "-new"};
+    program.Start(2, argv);
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    const std::string amounts = sheets.NewSheet(Blocks::SheetManager::DataSheet, 0, {}, "Amounts", -1);
+    Blocks::DataSConfig* config = sheets.GetDSheetP(amounts);
+    ASSERT_NE(config, nullptr);
+    config->SourcePath = "|Server,localhost"; // a table from the data server, as the import makes
+    const auto stored = [](std::vector<std::optional<std::string>> qty, std::vector<std::optional<std::string>> price) {
+        tarvo::test::FradTestTable table;
+        table.Columns = {{"Qty", TypeInt, std::move(qty), "", 0}, {"Price", TypeBigFloat, std::move(price), "", 0}};
+        return table;
+    };
+    tarvo::test::DescribeStoredTable(
+        *config, stored({"1", "2", "3", "4"}, {"0.5", "1.5", {}, "2"}).Write(sheets.DataFolder(), config->Name));
+    const std::string totals = sheets.NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Totals", -1);
+    ASSERT_TRUE(sheets.Tiles().Connect(totals, 40, 200));
+    const std::string s(1, Blocks::CellParser::Separator);
+    const char* formulas[] = {"SUM(Amounts!A:A)", "COUNT(Amounts!A:A)", "AVERAGE(Amounts!B:B)", "MAX(Amounts!A:A)"};
+    for (int row = 0; row < 4; ++row)
+        sheets.Tiles().SetCell(totals, 0, row, "0" + s + formulas[row]);
+    ASSERT_TRUE(sheets.Tiles().SaveTiles());
+    ASSERT_TRUE(sheets.SaveProject());
+
+    // The copy's table holds other rows than the open project's: its stored
+    // values are stale until the open evaluates them.
+    const fs::path copy = tarvo::test::ScratchDir("opened-formulas") / "Ledger";
+    fs::copy(sheets.ProjectPath(), copy, fs::copy_options::recursive);
+    stored({"10", "20", "30", "40"}, {"5", "15", {}, "20"}).Write(copy / "Sheets_Dataframe", config->Name);
+    {
+        tarvo::test::StdoutCapture quiet;
+        ASSERT_TRUE(sheets.StartOpenProject(copy.string(), 0));
+        ASSERT_TRUE(tarvo::test::PollUntil([&] { return !sheets.OpenInProgress(); }, [] { TPOOL->ExecMainQueue(); }));
+    }
+    ASSERT_EQ(sheets.ProjectPath(), copy);
+    const char* expected[] = {"100", "4", "13.3333333333333", "40"};
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(sheets.Tiles().GetCellValue(totals, 0, row), expected[row]) << formulas[row];
+
+    Blocks::TileCache saved{(copy / "Sheets_Work").string()};
+    ASSERT_TRUE(saved.Connect(totals, 40, 200));
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(saved.GetCellValue(totals, 0, row), expected[row]) << "saved: " << formulas[row];
 }
 
 } // namespace
