@@ -1311,13 +1311,14 @@ TEST_P(EvaluatedRoutes, InABrowserEveryPaneShowsTheEvaluationOfTheSessionsWidget
     EXPECT_EQ(shownOnPage("slid"), at400) << report;
     for (const char* state : {"unchecked", "searched", "dated"})
         EXPECT_EQ(shownOnPage(state), at400) << state << ": " << report;
-    // A card's lines take 0.75 px per size of their style (S20 here), as
-    // every other text of the page, and a value that takes most of a narrow
-    // pane fits in it.
+    // A card's lines are the size of their style in points (S20 here), as
+    // the program draws them: 4/3 pixels of line height a point in the
+    // program's font, and a value that takes most of a narrow pane fits in it.
     EXPECT_EQ(at400.at("Wide"), (std::vector<std::vector<std::string>>{{"32,000"}}));
+    const double em = 20 * 4.0 / 3.0 * dstest::web::CardFontEmPerLine();
     for (simdjson::dom::element card : page["slid"]["cards"].get_array()) {
         SCOPED_TRACE(Text(card["name"]));
-        EXPECT_EQ(Text(card["size"]), "15px") << report;
+        EXPECT_NEAR(std::strtod(std::string(Text(card["size"])).c_str(), nullptr), em, 0.1) << report;
         EXPECT_TRUE(card["fits"].get_bool().value()) << report;
     }
 }

@@ -181,6 +181,11 @@ protected:
                                      dstest::MakeTable({"Region", "Amount"}, {TypeText, TypeBigFloat}, rows), true, error))
             << error;
         ASSERT_TRUE(store.PutDashboard("main", "LongBoard", Document("main", "Long"), {}, error)) << error;
+        ServeSourcePage();
+    }
+    // Serves the page's own files from the source tree.
+    void ServeSourcePage()
+    {
         StopListener();
         DataServer::ListenerSettings settings = listenerSettings;
         settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
@@ -1771,6 +1776,88 @@ TEST_F(WebRoutes, InABrowserATableSaysItsRowsDidNotLoadWhenTheServerIsGone)
     bool disabled = true;
     EXPECT_EQ(page["after"]["nextDisabled"].get(disabled), simdjson::SUCCESS);
     EXPECT_FALSE(disabled) << report;
+}
+
+// In a real headless chromium each card line stands as the program's card
+// draws it: every line at the first line's alignment, 5 pixels from that
+// side, the first line's gap between shown lines (none above the first
+// shown one), each in the program's font size: its points times 4/3 pixels
+// of line height.
+TEST_F(WebRoutes, InABrowserCardLinesStandAsTheProgramDrawsThem)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    const double emPerLine = CardFontEmPerLine();
+    ASSERT_GT(emPerLine, 0.5) << "Open Sans is read";
+    const auto cardPane = [](const std::string& name, const std::string& text, const std::string& equation,
+                             const std::string& text2) {
+        ByteStream pane = Pane(name, "*", "*", "", 0, "Text", "", text);
+        pane.AddString("Equation", equation);
+        pane.AddString("Text2", text2);
+        return pane;
+    };
+    std::string error;
+    ASSERT_TRUE(store.PutDashboard("main", "Cards",
+                                   PanesDocument(Streams(Pane("Dashboard", "900", "300", "x", -1),
+                                                         cardPane("Pane_Right", "Title\x13H3S20E30", "42\x13S28E4",
+                                                                  "Sub\x13S14E2"),
+                                                         cardPane("Pane_NoTitle", "\x13H3E10", "7\x13S28H2", ""),
+                                                         cardPane("Pane_Mid", "Mid\x13H2S20E6", "5\x13S28", ""))),
+                                   {}, error))
+        << error;
+    ServeSourcePage();
+    report = tarvo::test::HeadlessBrowser({"cards", "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/Cards",
+                                           "viewer", "viewer-pw", tarvo::test::ShotPath("web_cards.png")});
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    struct Line {
+        std::string text, align;
+        double points, gap;
+    };
+    const std::map<std::string, std::vector<Line>> expected = {
+        {"Pane_Right", {{"Title", "right", 20, 0}, {"42", "right", 28, 30}, {"Sub", "right", 14, 30}}},
+        {"Pane_NoTitle", {{"7", "right", 28, 0}}},
+        {"Pane_Mid", {{"Mid", "center", 20, 0}, {"5", "center", 28, 6}}},
+    };
+    size_t cards = 0;
+    for (simdjson::dom::element c : page["cards"].get_array()) {
+        std::string_view name;
+        ASSERT_EQ(c["name"].get(name), simdjson::SUCCESS) << report;
+        SCOPED_TRACE(std::string(name));
+        ASSERT_TRUE(expected.count(std::string(name))) << report;
+        const std::vector<Line>& lines = expected.at(std::string(name));
+        double width = 0;
+        ASSERT_EQ(c["w"].get(width), simdjson::SUCCESS);
+        size_t i = 0;
+        for (simdjson::dom::element l : c["lines"].get_array()) {
+            ASSERT_LT(i, lines.size()) << report;
+            const Line& want = lines[i++];
+            std::string_view text, align;
+            double size = 0, gap = 0, left = 0, right = 0;
+            ASSERT_EQ(l["text"].get(text), simdjson::SUCCESS);
+            ASSERT_EQ(l["align"].get(align), simdjson::SUCCESS);
+            ASSERT_EQ(l["size"].get(size), simdjson::SUCCESS);
+            ASSERT_EQ(l["gap"].get(gap), simdjson::SUCCESS);
+            ASSERT_EQ(l["left"].get(left), simdjson::SUCCESS);
+            ASSERT_EQ(l["right"].get(right), simdjson::SUCCESS);
+            EXPECT_EQ(text, want.text);
+            EXPECT_EQ(align, want.align) << want.text;
+            EXPECT_NEAR(size, want.points * 4.0 / 3.0 * emPerLine, 0.1) << want.text;
+            EXPECT_NEAR(gap, want.gap, 0.1) << want.text;
+            // The text's own box, 5 pixels in (the pane's 1-pixel border aside).
+            if (want.align == "right")
+                EXPECT_NEAR(right, 5 + 1, 1.5) << want.text;
+            if (want.align == "center")
+                EXPECT_NEAR(left, right, 1.5) << want.text;
+        }
+        EXPECT_EQ(i, lines.size()) << report;
+        ++cards;
+    }
+    EXPECT_EQ(cards, expected.size()) << report;
 }
 
 // Every request of a page names the version of the dashboard it draws (the
