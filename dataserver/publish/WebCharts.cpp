@@ -1359,10 +1359,9 @@ void AreaCellModel(ModelWriter& w, const EvaluatedCell* cell)
     const int colour = look.DrawColour();
     if (colour != 0)
         w.ColorField("fg", colour);
-    // Text leans left and numbers right unless the cell says where.
-    const bool number = !cell->value.empty() && SLib::STR_IsNum(cell->value);
-    const bool aligned = cell->format.find('H') != std::string::npos;
-    w.Field("h", aligned ? double(look.alignX) : (number ? 1.0 : 0.0));
+    // Where the cell's own alignment puts it, left without one, numbers
+    // too, as the program's spreadsheet view of a dashboard draws them.
+    w.Field("h", double(look.alignX));
     w.EndObject();
 }
 

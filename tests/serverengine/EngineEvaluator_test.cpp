@@ -286,7 +286,8 @@ TEST_P(EngineEvaluatorTest, AWorksheetAreaIsRecalculatedWithItsFormatsAndTheLive
     EXPECT_EQ(shown, (std::vector<std::vector<std::string>>{{"2", "14"}, {"3", "8"}, {"5.00", "Total"}, {"50", "36.0"}}));
     simdjson::dom::element a3 = area["cells"].at(2).at(0), b3 = area["cells"].at(2).at(1);
     EXPECT_TRUE(a3["b"].get_bool().value_unsafe());
-    EXPECT_EQ(a3["h"].get_double().value_unsafe(), 1.0) << "a number leans right";
+    EXPECT_EQ(a3["h"].get_double().value_unsafe(), 0.0)
+        << "a number that gives no alignment leans left, as the program's spreadsheet view of a dashboard draws it";
     EXPECT_EQ(Text(b3["fg"]), "#ff0000");
     EXPECT_EQ(Text(b3["bg"]), "#ffee00");
     EXPECT_TRUE(b3["i"].get_bool().value_unsafe());

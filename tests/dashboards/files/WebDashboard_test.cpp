@@ -917,7 +917,8 @@ TEST_F(WebDashboard, WorksheetAreasAndPipelinesAreEvaluatedByTheServer)
     EXPECT_EQ(Str(page["error"]), "") << report;
 
     // The area: the program's texts, the bold sum, the red label on its
-    // yellow, numbers right.
+    // yellow, numbers left as the program's spreadsheet view draws a cell
+    // that gives no alignment.
     std::vector<std::vector<std::string>> shown;
     std::string sumWeight, labelColour, numberAlign;
     for (simdjson::dom::element a : List(page["areas"])) {
@@ -936,7 +937,7 @@ TEST_F(WebDashboard, WorksheetAreasAndPipelinesAreEvaluatedByTheServer)
     EXPECT_EQ(shown, computed) << report;
     EXPECT_EQ(sumWeight, "bold");
     EXPECT_EQ(labelColour, "rgb(255, 0, 0)");
-    EXPECT_EQ(numberAlign, "right");
+    EXPECT_EQ(numberAlign, "left");
 
     // The charts: over the area's cells, and over the pipeline's rows.
     std::map<std::string, std::vector<std::string>> drawn, labels;
