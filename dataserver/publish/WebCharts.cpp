@@ -7,7 +7,6 @@
 #include "data/values/FormatCode.h"
 #include "data/looks/PiePlacement.h"
 #include "data/values/IO_Datetimes.h"
-#include "data/values/IO_Tools.h"
 #include "data/looks/ThemeColours.h"
 #include "data/looks/VennPlacement.h"
 #include "data/looks/WordCloudPlacement.h"
@@ -1380,17 +1379,12 @@ std::string AreaPaneJson(const DashboardDocument& document, const std::string& s
     ModelWriter w;
     w.Field("sheet", sheet);
     w.Field("show", "area");
-    w.Field("row0", a.row0);
     w.Key("fontSize").Number(a.fontSize);
-    std::vector<std::string> names;
     std::vector<double> widths, heights;
-    for (int64_t c = 0; c < columns; ++c) {
-        names.push_back(IO_Tools::GetA1ColumnName(a.col0 + c + 1));
+    for (int64_t c = 0; c < columns; ++c)
         widths.push_back(size_t(c) < a.columnWidths.size() ? a.columnWidths[size_t(c)] : 100.0);
-    }
     for (int64_t r = 0; r < rows; ++r)
         heights.push_back(size_t(r) < a.rowHeights.size() ? a.rowHeights[size_t(r)] : 20.0);
-    w.Field("columnNames", names);
     w.Field("widths", widths);
     w.Field("heights", heights);
     w.Key("cells").BeginArray();

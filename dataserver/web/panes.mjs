@@ -262,9 +262,10 @@ function cloudInRoom(div, box, room, pane, page, model) {
     .catch(() => show(model));
 }
 
+// A worksheet area as the program's spreadsheet view of a dashboard shows
+// it: its cells alone, without a title, column letters or row numbers.
 export function area(div, pane, page) {
   div.classList.add("area-pane");
-  titled(div, pane);
   const scroller = el("div", "table-scroll");
   div.appendChild(scroller);
   fetch(page.api("area", pane.index), { credentials: "same-origin" })
@@ -278,24 +279,14 @@ export function area(div, pane, page) {
       }
       const t = el("table", "area");
       if (j.fontSize > 0) t.style.fontSize = j.fontSize * 0.75 + "pt";
-      const head = el("tr", "head");
-      head.appendChild(el("th", "corner", ""));
-      j.columnNames.forEach((columnName, c) => {
-        const th = el("th", "", columnName);
-        const w = j.widths[c];
-        if (w > 0) th.style.width = th.style.minWidth = th.style.maxWidth = w + "px";
-        head.appendChild(th);
-      });
-      const thead = el("thead");
-      thead.appendChild(head);
-      t.appendChild(thead);
       const body = el("tbody");
       j.cells.forEach((row, r) => {
         const tr = el("tr");
         if (j.heights[r] > 0) tr.style.height = j.heights[r] + "px";
-        tr.appendChild(el("th", "row", String(j.row0 + r + 1)));
-        row.forEach((cell) => {
+        row.forEach((cell, c) => {
           const td = el("td", "", cell.t);
+          const w = j.widths[c];
+          if (w > 0) td.style.width = td.style.minWidth = td.style.maxWidth = w + "px";
           if (cell.b) td.style.fontWeight = "bold";
           if (cell.i) td.style.fontStyle = "italic";
           if (cell.u) td.style.textDecoration = "underline";

@@ -299,6 +299,7 @@ def area_report(driver):
         "return [...document.querySelectorAll('.pane.area-pane')].map(p => ({"
         " name: p.dataset.pane, show: p.dataset.show, loaded: p.dataset.loaded || '', text: p.innerText,"
         " columns: [...p.querySelectorAll('table.area thead th')].map(th => th.textContent),"
+        " heads: p.querySelectorAll('table.area th').length, titled: !!p.querySelector('.pane-title'),"
         " cells: [...p.querySelectorAll('table.area tbody tr')].map(r => [...r.querySelectorAll('td')].map(td => {"
         "   const s = getComputedStyle(td);"
         "   return {t: td.textContent, bold: Number(s.fontWeight) >= 600, color: s.color,"

@@ -296,10 +296,8 @@ TEST_P(EngineEvaluatorTest, AWorksheetAreaIsRecalculatedWithItsFormatsAndTheLive
     for (double w : area["widths"].get_array())
         widths.push_back(w);
     EXPECT_EQ(widths, (std::vector<double>{80.0, 120.0}));
-    std::vector<std::string> names;
-    for (std::string_view n : area["columnNames"].get_array())
-        names.emplace_back(n);
-    EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(area["columnNames"].error(), simdjson::NO_SUCH_FIELD)
+        << "the program's spreadsheet view of a dashboard shows no column letters: " << json;
 }
 
 // The widget values are one session's: another map gives other values, and

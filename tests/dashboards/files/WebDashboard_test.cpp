@@ -923,6 +923,10 @@ TEST_F(WebDashboard, WorksheetAreasAndPipelinesAreEvaluatedByTheServer)
     std::string sumWeight, labelColour, numberAlign;
     for (simdjson::dom::element a : List(page["areas"])) {
         EXPECT_EQ(Str(a["loaded"]), "1") << Str(a["text"]);
+        // Its cells alone, as the program's spreadsheet view of a dashboard:
+        // no title, column letters or row numbers.
+        EXPECT_EQ(Num(a["heads"]), 0) << Str(a["text"]);
+        EXPECT_FALSE(Flag(a["titled"])) << Str(a["text"]);
         for (simdjson::dom::element row : List(a["cells"])) {
             shown.emplace_back();
             for (simdjson::dom::element c : List(Wrap(row)))
