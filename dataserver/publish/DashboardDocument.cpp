@@ -560,7 +560,7 @@ void WidgetModel(ModelWriter& w, const DocumentPane& p, const PaneLayout::Pane& 
     w.Field("rowTop", row.top);
     w.Field("rowHeight", row.height);
     w.Field("gap", row.gap);
-    w.Field("fontSize", row.fontSize);
+    w.Field("fontSize", row.fontEm);
     w.EndObject();
     w.EndObject();
 }
@@ -634,6 +634,9 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
     w.Field("group", group);
     w.Field("name", name);
     w.Field("version", d.version);
+    // The em of the program's face per pixel of its line height, which the
+    // window sizes its texts by.
+    w.Field("emPerLine", kProgramFontEmPerLine);
     w.Field("canvas", std::vector<double>{width, height});
     w.ColorField("background", d.bkgdColor.empty() ? 0xFFFFFF : d.bkgdColor[0]);
     w.Field("hasBorder", d.hasBorder);

@@ -36,6 +36,7 @@ import { widget } from "./widgets.mjs";
 
   function render(model) {
     version = model.version;
+    page.emPerLine = model.emPerLine;
     document.title = model.name;
     root.textContent = "";
     const panes = model.panes;

@@ -30,7 +30,7 @@ export function card(div, pane, page) {
     const line = el("div", "card-line card-line-" + k);
     line.textContent = text;
     if (k === 1 && text[0] === "=") cardValue(line, pane, text, page);
-    const look = cardLineLook(f.size);
+    const look = cardLineLook(f.size, page.emPerLine);
     line.style.fontSize = look.fontSize + "px";
     line.style.lineHeight = look.lineHeight + "px";
     line.style.fontWeight = f.bold ? "bold" : "normal";

@@ -2130,7 +2130,8 @@ TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
         EXPECT_NEAR(number("rowW"), number("w") - 2 * row.padX, 3.0) << report;
         EXPECT_NEAR(number("rowY"), row.top, 1.5) << report;
         EXPECT_NEAR(number("rowH"), row.height, 0.5) << report;
-        EXPECT_NEAR(number("font"), row.fontSize, 0.5) << report;
+        // The label in the program's font of that line height.
+        EXPECT_NEAR(number("font"), row.fontSize * CardFontEmPerLine(), 0.1) << report;
         if (looks[name].label != "(none)")
             EXPECT_NEAR(number("controlX") - number("labelRight"), row.gap, 1.0) << report;
         EXPECT_NEAR(number("end"), number("w") - row.padX, 2.5) << "the control fills the row: " << report;
