@@ -545,12 +545,17 @@ void WidgetModel(ModelWriter& w, const DocumentPane& p, const PaneLayout::Pane& 
     }
     if (p.widgetType == "Date Range" || p.widgetType == "Date & Time Range") {
         const bool withTime = p.widgetType == "Date & Time Range";
-        std::vector<std::string> ends;
+        std::vector<std::string> ends, shown;
         for (size_t r = 0; r < 2; ++r) {
             const bool given = r < p.widgetGrid.size() && !p.widgetGrid[r].empty() && !p.widgetGrid[r][0].empty();
-            ends.push_back(DateFieldText(given ? p.widgetGrid[r][0] : withTime ? "=NOW()" : "=TODAY()", withTime));
+            const std::string end = given ? p.widgetGrid[r][0] : withTime ? "=NOW()" : "=TODAY()";
+            ends.push_back(DateFieldText(end, withTime));
+            shown.push_back(DateShownText(end, withTime));
         }
         w.Field("dates", ends);
+        // What the fields show, as the program writes the ends: the
+        // session's when it gave the widget a value.
+        w.Field("shown", value == widgets.end() ? shown : DateRangeTexts(p.widgetType, value->second));
     }
     // Where the label and the control stand in the pane, as the window's
     // widget lays them out at the dashboard's own scale.

@@ -1242,6 +1242,15 @@ TEST_F(WebWidgets, CombosListWhatTheProgramListsAndMovedWidgetsDrawTheirPanesAga
                          DataServer::DateFieldText("=TODAY()", false) + "\",\""),
               std::string::npos)
         << "an empty end of a date range shows today: " << shown;
+    // A date range's fields show their ends as the program writes them:
+    // those the page sent, in the answer and in the model after it.
+    const HttpAnswer dated =
+        Http(Port(), "POST", post, cookie, Form({{"pane", "Pane_Days"}, {"value", "2024-01-10,2024-02-01"}}));
+    ASSERT_EQ(dated.status, 200) << dated.body;
+    EXPECT_NE(dated.body.find("\"shown\":[\"1/10/2024\",\"2/1/2024\"]"), std::string::npos) << dated.body;
+    const std::string after = Http(Port(), "GET", "/web/api/dash/main/Combos", cookie).body;
+    EXPECT_NE(after.find("\"value\":\"2024-01-10,2024-02-01\",\"dates\":["), std::string::npos) << after;
+    EXPECT_NE(after.find("\"shown\":[\"1/10/2024\",\"2/1/2024\"]"), std::string::npos) << after;
 }
 
 // The live sheet Sales and the dashboard Combos of ComboDocument over it,
@@ -1520,6 +1529,29 @@ TEST(DateFieldText, GivesTheProgramsDatesInTheFieldsForm)
     for (const Case& c : cases)
         EXPECT_EQ(DataServer::DateFieldText(c.cell, c.withTime), c.field) << c.cell;
     EXPECT_EQ(DataServer::DateFieldText("=NOW()", true).substr(0, 11), std::string(today) + "T");
+}
+
+// A date range's field shows its end as the program's widget writes it,
+// whether the end is the document's text or a browser field's value.
+TEST(DateShownText, GivesTheProgramsTextOfEachEnd)
+{
+    const struct {
+        std::string cell;
+        bool withTime;
+        std::string shown;
+    } cases[] = {
+        {"2/6/2023", false, "2/6/2023"},
+        {"2/6/2023 3:45 PM", false, "2/6/2023"},
+        {"2/6/2023 3:45 PM", true, "2/6/2023 3:45 PM"},
+        {"12/31/2026 12:05 AM", true, "12/31/2026 12:05 AM"},
+        {"2023-02-06", false, "2/6/2023"},
+        {"2023-02-06T15:45", true, "2/6/2023 3:45 PM"},
+        {"not a date", false, ""},
+        {"=A1+1", false, ""},
+        {"", true, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DataServer::DateShownText(c.cell, c.withTime), c.shown) << c.cell;
 }
 
 // A map's layer sends every time step: per region the value and colour of
@@ -2078,7 +2110,7 @@ TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
         return e.get(v) == simdjson::SUCCESS ? std::string(v) : std::string("(none)");
     };
     struct Look {
-        std::string label, first, dates, value, shown;
+        std::string label, first, dates, value, shown, texts;
     };
     std::map<std::string, Look> looks;
     for (simdjson::dom::element w : page["widgets"].get_array()) {
@@ -2087,6 +2119,8 @@ TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
         look.first = text(w["first"]);
         for (simdjson::dom::element d : w["dates"].get_array())
             look.dates += text(d) + " ";
+        for (simdjson::dom::element d : w["texts"].get_array())
+            look.texts += text(d) + "|";
         look.value = text(w["value"]);
         look.shown = text(w["shown"]);
     }
@@ -2094,13 +2128,15 @@ TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
         const char* pane;
         Look look;
     } cases[] = {
-        // No label, not the pane's name; the two dates in the fields.
-        {"LeftPane_9", {"(none)", "widget-from", "2023-02-06 2026-12-31 ", "(none)", "(none)"}},
-        {"Pane_Period", {"Period", "widget-label", "2023-02-06T00:00 2026-12-31T18:52 ", "(none)", "(none)"}},
+        // No label, not the pane's name; the two dates in the fields, shown
+        // as the program writes them.
+        {"LeftPane_9", {"(none)", "widget-date", "2023-02-06 2026-12-31 ", "(none)", "(none)", "2/6/2023|12/31/2026|"}},
+        {"Pane_Period", {"Period", "widget-label", "2023-02-06T00:00 2026-12-31T18:52 ", "(none)", "(none)",
+                         "2/6/2023 12:00 AM|12/31/2026 6:52 PM|"}},
         // A slider without settings starts at 50 of 0 to 100.
-        {"Pane_Level", {"(none)", "widget-slider", "", "50", "50.00"}},
-        {"Pane_Units", {"Units", "widget-label", "", "30", "30"}},
-        {"Pane_Find", {"(none)", "widget-input", "", "(none)", "(none)"}},
+        {"Pane_Level", {"(none)", "widget-slider", "", "50", "50.00", ""}},
+        {"Pane_Units", {"Units", "widget-label", "", "30", "30", ""}},
+        {"Pane_Find", {"(none)", "widget-input", "", "(none)", "(none)", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pane);
@@ -2111,6 +2147,7 @@ TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
         EXPECT_EQ(look.dates, c.look.dates);
         EXPECT_EQ(look.value, c.look.value);
         EXPECT_EQ(look.shown, c.look.shown);
+        EXPECT_EQ(look.texts, c.look.texts);
     }
     // Each widget's row stands where the program's widget lays it out in
     // a pane of that size: its padding at the sides, the UI's text height
