@@ -3,6 +3,7 @@
 
 #include <cfloat>
 
+#include "data/looks/DateRangeText.h"
 #include "data/values/IO_Datetimes.h"
 #include "formula/eval/DashEval.h"
 #include "interaction/layer/FocusManager.h"
@@ -14,30 +15,6 @@
 #include "ui/draw/UILibText.h"
 #include "ui/draw/UIShadows.h"
 #include "ui/draw/UIShapes.h"
-
-namespace {
-
-const char* DateFormat = "m/d/yyyy";
-const char* DateTimeFormat = "m/d/yyyy h:mm AMPM";
-
-std::string FormatDate(const IO_Datetimes::DateTime& value, bool withTime)
-{
-    IO_Datetimes::DateTimeSpec spec;
-    spec.Set(withTime ? DateTimeFormat : DateFormat);
-    return spec.DatetimeToString(value);
-}
-
-bool ParseDate(const std::string& text, IO_Datetimes::DateTime& out)
-{
-    IO_Datetimes::DatetimeParser parser;
-    int count = 0;
-    if (text.empty() || !parser.DetectDatetime(text.data(), text.size(), count))
-        return false;
-    out = parser.datetime;
-    return true;
-}
-
-} // namespace
 
 WidgetDateRange::WidgetDateRange(WidgetCard& card)
     : WidgetObj(card), Calendar(std::make_unique<UILib::UIDataCalendar>())
@@ -77,11 +54,11 @@ std::string WidgetDateRange::EvalDateString(const std::string& text)
         if (!DASHEVAL::DateOfFormula(text, nullptr, serial, why))
             return std::string();
         value.FromExcelTime(serial);
-        return FormatDate(value, withTime);
+        return DateRangeText(value, withTime);
     }
-    if (!ParseDate(text, value))
+    if (!ReadDateRangeText(text, value))
         return std::string();
-    return FormatDate(value, withTime);
+    return DateRangeText(value, withTime);
 }
 
 void WidgetDateRange::OpenCalendar(int k, const ImRect& field, float s)
@@ -91,7 +68,7 @@ void WidgetDateRange::OpenCalendar(int k, const ImRect& field, float s)
     Card.OverlayRects.assign(1, ImRect(field.Min.x, field.Max.y + s, field.Min.x + 200.0f * s,
                                        field.Max.y + s + height));
     IO_Datetimes::DateTime value;
-    if (!Texts[static_cast<size_t>(k)].empty() && ParseDate(Texts[static_cast<size_t>(k)], value))
+    if (!Texts[static_cast<size_t>(k)].empty() && ReadDateRangeText(Texts[static_cast<size_t>(k)], value))
         Calendar->SetDate(value.year, value.month, value.day, value.hour, value.minute, value.second);
 }
 
@@ -117,13 +94,13 @@ void WidgetDateRange::ApplyCalendarEvent(int code)
     picked.second = Calendar->second;
     if (Data->Type == "Date Range") {
         if (code == UILib::UICalDayPicked) {
-            Texts[k] = Texts[k + 2] = FormatDate(picked, false);
+            Texts[k] = Texts[k + 2] = DateRangeText(picked, false);
             CloseCalendar(false);
         }
         return;
     }
     if (code == UILib::UICalDayPicked || code == UILib::UICalTimeChanged || code == UILib::UICalOk) {
-        Texts[k] = FormatDate(picked, true);
+        Texts[k] = DateRangeText(picked, true);
         if (code == UILib::UICalOk) {
             Texts[k + 2] = Texts[k];
             CloseCalendar(false);

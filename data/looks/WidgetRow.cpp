@@ -9,5 +9,6 @@ WidgetRow WidgetRowIn(float width, float height, float padding, float scale, flo
     row.top = (height - row.height) * 0.5f;
     row.gap = 8.0f * scale;
     row.fontSize = baseSize * scale;
+    row.fontEm = row.fontSize * kProgramFontEmPerLine;
     return row;
 }

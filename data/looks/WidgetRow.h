@@ -8,8 +8,13 @@ struct WidgetRow {
     float top = 0.0f;      // from the pane's top to the row, which is centred
     float height = 0.0f;   // of the row
     float gap = 0.0f;      // between the label and the control
-    float fontSize = 0.0f; // of the label, in pixels
+    float fontSize = 0.0f; // of the label: its font's line height, in pixels
+    float fontEm = 0.0f;   // the em of that font, in pixels (a page's font size)
 };
+
+// The program's face, Open Sans: the em per pixel of its line height
+// (2048 units an em, 2189 above the base line and 600 below).
+inline constexpr float kProgramFontEmPerLine = 2048.0f / 2789.0f;
 
 // The UI's base text size, unless it was changed.
 inline constexpr float kWidgetBaseTextSize = 18.0f;

@@ -545,12 +545,17 @@ void WidgetModel(ModelWriter& w, const DocumentPane& p, const PaneLayout::Pane& 
     }
     if (p.widgetType == "Date Range" || p.widgetType == "Date & Time Range") {
         const bool withTime = p.widgetType == "Date & Time Range";
-        std::vector<std::string> ends;
+        std::vector<std::string> ends, shown;
         for (size_t r = 0; r < 2; ++r) {
             const bool given = r < p.widgetGrid.size() && !p.widgetGrid[r].empty() && !p.widgetGrid[r][0].empty();
-            ends.push_back(DateFieldText(given ? p.widgetGrid[r][0] : withTime ? "=NOW()" : "=TODAY()", withTime));
+            const std::string end = given ? p.widgetGrid[r][0] : withTime ? "=NOW()" : "=TODAY()";
+            ends.push_back(DateFieldText(end, withTime));
+            shown.push_back(DateShownText(end, withTime));
         }
         w.Field("dates", ends);
+        // What the fields show, as the program writes the ends: the
+        // session's when it gave the widget a value.
+        w.Field("shown", value == widgets.end() ? shown : DateRangeTexts(p.widgetType, value->second));
     }
     // Where the label and the control stand in the pane, as the window's
     // widget lays them out at the dashboard's own scale.
@@ -560,7 +565,7 @@ void WidgetModel(ModelWriter& w, const DocumentPane& p, const PaneLayout::Pane& 
     w.Field("rowTop", row.top);
     w.Field("rowHeight", row.height);
     w.Field("gap", row.gap);
-    w.Field("fontSize", row.fontSize);
+    w.Field("fontSize", row.fontEm);
     w.EndObject();
     w.EndObject();
 }
@@ -634,6 +639,9 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
     w.Field("group", group);
     w.Field("name", name);
     w.Field("version", d.version);
+    // The em of the program's face per pixel of its line height, which the
+    // window sizes its texts by.
+    w.Field("emPerLine", kProgramFontEmPerLine);
     w.Field("canvas", std::vector<double>{width, height});
     w.ColorField("background", d.bkgdColor.empty() ? 0xFFFFFF : d.bkgdColor[0]);
     w.Field("hasBorder", d.hasBorder);

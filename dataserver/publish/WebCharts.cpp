@@ -7,7 +7,6 @@
 #include "data/values/FormatCode.h"
 #include "data/looks/PiePlacement.h"
 #include "data/values/IO_Datetimes.h"
-#include "data/values/IO_Tools.h"
 #include "data/looks/ThemeColours.h"
 #include "data/looks/VennPlacement.h"
 #include "data/looks/WordCloudPlacement.h"
@@ -1353,10 +1352,9 @@ void AreaCellModel(ModelWriter& w, const EvaluatedCell* cell)
     const int colour = look.DrawColour();
     if (colour != 0)
         w.ColorField("fg", colour);
-    // Text leans left and numbers right unless the cell says where.
-    const bool number = !cell->value.empty() && SLib::STR_IsNum(cell->value);
-    const bool aligned = cell->format.find('H') != std::string::npos;
-    w.Field("h", aligned ? double(look.alignX) : (number ? 1.0 : 0.0));
+    // Where the cell's own alignment puts it, left without one, numbers
+    // too, as the program's spreadsheet view of a dashboard draws them.
+    w.Field("h", double(look.alignX));
     w.EndObject();
 }
 
@@ -1375,17 +1373,12 @@ std::string AreaPaneJson(const DashboardDocument& document, const std::string& s
     ModelWriter w;
     w.Field("sheet", sheet);
     w.Field("show", "area");
-    w.Field("row0", a.row0);
     w.Key("fontSize").Number(a.fontSize);
-    std::vector<std::string> names;
     std::vector<double> widths, heights;
-    for (int64_t c = 0; c < columns; ++c) {
-        names.push_back(IO_Tools::GetA1ColumnName(a.col0 + c + 1));
+    for (int64_t c = 0; c < columns; ++c)
         widths.push_back(size_t(c) < a.columnWidths.size() ? a.columnWidths[size_t(c)] : 100.0);
-    }
     for (int64_t r = 0; r < rows; ++r)
         heights.push_back(size_t(r) < a.rowHeights.size() ? a.rowHeights[size_t(r)] : 20.0);
-    w.Field("columnNames", names);
     w.Field("widths", widths);
     w.Field("heights", heights);
     w.Key("cells").BeginArray();

@@ -1,6 +1,8 @@
 // What the widgets of a published page send and what their values reach.
 #include "dataserver/publish/WidgetFilters.h"
 
+#include "data/looks/DateRangeText.h"
+
 #include "data/looks/ChartSeries.h"
 #include "data/values/IO_Datetimes.h"
 #include "dataserver/publish/DashboardDocument.h"
@@ -113,55 +115,70 @@ WidgetValues FormulaValues(const DashboardDocument& document, const WidgetValues
     return out;
 }
 
-std::string DateFieldText(const std::string& cell, bool withTime)
+namespace {
+
+// One end of a date range: a date text, or the date a formula gives.
+bool DateRangeEnd(const std::string& cell, IO_Datetimes::DateTime& out)
 {
     std::string formula = cell;
     formula.erase(std::remove(formula.begin(), formula.end(), ' '), formula.end());
     formula = Lower(formula);
-    int64_t year = 0;
-    int32_t month = 0, day = 0, hour = 0, minute = 0;
+    out = IO_Datetimes::DateTime();
     if (!cell.empty() && cell[0] == '=' && InstalledDocumentEvaluator()) {
         // Any formula, evaluated as the program evaluates the widget's ends.
         double serial = 0;
         std::string why;
         if (!InstalledDocumentEvaluator()->EvaluateDate(cell, serial, why))
-            return {};
-        IO_Datetimes::DateTime value;
-        value.FromExcelTime(serial);
-        year = value.year;
-        month = value.month;
-        day = value.day;
-        hour = value.hour;
-        minute = value.minute;
-    } else if (formula == "=today()" || formula == "=now()") {
+            return false;
+        out.FromExcelTime(serial);
+        return true;
+    }
+    if (formula == "=today()" || formula == "=now()") {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
-        year = local.tm_year + 1900;
-        month = local.tm_mon + 1;
-        day = local.tm_mday;
+        out.year = local.tm_year + 1900;
+        out.month = local.tm_mon + 1;
+        out.day = local.tm_mday;
         if (formula == "=now()") {
-            hour = local.tm_hour;
-            minute = local.tm_min;
+            out.hour = local.tm_hour;
+            out.minute = local.tm_min;
         }
-    } else {
-        IO_Datetimes::DatetimeParser parser;
-        int count = 0;
-        if (cell.empty() || cell[0] == '=' || !parser.DetectDatetime(cell.data(), cell.size(), count))
-            return {};
-        year = parser.datetime.year;
-        month = parser.datetime.month;
-        day = parser.datetime.day;
-        hour = parser.datetime.hour;
-        minute = parser.datetime.minute;
+        return true;
     }
+    return !cell.empty() && cell[0] != '=' && ReadDateRangeText(cell, out);
+}
+
+} // namespace
+
+std::string DateFieldText(const std::string& cell, bool withTime)
+{
+    IO_Datetimes::DateTime value;
+    if (!DateRangeEnd(cell, value))
+        return {};
     char text[40];
     if (withTime)
-        std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d", static_cast<long long>(year), month, day, hour,
-                      minute);
+        std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d", static_cast<long long>(value.year), value.month,
+                      value.day, value.hour, value.minute);
     else
-        std::snprintf(text, sizeof text, "%04lld-%02d-%02d", static_cast<long long>(year), month, day);
+        std::snprintf(text, sizeof text, "%04lld-%02d-%02d", static_cast<long long>(value.year), value.month, value.day);
     return text;
+}
+
+std::string DateShownText(const std::string& cell, bool withTime)
+{
+    IO_Datetimes::DateTime value;
+    return DateRangeEnd(cell, value) ? DateRangeText(value, withTime) : std::string();
+}
+
+std::vector<std::string> DateRangeTexts(const std::string& widgetType, const std::string& value)
+{
+    const bool withTime = widgetType == "Date & Time Range";
+    const size_t comma = value.find(',');
+    const std::string from = value.substr(0, comma), to = comma == std::string::npos ? std::string() : value.substr(comma + 1);
+    // A field's value is a date, never a formula to work out.
+    const auto shown = [&](const std::string& end) { return end.empty() || end[0] == '=' ? std::string() : DateShownText(end, withTime); };
+    return {shown(from), shown(to)};
 }
 
 } // namespace DataServer

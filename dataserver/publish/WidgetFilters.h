@@ -48,5 +48,12 @@ WidgetValues FormulaValues(const DashboardDocument& document, const WidgetValues
 // without one only =TODAY() and =NOW(), as the day or moment now is. ""
 // for anything else.
 std::string DateFieldText(const std::string& cell, bool withTime);
+// The same end as the program's date range shows it in its field
+// ("m/d/yyyy", with "h:mm AMPM" after it for a date and time); "" where
+// DateFieldText gives "".
+std::string DateShownText(const std::string& cell, bool withTime);
+// The texts a date range of that type shows for a value the page sent (its
+// two fields' values, "from,to").
+std::vector<std::string> DateRangeTexts(const std::string& widgetType, const std::string& value);
 
 } // namespace DataServer

@@ -545,9 +545,11 @@ HttpResponse WebSite::WidgetPost(const HttpRequest& request, const std::string& 
                           "the value of " + pane + " on " + group + "/" + name + " was not kept: " + error);
         return WebJsonError(503, "The widget's value could not be kept: " + error);
     }
-    // The panes the value moves.
+    // The panes the value moves, and what a date range's fields now show.
     ModelWriter w;
     w.Field("ok", true);
+    if (widget->widgetType == "Date Range" || widget->widgetType == "Date & Time Range")
+        w.Field("shown", DateRangeTexts(widget->widgetType, form["value"]));
     w.Key("redraw").BeginArray();
     for (size_t i : PanesTheWidgetMoves(document, *widget))
         w.Int(i);

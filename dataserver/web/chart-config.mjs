@@ -3,9 +3,13 @@
 // places them, a pie's radius with room for its labels, and its tips.
 import { pieLeader, rgba, tipText } from "./looks.mjs";
 
+// The program's face for a chart's texts, as the page's own (dashboard.css).
+export const FACE = '"Open Sans", "DejaVu Sans", sans-serif';
+
 export function font(f) {
-  if (!f) return {};
-  return { size: f.size > 0 ? f.size * 0.75 : undefined, weight: f.bold ? "bold" : "normal", style: f.italic ? "italic" : "normal" };
+  if (!f) return { family: FACE };
+  return { family: FACE, size: f.size > 0 ? f.size * 0.75 : undefined, weight: f.bold ? "bold" : "normal",
+           style: f.italic ? "italic" : "normal" };
 }
 
 export function scale(axis, stacked) {
@@ -48,7 +52,7 @@ export function pieLabelSizes(m, g) {
   const s = m.series[0] || {};
   const lf = m.labelFont || {};
   const px = lf.size > 0 ? lf.size * 0.75 : 12;
-  g.font = (lf.italic ? "italic " : "") + (lf.bold ? "bold " : "") + px + "px sans-serif";
+  g.font = (lf.italic ? "italic " : "") + (lf.bold ? "bold " : "") + px + "px " + FACE;
   return (s.dataLabels || []).map((text) => {
     const lines = text ? text.split("\n") : [];
     return { lines: lines, w: Math.max(0, ...lines.map((l) => g.measureText(l).width)), h: lines.length * px * 1.2 };

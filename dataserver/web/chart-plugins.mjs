@@ -1,7 +1,7 @@
 // What the chart library draws the program's way, as its plugins: pushed
 // out slices, bar paints, data labels on their places or leaders, trend
 // lines; each records what it drew on the canvas for whoever reads the page.
-import { barStops, pieFit, piePush } from "./chart-config.mjs";
+import { FACE, barStops, pieFit, piePush } from "./chart-config.mjs";
 import { pieLeader, rgba } from "./looks.mjs";
 
 // What the chart drew that a canvas does not show in the page: each bar's
@@ -95,7 +95,7 @@ export const dataLabels = {
     const lf = m.labelFont || {};
     const px = lf.size > 0 ? lf.size * 0.75 : 12;
     g.save();
-    g.font = (lf.italic ? "italic " : "") + (lf.bold ? "bold " : "") + px + "px sans-serif";
+    g.font = (lf.italic ? "italic " : "") + (lf.bold ? "bold " : "") + px + "px " + FACE;
     g.fillStyle = lf.color || "#000000";
     const horizontal = graph.options.indexAxis === "y";
     graph.data.datasets.forEach((ds, i) => {
@@ -127,7 +127,7 @@ export const dataLabels = {
           if (placed) {
             leader.box = { x: room.left + placed[0], y: room.top + placed[1], w: placed[2], h: placed[3] };
             // In the served face at the size it was measured in.
-            if (fitted.em > 0) g.font = (lf.italic ? "italic " : "") + (lf.bold ? "bold " : "") + fitted.em + 'px "Open Sans", sans-serif';
+            if (fitted.em > 0) g.font = (lf.italic ? "italic " : "") + (lf.bold ? "bold " : "") + fitted.em + "px " + FACE;
           }
           const lead = m.leaders || {};
           if (leader.line || leader.dot) {

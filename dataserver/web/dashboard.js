@@ -17,7 +17,15 @@ import { widget } from "./widgets.mjs";
   // server answers one that names an older version by naming the new one,
   // and the page is loaded again whole for it.
   let version = "";
-  whenStale((newer) => reloadOnce(newer, sessionStorage, "tarvo-reloaded:" + location.pathname, () => location.reload()));
+  // A browser that keeps no session storage for the site (it may refuse it)
+  // remembers for this page alone.
+  const remembered = new Map();
+  const memory = { getItem: (k) => (remembered.has(k) ? remembered.get(k) : null), setItem: (k, v) => remembered.set(k, v) };
+  whenStale((newer) => {
+    let storage = memory;
+    try { if (window.sessionStorage) storage = window.sessionStorage; } catch (e) { storage = memory; }
+    reloadOnce(newer, storage, "tarvo-reloaded:" + location.pathname, () => location.reload());
+  });
   // What the panes ask the server by, and how a widget has panes drawn again.
   const page = {
     api: (kind, tail, query) =>
@@ -28,6 +36,7 @@ import { widget } from "./widgets.mjs";
 
   function render(model) {
     version = model.version;
+    page.emPerLine = model.emPerLine;
     document.title = model.name;
     root.textContent = "";
     const panes = model.panes;

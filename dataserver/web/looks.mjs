@@ -7,6 +7,15 @@ export function isNum(text) {
   return typeof text === "string" && /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(text);
 }
 
+// How a card line of size points stands, as the program draws it: in its
+// font of size × 4/3 pixels of line height, an em of emPerLine of that (the
+// server gives the program's face's), each line stepping to the next by its
+// ascent (three quarters of the height, the size in pixels) and the first
+// line's gap.
+export function cardLineLook(size, emPerLine) {
+  return { fontSize: size * 4 / 3 * emPerLine, lineHeight: size };
+}
+
 // A card line's style codes: B I U W, H2/H3 and V2/V3 alignments, C and O
 // with six hexadecimal digits (fill, text), S size and E spacing.
 export function readStyle(style) {

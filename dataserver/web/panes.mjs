@@ -5,7 +5,7 @@ import { barColours, dataLabels, pieSlices, trendLines } from "./chart-plugins.m
 import { venn, wordcloud } from "./diagrams.mjs";
 import { answered, chartTitle, el, placeholder, titled, unreachable } from "./dom.mjs";
 import { legendBox, valuesTable } from "./legend.mjs";
-import { fitBox, hex, needsRoom, readStyle } from "./looks.mjs";
+import { cardLineLook, fitBox, hex, needsRoom, readStyle } from "./looks.mjs";
 import { mapChart } from "./map.mjs";
 import { scatter3d } from "./scatter3d.mjs";
 
@@ -16,24 +16,30 @@ export function card(div, pane, page) {
   div.classList.add("card");
   const lines = [pane.text, pane.equation, pane.text2];
   const box = el("div", "card-lines");
+  const styleOf = (source) => readStyle((source || "").split("\u0013")[1] || "");
+  // Every line stands where the first line's alignment puts it, and the
+  // lines are the first line's gap apart, even when the first has no text.
+  const first = styleOf(lines[0]);
+  let shown = 0;
   lines.forEach((source, k) => {
     if (!source) return;
     const parts = source.split("\u0013");
     if (!parts[0]) return;
-    const f = readStyle(parts[1] || "");
+    const f = styleOf(source);
     let text = parts[0];
     const line = el("div", "card-line card-line-" + k);
     line.textContent = text;
     if (k === 1 && text[0] === "=") cardValue(line, pane, text, page);
-    // Sized as every other kind's text: 0.75 px per size.
-    line.style.fontSize = f.size * 0.75 + "px";
+    const look = cardLineLook(f.size, page.emPerLine);
+    line.style.fontSize = look.fontSize + "px";
+    line.style.lineHeight = look.lineHeight + "px";
     line.style.fontWeight = f.bold ? "bold" : "normal";
     line.style.fontStyle = f.italic ? "italic" : "normal";
     if (f.underline) line.style.textDecoration = "underline";
-    line.style.textAlign = f.ax >= 1 ? "right" : f.ax >= 0.5 ? "center" : "left";
+    line.style.textAlign = first.ax > 0.8 ? "right" : first.ax >= 0.2 ? "center" : "left";
     line.style.color = pane.fontColor && f.text === 0 ? pane.fontColor : hex(f.text);
     if (f.color !== 0xFFFFFF) line.style.backgroundColor = hex(f.color);
-    if (k > 0) line.style.marginTop = f.spacing + "px";
+    if (shown++ > 0) line.style.marginTop = first.spacing + "px";
     box.appendChild(line);
   });
   div.appendChild(box);
@@ -256,9 +262,10 @@ function cloudInRoom(div, box, room, pane, page, model) {
     .catch(() => show(model));
 }
 
+// A worksheet area as the program's spreadsheet view of a dashboard shows
+// it: its cells alone, without a title, column letters or row numbers.
 export function area(div, pane, page) {
   div.classList.add("area-pane");
-  titled(div, pane);
   const scroller = el("div", "table-scroll");
   div.appendChild(scroller);
   fetch(page.api("area", pane.index), { credentials: "same-origin" })
@@ -272,24 +279,14 @@ export function area(div, pane, page) {
       }
       const t = el("table", "area");
       if (j.fontSize > 0) t.style.fontSize = j.fontSize * 0.75 + "pt";
-      const head = el("tr", "head");
-      head.appendChild(el("th", "corner", ""));
-      j.columnNames.forEach((columnName, c) => {
-        const th = el("th", "", columnName);
-        const w = j.widths[c];
-        if (w > 0) th.style.width = th.style.minWidth = th.style.maxWidth = w + "px";
-        head.appendChild(th);
-      });
-      const thead = el("thead");
-      thead.appendChild(head);
-      t.appendChild(thead);
       const body = el("tbody");
       j.cells.forEach((row, r) => {
         const tr = el("tr");
         if (j.heights[r] > 0) tr.style.height = j.heights[r] + "px";
-        tr.appendChild(el("th", "row", String(j.row0 + r + 1)));
-        row.forEach((cell) => {
+        row.forEach((cell, c) => {
           const td = el("td", "", cell.t);
+          const w = j.widths[c];
+          if (w > 0) td.style.width = td.style.minWidth = td.style.maxWidth = w + "px";
           if (cell.b) td.style.fontWeight = "bold";
           if (cell.i) td.style.fontStyle = "italic";
           if (cell.u) td.style.textDecoration = "underline";

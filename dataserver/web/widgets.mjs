@@ -132,7 +132,7 @@ export function widget(div, pane, page) {
     if (room) Object.assign(said.style, { position: "absolute", left: room.padX + "px", top: room.rowTop + room.rowHeight + "px" });
     div.appendChild(said);
   };
-  const send = (value) => {
+  const send = (value, kept) => {
     div.dataset.value = value;
     div.dataset.sent = "0";
     const why = div.querySelector(".widget-why");
@@ -144,6 +144,7 @@ export function widget(div, pane, page) {
       .then(({ ok, j }) => {
         if (!ok) { refused("The value was not kept: " + (j.error || "the server refused it")); return; }
         w.value = value;
+        if (kept) kept(j);
         (j.redraw || []).forEach((i) => page.redraw(i));
         div.dataset.sent = "1";
       })
@@ -202,12 +203,29 @@ export function widget(div, pane, page) {
     const type = kind === "Date Range" ? "date" : "datetime-local";
     // What the session set, else the two ends as the program shows them.
     const given = w.value !== null && w.value !== undefined ? w.value.split(",") : w.dates || [];
-    const from = Object.assign(el("input", "widget-from"), { type: type, value: given[0] || "" });
-    const to = Object.assign(el("input", "widget-to"), { type: type, value: given[1] || "" });
-    const changed = () => send(from.value + "," + to.value);
-    from.addEventListener("change", changed);
-    to.addEventListener("change", changed);
-    row.append(from, el("span", "", "\u2013"), to);
+    const shown = w.shown || [];
+    // Each field shows its end in the program's words (the server's text);
+    // a press opens the browser's calendar of a field beneath it that holds
+    // the end in the browser's form.
+    const end = (cls, value, text) => {
+      const box = el("span", "widget-date");
+      const face = Object.assign(el("input", "widget-date-text"), { type: "text", readOnly: true, value: text || "" });
+      const pick = Object.assign(el("input", cls), { type: type, value: value || "", tabIndex: -1 });
+      face.addEventListener("click", () => { try { pick.showPicker(); } catch (e) { pick.focus(); } });
+      box.append(face, pick);
+      row.appendChild(box);
+      return { face: face, pick: pick };
+    };
+    const from = end("widget-from", given[0], shown[0]);
+    row.appendChild(el("span", "widget-dash", "-"));
+    const to = end("widget-to", given[1], shown[1]);
+    const changed = () => send(from.pick.value + "," + to.pick.value, (j) => {
+      if (!j.shown) return;
+      from.face.value = j.shown[0];
+      to.face.value = j.shown[1];
+    });
+    from.pick.addEventListener("change", changed);
+    to.pick.addEventListener("change", changed);
   } else {
     const input = Object.assign(el("input", "widget-input"), { type: "text", value: w.value || "" });
     input.addEventListener("change", () => send(input.value));

@@ -38,6 +38,10 @@ tarvo-server and prints what the page shows as one JSON object.
       own size and drawn box within its content box ("before"); sets the
       window's size to WIDTH by HEIGHT, waits for the page to follow it and
       reports again ("after")
+  dashboard_browser.py cards URL USER PASSWORD SCREENSHOT
+      opens URL, signs in, waits for every pane and reports each card's
+      lines: text, alignment, font size, gap above and the text's distance
+      from the pane's left and right sides
   dashboard_browser.py paging URL USER PASSWORD SCREENSHOT
       opens URL, signs in, waits for the first table pane and reports it
       ("first"); scrolls it to its foot and asks for the next page
@@ -295,6 +299,7 @@ def area_report(driver):
         "return [...document.querySelectorAll('.pane.area-pane')].map(p => ({"
         " name: p.dataset.pane, show: p.dataset.show, loaded: p.dataset.loaded || '', text: p.innerText,"
         " columns: [...p.querySelectorAll('table.area thead th')].map(th => th.textContent),"
+        " heads: p.querySelectorAll('table.area th').length, titled: !!p.querySelector('.pane-title'),"
         " cells: [...p.querySelectorAll('table.area tbody tr')].map(r => [...r.querySelectorAll('td')].map(td => {"
         "   const s = getComputedStyle(td);"
         "   return {t: td.textContent, bold: Number(s.fontWeight) >= 600, color: s.color,"
@@ -388,6 +393,16 @@ def charts(driver, argv, out):
     driver.save_screenshot(argv[6])
 
 
+# Each card's lines as drawn: text, alignment, font size, gap above, and
+# where the text's own ink box stands within the pane's box.
+CARDS = ("return [...document.querySelectorAll('.pane.card')].map(p => { const b = p.getBoundingClientRect();"
+         " return {name: p.dataset.pane, w: b.width, lines: [...p.querySelectorAll('.card-line')].map(l => {"
+         "  const s = getComputedStyle(l), r = document.createRange(); r.selectNodeContents(l);"
+         "  const t = r.getBoundingClientRect();"
+         "  return {text: l.textContent, align: s.textAlign, size: parseFloat(s.fontSize), gap: parseFloat(s.marginTop),"
+         "    left: t.left - b.left, right: b.right - t.right}; })}; });")
+
+
 def run(argv, act, browsers=None):
     """Opens argv[2] in the main browser of browsers (of a set of its own
     when none), signs in as argv[3] with the password argv[4], lets
@@ -461,6 +476,10 @@ def steps(driver, argv, out):
             " at('pointerdown', 0, 0); at('pointermove', arguments[0], arguments[1]); at('pointerup', arguments[0], arguments[1]); });",
             float(argv[6]), float(argv[7]))
         out["dragged"] = chart_report(driver)
+    if command == "cards":
+        wait_for_panes(driver)
+        out["cards"] = driver.execute_script(CARDS)
+        driver.save_screenshot(argv[5])
     if command == "evaluated":
         evaluated(driver, argv, out)
     if command == "paging":

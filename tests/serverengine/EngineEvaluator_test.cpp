@@ -286,7 +286,8 @@ TEST_P(EngineEvaluatorTest, AWorksheetAreaIsRecalculatedWithItsFormatsAndTheLive
     EXPECT_EQ(shown, (std::vector<std::vector<std::string>>{{"2", "14"}, {"3", "8"}, {"5.00", "Total"}, {"50", "36.0"}}));
     simdjson::dom::element a3 = area["cells"].at(2).at(0), b3 = area["cells"].at(2).at(1);
     EXPECT_TRUE(a3["b"].get_bool().value_unsafe());
-    EXPECT_EQ(a3["h"].get_double().value_unsafe(), 1.0) << "a number leans right";
+    EXPECT_EQ(a3["h"].get_double().value_unsafe(), 0.0)
+        << "a number that gives no alignment leans left, as the program's spreadsheet view of a dashboard draws it";
     EXPECT_EQ(Text(b3["fg"]), "#ff0000");
     EXPECT_EQ(Text(b3["bg"]), "#ffee00");
     EXPECT_TRUE(b3["i"].get_bool().value_unsafe());
@@ -295,10 +296,8 @@ TEST_P(EngineEvaluatorTest, AWorksheetAreaIsRecalculatedWithItsFormatsAndTheLive
     for (double w : area["widths"].get_array())
         widths.push_back(w);
     EXPECT_EQ(widths, (std::vector<double>{80.0, 120.0}));
-    std::vector<std::string> names;
-    for (std::string_view n : area["columnNames"].get_array())
-        names.emplace_back(n);
-    EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(area["columnNames"].error(), simdjson::NO_SUCH_FIELD)
+        << "the program's spreadsheet view of a dashboard shows no column letters: " << json;
 }
 
 // The widget values are one session's: another map gives other values, and
@@ -1311,13 +1310,14 @@ TEST_P(EvaluatedRoutes, InABrowserEveryPaneShowsTheEvaluationOfTheSessionsWidget
     EXPECT_EQ(shownOnPage("slid"), at400) << report;
     for (const char* state : {"unchecked", "searched", "dated"})
         EXPECT_EQ(shownOnPage(state), at400) << state << ": " << report;
-    // A card's lines take 0.75 px per size of their style (S20 here), as
-    // every other text of the page, and a value that takes most of a narrow
-    // pane fits in it.
+    // A card's lines are the size of their style in points (S20 here), as
+    // the program draws them: 4/3 pixels of line height a point in the
+    // program's font, and a value that takes most of a narrow pane fits in it.
     EXPECT_EQ(at400.at("Wide"), (std::vector<std::vector<std::string>>{{"32,000"}}));
+    const double em = 20 * 4.0 / 3.0 * dstest::web::CardFontEmPerLine();
     for (simdjson::dom::element card : page["slid"]["cards"].get_array()) {
         SCOPED_TRACE(Text(card["name"]));
-        EXPECT_EQ(Text(card["size"]), "15px") << report;
+        EXPECT_NEAR(std::strtod(std::string(Text(card["size"])).c_str(), nullptr), em, 0.1) << report;
         EXPECT_TRUE(card["fits"].get_bool().value()) << report;
     }
 }

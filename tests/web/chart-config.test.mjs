@@ -2,7 +2,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { barStops, chartConfig, font, legendEntries, pieFit, piePush, pieRadius, placeBars, points, scale }
+import { FACE, barStops, chartConfig, font, legendEntries, pieFit, piePush, pieRadius, placeBars, points, scale }
   from "../../dataserver/web/chart-config.mjs";
 
 // A series as the server writes one, with what a case changes.
@@ -14,10 +14,11 @@ function series(own) {
 const axis = (own) => Object.assign({ show: true, labels: true, format: "", title: "", min: null, max: null, grid: true,
                                       gridColor: "#cccccc", zero: false, font: { size: 12, color: "#333333" } }, own);
 
-test("a font's size is 0.75 px per size, its weight and style as the model says", () => {
-  assert.deepEqual(font({ size: 20, bold: true, italic: false }), { size: 15, weight: "bold", style: "normal" });
-  assert.deepEqual(font({ size: 0, bold: false, italic: true }), { size: undefined, weight: "normal", style: "italic" });
-  assert.deepEqual(font(undefined), {});
+test("a font's size is 0.75 px per size, its weight and style as the model says, in the program's face", () => {
+  assert.deepEqual(font({ size: 20, bold: true, italic: false }), { family: FACE, size: 15, weight: "bold", style: "normal" });
+  assert.deepEqual(font({ size: 0, bold: false, italic: true }), { family: FACE, size: undefined, weight: "normal", style: "italic" });
+  assert.deepEqual(font(undefined), { family: FACE });
+  assert.ok(FACE.startsWith('"Open Sans"'), "Open Sans first, as the program draws its charts");
 });
 
 test("a value axis runs over the server's range, ticks and tick labels", () => {
@@ -114,7 +115,7 @@ test("each kind's settings and tips come from the model", () => {
   assert.equal(bar.options.indexAxis, "y");
   assert.deepEqual(bar.data.datasets[0].backgroundColor, ["rgba(255,0,0,0.5)", "rgba(0,255,0,0.5)"]);
   assert.equal(bar.options.scales.x.max, 2, "a horizontal chart's values run along x");
-  assert.deepEqual(bar.options.plugins.title, { display: true, text: "T", font: { size: 12, weight: "bold", style: "normal" },
+  assert.deepEqual(bar.options.plugins.title, { display: true, text: "T", font: { family: FACE, size: 12, weight: "bold", style: "normal" },
                                                 color: "#010203" });
   assert.equal(bar.options.plugins.tooltip.callbacks.label({ datasetIndex: 0, dataIndex: 1, dataset: {} }), "S: 2");
 

@@ -917,11 +917,16 @@ TEST_F(WebDashboard, WorksheetAreasAndPipelinesAreEvaluatedByTheServer)
     EXPECT_EQ(Str(page["error"]), "") << report;
 
     // The area: the program's texts, the bold sum, the red label on its
-    // yellow, numbers right.
+    // yellow, numbers left as the program's spreadsheet view draws a cell
+    // that gives no alignment.
     std::vector<std::vector<std::string>> shown;
     std::string sumWeight, labelColour, numberAlign;
     for (simdjson::dom::element a : List(page["areas"])) {
         EXPECT_EQ(Str(a["loaded"]), "1") << Str(a["text"]);
+        // Its cells alone, as the program's spreadsheet view of a dashboard:
+        // no title, column letters or row numbers.
+        EXPECT_EQ(Num(a["heads"]), 0) << Str(a["text"]);
+        EXPECT_FALSE(Flag(a["titled"])) << Str(a["text"]);
         for (simdjson::dom::element row : List(a["cells"])) {
             shown.emplace_back();
             for (simdjson::dom::element c : List(Wrap(row)))
@@ -936,7 +941,7 @@ TEST_F(WebDashboard, WorksheetAreasAndPipelinesAreEvaluatedByTheServer)
     EXPECT_EQ(shown, computed) << report;
     EXPECT_EQ(sumWeight, "bold");
     EXPECT_EQ(labelColour, "rgb(255, 0, 0)");
-    EXPECT_EQ(numberAlign, "right");
+    EXPECT_EQ(numberAlign, "left");
 
     // The charts: over the area's cells, and over the pipeline's rows.
     std::map<std::string, std::vector<std::string>> drawn, labels;

@@ -181,6 +181,11 @@ protected:
                                      dstest::MakeTable({"Region", "Amount"}, {TypeText, TypeBigFloat}, rows), true, error))
             << error;
         ASSERT_TRUE(store.PutDashboard("main", "LongBoard", Document("main", "Long"), {}, error)) << error;
+        ServeSourcePage();
+    }
+    // Serves the page's own files from the source tree.
+    void ServeSourcePage()
+    {
         StopListener();
         DataServer::ListenerSettings settings = listenerSettings;
         settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
@@ -1237,6 +1242,15 @@ TEST_F(WebWidgets, CombosListWhatTheProgramListsAndMovedWidgetsDrawTheirPanesAga
                          DataServer::DateFieldText("=TODAY()", false) + "\",\""),
               std::string::npos)
         << "an empty end of a date range shows today: " << shown;
+    // A date range's fields show their ends as the program writes them:
+    // those the page sent, in the answer and in the model after it.
+    const HttpAnswer dated =
+        Http(Port(), "POST", post, cookie, Form({{"pane", "Pane_Days"}, {"value", "2024-01-10,2024-02-01"}}));
+    ASSERT_EQ(dated.status, 200) << dated.body;
+    EXPECT_NE(dated.body.find("\"shown\":[\"1/10/2024\",\"2/1/2024\"]"), std::string::npos) << dated.body;
+    const std::string after = Http(Port(), "GET", "/web/api/dash/main/Combos", cookie).body;
+    EXPECT_NE(after.find("\"value\":\"2024-01-10,2024-02-01\",\"dates\":["), std::string::npos) << after;
+    EXPECT_NE(after.find("\"shown\":[\"1/10/2024\",\"2/1/2024\"]"), std::string::npos) << after;
 }
 
 // The live sheet Sales and the dashboard Combos of ComboDocument over it,
@@ -1517,6 +1531,29 @@ TEST(DateFieldText, GivesTheProgramsDatesInTheFieldsForm)
     EXPECT_EQ(DataServer::DateFieldText("=NOW()", true).substr(0, 11), std::string(today) + "T");
 }
 
+// A date range's field shows its end as the program's widget writes it,
+// whether the end is the document's text or a browser field's value.
+TEST(DateShownText, GivesTheProgramsTextOfEachEnd)
+{
+    const struct {
+        std::string cell;
+        bool withTime;
+        std::string shown;
+    } cases[] = {
+        {"2/6/2023", false, "2/6/2023"},
+        {"2/6/2023 3:45 PM", false, "2/6/2023"},
+        {"2/6/2023 3:45 PM", true, "2/6/2023 3:45 PM"},
+        {"12/31/2026 12:05 AM", true, "12/31/2026 12:05 AM"},
+        {"2023-02-06", false, "2/6/2023"},
+        {"2023-02-06T15:45", true, "2/6/2023 3:45 PM"},
+        {"not a date", false, ""},
+        {"=A1+1", false, ""},
+        {"", true, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DataServer::DateShownText(c.cell, c.withTime), c.shown) << c.cell;
+}
+
 // A map's layer sends every time step: per region the value and colour of
 // each step in the order of the times, the steps' labels as the time column
 // shows them, and the last step as what is drawn first; a layer without
@@ -1773,6 +1810,88 @@ TEST_F(WebRoutes, InABrowserATableSaysItsRowsDidNotLoadWhenTheServerIsGone)
     EXPECT_FALSE(disabled) << report;
 }
 
+// In a real headless chromium each card line stands as the program's card
+// draws it: every line at the first line's alignment, 5 pixels from that
+// side, the first line's gap between shown lines (none above the first
+// shown one), each in the program's font size: its points times 4/3 pixels
+// of line height.
+TEST_F(WebRoutes, InABrowserCardLinesStandAsTheProgramDrawsThem)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    const double emPerLine = CardFontEmPerLine();
+    ASSERT_GT(emPerLine, 0.5) << "Open Sans is read";
+    const auto cardPane = [](const std::string& name, const std::string& text, const std::string& equation,
+                             const std::string& text2) {
+        ByteStream pane = Pane(name, "*", "*", "", 0, "Text", "", text);
+        pane.AddString("Equation", equation);
+        pane.AddString("Text2", text2);
+        return pane;
+    };
+    std::string error;
+    ASSERT_TRUE(store.PutDashboard("main", "Cards",
+                                   PanesDocument(Streams(Pane("Dashboard", "900", "300", "x", -1),
+                                                         cardPane("Pane_Right", "Title\x13H3S20E30", "42\x13S28E4",
+                                                                  "Sub\x13S14E2"),
+                                                         cardPane("Pane_NoTitle", "\x13H3E10", "7\x13S28H2", ""),
+                                                         cardPane("Pane_Mid", "Mid\x13H2S20E6", "5\x13S28", ""))),
+                                   {}, error))
+        << error;
+    ServeSourcePage();
+    report = tarvo::test::HeadlessBrowser({"cards", "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/Cards",
+                                           "viewer", "viewer-pw", tarvo::test::ShotPath("web_cards.png")});
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    struct Line {
+        std::string text, align;
+        double points, gap;
+    };
+    const std::map<std::string, std::vector<Line>> expected = {
+        {"Pane_Right", {{"Title", "right", 20, 0}, {"42", "right", 28, 30}, {"Sub", "right", 14, 30}}},
+        {"Pane_NoTitle", {{"7", "right", 28, 0}}},
+        {"Pane_Mid", {{"Mid", "center", 20, 0}, {"5", "center", 28, 6}}},
+    };
+    size_t cards = 0;
+    for (simdjson::dom::element c : page["cards"].get_array()) {
+        std::string_view name;
+        ASSERT_EQ(c["name"].get(name), simdjson::SUCCESS) << report;
+        SCOPED_TRACE(std::string(name));
+        ASSERT_TRUE(expected.count(std::string(name))) << report;
+        const std::vector<Line>& lines = expected.at(std::string(name));
+        double width = 0;
+        ASSERT_EQ(c["w"].get(width), simdjson::SUCCESS);
+        size_t i = 0;
+        for (simdjson::dom::element l : c["lines"].get_array()) {
+            ASSERT_LT(i, lines.size()) << report;
+            const Line& want = lines[i++];
+            std::string_view text, align;
+            double size = 0, gap = 0, left = 0, right = 0;
+            ASSERT_EQ(l["text"].get(text), simdjson::SUCCESS);
+            ASSERT_EQ(l["align"].get(align), simdjson::SUCCESS);
+            ASSERT_EQ(l["size"].get(size), simdjson::SUCCESS);
+            ASSERT_EQ(l["gap"].get(gap), simdjson::SUCCESS);
+            ASSERT_EQ(l["left"].get(left), simdjson::SUCCESS);
+            ASSERT_EQ(l["right"].get(right), simdjson::SUCCESS);
+            EXPECT_EQ(text, want.text);
+            EXPECT_EQ(align, want.align) << want.text;
+            EXPECT_NEAR(size, want.points * 4.0 / 3.0 * emPerLine, 0.1) << want.text;
+            EXPECT_NEAR(gap, want.gap, 0.1) << want.text;
+            // The text's own box, 5 pixels in (the pane's 1-pixel border aside).
+            if (want.align == "right")
+                EXPECT_NEAR(right, 5 + 1, 1.5) << want.text;
+            if (want.align == "center")
+                EXPECT_NEAR(left, right, 1.5) << want.text;
+        }
+        EXPECT_EQ(i, lines.size()) << report;
+        ++cards;
+    }
+    EXPECT_EQ(cards, expected.size()) << report;
+}
+
 // Every request of a page names the version of the dashboard it draws (the
 // model's): one that names another than the published one is answered with
 // the new version and told to load the page again, and changes nothing; one
@@ -1991,7 +2110,7 @@ TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
         return e.get(v) == simdjson::SUCCESS ? std::string(v) : std::string("(none)");
     };
     struct Look {
-        std::string label, first, dates, value, shown;
+        std::string label, first, dates, value, shown, texts;
     };
     std::map<std::string, Look> looks;
     for (simdjson::dom::element w : page["widgets"].get_array()) {
@@ -2000,6 +2119,8 @@ TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
         look.first = text(w["first"]);
         for (simdjson::dom::element d : w["dates"].get_array())
             look.dates += text(d) + " ";
+        for (simdjson::dom::element d : w["texts"].get_array())
+            look.texts += text(d) + "|";
         look.value = text(w["value"]);
         look.shown = text(w["shown"]);
     }
@@ -2007,13 +2128,15 @@ TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
         const char* pane;
         Look look;
     } cases[] = {
-        // No label, not the pane's name; the two dates in the fields.
-        {"LeftPane_9", {"(none)", "widget-from", "2023-02-06 2026-12-31 ", "(none)", "(none)"}},
-        {"Pane_Period", {"Period", "widget-label", "2023-02-06T00:00 2026-12-31T18:52 ", "(none)", "(none)"}},
+        // No label, not the pane's name; the two dates in the fields, shown
+        // as the program writes them.
+        {"LeftPane_9", {"(none)", "widget-date", "2023-02-06 2026-12-31 ", "(none)", "(none)", "2/6/2023|12/31/2026|"}},
+        {"Pane_Period", {"Period", "widget-label", "2023-02-06T00:00 2026-12-31T18:52 ", "(none)", "(none)",
+                         "2/6/2023 12:00 AM|12/31/2026 6:52 PM|"}},
         // A slider without settings starts at 50 of 0 to 100.
-        {"Pane_Level", {"(none)", "widget-slider", "", "50", "50.00"}},
-        {"Pane_Units", {"Units", "widget-label", "", "30", "30"}},
-        {"Pane_Find", {"(none)", "widget-input", "", "(none)", "(none)"}},
+        {"Pane_Level", {"(none)", "widget-slider", "", "50", "50.00", ""}},
+        {"Pane_Units", {"Units", "widget-label", "", "30", "30", ""}},
+        {"Pane_Find", {"(none)", "widget-input", "", "(none)", "(none)", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pane);
@@ -2024,6 +2147,7 @@ TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
         EXPECT_EQ(look.dates, c.look.dates);
         EXPECT_EQ(look.value, c.look.value);
         EXPECT_EQ(look.shown, c.look.shown);
+        EXPECT_EQ(look.texts, c.look.texts);
     }
     // Each widget's row stands where the program's widget lays it out in
     // a pane of that size: its padding at the sides, the UI's text height
@@ -2043,7 +2167,8 @@ TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
         EXPECT_NEAR(number("rowW"), number("w") - 2 * row.padX, 3.0) << report;
         EXPECT_NEAR(number("rowY"), row.top, 1.5) << report;
         EXPECT_NEAR(number("rowH"), row.height, 0.5) << report;
-        EXPECT_NEAR(number("font"), row.fontSize, 0.5) << report;
+        // The label in the program's font of that line height.
+        EXPECT_NEAR(number("font"), row.fontSize * CardFontEmPerLine(), 0.1) << report;
         if (looks[name].label != "(none)")
             EXPECT_NEAR(number("controlX") - number("labelRight"), row.gap, 1.0) << report;
         EXPECT_NEAR(number("end"), number("w") - row.padX, 2.5) << "the control fills the row: " << report;

@@ -17,6 +17,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -284,6 +286,29 @@ inline std::string WidgetDocument()
                                  Pane("Pane_C", "*", "*", "", 0, "Text", "", "A card"),
                                  widget("Pane_Web", "Button", {{"Image", "/tmp/a.png", "logo.png"}, {"Link", "https://example.org/x"}}),
                                  widget("Pane_Js", "Button", {{"Image", "/tmp/a.png", "logo.png"}, {"Link", "javascript:alert(1)"}})));
+}
+
+// The em of the program's card font (Open Sans, as Debian installs it) per
+// pixel of its line height, which the window's text is sized by: its units
+// per em over its ascender less its descender; 0 when the file is not there.
+inline double CardFontEmPerLine()
+{
+    std::ifstream in("/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf", std::ios::binary);
+    const std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto u16 = [&](size_t at) { return at + 2 <= font.size() ? unsigned(uint8_t(font[at])) << 8 | uint8_t(font[at + 1]) : 0u; };
+    const auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+    size_t head = 0, hhea = 0;
+    for (size_t i = 0, tables = u16(4); i < tables; ++i) {
+        const std::string tag = font.substr(12 + 16 * i, 4);
+        if (tag == "head")
+            head = u32(12 + 16 * i + 8);
+        if (tag == "hhea")
+            hhea = u32(12 + 16 * i + 8);
+    }
+    if (!head || !hhea)
+        return 0;
+    const double ascender = int16_t(u16(hhea + 4)), descender = int16_t(u16(hhea + 6));
+    return u16(head + 18) / (ascender - descender);
 }
 
 } // namespace dstest::web
