@@ -54,8 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
             if (inner.is_symlink() || (!inner.is_directory() && !inner.is_regular_file()))
                 std::abort();
     }
-    if (!unpacked)
+    if (!unpacked) {
+        // The pop-up says so.
+        if (Blocks::PackStatusText().rfind("Failed to unpack project: Sales.tvo", 0) != 0)
+            std::abort();
         return 0;
+    }
     if (fs::path(folder).parent_path() != packs || !fs::is_directory(folder))
         std::abort();
     Blocks::SetUnpackFolder("");

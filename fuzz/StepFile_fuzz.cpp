@@ -27,17 +27,18 @@ namespace {
 fuzzsupport::ScratchProject* g_stepFileWorld = nullptr;
 fuzzsupport::QuietPipelineLinks g_stepFileLinks(2);
 
-// The recipe folder the build copies beside the program, found from the
-// target's own folder upwards (a fuzz build lies inside a build folder or
-// the repository), else the repository's own.
+// The recipe folder the build copies beside the program, or the
+// repository's own, found from the target's folder upwards (a fuzz build
+// lies inside a build folder or the repository), else from the working
+// folder upwards.
 fs::path StepFileFuzzRecipes()
 {
     std::error_code ec;
-    for (fs::path at = fs::read_symlink("/proc/self/exe", ec).parent_path(); !at.empty() && at != at.root_path();
-         at = at.parent_path())
-        for (const fs::path& candidate : {at / "ServerRecipes", at / "resources" / "ServerRecipes"})
-            if (fs::is_directory(candidate, ec))
-                return candidate;
+    for (const fs::path& start : {fs::read_symlink("/proc/self/exe", ec).parent_path(), fs::current_path(ec)})
+        for (fs::path at = start; !at.empty() && at != at.root_path(); at = at.parent_path())
+            for (const fs::path& candidate : {at / "ServerRecipes", at / "resources" / "ServerRecipes"})
+                if (fs::is_directory(candidate, ec))
+                    return candidate;
     std::abort();
 }
 
