@@ -12,6 +12,7 @@
 #include "app/QuitSignal.h"
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
+#include "charts/base/CLO_Base.h"
 #include "charts/base/ChartSeams.h"
 #include "core/system/LogManager.h"
 #include "core/basics/Report.h"
@@ -123,6 +124,7 @@ public:
         if (AppCore::PMPTR)
             AppCore::PMPTR->undoManager.Clear();
     }
+    bool HasUndoSteps() override { return AppCore::PMPTR && AppCore::PMPTR->undoManager.Size() > 0; }
     void SetFocus(int id, const std::string& name) override
     {
         if (Blocks::FocusManager* focus = Blocks::FM())
@@ -707,8 +709,20 @@ std::string LiveAssetFolderOfProgram(const std::string& sheet, long column)
     return folder + "/" + table + "/" + std::to_string(column);
 }
 
+// True while a chart or dashboard pane holds an edit its file does not have yet.
+bool ChartPaneHoldsAnEdit()
+{
+    for (AppCore::ChartSheet* pane : AppCore::ChartSheet::GetLoadedChartSheets())
+        if (pane && pane->Layout && (pane->Layout->Modified || pane->Layout->UserModified))
+            return true;
+    return false;
+}
+
 // A quit signal ends the program as the exit dialog's quit does, keeping the
-// project where it is: nothing is discarded without the user's answer.
+// project where it is: nothing is discarded without the user's answer. The
+// run's temporary project as the start made it holds nothing to keep and
+// goes as "Don't Save" takes it; one with the user's work stays, and the
+// next start offers it as after a crash.
 void QuitOnSignal(AppCore::WindowBase& window, int signal)
 {
     AppCore::AppDataIO* hub = AppCore::ADIO;
@@ -717,11 +731,23 @@ void QuitOnSignal(AppCore::WindowBase& window, int signal)
         Report::Info("The project is being packed: Tarvo ends once it is written");
         return;
     }
-    if (hub && hub->Project && hub->Project->HasUnsavedChanges())
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    const bool temporary = sheets && sheets->IsTempProject();
+    if (temporary && interaction && !ChartPaneHoldsAnEdit() && sheets->TempProjectIsBlank()) {
+        interaction->Exit.Answer(window, Blocks::ExitPopUp::DontSave);
+        return;
+    }
+    const bool unsaved = temporary || (hub && hub->Project && hub->Project->HasUnsavedChanges());
+    if (unsaved && hub && hub->Project)
         Report::Warning(std::string("Ending on signal ") + strsignal(signal) +
-                        " with unsaved changes: the project stays in " + hub->Project->ProjectFolder());
+                        " with unsaved changes: the project stays in " + hub->Project->ProjectFolder() +
+                        (temporary ? " and the next start offers to recover it" : ""));
+    if (temporary)
+        sheets->SaveProjectToDisk();
     window.closeState = 4;
     Blocks::ExitPopUp::ShutDown(window);
+    if (temporary && hub)
+        hub->WriteStatOfUnansweredEnd();
 }
 
 } // namespace

@@ -16,6 +16,10 @@
 namespace {
 
 constexpr double kLineMiterAngle = 0.7853981633974483;
+// Segments a line may draw per pixel column of its data area once thinned;
+// a denser run (one that doubles back across the plot, as rows sorted by
+// another column give) draws an even share of its segments instead.
+constexpr size_t kSegmentsPerColumn = 8;
 
 // Each label kind of a data label: 1 the point's label, 2 its value.
 std::string LinePointText(int kind, const std::vector<std::string>& labels, size_t i, const std::string& value)
@@ -373,7 +377,17 @@ void CDR_LinePlot::DrawSeries(size_t index, const Ranges& ranges)
         // line through the segments inside the data area.
         auto drawRun = [&] {
             ReducePolyline(LinePoints);
+            // Past the budget every stride-th segment is drawn, each alone:
+            // the plot is covered as densely, and the draw data of a million
+            // rows stays what its width allows (each segment's stroke takes
+            // tens of vertices, in every frame in flight).
+            const size_t segments = LinePoints.empty() ? 0 : LinePoints.size() - 1;
+            const size_t budget =
+                kSegmentsPerColumn * static_cast<size_t>(std::max(1.0f, std::ceil(DataBBGlobal.GetWidth())));
+            const size_t stride = segments > budget ? (segments + budget - 1) / budget : 1;
             for (size_t k = 1; k < LinePoints.size(); ++k) {
+                if (stride > 1 && (k - 1) % stride != 0)
+                    continue;
                 const glm::vec2 prev = LinePoints[k - 1], p = LinePoints[k];
                 if (!(p.x >= DataBBGlobal.Min.x && prev.x <= DataBBGlobal.Max.x)) {
                     stroke();
@@ -397,6 +411,8 @@ void CDR_LinePlot::DrawSeries(size_t index, const Ranges& ranges)
                     if (StrokePoints.empty())
                         StrokePoints.push_back(prev);
                     StrokePoints.push_back(p);
+                    if (stride > 1)
+                        stroke();
                 }
             }
             stroke();

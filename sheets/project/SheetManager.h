@@ -26,6 +26,7 @@
 #include "sheets/tiles/SheetCacheManager.h"
 #include "sheets/project/SheetManagerSeams.h"
 #include "sheets/project/TabModel.h"
+#include "sheets/project/TempProjects.h"
 
 class JsonReader;
 
@@ -168,6 +169,10 @@ public:
     // Crash recovery reopens a never-saved project from its temporary folder:
     // it stays a temporary project, so saving it asks for an archive.
     void MarkTempProject(bool temp) { m_tempProject = temp; }
+    // True while the open project is this run's temporary project as the
+    // start made it: its one dashboard and nothing else, no edit, every file
+    // as its last save wrote them. Discarding it loses nothing.
+    bool TempProjectIsBlank();
 
     // ---- Saving ----
     // Writes "Settings.ptvo", the data graph and "assets.bstr". Each file is
@@ -357,6 +362,19 @@ private:
     std::shared_ptr<OpenedProject> m_opening;
     std::future<void> m_openWorker;
     std::set<std::string> m_evaluatedAtOpen;
+
+    // This run's temporary project: the lock that tells other runs it is
+    // in use, and what it held when last saved untouched (the start's
+    // dashboard and settings).
+    TempProjectLock m_tempLock;
+    ProjectContent m_blankContent;
+    // The registry as the start made it: the temporary project with its one
+    // dashboard, no other sheet and no edit in the undo history.
+    bool StartsBlank();
+    // After a save that replaced its files: while the project starts blank,
+    // notes what it holds and removes the like projects that dead runs left
+    // in the temporary folder.
+    void NoteBlankProject();
 
     std::vector<std::string> m_projectFolders{"Settings", "Sheets_Work", "Sheets_Dataframe", "Sheets_Chart"};
     std::vector<std::string> m_namePrefixes{"Sheet", "Dataframe", "Import", "Chart", "Notebook"};

@@ -488,8 +488,10 @@ bool SheetManager::InstallProject(OpenedProject& opened, int mode)
 
     m_evaluatedAtOpen = std::set<std::string>(opened.evaluated.begin(), opened.evaluated.end());
     dispatchRequested = true;
-    if (m_tempProject)
+    if (m_tempProject) {
         RemoveProject(previousFolder.string());
+        m_tempLock.Release();
+    }
     m_tempProject = false;
     hub.WriteStatFile(1);
     LinkProject(mode);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -230,6 +231,37 @@ void SheetManager::RemoveCurrentProject()
     m_projectFolder.clear();
     m_projectName.clear();
     RemoveProject(folder.string());
+    if (m_tempProject)
+        m_tempLock.Release();
+}
+
+bool SheetManager::TempProjectIsBlank()
+{
+    return StartsBlank() && !m_blankContent.empty() && HoldsProjectContent(m_projectFolder, m_blankContent);
+}
+
+bool SheetManager::StartsBlank()
+{
+    return m_tempProject && WorkSheets.empty() && DataSheets.empty() && ChartSheets.size() == 1 && ChartSheets[0] &&
+           !Services().HasUndoSteps();
+}
+
+void SheetManager::NoteBlankProject()
+{
+    // The start's dashboard is whole once its pane wrote its file; until
+    // the user changes anything, each save notes the project again (the
+    // dashboard's view follows the window's size).
+    std::error_code ec;
+    if (!StartsBlank() || !fs::is_regular_file(GetFullPath(ChartSheets[0]->Path), ec))
+        return;
+    m_blankContent = ReadProjectContent(m_projectFolder);
+    std::set<fs::path> keep{m_projectFolder};
+    // The project the start offers to recover stays for the user's answer.
+    if (AppCore::ADIO && !AppCore::ADIO->CrashProject.empty())
+        keep.insert(AppCore::ADIO->CrashProject);
+    if (const int removed = SweepTempProjects(m_tempFolder, m_blankContent, keep); removed > 0)
+        LogManager::Global << "Removed " + std::to_string(removed) + " untouched temporary project" +
+                                  (removed > 1 ? "s" : "") + " of earlier runs from " + FSFormattedPath(m_tempFolder);
 }
 
 void SheetManager::MakeBlankProject()
@@ -244,10 +276,17 @@ void SheetManager::MakeBlankProject()
     m_tempFolder = m_productFolder / "Temp";
     MakeFolderLevel(m_productFolder);
     MakeFolderLevel(m_tempFolder);
-    // Two blank projects made within one second must not share a folder.
+    // Two blank projects made within one second must not share a folder;
+    // its lock is taken before the folder exists, so another run's sweep
+    // never sees it unheld. A lock file that cannot be made leaves the
+    // project unlocked (a sweep then keeps it only while it holds work).
+    const auto taken = [this](const fs::path& folder) {
+        return fs::exists(folder) || (!m_tempLock.Acquire(folder) && TempProjectLock::HeldElsewhere(folder));
+    };
     std::string name = "tvo_" + GetTStamp();
-    for (int n = 2; fs::exists(m_tempFolder / name); ++n)
+    for (int n = 2; taken(m_tempFolder / name); ++n)
         name = "tvo_" + GetTStamp() + "_" + std::to_string(n);
+    m_blankContent.clear();
     SetProjectFolder(m_tempFolder / name, name);
     CreateProjectFolders();
     LogManager::Project.Init(m_settingsFolder.string(), "Log.txt", 'a');
@@ -323,6 +362,8 @@ bool SheetManager::SaveProject()
     std::lock_guard lock(m_lock);
     if (m_settingsFolder.empty())
         return false;
+    // Inside a larger save the files are replaced when that one commits.
+    const bool outermost = FSSaveJournal::Active() == nullptr;
     // The settings, the graph and the asset list replace their old files
     // together or not at all (a save of the panes' files joins them).
     FSSaveJournal journal(SaveJournalFile(), m_projectFolder);
@@ -334,6 +375,8 @@ bool SheetManager::SaveProject()
         ShowStatus("Failed to save project: " + journal.Error(), 0xFF0000);
         return false;
     }
+    if (outermost && settings && assets)
+        NoteBlankProject();
     return settings && assets;
 }
 
@@ -346,6 +389,7 @@ bool SheetManager::SaveProjectToDisk()
 {
     if (m_settingsFolder.empty())
         return false;
+    const bool outermost = FSSaveJournal::Active() == nullptr;
     // Every file of the save (each pane's, then the project's own) replaces
     // its old one with the others, or none does.
     FSSaveJournal journal(SaveJournalFile(), m_projectFolder);
@@ -360,6 +404,10 @@ bool SheetManager::SaveProjectToDisk()
         LogManager::Global <<= "[ERROR] SaveProject - Nothing was replaced: " + journal.Error();
         ShowStatus("Failed to save project: " + journal.Error(), 0xFF0000);
         return false;
+    }
+    if (saved && outermost) {
+        std::lock_guard lock(m_lock);
+        NoteBlankProject();
     }
     return saved;
 }

@@ -105,6 +105,8 @@ public:
     virtual void ResetRecalcGraph() = 0;
     virtual void RemoveAllPPGs() = 0;
     virtual void UndoClear() = 0;
+    // True once the user's edits left steps in the undo history.
+    virtual bool HasUndoSteps() = 0;
     // The native save-folder dialog: the chosen folder, or "" when cancelled.
     virtual std::string SaveFolderDialog(const std::string& startFolder, const std::string& proposedName) = 0;
     // The other native dialogs; "" when cancelled. filter: "tvo", "jpg,png".
@@ -169,6 +171,7 @@ public:
     void ResetRecalcGraph() override {}
     void RemoveAllPPGs() override {}
     void UndoClear() override {}
+    bool HasUndoSteps() override { return false; }
     std::string SaveFolderDialog(const std::string&, const std::string&) override { return {}; }
     std::string SaveFileDialog(const std::string&, const std::string&, const std::string&) override { return {}; }
     std::string OpenFileDialog(const std::string&, const std::string&) override { return {}; }

@@ -22,14 +22,17 @@ struct NewProgram {
     std::string out, xenv, window;
     pid_t pid = -1;
 
-    explicit NewProgram(const std::string& homeName, bool ownDisplay = false) : display(ownDisplay)
+    // sharedHome: the HOME of another run, for runs that meet in one user folder.
+    explicit NewProgram(const std::string& homeName, bool ownDisplay = false,
+                        const std::filesystem::path& sharedHome = {})
+        : display(ownDisplay)
     {
         const std::string program = std::string(TARVO_BINARY_DIR) + "/tarvo";
         if (!std::filesystem::exists(program) || display.name.empty())
             return;
-        home = tarvo::test::ScratchDir(homeName);
+        home = sharedHome.empty() ? tarvo::test::ScratchDir(homeName) : sharedHome;
         std::filesystem::create_directories(home / "Documents");
-        out = (home / "out.txt").string();
+        out = (home / (homeName + "-out.txt")).string();
         xenv = "DISPLAY='" + display.name + "' ";
         // Mesa's driver leaves two small leaks after unloading (sanitizer builds).
         pid = Spawn({program, "-new"},
@@ -217,6 +220,18 @@ TEST(ProgramWindow, LosingTheDisplayEndsTheProgramWithoutACoreAndTheNextStartOff
     setenv("HOME", saved.c_str(), 1);
 }
 
+// The "tvo_" entries (temporary projects and their lock files) of a HOME's
+// temporary folder.
+std::set<std::string> TempEntries(const std::filesystem::path& home)
+{
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(home / "Documents" / "Tarvo" / "Temp", ec))
+        if (entry.path().filename().string().rfind("tvo_", 0) == 0)
+            names.insert(entry.path().filename().string());
+    return names;
+}
+
 // A logout or `kill` sends SIGTERM: the program ends as a quit does, with
 // status 0, and its run status says it ended cleanly, so the next start does
 // not offer to recover the project as after a crash.
@@ -246,12 +261,107 @@ TEST(ProgramWindow, SigtermEndsTheProgramAsAQuitDoes)
     EXPECT_NE(stat.find("\"Status\":0"), std::string::npos) << "the run status after SIGTERM: " << stat;
     EXPECT_NE(log.find("info: Ending on signal Terminated as a quit does"), std::string::npos) << log;
     EXPECT_NE(log.find("Closed Tarvo"), std::string::npos) << log;
-    // The temporary project is kept where it was.
+    // The temporary project as the start made it holds nothing of the
+    // user's: it goes, with its lock file, as "Don't Save" takes it.
     EXPECT_TRUE(std::filesystem::is_directory(home / "Documents" / "Tarvo" / "Temp"));
-    bool kept = false;
-    for (const auto& entry : std::filesystem::directory_iterator(home / "Documents" / "Tarvo" / "Temp"))
-        kept = kept || entry.path().filename().string().rfind("tvo_", 0) == 0;
-    EXPECT_TRUE(kept) << "the project folder is kept";
+    EXPECT_EQ(TempEntries(home), std::set<std::string>{}) << "nothing of the run is left in the temporary folder";
+}
+
+// A temporary project with the user's work (a second dashboard made with the
+// Dashboard tab's "New") is no project to drop unasked: SIGTERM ends the
+// program with it saved where it is, and the next start offers to recover it.
+TEST(ProgramWindow, SigtermKeepsATemporaryProjectWithWorkForTheNextStart)
+{
+    NewProgram run("sigtermworkhome");
+    ASSERT_EQ(run.Failure(), "");
+    Settle(run.pid);
+    const std::set<std::string> before = TempEntries(run.home);
+    ASSERT_EQ(before.size(), 2u) << "the project and its lock";
+    const std::string project = *before.begin();
+    const std::filesystem::path settings =
+        run.home / "Documents" / "Tarvo" / "Temp" / project / "Settings" / "Settings.ptvo";
+    // The Dashboard tab's toolbar: "New", 183 px from the window's left.
+    for (auto end = Clock::now() + tarvo::test::kHangBound;
+         tarvo::test::ReadFile(settings).find("Dash2") == std::string::npos && Clock::now() < end;) {
+        Shell(run.xenv + "xdotool mousemove --window " + run.window + " 183 42 2>/dev/null");
+        Settle(run.pid);
+        Shell(run.xenv + "xdotool mousedown 1 2>/dev/null");
+        Settle(run.pid);
+        Shell(run.xenv + "xdotool mouseup 1 2>/dev/null");
+        Settle(run.pid);
+    }
+    ASSERT_NE(tarvo::test::ReadFile(settings).find("Dash2"), std::string::npos) << "the second dashboard was made";
+    ASSERT_EQ(kill(run.pid, SIGTERM), 0);
+    int status = WaitFor(run.pid, tarvo::test::kHangBound);
+    if (status == -1000) {
+        kill(run.pid, SIGKILL);
+        WaitFor(run.pid, 10s);
+    }
+    EXPECT_EQ(status, 0) << tarvo::test::ReadFile(run.out);
+    EXPECT_NE(tarvo::test::ReadFile(run.out).find("with unsaved changes: the project stays in"), std::string::npos)
+        << tarvo::test::ReadFile(run.out);
+    const std::filesystem::path user = run.home / "Documents" / "Tarvo";
+    EXPECT_TRUE(std::filesystem::is_directory(user / "Temp" / project));
+    EXPECT_NE(tarvo::test::ReadFile(settings).find("Dash2"), std::string::npos) << "saved with its work";
+
+    const std::string saved = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", run.home.c_str(), 1);
+    {
+        AppCore::AppDataIO hub("tarvo");
+        hub.CheckStat();
+        EXPECT_TRUE(hub.CrashRecovery) << tarvo::test::ReadFile(user / "TVO.stat");
+        EXPECT_TRUE(hub.CrashUnsaved) << "recovered as the temporary project it was";
+        EXPECT_EQ(std::filesystem::path(hub.CrashProject), user / "Temp" / project);
+    }
+    LogManager::Global.Close();
+    setenv("HOME", saved.c_str(), 1);
+}
+
+// What dead runs left untouched in the temporary folder goes at the next
+// start; the temporary project of a program still running stays, however
+// untouched. Each run has a display of its own, all share one HOME.
+TEST(ProgramWindow, AStartSweepsUntouchedProjectsOfDeadRunsAndKeepsARunningOnes)
+{
+    NewProgram alive("sweepalive", true);
+    ASSERT_EQ(alive.Failure(), "");
+    Settle(alive.pid);
+    const std::set<std::string> aliveEntries = TempEntries(alive.home);
+    ASSERT_EQ(aliveEntries.size(), 2u);
+
+    std::set<std::string> deadEntries;
+    {
+        NewProgram dead("sweepdead", true, alive.home);
+        ASSERT_EQ(dead.Failure(), "");
+        Settle(dead.pid);
+        ASSERT_EQ(kill(dead.pid, SIGKILL), 0);
+        WaitFor(dead.pid, 10s);
+        for (const std::string& name : TempEntries(alive.home))
+            if (!aliveEntries.count(name))
+                deadEntries.insert(name);
+    }
+    ASSERT_EQ(deadEntries.size(), 2u) << "a killed run leaves its project and its lock file";
+
+    NewProgram next("sweepnext", true, alive.home);
+    ASSERT_EQ(next.Failure(), "");
+    const auto anyLeft = [&] {
+        const std::set<std::string> now = TempEntries(alive.home);
+        return std::any_of(deadEntries.begin(), deadEntries.end(), [&](const std::string& n) { return now.count(n); });
+    };
+    for (auto end = Clock::now() + tarvo::test::kHangBound; anyLeft() && Clock::now() < end;)
+        Settle(next.pid);
+    EXPECT_FALSE(anyLeft()) << "the dead run's untouched project and lock are swept";
+    for (const std::string& name : aliveEntries)
+        EXPECT_TRUE(TempEntries(alive.home).count(name)) << name << " of the running program stays";
+
+    for (NewProgram* run : {&alive, &next}) {
+        kill(run->pid, SIGTERM);
+        if (WaitFor(run->pid, tarvo::test::kHangBound) == -1000) {
+            kill(run->pid, SIGKILL);
+            WaitFor(run->pid, 10s);
+        }
+    }
+    EXPECT_EQ(TempEntries(alive.home), std::set<std::string>{})
+        << "both ended on SIGTERM, untouched\n" << tarvo::test::ReadFile(alive.out) << tarvo::test::ReadFile(next.out);
 }
 
 } // namespace

@@ -288,6 +288,45 @@ TEST_F(LineDrawerTest, ADenseLineDrawsAMarkerACellOfThePlotNotOneAPoint)
     EXPECT_LT(stroke, 1000000u / 8) << "the line keeps four points a pixel column";
 }
 
+// Rows sorted by another column than the x values: the line doubles back
+// across the whole plot at every point, so no pixel column thins it. Its
+// stroke stays within what the plot's width allows, and still covers the
+// plot's width.
+TEST_F(LineDrawerTest, ALineThatDoublesBackAcrossThePlotDrawsWhatItsWidthAllows)
+{
+    const auto drawn = [&](size_t points, float width, std::vector<glm::vec2>& stroke) {
+        std::vector<double> values(points);
+        for (size_t i = 0; i < points; ++i)
+            values[i] = static_cast<double>(i % 100);
+        CLO_LinePlot line(nullptr, 0);
+        FillLines(line, {values});
+        // The same x values in a scattered order (7919 is prime to the counts).
+        for (size_t i = 0; i < points; ++i)
+            line.XValues[i] = static_cast<double>((i * 7919) % points);
+        line.Data[0].Line.Color = 0x112233;
+        CDR_LinePlot lines(nullptr, &line, 0, x, y, w, h);
+        Place(lines, width, 300);
+        Draw(lines, [&] { stroke = LineVerticesOf(0x112233); });
+    };
+    std::vector<glm::vec2> few, many, wide;
+    drawn(2000, 300, few);
+    drawn(200000, 300, many);
+    drawn(200000, 600, wide);
+    ASSERT_FALSE(few.empty());
+    EXPECT_GT(few.size(), 2000u) << "a line of few points is drawn whole";
+    EXPECT_LT(many.size(), 200000u) << "fewer vertices than points: " << many.size();
+    EXPECT_LT(wide.size(), 2 * many.size() + many.size() / 4) << "twice the width, about twice the stroke";
+    const auto span = [](const std::vector<glm::vec2>& points) {
+        float lo = 1e9f, hi = -1e9f;
+        for (const glm::vec2& p : points) {
+            lo = std::min(lo, p.x);
+            hi = std::max(hi, p.x);
+        }
+        return hi - lo;
+    };
+    EXPECT_GT(span(many), 0.9f * span(few)) << "the drawn share still spans the plot";
+}
+
 TEST_F(LineDrawerTest, FlatRangesAndEmptyDataAreasDrawWithoutDividingByZero)
 {
     struct Case {

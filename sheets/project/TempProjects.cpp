@@ -1,0 +1,206 @@
+// Temporary projects: their owners' lock files, their content and the sweep
+// of the untouched ones that dead runs left.
+#include "sheets/project/TempProjects.h"
+
+#include "core/system/ch_FileSystem.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace Blocks {
+
+namespace {
+
+constexpr const char* kPrefix = "tvo_";
+constexpr const char* kLockExtension = ".lock";
+
+// Files that change in every run whatever the user does: the project log and
+// the dataframes' scratch files.
+bool Ignored(const std::string& relative)
+{
+    return relative == "Settings/Log.txt" || relative.rfind("Sheets_Dataframe/temp/", 0) == 0;
+}
+
+// Every file of the folder by relative path and size; false when the folder
+// cannot be walked or holds a link (never taken for an untouched project).
+bool ListFiles(const fs::path& folder, std::map<std::string, uintmax_t>& files)
+{
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder, ec), end;
+    if (ec)
+        return false;
+    for (; it != end; it.increment(ec)) {
+        if (ec)
+            return false;
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec || fs::is_symlink(status))
+            return false;
+        if (fs::is_directory(status))
+            continue;
+        if (!fs::is_regular_file(status))
+            return false;
+        const std::string relative = fs::relative(it->path(), folder, ec).generic_string();
+        if (ec)
+            return false;
+        if (Ignored(relative))
+            continue;
+        const uintmax_t size = it->file_size(ec);
+        if (ec)
+            return false;
+        files.emplace(relative, size);
+    }
+    return true;
+}
+
+bool ReadBytes(const fs::path& path, std::string& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+} // namespace
+
+TempProjectLock::~TempProjectLock() { Release(); }
+
+fs::path TempProjectLock::LockPath(const fs::path& projectFolder)
+{
+    fs::path path = projectFolder;
+    path += kLockExtension;
+    return path;
+}
+
+bool TempProjectLock::Acquire(const fs::path& projectFolder)
+{
+    Release();
+    const fs::path path = LockPath(projectFolder);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_folder = projectFolder;
+    return true;
+}
+
+void TempProjectLock::Release()
+{
+    if (m_fd < 0)
+        return;
+    std::error_code ec;
+    // Removed while still held, so no other program takes a lock on a file
+    // that is going.
+    if (!fs::exists(m_folder, ec) && !ec)
+        fs::remove(LockPath(m_folder), ec);
+    ::close(m_fd);
+    m_fd = -1;
+    m_folder.clear();
+}
+
+bool TempProjectLock::HeldElsewhere(const fs::path& projectFolder)
+{
+    const int fd = ::open(LockPath(projectFolder).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+ProjectContent ReadProjectContent(const fs::path& folder)
+{
+    ProjectContent content;
+    std::map<std::string, uintmax_t> files;
+    if (!ListFiles(folder, files))
+        return content;
+    for (const auto& [relative, size] : files) {
+        std::string bytes;
+        if (!ReadBytes(folder / relative, bytes))
+            return {};
+        content.emplace(relative, std::move(bytes));
+    }
+    return content;
+}
+
+bool HoldsProjectContent(const fs::path& folder, const ProjectContent& content)
+{
+    std::map<std::string, uintmax_t> files;
+    if (content.empty() || !ListFiles(folder, files) || files.size() != content.size())
+        return false;
+    for (const auto& [relative, size] : files) {
+        const auto it = content.find(relative);
+        if (it == content.end() || it->second.size() != size)
+            return false;
+    }
+    for (const auto& [relative, bytes] : content) {
+        std::string read;
+        if (!ReadBytes(folder / relative, read) || read != bytes)
+            return false;
+    }
+    return true;
+}
+
+int SweepTempProjects(const fs::path& tempFolder, const ProjectContent& blank, const std::set<fs::path>& keep)
+{
+    if (blank.empty())
+        return 0;
+    const auto kept = [&keep](const fs::path& folder) {
+        std::error_code ec;
+        for (const fs::path& path : keep)
+            if (path == folder || fs::equivalent(path, folder, ec))
+                return true;
+        return false;
+    };
+    std::vector<fs::path> projects, locks;
+    std::error_code ec;
+    for (fs::directory_iterator it(tempFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!StartsWith(name, kPrefix))
+            continue;
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec)
+            break;
+        if (fs::is_directory(status))
+            projects.push_back(it->path());
+        else if (fs::is_regular_file(status) && it->path().extension() == kLockExtension)
+            locks.push_back(it->path());
+    }
+    int removed = 0;
+    for (const fs::path& folder : projects) {
+        if (kept(folder) || TempProjectLock::HeldElsewhere(folder) || !HoldsProjectContent(folder, blank))
+            continue;
+        // Held while it goes: a program that starts now cannot take it.
+        TempProjectLock lock;
+        if (!lock.Acquire(folder))
+            continue;
+        if (FSRemoveDirectory(folder))
+            ++removed;
+    }
+    for (const fs::path& lock : locks) {
+        fs::path folder = lock;
+        folder.replace_extension();
+        std::error_code missing;
+        if (fs::exists(folder, missing) || missing || TempProjectLock::HeldElsewhere(folder))
+            continue;
+        fs::remove(lock, missing);
+    }
+    return removed;
+}
+
+} // namespace Blocks

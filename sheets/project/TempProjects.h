@@ -1,0 +1,56 @@
+// The temporary projects in the product's "Temp" folder: which run owns one
+// (a lock file beside it that the running program holds), what one holds of
+// the user's (its files but the project log and the scratch folder), and the
+// sweep that removes the untouched ones that dead runs left behind.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+namespace Blocks {
+
+// "tvo_..." beside its folder, "tvo_....lock": held (flock) by the running
+// program whose temporary project it is, for as long as that program runs.
+// The kernel lets go of it however the program ends.
+class TempProjectLock {
+public:
+    TempProjectLock() = default;
+    ~TempProjectLock();
+    TempProjectLock(const TempProjectLock&) = delete;
+    TempProjectLock& operator=(const TempProjectLock&) = delete;
+
+    // Takes the lock of the project folder; false when another holds it or
+    // the file cannot be made. A lock held before is let go first.
+    bool Acquire(const std::filesystem::path& projectFolder);
+    // Lets go of the lock, and removes its file once the folder is gone.
+    void Release();
+    bool Held() const { return m_fd >= 0; }
+
+    static std::filesystem::path LockPath(const std::filesystem::path& projectFolder);
+    // True while a running program holds the folder's lock.
+    static bool HeldElsewhere(const std::filesystem::path& projectFolder);
+
+private:
+    int m_fd = -1;
+    std::filesystem::path m_folder;
+};
+
+// What a project folder holds of the user's: every regular file by its path
+// relative to the folder, with its bytes, except the project log
+// ("Settings/Log.txt") and the scratch folder ("Sheets_Dataframe/temp").
+using ProjectContent = std::map<std::string, std::string>;
+ProjectContent ReadProjectContent(const std::filesystem::path& folder);
+// True when the folder holds exactly that content; the bytes are read only
+// when the names and sizes agree.
+bool HoldsProjectContent(const std::filesystem::path& folder, const ProjectContent& content);
+
+// Removes from the temporary folder every "tvo_" project that no running
+// program holds, that is not in keep, and that holds the given content of an
+// untouched blank project, with its lock file; and lock files whose folder
+// is gone and that nobody holds. Returns the number of projects removed.
+int SweepTempProjects(const std::filesystem::path& tempFolder, const ProjectContent& blank,
+                      const std::set<std::filesystem::path>& keep);
+
+} // namespace Blocks

@@ -1,0 +1,111 @@
+// The temporary folder's projects: a running program's lock, the content
+// that tells an untouched project, and the sweep of what dead runs left.
+#include "sheets/project/TempProjects.h"
+
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Blocks::TempProjectLock;
+using tarvo::test::WriteFile;
+
+// What a blank project holds; each case starts from a copy of it.
+void MakeBlank(const fs::path& folder)
+{
+    WriteFile(folder / "Settings" / "Settings.ptvo", R"({"Settings": {"TabNames": ["Dash1"]}})");
+    WriteFile(folder / "Settings" / "Log.txt", "[2027-01-02 10:00:00] New Project\n");
+    WriteFile(folder / "Sheets_Chart" / "Dash1.cdash", "dashboard bytes");
+    fs::create_directories(folder / "Sheets_Work");
+    fs::create_directories(folder / "Sheets_Dataframe");
+}
+
+TEST(TempProjects, TheSweepRemovesOnlyUntouchedProjectsThatNoRunningProgramHolds)
+{
+    const fs::path root = tarvo::test::ScratchDir("temp-projects");
+    const fs::path temp = root / "Temp";
+    MakeBlank(root / "reference");
+    const Blocks::ProjectContent blank = Blocks::ReadProjectContent(root / "reference");
+    ASSERT_EQ(blank.size(), 2u) << "the log is not content";
+
+    TempProjectLock running;
+    struct Case {
+        const char* what;
+        const char* name;
+        std::function<void(const fs::path&)> change; // after the blank copy
+        bool removed;
+    };
+    const Case cases[] = {
+        {"a dead run's untouched project", "tvo_270101000001", nullptr, true},
+        {"its log and scratch files differ", "tvo_270101000002",
+         [](const fs::path& f) {
+             WriteFile(f / "Settings" / "Log.txt", "another run's log\n");
+             WriteFile(f / "Sheets_Dataframe" / "temp" / "Rows.cSort", "1234");
+         },
+         true},
+        {"with the lock file its run left", "tvo_270101000003",
+         [](const fs::path& f) { WriteFile(TempProjectLock::LockPath(f), ""); }, true},
+        {"a running program holds it", "tvo_270101000004",
+         [&running](const fs::path& f) { ASSERT_TRUE(running.Acquire(f)); }, false},
+        {"a worksheet was added", "tvo_270101000005",
+         [](const fs::path& f) { WriteFile(f / "Sheets_Work" / "Sheet2_0_0.tile", "cells"); }, false},
+        {"the dashboard was edited, same size", "tvo_270101000006",
+         [](const fs::path& f) { WriteFile(f / "Sheets_Chart" / "Dash1.cdash", "dashboard BYTES"); }, false},
+        {"the settings name another sheet", "tvo_270101000007",
+         [](const fs::path& f) { WriteFile(f / "Settings" / "Settings.ptvo", R"({"WorkSheets": [{"Name": "S"}]})"); },
+         false},
+        {"the start offers to recover it", "tvo_270101000008", nullptr, false},
+        {"not a temporary project", "Mine", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        MakeBlank(temp / c.name);
+        if (c.change)
+            c.change(temp / c.name);
+    }
+    // A link to an untouched project elsewhere is neither followed nor removed.
+    MakeBlank(root / "elsewhere");
+    fs::create_directory_symlink(root / "elsewhere", temp / "tvo_270101000009");
+    // Lock files whose folder is gone: a dead run's, and a running one's.
+    WriteFile(temp / "tvo_270101000010.lock", "");
+    TempProjectLock starting;
+    ASSERT_TRUE(starting.Acquire(temp / "tvo_270101000011"));
+
+    EXPECT_EQ(Blocks::SweepTempProjects(temp, blank, {temp / "tvo_270101000008"}), 3);
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(temp / c.name), !c.removed) << c.what;
+    EXPECT_FALSE(fs::exists(TempProjectLock::LockPath(temp / "tvo_270101000003"))) << "its lock file goes with it";
+    EXPECT_TRUE(fs::exists(TempProjectLock::LockPath(temp / "tvo_270101000004"))) << "the running program's lock";
+    EXPECT_TRUE(fs::is_symlink(temp / "tvo_270101000009"));
+    EXPECT_TRUE(fs::exists(root / "elsewhere" / "Sheets_Chart" / "Dash1.cdash"));
+    EXPECT_FALSE(fs::exists(temp / "tvo_270101000010.lock")) << "a dead run's lock without its folder";
+    EXPECT_TRUE(fs::exists(temp / "tvo_270101000011.lock")) << "a starting run's lock before its folder";
+    EXPECT_EQ(Blocks::SweepTempProjects(temp, {}, {}), 0) << "no blank content known: nothing goes";
+}
+
+TEST(TempProjects, ALockIsHeldByOneOwnerAndItsFileGoesWithItsFolder)
+{
+    const fs::path folder = tarvo::test::ScratchDir("temp-lock") / "tvo_270101000001";
+    fs::create_directories(folder);
+    {
+        TempProjectLock first, second;
+        ASSERT_TRUE(first.Acquire(folder));
+        EXPECT_TRUE(TempProjectLock::HeldElsewhere(folder));
+        EXPECT_FALSE(second.Acquire(folder)) << "a second owner";
+        first.Release();
+        EXPECT_FALSE(TempProjectLock::HeldElsewhere(folder));
+        EXPECT_TRUE(fs::exists(TempProjectLock::LockPath(folder))) << "the folder is still there";
+        ASSERT_TRUE(second.Acquire(folder));
+        fs::remove_all(folder);
+    }
+    EXPECT_FALSE(fs::exists(TempProjectLock::LockPath(folder))) << "released once its folder is gone";
+    EXPECT_FALSE(TempProjectLock::HeldElsewhere(folder));
+}
+
+} // namespace
