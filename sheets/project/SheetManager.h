@@ -83,7 +83,10 @@ public:
 
     // ---- The hub's view of the project and the frame hooks ----
     std::string ProjectFolder() const override { return m_projectFolder.string(); }
-    bool HasUnsavedChanges() const override { return UnsavedChanges; }
+    // A project that lives only in the temporary folder has never been saved
+    // by the user: the run-status file says so, so that a crash's recovery
+    // reopens it as the temporary project it was (Save then asks where).
+    bool HasUnsavedChanges() const override { return UnsavedChanges || m_tempProject; }
     void PreRenderSetup() override;
     void PostRenderSetup() override;
 

@@ -406,6 +406,29 @@ TEST_F(OpenProjectTest, OpeningFromTheTemporaryProjectDeletesItOnce)
     EXPECT_EQ(sheets->ProjectPath(), second);
 }
 
+// The run-status file says whether the open project was ever saved by the
+// user: a crash's recovery reopens a temporary project as one, so that Save
+// asks where to put it instead of writing it into the temporary folder.
+TEST_F(OpenProjectTest, TheRunStatusSaysWhetherTheOpenProjectWasEverSaved)
+{
+    const auto statusSays = [&] {
+        hub->WriteStatFile(1);
+        std::string folder;
+        int32_t status = 0;
+        bool unsaved = false;
+        hub->ReadStatFile(folder, status, unsaved);
+        EXPECT_EQ(folder, sheets->ProjectFolder());
+        EXPECT_EQ(status, 1);
+        return unsaved;
+    };
+    ASSERT_TRUE(sheets->IsTempProject());
+    EXPECT_TRUE(statusSays()) << "the temporary project";
+    ASSERT_TRUE(Open(MakeProject("Saved", R"({"Settings": {}})")));
+    EXPECT_FALSE(statusSays()) << "a project opened from its folder";
+    sheets->MarkTempProject(true);
+    EXPECT_TRUE(statusSays()) << "a recovered temporary project";
+}
+
 TEST_F(OpenProjectTest, MissingSheetFoldersAreMadeWithAWarning)
 {
     const fs::path folder = root / "Partial";
