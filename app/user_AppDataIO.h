@@ -135,10 +135,6 @@ public:
     // A start that ended before the window ran: the run status is put back so
     // the next start does not take it for a crash.
     void WriteStatOfFailedStart();
-    // A run that ends leaving its temporary project without the user's
-    // answer (a quit signal over work never saved): the run status names it
-    // unsaved and not closed, so the next start offers to recover it.
-    void WriteStatOfUnansweredEnd();
     void ReadStatFile(std::string& project, int32_t& status, bool& unsaved);
     void CheckStat();
 

@@ -737,8 +737,7 @@ void QuitOnSignal(AppCore::WindowBase& window, int signal)
         interaction->Exit.Answer(window, Blocks::ExitPopUp::DontSave);
         return;
     }
-    const bool unsaved = temporary || (hub && hub->Project && hub->Project->HasUnsavedChanges());
-    if (unsaved && hub && hub->Project)
+    if (hub && hub->Project && hub->Project->HasUnsavedChanges())
         Report::Warning(std::string("Ending on signal ") + strsignal(signal) +
                         " with unsaved changes: the project stays in " + hub->Project->ProjectFolder() +
                         (temporary ? " and the next start offers to recover it" : ""));
@@ -746,8 +745,10 @@ void QuitOnSignal(AppCore::WindowBase& window, int signal)
         sheets->SaveProjectToDisk();
     window.closeState = 4;
     Blocks::ExitPopUp::ShutDown(window);
+    // Not closed, with a project never saved by the user: the next start
+    // offers to recover it.
     if (temporary && hub)
-        hub->WriteStatOfUnansweredEnd();
+        hub->WriteStatFile(1);
 }
 
 } // namespace

@@ -161,7 +161,8 @@ std::string DateFieldText(const std::string& cell, bool withTime)
         std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d", static_cast<long long>(value.year), value.month,
                       value.day, value.hour, value.minute);
     else
-        std::snprintf(text, sizeof text, "%04lld-%02d-%02d", static_cast<long long>(value.year), value.month, value.day);
+        std::snprintf(text, sizeof text, "%04lld-%02d-%02d", static_cast<long long>(value.year), value.month,
+                      value.day);
     return text;
 }
 
@@ -175,9 +176,12 @@ std::vector<std::string> DateRangeTexts(const std::string& widgetType, const std
 {
     const bool withTime = widgetType == "Date & Time Range";
     const size_t comma = value.find(',');
-    const std::string from = value.substr(0, comma), to = comma == std::string::npos ? std::string() : value.substr(comma + 1);
+    const std::string from = value.substr(0, comma);
+    const std::string to = comma == std::string::npos ? std::string() : value.substr(comma + 1);
     // A field's value is a date, never a formula to work out.
-    const auto shown = [&](const std::string& end) { return end.empty() || end[0] == '=' ? std::string() : DateShownText(end, withTime); };
+    const auto shown = [&](const std::string& end) {
+        return end.empty() || end[0] == '=' ? std::string() : DateShownText(end, withTime);
+    };
     return {shown(from), shown(to)};
 }
 

@@ -792,11 +792,12 @@ constexpr size_t kMaxCachedDashboards = 256;
 
 } // namespace
 
-HttpResponse WebSite::ChartPane(const std::string& group, const std::string& name, const std::string& bytes,
-                                const DashboardDocument& document, size_t pane)
+HttpResponse WebSite::ChartPane(const std::string& group, const std::string& name, const DashboardDocument& document,
+                                size_t pane)
 {
     const std::string key = group + "/" + name;
-    const std::string digest = DocumentVersion(bytes);
+    // The version of the published bytes the document was read from.
+    const std::string& digest = document.version;
     // The version is read before the rows: rows written meanwhile move it
     // past what the cache records, and the next request makes them again.
     const int64_t version = m_core.store().DataVersion(group);
@@ -913,7 +914,7 @@ HttpResponse WebSite::EvaluatedPane(const std::string& owner, const std::string&
     // The version is read before the evaluation reads any rows: rows written
     // meanwhile move it past the key, and the next request evaluates again.
     const int64_t version = m_core.store().DataVersion(group);
-    std::string key = group + "/" + name + "\n" + DocumentVersion(bytes) + "\n" + std::to_string(version);
+    std::string key = group + "/" + name + "\n" + document->version + "\n" + std::to_string(version);
     // Each name and value after its length, so that no two sets of values
     // make one key.
     for (const auto& [widget, value] : widgets)
@@ -1152,7 +1153,7 @@ HttpResponse WebSite::PaneModel(ApiCall& call, const std::string& kind, const st
         return EvaluatedPane(EvaluationOwner(call.request, call.user), call.group, call.name, std::move(call.bytes),
                              call.parsed, pane, widgets);
     }
-    return ChartPane(call.group, call.name, call.bytes, document, pane);
+    return ChartPane(call.group, call.name, document, pane);
 }
 
 HttpResponse WebSite::RowsPage(ApiCall& call, const std::string& paneText)

@@ -109,8 +109,8 @@ private:
     // The chart panes' models of a dashboard, made again when its document
     // or a table of its group changed since they were made, once for all
     // the requests that ask meanwhile (those wait as answers made later).
-    HttpResponse ChartPane(const std::string& group, const std::string& name, const std::string& bytes,
-                           const DashboardDocument& document, size_t pane);
+    HttpResponse ChartPane(const std::string& group, const std::string& name, const DashboardDocument& document,
+                           size_t pane);
     // A pane whose model needs the evaluator (a worksheet area, a chart over
     // worksheet cells or a pipeline's rows): answered once the evaluation of
     // the dashboard for these widget values is done, on an evaluation

@@ -239,6 +239,15 @@ void SheetManager::ReadSettings(JsonReader& reader, OpenedProject& opened) const
     std::erase_if(opened.charts, unsafe);
 }
 
+namespace {
+// A saved tab the open keeps: neither an import nor a notebook, under a name
+// its files can be made from.
+bool KeptTab(const std::string& name, int type)
+{
+    return type != SheetManager::ImportSheet && type != SheetManager::NotebookSheet && SheetFiles::IsSafeName(name);
+}
+} // namespace
+
 void SheetManager::RebuildTabTypes()
 {
     auto& saved = AppCore::ADIO->SavedSettings;
@@ -247,7 +256,7 @@ void SheetManager::RebuildTabTypes()
     for (size_t at = count; at-- > 0;) {
         const int type = saved.TabTypes[at];
         const std::string& name = saved.TabNames[at];
-        if (type != ImportSheet && type != NotebookSheet && SheetFiles::IsSafeName(name))
+        if (KeptTab(name, type))
             continue;
         const int i = static_cast<int>(at);
         saved.TabNames.erase(saved.TabNames.begin() + static_cast<std::ptrdiff_t>(at));
@@ -364,16 +373,15 @@ int SheetManager::EngineTabType(const std::string& name)
 {
     if (!s_loadingProject)
         return GetTabType(name);
-    // The type the install's RebuildTabTypes gives the name: its first tab
-    // that is neither an import nor a notebook, in the settings the open
-    // read (the hub's stay when the file has none).
+    // The type the install's RebuildTabTypes gives the name: its first kept
+    // tab in the settings the open read (the hub's stay when the file has
+    // none).
     const AppCore::AppDataIO::SavedSettingsData& saved =
         s_loadingProject->hasSettings ? s_loadingProject->settings : AppCore::ADIO->SavedSettings;
     const size_t count = std::min(saved.TabNames.size(), saved.TabTypes.size());
     for (size_t i = 0; i < count; ++i) {
-        const int type = saved.TabTypes[i];
-        if (saved.TabNames[i] == name && type != ImportSheet && type != NotebookSheet && SheetFiles::IsSafeName(name))
-            return type;
+        if (saved.TabNames[i] == name && KeptTab(name, saved.TabTypes[i]))
+            return saved.TabTypes[i];
     }
     return -1;
 }
