@@ -5,6 +5,7 @@
 // and beside writing the converted files' bytes durably from one thread,
 // the disk's own limit on it; and the CSV export
 // of 10M rows beside formatting the same numbers with std::to_chars.
+#include "bench/support/BenchMemory.h"
 #include "core/system/ch_ThreadPool.h"
 #include "data/values/ColumnTypes.h"
 #include "data/frames/IO_Frad.h"
@@ -224,12 +225,22 @@ void BM_ExportRows(benchmark::State& state)
     frad.Connect(&config);
     const std::string path = (folder / "export.csv").string();
     uint64_t written = 0;
+    uint64_t held = 0;
+    double rise = 0;
     for (auto _ : state) {
+        // The peak resident memory the export adds, beside the file's size.
+        const double before = tarvo::bench::StatusMiB("VmRSS");
+        tarvo::bench::ResetPeakResident();
         IO_Export exporter;
         if (!exporter.ExportFrad(frad, path, {}))
             state.SkipWithError("export failed");
+        rise = std::max(rise, tarvo::bench::StatusMiB("VmHWM") - before);
+        held = exporter.m_peakHeld;
         written = std::filesystem::file_size(path);
     }
+    state.counters["file_MiB"] = static_cast<double>(written) / 1048576.0;
+    state.counters["held_text_MiB"] = static_cast<double>(held) / 1048576.0;
+    state.counters["peak_rise_MiB"] = rise;
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * rows));
     state.counters["MBps"] =
         benchmark::Counter(static_cast<double>(written * state.iterations()) / 1048576.0, benchmark::Counter::kIsRate);

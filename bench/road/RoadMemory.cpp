@@ -17,6 +17,7 @@
 // at most 3 at a million rows, and ten million rows within 4 GB.
 #include "app/user_AppDataIO.h"
 #include "bench/support/BenchImport.h"
+#include "bench/support/BenchMemory.h"
 #include "bench/support/BenchProject.h"
 #include "charts/records/SheetChart.h"
 #include "charts/scatter/CLO_ScatterPlot.h"
@@ -51,17 +52,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A field of /proc/self/status in MiB ("VmRSS", "VmHWM").
-double StatusMiB(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0)
-            return std::atof(line.c_str() + key.size()) / 1024.0;
-    return 0;
-}
+using tarvo::bench::StatusMiB;
 
 // The bytes of the project's stored frames: every file of its dataframe folder.
 double StoredMiB(const fs::path& folder)
@@ -204,7 +195,7 @@ int main(int argc, char** argv)
     }
     // What the server's side took is no part of the program's: the peak
     // starts again from here, with the reply's bytes held as received.
-    std::ofstream("/proc/self/clear_refs") << "5";
+    tarvo::bench::ResetPeakResident();
     road.Step("the table closed, the server's reply held");
 
     sheets.NewSheet(Blocks::SheetManager::DataSheet, 0, {"", "|Server,127.0.0.1", ""}, "Live", -1);

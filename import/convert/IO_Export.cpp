@@ -1,10 +1,10 @@
-// The CSV export: header, row mapping, parallel formatting and the copy of
-// the parts into a temporary file that replaces the target once complete.
+// The CSV export: header, row mapping, and the rows formatted in parallel
+// slices of bounded size that are written in order into a temporary file,
+// which replaces the target once complete.
 #include "import/convert/IO_Export.h"
 #include "core/basics/Report.h"
 #include "core/basics/PrintfText.h"
 
-#include "core/system/FileEngine.h"
 #include "core/system/LogManager.h"
 #include "core/system/ch_ThreadPool.h"
 #include "core/system/ch_Tools.h"
@@ -13,6 +13,8 @@
 #include "import/csv/ImportSections.h"
 #include "import/convert/SheetConverterSeams.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -41,6 +43,14 @@ std::string IO_Export::WriteToString(IO_Frad& frad, unsigned long begin, unsigne
     if (end <= begin || m_nbCols == 0)
         return out;
     out.reserve((end - begin) * m_nbCols * 20);
+    AppendRows(frad, begin, end, out);
+    return out;
+}
+
+void IO_Export::AppendRows(IO_Frad& frad, unsigned long begin, unsigned long end, std::string& out)
+{
+    if (m_nbCols == 0)
+        return;
     for (unsigned long r = begin; r < end; ++r) {
         const uint64_t row = GetRow(r);
         for (uint64_t i = 0; i < m_nbCols; ++i) {
@@ -53,7 +63,6 @@ std::string IO_Export::WriteToString(IO_Frad& frad, unsigned long begin, unsigne
         }
         out.back() = '\n';
     }
-    return out;
 }
 
 bool IO_Export::ExportFrad(IO_Frad& frad, std::string path, std::vector<int> columns)
@@ -100,57 +109,91 @@ bool IO_Export::ExportFrad(IO_Frad& frad, std::string path, std::vector<int> col
         return static_cast<unsigned int>(row);
     };
 
-    std::vector<std::string> parts;
-    if (m_nbRows <= PartRows) {
-        DebugTrace("    running export on single thread");
-        parts.push_back(WriteToString(frad, 0, m_nbRows));
-    } else {
-        // With no idle worker the export still runs, as one part.
-        const uint32_t idle = TPOOL ? TPOOL->GetNbThreadsFree() : 0;
-        const std::vector<uint64_t> bounds = AppCore::Tools::SplitRange(0, m_nbRows, std::max<uint32_t>(1, idle), PartRows);
-        const int k = static_cast<int>(bounds.size() - 1);
-        DebugTrace("    running export on nbThreads:" + std::to_string(k));
-        parts.resize(static_cast<size_t>(k));
-        Blocks::RunSections(k, [&](int j) { parts[j] = WriteToString(frad, bounds[j], bounds[j + 1]); });
-    }
-    m_nbParts = static_cast<uint32_t>(parts.size());
-
-    std::vector<uint64_t> offsets(parts.size() + 1, header.size());
-    for (size_t j = 0; j < parts.size(); ++j)
-        offsets[j + 1] = offsets[j] + parts[j].size();
-    const uint64_t total = offsets.back();
-
     // Written beside the target and renamed over it only when complete.
     const std::string partial = path + ".partial";
-    AppCore::FileEngine file(true);
+    std::FILE* out = std::fopen(partial.c_str(), "wb");
+    if (!out) {
+        Report::Error(PrintfText("Failed to create new file: %s", path.c_str()));
+        LastError = "Export failed: cannot create " + path;
+        return false;
+    }
     const auto fail = [&](const std::string& what) {
-        file.ClearAll();
+        if (out)
+            std::fclose(out);
+        out = nullptr;
         std::error_code error;
         std::filesystem::remove(partial, error);
         LastError = what;
         return false;
     };
-    if (total == 0) {
-        // Nothing to write (no columns): an empty file.
-        std::FILE* empty = std::fopen(partial.c_str(), "wb");
-        if (!empty || std::fclose(empty) != 0) {
-            Report::Error(PrintfText("Failed to create new file: %s", path.c_str()));
-            return fail("Export failed: cannot create " + path);
-        }
+    const auto writeFailed = [&path] {
+        const int code = errno;
+        return "Export failed: cannot write " + path + (code ? std::string(": ") + std::strerror(code) : "");
+    };
+    const auto put = [&](const std::string& text) {
+        errno = 0;
+        return text.empty() || std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    };
+    if (!put(header))
+        return fail(writeFailed());
+
+    // The rows go out in rounds: each round formats one slice per lane at
+    // once, then writes the slices in row order, so the text held at any time
+    // stays near PieceBytes whatever the size of the table.
+    uint32_t lanes = 1;
+    if (m_nbRows <= PartRows) {
+        DebugTrace("    running export on single thread");
     } else {
-        if (!file.NewFile(partial, total)) {
-            Report::Error(PrintfText("Failed to create new file: %s", path.c_str()));
-            return fail("Export failed: cannot create " + path);
-        }
-        char* view = file.GetData();
-        std::memcpy(view, header.data(), header.size());
-        Blocks::RunSections(static_cast<int>(parts.size()), [&](int j) {
-            std::memcpy(view + offsets[j], parts[j].data(), parts[j].size());
-        });
-        if (!file.FlushView())
-            return fail("Export failed: cannot write " + path);
-        file.ClearAll();
+        // With no idle worker the export still runs, on one lane.
+        const uint32_t idle = TPOOL ? TPOOL->GetNbThreadsFree() : 0;
+        lanes = static_cast<uint32_t>(
+            AppCore::Tools::SplitRange(0, m_nbRows, std::max<uint32_t>(1, idle), PartRows).size() - 1);
+        DebugTrace("    running export on nbThreads:" + std::to_string(lanes));
     }
+    m_nbParts = lanes;
+    m_peakHeld = 0;
+    const uint64_t budget = std::max<uint64_t>(1, PieceBytes);
+    // Before anything is formatted a cell is guessed at 20 bytes; later
+    // slices are sized from the bytes per row of the rows written so far.
+    uint64_t sliceRows = std::max<uint64_t>(1, budget / (lanes * std::max<uint64_t>(1, m_nbCols) * 20));
+    uint64_t writtenBytes = 0;
+    std::vector<std::string> slices(lanes);
+    try {
+        for (uint64_t next = 0; next < m_nbRows;) {
+            const uint64_t roundRows = std::min<uint64_t>(m_nbRows - next, sliceRows * lanes);
+            const std::vector<uint64_t> bounds = AppCore::Tools::SplitRange(next, roundRows, lanes);
+            const int count = static_cast<int>(bounds.size() - 1);
+            // A slice keeps its buffer from round to round: after the first
+            // rounds it is about the size a slice needs.
+            Blocks::RunSections(count, [&](int j) {
+                slices[j].clear();
+                AppendRows(frad, bounds[j], bounds[j + 1], slices[j]);
+            });
+            uint64_t held = 0;
+            for (const std::string& slice : slices)
+                held += slice.capacity();
+            m_peakHeld = std::max(m_peakHeld, held);
+            for (int j = 0; j < count; ++j) {
+                if (!put(slices[j]))
+                    return fail(writeFailed());
+                writtenBytes += slices[j].size();
+            }
+            next += roundRows;
+            const double rowBytes = std::max(1.0, static_cast<double>(writtenBytes) / static_cast<double>(next));
+            sliceRows = std::max<uint64_t>(1, static_cast<uint64_t>(static_cast<double>(budget) / (rowBytes * lanes)));
+        }
+    } catch (...) {
+        fail("Export failed: cannot write " + path);
+        throw;
+    }
+    errno = 0;
+    const bool flushed = std::fflush(out) == 0;
+    const std::string flushError = flushed ? std::string() : writeFailed();
+    errno = 0;
+    const bool closed = std::fclose(out) == 0;
+    out = nullptr;
+    if (!flushed || !closed)
+        return fail(flushed ? writeFailed() : flushError);
     std::error_code error;
     std::filesystem::rename(partial, path, error);
     if (error)

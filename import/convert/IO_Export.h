@@ -2,7 +2,8 @@
 // line per visible row in the order the data sheet shows them (sort and
 // filter applied) and with the sheet's column order. Text cells are quoted
 // with inner quotes doubled, so the file reads back to the same cells. Large
-// tables are formatted and copied into the file in parallel parts.
+// tables are formatted in parallel slices and written a few megabytes at a
+// time, so the export holds little more than that whatever the table's size.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +16,11 @@ class IO_Frad;
 class IO_Export {
 public:
     // Tables of at most this many visible rows are formatted on the calling
-    // thread; larger ones in parts of at least this many rows.
+    // thread; larger ones on at most one lane per this many rows.
     static constexpr uint64_t PartRows = 1000;
+    // The text formatted between two writes aims at this size: slices hold
+    // whole rows, at least one each.
+    uint64_t PieceBytes = uint64_t{4} << 20;
 
     // The data sheet's export job: exports the sheet's reader in its column
     // order and reports the outcome on the main thread. Does nothing for a
@@ -30,6 +34,9 @@ public:
     // The lines of output positions begin to end - 1.
     std::string WriteToString(IO_Frad& frad, unsigned long begin, unsigned long end);
 
+    // Appends the lines of output positions begin to end - 1 to out.
+    void AppendRows(IO_Frad& frad, unsigned long begin, unsigned long end, std::string& out);
+
     // Appends a cell or name between double quotes with its quotes doubled.
     static void AppendQuoted(std::string& out, const std::string& text);
 
@@ -42,7 +49,10 @@ public:
     };
     std::vector<int> m_cols;
     std::vector<bool> m_textCols;
-    // Parts of the last export (1 when formatted on the calling thread).
+    // Lanes of the last export, the slices formatted at once (1 when
+    // formatted on the calling thread).
     uint32_t m_nbParts = 0;
+    // The most formatted text the last export held at one time, in bytes.
+    uint64_t m_peakHeld = 0;
     std::string LastError;
 };

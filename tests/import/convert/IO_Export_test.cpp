@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+
+#include <sys/resource.h>
 
 using convtest::Convert;
 using convtest::Options;
@@ -160,6 +163,32 @@ TEST(IO_Export, FailuresSayWhyAndLeaveThePreviousFile)
     EXPECT_EQ(tarvo::test::ReadFile(kept), "old");
 }
 
+TEST(IO_Export, AFileSystemThatRefusesBytesFailsTheExportAndKeepsThePreviousFile)
+{
+    auto c = Convert(NumberedCsv(3000), {TypeInt, TypeBigInt, TypeText});
+    ASSERT_EQ(c->result, 1);
+    auto frad = Open(*c);
+    const std::filesystem::path kept = tarvo::test::WriteFile(c->folder / "kept.csv", "old");
+    // Files of this process may not grow past 16 KiB, as on a full disk; the
+    // signal that would end the process is ignored, so writes fail instead.
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = previous;
+    limited.rlim_cur = 16 << 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    for (const uint64_t pieceBytes : {uint64_t{1000}, IO_Export().PieceBytes}) {
+        IO_Export exporter;
+        exporter.PieceBytes = pieceBytes;
+        EXPECT_FALSE(exporter.ExportFrad(*frad, kept.string(), {})) << pieceBytes;
+        EXPECT_NE(exporter.LastError.find("Export failed: cannot write"), std::string::npos) << exporter.LastError;
+    }
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_EQ(tarvo::test::ReadFile(kept), "old");
+    EXPECT_FALSE(std::filesystem::exists(kept.string() + ".partial"));
+}
+
 namespace {
 IO_Frad* g_sheet = nullptr;
 std::vector<std::string> g_done;
@@ -229,6 +258,77 @@ TEST(IO_Export, RoundTripThroughTheDataframeGivesTheNormalisedInput)
     auto again = convtest::ImportFile(out);
     ASSERT_EQ(again->result, 1);
     EXPECT_EQ(convtest::ReadBack(again->config, again->folder), convtest::ReadBack(f->config, f->folder));
+}
+
+namespace {
+
+// Awkward cells by row: plain text, commas, doubled quotes, a line break,
+// empty and missing cells, dates and decimals of several shapes. The row's input line
+// and the line the export writes for it.
+struct AwkwardRow {
+    std::string in;
+    std::string out;
+};
+
+AwkwardRow Awkward(uint64_t i)
+{
+    const std::string id = std::to_string(i);
+    switch (i % 7) {
+    case 0: return {id + ",plain,2.5,2021-03-04 05:06:07\n", id + ",\"plain\",2.5,2021-03-04 05:06:07\n"};
+    case 1: return {id + ",\"with, comma\",-0.125,2020-12-31 23:59:59\n", id + ",\"with, comma\",-0.125,2020-12-31 23:59:59\n"};
+    case 2: return {id + ",\"say \"\"hi\"\"\",,1999-01-02 03:04:05\n", id + ",\"say \"\"hi\"\"\",NULL,1999-01-02 03:04:05\n"};
+    case 3: return {id + ",\"two\nlines\",1000000,2000-02-29 00:00:00\n", id + ",\"two\nlines\",1000000,2000-02-29 00:00:00\n"};
+    case 4: return {id + ",\"\",123456.789,2024-01-01 00:00:00\n", id + ",\"\",123456.789,2024-01-01 00:00:00\n"};
+    case 5: return {id + ",z,,\n", id + ",\"z\",NULL,NULL\n"};
+    default: return {id + ",\",\"\"\",0.1,1970-01-01 00:00:01\n", id + ",\",\"\"\",0.1,1970-01-01 00:00:01\n"};
+    }
+}
+
+} // namespace
+
+TEST(IO_Export, WritesTheSameBytesInSlicesOfBoundedSize)
+{
+    const uint64_t n = 2400;
+    std::string input = "id,name,amount,when\n", expected = input;
+    for (uint64_t i = 0; i < n; ++i) {
+        const AwkwardRow row = Awkward(i);
+        input += row.in;
+        expected += row.out;
+    }
+    auto f = convtest::ImportFile(input);
+    ASSERT_EQ(f->result, 1) << f->converter.LastError;
+    ASSERT_EQ(f->config.ColTypes, (std::vector<int>{TypeInt, TypeText, TypeBigFloat, TypeDatetime}));
+    IO_Frad frad(f->folder.string(), true, 20);
+    frad.Connect(&f->config);
+    ASSERT_TRUE(frad.IsConnected());
+    ASSERT_EQ(frad.GetNbRows(), n);
+
+    struct Case {
+        uint64_t pieceBytes;
+        unsigned char workers; // 0: no pool
+    };
+    const Case cases[] = {{1, 0}, {1, 3}, {100, 0}, {100, 2}, {4096, 0}, {4096, 3}, {IO_Export().PieceBytes, 3}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE("piece of " + std::to_string(test.pieceBytes) + " bytes, " + std::to_string(test.workers) +
+                     " workers");
+        std::unique_ptr<tarvo::test::PoolScope> pool;
+        if (test.workers > 0) {
+            pool = std::make_unique<tarvo::test::PoolScope>(test.workers);
+            ASSERT_TRUE(pool->WaitIdle(test.workers));
+        }
+        IO_Export exporter;
+        exporter.PieceBytes = test.pieceBytes;
+        const std::filesystem::path path = f->folder / "out.csv";
+        ASSERT_TRUE(exporter.ExportFrad(frad, path.string(), {})) << exporter.LastError;
+        EXPECT_EQ(tarvo::test::ReadFile(path), expected);
+        EXPECT_FALSE(std::filesystem::exists(path.string() + ".partial"));
+        // The text held at once stays near the piece size (a slice holds at
+        // least one row, and a buffer may be up to twice what it holds),
+        // far below the file's size.
+        const uint64_t longestRow = 64;
+        EXPECT_LE(exporter.m_peakHeld, 2 * std::max(test.pieceBytes, exporter.m_nbParts * longestRow) + 64 * exporter.m_nbParts)
+            << "of a " << expected.size() << " byte file";
+    }
 }
 
 TEST(IO_Export, DecimalsComeBackWithTheDigitsTheyWereImportedWith)
