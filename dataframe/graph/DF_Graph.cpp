@@ -65,12 +65,11 @@ std::string GraphStripQuotes(std::string text)
 // a zero byte or too large to be code; a leading byte-order mark is skipped.
 std::string GraphReadCode(const std::filesystem::path& path)
 {
-    constexpr std::uintmax_t maxCodeBytes = 16u << 20;
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (ec || size == 0)
         return {};
-    if (size > maxCodeBytes) {
+    if (size > GlobalGraph::kMaxCodeBytes) {
         Report::Warning(PrintfText("Data graph: the code file %s is too large to scan (%ju bytes)", path.string().c_str(), size));
         return {};
     }

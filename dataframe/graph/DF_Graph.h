@@ -90,6 +90,9 @@ public:
     // file was used.
     bool LoadGraph(const std::filesystem::path& path);
     static constexpr uint64_t kMaxGraphBytes = 64ull << 20;
+    // The largest step file the graph scans and the step editor opens for
+    // editing; a larger one is left as it is.
+    static constexpr uint64_t kMaxCodeBytes = 16ull << 20;
     bool ValidateGraph() const;
     // The tree's shape: the root at 0, every index in range, no cycle.
     static bool ValidShape(const std::vector<GGNode>& nodes, std::string& error);

@@ -100,6 +100,13 @@ bool DataframeEditorLinksAreStandIn();
 // A sheet's code or output file as text: empty when it is missing, and when
 // it cannot be opened (report prints that); one zero byte is the empty text.
 std::string ReadSheetTextFile(const std::filesystem::path& path, bool report);
+// A sheet's step file read for its editor: the text, or why the file is left
+// as it is (larger than the data graph reads, or unreadable).
+struct SheetCodeFile {
+    std::string text;
+    std::string refused;
+};
+SheetCodeFile ReadSheetCodeFile(const std::filesystem::path& path);
 // Writes such a file through a temporary one, an empty text as one zero
 // byte; false leaves the previous file and sets error.
 bool WriteSheetTextFile(const std::filesystem::path& path, const std::string& text, std::string& error);
@@ -123,6 +130,9 @@ public:
     std::unique_ptr<RecipeCodeScanner> RecipeBlocks;
     AppCore::SheetStateBase& Sheet;
     bool CodeModified = false;
+    // Why the sheet's step file is not in the editor, which is then empty and
+    // read-only and never saved over the file; empty while the code is edited.
+    std::string CodeRefused;
     std::string LinkArgText;
     int LinkArgStart = -1;
     int LinkArgEnd = 0;
@@ -151,10 +161,13 @@ public:
 
     // ---- Code text ----
     void SetEditor1(const std::string& text);
+    // Empties the editor and makes it read-only for the reason given, until
+    // the next SetEditor1.
+    void RefuseEditor1(const std::string& reason);
     static void ChangeEditor1(std::string sheetName, std::vector<UILib::UITextMap::ActionData> actions, bool redo);
     void SetFormulaCode(const std::string& code, bool insert);
-    // The sheet's current code: the shown editor's text, else its ".formula"
-    // file in the data-frame folder.
+    // The sheet's current code: the shown editor's text, else (and when the
+    // editor refused the file) its ".formula" file in the data-frame folder.
     static std::string GetFormulaString(const std::string& sheetName);
     void RenameSheetRefs(const std::string& oldName, const std::string& newName);
     // "Error on line N: message" for each flagged block, one line each.

@@ -12,6 +12,7 @@
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "core/system/FileEngine.h"
+#include "dataframe/graph/DF_Graph.h"
 #include "core/basics/StringLib.h"
 #include "core/system/ch_FileSystem.h"
 #include "formula/parse/Coordinate.h"
@@ -20,25 +21,54 @@
 
 namespace Blocks {
 
-std::string ReadSheetTextFile(const std::filesystem::path& path, bool report)
+namespace {
+
+// The file's text; false when it exists and cannot be opened.
+bool ReadWholeSheetFile(const std::filesystem::path& path, bool report, std::string& text)
 {
+    text.clear();
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
-        return {};
+        return true;
     AppCore::FileEngine file(AppCore::ADIO ? AppCore::ADIO->UseMemoryMap : true);
     if (!file.OpenFile(path.string(), "r")) {
         if (report)
             Report::Error(PrintfText("Failed to open file: %s", path.string().c_str()));
-        return {};
+        return false;
     }
-    std::string text;
     if (file.GetData() && file.GetFileSize() > 0)
         text.assign(file.GetData(), size_t(file.GetFileSize()));
     file.ClearAll();
     // The file engine never writes a file shorter than one byte: one zero byte is the empty text.
     if (text.size() == 1 && text[0] == '\0')
         text.clear();
+    return true;
+}
+
+} // namespace
+
+std::string ReadSheetTextFile(const std::filesystem::path& path, bool report)
+{
+    std::string text;
+    ReadWholeSheetFile(path, report, text);
     return text;
+}
+
+SheetCodeFile ReadSheetCodeFile(const std::filesystem::path& path)
+{
+    SheetCodeFile code;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > GlobalGraph::kMaxCodeBytes) {
+        code.refused = PrintfText("The step file %s holds %ju bytes, more than the %ju the step editor opens: "
+                                  "it is left as it is and the editor is read-only",
+                                  path.string().c_str(), size, std::uintmax_t(GlobalGraph::kMaxCodeBytes));
+        return code;
+    }
+    if (!ReadWholeSheetFile(path, true, code.text))
+        code.refused = PrintfText("The step file %s cannot be read: it is left as it is and the editor is read-only",
+                                  path.string().c_str());
+    return code;
 }
 
 bool WriteSheetTextFile(const std::filesystem::path& path, const std::string& text, std::string& error)
@@ -49,9 +79,18 @@ bool WriteSheetTextFile(const std::filesystem::path& path, const std::string& te
 void DataframeEditors::SetEditor1(const std::string& text)
 {
     SyncEditorFormat();
+    CodeRefused.clear();
+    Editor1.CodeMap.mode = UILib::UITextMap::ModeCode;
     Editor1.CodeMap.Set(text);
     Editor1.CodeMap.doActions.clear();
     Editor1.CodeMap.undoActions.clear();
+}
+
+void DataframeEditors::RefuseEditor1(const std::string& reason)
+{
+    SetEditor1("");
+    CodeRefused = reason;
+    Editor1.CodeMap.mode = UILib::UITextMap::ModeReadOnly;
 }
 
 void DataframeEditors::RecordUndoStep()
@@ -72,7 +111,8 @@ void DataframeEditors::ChangeEditor1(std::string sheetName, std::vector<UILib::U
                                      bool redo)
 {
     DataframeEditors* editors = EditorLinks().editorsOf ? EditorLinks().editorsOf(sheetName, true) : nullptr;
-    if (!editors)
+    // An editor that refused its file holds none of the edits recorded.
+    if (!editors || !editors->CodeRefused.empty())
         return;
     UILib::UITextMap& code = editors->Editor1.CodeMap;
     if (redo)
@@ -90,7 +130,7 @@ void DataframeEditors::ChangeEditor1(std::string sheetName, std::vector<UILib::U
 
 void DataframeEditors::SetFormulaCode(const std::string& code, bool insert)
 {
-    if (code.empty())
+    if (code.empty() || !CodeRefused.empty())
         return;
     SyncEditorFormat();
     UILib::UITextMap& map = Editor1.CodeMap;
@@ -146,7 +186,7 @@ std::string DataframeEditors::GetFormulaString(const std::string& sheetName)
     if (EditorLinks().visibleEditors)
         for (int slot = 0; slot < 2; ++slot)
             if (DataframeEditors* editors = EditorLinks().visibleEditors(slot))
-                if (editors->SheetName == sheetName)
+                if (editors->SheetName == sheetName && editors->CodeRefused.empty())
                     return editors->Editor1.CodeMap.GetText();
     const SheetManager* sheets = SMGR();
     if (!sheets || sheetName.empty())

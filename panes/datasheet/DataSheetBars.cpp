@@ -216,7 +216,15 @@ void DataSheet::LoadDFE()
     const std::string& name = Config->Name;
     DFEditors.SetupEditors(name, BarsIsCrossLink(*Config) ? 1 : 0);
     DFEditors.Reset();
-    DFEditors.SetEditor1(Blocks::ReadSheetTextFile(BarsFilePath(name + ".formula"), true));
+    const Blocks::SheetCodeFile code = Blocks::ReadSheetCodeFile(BarsFilePath(name + ".formula"));
+    if (code.refused.empty()) {
+        DFEditors.SetEditor1(code.text);
+    } else {
+        DFEditors.RefuseEditor1(code.refused);
+        Report::Warning(code.refused);
+        if (UILib::UILibCTX)
+            UILib::UISetFormattedStatusMessage(code.refused, 0x000000, 0xF4A582, 0);
+    }
     if (!Config->IsAnyLive())
         DFEditors.SetOutput(Blocks::ReadSheetTextFile(BarsFilePath(name + ".out"), true));
     else if (const GGNode* node = BarsGraphNode(name))
@@ -230,6 +238,9 @@ bool DataSheet::SaveDFE()
         return true;
     Config->IDEHeight = IDEHeight;
     Config->COutHeight = COutHeight;
+    // A refused file is not in the editor: there is nothing to write over it.
+    if (!DFEditors.CodeRefused.empty())
+        return true;
     const bool saved = BarsWrite(Config->Name + ".formula", DFEditors.Editor1.CodeMap.GetText());
     if (saved)
         DFEditors.CodeModified = false;
@@ -261,6 +272,13 @@ void DataSheet::ExecuteScript()
     // the editor shows: the file is written only once the user pauses.
     if (DFEditors.CodeModified)
         SaveDFE();
+    // The editor shows no code to run: the file it refused stays unrun.
+    if (!DFEditors.CodeRefused.empty()) {
+        Report::Warning(DFEditors.CodeRefused);
+        if (UILib::UILibCTX)
+            UILib::UISetFormattedStatusMessage(DFEditors.CodeRefused, 0x000000, 0xF4A582, 0);
+        return;
+    }
     if (DFEditors.RecipeBlocks->HasError()) {
         const std::string report = DFEditors.CodeErrorReport();
         ImplDF::DisconnectAndDeleteDF(name);

@@ -131,6 +131,52 @@ TEST_F(DataSheetBarsTest, ACodeThatCannotBeWrittenStaysModified)
     EXPECT_EQ(BarsReadBytes(Data() / "Sales.formula"), "FILTER(1)");
 }
 
+TEST_F(DataSheetBarsTest, AStepFileLargerThanTheGraphReadsOpensReadOnlyAndIsNeverWrittenOver)
+{
+    // Up to the limit the file is the editor's text; past it, left alone.
+    struct Case {
+        uint64_t size;
+        bool opened;
+    };
+    const fs::path path = Data() / "Sales.formula";
+    for (const Case& test : {Case{GlobalGraph::kMaxCodeBytes, true}, Case{GlobalGraph::kMaxCodeBytes + 1, false}}) {
+        BarsWriteBytes(path, "SORT(1)\n");
+        fs::resize_file(path, test.size);
+        const Blocks::SheetCodeFile code = Blocks::ReadSheetCodeFile(path);
+        EXPECT_EQ(code.refused.empty(), test.opened) << test.size;
+        EXPECT_EQ(code.text.size(), test.opened ? test.size : 0u) << test.size;
+        if (!test.opened)
+            EXPECT_NE(code.refused.find("left as it is"), std::string::npos) << code.refused;
+    }
+
+    Bind("");
+    tarvo::test::StdoutCapture quiet;
+    pane->LoadDFE();
+    EXPECT_EQ(Code(), "");
+    EXPECT_TRUE((pane->DFEditors.Editor1.CodeMap.mode == UILib::UITextMap::ModeReadOnly));
+    EXPECT_NE(pane->DFEditors.CodeRefused.find("read-only"), std::string::npos);
+    // Nothing reaches the editor, and nothing the pane saves or runs
+    // replaces the file with the editor's empty text.
+    pane->DFEditors.SetFormulaCode("FILTER(1)", false);
+    pane->DFEditors.SetFormulaCode("FILTER(2)", true);
+    EXPECT_EQ(Code(), "");
+    EXPECT_FALSE(pane->IsModified());
+    EXPECT_TRUE(pane->SaveDFE());
+    pane->SaveToDisk();
+    pane->ExecuteScript();
+    EXPECT_EQ(fs::file_size(path), GlobalGraph::kMaxCodeBytes + 1);
+    EXPECT_EQ(BarsReadBytes(path).substr(0, 8), "SORT(1)\n");
+
+    // A file that fits again is edited as usual.
+    BarsWriteBytes(path, "SORT(2)");
+    pane->LoadDFE();
+    EXPECT_EQ(Code(), "SORT(2)");
+    EXPECT_FALSE((pane->DFEditors.Editor1.CodeMap.mode == UILib::UITextMap::ModeReadOnly));
+    pane->DFEditors.SetFormulaCode("FILTER(1)", false);
+    EXPECT_TRUE(pane->SaveDFE());
+    EXPECT_EQ(BarsReadBytes(path), "FILTER(1)");
+}
+
 TEST_F(DataSheetBarsTest, NewOutputGrowsTheBarAndIsSaved)
 {
     Bind("");
