@@ -227,6 +227,9 @@ void BM_ExportRows(benchmark::State& state)
     uint64_t written = 0;
     uint64_t held = 0;
     double rise = 0;
+    // One export first, untimed, so that the frame's mapped pages are
+    // resident before the peak is measured: the rise is the export's own.
+    IO_Export().ExportFrad(frad, path, {});
     for (auto _ : state) {
         // The peak resident memory the export adds, beside the file's size.
         const double before = tarvo::bench::StatusMiB("VmRSS");
