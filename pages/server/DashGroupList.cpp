@@ -20,24 +20,6 @@
 
 namespace Blocks {
 
-DashGroups ReadDashGroups(const ByteStream& reply)
-{
-    DashGroups out;
-    std::vector<int32_t> lookup;
-    reply.GetStringVector("DashList", out.dashboards);
-    reply.GetStringVector("GroupList", out.groups);
-    reply.GetInt32Vector("GroupLookup", lookup);
-    out.groups.resize(std::min(out.groups.size(), lookup.size() / 2));
-    const int64_t size = static_cast<int64_t>(out.dashboards.size());
-    for (size_t i = 0; i < out.groups.size(); ++i) {
-        const int64_t first = std::clamp<int64_t>(lookup[2 * i], 0, size);
-        const int64_t count = std::clamp<int64_t>(int64_t(lookup[2 * i]) + lookup[2 * i + 1], first, size) - first;
-        out.groupFirst.push_back(static_cast<int>(first));
-        out.groupCount.push_back(static_cast<int>(count));
-    }
-    return out;
-}
-
 void RequestDashGroups(const char* poll, bool withAccess, const char* refusal,
                        std::function<void(DashGroups)> create)
 {

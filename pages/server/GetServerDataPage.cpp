@@ -105,21 +105,6 @@ void RebuildGetDataForm(PropertyPage& page)
 
 } // namespace
 
-std::vector<std::string> FlattenServerTables(const ByteStream& reply)
-{
-    std::vector<std::string> front, back;
-    for (const ServerTableConnection& connection : ReadServerTables(reply))
-        for (const auto& [database, tables] : connection.databases) {
-            std::vector<std::string> group{connection.alias + "/" + database};
-            group.insert(group.end(), tables.begin(), tables.end());
-            group.emplace_back("|");
-            std::vector<std::string>& side = connection.alias == "Tarvo" ? front : back;
-            side.insert(connection.alias == "Tarvo" ? side.begin() : side.end(), group.begin(), group.end());
-        }
-    front.insert(front.end(), back.begin(), back.end());
-    return front;
-}
-
 std::string LiveDataErrorText(const std::string& detail)
 {
     const size_t dash = detail.find('-');

@@ -79,26 +79,4 @@ bool SendPageRequest(PageRequest request)
     return false;
 }
 
-std::vector<ServerTableConnection> ReadServerTables(const ByteStream& reply)
-{
-    std::vector<ByteStream> streams;
-    std::vector<ServerTableConnection> out;
-    reply.GetStreamVector("Connections", streams);
-    for (const ByteStream& stream : streams) {
-        ServerTableConnection connection;
-        std::vector<std::string> databases;
-        stream.GetString("DBAlias", connection.alias);
-        stream.GetStringVector("DBList", databases);
-        if (connection.alias.empty())
-            continue;
-        for (const std::string& database : databases) {
-            std::vector<std::string> tables;
-            if (!database.empty() && stream.GetStringVector(database, tables))
-                connection.databases.emplace_back(database, std::move(tables));
-        }
-        out.push_back(std::move(connection));
-    }
-    return out;
-}
-
 } // namespace Blocks

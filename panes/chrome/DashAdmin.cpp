@@ -1,6 +1,7 @@
 // The user-table pane's model: opening with "GUT", loading the reply, cell
 // texts, row ids, the undoable edits, the "MUT" upload and closing.
 #include "panes/chrome/DashAdmin.h"
+#include "panes/chrome/DashAdminReply.h"
 #include "core/basics/Report.h"
 
 #include <algorithm>
@@ -190,31 +191,14 @@ void DashAdmin::LoadData(ByteStream* reply)
 {
     if (!reply)
         return;
-    // A "U" that does not make a whole table (counts, sizes and offsets that
-    // disagree with its bytes) counts as no "U": the pane stays empty.
-    ByteStream nested;
-    if (!reply->GetStream("U", nested))
+    UserTableReply read;
+    if (!ReadUserTableReply(*reply, read))
         return;
-    MiniFrad table;
-    if (!table.Load(&nested, false) || !table.Validate(true))
-        return;
-    if (table.NbRows > 0 && !table.DeleteRows({table.NbRows - 1}))
-        return;
-    UserTable = std::move(table);
+    UserTable = std::move(read.table);
     Loaded = true;
-
-    int32_t status = 0;
-    std::string stamp;
-    uint64_t length = 0;
-    const char* m = reply->GetBufferPtr("M", length);
-    if (reply->GetInt32("S", status) && reply->GetString("T", stamp) && m && length >= 264) {
-        std::vector<unsigned char> plain(length);
-        if (ServerSecrets::Crypt(status, stamp, m, plain.data(), length)) {
-            PwdNonce = 0;
-            for (int i = 0; i < 8; ++i)
-                PwdNonce |= uint64_t(plain[size_t(i)]) << (8 * i);
-            std::memcpy(PwdKey.data(), plain.data() + 8, PwdKey.size());
-        }
+    if (read.keyed) {
+        PwdNonce = read.nonce;
+        PwdKey = read.key;
     }
 
     ColCount = long(UserTable.NbCols);
