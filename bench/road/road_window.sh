@@ -8,7 +8,8 @@
 # After each step it prints the program's resident memory now, the part of
 # it that is anonymous (the heap, the software GPU's images and buffers; the
 # rest is the pages of files and libraries, which the kernel can take back)
-# and its peak, beside the size of the project's stored frames. The last line
+# and its peak, beside the size of the project's stored frames; after the
+# drop, what the dashboard's pane added to them. The last line
 # gives the walk's peak counted from zero and beyond the empty window, each
 # as a multiple of the stored frames.
 #
@@ -50,7 +51,8 @@ with open(path, "w") as out:
             1 + r % 12, 1 + r % 28))
 EOF
 
-display=:$((100 + RANDOM % 800))
+# TARVO_ROAD_DISPLAY names the virtual display to start (a free one at random).
+display=${TARVO_ROAD_DISPLAY:-:$((100 + RANDOM % 800))}
 Xvfb "$display" -screen 0 1280x800x24 >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 server="$build/tarvo-server"
@@ -130,11 +132,16 @@ wait_rows() {
     [ "$quiet" -ge 3 ] && return
   done
 }
+# Each step keeps its figures in KiB (step_rss, step_anon, step_stored) for
+# the comparisons after it.
 step() {
   kill -0 "$tarvo" 2>/dev/null || { echo "tarvo ended at: $1"; tail -5 "$work/tarvo.log"; exit 1; }
   local stored
   stored=$(du -sk "$HOME"/Documents/Tarvo/Temp/*/Sheets_Dataframe 2>/dev/null | awk '{s += $1} END {print s + 0}')
-  awk -v what="$1" -v r="$(kib VmRSS)" -v a="$(kib RssAnon)" -v p="$(kib VmHWM)" -v s="$stored" \
+  step_rss=$(kib VmRSS)
+  step_anon=$(kib RssAnon)
+  step_stored=$stored
+  awk -v what="$1" -v r="$step_rss" -v a="$step_anon" -v p="$(kib VmHWM)" -v s="$stored" \
     'BEGIN {printf "%-26s rss %8.1f MiB  anon %8.1f MiB  peak %8.1f MiB  stored frames %8.1f MiB\n", what, r / 1024, a / 1024, p / 1024, s / 1024}'
   import -window root "$work/$1.png"
 }
@@ -186,7 +193,13 @@ for _ in 1 2 3; do
   drag_tab
   pane_empty || break
 done
+before_rss=$step_rss
+before_anon=$step_anon
 wait_rows; step "on the dashboard"
+# The chart's pane on the dashboard shares the chart sheet's points: what it
+# adds is the pane's own drawing, not a second copy of the series.
+awk -v r="$((step_rss - before_rss))" -v a="$((step_anon - before_anon))" -v s="$step_stored" \
+  'BEGIN {printf "the dashboard pane added rss %.1f MiB, anon %.1f MiB, beside stored frames of %.1f MiB (%.2f of them)\n", r / 1024, a / 1024, s / 1024, (s > 0 ? a / s : 0)}'
 sleep 10; step settled
 peak=$(kib VmHWM)
 stored=$(du -sk "$HOME"/Documents/Tarvo/Temp/*/Sheets_Dataframe | awk '{s += $1} END {print s + 0}')
