@@ -215,6 +215,9 @@ public:
     bool SaveDFE();
     bool SaveOutput();
     void ExecuteScript();
+    // True, with the reason on the status bar, while the editor refused the
+    // sheet's step file: nothing may run or replace the code then.
+    bool CodeRefused() const;
     bool IsModified() const { return DFEditors.CodeModified; }
     // The bars' messages; -1 for a message that is not theirs.
     int ListenForBarMessage(const std::string& message, const std::vector<std::string>& args);

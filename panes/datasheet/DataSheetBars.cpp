@@ -221,15 +221,23 @@ void DataSheet::LoadDFE()
         DFEditors.SetEditor1(code.text);
     } else {
         DFEditors.RefuseEditor1(code.refused);
-        Report::Warning(code.refused);
-        if (UILib::UILibCTX)
-            UILib::UISetFormattedStatusMessage(code.refused, 0x000000, 0xF4A582, 0);
+        CodeRefused();
     }
     if (!Config->IsAnyLive())
         DFEditors.SetOutput(Blocks::ReadSheetTextFile(BarsFilePath(name + ".out"), true));
     else if (const GGNode* node = BarsGraphNode(name))
         DFEditors.SetOutput(node->EvalMsg);
     DFEditors.CodeModified = false;
+}
+
+bool DataSheet::CodeRefused() const
+{
+    if (DFEditors.CodeRefused.empty())
+        return false;
+    Report::Warning(DFEditors.CodeRefused);
+    if (UILib::UILibCTX)
+        UILib::UISetFormattedStatusMessage(DFEditors.CodeRefused, 0x000000, 0xF4A582, 0);
+    return true;
 }
 
 bool DataSheet::SaveDFE()
@@ -273,12 +281,8 @@ void DataSheet::ExecuteScript()
     if (DFEditors.CodeModified)
         SaveDFE();
     // The editor shows no code to run: the file it refused stays unrun.
-    if (!DFEditors.CodeRefused.empty()) {
-        Report::Warning(DFEditors.CodeRefused);
-        if (UILib::UILibCTX)
-            UILib::UISetFormattedStatusMessage(DFEditors.CodeRefused, 0x000000, 0xF4A582, 0);
+    if (CodeRefused())
         return;
-    }
     if (DFEditors.RecipeBlocks->HasError()) {
         const std::string report = DFEditors.CodeErrorReport();
         ImplDF::DisconnectAndDeleteDF(name);

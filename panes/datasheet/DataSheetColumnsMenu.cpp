@@ -48,7 +48,7 @@ std::vector<std::string> DataSheet::ColumnMenuItems(long shown) const
 
 void DataSheet::AddDedupStep(int column)
 {
-    if (!Config || column < 0 || column >= int(Config->NbCols))
+    if (!Config || column < 0 || column >= int(Config->NbCols) || CodeRefused())
         return;
     const std::string letter = Blocks::Coordinate::GetA1Col(column, 0);
     const std::string step = "DEDUP(" + letter + ":" + letter + ")";
@@ -75,6 +75,9 @@ void DataSheet::AddDedupStep(int column)
 
 void DataSheet::RunWithCode(const std::string& code)
 {
+    // The step file the editor refused is not replaced by the code of a step.
+    if (CodeRefused())
+        return;
     DFEditors.SetEditor1(code);
     DFEditors.CodeModified = true;
     ExecuteScript();

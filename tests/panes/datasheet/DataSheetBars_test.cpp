@@ -164,6 +164,10 @@ TEST_F(DataSheetBarsTest, AStepFileLargerThanTheGraphReadsOpensReadOnlyAndIsNeve
     EXPECT_TRUE(pane->SaveDFE());
     pane->SaveToDisk();
     pane->ExecuteScript();
+    config.NbCols = 2;
+    pane->AddDedupStep(0);
+    pane->RunWithCode("SORT(3)");
+    EXPECT_EQ(Code(), "");
     EXPECT_EQ(fs::file_size(path), GlobalGraph::kMaxCodeBytes + 1);
     EXPECT_EQ(BarsReadBytes(path).substr(0, 8), "SORT(1)\n");
 
