@@ -978,8 +978,8 @@ HttpResponse WebSite::CloudPane(const HttpRequest& request, const UserRecord& us
                                 std::shared_ptr<const DashboardDocument> document, size_t pane, float width, float height)
 {
     const ChartRoom room{width, height};
-    // A cloud or pie placed for its room is made for the request that asks:
-    // each room places it anew, so no model of it is kept.
+    // A chart laid out for its room is made for the request that asks:
+    // each room lays it out anew, so no model of it is kept.
     const std::string sheet = document->panes[pane].sheet;
     const auto make = [this, document, group, name, sheet, room](const EvaluatedDocument* evaluated) {
         const ServerSettings& settings = m_core.settings();
@@ -1140,7 +1140,7 @@ HttpResponse WebSite::PaneModel(ApiCall& call, const std::string& kind, const st
     const ChartRoom room{float(std::min<double>(SizeParameter(call.query, "w"), kMaxChartRoom)),
                          float(std::min<double>(SizeParameter(call.query, "h"), kMaxChartRoom))};
     if (kind == "chart" && records != document.chartRecords.end() &&
-        (records->second.type == "WordCloud" || records->second.type == "Pie") && room.width > 0 && room.height > 0)
+        ChartTakesRoom(records->second.type) && room.width > 0 && room.height > 0)
         return CloudPane(call.request, call.user, call.group, call.name, std::move(call.bytes), call.parsed, pane,
                          room.width, room.height);
     if (kind == "area" && (!shown || shown->type != "SpreadSheet" || !document.areas.count(shown->sheet)))

@@ -1,7 +1,7 @@
 // Each kind of pane drawn in its box and filled from the server; page
 // gives the addresses of the dashboard's requests.
-import { chartConfig, legendEntries } from "./chart-config.mjs";
-import { barColours, dataLabels, pieSlices, trendLines } from "./chart-plugins.mjs";
+import { chartConfig, legendEntries, plotFor } from "./chart-config.mjs";
+import { barColours, dataLabels, pieSlices, plotTitle, trendLines } from "./chart-plugins.mjs";
 import { venn, wordcloud } from "./diagrams.mjs";
 import { answered, chartTitle, el, placeholder, titled, unreachable } from "./dom.mjs";
 import { legendBox, valuesTable } from "./legend.mjs";
@@ -212,14 +212,18 @@ export function chart(div, pane, page) {
       box.appendChild(canvas);
       j.$width = box.clientWidth;
       j.$height = box.clientHeight;
-      const config = chartConfig(j);
-      config.plugins = [pieSlices, barColours, dataLabels, trendLines];
-      const made = new Chart(canvas, config);
-      made.$model = j;
-      made.update();
+      const draw = (m) => {
+        const config = chartConfig(m);
+        config.plugins = [pieSlices, barColours, dataLabels, trendLines, plotTitle];
+        const made = new Chart(canvas, config);
+        made.$model = m;
+        made.update();
+        return made;
+      };
+      const made = draw(j);
       legendBox(box, j, legendEntries(j));
       if (j.kind === "pie") pieInRoom(div, made, pane, page);
-      else div.dataset.loaded = "1";
+      else plotInRoom(div, made, draw, pane, page);
     })
     .catch(() => { placeholder(div, pane, "The chart did not load"); div.dataset.loaded = "error"; });
 }
@@ -239,6 +243,28 @@ function pieInRoom(div, made, pane, page) {
       if (ok && j.show === "chart" && j.kind === "pie" && j.fit) {
         made.$model.fit = j.fit;
         made.update();
+      }
+      done();
+    })
+    .catch(done);
+}
+
+// A chart with axes drawn over the plot the server laid out for the room it
+// is drawn in, as the program lays its plot out in its pane; drawn as first
+// laid out if that answer does not come.
+function plotInRoom(div, made, draw, pane, page) {
+  const m = made.$model;
+  const done = () => { div.dataset.loaded = "1"; };
+  const w = m.$width, h = m.$height;
+  if (!(w > 0 && h > 0) || plotFor(m)) { done(); return; }
+  fetch(page.api("chart", pane.index, { w: w, h: h }), { credentials: "same-origin" })
+    .then(answered)
+    .then(({ ok, j }) => {
+      if (ok && j.show === "chart" && j.kind === m.kind && j.plot) {
+        made.destroy();
+        j.$width = w;
+        j.$height = h;
+        draw(j);
       }
       done();
     })

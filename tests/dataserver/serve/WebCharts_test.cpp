@@ -1366,6 +1366,102 @@ TEST_F(WebCharts, APieIsFittedForTheRoomThePageDrawsItIn)
     }
 }
 
+// A chart with axes comes with its plot laid out for the room the page
+// draws it in, as the window lays it out in a pane of that size: inside the
+// chart's paddings (the right one keeping the plot off the pane's edge),
+// less the room the ticks and the widest tick labels of the axis along the
+// bottom and the one at the left take, measured in the page's font.
+TEST_F(WebCharts, AChartsPlotIsLaidOutForTheRoomThePageDrawsItIn)
+{
+    const auto details = [](const char* type) {
+        ChartBase d = Details(type);
+        d.Layout.LPadding = 12;
+        d.Layout.TPadding = 30;
+        d.Layout.RPadding = 40;
+        d.Layout.BPadding = 8;
+        return d;
+    };
+    const auto bars = [&](bool horizontal) {
+        BarChartData bar;
+        bar.Values = "=Sales!B:B";
+        bar.Labels = "=Sales!A:A";
+        BarChartFormat f;
+        f.HorizontalBar = horizontal;
+        f.AxisX.LabelFont.Size = 20; // the category axis'
+        return ChartEntry("Bar", details("Bar"), std::vector<BarChartData>{bar}, f);
+    };
+    struct Case {
+        const char* name;
+        std::function<ByteStream()> entry;
+        // The models of the axis along the bottom and of the one at the left.
+        const char *bottom, *left;
+    };
+    const Case cases[] = {
+        {"bars", [&] { return bars(false); }, "x", "y"},
+        {"horizontal bars: the categories up the left", [&] { return bars(true); }, "y", "x"},
+        {"lines", [&] {
+             LinePlotData line;
+             line.Values = "=Sales!B:B";
+             line.Labels = "=Sales!A:A";
+             return ChartEntry("LinePlot", details("LinePlot"), std::vector<LinePlotData>{line}, LinePlotFormat());
+         }, "x", "y"},
+        {"scatter", [&] {
+             ScatterPlotData points;
+             points.XValues = "=Sales!C:C";
+             points.YValues = "=Sales!B:B";
+             return ChartEntry("ScatterPlot", details("ScatterPlot"), std::vector<ScatterPlotData>{points},
+                               ScatterPlotFormat());
+         }, "x", "y"},
+        {"bubbles", [&] {
+             BubblePlotData bubbles;
+             bubbles.XValues = "={1,2,3}";
+             bubbles.YValues = "=Sales!B:B";
+             bubbles.ZValues = "=Sales!C:C";
+             return ChartEntry("BubblePlot", details("BubblePlot"), std::vector<BubblePlotData>{bubbles},
+                               BubblePlotFormat());
+         }, "x", "y"},
+    };
+    const DataServer::ChartRoom room{640, 360};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            simdjson::dom::parser parser;
+            EXPECT_TRUE(Parsed(parser, Model(c.entry()))["plot"].error()) << "no room, no plot";
+        }
+        simdjson::dom::parser parser;
+        const std::string model = Model(c.entry(), nullptr, room);
+        Element root = Parsed(parser, model);
+        Element plot;
+        ASSERT_EQ(root["plot"].get(plot), simdjson::SUCCESS) << model;
+        ExpectNumbers(NumbersOf(plot["room"]), {room.width, room.height});
+        // The widest of an axis' texts (its tick labels, or the categories)
+        // in its label font; the font's size as the model sends it.
+        const auto measured = [&](const char* axis, float& size) {
+            size = float(root[axis]["font"]["size"].get_double().value());
+            const bool categories = std::string(axis) == "x" && std::string(root["kind"].get_string().value()) != "scatter" &&
+                                    std::string(root["kind"].get_string().value()) != "bubble";
+            const std::vector<std::string> texts =
+                categories ? TextsOf(root["series"].at(0)["labels"]) : TextsOf(root[axis]["tickLabels"]);
+            EXPECT_FALSE(texts.empty()) << axis;
+            float w = 0;
+            for (const std::string& t : texts)
+                w = std::max(w, PieFontLabelSize(WordCloudFont::Default(), t, size).w);
+            EXPECT_GT(w, 0.0f) << "measured from the font file";
+            return w;
+        };
+        float bottomSize = 0, leftSize = 0;
+        const float bottomW = measured(c.bottom, bottomSize), leftW = measured(c.left, leftSize);
+        // Ticks 10 long across the axis line, labels flat and a line high.
+        const float left = std::max(12 + leftW + 5, 12 + bottomW / 2);
+        EXPECT_NEAR(plot["left"].get_double().value(), left, 1e-3);
+        EXPECT_NEAR(plot["top"].get_double().value(), 30 + leftSize / 2, 1e-3);
+        EXPECT_NEAR(plot["right"].get_double().value(), room.width - 40 - bottomW / 2, 1e-3);
+        EXPECT_NEAR(plot["bottom"].get_double().value(), room.height - 8 - std::max(leftSize / 2, 5 + bottomSize),
+                    1e-3);
+        ExpectNumbers(NumbersOf(plot["titlePos"]), {0.5, 0.035});
+    }
+}
+
 // The cloud's words come placed as the program places them (the first
 // largest, whatever the frequencies say): each word's baseline start, em and
 // turn from the shared placement on the plot the model names, with the
