@@ -567,6 +567,17 @@ void WidgetModel(ModelWriter& w, const DocumentPane& p, const PaneLayout::Pane& 
     w.Field("gap", row.gap);
     w.Field("fontSize", row.fontEm);
     w.EndObject();
+    // A search box's text and its magnifier as the window's box places them.
+    if (p.widgetType == "Text - Search Box") {
+        const SearchBoxParts parts = SearchBoxIn(1.0f);
+        w.Key("search").BeginObject();
+        w.Field("textInset", parts.textInset);
+        w.Field("iconBox", parts.iconBox);
+        w.Field("iconLeft", parts.iconLeft);
+        w.Field("iconTop", parts.iconTop);
+        w.Field("iconSize", parts.iconSize);
+        w.EndObject();
+    }
     w.EndObject();
 }
 
