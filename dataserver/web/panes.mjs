@@ -5,7 +5,7 @@ import { barColours, dataLabels, pieSlices, plotTitle, trendLines } from "./char
 import { venn, wordcloud } from "./diagrams.mjs";
 import { answered, chartTitle, el, placeholder, titled, unreachable } from "./dom.mjs";
 import { legendBox, valuesTable } from "./legend.mjs";
-import { cardLineLook, fitBox, hex, needsRoom, readStyle } from "./looks.mjs";
+import { fitBox, needsRoom } from "./looks.mjs";
 import { mapChart } from "./map.mjs";
 import { scatter3d } from "./scatter3d.mjs";
 
@@ -14,32 +14,22 @@ export const PAGE_ROWS = 100;
 
 export function card(div, pane, page) {
   div.classList.add("card");
-  const lines = [pane.text, pane.equation, pane.text2];
   const box = el("div", "card-lines");
-  const styleOf = (source) => readStyle((source || "").split("\u0013")[1] || "");
-  // Every line stands where the first line's alignment puts it, and the
-  // lines are the first line's gap apart, even when the first has no text.
-  const first = styleOf(lines[0]);
-  let shown = 0;
-  lines.forEach((source, k) => {
-    if (!source) return;
-    const parts = source.split("\u0013");
-    if (!parts[0]) return;
-    const f = styleOf(source);
-    let text = parts[0];
-    const line = el("div", "card-line card-line-" + k);
-    line.textContent = text;
-    if (k === 1 && text[0] === "=") cardValue(line, pane, text, page);
-    const look = cardLineLook(f.size, page.emPerLine);
-    line.style.fontSize = look.fontSize + "px";
-    line.style.lineHeight = look.lineHeight + "px";
+  // Each line in the look the server read from its style.
+  const c = pane.card || { align: "left", lines: [] };
+  c.lines.forEach((f) => {
+    const line = el("div", "card-line card-line-" + f.line);
+    line.textContent = f.text;
+    if (f.line === 1 && f.text[0] === "=") cardValue(line, pane, f.text, page);
+    line.style.fontSize = f.fontSize + "px";
+    line.style.lineHeight = f.lineHeight + "px";
     line.style.fontWeight = f.bold ? "bold" : "normal";
     line.style.fontStyle = f.italic ? "italic" : "normal";
     if (f.underline) line.style.textDecoration = "underline";
-    line.style.textAlign = first.ax > 0.8 ? "right" : first.ax >= 0.2 ? "center" : "left";
-    line.style.color = pane.fontColor && f.text === 0 ? pane.fontColor : hex(f.text);
-    if (f.color !== 0xFFFFFF) line.style.backgroundColor = hex(f.color);
-    if (shown++ > 0) line.style.marginTop = first.spacing + "px";
+    line.style.textAlign = c.align;
+    if (f.color) line.style.color = f.color;
+    if (f.background) line.style.backgroundColor = f.background;
+    if (f.gap > 0) line.style.marginTop = f.gap + "px";
     box.appendChild(line);
   });
   div.appendChild(box);
