@@ -754,19 +754,44 @@ namespace {
 // it in, else on a plot of the slot maps' shape: each word's rank, the
 // start of its baseline, its font's em and whether it reads upwards, in
 // plot units; the page scales them to its box.
+// The title's centre in shares of the chart's room, where the chart places
+// it: over the chart, taking no room from it.
+void TitlePosField(ModelWriter& w, const ChartBase& d)
+{
+    const std::vector<float>& at = d.TitlePos;
+    w.Key("titlePos").BeginArray();
+    w.Float(at.size() > 0 ? at[0] : 0.5f);
+    w.Float(at.size() > 1 ? at[1] : 0.5f);
+    w.EndArray();
+}
+
 void CloudModel(ModelWriter& w, const WebSeries& s, const ChartBase& d, const WordCloudFormat& f, ChartRoom room)
 {
     const bool roomy = room.width > 0.0f && room.height > 0.0f;
-    const float width = roomy ? std::min(room.width, kMaxChartRoom) : kCloudPlotWidth;
-    const float height = roomy ? std::min(room.height, kMaxChartRoom) : kCloudPlotHeight;
+    const LayoutOptions& layout = d.Layout;
+    // In a room, the cloud takes its chart area, as in the window's pane:
+    // the room inside the layout's paddings (at least a pixel each way).
+    const float roomW = std::min(room.width, kMaxChartRoom), roomH = std::min(room.height, kMaxChartRoom);
+    const float width = roomy ? std::max(1.0f, roomW - layout.LPadding - layout.RPadding) : kCloudPlotWidth;
+    const float height = roomy ? std::max(1.0f, roomH - layout.TPadding - layout.BPadding) : kCloudPlotHeight;
     const WordCloudPlacement placed = PlaceCloudWords(s.labels, f, width, height, ServerGlyphRects());
     const WordCloudFont& font = WordCloudFont::Default();
+    if (roomy) {
+        w.Key("room").BeginArray();
+        w.Float(roomW);
+        w.Float(roomH);
+        w.EndArray();
+        w.Key("at").BeginArray();
+        w.Float(layout.LPadding);
+        w.Float(layout.TPadding);
+        w.EndArray();
+    }
+    TitlePosField(w, d);
     // A cloud without a fill has none.
     w.Key("theme").BeginArray();
     for (int c : d.ColorTheme)
         w.Color(c);
     w.EndArray();
-    const LayoutOptions& layout = d.Layout;
     if (layout.HasChartFill && layout.ChartFill.Alpha > 0)
         w.ColorField("chartFill", layout.ChartFill.Color);
     w.Field("chartFillAlpha", layout.ChartFill.Alpha);
@@ -1433,12 +1458,7 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
             w.Field("top", p.top);
             w.Field("right", p.right);
             w.Field("bottom", p.bottom);
-            // The title's centre in shares of the room, where the chart places it.
-            const std::vector<float>& at = chart.details.TitlePos;
-            w.Key("titlePos").BeginArray();
-            w.Float(at.size() > 0 ? at[0] : 0.5f);
-            w.Float(at.size() > 1 ? at[1] : 0.5f);
-            w.EndArray();
+            TitlePosField(w, chart.details);
         });
     }
     w.Field("cut", sheets.Cut());

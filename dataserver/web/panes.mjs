@@ -177,7 +177,9 @@ export function chart(div, pane, page) {
       }
       if (j.kind === "venn" || j.kind === "wordcloud" || j.kind === "map") {
         box.classList.add("diagram");
-        if (j.title) box.appendChild(chartTitle(j));
+        // A cloud's title stands over it where the chart places it, taking
+        // no room from the cloud, as in the window.
+        if (j.title) box.appendChild(j.kind === "wordcloud" ? overTitle(chartTitle(j), j) : chartTitle(j));
         const room = el("div", "chart-area");
         box.appendChild(room);
         if (j.kind === "map") {
@@ -261,6 +263,14 @@ function plotInRoom(div, made, draw, pane, page) {
     .catch(done);
 }
 
+// A title centred over the chart at its place (shares of the chart's room).
+function overTitle(t, m) {
+  const at = Array.isArray(m.titlePos) ? m.titlePos : [0.5, 0.035];
+  Object.assign(t.style, { position: "absolute", left: at[0] * 100 + "%", top: at[1] * 100 + "%",
+                           transform: "translate(-50%, -50%)", padding: "0", whiteSpace: "nowrap", zIndex: "1" });
+  return t;
+}
+
 // A word cloud placed by the server for the room it is drawn in, as the
 // program places a cloud for its pane's plot; if that answer does not come,
 // the words placed on the server's own plot, scaled to the room.
@@ -271,7 +281,7 @@ function cloudInRoom(div, box, room, pane, page, model) {
     div.dataset.loaded = "1";
   };
   const w = room.clientWidth, h = room.clientHeight;
-  if (!(w > 0 && h > 0) || !needsRoom(model.plot, w, h)) { show(model); return; }
+  if (!(w > 0 && h > 0) || !needsRoom(model.room, w, h)) { show(model); return; }
   fetch(page.api("chart", pane.index, { w: w, h: h }), { credentials: "same-origin" })
     .then(answered)
     .then(({ ok, j }) => show(ok && j.show === "chart" && j.kind === "wordcloud" ? j : model))

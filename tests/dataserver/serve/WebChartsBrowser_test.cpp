@@ -187,17 +187,21 @@ TEST_F(WebChartsBrowser, TheSampleWordCloudDrawsEveryWordOfTheProgram)
     format.WordDensity = 2.0f;
     WordCloudGlyphRects rects;
     ASSERT_TRUE(rects.Load(std::string(TARVO_SOURCE_DIR) + "/resources/Data/WordCloud"));
+    // The cloud's chart area: the room inside the chart's paddings (35 at
+    // the top, 10 elsewhere), as the window's pane places it.
     const double width = cloud["canvasBox"]["w"].get_double().value();
     const double height = cloud["canvasBox"]["h"].get_double().value();
-    const WordCloudPlacement placed = DataServer::PlaceCloudWords(words, format, float(width), float(height), rects);
+    const double left = 10, top = 35, right = width - 10, bottom = height - 10;
+    const WordCloudPlacement placed =
+        DataServer::PlaceCloudWords(words, format, float(right - left), float(bottom - top), rects);
     std::multiset<std::string> drawn;
     size_t i = 0;
     for (simdjson::dom::element w : cloud["words"].get_array()) {
         drawn.insert(std::string(w["word"].get_string().value()));
         const double x = w["x"].get_double().value(), y = w["y"].get_double().value();
-        EXPECT_TRUE(x >= -1 && y >= -1 && x + w["w"].get_double().value() <= width + 1 &&
-                    y + w["h"].get_double().value() <= height + 1)
-            << "word " << i;
+        EXPECT_TRUE(x >= left - 1 && y >= top - 1 && x + w["w"].get_double().value() <= right + 1 &&
+                    y + w["h"].get_double().value() <= bottom + 1)
+            << "word " << i << " in the chart area";
         ASSERT_LT(i, placed.PlacedWords.size()) << report;
         EXPECT_EQ(w["rank"].get_int64().value(), placed.PlacedWords[i].WordIndex);
         EXPECT_NEAR(w["size"].get_double().value(), WordCloudFont::Default().EmSize(placed.PlacedWords[i].FontSize), 0.01)
@@ -232,10 +236,12 @@ TEST_F(WebChartsBrowser, NearEqualValuesGiveTheWindowsWordsForTheRoom)
 
     WordCloudGlyphRects rects;
     ASSERT_TRUE(rects.Load(std::string(TARVO_SOURCE_DIR) + "/resources/Data/WordCloud"));
-    // The window places the cloud for its pane's plot: here the page's room.
+    // The window places the cloud for its pane's chart area: here the
+    // page's room inside the chart's paddings, 10 on each side.
     const WordCloudPlacement window = DataServer::PlaceCloudWords(
         {"Helsinki", "Espoo", "Tampere", "Vantaa", "Oulu", "Turku"}, WordCloudFormat(),
-        float(cloud["canvasBox"]["w"].get_double().value()), float(cloud["canvasBox"]["h"].get_double().value()), rects);
+        float(cloud["canvasBox"]["w"].get_double().value() - 20), float(cloud["canvasBox"]["h"].get_double().value() - 20),
+        rects);
     std::map<int64_t, double> windowSize;
     for (const WordCloudPlacement::WordMap& w : window.PlacedWords)
         windowSize[w.WordIndex] = WordCloudFont::Default().EmSize(w.FontSize);

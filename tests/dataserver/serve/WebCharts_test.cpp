@@ -1516,9 +1516,10 @@ TEST_F(WebCharts, WordsComePlacedAsTheProgramPlacesThemAndTheCloudItsFill)
 }
 
 // A cloud is placed for the room the page draws it in, as the program
-// places one for its pane's plot: its words' sizes follow the room. Without
-// a room it is placed on the slot maps' plot at half size; a room past the
-// largest is placed at the largest.
+// places one for its pane: on the room's chart area inside the chart's
+// paddings (10 on each side here), its words' sizes following the room.
+// Without a room it is placed on the slot maps' plot at half size; a room
+// past the largest is placed at the largest.
 TEST_F(WebCharts, ACloudIsPlacedForTheRoomThePageDrawsItIn)
 {
     WordCloudData words;
@@ -1527,10 +1528,13 @@ TEST_F(WebCharts, ACloudIsPlacedForTheRoomThePageDrawsItIn)
     const WordCloudFormat format;
     struct Case {
         DataServer::ChartRoom room;
-        std::vector<double> plot;
+        std::vector<double> plot, laidRoom; // no room laid out in: none
     };
-    const Case cases[] = {{{0, 0}, {1000, 512}}, {{400, 300}, {400, 300}}, {{250, 600}, {250, 600}},
-                          {{20000, 6000}, {DataServer::kMaxChartRoom, 6000}}, {{400, 0}, {1000, 512}}};
+    const Case cases[] = {{{0, 0}, {1000, 512}, {}},
+                          {{400, 300}, {380, 280}, {400, 300}},
+                          {{250, 600}, {230, 580}, {250, 600}},
+                          {{20000, 6000}, {DataServer::kMaxChartRoom - 20, 5980}, {DataServer::kMaxChartRoom, 6000}},
+                          {{400, 0}, {1000, 512}, {}}};
     // The glyph boxes the server measures its words by, beside it in the build.
     WordCloudGlyphRects rects;
     ASSERT_TRUE(rects.Load(std::string(TARVO_SOURCE_DIR) + "/resources/Data/WordCloud"));
@@ -1541,6 +1545,12 @@ TEST_F(WebCharts, ACloudIsPlacedForTheRoomThePageDrawsItIn)
         Element root = Parsed(parser, Model(ChartEntry("WordCloud", Details("WordCloud"), std::vector<WordCloudData>{words},
                                                        format), nullptr, c.room));
         ASSERT_EQ(NumbersOf(root["plot"]), c.plot);
+        if (c.laidRoom.empty()) {
+            EXPECT_TRUE(root["room"].error());
+        } else {
+            EXPECT_EQ(NumbersOf(root["room"]), c.laidRoom);
+            EXPECT_EQ(NumbersOf(root["at"]), (std::vector<double>{10, 10})) << "the chart area's corner";
+        }
         const WordCloudPlacement want = DataServer::PlaceCloudWords({"small", "large", "middle", "other", "more"}, format,
                                                                     float(c.plot[0]), float(c.plot[1]), rects);
         std::vector<Element> placed;
