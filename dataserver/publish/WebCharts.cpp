@@ -183,6 +183,11 @@ void AxisFields(ModelWriter& w, const AxisOptions& axis, const GridOptions& grid
     w.Field("grid", grid.ShowMajor);
     w.ColorField("gridColor", grid.MajorLine.Color);
     w.Field("zero", grid.PreferZero);
+    // Its ticks across the axis line and its labels beyond them.
+    w.Field("tickMarks", axis.ShowMajorTicks);
+    w.Field("tickSize", axis.TickSize);
+    w.Field("tickShift", axis.TickShift);
+    w.Field("labelShift", axis.LabelShift);
     FontModel(w, "font", axis.LabelFont);
 }
 

@@ -17,6 +17,15 @@ export function scale(axis, stacked) {
               grid: { display: axis.grid !== false, color: axis.gridColor || "#d5d5d5" },
               ticks: { display: axis.labels !== false, font: font(axis.font) } };
   if (axis.font && axis.font.color) s.ticks.color = axis.font.color;
+  // The ticks as long outside the plot as the program draws them across
+  // the axis line, the labels beyond them by the program's shift (in lines
+  // of the label font).
+  if (typeof axis.tickSize === "number") {
+    s.grid.drawTicks = axis.tickMarks !== false;
+    s.grid.tickLength = Math.max(0, axis.tickSize * (1 + (axis.tickShift || 0)) / 2);
+    const line = axis.font && axis.font.size > 0 ? axis.font.size : 12;
+    s.ticks.padding = Math.max(0, 3 * (axis.labelShift || 0) * line);
+  }
   if (axis.min !== null && axis.min !== undefined) s.min = axis.min;
   if (axis.max !== null && axis.max !== undefined) s.max = axis.max;
   // A value axis runs over the range and in the steps the program gives it.
