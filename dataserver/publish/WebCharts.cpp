@@ -187,7 +187,6 @@ void AxisFields(ModelWriter& w, const AxisOptions& axis, const GridOptions& grid
     w.Field("tickMarks", axis.ShowMajorTicks);
     w.Field("tickSize", axis.TickSize);
     w.Field("tickShift", axis.TickShift);
-    w.Field("labelShift", axis.LabelShift);
     FontModel(w, "font", axis.LabelFont);
 }
 
@@ -852,6 +851,10 @@ struct PlotBox {
     bool made = false;
     float width = 0.0f, height = 0.0f; // the room it was laid out for
     float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    // From the ticks' outer ends to the tick labels of the axis along the
+    // bottom (down) and of the one at the left (leftwards): the labels'
+    // shift, in lines below, in label widths beside.
+    float bottomGap = 0.0f, leftGap = 0.0f;
 };
 
 PlotTextSize WidestText(const std::vector<std::string>& texts, float size)
@@ -873,10 +876,13 @@ PlotBox PlotInRoom(ChartRoom room, const LayoutOptions& layout, const AxisOption
         return box;
     box.width = std::min(room.width, kMaxChartRoom);
     box.height = std::min(room.height, kMaxChartRoom);
-    const PlotMargins m = AxisLabelMargins(bottom, WidestText(bottomTexts, bottom.LabelFont.Size),
-                                           turned ? AxisLabelAngle(bottom.LabelRotation) : 0.0f, left,
-                                           WidestText(leftTexts, left.LabelFont.Size),
-                                           turned ? AxisLabelAngle(left.LabelRotation) : 0.0f);
+    const PlotTextSize bottomSample = WidestText(bottomTexts, bottom.LabelFont.Size),
+                       leftSample = WidestText(leftTexts, left.LabelFont.Size);
+    const PlotMargins m =
+        AxisLabelMargins(bottom, bottomSample, turned ? AxisLabelAngle(bottom.LabelRotation) : 0.0f, left, leftSample,
+                         turned ? AxisLabelAngle(left.LabelRotation) : 0.0f);
+    box.bottomGap = 3.0f * bottom.LabelShift * bottomSample.h;
+    box.leftGap = -3.0f * left.LabelShift * leftSample.w;
     box.left = layout.LPadding + m.left;
     box.top = layout.TPadding + m.top;
     box.right = box.width - layout.RPadding - m.right;
@@ -1463,6 +1469,10 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
             w.Field("top", p.top);
             w.Field("right", p.right);
             w.Field("bottom", p.bottom);
+            w.Key("labelGaps").BeginArray();
+            w.Float(p.bottomGap);
+            w.Float(p.leftGap);
+            w.EndArray();
             TitlePosField(w, chart.details);
         });
     }

@@ -18,13 +18,11 @@ export function scale(axis, stacked) {
               ticks: { display: axis.labels !== false, font: font(axis.font) } };
   if (axis.font && axis.font.color) s.ticks.color = axis.font.color;
   // The ticks as long outside the plot as the program draws them across
-  // the axis line, the labels beyond them by the program's shift (in lines
-  // of the label font).
+  // the axis line, the labels right beyond them.
   if (typeof axis.tickSize === "number") {
     s.grid.drawTicks = axis.tickMarks !== false;
     s.grid.tickLength = Math.max(0, axis.tickSize * (1 + (axis.tickShift || 0)) / 2);
-    const line = axis.font && axis.font.size > 0 ? axis.font.size : 12;
-    s.ticks.padding = Math.max(0, 3 * (axis.labelShift || 0) * line);
+    s.ticks.padding = 0;
   }
   if (axis.min !== null && axis.min !== undefined) s.min = axis.min;
   if (axis.max !== null && axis.max !== undefined) s.max = axis.max;
@@ -211,6 +209,11 @@ export function placePlot(p, options, width) {
   };
   options.scales.x.afterFit = (sc) => fix(sc, "x");
   options.scales.y.afterFit = (sc) => fix(sc, "y");
+  // The labels apart from their ticks by the program's shift of them.
+  if (Array.isArray(p.labelGaps) && p.labelGaps.length === 2) {
+    options.scales.x.ticks = Object.assign(options.scales.x.ticks || {}, { padding: p.labelGaps[0] });
+    options.scales.y.ticks = Object.assign(options.scales.y.ticks || {}, { padding: p.labelGaps[1] });
+  }
   options.plugins.title.display = false;
 }
 

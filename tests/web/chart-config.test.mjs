@@ -41,19 +41,18 @@ test("a value axis runs over the server's range, ticks and tick labels", () => {
   assert.equal(scale(axis({ show: false, grid: false })).display, false);
 });
 
-test("the ticks stand out of the plot by the program's share of their length, the labels by its shift", () => {
-  const cases = [[{ tickSize: 10, tickShift: 0, labelShift: 0 }, true, 5, 0],
-                 [{ tickSize: 10, tickShift: 1, labelShift: 0.5 }, true, 10, 18],
-                 [{ tickSize: 10, tickShift: -1, labelShift: -1, tickMarks: false }, false, 0, 0]];
-  for (const [own, marks, reach, padding] of cases) {
+test("the ticks stand out of the plot by the program's share of their length, the labels right beyond them", () => {
+  const cases = [[{ tickSize: 10, tickShift: 0 }, true, 5], [{ tickSize: 10, tickShift: 1 }, true, 10],
+                 [{ tickSize: 10, tickShift: -1, tickMarks: false }, false, 0]];
+  for (const [own, marks, reach] of cases) {
     const s = scale(axis(own));
-    assert.deepEqual([s.grid.drawTicks, s.grid.tickLength, s.ticks.padding], [marks, reach, padding], JSON.stringify(own));
+    assert.deepEqual([s.grid.drawTicks, s.grid.tickLength, s.ticks.padding], [marks, reach, 0], JSON.stringify(own));
   }
   assert.equal(scale(axis({})).grid.tickLength, undefined, "the library's own without the program's");
 });
 
 test("a chart with axes takes the server's plot for its room: the axes as wide and high as it leaves them", () => {
-  const p = { room: [400, 300], left: 50, top: 30, right: 360, bottom: 270, titlePos: [0.5, 0.035] };
+  const p = { room: [400, 300], left: 50, top: 30, right: 360, bottom: 270, titlePos: [0.5, 0.035], labelGaps: [6, -4] };
   assert.equal(plotFor({ plot: p, $width: 400.6, $height: 299.5 }), p);
   assert.equal(plotFor({ plot: p, $width: 402, $height: 300 }), null, "laid out for another room");
   assert.equal(plotFor({ $width: 400, $height: 300 }), null);
@@ -66,6 +65,7 @@ test("a chart with axes takes the server's plot for its room: the axes as wide a
   assert.deepEqual([x.height, y.width], [30, 50]);
   assert.deepEqual([x.paddingLeft, y.paddingTop], [0, 0], "no overhang of the library's own");
   assert.equal(options.plugins.title.display, false, "the title takes no room from the plot");
+  assert.deepEqual([options.scales.x.ticks.padding, options.scales.y.ticks.padding], [6, -4], "the labels' shifts");
   const config = chartConfig({ kind: "bar", series: [series()], x: axis(), y: axis(), plot: p, $width: 400, $height: 300 });
   assert.deepEqual(config.options.layout.padding, { left: 0, top: 30, right: 40, bottom: 0 });
 });

@@ -1459,7 +1459,26 @@ TEST_F(WebCharts, AChartsPlotIsLaidOutForTheRoomThePageDrawsItIn)
         EXPECT_NEAR(plot["bottom"].get_double().value(), room.height - 8 - std::max(leftSize / 2, 5 + bottomSize),
                     1e-3);
         ExpectNumbers(NumbersOf(plot["titlePos"]), {0.5, 0.035});
+        ExpectNumbers(NumbersOf(plot["labelGaps"]), {0, 0}); // labels right beyond their ticks
     }
+    // Labels shifted away from their ticks: below by shares of three lines,
+    // beside by shares of three widths of the widest, into the plot.
+    LinePlotData line;
+    line.Values = "=Sales!B:B";
+    line.Labels = "=Sales!A:A";
+    LinePlotFormat f;
+    f.AxisX.LabelShift = 0.5f;
+    f.AxisY.LabelShift = 0.25f;
+    simdjson::dom::parser parser;
+    Element root = Parsed(parser, Model(ChartEntry("LinePlot", details("LinePlot"), std::vector<LinePlotData>{line}, f),
+                                        nullptr, room));
+    float widest = 0;
+    for (const std::string& t : TextsOf(root["y"]["tickLabels"]))
+        widest = std::max(widest, PieFontLabelSize(WordCloudFont::Default(), t, f.AxisY.LabelFont.Size).w);
+    const std::vector<double> gaps = NumbersOf(root["plot"]["labelGaps"]);
+    ASSERT_EQ(gaps.size(), 2u);
+    EXPECT_NEAR(gaps[0], 3 * 0.5 * f.AxisX.LabelFont.Size, 1e-3);
+    EXPECT_NEAR(gaps[1], -3 * 0.25 * widest, 1e-3);
 }
 
 // The cloud's words come placed as the program places them (the first
