@@ -1,8 +1,8 @@
 // libFuzzer target for the style text of a dashboard card line: any input
 // reads without fault, and what a read record writes reads back to the same
 // text, in full.
-// Fuzz sources: dashboards/panes/TextFormatD.cpp
-#include "dashboards/panes/TextFormatD.h"
+// Fuzz sources: data/looks/TextFormatD.cpp
+#include "data/looks/TextFormatD.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -9,6 +9,7 @@
 
 #include "charts/base/CLO_Base.h"
 #include "data/looks/CoreChartTypes.h"
+#include "data/looks/PlotLayout.h"
 #include "ui/context/UIGeometry.h"
 #include "ui/draw/UILibText.h"
 #include "ui/draw/UILines.h"
@@ -77,12 +78,7 @@ void DrawTickAndGrid(const AxisOptions& axis, const GridOptions& grid, const ImR
 
 } // namespace
 
-float CDR_Base::LabelAngle(float quarterTurns)
-{
-    if (quarterTurns == 0.0f)
-        return 0.0f;
-    return quarterTurns * 90.0f * 0.017453292f;
-}
+float CDR_Base::LabelAngle(float quarterTurns) { return AxisLabelAngle(quarterTurns); }
 
 float CDR_Base::FlatLabelLeft(float x0, float x1, float w, float align)
 {
@@ -102,42 +98,17 @@ void CDR_Base::ComputeADDSUB(AxisOptions& xAxis, float& left, float& right, cons
 {
     XLabelAngle = LabelAngle(xAxis.LabelRotation);
     YLabelAngle = LabelAngle(yAxis.LabelRotation);
-
-    const FontOptions& yf = yAxis.LabelFont;
-    SelectFont(yf.Font, yf.Size, yf.Bold, yf.Italic);
-    const float yw0 = UILib::UIGetTextWidth(ySample, FontInd, FontScale);
-    const float yh0 = UILib::UIGetFontHeight(FontInd, FontScale);
-    float yw = yw0, yh = yh0;
-    if (IsRotated(YLabelAngle)) {
-        const ImRect r = UILib::GetBoundingBB(ImRect(0.0f, 0.0f, yw0, yh0), {0.0f, yh0 / 2.0f}, YLabelAngle);
-        yw = r.GetWidth();
-        yh = r.GetHeight();
-    }
-    top = bottom = yh / 2.0f;
-    const float ty = 0.5f * yAxis.TickSize * (yAxis.TickShift - 1.0f);
-    if (yAxis.ShowLabels)
-        left = std::max(left, yw + yAxis.TickSize + ty - yw0 * yAxis.LabelShift * 3.0f);
-    else
-        left = ty + yAxis.TickSize;
-
-    const FontOptions& xf = xAxis.LabelFont;
-    SelectFont(xf.Font, xf.Size, xf.Bold, xf.Italic);
-    const float xw0 = UILib::UIGetTextWidth(xSample, FontInd, FontScale);
-    const float xh0 = UILib::UIGetFontHeight(FontInd, FontScale);
-    float xw = xw0, xh = xh0;
-    if (IsRotated(XLabelAngle)) {
-        const glm::vec2 pivot = XLabelAngle < 0.0f ? glm::vec2(0.0f, xh0 / 2.0f) : glm::vec2(xw0, xh0 / 2.0f);
-        const ImRect r = UILib::GetBoundingBB(ImRect(0.0f, 0.0f, xw0, xh0), pivot, XLabelAngle);
-        xw = r.GetWidth();
-        xh = r.GetHeight();
-    }
-    const float tx = 0.5f * xAxis.TickSize * (xAxis.TickShift - 1.0f);
-    if (xAxis.ShowLabels)
-        bottom = std::max(bottom, xAxis.TickSize + xh + tx + xh0 * xAxis.LabelShift * 3.0f);
-    else
-        bottom = std::max(bottom, tx + xAxis.TickSize);
-    right = xw / 2.0f;
-    left = std::max(left, xw / 2.0f);
+    const auto measured = [this](const FontOptions& f, const std::string& text) {
+        SelectFont(f.Font, f.Size, f.Bold, f.Italic);
+        return PlotTextSize{UILib::UIGetTextWidth(text, FontInd, FontScale), UILib::UIGetFontHeight(FontInd, FontScale)};
+    };
+    const PlotTextSize y = measured(yAxis.LabelFont, ySample);
+    const PlotTextSize x = measured(xAxis.LabelFont, xSample);
+    const PlotMargins m = AxisLabelMargins(xAxis, x, XLabelAngle, yAxis, y, YLabelAngle);
+    left = m.left;
+    top = m.top;
+    right = m.right;
+    bottom = m.bottom;
 }
 
 void CDR_Base::DrawGridAndAxisTicksX(const AxisOptions& axis, const GridOptions& grid, const ImRect& plot,

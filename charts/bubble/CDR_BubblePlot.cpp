@@ -10,6 +10,7 @@
 #include "charts/base/CLO_Base.h"
 #include "gpu/draw/MarkerCells.h"
 #include "core/basics/StringLib.h"
+#include "data/looks/PlotLayout.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "ui/context/UIColor.h"
@@ -400,13 +401,8 @@ void CDR_BubblePlot::DrawBubblePlot()
     const glm::vec2 dimY = UILib::UIGetTextDim(l.LabelSamples[1], FontInd, FontScale);
     SelectFont(f.AxisX.LabelFont.Font, f.AxisX.LabelFont.Size, f.AxisX.LabelFont.Bold, f.AxisX.LabelFont.Italic);
     const glm::vec2 dimX = UILib::UIGetTextDim(l.LabelSamples[0], FontInd, FontScale);
-    const float sY = 0.5f * f.AxisY.TickSize * (f.AxisY.TickShift - 1.0f) + f.AxisY.TickSize;
-    const float sX = 0.5f * f.AxisX.TickSize * (f.AxisX.TickShift - 1.0f) + f.AxisX.TickSize;
-    float left = f.AxisY.ShowLabels ? std::max(0.0f, sY + dimY.x - 3.0f * dimY.x * f.AxisY.LabelShift) : sY;
-    left = std::max(left, dimX.x / 2);
-    const float top = dimY.y / 2, right = dimX.x / 2;
-    const float bottom = f.AxisX.ShowLabels ? std::max(dimY.y / 2, sX + dimX.y + 3.0f * dimX.y * f.AxisX.LabelShift)
-                                            : std::max(dimY.y / 2, sX);
+    const PlotMargins m = AxisLabelMargins(f.AxisX, {dimX.x, dimX.y}, 0.0f, f.AxisY, {dimY.x, dimY.y}, 0.0f);
+    const float left = m.left, top = m.top, right = m.right, bottom = m.bottom;
     const ImRect plot(ChartArea.Min.x + left, ChartArea.Min.y + top, ChartArea.Max.x - right, ChartArea.Max.y - bottom);
     PlotBB = plot;
     if (!(plot.GetWidth() > 0) || !(plot.GetHeight() > 0))

@@ -11,6 +11,7 @@
 #include "charts/base/CLO_Base.h"
 #include "charts/base/ChartPaneOverlay.h"
 #include "core/basics/StringLib.h"
+#include "data/looks/PlotLayout.h"
 #include "gpu/draw/c_VUI_PipelineBase.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/FocusManager.h"
@@ -151,19 +152,11 @@ void CDR_ScatterPlot::LayoutPlotAxes()
     const ImRect area = PaddedArea();
     SelectFont(f.AxisY.LabelFont.Font, f.AxisY.LabelFont.Size, f.AxisY.LabelFont.Bold, f.AxisY.LabelFont.Italic);
     const glm::vec2 yDim = UILib::UIGetTextDim(ScatterLayout->LabelSamples[1], FontInd, FontScale);
-    const float ty = 0.5f * f.AxisY.TickSize * (f.AxisY.TickShift - 1.0f);
-    float left = f.AxisY.ShowLabels
-                     ? std::max(0.0f, f.AxisY.TickSize + yDim.x + ty - 3.0f * f.AxisY.LabelShift * yDim.x)
-                     : f.AxisY.TickSize + ty;
     SelectFont(f.AxisX.LabelFont.Font, f.AxisX.LabelFont.Size, f.AxisX.LabelFont.Bold, f.AxisX.LabelFont.Italic);
     const glm::vec2 xDim = UILib::UIGetTextDim(ScatterLayout->LabelSamples[0], FontInd, FontScale);
-    const float tx = 0.5f * f.AxisX.TickSize * (f.AxisX.TickShift - 1.0f);
-    float bottom = f.AxisX.ShowLabels ? f.AxisX.TickSize + xDim.y + tx + 3.0f * f.AxisX.LabelShift * xDim.y
-                                      : f.AxisX.TickSize + tx;
-    bottom = std::max(bottom, 0.5f * yDim.y);
-    if (0.5f * xDim.x > left)
-        left = 0.5f * xDim.x;
-    PlotBB = ImRect(area.Min.x + left, area.Min.y + 0.5f * yDim.y, area.Max.x - 0.5f * xDim.x, area.Max.y - bottom);
+    // Its labels are drawn flat.
+    const PlotMargins m = AxisLabelMargins(f.AxisX, {xDim.x, xDim.y}, 0.0f, f.AxisY, {yDim.x, yDim.y}, 0.0f);
+    PlotBB = ImRect(area.Min.x + m.left, area.Min.y + m.top, area.Max.x - m.right, area.Max.y - m.bottom);
     DataBB = PlotBB;
     PlotBBGlobal = ContentToGlobalSpace(PlotBB);
     XScale = static_cast<double>(DataBB.Max.x - DataBB.Min.x) / (f.GridlineX.MaxBound - f.GridlineX.MinBound);

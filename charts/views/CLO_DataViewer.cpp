@@ -21,7 +21,6 @@
 CLO_DataViewer::CLO_DataViewer(Blocks::ChartSConfig* config, int paneId) : CLO_Base(config, paneId)
 {
     ClassName = "CLO_DataViewer";
-    DefaultDateSpec.Set("");
 }
 
 CLO_DataViewer::~CLO_DataViewer() = default;
@@ -154,131 +153,13 @@ bool CLO_DataViewer::ReloadDSConfig(long firstColumn, long endColumn)
     return changed;
 }
 
-void CLO_DataViewer::Formatted(const std::string& value, const std::string& code, const std::string& fallback,
-                               std::string& text, int& colour)
-{
-    int formatColour = -1;
-    bool hasColour = false;
-    bool applied = false;
-    std::string out;
-    Format.ApplyFormat(value, code, out, formatColour, hasColour, applied);
-    if (!applied) {
-        text = fallback;
-        return;
-    }
-    text = std::move(out);
-    if (hasColour)
-        colour = formatColour;
-}
-
 bool CLO_DataViewer::GetCellString(long column, long row, std::string& text, int& colour)
 {
-    text.clear();
-    if (!Frad.Initialised || column < 0 || row < 0 || column >= Frad.NbCols || row >= Frad.NbRows)
-        return false;
-    if (!Frad.ToBuffer(column, row, CellBuffer))
-        return false;
-    colour = -1;
-    const int32_t type = Frad.ColTypes[size_t(column)];
-    const int32_t base = ColumnBaseTypeOf(type);
-    const std::string& code =
-        size_t(column) < Frad.ColFormat.size() ? Frad.ColFormat[size_t(column)].Code : std::string();
-    const char* bytes = CellBuffer.data;
-    if (base == BaseText) {
-        const uint64_t length = CellBuffer.size;
-        if (length == 0)
-            return true;
-        if (!bytes) {
-            text = "ERROR";
-            return true;
-        }
-        if (length == 1 && bytes[0] == '\0') {
-            text = "NULL";
-            return true;
-        }
-        std::string raw(bytes, size_t(length));
-        if (code.empty())
-            text = std::move(raw);
-        else
-            Formatted(raw, code, raw, text, colour);
-        return true;
-    }
-    if (!bytes) {
-        text = "ERROR";
-        return true;
-    }
-    switch (base) {
-    case BaseInt: {
-        int32_t value;
-        std::memcpy(&value, bytes, 4);
-        if (value == _null_value_int) {
-            text = "NULL";
-        } else {
-            const std::string plain = SLib::STR_FromNum(int(value));
-            if (code.empty())
-                text = plain;
-            else
-                Formatted(plain, code, plain, text, colour);
-        }
-        break;
-    }
-    case BaseBigInt: {
-        int64_t value;
-        std::memcpy(&value, bytes, 8);
-        if (value == _null_value_bigint) {
-            text = "NULL";
-        } else if (type == TypeDatetime) {
-            CellTime.FromDatetime64_ns(value);
-            const IO_Datetimes::DateTimeSpec* spec = &DefaultDateSpec;
-            if (size_t(column) < Frad.ColDateTimeSpecs.size() && Frad.ColDateTimeSpecs[size_t(column)].valid &&
-                !code.empty())
-                spec = &Frad.ColDateTimeSpecs[size_t(column)];
-            text = spec->DatetimeToString(CellTime);
-        } else {
-            const std::string plain = SLib::STR_FromNum(long(value));
-            if (code.empty())
-                text = plain;
-            else
-                Formatted(plain, code, plain, text, colour);
-        }
-        break;
-    }
-    case BaseFloat: {
-        uint32_t bits;
-        std::memcpy(&bits, bytes, 4);
-        if (bits == _null_value_float_bits) {
-            text = "NULL";
-        } else {
-            float value;
-            std::memcpy(&value, bytes, 4);
-            const std::string plain = SLib::STR_FromNum(value, 0, 6, 6);
-            if (code.empty())
-                text = plain;
-            else
-                Formatted(SLib::STR_FromNum(value), code, plain, text, colour);
-        }
-        break;
-    }
-    case BaseBigFloat: {
-        uint64_t bits;
-        std::memcpy(&bits, bytes, 8);
-        if (bits == _null_value_bigfloat_bits) {
-            text = "NULL";
-        } else {
-            double value;
-            std::memcpy(&value, bytes, 8);
-            const std::string plain = SLib::STR_FromNum(value, 0, 12, 15);
-            if (code.empty())
-                text = plain;
-            else
-                Formatted(SLib::STR_FromNum(value), code, plain, text, colour);
-        }
-        break;
-    }
-    default:
-        return false;
-    }
-    return true;
+    const size_t c = size_t(column);
+    const std::string& code = column >= 0 && c < Frad.ColFormat.size() ? Frad.ColFormat[c].Code : std::string();
+    const IO_Datetimes::DateTimeSpec* dates =
+        column >= 0 && c < Frad.ColDateTimeSpecs.size() ? &Frad.ColDateTimeSpecs[c] : nullptr;
+    return Cells.Text(Frad, column, row, code, dates, text, colour);
 }
 
 void CLO_DataViewer::SyncCellColors()

@@ -13,6 +13,7 @@
 #include "core/system/ch_Tools.h"
 #include "data/values/IO_Datetimes.h"
 #include "data/frames/MiniFrad.h"
+#include "data/frames/ShownCells.h"
 #include "data/values/FormatCode.h"
 
 namespace Blocks {
@@ -77,15 +78,9 @@ public:
     std::string MediaSheetName;
     DAdvanceOptions_DF Options;
     float Scale = 1.0f;
-    FormatCode Format;
-    AppCore::CharBuffer CellBuffer;
-    IO_Datetimes::DateTimeSpec DefaultDateSpec;
-    IO_Datetimes::DateTime CellTime;
+    ShownCells Cells;
 
 private:
     // The scaled header and row heights the sheet's settings give now.
     void StoredHeights(double& header, double& row) const;
-    // The formatted text of a value, or fallback when the code does not apply.
-    void Formatted(const std::string& value, const std::string& code, const std::string& fallback,
-                   std::string& text, int& colour);
 };

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dashboards/panes/DPaneCard.h"
-#include "dashboards/panes/TextFormatD.h"
+#include "data/looks/TextFormatD.h"
 #include "formula/parse/Coordinate.h"
 
 // The measured form of one line at a drawing scale.

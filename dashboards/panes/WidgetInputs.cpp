@@ -8,6 +8,7 @@
 #include "app/user_AppDataIO.h"
 #include "core/system/FileLib.h"
 #include "core/system/LogManager.h"
+#include "data/looks/WidgetRow.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
@@ -71,8 +72,9 @@ void WidgetInput::DrawObj(const ImRect& rect, float s)
     const bool clickOK = ClickOK(10);
     Text->mouseLocked = !clickOK;
     const ImRect box(InputX, Top, InputX + InputWidth, Top + RowHeight);
-    TextRect = ImRect(box.Min.x + 5.0f * s, box.Min.y, box.Max.x - 24.8f * s, box.Max.y);
-    IconRect = ImRect(box.Max.x - 24.8f * s, box.Min.y, box.Max.x, box.Max.y);
+    const SearchBoxParts parts = SearchBoxIn(s);
+    TextRect = ImRect(box.Min.x + parts.textInset, box.Min.y, box.Max.x - parts.iconBox, box.Max.y);
+    IconRect = ImRect(box.Max.x - parts.iconBox, box.Min.y, box.Max.x, box.Max.y);
     FrameRect = box;
     if (Text->focused)
         UILib::UIDrawBBOutline(ImRect(box.Min.x - 1, box.Min.y - 1, box.Max.x + 1, box.Max.y + 1), 0x2BA9E0, 1.0f);
@@ -95,9 +97,9 @@ void WidgetInput::DrawObj(const ImRect& rect, float s)
         }
     }
     if (AppCore::ADIO && AppCore::ADIO->IconTexture >= 0)
-        UILib::UISprite(AppCore::ADIO->IconTexture, {IconRect.Min.x + 4.0f * s, IconRect.Min.y + 1.5f * s},
+        UILib::UISprite(AppCore::ADIO->IconTexture, {IconRect.Min.x + parts.iconLeft, IconRect.Min.y + parts.iconTop},
                         {420.938f, 484.951f, 42.0f, 42.0f},
-                        {AppCore::ADIO->IconAtlasSize[0], AppCore::ADIO->IconAtlasSize[1]}, 0.4f * s);
+                        {AppCore::ADIO->IconAtlasSize[0], AppCore::ADIO->IconAtlasSize[1]}, parts.iconSize / 42.0f);
 }
 
 WidgetButton::WidgetButton(WidgetCard& card) : WidgetObj(card) { SyncFromWDATA(true); }

@@ -19,6 +19,17 @@ inline constexpr float kProgramFontEmPerLine = 2048.0f / 2789.0f;
 // The UI's base text size, unless it was changed.
 inline constexpr float kWidgetBaseTextSize = 18.0f;
 
+// A search box's parts at a scale, from the edges of its box: its text
+// inset from the left, and at the right end the magnifier's button (as
+// wide as iconBox, the box's full height) with the magnifier inside it, a
+// square of iconSize at iconLeft and iconTop from the button's corner.
+struct SearchBoxParts {
+    float textInset = 0.0f;
+    float iconBox = 0.0f;
+    float iconLeft = 0.0f, iconTop = 0.0f, iconSize = 0.0f;
+};
+SearchBoxParts SearchBoxIn(float scale);
+
 // The row in a pane width by height pixels at scale: padding is the
 // widget's (a share of the pane's width, 0.23 unless set), baseSize the
 // UI's base text size.

@@ -2,6 +2,7 @@
 #include "dataserver/publish/DashboardDocument.h"
 
 #include "data/looks/PaneLayout.h"
+#include "data/looks/TextFormatD.h"
 #include "data/looks/WidgetRow.h"
 
 #include "core/basics/StringLib.h"
@@ -567,6 +568,63 @@ void WidgetModel(ModelWriter& w, const DocumentPane& p, const PaneLayout::Pane& 
     w.Field("gap", row.gap);
     w.Field("fontSize", row.fontEm);
     w.EndObject();
+    // A search box's text and its magnifier as the window's box places them.
+    if (p.widgetType == "Text - Search Box") {
+        const SearchBoxParts parts = SearchBoxIn(1.0f);
+        w.Key("search").BeginObject();
+        w.Field("textInset", parts.textInset);
+        w.Field("iconBox", parts.iconBox);
+        w.Field("iconLeft", parts.iconLeft);
+        w.Field("iconTop", parts.iconTop);
+        w.Field("iconSize", parts.iconSize);
+        w.EndObject();
+    }
+    w.EndObject();
+}
+
+// A card's lines as the page draws them, each in its style as the
+// program's card reads it: its text, its font (size points make as many
+// pixels of line height, an em of the program's face's share of 4/3 of
+// that) and its colours, the text in the pane's font colour where the line
+// keeps the default black. Every line stands where the first line's
+// alignment puts it, the first line's gap apart, even when the first has no
+// text; a line without text is not drawn.
+void CardModel(ModelWriter& w, const DocumentPane& p)
+{
+    const std::string* sources[3] = {&p.text, &p.equation, &p.text2};
+    std::vector<std::string> texts(3);
+    std::vector<TextFormatD> styles(3);
+    for (size_t k = 0; k < 3; ++k) {
+        const std::vector<std::string> parts = SLib::STR_SplitByDelimiter(*sources[k], '\x13');
+        if (parts.empty())
+            continue;
+        texts[k] = parts[0];
+        if (parts.size() >= 2)
+            styles[k].ReadStyle(parts[1]);
+    }
+    const TextFormatD& first = styles[0];
+    w.Key("card").BeginObject();
+    w.Field("align", first.AlignX > 0.8f ? "right" : first.AlignX >= 0.2f ? "center" : "left");
+    w.Key("lines").BeginArray();
+    int shown = 0;
+    for (size_t k = 0; k < 3; ++k) {
+        if (texts[k].empty())
+            continue;
+        const TextFormatD& f = styles[k];
+        w.BeginObject();
+        w.Field("line", k);
+        w.Field("text", texts[k]);
+        w.Field("fontSize", f.Size * 4.0f / 3.0f * kProgramFontEmPerLine);
+        w.Field("lineHeight", f.Size);
+        w.Field("bold", f.Bold);
+        w.Field("italic", f.Italic);
+        w.Field("underline", f.Underline);
+        w.ColorField("color", p.fontColor >= 0 && f.TextColor == 0 ? p.fontColor : f.TextColor);
+        w.ColorField("background", f.Color == 0xFFFFFF ? -1 : f.Color);
+        w.Field("gap", shown++ > 0 ? first.Spacing : 0.0f);
+        w.EndObject();
+    }
+    w.EndArray();
     w.EndObject();
 }
 
@@ -639,9 +697,6 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
     w.Field("group", group);
     w.Field("name", name);
     w.Field("version", d.version);
-    // The em of the program's face per pixel of its line height, which the
-    // window sizes its texts by.
-    w.Field("emPerLine", kProgramFontEmPerLine);
     w.Field("canvas", std::vector<double>{width, height});
     w.ColorField("background", d.bkgdColor.empty() ? 0xFFFFFF : d.bkgdColor[0]);
     w.Field("hasBorder", d.hasBorder);
@@ -664,9 +719,6 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
         w.ColorField("fontColor", p.fontColor);
         w.ColorField("outlineColor", p.outlineColor);
         w.Key("outlineThickness").Measure(p.outlineThickness);
-        w.Field("text", p.text);
-        w.Field("equation", p.equation);
-        w.Field("text2", p.text2);
         w.Field("show", show);
         w.Field("reason", reason);
         w.Field("asset", asset);
@@ -678,6 +730,8 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
         w.Field("leaf", box.children.empty());
         if (show == "widget")
             WidgetModel(w, p, box, widgets);
+        if (show == "card")
+            CardModel(w, p);
         if (show == "table")
             FrameModel(w, d.frames.at(p.sheet));
         w.EndObject();

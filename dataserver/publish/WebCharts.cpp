@@ -6,6 +6,7 @@
 #include "data/values/ColumnTypes.h"
 #include "data/values/FormatCode.h"
 #include "data/looks/PiePlacement.h"
+#include "data/looks/PlotLayout.h"
 #include "data/values/IO_Datetimes.h"
 #include "data/looks/ThemeColours.h"
 #include "data/looks/VennPlacement.h"
@@ -182,6 +183,10 @@ void AxisFields(ModelWriter& w, const AxisOptions& axis, const GridOptions& grid
     w.Field("grid", grid.ShowMajor);
     w.ColorField("gridColor", grid.MajorLine.Color);
     w.Field("zero", grid.PreferZero);
+    // Its ticks across the axis line and its labels beyond them.
+    w.Field("tickMarks", axis.ShowMajorTicks);
+    w.Field("tickSize", axis.TickSize);
+    w.Field("tickShift", axis.TickShift);
     FontModel(w, "font", axis.LabelFont);
 }
 
@@ -217,6 +222,23 @@ std::string TickText(double value, const std::string& code)
     return formatter.ApplyFormat(plain, code.empty() ? std::string("General") : code, out) ? out : plain;
 }
 
+std::vector<std::string> TickTexts(const std::vector<double>& ticks, const std::string& code)
+{
+    std::vector<std::string> texts;
+    texts.reserve(ticks.size());
+    for (double v : ticks)
+        texts.push_back(TickText(v, code));
+    return texts;
+}
+
+// The labels of a value axis' ticks over the values, as the program labels them.
+std::vector<std::string> ValueTickTexts(const AxisOptions& axis, const GridOptions& grid,
+                                        const std::pair<double, double>& values)
+{
+    return TickTexts(ValueAxisTicks(ValueAxisRange(values.first, values.second, grid), kMaxAxisTicks),
+                     axis.LabelFormat);
+}
+
 // A value axis' fields (an open object) as the page draws it, with the
 // range, step and ticks the program gives it over the values.
 void ValueAxisFields(ModelWriter& w, const AxisOptions& axis, const GridOptions& grid,
@@ -225,9 +247,7 @@ void ValueAxisFields(ModelWriter& w, const AxisOptions& axis, const GridOptions&
     const ValueAxisSpan span = ValueAxisRange(values.first, values.second, grid);
     AxisFields(w, axis, grid);
     const std::vector<double> ticks = ValueAxisTicks(span, kMaxAxisTicks);
-    std::vector<std::string> labels;
-    for (double v : ticks)
-        labels.push_back(TickText(v, axis.LabelFormat));
+    const std::vector<std::string> labels = TickTexts(ticks, axis.LabelFormat);
     w.Field("lo", span.lo);
     w.Field("hi", span.hi);
     w.Field("step", span.step);
@@ -241,6 +261,18 @@ void ValueAxisModel(ModelWriter& w, const char* key, const AxisOptions& axis, co
     Object(w, key, [&] { ValueAxisFields(w, axis, grid, values); });
 }
 
+// The ticks of a date axis over the extent of its dates, from lo to hi: the
+// least to the greatest date, or the grid's fixed ends.
+std::vector<double> DateTicks(GridOptions grid, const std::pair<double, double>& extent, double& lo, double& hi)
+{
+    const bool empty = !(extent.first <= extent.second);
+    lo = grid.AutoMin ? (empty ? 0.0 : extent.first) : grid.MinBound;
+    hi = grid.AutoMax ? (empty ? 0.0 : extent.second) : grid.MaxBound;
+    std::vector<double> ticks, minors;
+    DateAxisTicks(grid, lo, hi, AxisDivisions(lo, hi, grid.Divisions), ticks, minors, kMaxAxisTicks);
+    return ticks;
+}
+
 // A date axis' fields (an open object) as the page draws it, with the
 // values placed on it: from the least to the greatest date (or the grid's
 // fixed ends) with the ticks the program steps by days, months or years,
@@ -251,14 +283,9 @@ void ValueAxisModel(ModelWriter& w, const char* key, const AxisOptions& axis, co
 void DateAxisFields(ModelWriter& w, const AxisOptions& axis, GridOptions grid, const std::pair<double, double>& extent,
                     std::vector<double> values)
 {
-    const bool empty = !(extent.first <= extent.second);
-    const double lo = grid.AutoMin ? (empty ? 0.0 : extent.first) : grid.MinBound;
-    const double hi = grid.AutoMax ? (empty ? 0.0 : extent.second) : grid.MaxBound;
-    std::vector<double> ticks, minors;
-    DateAxisTicks(grid, lo, hi, AxisDivisions(lo, hi, grid.Divisions), ticks, minors, kMaxAxisTicks);
-    std::vector<std::string> labels;
-    for (double v : ticks)
-        labels.push_back(TickText(v, axis.LabelFormat));
+    double lo = 0.0, hi = 0.0;
+    std::vector<double> ticks = DateTicks(grid, extent, lo, hi);
+    const std::vector<std::string> labels = TickTexts(ticks, axis.LabelFormat);
     const double span = DateUnitsBetween(grid.GridBase, lo, hi);
     if ((grid.GridBase == 'M' || grid.GridBase == 'Y') && span != 0 && std::isfinite(span)) {
         for (double& v : ticks)
@@ -537,7 +564,8 @@ void TrendLines(const std::vector<Record>& records, std::vector<WebSeries>& seri
 // values of every series.
 template <class Format, class Record>
 Fields PointAxes(LiveSheets& sheets, const Format& f, const std::vector<Record>& records,
-                 const std::vector<WebSeries>& series)
+                 const std::vector<WebSeries>& series, std::vector<std::string>& xTexts,
+                 std::vector<std::string>& yTexts)
 {
     std::vector<const std::vector<double>*> xs, ys;
     for (const WebSeries& w : series) {
@@ -549,6 +577,8 @@ Fields PointAxes(LiveSheets& sheets, const Format& f, const std::vector<Record>&
     xAxis.LabelFormat = AxisFormat(sheets, f.AxisX.LabelFormat, records, &Record::XValues, y.second);
     yAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, records, &Record::YValues, y.second);
     const GridOptions xGrid = f.GridlineX, yGrid = f.GridlineY;
+    xTexts = ValueTickTexts(xAxis, xGrid, x);
+    yTexts = ValueTickTexts(yAxis, yGrid, y);
     return [=](ModelWriter& w) {
         ValueAxisModel(w, "x", xAxis, xGrid, x);
         ValueAxisModel(w, "y", yAxis, yGrid, y);
@@ -728,19 +758,44 @@ namespace {
 // it in, else on a plot of the slot maps' shape: each word's rank, the
 // start of its baseline, its font's em and whether it reads upwards, in
 // plot units; the page scales them to its box.
+// The title's centre in shares of the chart's room, where the chart places
+// it: over the chart, taking no room from it.
+void TitlePosField(ModelWriter& w, const ChartBase& d)
+{
+    const std::vector<float>& at = d.TitlePos;
+    w.Key("titlePos").BeginArray();
+    w.Float(at.size() > 0 ? at[0] : 0.5f);
+    w.Float(at.size() > 1 ? at[1] : 0.5f);
+    w.EndArray();
+}
+
 void CloudModel(ModelWriter& w, const WebSeries& s, const ChartBase& d, const WordCloudFormat& f, ChartRoom room)
 {
     const bool roomy = room.width > 0.0f && room.height > 0.0f;
-    const float width = roomy ? std::min(room.width, kMaxChartRoom) : kCloudPlotWidth;
-    const float height = roomy ? std::min(room.height, kMaxChartRoom) : kCloudPlotHeight;
+    const LayoutOptions& layout = d.Layout;
+    // In a room, the cloud takes its chart area, as in the window's pane:
+    // the room inside the layout's paddings (at least a pixel each way).
+    const float roomW = std::min(room.width, kMaxChartRoom), roomH = std::min(room.height, kMaxChartRoom);
+    const float width = roomy ? std::max(1.0f, roomW - layout.LPadding - layout.RPadding) : kCloudPlotWidth;
+    const float height = roomy ? std::max(1.0f, roomH - layout.TPadding - layout.BPadding) : kCloudPlotHeight;
     const WordCloudPlacement placed = PlaceCloudWords(s.labels, f, width, height, ServerGlyphRects());
     const WordCloudFont& font = WordCloudFont::Default();
+    if (roomy) {
+        w.Key("room").BeginArray();
+        w.Float(roomW);
+        w.Float(roomH);
+        w.EndArray();
+        w.Key("at").BeginArray();
+        w.Float(layout.LPadding);
+        w.Float(layout.TPadding);
+        w.EndArray();
+    }
+    TitlePosField(w, d);
     // A cloud without a fill has none.
     w.Key("theme").BeginArray();
     for (int c : d.ColorTheme)
         w.Color(c);
     w.EndArray();
-    const LayoutOptions& layout = d.Layout;
     if (layout.HasChartFill && layout.ChartFill.Alpha > 0)
         w.ColorField("chartFill", layout.ChartFill.Color);
     w.Field("chartFillAlpha", layout.ChartFill.Alpha);
@@ -778,15 +833,82 @@ void CloudModel(ModelWriter& w, const WebSeries& s, const ChartBase& d, const Wo
 
 bool WebDrawsChart(const std::string& type) { return WebKind(type) != nullptr; }
 
+bool ChartTakesRoom(const std::string& type)
+{
+    for (const char* laid : {"WordCloud", "Pie", "Bar", "LinePlot", "ScatterPlot", "BubblePlot"})
+        if (type == laid)
+            return true;
+    return false;
+}
+
 namespace {
 
+// The plot of a chart with axes in the room the page draws it in, as the
+// window lays its plot out in a pane of that size: its chart area inside
+// the layout's paddings, less the room of the ticks and of the widest tick
+// label of each axis, measured with the font file the page draws them in.
+struct PlotBox {
+    bool made = false;
+    float width = 0.0f, height = 0.0f; // the room it was laid out for
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    // From the ticks' outer ends to the tick labels of the axis along the
+    // bottom (down) and of the one at the left (leftwards): the labels'
+    // shift, in lines below, in label widths beside.
+    float bottomGap = 0.0f, leftGap = 0.0f;
+};
+
+PlotTextSize WidestText(const std::vector<std::string>& texts, float size)
+{
+    PlotTextSize widest{0.0f, size};
+    for (const std::string& text : texts)
+        widest.w = std::max(widest.w, PieFontLabelSize(WordCloudFont::Default(), text, size).w);
+    return widest;
+}
+
+// The axis along the bottom with its tick labels, the one at the left with
+// its; turned: the labels of both are drawn at their own angles.
+PlotBox PlotInRoom(ChartRoom room, const LayoutOptions& layout, const AxisOptions& bottom,
+                   const std::vector<std::string>& bottomTexts, const AxisOptions& left,
+                   const std::vector<std::string>& leftTexts, bool turned)
+{
+    PlotBox box;
+    if (!(room.width > 0.0f) || !(room.height > 0.0f))
+        return box;
+    box.width = std::min(room.width, kMaxChartRoom);
+    box.height = std::min(room.height, kMaxChartRoom);
+    const PlotTextSize bottomSample = WidestText(bottomTexts, bottom.LabelFont.Size),
+                       leftSample = WidestText(leftTexts, left.LabelFont.Size);
+    const PlotMargins m =
+        AxisLabelMargins(bottom, bottomSample, turned ? AxisLabelAngle(bottom.LabelRotation) : 0.0f, left, leftSample,
+                         turned ? AxisLabelAngle(left.LabelRotation) : 0.0f);
+    box.bottomGap = 3.0f * bottom.LabelShift * bottomSample.h;
+    box.leftGap = -3.0f * left.LabelShift * leftSample.w;
+    box.left = layout.LPadding + m.left;
+    box.top = layout.TPadding + m.top;
+    box.right = box.width - layout.RPadding - m.right;
+    box.bottom = box.height - layout.BPadding - m.bottom;
+    box.made = box.right > box.left && box.bottom > box.top;
+    return box;
+}
+
+// Every category's label of the series, the longest series' first.
+std::vector<std::string> CategoryTexts(const std::vector<WebSeries>& series)
+{
+    std::vector<std::string> texts;
+    for (const WebSeries& s : series)
+        texts.insert(texts.end(), s.labels.begin(), s.labels.end());
+    return texts;
+}
+
 // What a chart kind's reading gives the model: its series, whether a link
-// reached past its sheet, and the fields the kind adds.
+// reached past its sheet, the fields the kind adds, and its plot in the
+// page's room.
 struct ChartRead {
     ChartRoom room; // the room the page draws the chart in
     std::vector<WebSeries> series;
     bool error = false;
     Fields fields;
+    PlotBox plot;
 };
 
 // The value axis over the bars' values, or their sums per category when
@@ -831,6 +953,11 @@ void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     const BarSpacing slots = BarSlots(1.0, int(series.size()), int(sums.size()), f.StackedBar, d.GroupType, barSize, gaps);
     const std::pair<double, double> extent = Extent(values);
     const bool byCategory = f.StackedBar || d.GroupType != 1;
+    // The category axis runs up the left of a horizontal chart.
+    const std::vector<std::string> categories = CategoryTexts(series),
+                                   valueTexts = ValueTickTexts(valueAxis, f.GridlineY, extent);
+    read.plot = f.HorizontalBar ? PlotInRoom(read.room, d.Layout, valueAxis, valueTexts, f.AxisX, categories, true)
+                                : PlotInRoom(read.room, d.Layout, f.AxisX, categories, valueAxis, valueTexts, true);
     read.fields = [=](ModelWriter& w) {
         AxisModel(w, "x", f.AxisX, GridOptions());
         ValueAxisModel(w, "y", valueAxis, f.GridlineY, extent);
@@ -853,7 +980,8 @@ void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
 // axis; labels of numbers or dates (a table's column, a worksheet's range)
 // make it an axis of their values or dates, as the program makes it, each
 // point at its label's value.
-Fields LineXAxis(LiveSheets& sheets, const DocumentChart& chart, const std::vector<WebSeries>& series, bool& error)
+Fields LineXAxis(LiveSheets& sheets, const DocumentChart& chart, const std::vector<WebSeries>& series, bool& error,
+                 std::vector<std::string>& tickTexts)
 {
     const LinePlotFormat& f = chart.lineFormat;
     for (size_t i = 0; i < series.size(); ++i) {
@@ -882,6 +1010,12 @@ Fields LineXAxis(LiveSheets& sheets, const DocumentChart& chart, const std::vect
         std::vector<std::string> texts;
         for (double v : xs)
             texts.push_back(std::isnan(v) ? std::string() : TickText(v, axis.LabelFormat));
+        if (kind == 2) {
+            double lo = 0.0, hi = 0.0;
+            tickTexts = TickTexts(DateTicks(grid, extent, lo, hi), axis.LabelFormat);
+        } else {
+            tickTexts = ValueTickTexts(axis, grid, extent);
+        }
         return [=](ModelWriter& out) {
             Object(out, "x", [&] {
                 if (kind == 2) {
@@ -896,6 +1030,7 @@ Fields LineXAxis(LiveSheets& sheets, const DocumentChart& chart, const std::vect
     }
     const AxisOptions axis = f.AxisX;
     const GridOptions grid = f.GridlineX;
+    tickTexts = CategoryTexts(series);
     return [=](ModelWriter& out) { AxisModel(out, "x", axis, grid); };
 }
 
@@ -927,8 +1062,11 @@ void LineChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
         values.push_back(&w.y);
     AxisOptions valueAxis = f.AxisY;
     valueAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, chart.lines, &LinePlotData::Values, Extent(values).second);
-    const Fields xAxis = LineXAxis(sheets, chart, series, read.error);
+    std::vector<std::string> xTexts;
+    const Fields xAxis = LineXAxis(sheets, chart, series, read.error, xTexts);
     const std::pair<double, double> extent = Extent(values);
+    read.plot = PlotInRoom(read.room, chart.details.Layout, f.AxisX, xTexts, valueAxis,
+                           ValueTickTexts(valueAxis, f.GridlineY, extent), true);
     read.fields = [=](ModelWriter& w) {
         xAxis(w);
         ValueAxisModel(w, "y", valueAxis, f.GridlineY, extent);
@@ -1073,7 +1211,9 @@ void ScatterChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& rea
     const ScatterPlotFormat& f = chart.scatterFormat;
     XYLabels(sheets, f, chart.scatters, read.series);
     TrendLines(chart.scatters, read.series);
-    const Fields axes = PointAxes(sheets, f, chart.scatters, read.series);
+    std::vector<std::string> xTexts, yTexts;
+    const Fields axes = PointAxes(sheets, f, chart.scatters, read.series, xTexts, yTexts);
+    read.plot = PlotInRoom(read.room, chart.details.Layout, f.AxisX, xTexts, f.AxisY, yTexts, false);
     read.fields = [axes, f](ModelWriter& w) {
         axes(w);
         LabelsFields(w, f.DataLabelPos, f.PrimaryFont);
@@ -1240,7 +1380,9 @@ void BubbleChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read
     const BubblePlotFormat& f = chart.bubbleFormat;
     XYLabels(sheets, f, chart.bubbles, series);
     TrendLines(chart.bubbles, series);
-    const Fields axes = PointAxes(sheets, f, chart.bubbles, series);
+    std::vector<std::string> xTexts, yTexts;
+    const Fields axes = PointAxes(sheets, f, chart.bubbles, series, xTexts, yTexts);
+    read.plot = PlotInRoom(read.room, d.Layout, f.AxisX, xTexts, f.AxisY, yTexts, false);
     const float maxDiameter = d.Legend.ChipSize * 18.0f;
     read.fields = [=](ModelWriter& w) {
         axes(w);
@@ -1316,6 +1458,24 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
     LegendModel(w, chart.details.Legend);
     if (read.fields)
         read.fields(w);
+    if (read.plot.made) {
+        const PlotBox& p = read.plot;
+        Object(w, "plot", [&] {
+            w.Key("room").BeginArray();
+            w.Float(p.width);
+            w.Float(p.height);
+            w.EndArray();
+            w.Field("left", p.left);
+            w.Field("top", p.top);
+            w.Field("right", p.right);
+            w.Field("bottom", p.bottom);
+            w.Key("labelGaps").BeginArray();
+            w.Float(p.bottomGap);
+            w.Float(p.leftGap);
+            w.EndArray();
+            TitlePosField(w, chart.details);
+        });
+    }
     w.Field("cut", sheets.Cut());
     w.Field("why", why);
     w.Key("series").BeginArray();

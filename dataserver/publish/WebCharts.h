@@ -109,6 +109,9 @@ bool WebDrawsChart(const std::string& type);
 struct ChartRoom {
     float width = 0.0f, height = 0.0f;
 };
+// A chart of this type is laid out for the room the page draws it in: a
+// word cloud, a pie and its labels, and the plot of a chart with axes.
+bool ChartTakesRoom(const std::string& type);
 // The largest side of a room a cloud is placed for.
 inline constexpr float kMaxChartRoom = 8192.0f;
 

@@ -14,7 +14,7 @@
 #include "data/values/ColumnTypes.h"
 #include "data/frames/ComboList.h"
 #include "data/frames/MiniFrad.h"
-#include "data/values/FormatCode.h"
+#include "data/frames/ShownCells.h"
 
 #include <openssl/crypto.h>
 
@@ -978,8 +978,8 @@ HttpResponse WebSite::CloudPane(const HttpRequest& request, const UserRecord& us
                                 std::shared_ptr<const DashboardDocument> document, size_t pane, float width, float height)
 {
     const ChartRoom room{width, height};
-    // A cloud or pie placed for its room is made for the request that asks:
-    // each room places it anew, so no model of it is kept.
+    // A chart laid out for its room is made for the request that asks:
+    // each room lays it out anew, so no model of it is kept.
     const std::string sheet = document->panes[pane].sheet;
     const auto make = [this, document, group, name, sheet, room](const EvaluatedDocument* evaluated) {
         const ServerSettings& settings = m_core.settings();
@@ -1140,7 +1140,7 @@ HttpResponse WebSite::PaneModel(ApiCall& call, const std::string& kind, const st
     const ChartRoom room{float(std::min<double>(SizeParameter(call.query, "w"), kMaxChartRoom)),
                          float(std::min<double>(SizeParameter(call.query, "h"), kMaxChartRoom))};
     if (kind == "chart" && records != document.chartRecords.end() &&
-        (records->second.type == "WordCloud" || records->second.type == "Pie") && room.width > 0 && room.height > 0)
+        ChartTakesRoom(records->second.type) && room.width > 0 && room.height > 0)
         return CloudPane(call.request, call.user, call.group, call.name, std::move(call.bytes), call.parsed, pane,
                          room.width, room.height);
     if (kind == "area" && (!shown || shown->type != "SpreadSheet" || !document.areas.count(shown->sheet)))
@@ -1202,7 +1202,6 @@ std::string RowsPageJson(const DashboardDocument& document, const std::string& s
                          int64_t offset, int64_t count)
 {
     const DocumentFrame* frame = document.frames.count(sheet) ? &document.frames.at(sheet) : nullptr;
-    FormatCode formatter;
     const auto typeOf = [&](int64_t c) { return c < int64_t(result.ColTypes.size()) ? result.ColTypes[size_t(c)] : TypeText; };
     ModelWriter w;
     w.Field("sheet", sheet);
@@ -1219,37 +1218,33 @@ std::string RowsPageJson(const DashboardDocument& document, const std::string& s
         w.EndObject();
     }
     w.EndArray();
-    // A cell as its text, or with the colour its column's format gives it
-    // as {"t": text, "c": colour}.
+    // A cell as the program's table view shows it (in its column's format,
+    // "NULL" for none): its text, or with the colour its column's format
+    // gives it as {"t": text, "c": colour}.
+    std::vector<std::string> codes(size_t(std::max<int64_t>(result.NbCols, 0)));
+    std::vector<IO_Datetimes::DateTimeSpec> dates(codes.size());
+    for (size_t c = 0; c < codes.size(); ++c) {
+        if (frame && c < frame->codes.size())
+            codes[c] = frame->codes[c];
+        dates[c].Set(codes[c]);
+    }
+    ShownCells cells;
     w.Key("rows").BeginArray();
     const int64_t last = std::min<int64_t>(result.NbRows, offset + count);
     for (int64_t r = offset; r < last; ++r) {
         w.BeginArray();
         for (int64_t c = 0; c < result.NbCols; ++c) {
             std::string text;
-            if (!result.ValueIsNull(c, r))
-                result.ToString(c, r, text);
-            const int32_t type = typeOf(c);
-            const bool numeric = IsColumnTypeId(type) && column_types_lookup[type].IsNumeric && type != TypeDatetime;
             int colour = -1;
-            if (numeric && frame && c < int64_t(frame->codes.size()) && !frame->codes[size_t(c)].empty() &&
-                !text.empty()) {
-                std::string formatted;
-                int colourValue = 0;
-                bool colourSet = false, ok = false;
-                formatter.ApplyFormat(text, frame->codes[size_t(c)], formatted, colourValue, colourSet, ok);
-                if (ok && !formatted.empty())
-                    text = formatted;
-                if (ok && colourSet)
-                    colour = colourValue & 0xFFFFFF;
-            }
+            if (!cells.Text(result, c, r, codes[size_t(c)], &dates[size_t(c)], text, colour))
+                text.clear();
             if (colour < 0) {
                 w.String(text);
                 continue;
             }
             w.BeginObject();
             w.Field("t", text);
-            w.ColorField("c", colour);
+            w.ColorField("c", colour & 0xFFFFFF);
             w.EndObject();
         }
         w.EndArray();

@@ -17,6 +17,13 @@ export function scale(axis, stacked) {
               grid: { display: axis.grid !== false, color: axis.gridColor || "#d5d5d5" },
               ticks: { display: axis.labels !== false, font: font(axis.font) } };
   if (axis.font && axis.font.color) s.ticks.color = axis.font.color;
+  // The ticks as long outside the plot as the program draws them across
+  // the axis line, the labels right beyond them.
+  if (typeof axis.tickSize === "number") {
+    s.grid.drawTicks = axis.tickMarks !== false;
+    s.grid.tickLength = Math.max(0, axis.tickSize * (1 + (axis.tickShift || 0)) / 2);
+    s.ticks.padding = 0;
+  }
   if (axis.min !== null && axis.min !== undefined) s.min = axis.min;
   if (axis.max !== null && axis.max !== undefined) s.max = axis.max;
   // A value axis runs over the range and in the steps the program gives it.
@@ -182,6 +189,34 @@ export function placeBars(m, data, category, horizontal, options) {
   options.plugins.tooltip.callbacks.title = (items) => (items.length ? labels[items[0].dataIndex] || "" : "");
 }
 
+// The server's plot for this chart's room (its edges in the room's units),
+// when it laid the plot out for a room of this size; else null.
+export function plotFor(m) {
+  const p = m.plot;
+  if (!p || !Array.isArray(p.room) || !(m.$width > 0) || !(m.$height > 0)) return null;
+  return Math.abs(p.room[0] - m.$width) <= 1 && Math.abs(p.room[1] - m.$height) <= 1 ? p : null;
+}
+
+// The chart library's plot put where the server laid it out: the axes as
+// wide and as high as the room it leaves them, the padding the rest; the
+// title, which takes no room from the plot, drawn where the chart places it.
+export function placePlot(p, options, width) {
+  options.layout = { padding: { left: 0, top: p.top, right: Math.max(0, width - p.right), bottom: 0 } };
+  const fix = (sc, side) => {
+    if (side === "x") sc.height = Math.max(0, p.room[1] - p.bottom);
+    else sc.width = Math.max(0, p.left);
+    sc.paddingLeft = sc.paddingRight = sc.paddingTop = sc.paddingBottom = 0;
+  };
+  options.scales.x.afterFit = (sc) => fix(sc, "x");
+  options.scales.y.afterFit = (sc) => fix(sc, "y");
+  // The labels apart from their ticks by the program's shift of them.
+  if (Array.isArray(p.labelGaps) && p.labelGaps.length === 2) {
+    options.scales.x.ticks = Object.assign(options.scales.x.ticks || {}, { padding: p.labelGaps[0] });
+    options.scales.y.ticks = Object.assign(options.scales.y.ticks || {}, { padding: p.labelGaps[1] });
+  }
+  options.plugins.title.display = false;
+}
+
 export function chartConfig(m) {
   const first = m.series[0] || { labels: [] };
   const title = { display: !!m.title, text: m.title, font: font(m.titleFont) };
@@ -276,8 +311,10 @@ export function chartConfig(m) {
       data.datasets.forEach((ds) => { ds.clip = pad; });
     }
   }
+  const plot = plotFor(m);
+  if (plot) placePlot(plot, options, m.$width);
   // Room at the plot's edges for the labels of the points at its ends.
-  if ((m.kind === "line" || m.kind === "scatter") && m.series.some((s) => s.dataLabels && s.dataLabels.length)) {
+  else if ((m.kind === "line" || m.kind === "scatter") && m.series.some((s) => s.dataLabels && s.dataLabels.length)) {
     options.layout = { padding: { right: 28, left: 8 } };
     if (options.scales.y.max === undefined) options.scales.y.grace = "10%";
   }

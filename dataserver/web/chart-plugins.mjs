@@ -1,7 +1,7 @@
 // What the chart library draws the program's way, as its plugins: pushed
 // out slices, bar paints, data labels on their places or leaders, trend
 // lines; each records what it drew on the canvas for whoever reads the page.
-import { FACE, barStops, pieFit, piePush } from "./chart-config.mjs";
+import { FACE, barStops, font, pieFit, piePush, plotFor } from "./chart-config.mjs";
 import { pieLeader, rgba } from "./looks.mjs";
 
 // What the chart drew that a canvas does not show in the page: each bar's
@@ -213,6 +213,37 @@ export const trendLines = {
                               style: element.options.pointStyle, fill: element.options.backgroundColor,
                               border: element.options.borderColor });
       }));
+    }
+    graph.canvas.dataset.drawn = JSON.stringify(record);
+  },
+};
+
+// The title of a chart whose plot the server laid out, centred where the
+// chart places it in its room (shares of the room's width and height); and
+// the plot the chart drew, with the room it was laid out for.
+export const plotTitle = {
+  id: "tarvoTitle",
+  afterDraw(graph) {
+    const m = graph.$model;
+    const p = m ? plotFor(m) : null;
+    if (!p) return;
+    const record = drawnRecord(graph);
+    const area = graph.chartArea;
+    record.plot = { room: p.room, left: area.left, top: area.top, right: area.right, bottom: area.bottom,
+                    laid: [p.left, p.top, p.right, p.bottom] };
+    if (m.title) {
+      const at = Array.isArray(p.titlePos) && p.titlePos.length === 2 ? p.titlePos : [0.5, 0.035];
+      const f = font(m.titleFont);
+      const g = graph.ctx;
+      g.save();
+      g.font = (f.style === "italic" ? "italic " : "") + (f.weight === "bold" ? "bold " : "") + (f.size || 16) + "px " + FACE;
+      g.fillStyle = (m.titleFont && m.titleFont.color) || "#000000";
+      g.textAlign = "center";
+      g.textBaseline = "middle";
+      const x = at[0] * p.room[0], y = at[1] * p.room[1];
+      g.fillText(m.title, x, y);
+      g.restore();
+      record.title = { text: m.title, x: x, y: y };
     }
     graph.canvas.dataset.drawn = JSON.stringify(record);
   },

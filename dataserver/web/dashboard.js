@@ -36,7 +36,6 @@ import { widget } from "./widgets.mjs";
 
   function render(model) {
     version = model.version;
-    page.emPerLine = model.emPerLine;
     document.title = model.name;
     root.textContent = "";
     const panes = model.panes;

@@ -1,7 +1,7 @@
 // The diagrams drawn at the places the server gave them: the Venn
 // diagram's circles and texts, the word cloud's words.
 import { el, svg } from "./dom.mjs";
-import { blend, rgba } from "./looks.mjs";
+import { blend, needsRoom, rgba } from "./looks.mjs";
 
 // The Venn diagram as the program draws it: the circles and the places
 // of the set labels and region numbers come from the server in the
@@ -84,13 +84,16 @@ export function wordcloud(box, m) {
   canvas.height = H;
   box.appendChild(canvas);
   const g = canvas.getContext("2d");
+  const plot = m.plot || [W, H];
+  // Placed for this room: on its chart area, where the server put it.
+  const placed = Array.isArray(m.room) && Array.isArray(m.at) && !needsRoom(m.room, W, H);
+  const k = placed ? 1 : Math.min(W / plot[0], H / plot[1]);
+  const dx = placed ? m.at[0] : (W - plot[0] * k) / 2, dy = placed ? m.at[1] : (H - plot[1] * k) / 2;
   if (m.chartFill) {
     g.fillStyle = rgba(m.chartFill, m.chartFillAlpha);
-    g.fillRect(0, 0, W, H);
+    if (placed) g.fillRect(dx, dy, plot[0], plot[1]);
+    else g.fillRect(0, 0, W, H);
   }
-  const plot = m.plot || [W, H];
-  const k = Math.min(W / plot[0], H / plot[1]);
-  const dx = (W - plot[0] * k) / 2, dy = (H - plot[1] * k) / 2;
   const family = '"' + (m.font || "Open Sans") + '", sans-serif';
   const theme = m.theme || [];
   const drawn = [];

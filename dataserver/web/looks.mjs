@@ -1,52 +1,10 @@
 // What the published page works out of the server's models without the
-// page itself: number texts, styles, colours, fits and the widgets' texts.
+// page itself: number texts, colours, fits and the widgets' texts.
 // Importing it touches nothing, so that each is tried alone (tests/web).
 
 // A size text is a number when the whole text reads as one.
 export function isNum(text) {
   return typeof text === "string" && /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(text);
-}
-
-// How a card line of size points stands, as the program draws it: in its
-// font of size × 4/3 pixels of line height, an em of emPerLine of that (the
-// server gives the program's face's), each line stepping to the next by its
-// ascent (three quarters of the height, the size in pixels) and the first
-// line's gap.
-export function cardLineLook(size, emPerLine) {
-  return { fontSize: size * 4 / 3 * emPerLine, lineHeight: size };
-}
-
-// A card line's style codes: B I U W, H2/H3 and V2/V3 alignments, C and O
-// with six hexadecimal digits (fill, text), S size and E spacing.
-export function readStyle(style) {
-  const f = { color: 0xFFFFFF, text: 0, ax: 0, ay: 0.5, bold: false, italic: false, underline: false, size: 12, spacing: 12 };
-  let i = 0, pending = "", num = "";
-  const settle = () => {
-    const v = parseFloat(num);
-    if (pending === "S") f.size = isFinite(v) ? v : 0;
-    if (pending === "E") f.spacing = isFinite(v) ? v : 0;
-    pending = ""; num = "";
-  };
-  while (i < style.length) {
-    const c = style[i++];
-    if ("BIUWHVCOSE".indexOf(c) < 0) { num += c; continue; }
-    settle();
-    if (c === "B") f.bold = true;
-    else if (c === "I") f.italic = true;
-    else if (c === "U") f.underline = true;
-    else if (c === "H" || c === "V") {
-      if (i >= style.length) break;
-      const a = style[i++] === "2" ? 0.5 : style[i - 1] === "3" ? 1 : (c === "H" ? f.ax : f.ay);
-      if (c === "H") f.ax = a; else f.ay = a;
-    } else if (c === "C" || c === "O") {
-      if (style.length - i < 6) break;
-      const v = parseInt(style.substr(i, 6).trim() || "0", 16) || 0;
-      if (c === "C") f.color = v; else f.text = v;
-      i += 6;
-    } else pending = c;
-  }
-  settle();
-  return f;
 }
 
 export function hex(v) { return "#" + (v & 0xFFFFFF).toString(16).padStart(6, "0"); }

@@ -1,11 +1,11 @@
 // Each kind of pane drawn in its box and filled from the server; page
 // gives the addresses of the dashboard's requests.
-import { chartConfig, legendEntries } from "./chart-config.mjs";
-import { barColours, dataLabels, pieSlices, trendLines } from "./chart-plugins.mjs";
+import { chartConfig, legendEntries, plotFor } from "./chart-config.mjs";
+import { barColours, dataLabels, pieSlices, plotTitle, trendLines } from "./chart-plugins.mjs";
 import { venn, wordcloud } from "./diagrams.mjs";
 import { answered, chartTitle, el, placeholder, titled, unreachable } from "./dom.mjs";
 import { legendBox, valuesTable } from "./legend.mjs";
-import { cardLineLook, fitBox, hex, needsRoom, readStyle } from "./looks.mjs";
+import { fitBox, needsRoom } from "./looks.mjs";
 import { mapChart } from "./map.mjs";
 import { scatter3d } from "./scatter3d.mjs";
 
@@ -14,32 +14,22 @@ export const PAGE_ROWS = 100;
 
 export function card(div, pane, page) {
   div.classList.add("card");
-  const lines = [pane.text, pane.equation, pane.text2];
   const box = el("div", "card-lines");
-  const styleOf = (source) => readStyle((source || "").split("\u0013")[1] || "");
-  // Every line stands where the first line's alignment puts it, and the
-  // lines are the first line's gap apart, even when the first has no text.
-  const first = styleOf(lines[0]);
-  let shown = 0;
-  lines.forEach((source, k) => {
-    if (!source) return;
-    const parts = source.split("\u0013");
-    if (!parts[0]) return;
-    const f = styleOf(source);
-    let text = parts[0];
-    const line = el("div", "card-line card-line-" + k);
-    line.textContent = text;
-    if (k === 1 && text[0] === "=") cardValue(line, pane, text, page);
-    const look = cardLineLook(f.size, page.emPerLine);
-    line.style.fontSize = look.fontSize + "px";
-    line.style.lineHeight = look.lineHeight + "px";
+  // Each line in the look the server read from its style.
+  const c = pane.card || { align: "left", lines: [] };
+  c.lines.forEach((f) => {
+    const line = el("div", "card-line card-line-" + f.line);
+    line.textContent = f.text;
+    if (f.line === 1 && f.text[0] === "=") cardValue(line, pane, f.text, page);
+    line.style.fontSize = f.fontSize + "px";
+    line.style.lineHeight = f.lineHeight + "px";
     line.style.fontWeight = f.bold ? "bold" : "normal";
     line.style.fontStyle = f.italic ? "italic" : "normal";
     if (f.underline) line.style.textDecoration = "underline";
-    line.style.textAlign = first.ax > 0.8 ? "right" : first.ax >= 0.2 ? "center" : "left";
-    line.style.color = pane.fontColor && f.text === 0 ? pane.fontColor : hex(f.text);
-    if (f.color !== 0xFFFFFF) line.style.backgroundColor = hex(f.color);
-    if (shown++ > 0) line.style.marginTop = first.spacing + "px";
+    line.style.textAlign = c.align;
+    if (f.color) line.style.color = f.color;
+    if (f.background) line.style.backgroundColor = f.background;
+    if (f.gap > 0) line.style.marginTop = f.gap + "px";
     box.appendChild(line);
   });
   div.appendChild(box);
@@ -187,7 +177,9 @@ export function chart(div, pane, page) {
       }
       if (j.kind === "venn" || j.kind === "wordcloud" || j.kind === "map") {
         box.classList.add("diagram");
-        if (j.title) box.appendChild(chartTitle(j));
+        // A cloud's title stands over it where the chart places it, taking
+        // no room from the cloud, as in the window.
+        if (j.title) box.appendChild(j.kind === "wordcloud" ? overTitle(chartTitle(j), j) : chartTitle(j));
         const room = el("div", "chart-area");
         box.appendChild(room);
         if (j.kind === "map") {
@@ -212,14 +204,18 @@ export function chart(div, pane, page) {
       box.appendChild(canvas);
       j.$width = box.clientWidth;
       j.$height = box.clientHeight;
-      const config = chartConfig(j);
-      config.plugins = [pieSlices, barColours, dataLabels, trendLines];
-      const made = new Chart(canvas, config);
-      made.$model = j;
-      made.update();
+      const draw = (m) => {
+        const config = chartConfig(m);
+        config.plugins = [pieSlices, barColours, dataLabels, trendLines, plotTitle];
+        const made = new Chart(canvas, config);
+        made.$model = m;
+        made.update();
+        return made;
+      };
+      const made = draw(j);
       legendBox(box, j, legendEntries(j));
       if (j.kind === "pie") pieInRoom(div, made, pane, page);
-      else div.dataset.loaded = "1";
+      else plotInRoom(div, made, draw, pane, page);
     })
     .catch(() => { placeholder(div, pane, "The chart did not load"); div.dataset.loaded = "error"; });
 }
@@ -245,6 +241,36 @@ function pieInRoom(div, made, pane, page) {
     .catch(done);
 }
 
+// A chart with axes drawn over the plot the server laid out for the room it
+// is drawn in, as the program lays its plot out in its pane; drawn as first
+// laid out if that answer does not come.
+function plotInRoom(div, made, draw, pane, page) {
+  const m = made.$model;
+  const done = () => { div.dataset.loaded = "1"; };
+  const w = m.$width, h = m.$height;
+  if (!(w > 0 && h > 0) || plotFor(m)) { done(); return; }
+  fetch(page.api("chart", pane.index, { w: w, h: h }), { credentials: "same-origin" })
+    .then(answered)
+    .then(({ ok, j }) => {
+      if (ok && j.show === "chart" && j.kind === m.kind && j.plot) {
+        made.destroy();
+        j.$width = w;
+        j.$height = h;
+        draw(j);
+      }
+      done();
+    })
+    .catch(done);
+}
+
+// A title centred over the chart at its place (shares of the chart's room).
+function overTitle(t, m) {
+  const at = Array.isArray(m.titlePos) ? m.titlePos : [0.5, 0.035];
+  Object.assign(t.style, { position: "absolute", left: at[0] * 100 + "%", top: at[1] * 100 + "%",
+                           transform: "translate(-50%, -50%)", padding: "0", whiteSpace: "nowrap", zIndex: "1" });
+  return t;
+}
+
 // A word cloud placed by the server for the room it is drawn in, as the
 // program places a cloud for its pane's plot; if that answer does not come,
 // the words placed on the server's own plot, scaled to the room.
@@ -255,7 +281,7 @@ function cloudInRoom(div, box, room, pane, page, model) {
     div.dataset.loaded = "1";
   };
   const w = room.clientWidth, h = room.clientHeight;
-  if (!(w > 0 && h > 0) || !needsRoom(model.plot, w, h)) { show(model); return; }
+  if (!(w > 0 && h > 0) || !needsRoom(model.room, w, h)) { show(model); return; }
   fetch(page.api("chart", pane.index, { w: w, h: h }), { credentials: "same-origin" })
     .then(answered)
     .then(({ ok, j }) => show(ok && j.show === "chart" && j.kind === "wordcloud" ? j : model))

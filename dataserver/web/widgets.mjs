@@ -98,6 +98,31 @@ export function checkList(row, div, items, given, value, send) {
   shown();
 }
 
+// A search box as the program draws it: its text inset from the left, and
+// at its right end the magnifier's button with the magnifier in it, where
+// the server's parts of the box put them.
+export function searchBox(input, parts) {
+  const box = el("span", "widget-search");
+  input.style.paddingLeft = parts.textInset + "px";
+  input.style.paddingRight = parts.iconBox + "px";
+  const ns = "http://www.w3.org/2000/svg";
+  const icon = document.createElementNS(ns, "svg");
+  icon.setAttribute("class", "widget-search-icon");
+  icon.setAttribute("viewBox", "0 0 16 16");
+  icon.setAttribute("aria-hidden", "true");
+  Object.assign(icon.style, { right: (parts.iconBox - parts.iconLeft - parts.iconSize) + "px", top: parts.iconTop + "px",
+                              width: parts.iconSize + "px", height: parts.iconSize + "px" });
+  const lens = document.createElementNS(ns, "circle");
+  Object.entries({ cx: 6.5, cy: 6.5, r: 4.8 }).forEach(([k, v]) => lens.setAttribute(k, v));
+  const handle = document.createElementNS(ns, "line");
+  Object.entries({ x1: 10, y1: 10, x2: 14.5, y2: 14.5 }).forEach(([k, v]) => handle.setAttribute(k, v));
+  icon.append(lens, handle);
+  box.append(input, icon);
+  // A press on the magnifier leaves the text, as the program's does.
+  icon.addEventListener("mousedown", (e) => { e.preventDefault(); input.blur(); });
+  return box;
+}
+
 export function widget(div, pane, page) {
   div.classList.add("widget-pane");
   const w = pane.widget || { kind: "", grid: [] };
@@ -229,7 +254,8 @@ export function widget(div, pane, page) {
   } else {
     const input = Object.assign(el("input", "widget-input"), { type: "text", value: w.value || "" });
     input.addEventListener("change", () => send(input.value));
-    row.appendChild(input);
+    if (w.search) row.appendChild(searchBox(input, w.search));
+    else row.appendChild(input);
   }
   div.dataset.loaded = "1";
 }

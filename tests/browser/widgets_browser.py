@@ -130,7 +130,11 @@ LOOKS = ("return [...document.querySelectorAll('.pane.widget-pane')].map(p => {"
          "     return {w: b.width, h: b.height, rowX: r.left - b.left, rowY: r.top - b.top, rowW: r.width, rowH: r.height,"
          "       labelRight: l ? l.right - b.left : null, controlX: c.left - b.left,"
          "       end: row.lastElementChild.getBoundingClientRect().right - b.left,"
-         "       font: parseFloat(getComputedStyle(label || row).fontSize)}; })()}; });")
+         "       font: parseFloat(getComputedStyle(label || row).fontSize)}; })(),"
+         "   icon: (() => { const i = p.querySelector('.widget-search-icon'), c = p.querySelector('input.widget-input');"
+         "     if (!i || !c) return null; const a = i.getBoundingClientRect(), b = c.getBoundingClientRect(), s = getComputedStyle(c);"
+         "     return {fromRight: b.right - a.left, top: a.top - b.top, size: a.width,"
+         "       padLeft: parseFloat(s.paddingLeft), padRight: parseFloat(s.paddingRight)}; })()}; });")
 
 
 def looks(driver, argv, out):

@@ -1079,7 +1079,8 @@ TEST_P(EvaluatedRoutes, TheAreaAndTheChartOnItsCellsAreServedFromTheEvaluation)
 // an upload to the table it reads.
 // A word cloud over the area's cells, asked for the room the page draws
 // it in, is placed there after the evaluation, as the program places a
-// cloud for its pane; asked without one, on the server's own plot.
+// cloud for its pane: on the room's chart area inside the chart's paddings
+// (10 each way); asked without one, on the server's own plot.
 TEST_P(EvaluatedRoutes, ACloudOverCellsIsPlacedForItsRoomAfterTheEvaluation)
 {
     WordCloudData words;
@@ -1099,7 +1100,7 @@ TEST_P(EvaluatedRoutes, ACloudOverCellsIsPlacedForItsRoomAfterTheEvaluation)
     const struct {
         const char* query;
         float width, height;
-    } cases[] = {{"?w=400&h=300", 400, 300}, {"?w=900&h=250", 900, 250}, {"", 1000, 512}, {"?w=400", 1000, 512}};
+    } cases[] = {{"?w=400&h=300", 380, 280}, {"?w=900&h=250", 880, 230}, {"", 1000, 512}, {"?w=400", 1000, 512}};
     simdjson::dom::parser parser;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);

@@ -2,8 +2,8 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { FACE, barStops, chartConfig, font, legendEntries, pieFit, piePush, pieRadius, placeBars, points, scale }
-  from "../../dataserver/web/chart-config.mjs";
+import { FACE, barStops, chartConfig, font, legendEntries, pieFit, piePush, pieRadius, placeBars, placePlot, plotFor,
+  points, scale } from "../../dataserver/web/chart-config.mjs";
 
 // A series as the server writes one, with what a case changes.
 function series(own) {
@@ -39,6 +39,35 @@ test("a value axis runs over the server's range, ticks and tick labels", () => {
   // Too many steps to draw: no step size, the ticks still the server's.
   assert.equal(scale(axis({ lo: 0, hi: 1e6, step: 1 })).ticks.stepSize, undefined);
   assert.equal(scale(axis({ show: false, grid: false })).display, false);
+});
+
+test("the ticks stand out of the plot by the program's share of their length, the labels right beyond them", () => {
+  const cases = [[{ tickSize: 10, tickShift: 0 }, true, 5], [{ tickSize: 10, tickShift: 1 }, true, 10],
+                 [{ tickSize: 10, tickShift: -1, tickMarks: false }, false, 0]];
+  for (const [own, marks, reach] of cases) {
+    const s = scale(axis(own));
+    assert.deepEqual([s.grid.drawTicks, s.grid.tickLength, s.ticks.padding], [marks, reach, 0], JSON.stringify(own));
+  }
+  assert.equal(scale(axis({})).grid.tickLength, undefined, "the library's own without the program's");
+});
+
+test("a chart with axes takes the server's plot for its room: the axes as wide and high as it leaves them", () => {
+  const p = { room: [400, 300], left: 50, top: 30, right: 360, bottom: 270, titlePos: [0.5, 0.035], labelGaps: [6, -4] };
+  assert.equal(plotFor({ plot: p, $width: 400.6, $height: 299.5 }), p);
+  assert.equal(plotFor({ plot: p, $width: 402, $height: 300 }), null, "laid out for another room");
+  assert.equal(plotFor({ $width: 400, $height: 300 }), null);
+  const options = { scales: { x: {}, y: {} }, plugins: { title: { display: true } } };
+  placePlot(p, options, 400);
+  assert.deepEqual(options.layout.padding, { left: 0, top: 30, right: 40, bottom: 0 });
+  const x = { paddingLeft: 9 }, y = { paddingTop: 9 };
+  options.scales.x.afterFit(x);
+  options.scales.y.afterFit(y);
+  assert.deepEqual([x.height, y.width], [30, 50]);
+  assert.deepEqual([x.paddingLeft, y.paddingTop], [0, 0], "no overhang of the library's own");
+  assert.equal(options.plugins.title.display, false, "the title takes no room from the plot");
+  assert.deepEqual([options.scales.x.ticks.padding, options.scales.y.ticks.padding], [6, -4], "the labels' shifts");
+  const config = chartConfig({ kind: "bar", series: [series()], x: axis(), y: axis(), plot: p, $width: 400, $height: 300 });
+  assert.deepEqual(config.options.layout.padding, { left: 0, top: 30, right: 40, bottom: 0 });
 });
 
 test("markers as point settings: none hides the points of a line, not of a point chart", () => {

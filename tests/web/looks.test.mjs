@@ -4,26 +4,13 @@ import assert from "node:assert/strict";
 
 import {
   blend, checkFace, checkMarks, checkSummary, checkValue, decimalRound, fitBox, hex, isNum, needsRoom, pieLeader, plainNumber,
-  readStyle, rgba, sliderText, tipText,
+  rgba, sliderText, tipText,
 } from "../../dataserver/web/looks.mjs";
 
 test("a size text is a number only when the whole text reads as one", () => {
   const cases = [["120", true], ["-3.5", true], [".5", true], ["1e3", true], ["*", false], ["30%", false],
                  ["12px", false], ["", false], [" 12", false], [12, false]];
   for (const [text, number] of cases) assert.equal(isNum(text), number, String(text));
-});
-
-test("a card line's style codes", () => {
-  const f = readStyle("BIS20H3V2C00FF00O112233E6");
-  assert.deepEqual(
-    { bold: f.bold, italic: f.italic, underline: f.underline, size: f.size, ax: f.ax, ay: f.ay, color: f.color,
-      text: f.text, spacing: f.spacing },
-    { bold: true, italic: true, underline: false, size: 20, ax: 1, ay: 0.5, color: 0x00FF00, text: 0x112233,
-      spacing: 6 });
-  const plain = readStyle("");
-  assert.equal(plain.size, 12);
-  assert.equal(plain.color, 0xFFFFFF, "no fill is white");
-  assert.equal(readStyle("C12").color, 0xFFFFFF, "a colour cut short is none");
 });
 
 test("colours as CSS takes them", () => {

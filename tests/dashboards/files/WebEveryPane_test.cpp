@@ -404,10 +404,13 @@ TEST_F(WebEveryPane, EveryPaneShowsAsTheProgramPlacesAndComputesItAfterEachWidge
         }
 
         // The cloud's words at the sizes the program's placement gives them
-        // for the room the page draws the cloud in.
+        // for the chart area of the room the page draws the cloud in: the
+        // room inside the chart's paddings, as in the program's pane.
         const simdjson::dom::element cloud = drawn["Pane_WordsC"];
+        const LayoutOptions pads;
         const WordCloudPlacement placed = DataServer::PlaceCloudWords(
-            regions, WordCloudFormat(), float(Num(cloud["canvasBox"]["w"])), float(Num(cloud["canvasBox"]["h"])), rects);
+            regions, WordCloudFormat(), float(Num(cloud["canvasBox"]["w"])) - pads.LPadding - pads.RPadding,
+            float(Num(cloud["canvasBox"]["h"])) - pads.TPadding - pads.BPadding, rects);
         std::map<int64_t, double> programSize;
         for (const WordCloudPlacement::WordMap& w : placed.PlacedWords)
             programSize[w.WordIndex] = WordCloudFont::Default().EmSize(w.FontSize);
@@ -417,12 +420,12 @@ TEST_F(WebEveryPane, EveryPaneShowsAsTheProgramPlacesAndComputesItAfterEachWidge
             ASSERT_TRUE(rank >= 0 && rank < int64_t(regions.size())) << report;
             EXPECT_EQ(Str(w["word"]), regions[size_t(rank)]);
             EXPECT_NEAR(Num(w["size"]), programSize[rank], 0.01) << regions[size_t(rank)];
-            // Its ink where the placement puts it (the room is the plot), as
-            // far as the browser's glyphs match the font file's.
+            // Its ink where the placement puts it on the chart area, as far
+            // as the browser's glyphs match the font file's.
             ASSERT_LT(placedWords, placed.PlacedWords.size()) << report;
             EXPECT_EQ(Flag(w["upright"]), placed.PlacedWords[placedWords].Vertical) << regions[size_t(rank)];
-            EXPECT_NEAR(Num(w["x"]), placed.PlacedX[placedWords], 2.0) << regions[size_t(rank)];
-            EXPECT_NEAR(Num(w["y"]), placed.PlacedY[placedWords], 2.0) << regions[size_t(rank)];
+            EXPECT_NEAR(Num(w["x"]), pads.LPadding + placed.PlacedX[placedWords], 2.0) << regions[size_t(rank)];
+            EXPECT_NEAR(Num(w["y"]), pads.TPadding + placed.PlacedY[placedWords], 2.0) << regions[size_t(rank)];
             ++placedWords;
         }
         EXPECT_EQ(placedWords, placed.PlacedWords.size()) << report;

@@ -187,17 +187,21 @@ TEST_F(WebChartsBrowser, TheSampleWordCloudDrawsEveryWordOfTheProgram)
     format.WordDensity = 2.0f;
     WordCloudGlyphRects rects;
     ASSERT_TRUE(rects.Load(std::string(TARVO_SOURCE_DIR) + "/resources/Data/WordCloud"));
+    // The cloud's chart area: the room inside the chart's paddings (35 at
+    // the top, 10 elsewhere), as the window's pane places it.
     const double width = cloud["canvasBox"]["w"].get_double().value();
     const double height = cloud["canvasBox"]["h"].get_double().value();
-    const WordCloudPlacement placed = DataServer::PlaceCloudWords(words, format, float(width), float(height), rects);
+    const double left = 10, top = 35, right = width - 10, bottom = height - 10;
+    const WordCloudPlacement placed =
+        DataServer::PlaceCloudWords(words, format, float(right - left), float(bottom - top), rects);
     std::multiset<std::string> drawn;
     size_t i = 0;
     for (simdjson::dom::element w : cloud["words"].get_array()) {
         drawn.insert(std::string(w["word"].get_string().value()));
         const double x = w["x"].get_double().value(), y = w["y"].get_double().value();
-        EXPECT_TRUE(x >= -1 && y >= -1 && x + w["w"].get_double().value() <= width + 1 &&
-                    y + w["h"].get_double().value() <= height + 1)
-            << "word " << i;
+        EXPECT_TRUE(x >= left - 1 && y >= top - 1 && x + w["w"].get_double().value() <= right + 1 &&
+                    y + w["h"].get_double().value() <= bottom + 1)
+            << "word " << i << " in the chart area";
         ASSERT_LT(i, placed.PlacedWords.size()) << report;
         EXPECT_EQ(w["rank"].get_int64().value(), placed.PlacedWords[i].WordIndex);
         EXPECT_NEAR(w["size"].get_double().value(), WordCloudFont::Default().EmSize(placed.PlacedWords[i].FontSize), 0.01)
@@ -232,10 +236,12 @@ TEST_F(WebChartsBrowser, NearEqualValuesGiveTheWindowsWordsForTheRoom)
 
     WordCloudGlyphRects rects;
     ASSERT_TRUE(rects.Load(std::string(TARVO_SOURCE_DIR) + "/resources/Data/WordCloud"));
-    // The window places the cloud for its pane's plot: here the page's room.
+    // The window places the cloud for its pane's chart area: here the
+    // page's room inside the chart's paddings, 10 on each side.
     const WordCloudPlacement window = DataServer::PlaceCloudWords(
         {"Helsinki", "Espoo", "Tampere", "Vantaa", "Oulu", "Turku"}, WordCloudFormat(),
-        float(cloud["canvasBox"]["w"].get_double().value()), float(cloud["canvasBox"]["h"].get_double().value()), rects);
+        float(cloud["canvasBox"]["w"].get_double().value() - 20), float(cloud["canvasBox"]["h"].get_double().value() - 20),
+        rects);
     std::map<int64_t, double> windowSize;
     for (const WordCloudPlacement::WordMap& w : window.PlacedWords)
         windowSize[w.WordIndex] = WordCloudFont::Default().EmSize(w.FontSize);
@@ -390,6 +396,73 @@ TEST_F(WebChartsBrowser, BarsStandWhereTheProgramPlacesThem)
             }
         }
         EXPECT_EQ(bars, 3 * c.series) << report;
+    }
+}
+
+// Every chart with axes draws its plot where the server laid it out for the
+// room the page gives the chart, as the window lays its plot out: inside
+// the chart's paddings (the plot kept off the pane's right edge), with room
+// for the ticks and tick labels at the left and below.
+TEST_F(WebChartsBrowser, APlotStandsWhereTheProgramLaysItOut)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    const auto details = [](const char* type, const char* title) {
+        ChartBase d(type, title);
+        d.Layout.LPadding = 12;
+        d.Layout.TPadding = 30;
+        d.Layout.RPadding = 40;
+        d.Layout.BPadding = 8;
+        return d;
+    };
+    BarChartData bar;
+    bar.Values = "={44, 30, 12}";
+    bar.Labels = "={North, South, East}";
+    BarChartFormat across;
+    across.HorizontalBar = true;
+    LinePlotData line;
+    line.Values = "={44, 30, 12}";
+    line.Labels = "={North, South, East}";
+    ScatterPlotData points;
+    points.XValues = "={1, 2, 3}";
+    points.YValues = "={44, 30, 12}";
+    BubblePlotData bubbles;
+    bubbles.XValues = "={1, 2, 3}";
+    bubbles.YValues = "={44, 30, 12}";
+    bubbles.ZValues = "={1, 2, 3}";
+    std::vector<Published> charts;
+    charts.push_back({"Bars", "Bar", ChartEntry("Bar", details("Bar", "Bars"), std::vector<BarChartData>{bar}, BarChartFormat())});
+    charts.push_back({"Across", "Bar", ChartEntry("Bar", details("Bar", "Across"), std::vector<BarChartData>{bar}, across)});
+    charts.push_back({"Lines", "Line", ChartEntry("LinePlot", details("LinePlot", "Lines"),
+                                                      std::vector<LinePlotData>{line}, LinePlotFormat())});
+    charts.push_back({"Points", "Scatter", ChartEntry("ScatterPlot", details("ScatterPlot", "Points"),
+                                                          std::vector<ScatterPlotData>{points}, ScatterPlotFormat())});
+    charts.push_back({"Bubbles", "Bubble", ChartEntry("BubblePlot", details("BubblePlot", "Bubbles"),
+                                                          std::vector<BubblePlotData>{bubbles}, BubblePlotFormat())});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_plot_places.png");
+    for (const char* sheet : {"Bars", "Across", "Lines", "Points", "Bubbles"}) {
+        SCOPED_TRACE(sheet);
+        const simdjson::dom::element pane = panes["Pane_" + std::string(sheet)];
+        simdjson::dom::element plot;
+        ASSERT_EQ(pane["drawn"]["plot"].get(plot), simdjson::SUCCESS) << report;
+        const double w = pane["canvasBox"]["w"].get_double().value(), h = pane["canvasBox"]["h"].get_double().value();
+        const std::vector<double> room = {plot["room"].at(0).get_double().value(), plot["room"].at(1).get_double().value()};
+        EXPECT_NEAR(room[0], w, 1.0) << "laid out for the room the chart is drawn in";
+        EXPECT_NEAR(room[1], h, 1.0);
+        const double left = plot["left"].get_double().value(), top = plot["top"].get_double().value();
+        const double right = plot["right"].get_double().value(), bottom = plot["bottom"].get_double().value();
+        const simdjson::dom::array laid = plot["laid"].get_array();
+        EXPECT_NEAR(left, laid.at(0).get_double().value(), 0.5);
+        EXPECT_NEAR(top, laid.at(1).get_double().value(), 0.5);
+        EXPECT_NEAR(right, laid.at(2).get_double().value(), 0.5);
+        EXPECT_NEAR(bottom, laid.at(3).get_double().value(), 0.5);
+        // Off the right edge by the padding and half an x label, which is
+        // shorter than the plot's padding here.
+        EXPECT_LE(right, w - 40.0);
+        EXPECT_GE(right, w - 80.0);
+        EXPECT_GE(top, 30.0);
+        EXPECT_GT(left, 12.0 + 5.0) << "room for the y labels beside their ticks";
+        EXPECT_LT(bottom, h - 8.0 - 5.0) << "room for the x labels below their ticks";
     }
 }
 

@@ -1366,6 +1366,121 @@ TEST_F(WebCharts, APieIsFittedForTheRoomThePageDrawsItIn)
     }
 }
 
+// A chart with axes comes with its plot laid out for the room the page
+// draws it in, as the window lays it out in a pane of that size: inside the
+// chart's paddings (the right one keeping the plot off the pane's edge),
+// less the room the ticks and the widest tick labels of the axis along the
+// bottom and the one at the left take, measured in the page's font.
+TEST_F(WebCharts, AChartsPlotIsLaidOutForTheRoomThePageDrawsItIn)
+{
+    const auto details = [](const char* type) {
+        ChartBase d = Details(type);
+        d.Layout.LPadding = 12;
+        d.Layout.TPadding = 30;
+        d.Layout.RPadding = 40;
+        d.Layout.BPadding = 8;
+        return d;
+    };
+    const auto bars = [&](bool horizontal) {
+        BarChartData bar;
+        bar.Values = "=Sales!B:B";
+        bar.Labels = "=Sales!A:A";
+        BarChartFormat f;
+        f.HorizontalBar = horizontal;
+        f.AxisX.LabelFont.Size = 20; // the category axis'
+        return ChartEntry("Bar", details("Bar"), std::vector<BarChartData>{bar}, f);
+    };
+    struct Case {
+        const char* name;
+        std::function<ByteStream()> entry;
+        // The models of the axis along the bottom and of the one at the left.
+        const char *bottom, *left;
+    };
+    const Case cases[] = {
+        {"bars", [&] { return bars(false); }, "x", "y"},
+        {"horizontal bars: the categories up the left", [&] { return bars(true); }, "y", "x"},
+        {"lines", [&] {
+             LinePlotData line;
+             line.Values = "=Sales!B:B";
+             line.Labels = "=Sales!A:A";
+             return ChartEntry("LinePlot", details("LinePlot"), std::vector<LinePlotData>{line}, LinePlotFormat());
+         }, "x", "y"},
+        {"scatter", [&] {
+             ScatterPlotData points;
+             points.XValues = "=Sales!C:C";
+             points.YValues = "=Sales!B:B";
+             return ChartEntry("ScatterPlot", details("ScatterPlot"), std::vector<ScatterPlotData>{points},
+                               ScatterPlotFormat());
+         }, "x", "y"},
+        {"bubbles", [&] {
+             BubblePlotData bubbles;
+             bubbles.XValues = "={1,2,3}";
+             bubbles.YValues = "=Sales!B:B";
+             bubbles.ZValues = "=Sales!C:C";
+             return ChartEntry("BubblePlot", details("BubblePlot"), std::vector<BubblePlotData>{bubbles},
+                               BubblePlotFormat());
+         }, "x", "y"},
+    };
+    const DataServer::ChartRoom room{640, 360};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            simdjson::dom::parser parser;
+            EXPECT_TRUE(Parsed(parser, Model(c.entry()))["plot"].error()) << "no room, no plot";
+        }
+        simdjson::dom::parser parser;
+        const std::string model = Model(c.entry(), nullptr, room);
+        Element root = Parsed(parser, model);
+        Element plot;
+        ASSERT_EQ(root["plot"].get(plot), simdjson::SUCCESS) << model;
+        ExpectNumbers(NumbersOf(plot["room"]), {room.width, room.height});
+        // The widest of an axis' texts (its tick labels, or the categories)
+        // in its label font; the font's size as the model sends it.
+        const auto measured = [&](const char* axis, float& size) {
+            size = float(root[axis]["font"]["size"].get_double().value());
+            const bool categories = std::string(axis) == "x" && std::string(root["kind"].get_string().value()) != "scatter" &&
+                                    std::string(root["kind"].get_string().value()) != "bubble";
+            const std::vector<std::string> texts =
+                categories ? TextsOf(root["series"].at(0)["labels"]) : TextsOf(root[axis]["tickLabels"]);
+            EXPECT_FALSE(texts.empty()) << axis;
+            float w = 0;
+            for (const std::string& t : texts)
+                w = std::max(w, PieFontLabelSize(WordCloudFont::Default(), t, size).w);
+            EXPECT_GT(w, 0.0f) << "measured from the font file";
+            return w;
+        };
+        float bottomSize = 0, leftSize = 0;
+        const float bottomW = measured(c.bottom, bottomSize), leftW = measured(c.left, leftSize);
+        // Ticks 10 long across the axis line, labels flat and a line high.
+        const float left = std::max(12 + leftW + 5, 12 + bottomW / 2);
+        EXPECT_NEAR(plot["left"].get_double().value(), left, 1e-3);
+        EXPECT_NEAR(plot["top"].get_double().value(), 30 + leftSize / 2, 1e-3);
+        EXPECT_NEAR(plot["right"].get_double().value(), room.width - 40 - bottomW / 2, 1e-3);
+        EXPECT_NEAR(plot["bottom"].get_double().value(), room.height - 8 - std::max(leftSize / 2, 5 + bottomSize),
+                    1e-3);
+        ExpectNumbers(NumbersOf(plot["titlePos"]), {0.5, 0.035});
+        ExpectNumbers(NumbersOf(plot["labelGaps"]), {0, 0}); // labels right beyond their ticks
+    }
+    // Labels shifted away from their ticks: below by shares of three lines,
+    // beside by shares of three widths of the widest, into the plot.
+    LinePlotData line;
+    line.Values = "=Sales!B:B";
+    line.Labels = "=Sales!A:A";
+    LinePlotFormat f;
+    f.AxisX.LabelShift = 0.5f;
+    f.AxisY.LabelShift = 0.25f;
+    simdjson::dom::parser parser;
+    Element root = Parsed(parser, Model(ChartEntry("LinePlot", details("LinePlot"), std::vector<LinePlotData>{line}, f),
+                                        nullptr, room));
+    float widest = 0;
+    for (const std::string& t : TextsOf(root["y"]["tickLabels"]))
+        widest = std::max(widest, PieFontLabelSize(WordCloudFont::Default(), t, f.AxisY.LabelFont.Size).w);
+    const std::vector<double> gaps = NumbersOf(root["plot"]["labelGaps"]);
+    ASSERT_EQ(gaps.size(), 2u);
+    EXPECT_NEAR(gaps[0], 3 * 0.5 * f.AxisX.LabelFont.Size, 1e-3);
+    EXPECT_NEAR(gaps[1], -3 * 0.25 * widest, 1e-3);
+}
+
 // The cloud's words come placed as the program places them (the first
 // largest, whatever the frequencies say): each word's baseline start, em and
 // turn from the shared placement on the plot the model names, with the
@@ -1420,9 +1535,10 @@ TEST_F(WebCharts, WordsComePlacedAsTheProgramPlacesThemAndTheCloudItsFill)
 }
 
 // A cloud is placed for the room the page draws it in, as the program
-// places one for its pane's plot: its words' sizes follow the room. Without
-// a room it is placed on the slot maps' plot at half size; a room past the
-// largest is placed at the largest.
+// places one for its pane: on the room's chart area inside the chart's
+// paddings (10 on each side here), its words' sizes following the room.
+// Without a room it is placed on the slot maps' plot at half size; a room
+// past the largest is placed at the largest.
 TEST_F(WebCharts, ACloudIsPlacedForTheRoomThePageDrawsItIn)
 {
     WordCloudData words;
@@ -1431,10 +1547,13 @@ TEST_F(WebCharts, ACloudIsPlacedForTheRoomThePageDrawsItIn)
     const WordCloudFormat format;
     struct Case {
         DataServer::ChartRoom room;
-        std::vector<double> plot;
+        std::vector<double> plot, laidRoom; // no room laid out in: none
     };
-    const Case cases[] = {{{0, 0}, {1000, 512}}, {{400, 300}, {400, 300}}, {{250, 600}, {250, 600}},
-                          {{20000, 6000}, {DataServer::kMaxChartRoom, 6000}}, {{400, 0}, {1000, 512}}};
+    const Case cases[] = {{{0, 0}, {1000, 512}, {}},
+                          {{400, 300}, {380, 280}, {400, 300}},
+                          {{250, 600}, {230, 580}, {250, 600}},
+                          {{20000, 6000}, {DataServer::kMaxChartRoom - 20, 5980}, {DataServer::kMaxChartRoom, 6000}},
+                          {{400, 0}, {1000, 512}, {}}};
     // The glyph boxes the server measures its words by, beside it in the build.
     WordCloudGlyphRects rects;
     ASSERT_TRUE(rects.Load(std::string(TARVO_SOURCE_DIR) + "/resources/Data/WordCloud"));
@@ -1445,6 +1564,12 @@ TEST_F(WebCharts, ACloudIsPlacedForTheRoomThePageDrawsItIn)
         Element root = Parsed(parser, Model(ChartEntry("WordCloud", Details("WordCloud"), std::vector<WordCloudData>{words},
                                                        format), nullptr, c.room));
         ASSERT_EQ(NumbersOf(root["plot"]), c.plot);
+        if (c.laidRoom.empty()) {
+            EXPECT_TRUE(root["room"].error());
+        } else {
+            EXPECT_EQ(NumbersOf(root["room"]), c.laidRoom);
+            EXPECT_EQ(NumbersOf(root["at"]), (std::vector<double>{10, 10})) << "the chart area's corner";
+        }
         const WordCloudPlacement want = DataServer::PlaceCloudWords({"small", "large", "middle", "other", "more"}, format,
                                                                     float(c.plot[0]), float(c.plot[1]), rects);
         std::vector<Element> placed;

@@ -2136,7 +2136,7 @@ TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
         // A slider without settings starts at 50 of 0 to 100.
         {"Pane_Level", {"(none)", "widget-slider", "", "50", "50.00", ""}},
         {"Pane_Units", {"Units", "widget-label", "", "30", "30", ""}},
-        {"Pane_Find", {"(none)", "widget-input", "", "(none)", "(none)", ""}},
+        {"Pane_Find", {"(none)", "widget-search", "", "(none)", "(none)", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pane);
@@ -2175,6 +2175,24 @@ TEST_F(WebRoutes, InABrowserWidgetsLookAsTheProgramDrawsThem)
         ++rows;
     }
     EXPECT_EQ(rows, 6u) << report;
+    // The search box's magnifier stands at its right end and its text
+    // clear of it, as the program's box draws them; no other widget has one.
+    for (simdjson::dom::element w : page["widgets"].get_array()) {
+        const std::string name = text(w["name"]);
+        SCOPED_TRACE(name);
+        simdjson::dom::element icon = w["icon"];
+        if (name != "Pane_Find") {
+            EXPECT_TRUE(icon.is_null()) << report;
+            continue;
+        }
+        ASSERT_TRUE(icon.is_object()) << "the magnifier is drawn: " << report;
+        const SearchBoxParts parts = SearchBoxIn(1.0f);
+        EXPECT_NEAR(icon["fromRight"].get_double().value(), parts.iconBox - parts.iconLeft, 0.5) << report;
+        EXPECT_NEAR(icon["top"].get_double().value(), parts.iconTop, 0.5) << report;
+        EXPECT_NEAR(icon["size"].get_double().value(), parts.iconSize, 0.5) << report;
+        EXPECT_NEAR(icon["padLeft"].get_double().value(), parts.textInset, 0.5) << report;
+        EXPECT_NEAR(icon["padRight"].get_double().value(), parts.iconBox, 0.5) << report;
+    }
 
     // Moved, each slider writes what the program's slider writes for the
     // value it took (the browser keeps the integer slider on whole steps

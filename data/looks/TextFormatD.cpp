@@ -1,5 +1,5 @@
 // The text form of a card line's style.
-#include "dashboards/panes/TextFormatD.h"
+#include "data/looks/TextFormatD.h"
 
 #include <charconv>
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dashboards/panes/TextFormatD.h"
+#include "data/looks/TextFormatD.h"
 
 namespace {
 

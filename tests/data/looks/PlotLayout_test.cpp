@@ -1,0 +1,68 @@
+// The room a chart's axes take around its plot, which the window's chart
+// drawers and the page (through the server) both lay their plot out by.
+#include "data/looks/PlotLayout.h"
+
+#include <gtest/gtest.h>
+
+#include "data/looks/CoreChartTypes.h"
+
+namespace {
+
+// Ticks 10 long, centred on the axis line (half of each inside the plot),
+// labels flat and right beside the ticks: a 40 by 12 label below, 30 by 12
+// beside.
+TEST(PlotLayout, TheTicksAndTheWidestLabelsOfBothAxesTakeTheirRoom)
+{
+    struct Case {
+        const char* name;
+        void (*change)(AxisOptions& x, AxisOptions& y);
+        PlotTextSize xSample, ySample;
+        float xTurns;
+        PlotMargins expected;
+    };
+    const Case cases[] = {
+        // Left: label 30 + tick 10 - its inner half 5; below: tick 10 +
+        // label 12 - 5; above and below half a y label, right half an x label.
+        {"flat labels", [](AxisOptions&, AxisOptions&) {}, {40, 12}, {30, 12}, 0.0f, {35, 6, 20, 17}},
+        {"a wide x label reaches past the y labels", [](AxisOptions&, AxisOptions&) {}, {100, 12}, {30, 12}, 0.0f,
+         {50, 6, 50, 17}},
+        {"no y labels: the tick's outer half, or half an x label",
+         [](AxisOptions&, AxisOptions& y) { y.ShowLabels = false; }, {40, 12}, {30, 12}, 0.0f, {20, 6, 20, 17}},
+        {"no x labels: the tick's outer half, at least half a y label",
+         [](AxisOptions& x, AxisOptions&) { x.ShowLabels = false; }, {40, 12}, {30, 12}, 0.0f, {35, 6, 20, 6}},
+        {"ticks outside the plot", [](AxisOptions& x, AxisOptions& y) { x.TickShift = y.TickShift = 1.0f; },
+         {40, 12}, {30, 12}, 0.0f, {40, 6, 20, 22}},
+        // The y labels shifted in by one and a half of their width overlap
+        // the plot: no room is negative, but half an x label is kept.
+        {"labels shifted into the plot", [](AxisOptions&, AxisOptions& y) { y.LabelShift = 0.5f; }, {4, 12},
+         {30, 12}, 0.0f, {2, 6, 2, 17}},
+        {"x labels shifted away", [](AxisOptions& x, AxisOptions&) { x.LabelShift = 1.0f; }, {40, 12}, {30, 12},
+         0.0f, {35, 6, 20, 53}},
+        // Turned a quarter, the label stands 40 high and 12 wide.
+        {"x labels turned a quarter", [](AxisOptions&, AxisOptions&) {}, {40, 12}, {30, 12}, -1.0f,
+         {35, 6, 6, 45}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AxisOptions x, y;
+        c.change(x, y);
+        const PlotMargins m = AxisLabelMargins(x, c.xSample, AxisLabelAngle(c.xTurns), y, c.ySample, 0.0f);
+        EXPECT_NEAR(m.left, c.expected.left, 1e-3);
+        EXPECT_NEAR(m.top, c.expected.top, 1e-3);
+        EXPECT_NEAR(m.right, c.expected.right, 1e-3);
+        EXPECT_NEAR(m.bottom, c.expected.bottom, 1e-3);
+    }
+}
+
+TEST(PlotLayout, TurnedYLabelsTakeTheirTurnedBox)
+{
+    AxisOptions x, y;
+    // A 30 by 12 label turned a quarter: 12 wide, 30 high.
+    const PlotMargins m = AxisLabelMargins(x, {0, 12}, 0.0f, y, {30, 12}, AxisLabelAngle(1.0f));
+    EXPECT_NEAR(m.top, 15.0f, 1e-3);
+    EXPECT_NEAR(m.left, 12.0f + 10.0f - 5.0f, 1e-3);
+    EXPECT_NEAR(m.bottom, 17.0f, 1e-3);
+    EXPECT_EQ(AxisLabelAngle(0.0f), 0.0f);
+}
+
+} // namespace
