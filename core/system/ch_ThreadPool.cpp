@@ -12,12 +12,40 @@ namespace {
 std::atomic<ch_ThreadPool*> g_applicationPool{nullptr};
 // The pool a scope set on this thread; null for the application's.
 thread_local ch_ThreadPool* t_scopedPool = nullptr;
+// While a pool's thread runs a job: the application's pool as it was when
+// the job began. A job reads TPOOL, checks it and calls into it; the
+// application's pool can be taken away meanwhile (a closing program or a
+// test's pool clears it before joining the pool's threads), and the job
+// would call through the pointer it has just found set.
+thread_local ch_ThreadPool* t_jobPool = nullptr;
+thread_local bool t_inJob = false;
+
+// Runs one job of a pool's thread with TPOOL held for its whole run.
+template <class Job> void RunHoldingThePool(Job& job)
+{
+    const bool wasInJob = t_inJob;
+    ch_ThreadPool* const wasPool = t_jobPool;
+    t_jobPool = g_applicationPool.load(std::memory_order_acquire);
+    t_inJob = true;
+    struct Restore {
+        bool inJob;
+        ch_ThreadPool* pool;
+        ~Restore()
+        {
+            t_inJob = inJob;
+            t_jobPool = pool;
+        }
+    } restore{wasInJob, wasPool};
+    job();
+}
 } // namespace
 
 ch_ThreadPool* CurrentTPOOL()
 {
     if (ch_ThreadPool* scoped = t_scopedPool)
         return scoped;
+    if (t_inJob)
+        return t_jobPool;
     return g_applicationPool.load(std::memory_order_acquire);
 }
 
@@ -98,7 +126,7 @@ void ch_ThreadPool::ServeLoop(std::mutex& mutex, std::condition_variable& cond, 
             std::lock_guard<std::mutex> lock(m_idleMutex);
             --m_idle;
         }
-        job();
+        RunHoldingThePool(job);
         {
             std::lock_guard<std::mutex> lock(m_idleMutex);
             ++m_idle;
@@ -182,7 +210,7 @@ void ch_ThreadPool::PushStandInJob(std::function<void()> job)
                             next = std::move(m_standInQueue.front());
                             m_standInQueue.pop();
                         }
-                        next();
+                        RunHoldingThePool(next);
                     }
                 });
             });

@@ -357,3 +357,45 @@ TEST(ThreadPool, APoolsScopeReachesEachOfItsThreadsAndNoOther)
     EXPECT_EQ(TPOOL, &application);
     SetTPOOL(before);
 }
+
+// A job checks TPOOL and then calls into it. A closing program or a test
+// takes the application's pool away before joining its threads; a job
+// running then keeps, to its end, the pool it began with (the pool lives
+// until its threads are joined), on a worker, the ordered thread and the
+// stand-in thread alike. The next job sees the pool as it is then.
+TEST(ThreadPool, AJobKeepsTheApplicationsPoolItBeganWithToItsEnd)
+{
+    ch_ThreadPool* const before = TPOOL;
+    ch_ThreadPool pool(1);
+    using Push = std::function<void(std::function<void()>)>;
+    const struct {
+        const char* name;
+        Push push;
+    } threads[] = {
+        {"a worker", [&](std::function<void()> job) { (void)pool.PushJob(std::move(job)); }},
+        {"the ordered thread", [&](std::function<void()> job) { (void)pool.PushOrderedJob(std::move(job)); }},
+        {"the stand-in thread", [&](std::function<void()> job) { pool.PushStandInJob(std::move(job)); }},
+    };
+    for (const auto& thread : threads) {
+        SCOPED_TRACE(thread.name);
+        SetTPOOL(&pool);
+        std::promise<void> began, taken;
+        std::promise<std::pair<ch_ThreadPool*, ch_ThreadPool*>> seen;
+        thread.push([&] {
+            ch_ThreadPool* const first = TPOOL;
+            began.set_value();
+            taken.get_future().wait();
+            seen.set_value({first, TPOOL});
+        });
+        began.get_future().wait();
+        SetTPOOL(nullptr);
+        taken.set_value();
+        const auto [first, last] = seen.get_future().get();
+        EXPECT_EQ(first, &pool);
+        EXPECT_EQ(last, &pool) << "the pool was taken away while the job ran";
+        std::promise<ch_ThreadPool*> next;
+        thread.push([&] { next.set_value(TPOOL); });
+        EXPECT_EQ(next.get_future().get(), nullptr) << "a job begun after sees the pool taken away";
+    }
+    SetTPOOL(before);
+}
