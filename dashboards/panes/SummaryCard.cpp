@@ -11,7 +11,6 @@
 #include "interaction/layer/Block_ZoomManager.h"
 #include "ui/draw/UILibText.h"
 
-
 FontMetrics::FontMetrics(const std::string& text, int, float size, bool bold, bool italic, float scale)
 {
     const float pixels = size * 1.333333f * scale;
@@ -126,6 +125,11 @@ void SummaryCard::DrawCard(const ImRect& pane, float s)
     if (!Ready)
         return;
     const std::vector<ImRect> boxes = LineBoxes(pane, s);
+    // A line wider than the pane is cut at its edges rather than drawn over
+    // the panes beside it.
+    const bool clip = ImGui::GetCurrentContext() && ImGui::GetCurrentWindowRead();
+    if (clip)
+        ImGui::PushClipRect(pane.Min, pane.Max, true);
     for (size_t i = 0; i < 3; ++i) {
         if (Lines[i].empty())
             continue;
@@ -136,4 +140,6 @@ void SummaryCard::DrawCard(const ImRect& pane, float s)
             UILib::UIAddTextUnderline(boxes[i], Lines[i], f.TextColor, m.FontIndex, glm::vec2(0.0f, 0.5f),
                                       m.LineWeight, m.FontScale);
     }
+    if (clip)
+        ImGui::PopClipRect();
 }

@@ -6,6 +6,7 @@
 #include "formula/eval/DashEvalBodies.h"
 #include "formula/kernels/FradEval.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -16,6 +17,23 @@ namespace {
 bool IsRangeKind(int kind) { return kind >= 31 && kind <= 38; }
 
 bool IsNumberCell(const CellResult& cell) { return cell.kind == KindLong || cell.kind == KindDouble; }
+
+// The cells of a text column that hold a value for COUNTA and AVERAGEA. An
+// empty field of an imported column is stored as a text of length 0, so a
+// length-0 cell is a blank there as it is for COUNTBLANK and ISBLANK, and the
+// null text is one too: the values are the visited cells that are neither.
+bool CountTextValues(const MiniFrad* frame, int64_t column, int32_t threads, int64_t listLength,
+                     const uint32_t* rows, int64_t& count)
+{
+    int64_t blanks = 0;
+    const bool ok = threads > 1 ? FRADEVAL::COUNTBLANK_T<std::string>(frame, column, blanks, threads, listLength, rows)
+                                : FRADEVAL::COUNTBLANK<std::string>(frame, column, blanks, listLength, rows);
+    if (!ok)
+        return false;
+    // The kernels visit the row map's rows, or every row without one.
+    count = (listLength > 0 ? listLength : std::max<int64_t>(frame->NbRows, 0)) - blanks;
+    return true;
+}
 
 } // namespace
 
@@ -143,17 +161,21 @@ bool DashEval::ColumnCount(int node, int child, long& out, bool countAll, bool b
             return true;
         int64_t counted = 0;
         bool ok = false;
-        FRADEVAL::WithElementType<true>(base, [&](auto element) {
-            using E = decltype(element);
-            MiniFrad* frame = &frad.frame;
-            const int threads = environment->Threads();
-            if (blanks)
-                ok = threaded ? FRADEVAL::COUNTBLANK_T<E>(frame, stored, counted, threads, frad.RowCount(), frad.Rows())
-                              : FRADEVAL::COUNTBLANK<E>(frame, stored, counted, frad.RowCount(), frad.Rows());
-            else
-                ok = threaded ? FRADEVAL::COUNT_T<E>(frame, stored, counted, threads, frad.RowCount(), frad.Rows())
-                              : FRADEVAL::COUNT<E>(frame, stored, counted, frad.RowCount(), frad.Rows());
-        });
+        const int threads = threaded ? environment->Threads() : 0;
+        if (base == BaseText && !blanks)
+            ok = CountTextValues(&frad.frame, stored, threads, frad.RowCount(), frad.Rows(), counted);
+        else
+            FRADEVAL::WithElementType<true>(base, [&](auto element) {
+                using E = decltype(element);
+                MiniFrad* frame = &frad.frame;
+                if (blanks)
+                    ok = threaded
+                             ? FRADEVAL::COUNTBLANK_T<E>(frame, stored, counted, threads, frad.RowCount(), frad.Rows())
+                             : FRADEVAL::COUNTBLANK<E>(frame, stored, counted, frad.RowCount(), frad.Rows());
+                else
+                    ok = threaded ? FRADEVAL::COUNT_T<E>(frame, stored, counted, threads, frad.RowCount(), frad.Rows())
+                                  : FRADEVAL::COUNT<E>(frame, stored, counted, frad.RowCount(), frad.Rows());
+            });
         if (!ok)
             return true;
         AddCalcResult(function, sheet, stored, static_cast<long>(counted));
@@ -244,7 +266,10 @@ bool DashEval::ColumnAverage(int node, int child, double& sum, long& count, bool
                           : FRADEVAL::AVERAGE<E>(&frad.frame, stored, columnSum, columnCount, frad.RowCount(),
                                                  frad.Rows());
         };
-        if (countAll)
+        if (countAll && base == BaseText)
+            ok = CountTextValues(&frad.frame, stored, threaded ? environment->Threads() : 0, frad.RowCount(),
+                                 frad.Rows(), columnCount);
+        else if (countAll)
             FRADEVAL::WithElementType<true>(base, average);
         else
             FRADEVAL::WithElementType<false>(base, average);

@@ -906,6 +906,16 @@ void DashEvalLoop::EvalCord(const std::string& sheet, long column, long row, boo
     if (column < 0 || row < 0)
         return;
     SetupEval(sheet, live);
+    {
+        // An entered formula is computed from what its cells hold now, also
+        // where a write reached them without being queued: its run reads
+        // every cell afresh, as a block's evaluation does.
+        std::lock_guard<std::mutex> lock(runMutex);
+        CellData data;
+        data.FromCellString(CellChars(GraphKey{InternSheet(sheet), column, row}));
+        if (data.IsFormula())
+            ForgetNodesLocked();
+    }
     AddToEval(CellKey{sheet, column, row});
     AddDepToEval(sheet, column, row, -1, -1);
     RunEval();

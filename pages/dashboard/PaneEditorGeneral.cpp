@@ -182,7 +182,9 @@ void h_InitDashPanePPG_General(PropertyPage& page)
     for (int i = 0; i < 3; ++i) {
         UILib::UIFormSelImageButton* button = modes->AddSelImageButton(
             picture, {455.0f, 185.0f}, {13.0f + 139.0f * static_cast<float>(i), 14.0f, 139.0f, 144.0f});
-        // Half the picture's size inside the margins.
+        // Half the picture's size inside the margins: drawn at its own size,
+        // the picture would reach over the rows above and below.
+        button->image.scale = 0.5f;
         button->widthText = "75.5";
         button->heightText = "83";
         button->paddingTopText = "8";

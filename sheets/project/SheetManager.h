@@ -85,8 +85,10 @@ public:
     std::string ProjectFolder() const override { return m_projectFolder.string(); }
     // A project that lives only in the temporary folder has never been saved
     // by the user: the run-status file says so, so that a crash's recovery
-    // reopens it as the temporary project it was (Save then asks where).
-    bool HasUnsavedChanges() const override { return UnsavedChanges || m_tempProject; }
+    // reopens it as the temporary project it was (Save then asks where). A
+    // saved project is not unsaved whatever was edited since: recovery would
+    // otherwise take it for a temporary one, which "Don't Save" deletes.
+    bool HasUnsavedChanges() const override { return m_tempProject; }
     void PreRenderSetup() override;
     void PostRenderSetup() override;
 
@@ -279,7 +281,6 @@ public:
     std::unordered_map<std::string, std::vector<AssetDetails>> Assets;
     // Worksheet cursors and selections by sheet name, for the whole run.
     SheetCacheManager SheetCacheMgr;
-    bool UnsavedChanges = false;
     // Whether the last pack job wrote its archive whole; valid once the
     // hub's PackDone is set (the exit question waits for it).
     std::atomic<bool> LastPackSucceeded{false};

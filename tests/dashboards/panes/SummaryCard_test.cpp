@@ -2,6 +2,8 @@
 // value formula with its format code, and where DrawCard puts the lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "dashboards/panes/DPaneNode.h"
 #include "dashboards/panes/SummaryCard.h"
 #include "support/ProgramFonts.h"
+#include "ui/support/UiHarness.h"
 
 namespace {
 
@@ -216,3 +219,48 @@ TEST_F(SummaryCardLayout, LinesStackWithTheFirstGapAndCentreAsABlock)
     EXPECT_GT(big.Height, t.Height);
     EXPECT_EQ(big.LineWeight, std::round(24.0f * 1.333333f * 0.1f));
 }
+
+namespace {
+
+// The horizontal extent of what a frame shows in the colour, each vertex
+// held to its command's clip rectangle.
+std::pair<float, float> ShownExtent(const ImDrawData* data, ImU32 colour)
+{
+    float left = FLT_MAX, right = -FLT_MAX;
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        const ImDrawList* list = data->CmdLists[l];
+        for (const ImDrawCmd& cmd : list->CmdBuffer)
+            for (unsigned e = 0; e < cmd.ElemCount; ++e) {
+                const ImDrawVert& v = list->VtxBuffer[static_cast<int>(
+                    cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + e)])];
+                if (v.col != colour || cmd.ClipRect.z <= cmd.ClipRect.x)
+                    continue;
+                const float x = std::clamp(v.pos.x, cmd.ClipRect.x, cmd.ClipRect.z);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    }
+    return {left, right};
+}
+
+// A line wider than its pane is cut at the pane's edges, whatever the
+// alignment: it never draws over the panes beside it.
+TEST(SummaryCardDraw, ALineWiderThanItsPaneIsCutAtThePaneEdges)
+{
+    tarvo::test::UiHarness harness({1280.0f, 800.0f});
+    tarvo::test::UseProgramFonts();
+    const ImRect pane{400, 200, 600, 320};
+    const std::string wide(120, 'W');
+    for (const char* style : {"", "H2", "H3"}) {
+        DPaneNode node = CardPane("Title" + Sep + style, wide + Sep + "U", "Short");
+        SummaryCard card(node);
+        const ImDrawData* data = harness.Frame({}, [&] { card.DrawCard(pane, 1.0f); });
+        const auto [left, right] = ShownExtent(data, IM_COL32(0, 0, 0, 255));
+        harness.EndFrame();
+        ASSERT_LT(left, right) << "style \"" << style << "\": the card drew its lines";
+        EXPECT_GE(left, pane.Min.x) << "style \"" << style << "\"";
+        EXPECT_LE(right, pane.Max.x) << "style \"" << style << "\"";
+    }
+}
+
+} // namespace

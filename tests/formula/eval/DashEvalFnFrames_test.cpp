@@ -224,6 +224,44 @@ TEST(DashEvalFrames, ThreadedKernelsGiveTheSingleThreadedResults)
     EXPECT_EQ(world.Evaluate("COUNTBLANK(DF!A:A)"), std::to_string((5000 + 10) / 11));
 }
 
+// An import stores an empty field of a text column as a text of length 0.
+// It is a blank to every count, as the null text is: a cell is counted by
+// COUNTA or by COUNTBLANK, never by both, on one thread or several, through
+// a row map or not.
+TEST(DashEvalFrames, EmptyTextCellsAreBlanksToEveryCount)
+{
+    // Column B: "a", "", the null text (a missing field), "b", "", "c".
+    const FrameRows rows = {{"3", "a"}, {"3", ""}, {"3"}, {"3", "b"}, {"3", ""}, {"3", "c"}};
+    const std::vector<uint32_t> shown = {5, 4, 2, 0};
+    struct Case {
+        const char* formula;
+        const char* everyRow;
+        const char* shownRows;
+    };
+    const Case cases[] = {
+        {"COUNTA(DF!B:B)", "3", "2"},
+        {"COUNTBLANK(DF!B:B)", "3", "2"},
+        {"COUNTA(DF!A:B)", "9", "6"},
+        {"COUNTA(DF!B:B,\"\")", "4", "3"},
+        {"AVERAGEA(DF!A:B)", "2", "2"},
+        {"AVERAGEA(DF!B:B)", "0", "0"},
+        {"COUNT(DF!B:B)", "0", "0"},
+    };
+    for (const bool threaded : {false, true}) {
+        for (const std::vector<uint32_t>& rowMap : {std::vector<uint32_t>{}, shown}) {
+            eval_test::World world;
+            if (threaded) {
+                world.environment.threads = 4;
+                world.environment.threshold = 2;
+            }
+            BindFrame(world, FrameOf({TypeInt, TypeText}, rows, {"n", "t"}), rowMap);
+            for (const Case& c : cases)
+                EXPECT_EQ(world.Evaluate(c.formula), rowMap.empty() ? c.everyRow : c.shownRows)
+                    << c.formula << (threaded ? " threaded" : "") << " over " << rowMap.size() << " shown rows";
+        }
+    }
+}
+
 TEST(DashEvalRanges, ErrorCellsInRangesFailTheAggregatesThatReadThem)
 {
     eval_test::World world;

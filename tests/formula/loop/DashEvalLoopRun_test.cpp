@@ -239,6 +239,37 @@ TEST_F(LoopFixture, OnlyNamedCellsAreReadAgain)
     EXPECT_EQ(Value("S", "C1"), "1004");
 }
 
+// Entering a formula computes it from what its cells hold when it is
+// entered, also where a write reached them without being queued: the same
+// text typed back, or another formula over the same cells.
+TEST_F(LoopFixture, AnEnteredFormulaReadsItsCellsAsTheyAreNow)
+{
+    struct Case {
+        const char* what;
+        const char* a1;
+        const char* b1;
+        const char* b1Value;
+        const char* c1Value;
+    };
+    const Case cases[] = {
+        {"the same formula typed back", "7", "=A1*10", "70", "71"},
+        {"another formula over the same cell", "8", "=A1+2", "10", "11"},
+        {"the same again after a later change", "9", "=A1+2", "11", "12"},
+    };
+    Put("S", "A1", "1");
+    Put("S", "B1", "=A1*10");
+    Put("S", "C1", "=B1+1");
+    loop.EvalSheet("S", false);
+    ASSERT_EQ(Value("S", "B1"), "10");
+    for (const Case& c : cases) {
+        Put("S", "A1", c.a1);
+        Put("S", "B1", c.b1);
+        Run("S", "B1");
+        EXPECT_EQ(Value("S", "B1"), c.b1Value) << c.what;
+        EXPECT_EQ(Value("S", "C1"), c.c1Value) << c.what << ": its reader follows";
+    }
+}
+
 TEST_F(LoopFixture, AFanOutRecomputesEveryReader)
 {
     Put("S", "A1", "1");
@@ -281,7 +312,6 @@ TEST_F(LoopFixture, CrawlLinksNodesAndDependencies)
     // make no node and depend on the whole data sheet.
     Put("Data", "A1", "5");
     Put("Data", "B1", "=A1+DF!A1");
-    const size_t kept = loop.nodes.size(); // nodes live from run to run
     Run("Data", "B1");
     DASHEVAL::DagNode* mixed = Node("Data", "B1");
     ASSERT_NE(mixed, nullptr);
@@ -290,15 +320,15 @@ TEST_F(LoopFixture, CrawlLinksNodesAndDependencies)
     const auto deps = loop.Dependencies(CellKey{"Data", 1, 0});
     EXPECT_NE(std::find(deps.begin(), deps.end(), CellKey{"DF", -1, -1}), deps.end());
     EXPECT_NE(std::find(deps.begin(), deps.end(), CellKey{"Data", 0, 0}), deps.end());
-    EXPECT_EQ(loop.nodes.size(), kept + 2); // B1, A1
+    // An entered formula's run reads its cells afresh: the root, B1 and A1.
+    EXPECT_EQ(loop.nodes.size(), 3u);
     EXPECT_EQ(loop.GetDagNodeIndex(CellKey{"DF", 0, 0}), -1);
 
     // A whole column of a sheet with no tiles makes no node but is recorded.
     ASSERT_TRUE(cache.Connect("Empty", 8, 16));
     Put("S", "E1", "=SUM(Empty!C:C)");
-    const size_t before = loop.nodes.size();
     Run("S", "E1");
-    EXPECT_EQ(loop.nodes.size(), before + 1); // E1 alone
+    EXPECT_EQ(loop.nodes.size(), 2u); // the root and E1 alone
     EXPECT_EQ(loop.GetDependents("Empty", 2, 40).size(), 1u);
 }
 

@@ -408,5 +408,33 @@ TEST_F(PaneEditorGeneral, TheRootAndDividedPanesStoreNothing)
     EXPECT_FALSE(Undo().CanUndo());
 }
 
+// The size-mode pictures are drawn at half their size inside their buttons,
+// so none reaches into the pane's facts above or the value row below.
+TEST_F(PaneEditorGeneral, TheSizePicturesStayInsideTheirButtons)
+{
+    OpenOn(1);
+    UILib::UIFormSelButtonRow* modes = nullptr;
+    for (UILib::UIFormItem* item : Editor().form->items)
+        if (auto* body = dynamic_cast<UILib::UIForm*>(item))
+            for (UILib::UIFormItem* row : body->items)
+                if (auto* found = dynamic_cast<UILib::UIFormSelButtonRow*>(row))
+                    modes = found;
+    ASSERT_NE(modes, nullptr);
+    ASSERT_EQ(modes->Count(), 3);
+    for (int i = 0; i < modes->Count(); ++i) {
+        auto* button = dynamic_cast<UILib::UIFormSelImageButton*>(modes->Button(i));
+        ASSERT_NE(button, nullptr) << i;
+        // Where the picture is drawn, against the box the button gives it.
+        const ImRect box(0.0f, 0.0f, button->image.dim.x, button->image.dim.y);
+        const ImRect drawn = button->image.GetImageRect(box);
+        EXPECT_NEAR(drawn.GetWidth(), 139.0f / 2.0f, 0.01f) << "picture " << i;
+        EXPECT_NEAR(drawn.GetHeight(), 144.0f / 2.0f, 0.01f) << "picture " << i;
+        EXPECT_GE(drawn.Min.x, box.Min.x - 0.01f) << "picture " << i;
+        EXPECT_GE(drawn.Min.y, box.Min.y - 0.01f) << "picture " << i;
+        EXPECT_LE(drawn.Max.x, box.Max.x + 0.01f) << "picture " << i;
+        EXPECT_LE(drawn.Max.y, box.Max.y + 0.01f) << "picture " << i;
+    }
+}
+
 } // namespace
 } // namespace pages_test
