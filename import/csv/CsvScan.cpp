@@ -357,6 +357,25 @@ void PrefaultForRead(const void* data, uint64_t bytes)
 #endif
 }
 
+namespace {
+// Starts reading a stretch of a mapped file from the disk without waiting
+// for it, so that pages the file cache lost arrive while the read before
+// them is still at work; pages in the cache cost a lookup each. A hint only.
+void ReadAhead(const void* data, uint64_t bytes)
+{
+#if defined(__linux__)
+    static const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+    const uint64_t from = reinterpret_cast<uint64_t>(data) / page * page;
+    const uint64_t to = (reinterpret_cast<uint64_t>(data) + bytes + page - 1) / page * page;
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_WILLNEED);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+} // namespace
+
 void GiveBackRead(const void* data, uint64_t bytes)
 {
 #if defined(__linux__)
@@ -405,6 +424,11 @@ void ReadWindow::Advance(uint64_t offset)
     if (ahead > m_mapped) {
         PrefaultForRead(m_content + m_mapped, ahead - m_mapped);
         m_mapped = ahead;
+        // The window after the one mapped is asked of the disk now: mapping
+        // it waits for its reads only where they have not come in yet.
+        const uint64_t hint = std::min(m_end, m_mapped + kWindow);
+        if (hint > m_mapped)
+            ReadAhead(m_content + m_mapped, hint - m_mapped);
     }
     // Half a window before the mapped end the next one is mapped.
     m_next = m_mapped >= m_end ? offset + kWindow : m_mapped - kWindow / 2;
