@@ -341,40 +341,36 @@ void PrefaultForWrite(void* data, uint64_t bytes)
 #endif
 }
 
-void PrefaultForRead(const void* data, uint64_t bytes)
+namespace {
+// Advice on the whole pages around data[0, bytes) of a mapped file, when
+// they are more than least pages.
+void AdviseRead(const void* data, uint64_t bytes, int advice, uint64_t least)
 {
 #if defined(__linux__)
     static const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
     const uint64_t from = reinterpret_cast<uint64_t>(data) / page * page;
     const uint64_t to = (reinterpret_cast<uint64_t>(data) + bytes + page - 1) / page * page;
-    if (to <= from + 16 * page)
-        return;
-    constexpr int kPopulateRead = 22; // MADV_POPULATE_READ, Linux 5.14
-    ::madvise(reinterpret_cast<void*>(from), to - from, kPopulateRead);
+    if (to > from + least * page)
+        ::madvise(reinterpret_cast<void*>(from), to - from, advice);
 #else
     (void)data;
     (void)bytes;
+    (void)advice;
+    (void)least;
 #endif
 }
 
-namespace {
 // Starts reading a stretch of a mapped file from the disk without waiting
 // for it, so that pages the file cache lost arrive while the read before
 // them is still at work; pages in the cache cost a lookup each. A hint only.
-void ReadAhead(const void* data, uint64_t bytes)
-{
-#if defined(__linux__)
-    static const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
-    const uint64_t from = reinterpret_cast<uint64_t>(data) / page * page;
-    const uint64_t to = (reinterpret_cast<uint64_t>(data) + bytes + page - 1) / page * page;
-    if (to > from)
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_WILLNEED);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
+void ReadAhead(const void* data, uint64_t bytes) { AdviseRead(data, bytes, MADV_WILLNEED, 0); }
 } // namespace
+
+void PrefaultForRead(const void* data, uint64_t bytes)
+{
+    constexpr int kPopulateRead = 22; // MADV_POPULATE_READ, Linux 5.14
+    AdviseRead(data, bytes, kPopulateRead, 16);
+}
 
 void GiveBackRead(const void* data, uint64_t bytes)
 {
