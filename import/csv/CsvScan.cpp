@@ -386,6 +386,8 @@ void GiveBackRead(const void* data, uint64_t bytes)
 #endif
 }
 
+void GiveBackUnused(void* data, uint64_t bytes) { GiveBackRead(data, bytes); }
+
 ReadWindow::ReadWindow(const uint8_t* content, uint64_t begin, uint64_t end, bool givesBack)
     : m_content(content), m_end(end), m_held(begin), m_mapped(begin), m_next(begin), m_givesBack(givesBack)
 {
