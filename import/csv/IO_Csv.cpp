@@ -576,7 +576,7 @@ bool IO_Csv::ScanSectionsOnce(const CsvText::ScanInput& in)
     // Each section moves down to where the rows before it end, after the
     // one before it has moved: a section that overlaps its own new place
     // moves on this thread, one that does not in pieces side by side.
-    constexpr uint64_t kPiece = 1u << 19;
+    constexpr uint64_t kPiece = 1u << 16;
     uint64_t* table = m_lineStarts.data();
     uint64_t place = preview;
     for (size_t k = 0; k < n; ++k) {
