@@ -437,6 +437,8 @@ const std::vector<ScanCase>& ScanCases()
         {"NoFinalLineBreak", "a,b,c\n1,2,3\n" + std::string(90, 'v') + ",w", CsvText::FormLF, '"'},
         {"UnclosedQuote", "a,b\n1,\"open\n" + std::string(80, 'o') + "\n,x\n", CsvText::FormLF, '"'},
         {"WithoutQuoting", "a,\"b\n\"c,d\n" + std::string(70, 'e') + "\n\n", CsvText::FormLF, 0},
+        {"EmptyLines", "a,b\n\n\n1,2\n\n" + std::string(70, 'g') + ",\"\n\n\"\n\n\n", CsvText::FormLF, '"'},
+        {"ShorterThanASection", "a,b\n1,\"2\n3\"", CsvText::FormLF, '"'},
     };
     return cases;
 }
