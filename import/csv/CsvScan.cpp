@@ -341,20 +341,35 @@ void PrefaultForWrite(void* data, uint64_t bytes)
 #endif
 }
 
-void PrefaultForRead(const void* data, uint64_t bytes)
+namespace {
+// Advice on the whole pages around data[0, bytes) of a mapped file, when
+// they are more than least pages.
+void AdviseRead(const void* data, uint64_t bytes, int advice, uint64_t least)
 {
 #if defined(__linux__)
     static const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
     const uint64_t from = reinterpret_cast<uint64_t>(data) / page * page;
     const uint64_t to = (reinterpret_cast<uint64_t>(data) + bytes + page - 1) / page * page;
-    if (to <= from + 16 * page)
-        return;
-    constexpr int kPopulateRead = 22; // MADV_POPULATE_READ, Linux 5.14
-    ::madvise(reinterpret_cast<void*>(from), to - from, kPopulateRead);
+    if (to > from + least * page)
+        ::madvise(reinterpret_cast<void*>(from), to - from, advice);
 #else
     (void)data;
     (void)bytes;
+    (void)advice;
+    (void)least;
 #endif
+}
+
+// Starts reading a stretch of a mapped file from the disk without waiting
+// for it, so that pages the file cache lost arrive while the read before
+// them is still at work; pages in the cache cost a lookup each. A hint only.
+void ReadAhead(const void* data, uint64_t bytes) { AdviseRead(data, bytes, MADV_WILLNEED, 0); }
+} // namespace
+
+void PrefaultForRead(const void* data, uint64_t bytes)
+{
+    constexpr int kPopulateRead = 22; // MADV_POPULATE_READ, Linux 5.14
+    AdviseRead(data, bytes, kPopulateRead, 16);
 }
 
 void GiveBackRead(const void* data, uint64_t bytes)
@@ -370,6 +385,8 @@ void GiveBackRead(const void* data, uint64_t bytes)
     (void)bytes;
 #endif
 }
+
+void GiveBackUnused(void* data, uint64_t bytes) { GiveBackRead(data, bytes); }
 
 ReadWindow::ReadWindow(const uint8_t* content, uint64_t begin, uint64_t end, bool givesBack)
     : m_content(content), m_end(end), m_held(begin), m_mapped(begin), m_next(begin), m_givesBack(givesBack)
@@ -405,6 +422,11 @@ void ReadWindow::Advance(uint64_t offset)
     if (ahead > m_mapped) {
         PrefaultForRead(m_content + m_mapped, ahead - m_mapped);
         m_mapped = ahead;
+        // The window after the one mapped is asked of the disk now: mapping
+        // it waits for its reads only where they have not come in yet.
+        const uint64_t hint = std::min(m_end, m_mapped + kWindow);
+        if (hint > m_mapped)
+            ReadAhead(m_content + m_mapped, hint - m_mapped);
     }
     // Half a window before the mapped end the next one is mapped.
     m_next = m_mapped >= m_end ? offset + kWindow : m_mapped - kWindow / 2;

@@ -270,6 +270,10 @@ private:
 // Never for other memory: its contents would be lost.
 void GiveBackRead(const void* data, uint64_t bytes);
 
+// Gives the whole pages inside data[0, bytes) back to the system, for
+// memory whose contents are no longer wanted: a later access finds zeros.
+void GiveBackUnused(void* data, uint64_t bytes);
+
 // Reserves room for count more entries and prefaults it.
 void ReserveRows(std::vector<uint64_t>& rows, uint64_t count);
 

@@ -448,10 +448,6 @@ void IO_Csv::RunThreads()
     const int sections = std::max(0, static_cast<int>(m_sectionBounds.size()) - 1);
     m_nbThreads = std::min(m_nbThreads, sections);
     const auto bound = [this](size_t i) { return m_sectionBounds[i]; };
-    // A first pass at memory speed gives each section its quote state (from
-    // the parity of the quotes before it) and its row count under that
-    // state, so that every section scans one state straight into its own
-    // part of the table.
     const CsvText::ScanInput in{m_content, m_inSize, m_quote, m_delimiter, m_newlineType, m_avgLineLength, m_contentMapped};
     const size_t n = static_cast<size_t>(m_nbThreads);
     const int threads = m_indexThreads > 0 ? m_indexThreads : static_cast<int>(UsableCpus());
@@ -459,6 +455,12 @@ void IO_Csv::RunThreads()
         m_elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         return;
     }
+    if (n > 0 && ScanSectionsOnce(in)) {
+        m_elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        return;
+    }
+    // Short of memory for the lists: a first pass counts each section's
+    // rows, so that the scan writes straight into one exact table.
     std::vector<CsvText::SectionCounts> counts(n);
     Blocks::RunSections(m_nbThreads, [&](int i) {
         const auto k = static_cast<size_t>(i);
@@ -471,9 +473,7 @@ void IO_Csv::RunThreads()
         places[i + 1] = places[i] + (quoted ? counts[i].rowsIfQuoted : counts[i].rowsIfUnquoted);
     }
 
-    // One exact allocation after the preview's rows. Its fresh pages are
-    // mapped by the sections that fill them, in parallel: on one thread the
-    // mapping alone would keep the others idle for longer than the scan.
+    // One exact allocation after the preview's rows.
     const uint64_t total = places[n];
     m_message.clear();
     if (total > m_lineStarts.capacity()) {
@@ -485,12 +485,7 @@ void IO_Csv::RunThreads()
             return;
         }
     }
-    m_lineStarts.reserve(total);
-    Blocks::RunSections(m_nbThreads, [&](int i) {
-        const auto k = static_cast<size_t>(i);
-        CsvText::PrefaultForWrite(m_lineStarts.data() + places[k], (places[k + 1] - places[k]) * sizeof(uint64_t));
-    });
-    m_lineStarts.resize(total);
+    GrowTable(places);
     std::vector<ThreadSectionResult> results(n);
     std::vector<char> fits(n, 0);
     Blocks::RunSections(m_nbThreads, [&](int i) {
@@ -520,6 +515,87 @@ void IO_Csv::IndexChangedContent()
     m_fullyLoaded = true;
     m_nbRows = m_lineStarts.size();
     FinishQuoteCheck();
+}
+
+void IO_Csv::GrowTable(const std::vector<uint64_t>& places)
+{
+    m_lineStarts.reserve(places.back());
+    Blocks::RunSections(static_cast<int>(places.size()) - 1, [&](int i) {
+        const auto k = static_cast<size_t>(i);
+        CsvText::PrefaultForWrite(m_lineStarts.data() + places[k], (places[k + 1] - places[k]) * sizeof(uint64_t));
+    });
+    m_lineStarts.resize(places.back());
+}
+
+bool IO_Csv::ScanSectionsOnce(const CsvText::ScanInput& in)
+{
+    // Each section is read once, straight into a slot of the table with
+    // room for an eighth more rows than the preview's row length expects,
+    // as though it started outside quotes: it starts after a line break,
+    // which nearly always ends a row. The parity of the quotes before it
+    // then gives its true quote state, the few sections that start inside a
+    // quoted field are scanned again in that state, and the slots are
+    // closed up in order. A section with more rows than its room leaves the
+    // work to the passes that count the rows first.
+    const size_t n = static_cast<size_t>(m_nbThreads);
+    const uint64_t rowLength = std::max<uint64_t>(m_avgLineLength, 1);
+    const uint64_t preview = m_lineStarts.size();
+    std::vector<uint64_t> slots(n + 1, preview);
+    for (size_t k = 0; k < n; ++k) {
+        const uint64_t bytes = m_sectionBounds[k + 1] - std::min(m_sectionBounds[k], m_sectionBounds[k + 1]);
+        slots[k + 1] = slots[k] + bytes / rowLength + bytes / rowLength / 8 + 16;
+    }
+    const uint64_t room = slots[n];
+    if (room > m_lineStarts.capacity() && (room - m_lineStarts.capacity()) * sizeof(uint64_t) > FreeMemory())
+        return false;
+    m_message.clear();
+    GrowTable(slots);
+    std::vector<ThreadSectionResult> results(n);
+    std::vector<uint64_t> written(n, 0);
+    const auto scan = [&](size_t k, CsvText::QuoteStart start) {
+        results[k] = CsvText::ScanSectionInto(in, m_sectionBounds[k], m_sectionBounds[k + 1], start,
+                                              m_lineStarts.data() + slots[k], slots[k + 1] - slots[k], written[k]);
+    };
+    Blocks::RunSections(m_nbThreads, [&](int i) { scan(static_cast<size_t>(i), CsvText::QuoteStart::Outside); });
+    m_sectionStarts.assign(n, CsvText::QuoteStart::Outside);
+    std::vector<size_t> quotedStarts;
+    for (size_t k = 0, quoted = m_inQuotes ? 1 : 0; k < n; quoted ^= results[k].quoteParity ? 1 : 0, ++k) {
+        if (quoted) {
+            m_sectionStarts[k] = CsvText::QuoteStart::Inside;
+            quotedStarts.push_back(k);
+        }
+    }
+    Blocks::RunSections(static_cast<int>(quotedStarts.size()),
+                        [&](int i) { scan(quotedStarts[static_cast<size_t>(i)], CsvText::QuoteStart::Inside); });
+    for (size_t k = 0; k < n; ++k) {
+        if (written[k] > slots[k + 1] - slots[k]) {
+            m_lineStarts.resize(preview);
+            return false;
+        }
+    }
+    // Each section moves down to where the rows before it end, after the
+    // one before it has moved: a section that overlaps its own new place
+    // moves on this thread, one that does not in pieces side by side.
+    constexpr uint64_t kPiece = 1u << 16;
+    uint64_t* table = m_lineStarts.data();
+    uint64_t place = preview;
+    for (size_t k = 0; k < n; ++k) {
+        const uint64_t from = slots[k], count = written[k];
+        if (from - place >= count) {
+            Blocks::RunSections(static_cast<int>((count + kPiece - 1) / kPiece), [&](int i) {
+                const uint64_t at = static_cast<uint64_t>(i) * kPiece;
+                std::memcpy(table + place + at, table + from + at, std::min(kPiece, count - at) * sizeof(uint64_t));
+            });
+        } else if (from != place) {
+            std::memmove(table + place, table + from, count * sizeof(uint64_t));
+        }
+        place += count;
+    }
+    // The room left over holds nothing: its pages go back to the system.
+    CsvText::GiveBackUnused(table + place, (room - place) * sizeof(uint64_t));
+    m_lineStarts.resize(place);
+    MergeSections(results);
+    return true;
 }
 
 bool IO_Csv::ScanSectionsInTurn(const CsvText::ScanInput& in)

@@ -134,6 +134,16 @@ private:
     // The full load's sections on one thread, in turn; false, with nothing
     // changed, when the memory their rows may take is refused.
     bool ScanSectionsInTurn(const CsvText::ScanInput& in);
+    // Grows the table to places.back() rows. Its fresh pages are mapped by
+    // the sections that fill them, section k's at [places[k], places[k+1]),
+    // in parallel: on one thread the mapping alone would keep the others
+    // idle for longer than the scan.
+    void GrowTable(const std::vector<uint64_t>& places);
+    // The full load's sections side by side, each read once into a slot of
+    // the table the preview's row length gives it; false, with nothing
+    // changed, when the slots may not fit in the memory free or a section
+    // has more rows than its slot holds.
+    bool ScanSectionsOnce(const CsvText::ScanInput& in);
     // The sections' results merged into the column count and quote state.
     void MergeSections(const std::vector<ThreadSectionResult>& results);
     // Indexes the content again in one pass, after it changed between passes.

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -245,6 +246,9 @@ struct SectionCase {
     int form;
     int sections;
     int threads = 0; // the index's threads; 1 takes the sections in turn
+    // Free memory for the table alone, not for the sections' own lists
+    // beside it: the sections' rows are counted first.
+    bool shortOfMemory = false;
 };
 
 class SectionLoadTest : public ::testing::TestWithParam<SectionCase> {};
@@ -252,8 +256,8 @@ class SectionLoadTest : public ::testing::TestWithParam<SectionCase> {};
 // A few MB of mixed rows, whose quoted fields hold line breaks, split into
 // many sections so that section starts fall inside quoted fields: the merged
 // index equals one plain pass and the one-step load, whether the sections
-// are counted first and indexed side by side or indexed in turn on one
-// thread.
+// are read once side by side, counted first and then indexed side by side,
+// or indexed in turn on one thread.
 TEST_P(SectionLoadTest, EqualsTheSingleThreadedIndex)
 {
     // A pool for the multi-section loads, as the application has one.
@@ -264,11 +268,17 @@ TEST_P(SectionLoadTest, EqualsTheSingleThreadedIndex)
 
     IO_Csv csv;
     csv.m_sectionCount = c.sections;
-    csv.m_indexThreads = c.threads;
+    csv.m_indexThreads = c.threads == 0 ? 4 : c.threads;
     ASSERT_TRUE(csv.Load1_Preview(text.data(), text.size()));
     ASSERT_FALSE(csv.m_fullyLoaded);
     EXPECT_EQ(csv.m_newlineType, c.form);
-    csv.Load2_Full();
+    {
+        std::optional<tarvo::test::FreeMemoryScope> memory;
+        if (c.shortOfMemory)
+            memory.emplace(reference.starts.size() * sizeof(uint64_t));
+        csv.Load2_Full();
+    }
+    EXPECT_TRUE(csv.Message().empty()) << csv.Message();
     EXPECT_EQ(csv.m_nbThreads, c.sections);
     EXPECT_EQ(csv.m_lineStarts, reference.starts);
     EXPECT_FALSE(csv.m_inQuotes);
@@ -287,6 +297,9 @@ INSTANTIATE_TEST_SUITE_P(Sections, SectionLoadTest,
                          ::testing::Values(SectionCase{"LF_1", "\n", 0, 1}, SectionCase{"LF_3", "\n", 0, 3},
                                            SectionCase{"LF_17", "\n", 0, 17}, SectionCase{"CRLF_8", "\r\n", 2, 8},
                                            SectionCase{"CR_5", "\r", 1, 5},
+                                           SectionCase{"LF_17_Counted", "\n", 0, 17, 0, true},
+                                           SectionCase{"CRLF_8_Counted", "\r\n", 2, 8, 0, true},
+                                           SectionCase{"CR_5_Counted", "\r", 1, 5, 0, true},
                                            SectionCase{"LF_17_InTurn", "\n", 0, 17, 1},
                                            SectionCase{"CRLF_8_InTurn", "\r\n", 2, 8, 1},
                                            SectionCase{"CR_5_InTurn", "\r", 1, 5, 1}),
@@ -424,6 +437,8 @@ const std::vector<ScanCase>& ScanCases()
         {"NoFinalLineBreak", "a,b,c\n1,2,3\n" + std::string(90, 'v') + ",w", CsvText::FormLF, '"'},
         {"UnclosedQuote", "a,b\n1,\"open\n" + std::string(80, 'o') + "\n,x\n", CsvText::FormLF, '"'},
         {"WithoutQuoting", "a,\"b\n\"c,d\n" + std::string(70, 'e') + "\n\n", CsvText::FormLF, 0},
+        {"EmptyLines", "a,b\n\n\n1,2\n\n" + std::string(70, 'g') + ",\"\n\n\"\n\n\n", CsvText::FormLF, '"'},
+        {"ShorterThanASection", "a,b\n1,\"2\n3\"", CsvText::FormLF, '"'},
     };
     return cases;
 }
@@ -497,26 +512,37 @@ TEST_P(SectionScanTest, ATableTooSmallIsFilledToItsRoomOnly)
 // that sections start inside quoted fields and between the two bytes of a
 // CR LF: the same row starts, columns and closing-quote notice as one plain
 // pass over the text.
+// Read once side by side, or, with memory free for the table alone,
+// counted first.
 TEST_P(SectionScanTest, TheSectionedLoadEqualsOnePlainPass)
 {
     tarvo::test::PoolScope pool(4);
     const ScanCase& c = GetParam();
-    for (const int sections : {2, 3, 5, 9}) {
-        IO_Csv csv;
-        csv.UseDelimiter(',');
-        csv.m_smallContent = 0;
-        csv.m_previewLines = 1;
-        csv.m_sectionCount = sections;
-        ASSERT_TRUE(csv.Load1_Preview(c.text.data(), c.text.size()));
-        ASSERT_EQ(csv.m_newlineType, c.form);
-        // Text in memory split at commas is read with the double quote.
-        const auto reference = ReferenceIndex(c.text, ',', csv.m_quote, c.form);
-        ASSERT_FALSE(csv.m_fullyLoaded) << sections;
-        csv.Load2_Full();
-        EXPECT_EQ(csv.m_lineStarts, reference.starts) << sections << " sections";
-        EXPECT_EQ(csv.m_nbRows, reference.starts.size());
-        EXPECT_EQ(csv.m_nbColumns, reference.columns) << sections << " sections";
-        EXPECT_EQ(!csv.Message().empty(), reference.endsInQuotes) << csv.Message();
+    for (const bool shortOfMemory : {false, true}) {
+        for (const int sections : {2, 3, 5, 9}) {
+            SCOPED_TRACE(std::to_string(sections) + (shortOfMemory ? " sections counted first" : " sections"));
+            IO_Csv csv;
+            csv.UseDelimiter(',');
+            csv.m_smallContent = 0;
+            csv.m_previewLines = 1;
+            csv.m_sectionCount = sections;
+            csv.m_indexThreads = 4;
+            ASSERT_TRUE(csv.Load1_Preview(c.text.data(), c.text.size()));
+            ASSERT_EQ(csv.m_newlineType, c.form);
+            // Text in memory split at commas is read with the double quote.
+            const auto reference = ReferenceIndex(c.text, ',', csv.m_quote, c.form);
+            ASSERT_FALSE(csv.m_fullyLoaded);
+            {
+                std::optional<tarvo::test::FreeMemoryScope> memory;
+                if (shortOfMemory)
+                    memory.emplace(reference.starts.size() * sizeof(uint64_t));
+                csv.Load2_Full();
+            }
+            EXPECT_EQ(csv.m_lineStarts, reference.starts);
+            EXPECT_EQ(csv.m_nbRows, reference.starts.size());
+            EXPECT_EQ(csv.m_nbColumns, reference.columns);
+            EXPECT_EQ(!csv.Message().empty(), reference.endsInQuotes) << csv.Message();
+        }
     }
 }
 
