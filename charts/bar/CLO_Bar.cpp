@@ -147,10 +147,11 @@ void CLO_Bar::Init()
         Series.assign(Data.size(), Series1D());
         for (size_t j = 0; j < Data.size(); ++j) {
             Series1D& series = Series[j];
-            series.Values = lender ? lender->Series[j].Values : PointValues(GetSeriesValues(Data[j].Values, 'y', nullptr));
+            series.Values =
+                lender ? lender->Series[j].Values : PointValues(GetSeriesValues(Data[j].Values, 'y', nullptr));
             series.Name = GetSeriesName(Data[j].Name);
-            series.Labels = lender ? lender->Series[j].Labels
-                                   : PointLabelList(GetSeriesLabels(Data[j].Labels, static_cast<int>(series.Values.size())));
+            const int count = static_cast<int>(series.Values.size());
+            series.Labels = lender ? lender->Series[j].Labels : PointLabelList(GetSeriesLabels(Data[j].Labels, count));
         }
         KeepReading(std::move(links));
         for (Series1D& series : Series)

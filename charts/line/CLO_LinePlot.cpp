@@ -122,7 +122,7 @@ void CLO_LinePlot::TestLabelSeries(size_t i, const CLO_LinePlot* lender)
         Format.AxisX.LabelFormat = GetSeriesFormat(labels);
     Format.GridlineX.Type = GetSeriesType(labels);
     if (Format.GridlineX.Type > 0) {
-        if (lender) {
+        if (lender && lender->Format.GridlineX.Type > 0 && lender->LabelSeries == static_cast<int32_t>(i)) {
             XValues = lender->XValues;
         } else {
             std::vector<double> positions = GetSeriesValues(labels, 'x', nullptr);
@@ -297,13 +297,15 @@ void CLO_LinePlot::Init()
     FitXValues(static_cast<size_t>(std::max(MaxSeriesLength, 0)), lender);
 
     const bool hasLabelSeries = LabelSeries < static_cast<int32_t>(Series.size());
+    static const std::vector<std::string> noLabels;
     UpdateAxisGrid('x', Format.GridlineX, Format.AxisX.LabelFormat,
-                   hasLabelSeries ? Series[static_cast<size_t>(LabelSeries)].Labels.Values() : std::vector<std::string>());
+                   hasLabelSeries ? Series[static_cast<size_t>(LabelSeries)].Labels.Values() : noLabels);
     Format.GridlineY.Type = 1;
     UpdateAxisGrid('y', Format.GridlineY, Format.AxisY.LabelFormat, {});
 
     DynamicReveal = Details.Animation.Style == "Dynamic Reveal";
-    if (lender && lender->WrapMinY.size() == XValues.size()) {
+    if (lender && lender->WrapMinY.size() == XValues.size() &&
+        lender->Format.GridlineX.Type == Format.GridlineX.Type) {
         WrapMinY = lender->WrapMinY;
         WrapMaxY = lender->WrapMaxY;
         WrapMinX = lender->WrapMinX;

@@ -516,8 +516,9 @@ void CLO_LinePlot::GetDispXLabels(const std::vector<double>& values, std::vector
     }
     static const std::vector<std::string> none;
     const std::vector<std::string>& names =
-        LabelSeries >= 0 && static_cast<size_t>(LabelSeries) < Series.size() ? Series[static_cast<size_t>(LabelSeries)].Labels.Values()
-                                                                               : none;
+        LabelSeries >= 0 && static_cast<size_t>(LabelSeries) < Series.size()
+            ? Series[static_cast<size_t>(LabelSeries)].Labels.Values()
+            : none;
     const std::string& format = Format.AxisX.LabelFormat;
     for (size_t i = 0; i < values.size(); ++i) {
         labels[i].clear();

@@ -53,7 +53,8 @@ int CLO_Pie::HighlightedSlice(float position, int count)
 void CLO_Pie::FillTexts(Series1D& series, const Series1D* lent)
 {
     series.Name = GetSeriesName(Data.Name);
-    series.Labels = lent ? lent->Labels : PointLabelList(GetSeriesLabels(Data.Labels, static_cast<int>(series.Values.size())));
+    const int count = static_cast<int>(series.Values.size());
+    series.Labels = lent ? lent->Labels : PointLabelList(GetSeriesLabels(Data.Labels, count));
     series.Perc = SliceFractions(series.Values);
 }
 
