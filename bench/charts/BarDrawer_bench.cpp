@@ -43,8 +43,10 @@ void BM_BarDrawerThemeBars(benchmark::State& state)
     constexpr int kBars = 1000;
     CLO_Bar layout(nullptr, 0);
     layout.Series.resize(1);
+    std::vector<double> bars;
     for (int i = 0; i < kBars; ++i)
-        layout.Series[0].Values.push_back(50.0 + 40.0 * std::sin(i * 0.1));
+        bars.push_back(50.0 + 40.0 * std::sin(i * 0.1));
+    layout.Series[0].Values = std::move(bars);
     layout.MaxSeriesLength = kBars;
     layout.Data.resize(1);
     layout.Data[0].ColorMode = 2;
@@ -83,9 +85,12 @@ void BM_BarRaceAnimationFrame(benchmark::State& state)
     layout.Data.resize(1);
     layout.Data[0].Colors = {0x3366CC};
     layout.FrameSeries.assign(kSteps, std::vector<Series1D>(1));
-    for (int s = 0; s < kSteps; ++s)
+    for (int s = 0; s < kSteps; ++s) {
+        std::vector<double> step;
         for (int c = 0; c < kCategories; ++c)
-            layout.FrameSeries[s][0].Values.push_back(1000.0 + std::sin(0.37 * c + 0.05 * s * (1 + c % 7)) * 500.0);
+            step.push_back(1000.0 + std::sin(0.37 * c + 0.05 * s * (1 + c % 7)) * 500.0);
+        layout.FrameSeries[s][0].Values = std::move(step);
+    }
     layout.Format.GridlineY.MaxBound = 1600;
     layout.Format.HorizontalBar = true;
     layout.Format.BarOrder = 1;

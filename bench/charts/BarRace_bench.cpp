@@ -28,10 +28,10 @@ void FillRace(CLO_Bar& bar)
     bar.MaxSeriesLength = kRaceCategories;
     bar.FrameSeries.assign(kRaceSteps, std::vector<Series1D>(1));
     for (int s = 0; s < kRaceSteps; ++s) {
-        std::vector<double>& values = bar.FrameSeries[s][0].Values;
-        values.resize(kRaceCategories);
+        std::vector<double> values(kRaceCategories);
         for (int c = 0; c < kRaceCategories; ++c)
             values[c] = 1000.0 + std::sin(0.37 * c + 0.05 * s * (1 + c % 7)) * 500.0;
+        bar.FrameSeries[s][0].Values = std::move(values);
     }
 }
 

@@ -156,19 +156,23 @@ void FillBenchLines(CLO_LinePlot& line, int series, int points, bool gradient)
     line.Data.assign(static_cast<size_t>(series), LinePlotData());
     for (int s = 0; s < series; ++s) {
         double v = 100 + 10 * s;
+        std::vector<double> values;
         for (int i = 0; i < points; ++i) {
             v += std::sin(i * 0.37 + s) * 2 + 0.05;
-            line.Series[static_cast<size_t>(s)].Values.push_back(v);
+            values.push_back(v);
             line.UpdateGlobalMinMax(v, 'y');
         }
+        line.Series[static_cast<size_t>(s)].Values = std::move(values);
         line.Series[static_cast<size_t>(s)].Min = line.GlobalMin[1];
         line.Series[static_cast<size_t>(s)].Max = line.GlobalMax[1];
         line.Data[static_cast<size_t>(s)].Line.Size = 2;
         line.Data[static_cast<size_t>(s)].FillType = gradient && s == 0 ? 2 : 0;
     }
     line.MaxSeriesLength = points;
+    std::vector<double> positions;
     for (int i = 0; i < points; ++i)
-        line.XValues.push_back(i);
+        positions.push_back(i);
+    line.XValues = std::move(positions);
     line.LabelSeries = 0;
     line.Format.GridlineX.Type = 0;
     line.Format.GridlineY.Type = 1;

@@ -44,10 +44,14 @@ void BM_PieDrawerHundredSlicesWithLabels(benchmark::State& state)
     BenchUiWindowContext(ctx, 1280, 900);
     constexpr int kSlices = 100;
     CLO_Pie layout(nullptr, 0);
+    std::vector<double> values;
+    std::vector<std::string> labels;
     for (int i = 0; i < kSlices; ++i) {
-        layout.Series.Values.push_back(1.0 + (i % 7));
-        layout.Series.Labels.push_back("Slice " + std::to_string(i));
+        values.push_back(1.0 + (i % 7));
+        labels.push_back("Slice " + std::to_string(i));
     }
+    layout.Series.Values = std::move(values);
+    layout.Series.Labels = std::move(labels);
     layout.Series.Perc = CLO_Pie::SliceFractions(layout.Series.Values);
     layout.MaxSeriesLength = kSlices;
     layout.Details.Gaps = {2.3f, 1.0f, 1.0f};

@@ -4,9 +4,11 @@
 // (row index, diagnostic, converter), the data sheet's table read whole,
 // the server's "GTP" reply of that table (as an upload would have stored
 // it) received into a live sheet, three GROUPSUM data nodes on the live
-// sheet, and a scatter chart of N points made on two of its columns. The
-// guided import's pane, the upload's transfer and the dashboard that shows
-// the chart are not walked here. After each step the resident memory now and at its
+// sheet, a scatter chart of N points made on two of its columns, and a line
+// chart of N points on one of them, whose layout a dashboard pane showing it
+// makes a second time (what that pane adds prints beside the stored frames).
+// The guided import's pane, the upload's transfer and the dashboard's drawing
+// are not walked here. After each step the resident memory now and at its
 // peak is printed beside the size of the project's stored frames, measured
 // in the same run; each step's objects are closed before the next, so the
 // memory they give back shows too.
@@ -19,6 +21,7 @@
 #include "bench/support/BenchImport.h"
 #include "bench/support/BenchMemory.h"
 #include "bench/support/BenchProject.h"
+#include "charts/line/CLO_LinePlot.h"
 #include "charts/records/SheetChart.h"
 #include "charts/scatter/CLO_ScatterPlot.h"
 #include "core/system/ch_ThreadPool.h"
@@ -260,6 +263,40 @@ int main(int argc, char** argv)
         road.Step(("scatter of " + std::to_string(points) + " points").c_str());
     }
     road.Step("the scatter closed");
+    {
+        LinePlotData series;
+        series.Name = "Rows";
+        series.Values = "=Live!D:D";
+        series.Labels = "=Live!A:A";
+        const std::string chartFile = (root / "line.chart").string();
+        const LinePlotFormat format;
+        if (!Blocks::SheetChart().WriteChartFile(chartFile, ChartBase("LinePlot", "Rows"),
+                                                 std::vector<LinePlotData>{series}, format)) {
+            std::printf("the line chart file was not written\n");
+            return 1;
+        }
+        Blocks::ChartSConfig chart;
+        chart.Name = "Line1";
+        chart.Category = "Canvas";
+        chart.Type = "LinePlot";
+        CLO_LinePlot layout(&chart, -1);
+        layout.ChartFile = chartFile;
+        layout.Init();
+        const size_t points = layout.Series.empty() ? 0 : layout.Series[0].Values.size();
+        road.Step(("line chart of " + std::to_string(points) + " points").c_str());
+        // The pane of a dashboard showing the chart: a layout of the same chart.
+        const double before = StatusMiB("VmRSS");
+        CLO_LinePlot pane(&chart, -1);
+        pane.ChartFile = chartFile;
+        pane.Init();
+        const double added = StatusMiB("VmRSS") - before;
+        road.Step("the line chart on the dashboard");
+        const double stored = StoredMiB(road.frames);
+        std::printf("the dashboard pane of the line chart added %.1f MiB beside stored frames of %.1f MiB (%.2f of "
+                    "them)\n",
+                    added, stored, stored > 0 ? added / stored : 0.0);
+    }
+    road.Step("the line chart closed");
     ImGui::DestroyContext(context);
 
     const double peak = StatusMiB("VmHWM");

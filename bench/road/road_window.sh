@@ -4,14 +4,15 @@
 # tarvo-server, imports a delimited file of N rows and six columns through
 # the guided import (preview, review, upload), opens the uploaded table as a
 # live sheet, presses Run, makes three Group Sum data nodes, a scatter chart
-# of every row on two of its columns, and drops the chart on the dashboard.
+# of every row on two of its columns, and drops the chart on the dashboard,
+# then a line chart of every row, dropped on the same pane in its place.
 # After each step it prints the program's resident memory now, the part of
 # it that is anonymous (the heap, the software GPU's images and buffers; the
 # rest is the pages of files and libraries, which the kernel can take back)
-# and its peak, beside the size of the project's stored frames; after the
-# drop, what the dashboard's pane added to them. The last line
-# gives the walk's peak counted from zero and beyond the empty window, each
-# as a multiple of the stored frames.
+# and its peak, beside the size of the project's stored frames; after each
+# drop, what the dashboard's pane added to them. The last line gives the
+# walk's peak counted from zero and beyond the empty window, each as a
+# multiple of the stored frames.
 #
 #   bench/road/road_window.sh [rows] [build dir]   (1000000, build/release)
 #   TARVO_ROAD_HEAPTRACK=1 bench/road/road_window.sh ...  records the walk's
@@ -181,10 +182,12 @@ click 135 717 4; step dashboard
 # The scatter's tab dragged onto the dashboard's pane, again while the pane
 # is still empty (white where the scatter's points would be): a drag begun
 # as the dashboard is first shown can end before the pane takes it.
+# drag_tab [tab x] [drop x] [drop y]: the scatter's tab onto the pane's middle.
 drag_tab() {
-  xdotool mousemove 540 717; sleep 0.5; xdotool mousedown 1; sleep 0.3
+  local from=${1:-540} to_x=${2:-640} to_y=${3:-400}
+  xdotool mousemove "$from" 717; sleep 0.5; xdotool mousedown 1; sleep 0.3
   for s in 1 2 3 4 5 6; do
-    xdotool mousemove $((540 + 100 * s / 6)) $((717 - 317 * s / 6)); sleep 0.3
+    xdotool mousemove $((from + (to_x - from) * s / 6)) $((717 - (717 - to_y) * s / 6)); sleep 0.3
   done
   sleep 1; xdotool mouseup 1; sleep 3
 }
@@ -200,6 +203,22 @@ wait_rows; step "on the dashboard"
 # adds is the pane's own drawing, not a second copy of the series.
 awk -v r="$((step_rss - before_rss))" -v a="$((step_anon - before_anon))" -v s="$step_stored" \
   'BEGIN {printf "the dashboard pane added rss %.1f MiB, anon %.1f MiB, beside stored frames of %.1f MiB (%.2f of them)\n", r / 1024, a / 1024, s / 1024, (s > 0 ? a / s : 0)}'
+# A line chart of every row (the ids as its labels, the prices as its
+# values) dropped on the same pane in the scatter's place, away from the
+# pane's split buttons in its middle: it too shares the chart sheet's
+# series, labels and X positions.
+click 225 717 2                       # the live sheet
+click 216 54 1.5; click 216 82 2; click 222 153 3 # Chart, New Chart, Line Plot
+click 403 358 0.4; xdotool type --delay 40 '=Preview2!A:A'; xdotool key Tab
+click 403 392 0.4; xdotool type --delay 40 '=Preview2!D:D'; xdotool key Tab
+click 494 574; wait_rows; step "line chart" # Create
+click 135 717 4; wait_rows; step "dashboard again"
+before_rss=$step_rss
+before_anon=$step_anon
+drag_tab 620 400 300
+wait_rows; step "line on the dashboard"
+awk -v r="$((step_rss - before_rss))" -v a="$((step_anon - before_anon))" -v s="$step_stored" \
+  'BEGIN {printf "the line chart in the pane added rss %.1f MiB, anon %.1f MiB, beside stored frames of %.1f MiB (%.2f of them)\n", r / 1024, a / 1024, s / 1024, (s > 0 ? a / s : 0)}'
 sleep 10; step settled
 peak=$(kib VmHWM)
 stored=$(du -sk "$HOME"/Documents/Tarvo/Temp/*/Sheets_Dataframe | awk '{s += $1} END {print s + 0}')

@@ -95,8 +95,9 @@ void CLO_Bar::ShowStep(long index, bool widenShown)
     Series = FrameSeries[step];
     Series.resize(Data.size());
     for (size_t j = 0; j < Series.size(); ++j) {
-        std::vector<double>& values = Series[j].Values;
         if (smooth && j < BlendFrom.size() && j < BlendTo.size()) {
+            // The step's list is shared: the blend is a list of its own.
+            std::vector<double> values = Series[j].Values;
             const std::vector<double>& from = BlendFrom[j].Values;
             const std::vector<double>& to = BlendTo[j].Values;
             const size_t n = std::min({values.size(), from.size(), to.size()});
@@ -109,8 +110,9 @@ void CLO_Bar::ShowStep(long index, bool widenShown)
                     ShownMax = std::max(ShownMax, values[k]);
                 }
             }
+            Series[j].Values = std::move(values);
         } else if (widenShown) {
-            for (double value : values) {
+            for (double value : Series[j].Values) {
                 if (std::isnan(value))
                     continue;
                 ShownMin = std::min(ShownMin, value);
@@ -134,12 +136,24 @@ void CLO_Bar::Init()
     CategoryLabels = nullptr;
 
     if (!Details.Animation.HasTimeSeries) {
+        std::vector<std::string> links;
+        for (const BarChartData& record : Data)
+            links.insert(links.end(), {record.Values, record.Labels});
+        const auto* lender = dynamic_cast<const CLO_Bar*>(SeriesLender(links));
+        if (lender && lender->Series.size() != Data.size())
+            lender = nullptr;
+        if (lender)
+            TakeReading(*lender);
         Series.assign(Data.size(), Series1D());
         for (size_t j = 0; j < Data.size(); ++j) {
-            Series[j].Values = GetSeriesValues(Data[j].Values, 'y', nullptr);
-            Series[j].Name = GetSeriesName(Data[j].Name);
-            Series[j].Labels = GetSeriesLabels(Data[j].Labels, static_cast<int>(Series[j].Values.size()));
+            Series1D& series = Series[j];
+            series.Values =
+                lender ? lender->Series[j].Values : PointValues(GetSeriesValues(Data[j].Values, 'y', nullptr));
+            series.Name = GetSeriesName(Data[j].Name);
+            const int count = static_cast<int>(series.Values.size());
+            series.Labels = lender ? lender->Series[j].Labels : PointLabelList(GetSeriesLabels(Data[j].Labels, count));
         }
+        KeepReading(std::move(links));
         for (Series1D& series : Series)
             series.Perc = GetSeriesPerc(series.Values, GlobalMax[1]);
         ShownMin = GlobalMin[1];
@@ -174,7 +188,7 @@ void CLO_Bar::Init()
     }
     for (const Series1D& series : Series)
         if (!CategoryLabels && !series.Labels.empty())
-            CategoryLabels = &series.Labels;
+            CategoryLabels = &series.Labels.Values();
 
     ValueMax = GlobalMax[1];
     ValueMin = GlobalMin[1];

@@ -10,15 +10,18 @@
 #include <vector>
 
 #include "charts/base/CLO_Base.h"
+#include "charts/base/PointSeries.h"
 #include "data/looks/ChartTypeRecords.h"
 #include "charts/records/KeyFrameMgr.h"
 
 // One series as displayed: its name, category labels, values, each value's
-// share of the chart's largest value, and its range.
+// share of the chart's largest value, and its range. The labels and values
+// are lists never written once made, held by the chart sheet's layout and
+// those of the dashboard panes showing the chart alike.
 struct Series1D {
     std::string Name;
-    std::vector<std::string> Labels;
-    std::vector<double> Values;
+    PointLabelList Labels;
+    PointValues Values;
     std::vector<float> Perc;
     // The smallest and largest value shown (NaN left out); the empty range
     // until a layout computes them.
@@ -62,6 +65,9 @@ public:
     bool KeyFramesFromDisk();
     void KeyFramesToDisk();
 
+    // The series shown. A layout of the same chart (the chart sheet's, a
+    // dashboard pane's) that read the same links and has seen every change
+    // of their cells since lends its lists instead of a second reading.
     std::vector<Series1D> Series;
     std::vector<BarChartData> Data;
     BarChartFormat Format;

@@ -11,8 +11,21 @@
 #include "sheets/tiles/SConfig.h"
 #include "sheets/project/SheetManager.h"
 
+namespace {
+
+// Every layout alive: the chart sheets' and those of the dashboard panes
+// showing them, which take the series a layout of their chart already read.
+std::vector<const CLO_Base*>& LiveLayouts()
+{
+    static std::vector<const CLO_Base*> layouts;
+    return layouts;
+}
+
+} // namespace
+
 CLO_Base::CLO_Base(Blocks::ChartSConfig* config, int paneId) : Config(config), PaneID(paneId)
 {
+    LiveLayouts().push_back(this);
     if (!config)
         return;
     SheetName = config->Name;
@@ -20,7 +33,32 @@ CLO_Base::CLO_Base(Blocks::ChartSConfig* config, int paneId) : Config(config), P
         ChartFile = sheets->GetFullPath(config->Path);
 }
 
-CLO_Base::~CLO_Base() = default;
+CLO_Base::~CLO_Base() { std::erase(LiveLayouts(), this); }
+
+const CLO_Base* CLO_Base::SeriesLender(const std::vector<std::string>& links) const
+{
+    if (!Config || links.empty())
+        return nullptr;
+    for (const CLO_Base* other : LiveLayouts())
+        if (other != this && other->Config == Config && other->ClassName == ClassName && other->Initialized &&
+            !other->EvalUpdate && other->ValueCap == ValueCap && other->Reading.Links == links)
+            return other;
+    return nullptr;
+}
+
+void CLO_Base::TakeReading(const CLO_Base& lender)
+{
+    Sources = lender.Reading.Sources;
+    GlobalMin = lender.Reading.GlobalMin;
+    GlobalMax = lender.Reading.GlobalMax;
+    MaxSeriesLength = lender.Reading.MaxSeriesLength;
+    LinkError = lender.Reading.LinkError;
+}
+
+void CLO_Base::KeepReading(std::vector<std::string> links)
+{
+    Reading = {std::move(links), Sources, GlobalMin, GlobalMax, MaxSeriesLength, LinkError};
+}
 
 void CLO_Base::Reset()
 {
@@ -52,6 +90,7 @@ void CLO_Base::Reset()
     LinkError = false;
     DataNotice.clear();
     Sources.clear();
+    Reading = LinkReading();
 }
 
 void CLO_Base::Init()

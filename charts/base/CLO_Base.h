@@ -101,6 +101,21 @@ public:
     void RenameBase(const std::string& oldName, const std::string& newName);
     void DeleteBase(const std::string& name);
 
+    // ---- Series shared between the layouts of one chart ----
+
+    // The chart sheet's layout and those of the dashboard panes showing the
+    // chart read the same links into the same lists. A layout of the same
+    // kind and chart that read these links and has seen every change of
+    // their cells since lends what it read (see TakeReading); null when
+    // there is none, and then the layout reads the links itself.
+    const CLO_Base* SeriesLender(const std::vector<std::string>& links) const;
+    // Takes what the lender's reading gave besides the series: the sources,
+    // the extremes, the longest series and the link error.
+    void TakeReading(const CLO_Base& lender);
+    // Keeps the links just read and what reading them gave, for the other
+    // layouts of the chart to take.
+    void KeepReading(std::vector<std::string> links);
+
     // ---- Axis ranges, ticks and labels (axes 'x', 'y', 'z') ----
 
     // No axis list grows past this many ticks, whatever units the user set.
@@ -294,6 +309,17 @@ public:
     IO_Datetimes::DateTime ScratchTime;
 
 private:
+    // The links the series were read from, and the reading's sources,
+    // extremes, longest series and link error as they were just after it.
+    struct LinkReading {
+        std::vector<std::string> Links;
+        std::vector<Blocks::Coordinate> Sources;
+        std::array<double, 3> GlobalMin{DBL_MAX, DBL_MAX, DBL_MAX};
+        std::array<double, 3> GlobalMax{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+        int32_t MaxSeriesLength = 0;
+        bool LinkError = false;
+    };
+    LinkReading Reading;
     // Every fetched row of a single cell or rectangular worksheet reference.
     static std::vector<std::vector<std::string>> WorksheetRows(const Blocks::Coordinate& reference, int kind);
     // The project's sheets as the shared series reader reaches them.

@@ -40,6 +40,8 @@ public:
         if (n < size())
             *this = std::vector<T>(begin(), begin() + static_cast<std::ptrdiff_t>(n));
     }
+    // Lets go of the list: empty from here on.
+    void clear() { Shared.reset(); }
     // How many hold this list (0 for none).
     long Holders() const { return Shared.use_count(); }
 

@@ -107,7 +107,7 @@ void CLO_LinePlot::DeleteSheetRefs(const std::string& name)
         SaveChart(true);
 }
 
-void CLO_LinePlot::TestLabelSeries(size_t i)
+void CLO_LinePlot::TestLabelSeries(size_t i, const CLO_LinePlot* lender)
 {
     if (LabelSeries >= 0 || i >= Series.size() || i >= Data.size())
         return;
@@ -122,26 +122,59 @@ void CLO_LinePlot::TestLabelSeries(size_t i)
         Format.AxisX.LabelFormat = GetSeriesFormat(labels);
     Format.GridlineX.Type = GetSeriesType(labels);
     if (Format.GridlineX.Type > 0) {
-        XValues = GetSeriesValues(labels, 'x', nullptr);
-        XValues.resize(series.Values.size(), 0.0);
+        if (lender && lender->Format.GridlineX.Type > 0 && lender->LabelSeries == static_cast<int32_t>(i)) {
+            XValues = lender->XValues;
+        } else {
+            std::vector<double> positions = GetSeriesValues(labels, 'x', nullptr);
+            positions.resize(series.Values.size(), 0.0);
+            XValues = std::move(positions);
+        }
         Format.GridlineX.PreferZero = false;
     } else {
         Format.GridlineX.PreferZero = true;
     }
 }
 
-void CLO_LinePlot::ReadStaticSeries()
+void CLO_LinePlot::ReadStaticSeries(const CLO_LinePlot* lender)
 {
     Series.assign(Data.size(), Series1D());
     for (size_t i = 0; i < Data.size(); ++i) {
         Series1D& series = Series[i];
         series.Name = GetSeriesName(Data[i].Name);
-        series.Values = GetSeriesValues(Data[i].Values, 'y', nullptr);
-        if (!Data[i].Labels.empty())
-            series.Labels = GetSeriesLabels(Data[i].Labels, static_cast<int>(series.Values.size()));
-        SeriesValueRange(series.Values, series.Min, series.Max);
+        if (lender) {
+            const Series1D& lent = lender->Series[i];
+            series.Values = lent.Values;
+            series.Labels = lent.Labels;
+            series.Min = lent.Min;
+            series.Max = lent.Max;
+        } else {
+            series.Values = GetSeriesValues(Data[i].Values, 'y', nullptr);
+            if (!Data[i].Labels.empty())
+                series.Labels = GetSeriesLabels(Data[i].Labels, static_cast<int>(series.Values.size()));
+            SeriesValueRange(series.Values, series.Min, series.Max);
+        }
         if (!series.Values.empty())
-            TestLabelSeries(i);
+            TestLabelSeries(i, lender);
+    }
+}
+
+void CLO_LinePlot::FitXValues(size_t points, const CLO_LinePlot* lender)
+{
+    if (LabelSeries < 0 || XValues.empty()) {
+        Format.GridlineX.Type = 0;
+        LabelSeries = 0;
+        if (lender && lender->Format.GridlineX.Type == 0 && lender->XValues.size() == points) {
+            XValues = lender->XValues;
+            return;
+        }
+        std::vector<double> positions(points);
+        for (size_t i = 0; i < points; ++i)
+            positions[i] = static_cast<double>(i);
+        XValues = std::move(positions);
+    } else if (XValues.size() != points) {
+        std::vector<double> positions = XValues;
+        positions.resize(points, positions.back());
+        XValues = std::move(positions);
     }
 }
 
@@ -196,16 +229,19 @@ void CLO_LinePlot::ShowStep(bool chooseLabels)
     Series.resize(Data.size());
     for (size_t i = 0; i < Series.size(); ++i) {
         Series1D& series = Series[i];
-        series.Values = i < FrameSeries[step].size() ? FrameSeries[step][i].Values : std::vector<double>();
+        series.Values = i < FrameSeries[step].size() ? FrameSeries[step][i].Values : PointValues();
         if (smooth && !series.Values.empty() && i < BlendFrom.size() && i < BlendTo.size()) {
+            // The step's list is shared: the blend is a list of its own.
+            std::vector<double> values = series.Values;
             const std::vector<double>& from = BlendFrom[i].Values;
             const std::vector<double>& to = BlendTo[i].Values;
-            const size_t n = std::min({series.Values.size(), from.size(), to.size()});
+            const size_t n = std::min({values.size(), from.size(), to.size()});
             for (size_t j = 0; j < n; ++j) {
                 const float f = static_cast<float>(from[j]);
                 const float t = static_cast<float>(to[j]);
-                series.Values[j] = static_cast<double>(f * (1.0f - TSBlend) + t * TSBlend);
+                values[j] = static_cast<double>(f * (1.0f - TSBlend) + t * TSBlend);
             }
+            series.Values = std::move(values);
         }
         series.Name = GetSeriesName(Data[i].Name);
         const int count = static_cast<int>(series.Values.size());
@@ -228,13 +264,23 @@ void CLO_LinePlot::Init()
     ResetGlobalMinMax();
     MaxSeriesLength = 0;
 
+    const CLO_LinePlot* lender = nullptr;
     if (Details.Animation.HasTimeSeries) {
         if (!ReadTimeSeries()) {
             Reset();
             return;
         }
     } else {
-        ReadStaticSeries();
+        std::vector<std::string> links;
+        for (const LinePlotData& record : Data)
+            links.insert(links.end(), {record.Values, record.Labels});
+        lender = dynamic_cast<const CLO_LinePlot*>(SeriesLender(links));
+        if (lender && lender->Series.size() != Data.size())
+            lender = nullptr;
+        if (lender)
+            TakeReading(*lender);
+        ReadStaticSeries(lender);
+        KeepReading(std::move(links));
     }
     UpdateLegend(true, false);
 
@@ -248,25 +294,25 @@ void CLO_LinePlot::Init()
             Format.AxisY.LabelFormat = "#,##0";
     }
 
-    const size_t points = static_cast<size_t>(std::max(MaxSeriesLength, 0));
-    if (LabelSeries < 0 || XValues.empty()) {
-        Format.GridlineX.Type = 0;
-        LabelSeries = 0;
-        XValues.resize(points);
-        for (size_t i = 0; i < points; ++i)
-            XValues[i] = static_cast<double>(i);
-    } else {
-        XValues.resize(points, XValues.back());
-    }
+    FitXValues(static_cast<size_t>(std::max(MaxSeriesLength, 0)), lender);
 
     const bool hasLabelSeries = LabelSeries < static_cast<int32_t>(Series.size());
+    static const std::vector<std::string> noLabels;
     UpdateAxisGrid('x', Format.GridlineX, Format.AxisX.LabelFormat,
-                   hasLabelSeries ? Series[static_cast<size_t>(LabelSeries)].Labels : std::vector<std::string>());
+                   hasLabelSeries ? Series[static_cast<size_t>(LabelSeries)].Labels.Values() : noLabels);
     Format.GridlineY.Type = 1;
     UpdateAxisGrid('y', Format.GridlineY, Format.AxisY.LabelFormat, {});
 
     DynamicReveal = Details.Animation.Style == "Dynamic Reveal";
-    UpdateWrapMinMax();
+    if (lender && lender->WrapMinY.size() == XValues.size() &&
+        lender->Format.GridlineX.Type == Format.GridlineX.Type) {
+        WrapMinY = lender->WrapMinY;
+        WrapMaxY = lender->WrapMaxY;
+        WrapMinX = lender->WrapMinX;
+        WrapMaxX = lender->WrapMaxX;
+    } else {
+        UpdateWrapMinMax();
+    }
     GenerateKeyFrames(false);
     Initialized = true;
     EvalUpdate = false;

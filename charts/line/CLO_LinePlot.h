@@ -86,6 +86,10 @@ public:
     // The one formatter of the tick labels of every line chart.
     static FormatCode& SharedFormatCode();
 
+    // The lines shown, their X positions and running extremes. A layout of
+    // the same chart (the chart sheet's, a dashboard pane's) that read the
+    // same links and has seen every change of their cells since lends its
+    // lists instead of a second reading.
     std::vector<Series1D> Series;
     std::vector<LinePlotData> Data;
     LinePlotFormat Format;
@@ -95,7 +99,7 @@ public:
     // The series whose labels name the X axis; -1 until chosen.
     int32_t LabelSeries = -1;
     // The X position of every point.
-    std::vector<double> XValues;
+    PointValues XValues;
     bool DynamicReveal = false;
     // Revealed part: first and last point position, lowest and highest Y.
     std::vector<double> RevealView{0.0, 0.0, 0.0, 0.0};
@@ -111,10 +115,10 @@ public:
     std::vector<std::vector<std::string>> TickLabelsB{{}, {}};
     std::vector<bool> EndTicksB{false, false};
     std::vector<float> TickAlphaB{0.0f, 0.0f};
-    std::vector<double> WrapMaxY;
-    std::vector<double> WrapMinY;
-    std::vector<double> WrapMaxX;
-    std::vector<double> WrapMinX;
+    PointValues WrapMaxY;
+    PointValues WrapMinY;
+    PointValues WrapMaxX;
+    PointValues WrapMinX;
     KeyFrameMgr<TickDisplayData> KF_TickX;
     KeyFrameMgr<TickDisplayData> KF_TickY;
     KeyFrameMgr<std::vector<double>> KF_BoundY;
@@ -122,13 +126,17 @@ public:
     double MinKeyGap = 0.0;
 
 private:
-    void ReadStaticSeries();
+    // The series of a chart without time steps, taken from lender when given.
+    void ReadStaticSeries(const CLO_LinePlot* lender);
+    // The X position of each of points, taken from lender when given.
+    void FitXValues(size_t points, const CLO_LinePlot* lender);
     // False when the chart over time has no step at all.
     bool ReadTimeSeries();
     // Values, name and labels of step TSIndex, blended towards the next.
     void ShowStep(bool chooseLabels);
-    // Makes series i the label series when its labels qualify.
-    void TestLabelSeries(size_t i);
+    // Makes series i the label series when its labels qualify; the X
+    // positions its labels give are taken from lender when given.
+    void TestLabelSeries(size_t i, const CLO_LinePlot* lender = nullptr);
     void ResetDisplay();
     // One displayed tick set of the X or Y axis from a spacing.
     void BuildDispX(size_t set, const TickData& spacing, double lo, double hi, double reveal);

@@ -269,8 +269,7 @@ std::vector<double> CLO_LinePlot::PadMinMax(double lo, double hi)
 void CLO_LinePlot::UpdateWrapMinMax()
 {
     const size_t n = static_cast<size_t>(std::max(MaxSeriesLength, 0));
-    WrapMaxY.assign(n, 0.0);
-    WrapMinY.assign(n, 0.0);
+    std::vector<double> lows(n, 0.0), highs(n, 0.0);
     double mn = DBL_MAX, mx = -DBL_MAX;
     for (size_t i = 0; i < n; ++i) {
         for (const Series1D& series : Series) {
@@ -279,13 +278,15 @@ void CLO_LinePlot::UpdateWrapMinMax()
             mn = std::min(mn, series.Values[i]);
             mx = std::max(mx, series.Values[i]);
         }
-        WrapMinY[i] = mn;
-        WrapMaxY[i] = mx;
+        lows[i] = mn;
+        highs[i] = mx;
     }
+    WrapMinY = std::move(lows);
+    WrapMaxY = std::move(highs);
     if (Format.GridlineX.Type < 1)
         return;
-    WrapMaxX.assign(n, 0.0);
-    WrapMinX.assign(n, 0.0);
+    lows.assign(n, 0.0);
+    highs.assign(n, 0.0);
     mn = DBL_MAX;
     mx = -DBL_MAX;
     for (size_t i = 0; i < n; ++i) {
@@ -294,9 +295,11 @@ void CLO_LinePlot::UpdateWrapMinMax()
             mn = std::min(mn, XValues[i]);
             mx = std::max(mx, XValues[i]);
         }
-        WrapMinX[i] = mn;
-        WrapMaxX[i] = mx;
+        lows[i] = mn;
+        highs[i] = mx;
     }
+    WrapMinX = std::move(lows);
+    WrapMaxX = std::move(highs);
 }
 
 // ---- Key frames ----
@@ -513,8 +516,9 @@ void CLO_LinePlot::GetDispXLabels(const std::vector<double>& values, std::vector
     }
     static const std::vector<std::string> none;
     const std::vector<std::string>& names =
-        LabelSeries >= 0 && static_cast<size_t>(LabelSeries) < Series.size() ? Series[static_cast<size_t>(LabelSeries)].Labels
-                                                                               : none;
+        LabelSeries >= 0 && static_cast<size_t>(LabelSeries) < Series.size()
+            ? Series[static_cast<size_t>(LabelSeries)].Labels.Values()
+            : none;
     const std::string& format = Format.AxisX.LabelFormat;
     for (size_t i = 0; i < values.size(); ++i) {
         labels[i].clear();

@@ -50,10 +50,11 @@ int CLO_Pie::HighlightedSlice(float position, int count)
     return static_cast<int>(std::min(k, static_cast<double>(count - 1)));
 }
 
-void CLO_Pie::FillTexts(Series1D& series)
+void CLO_Pie::FillTexts(Series1D& series, const Series1D* lent)
 {
     series.Name = GetSeriesName(Data.Name);
-    series.Labels = GetSeriesLabels(Data.Labels, static_cast<int>(series.Values.size()));
+    const int count = static_cast<int>(series.Values.size());
+    series.Labels = lent ? lent->Labels : PointLabelList(GetSeriesLabels(Data.Labels, count));
     series.Perc = SliceFractions(series.Values);
 }
 
@@ -67,13 +68,16 @@ void CLO_Pie::ShowStep(size_t index)
     }
     Series = FrameSeries[index];
     if (smooth && !Series.Values.empty() && !BlendFrom.Values.empty()) {
-        const size_t n = std::min({Series.Values.size(), BlendFrom.Values.size(), BlendTo.Values.size()});
+        // The step's list is shared: the blend is a list of its own.
+        std::vector<double> values = Series.Values;
+        const size_t n = std::min({values.size(), BlendFrom.Values.size(), BlendTo.Values.size()});
         const float t = TSBlend;
         for (size_t i = 0; i < n; ++i) {
             const float to = static_cast<float>(BlendTo.Values[i]);
             const float from = static_cast<float>(BlendFrom.Values[i]);
-            Series.Values[i] = static_cast<double>(to * t + from * (1.0f - t));
+            values[i] = static_cast<double>(to * t + from * (1.0f - t));
         }
+        Series.Values = std::move(values);
     }
     FillTexts(Series);
 }
@@ -113,8 +117,13 @@ void CLO_Pie::Init()
         ShowStep(static_cast<size_t>(TSIndex));
         FillTexts(FrameSeries.front());
     } else {
-        Series.Values = GetSeriesValues(Data.Values, 'x', nullptr);
-        FillTexts(Series);
+        std::vector<std::string> links{Data.Values, Data.Labels};
+        const auto* lender = dynamic_cast<const CLO_Pie*>(SeriesLender(links));
+        if (lender)
+            TakeReading(*lender);
+        Series.Values = lender ? lender->Series.Values : PointValues(GetSeriesValues(Data.Values, 'x', nullptr));
+        FillTexts(Series, lender ? &lender->Series : nullptr);
+        KeepReading(std::move(links));
     }
     UpdateLegend(true, true);
     Overlay = OverlayText = true;

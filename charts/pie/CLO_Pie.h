@@ -39,6 +39,9 @@ public:
     // -1 for a negative or NaN position.
     static int HighlightedSlice(float position, int count);
 
+    // The slices shown. A layout of the same chart (the chart sheet's, a
+    // dashboard pane's) that read the same links and has seen every change
+    // of their cells since lends its lists instead of a second reading.
     Series1D Series;
     PieChartData Data;
     PieChartFormat Format;
@@ -49,5 +52,6 @@ public:
 private:
     // Series from time step index, blended towards the next when smooth.
     void ShowStep(size_t index);
-    void FillTexts(Series1D& series);
+    // Name, labels and slice fractions of series; lent labels are taken as they are.
+    void FillTexts(Series1D& series, const Series1D* lent = nullptr);
 };

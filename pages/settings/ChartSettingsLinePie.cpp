@@ -340,7 +340,7 @@ bool h_EventsChartSettingsPPG_LinePlot(PropertyPage& page)
     int kind = 0;
     const auto labels = [&]() -> std::vector<std::string> {
         const int s = layout.LabelSeries;
-        return s >= 0 && size_t(s) < layout.Series.size() ? layout.Series[size_t(s)].Labels
+        return s >= 0 && size_t(s) < layout.Series.size() ? layout.Series[size_t(s)].Labels.Values()
                                                           : std::vector<std::string>();
     };
 

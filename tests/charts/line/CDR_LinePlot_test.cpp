@@ -64,9 +64,10 @@ void FillLines(CLO_LinePlot& line, const std::vector<std::vector<double>>& serie
         line.Series[i].Max = line.GlobalMax[1];
         line.MaxSeriesLength = std::max<int32_t>(line.MaxSeriesLength, static_cast<int32_t>(series[i].size()));
     }
-    line.XValues.clear();
+    std::vector<double> positions;
     for (int i = 0; i < line.MaxSeriesLength; ++i)
-        line.XValues.push_back(i);
+        positions.push_back(i);
+    line.XValues = std::move(positions);
     line.LabelSeries = 0;
     line.Format.GridlineX.Type = 0;
     line.Format.GridlineY.Type = 1;
@@ -301,8 +302,10 @@ TEST_F(LineDrawerTest, ALineThatDoublesBackAcrossThePlotDrawsWhatItsWidthAllows)
         CLO_LinePlot line(nullptr, 0);
         FillLines(line, {values});
         // The same x values in a scattered order (7919 is prime to the counts).
+        std::vector<double> scattered(points);
         for (size_t i = 0; i < points; ++i)
-            line.XValues[i] = static_cast<double>((i * 7919) % points);
+            scattered[i] = static_cast<double>((i * 7919) % points);
+        line.XValues = std::move(scattered);
         line.Data[0].Line.Color = 0x112233;
         CDR_LinePlot lines(nullptr, &line, 0, x, y, w, h);
         Place(lines, width, 300);

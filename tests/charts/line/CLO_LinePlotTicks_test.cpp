@@ -309,9 +309,10 @@ struct RisingLine {
         line.UpdateAxisGrid('y', line.Format.GridlineY, "", {});
         line.Details.Animation.Frames = 300;
         line.Details.Animation.FPS = 30;
-        line.XValues.clear();
+        std::vector<double> positions;
         for (int i = 0; i < n; ++i)
-            line.XValues.push_back(i);
+            positions.push_back(i);
+        line.XValues = std::move(positions);
     }
     CLO_LinePlot line{nullptr, 0};
 };

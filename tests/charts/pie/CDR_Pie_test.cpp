@@ -21,12 +21,14 @@ constexpr double kPieTestPi = 3.14159265358979323846;
 void FillPie(CLO_Pie& pie, const std::vector<float>& fractions)
 {
     pie.Series.Perc = fractions;
-    pie.Series.Values.clear();
-    pie.Series.Labels.clear();
+    std::vector<double> values;
+    std::vector<std::string> labels;
     for (size_t i = 0; i < fractions.size(); ++i) {
-        pie.Series.Values.push_back(100.0 * fractions[i]);
-        pie.Series.Labels.push_back("S" + std::to_string(i));
+        values.push_back(100.0 * fractions[i]);
+        labels.push_back("S" + std::to_string(i));
     }
+    pie.Series.Values = std::move(values);
+    pie.Series.Labels = std::move(labels);
     pie.MaxSeriesLength = static_cast<int32_t>(fractions.size());
     pie.Details.Gaps = {5.0f, 1.0f, 1.0f};
     pie.Details.Layout.Width = 400;

@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <glm/vec2.hpp>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,9 @@
 #include "charts/base/ChartSeams.h"
 #include "charts/base/ChartWorksheetFixture.h"
 #include "charts/records/SheetChart.h"
+#include "charts/bar/CLO_Bar.h"
+#include "charts/line/CLO_LinePlot.h"
+#include "charts/pie/CLO_Pie.h"
 #include "charts/scatter/CLO_ScatterPlot.h"
 #include "app/user_AppDataIO.h"
 #include "dashboards/canvas/CDR_Dashboard.h"
@@ -239,6 +243,107 @@ TEST_F(DashboardPreviews, AScatterPaneSharesTheSheetsPointsAndGivesThemBackWhenN
     dash->PaneNodes[3].ClearType();
     dash->SyncDashPreview();
     EXPECT_EQ(kept.Holders(), 1) << "the last holder closed";
+}
+
+// A line, bar or pie chart's pane holds the chart sheet's lists of values
+// and labels, follows a change of their cells and lets them go with its
+// preview.
+TEST_F(DashboardPreviews, ALineBarOrPiePaneSharesTheSheetsSeriesAndFollowsTheirCells)
+{
+    for (int row = 0; row < 5; ++row) {
+        Tiles().SetCell("Sheet1", 0, row, "L" + std::to_string(row));
+        Tiles().SetCell("Sheet1", 1, row, std::to_string(10 * (row + 1)));
+    }
+    const auto record = [](auto series) {
+        series.Name = "S";
+        series.Values = "=Sheet1!B1:B5";
+        series.Labels = "=Sheet1!A1:A5";
+        return series;
+    };
+    Blocks::SheetChart charts;
+    struct Kind {
+        const char* layoutClass;
+        std::function<Blocks::ChartSConfig*()> make;
+    };
+    const std::vector<Kind> kinds = {
+        {"CLO_LinePlot",
+         [&] {
+             return charts.MakeChartSheet("Canvas", ChartBase("LinePlot"), std::vector{record(LinePlotData())},
+                                          LinePlotFormat(), 0, false);
+         }},
+        {"CLO_Bar",
+         [&] {
+             return charts.MakeChartSheet("Chart", ChartBase("Bar"), std::vector{record(BarChartData())},
+                                          BarChartFormat(), 0, false);
+         }},
+        {"CLO_Pie",
+         [&] {
+             return charts.MakeChartSheet("Chart", ChartBase("Pie"), std::vector{record(PieChartData())},
+                                          PieChartFormat(), 0, false);
+         }},
+    };
+    // The first series a line, bar or pie layout shows; null for none.
+    const auto first = [](CLO_Base* l) -> const Series1D* {
+        if (auto* line = dynamic_cast<CLO_LinePlot*>(l))
+            return line->Series.empty() ? nullptr : &line->Series[0];
+        if (auto* bar = dynamic_cast<CLO_Bar*>(l))
+            return bar->Series.empty() ? nullptr : &bar->Series[0];
+        if (auto* pie = dynamic_cast<CLO_Pie*>(l))
+            return &pie->Series;
+        return nullptr;
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.layoutClass);
+        Tiles().SetCell("Sheet1", 1, 0, "10");
+        Blocks::ChartSConfig* chart = nullptr;
+        {
+            tarvo::test::StdoutCapture quiet;
+            chart = kind.make();
+        }
+        ASSERT_NE(chart, nullptr);
+        std::unique_ptr<CLO_Base> sheetLayout = ChartPairs().MakeLayout(kind.layoutClass, chart, 0);
+        ASSERT_NE(sheetLayout, nullptr);
+        {
+            tarvo::test::StdoutCapture quiet;
+            sheetLayout->Init();
+        }
+        const Series1D* sheetSeries = first(sheetLayout->GetSelf());
+        ASSERT_NE(sheetSeries, nullptr);
+        ASSERT_EQ(sheetSeries->Values, (std::vector<double>{10, 20, 30, 40, 50}));
+        CLO_Dashboard::PreviewData* preview = Show(2, chart->Name);
+        ASSERT_NE(preview, nullptr);
+        const Series1D* paneSeries = first(preview->Layout->GetSelf());
+        ASSERT_NE(paneSeries, nullptr);
+        EXPECT_EQ(&paneSeries->Values.Values(), &sheetSeries->Values.Values());
+        EXPECT_EQ(&paneSeries->Labels.Values(), &sheetSeries->Labels.Values());
+        EXPECT_EQ(paneSeries->Labels, (std::vector<std::string>{"L0", "L1", "L2", "L3", "L4"}));
+        EXPECT_EQ(sheetSeries->Values.Holders(), 2);
+
+        // A cell change: the chart sheet reads it, the flagged pane takes it.
+        Tiles().SetCell("Sheet1", 1, 0, "70");
+        const std::vector<Blocks::Coordinate> changed = {Blocks::Coordinate("Sheet1", 1, 0, 1, 1)};
+        sheetLayout->EvalUpdate = true;
+        ASSERT_TRUE(dash->BroadcastEvalUpdate(changed));
+        {
+            tarvo::test::StdoutCapture quiet;
+            sheetLayout->Init();
+            dash->UpdateDashPreview();
+        }
+        sheetSeries = first(sheetLayout->GetSelf());
+        paneSeries = first(preview->Layout->GetSelf());
+        ASSERT_NE(paneSeries, nullptr);
+        EXPECT_EQ(paneSeries->Values, (std::vector<double>{70, 20, 30, 40, 50}));
+        EXPECT_EQ(&paneSeries->Values.Values(), &sheetSeries->Values.Values());
+
+        // The pane cleared: its preview and its hold are given back.
+        const PointValues kept = sheetSeries->Values;
+        EXPECT_EQ(kept.Holders(), 3);
+        dash->PaneNodes[2].ClearType();
+        dash->DropUnshownPreviews();
+        EXPECT_EQ(kept.Holders(), 2) << "held by the chart sheet and this test only";
+        sheetLayout.reset();
+        EXPECT_EQ(kept.Holders(), 1);
+    }
 }
 
 TEST_F(DashboardPreviews, OnlyOverlappingCellChangesRefreshPreviews)
