@@ -247,8 +247,9 @@ int main(int argc, char** argv)
         series.XValues = "=Live!A:A";
         series.YValues = "=Live!D:D";
         const std::string chartFile = (root / "scatter.chart").string();
+        const ScatterPlotFormat format;
         if (!Blocks::SheetChart().WriteChartFile(chartFile, ChartBase("ScatterPlot", "Rows"),
-                                                 std::vector<ScatterPlotData>{series}, ScatterPlotFormat{})) {
+                                                 std::vector<ScatterPlotData>{series}, format)) {
             std::printf("the chart file was not written\n");
             return 1;
         }
