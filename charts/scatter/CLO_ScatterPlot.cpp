@@ -15,14 +15,6 @@
 
 namespace {
 
-// Every scatter layout alive: the chart sheet's and those of the dashboard
-// panes showing the chart, which take the points it already read.
-std::vector<CLO_ScatterPlot*>& LiveLayouts()
-{
-    static std::vector<CLO_ScatterPlot*> layouts;
-    return layouts;
-}
-
 // Two fill entries, extra ones dropped, new ones white and opaque.
 void TwoFills(ScatterPlotData& record, int color)
 {
@@ -38,12 +30,10 @@ CLO_ScatterPlot::CLO_ScatterPlot(Blocks::ChartSConfig* config, int paneId) : CLO
     Animatable = true;
     PlotID = UniqueID;
     UniqueID = UniqueID == 0x7FFFFFFE ? 0 : UniqueID + 1;
-    LiveLayouts().push_back(this);
 }
 
 CLO_ScatterPlot::~CLO_ScatterPlot()
 {
-    std::erase(LiveLayouts(), this);
     // The renderer's record points at Format and Data, so it goes first.
     if (AppCore::PMPTR)
         if (AppCore::VUI_PipelineBase* renderer = AppCore::PMPTR->layoutManager.GetVUIPipeline())
@@ -54,7 +44,6 @@ void CLO_ScatterPlot::Reset()
 {
     DebugTrace("Got to CLO_ScatterPlot::Reset for Pane " + std::to_string(PaneID));
     Series.clear();
-    ReadLinks.clear();
     Data.clear();
     Format = ScatterPlotFormat();
     FrameSeries.clear();
@@ -215,17 +204,14 @@ void CLO_ScatterPlot::Init()
     MaxSeriesLength = 0;
 
     if (!Details.Animation.HasTimeSeries) {
-        std::vector<std::array<std::string, 3>> links;
+        std::vector<std::string> links;
         for (const ScatterPlotData& record : Data)
-            links.push_back({record.XValues, record.YValues, record.Labels});
-        const CLO_ScatterPlot* reader = PointsReader(links);
-        if (reader) {
-            Sources = reader->Sources;
-            GlobalMin = reader->GlobalMin;
-            GlobalMax = reader->GlobalMax;
-            MaxSeriesLength = reader->MaxSeriesLength;
-            LinkError = reader->LinkError;
-        }
+            links.insert(links.end(), {record.XValues, record.YValues, record.Labels});
+        const auto* reader = dynamic_cast<const CLO_ScatterPlot*>(SeriesLender(links));
+        if (reader && reader->Series.size() != Data.size())
+            reader = nullptr;
+        if (reader)
+            TakeReading(*reader);
         Series.assign(Data.size(), Series2D());
         for (size_t i = 0; i < Data.size(); ++i) {
             Series2D& series = Series[i];
@@ -245,7 +231,7 @@ void CLO_ScatterPlot::Init()
             eq.RSq.resize(1, 0.0);
             FitTrendLine(i, 0, series);
         }
-        ReadLinks = std::move(links);
+        KeepReading(std::move(links));
     } else {
         GetTSFromDetails();
         Series.resize(Data.size());
@@ -266,17 +252,6 @@ void CLO_ScatterPlot::Init()
     UpdateAxisGrid('y', Format.GridlineY, Format.AxisY.LabelFormat, {});
     Initialized = true;
     EvalUpdate = false;
-}
-
-const CLO_ScatterPlot* CLO_ScatterPlot::PointsReader(const std::vector<std::array<std::string, 3>>& links) const
-{
-    if (!Config || links.empty())
-        return nullptr;
-    for (const CLO_ScatterPlot* other : LiveLayouts())
-        if (other != this && other->Config == Config && other->Initialized && !other->EvalUpdate &&
-            other->ReadLinks == links && other->ValueCap == ValueCap && other->Series.size() == links.size())
-            return other;
-    return nullptr;
 }
 
 bool CLO_ScatterPlot::UpdateTimeSeriesIndex(long index, float fraction)

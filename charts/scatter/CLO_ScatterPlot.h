@@ -75,10 +75,6 @@ public:
     ChartChanges Changes;
 
 private:
-    // The x, y and label links Series were read from; none for a chart over time.
-    std::vector<std::array<std::string, 3>> ReadLinks;
-    // Another live layout of this chart whose points are those links' values now.
-    const CLO_ScatterPlot* PointsReader(const std::vector<std::array<std::string, 3>>& links) const;
     // Shape (i mod 3) + 1 while the first record has no colour yet.
     void ApplyMarkerRule(size_t i);
     // The points of the current step, blended when smooth.
