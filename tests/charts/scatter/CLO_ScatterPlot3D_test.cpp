@@ -5,9 +5,9 @@
 #include "charts/scatter/CLO_ScatterPlot3D.h"
 #include "charts/base/ChartSeams.h"
 #include "charts/records/SheetChart.h"
+#include "charts/scatter/ScatterLayoutFixture.h"
 #include "ui/context/ColorThemes.h"
 #include "sheets/tiles/SConfig.h"
-#include "sheets/project/SheetRegistryFixture.h"
 #include "sheets/tiles/TileCache.h"
 
 #include "support/TestEnv.h"
@@ -37,52 +37,9 @@ ScatterPlotData Points3DOf(const std::string& x, const std::string& y, const std
     return record;
 }
 
-// Sheet1 holds, in rows 1 to 12, the row number in column A and twice it in
-// column B; a 3-D scatter layout reads a chart file written in a scratch
-// folder.
-class Scatter3DLayout : public sheets_test::SheetRegistryTest {
+class Scatter3DLayout : public charts_test::ScatterLayoutTest<CLO_ScatterPlot3D, ScatterPlot3DFormat> {
 protected:
-    void SetUp() override
-    {
-        SheetRegistryTest::SetUp();
-        context = ImGui::CreateContext();
-        ImGui::GetIO().Fonts->AddFontDefault();
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-        tarvo::test::StdoutCapture quiet;
-        ASSERT_EQ(sheets->NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Sheet1", -1), "Sheet1");
-        if (!sheets->Tiles().GetSheetData("Sheet1")) {
-            ASSERT_TRUE(sheets->Tiles().Connect("Sheet1", 40, 200));
-        }
-        for (int row = 0; row < 12; ++row) {
-            sheets->Tiles().SetCell("Sheet1", 0, row, std::to_string(row + 1));
-            sheets->Tiles().SetCell("Sheet1", 1, row, std::to_string(2 * (row + 1)));
-        }
-        config.Name = "Scatter3D1";
-        config.Category = "Canvas";
-        config.Type = "ScatterPlot3D";
-    }
-    void TearDown() override
-    {
-        layout.reset();
-        ImGui::DestroyContext(context);
-        SheetRegistryTest::TearDown();
-    }
-    CLO_ScatterPlot3D& Load(const ChartBase& details, const std::vector<ScatterPlotData>& records,
-                            const ScatterPlot3DFormat& format = {})
-    {
-        const std::string path = (tarvo::test::ScratchDir("scatter3dchart") / "s.chart").string();
-        EXPECT_TRUE(Blocks::SheetChart().WriteChartFile(path, details, records, format));
-        layout = std::make_unique<CLO_ScatterPlot3D>(&config, 0);
-        layout->ChartFile = path;
-        tarvo::test::StdoutCapture quiet;
-        layout->Init();
-        return *layout;
-    }
-    ImGuiContext* context = nullptr;
-    Blocks::ChartSConfig config;
-    std::unique_ptr<CLO_ScatterPlot3D> layout;
+    Scatter3DLayout() : ScatterLayoutTest("Scatter3D1", "ScatterPlot3D") {}
 };
 
 TEST(Scatter3DPoints, RangesSkipNaNAndSetsAreCutToTheShortestList)

@@ -5,8 +5,8 @@
 #include "charts/scatter/CLO_ScatterPlot.h"
 #include "charts/base/ChartSeams.h"
 #include "charts/records/SheetChart.h"
+#include "charts/scatter/ScatterLayoutFixture.h"
 #include "sheets/tiles/SConfig.h"
-#include "sheets/project/SheetRegistryFixture.h"
 #include "sheets/tiles/TileCache.h"
 
 #include "support/TestEnv.h"
@@ -35,51 +35,9 @@ ScatterPlotData PointsOf(const std::string& x, const std::string& y, int color =
     return record;
 }
 
-// Sheet1 holds, in rows 1 to 12, the row number in column A and twice it in
-// column B; a scatter layout reads a chart file written in a scratch folder.
-class ScatterLayout : public sheets_test::SheetRegistryTest {
+class ScatterLayout : public charts_test::ScatterLayoutTest<CLO_ScatterPlot, ScatterPlotFormat> {
 protected:
-    void SetUp() override
-    {
-        SheetRegistryTest::SetUp();
-        context = ImGui::CreateContext();
-        ImGui::GetIO().Fonts->AddFontDefault();
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-        tarvo::test::StdoutCapture quiet;
-        ASSERT_EQ(sheets->NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Sheet1", -1), "Sheet1");
-        if (!sheets->Tiles().GetSheetData("Sheet1")) {
-            ASSERT_TRUE(sheets->Tiles().Connect("Sheet1", 40, 200));
-        }
-        for (int row = 0; row < 12; ++row) {
-            sheets->Tiles().SetCell("Sheet1", 0, row, std::to_string(row + 1));
-            sheets->Tiles().SetCell("Sheet1", 1, row, std::to_string(2 * (row + 1)));
-        }
-        config.Name = "Scatter1";
-        config.Category = "Canvas";
-        config.Type = "ScatterPlot";
-    }
-    void TearDown() override
-    {
-        layout.reset();
-        ImGui::DestroyContext(context);
-        SheetRegistryTest::TearDown();
-    }
-    CLO_ScatterPlot& Load(const ChartBase& details, const std::vector<ScatterPlotData>& records,
-                          const ScatterPlotFormat& format = {})
-    {
-        const std::string path = (tarvo::test::ScratchDir("scatterchart") / "s.chart").string();
-        EXPECT_TRUE(Blocks::SheetChart().WriteChartFile(path, details, records, format));
-        layout = std::make_unique<CLO_ScatterPlot>(&config, 0);
-        layout->ChartFile = path;
-        tarvo::test::StdoutCapture quiet;
-        layout->Init();
-        return *layout;
-    }
-    ImGuiContext* context = nullptr;
-    Blocks::ChartSConfig config;
-    std::unique_ptr<CLO_ScatterPlot> layout;
+    ScatterLayout() : ScatterLayoutTest("Scatter1", "ScatterPlot") {}
 };
 
 TEST(ScatterPoints, ExtremesFollowTheScanOrderAndListsAreCutToOneLength)
