@@ -348,9 +348,11 @@ void SheetConverter::SetDataframeInfo(uint64_t nbCols, uint64_t nbRows, std::vec
 
 bool SheetConverter::WritesDirect(uint64_t size) const
 {
-    // Below this the file cache takes the files faster than the disk would,
-    // and the program reads them back from it.
-    constexpr uint64_t kDirectFrom = uint64_t(256) << 20;
+    // Smaller files fit the free file cache, which takes them faster than
+    // the disk would while their write-back overlaps the conversion, and the
+    // program reads them back from it; larger ones would have the kernel
+    // reclaim the cache (the imported file's pages first) as it fills.
+    constexpr uint64_t kDirectFrom = uint64_t(1) << 30;
     return m_nbThreads > 1 && size >= (DirectFrom != 0 ? DirectFrom : kDirectFrom);
 }
 
