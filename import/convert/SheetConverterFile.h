@@ -20,11 +20,13 @@
 // kernel then neither allocates nor zeroes a page for it, and writes to one
 // file need not wait for each other. Its room on the disk is taken at
 // once, and each write's whole pages go straight to the disk from one of
-// several writer threads, each write waiting for the disk; the pages at a
-// write's two ends, which the neighbouring writes share, go through the
-// cache, so no page is ever written both ways. Where the file system
-// refuses writes past the cache, every write goes through it as otherwise.
-// The file holds the same bytes either way.
+// many writer threads, each write waiting for the disk. The pages at a
+// write's two ends, which its neighbours share, are gathered in memory
+// until they are whole and then go past the cache too; what a page still
+// holds part-filled once the writes are done goes through the cache, so no
+// page is written both ways at once. Where the file system refuses writes
+// past the cache, every write goes through it as otherwise. The file holds
+// the same bytes either way.
 #pragma once
 
 #include <atomic>
