@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -202,16 +203,28 @@ TEST(ConvertedFile, BuffersHandedOverAreAllWrittenInTheirPlaces)
     }
 }
 
+// A folder on a file system that takes no writes past the page cache.
+struct RefusingFolder {
+    std::filesystem::path folder = tarvo::test::ScratchDir("convertedramfs");
+    bool mounted = ::mount("ramfs", folder.c_str(), "ramfs", 0, nullptr) == 0;
+    ~RefusingFolder()
+    {
+        if (mounted)
+            ::umount(folder.c_str());
+    }
+};
+
 // Writes past the page cache: pieces at every kind of place (whole pages
 // from an aligned buffer, ends off a page, neighbours sharing a page from
-// different threads, stretches too short for the disk, longer than one
-// aligned buffer, the file's unaligned end), handed over from several
-// threads, leave the bytes that writes through the cache leave, read back
-// before the sync and after it; and the large ones did go past the cache
-// where the file system takes that.
+// different threads, a few whole pages, longer than one aligned buffer,
+// the file's unaligned end), handed over from several threads, leave the
+// bytes that writes through the cache leave, read back before the sync and
+// after it; they did go past the cache where the file system takes that,
+// and where it refuses they all go through the cache.
 TEST(ConvertedFile, WritesPastTheCacheLeaveTheBytesOfWritesThroughIt)
 {
     const auto folder = tarvo::test::ScratchDir("converteddirect");
+    const RefusingFolder refusing;
     constexpr uint64_t kSize = (uint64_t(3) << 20) + 123;
     const auto byteAt = [](uint64_t at) { return static_cast<char>('A' + (at * 13 + at / 4093) % 57); };
     struct Cut {
@@ -225,7 +238,7 @@ TEST(ConvertedFile, WritesPastTheCacheLeaveTheBytesOfWritesThroughIt)
         {"whole pages, aligned buffer", 0, uint64_t(1) << 20, 0},
         {"ends off a page", uint64_t(1) << 20, 300001, 3},
         {"shares its first page", (uint64_t(1) << 20) + 300001, 4095, 1},
-        {"too short for the disk", (uint64_t(1) << 20) + 304096, 65536 + 4096, 5},
+        {"a few whole pages", (uint64_t(1) << 20) + 304096, 65536 + 4096, 5},
         {"longer than a buffer", (uint64_t(1) << 20) + 373728, 1500000, 7},
         {"the file's end", (uint64_t(1) << 20) + 1873728, kSize - ((uint64_t(1) << 20) + 1873728), 2},
     };
@@ -235,13 +248,27 @@ TEST(ConvertedFile, WritesPastTheCacheLeaveTheBytesOfWritesThroughIt)
         covered += cut.length;
     }
     ASSERT_EQ(covered, kSize);
-    const bool takesDirect = convtest::TakesDirectWrites(folder);
+    struct Mode {
+        const char* name;
+        std::filesystem::path folder;
+        bool direct;
+        bool takesDirect; // the file system lets writes past the cache
+    };
+    const Mode modes[] = {
+        {"through the cache", folder, false, false},
+        {"past the cache", folder, true, convtest::TakesDirectWrites(folder)},
+        {"refused past the cache", refusing.folder, true, false},
+    };
+    if (refusing.mounted)
+        EXPECT_FALSE(convtest::TakesDirectWrites(refusing.folder));
     std::vector<std::string> written;
-    for (const bool direct : {false, true}) {
-        SCOPED_TRACE(direct ? "past the cache" : "through the cache");
-        const std::string path = (folder / (direct ? "direct.partial" : "cached.partial")).string();
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        if (mode.folder == refusing.folder && !refusing.mounted)
+            continue; // no such file system can be mounted here
+        const std::string path = (mode.folder / "out.partial").string();
         Blocks::ConvertedFile file;
-        ASSERT_TRUE(file.Create(path, kSize, true, direct)) << file.Error();
+        ASSERT_TRUE(file.Create(path, kSize, true, mode.direct)) << file.Error();
         std::vector<std::thread> threads;
         std::vector<int> refused(cuts.size(), 0);
         for (size_t k = 0; k < cuts.size(); ++k)
@@ -263,7 +290,7 @@ TEST(ConvertedFile, WritesPastTheCacheLeaveTheBytesOfWritesThroughIt)
             wrong += back[at] != byteAt(at);
         EXPECT_EQ(wrong, 0u);
         EXPECT_TRUE(file.Sync()) << file.Error();
-        if (direct && takesDirect)
+        if (mode.takesDirect)
             EXPECT_GE(file.DirectBytes(), uint64_t(2) << 20);
         else
             EXPECT_EQ(file.DirectBytes(), 0u);
@@ -272,7 +299,8 @@ TEST(ConvertedFile, WritesPastTheCacheLeaveTheBytesOfWritesThroughIt)
         ASSERT_EQ(written.back().size(), kSize);
         EXPECT_EQ(written.back(), back);
     }
-    EXPECT_TRUE(written[0] == written[1]);
+    for (const std::string& other : written)
+        EXPECT_TRUE(other == written[0]);
 }
 
 // Written past the cache at once from a section's own thread (the placing
