@@ -32,7 +32,7 @@ constexpr uint64_t kWritebackBytes = uint64_t(8) << 20;
 // disk, so many keep its queue full while the sections parse; and the
 // buffers they may hold between them.
 constexpr size_t kDirectWriters = 16;
-constexpr uint64_t kDirectBehindBytes = uint64_t(64) << 20;
+constexpr uint64_t kDirectBehindBytes = uint64_t(128) << 20;
 // An aligned buffer that bytes not aligned in memory pass through.
 constexpr uint64_t kStagingBytes = uint64_t(1) << 20;
 
