@@ -346,6 +346,16 @@ void SheetConverter::SetDataframeInfo(uint64_t nbCols, uint64_t nbRows, std::vec
     m_colDateSpecs.resize(nbCols);
 }
 
+bool SheetConverter::WritesDirect(uint64_t size) const
+{
+    // Smaller files fit the free file cache, which takes them faster than
+    // the disk would while their write-back overlaps the conversion, and the
+    // program reads them back from it; larger ones would have the kernel
+    // reclaim the cache (the imported file's pages first) as it fills.
+    constexpr uint64_t kDirectFrom = uint64_t(1) << 30;
+    return m_nbThreads > 1 && size >= (DirectFrom != 0 ? DirectFrom : kDirectFrom);
+}
+
 bool SheetConverter::CreateDataframeFiles()
 {
     m_outFolder = m_importData && !m_importData->Folder.empty() ? std::filesystem::path(m_importData->Folder)
@@ -366,7 +376,8 @@ bool SheetConverter::CreateDataframeFiles()
     // rows, or of columns without cell bytes, still opens.
     // Sections running side by side hand their cells to the files' own
     // writers; one section writes its own.
-    if (!m_tileFile.Create(PartialPath(".cTile"), std::max<uint64_t>(m_nbRows * m_rowSize, 1), m_nbThreads > 1))
+    const uint64_t tileSize = std::max<uint64_t>(m_nbRows * m_rowSize, 1);
+    if (!m_tileFile.Create(PartialPath(".cTile"), tileSize, m_nbThreads > 1, WritesDirect(tileSize)))
         return failed(".cTile", m_tileFile.Error());
     // The index files hold zeros: no sort order and no filter stored yet.
     // They are synced with the others once the cells are written.
@@ -382,7 +393,7 @@ bool SheetConverter::CreateMintFile(uint64_t size, int outputFlag)
     const char* extension = ".cMint";
     const std::string name = outputFlag ? m_dfName + "_OUT" + extension : m_dfName + extension;
     const std::string path = (m_outFolder / name).string();
-    if (!m_mintFile.Create(path + ".partial", size == 0 ? 1 : size, m_nbThreads > 1)) {
+    if (!m_mintFile.Create(path + ".partial", size == 0 ? 1 : size, m_nbThreads > 1, WritesDirect(size))) {
         Report::Error(PrintfText("SheetConverter - Failed to create new file: %s", path.c_str()));
         Fail("Failed to create " + path + ": " + m_mintFile.Error());
         return false;

@@ -60,6 +60,8 @@ public:
     // completed.
     bool WriteConfig(DataSConfig& config);
 
+    // Whether an output file of size bytes goes past the page cache.
+    bool WritesDirect(uint64_t size) const;
     // File creation; false (with the printed line and LastError) on failure.
     bool CreateDataframeFiles();
     bool CreateMintFile(uint64_t size, int outputFlag);
@@ -88,6 +90,10 @@ public:
     // The most text the sections may hold; 0: a quarter of the machine's
     // memory.
     uint64_t HoldLimit = 0;
+    // Output files of at least this many bytes, written by several sections,
+    // go past the page cache (see ConvertedFile); 0: the converter's own
+    // size.
+    uint64_t DirectFrom = 0;
     // Whether the last run held its text rather than measuring it first.
     bool HeldLastRun() const { return m_heldLastRun; }
     // Whether the last run wrote its text in place from the plan's text

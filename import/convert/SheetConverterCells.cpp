@@ -628,6 +628,11 @@ namespace {
 // kernel gives them larger pages.
 constexpr uint64_t kConvertChunkBytes = 4 * 1024 * 1024;
 constexpr uint64_t kConvertMaxChunkRows = 65536;
+// Written past the page cache, each stretch is one request to the disk,
+// which takes larger ones faster: the chunks are larger then, and are kept
+// for the next section as the smaller ones are.
+constexpr uint64_t kConvertDirectChunkBytes = 16 * 1024 * 1024;
+constexpr uint64_t kConvertDirectMaxChunkRows = 4 * kConvertMaxChunkRows;
 // Text a column gathers before writing it to the heap.
 constexpr uint64_t kConvertTextBuffer = 256 * 1024;
 // Buffers a section's writing leaves for the next section of its run.
@@ -754,8 +759,10 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
     // The cells of chunkCapacity rows laid out as in the file, with
     // chunkCapacity in place of the row count. Every cell of a row is
     // written before the chunk is, so nothing of an earlier use shows.
+    const bool direct = WritesDirect(m_tileFile.Size());
     const uint64_t chunkCapacity =
-        std::clamp<uint64_t>(kConvertChunkBytes / std::max<uint64_t>(m_rowSize, 1), 16, kConvertMaxChunkRows);
+        std::clamp<uint64_t>((direct ? kConvertDirectChunkBytes : kConvertChunkBytes) / std::max<uint64_t>(m_rowSize, 1),
+                             16, direct ? kConvertDirectMaxChunkRows : kConvertMaxChunkRows);
     chunk.resize(std::max(chunk.size(), static_cast<size_t>(chunkCapacity * m_rowSize)));
     char* tile = chunk.data();
     uint64_t chunkFirst = 0; // the file row of the chunk's first row
@@ -961,7 +968,7 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
         kept += text.buffer.capacity();
         text.buffer.swap(scratch->texts[c]);
     }
-    if (kept > kConvertKeptBytes) {
+    if (kept > (direct ? kConvertDirectChunkBytes + kConvertKeptBytes : kConvertKeptBytes)) {
         scratch->texts = std::vector<std::vector<char>>();
         chunk = std::vector<char>();
     }

@@ -20,7 +20,21 @@
 #include <functional>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace convtest {
+
+// Whether the file system of folder takes writes past the page cache.
+inline bool TakesDirectWrites(const std::filesystem::path& folder)
+{
+    const std::string path = (folder / "direct.probe").string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_DIRECT | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        ::close(fd);
+    ::unlink(path.c_str());
+    return fd >= 0;
+}
 
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -67,6 +81,7 @@ struct Options {
     // measures them (none: the plan has none).
     std::vector<std::vector<uint64_t>> textBytes;
     std::filesystem::path folder; // where the files go (none: a scratch folder)
+    uint64_t directFrom = 0;      // the least file size written past the cache (0: the converter's own)
 };
 
 // Converts text held in memory with the given column types and sizes (0
@@ -106,6 +121,7 @@ inline std::unique_ptr<Conversion> Convert(const std::string& text, const std::v
     c->plan.TextBytes = options.textBytes;
     c->converter.MeasureFirst = options.measureFirst;
     c->converter.HoldLimit = options.holdLimit;
+    c->converter.DirectFrom = options.directFrom;
     c->result = c->converter.MakeDataSheet(record, c->index.starts.data(), options.form, &c->plan,
                                            options.delimiter, '"',
                                            reinterpret_cast<const unsigned char*>(c->text.data()), c->text.size());

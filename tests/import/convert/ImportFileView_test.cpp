@@ -6,6 +6,7 @@
 #include "import/convert/SheetConverterFile.h"
 
 #include "support/TestEnv.h"
+#include "tests/import/convert/ConvertFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -199,6 +201,145 @@ TEST(ConvertedFile, BuffersHandedOverAreAllWrittenInTheirPlaces)
             wrong += written[at] != byteAt(at);
         EXPECT_EQ(wrong, 0u);
     }
+}
+
+// A folder on a file system that takes no writes past the page cache.
+struct RefusingFolder {
+    std::filesystem::path folder = tarvo::test::ScratchDir("convertedramfs");
+    bool mounted = ::mount("ramfs", folder.c_str(), "ramfs", 0, nullptr) == 0;
+    ~RefusingFolder()
+    {
+        if (mounted)
+            ::umount(folder.c_str());
+    }
+};
+
+// Writes past the page cache: pieces at every kind of place (whole pages
+// from an aligned buffer, ends off a page, neighbours sharing a page from
+// different threads, a few whole pages, longer than one aligned buffer,
+// the file's unaligned end), handed over from several threads, leave the
+// bytes that writes through the cache leave, read back before the sync and
+// after it; they did go past the cache where the file system takes that,
+// and where it refuses they all go through the cache.
+TEST(ConvertedFile, WritesPastTheCacheLeaveTheBytesOfWritesThroughIt)
+{
+    const auto folder = tarvo::test::ScratchDir("converteddirect");
+    const RefusingFolder refusing;
+    constexpr uint64_t kSize = (uint64_t(3) << 20) + 123;
+    const auto byteAt = [](uint64_t at) { return static_cast<char>('A' + (at * 13 + at / 4093) % 57); };
+    struct Cut {
+        const char* name;
+        uint64_t offset;
+        uint64_t length;
+        uint64_t shift; // the piece's place in its buffer: off a page unless 0
+    };
+    // Cut so that they cover the file and each case meets its neighbours.
+    const std::vector<Cut> cuts = {
+        {"whole pages, aligned buffer", 0, uint64_t(1) << 20, 0},
+        {"ends off a page", uint64_t(1) << 20, 300001, 3},
+        {"shares its first page", (uint64_t(1) << 20) + 300001, 4095, 1},
+        {"a few whole pages", (uint64_t(1) << 20) + 304096, 65536 + 4096, 5},
+        {"longer than a buffer", (uint64_t(1) << 20) + 373728, 1500000, 7},
+        {"the file's end", (uint64_t(1) << 20) + 1873728, kSize - ((uint64_t(1) << 20) + 1873728), 2},
+    };
+    uint64_t covered = 0;
+    for (const Cut& cut : cuts) {
+        ASSERT_EQ(cut.offset, covered) << cut.name;
+        covered += cut.length;
+    }
+    ASSERT_EQ(covered, kSize);
+    struct Mode {
+        const char* name;
+        std::filesystem::path folder;
+        bool direct;
+        bool takesDirect; // the file system lets writes past the cache
+    };
+    const Mode modes[] = {
+        {"through the cache", folder, false, false},
+        {"past the cache", folder, true, convtest::TakesDirectWrites(folder)},
+        {"refused past the cache", refusing.folder, true, false},
+    };
+    if (refusing.mounted)
+        EXPECT_FALSE(convtest::TakesDirectWrites(refusing.folder));
+    std::vector<std::string> written;
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        if (mode.folder == refusing.folder && !refusing.mounted)
+            continue; // no such file system can be mounted here
+        const std::string path = (mode.folder / "out.partial").string();
+        Blocks::ConvertedFile file;
+        ASSERT_TRUE(file.Create(path, kSize, true, mode.direct)) << file.Error();
+        std::vector<std::thread> threads;
+        std::vector<int> refused(cuts.size(), 0);
+        for (size_t k = 0; k < cuts.size(); ++k)
+            threads.emplace_back([&, k] {
+                const Cut& cut = cuts[k];
+                std::vector<char> bytes(cut.shift + cut.length);
+                for (uint64_t i = 0; i < cut.length; ++i)
+                    bytes[cut.shift + i] = byteAt(cut.offset + i);
+                refused[k] = !file.WriteBehind(bytes, {{cut.shift, cut.length, cut.offset}});
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(refused, std::vector<int>(cuts.size(), 0));
+        // Across the first two cases' meeting, and the whole file.
+        std::string back(kSize, '\0');
+        ASSERT_TRUE(file.ReadAt(back.data(), kSize, 0)) << file.Error();
+        uint64_t wrong = 0;
+        for (uint64_t at = 0; at < kSize; ++at)
+            wrong += back[at] != byteAt(at);
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_TRUE(file.Sync()) << file.Error();
+        if (mode.takesDirect)
+            EXPECT_GE(file.DirectBytes(), uint64_t(2) << 20);
+        else
+            EXPECT_EQ(file.DirectBytes(), 0u);
+        file.Close();
+        written.push_back(tarvo::test::ReadFile(path));
+        ASSERT_EQ(written.back().size(), kSize);
+        EXPECT_EQ(written.back(), back);
+    }
+    for (const std::string& other : written)
+        EXPECT_TRUE(other == written[0]);
+}
+
+// Written past the cache at once from a section's own thread (the placing
+// of held text) as well as behind: the positioned writes land as cached
+// ones do, a page written again keeps the later bytes, and a write past
+// the end still fails, with the reason.
+TEST(ConvertedFile, PositionedWritesPastTheCacheLandInTheirPlaces)
+{
+    const auto folder = tarvo::test::ScratchDir("converteddirectat");
+    constexpr uint64_t kSize = uint64_t(1) << 20;
+    const std::string path = (folder / "at.partial").string();
+    Blocks::ConvertedFile file;
+    ASSERT_TRUE(file.Create(path, kSize, true, true)) << file.Error();
+    std::string expected(kSize, '\0');
+    struct Write {
+        uint64_t offset;
+        uint64_t length;
+        char fill;
+    } writes[] = {
+        // Part of a page, then that page whole again: the later bytes stay.
+        {100, 100, 'x'},
+        {0, 8192, 'y'},
+        {4096, 262144, 'a'},
+        {300000, 70001, 'b'},
+        {kSize - 5000, 5000, 'c'},
+        {10, 20, 'd'},
+    };
+    for (const Write& w : writes) {
+        const std::string bytes(w.length + 1, w.fill);
+        EXPECT_TRUE(file.WriteAt(bytes.data() + 1, w.length, w.offset)) << file.Error();
+        expected.replace(w.offset, w.length, w.length, w.fill);
+    }
+    EXPECT_FALSE(file.WriteAt(expected.data(), 8192, kSize - 4096));
+    EXPECT_NE(file.Error().find("too large"), std::string::npos) << file.Error();
+    EXPECT_TRUE(file.Sync()) << file.Error();
+    if (convtest::TakesDirectWrites(folder))
+        EXPECT_GT(file.DirectBytes(), 0u);
+    file.Close();
+    EXPECT_TRUE(tarvo::test::ReadFile(path) == expected);
 }
 
 // A piece that would grow the file fails its buffer; behind, every later

@@ -590,6 +590,15 @@ std::vector<CsvCase> ConversionCases()
     };
 }
 
+// Whether a run left any file of its own unfinished.
+bool HasPartialFiles(const std::filesystem::path& folder)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".partial")
+            return true;
+    return false;
+}
+
 // The four files of a stored dataframe and its description, for comparing
 // two conversions byte for byte.
 using Stored = std::vector<std::string>;
@@ -685,6 +694,47 @@ TEST(SheetConverter, OneReadingOfTheInputStoresWhatTheMeasuringPassStored)
             const Stored stored = StoredFiles(once->folder, once->config);
             EXPECT_EQ(Difference(stored, StoredFiles(before->folder, before->config)), "") << sections << " sections";
             EXPECT_EQ(Difference({stored[0], stored[1]}, {reference[0], reference[1]}), "") << sections << " sections";
+        }
+    }
+}
+
+// Files written past the page cache, as large ones written by several
+// sections are, hold the bytes the cache-written ones hold, whichever way
+// the text goes, and read back through the reader's mapping as those do;
+// the cases large enough for whole pages do write past the cache (where
+// the scratch folder's file system lets them).
+TEST(SheetConverter, FilesWrittenPastTheCacheHoldTheSameBytes)
+{
+    for (const CsvCase& csv : ConversionCases()) {
+        SCOPED_TRACE(csv.name);
+        auto typed = convtest::ImportFile(csv.text, true, true);
+        ASSERT_EQ(typed->result, 1) << typed->converter.LastError;
+        const Blocks::SheetImportData& record = typed->record;
+        std::vector<uint64_t> dropped;
+        for (uint64_t r = 1; r < record.NbRows; ++r)
+            if (record.Flag(r) & Blocks::RowDropped)
+                dropped.push_back(r);
+        for (const int sections : {3, 8}) {
+            for (const bool measureFirst : {false, true}) {
+                SCOPED_TRACE(std::to_string(sections) + " sections" + (measureFirst ? ", measured first" : ""));
+                Options options{.form = csv.form, .sections = sections, .header = true, .dropped = dropped,
+                                .dates = record.ColDatetimeSpecs, .measureFirst = measureFirst};
+                options.directFrom = std::numeric_limits<uint64_t>::max();
+                auto cached = Convert(csv.text, record.ColTypes, record.ColSizes, options);
+                options.directFrom = 1;
+                auto direct = Convert(csv.text, record.ColTypes, record.ColSizes, options);
+                ASSERT_EQ(cached->result, 1) << cached->converter.LastError;
+                ASSERT_EQ(direct->result, 1) << direct->converter.LastError;
+                ASSERT_TRUE(direct->converter.Completed()) << direct->converter.LastError;
+                EXPECT_EQ(cached->converter.m_tileFile.DirectBytes(), 0u);
+                EXPECT_EQ(Difference(StoredFiles(direct->folder, direct->config),
+                                     StoredFiles(cached->folder, cached->config)),
+                          "");
+                EXPECT_EQ(ReadBack(direct->config, direct->folder), ReadBack(cached->config, cached->folder));
+                EXPECT_FALSE(HasPartialFiles(direct->folder));
+                if (sections == 3 && csv.text.size() > 1000000 && convtest::TakesDirectWrites(direct->folder))
+                    EXPECT_GT(direct->converter.m_tileFile.DirectBytes(), 0u);
+            }
         }
     }
 }
@@ -1213,17 +1263,11 @@ struct SmallDisk {
     }
 };
 
-bool HasPartialFiles(const std::filesystem::path& folder)
-{
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().extension() == ".partial")
-            return true;
-    return false;
-}
 } // namespace
 
 // A disk that fills up while the cells are written ends the run with the
-// reason, whichever way the text goes; no file of the run is left, and the
+// reason, whichever way the text goes and whether the files go past the
+// page cache or through it; no file of the run is left, and the
 // dataframe of the same name converted before still opens as it was.
 TEST(SheetConverter, ADiskThatFillsUpMidWriteEndsTheRunAndLeavesTheOldFiles)
 {
@@ -1238,7 +1282,12 @@ TEST(SheetConverter, ADiskThatFillsUpMidWriteEndsTheRunAndLeavesTheOldFiles)
         const char* name;
         bool measureFirst;
         bool planBytes;
-    } cases[] = {{"in place", false, true}, {"held", false, false}, {"measured", true, false}};
+        bool direct = false; // the files written past the page cache
+    } cases[] = {{"in place", false, true},
+                 {"held", false, false},
+                 {"measured", true, false},
+                 {"in place, past the cache", false, true, true},
+                 {"held, past the cache", false, false, true}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         SmallDisk disk("full", "256k");
@@ -1250,7 +1299,8 @@ TEST(SheetConverter, ADiskThatFillsUpMidWriteEndsTheRunAndLeavesTheOldFiles)
         const Rows old = ReadBack(before->config, disk.folder);
         ASSERT_EQ(old.size(), 2u);
 
-        Options options{.sections = 4, .measureFirst = k.measureFirst, .folder = disk.folder};
+        Options options{.sections = 4, .measureFirst = k.measureFirst, .folder = disk.folder,
+                        .directFrom = k.direct ? 1u : 0u};
         if (k.planBytes)
             options.textBytes = measured->converter.m_textBytes;
         auto c = Convert(big, types, sizes, options);
