@@ -124,8 +124,8 @@ CDR_LinePlot::Ranges CDR_LinePlot::CurrentRanges() const
     const CLO_LinePlot& l = *LineLayout;
     const LinePlotFormat& f = l.Format;
     if (l.DynamicReveal && l.RevealView.size() >= 4) {
-        r.XMin = CLO_LinePlot::GetMixedValue(l.WrapMinX, l.RevealView[0]);
-        r.XMax = CLO_LinePlot::GetMixedValue(l.WrapMaxX, l.RevealView[1]);
+        r.XMin = CLO_LinePlot::GetMixedStep(l.WrapMinX, l.RevealView[0]);
+        r.XMax = CLO_LinePlot::GetMixedStep(l.WrapMaxX, l.RevealView[1]);
         r.YMin = l.RevealView[2];
         r.YMax = l.RevealView[3];
     } else {

@@ -368,7 +368,9 @@ void CLO_LinePlot::UpdateLegend(bool names, bool recolor)
     }
 }
 
-double CLO_LinePlot::GetMixedValue(const std::vector<double>& values, const double& position)
+namespace {
+
+template <class List> double MixedValue(const List& values, double position)
 {
     if (values.empty())
         return position;
@@ -384,4 +386,16 @@ double CLO_LinePlot::GetMixedValue(const std::vector<double>& values, const doub
     if (f == 0)
         return values[w];
     return values[w] * (1.0 - f) + values[w + 1] * f;
+}
+
+} // namespace
+
+double CLO_LinePlot::GetMixedValue(const std::vector<double>& values, const double& position)
+{
+    return MixedValue(values, position);
+}
+
+double CLO_LinePlot::GetMixedStep(const StepList& values, const double& position)
+{
+    return MixedValue(values, position);
 }
