@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -290,28 +291,40 @@ public:
     }
     bool Texts(int64_t column, int64_t count, std::vector<std::string>& texts) const override
     {
+        texts.reserve(texts.size() + static_cast<size_t>(std::min<uint64_t>(
+                                         static_cast<uint64_t>(std::max<int64_t>(count, 0)), m_frad.GetNbRows())));
+        return EachText(column, count, [&](std::string_view text) { texts.emplace_back(text); });
+    }
+    bool EachText(int64_t column, int64_t count, const std::function<void(std::string_view)>& take) const override
+    {
         const uint64_t visible = m_frad.GetNbRows();
-        const uint64_t take = std::min<uint64_t>(static_cast<uint64_t>(std::max<int64_t>(count, 0)), visible);
+        const uint64_t want = std::min<uint64_t>(static_cast<uint64_t>(std::max<int64_t>(count, 0)), visible);
         const int32_t type = m_frad.ColTypes[static_cast<size_t>(column)];
         const uint64_t width = ColumnBaseTypeOf(type) == BaseText
                                    ? 10
                                    : static_cast<uint64_t>(std::max(m_frad.ColSizes[static_cast<size_t>(column)], 0));
+        if (width == 0)
+            return false;
         // The cells come in the stored order of the sort index; a descending
         // view shows that order backwards, so its first rows are the last
-        // positions, read from last to first.
+        // positions, read from last to first. They are read a slice at a
+        // time, so that no copy of the whole column's cells is held.
         const bool descending = m_frad.SortState == -1;
+        const uint64_t slice = std::max<uint64_t>(CLO_Base::TextSliceRows, 1);
         std::vector<char> cells;
-        if (take > 0)
-            cells = descending ? m_frad.CopyToVectorInternal(static_cast<int64_t>(visible - take),
-                                                             static_cast<int64_t>(visible), column)
-                               : m_frad.CopyToVectorInternal(0, static_cast<int64_t>(take), column);
-        if (width == 0 || cells.size() < take * width)
-            return false;
         std::string text;
-        for (uint64_t p = 0; p < take; ++p) {
-            const char* cell = cells.data() + (descending ? take - 1 - p : p) * width;
-            if (m_frad.ParseTo(cell, type, text))
-                texts.push_back(text);
+        for (uint64_t done = 0; done < want;) {
+            const uint64_t part = std::min(slice, want - done);
+            const uint64_t from = descending ? visible - done - part : done;
+            cells = m_frad.CopyToVectorInternal(static_cast<int64_t>(from), static_cast<int64_t>(from + part), column);
+            if (cells.size() < part * width)
+                return false;
+            for (uint64_t p = 0; p < part; ++p) {
+                const char* cell = cells.data() + (descending ? part - 1 - p : p) * width;
+                if (m_frad.ParseTo(cell, type, text))
+                    take(text);
+            }
+            done += part;
         }
         return true;
     }
@@ -734,6 +747,28 @@ std::vector<std::string> CLO_Base::GetSeriesLabels(const std::string& text, int 
     if (count >= 0)
         labels.resize(static_cast<size_t>(count));
     return labels;
+}
+
+TextList CLO_Base::GetSeriesLabelList(const std::string& text, int count)
+{
+    const int kind = GetType(text);
+    if (kind != 2) {
+        std::vector<std::string> labels = kind == 1 ? ConstantArrayLabels(text) : std::vector<std::string>();
+        if (count >= 0)
+            labels.resize(static_cast<size_t>(count));
+        return TextList(std::move(labels));
+    }
+    TextList::Builder labels;
+    {
+        ProjectSheets sheets(*this);
+        ChartSeries::LinkRead read = ChartSeries::ReadPackedTexts(text, sheets, count, labels);
+        TakeLinkRead(read);
+    }
+    LinkValues.clear();
+    LinkLabels.clear();
+    if (count >= 0)
+        labels.Resize(static_cast<size_t>(count));
+    return labels.Finish();
 }
 
 const std::vector<std::string> CLO_Base::DTFormatsUS = {

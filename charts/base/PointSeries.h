@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "data/looks/TextList.h"
+
 // A list of a scatter series (the values of one axis, the point labels),
 // never written once made: the chart sheet's layout and every dashboard pane
 // showing the chart hold the same list, and it is given back when the last
@@ -55,7 +57,8 @@ private:
 };
 
 using PointValues = SharedList<double>;
-using PointLabelList = SharedList<std::string>;
+// The labels of a series' points, packed when read from a table.
+using PointLabelList = TextList;
 
 // A list of numbers that changes value at few of its points (the running
 // extremes of a line chart's points), kept as the points where it changes

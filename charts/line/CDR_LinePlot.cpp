@@ -22,7 +22,7 @@ constexpr double kLineMiterAngle = 0.7853981633974483;
 constexpr size_t kSegmentsPerColumn = 8;
 
 // Each label kind of a data label: 1 the point's label, 2 its value.
-std::string LinePointText(int kind, const std::vector<std::string>& labels, size_t i, const std::string& value)
+std::string LinePointText(int kind, const TextList& labels, size_t i, const std::string& value)
 {
     if (kind == 1)
         return i < labels.size() ? labels[i] : std::string();

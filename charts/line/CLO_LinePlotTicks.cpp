@@ -523,11 +523,10 @@ void CLO_LinePlot::GetDispXLabels(const std::vector<double>& values, std::vector
         }
         return;
     }
-    static const std::vector<std::string> none;
-    const std::vector<std::string>& names =
-        LabelSeries >= 0 && static_cast<size_t>(LabelSeries) < Series.size()
-            ? Series[static_cast<size_t>(LabelSeries)].Labels.Values()
-            : none;
+    static const TextList none;
+    const TextList& names =
+        LabelSeries >= 0 && static_cast<size_t>(LabelSeries) < Series.size() ? Series[static_cast<size_t>(LabelSeries)].Labels
+                                                                              : none;
     const std::string& format = Format.AxisX.LabelFormat;
     for (size_t i = 0; i < values.size(); ++i) {
         labels[i].clear();
