@@ -186,9 +186,11 @@ public:
     // 1 number, 2 date, 0 text, -1 unknown.
     int GetSeriesType(const std::string& text);
     // The numbers a link points at as rows of columns, into GridValues and
-    // GridLabels; at most maxColumns columns when it is not negative.
-    std::pair<double, double> GetSheetLinkDoublesGrid(const std::string& link, int maxColumns);
-    // The numbers of a series text as rows (one row for a constant array).
+    // (withLabels) GridLabels; at most maxColumns columns when it is not negative.
+    std::pair<double, double> GetSheetLinkDoublesGrid(const std::string& link, int maxColumns,
+                                                      bool withLabels = true);
+    // The numbers of a series text as rows (one row for a constant array);
+    // the texts of the numbers are made only when labels asks for them.
     std::vector<std::vector<double>> GetSeriesGrid(const std::string& series, char axis,
                                                    std::vector<std::vector<std::string>>* labels);
     // Every number a link points at, with their smallest and largest.

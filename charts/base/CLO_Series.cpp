@@ -593,7 +593,7 @@ std::vector<double> CLO_Base::GetSeriesValues(const std::string& series, char ax
     return values;
 }
 
-std::pair<double, double> CLO_Base::GetSheetLinkDoublesGrid(const std::string& link, int maxColumns)
+std::pair<double, double> CLO_Base::GetSheetLinkDoublesGrid(const std::string& link, int maxColumns, bool withLabels)
 {
     GridValues.clear();
     GridLabels.clear();
@@ -627,7 +627,8 @@ std::pair<double, double> CLO_Base::GetSheetLinkDoublesGrid(const std::string& l
             const size_t tall = static_cast<size_t>(referenceRows);
             if (height < tall) {
                 GridValues.resize(tall, std::vector<double>(width, _null_value_bigfloat));
-                GridLabels.resize(tall, std::vector<std::string>(width));
+                if (withLabels)
+                    GridLabels.resize(tall, std::vector<std::string>(width));
                 height = tall;
             }
             for (size_t i = 0; i < rows.size() && i < height; ++i)
@@ -636,7 +637,8 @@ std::pair<double, double> CLO_Base::GetSheetLinkDoublesGrid(const std::string& l
                     const double value = CellNumber(parts[Blocks::CellParser::ValuePart]);
                     const std::string& display = parts[Blocks::CellParser::DisplayPart];
                     GridValues[i].push_back(value);
-                    GridLabels[i].push_back(display.empty() ? SLib::STR_FromNum(value) : display);
+                    if (withLabels)
+                        GridLabels[i].push_back(display.empty() ? SLib::STR_FromNum(value) : display);
                     Widen(value, low, high);
                 }
             width += static_cast<size_t>(referenceColumns);
@@ -667,7 +669,8 @@ std::pair<double, double> CLO_Base::GetSheetLinkDoublesGrid(const std::string& l
             const size_t rows = static_cast<size_t>(Frad.GetNbRows());
             if (rows > height) {
                 GridValues.resize(rows, std::vector<double>(wide, _null_value_bigfloat));
-                GridLabels.resize(rows, std::vector<std::string>(wide));
+                if (withLabels)
+                    GridLabels.resize(rows, std::vector<std::string>(wide));
                 height = rows;
             }
             const Blocks::DataSConfig* config = DataSheetConfig(reference.sheet);
@@ -680,7 +683,8 @@ std::pair<double, double> CLO_Base::GetSheetLinkDoublesGrid(const std::string& l
                 const size_t at = width + static_cast<size_t>(column - first);
                 const bool read = ReadFrameNumbers(Frad, StoredColumn(*config, column), [&](uint64_t i, double value) {
                     GridValues[i][at] = value;
-                    GridLabels[i][at] = SLib::STR_FromNum(value);
+                    if (withLabels)
+                        GridLabels[i][at] = SLib::STR_FromNum(value);
                     Widen(value, low, high);
                 });
                 if (!read)
@@ -709,16 +713,16 @@ std::vector<std::vector<double>> CLO_Base::GetSeriesGrid(const std::string& seri
             labels->front() = std::move(rowLabels);
         }
     } else if (kind == 2) {
-        const auto [low, high] = GetSheetLinkDoublesGrid(series, ValueCap);
+        const auto [low, high] = GetSheetLinkDoublesGrid(series, ValueCap, labels != nullptr);
         if (axis >= 'x' && axis <= 'z') {
             UpdateGlobalMinMax(low, high, axis);
             if (!GridValues.empty())
                 MaxSeriesLength = std::max<int32_t>(MaxSeriesLength, static_cast<int32_t>(GridValues.front().size()));
         }
-        if (labels) {
+        if (labels)
             *labels = std::move(GridLabels);
-            GridLabels.clear();
-        }
+        // Given back: a grid held after its reading is the size of its column.
+        std::vector<std::vector<std::string>>().swap(GridLabels);
         grid = std::move(GridValues);
         GridValues.clear();
     }

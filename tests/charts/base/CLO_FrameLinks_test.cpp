@@ -401,6 +401,31 @@ TEST_F(ChartFrameLinks, GridsPlaceReferencesSideBySide)
     EXPECT_EQ(layout.GlobalMax[2], 90);
     EXPECT_EQ(layout.MaxSeriesLength, 2);
     EXPECT_TRUE(layout.GridValues.empty());
+    EXPECT_EQ(layout.GridLabels.capacity(), 0u) << "the labels handed over leave nothing behind";
+
+    // Without labels asked for, none is made or kept: the same numbers, and
+    // nothing the size of the column left in the layout after the reading.
+    const auto sameGrid = [](const std::vector<std::vector<double>>& a, const std::vector<std::vector<double>>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            for (size_t j = 0; j < a[i].size() || j < b[i].size(); ++j)
+                if (j >= a[i].size() || j >= b[i].size() ||
+                    !(a[i][j] == b[i][j] || (std::isnan(a[i][j]) && std::isnan(b[i][j]))))
+                    return false;
+        return true;
+    };
+    for (const char* link : {"=Data!B:C", "=Sheet1!A1:B3+Sheet1!D1:D2", "=Sheet1!A1:B4"}) {
+        FrameLayout bare, labelled;
+        std::vector<std::vector<std::string>> texts;
+        const std::vector<std::vector<double>> numbers = bare.GetSeriesGrid(link, 'y', nullptr);
+        EXPECT_FALSE(numbers.empty()) << link;
+        EXPECT_TRUE(sameGrid(numbers, labelled.GetSeriesGrid(link, 'y', &texts))) << link;
+        EXPECT_EQ(bare.GridLabels.capacity(), 0u) << link;
+        EXPECT_EQ(bare.GlobalMin[1], labelled.GlobalMin[1]) << link;
+        EXPECT_EQ(bare.GlobalMax[1], labelled.GlobalMax[1]) << link;
+        EXPECT_EQ(bare.MaxSeriesLength, labelled.MaxSeriesLength) << link;
+    }
 
     const std::vector<std::vector<double>> mixedRows = layout.GetSeriesGrid("=Sheet1!A1:B3+Sheet1!D1:D2", 0, &labels);
     ASSERT_EQ(mixedRows.size(), 3u);
