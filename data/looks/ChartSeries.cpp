@@ -366,6 +366,8 @@ LinkRead Read(const std::string& link, SeriesSheets& sheets, int cap, bool numbe
             } else {
                 const int64_t rows = table->Rows();
                 const int64_t count = cap >= 0 ? std::min<int64_t>(cap, rows) : rows;
+                if (packed)
+                    packed->Reserve(packed->size() + size_t(std::max<int64_t>(count, 0)));
                 const bool done = packed ? table->EachText(column, count, [&](std::string_view text) { packed->Add(text); })
                                          : table->Texts(column, count, read.labels);
                 if (!done)

@@ -32,6 +32,14 @@ void TextList::Builder::Add(std::string_view text)
     ++Count;
 }
 
+void TextList::Builder::Reserve(size_t count)
+{
+    if (Ends64.empty())
+        Ends32.reserve(count);
+    else
+        Ends64.reserve(count);
+}
+
 void TextList::Builder::Resize(size_t count)
 {
     while (Count < count)

@@ -22,6 +22,8 @@ public:
     class Builder {
     public:
         void Add(std::string_view text);
+        // Room for count texts in all, so their ends are not copied as they grow.
+        void Reserve(size_t count);
         // Cut to the first count texts, or filled with empty ones to count.
         void Resize(size_t count);
         size_t size() const { return Count; }

@@ -55,6 +55,7 @@ TEST(TextLists, PackedAndGivenListsReadBackTheSameTexts)
     }
 }
 
+// Room reserved for a count changes none of the texts.
 TEST(TextLists, ABuilderCutsOrFillsToACount)
 {
     struct Case {
@@ -70,6 +71,7 @@ TEST(TextLists, ABuilderCutsOrFillsToACount)
     };
     for (const Case& c : cases) {
         TextList::Builder builder;
+        builder.Reserve(c.count);
         for (const char* text : {"one", "two", "three"})
             builder.Add(text);
         builder.Resize(c.count);
