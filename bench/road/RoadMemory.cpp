@@ -5,8 +5,10 @@
 // the server's "GTP" reply of that table (as an upload would have stored
 // it) received into a live sheet, three GROUPSUM data nodes on the live
 // sheet, a scatter chart of N points made on two of its columns, and a line
-// chart of N points on one of them, whose layout a dashboard pane showing it
-// makes a second time (what that pane adds prints beside the stored frames).
+// chart of N points on one of them, with the row ids as its labels (what it
+// keeps, and what it took at the height of its making, print after it),
+// whose layout a dashboard pane showing it makes a second time (what that
+// pane adds prints beside the stored frames).
 // The guided import's pane, the upload's transfer and the dashboard's drawing
 // are not walked here. After each step the resident memory now and at its
 // peak is printed beside the size of the project's stored frames, measured
@@ -264,6 +266,7 @@ int main(int argc, char** argv)
         road.Step(("scatter of " + std::to_string(points) + " points").c_str());
     }
     road.Step("the scatter closed");
+    double walkPeak = 0;
     {
         LinePlotData series;
         series.Name = "Rows";
@@ -280,11 +283,19 @@ int main(int argc, char** argv)
         chart.Name = "Line1";
         chart.Category = "Canvas";
         chart.Type = "LinePlot";
+        // What making the chart takes at its height, beside what it keeps:
+        // the peak starts again from here, the walk's own kept for the end.
+        walkPeak = StatusMiB("VmHWM");
+        const double made = StatusMiB("VmRSS");
+        tarvo::bench::ResetPeakResident();
         CLO_LinePlot layout(&chart, -1);
         layout.ChartFile = chartFile;
         layout.Init();
+        const double height = StatusMiB("VmHWM") - made;
         const size_t points = layout.Series.empty() ? 0 : layout.Series[0].Values.size();
         road.Step(("line chart of " + std::to_string(points) + " points").c_str());
+        std::printf("the line chart keeps %.1f MiB, %.1f MiB at the height of its making\n", StatusMiB("VmRSS") - made,
+                    height);
         // The pane of a dashboard showing the chart: a layout of the same chart.
         const double before = StatusMiB("VmRSS");
         CLO_LinePlot pane(&chart, -1);
@@ -300,7 +311,7 @@ int main(int argc, char** argv)
     road.Step("the line chart closed");
     ImGui::DestroyContext(context);
 
-    const double peak = StatusMiB("VmHWM");
+    const double peak = std::max(walkPeak, StatusMiB("VmHWM"));
     const double stored = StoredMiB(sheets.DataFolder());
     std::printf("peak %.1f MiB  stored frames %.1f MiB  ratio %.2f (aim: at most 3 at 1M rows; 10M rows within "
                 "4096 MiB)\n",

@@ -186,9 +186,12 @@ void CLO_Bar::Init()
         TSIndex = std::clamp<int64_t>(TSIndex, 0, static_cast<int64_t>(FrameSeries.size()) - 1);
         ShowStep(static_cast<long>(TSIndex), true);
     }
+    const PointLabelList* categories = nullptr;
     for (const Series1D& series : Series)
-        if (!CategoryLabels && !series.Labels.empty())
-            CategoryLabels = &series.Labels.Values();
+        if (!categories && !series.Labels.empty())
+            categories = &series.Labels;
+    if (categories)
+        CategoryLabels = &categories->Values();
 
     ValueMax = GlobalMax[1];
     ValueMin = GlobalMin[1];
@@ -209,7 +212,7 @@ void CLO_Bar::Init()
     grid.MajorLine = {0xD5D5D5, 1.0f, 1.0f};
     grid.Divisions = static_cast<float>(MaxSeriesLength);
     grid.GridBase = 'D';
-    UpdateAxisGrid('x', grid, Format.AxisX.LabelFormat, CategoryLabels ? *CategoryLabels : std::vector<std::string>());
+    UpdateAxisGrid('x', grid, Format.AxisX.LabelFormat, categories ? *categories : TextList());
     Format.GridlineY.Type = 1;
     UpdateAxisGrid('y', Format.GridlineY, Format.AxisY.LabelFormat, {});
 

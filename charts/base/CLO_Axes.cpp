@@ -105,7 +105,7 @@ void CLO_Base::DateAxisTicks(GridOptions& grid, double lo, double hi, int divisi
 }
 
 void CLO_Base::UpdateAxisGrid(char axis, GridOptions& grid, const std::string& labelFormat,
-                              const std::vector<std::string>& categoryLabels)
+                              const TextList& categoryLabels)
 {
     const int index = AxisIndex(axis);
     if (index < 0)
@@ -209,7 +209,7 @@ void CLO_Base::UpdateAxisGrid(char axis, GridOptions& grid, const std::string& l
 }
 
 void CLO_Base::UpdateAxisLabelFormat(char axis, GridOptions& grid, const std::string& labelFormat,
-                                     const std::vector<std::string>& categoryLabels)
+                                     const TextList& categoryLabels)
 {
     const int index = AxisIndex(axis);
     if (index < 0)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/looks/ChartBase.h"
+#include "data/looks/TextList.h"
 #include "data/values/IO_Datetimes.h"
 #include "data/frames/IO_Frad.h"
 #include "formula/parse/Coordinate.h"
@@ -128,10 +129,10 @@ public:
     // Range, units, ticks and labels of an axis from the values read and the
     // user's grid choices; the automatic results are written back into grid.
     void UpdateAxisGrid(char axis, GridOptions& grid, const std::string& labelFormat,
-                        const std::vector<std::string>& categoryLabels);
+                        const TextList& categoryLabels);
     // Only the labels of the axis' current major ticks.
     void UpdateAxisLabelFormat(char axis, GridOptions& grid, const std::string& labelFormat,
-                               const std::vector<std::string>& categoryLabels);
+                               const TextList& categoryLabels);
     // The interval from one day serial to another in months ('M'), years ('Y')
     // or days (any other unit); partial months and years count by their own length.
     double GetRangeInBaseUnits(char unit, double from, double to);
@@ -185,9 +186,11 @@ public:
     // 1 number, 2 date, 0 text, -1 unknown.
     int GetSeriesType(const std::string& text);
     // The numbers a link points at as rows of columns, into GridValues and
-    // GridLabels; at most maxColumns columns when it is not negative.
-    std::pair<double, double> GetSheetLinkDoublesGrid(const std::string& link, int maxColumns);
-    // The numbers of a series text as rows (one row for a constant array).
+    // (withLabels) GridLabels; at most maxColumns columns when it is not negative.
+    std::pair<double, double> GetSheetLinkDoublesGrid(const std::string& link, int maxColumns,
+                                                      bool withLabels = true);
+    // The numbers of a series text as rows (one row for a constant array);
+    // the texts of the numbers are made only when labels asks for them.
     std::vector<std::vector<double>> GetSeriesGrid(const std::string& series, char axis,
                                                    std::vector<std::vector<std::string>>* labels);
     // Every number a link points at, with their smallest and largest.
@@ -200,6 +203,11 @@ public:
     std::vector<double> GetSeriesValues(const std::string& series, char axis, std::vector<std::string>* labels);
     // The label texts of a series, cut or filled to count when count is not negative.
     std::vector<std::string> GetSeriesLabels(const std::string& text, int count);
+    // GetSeriesLabels as one list, the texts a table gives packed as they are read.
+    TextList GetSeriesLabelList(const std::string& text, int count);
+    // How many rows of a data sheet column's cells are copied at a time
+    // while its texts are read.
+    static inline uint64_t TextSliceRows = 65536;
     // The sources of the chart on a chart sheet, from the layout of its pane
     // (made when the sheet has none yet); none for any other sheet.
     static std::vector<Blocks::Coordinate> GetSources(const std::string& chartSheetName);

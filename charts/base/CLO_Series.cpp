@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -290,28 +291,40 @@ public:
     }
     bool Texts(int64_t column, int64_t count, std::vector<std::string>& texts) const override
     {
+        texts.reserve(texts.size() + static_cast<size_t>(std::min<uint64_t>(
+                                         static_cast<uint64_t>(std::max<int64_t>(count, 0)), m_frad.GetNbRows())));
+        return EachText(column, count, [&](std::string_view text) { texts.emplace_back(text); });
+    }
+    bool EachText(int64_t column, int64_t count, const std::function<void(std::string_view)>& take) const override
+    {
         const uint64_t visible = m_frad.GetNbRows();
-        const uint64_t take = std::min<uint64_t>(static_cast<uint64_t>(std::max<int64_t>(count, 0)), visible);
+        const uint64_t want = std::min<uint64_t>(static_cast<uint64_t>(std::max<int64_t>(count, 0)), visible);
         const int32_t type = m_frad.ColTypes[static_cast<size_t>(column)];
         const uint64_t width = ColumnBaseTypeOf(type) == BaseText
                                    ? 10
                                    : static_cast<uint64_t>(std::max(m_frad.ColSizes[static_cast<size_t>(column)], 0));
+        if (width == 0)
+            return false;
         // The cells come in the stored order of the sort index; a descending
         // view shows that order backwards, so its first rows are the last
-        // positions, read from last to first.
+        // positions, read from last to first. They are read a slice at a
+        // time, so that no copy of the whole column's cells is held.
         const bool descending = m_frad.SortState == -1;
+        const uint64_t slice = std::max<uint64_t>(CLO_Base::TextSliceRows, 1);
         std::vector<char> cells;
-        if (take > 0)
-            cells = descending ? m_frad.CopyToVectorInternal(static_cast<int64_t>(visible - take),
-                                                             static_cast<int64_t>(visible), column)
-                               : m_frad.CopyToVectorInternal(0, static_cast<int64_t>(take), column);
-        if (width == 0 || cells.size() < take * width)
-            return false;
         std::string text;
-        for (uint64_t p = 0; p < take; ++p) {
-            const char* cell = cells.data() + (descending ? take - 1 - p : p) * width;
-            if (m_frad.ParseTo(cell, type, text))
-                texts.push_back(text);
+        for (uint64_t done = 0; done < want;) {
+            const uint64_t part = std::min(slice, want - done);
+            const uint64_t from = descending ? visible - done - part : done;
+            cells = m_frad.CopyToVectorInternal(static_cast<int64_t>(from), static_cast<int64_t>(from + part), column);
+            if (cells.size() < part * width)
+                return false;
+            for (uint64_t p = 0; p < part; ++p) {
+                const char* cell = cells.data() + (descending ? part - 1 - p : p) * width;
+                if (m_frad.ParseTo(cell, type, text))
+                    take(text);
+            }
+            done += part;
         }
         return true;
     }
@@ -580,7 +593,7 @@ std::vector<double> CLO_Base::GetSeriesValues(const std::string& series, char ax
     return values;
 }
 
-std::pair<double, double> CLO_Base::GetSheetLinkDoublesGrid(const std::string& link, int maxColumns)
+std::pair<double, double> CLO_Base::GetSheetLinkDoublesGrid(const std::string& link, int maxColumns, bool withLabels)
 {
     GridValues.clear();
     GridLabels.clear();
@@ -614,7 +627,8 @@ std::pair<double, double> CLO_Base::GetSheetLinkDoublesGrid(const std::string& l
             const size_t tall = static_cast<size_t>(referenceRows);
             if (height < tall) {
                 GridValues.resize(tall, std::vector<double>(width, _null_value_bigfloat));
-                GridLabels.resize(tall, std::vector<std::string>(width));
+                if (withLabels)
+                    GridLabels.resize(tall, std::vector<std::string>(width));
                 height = tall;
             }
             for (size_t i = 0; i < rows.size() && i < height; ++i)
@@ -623,7 +637,8 @@ std::pair<double, double> CLO_Base::GetSheetLinkDoublesGrid(const std::string& l
                     const double value = CellNumber(parts[Blocks::CellParser::ValuePart]);
                     const std::string& display = parts[Blocks::CellParser::DisplayPart];
                     GridValues[i].push_back(value);
-                    GridLabels[i].push_back(display.empty() ? SLib::STR_FromNum(value) : display);
+                    if (withLabels)
+                        GridLabels[i].push_back(display.empty() ? SLib::STR_FromNum(value) : display);
                     Widen(value, low, high);
                 }
             width += static_cast<size_t>(referenceColumns);
@@ -654,7 +669,8 @@ std::pair<double, double> CLO_Base::GetSheetLinkDoublesGrid(const std::string& l
             const size_t rows = static_cast<size_t>(Frad.GetNbRows());
             if (rows > height) {
                 GridValues.resize(rows, std::vector<double>(wide, _null_value_bigfloat));
-                GridLabels.resize(rows, std::vector<std::string>(wide));
+                if (withLabels)
+                    GridLabels.resize(rows, std::vector<std::string>(wide));
                 height = rows;
             }
             const Blocks::DataSConfig* config = DataSheetConfig(reference.sheet);
@@ -667,7 +683,8 @@ std::pair<double, double> CLO_Base::GetSheetLinkDoublesGrid(const std::string& l
                 const size_t at = width + static_cast<size_t>(column - first);
                 const bool read = ReadFrameNumbers(Frad, StoredColumn(*config, column), [&](uint64_t i, double value) {
                     GridValues[i][at] = value;
-                    GridLabels[i][at] = SLib::STR_FromNum(value);
+                    if (withLabels)
+                        GridLabels[i][at] = SLib::STR_FromNum(value);
                     Widen(value, low, high);
                 });
                 if (!read)
@@ -696,16 +713,16 @@ std::vector<std::vector<double>> CLO_Base::GetSeriesGrid(const std::string& seri
             labels->front() = std::move(rowLabels);
         }
     } else if (kind == 2) {
-        const auto [low, high] = GetSheetLinkDoublesGrid(series, ValueCap);
+        const auto [low, high] = GetSheetLinkDoublesGrid(series, ValueCap, labels != nullptr);
         if (axis >= 'x' && axis <= 'z') {
             UpdateGlobalMinMax(low, high, axis);
             if (!GridValues.empty())
                 MaxSeriesLength = std::max<int32_t>(MaxSeriesLength, static_cast<int32_t>(GridValues.front().size()));
         }
-        if (labels) {
+        if (labels)
             *labels = std::move(GridLabels);
-            GridLabels.clear();
-        }
+        // Given back: a grid held after its reading is the size of its column.
+        std::vector<std::vector<std::string>>().swap(GridLabels);
         grid = std::move(GridValues);
         GridValues.clear();
     }
@@ -734,6 +751,28 @@ std::vector<std::string> CLO_Base::GetSeriesLabels(const std::string& text, int 
     if (count >= 0)
         labels.resize(static_cast<size_t>(count));
     return labels;
+}
+
+TextList CLO_Base::GetSeriesLabelList(const std::string& text, int count)
+{
+    const int kind = GetType(text);
+    if (kind != 2) {
+        std::vector<std::string> labels = kind == 1 ? ConstantArrayLabels(text) : std::vector<std::string>();
+        if (count >= 0)
+            labels.resize(static_cast<size_t>(count));
+        return TextList(std::move(labels));
+    }
+    TextList::Builder labels;
+    {
+        ProjectSheets sheets(*this);
+        ChartSeries::LinkRead read = ChartSeries::ReadPackedTexts(text, sheets, count, labels);
+        TakeLinkRead(read);
+    }
+    LinkValues.clear();
+    LinkLabels.clear();
+    if (count >= 0)
+        labels.Resize(static_cast<size_t>(count));
+    return labels.Finish();
 }
 
 const std::vector<std::string> CLO_Base::DTFormatsUS = {

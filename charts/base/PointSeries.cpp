@@ -5,6 +5,93 @@
 #include <cmath>
 #include <tuple>
 
+StepList::StepList(const std::vector<double>& values)
+{
+    Builder builder(values.size());
+    for (double value : values)
+        builder.Add(value);
+    *this = builder.Finish();
+}
+
+StepList StepList::Every(const PointValues& values)
+{
+    StepList list;
+    if (values.empty())
+        return list;
+    auto steps = std::make_shared<Steps>();
+    steps->Count = values.size();
+    steps->Dense = values;
+    list.Shared = std::move(steps);
+    return list;
+}
+
+void StepList::Builder::GoDense()
+{
+    std::vector<double> every;
+    every.reserve(Count);
+    for (size_t k = 0; k < Starts.size(); ++k) {
+        const size_t end = k + 1 < Starts.size() ? Starts[k + 1] : Added;
+        every.insert(every.end(), end - Starts[k], Values[k]);
+    }
+    Values = std::move(every);
+    std::vector<size_t>().swap(Starts);
+    Dense = true;
+}
+
+void StepList::Builder::Add(double value)
+{
+    if (Dense) {
+        Values.push_back(value);
+    } else if (Values.empty() || !(Values.back() == value)) {
+        // A NaN equals nothing, so each one starts a step of its own.
+        Starts.push_back(Added);
+        Values.push_back(value);
+        if (Starts.size() > Count / 2) {
+            ++Added;
+            GoDense();
+            return;
+        }
+    }
+    ++Added;
+}
+
+StepList StepList::Builder::Finish()
+{
+    StepList list;
+    if (Added == 0)
+        return list;
+    auto steps = std::make_shared<Steps>();
+    steps->Count = Added;
+    if (Dense) {
+        steps->Dense = std::move(Values);
+    } else {
+        steps->Starts = std::move(Starts);
+        steps->Values = std::move(Values);
+    }
+    list.Shared = std::move(steps);
+    return list;
+}
+
+double StepList::operator[](size_t i) const
+{
+    const Steps& steps = *Shared;
+    if (steps.Starts.empty())
+        return steps.Dense[i];
+    const auto at = std::upper_bound(steps.Starts.begin(), steps.Starts.end(), i);
+    return steps.Values[static_cast<size_t>(at - steps.Starts.begin()) - 1];
+}
+
+bool StepList::operator==(const std::vector<double>& other) const
+{
+    if (other.size() != size())
+        return false;
+    for (size_t i = 0; i < other.size(); ++i)
+        if (!((*this)[i] == other[i]))
+            return false;
+    return true;
+}
+
+
 void CutPointsToOneLength(Series2D& points)
 {
     const size_t n = std::min(points.X.size(), points.Y.size());

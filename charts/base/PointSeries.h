@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "data/looks/TextList.h"
+
 // A list of a scatter series (the values of one axis, the point labels),
 // never written once made: the chart sheet's layout and every dashboard pane
 // showing the chart hold the same list, and it is given back when the last
@@ -55,7 +57,63 @@ private:
 };
 
 using PointValues = SharedList<double>;
-using PointLabelList = SharedList<std::string>;
+// The labels of a series' points, packed when read from a table.
+using PointLabelList = TextList;
+
+// A list of numbers that changes value at few of its points (the running
+// extremes of a line chart's points), kept as the points where it changes
+// and the value from each, or as every value where it changes at more than
+// half of its points. Like SharedList it is never written once made, and
+// its copies hold the same list.
+class StepList {
+public:
+    StepList() = default;
+    StepList(const std::vector<double>& values);
+    // Every value of a list held with it (and its other holders).
+    static StepList Every(const PointValues& values);
+
+    // Takes the values in order; Finish gives the list of those added.
+    class Builder {
+    public:
+        // count: how many values will be added (past it, the list goes dense).
+        explicit Builder(size_t count) : Count(count) {}
+        void Add(double value);
+        StepList Finish();
+
+    private:
+        void GoDense();
+        size_t Count;
+        size_t Added = 0;
+        std::vector<size_t> Starts;
+        std::vector<double> Values;
+        bool Dense = false;
+    };
+
+    size_t size() const { return Shared ? Shared->Count : 0; }
+    bool empty() const { return size() == 0; }
+    // The value at point i (i below size()).
+    double operator[](size_t i) const;
+    double front() const { return (*this)[0]; }
+    double back() const { return (*this)[size() - 1]; }
+    bool operator==(const std::vector<double>& other) const;
+    // Both hold the same list (or both none).
+    bool SameList(const StepList& other) const { return Shared == other.Shared; }
+    // How many values it keeps: the changes, or every point when dense.
+    size_t Kept() const { return Shared ? (Shared->Starts.empty() ? Shared->Count : Shared->Values.size()) : 0; }
+    void clear() { Shared.reset(); }
+    long Holders() const { return Shared.use_count(); }
+
+private:
+    struct Steps {
+        size_t Count = 0;
+        // Where each of Values starts; empty when the list is dense, and
+        // then Dense holds every point.
+        std::vector<size_t> Starts;
+        std::vector<double> Values;
+        PointValues Dense;
+    };
+    std::shared_ptr<const Steps> Shared;
+};
 
 // One displayed scatter series: its points and their extremes.
 struct Series2D {

@@ -22,7 +22,7 @@ constexpr double kLineMiterAngle = 0.7853981633974483;
 constexpr size_t kSegmentsPerColumn = 8;
 
 // Each label kind of a data label: 1 the point's label, 2 its value.
-std::string LinePointText(int kind, const std::vector<std::string>& labels, size_t i, const std::string& value)
+std::string LinePointText(int kind, const TextList& labels, size_t i, const std::string& value)
 {
     if (kind == 1)
         return i < labels.size() ? labels[i] : std::string();
@@ -91,31 +91,54 @@ CDR_LinePlot::RevealTip CDR_LinePlot::TipAt(int64_t n, int64_t count, float r, b
     return tip;
 }
 
+void CDR_LinePlot::PolylineThinner::Add(glm::vec2 p)
+{
+    // The run of points in one pixel column: its first, lowest, highest and
+    // last point, in their order.
+    const float column = std::floor(p.x);
+    if (Count > 0 && column == Column) {
+        if (p.y < Low.y) {
+            Low = p;
+            LowAt = Count;
+        }
+        if (p.y > High.y) {
+            High = p;
+            HighAt = Count;
+        }
+        Last = p;
+        ++Count;
+        return;
+    }
+    Flush();
+    Column = column;
+    First = Low = High = Last = p;
+    LowAt = HighAt = 0;
+    Count = 1;
+}
+
+void CDR_LinePlot::PolylineThinner::Flush()
+{
+    if (Count == 0)
+        return;
+    const auto pointAt = [&](size_t k) { return k == 0 ? First : k == LowAt ? Low : k == HighAt ? High : Last; };
+    const size_t keep[4] = {0, std::min(LowAt, HighAt), std::max(LowAt, HighAt), Count - 1};
+    size_t last = SIZE_MAX;
+    for (size_t k : keep)
+        if (k != last) {
+            Out.push_back(pointAt(k));
+            last = k;
+        }
+    Count = 0;
+}
+
 void CDR_LinePlot::ReducePolyline(std::vector<glm::vec2>& points)
 {
-    size_t out = 0;
-    for (size_t i = 0; i < points.size();) {
-        // The run of points in one pixel column: its first, lowest, highest
-        // and last point, in their order.
-        const float column = std::floor(points[i].x);
-        size_t end = i + 1, low = i, high = i;
-        while (end < points.size() && std::floor(points[end].x) == column) {
-            if (points[end].y < points[low].y)
-                low = end;
-            if (points[end].y > points[high].y)
-                high = end;
-            ++end;
-        }
-        size_t keep[4] = {i, std::min(low, high), std::max(low, high), end - 1};
-        size_t last = SIZE_MAX;
-        for (size_t k : keep)
-            if (k != last) {
-                points[out++] = points[k];
-                last = k;
-            }
-        i = end;
-    }
-    points.resize(out);
+    std::vector<glm::vec2> kept;
+    PolylineThinner thinner(kept);
+    for (glm::vec2 p : points)
+        thinner.Add(p);
+    thinner.Flush();
+    points = std::move(kept);
 }
 
 CDR_LinePlot::Ranges CDR_LinePlot::CurrentRanges() const
@@ -124,8 +147,8 @@ CDR_LinePlot::Ranges CDR_LinePlot::CurrentRanges() const
     const CLO_LinePlot& l = *LineLayout;
     const LinePlotFormat& f = l.Format;
     if (l.DynamicReveal && l.RevealView.size() >= 4) {
-        r.XMin = CLO_LinePlot::GetMixedValue(l.WrapMinX, l.RevealView[0]);
-        r.XMax = CLO_LinePlot::GetMixedValue(l.WrapMaxX, l.RevealView[1]);
+        r.XMin = CLO_LinePlot::GetMixedStep(l.WrapMinX, l.RevealView[0]);
+        r.XMax = CLO_LinePlot::GetMixedStep(l.WrapMaxX, l.RevealView[1]);
         r.YMin = l.RevealView[2];
         r.YMax = l.RevealView[3];
     } else {
@@ -359,7 +382,7 @@ void CDR_LinePlot::DrawSeries(size_t index, const Ranges& ranges)
 
     if ((style.HasLine || style.FillType > 0) && n > 1) {
         LinePoints.clear();
-        LinePoints.reserve(static_cast<size_t>(count));
+        PolylineThinner thinner(LinePoints);
         ImGui::PushClipRect(DataBBGlobal.Min, DataBBGlobal.Max, true);
         const float ya = PointAt(ranges.XMin, series.Min, ranges).y;
         const float yb = PointAt(ranges.XMax, series.Max, ranges).y;
@@ -376,7 +399,7 @@ void CDR_LinePlot::DrawSeries(size_t index, const Ranges& ranges)
         // One unbroken run of points: its fills segment by segment, and its
         // line through the segments inside the data area.
         auto drawRun = [&] {
-            ReducePolyline(LinePoints);
+            thinner.Flush();
             // Past the budget every stride-th segment is drawn, each alone:
             // the plot is covered as densely, and the draw data of a million
             // rows stays what its width allows (each segment's stroke takes
@@ -426,9 +449,9 @@ void CDR_LinePlot::DrawSeries(size_t index, const Ranges& ranges)
                 continue;
             }
             glm::vec2 p = pointOf(i);
-            if (glide && i == tip.Last && !LinePoints.empty())
-                p = LinePoints.back() + (p - LinePoints.back()) * tip.Glide;
-            LinePoints.push_back(p);
+            if (glide && i == tip.Last && !thinner.Empty())
+                p = thinner.Back() + (p - thinner.Back()) * tip.Glide;
+            thinner.Add(p);
         }
         drawRun();
         ImGui::PopClipRect();

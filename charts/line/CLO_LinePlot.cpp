@@ -114,7 +114,7 @@ void CLO_LinePlot::TestLabelSeries(size_t i, const CLO_LinePlot* lender)
     const Series1D& series = Series[i];
     if (series.Values.empty() || series.Labels.size() != series.Values.size())
         return;
-    if (std::all_of(series.Labels.begin(), series.Labels.end(), [](const std::string& s) { return s.empty(); }))
+    if (series.Labels.AllEmpty())
         return;
     LabelSeries = static_cast<int32_t>(i);
     const std::string& labels = Data[i].Labels;
@@ -150,7 +150,7 @@ void CLO_LinePlot::ReadStaticSeries(const CLO_LinePlot* lender)
         } else {
             series.Values = GetSeriesValues(Data[i].Values, 'y', nullptr);
             if (!Data[i].Labels.empty())
-                series.Labels = GetSeriesLabels(Data[i].Labels, static_cast<int>(series.Values.size()));
+                series.Labels = GetSeriesLabelList(Data[i].Labels, static_cast<int>(series.Values.size()));
             SeriesValueRange(series.Values, series.Min, series.Max);
         }
         if (!series.Values.empty())
@@ -246,9 +246,9 @@ void CLO_LinePlot::ShowStep(bool chooseLabels)
         series.Name = GetSeriesName(Data[i].Name);
         const int count = static_cast<int>(series.Values.size());
         if (chooseLabels)
-            series.Labels = Data[i].Labels.empty() ? std::vector<std::string>() : GetSeriesLabels(Data[i].Labels, count);
+            series.Labels = Data[i].Labels.empty() ? TextList() : GetSeriesLabelList(Data[i].Labels, count);
         else
-            series.Labels = GetSeriesLabels(Data[i].Labels, count);
+            series.Labels = GetSeriesLabelList(Data[i].Labels, count);
         if (chooseLabels && !series.Values.empty())
             TestLabelSeries(i);
     }
@@ -297,9 +297,8 @@ void CLO_LinePlot::Init()
     FitXValues(static_cast<size_t>(std::max(MaxSeriesLength, 0)), lender);
 
     const bool hasLabelSeries = LabelSeries < static_cast<int32_t>(Series.size());
-    static const std::vector<std::string> noLabels;
     UpdateAxisGrid('x', Format.GridlineX, Format.AxisX.LabelFormat,
-                   hasLabelSeries ? Series[static_cast<size_t>(LabelSeries)].Labels.Values() : noLabels);
+                   hasLabelSeries ? Series[static_cast<size_t>(LabelSeries)].Labels : TextList());
     Format.GridlineY.Type = 1;
     UpdateAxisGrid('y', Format.GridlineY, Format.AxisY.LabelFormat, {});
 
@@ -368,7 +367,9 @@ void CLO_LinePlot::UpdateLegend(bool names, bool recolor)
     }
 }
 
-double CLO_LinePlot::GetMixedValue(const std::vector<double>& values, const double& position)
+namespace {
+
+template <class List> double MixedValue(const List& values, double position)
 {
     if (values.empty())
         return position;
@@ -384,4 +385,16 @@ double CLO_LinePlot::GetMixedValue(const std::vector<double>& values, const doub
     if (f == 0)
         return values[w];
     return values[w] * (1.0 - f) + values[w + 1] * f;
+}
+
+} // namespace
+
+double CLO_LinePlot::GetMixedValue(const std::vector<double>& values, const double& position)
+{
+    return MixedValue(values, position);
+}
+
+double CLO_LinePlot::GetMixedStep(const StepList& values, const double& position)
+{
+    return MixedValue(values, position);
 }

@@ -40,6 +40,8 @@ public:
     // first value before the start, the last past the end. An empty list
     // gives the position itself, a NaN position NaN.
     static double GetMixedValue(const std::vector<double>& values, const double& position);
+    // GetMixedValue over running extremes.
+    static double GetMixedStep(const StepList& values, const double& position);
 
     // ---- Tick engine ----
 
@@ -56,7 +58,8 @@ public:
     // The Y window of the values lo..hi, widened by the margin the Y grid
     // keeps around all values, within the grid's bounds.
     std::vector<double> PadMinMax(double lo, double hi);
-    // The running extremes of the points up to each index.
+    // The running extremes of the points up to each index (the X ones only
+    // for a numeric X axis).
     void UpdateWrapMinMax();
 
     // ---- Tick and bound key frames (time = point index / last index) ----
@@ -115,10 +118,12 @@ public:
     std::vector<std::vector<std::string>> TickLabelsB{{}, {}};
     std::vector<bool> EndTicksB{false, false};
     std::vector<float> TickAlphaB{0.0f, 0.0f};
-    PointValues WrapMaxY;
-    PointValues WrapMinY;
-    PointValues WrapMaxX;
-    PointValues WrapMinX;
+    // The lowest and highest Y and X of the points up to each index, kept
+    // where they change.
+    StepList WrapMaxY;
+    StepList WrapMinY;
+    StepList WrapMaxX;
+    StepList WrapMinX;
     KeyFrameMgr<TickDisplayData> KF_TickX;
     KeyFrameMgr<TickDisplayData> KF_TickY;
     KeyFrameMgr<std::vector<double>> KF_BoundY;

@@ -269,7 +269,7 @@ std::vector<double> CLO_LinePlot::PadMinMax(double lo, double hi)
 void CLO_LinePlot::UpdateWrapMinMax()
 {
     const size_t n = static_cast<size_t>(std::max(MaxSeriesLength, 0));
-    std::vector<double> lows(n, 0.0), highs(n, 0.0);
+    StepList::Builder lows(n), highs(n);
     double mn = DBL_MAX, mx = -DBL_MAX;
     for (size_t i = 0; i < n; ++i) {
         for (const Series1D& series : Series) {
@@ -278,15 +278,22 @@ void CLO_LinePlot::UpdateWrapMinMax()
             mn = std::min(mn, series.Values[i]);
             mx = std::max(mx, series.Values[i]);
         }
-        lows[i] = mn;
-        highs[i] = mx;
+        lows.Add(mn);
+        highs.Add(mx);
     }
-    WrapMinY = std::move(lows);
-    WrapMaxY = std::move(highs);
+    WrapMinY = lows.Finish();
+    WrapMaxY = highs.Finish();
     if (Format.GridlineX.Type < 1)
         return;
-    lows.assign(n, 0.0);
-    highs.assign(n, 0.0);
+    // X positions that never fall (or never rise) are their own running
+    // highest (or lowest): that list is held, not copied.
+    bool rising = n > 0 && n == XValues.size(), falling = rising;
+    for (size_t i = 0; i < n && (rising || falling); ++i) {
+        const double x = XValues[i];
+        rising = rising && !std::isnan(x) && (i == 0 || XValues[i - 1] <= x);
+        falling = falling && !std::isnan(x) && (i == 0 || XValues[i - 1] >= x);
+    }
+    StepList::Builder lowsX(falling ? 0 : n), highsX(rising ? 0 : n);
     mn = DBL_MAX;
     mx = -DBL_MAX;
     for (size_t i = 0; i < n; ++i) {
@@ -295,11 +302,13 @@ void CLO_LinePlot::UpdateWrapMinMax()
             mn = std::min(mn, XValues[i]);
             mx = std::max(mx, XValues[i]);
         }
-        lows[i] = mn;
-        highs[i] = mx;
+        if (!falling)
+            lowsX.Add(mn);
+        if (!rising)
+            highsX.Add(mx);
     }
-    WrapMinX = std::move(lows);
-    WrapMaxX = std::move(highs);
+    WrapMinX = falling ? StepList::Every(XValues) : lowsX.Finish();
+    WrapMaxX = rising ? StepList::Every(XValues) : highsX.Finish();
 }
 
 // ---- Key frames ----
@@ -514,11 +523,10 @@ void CLO_LinePlot::GetDispXLabels(const std::vector<double>& values, std::vector
         }
         return;
     }
-    static const std::vector<std::string> none;
-    const std::vector<std::string>& names =
-        LabelSeries >= 0 && static_cast<size_t>(LabelSeries) < Series.size()
-            ? Series[static_cast<size_t>(LabelSeries)].Labels.Values()
-            : none;
+    static const TextList none;
+    const TextList& names =
+        LabelSeries >= 0 && static_cast<size_t>(LabelSeries) < Series.size() ? Series[static_cast<size_t>(LabelSeries)].Labels
+                                                                              : none;
     const std::string& format = Format.AxisX.LabelFormat;
     for (size_t i = 0; i < values.size(); ++i) {
         labels[i].clear();
@@ -608,8 +616,8 @@ void CLO_LinePlot::UpdateDispTicks()
     } else {
         double lo = RevealView[0], hi = RevealView[1];
         if (Format.GridlineX.Type > 0) {
-            lo = GetMixedValue(WrapMinX, RevealView[0]);
-            hi = GetMixedValue(WrapMaxX, RevealView[1]);
+            lo = GetMixedStep(WrapMinX, RevealView[0]);
+            hi = GetMixedStep(WrapMaxX, RevealView[1]);
         }
         BuildDispX(0, fx.Data[0], lo, hi, t);
         TickAlphaA[0] = fx.Weight.empty() ? 1.0f : static_cast<float>(fx.Weight[0]);

@@ -54,7 +54,7 @@ void CLO_Pie::FillTexts(Series1D& series, const Series1D* lent)
 {
     series.Name = GetSeriesName(Data.Name);
     const int count = static_cast<int>(series.Values.size());
-    series.Labels = lent ? lent->Labels : PointLabelList(GetSeriesLabels(Data.Labels, count));
+    series.Labels = lent ? lent->Labels : GetSeriesLabelList(Data.Labels, count);
     series.Perc = SliceFractions(series.Values);
 }
 
@@ -145,7 +145,7 @@ bool CLO_Pie::UpdateTimeSeriesIndex(long index, float blend)
 void CLO_Pie::UpdateLegend(bool names, bool recolor)
 {
     if (names) {
-        LegendLabels = Series.Labels;
+        LegendLabels = Series.Labels.Strings();
         LegendChanged = true;
     }
     if (!recolor)

@@ -167,12 +167,12 @@ void CLO_ScatterPlot::ShowTimeStep(bool markerRule)
     }
 }
 
-std::vector<std::string> CLO_ScatterPlot::PointLabels(const std::string& labels, size_t points)
+TextList CLO_ScatterPlot::PointLabels(const std::string& labels, size_t points)
 {
     // No labels are no list: a million empty texts a layout, one layout for
     // the chart sheet and one for each dashboard that shows it, cost 32 MB
     // each; the drawer reads a point past the list as unlabelled.
-    return labels.empty() ? std::vector<std::string>() : GetSeriesLabels(labels, static_cast<int>(points));
+    return labels.empty() ? TextList() : GetSeriesLabelList(labels, static_cast<int>(points));
 }
 
 void CLO_ScatterPlot::ChooseAxisFormats()

@@ -85,5 +85,5 @@ private:
     void ReadTimeSteps(bool stepsFromData);
     void ChooseAxisFormats();
     // The labels of a series of `points` points: none when it names none.
-    std::vector<std::string> PointLabels(const std::string& labels, size_t points);
+    TextList PointLabels(const std::string& labels, size_t points);
 };

@@ -266,14 +266,36 @@ const SeriesTable* OpenColumn(SeriesSheets& sheets, const LinkReference& referen
     return table;
 }
 
-LinkRead Read(const std::string& link, SeriesSheets& sheets, int cap, bool numbers, bool withLabels)
+// The texts a read gives: into its labels, or packed when packed is given.
+struct TextSink {
+    LinkRead& read;
+    TextList::Builder* packed;
+    size_t size() const { return packed ? packed->size() : read.labels.size(); }
+    void Add(std::string_view text)
+    {
+        if (packed)
+            packed->Add(text);
+        else
+            read.labels.emplace_back(text);
+    }
+    void Clear()
+    {
+        read.labels.clear();
+        if (packed)
+            packed->Resize(0);
+    }
+};
+
+LinkRead Read(const std::string& link, SeriesSheets& sheets, int cap, bool numbers, bool withLabels,
+              TextList::Builder* packed = nullptr)
 {
     LinkRead read;
     read.low = DBL_MAX;
     read.high = -DBL_MAX;
     read.references = LinkReferences(link);
+    TextSink sink{read, packed};
     const auto full = [&] {
-        const size_t have = numbers ? read.values.size() : read.labels.size();
+        const size_t have = numbers ? read.values.size() : sink.size();
         return cap >= 0 && have >= size_t(cap);
     };
     bool worksheetRead = false;
@@ -284,7 +306,7 @@ LinkRead Read(const std::string& link, SeriesSheets& sheets, int cap, bool numbe
                 if (full())
                     break;
                 if (!numbers) {
-                    read.labels.push_back(cell.value);
+                    sink.Add(cell.value);
                     continue;
                 }
                 const double value = CellNumber(cell.value);
@@ -299,7 +321,7 @@ LinkRead Read(const std::string& link, SeriesSheets& sheets, int cap, bool numbe
             // column reads nothing; otherwise its first column is all it reads.
             if (worksheetRead) {
                 read.values.clear();
-                read.labels.clear();
+                sink.Clear();
                 return read;
             }
             int64_t column = -1;
@@ -327,10 +349,8 @@ LinkRead Read(const std::string& link, SeriesSheets& sheets, int cap, bool numbe
                     return read;
                 }
                 if (!numbers) {
-                    read.labels.resize(values.size());
-                    for (size_t i = 0; i < values.size(); ++i)
-                        if (!std::isnan(values[i]))
-                            read.labels[i] = SLib::STR_FromNum(values[i]);
+                    for (double value : values)
+                        sink.Add(std::isnan(value) ? std::string() : SLib::STR_FromNum(value));
                     return read;
                 }
                 if (withLabels)
@@ -346,7 +366,11 @@ LinkRead Read(const std::string& link, SeriesSheets& sheets, int cap, bool numbe
             } else {
                 const int64_t rows = table->Rows();
                 const int64_t count = cap >= 0 ? std::min<int64_t>(cap, rows) : rows;
-                if (!table->Texts(column, count, read.labels))
+                if (packed)
+                    packed->Reserve(packed->size() + size_t(std::max<int64_t>(count, 0)));
+                const bool done = packed ? table->EachText(column, count, [&](std::string_view text) { packed->Add(text); })
+                                         : table->Texts(column, count, read.labels);
+                if (!done)
                     read.error = true;
             }
             return read;
@@ -367,6 +391,21 @@ LinkRead ReadNumbers(const std::string& link, SeriesSheets& sheets, int cap, boo
 LinkRead ReadTexts(const std::string& link, SeriesSheets& sheets, int cap)
 {
     return Read(link, sheets, cap, false, false);
+}
+
+LinkRead ReadPackedTexts(const std::string& link, SeriesSheets& sheets, int cap, TextList::Builder& texts)
+{
+    return Read(link, sheets, cap, false, false, &texts);
+}
+
+bool SeriesTable::EachText(int64_t column, int64_t count, const std::function<void(std::string_view)>& take) const
+{
+    std::vector<std::string> texts;
+    if (!Texts(column, count, texts))
+        return false;
+    for (const std::string& text : texts)
+        take(text);
+    return true;
 }
 
 LinkRead SeriesNumbers(const std::string& text, SeriesSheets& sheets, int cap, bool withLabels)

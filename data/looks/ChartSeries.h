@@ -5,8 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "data/looks/TextList.h"
 
 namespace ChartSeries {
 
@@ -48,6 +52,9 @@ public:
     virtual bool Numbers(int64_t column, std::vector<double>& values) const = 0;
     // The texts of the first count rows of a stored column.
     virtual bool Texts(int64_t column, int64_t count, std::vector<std::string>& texts) const = 0;
+    // The same texts handed to take one by one, each valid during its call;
+    // through Texts unless the table can do without their list.
+    virtual bool EachText(int64_t column, int64_t count, const std::function<void(std::string_view)>& take) const;
 };
 
 // One worksheet cell as a series reads it.
@@ -86,6 +93,8 @@ LinkRead ReadNumbers(const std::string& link, SeriesSheets& sheets, int cap, boo
 // The value texts a link points at, as ReadNumbers reads them; a date-time
 // column gives its day serials as texts.
 LinkRead ReadTexts(const std::string& link, SeriesSheets& sheets, int cap);
+// ReadTexts with the texts packed into texts in place of read.labels.
+LinkRead ReadPackedTexts(const std::string& link, SeriesSheets& sheets, int cap, TextList::Builder& texts);
 
 // A series text of any kind as numbers: a link's values, a constant array's
 // items; plain text gives none.

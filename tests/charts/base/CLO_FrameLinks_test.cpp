@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,6 +105,20 @@ std::vector<std::string> Texts(std::initializer_list<int> values)
     return texts;
 }
 
+// Filters a table of rows rows to every step-th position; gives the sort
+// index of its rows read from last to first (ascending for a column that
+// falls with the row).
+std::vector<uint32_t> FilterEvery(FradTestTable& table, uint32_t rows, uint32_t step)
+{
+    table.FilterOn = true;
+    for (uint32_t p = 0; p < rows; p += step)
+        table.Filter.push_back(p);
+    std::vector<uint32_t> order;
+    for (uint32_t p = 0; p < rows; ++p)
+        order.push_back(rows - 1 - p);
+    return order;
+}
+
 // Column B holds 999 - row in 1,000 rows; the filter leaves every hundredth
 // row of the view's order. The column comes out in the order the sheet
 // shows it, and a value cap never shortens it.
@@ -112,12 +127,7 @@ TEST_F(ChartFrameLinks, AFilteredColumnGivesItsVisibleRowsInTheViewsOrder)
     FradTestTable table;
     table.Columns.push_back({"A", TypeInt, Numbers(1000, [](int i) { return i; }), "", 0});
     table.Columns.push_back({"B", TypeBigFloat, Numbers(1000, [](int i) { return 999 - i; }), "", 0});
-    table.FilterOn = true;
-    for (uint32_t p = 0; p < 1000; p += 100)
-        table.Filter.push_back(p);
-    std::vector<uint32_t> ascending;
-    for (uint32_t p = 0; p < 1000; ++p)
-        ascending.push_back(999 - p);
+    const std::vector<uint32_t> ascending = FilterEvery(table, 1000, 100);
 
     struct Case {
         const char* name;
@@ -155,6 +165,74 @@ TEST_F(ChartFrameLinks, AFilteredColumnGivesItsVisibleRowsInTheViewsOrder)
         EXPECT_EQ(layout.GlobalMax[1], c.sortDirection == 0 ? 999 : 900) << c.name;
         EXPECT_EQ(layout.Sources.size(), 1u) << c.name;
     }
+}
+
+// A chart's labels of a data sheet column are packed as they are read, a
+// slice of the column's cells at a time: the same texts in the same order as
+// the strings read whole, through the filter and either sort, cut or padded
+// to a count.
+TEST_F(ChartFrameLinks, PackedLabelsAreTheViewsTextsReadASliceAtATime)
+{
+    FradTestTable table;
+    table.Columns.push_back({"A", TypeInt, Numbers(40, [](int i) { return i; }), "", 0});
+    table.Columns.push_back({"B", TypeText, {}, "", 0});
+    for (int i = 0; i < 40; ++i)
+        table.Columns[1].Cells.emplace_back(i % 7 == 3 ? std::string() : "row " + std::to_string(39 - i));
+    const std::vector<uint32_t> ascending = FilterEvery(table, 40, 3);
+    const uint64_t slices[] = {1, 3, 5, 65536};
+    for (int direction : {0, 1, -1})
+        for (int count : {-1, 0, 4, 20})
+            for (uint64_t slice : slices) {
+                const std::string what = "sort " + std::to_string(direction) + ", count " + std::to_string(count) +
+                                         ", slices of " + std::to_string(slice);
+                table.SortDir = direction;
+                table.Sort = direction == 0 ? std::vector<uint32_t>{} : ascending;
+                ASSERT_NE(Store("Data", table), nullptr);
+                CLO_Base::TextSliceRows = 65536;
+                FrameLayout whole;
+                const std::vector<std::string> texts = whole.GetSeriesLabels("=Data!B:B", count);
+                CLO_Base::TextSliceRows = slice;
+                FrameLayout layout;
+                const TextList packed = layout.GetSeriesLabelList("=Data!B:B", count);
+                CLO_Base::TextSliceRows = 65536;
+                EXPECT_EQ(texts.size(), count < 0 ? 14u : size_t(count)) << what;
+                EXPECT_TRUE(packed == texts) << what;
+                EXPECT_EQ(packed.Strings(), texts) << what;
+                EXPECT_FALSE(layout.LinkError) << what;
+                EXPECT_EQ(layout.ActiveFrad, nullptr) << what;
+                EXPECT_EQ(layout.Sources.size(), 1u) << what;
+                EXPECT_EQ(layout.LinkLabels.size(), 0u) << what << ": no strings kept beside the list";
+            }
+    // Labels of a numeric column, of a constant array and of plain text.
+    FrameLayout layout;
+    EXPECT_EQ(layout.GetSeriesLabelList("=Data!A:A", 3).Strings(), layout.GetSeriesLabels("=Data!A:A", 3));
+    EXPECT_EQ(layout.GetSeriesLabelList("={a,\"b c\"}", 3).Strings(), (std::vector<std::string>{"a", "b c", ""}));
+    EXPECT_EQ(layout.GetSeriesLabelList("plain", 2).Strings(), (std::vector<std::string>{"", ""}));
+    EXPECT_TRUE(layout.GetSeriesLabelList("=Nowhere!A:A", -1).empty());
+}
+
+// The labels read are the chart's own: a change of the sheet's rows after
+// the chart was made, or the sheet's files gone, leaves them as they were
+// read; reading the link again gives the rows as they are now.
+TEST_F(ChartFrameLinks, PackedLabelsKeepWhatWasReadWhenTheFrameChangesOrGoes)
+{
+    FradTestTable table;
+    table.Columns.push_back({"A", TypeText, {"north", "south", "east"}, "", 0});
+    ASSERT_NE(Store("Data", table), nullptr);
+    FrameLayout layout;
+    const TextList labels = layout.GetSeriesLabelList("=Data!A:A", -1);
+    ASSERT_EQ(labels.Strings(), (std::vector<std::string>{"north", "south", "east"}));
+    EXPECT_FALSE(layout.Frad.IsConnected()) << "the frame is closed once read";
+
+    table.Columns[0].Cells = {"west", "up"};
+    ASSERT_NE(Store("Data", table), nullptr);
+    EXPECT_EQ(labels.Strings(), (std::vector<std::string>{"north", "south", "east"}));
+    EXPECT_EQ(layout.GetSeriesLabelList("=Data!A:A", -1).Strings(), (std::vector<std::string>{"west", "up"}));
+
+    std::filesystem::remove_all(FrameFolder());
+    EXPECT_EQ(labels[2], "east");
+    EXPECT_EQ(labels.View(0), "north");
+    EXPECT_EQ(layout.GetSeriesLabelList("=Data!A:A", -1).size(), 0u) << "the files gone read nothing";
 }
 
 // Date-times become spreadsheet serial days; a null cell stays the null value
@@ -323,6 +401,31 @@ TEST_F(ChartFrameLinks, GridsPlaceReferencesSideBySide)
     EXPECT_EQ(layout.GlobalMax[2], 90);
     EXPECT_EQ(layout.MaxSeriesLength, 2);
     EXPECT_TRUE(layout.GridValues.empty());
+    EXPECT_EQ(layout.GridLabels.capacity(), 0u) << "the labels handed over leave nothing behind";
+
+    // Without labels asked for, none is made or kept: the same numbers, and
+    // nothing the size of the column left in the layout after the reading.
+    const auto sameGrid = [](const std::vector<std::vector<double>>& a, const std::vector<std::vector<double>>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            for (size_t j = 0; j < a[i].size() || j < b[i].size(); ++j)
+                if (j >= a[i].size() || j >= b[i].size() ||
+                    !(a[i][j] == b[i][j] || (std::isnan(a[i][j]) && std::isnan(b[i][j]))))
+                    return false;
+        return true;
+    };
+    for (const char* link : {"=Data!B:C", "=Sheet1!A1:B3+Sheet1!D1:D2", "=Sheet1!A1:B4"}) {
+        FrameLayout bare, labelled;
+        std::vector<std::vector<std::string>> texts;
+        const std::vector<std::vector<double>> numbers = bare.GetSeriesGrid(link, 'y', nullptr);
+        EXPECT_FALSE(numbers.empty()) << link;
+        EXPECT_TRUE(sameGrid(numbers, labelled.GetSeriesGrid(link, 'y', &texts))) << link;
+        EXPECT_EQ(bare.GridLabels.capacity(), 0u) << link;
+        EXPECT_EQ(bare.GlobalMin[1], labelled.GlobalMin[1]) << link;
+        EXPECT_EQ(bare.GlobalMax[1], labelled.GlobalMax[1]) << link;
+        EXPECT_EQ(bare.MaxSeriesLength, labelled.MaxSeriesLength) << link;
+    }
 
     const std::vector<std::vector<double>> mixedRows = layout.GetSeriesGrid("=Sheet1!A1:B3+Sheet1!D1:D2", 0, &labels);
     ASSERT_EQ(mixedRows.size(), 3u);

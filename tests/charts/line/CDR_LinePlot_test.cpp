@@ -289,6 +289,36 @@ TEST_F(LineDrawerTest, ADenseLineDrawsAMarkerACellOfThePlotNotOneAPoint)
     EXPECT_LT(stroke, 1000000u / 8) << "the line keeps four points a pixel column";
 }
 
+// A line of many rising points is thinned as its points come: what the
+// drawer keeps between frames is a few points a pixel column, not a list of
+// every point; the stroke is the one its thinned points give.
+TEST_F(LineDrawerTest, ALongLineKeepsAFewPointsAColumnBetweenFrames)
+{
+    struct Case {
+        const char* what;
+        size_t points;
+        float width;
+    };
+    const Case cases[] = {{"a column's share of 50 points", 20000, 400}, {"a narrow plot", 20000, 100},
+                          {"fewer points than columns", 50, 400}};
+    for (const Case& c : cases) {
+        std::vector<double> values(c.points);
+        for (size_t i = 0; i < c.points; ++i)
+            values[i] = static_cast<double>((i * 37) % 101);
+        CLO_LinePlot line(nullptr, 0);
+        FillLines(line, {values});
+        line.Data[0].Line.Color = 0x112233;
+        CDR_LinePlot lines(nullptr, &line, 0, x, y, w, h);
+        Place(lines, c.width, 300);
+        std::vector<glm::vec2> stroke;
+        Draw(lines, [&] { stroke = LineVerticesOf(0x112233); });
+        EXPECT_FALSE(stroke.empty()) << c.what;
+        // At most four points a pixel column, in a list grown by doubling.
+        EXPECT_LE(lines.LinePoints.capacity(), 2 * std::min<size_t>(c.points, 4 * (static_cast<size_t>(c.width) + 2)))
+            << c.what;
+    }
+}
+
 // Rows sorted by another column than the x values: the line doubles back
 // across the whole plot at every point, so no pixel column thins it. Its
 // stroke stays within what the plot's width allows, and still covers the
@@ -375,6 +405,50 @@ TEST(LineThinning, EachPixelColumnKeepsItsFirstLowestHighestAndLastPoint)
     std::vector<glm::vec2> none;
     CDR_LinePlot::ReducePolyline(none);
     EXPECT_TRUE(none.empty());
+}
+
+// Points handed one by one are thinned as the whole list is: a table of
+// runs that rise, double back, stay in one column, or hold NaNs.
+TEST(LineThinning, ThinningAsThePointsComeKeepsWhatTheWholeListKeeps)
+{
+    const float nan = std::nanf("");
+    struct Case {
+        const char* what;
+        std::vector<glm::vec2> points;
+        std::vector<glm::vec2> kept;
+    };
+    const Case cases[] = {
+        {"one column", {{3.1f, 4}, {3.2f, 8}, {3.3f, 2}, {3.4f, 5}, {3.5f, 5}}, {{3.1f, 4}, {3.2f, 8}, {3.3f, 2}, {3.5f, 5}}},
+        {"the highest first", {{1.0f, 9}, {1.5f, 1}, {1.6f, 7}, {1.7f, 3}}, {{1.0f, 9}, {1.5f, 1}, {1.7f, 3}}},
+        {"equal lows keep the first", {{2.0f, 5}, {2.1f, 1}, {2.2f, 1}, {2.3f, 6}, {2.4f, 4}},
+         {{2.0f, 5}, {2.1f, 1}, {2.3f, 6}, {2.4f, 4}}},
+        {"doubling back", {{1, 1}, {9, 2}, {1.5f, 3}, {9.5f, 4}}, {{1, 1}, {9, 2}, {1.5f, 3}, {9.5f, 4}}},
+        {"a NaN x stands alone", {{4.1f, 1}, {nan, 2}, {4.2f, 3}, {4.3f, 0}}, {{4.1f, 1}, {nan, 2}, {4.2f, 3}, {4.3f, 0}}},
+        {"a first point alone", {{7.5f, 2}}, {{7.5f, 2}}},
+    };
+    const auto same = [](const std::vector<glm::vec2>& a, const std::vector<glm::vec2>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!(a[i].y == b[i].y && (a[i].x == b[i].x || (std::isnan(a[i].x) && std::isnan(b[i].x)))))
+                return false;
+        return true;
+    };
+    for (const Case& c : cases) {
+        std::vector<glm::vec2> whole = c.points;
+        CDR_LinePlot::ReducePolyline(whole);
+        EXPECT_TRUE(same(whole, c.kept)) << c.what;
+        std::vector<glm::vec2> kept;
+        CDR_LinePlot::PolylineThinner thinner(kept);
+        EXPECT_TRUE(thinner.Empty()) << c.what;
+        for (glm::vec2 p : c.points) {
+            thinner.Add(p);
+            EXPECT_FALSE(thinner.Empty()) << c.what;
+            EXPECT_TRUE(same({thinner.Back()}, {p})) << c.what;
+        }
+        thinner.Flush();
+        EXPECT_TRUE(same(kept, c.kept)) << c.what;
+    }
 }
 
 TEST(LineTimeline, DivisionsFollowTheWidth)

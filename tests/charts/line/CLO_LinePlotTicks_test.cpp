@@ -264,6 +264,43 @@ TEST(LineTickEngine, RunningExtremesNeverReadPastTheXValues)
     EXPECT_TRUE(line.WrapMaxX.empty()) << "a category axis keeps no X extremes";
 }
 
+// A line of many points keeps its running extremes where they change; X
+// positions that only rise (or only fall) are held as their own running
+// highest (or lowest).
+TEST(LineTickEngine, RunningExtremesKeepTheirChangesAndHoldMonotonicXPositions)
+{
+    const double nan = std::nan("");
+    struct Case {
+        const char* what;
+        std::vector<double> x;
+        std::vector<double> lowX, highX;
+        long xHolders; // XValues and the extremes that hold it
+    };
+    const Case cases[] = {
+        {"rising", {1, 2, 2, 5, 8, 9, 10, 12}, {1, 1, 1, 1, 1, 1, 1, 1}, {1, 2, 2, 5, 8, 9, 10, 12}, 2},
+        {"falling", {12, 10, 9, 8, 5, 2, 2, 1}, {12, 10, 9, 8, 5, 2, 2, 1}, {12, 12, 12, 12, 12, 12, 12, 12}, 2},
+        {"flat: both", {4, 4, 4, 4, 4, 4, 4, 4}, {4, 4, 4, 4, 4, 4, 4, 4}, {4, 4, 4, 4, 4, 4, 4, 4}, 3},
+        {"up and down", {3, 1, 4, 1, 5, 9, 2, 6}, {3, 1, 1, 1, 1, 1, 1, 1}, {3, 3, 4, 4, 5, 9, 9, 9}, 1},
+        {"a gap", {1, 2, nan, 4, 5, 6, 7, 8}, {1, 1, 1, 1, 1, 1, 1, 1}, {1, 2, 2, 4, 5, 6, 7, 8}, 1},
+    };
+    for (const Case& c : cases) {
+        CLO_LinePlot line(nullptr, 0);
+        line.Series.resize(1);
+        line.Series[0].Values = {5, 1, 2, 3, 9, 9, 9, 9};
+        line.MaxSeriesLength = 8;
+        line.Format.GridlineX.Type = 1;
+        line.XValues = c.x;
+        line.UpdateWrapMinMax();
+        EXPECT_EQ(line.WrapMaxY, (std::vector<double>{5, 5, 5, 5, 9, 9, 9, 9})) << c.what;
+        EXPECT_EQ(line.WrapMinY, (std::vector<double>{5, 1, 1, 1, 1, 1, 1, 1})) << c.what;
+        EXPECT_EQ(line.WrapMaxY.Kept(), 2u) << c.what;
+        EXPECT_EQ(line.WrapMinY.Kept(), 2u) << c.what;
+        EXPECT_EQ(line.WrapMinX, c.lowX) << c.what;
+        EXPECT_EQ(line.WrapMaxX, c.highX) << c.what;
+        EXPECT_EQ(line.XValues.Holders(), c.xHolders) << c.what;
+    }
+}
+
 // ---- Key frames ----
 
 TEST(LineKeyFrames, BlendsMergeEqualSpacingsAndBounds)

@@ -178,25 +178,26 @@ TEST_F(SharedLineLists, XPositionsAndRunningExtremesAreSharedWithTheSeries)
     ASSERT_EQ(sheet->XValues, (std::vector<double>{1, 2, 3, 4}));
     ASSERT_GT(sheet->Format.GridlineX.Type, 0) << "numeric labels place the points";
     const auto same = [](const PointValues& a, const PointValues& b) { return &a.Values() == &b.Values(); };
+    const auto sameSteps = [](const StepList& a, const StepList& b) { return a.SameList(b); };
     EXPECT_TRUE(same(pane->XValues, sheet->XValues));
-    EXPECT_TRUE(same(pane->WrapMinY, sheet->WrapMinY));
-    EXPECT_TRUE(same(pane->WrapMaxY, sheet->WrapMaxY));
-    EXPECT_TRUE(same(pane->WrapMinX, sheet->WrapMinX));
-    EXPECT_TRUE(same(pane->WrapMaxX, sheet->WrapMaxX));
+    EXPECT_TRUE(sameSteps(pane->WrapMinY, sheet->WrapMinY));
+    EXPECT_TRUE(sameSteps(pane->WrapMaxY, sheet->WrapMaxY));
+    EXPECT_TRUE(sameSteps(pane->WrapMinX, sheet->WrapMinX));
+    EXPECT_TRUE(sameSteps(pane->WrapMaxX, sheet->WrapMaxX));
     EXPECT_EQ(pane->WrapMaxY, (std::vector<double>{2, 4, 6, 8}));
     EXPECT_EQ(pane->LabelSeries, 0);
     EXPECT_EQ(pane->Format.GridlineX.Type, sheet->Format.GridlineX.Type);
     EXPECT_EQ(pane->MajorTicks[0], sheet->MajorTicks[0]);
 
     // A change read by the sheet: the pane keeps its extremes until it syncs.
-    const PointValues highs = pane->WrapMaxY;
+    const StepList highs = pane->WrapMaxY;
     Tiles().SetCell("Sheet1", 1, 3, "80");
     sheet->EvalUpdate = pane->EvalUpdate = true;
     Sync(*sheet);
     EXPECT_EQ(sheet->WrapMaxY, (std::vector<double>{2, 4, 6, 80}));
-    EXPECT_TRUE(same(pane->WrapMaxY, highs));
+    EXPECT_TRUE(sameSteps(pane->WrapMaxY, highs));
     Sync(*pane);
-    EXPECT_TRUE(same(pane->WrapMaxY, sheet->WrapMaxY));
+    EXPECT_TRUE(sameSteps(pane->WrapMaxY, sheet->WrapMaxY));
     EXPECT_TRUE(same(pane->XValues, sheet->XValues));
     EXPECT_EQ(highs.Holders(), 1);
 }

@@ -248,6 +248,30 @@ TEST(ChartSeriesRead, TextsLabelsAndNames)
     EXPECT_EQ(ChartSeries::SeriesName("=Nowhere!A1", sheets), "");
 }
 
+// Texts packed as they are read are the texts a read gives as strings,
+// from data sheet columns, date columns and worksheet cells alike.
+TEST(ChartSeriesRead, PackedTextsAreTheTextsRead)
+{
+    struct Case {
+        const char* link;
+        int cap;
+    };
+    const Case cases[] = {
+        {"=Sales!A:A", -1}, {"=Sales!A:A", 2},  {"=Sales!C:C", 1},      {"=Notes!A1:B3", -1},
+        {"=Notes!A1:B2", 1}, {"=Empty!A:A", -1}, {"=Notes!A1+Sales!B:B", -1}, {"=Sales!F:F", -1},
+    };
+    for (const Case& c : cases) {
+        TestSheets sheets = Sheets();
+        const ChartSeries::LinkRead plain = ChartSeries::ReadTexts(c.link, sheets, c.cap);
+        TextList::Builder texts;
+        const ChartSeries::LinkRead packed = ChartSeries::ReadPackedTexts(c.link, sheets, c.cap, texts);
+        EXPECT_EQ(texts.Finish().Strings(), plain.labels) << c.link;
+        EXPECT_TRUE(packed.labels.empty()) << c.link;
+        EXPECT_EQ(packed.error, plain.error) << c.link;
+        EXPECT_EQ(packed.references, plain.references) << c.link;
+    }
+}
+
 TEST(ChartSeriesRead, ColumnPositionsGoThroughTheSheetsOrder)
 {
     TestSheets sheets = Sheets();
