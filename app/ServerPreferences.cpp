@@ -268,6 +268,8 @@ void AppDataIO::CheckPStat()
     stream.GetString("Password", user.Password);
     stream.GetString("Email", user.Email);
     stream.GetString("C", user.Cookie);
+    user.StoredHost = ServerHost;
+    user.StoredPort = ServerPort;
 }
 
 void AppDataIO::InitServerConfig()

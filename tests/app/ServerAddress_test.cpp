@@ -74,6 +74,20 @@ TEST_F(OfferedServer, TheRunsServerIsOfferedOverTheSavedOne)
     EXPECT_FALSE(hub.ServerWSS);
     EXPECT_TRUE(server.Requests.empty()) << "offered, not connected: nobody signed in";
 
+    // A sign-in saved with the other server stays its own: the Login page
+    // sends it to no other server.
+    SaveSignedIn("localhost", "pw", {}, 9002);
+    AppDataIO next("tarvo");
+    RecordingServer starting;
+    next.Server = &starting;
+    next.CheckPStat();
+    next.InitServerConfig();
+    ASSERT_EQ(starting.Requests.size(), 1u);
+    EXPECT_EQ(starting.Requests[0].Port, 41234) << "the offered server is the one connected";
+    EXPECT_EQ(starting.UserRecord.UserName, "ann");
+    EXPECT_EQ(starting.UserRecord.StoredHost, "localhost");
+    EXPECT_EQ(starting.UserRecord.StoredPort, 9002);
+
     // Without a saved server too; and an address that does not read leaves
     // the default.
     AppDataIO fresh("tarvo");
