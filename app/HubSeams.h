@@ -52,6 +52,10 @@ struct ServerUserRecord {
     std::string Password;
     std::string Email;
     std::string Cookie; // browser sign-in cookie
+    // The server the user name, password and cookie belong to: the one they
+    // were saved with, or signed in to. They are sent to no other.
+    std::string StoredHost;
+    int32_t StoredPort = 0;
 
     // Signed out, every text empty.
     void Clear() { *this = ServerUserRecord{}; }

@@ -268,14 +268,24 @@ void AppDataIO::CheckPStat()
     stream.GetString("Password", user.Password);
     stream.GetString("Email", user.Email);
     stream.GetString("C", user.Cookie);
+    user.StoredHost = ServerHost;
+    user.StoredPort = ServerPort;
 }
 
 void AppDataIO::InitServerConfig()
 {
     const std::string offered = ServerAddressSetting();
-    if (!offered.empty() && ParseServerAddress(offered, ServerHost, ServerPort))
+    std::string offeredHost;
+    int32_t offeredPort = 0;
+    if (!offered.empty() && ParseServerAddress(offered, offeredHost, offeredPort)) {
+        // Connecting again at start follows a sign-in to the saved server:
+        // another server is only offered.
+        if (ServerWSS || offeredHost != ServerHost || offeredPort != ServerPort)
+            ServerState = 0;
+        ServerHost = offeredHost;
+        ServerPort = offeredPort;
         ServerWSS = false;
-    else if (!offered.empty())
+    } else if (!offered.empty())
         Report::Warning("TARVO_SERVER_ADDRESS is not HOST:PORT (\"" + offered + "\"): the saved server is offered");
     if (ServerHost.empty()) {
         ServerWSS = false;

@@ -557,6 +557,9 @@ void PipelineManager::ApplyServerStatus(const ServerStatusData& status)
         user.UserName = status.userName;
         user.Email = status.email;
         user.SignedIn = true;
+        // What UpdatePStat saves the sign-in with below.
+        user.StoredHost = data.ServerHost;
+        user.StoredPort = data.ServerPort;
         seams.storeUserExtras(status);
     }
     user.Cookie = status.hasCookie ? status.cookie : std::string();

@@ -158,6 +158,9 @@ public:
     std::filesystem::path UserFolder;
     std::filesystem::path VersionFolder;
     std::filesystem::path TempFolder;
+    // Where a data sheet's export asks for its file: empty for the documents
+    // folder, then the folder of the last exported file.
+    std::string ExportFolder;
 
     // Start-up options from the command line.
     bool NewProject = false;

@@ -100,6 +100,8 @@ void ServerUser::Clear()
     Email.clear();
     m_roles.clear();
     Cookie.clear();
+    StoredHost.clear();
+    StoredPort = 0;
     m_access = {};
 }
 

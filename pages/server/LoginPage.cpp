@@ -105,11 +105,17 @@ bool EqualHosts(const std::string& a, const std::string& b)
            });
 }
 
-// Stored credentials and cookie belong to the host they were saved with;
-// another host never receives them.
+// Stored credentials and cookie belong to the server they were saved with;
+// another server never receives them, whatever server the preferences name
+// now: an address offered at start replaces the saved server, not its
+// sign-in.
 bool StoredForThisHost()
 {
-    return SERVER && AppCore::ADIO && EqualHosts(SERVER->Host(), AppCore::ADIO->ServerHost);
+    if (!SERVER)
+        return false;
+    const ServerUser& user = SERVER->m_user;
+    return !user.StoredHost.empty() && EqualHosts(SERVER->Host(), user.StoredHost) &&
+           SERVER->Port() == user.StoredPort;
 }
 
 bool ServerOnThisComputer() { return SERVER && !FirstPasswordHintFor(SERVER->Host()).empty(); }

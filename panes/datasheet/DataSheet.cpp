@@ -509,18 +509,6 @@ int DataSheet::ListenForMessage(std::string message, std::vector<std::string> ar
 
 // ---- Export ----
 
-namespace {
-
-// The folder the export's save dialog starts in: the documents folder at
-// first, then the folder of the last exported file.
-std::string& DataSheetExportFolder()
-{
-    static std::string folder;
-    return folder;
-}
-
-} // namespace
-
 void DataSheet::ExportToCsv(const std::string& sheetName)
 {
     GlobalGraph* graph = DataGraph();
@@ -532,7 +520,7 @@ void DataSheet::ExportToCsv(const std::string& sheetName)
     // A sheet whose tab is not shown has its reader closed.
     if (!pane->Linked)
         pane->Link(1);
-    std::string& folder = DataSheetExportFolder();
+    std::string folder = ADIO ? ADIO->ExportFolder : std::string();
     if (folder.empty()) {
         const char* home = std::getenv("HOME");
         folder = FSFormattedPath(std::filesystem::path(home ? home : "") / "Documents");
@@ -544,8 +532,8 @@ void DataSheet::ExportToCsv(const std::string& sheetName)
                                                         Blocks::SaveExtensionRule::AppendWhenMissing);
     if (path.empty())
         return;
-    if (pane->ExportToPath(path))
-        folder = FSFormattedPath(std::filesystem::path(path).parent_path());
+    if (pane->ExportToPath(path) && ADIO)
+        ADIO->ExportFolder = FSFormattedPath(std::filesystem::path(path).parent_path());
 }
 
 bool DataSheet::ExportToPath(std::string path)

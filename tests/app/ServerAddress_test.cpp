@@ -74,6 +74,34 @@ TEST_F(OfferedServer, TheRunsServerIsOfferedOverTheSavedOne)
     EXPECT_FALSE(hub.ServerWSS);
     EXPECT_TRUE(server.Requests.empty()) << "offered, not connected: nobody signed in";
 
+    // Signed in at the last start, the program connects again at start to
+    // the saved server only: another offered server is offered, and the
+    // saved sign-in stays the saved server's (the Login page sends it to no
+    // other).
+    struct SignedInCase {
+        const char* offered;
+        bool reconnects;
+    };
+    for (const SignedInCase& c : {SignedInCase{"localhost:41234", false}, SignedInCase{"localhost:9002", true}}) {
+        SCOPED_TRACE(c.offered);
+        setenv("TARVO_SERVER_ADDRESS", c.offered, 1);
+        SaveSignedIn("localhost", "pw", {}, 9002);
+        AppDataIO next("tarvo");
+        RecordingServer starting;
+        next.Server = &starting;
+        next.CheckPStat();
+        next.InitServerConfig();
+        EXPECT_EQ(next.ServerHost + ":" + std::to_string(next.ServerPort), c.offered);
+        ASSERT_EQ(starting.Requests.size(), c.reconnects ? 1u : 0u);
+        if (c.reconnects)
+            EXPECT_EQ(starting.Requests[0].Port, 9002);
+        EXPECT_EQ(next.ServerState, 0);
+        EXPECT_EQ(starting.UserRecord.UserName, "ann");
+        EXPECT_EQ(starting.UserRecord.StoredHost, "localhost");
+        EXPECT_EQ(starting.UserRecord.StoredPort, 9002);
+    }
+    setenv("TARVO_SERVER_ADDRESS", "localhost:41234", 1);
+
     // Without a saved server too; and an address that does not read leaves
     // the default.
     AppDataIO fresh("tarvo");

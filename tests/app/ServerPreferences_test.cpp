@@ -85,13 +85,13 @@ TEST_F(ServerPreferences, SavedRecordsAndTheNextStart)
     std::vector<std::string> all = withUser;
     all.push_back("C");
     const UserCase cases[] = {
-        {"browser sign-in keeps all eight", {2, true, "ann", "pw\"1", "ann@example.org", "cookie"}, all, 1, true},
-        {"password sign-in has no cookie", {1, true, "ann", "pw", "ann@example.org", "cookie"}, withUser, 1, true},
-        {"browser sign-in without cookie", {2, true, "ann", "pw", "e", ""}, withUser, 1, true},
-        {"root saves the server only", {1, true, "root", "pw", "e", ""}, server, 0, false},
-        {"root (auth0) too", {2, true, "root (auth0)", "pw", "e", "c"}, server, 0, false},
-        {"signed in without a name", {1, true, "", "pw", "e", ""}, server, 1, true},
-        {"signed out", {1, false, "ann", "pw", "e", "c"}, server, 1, true},
+        {"browser sign-in keeps all eight", UserRecordOf(2, true, "ann", "pw\"1", "ann@example.org", "cookie"), all, 1, true},
+        {"password sign-in has no cookie", UserRecordOf(1, true, "ann", "pw", "ann@example.org", "cookie"), withUser, 1, true},
+        {"browser sign-in without cookie", UserRecordOf(2, true, "ann", "pw", "e", ""), withUser, 1, true},
+        {"root saves the server only", UserRecordOf(1, true, "root", "pw", "e", ""), server, 0, false},
+        {"root (auth0) too", UserRecordOf(2, true, "root (auth0)", "pw", "e", "c"), server, 0, false},
+        {"signed in without a name", UserRecordOf(1, true, "", "pw", "e", ""), server, 1, true},
+        {"signed out", UserRecordOf(1, false, "ann", "pw", "e", "c"), server, 1, true},
     };
     for (const UserCase& c : cases) {
         std::string key;
@@ -115,7 +115,7 @@ TEST_F(ServerPreferences, SavedRecordsAndTheNextStart)
 
         AppDataIO next("tarvo");
         RecordingServer server;
-        server.UserRecord = {1, true, "stale", "stale", "stale", "stale"};
+        server.UserRecord = UserRecordOf(1, true, "stale", "stale", "stale", "stale");
         next.Server = &server;
         next.CheckPStat();
         EXPECT_TRUE(next.ServerWSS) << c.name;
@@ -128,6 +128,9 @@ TEST_F(ServerPreferences, SavedRecordsAndTheNextStart)
         EXPECT_EQ(server.UserRecord.Password, hasUser ? c.user.Password : "") << c.name;
         EXPECT_EQ(server.UserRecord.Email, hasUser ? c.user.Email : "") << c.name;
         EXPECT_EQ(server.UserRecord.Cookie, c.records.size() == 8 ? c.user.Cookie : "") << c.name;
+        // What was read belongs to the saved server, whatever the hub names later.
+        EXPECT_EQ(server.UserRecord.StoredHost, "data.example.org") << c.name;
+        EXPECT_EQ(server.UserRecord.StoredPort, 9443) << c.name;
 
         next.InitServerConfig();
         EXPECT_EQ(server.Requests.size(), c.reconnects ? 1u : 0u) << c.name;
@@ -155,16 +158,7 @@ TEST_F(ServerPreferences, FilesThatRestoreNothing)
         {"plain bytes", [](const std::filesystem::path& f, AppDataIO&) { WriteFile(f, "ServerHost=evil"); }},
     };
     for (const BadCase& c : cases) {
-        {
-            AppDataIO hub("tarvo");
-            RecordingServer server;
-            server.UserRecord = {1, true, "ann", "pw", "e", ""};
-            hub.Server = &server;
-            hub.ServerHost = "saved.example.org";
-            hub.ServerPort = 1234;
-            hub.ServerState = 1;
-            hub.UpdatePStat();
-        }
+        SaveSignedIn("saved.example.org", "pw", {}, 1234);
         AppDataIO hub("tarvo");
         RecordingServer server;
         server.UserRecord.UserName = "kept";
@@ -252,20 +246,7 @@ TEST_F(ServerPreferences, AuthorityFileAndLoginPathAreSettings)
     EXPECT_EQ(hub.ServerLoginPath, ServerLoginPathSetting());
 }
 
-// Saves a signed-in user's preferences (under key when given, else the
-// hub's own) and reads them back in a new hub: the host and the password.
-void SaveSignedIn(const std::string& host, const std::string& password, const std::string& key = {})
-{
-    AppDataIO hub("tarvo");
-    if (!key.empty())
-        hub.PreferencesKey = key;
-    RecordingServer server;
-    server.UserRecord = {1, true, "ann", password, "ann@example.org", ""};
-    hub.Server = &server;
-    hub.ServerHost = host;
-    hub.ServerState = 1;
-    hub.UpdatePStat();
-}
+// Reads saved preferences back in a new hub: the host and the password.
 std::pair<std::string, std::string> Restored()
 {
     AppDataIO hub("tarvo");

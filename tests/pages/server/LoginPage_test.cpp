@@ -100,6 +100,12 @@ protected:
         hub->ServerPort = peer->Port();
         hub->ServerWSS = tls;
     }
+    // Credentials or a cookie as the preferences keep them: saved with host:port.
+    void StoreFor(const std::string& host, int port)
+    {
+        server->m_user.StoredHost = host;
+        server->m_user.StoredPort = port;
+    }
     Blocks::LoginPPGData* Data() { return static_cast<Blocks::LoginPPGData*>(Page("Login").dataStack.back()); }
     bool LoginOpen() { return Blocks::GetPpgIndex("Login") >= 0; }
     // Pumps with a frame drawn each time round.
@@ -283,24 +289,31 @@ TEST_F(LoginPageTest, ASignInTheServerCouldNotCheckSaysWhy)
     ASSERT_TRUE(PumpDrawing([&] { return ServerConnect::m_status.load() == ServerConnect::kStatusSignedIn; }));
 }
 
-// Stored credentials go silently to the host they were saved for; a stale
-// password is forgotten and the connection closed; another host gets the
-// Login page instead.
+// Stored credentials go silently to the server they were saved for; a stale
+// password is forgotten and the connection closed; another host, another
+// port of this one (a second server on this computer, such as the one a
+// run offers in place of the saved one) or credentials of no known server
+// get the Login page instead.
 TEST_F(LoginPageTest, StoredCredentialsGoOnlyToTheirOwnHost)
 {
     struct Case {
-        std::string storedHost, password;
+        std::string storedHost;
+        int portShift; // the stored port: the peer's plus this
+        std::string password;
         bool sent, signedIn;
     };
     const std::vector<Case> cases = {
-        {"127.0.0.1", "s3cret pw", true, true},
-        {"127.0.0.1", "old pw", true, false},
-        {"data.example.org", "s3cret pw", false, false},
+        {"127.0.0.1", 0, "s3cret pw", true, true},
+        {"127.0.0.1", 0, "old pw", true, false},
+        {"data.example.org", 0, "s3cret pw", false, false},
+        {"127.0.0.1", 1, "s3cret pw", false, false},
+        {"", 0, "s3cret pw", false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.storedHost + " " + c.password);
+        SCOPED_TRACE(c.storedHost + ":+" + std::to_string(c.portShift) + " " + c.password);
         UsePeer(false, 1);
-        hub->ServerHost = c.storedHost;
+        // The preferences name the peer, as an offered address does.
+        StoreFor(c.storedHost, c.storedHost.empty() ? 0 : peer->Port() + c.portShift);
         server->m_user.UserName = "tester";
         server->m_user.Password = c.password;
         ASSERT_TRUE(server->Connect("127.0.0.1", peer->Port(), false));
@@ -339,6 +352,7 @@ TEST_F(LoginPageTest, APlainConnectionShowsWhyNothingWasSent)
     SilentListener remote;
     ASSERT_NE(remote.Port(), 0);
     hub->ServerHost = SilentListener::kHost;
+    StoreFor(SilentListener::kHost, remote.Port());
     server->m_user.LoginKind = 1;
     server->m_user.UserName = "tester";
     server->m_user.Password = "s3cret pw";
@@ -368,6 +382,7 @@ TEST_F(LoginPageTest, ACookieKeptBackFromAPlainConnectionIsSaid)
     SilentListener remote;
     ASSERT_NE(remote.Port(), 0);
     hub->ServerHost = SilentListener::kHost;
+    StoreFor(SilentListener::kHost, remote.Port());
     server->m_user.LoginKind = 2;
     server->m_user.Email = "tester@example.org";
     server->m_user.Cookie = "cookie-1";
@@ -427,6 +442,7 @@ TEST_F(LoginPageTest, TheBrowserSignInOpensTheServersPageOrSendsTheCookie)
         launched.clear();
     }
     UsePeer(true, 2);
+    StoreFor("localhost", peer->Port());
     server->m_user.Email = "tester@example.org";
     server->m_user.Cookie = "cookie-1";
     ASSERT_TRUE(server->Connect("localhost", peer->Port(), true));

@@ -135,6 +135,27 @@ TEST_F(DataSheetExportTest, TheSaveDialogChoosesTheFileAndRemembersItsFolder)
     EXPECT_EQ(asked.size(), 4u) << "nor does a sheet that does not exist";
 }
 
+// The folder an export remembers is its program's: the next program in the
+// same process asks in the documents folder again.
+TEST_F(DataSheetExportTest, TheNextProgramAsksInTheDocumentsFolderAgain)
+{
+    answer = (tarvo::test::ScratchDir("export-kept") / "kept").string();
+    {
+        tarvo::test::StdoutCapture quiet;
+        AppCore::DataSheet::ExportToCsv("Sales");
+        ASSERT_TRUE(WaitIdle());
+    }
+    ASSERT_EQ(asked.size(), 1u);
+    // Its hub, sheets and panes made anew, as a new program makes them.
+    TearDown();
+    asked.clear();
+    SetUp();
+    answer = std::nullopt;
+    AppCore::DataSheet::ExportToCsv("Sales");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(fs::path(asked[0].Folder), fs::path(std::getenv("HOME")) / "Documents");
+}
+
 TEST_F(DataSheetExportTest, AFileThatCannotBeMadeIsReportedOnceOnTheStatusStrip)
 {
     const fs::path missing = tarvo::test::ScratchDir("export-missing") / "no-such-folder" / "out";

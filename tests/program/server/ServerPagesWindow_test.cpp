@@ -140,6 +140,45 @@ TEST_P(ServerPagesWindow, TheConnectAndLoginPagesSignInToTheDataServer)
         << connectShot;
 }
 
+// A sign-in is kept for the next start with the server it was made on. The
+// next program in this process, pointed at another data server on this
+// computer that has the same account, asks on the Login page rather than
+// sending the first server's password.
+TEST(SavedSignInWindow, TheNextProgramAsksAnotherServerForThePassword)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    const tarvo::test::RealDataServer::Account account{"tester", "s3cret-pw", "tester@example.org"};
+    {
+        tarvo::test::RealDataServer first({account});
+        ASSERT_TRUE(first.Started()) << first.Output();
+        Tarvo::Program program;
+        tarvo::test::StartForServer(program, first.Port());
+        bool signedIn = false;
+        std::thread watcher([&] {
+            signedIn = tarvo::test::SignInThroughPages(program, account.name, account.password).signedIn;
+            program.RequestQuit();
+        });
+        program.Run();
+        watcher.join();
+        ASSERT_TRUE(signedIn) << "the first program signs in to the first server";
+    }
+    tarvo::test::RealDataServer second({account});
+    ASSERT_TRUE(second.Started()) << second.Output();
+    Tarvo::Program program;
+    tarvo::test::StartForServer(program, second.Port());
+    tarvo::test::SignInSteps steps;
+    std::thread watcher([&] {
+        steps = tarvo::test::SignInThroughPages(program, account.name, account.password);
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(steps.connectOpened);
+    EXPECT_TRUE(steps.loginOpened) << "the second server asks for the password on the Login page";
+    EXPECT_TRUE(steps.signedIn) << second.Output();
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ServerPagesWindow,
                          ::testing::Values(tarvo::test::StoreKind::Sqlite, tarvo::test::StoreKind::Postgres),
                          tarvo::test::StoreKindName);

@@ -175,7 +175,7 @@ TEST(WorksheetSelectionWindow, TheFillHandleTakesAPressWithinFivePixelsOfItsCorn
             pointer.MoveTo(b2.Max.x + dx, b2.Max.y + dy);
             tarvo::test::frames::WaitFrames(*pipelines, 3);
             pointer.Press();
-            tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->State.DragMode == 6; }, std::chrono::seconds(2));
+            tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->State.DragMode == 6; });
             int mode = -2;
             tarvo::test::frames::OnMain(*pipelines, [&] { mode = pane->State.DragMode; });
             modes.push_back(mode);
