@@ -338,10 +338,11 @@ bool h_EventsChartSettingsPPG_LinePlot(PropertyPage& page)
     LinePlotFormat& f = *d->Format;
     bool save = false, handled = false;
     int kind = 0;
-    const auto labels = [&]() -> std::vector<std::string> {
+    // The labels as the series holds them: a packed list is not spread
+    // into a string per label.
+    const auto labels = [&]() -> TextList {
         const int s = layout.LabelSeries;
-        return s >= 0 && size_t(s) < layout.Series.size() ? layout.Series[size_t(s)].Labels.Values()
-                                                          : std::vector<std::string>();
+        return s >= 0 && size_t(s) < layout.Series.size() ? layout.Series[size_t(s)].Labels : TextList();
     };
 
     if (d->XAxisSection.CheckEvents(page, save, f.AxisX, kind, "X Axis")) {
