@@ -32,6 +32,19 @@ struct Segment {
     float x0, y0, x1, y1;
 };
 
+// A rectangle: its left top corner and its size.
+struct Box {
+    float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
+};
+
+// The room a pane's content is laid out in: the pane less its padding (pad,
+// a share of the pane's smaller side, 0.45 of which goes on each side; none
+// for a pad that is not positive), and without stretch the content's own
+// size (contentW by contentH) scaled alike both ways to fit that, centred.
+// The padding takes at most half the smaller side; a content size that is
+// not positive keeps the padded box.
+Box InnerRoom(Box pane, float pad, bool stretch, float contentW, float contentH);
+
 // Rebuilds every pane's children from the parents; parents out of range own none.
 void LinkChildren(std::vector<Pane>& panes);
 

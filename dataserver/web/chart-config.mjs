@@ -217,6 +217,14 @@ export function placePlot(p, options, width) {
   options.plugins.title.display = false;
 }
 
+// A pie's chart area put where the server fitted the pie: inside the
+// chart's paddings, the title over it taking no room, as in the window.
+export function placeArea(p, options) {
+  options.layout = { padding: { left: p.left, top: p.top, right: Math.max(0, p.room[0] - p.right),
+                                bottom: Math.max(0, p.room[1] - p.bottom) } };
+  options.plugins.title.display = false;
+}
+
 export function chartConfig(m) {
   const first = m.series[0] || { labels: [] };
   const title = { display: !!m.title, text: m.title, font: font(m.titleFont) };
@@ -312,7 +320,8 @@ export function chartConfig(m) {
     }
   }
   const plot = plotFor(m);
-  if (plot) placePlot(plot, options, m.$width);
+  if (plot && m.kind === "pie") placeArea(plot, options);
+  else if (plot) placePlot(plot, options, m.$width);
   // Room at the plot's edges for the labels of the points at its ends.
   else if ((m.kind === "line" || m.kind === "scatter") && m.series.some((s) => s.dataLabels && s.dataLabels.length)) {
     options.layout = { padding: { right: 28, left: 8 } };

@@ -157,7 +157,8 @@ export function checkMarks(items, given, value) {
 }
 
 // A word cloud placed on a plot other than the room of w by h it is drawn
-// in is placed again for the room.
+// in is placed again for the room; a room the page rounds to whole pixels
+// is the one it was placed for.
 export function needsRoom(plot, w, h) {
-  return !Array.isArray(plot) || plot[0] !== w || plot[1] !== h;
+  return !Array.isArray(plot) || plot.length !== 2 || !(Math.abs(plot[0] - w) < 1) || !(Math.abs(plot[1] - h) < 1);
 }

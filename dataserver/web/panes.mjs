@@ -1,11 +1,12 @@
 // Each kind of pane drawn in its box and filled from the server; page
 // gives the addresses of the dashboard's requests.
-import { chartConfig, legendEntries, plotFor } from "./chart-config.mjs";
+import { chartConfig, legendEntries } from "./chart-config.mjs";
 import { barColours, dataLabels, pieSlices, plotTitle, trendLines } from "./chart-plugins.mjs";
 import { venn, wordcloud } from "./diagrams.mjs";
 import { answered, chartTitle, el, placeholder, titled, unreachable } from "./dom.mjs";
 import { legendBox, valuesTable } from "./legend.mjs";
 import { fitBox, needsRoom } from "./looks.mjs";
+import { roomStyle } from "./layout.mjs";
 import { mapChart } from "./map.mjs";
 import { scatter3d } from "./scatter3d.mjs";
 
@@ -200,62 +201,43 @@ export function chart(div, pane, page) {
         div.dataset.loaded = "error";
         return;
       }
+      // The chart in the part of its box the pane gives it: the whole box
+      // until the server says where the pane's padding leaves it.
+      const room = el("div", "chart-room");
+      box.appendChild(room);
       const canvas = el("canvas");
-      box.appendChild(canvas);
-      j.$width = box.clientWidth;
-      j.$height = box.clientHeight;
+      room.appendChild(canvas);
       const draw = (m) => {
+        m.$width = room.clientWidth;
+        m.$height = room.clientHeight;
         const config = chartConfig(m);
         config.plugins = [pieSlices, barColours, dataLabels, trendLines, plotTitle];
         const made = new Chart(canvas, config);
         made.$model = m;
         made.update();
+        room.querySelectorAll(".chart-legend").forEach((l) => l.remove());
+        legendBox(room, m, legendEntries(m));
         return made;
       };
-      const made = draw(j);
-      legendBox(box, j, legendEntries(j));
-      if (j.kind === "pie") pieInRoom(div, made, pane, page);
-      else plotInRoom(div, made, draw, pane, page);
+      chartInRoom(div, box, room, draw(j), draw, pane, page);
     })
     .catch(() => { placeholder(div, pane, "The chart did not load"); div.dataset.loaded = "error"; });
 }
 
-// A pie fitted by the server for the chart area it is drawn in, as the
-// program fits its pie and labels into its plot; drawn as first fitted if
-// that answer does not come.
-function pieInRoom(div, made, pane, page) {
-  const plot = made.chartArea;
+// A chart laid out by the server for the box it is drawn in, as the
+// program lays a chart out in its pane: the part of the box the pane's
+// padding leaves it, and there its plot with axes, or its pie and labels;
+// drawn as first laid out if that answer does not come.
+function chartInRoom(div, box, room, made, draw, pane, page) {
   const done = () => { div.dataset.loaded = "1"; };
-  if (!plot) { done(); return; }
-  const w = Math.round(plot.right - plot.left), h = Math.round(plot.bottom - plot.top);
+  const w = box.clientWidth, h = box.clientHeight, kind = made.$model.kind;
   if (!(w > 0 && h > 0)) { done(); return; }
   fetch(page.api("chart", pane.index, { w: w, h: h }), { credentials: "same-origin" })
     .then(answered)
     .then(({ ok, j }) => {
-      if (ok && j.show === "chart" && j.kind === "pie" && j.fit) {
-        made.$model.fit = j.fit;
-        made.update();
-      }
-      done();
-    })
-    .catch(done);
-}
-
-// A chart with axes drawn over the plot the server laid out for the room it
-// is drawn in, as the program lays its plot out in its pane; drawn as first
-// laid out if that answer does not come.
-function plotInRoom(div, made, draw, pane, page) {
-  const m = made.$model;
-  const done = () => { div.dataset.loaded = "1"; };
-  const w = m.$width, h = m.$height;
-  if (!(w > 0 && h > 0) || plotFor(m)) { done(); return; }
-  fetch(page.api("chart", pane.index, { w: w, h: h }), { credentials: "same-origin" })
-    .then(answered)
-    .then(({ ok, j }) => {
-      if (ok && j.show === "chart" && j.kind === m.kind && j.plot) {
+      if (ok && j.show === "chart" && j.kind === kind && j.content) {
+        Object.assign(room.style, roomStyle(j.content));
         made.destroy();
-        j.$width = w;
-        j.$height = h;
         draw(j);
       }
       done();
@@ -284,7 +266,16 @@ function cloudInRoom(div, box, room, pane, page, model) {
   if (!(w > 0 && h > 0) || !needsRoom(model.room, w, h)) { show(model); return; }
   fetch(page.api("chart", pane.index, { w: w, h: h }), { credentials: "same-origin" })
     .then(answered)
-    .then(({ ok, j }) => show(ok && j.show === "chart" && j.kind === "wordcloud" ? j : model))
+    .then(({ ok, j }) => {
+      if (!(ok && j.show === "chart" && j.kind === "wordcloud")) { show(model); return; }
+      // In the part of the room the pane's padding leaves the cloud.
+      const inner = el("div", "chart-room");
+      Object.assign(inner.style, roomStyle(j.content));
+      room.appendChild(inner);
+      wordcloud(inner, j);
+      legendBox(box, j, legendEntries(j));
+      div.dataset.loaded = "1";
+    })
     .catch(() => show(model));
 }
 

@@ -2,7 +2,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { FACE, barStops, chartConfig, font, legendEntries, pieFit, piePush, pieRadius, placeBars, placePlot, plotFor,
+import { FACE, barStops, chartConfig, font, legendEntries, pieFit, piePush, pieRadius, placeArea, placeBars, placePlot, plotFor,
   points, scale } from "../../dataserver/web/chart-config.mjs";
 
 // A series as the server writes one, with what a case changes.
@@ -68,6 +68,18 @@ test("a chart with axes takes the server's plot for its room: the axes as wide a
   assert.deepEqual([options.scales.x.ticks.padding, options.scales.y.ticks.padding], [6, -4], "the labels' shifts");
   const config = chartConfig({ kind: "bar", series: [series()], x: axis(), y: axis(), plot: p, $width: 400, $height: 300 });
   assert.deepEqual(config.options.layout.padding, { left: 0, top: 30, right: 40, bottom: 0 });
+});
+
+test("a pie takes the server's chart area for its room: inside the paddings, the title taking none", () => {
+  const p = { room: [400, 300], left: 10, top: 35, right: 380, bottom: 290, titlePos: [0.5, 0.035], labelGaps: [0, 0] };
+  const options = { plugins: { title: { display: true } } };
+  placeArea(p, options);
+  assert.deepEqual(options.layout.padding, { left: 10, top: 35, right: 20, bottom: 10 });
+  assert.equal(options.plugins.title.display, false);
+  const pie = { kind: "pie", series: [{ name: "s", labels: ["a"], y: [1], colors: ["#ff0000"] }], plot: p,
+                $width: 400, $height: 300 };
+  assert.deepEqual(chartConfig(pie).options.layout.padding, { left: 10, top: 35, right: 20, bottom: 10 });
+  assert.equal(chartConfig(Object.assign({}, pie, { $width: 500 })).options.layout, undefined, "laid out for another room");
 });
 
 test("markers as point settings: none hides the points of a line, not of a point chart", () => {

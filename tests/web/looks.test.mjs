@@ -113,6 +113,6 @@ test("a check list's value, the shorter of its checked and its unchecked items, 
 
 test("a cloud is placed again unless it was placed for the room it is drawn in", () => {
   const cases = [[[400, 300], 400, 300, false], [[1000, 512], 400, 300, true], [[400, 300], 400, 301, true],
-                 [undefined, 400, 300, true], [[400], 400, 300, true]];
+                 [undefined, 400, 300, true], [[400], 400, 300, true], [[575.2, 295.6], 575, 295, false]];
   for (const [plot, w, h, again] of cases) assert.equal(needsRoom(plot, w, h), again, JSON.stringify([plot, w, h]));
 });

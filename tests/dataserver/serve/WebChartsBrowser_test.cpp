@@ -9,6 +9,7 @@
 
 #include "core/basics/StringLib.h"
 #include "data/looks/ChartTypeRecords.h"
+#include "data/looks/PaneLayout.h"
 #include "data/looks/PiePlacement.h"
 #include "data/looks/ChartScales.h"
 #include "data/looks/ChartSeries.h"
@@ -62,6 +63,16 @@ ByteStream SampleWordCloud()
 }
 
 
+// Three regions' values as a series of bars, a line or a pie reads them.
+template <class S> S Regions()
+{
+    S s;
+    s.Values = "={44, 30, 12}";
+    s.Labels = "={North, South, East}";
+    return s;
+}
+
+
 class WebChartsBrowser : public dstest::ServerFixture {
 protected:
     void SetUp() override
@@ -88,14 +99,15 @@ protected:
 
     // Publishes the panes under the name Page beside the live sheets Sales
     // and Days, with the charts' sheets, and serves the page; its address.
-    std::string Publish(std::vector<ByteStream> panes, std::vector<std::pair<std::string, ByteStream>> sheets)
+    std::string Publish(std::vector<ByteStream> panes, std::vector<std::pair<std::string, ByteStream>> sheets,
+                        bool stretch = true)
     {
         std::vector<ByteStream> nodes;
         nodes.push_back(GraphNode("Root", -1, 0, "", {}));
         AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Sales");
         AddLiveSheet(nodes, "Days", "main", "SELECT * FROM Days");
         std::string error;
-        EXPECT_TRUE(store.PutDashboard("main", "Page", DocumentBytes(std::move(panes), std::move(nodes), std::move(sheets)), {}, error))
+        EXPECT_TRUE(store.PutDashboard("main", "Page", DocumentBytes(std::move(panes), std::move(nodes), std::move(sheets), stretch), {}, error))
             << error;
         StopListener();
         DataServer::ListenerSettings settings = listenerSettings;
@@ -123,20 +135,24 @@ protected:
 
     // Publishes panes of the given charts side by side under the name Page
     // and reports what the browser drew of each, by pane name.
+    // pad: the pane's padding; stretch: the dashboard's contents fill their panes.
     struct Published {
         std::string sheet, type;
         ByteStream entry;
+        float pad = 0.0f;
     };
-    std::map<std::string, simdjson::dom::element> Drawn(std::vector<Published> charts, const std::string& shotName)
+    std::map<std::string, simdjson::dom::element> Drawn(std::vector<Published> charts, const std::string& shotName,
+                                                        bool stretch = true)
     {
         std::vector<ByteStream> panes;
         panes.push_back(Pane("Dashboard", "1000", "600", "x", -1));
         std::vector<std::pair<std::string, ByteStream>> sheets;
         for (Published& chart : charts) {
             panes.push_back(Pane("Pane_" + chart.sheet, "*", "*", "", 0, chart.type, chart.sheet));
+            panes.back().AddFloat("Pad", chart.pad);
             sheets.emplace_back(chart.sheet, std::move(chart.entry));
         }
-        const std::string address = Publish(std::move(panes), std::move(sheets));
+        const std::string address = Publish(std::move(panes), std::move(sheets), stretch);
         report = tarvo::test::HeadlessBrowser({"chart-once", address, "viewer", "viewer-pw", tarvo::test::ShotPath(shotName)});
         std::map<std::string, simdjson::dom::element> out;
         simdjson::dom::element page;
@@ -415,14 +431,10 @@ TEST_F(WebChartsBrowser, APlotStandsWhereTheProgramLaysItOut)
         d.Layout.BPadding = 8;
         return d;
     };
-    BarChartData bar;
-    bar.Values = "={44, 30, 12}";
-    bar.Labels = "={North, South, East}";
+    const BarChartData bar = Regions<BarChartData>();
     BarChartFormat across;
     across.HorizontalBar = true;
-    LinePlotData line;
-    line.Values = "={44, 30, 12}";
-    line.Labels = "={North, South, East}";
+    const LinePlotData line = Regions<LinePlotData>();
     ScatterPlotData points;
     points.XValues = "={1, 2, 3}";
     points.YValues = "={44, 30, 12}";
@@ -463,6 +475,76 @@ TEST_F(WebChartsBrowser, APlotStandsWhereTheProgramLaysItOut)
         EXPECT_GE(top, 30.0);
         EXPECT_GT(left, 12.0 + 5.0) << "room for the y labels beside their ticks";
         EXPECT_LT(bottom, h - 8.0 - 5.0) << "room for the x labels below their ticks";
+    }
+}
+
+// A chart stands in the part of its pane the window gives it: inside the
+// pane's padding, and on a dashboard whose contents do not stretch, in the
+// chart's own shape fitted there and centred; its plot, pie or cloud is
+// laid out for that part.
+TEST_F(WebChartsBrowser, AChartStandsWhereItsPanesPaddingAndStretchLeaveIt)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    const auto details = [](const char* type, const char* title, float w, float h) {
+        ChartBase d(type, title);
+        d.Layout.Width = w;
+        d.Layout.Height = h;
+        return d;
+    };
+    const BarChartData bar = Regions<BarChartData>();
+    const PieChartData pie = Regions<PieChartData>();
+    const LinePlotData line = Regions<LinePlotData>();
+    struct Case {
+        const char* sheet;
+        float pad, w, h; // the pane's padding, the chart's own size
+    };
+    const Case cases[] = {{"Bars", 0.2f, 1000, 500}, {"Round", 0.1f, 400, 400}, {"Lines", 0.0f, 800, 200},
+                          {"Cloud", 0.15f, 300, 600}};
+    for (const bool stretch : {true, false}) {
+        SCOPED_TRACE(stretch ? "stretched" : "not stretched");
+        std::vector<Published> charts;
+        charts.push_back({"Bars", "Bar", ChartEntry("Bar", details("Bar", "Bars", 1000, 500),
+                                                    std::vector<BarChartData>{bar}, BarChartFormat()), 0.2f});
+        charts.push_back({"Round", "Pie", ChartEntry("Pie", details("Pie", "Round", 400, 400),
+                                                     std::vector<PieChartData>{pie}, PieChartFormat()), 0.1f});
+        charts.push_back({"Lines", "Line", ChartEntry("LinePlot", details("LinePlot", "Lines", 800, 200),
+                                                      std::vector<LinePlotData>{line}, LinePlotFormat()), 0.0f});
+        ByteStream cloud = SampleWordCloud();
+        charts.push_back({"Cloud", "WordCloud", std::move(cloud), 0.15f});
+        std::map<std::string, simdjson::dom::element> panes =
+            Drawn(std::move(charts), stretch ? "web_padded_stretched.png" : "web_padded_fitted.png", stretch);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.sheet);
+            const simdjson::dom::element pane = panes["Pane_" + std::string(c.sheet)];
+            ASSERT_EQ(std::string(pane["loaded"].get_string().value()), "1") << report;
+            simdjson::dom::element room;
+            ASSERT_EQ(pane["room"].get(room), simdjson::SUCCESS) << report;
+            ASSERT_FALSE(room.is_null()) << "the chart in a room of its own: " << report;
+            const auto number = [](simdjson::dom::element e) { return float(e.get_double().value()); };
+            // The sample cloud's own size, 1000 by 500 by default.
+            const float w = std::string(c.sheet) == "Cloud" ? 1000 : c.w, h = std::string(c.sheet) == "Cloud" ? 500 : c.h;
+            const PaneLayout::Box want =
+                PaneLayout::InnerRoom({0, 0, number(room["boxW"]), number(room["boxH"])}, c.pad, stretch, w, h);
+            EXPECT_NEAR(number(room["x"]), want.x, 1.0) << report;
+            EXPECT_NEAR(number(room["y"]), want.y, 1.0);
+            EXPECT_NEAR(number(room["w"]), want.w, 1.0);
+            EXPECT_NEAR(number(room["h"]), want.h, 1.0);
+            EXPECT_NEAR(number(pane["canvasBox"]["w"]), want.w, 1.0) << "drawn in that part alone";
+            EXPECT_NEAR(number(pane["canvasBox"]["h"]), want.h, 1.0);
+            if (c.pad > 0 || !stretch)
+                EXPECT_LT(want.w * want.h, number(room["boxW"]) * number(room["boxH"]) - 100) << "less than the box";
+            const simdjson::dom::element drawn = pane["drawn"];
+            if (std::string(c.sheet) == "Round") {
+                EXPECT_TRUE(drawn["fitted"].get_bool().value()) << "the pie fitted for its area: " << report;
+                // The chart area inside the chart's paddings, 10 each way.
+                EXPECT_NEAR(number(drawn["area"]["left"]), 10, 1.0);
+                EXPECT_NEAR(number(drawn["area"]["right"]), want.w - 10, 1.0);
+            } else if (std::string(c.sheet) != "Cloud") {
+                EXPECT_NEAR(number(drawn["plot"]["room"].at(0)), want.w, 1.0) << "the plot laid out for it";
+                EXPECT_NEAR(number(drawn["plot"]["room"].at(1)), want.h, 1.0);
+            }
+        }
     }
 }
 

@@ -1331,7 +1331,10 @@ TEST_F(WebCharts, APieIsFittedForTheRoomThePageDrawsItIn)
         simdjson::dom::parser parser;
         Element root = Parsed(parser, Model(entry(), nullptr, room));
         Element fit = root["fit"];
-        ExpectNumbers(NumbersOf(fit["plot"]), {room.width, room.height});
+        // Fitted into the chart area: the room inside the chart's paddings.
+        const float plotW = room.width - details.Layout.LPadding - details.Layout.RPadding;
+        const float plotH = room.height - details.Layout.TPadding - details.Layout.BPadding;
+        ExpectNumbers(NumbersOf(fit["plot"]), {plotW, plotH});
         std::vector<std::string> texts;
         for (Element t : root["series"].at(0)["dataLabels"].get_array())
             texts.push_back(std::string(t.get_string().value()));
@@ -1340,7 +1343,7 @@ TEST_F(WebCharts, APieIsFittedForTheRoomThePageDrawsItIn)
         for (const double v : {5.0, 3.0, 2.0, 2.0, 1.0})
             shares.push_back(float(v / 13.0));
         const PieFit want =
-            FitPie(0, 0, room.width, room.height, PieSlicePlaces(shares, 5, f, details), f,
+            FitPie(0, 0, plotW, plotH, PieSlicePlaces(shares, 5, f, details), f,
                    details, [&](int k) { return PieFontLabelSize(WordCloudFont::Default(), texts[size_t(k)], f.PrimaryFont.Size); });
         EXPECT_NEAR(fit["x"].get_double().value(), want.cx, 1e-3);
         EXPECT_NEAR(fit["y"].get_double().value(), want.cy, 1e-3);
@@ -1359,11 +1362,92 @@ TEST_F(WebCharts, APieIsFittedForTheRoomThePageDrawsItIn)
             EXPECT_GT(b[2], 0.0) << "measured from the font file";
             EXPECT_GE(b[0], -0.5);
             EXPECT_GE(b[1], -0.5);
-            EXPECT_LE(b[0] + b[2], room.width + 0.5);
-            EXPECT_LE(b[1] + b[3], room.height + 0.5);
+            EXPECT_LE(b[0] + b[2], plotW + 0.5);
+            EXPECT_LE(b[1] + b[3], plotH + 0.5);
         }
         EXPECT_EQ(k, 5u);
     }
+}
+
+// A chart in a pane with padding, or on a dashboard whose contents do not
+// stretch, is laid out in the part of the room the window's pane gives it:
+// the room less the padding (0.45 of its share of the smaller side on each
+// side), and without stretch the chart's own shape fitted there, centred.
+// The model says where that is; the plot, the pie and the cloud are laid
+// out for its size.
+TEST_F(WebCharts, AChartIsLaidOutInItsPanesInnerRoom)
+{
+    struct Case {
+        const char* name;
+        float pad;
+        bool stretch;
+        float chartW, chartH;
+        std::vector<double> content; // x, y, w, h in the 640 by 360 room
+    };
+    const Case cases[] = {
+        {"the whole room", 0.0f, true, 1000, 500, {0, 0, 640, 360}},
+        {"padding", 0.2f, true, 1000, 500, {32.4, 32.4, 575.2, 295.2}},
+        {"not stretched: a wide chart across the room", 0.0f, false, 800, 200, {0, 100, 640, 160}},
+        {"padding, not stretched: a square chart", 0.1f, false, 300, 300, {156.2, 16.2, 327.6, 327.6}},
+    };
+    const auto entries = [](const ChartBase& d) {
+        BarChartData bar;
+        bar.Values = "={4, 2, 3}";
+        bar.Labels = "={a, b, c}";
+        PieChartData pie;
+        pie.Values = "={5, 3, 2}";
+        pie.Labels = "={North, South, East}";
+        WordCloudData words;
+        words.Words = "={alpha, beta, gamma}";
+        words.Freqs = "={3, 2, 1}";
+        ChartBase cloud = d;
+        cloud.Type = "WordCloud";
+        ChartBase round = d;
+        round.Type = "Pie";
+        std::vector<std::pair<const char*, ByteStream>> made;
+        made.emplace_back("bar", ChartEntry("Bar", d, std::vector<BarChartData>{bar}, BarChartFormat()));
+        made.emplace_back("pie", ChartEntry("Pie", round, std::vector<PieChartData>{pie}, PieChartFormat()));
+        made.emplace_back("wordcloud",
+                          ChartEntry("WordCloud", cloud, std::vector<WordCloudData>{words}, WordCloudFormat()));
+        return made;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartBase d = Details("Bar");
+        d.Layout.Width = c.chartW;
+        d.Layout.Height = c.chartH;
+        for (auto& [kind, entry] : entries(d)) {
+            SCOPED_TRACE(kind);
+            simdjson::dom::parser parser;
+            const std::string model = Model(std::move(entry), nullptr, DataServer::ChartRoom{640, 360, c.pad, c.stretch});
+            Element root = Parsed(parser, model);
+            const auto near = [&](Element e, const std::vector<double>& want) {
+                const std::vector<double> got = NumbersOf(e);
+                ASSERT_EQ(got.size(), want.size()) << model;
+                for (size_t k = 0; k < got.size(); ++k)
+                    EXPECT_NEAR(got[k], want[k], 1e-3) << k;
+            };
+            near(root["content"], c.content);
+            // The chart area: the inner room less the chart's paddings (10 each way).
+            const std::vector<double> area = {c.content[2] - 20, c.content[3] - 20};
+            const std::string kindName(kind);
+            if (kindName != "wordcloud")
+                near(root["plot"]["room"], {c.content[2], c.content[3]});
+            if (kindName == "pie")
+                near(root["fit"]["plot"], area);
+            if (kindName == "wordcloud") {
+                near(root["room"], {c.content[2], c.content[3]});
+                near(root["plot"], area);
+            }
+        }
+    }
+    simdjson::dom::parser parser;
+    BarChartData bar;
+    bar.Values = "={4, 2, 3}";
+    EXPECT_TRUE(Parsed(parser, Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar},
+                                                BarChartFormat())))["content"]
+                    .error())
+        << "no room, nothing to place";
 }
 
 // A chart with axes comes with its plot laid out for the room the page

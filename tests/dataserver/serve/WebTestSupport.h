@@ -189,12 +189,14 @@ inline void AddLiveSheet(std::vector<ByteStream>& nodes, const std::string& shee
 }
 
 // The bytes of a document of panes below a root of the given size, a data
-// graph and its sheets' entries.
+// graph and its sheets' entries; stretch: the dashboard's contents fill
+// their panes.
 inline std::string DocumentBytes(std::vector<ByteStream> panes, std::vector<ByteStream> nodes,
-                                 std::vector<std::pair<std::string, ByteStream>> sheets)
+                                 std::vector<std::pair<std::string, ByteStream>> sheets, bool stretch = true)
 {
     ByteStream data;
     data.AddStreamVector("Panes", panes);
+    data.AddBool("PaneStretch", stretch);
     ByteStream graph;
     graph.AddStreamVector("Nodes", nodes);
     ByteStream entries;
