@@ -229,20 +229,45 @@ export function chart(div, pane, page) {
 // padding leaves it, and there its plot with axes, or its pie and labels;
 // drawn as first laid out if that answer does not come.
 function chartInRoom(div, box, room, made, draw, pane, page) {
-  const done = () => { div.dataset.loaded = "1"; };
-  const w = box.clientWidth, h = box.clientHeight, kind = made.$model.kind;
-  if (!(w > 0 && h > 0)) { done(); return; }
-  fetch(page.api("chart", pane.index, { w: w, h: h }), { credentials: "same-origin" })
-    .then(answered)
-    .then(({ ok, j }) => {
-      if (ok && j.show === "chart" && j.kind === kind && j.content) {
-        Object.assign(room.style, roomStyle(j.content));
-        made.destroy();
-        draw(j);
-      }
-      done();
-    })
-    .catch(done);
+  let shown = made;
+  laidForBox(div, box, pane, page, made.$model.kind, (j) => {
+    Object.assign(room.style, roomStyle(j.content));
+    shown.destroy();
+    shown = draw(j);
+  });
+}
+
+// Asks the server for the chart laid out for its box, and again whenever
+// the box changes size (the window resized, the pane placed anew), so that
+// what is drawn is always the server's layout for the size it is drawn at;
+// show draws each answer. A newer size's answer wins over an older one's.
+function laidForBox(div, box, pane, page, kind, show) {
+  let asked = [0, 0], settling = 0;
+  const ask = () => {
+    if (!box.isConnected && asked[0] > 0) return;
+    const w = box.clientWidth, h = box.clientHeight;
+    asked = [w, h];
+    if (!(w > 0 && h > 0)) { div.dataset.loaded = "1"; return; }
+    delete div.dataset.loaded;
+    const current = () => asked[0] === w && asked[1] === h;
+    fetch(page.api("chart", pane.index, { w: w, h: h }), { credentials: "same-origin" })
+      .then(answered)
+      .then(({ ok, j }) => {
+        if (!current()) return;
+        if (ok && j.show === "chart" && j.kind === kind && j.content) show(j);
+        div.dataset.loaded = "1";
+      })
+      .catch(() => { if (current()) div.dataset.loaded = "1"; });
+  };
+  ask();
+  if (typeof ResizeObserver === "undefined") return;
+  const watch = new ResizeObserver(() => {
+    if (!box.isConnected) { watch.disconnect(); return; }
+    if (!needsRoom(asked, box.clientWidth, box.clientHeight)) return;
+    clearTimeout(settling);
+    settling = setTimeout(ask, 100);
+  });
+  watch.observe(box);
 }
 
 // A title centred over the chart at its place (shares of the chart's room).
@@ -257,26 +282,18 @@ function overTitle(t, m) {
 // program places a cloud for its pane's plot; if that answer does not come,
 // the words placed on the server's own plot, scaled to the room.
 function cloudInRoom(div, box, room, pane, page, model) {
-  const show = (m) => {
-    wordcloud(room, m);
+  const show = (m, at) => {
+    room.textContent = "";
+    box.querySelectorAll(".chart-legend").forEach((l) => l.remove());
+    // In the part of the room the pane's padding leaves the cloud.
+    const inner = el("div", "chart-room");
+    Object.assign(inner.style, roomStyle(at));
+    room.appendChild(inner);
+    wordcloud(inner, m);
     legendBox(box, m, legendEntries(m));
-    div.dataset.loaded = "1";
   };
-  const w = room.clientWidth, h = room.clientHeight;
-  if (!(w > 0 && h > 0) || !needsRoom(model.room, w, h)) { show(model); return; }
-  fetch(page.api("chart", pane.index, { w: w, h: h }), { credentials: "same-origin" })
-    .then(answered)
-    .then(({ ok, j }) => {
-      if (!(ok && j.show === "chart" && j.kind === "wordcloud")) { show(model); return; }
-      // In the part of the room the pane's padding leaves the cloud.
-      const inner = el("div", "chart-room");
-      Object.assign(inner.style, roomStyle(j.content));
-      room.appendChild(inner);
-      wordcloud(inner, j);
-      legendBox(box, j, legendEntries(j));
-      div.dataset.loaded = "1";
-    })
-    .catch(() => show(model));
+  show(model);
+  laidForBox(div, room, pane, page, "wordcloud", (j) => show(j, j.content));
 }
 
 // A worksheet area as the program's spreadsheet view of a dashboard shows

@@ -100,14 +100,14 @@ protected:
     // Publishes the panes under the name Page beside the live sheets Sales
     // and Days, with the charts' sheets, and serves the page; its address.
     std::string Publish(std::vector<ByteStream> panes, std::vector<std::pair<std::string, ByteStream>> sheets,
-                        bool stretch = true)
+                        bool stretch = true, bool fit = false)
     {
         std::vector<ByteStream> nodes;
         nodes.push_back(GraphNode("Root", -1, 0, "", {}));
         AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Sales");
         AddLiveSheet(nodes, "Days", "main", "SELECT * FROM Days");
         std::string error;
-        EXPECT_TRUE(store.PutDashboard("main", "Page", DocumentBytes(std::move(panes), std::move(nodes), std::move(sheets), stretch), {}, error))
+        EXPECT_TRUE(store.PutDashboard("main", "Page", DocumentBytes(std::move(panes), std::move(nodes), std::move(sheets), stretch, fit), {}, error))
             << error;
         StopListener();
         DataServer::ListenerSettings settings = listenerSettings;
@@ -135,6 +135,11 @@ protected:
 
     // Publishes panes of the given charts side by side under the name Page
     // and reports what the browser drew of each, by pane name.
+    // Publishes a bar chart and a padded pie on a dashboard that fits the
+    // window, takes the browser step (dashboard_browser.py resized or
+    // reshaped, to 400 by 300) and checks each chart's layout before and after.
+    void ResizedCharts(const char* step);
+
     // pad: the pane's padding; stretch: the dashboard's contents fill their panes.
     struct Published {
         std::string sheet, type;
@@ -545,6 +550,71 @@ TEST_F(WebChartsBrowser, AChartStandsWhereItsPanesPaddingAndStretchLeaveIt)
                 EXPECT_NEAR(number(drawn["plot"]["room"].at(1)), want.h, 1.0);
             }
         }
+    }
+}
+
+// On a dashboard that fits the browser's window, a window made smaller
+// has every chart laid out again by the server for its new room: the plot
+// the chart draws is the one laid out for the room it is drawn in, before
+// and after ("resized"); and so does a chart whose pane changes size where
+// it stands ("reshaped").
+TEST_F(WebChartsBrowser, AResizedWindowsChartsKeepTheProgramsLayout)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    for (const char* step : {"resized", "reshaped"}) {
+        SCOPED_TRACE(step);
+        ResizedCharts(step);
+    }
+}
+
+void WebChartsBrowser::ResizedCharts(const char* step)
+{
+    std::vector<ByteStream> panes;
+    panes.push_back(Pane("Dashboard", "1000", "600", "x", -1));
+    panes.push_back(Pane("Pane_Bars", "*", "*", "", 0, "Bar", "Bars"));
+    panes.push_back(Pane("Pane_Round", "*", "*", "", 0, "Pie", "Round"));
+    panes.back().AddFloat("Pad", 0.1f);
+    std::vector<std::pair<std::string, ByteStream>> sheets;
+    sheets.emplace_back("Bars", ChartEntry("Bar", ChartBase("Bar", "Bars"), std::vector<BarChartData>{Regions<BarChartData>()},
+                                           BarChartFormat()));
+    sheets.emplace_back("Round", ChartEntry("Pie", ChartBase("Pie", "Round"), std::vector<PieChartData>{Regions<PieChartData>()},
+                                            PieChartFormat()));
+    const std::string address = Publish(std::move(panes), std::move(sheets), true, true);
+    report = tarvo::test::HeadlessBrowser({step, address, "viewer", "viewer-pw",
+                                           tarvo::test::ShotPath("web_charts_" + std::string(step) + ".png"), "400",
+                                           "300"});
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    std::string_view problem;
+    ASSERT_NE(page["error"].get(problem), simdjson::SUCCESS) << report;
+    const auto number = [](simdjson::dom::element e) { return e.get_double().value(); };
+    std::map<std::string, double> widths;
+    for (const char* state : {"before", "after"}) {
+        SCOPED_TRACE(state);
+        size_t charts = 0;
+        const simdjson::dom::element shown = std::string(step) == "resized" ? page[state]["charts"] : page[state];
+        for (simdjson::dom::element chart : shown.get_array()) {
+            ++charts;
+            const std::string name(chart["name"].get_string().value());
+            SCOPED_TRACE(name);
+            EXPECT_EQ(std::string(chart["loaded"].get_string().value()), "1") << report;
+            const double w = number(chart["canvasBox"]["w"]), h = number(chart["canvasBox"]["h"]);
+            simdjson::dom::element plot;
+            ASSERT_EQ(chart["drawn"]["plot"].get(plot), simdjson::SUCCESS) << report;
+            EXPECT_NEAR(number(plot["room"].at(0)), w, 1.0) << "laid out for the room it is drawn in: " << report;
+            EXPECT_NEAR(number(plot["room"].at(1)), h, 1.0);
+            EXPECT_NEAR(number(plot["left"]), number(plot["laid"].at(0)), 0.5);
+            EXPECT_NEAR(number(plot["right"]), number(plot["laid"].at(2)), 0.5);
+            EXPECT_NEAR(number(plot["bottom"]), number(plot["laid"].at(3)), 0.5);
+            if (name == "Pane_Round")
+                EXPECT_TRUE(chart["drawn"]["fitted"].get_bool().value()) << "fitted for its area: " << report;
+            if (std::string(state) == "before")
+                widths[name] = w;
+            else
+                EXPECT_LT(w, widths[name] - 50) << "the chart follows its smaller pane";
+        }
+        EXPECT_EQ(charts, 2u) << report;
     }
 }
 
