@@ -214,7 +214,21 @@ export function placePlot(p, options, width) {
     options.scales.x.ticks = Object.assign(options.scales.x.ticks || {}, { padding: p.labelGaps[0] });
     options.scales.y.ticks = Object.assign(options.scales.y.ticks || {}, { padding: p.labelGaps[1] });
   }
+  // A crowded axis labels the first of its ticks and every step-th after
+  // it, as the server thinned them so that none overlaps the next.
+  if (Array.isArray(p.labelSteps) && p.labelSteps.length === 2) {
+    thinLabels(options.scales.x, p.labelSteps[0]);
+    thinLabels(options.scales.y, p.labelSteps[1]);
+  }
   options.plugins.title.display = false;
+}
+
+// A scale whose ticks the page labels itself keeps the label of every
+// step-th tick along it.
+export function thinLabels(axis, step) {
+  const own = axis.ticks && axis.ticks.callback;
+  if (!(step > 1) || typeof own !== "function") return;
+  axis.ticks.callback = (v, i, all) => (i % step === 0 ? own(v, i, all) : "");
 }
 
 // A pie's chart area put where the server fitted the pie: inside the

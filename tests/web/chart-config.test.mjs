@@ -2,7 +2,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { FACE, barStops, chartConfig, font, legendEntries, pieFit, piePush, pieRadius, placeArea, placeBars, placePlot, plotFor,
+import { FACE, barStops, chartConfig, font, legendEntries, pieFit, piePush, pieRadius, placeArea, placeBars, placePlot, plotFor, thinLabels,
   points, scale } from "../../dataserver/web/chart-config.mjs";
 
 // A series as the server writes one, with what a case changes.
@@ -68,6 +68,25 @@ test("a chart with axes takes the server's plot for its room: the axes as wide a
   assert.deepEqual([options.scales.x.ticks.padding, options.scales.y.ticks.padding], [6, -4], "the labels' shifts");
   const config = chartConfig({ kind: "bar", series: [series()], x: axis(), y: axis(), plot: p, $width: 400, $height: 300 });
   assert.deepEqual(config.options.layout.padding, { left: 0, top: 30, right: 40, bottom: 0 });
+});
+
+test("a crowded axis labels its first tick and every step-th after it, as the server thinned them", () => {
+  const labels = ["a", "b", "c", "d", "e", "f", "g"];
+  const cases = [[1, labels], [3, ["a", "", "", "d", "", "", "g"]], [2, ["a", "", "c", "", "e", "", "g"]],
+                 [undefined, labels], [0, labels]];
+  for (const [step, shown] of cases) {
+    const sc = { ticks: { callback: (v, i) => labels[i] } };
+    thinLabels(sc, step);
+    assert.deepEqual(labels.map((_, i) => sc.ticks.callback(i, i, [])), shown, String(step));
+  }
+  const own = { ticks: {} };
+  thinLabels(own, 3);
+  assert.equal(own.ticks.callback, undefined, "the library's own labels are its own to place");
+  const p = { room: [400, 300], left: 50, top: 30, right: 360, bottom: 270, labelGaps: [0, 0], labelSteps: [2, 1] };
+  const options = { scales: { x: { ticks: { callback: (v, i) => labels[i] } }, y: { ticks: { callback: (v, i) => labels[i] } } },
+                    plugins: { title: { display: true } } };
+  placePlot(p, options, 400);
+  assert.deepEqual([options.scales.x.ticks.callback(1, 1), options.scales.y.ticks.callback(1, 1)], ["", "b"]);
 });
 
 test("a pie takes the server's chart area for its room: inside the paddings, the title taking none", () => {

@@ -618,6 +618,96 @@ void WebChartsBrowser::ResizedCharts(const char* step)
     }
 }
 
+// A crowded axis draws the labels the server kept so that none overlaps the
+// next, as the window thins them: a hundred and one categories along the
+// bottom and up the left of three panes side by side, and a year of days
+// on a date axis.
+TEST_F(WebChartsBrowser, ACrowdedAxisDrawsLabelsThatDoNotOverlap)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    std::vector<std::vector<std::string>> rows;
+    for (int d = 0; d < 366; ++d) {
+        char day[16];
+        std::snprintf(day, sizeof day, "2024-%02d-%02d", 1 + d / 28 % 12, 1 + d % 28);
+        rows.push_back({day, std::to_string(d % 17)});
+    }
+    std::string error;
+    ASSERT_TRUE(store.WriteTable("main", "Year", dstest::MakeTable({"When", "Amount"}, {TypeDatetime, TypeBigFloat}, rows),
+                                 true, error))
+        << error;
+    std::string names = "={", values = "={";
+    for (int k = 1; k <= 101; ++k) {
+        names += std::string(k > 1 ? "," : "") + "\"Region " + std::to_string(k) + "\"";
+        values += std::string(k > 1 ? "," : "") + std::to_string(k % 9);
+    }
+    BarChartData bar;
+    bar.Values = values + "}";
+    bar.Labels = names + "}";
+    BarChartFormat across;
+    across.HorizontalBar = true;
+    LinePlotData line;
+    line.Values = "=Year!B:B";
+    line.Labels = "=Year!A:A";
+    std::vector<Published> charts;
+    charts.push_back({"Regions", "Bar", ChartEntry("Bar", ChartBase("Bar", "Regions"), std::vector<BarChartData>{bar},
+                                                   BarChartFormat())});
+    charts.push_back({"Across", "Bar", ChartEntry("Bar", ChartBase("Bar", "Across"), std::vector<BarChartData>{bar},
+                                                  across)});
+    charts.push_back({"Days", "Line", ChartEntry("LinePlot", ChartBase("LinePlot", "Days"),
+                                                 std::vector<LinePlotData>{line}, LinePlotFormat())});
+    std::vector<ByteStream> panes;
+    panes.push_back(Pane("Dashboard", "1000", "600", "x", -1));
+    std::vector<std::pair<std::string, ByteStream>> sheets;
+    for (Published& chart : charts) {
+        panes.push_back(Pane("Pane_" + chart.sheet, "*", "*", "", 0, chart.type, chart.sheet));
+        sheets.emplace_back(chart.sheet, std::move(chart.entry));
+    }
+    std::vector<ByteStream> nodes;
+    nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+    AddLiveSheet(nodes, "Year", "main", "SELECT * FROM Year");
+    ASSERT_TRUE(store.PutDashboard("main", "Page", DocumentBytes(std::move(panes), std::move(nodes), std::move(sheets)),
+                                   {}, error))
+        << error;
+    StopListener();
+    DataServer::ListenerSettings settings = listenerSettings;
+    settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
+    StartListener(settings);
+    report = tarvo::test::HeadlessBrowser({"chart-once", "http://127.0.0.1:" + std::to_string(listener->Port()) +
+                                                             "/dash/main/Page",
+                                           "viewer", "viewer-pw", tarvo::test::ShotPath("web_crowded_axes.png")});
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    std::map<std::string, simdjson::dom::element> drawn;
+    for (simdjson::dom::element pane : page["first"].get_array())
+        drawn[std::string(pane["name"].get_string().value())] = pane;
+    const struct {
+        const char* pane;
+        const char* axis;
+        size_t all; // the labels of the axis' ticks
+    } cases[] = {{"Pane_Regions", "x", 101}, {"Pane_Across", "y", 101}, {"Pane_Days", "x", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pane);
+        ASSERT_TRUE(drawn.count(c.pane)) << report;
+        simdjson::dom::array boxes;
+        ASSERT_EQ(drawn[c.pane]["tickBoxes"][c.axis].get(boxes), simdjson::SUCCESS) << report;
+        std::vector<std::pair<double, double>> along; // place, size
+        for (simdjson::dom::element b : boxes)
+            along.emplace_back(b["at"].get_double().value(), b["size"].get_double().value());
+        std::sort(along.begin(), along.end());
+        EXPECT_GE(along.size(), 3u) << "labels are drawn: " << report;
+        if (c.all)
+            EXPECT_LT(along.size(), c.all) << "not all of them";
+        for (size_t k = 0; k + 1 < along.size(); ++k)
+            EXPECT_GE(along[k + 1].first - along[k].first, (along[k].second + along[k + 1].second) / 2 - 1.0)
+                << "labels " << k << " and " << k + 1 << " overlap: " << report;
+    }
+    // The date axis is crowded too: not every tick of it is labelled.
+    simdjson::dom::array ticks;
+    ASSERT_EQ(drawn["Pane_Days"]["xticks"].get(ticks), simdjson::SUCCESS);
+    EXPECT_LT(drawn["Pane_Days"]["tickBoxes"]["x"].get_array().size(), ticks.size()) << report;
+}
+
 // Bubbles take the program's shapes: a series without a colour of its own
 // circles, squares and triangles in turn, filled or as their outlines, in
 // the colours of their sizes; a marker of no shape draws none.

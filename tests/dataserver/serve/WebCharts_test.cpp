@@ -1369,6 +1369,82 @@ TEST_F(WebCharts, APieIsFittedForTheRoomThePageDrawsItIn)
     }
 }
 
+// A crowded axis comes with the step of the labels the page draws along it
+// (the first and every step-th after it, so that none overlaps the next),
+// along the bottom and up the left; one with room for every label, 1.
+TEST_F(WebCharts, ACrowdedAxisComesWithTheStepOfItsLabels)
+{
+    std::string names = "={", values = "={";
+    for (int k = 1; k <= 101; ++k) {
+        names += std::string(k > 1 ? "," : "") + "\"Region " + std::to_string(k) + "\"";
+        values += std::string(k > 1 ? "," : "") + std::to_string(k % 9);
+    }
+    const auto bars = [&](bool many, bool horizontal) {
+        BarChartData bar;
+        bar.Values = many ? values + "}" : "={4, 2, 3}";
+        bar.Labels = many ? names + "}" : "={a, b, c}";
+        BarChartFormat f;
+        f.HorizontalBar = horizontal;
+        return ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, f);
+    };
+    const auto points = [](const char* xs) {
+        ScatterPlotData p;
+        p.XValues = xs;
+        p.YValues = "={1, 2}";
+        return ChartEntry("ScatterPlot", Details("ScatterPlot"), std::vector<ScatterPlotData>{p}, ScatterPlotFormat());
+    };
+    struct Case {
+        const char* name;
+        std::function<ByteStream()> entry;
+        DataServer::ChartRoom room;
+        bool bottomCrowded, leftCrowded;
+    };
+    const Case cases[] = {
+        {"101 categories along the bottom", [&] { return bars(true, false); }, {640, 360}, true, false},
+        {"101 categories up the left", [&] { return bars(true, true); }, {640, 360}, false, true},
+        {"three categories", [&] { return bars(false, false); }, {640, 360}, false, false},
+        {"long values in a narrow room", [&] { return points("={1000000000, 9000000000}"); }, {200, 300}, true, false},
+        {"the same in a wide room", [&] { return points("={1000000000, 9000000000}"); }, {1600, 300}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        simdjson::dom::parser parser;
+        const std::string model = Model(c.entry(), nullptr, c.room);
+        const std::vector<double> steps = NumbersOf(Parsed(parser, model)["plot"]["labelSteps"]);
+        ASSERT_EQ(steps.size(), 2u) << model;
+        EXPECT_EQ(steps[0] > 1, c.bottomCrowded) << steps[0];
+        EXPECT_EQ(steps[1] > 1, c.leftCrowded) << steps[1];
+    }
+    // The 101 categories' labels where the page puts them (each group's
+    // middle, by the model's slots along the plot): those drawn stand a
+    // quarter of a line apart or more, and with a step less two would not.
+    simdjson::dom::parser parser;
+    Element root = Parsed(parser, Model(bars(true, false), nullptr, {640, 360}));
+    const size_t step = size_t(NumbersOf(root["plot"]["labelSteps"])[0]);
+    ASSERT_GT(step, 1u);
+    const double left = root["plot"]["left"].get_double().value();
+    const double length = root["plot"]["right"].get_double().value() - left;
+    const Element b = root["slots"];
+    const double width = b["width"].get_double().value(), inner = b["inner"].get_double().value();
+    const double perGroup = b["perGroup"].get_double().value();
+    const double group = perGroup * width + (perGroup - 1) * inner;
+    const double pitch = group + b["between"].get_double().value();
+    const float size = float(root["x"]["font"]["size"].get_double().value());
+    const auto clear = [&](size_t j, size_t k) {
+        const double at = left + (b["start"].get_double().value() + group / 2 + double(j) * pitch) * length;
+        const double next = at + double(k - j) * pitch * length;
+        const double wj = PieFontLabelSize(WordCloudFont::Default(), "Region " + std::to_string(j + 1), size).w;
+        const double wk = PieFontLabelSize(WordCloudFont::Default(), "Region " + std::to_string(k + 1), size).w;
+        return next - at >= (wj + wk) / 2 + 0.25 * size - 1e-3;
+    };
+    for (size_t j = 0; j + step < 101; j += step)
+        EXPECT_TRUE(clear(j, j + step)) << j;
+    bool crowded = false;
+    for (size_t j = 0; j + step - 1 < 101; j += step - 1)
+        crowded = crowded || !clear(j, j + step - 1);
+    EXPECT_TRUE(crowded) << "no more left out than must be";
+}
+
 // A chart in a pane with padding, or on a dashboard whose contents do not
 // stretch, is laid out in the part of the room the window's pane gives it:
 // the room less the padding (0.45 of its share of the smaller side on each
