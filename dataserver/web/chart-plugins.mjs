@@ -2,7 +2,7 @@
 // out slices, bar paints, data labels on their places or leaders, trend
 // lines; each records what it drew on the canvas for whoever reads the page.
 import { FACE, barStops, font, pieFit, piePush, plotFor } from "./chart-config.mjs";
-import { pieLeader, rgba } from "./looks.mjs";
+import { pieLeader, rgba, titleCentre } from "./looks.mjs";
 
 // What the chart drew that a canvas does not show in the page: each bar's
 // colours, each data label, each trend line, each bubble's box.
@@ -240,7 +240,7 @@ export const plotTitle = {
       g.fillStyle = (m.titleFont && m.titleFont.color) || "#000000";
       g.textAlign = "center";
       g.textBaseline = "middle";
-      const x = at[0] * p.room[0], y = at[1] * p.room[1];
+      const { x, y } = titleCentre(at, p.room, g.measureText(m.title).width, (f.size || 16) * 1.2);
       g.fillText(m.title, x, y);
       g.restore();
       record.title = { text: m.title, x: x, y: y };
