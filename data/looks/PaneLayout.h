@@ -1,6 +1,7 @@
 // A dashboard's pane tree laid out from its size texts into rectangles, over
-// the panes' records alone, so that whatever draws a dashboard (the program's
-// pane, the data server's page) places the panes alike.
+// the panes' records alone, and the room each pane gives its content, so
+// that whatever draws a dashboard (the program's pane, the data server's
+// page) places the panes and what they show alike.
 #pragma once
 
 #include <cstdint>

@@ -232,9 +232,10 @@ std::vector<std::string> TickTexts(const std::vector<double>& ticks, const std::
     return texts;
 }
 
-// An axis' tick labels and where each stands along the axis, in shares of
-// its length from its start (the left, or the bottom), when the page's
-// chart puts them there; without shares the chart library places them.
+// An axis' tick labels and where the first of them stand along the axis,
+// in shares of its length from its start (the left, or the bottom), when
+// the page's chart puts them there; without shares the chart library
+// places them.
 struct AxisTexts {
     std::vector<std::string> texts;
     std::vector<double> shares;
@@ -929,10 +930,10 @@ PlotBox ChartAreaIn(ChartRoom room, const LayoutOptions& layout)
 // the chart library keeping its labels level.
 int LabelStep(const AxisTexts& axis, float size, float start, float length, bool alongX)
 {
-    if (axis.shares.size() != axis.texts.size())
+    if (axis.shares.size() > axis.texts.size())
         return 1;
     std::vector<AxisLabelCell> cells;
-    for (size_t i = 0; i < axis.texts.size(); ++i)
+    for (size_t i = 0; i < axis.shares.size(); ++i)
         cells.push_back({start + float(axis.shares[i]) * length,
                          {PieFontLabelSize(WordCloudFont::Default(), axis.texts[i], size).w, size}});
     return AxisLabelStep(cells, alongX, 0.0f);
@@ -1127,8 +1128,13 @@ Fields LineXAxis(LiveSheets& sheets, const DocumentChart& chart, const std::vect
     }
     const AxisOptions axis = f.AxisX;
     const GridOptions grid = f.GridlineX;
-    // Categories the chart library places itself.
+    // The first series' labels, a category each, from one end of the axis
+    // to the other, as the page's chart places them; the plot's room is
+    // made for the widest of every series' labels.
     tickTexts = {CategoryTexts(series), {}};
+    const size_t first = series.empty() ? 0 : series.front().labels.size();
+    for (size_t k = 0; k < first && first > 1; ++k)
+        tickTexts.shares.push_back(double(k) / double(first - 1));
     return [=](ModelWriter& out) { AxisModel(out, "x", axis, grid); };
 }
 

@@ -223,12 +223,18 @@ export function placePlot(p, options, width) {
   options.plugins.title.display = false;
 }
 
-// A scale whose ticks the page labels itself keeps the label of every
-// step-th tick along it.
+// A scale keeps the label of every step-th tick along it, level, as the
+// server measured them; a scale of categories the chart library labels
+// keeps its own label of each.
 export function thinLabels(axis, step) {
-  const own = axis.ticks && axis.ticks.callback;
-  if (!(step > 1) || typeof own !== "function") return;
-  axis.ticks.callback = (v, i, all) => (i % step === 0 ? own(v, i, all) : "");
+  if (!(step > 1) || !axis.ticks) return;
+  const own = axis.ticks.callback;
+  axis.ticks.autoSkip = false;
+  axis.ticks.maxRotation = 0;
+  axis.ticks.callback = function (v, i, all) {
+    if (i % step !== 0) return "";
+    return typeof own === "function" ? own.call(this, v, i, all) : this.getLabelForValue(v);
+  };
 }
 
 // A pie's chart area put where the server fitted the pie: inside the

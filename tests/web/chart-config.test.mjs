@@ -79,9 +79,15 @@ test("a crowded axis labels its first tick and every step-th after it, as the se
     thinLabels(sc, step);
     assert.deepEqual(labels.map((_, i) => sc.ticks.callback(i, i, [])), shown, String(step));
   }
-  const own = { ticks: {} };
-  thinLabels(own, 3);
-  assert.equal(own.ticks.callback, undefined, "the library's own labels are its own to place");
+  const categories = { ticks: {} };
+  thinLabels(categories, 3);
+  const library = { getLabelForValue: (v) => labels[v] };
+  assert.deepEqual(labels.map((_, i) => categories.ticks.callback.call(library, i, i, [])), ["a", "", "", "d", "", "", "g"],
+                   "the library's labels of categories");
+  assert.deepEqual([categories.ticks.autoSkip, categories.ticks.maxRotation], [false, 0], "level, none skipped by the library");
+  const roomy = { ticks: {} };
+  thinLabels(roomy, 1);
+  assert.equal(roomy.ticks.callback, undefined, "with room for all, the library's own");
   const p = { room: [400, 300], left: 50, top: 30, right: 360, bottom: 270, labelGaps: [0, 0], labelSteps: [2, 1] };
   const options = { scales: { x: { ticks: { callback: (v, i) => labels[i] } }, y: { ticks: { callback: (v, i) => labels[i] } } },
                     plugins: { title: { display: true } } };

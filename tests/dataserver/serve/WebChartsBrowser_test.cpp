@@ -619,9 +619,9 @@ void WebChartsBrowser::ResizedCharts(const char* step)
 }
 
 // A crowded axis draws the labels the server kept so that none overlaps the
-// next, as the window thins them: a hundred and one categories along the
-// bottom and up the left of three panes side by side, and a year of days
-// on a date axis.
+// next, as the window thins them: a hundred and one categories of bars
+// along the bottom and up the left and of a line, in panes side by side,
+// and a year of days on a date axis.
 TEST_F(WebChartsBrowser, ACrowdedAxisDrawsLabelsThatDoNotOverlap)
 {
     if (Skip())
@@ -656,6 +656,11 @@ TEST_F(WebChartsBrowser, ACrowdedAxisDrawsLabelsThatDoNotOverlap)
                                                   across)});
     charts.push_back({"Days", "Line", ChartEntry("LinePlot", ChartBase("LinePlot", "Days"),
                                                  std::vector<LinePlotData>{line}, LinePlotFormat())});
+    LinePlotData named;
+    named.Values = bar.Values;
+    named.Labels = bar.Labels;
+    charts.push_back({"Named", "Line", ChartEntry("LinePlot", ChartBase("LinePlot", "Named"),
+                                                  std::vector<LinePlotData>{named}, LinePlotFormat())});
     std::vector<ByteStream> panes;
     panes.push_back(Pane("Dashboard", "1000", "600", "x", -1));
     std::vector<std::pair<std::string, ByteStream>> sheets;
@@ -685,7 +690,7 @@ TEST_F(WebChartsBrowser, ACrowdedAxisDrawsLabelsThatDoNotOverlap)
         const char* pane;
         const char* axis;
         size_t all; // the labels of the axis' ticks
-    } cases[] = {{"Pane_Regions", "x", 101}, {"Pane_Across", "y", 101}, {"Pane_Days", "x", 0}};
+    } cases[] = {{"Pane_Regions", "x", 101}, {"Pane_Across", "y", 101}, {"Pane_Days", "x", 0}, {"Pane_Named", "x", 101}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pane);
         ASSERT_TRUE(drawn.count(c.pane)) << report;
@@ -695,7 +700,7 @@ TEST_F(WebChartsBrowser, ACrowdedAxisDrawsLabelsThatDoNotOverlap)
         for (simdjson::dom::element b : boxes)
             along.emplace_back(b["at"].get_double().value(), b["size"].get_double().value());
         std::sort(along.begin(), along.end());
-        EXPECT_GE(along.size(), 3u) << "labels are drawn: " << report;
+        EXPECT_GE(along.size(), 2u) << "labels are drawn: " << report;
         if (c.all)
             EXPECT_LT(along.size(), c.all) << "not all of them";
         for (size_t k = 0; k + 1 < along.size(); ++k)

@@ -1387,6 +1387,12 @@ TEST_F(WebCharts, ACrowdedAxisComesWithTheStepOfItsLabels)
         f.HorizontalBar = horizontal;
         return ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, f);
     };
+    const auto line = [&] {
+        LinePlotData l;
+        l.Values = values + "}";
+        l.Labels = names + "}";
+        return ChartEntry("LinePlot", Details("LinePlot"), std::vector<LinePlotData>{l}, LinePlotFormat());
+    };
     const auto points = [](const char* xs) {
         ScatterPlotData p;
         p.XValues = xs;
@@ -1403,6 +1409,7 @@ TEST_F(WebCharts, ACrowdedAxisComesWithTheStepOfItsLabels)
         {"101 categories along the bottom", [&] { return bars(true, false); }, {640, 360}, true, false},
         {"101 categories up the left", [&] { return bars(true, true); }, {640, 360}, false, true},
         {"three categories", [&] { return bars(false, false); }, {640, 360}, false, false},
+        {"101 categories of a line", line, {640, 360}, true, false},
         {"long values in a narrow room", [&] { return points("={1000000000, 9000000000}"); }, {200, 300}, true, false},
         {"the same in a wide room", [&] { return points("={1000000000, 9000000000}"); }, {1600, 300}, false, false},
     };
