@@ -71,7 +71,7 @@ Box InnerRoom(Box pane, float pad, bool stretch, float contentW, float contentH)
         const float d = std::min(side * pad * 0.45f, side / 2.0f);
         room = {pane.x + d, pane.y + d, pane.w - 2.0f * d, pane.h - 2.0f * d};
     }
-    if (stretch || !(contentW > 0.0f) || !(contentH > 0.0f))
+    if (stretch || !(contentW > 0.0f) || !(contentH > 0.0f) || !std::isfinite(contentW) || !std::isfinite(contentH))
         return room;
     // Scaled by the smaller of the two ratios of the room to the content.
     const float roomW = std::max(room.w, 0.0001f), roomH = std::max(room.h, 0.0001f);

@@ -43,7 +43,7 @@ struct Box {
 // for a pad that is not positive), and without stretch the content's own
 // size (contentW by contentH) scaled alike both ways to fit that, centred.
 // The padding takes at most half the smaller side; a content size that is
-// not positive keeps the padded box.
+// not a positive number keeps the padded box.
 Box InnerRoom(Box pane, float pad, bool stretch, float contentW, float contentH);
 
 // Rebuilds every pane's children from the parents; parents out of range own none.

@@ -203,6 +203,8 @@ TEST(PaneLayoutTest, InnerRoomTakesThePaddingAndTheContentsOwnShape)
         {"taller content: as high as the room, centred across", {0, 0, 400, 300}, 0.0f, false, 100, 200,
          {125, 0, 150, 300}},
         {"no content size: the padded room", {0, 0, 400, 300}, 0.2f, false, 0, 400, {27, 27, 346, 246}},
+        {"a content size past any number: the padded room", {0, 0, 400, 300}, 0.2f, false, INFINITY, 400,
+         {27, 27, 346, 246}},
         {"a padding past half the smaller side: no height, at the middle", {0, 0, 400, 300}, 5.0f, true, 800, 400,
          {150, 150, 100, 0}},
     };
