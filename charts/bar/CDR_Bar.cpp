@@ -9,7 +9,6 @@
 
 #include "charts/base/CLO_Base.h"
 #include "data/looks/ChartScales.h"
-#include "data/looks/PlotLayout.h"
 #include "ui/context/ColorThemes.h"
 #include "ui/draw/UIArcs.h"
 #include "ui/context/UIColor.h"
@@ -737,25 +736,11 @@ void CDR_Bar::Draw2DChart()
             font.Underline ? std::roundf(ContentToGlobalSpace(font.Size * (font.Bold ? 0.1f : 0.06f))) : 0.0f;
         const float align = (catAxis.LabelAlign + 1.0f) / 2.0f;
         const float wide = UILib::UIGetTextWidth(l.LabelSamples[0], FontInd, FontScale);
-        // A crowded axis draws every step-th label along it (up a
-        // horizontal chart's), so that none overlaps the next.
-        std::vector<AxisLabelCell> cells;
-        std::vector<float> widths;
         for (const CategorySpan& span : placed.Spans) {
-            const size_t k = static_cast<size_t>(std::max(span.Category, 0));
-            const float w = k < l.TickLabels[0].size() ? UILib::UIGetTextWidth(l.TickLabels[0][k], FontInd, FontScale)
-                                                       : 0.0f;
-            const float middle = (span.From + span.To) / 2.0f;
-            cells.push_back({horizontal ? -middle : middle, {w, fontH}});
-            widths.push_back(w);
-        }
-        const std::vector<bool> roomy = AxisLabelsShown(cells, !horizontal, horizontal ? YLabelAngle : XLabelAngle);
-        for (size_t c = 0; c < placed.Spans.size(); ++c) {
-            const CategorySpan& span = placed.Spans[c];
-            if (span.Category >= static_cast<int>(l.TickLabels[0].size()) || !roomy[c])
+            if (span.Category >= static_cast<int>(l.TickLabels[0].size()))
                 continue;
             const std::string& text = l.TickLabels[0][static_cast<size_t>(span.Category)];
-            const float w = widths[c];
+            const float w = UILib::UIGetTextWidth(text, FontInd, FontScale);
             if (horizontal) {
                 const float tickOff = ContentToGlobalSpace(0.6f * catAxis.TickSize +
                                                            (catAxis.TickShift - 1.0f) * 0.5f * 0.6f * catAxis.TickSize);

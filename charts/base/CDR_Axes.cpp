@@ -205,17 +205,6 @@ std::vector<bool> CDR_Base::XLabelsShown(const std::vector<double>& majors, cons
                  collides(i - 1, i))
             shown[i] = false;
     }
-    // Of those, a crowded axis draws every step-th, so that none overlaps the next.
-    std::vector<AxisLabelCell> cells;
-    std::vector<size_t> kept;
-    for (size_t i = 0; i < n; ++i)
-        if (shown[i]) {
-            cells.push_back({tickX[i], {widths[i], fontHeight}});
-            kept.push_back(i);
-        }
-    const std::vector<bool> roomy = AxisLabelsShown(cells, true, angle);
-    for (size_t j = 0; j < kept.size(); ++j)
-        shown[kept[j]] = roomy[j];
     return shown;
 }
 
@@ -249,22 +238,13 @@ void CDR_Base::DrawGridAndAxisTicksY(const AxisOptions& axis, const GridOptions&
         TextDim.y = UILib::UIGetFontHeight(FontInd, FontScale);
     const float align = (1.0f + axis.LabelAlign) * 0.5f;
     const float underline = font.Underline ? 1.0f : 0.0f;
-    // A crowded axis draws every step-th label, so that none overlaps the
-    // next; up the axis is up the screen.
-    std::vector<AxisLabelCell> cells(n);
-    for (size_t i = 0; i < n; ++i) {
-        glm::vec2 a, b;
-        tickAt(majors[i], axis.TickSize, a, b);
-        cells[i] = {-a.y, {i < labels.size() ? UILib::UIGetTextWidth(labels[i], FontInd, FontScale) : 0.0f, TextDim.y}};
-    }
-    const std::vector<bool> roomy = AxisLabelsShown(cells, false, YLabelAngle);
     for (size_t i = 0; i < n; ++i) {
         glm::vec2 a, b;
         tickAt(majors[i], axis.TickSize, a, b);
         const bool end = i == 0 || i + 1 == n;
         if (!end || axis.ShowEndTicks)
             DrawTickAndGrid(axis, grid, plotGlobal, a, b, false, false, Zoom);
-        if (!axis.ShowLabels || i >= labels.size() || (end && !axis.ShowEndLabels) || !roomy[i])
+        if (!axis.ShowLabels || i >= labels.size() || (end && !axis.ShowEndLabels))
             continue;
         const float boxLeft = a.x + (3.0f * axis.LabelShift - 1.0f) * sw;
         DrawRotatedLabelY(labels[i], a.y - sw, a.y + sw, boxLeft + sw, {sw, TextDim.y}, font.Color, FontInd,

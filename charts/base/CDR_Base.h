@@ -176,9 +176,7 @@ public:
                                   int color, int font, float scale, float underline, float angle, float align,
                                   float alpha);
     // Which X tick labels are drawn: the end labels only with showEndLabels,
-    // and an end label not when its shorter interval makes it overlap its
-    // neighbour; of the others, on a crowded axis every step-th
-    // (AxisLabelsShown), so that none overlaps the next.
+    // and an end label not when its shorter interval makes it overlap its neighbour.
     static std::vector<bool> XLabelsShown(const std::vector<double>& majors, const std::vector<float>& tickX,
                                           const std::vector<float>& widths, float fontHeight, float top, float angle,
                                           float align, bool showEndLabels);

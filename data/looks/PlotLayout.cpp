@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <numeric>
 
 #include "data/looks/CoreChartTypes.h"
 
@@ -30,71 +29,7 @@ PlotTextSize TurnedSize(float w, float h, float px, float py, float angle)
     return {x1 - x0, y1 - y0};
 }
 
-// The distance along the axis two neighbouring labels need between their
-// places so as not to overlap, with a gap of a quarter of a line between
-// them: flat, half of each one's length along it (each is centred on its
-// place); turned, the lesser of the distances at which they stand clear
-// across their lines or along them (a turned label hangs from its end, so
-// along them the longer one counts).
-float RoomBetween(PlotTextSize a, PlotTextSize b, bool alongX, float angle)
-{
-    const float gap = 0.25f * std::max(a.h, b.h);
-    const float alongA = alongX ? a.w : a.h, alongB = alongX ? b.w : b.h;
-    if (!Turned(angle))
-        return (alongA + alongB) / 2.0f + gap;
-    const float across = std::max(alongX ? a.h : a.w, alongX ? b.h : b.w);
-    const float sn = std::fabs(std::sin(angle)), cs = std::fabs(std::cos(angle));
-    float room = FLT_MAX;
-    if (sn > 0.0001f)
-        room = std::min(room, (across + gap) / sn);
-    if (cs > 0.0001f)
-        room = std::min(room, (std::max(alongA, alongB) + gap) / cs);
-    return room;
-}
-
-// The cells' indexes in order along the axis; a place that is not a number
-// counts as past the end.
-std::vector<size_t> AlongAxis(const std::vector<AxisLabelCell>& cells)
-{
-    std::vector<size_t> order(cells.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    const auto place = [&](size_t i) { return std::isnan(cells[i].at) ? FLT_MAX : cells[i].at; };
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return place(a) < place(b); });
-    return order;
-}
-
-int StepAlong(const std::vector<AxisLabelCell>& cells, const std::vector<size_t>& order, bool alongX, float angle)
-{
-    const size_t n = order.size();
-    // Checking a step k looks at n / k pairs: all steps together cost n log n.
-    for (size_t k = 1; k < n; ++k) {
-        bool clear = true;
-        for (size_t j = 0; j + k < n && clear; j += k) {
-            const AxisLabelCell &a = cells[order[j]], &b = cells[order[j + k]];
-            clear = b.at - a.at >= RoomBetween(a.size, b.size, alongX, angle);
-        }
-        if (clear)
-            return int(k);
-    }
-    return int(std::max<size_t>(n, 1));
-}
-
 } // namespace
-
-int AxisLabelStep(const std::vector<AxisLabelCell>& cells, bool alongX, float angle)
-{
-    return StepAlong(cells, AlongAxis(cells), alongX, angle);
-}
-
-std::vector<bool> AxisLabelsShown(const std::vector<AxisLabelCell>& cells, bool alongX, float angle)
-{
-    const std::vector<size_t> order = AlongAxis(cells);
-    const size_t step = size_t(StepAlong(cells, order, alongX, angle));
-    std::vector<bool> shown(cells.size(), false);
-    for (size_t j = 0; j < order.size(); j += step)
-        shown[order[j]] = true;
-    return shown;
-}
 
 float AxisLabelAngle(float quarterTurns)
 {

@@ -4,8 +4,6 @@
 // so that both draw the plot in the same place.
 #pragma once
 
-#include <vector>
-
 struct AxisOptions;
 
 // A text's size as its drawer measures it, flat.
@@ -29,24 +27,3 @@ float AxisLabelAngle(float quarterTurns);
 // labels centred on the end ticks.
 PlotMargins AxisLabelMargins(const AxisOptions& x, PlotTextSize xSample, float xAngle, const AxisOptions& y,
                              PlotTextSize ySample, float yAngle);
-
-// A tick label along an axis: its middle's place along the axis (rightwards
-// along an axis at the bottom, upwards along one at the left) and its size
-// measured flat.
-struct AxisLabelCell {
-    float at = 0.0f;
-    PlotTextSize size;
-};
-
-// How many labels apart the labels drawn along an axis are, so that none
-// overlaps the next and a quarter of a line (of the labels' height) stands
-// between them: 1 when all of them have room. The labels drawn are the
-// first along the axis and every step-th after it. A flat label is centred
-// on its place; labels turned by angle (radians) hang from their ends and
-// need room only across their lines when they stand steeply enough.
-// alongX: the axis at the bottom; else the one at the left.
-int AxisLabelStep(const std::vector<AxisLabelCell>& cells, bool alongX, float angle);
-
-// Per cell, whether its label is drawn by AxisLabelStep's step, counting
-// along the axis whatever the order of the cells.
-std::vector<bool> AxisLabelsShown(const std::vector<AxisLabelCell>& cells, bool alongX, float angle);

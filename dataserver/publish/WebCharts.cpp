@@ -232,33 +232,12 @@ std::vector<std::string> TickTexts(const std::vector<double>& ticks, const std::
     return texts;
 }
 
-// An axis' tick labels and where the first of them stand along the axis,
-// in shares of its length from its start (the left, or the bottom), when
-// the page's chart puts them there; without shares the chart library
-// places them.
-struct AxisTexts {
-    std::vector<std::string> texts;
-    std::vector<double> shares;
-};
-
-// The shares of the ticks along an axis from lo to hi.
-std::vector<double> TickShares(const std::vector<double>& ticks, double lo, double hi)
+// The labels of a value axis' ticks over the values, as the program labels them.
+std::vector<std::string> ValueTickTexts(const AxisOptions& axis, const GridOptions& grid,
+                                        const std::pair<double, double>& values)
 {
-    std::vector<double> shares;
-    if (!(hi > lo))
-        return shares;
-    for (double v : ticks)
-        shares.push_back((v - lo) / (hi - lo));
-    return shares;
-}
-
-// The labels of a value axis' ticks over the values, as the program labels
-// them, and their places.
-AxisTexts ValueTickTexts(const AxisOptions& axis, const GridOptions& grid, const std::pair<double, double>& values)
-{
-    const ValueAxisSpan span = ValueAxisRange(values.first, values.second, grid);
-    const std::vector<double> ticks = ValueAxisTicks(span, kMaxAxisTicks);
-    return {TickTexts(ticks, axis.LabelFormat), TickShares(ticks, span.lo, span.hi)};
+    return TickTexts(ValueAxisTicks(ValueAxisRange(values.first, values.second, grid), kMaxAxisTicks),
+                     axis.LabelFormat);
 }
 
 // A value axis' fields (an open object) as the page draws it, with the
@@ -302,36 +281,19 @@ std::vector<double> DateTicks(GridOptions grid, const std::pair<double, double>&
 // or years, the ticks and the values stand where the program draws them, as
 // far along as their months or years are (their places are sent in place
 // of the dates).
-// Dates placed where the program draws them on an axis from lo to hi: as
-// far along as their months or years are on an axis the grid spaces by
-// months or years.
-void PlaceDates(const GridOptions& grid, double lo, double hi, std::vector<double>& dates)
-{
-    const double span = DateUnitsBetween(grid.GridBase, lo, hi);
-    if ((grid.GridBase == 'M' || grid.GridBase == 'Y') && span != 0 && std::isfinite(span))
-        for (double& v : dates)
-            v = DatePlace(v, grid.GridBase, lo, hi, span);
-}
-
-// The labels of a date axis' ticks and their places.
-AxisTexts DateTickTexts(const AxisOptions& axis, const GridOptions& grid, const std::pair<double, double>& extent)
-{
-    double lo = 0.0, hi = 0.0;
-    std::vector<double> ticks = DateTicks(grid, extent, lo, hi);
-    AxisTexts out{TickTexts(ticks, axis.LabelFormat), {}};
-    PlaceDates(grid, lo, hi, ticks);
-    out.shares = TickShares(ticks, lo, hi);
-    return out;
-}
-
 void DateAxisFields(ModelWriter& w, const AxisOptions& axis, GridOptions grid, const std::pair<double, double>& extent,
                     std::vector<double> values)
 {
     double lo = 0.0, hi = 0.0;
     std::vector<double> ticks = DateTicks(grid, extent, lo, hi);
     const std::vector<std::string> labels = TickTexts(ticks, axis.LabelFormat);
-    PlaceDates(grid, lo, hi, ticks);
-    PlaceDates(grid, lo, hi, values);
+    const double span = DateUnitsBetween(grid.GridBase, lo, hi);
+    if ((grid.GridBase == 'M' || grid.GridBase == 'Y') && span != 0 && std::isfinite(span)) {
+        for (double& v : ticks)
+            v = DatePlace(v, grid.GridBase, lo, hi, span);
+        for (double& v : values)
+            v = DatePlace(v, grid.GridBase, lo, hi, span);
+    }
     AxisFields(w, axis, grid);
     w.Field("lo", lo);
     w.Field("hi", hi);
@@ -603,7 +565,8 @@ void TrendLines(const std::vector<Record>& records, std::vector<WebSeries>& seri
 // values of every series.
 template <class Format, class Record>
 Fields PointAxes(LiveSheets& sheets, const Format& f, const std::vector<Record>& records,
-                 const std::vector<WebSeries>& series, AxisTexts& xTexts, AxisTexts& yTexts)
+                 const std::vector<WebSeries>& series, std::vector<std::string>& xTexts,
+                 std::vector<std::string>& yTexts)
 {
     std::vector<const std::vector<double>*> xs, ys;
     for (const WebSeries& w : series) {
@@ -893,9 +856,6 @@ struct PlotBox {
     // bottom (down) and of the one at the left (leftwards): the labels'
     // shift, in lines below, in label widths beside.
     float bottomGap = 0.0f, leftGap = 0.0f;
-    // How many labels apart the labels drawn along each axis are, so that
-    // none overlaps the next (AxisLabelStep).
-    int bottomStep = 1, leftStep = 1;
 };
 
 PlotTextSize WidestText(const std::vector<std::string>& texts, float size)
@@ -925,28 +885,15 @@ PlotBox ChartAreaIn(ChartRoom room, const LayoutOptions& layout)
     return box;
 }
 
-// The step of an axis' labels (AxisLabelStep) over its length from start
-// (rightwards or upwards), each label measured as the page draws it: flat,
-// the chart library keeping its labels level.
-int LabelStep(const AxisTexts& axis, float size, float start, float length, bool alongX)
-{
-    if (axis.shares.size() > axis.texts.size())
-        return 1;
-    std::vector<AxisLabelCell> cells;
-    for (size_t i = 0; i < axis.shares.size(); ++i)
-        cells.push_back({start + float(axis.shares[i]) * length,
-                         {PieFontLabelSize(WordCloudFont::Default(), axis.texts[i], size).w, size}});
-    return AxisLabelStep(cells, alongX, 0.0f);
-}
-
-PlotBox PlotInRoom(ChartRoom room, const LayoutOptions& layout, const AxisOptions& bottom, const AxisTexts& bottomTexts,
-                   const AxisOptions& left, const AxisTexts& leftTexts, bool turned)
+PlotBox PlotInRoom(ChartRoom room, const LayoutOptions& layout, const AxisOptions& bottom,
+                   const std::vector<std::string>& bottomTexts, const AxisOptions& left,
+                   const std::vector<std::string>& leftTexts, bool turned)
 {
     PlotBox box = ChartAreaIn(room, layout);
     if (!(box.width > 0.0f))
         return box;
-    const PlotTextSize bottomSample = WidestText(bottomTexts.texts, bottom.LabelFont.Size),
-                       leftSample = WidestText(leftTexts.texts, left.LabelFont.Size);
+    const PlotTextSize bottomSample = WidestText(bottomTexts, bottom.LabelFont.Size),
+                       leftSample = WidestText(leftTexts, left.LabelFont.Size);
     const PlotMargins m =
         AxisLabelMargins(bottom, bottomSample, turned ? AxisLabelAngle(bottom.LabelRotation) : 0.0f, left, leftSample,
                          turned ? AxisLabelAngle(left.LabelRotation) : 0.0f);
@@ -957,10 +904,6 @@ PlotBox PlotInRoom(ChartRoom room, const LayoutOptions& layout, const AxisOption
     box.right -= m.right;
     box.bottom -= m.bottom;
     box.made = box.right > box.left && box.bottom > box.top;
-    if (box.made) {
-        box.bottomStep = LabelStep(bottomTexts, bottom.LabelFont.Size, box.left, box.right - box.left, true);
-        box.leftStep = LabelStep(leftTexts, left.LabelFont.Size, 0.0f, box.bottom - box.top, false);
-    }
     return box;
 }
 
@@ -971,36 +914,6 @@ std::vector<std::string> CategoryTexts(const std::vector<WebSeries>& series)
     for (const WebSeries& s : series)
         texts.insert(texts.end(), s.labels.begin(), s.labels.end());
     return texts;
-}
-
-// The bars' category labels where the page's chart puts them (placeBars):
-// each group's middle, or grouped by series each bar's middle, labelled
-// with its category; in order along the axis.
-AxisTexts BarCategoryTexts(const std::vector<WebSeries>& series, const BarSpacing& b, bool byCategory)
-{
-    AxisTexts out;
-    const std::vector<std::string> labels = series.empty() ? std::vector<std::string>() : series.front().labels;
-    if (byCategory) {
-        const double group = b.perGroup * b.width + (b.perGroup - 1) * b.inner;
-        const double pitch = b.groups > 1 ? group + b.between : 1.0;
-        for (size_t k = 0; k < labels.size(); ++k) {
-            out.texts.push_back(labels[k]);
-            out.shares.push_back(b.start + group / 2.0 + double(k) * pitch);
-        }
-        return out;
-    }
-    const double step = b.width + b.inner, groupStep = b.perGroup * b.width + b.between + (b.perGroup - 1) * b.inner;
-    std::vector<std::pair<double, std::string>> placed;
-    for (size_t s = 0; s < series.size(); ++s)
-        for (size_t k = 0; k < series[s].y.size(); ++k)
-            placed.emplace_back(b.start + double(s) * groupStep + double(k) * step + b.width / 2.0,
-                                k < labels.size() ? labels[k] : std::string());
-    std::stable_sort(placed.begin(), placed.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
-    for (auto& [share, text] : placed) {
-        out.shares.push_back(share);
-        out.texts.push_back(std::move(text));
-    }
-    return out;
 }
 
 // What a chart kind's reading gives the model: its series, whether a link
@@ -1057,8 +970,8 @@ void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     const std::pair<double, double> extent = Extent(values);
     const bool byCategory = f.StackedBar || d.GroupType != 1;
     // The category axis runs up the left of a horizontal chart.
-    const AxisTexts categories = BarCategoryTexts(series, slots, byCategory),
-                    valueTexts = ValueTickTexts(valueAxis, f.GridlineY, extent);
+    const std::vector<std::string> categories = CategoryTexts(series),
+                                   valueTexts = ValueTickTexts(valueAxis, f.GridlineY, extent);
     read.plot = f.HorizontalBar ? PlotInRoom(read.room, d.Layout, valueAxis, valueTexts, f.AxisX, categories, true)
                                 : PlotInRoom(read.room, d.Layout, f.AxisX, categories, valueAxis, valueTexts, true);
     read.fields = [=](ModelWriter& w) {
@@ -1084,7 +997,7 @@ void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
 // make it an axis of their values or dates, as the program makes it, each
 // point at its label's value.
 Fields LineXAxis(LiveSheets& sheets, const DocumentChart& chart, const std::vector<WebSeries>& series, bool& error,
-                 AxisTexts& tickTexts)
+                 std::vector<std::string>& tickTexts)
 {
     const LinePlotFormat& f = chart.lineFormat;
     for (size_t i = 0; i < series.size(); ++i) {
@@ -1113,7 +1026,12 @@ Fields LineXAxis(LiveSheets& sheets, const DocumentChart& chart, const std::vect
         std::vector<std::string> texts;
         for (double v : xs)
             texts.push_back(std::isnan(v) ? std::string() : TickText(v, axis.LabelFormat));
-        tickTexts = kind == 2 ? DateTickTexts(axis, grid, extent) : ValueTickTexts(axis, grid, extent);
+        if (kind == 2) {
+            double lo = 0.0, hi = 0.0;
+            tickTexts = TickTexts(DateTicks(grid, extent, lo, hi), axis.LabelFormat);
+        } else {
+            tickTexts = ValueTickTexts(axis, grid, extent);
+        }
         return [=](ModelWriter& out) {
             Object(out, "x", [&] {
                 if (kind == 2) {
@@ -1128,13 +1046,7 @@ Fields LineXAxis(LiveSheets& sheets, const DocumentChart& chart, const std::vect
     }
     const AxisOptions axis = f.AxisX;
     const GridOptions grid = f.GridlineX;
-    // The first series' labels, a category each, from one end of the axis
-    // to the other, as the page's chart places them; the plot's room is
-    // made for the widest of every series' labels.
-    tickTexts = {CategoryTexts(series), {}};
-    const size_t first = series.empty() ? 0 : series.front().labels.size();
-    for (size_t k = 0; k < first && first > 1; ++k)
-        tickTexts.shares.push_back(double(k) / double(first - 1));
+    tickTexts = CategoryTexts(series);
     return [=](ModelWriter& out) { AxisModel(out, "x", axis, grid); };
 }
 
@@ -1166,7 +1078,7 @@ void LineChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
         values.push_back(&w.y);
     AxisOptions valueAxis = f.AxisY;
     valueAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, chart.lines, &LinePlotData::Values, Extent(values).second);
-    AxisTexts xTexts;
+    std::vector<std::string> xTexts;
     const Fields xAxis = LineXAxis(sheets, chart, series, read.error, xTexts);
     const std::pair<double, double> extent = Extent(values);
     read.plot = PlotInRoom(read.room, chart.details.Layout, f.AxisX, xTexts, valueAxis,
@@ -1317,7 +1229,7 @@ void ScatterChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& rea
     const ScatterPlotFormat& f = chart.scatterFormat;
     XYLabels(sheets, f, chart.scatters, read.series);
     TrendLines(chart.scatters, read.series);
-    AxisTexts xTexts, yTexts;
+    std::vector<std::string> xTexts, yTexts;
     const Fields axes = PointAxes(sheets, f, chart.scatters, read.series, xTexts, yTexts);
     read.plot = PlotInRoom(read.room, chart.details.Layout, f.AxisX, xTexts, f.AxisY, yTexts, false);
     read.fields = [axes, f](ModelWriter& w) {
@@ -1486,7 +1398,7 @@ void BubbleChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read
     const BubblePlotFormat& f = chart.bubbleFormat;
     XYLabels(sheets, f, chart.bubbles, series);
     TrendLines(chart.bubbles, series);
-    AxisTexts xTexts, yTexts;
+    std::vector<std::string> xTexts, yTexts;
     const Fields axes = PointAxes(sheets, f, chart.bubbles, series, xTexts, yTexts);
     read.plot = PlotInRoom(read.room, d.Layout, f.AxisX, xTexts, f.AxisY, yTexts, false);
     const float maxDiameter = d.Legend.ChipSize * 18.0f;
@@ -1594,10 +1506,6 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
             w.Key("labelGaps").BeginArray();
             w.Float(p.bottomGap);
             w.Float(p.leftGap);
-            w.EndArray();
-            w.Key("labelSteps").BeginArray();
-            w.Int(p.bottomStep);
-            w.Int(p.leftStep);
             w.EndArray();
             TitlePosField(w, chart.details);
         });

@@ -214,27 +214,7 @@ export function placePlot(p, options, width) {
     options.scales.x.ticks = Object.assign(options.scales.x.ticks || {}, { padding: p.labelGaps[0] });
     options.scales.y.ticks = Object.assign(options.scales.y.ticks || {}, { padding: p.labelGaps[1] });
   }
-  // A crowded axis labels the first of its ticks and every step-th after
-  // it, as the server thinned them so that none overlaps the next.
-  if (Array.isArray(p.labelSteps) && p.labelSteps.length === 2) {
-    thinLabels(options.scales.x, p.labelSteps[0]);
-    thinLabels(options.scales.y, p.labelSteps[1]);
-  }
   options.plugins.title.display = false;
-}
-
-// A scale keeps the label of every step-th tick along it, level, as the
-// server measured them; a scale of categories the chart library labels
-// keeps its own label of each.
-export function thinLabels(axis, step) {
-  if (!(step > 1) || !axis.ticks) return;
-  const own = axis.ticks.callback;
-  axis.ticks.autoSkip = false;
-  axis.ticks.maxRotation = 0;
-  axis.ticks.callback = function (v, i, all) {
-    if (i % step !== 0) return "";
-    return typeof own === "function" ? own.call(this, v, i, all) : this.getLabelForValue(v);
-  };
 }
 
 // A pie's chart area put where the server fitted the pie: inside the

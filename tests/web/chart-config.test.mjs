@@ -2,7 +2,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { FACE, barStops, chartConfig, font, legendEntries, pieFit, piePush, pieRadius, placeArea, placeBars, placePlot, plotFor, thinLabels,
+import { FACE, barStops, chartConfig, font, legendEntries, pieFit, piePush, pieRadius, placeArea, placeBars, placePlot, plotFor,
   points, scale } from "../../dataserver/web/chart-config.mjs";
 
 // A series as the server writes one, with what a case changes.
@@ -68,31 +68,6 @@ test("a chart with axes takes the server's plot for its room: the axes as wide a
   assert.deepEqual([options.scales.x.ticks.padding, options.scales.y.ticks.padding], [6, -4], "the labels' shifts");
   const config = chartConfig({ kind: "bar", series: [series()], x: axis(), y: axis(), plot: p, $width: 400, $height: 300 });
   assert.deepEqual(config.options.layout.padding, { left: 0, top: 30, right: 40, bottom: 0 });
-});
-
-test("a crowded axis labels its first tick and every step-th after it, as the server thinned them", () => {
-  const labels = ["a", "b", "c", "d", "e", "f", "g"];
-  const cases = [[1, labels], [3, ["a", "", "", "d", "", "", "g"]], [2, ["a", "", "c", "", "e", "", "g"]],
-                 [undefined, labels], [0, labels]];
-  for (const [step, shown] of cases) {
-    const sc = { ticks: { callback: (v, i) => labels[i] } };
-    thinLabels(sc, step);
-    assert.deepEqual(labels.map((_, i) => sc.ticks.callback(i, i, [])), shown, String(step));
-  }
-  const categories = { ticks: {} };
-  thinLabels(categories, 3);
-  const library = { getLabelForValue: (v) => labels[v] };
-  assert.deepEqual(labels.map((_, i) => categories.ticks.callback.call(library, i, i, [])), ["a", "", "", "d", "", "", "g"],
-                   "the library's labels of categories");
-  assert.deepEqual([categories.ticks.autoSkip, categories.ticks.maxRotation], [false, 0], "level, none skipped by the library");
-  const roomy = { ticks: {} };
-  thinLabels(roomy, 1);
-  assert.equal(roomy.ticks.callback, undefined, "with room for all, the library's own");
-  const p = { room: [400, 300], left: 50, top: 30, right: 360, bottom: 270, labelGaps: [0, 0], labelSteps: [2, 1] };
-  const options = { scales: { x: { ticks: { callback: (v, i) => labels[i] } }, y: { ticks: { callback: (v, i) => labels[i] } } },
-                    plugins: { title: { display: true } } };
-  placePlot(p, options, 400);
-  assert.deepEqual([options.scales.x.ticks.callback(1, 1), options.scales.y.ticks.callback(1, 1)], ["", "b"]);
 });
 
 test("a pie takes the server's chart area for its room: inside the paddings, the title taking none", () => {

@@ -5,7 +5,6 @@
 #include "sheets/tiles/SConfig.h"
 #include "support/TestEnv.h"
 
-#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -101,83 +100,6 @@ TEST_F(DrawerTest, EveryColourModeDrawsRoundedBarsBothWays)
             EXPECT_GT(vertices, 200u) << "mode " << mode << (horizontal ? " horizontal" : " vertical");
             EXPECT_EQ(bars.LabelTexts[1][2], "0") << "a zero draws no bar but shows its value";
         }
-    }
-}
-
-// The ink boxes of the glyphs drawn in the current window from the given
-// vertex on: the only quads whose corners sample the font atlas away from
-// its white pixel, the one every shape samples.
-std::vector<ImRect> GlyphBoxes(size_t from)
-{
-    const ImDrawList* list = ImGui::GetWindowDrawList();
-    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
-    std::vector<ImRect> boxes;
-    for (size_t i = from; i + 3 < size_t(list->VtxBuffer.size());) {
-        const ImDrawVert& v = list->VtxBuffer[int(i)];
-        if (v.uv.x == white.x && v.uv.y == white.y) {
-            ++i;
-            continue;
-        }
-        ImRect box(v.pos, v.pos);
-        for (int k = 1; k < 4; ++k)
-            box.Add(list->VtxBuffer[int(i) + k].pos);
-        boxes.push_back(box);
-        i += 4;
-    }
-    return boxes;
-}
-
-// A hundred and one categories, up to "Region 101", on an axis a few
-// pixels per category long: the labels drawn are thinned until no glyph of
-// one stands over a glyph of another, along the bottom or up the left.
-TEST_F(DrawerTest, ACrowdedCategoryAxisDrawsLabelsThatDoNotOverlap)
-{
-    for (const bool horizontal : {false, true}) {
-        SCOPED_TRACE(horizontal ? "up the left" : "along the bottom");
-        CLO_Bar bar(nullptr, 0);
-        bar.Series.resize(1);
-        bar.Data.resize(1);
-        std::vector<double> values;
-        for (int k = 1; k <= 101; ++k) {
-            values.push_back(k % 7);
-            bar.TickLabels[0].push_back("Region " + std::to_string(k));
-        }
-        bar.Series[0].Values = values;
-        bar.LabelSamples[0] = "Region 101";
-        bar.MaxSeriesLength = 101;
-        bar.Format.GridlineY.MaxBound = 10;
-        bar.Format.ShowLabels = false;
-        bar.Format.HorizontalBar = horizontal;
-        bar.Details.Gaps = {0.1f, 0.1f};
-        bar.Format.BarSize = 0.9f; // the bars across the whole axis
-        bar.UpdateStacked();
-        w = 600.0f; // the pane as wide as the chart's content
-        CDR_Bar bars(nullptr, &bar, 0, x, y, w, h);
-        bars.ContentBB = ImRect(0, 0, 600, 400);
-        bars.UpdateChartArea();
-        std::vector<ImRect> glyphs;
-        harness->Frame({}, [&] {
-            // Lines drawn from the atlas' line texture would read as glyphs.
-            ImGui::GetWindowDrawList()->Flags &= ~ImDrawListFlags_AntiAliasedLinesUseTex;
-            const size_t before = ImGui::GetWindowDrawList()->VtxBuffer.size();
-            bars.Draw2DChart();
-            glyphs = GlyphBoxes(before);
-        });
-        harness->EndFrame();
-        // "Region 1" alone has seven glyphs; all the labels have over 900.
-        ASSERT_GT(glyphs.size(), 7u * 5) << "some labels are drawn: " << glyphs.size();
-        EXPECT_LT(glyphs.size(), 900u) << "not all of them";
-        size_t over = 0;
-        for (size_t a = 0; a < glyphs.size(); ++a)
-            for (size_t b = a + 1; b < glyphs.size(); ++b) {
-                const ImRect& p = glyphs[a];
-                const ImRect& q = glyphs[b];
-                const float w = std::min(p.Max.x, q.Max.x) - std::max(p.Min.x, q.Min.x);
-                const float h = std::min(p.Max.y, q.Max.y) - std::max(p.Min.y, q.Min.y);
-                if (w > 0.5f && h > 0.5f)
-                    ++over;
-            }
-        EXPECT_EQ(over, 0u) << "glyphs over each other";
     }
 }
 

@@ -56,7 +56,7 @@ TEST(ChartAxisLabels, CollisionsOfFlatAndRotatedLabels)
     EXPECT_TRUE(CDR_Base::DetectLabelCollision(-40, 40, 0, {40, 10}, -10, 70, 0, {40, 10}, slight, 0.5f));
 }
 
-TEST(ChartAxisLabels, EndLabelsGiveWayOnlyWhenTheirIntervalIsShorterAndACrowdIsThinned)
+TEST(ChartAxisLabels, EndLabelsGiveWayOnlyWhenTheirIntervalIsShorter)
 {
     const std::vector<float> widths{30, 30, 30, 30};
     auto shown = [&](const std::vector<double>& majors, bool showEnds) {
@@ -70,16 +70,9 @@ TEST(ChartAxisLabels, EndLabelsGiveWayOnlyWhenTheirIntervalIsShorterAndACrowdIsT
     EXPECT_EQ(shown({0, 100, 200, 220}, true), (Shown{true, true, true, false})) << "short last interval";
     EXPECT_EQ(shown({0, 100, 200, 300}, true), (Shown{true, true, true, true}));
     EXPECT_EQ(shown({0, 20, 120, 220}, true), (Shown{false, true, true, true})) << "short first interval";
-    EXPECT_EQ(shown({0, 35, 70}, true), (Shown{true, true, true})) << "equal intervals keep close end labels";
-    // Labels the end rules keep that stand over each other (or nearer than
-    // a quarter of their 10 high line) are thinned to every step-th along
-    // the axis.
-    EXPECT_EQ(shown({0, 10, 20}, true), (Shown{true, false, false})) << "three labels 30 wide, 10 apart";
-    EXPECT_EQ(shown({0, 20, 40, 60}, true), (Shown{true, false, true, false})) << "every other one";
-    EXPECT_EQ(shown({0, 32, 64}, true), (Shown{true, false, true})) << "nearer than a quarter line";
+    EXPECT_EQ(shown({0, 10, 20}, true), (Shown{true, true, true})) << "equal intervals keep overlapping labels";
     EXPECT_EQ(shown({0, 100, 200, 220}, false), (Shown{false, true, true, false}));
-    EXPECT_EQ(shown({0, 50}, true), (Shown{true, true})) << "two values: no end rule";
-    EXPECT_EQ(shown({0, 5}, true), (Shown{true, false})) << "two values over each other: the first";
+    EXPECT_EQ(shown({0, 5}, true), (Shown{true, true})) << "two values: no collision test";
     EXPECT_EQ(shown({0, 5}, false), (Shown{false, false}));
 }
 
