@@ -856,6 +856,9 @@ struct PlotBox {
     // bottom (down) and of the one at the left (leftwards): the labels'
     // shift, in lines below, in label widths beside.
     float bottomGap = 0.0f, leftGap = 0.0f;
+    // The angles (radians) the labels of the two axes are turned by, as
+    // the window turns them.
+    float bottomAngle = 0.0f, leftAngle = 0.0f;
 };
 
 PlotTextSize WidestText(const std::vector<std::string>& texts, float size)
@@ -894,9 +897,11 @@ PlotBox PlotInRoom(ChartRoom room, const LayoutOptions& layout, const AxisOption
         return box;
     const PlotTextSize bottomSample = WidestText(bottomTexts, bottom.LabelFont.Size),
                        leftSample = WidestText(leftTexts, left.LabelFont.Size);
-    const PlotMargins m =
-        AxisLabelMargins(bottom, bottomSample, turned ? AxisLabelAngle(bottom.LabelRotation) : 0.0f, left, leftSample,
-                         turned ? AxisLabelAngle(left.LabelRotation) : 0.0f);
+    if (turned) {
+        box.bottomAngle = AxisLabelAngle(bottom.LabelRotation);
+        box.leftAngle = AxisLabelAngle(left.LabelRotation);
+    }
+    const PlotMargins m = AxisLabelMargins(bottom, bottomSample, box.bottomAngle, left, leftSample, box.leftAngle);
     box.bottomGap = 3.0f * bottom.LabelShift * bottomSample.h;
     box.leftGap = -3.0f * left.LabelShift * leftSample.w;
     box.left += m.left;
@@ -1044,10 +1049,39 @@ Fields LineXAxis(LiveSheets& sheets, const DocumentChart& chart, const std::vect
             });
         };
     }
+    // Text labels: the points stand at their indexes on an axis of the
+    // categories from 0 to the longest series' length, its ticks where the
+    // program puts them, each labelled with the first series' category at
+    // its nearest index (the end one past the last category unlabelled).
     const AxisOptions axis = f.AxisX;
-    const GridOptions grid = f.GridlineX;
-    tickTexts = CategoryTexts(series);
-    return [=](ModelWriter& out) { AxisModel(out, "x", axis, grid); };
+    GridOptions grid = f.GridlineX;
+    size_t most = 0;
+    for (const WebSeries& s : series)
+        most = std::max(most, s.y.size());
+    const std::vector<std::string> names = series.empty() ? std::vector<std::string>() : series.front().labels;
+    const double n = double(most);
+    std::vector<double> ticks, minors;
+    CategoryAxisTicks(grid, n, AxisDivisions(0.0, n, grid.Divisions), ticks, minors, kMaxAxisTicks);
+    std::vector<std::string> labels;
+    for (double v : ticks) {
+        const int k = CategoryAtTick(v, names.size());
+        labels.push_back(k >= 0 && names.size() == most ? names[size_t(k)] : std::string());
+    }
+    tickTexts = labels;
+    std::vector<double> places(most);
+    for (size_t k = 0; k < most; ++k)
+        places[k] = double(k);
+    return [=](ModelWriter& out) {
+        Object(out, "x", [&] {
+            AxisFields(out, axis, grid);
+            out.Field("lo", 0.0);
+            out.Field("hi", n);
+            out.Field("ticks", ticks);
+            out.Field("tickLabels", labels);
+            out.Field("values", places);
+            out.Field("valueTexts", names);
+        });
+    };
 }
 
 // Markers, lines and labels of 1 the category, 2 the value in its format.
@@ -1506,6 +1540,10 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
             w.Key("labelGaps").BeginArray();
             w.Float(p.bottomGap);
             w.Float(p.leftGap);
+            w.EndArray();
+            w.Key("labelAngles").BeginArray();
+            w.Float(p.bottomAngle);
+            w.Float(p.leftAngle);
             w.EndArray();
             TitlePosField(w, chart.details);
         });

@@ -214,7 +214,20 @@ export function placePlot(p, options, width) {
     options.scales.x.ticks = Object.assign(options.scales.x.ticks || {}, { padding: p.labelGaps[0] });
     options.scales.y.ticks = Object.assign(options.scales.y.ticks || {}, { padding: p.labelGaps[1] });
   }
+  // Labels the window turns are drawn turned by the page (axisLabels in
+  // chart-plugins.mjs), in place of the chart library's level ones.
+  if (Array.isArray(p.labelAngles) && p.labelAngles.length === 2) {
+    ["x", "y"].forEach((side, i) => {
+      if (turned(p.labelAngles[i])) options.scales[side].ticks = Object.assign(options.scales[side].ticks || {}, { display: false });
+    });
+  }
   options.plugins.title.display = false;
+}
+
+// Whether labels at an angle (radians) are drawn turned, as the window
+// draws them: past a ten-thousandth of a radian either way.
+export function turned(angle) {
+  return typeof angle === "number" && (angle < -0.0001 || angle > 0.0001);
 }
 
 // A pie's chart area put where the server fitted the pie: inside the

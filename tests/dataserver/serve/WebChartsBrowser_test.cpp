@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -615,6 +616,84 @@ void WebChartsBrowser::ResizedCharts(const char* step)
                 EXPECT_LT(w, widths[name] - 50) << "the chart follows its smaller pane";
         }
         EXPECT_EQ(charts, 2u) << report;
+    }
+}
+
+// The page draws the labels the window draws along a crowded axis: every
+// one of a hundred and one categories of bars, level and a quarter turned
+// at the server's angle, each hanging from its bar's tick; and a line over
+// two hundred text categories labels the window's ticks of them with their
+// categories, each at its tick's place along the axis.
+TEST_F(WebChartsBrowser, ACrowdedAxisDrawsTheWindowsLabels)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    const auto list = [](int n, const std::function<std::string(int)>& item) {
+        std::string out = "={";
+        for (int k = 1; k <= n; ++k)
+            out += std::string(k > 1 ? "," : "") + item(k);
+        return out + "}";
+    };
+    const auto region = [](int k) { return "Region " + std::to_string(k); };
+    const auto named = [](int k) { return "C" + std::to_string(k); };
+    BarChartData bar;
+    bar.Values = list(101, [](int k) { return std::to_string(k % 9); });
+    bar.Labels = list(101, [&](int k) { return "\"" + region(k) + "\""; });
+    BarChartFormat turned;
+    turned.AxisX.LabelRotation = 1;
+    LinePlotData line;
+    line.Values = list(200, [](int k) { return std::to_string(k % 7); });
+    line.Labels = list(200, [&](int k) { return "\"" + named(k) + "\""; });
+    std::vector<Published> charts;
+    charts.push_back({"Level", "Bar", ChartEntry("Bar", ChartBase("Bar", "Level"), std::vector<BarChartData>{bar},
+                                                 BarChartFormat())});
+    charts.push_back({"Turned", "Bar", ChartEntry("Bar", ChartBase("Bar", "Turned"), std::vector<BarChartData>{bar},
+                                                  turned)});
+    charts.push_back({"Named", "Line", ChartEntry("LinePlot", ChartBase("LinePlot", "Named"),
+                                                  std::vector<LinePlotData>{line}, LinePlotFormat())});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_crowded_axes.png");
+
+    // The window's ticks of the line's categories and their labels.
+    GridOptions grid;
+    std::vector<double> ticks, minors;
+    CategoryAxisTicks(grid, 200, AxisDivisions(0, 200, grid.Divisions), ticks, minors, 1000);
+    std::vector<std::pair<double, std::string>> lineLabels;
+    for (double t : ticks)
+        if (CategoryAtTick(t, 200) >= 0)
+            lineLabels.emplace_back(t, named(CategoryAtTick(t, 200) + 1));
+    ASSERT_GT(lineLabels.size(), 2u);
+    ASSERT_LT(lineLabels.size(), 200u);
+
+    const struct {
+        const char* pane;
+        float angle;
+        size_t count;
+    } cases[] = {{"Pane_Level", 0.0f, 101}, {"Pane_Turned", 1.5707964f, 101}, {"Pane_Named", 0.0f, lineLabels.size()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pane);
+        ASSERT_TRUE(panes.count(c.pane)) << report;
+        simdjson::dom::array labels;
+        ASSERT_EQ(panes[c.pane]["drawn"]["axisLabels"]["x"].get(labels), simdjson::SUCCESS) << report;
+        ASSERT_EQ(labels.size(), c.count) << report;
+        std::vector<double> at;
+        size_t k = 0;
+        for (simdjson::dom::element l : labels) {
+            const std::string text(l["text"].get_string().value());
+            EXPECT_EQ(text, c.count == 101 ? region(int(k) + 1) : lineLabels[k].second) << k;
+            EXPECT_FLOAT_EQ(float(l["angle"].get_double().value()), c.angle) << k;
+            at.push_back(l["at"].get_double().value());
+            if (c.angle != 0.0f)
+                EXPECT_NEAR(l["x"].get_double().value(), at.back(), 0.01) << "hangs from its tick " << k;
+            ++k;
+        }
+        for (size_t i = 1; i < at.size(); ++i)
+            EXPECT_GT(at[i], at[i - 1]) << "in order along the axis " << i;
+        if (c.count == lineLabels.size()) {
+            const double t0 = lineLabels.front().first, t1 = lineLabels.back().first;
+            for (size_t i = 0; i < at.size(); ++i)
+                EXPECT_NEAR((at[i] - at.front()) / (at.back() - at.front()), (lineLabels[i].first - t0) / (t1 - t0), 0.002)
+                    << "at its tick " << i;
+        }
     }
 }
 

@@ -970,8 +970,11 @@ TEST_F(WebCharts, ALineOverDatesOrNumbersHasAnAxisOfThem)
         Element x = root["x"];
         simdjson::dom::array list;
         if (c.type == 0) {
-            EXPECT_NE(x["values"].get(list), simdjson::SUCCESS) << "no values";
-            EXPECT_NE(x["ticks"].get(list), simdjson::SUCCESS) << "a category axis";
+            // A category axis: the points at their indexes, a tick at each
+            // category and one past the last, unlabelled.
+            ExpectNumbers(NumbersOf(x["values"]), {0, 1, 2});
+            ExpectNumbers(NumbersOf(x["ticks"]), {0, 1, 2, 3});
+            EXPECT_EQ(TextsOf(x["tickLabels"]).back(), "");
             continue;
         }
         // On an axis spaced by months each date stands as far along as its
@@ -1009,6 +1012,152 @@ TEST_F(WebCharts, ALineOverDatesOrNumbersHasAnAxisOfThem)
             EXPECT_EQ(labels[k], c.firstLabels[k]) << "tick " << k;
     }
 }
+
+// Text categories of a line: the axis runs from 0 to past the last
+// category, the points at their indexes, with the window's ticks of it,
+// each labelled with the category at its nearest index (halves to the even
+// one) and the one past the last unlabelled; the ticks a major unit apart
+// when there are more categories than divisions, not one per category.
+TEST_F(WebCharts, ALineOverTextCategoriesHasTheWindowsTicksOfThem)
+{
+    const auto names = [](int n) {
+        std::string list = "={";
+        for (int k = 1; k <= n; ++k)
+            list += std::string(k > 1 ? "," : "") + "\"C" + std::to_string(k) + "\"";
+        return list + "}";
+    };
+    const auto ones = [](int n) {
+        std::string list = "={";
+        for (int k = 1; k <= n; ++k)
+            list += std::string(k > 1 ? "," : "") + std::to_string(k % 7);
+        return list + "}";
+    };
+    GridOptions bySevens;
+    bySevens.AutoMajor = false;
+    bySevens.MajorUnit = 7;
+    std::vector<double> sevens;
+    for (int t = 0; t < 200; t += 7)
+        sevens.push_back(t);
+    sevens.push_back(200);
+    struct Case {
+        const char* name;
+        int categories;
+        GridOptions grid;
+        std::vector<double> ticks; // empty: a major unit apart from 0 to the end
+    };
+    const Case cases[] = {
+        {"one category, its tick in its middle", 1, GridOptions(), {0.5}},
+        {"three categories, a tick each", 3, GridOptions(), {0, 1, 2, 3}},
+        {"200 categories", 200, GridOptions(), {}},
+        {"200 categories seven apart", 200, bySevens, sevens},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinePlotData line;
+        line.Values = ones(c.categories);
+        line.Labels = names(c.categories);
+        LinePlotFormat f;
+        f.GridlineX = c.grid;
+        simdjson::dom::parser parser;
+        const std::string model = Model(ChartEntry("LinePlot", Details("LinePlot"), std::vector<LinePlotData>{line}, f),
+                                        nullptr, {900, 400});
+        Element x = Parsed(parser, model)["x"];
+        std::vector<double> places;
+        for (int k = 0; k < c.categories; ++k)
+            places.push_back(k);
+        ExpectNumbers(NumbersOf(x["values"]), places);
+        EXPECT_EQ(x["lo"].get_double().value(), 0.0);
+        EXPECT_EQ(x["hi"].get_double().value(), double(c.categories));
+        const std::vector<double> ticks = NumbersOf(x["ticks"]);
+        const std::vector<std::string> labels = TextsOf(x["tickLabels"]);
+        ASSERT_EQ(labels.size(), ticks.size()) << model;
+        if (!c.ticks.empty()) {
+            ExpectNumbers(ticks, c.ticks);
+        } else {
+            ASSERT_GE(ticks.size(), 3u) << model;
+            EXPECT_LT(ticks.size(), 60u) << "not a tick per category";
+            const double unit = ticks[1] - ticks[0];
+            EXPECT_EQ(unit, std::round(unit)) << "whole categories apart";
+            EXPECT_EQ(ticks.front(), 0.0);
+            EXPECT_EQ(ticks.back(), 200.0);
+            for (size_t i = 1; i + 1 < ticks.size(); ++i)
+                EXPECT_EQ(ticks[i] - ticks[i - 1], unit) << i;
+        }
+        for (size_t i = 0; i < ticks.size(); ++i) {
+            const double k = std::nearbyint(ticks[i]);
+            EXPECT_EQ(labels[i], k < c.categories ? "C" + std::to_string(int(k) + 1) : std::string()) << ticks[i];
+        }
+    }
+}
+
+// Labels the window turns come with their angle for the page to draw them
+// at and take the room turned labels take: a quarter turn along the bottom
+// takes the labels' length below the plot in place of their height, and
+// their height beside it in place of half their length; up the left of a
+// horizontal chart it takes less room beside the plot. A turn too small to
+// show is sent as it is and takes the level labels' room.
+TEST_F(WebCharts, TurnedAxisLabelsComeWithTheirAngleAndTheirRoom)
+{
+    std::string names = "={", values = "={";
+    for (int k = 1; k <= 101; ++k) {
+        names += std::string(k > 1 ? "," : "") + "\"Region " + std::to_string(k) + "\"";
+        values += std::string(k > 1 ? "," : "") + std::to_string(k % 9);
+    }
+    struct Drawn {
+        float angles[2];
+        double left, right, bottom; // from the room's edges in to the plot
+        size_t labels;
+    };
+    const auto drawn = [&](float rotation, bool horizontal) {
+        BarChartData bar;
+        bar.Values = values + "}";
+        bar.Labels = names + "}";
+        BarChartFormat f;
+        f.HorizontalBar = horizontal;
+        f.AxisX.LabelRotation = rotation;
+        simdjson::dom::parser parser;
+        const std::string model =
+            Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, f), nullptr, {900, 500});
+        Element root = Parsed(parser, model);
+        Element p = root["plot"];
+        const std::vector<double> angles = NumbersOf(p["labelAngles"]);
+        EXPECT_EQ(angles.size(), 2u) << model;
+        return Drawn{{angles.size() == 2 ? float(angles[0]) : NAN, angles.size() == 2 ? float(angles[1]) : NAN},
+                     p["left"].get_double().value(),
+                     NumbersOf(p["room"])[0] - p["right"].get_double().value(),
+                     NumbersOf(p["room"])[1] - p["bottom"].get_double().value(),
+                     TextsOf(root["series"].at(0)["labels"]).size()};
+    };
+    const Drawn level = drawn(0.0f, false), quarter = drawn(1.0f, false), slant = drawn(-0.5f, false),
+                slight = drawn(0.0000001f, false);
+    EXPECT_EQ(level.labels, 101u) << "every category labelled";
+    const struct {
+        const char* name;
+        Drawn got;
+        float bottom, left;
+    } angles[] = {{"level", level, 0.0f, 0.0f},
+                  {"a quarter turn", quarter, 1.5707964f, 0.0f},
+                  {"an eighth turn up", slant, -0.7853982f, 0.0f},
+                  {"a turn too small to show", slight, 0.0000001f * 90.0f * 0.017453292f, 0.0f}};
+    for (const auto& c : angles) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FLOAT_EQ(c.got.angles[0], c.bottom);
+        EXPECT_FLOAT_EQ(c.got.angles[1], c.left);
+    }
+    EXPECT_GT(quarter.bottom - level.bottom, 20.0) << "the labels' length below";
+    EXPECT_NEAR(quarter.bottom - level.bottom, 2.0 * (level.right - quarter.right), 0.01)
+        << "length less height below, half of it less beside";
+    EXPECT_GT(slant.bottom, level.bottom);
+    EXPECT_LT(slant.bottom, quarter.bottom);
+    EXPECT_FLOAT_EQ(float(slight.bottom), float(level.bottom));
+    EXPECT_FLOAT_EQ(float(slight.right), float(level.right));
+
+    const Drawn across = drawn(0.0f, true), turned = drawn(1.0f, true);
+    EXPECT_FLOAT_EQ(turned.angles[1], 1.5707964f) << "up the left";
+    EXPECT_FLOAT_EQ(turned.angles[0], 0.0f);
+    EXPECT_LT(turned.left, across.left - 20.0) << "a line's height beside the plot, not a label's length";
+}
+
 
 // A Venn diagram's circles and the places of its set labels and region
 // numbers are the program's for the same sets: a triangle of three, a row of
