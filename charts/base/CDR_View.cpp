@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "charts/base/CLO_Base.h"
+#include "data/looks/PaneLayout.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "ui/context/UIGeometry.h"
@@ -159,15 +160,11 @@ void CDR_Base::FrameContentBB()
         ContentBB = ImRect(PaneX, PaneY, PaneX + PaneW, PaneY + PaneH);
         if (!Layout)
             return;
-        if (Layout->PaneData.Pad > 0.0f) {
-            const float d = std::min(PaneW, PaneH) * Layout->PaneData.Pad * 0.45f;
-            ContentBB.Expand(-d);
-        }
-        if (!Layout->PaneData.PaneStretch) {
-            const LayoutOptions& o = Layout->Details.Layout;
-            float scale = 1.0f;
-            ContentBB = UILib::RescaleToFitBox(ImRect(0.0f, 0.0f, o.Width, o.Height), ContentBB, scale);
-        }
+        // The room the published page lays the chart out in too.
+        const LayoutOptions& o = Layout->Details.Layout;
+        const PaneLayout::Box room = PaneLayout::InnerRoom({PaneX, PaneY, PaneW, PaneH}, Layout->PaneData.Pad,
+                                                           Layout->PaneData.PaneStretch, o.Width, o.Height);
+        ContentBB = ImRect(room.x, room.y, room.x + room.w, room.y + room.h);
         return;
     }
     const float a = PaneW / PaneH;

@@ -14,46 +14,10 @@
 
 namespace {
 
-
 int AxisIndex(char axis)
 {
     const int index = axis - 'x';
     return index >= 0 && index <= 2 ? index : -1;
-}
-
-// The integer part of a value, held inside the range of int (NaN gives 0).
-int WholePart(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    return static_cast<int>(std::clamp(std::trunc(value), double(INT_MIN), double(INT_MAX)));
-}
-
-// The number of whole steps of unit in span, rounded up; 0 when the unit
-// cannot step through the span at all.
-size_t StepCount(double span, double unit, bool singlePrecision)
-{
-    if (!(unit > 0) || !std::isfinite(unit) || !std::isfinite(span))
-        return 0;
-    const double count = singlePrecision ? std::ceil(static_cast<float>(span) / static_cast<float>(unit))
-                                         : std::ceil(span / unit);
-    if (!(count > 0))
-        return 0;
-    return count > double(CLO_Base::MaxAxisTicks) + 1 ? CLO_Base::MaxAxisTicks + 1 : static_cast<size_t>(count);
-}
-
-// Appends start + i * unit for i = 1 up to count - 1, stopping early at the
-// tick cap or where a step no longer moves the value.
-void AppendSteps(std::vector<double>& out, double start, double unit, size_t count)
-{
-    double last = start;
-    for (size_t i = 1; i < count && out.size() < CLO_Base::MaxAxisTicks; ++i) {
-        const double value = start + static_cast<double>(i) * unit;
-        if (!(value > last))
-            break;
-        out.push_back(value);
-        last = value;
-    }
 }
 
 } // namespace
@@ -139,34 +103,12 @@ void CLO_Base::UpdateAxisGrid(char axis, GridOptions& grid, const std::string& l
     std::vector<double> majors, minors;
     std::vector<std::string> labels;
     if (category) {
-        // A user's division count beyond the tick cap is taken as the cap.
-        const int divisions = std::min<int>(d, int(MaxAxisTicks));
-        if (divisions < n - 0.0001) {
-            const std::vector<double> t = MLib::MGetTickLocations(divisions, 0, n);
-            if (grid.AutoMajor && t.size() >= 2)
-                grid.MajorUnit = std::ceil(t[1] - t[0]);
-            else if (!grid.AutoMajor)
-                grid.MajorUnit = std::min(grid.MajorUnit, n);
-            majors.push_back(0.0);
-            AppendSteps(majors, 0.0, grid.MajorUnit, StepCount(n, grid.MajorUnit, true));
-            majors.push_back(n);
-        } else if (WholePart(n) == 1) {
-            majors.push_back(0.5);
-            grid.MajorUnit = 0.5;
-        } else {
-            majors = MLib::MSplitRange(WholePart(n), 0, n);
-            if (grid.AutoMajor && majors.size() >= 2)
-                grid.MajorUnit = majors[1] - majors[0];
-            else if (!grid.AutoMajor)
-                grid.MajorUnit = std::min(grid.MajorUnit, n);
-        }
-        grid.MinorUnit = grid.AutoMinor ? grid.MajorUnit / 4 : std::min(grid.MinorUnit, grid.MajorUnit);
-        AppendSteps(minors, 0.0, grid.MinorUnit, StepCount(n, grid.MinorUnit, false));
+        CategoryAxisTicks(grid, n, d, majors, minors, MaxAxisTicks);
         const bool matching = n == static_cast<double>(categoryLabels.size());
         for (double value : majors) {
             std::string label;
-            const double j = std::nearbyint(value);
-            if (matching && j >= 0 && j < n) {
+            const int j = CategoryAtTick(value, categoryLabels.size());
+            if (matching && j >= 0) {
                 label = categoryLabels[static_cast<size_t>(j)];
                 std::string formatted;
                 if (!labelFormat.empty() && NumFormat.ApplyFormat(label, labelFormat, formatted))
@@ -183,7 +125,7 @@ void CLO_Base::UpdateAxisGrid(char axis, GridOptions& grid, const std::string& l
         majors = ValueAxisTicks(span, MaxAxisTicks);
         if (grid.AutoMinor)
             grid.MinorUnit = grid.MajorUnit / 4;
-        AppendSteps(minors, lo, grid.MinorUnit, StepCount(range, grid.MinorUnit, false));
+        AppendAxisSteps(minors, lo, grid.MinorUnit, range, false, MaxAxisTicks);
     } else if (grid.Type == 2) {
         lo = dataLo;
         hi = dataHi;
@@ -220,8 +162,8 @@ void CLO_Base::UpdateAxisLabelFormat(char axis, GridOptions& grid, const std::st
         const double n = MaxSeriesLength;
         const bool matching = n == static_cast<double>(categoryLabels.size());
         for (double value : MajorTicks[index]) {
-            const double j = std::nearbyint(value);
-            const bool valid = j >= 0 && j < static_cast<double>(categoryLabels.size());
+            const int j = CategoryAtTick(value, categoryLabels.size());
+            const bool valid = j >= 0;
             std::string label;
             if (valid && (matching || !labelFormat.empty())) {
                 label = categoryLabels[static_cast<size_t>(j)];

@@ -135,6 +135,73 @@ std::vector<double> ValueAxisTicks(const ValueAxisSpan& span, size_t most)
     return ticks;
 }
 
+namespace {
+
+// The number of whole steps of unit in span, rounded up; 0 when the unit
+// cannot step through the span at all; at most most + 1.
+size_t StepCount(double span, double unit, bool singlePrecision, size_t most)
+{
+    if (!(unit > 0) || !std::isfinite(unit) || !std::isfinite(span))
+        return 0;
+    const double count = singlePrecision ? std::ceil(static_cast<float>(span) / static_cast<float>(unit))
+                                         : std::ceil(span / unit);
+    if (!(count > 0))
+        return 0;
+    return count > double(most) + 1 ? most + 1 : static_cast<size_t>(count);
+}
+
+} // namespace
+
+void AppendAxisSteps(std::vector<double>& out, double start, double unit, double span, bool singlePrecision,
+                     size_t most)
+{
+    const size_t count = StepCount(span, unit, singlePrecision, most);
+    double last = start;
+    for (size_t i = 1; i < count && out.size() < most; ++i) {
+        const double value = start + static_cast<double>(i) * unit;
+        if (!(value > last))
+            break;
+        out.push_back(value);
+        last = value;
+    }
+}
+
+void CategoryAxisTicks(GridOptions& grid, double n, int divisions, std::vector<double>& majors,
+                       std::vector<double>& minors, size_t most)
+{
+    majors.clear();
+    minors.clear();
+    // A user's division count beyond the tick cap is taken as the cap.
+    divisions = std::min<int>(divisions, int(std::min<size_t>(most, INT_MAX)));
+    if (divisions < n - 0.0001) {
+        const std::vector<double> t = MLib::MGetTickLocations(divisions, 0, n);
+        if (grid.AutoMajor && t.size() >= 2)
+            grid.MajorUnit = std::ceil(t[1] - t[0]);
+        else if (!grid.AutoMajor)
+            grid.MajorUnit = std::min(grid.MajorUnit, n);
+        majors.push_back(0.0);
+        AppendAxisSteps(majors, 0.0, grid.MajorUnit, n, true, most);
+        majors.push_back(n);
+    } else if (WholePart(n) == 1) {
+        majors.push_back(0.5);
+        grid.MajorUnit = 0.5;
+    } else {
+        majors = MLib::MSplitRange(WholePart(n), 0, n);
+        if (grid.AutoMajor && majors.size() >= 2)
+            grid.MajorUnit = majors[1] - majors[0];
+        else if (!grid.AutoMajor)
+            grid.MajorUnit = std::min(grid.MajorUnit, n);
+    }
+    grid.MinorUnit = grid.AutoMinor ? grid.MajorUnit / 4 : std::min(grid.MinorUnit, grid.MajorUnit);
+    AppendAxisSteps(minors, 0.0, grid.MinorUnit, n, false, most);
+}
+
+int CategoryAtTick(double value, size_t count)
+{
+    const double k = std::nearbyint(value);
+    return k >= 0 && k < static_cast<double>(count) && k <= double(INT_MAX) ? static_cast<int>(k) : -1;
+}
+
 void DateAxisTicks(GridOptions& grid, double lo, double hi, int divisions, std::vector<double>& majors,
                    std::vector<double>& minors, size_t most)
 {

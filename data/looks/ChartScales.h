@@ -30,6 +30,26 @@ ValueAxisSpan ValueAxisRange(double dataLo, double dataHi, const GridOptions& gr
 // that would pass it; at most `most` of them before that end.
 std::vector<double> ValueAxisTicks(const ValueAxisSpan& span, size_t most);
 
+// Appends start + i * unit for i = 1 while below the whole steps of unit in
+// span (rounded up, in single precision when singlePrecision), stopping
+// at `most` entries of out or where a step no longer moves the value.
+void AppendAxisSteps(std::vector<double>& out, double start, double unit, double span, bool singlePrecision,
+                     size_t most);
+
+// The ticks of a category axis over n categories, from 0 to n, one unit a
+// category, in the given number of divisions: fewer divisions than
+// categories step the majors by the grid's major unit (chosen here when it
+// is automatic) from 0, and end them at n; a single category has one major
+// in its middle; else the axis is split evenly. The minors step by the
+// minor unit (a quarter of the major one when automatic). The units are
+// written back to the grid; at most `most` ticks of each kind are walked.
+void CategoryAxisTicks(GridOptions& grid, double n, int divisions, std::vector<double>& majors,
+                       std::vector<double>& minors, size_t most);
+
+// The category of count a tick of a category axis at value labels: the
+// nearest whole number, halves to the even one; -1 for none.
+int CategoryAtTick(double value, size_t count);
+
 // The ticks of a date axis from lo to hi (day serial numbers) in the given
 // number of divisions: the majors are lo, the grid's first major where it
 // lies inside, each step of the major unit in the major base ('D' days, 'M'

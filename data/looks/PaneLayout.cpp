@@ -1,5 +1,6 @@
 #include "data/looks/PaneLayout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -61,6 +62,23 @@ void AppendBorders(const std::vector<Pane>& panes, int index, std::vector<Segmen
 }
 
 } // namespace
+
+Box InnerRoom(Box pane, float pad, bool stretch, float contentW, float contentH)
+{
+    Box room = pane;
+    if (pad > 0.0f) {
+        const float side = std::min(pane.w, pane.h);
+        const float d = std::min(side * pad * 0.45f, side / 2.0f);
+        room = {pane.x + d, pane.y + d, pane.w - 2.0f * d, pane.h - 2.0f * d};
+    }
+    if (stretch || !(contentW > 0.0f) || !(contentH > 0.0f) || !std::isfinite(contentW) || !std::isfinite(contentH))
+        return room;
+    // Scaled by the smaller of the two ratios of the room to the content.
+    const float roomW = std::max(room.w, 0.0001f), roomH = std::max(room.h, 0.0001f);
+    const float scale = roomW / roomH >= contentW / contentH ? roomH / contentH : roomW / contentW;
+    const float w = contentW * scale, h = contentH * scale;
+    return {room.x + (room.w - w) / 2.0f, room.y + (room.h - h) / 2.0f, w, h};
+}
 
 void LinkChildren(std::vector<Pane>& panes)
 {

@@ -1,6 +1,7 @@
 // A dashboard's pane tree laid out from its size texts into rectangles, over
-// the panes' records alone, so that whatever draws a dashboard (the program's
-// pane, the data server's page) places the panes alike.
+// the panes' records alone, and the room each pane gives its content, so
+// that whatever draws a dashboard (the program's pane, the data server's
+// page) places the panes and what they show alike.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,19 @@ struct Pane {
 struct Segment {
     float x0, y0, x1, y1;
 };
+
+// A rectangle: its left top corner and its size.
+struct Box {
+    float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
+};
+
+// The room a pane's content is laid out in: the pane less its padding (pad,
+// a share of the pane's smaller side, 0.45 of which goes on each side; none
+// for a pad that is not positive), and without stretch the content's own
+// size (contentW by contentH) scaled alike both ways to fit that, centred.
+// The padding takes at most half the smaller side; a content size that is
+// not a positive number keeps the padded box.
+Box InnerRoom(Box pane, float pad, bool stretch, float contentW, float contentH);
 
 // Rebuilds every pane's children from the parents; parents out of range own none.
 void LinkChildren(std::vector<Pane>& panes);

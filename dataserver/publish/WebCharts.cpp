@@ -5,6 +5,7 @@
 #include "data/looks/ChartScales.h"
 #include "data/values/ColumnTypes.h"
 #include "data/values/FormatCode.h"
+#include "data/looks/PaneLayout.h"
 #include "data/looks/PiePlacement.h"
 #include "data/looks/PlotLayout.h"
 #include "data/values/IO_Datetimes.h"
@@ -855,6 +856,9 @@ struct PlotBox {
     // bottom (down) and of the one at the left (leftwards): the labels'
     // shift, in lines below, in label widths beside.
     float bottomGap = 0.0f, leftGap = 0.0f;
+    // The angles (radians) the labels of the two axes are turned by, as
+    // the window turns them.
+    float bottomAngle = 0.0f, leftAngle = 0.0f;
 };
 
 PlotTextSize WidestText(const std::vector<std::string>& texts, float size)
@@ -867,26 +871,43 @@ PlotTextSize WidestText(const std::vector<std::string>& texts, float size)
 
 // The axis along the bottom with its tick labels, the one at the left with
 // its; turned: the labels of both are drawn at their own angles.
-PlotBox PlotInRoom(ChartRoom room, const LayoutOptions& layout, const AxisOptions& bottom,
-                   const std::vector<std::string>& bottomTexts, const AxisOptions& left,
-                   const std::vector<std::string>& leftTexts, bool turned)
+// The chart area of a room, inside the layout's paddings, as the window's
+// pane has it: where a pie is fitted and a plot with axes laid out.
+PlotBox ChartAreaIn(ChartRoom room, const LayoutOptions& layout)
 {
     PlotBox box;
     if (!(room.width > 0.0f) || !(room.height > 0.0f))
         return box;
     box.width = std::min(room.width, kMaxChartRoom);
     box.height = std::min(room.height, kMaxChartRoom);
+    box.left = layout.LPadding;
+    box.top = layout.TPadding;
+    box.right = box.width - layout.RPadding;
+    box.bottom = box.height - layout.BPadding;
+    box.made = box.right > box.left && box.bottom > box.top;
+    return box;
+}
+
+PlotBox PlotInRoom(ChartRoom room, const LayoutOptions& layout, const AxisOptions& bottom,
+                   const std::vector<std::string>& bottomTexts, const AxisOptions& left,
+                   const std::vector<std::string>& leftTexts, bool turned)
+{
+    PlotBox box = ChartAreaIn(room, layout);
+    if (!(box.width > 0.0f))
+        return box;
     const PlotTextSize bottomSample = WidestText(bottomTexts, bottom.LabelFont.Size),
                        leftSample = WidestText(leftTexts, left.LabelFont.Size);
-    const PlotMargins m =
-        AxisLabelMargins(bottom, bottomSample, turned ? AxisLabelAngle(bottom.LabelRotation) : 0.0f, left, leftSample,
-                         turned ? AxisLabelAngle(left.LabelRotation) : 0.0f);
+    if (turned) {
+        box.bottomAngle = AxisLabelAngle(bottom.LabelRotation);
+        box.leftAngle = AxisLabelAngle(left.LabelRotation);
+    }
+    const PlotMargins m = AxisLabelMargins(bottom, bottomSample, box.bottomAngle, left, leftSample, box.leftAngle);
     box.bottomGap = 3.0f * bottom.LabelShift * bottomSample.h;
     box.leftGap = -3.0f * left.LabelShift * leftSample.w;
-    box.left = layout.LPadding + m.left;
-    box.top = layout.TPadding + m.top;
-    box.right = box.width - layout.RPadding - m.right;
-    box.bottom = box.height - layout.BPadding - m.bottom;
+    box.left += m.left;
+    box.top += m.top;
+    box.right -= m.right;
+    box.bottom -= m.bottom;
     box.made = box.right > box.left && box.bottom > box.top;
     return box;
 }
@@ -1028,10 +1049,39 @@ Fields LineXAxis(LiveSheets& sheets, const DocumentChart& chart, const std::vect
             });
         };
     }
+    // Text labels: the points stand at their indexes on an axis of the
+    // categories from 0 to the longest series' length, its ticks where the
+    // program puts them, each labelled with the first series' category at
+    // its nearest index (the end one past the last category unlabelled).
     const AxisOptions axis = f.AxisX;
-    const GridOptions grid = f.GridlineX;
-    tickTexts = CategoryTexts(series);
-    return [=](ModelWriter& out) { AxisModel(out, "x", axis, grid); };
+    GridOptions grid = f.GridlineX;
+    size_t most = 0;
+    for (const WebSeries& s : series)
+        most = std::max(most, s.y.size());
+    const std::vector<std::string> names = series.empty() ? std::vector<std::string>() : series.front().labels;
+    const double n = double(most);
+    std::vector<double> ticks, minors;
+    CategoryAxisTicks(grid, n, AxisDivisions(0.0, n, grid.Divisions), ticks, minors, kMaxAxisTicks);
+    std::vector<std::string> labels;
+    for (double v : ticks) {
+        const int k = CategoryAtTick(v, names.size());
+        labels.push_back(k >= 0 && names.size() == most ? names[size_t(k)] : std::string());
+    }
+    tickTexts = labels;
+    std::vector<double> places(most);
+    for (size_t k = 0; k < most; ++k)
+        places[k] = double(k);
+    return [=](ModelWriter& out) {
+        Object(out, "x", [&] {
+            AxisFields(out, axis, grid);
+            out.Field("lo", 0.0);
+            out.Field("hi", n);
+            out.Field("ticks", ticks);
+            out.Field("tickLabels", labels);
+            out.Field("values", places);
+            out.Field("valueTexts", names);
+        });
+    };
 }
 
 // Markers, lines and labels of 1 the category, 2 the value in its format.
@@ -1146,12 +1196,14 @@ void PieChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     // For the room the page draws in, the pie and its labels fitted as the
     // program fits them into its plot, the labels measured with the font
     // file the page draws them in; the page then only draws there.
-    const ChartRoom room = read.room;
+    // Its plot is the chart area, which the page's chart keeps to.
+    read.plot = ChartAreaIn(read.room, d.Layout);
+    const float plotW = read.plot.right - read.plot.left, plotH = read.plot.bottom - read.plot.top;
     std::optional<PieFit> fit;
-    if (room.width > 0.0f && room.height > 0.0f && !series.empty()) {
+    if (read.plot.made && !series.empty()) {
         const std::vector<std::string>& texts = series.front().dataLabels;
         const float size = f.PrimaryFont.Size;
-        fit = FitPie(0.0f, 0.0f, std::min(room.width, kMaxChartRoom), std::min(room.height, kMaxChartRoom),
+        fit = FitPie(0.0f, 0.0f, plotW, plotH,
                      PieSlicePlaces(fractions, int(longest), f, d), f, d, [&](int k) {
                          const size_t i = size_t(k);
                          return i < texts.size() ? PieFontLabelSize(WordCloudFont::Default(), texts[i], size)
@@ -1162,8 +1214,8 @@ void PieChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
         if (fit) {
             Object(w, "fit", [&] {
                 w.Key("plot").BeginArray();
-                w.Float(std::min(room.width, kMaxChartRoom));
-                w.Float(std::min(room.height, kMaxChartRoom));
+                w.Float(plotW);
+                w.Float(plotH);
                 w.EndArray();
                 w.Field("x", fit->cx);
                 w.Field("y", fit->cy);
@@ -1438,8 +1490,18 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
     static const std::pair<const char*, void (*)(LiveSheets&, const DocumentChart&, ChartRead&)> kReaders[] = {
         {"Bar", BarChart},       {"LinePlot", LineChart}, {"Pie", PieChart},           {"ScatterPlot", ScatterChart},
         {"ScatterPlot3D", Scatter3DChart}, {"Venn", VennChart}, {"WordCloud", WordCloudChart}, {"BubblePlot", BubbleChart}};
+    // The chart is laid out in the part of the room its pane gives its
+    // content, as in the window's pane; the page draws it there.
     ChartRead read;
-    read.room = room;
+    const bool roomy = room.width > 0.0f && room.height > 0.0f;
+    PaneLayout::Box content;
+    if (roomy) {
+        const LayoutOptions& layout = chart.details.Layout;
+        content = PaneLayout::InnerRoom({0.0f, 0.0f, std::min(room.width, kMaxChartRoom),
+                                         std::min(room.height, kMaxChartRoom)},
+                                        room.pad, room.stretch, layout.Width, layout.Height);
+        read.room = {content.w, content.h};
+    }
     for (const auto& [type, reader] : kReaders)
         if (chart.type == type)
             reader(sheets, chart, read);
@@ -1456,6 +1518,12 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
     ModelWriter w;
     ChartHead(w, sheet, kind, chart.details, sheets);
     LegendModel(w, chart.details.Legend);
+    if (roomy) {
+        w.Key("content").BeginArray();
+        for (const float v : {content.x, content.y, content.w, content.h})
+            w.Float(v);
+        w.EndArray();
+    }
     if (read.fields)
         read.fields(w);
     if (read.plot.made) {
@@ -1472,6 +1540,10 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
             w.Key("labelGaps").BeginArray();
             w.Float(p.bottomGap);
             w.Float(p.leftGap);
+            w.EndArray();
+            w.Key("labelAngles").BeginArray();
+            w.Float(p.bottomAngle);
+            w.Float(p.leftAngle);
             w.EndArray();
             TitlePosField(w, chart.details);
         });

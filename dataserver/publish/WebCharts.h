@@ -103,11 +103,17 @@ WordCloudPlacement PlaceCloudWords(const std::vector<std::string>& words, const 
 // The page draws charts of this type (a chart entry's "Type").
 bool WebDrawsChart(const std::string& type);
 
-// The room a chart is drawn in on the page, in its pixels. A word cloud is
-// placed for it as the program places one for its pane's plot; without one
+// The room a chart is drawn in on the page, in its pixels, and the frame
+// settings of its pane: the chart takes the part of the room the window's
+// pane gives its content (PaneLayout::InnerRoom). A word cloud is placed
+// for that as the program places one for its pane's plot; without a room
 // (0 by 0) on the slot maps' plot at half size, which the page scales.
 struct ChartRoom {
     float width = 0.0f, height = 0.0f;
+    // The pane's padding, a share of its smaller side, and the dashboard's
+    // choice that contents fill their panes.
+    float pad = 0.0f;
+    bool stretch = true;
 };
 // A chart of this type is laid out for the room the page draws it in: a
 // word cloud, a pie and its labels, and the plot of a chart with axes.

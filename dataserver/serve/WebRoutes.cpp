@@ -977,7 +977,7 @@ HttpResponse WebSite::CloudPane(const HttpRequest& request, const UserRecord& us
                                 const std::string& name, std::string bytes,
                                 std::shared_ptr<const DashboardDocument> document, size_t pane, float width, float height)
 {
-    const ChartRoom room{width, height};
+    const ChartRoom room{width, height, document->panes[pane].pad, document->paneStretch};
     // A chart laid out for its room is made for the request that asks:
     // each room lays it out anew, so no model of it is kept.
     const std::string sheet = document->panes[pane].sheet;

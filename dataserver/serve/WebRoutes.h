@@ -122,8 +122,8 @@ private:
     HttpResponse EvaluatedPane(const std::string& owner, const std::string& group, const std::string& name,
                                std::string bytes, std::shared_ptr<const DashboardDocument> document, size_t pane,
                                const WidgetValues& widgets, FromEvaluation made = nullptr);
-    // A word cloud's model placed for the room the page draws it in (width
-    // by height pixels), made for this request (after the evaluation when
+    // A chart's model laid out for the room the page draws it in (width by
+    // height pixels) inside the pane's padding, made for this request (after the evaluation when
     // the document needs one).
     HttpResponse CloudPane(const HttpRequest& request, const UserRecord& user, const std::string& group,
                            const std::string& name, std::string bytes, std::shared_ptr<const DashboardDocument> document,

@@ -214,6 +214,27 @@ export function placePlot(p, options, width) {
     options.scales.x.ticks = Object.assign(options.scales.x.ticks || {}, { padding: p.labelGaps[0] });
     options.scales.y.ticks = Object.assign(options.scales.y.ticks || {}, { padding: p.labelGaps[1] });
   }
+  // Labels the window turns are drawn turned by the page (axisLabels in
+  // chart-plugins.mjs), in place of the chart library's level ones.
+  if (Array.isArray(p.labelAngles) && p.labelAngles.length === 2) {
+    ["x", "y"].forEach((side, i) => {
+      if (turned(p.labelAngles[i])) options.scales[side].ticks = Object.assign(options.scales[side].ticks || {}, { display: false });
+    });
+  }
+  options.plugins.title.display = false;
+}
+
+// Whether labels at an angle (radians) are drawn turned, as the window
+// draws them: past a ten-thousandth of a radian either way.
+export function turned(angle) {
+  return typeof angle === "number" && (angle < -0.0001 || angle > 0.0001);
+}
+
+// A pie's chart area put where the server fitted the pie: inside the
+// chart's paddings, the title over it taking no room, as in the window.
+export function placeArea(p, options) {
+  options.layout = { padding: { left: p.left, top: p.top, right: Math.max(0, p.room[0] - p.right),
+                                bottom: Math.max(0, p.room[1] - p.bottom) } };
   options.plugins.title.display = false;
 }
 
@@ -312,7 +333,8 @@ export function chartConfig(m) {
     }
   }
   const plot = plotFor(m);
-  if (plot) placePlot(plot, options, m.$width);
+  if (plot && m.kind === "pie") placeArea(plot, options);
+  else if (plot) placePlot(plot, options, m.$width);
   // Room at the plot's edges for the labels of the points at its ends.
   else if ((m.kind === "line" || m.kind === "scatter") && m.series.some((s) => s.dataLabels && s.dataLabels.length)) {
     options.layout = { padding: { right: 28, left: 8 } };

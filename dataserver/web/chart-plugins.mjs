@@ -1,8 +1,8 @@
 // What the chart library draws the program's way, as its plugins: pushed
 // out slices, bar paints, data labels on their places or leaders, trend
 // lines; each records what it drew on the canvas for whoever reads the page.
-import { FACE, barStops, font, pieFit, piePush, plotFor } from "./chart-config.mjs";
-import { pieLeader, rgba } from "./looks.mjs";
+import { FACE, barStops, font, pieFit, piePush, plotFor, turned } from "./chart-config.mjs";
+import { pieLeader, rgba, titleCentre } from "./looks.mjs";
 
 // What the chart drew that a canvas does not show in the page: each bar's
 // colours, each data label, each trend line, each bubble's box.
@@ -218,6 +218,73 @@ export const trendLines = {
   },
 };
 
+// Where a tick label is drawn turned by angle (radians), as the window
+// draws it: along the bottom, hanging from the tick at its top, from its
+// end when it turns up (a negative angle), from its start when it turns
+// down; up the left, ending beside the tick half a line further left for a
+// quarter turn, in a column as wide as the widest label (column) or, for
+// the categories of a horizontal bar chart (column 0), as wide as itself.
+// Gives the pivot, and where the text starts from it before turning.
+export function turnedLabel(bottom, at, edge, h, angle, w, column) {
+  if (bottom) return { x: at, y: edge + h / 2, from: angle < 0 ? -w : 0 };
+  const shift = Math.abs(angle) / (Math.PI / 2) * h / 2;
+  return { x: edge - shift, y: at, from: -(column > 0 ? column : w) };
+}
+
+// The tick labels of a chart whose plot the server laid out: those the
+// window turns drawn turned at the server's angles, the chart library
+// having drawn none of them; and every axis' drawn labels, each with its
+// text, its pivot and its angle.
+export const axisLabels = {
+  id: "tarvoAxisLabels",
+  afterDraw(graph) {
+    const m = graph.$model;
+    const p = m ? plotFor(m) : null;
+    if (!p || !graph.scales || !graph.scales.x || !graph.scales.y) return;
+    const horizontal = m.kind === "bar" && !!m.horizontal;
+    const angles = Array.isArray(p.labelAngles) && p.labelAngles.length === 2 ? p.labelAngles : [0, 0];
+    const record = drawnRecord(graph);
+    record.axisLabels = {};
+    const g = graph.ctx;
+    ["x", "y"].forEach((side, i) => {
+      const sc = graph.scales[side];
+      const axis = (horizontal ? (side === "x" ? m.y : m.x) : m[side]) || {};
+      const drawn = [];
+      record.axisLabels[side] = drawn;
+      if (axis.labels === false) return;
+      const texts = sc.ticks.map((t) => (Array.isArray(t.label) ? t.label.join(" ") : String(t.label === undefined ? "" : t.label)));
+      const bottom = side === "x";
+      if (!turned(angles[i])) {
+        texts.forEach((text, k) => { if (text !== "") drawn.push({ text: text, at: sc.getPixelForTick(k), angle: 0 }); });
+        return;
+      }
+      const f = font(axis.font);
+      const size = f.size || 12, h = size * 1.2;
+      const o = sc.options;
+      const gap = (o.grid && o.grid.drawTicks !== false ? o.grid.tickLength || 0 : 0) + (o.ticks.padding || 0);
+      const edge = bottom ? sc.top + gap : sc.right - gap;
+      g.save();
+      g.font = (f.style === "italic" ? "italic " : "") + (f.weight === "bold" ? "bold " : "") + size + "px " + FACE;
+      g.fillStyle = (axis.font && axis.font.color) || "#666";
+      g.textAlign = "left";
+      g.textBaseline = "middle";
+      const column = bottom || (horizontal && side === "y") ? 0 : Math.max(0, ...texts.map((t) => g.measureText(t).width));
+      texts.forEach((text, k) => {
+        if (text === "") return;
+        const at = sc.getPixelForTick(k);
+        const l = turnedLabel(bottom, at, edge, h, angles[i], g.measureText(text).width, column);
+        g.save();
+        g.translate(l.x, l.y);
+        g.rotate(angles[i]);
+        g.fillText(text, l.from, 0);
+        g.restore();
+        drawn.push({ text: text, at: at, x: l.x, y: l.y, angle: angles[i] });
+      });
+      g.restore();
+    });
+  },
+};
+
 // The title of a chart whose plot the server laid out, centred where the
 // chart places it in its room (shares of the room's width and height); and
 // the plot the chart drew, with the room it was laid out for.
@@ -240,7 +307,7 @@ export const plotTitle = {
       g.fillStyle = (m.titleFont && m.titleFont.color) || "#000000";
       g.textAlign = "center";
       g.textBaseline = "middle";
-      const x = at[0] * p.room[0], y = at[1] * p.room[1];
+      const { x, y } = titleCentre(at, p.room, g.measureText(m.title).width, (f.size || 16) * 1.2);
       g.fillText(m.title, x, y);
       g.restore();
       record.title = { text: m.title, x: x, y: y };

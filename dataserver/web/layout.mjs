@@ -1,6 +1,6 @@
 // The panes in the boxes the server placed them in (data/looks/PaneLayout
-// on the server): a pane's style in its box, and which panes a new
-// placement moves.
+// on the server): a pane's style in its box, where its content stands in
+// it, and which panes a new placement moves.
 
 // A pane's place, size, colours, border and outline as style properties:
 // its box [x, y, w, h] in pixels of the dashboard.
@@ -21,4 +21,13 @@ export function movedPanes(before, after) {
     if (b.some((v, k) => v !== old[k])) moved.push(i);
   });
   return moved;
+}
+
+// Where a chart stands in its box: the part [x, y, w, h] the server says
+// the pane's padding leaves it, in pixels of the box; the whole box
+// without one.
+export function roomStyle(content) {
+  if (!Array.isArray(content) || content.length !== 4 || !content.every((v) => typeof v === "number" && v >= 0))
+    return { left: "0px", top: "0px", width: "100%", height: "100%" };
+  return { left: content[0] + "px", top: content[1] + "px", width: content[2] + "px", height: content[3] + "px" };
 }

@@ -157,7 +157,21 @@ export function checkMarks(items, given, value) {
 }
 
 // A word cloud placed on a plot other than the room of w by h it is drawn
-// in is placed again for the room.
+// in is placed again for the room; a room the page rounds to whole pixels
+// is the one it was placed for.
 export function needsRoom(plot, w, h) {
-  return !Array.isArray(plot) || plot[0] !== w || plot[1] !== h;
+  return !Array.isArray(plot) || plot.length !== 2 || !(Math.abs(plot[0] - w) < 1) || !(Math.abs(plot[1] - h) < 1);
+}
+
+// The centre of a title w by h at its place (shares of the room's width and
+// height), moved as little as keeps it inside the room, as the program
+// keeps a chart's title inside its chart; the start side wins in a room
+// smaller than the title.
+export function titleCentre(at, room, w, h) {
+  const keep = (c, size, end) => {
+    if (c - size / 2 < 0) return size / 2;
+    if (c + size / 2 > end) return end - size / 2;
+    return c;
+  };
+  return { x: keep(at[0] * room[0], w, room[0]), y: keep(at[1] * room[1], h, room[1]) };
 }

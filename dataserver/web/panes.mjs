@@ -1,11 +1,12 @@
 // Each kind of pane drawn in its box and filled from the server; page
 // gives the addresses of the dashboard's requests.
-import { chartConfig, legendEntries, plotFor } from "./chart-config.mjs";
-import { barColours, dataLabels, pieSlices, plotTitle, trendLines } from "./chart-plugins.mjs";
+import { chartConfig, legendEntries } from "./chart-config.mjs";
+import { axisLabels, barColours, dataLabels, pieSlices, plotTitle, trendLines } from "./chart-plugins.mjs";
 import { venn, wordcloud } from "./diagrams.mjs";
 import { answered, chartTitle, el, placeholder, titled, unreachable } from "./dom.mjs";
 import { legendBox, valuesTable } from "./legend.mjs";
 import { fitBox, needsRoom } from "./looks.mjs";
+import { roomStyle } from "./layout.mjs";
 import { mapChart } from "./map.mjs";
 import { scatter3d } from "./scatter3d.mjs";
 
@@ -200,67 +201,73 @@ export function chart(div, pane, page) {
         div.dataset.loaded = "error";
         return;
       }
+      // The chart in the part of its box the pane gives it: the whole box
+      // until the server says where the pane's padding leaves it.
+      const room = el("div", "chart-room");
+      box.appendChild(room);
       const canvas = el("canvas");
-      box.appendChild(canvas);
-      j.$width = box.clientWidth;
-      j.$height = box.clientHeight;
+      room.appendChild(canvas);
       const draw = (m) => {
+        m.$width = room.clientWidth;
+        m.$height = room.clientHeight;
         const config = chartConfig(m);
-        config.plugins = [pieSlices, barColours, dataLabels, trendLines, plotTitle];
+        config.plugins = [pieSlices, barColours, dataLabels, trendLines, axisLabels, plotTitle];
         const made = new Chart(canvas, config);
         made.$model = m;
         made.update();
+        room.querySelectorAll(".chart-legend").forEach((l) => l.remove());
+        legendBox(room, m, legendEntries(m));
         return made;
       };
-      const made = draw(j);
-      legendBox(box, j, legendEntries(j));
-      if (j.kind === "pie") pieInRoom(div, made, pane, page);
-      else plotInRoom(div, made, draw, pane, page);
+      chartInRoom(div, box, room, draw(j), draw, pane, page);
     })
     .catch(() => { placeholder(div, pane, "The chart did not load"); div.dataset.loaded = "error"; });
 }
 
-// A pie fitted by the server for the chart area it is drawn in, as the
-// program fits its pie and labels into its plot; drawn as first fitted if
-// that answer does not come.
-function pieInRoom(div, made, pane, page) {
-  const plot = made.chartArea;
-  const done = () => { div.dataset.loaded = "1"; };
-  if (!plot) { done(); return; }
-  const w = Math.round(plot.right - plot.left), h = Math.round(plot.bottom - plot.top);
-  if (!(w > 0 && h > 0)) { done(); return; }
-  fetch(page.api("chart", pane.index, { w: w, h: h }), { credentials: "same-origin" })
-    .then(answered)
-    .then(({ ok, j }) => {
-      if (ok && j.show === "chart" && j.kind === "pie" && j.fit) {
-        made.$model.fit = j.fit;
-        made.update();
-      }
-      done();
-    })
-    .catch(done);
+// A chart laid out by the server for the box it is drawn in, as the
+// program lays a chart out in its pane: the part of the box the pane's
+// padding leaves it, and there its plot with axes, or its pie and labels;
+// drawn as first laid out if that answer does not come.
+function chartInRoom(div, box, room, made, draw, pane, page) {
+  let shown = made;
+  laidForBox(div, box, pane, page, made.$model.kind, (j) => {
+    Object.assign(room.style, roomStyle(j.content));
+    shown.destroy();
+    shown = draw(j);
+  });
 }
 
-// A chart with axes drawn over the plot the server laid out for the room it
-// is drawn in, as the program lays its plot out in its pane; drawn as first
-// laid out if that answer does not come.
-function plotInRoom(div, made, draw, pane, page) {
-  const m = made.$model;
-  const done = () => { div.dataset.loaded = "1"; };
-  const w = m.$width, h = m.$height;
-  if (!(w > 0 && h > 0) || plotFor(m)) { done(); return; }
-  fetch(page.api("chart", pane.index, { w: w, h: h }), { credentials: "same-origin" })
-    .then(answered)
-    .then(({ ok, j }) => {
-      if (ok && j.show === "chart" && j.kind === m.kind && j.plot) {
-        made.destroy();
-        j.$width = w;
-        j.$height = h;
-        draw(j);
-      }
-      done();
-    })
-    .catch(done);
+// Asks the server for the chart laid out for its box, and again whenever
+// the box changes size (the window resized, the pane placed anew), so that
+// what is drawn is always the server's layout for the size it is drawn at;
+// show draws each answer. A newer size's answer wins over an older one's.
+function laidForBox(div, box, pane, page, kind, show) {
+  let asked = [0, 0], settling = 0;
+  const ask = () => {
+    if (!box.isConnected && asked[0] > 0) return;
+    const w = box.clientWidth, h = box.clientHeight;
+    asked = [w, h];
+    if (!(w > 0 && h > 0)) { div.dataset.loaded = "1"; return; }
+    delete div.dataset.loaded;
+    const current = () => asked[0] === w && asked[1] === h;
+    fetch(page.api("chart", pane.index, { w: w, h: h }), { credentials: "same-origin" })
+      .then(answered)
+      .then(({ ok, j }) => {
+        if (!current()) return;
+        if (ok && j.show === "chart" && j.kind === kind && j.content) show(j);
+        div.dataset.loaded = "1";
+      })
+      .catch(() => { if (current()) div.dataset.loaded = "1"; });
+  };
+  ask();
+  if (typeof ResizeObserver === "undefined") return;
+  const watch = new ResizeObserver(() => {
+    if (!box.isConnected) { watch.disconnect(); return; }
+    if (!needsRoom(asked, box.clientWidth, box.clientHeight)) return;
+    clearTimeout(settling);
+    settling = setTimeout(ask, 100);
+  });
+  watch.observe(box);
 }
 
 // A title centred over the chart at its place (shares of the chart's room).
@@ -275,17 +282,18 @@ function overTitle(t, m) {
 // program places a cloud for its pane's plot; if that answer does not come,
 // the words placed on the server's own plot, scaled to the room.
 function cloudInRoom(div, box, room, pane, page, model) {
-  const show = (m) => {
-    wordcloud(room, m);
+  const show = (m, at) => {
+    room.textContent = "";
+    box.querySelectorAll(".chart-legend").forEach((l) => l.remove());
+    // In the part of the room the pane's padding leaves the cloud.
+    const inner = el("div", "chart-room");
+    Object.assign(inner.style, roomStyle(at));
+    room.appendChild(inner);
+    wordcloud(inner, m);
     legendBox(box, m, legendEntries(m));
-    div.dataset.loaded = "1";
   };
-  const w = room.clientWidth, h = room.clientHeight;
-  if (!(w > 0 && h > 0) || !needsRoom(model.room, w, h)) { show(model); return; }
-  fetch(page.api("chart", pane.index, { w: w, h: h }), { credentials: "same-origin" })
-    .then(answered)
-    .then(({ ok, j }) => show(ok && j.show === "chart" && j.kind === "wordcloud" ? j : model))
-    .catch(() => show(model));
+  show(model);
+  laidForBox(div, room, pane, page, "wordcloud", (j) => show(j, j.content));
 }
 
 // A worksheet area as the program's spreadsheet view of a dashboard shows

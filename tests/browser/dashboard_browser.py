@@ -35,9 +35,14 @@ tarvo-server and prints what the page shows as one JSON object.
   dashboard_browser.py resized URL USER PASSWORD SCREENSHOT WIDTH HEIGHT
       opens URL, signs in, waits for every pane and reports the window's
       inner size, each pane's box and, for a worksheet area, its table's
-      own size and drawn box within its content box ("before"); sets the
-      window's size to WIDTH by HEIGHT, waits for the page to follow it and
-      reports again ("after")
+      own size and drawn box within its content box, and the charts as
+      "charts" does ("before"); sets the window's size to WIDTH by HEIGHT,
+      waits for the page to follow it and reports again ("after")
+  dashboard_browser.py reshaped URL USER PASSWORD SCREENSHOT WIDTH HEIGHT
+      opens URL, signs in, waits for every pane and reports the charts as
+      "charts" does ("before"); gives every chart pane the size WIDTH by
+      HEIGHT where it stands, waits until each chart has drawn a plot laid
+      out for its new room (or the wait ends) and reports again ("after")
   dashboard_browser.py cards URL USER PASSWORD SCREENSHOT
       opens URL, signs in, waits for every pane and reports each card's
       lines: text, alignment, font size, gap above and the text's distance
@@ -258,6 +263,9 @@ def chart_report(driver):
         " drawn: (() => { const c = p.querySelector('canvas'); return c && c.dataset.drawn ? JSON.parse(c.dataset.drawn) : null; })(),"
         " words: (() => { const c = p.querySelector('canvas'); return c && c.dataset.words ? JSON.parse(c.dataset.words) : []; })(),"
         " canvasBox: (() => { const c = p.querySelector('canvas'); return c ? {w: c.clientWidth, h: c.clientHeight} : null; })(),"
+        " room: (() => { const r = p.querySelector('.chart-room'), b = p.querySelector('.chart-box, .chart-area');"
+        "   if (!r || !b) return null; const o = b.getBoundingClientRect(), i = r.getBoundingClientRect();"
+        "   return {x: i.left - o.left, y: i.top - o.top, w: i.width, h: i.height, boxW: o.width, boxH: o.height}; })(),"
         " legend: (() => { const l = p.querySelector('.chart-legend'); if (!l) return null;"
         "   const b = l.parentElement.getBoundingClientRect(), o = l.getBoundingClientRect();"
         "   return {x: o.left - b.left, y: o.top - b.top, w: b.width, h: b.height,"
@@ -370,11 +378,33 @@ BOXES = ("const c = document.querySelector('.canvas'), o = c.getBoundingClientRe
 def resized(driver, argv, out):
     wait_for_panes(driver)
     out["before"] = driver.execute_script(BOXES)
+    out["before"]["charts"] = chart_report(driver)
     driver.set_window_size(int(argv[6]), int(argv[7]))
     width = driver.execute_script("return window.innerWidth;")
     wait(driver, "return document.getElementById('dashboard').dataset.width === String(arguments[0]);", width)
     wait_for_panes(driver)
     out["after"] = driver.execute_script(BOXES)
+    out["after"]["charts"] = chart_report(driver)
+    driver.save_screenshot(argv[5])
+
+
+# Every chart pane has drawn a plot laid out for the room its canvas has.
+CHARTS_LAID = ("return [...document.querySelectorAll('.pane.chart-pane')].every(p => { const c = p.querySelector('canvas');"
+               " if (!p.dataset.loaded || !c || !c.dataset.drawn) return false; const d = JSON.parse(c.dataset.drawn);"
+               " return d.plot && Math.abs(d.plot.room[0] - c.clientWidth) < 1 && Math.abs(d.plot.room[1] - c.clientHeight) < 1; });")
+
+
+def reshaped(driver, argv, out):
+    wait_for_panes(driver)
+    out["before"] = chart_report(driver)
+    driver.execute_script(
+        "document.querySelectorAll('.pane.chart-pane').forEach(p => {"
+        " p.style.width = arguments[0] + 'px'; p.style.height = arguments[1] + 'px'; });",
+        int(argv[6]), int(argv[7]))
+    wait(driver, "const w = arguments[0]; return [...document.querySelectorAll('.pane.chart-pane canvas')]"
+                 ".every(c => c.clientWidth < w);", int(argv[6]))
+    wait(driver, CHARTS_LAID)
+    out["after"] = chart_report(driver)
     driver.save_screenshot(argv[5])
 
 
@@ -486,6 +516,8 @@ def steps(driver, argv, out):
         paging(driver, argv, out)
     if command == "resized":
         resized(driver, argv, out)
+    if command == "reshaped":
+        reshaped(driver, argv, out)
     if command == "view":
         wait(driver, MESSAGE_PAGE + "const r = document.getElementById('dashboard');"
                      "if (!r || !r.dataset.ready) return false;"

@@ -2,8 +2,9 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { FACE, barStops, chartConfig, font, legendEntries, pieFit, piePush, pieRadius, placeBars, placePlot, plotFor,
+import { FACE, barStops, chartConfig, font, legendEntries, pieFit, piePush, pieRadius, placeArea, placeBars, placePlot, plotFor, turned,
   points, scale } from "../../dataserver/web/chart-config.mjs";
+import { turnedLabel } from "../../dataserver/web/chart-plugins.mjs";
 
 // A series as the server writes one, with what a case changes.
 function series(own) {
@@ -68,6 +69,37 @@ test("a chart with axes takes the server's plot for its room: the axes as wide a
   assert.deepEqual([options.scales.x.ticks.padding, options.scales.y.ticks.padding], [6, -4], "the labels' shifts");
   const config = chartConfig({ kind: "bar", series: [series()], x: axis(), y: axis(), plot: p, $width: 400, $height: 300 });
   assert.deepEqual(config.options.layout.padding, { left: 0, top: 30, right: 40, bottom: 0 });
+});
+
+test("labels the window turns are drawn by the page at the server's angle, hanging where the window hangs them", () => {
+  assert.deepEqual([0, 0.0001, -0.0001, 0.00011, -0.5, NaN, undefined].map(turned), [false, false, false, true, true, false, false]);
+  const p = { room: [400, 300], left: 50, top: 30, right: 360, bottom: 270, labelGaps: [0, 0], labelAngles: [1.5707964, 0] };
+  const options = { scales: { x: { ticks: { display: true } }, y: { ticks: { display: true } } }, plugins: { title: {} } };
+  placePlot(p, options, 400);
+  assert.deepEqual([options.scales.x.ticks.display, options.scales.y.ticks.display], [false, true], "the library draws the level ones");
+  const slight = { scales: { x: { ticks: {} }, y: { ticks: {} } }, plugins: { title: {} } };
+  placePlot(Object.assign({}, p, { labelAngles: [0.0000001, -0.3] }), slight, 400);
+  assert.deepEqual([slight.scales.x.ticks.display, slight.scales.y.ticks.display], [undefined, false]);
+  // Along the bottom: from the tick at the labels' top, a label turned up
+  // ends there, one turned down starts there.
+  assert.deepEqual(turnedLabel(true, 100, 300, 18, -0.78, 40, 0), { x: 100, y: 309, from: -40 });
+  assert.deepEqual(turnedLabel(true, 100, 300, 18, 1.57, 40, 0), { x: 100, y: 309, from: 0 });
+  // Up the left: beside the tick, half a line further left for a quarter
+  // turn, starting a column's width before its end.
+  assert.deepEqual(turnedLabel(false, 50, 80, 18, Math.PI / 2, 40, 60), { x: 71, y: 50, from: -60 });
+  assert.deepEqual(turnedLabel(false, 50, 80, 18, -Math.PI / 4, 40, 0), { x: 75.5, y: 50, from: -40 });
+});
+
+test("a pie takes the server's chart area for its room: inside the paddings, the title taking none", () => {
+  const p = { room: [400, 300], left: 10, top: 35, right: 380, bottom: 290, titlePos: [0.5, 0.035], labelGaps: [0, 0] };
+  const options = { plugins: { title: { display: true } } };
+  placeArea(p, options);
+  assert.deepEqual(options.layout.padding, { left: 10, top: 35, right: 20, bottom: 10 });
+  assert.equal(options.plugins.title.display, false);
+  const pie = { kind: "pie", series: [{ name: "s", labels: ["a"], y: [1], colors: ["#ff0000"] }], plot: p,
+                $width: 400, $height: 300 };
+  assert.deepEqual(chartConfig(pie).options.layout.padding, { left: 10, top: 35, right: 20, bottom: 10 });
+  assert.equal(chartConfig(Object.assign({}, pie, { $width: 500 })).options.layout, undefined, "laid out for another room");
 });
 
 test("markers as point settings: none hides the points of a line, not of a point chart", () => {

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 
 import {
   blend, checkFace, checkMarks, checkSummary, checkValue, decimalRound, fitBox, hex, isNum, needsRoom, pieLeader, plainNumber,
-  rgba, sliderText, tipText,
+  rgba, sliderText, tipText, titleCentre,
 } from "../../dataserver/web/looks.mjs";
 
 test("a size text is a number only when the whole text reads as one", () => {
@@ -113,6 +113,16 @@ test("a check list's value, the shorter of its checked and its unchecked items, 
 
 test("a cloud is placed again unless it was placed for the room it is drawn in", () => {
   const cases = [[[400, 300], 400, 300, false], [[1000, 512], 400, 300, true], [[400, 300], 400, 301, true],
-                 [undefined, 400, 300, true], [[400], 400, 300, true]];
+                 [undefined, 400, 300, true], [[400], 400, 300, true], [[575.2, 295.6], 575, 295, false]];
   for (const [plot, w, h, again] of cases) assert.equal(needsRoom(plot, w, h), again, JSON.stringify([plot, w, h]));
+});
+
+test("a chart's title stands at its place, moved no more than keeps it inside the room", () => {
+  const cases = [
+    [[0.5, 0.02], [400, 300], 100, 20, { x: 200, y: 10 }, "near the top: down to its own half height"],
+    [[0.5, 0.5], [400, 300], 100, 20, { x: 200, y: 150 }, "in the middle: where it is"],
+    [[0.95, 0.99], [400, 300], 100, 20, { x: 350, y: 290 }, "at the far corner: back inside"],
+    [[0.5, 0.5], [60, 300], 100, 20, { x: 50, y: 150 }, "wider than the room: from its start"],
+  ];
+  for (const [at, room, w, h, centre, why] of cases) assert.deepEqual(titleCentre(at, room, w, h), centre, why);
 });

@@ -3,7 +3,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 
 import { answered, apiAddress, reloadOnce, whenStale } from "../../dataserver/web/dom.mjs";
-import { movedPanes, paneStyle } from "../../dataserver/web/layout.mjs";
+import { movedPanes, paneStyle, roomStyle } from "../../dataserver/web/layout.mjs";
 
 test("a request's address names the dashboard in its own escapes", () => {
   assert.equal(apiAddress("main", "Q3", "dash"), "/web/api/dash/main/Q3");
@@ -36,6 +36,16 @@ test("a new placement moves the panes whose boxes changed", () => {
   assert.deepEqual(movedPanes(before, [[0, 0, 120, 50], [120, 0, 80, 50], [0, 50, 200, 50]]), [0, 1]);
   assert.deepEqual(movedPanes(before, [[0, 0, 100, 50], [100, 0, 100, 50], [0, 50, 200, 60]]), [2]);
   assert.deepEqual(movedPanes([], [[0, 0, 1, 1]]), [0], "a pane with no box before");
+});
+
+test("a chart stands in the part of its box the server says its pane leaves it, else in the whole box", () => {
+  const whole = { left: "0px", top: "0px", width: "100%", height: "100%" };
+  const cases = [
+    [[32.4, 10, 575.2, 295], { left: "32.4px", top: "10px", width: "575.2px", height: "295px" }],
+    [[0, 0, 0, 0], { left: "0px", top: "0px", width: "0px", height: "0px" }],
+    [undefined, whole], [[1, 2, 3], whole], [[1, 2, -3, 4], whole], [[1, "2", 3, 4], whole], [[1, NaN, 3, 4], whole],
+  ];
+  for (const [content, style] of cases) assert.deepEqual(roomStyle(content), style, JSON.stringify(content));
 });
 
 // A fetch answer as the browser gives one.

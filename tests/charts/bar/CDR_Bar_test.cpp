@@ -103,6 +103,77 @@ TEST_F(DrawerTest, EveryColourModeDrawsRoundedBarsBothWays)
     }
 }
 
+// The ink boxes of the glyphs drawn in the current window from the given
+// vertex on: the only quads whose corners sample the font atlas away from
+// its white pixel, the one every shape samples.
+std::vector<ImRect> GlyphBoxes(size_t from)
+{
+    const ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+    std::vector<ImRect> boxes;
+    for (size_t i = from; i + 3 < size_t(list->VtxBuffer.size());) {
+        const ImDrawVert& v = list->VtxBuffer[int(i)];
+        if (v.uv.x == white.x && v.uv.y == white.y) {
+            ++i;
+            continue;
+        }
+        ImRect box(v.pos, v.pos);
+        for (int k = 1; k < 4; ++k)
+            box.Add(list->VtxBuffer[int(i) + k].pos);
+        boxes.push_back(box);
+        i += 4;
+    }
+    return boxes;
+}
+
+// A hundred and one categories, up to "Region 101", on an axis a few
+// pixels per category long: every category's label is drawn, one per bar,
+// though they overlap, along the bottom and up the left.
+TEST_F(DrawerTest, ACrowdedCategoryAxisDrawsEveryCategorysLabel)
+{
+    for (const bool horizontal : {false, true}) {
+        SCOPED_TRACE(horizontal ? "up the left" : "along the bottom");
+        // The glyphs the chart draws, with or without its category labels.
+        const auto glyphs = [&](bool categoryLabels) {
+            CLO_Bar bar(nullptr, 0);
+            bar.Series.resize(1);
+            bar.Data.resize(1);
+            std::vector<double> values;
+            for (int k = 1; k <= 101; ++k) {
+                values.push_back(k % 7);
+                bar.TickLabels[0].push_back("Region " + std::to_string(k));
+            }
+            bar.Series[0].Values = values;
+            bar.LabelSamples[0] = "Region 101";
+            bar.MaxSeriesLength = 101;
+            bar.Format.GridlineY.MaxBound = 10;
+            bar.Format.ShowLabels = false;
+            bar.Format.HorizontalBar = horizontal;
+            bar.Format.AxisX.ShowLabels = categoryLabels;
+            bar.Details.Gaps = {0.1f, 0.1f};
+            bar.Format.BarSize = 0.9f; // the bars across the whole axis
+            bar.UpdateStacked();
+            w = 600.0f; // the pane as wide as the chart's content
+            CDR_Bar bars(nullptr, &bar, 0, x, y, w, h);
+            bars.ContentBB = ImRect(0, 0, 600, 400);
+            bars.UpdateChartArea();
+            size_t count = 0;
+            harness->Frame({}, [&] {
+                // Lines drawn from the atlas' line texture would read as glyphs.
+                ImGui::GetWindowDrawList()->Flags &= ~ImDrawListFlags_AntiAliasedLinesUseTex;
+                const size_t before = ImGui::GetWindowDrawList()->VtxBuffer.size();
+                bars.Draw2DChart();
+                count = GlyphBoxes(before).size();
+            });
+            harness->EndFrame();
+            return count;
+        };
+        // Every glyph but the spaces of "Region 1" to "Region 101": six
+        // letters each, 9 + 90 * 2 + 2 * 3 digits.
+        EXPECT_EQ(glyphs(true) - glyphs(false), 101u * 6 + 9 + 90 * 2 + 2 * 3);
+    }
+}
+
 TEST_F(DrawerTest, OddChartFilesReadAndDrawWithoutHarm)
 {
     const char* files[] = {

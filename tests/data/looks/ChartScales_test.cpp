@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -85,6 +86,79 @@ TEST(ChartScales, AValueAxisTicksFromItsLeastEndToItsGreatest)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ValueAxisTicks(c.span, c.most), c.ticks) << c.name;
+}
+
+// A category axis over n categories as the program's charts tick it: a
+// single category's tick in its middle, a tick per category when the
+// divisions allow it, else a major unit apart from 0 (the unit chosen for
+// the divisions, or the grid's own held to the axis' length) ending at n;
+// the minors a quarter of a major unit apart.
+TEST(ChartScales, ACategoryAxisTicksItsCategories)
+{
+    const auto grid = [](float divisions, double majorUnit) {
+        GridOptions g;
+        g.Type = 0;
+        g.Divisions = divisions;
+        g.AutoMajor = !(majorUnit > 0);
+        g.MajorUnit = majorUnit > 0 ? majorUnit : 1;
+        return g;
+    };
+    std::vector<double> sevens, each;
+    for (int t = 0; t < 200; t += 7)
+        sevens.push_back(t);
+    sevens.push_back(200);
+    for (int t = 0; t <= 200; ++t)
+        each.push_back(t);
+    struct Case {
+        const char* name;
+        double n;
+        GridOptions grid;
+        std::vector<double> majors;
+        double unit;
+        size_t minors;
+    };
+    const Case cases[] = {
+        {"one category", 1, grid(-1, 0), {0.5}, 0.5, 7},
+        {"three categories", 3, grid(-1, 0), {0, 1, 2, 3}, 1, 11},
+        {"200 categories seven apart", 200, grid(5, 7), sevens, 7, 114},
+        {"a unit past the axis held to it", 200, grid(5, 500), {0, 200}, 200, 3},
+        {"as many divisions as categories", 200, grid(200, 0), each, 1, 799},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridOptions g = c.grid;
+        std::vector<double> majors, minors;
+        CategoryAxisTicks(g, c.n, AxisDivisions(0, c.n, g.Divisions), majors, minors, 10000);
+        EXPECT_EQ(majors, c.majors);
+        EXPECT_EQ(g.MajorUnit, c.unit);
+        EXPECT_EQ(g.MinorUnit, c.unit / 4);
+        EXPECT_EQ(minors.size(), c.minors);
+    }
+    // Automatic: fewer ticks than categories, a whole number of them apart,
+    // from 0 to the end.
+    GridOptions g = grid(-1, 0);
+    std::vector<double> majors, minors;
+    CategoryAxisTicks(g, 200, AxisDivisions(0, 200, g.Divisions), majors, minors, 10000);
+    ASSERT_GE(majors.size(), 3u);
+    EXPECT_LT(majors.size(), 60u);
+    EXPECT_EQ(g.MajorUnit, std::round(g.MajorUnit));
+    EXPECT_EQ(majors.front(), 0.0);
+    EXPECT_EQ(majors.back(), 200.0);
+    EXPECT_EQ(majors[1], g.MajorUnit);
+}
+
+// The category a tick labels: the nearest, halves going to the even one;
+// none before the first or from one past the last.
+TEST(ChartScales, ATickLabelsItsNearestCategory)
+{
+    const struct {
+        double at;
+        int category;
+    } cases[] = {{0.4, 0},  {1.5, 2},  {2.5, 2}, {3, 3}, {0.5, 0}, {-0.4, 0}, {-1, -1}, {3.5, -1}, {4, -1},
+                 {std::numeric_limits<double>::quiet_NaN(), -1}, {1e300, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CategoryAtTick(c.at, 4), c.category) << c.at;
+    EXPECT_EQ(CategoryAtTick(0, 0), -1) << "no categories";
 }
 
 // The bars' places along a 1000 long axis as the program draws them: one

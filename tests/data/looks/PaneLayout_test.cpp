@@ -3,6 +3,7 @@
 // records that do not form a tree.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -177,4 +178,45 @@ TEST(PaneLayout, RecordsThatAreNoTreeEndTheLayout)
     std::vector<Pane> none;
     PaneLayout::LayOut(none, 0, 1, borders);
     EXPECT_TRUE(borders.empty());
+}
+
+// The room a pane leaves its content: the padding (0.45 of the pad's share
+// of the smaller side on each side), and with stretch off the content's own
+// shape fitted into that and centred.
+TEST(PaneLayoutTest, InnerRoomTakesThePaddingAndTheContentsOwnShape)
+{
+    using PaneLayout::Box;
+    struct Case {
+        const char* name;
+        Box pane;
+        float pad;
+        bool stretch;
+        float contentW, contentH;
+        Box room;
+    };
+    const Case cases[] = {
+        {"no padding, stretched: the whole pane", {10, 20, 400, 300}, 0.0f, true, 800, 400, {10, 20, 400, 300}},
+        {"padding off the smaller side", {10, 20, 400, 300}, 0.2f, true, 800, 400, {37, 47, 346, 246}},
+        {"a negative padding is none", {0, 0, 400, 300}, -0.5f, true, 800, 400, {0, 0, 400, 300}},
+        {"wider content: as wide as the room, centred down", {10, 20, 400, 300}, 0.2f, false, 800, 400,
+         {37, 83.5f, 346, 173}},
+        {"taller content: as high as the room, centred across", {0, 0, 400, 300}, 0.0f, false, 100, 200,
+         {125, 0, 150, 300}},
+        {"no content size: the padded room", {0, 0, 400, 300}, 0.2f, false, 0, 400, {27, 27, 346, 246}},
+        {"a content size past any number: the padded room", {0, 0, 400, 300}, 0.2f, false, INFINITY, 400,
+         {27, 27, 346, 246}},
+        {"a padding past half the smaller side: no height, at the middle", {0, 0, 400, 300}, 5.0f, true, 800, 400,
+         {150, 150, 100, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Box room = PaneLayout::InnerRoom(c.pane, c.pad, c.stretch, c.contentW, c.contentH);
+        EXPECT_NEAR(room.x, c.room.x, 1e-3);
+        EXPECT_NEAR(room.y, c.room.y, 1e-3);
+        EXPECT_NEAR(room.w, c.room.w, 1e-3);
+        EXPECT_NEAR(room.h, c.room.h, 1e-3);
+    }
+    // A NaN padding is none.
+    const Box nan = PaneLayout::InnerRoom({0, 0, 400, 300}, std::nanf(""), true, 1, 1);
+    EXPECT_EQ(nan.w, 400.0f);
 }

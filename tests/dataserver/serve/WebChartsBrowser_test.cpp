@@ -9,6 +9,7 @@
 
 #include "core/basics/StringLib.h"
 #include "data/looks/ChartTypeRecords.h"
+#include "data/looks/PaneLayout.h"
 #include "data/looks/PiePlacement.h"
 #include "data/looks/ChartScales.h"
 #include "data/looks/ChartSeries.h"
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -62,6 +64,16 @@ ByteStream SampleWordCloud()
 }
 
 
+// Three regions' values as a series of bars, a line or a pie reads them.
+template <class S> S Regions()
+{
+    S s;
+    s.Values = "={44, 30, 12}";
+    s.Labels = "={North, South, East}";
+    return s;
+}
+
+
 class WebChartsBrowser : public dstest::ServerFixture {
 protected:
     void SetUp() override
@@ -88,14 +100,15 @@ protected:
 
     // Publishes the panes under the name Page beside the live sheets Sales
     // and Days, with the charts' sheets, and serves the page; its address.
-    std::string Publish(std::vector<ByteStream> panes, std::vector<std::pair<std::string, ByteStream>> sheets)
+    std::string Publish(std::vector<ByteStream> panes, std::vector<std::pair<std::string, ByteStream>> sheets,
+                        bool stretch = true, bool fit = false)
     {
         std::vector<ByteStream> nodes;
         nodes.push_back(GraphNode("Root", -1, 0, "", {}));
         AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Sales");
         AddLiveSheet(nodes, "Days", "main", "SELECT * FROM Days");
         std::string error;
-        EXPECT_TRUE(store.PutDashboard("main", "Page", DocumentBytes(std::move(panes), std::move(nodes), std::move(sheets)), {}, error))
+        EXPECT_TRUE(store.PutDashboard("main", "Page", DocumentBytes(std::move(panes), std::move(nodes), std::move(sheets), stretch, fit), {}, error))
             << error;
         StopListener();
         DataServer::ListenerSettings settings = listenerSettings;
@@ -123,20 +136,29 @@ protected:
 
     // Publishes panes of the given charts side by side under the name Page
     // and reports what the browser drew of each, by pane name.
+    // Publishes a bar chart and a padded pie on a dashboard that fits the
+    // window, takes the browser step (dashboard_browser.py resized or
+    // reshaped, to 400 by 300) and checks each chart's layout before and after.
+    void ResizedCharts(const char* step);
+
+    // pad: the pane's padding; stretch: the dashboard's contents fill their panes.
     struct Published {
         std::string sheet, type;
         ByteStream entry;
+        float pad = 0.0f;
     };
-    std::map<std::string, simdjson::dom::element> Drawn(std::vector<Published> charts, const std::string& shotName)
+    std::map<std::string, simdjson::dom::element> Drawn(std::vector<Published> charts, const std::string& shotName,
+                                                        bool stretch = true)
     {
         std::vector<ByteStream> panes;
         panes.push_back(Pane("Dashboard", "1000", "600", "x", -1));
         std::vector<std::pair<std::string, ByteStream>> sheets;
         for (Published& chart : charts) {
             panes.push_back(Pane("Pane_" + chart.sheet, "*", "*", "", 0, chart.type, chart.sheet));
+            panes.back().AddFloat("Pad", chart.pad);
             sheets.emplace_back(chart.sheet, std::move(chart.entry));
         }
-        const std::string address = Publish(std::move(panes), std::move(sheets));
+        const std::string address = Publish(std::move(panes), std::move(sheets), stretch);
         report = tarvo::test::HeadlessBrowser({"chart-once", address, "viewer", "viewer-pw", tarvo::test::ShotPath(shotName)});
         std::map<std::string, simdjson::dom::element> out;
         simdjson::dom::element page;
@@ -415,14 +437,10 @@ TEST_F(WebChartsBrowser, APlotStandsWhereTheProgramLaysItOut)
         d.Layout.BPadding = 8;
         return d;
     };
-    BarChartData bar;
-    bar.Values = "={44, 30, 12}";
-    bar.Labels = "={North, South, East}";
+    const BarChartData bar = Regions<BarChartData>();
     BarChartFormat across;
     across.HorizontalBar = true;
-    LinePlotData line;
-    line.Values = "={44, 30, 12}";
-    line.Labels = "={North, South, East}";
+    const LinePlotData line = Regions<LinePlotData>();
     ScatterPlotData points;
     points.XValues = "={1, 2, 3}";
     points.YValues = "={44, 30, 12}";
@@ -463,6 +481,219 @@ TEST_F(WebChartsBrowser, APlotStandsWhereTheProgramLaysItOut)
         EXPECT_GE(top, 30.0);
         EXPECT_GT(left, 12.0 + 5.0) << "room for the y labels beside their ticks";
         EXPECT_LT(bottom, h - 8.0 - 5.0) << "room for the x labels below their ticks";
+    }
+}
+
+// A chart stands in the part of its pane the window gives it: inside the
+// pane's padding, and on a dashboard whose contents do not stretch, in the
+// chart's own shape fitted there and centred; its plot, pie or cloud is
+// laid out for that part.
+TEST_F(WebChartsBrowser, AChartStandsWhereItsPanesPaddingAndStretchLeaveIt)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    const auto details = [](const char* type, const char* title, float w, float h) {
+        ChartBase d(type, title);
+        d.Layout.Width = w;
+        d.Layout.Height = h;
+        return d;
+    };
+    const BarChartData bar = Regions<BarChartData>();
+    const PieChartData pie = Regions<PieChartData>();
+    const LinePlotData line = Regions<LinePlotData>();
+    struct Case {
+        const char* sheet;
+        float pad, w, h; // the pane's padding, the chart's own size
+    };
+    const Case cases[] = {{"Bars", 0.2f, 1000, 500}, {"Round", 0.1f, 400, 400}, {"Lines", 0.0f, 800, 200},
+                          {"Cloud", 0.15f, 300, 600}};
+    for (const bool stretch : {true, false}) {
+        SCOPED_TRACE(stretch ? "stretched" : "not stretched");
+        std::vector<Published> charts;
+        charts.push_back({"Bars", "Bar", ChartEntry("Bar", details("Bar", "Bars", 1000, 500),
+                                                    std::vector<BarChartData>{bar}, BarChartFormat()), 0.2f});
+        charts.push_back({"Round", "Pie", ChartEntry("Pie", details("Pie", "Round", 400, 400),
+                                                     std::vector<PieChartData>{pie}, PieChartFormat()), 0.1f});
+        charts.push_back({"Lines", "Line", ChartEntry("LinePlot", details("LinePlot", "Lines", 800, 200),
+                                                      std::vector<LinePlotData>{line}, LinePlotFormat()), 0.0f});
+        ByteStream cloud = SampleWordCloud();
+        charts.push_back({"Cloud", "WordCloud", std::move(cloud), 0.15f});
+        std::map<std::string, simdjson::dom::element> panes =
+            Drawn(std::move(charts), stretch ? "web_padded_stretched.png" : "web_padded_fitted.png", stretch);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.sheet);
+            const simdjson::dom::element pane = panes["Pane_" + std::string(c.sheet)];
+            ASSERT_EQ(std::string(pane["loaded"].get_string().value()), "1") << report;
+            simdjson::dom::element room;
+            ASSERT_EQ(pane["room"].get(room), simdjson::SUCCESS) << report;
+            ASSERT_FALSE(room.is_null()) << "the chart in a room of its own: " << report;
+            const auto number = [](simdjson::dom::element e) { return float(e.get_double().value()); };
+            // The sample cloud's own size, 1000 by 500 by default.
+            const float w = std::string(c.sheet) == "Cloud" ? 1000 : c.w, h = std::string(c.sheet) == "Cloud" ? 500 : c.h;
+            const PaneLayout::Box want =
+                PaneLayout::InnerRoom({0, 0, number(room["boxW"]), number(room["boxH"])}, c.pad, stretch, w, h);
+            EXPECT_NEAR(number(room["x"]), want.x, 1.0) << report;
+            EXPECT_NEAR(number(room["y"]), want.y, 1.0);
+            EXPECT_NEAR(number(room["w"]), want.w, 1.0);
+            EXPECT_NEAR(number(room["h"]), want.h, 1.0);
+            EXPECT_NEAR(number(pane["canvasBox"]["w"]), want.w, 1.0) << "drawn in that part alone";
+            EXPECT_NEAR(number(pane["canvasBox"]["h"]), want.h, 1.0);
+            if (c.pad > 0 || !stretch)
+                EXPECT_LT(want.w * want.h, number(room["boxW"]) * number(room["boxH"]) - 100) << "less than the box";
+            const simdjson::dom::element drawn = pane["drawn"];
+            if (std::string(c.sheet) == "Round") {
+                EXPECT_TRUE(drawn["fitted"].get_bool().value()) << "the pie fitted for its area: " << report;
+                // The chart area inside the chart's paddings, 10 each way.
+                EXPECT_NEAR(number(drawn["area"]["left"]), 10, 1.0);
+                EXPECT_NEAR(number(drawn["area"]["right"]), want.w - 10, 1.0);
+            } else if (std::string(c.sheet) != "Cloud") {
+                EXPECT_NEAR(number(drawn["plot"]["room"].at(0)), want.w, 1.0) << "the plot laid out for it";
+                EXPECT_NEAR(number(drawn["plot"]["room"].at(1)), want.h, 1.0);
+            }
+        }
+    }
+}
+
+// On a dashboard that fits the browser's window, a window made smaller
+// has every chart laid out again by the server for its new room: the plot
+// the chart draws is the one laid out for the room it is drawn in, before
+// and after ("resized"); and so does a chart whose pane changes size where
+// it stands ("reshaped").
+TEST_F(WebChartsBrowser, AResizedWindowsChartsKeepTheProgramsLayout)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    for (const char* step : {"resized", "reshaped"}) {
+        SCOPED_TRACE(step);
+        ResizedCharts(step);
+    }
+}
+
+void WebChartsBrowser::ResizedCharts(const char* step)
+{
+    std::vector<ByteStream> panes;
+    panes.push_back(Pane("Dashboard", "1000", "600", "x", -1));
+    panes.push_back(Pane("Pane_Bars", "*", "*", "", 0, "Bar", "Bars"));
+    panes.push_back(Pane("Pane_Round", "*", "*", "", 0, "Pie", "Round"));
+    panes.back().AddFloat("Pad", 0.1f);
+    std::vector<std::pair<std::string, ByteStream>> sheets;
+    sheets.emplace_back("Bars", ChartEntry("Bar", ChartBase("Bar", "Bars"), std::vector<BarChartData>{Regions<BarChartData>()},
+                                           BarChartFormat()));
+    sheets.emplace_back("Round", ChartEntry("Pie", ChartBase("Pie", "Round"), std::vector<PieChartData>{Regions<PieChartData>()},
+                                            PieChartFormat()));
+    const std::string address = Publish(std::move(panes), std::move(sheets), true, true);
+    report = tarvo::test::HeadlessBrowser({step, address, "viewer", "viewer-pw",
+                                           tarvo::test::ShotPath("web_charts_" + std::string(step) + ".png"), "400",
+                                           "300"});
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    std::string_view problem;
+    ASSERT_NE(page["error"].get(problem), simdjson::SUCCESS) << report;
+    const auto number = [](simdjson::dom::element e) { return e.get_double().value(); };
+    std::map<std::string, double> widths;
+    for (const char* state : {"before", "after"}) {
+        SCOPED_TRACE(state);
+        size_t charts = 0;
+        const simdjson::dom::element shown = std::string(step) == "resized" ? page[state]["charts"] : page[state];
+        for (simdjson::dom::element chart : shown.get_array()) {
+            ++charts;
+            const std::string name(chart["name"].get_string().value());
+            SCOPED_TRACE(name);
+            EXPECT_EQ(std::string(chart["loaded"].get_string().value()), "1") << report;
+            const double w = number(chart["canvasBox"]["w"]), h = number(chart["canvasBox"]["h"]);
+            simdjson::dom::element plot;
+            ASSERT_EQ(chart["drawn"]["plot"].get(plot), simdjson::SUCCESS) << report;
+            EXPECT_NEAR(number(plot["room"].at(0)), w, 1.0) << "laid out for the room it is drawn in: " << report;
+            EXPECT_NEAR(number(plot["room"].at(1)), h, 1.0);
+            EXPECT_NEAR(number(plot["left"]), number(plot["laid"].at(0)), 0.5);
+            EXPECT_NEAR(number(plot["right"]), number(plot["laid"].at(2)), 0.5);
+            EXPECT_NEAR(number(plot["bottom"]), number(plot["laid"].at(3)), 0.5);
+            if (name == "Pane_Round")
+                EXPECT_TRUE(chart["drawn"]["fitted"].get_bool().value()) << "fitted for its area: " << report;
+            if (std::string(state) == "before")
+                widths[name] = w;
+            else
+                EXPECT_LT(w, widths[name] - 50) << "the chart follows its smaller pane";
+        }
+        EXPECT_EQ(charts, 2u) << report;
+    }
+}
+
+// The page draws the labels the window draws along a crowded axis: every
+// one of a hundred and one categories of bars, level and a quarter turned
+// at the server's angle, each hanging from its bar's tick; and a line over
+// two hundred text categories labels the window's ticks of them with their
+// categories, each at its tick's place along the axis.
+TEST_F(WebChartsBrowser, ACrowdedAxisDrawsTheWindowsLabels)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    const auto list = [](int n, const std::function<std::string(int)>& item) {
+        std::string out = "={";
+        for (int k = 1; k <= n; ++k)
+            out += std::string(k > 1 ? "," : "") + item(k);
+        return out + "}";
+    };
+    const auto region = [](int k) { return "Region " + std::to_string(k); };
+    const auto named = [](int k) { return "C" + std::to_string(k); };
+    BarChartData bar;
+    bar.Values = list(101, [](int k) { return std::to_string(k % 9); });
+    bar.Labels = list(101, [&](int k) { return "\"" + region(k) + "\""; });
+    BarChartFormat turned;
+    turned.AxisX.LabelRotation = 1;
+    LinePlotData line;
+    line.Values = list(200, [](int k) { return std::to_string(k % 7); });
+    line.Labels = list(200, [&](int k) { return "\"" + named(k) + "\""; });
+    std::vector<Published> charts;
+    charts.push_back({"Level", "Bar", ChartEntry("Bar", ChartBase("Bar", "Level"), std::vector<BarChartData>{bar},
+                                                 BarChartFormat())});
+    charts.push_back({"Turned", "Bar", ChartEntry("Bar", ChartBase("Bar", "Turned"), std::vector<BarChartData>{bar},
+                                                  turned)});
+    charts.push_back({"Named", "Line", ChartEntry("LinePlot", ChartBase("LinePlot", "Named"),
+                                                  std::vector<LinePlotData>{line}, LinePlotFormat())});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_crowded_axes.png");
+
+    // The window's ticks of the line's categories and their labels.
+    GridOptions grid;
+    std::vector<double> ticks, minors;
+    CategoryAxisTicks(grid, 200, AxisDivisions(0, 200, grid.Divisions), ticks, minors, 1000);
+    std::vector<std::pair<double, std::string>> lineLabels;
+    for (double t : ticks)
+        if (CategoryAtTick(t, 200) >= 0)
+            lineLabels.emplace_back(t, named(CategoryAtTick(t, 200) + 1));
+    ASSERT_GT(lineLabels.size(), 2u);
+    ASSERT_LT(lineLabels.size(), 200u);
+
+    const struct {
+        const char* pane;
+        float angle;
+        size_t count;
+    } cases[] = {{"Pane_Level", 0.0f, 101}, {"Pane_Turned", 1.5707964f, 101}, {"Pane_Named", 0.0f, lineLabels.size()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pane);
+        ASSERT_TRUE(panes.count(c.pane)) << report;
+        simdjson::dom::array labels;
+        ASSERT_EQ(panes[c.pane]["drawn"]["axisLabels"]["x"].get(labels), simdjson::SUCCESS) << report;
+        ASSERT_EQ(labels.size(), c.count) << report;
+        std::vector<double> at;
+        size_t k = 0;
+        for (simdjson::dom::element l : labels) {
+            const std::string text(l["text"].get_string().value());
+            EXPECT_EQ(text, c.count == 101 ? region(int(k) + 1) : lineLabels[k].second) << k;
+            EXPECT_FLOAT_EQ(float(l["angle"].get_double().value()), c.angle) << k;
+            at.push_back(l["at"].get_double().value());
+            if (c.angle != 0.0f)
+                EXPECT_NEAR(l["x"].get_double().value(), at.back(), 0.01) << "hangs from its tick " << k;
+            ++k;
+        }
+        for (size_t i = 1; i < at.size(); ++i)
+            EXPECT_GT(at[i], at[i - 1]) << "in order along the axis " << i;
+        if (c.count == lineLabels.size()) {
+            const double t0 = lineLabels.front().first, t1 = lineLabels.back().first;
+            for (size_t i = 0; i < at.size(); ++i)
+                EXPECT_NEAR((at[i] - at.front()) / (at.back() - at.front()), (lineLabels[i].first - t0) / (t1 - t0), 0.002)
+                    << "at its tick " << i;
+        }
     }
 }
 

@@ -970,8 +970,11 @@ TEST_F(WebCharts, ALineOverDatesOrNumbersHasAnAxisOfThem)
         Element x = root["x"];
         simdjson::dom::array list;
         if (c.type == 0) {
-            EXPECT_NE(x["values"].get(list), simdjson::SUCCESS) << "no values";
-            EXPECT_NE(x["ticks"].get(list), simdjson::SUCCESS) << "a category axis";
+            // A category axis: the points at their indexes, a tick at each
+            // category and one past the last, unlabelled.
+            ExpectNumbers(NumbersOf(x["values"]), {0, 1, 2});
+            ExpectNumbers(NumbersOf(x["ticks"]), {0, 1, 2, 3});
+            EXPECT_EQ(TextsOf(x["tickLabels"]).back(), "");
             continue;
         }
         // On an axis spaced by months each date stands as far along as its
@@ -1009,6 +1012,152 @@ TEST_F(WebCharts, ALineOverDatesOrNumbersHasAnAxisOfThem)
             EXPECT_EQ(labels[k], c.firstLabels[k]) << "tick " << k;
     }
 }
+
+// Text categories of a line: the axis runs from 0 to past the last
+// category, the points at their indexes, with the window's ticks of it,
+// each labelled with the category at its nearest index (halves to the even
+// one) and the one past the last unlabelled; the ticks a major unit apart
+// when there are more categories than divisions, not one per category.
+TEST_F(WebCharts, ALineOverTextCategoriesHasTheWindowsTicksOfThem)
+{
+    const auto names = [](int n) {
+        std::string list = "={";
+        for (int k = 1; k <= n; ++k)
+            list += std::string(k > 1 ? "," : "") + "\"C" + std::to_string(k) + "\"";
+        return list + "}";
+    };
+    const auto ones = [](int n) {
+        std::string list = "={";
+        for (int k = 1; k <= n; ++k)
+            list += std::string(k > 1 ? "," : "") + std::to_string(k % 7);
+        return list + "}";
+    };
+    GridOptions bySevens;
+    bySevens.AutoMajor = false;
+    bySevens.MajorUnit = 7;
+    std::vector<double> sevens;
+    for (int t = 0; t < 200; t += 7)
+        sevens.push_back(t);
+    sevens.push_back(200);
+    struct Case {
+        const char* name;
+        int categories;
+        GridOptions grid;
+        std::vector<double> ticks; // empty: a major unit apart from 0 to the end
+    };
+    const Case cases[] = {
+        {"one category, its tick in its middle", 1, GridOptions(), {0.5}},
+        {"three categories, a tick each", 3, GridOptions(), {0, 1, 2, 3}},
+        {"200 categories", 200, GridOptions(), {}},
+        {"200 categories seven apart", 200, bySevens, sevens},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinePlotData line;
+        line.Values = ones(c.categories);
+        line.Labels = names(c.categories);
+        LinePlotFormat f;
+        f.GridlineX = c.grid;
+        simdjson::dom::parser parser;
+        const std::string model = Model(ChartEntry("LinePlot", Details("LinePlot"), std::vector<LinePlotData>{line}, f),
+                                        nullptr, {900, 400});
+        Element x = Parsed(parser, model)["x"];
+        std::vector<double> places;
+        for (int k = 0; k < c.categories; ++k)
+            places.push_back(k);
+        ExpectNumbers(NumbersOf(x["values"]), places);
+        EXPECT_EQ(x["lo"].get_double().value(), 0.0);
+        EXPECT_EQ(x["hi"].get_double().value(), double(c.categories));
+        const std::vector<double> ticks = NumbersOf(x["ticks"]);
+        const std::vector<std::string> labels = TextsOf(x["tickLabels"]);
+        ASSERT_EQ(labels.size(), ticks.size()) << model;
+        if (!c.ticks.empty()) {
+            ExpectNumbers(ticks, c.ticks);
+        } else {
+            ASSERT_GE(ticks.size(), 3u) << model;
+            EXPECT_LT(ticks.size(), 60u) << "not a tick per category";
+            const double unit = ticks[1] - ticks[0];
+            EXPECT_EQ(unit, std::round(unit)) << "whole categories apart";
+            EXPECT_EQ(ticks.front(), 0.0);
+            EXPECT_EQ(ticks.back(), 200.0);
+            for (size_t i = 1; i + 1 < ticks.size(); ++i)
+                EXPECT_EQ(ticks[i] - ticks[i - 1], unit) << i;
+        }
+        for (size_t i = 0; i < ticks.size(); ++i) {
+            const double k = std::nearbyint(ticks[i]);
+            EXPECT_EQ(labels[i], k < c.categories ? "C" + std::to_string(int(k) + 1) : std::string()) << ticks[i];
+        }
+    }
+}
+
+// Labels the window turns come with their angle for the page to draw them
+// at and take the room turned labels take: a quarter turn along the bottom
+// takes the labels' length below the plot in place of their height, and
+// their height beside it in place of half their length; up the left of a
+// horizontal chart it takes less room beside the plot. A turn too small to
+// show is sent as it is and takes the level labels' room.
+TEST_F(WebCharts, TurnedAxisLabelsComeWithTheirAngleAndTheirRoom)
+{
+    std::string names = "={", values = "={";
+    for (int k = 1; k <= 101; ++k) {
+        names += std::string(k > 1 ? "," : "") + "\"Region " + std::to_string(k) + "\"";
+        values += std::string(k > 1 ? "," : "") + std::to_string(k % 9);
+    }
+    struct Drawn {
+        float angles[2];
+        double left, right, bottom; // from the room's edges in to the plot
+        size_t labels;
+    };
+    const auto drawn = [&](float rotation, bool horizontal) {
+        BarChartData bar;
+        bar.Values = values + "}";
+        bar.Labels = names + "}";
+        BarChartFormat f;
+        f.HorizontalBar = horizontal;
+        f.AxisX.LabelRotation = rotation;
+        simdjson::dom::parser parser;
+        const std::string model =
+            Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, f), nullptr, {900, 500});
+        Element root = Parsed(parser, model);
+        Element p = root["plot"];
+        const std::vector<double> angles = NumbersOf(p["labelAngles"]);
+        EXPECT_EQ(angles.size(), 2u) << model;
+        return Drawn{{angles.size() == 2 ? float(angles[0]) : NAN, angles.size() == 2 ? float(angles[1]) : NAN},
+                     p["left"].get_double().value(),
+                     NumbersOf(p["room"])[0] - p["right"].get_double().value(),
+                     NumbersOf(p["room"])[1] - p["bottom"].get_double().value(),
+                     TextsOf(root["series"].at(0)["labels"]).size()};
+    };
+    const Drawn level = drawn(0.0f, false), quarter = drawn(1.0f, false), slant = drawn(-0.5f, false),
+                slight = drawn(0.0000001f, false);
+    EXPECT_EQ(level.labels, 101u) << "every category labelled";
+    const struct {
+        const char* name;
+        Drawn got;
+        float bottom, left;
+    } angles[] = {{"level", level, 0.0f, 0.0f},
+                  {"a quarter turn", quarter, 1.5707964f, 0.0f},
+                  {"an eighth turn up", slant, -0.7853982f, 0.0f},
+                  {"a turn too small to show", slight, 0.0000001f * 90.0f * 0.017453292f, 0.0f}};
+    for (const auto& c : angles) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FLOAT_EQ(c.got.angles[0], c.bottom);
+        EXPECT_FLOAT_EQ(c.got.angles[1], c.left);
+    }
+    EXPECT_GT(quarter.bottom - level.bottom, 20.0) << "the labels' length below";
+    EXPECT_NEAR(quarter.bottom - level.bottom, 2.0 * (level.right - quarter.right), 0.01)
+        << "length less height below, half of it less beside";
+    EXPECT_GT(slant.bottom, level.bottom);
+    EXPECT_LT(slant.bottom, quarter.bottom);
+    EXPECT_FLOAT_EQ(float(slight.bottom), float(level.bottom));
+    EXPECT_FLOAT_EQ(float(slight.right), float(level.right));
+
+    const Drawn across = drawn(0.0f, true), turned = drawn(1.0f, true);
+    EXPECT_FLOAT_EQ(turned.angles[1], 1.5707964f) << "up the left";
+    EXPECT_FLOAT_EQ(turned.angles[0], 0.0f);
+    EXPECT_LT(turned.left, across.left - 20.0) << "a line's height beside the plot, not a label's length";
+}
+
 
 // A Venn diagram's circles and the places of its set labels and region
 // numbers are the program's for the same sets: a triangle of three, a row of
@@ -1331,7 +1480,10 @@ TEST_F(WebCharts, APieIsFittedForTheRoomThePageDrawsItIn)
         simdjson::dom::parser parser;
         Element root = Parsed(parser, Model(entry(), nullptr, room));
         Element fit = root["fit"];
-        ExpectNumbers(NumbersOf(fit["plot"]), {room.width, room.height});
+        // Fitted into the chart area: the room inside the chart's paddings.
+        const float plotW = room.width - details.Layout.LPadding - details.Layout.RPadding;
+        const float plotH = room.height - details.Layout.TPadding - details.Layout.BPadding;
+        ExpectNumbers(NumbersOf(fit["plot"]), {plotW, plotH});
         std::vector<std::string> texts;
         for (Element t : root["series"].at(0)["dataLabels"].get_array())
             texts.push_back(std::string(t.get_string().value()));
@@ -1340,7 +1492,7 @@ TEST_F(WebCharts, APieIsFittedForTheRoomThePageDrawsItIn)
         for (const double v : {5.0, 3.0, 2.0, 2.0, 1.0})
             shares.push_back(float(v / 13.0));
         const PieFit want =
-            FitPie(0, 0, room.width, room.height, PieSlicePlaces(shares, 5, f, details), f,
+            FitPie(0, 0, plotW, plotH, PieSlicePlaces(shares, 5, f, details), f,
                    details, [&](int k) { return PieFontLabelSize(WordCloudFont::Default(), texts[size_t(k)], f.PrimaryFont.Size); });
         EXPECT_NEAR(fit["x"].get_double().value(), want.cx, 1e-3);
         EXPECT_NEAR(fit["y"].get_double().value(), want.cy, 1e-3);
@@ -1359,11 +1511,92 @@ TEST_F(WebCharts, APieIsFittedForTheRoomThePageDrawsItIn)
             EXPECT_GT(b[2], 0.0) << "measured from the font file";
             EXPECT_GE(b[0], -0.5);
             EXPECT_GE(b[1], -0.5);
-            EXPECT_LE(b[0] + b[2], room.width + 0.5);
-            EXPECT_LE(b[1] + b[3], room.height + 0.5);
+            EXPECT_LE(b[0] + b[2], plotW + 0.5);
+            EXPECT_LE(b[1] + b[3], plotH + 0.5);
         }
         EXPECT_EQ(k, 5u);
     }
+}
+
+// A chart in a pane with padding, or on a dashboard whose contents do not
+// stretch, is laid out in the part of the room the window's pane gives it:
+// the room less the padding (0.45 of its share of the smaller side on each
+// side), and without stretch the chart's own shape fitted there, centred.
+// The model says where that is; the plot, the pie and the cloud are laid
+// out for its size.
+TEST_F(WebCharts, AChartIsLaidOutInItsPanesInnerRoom)
+{
+    struct Case {
+        const char* name;
+        float pad;
+        bool stretch;
+        float chartW, chartH;
+        std::vector<double> content; // x, y, w, h in the 640 by 360 room
+    };
+    const Case cases[] = {
+        {"the whole room", 0.0f, true, 1000, 500, {0, 0, 640, 360}},
+        {"padding", 0.2f, true, 1000, 500, {32.4, 32.4, 575.2, 295.2}},
+        {"not stretched: a wide chart across the room", 0.0f, false, 800, 200, {0, 100, 640, 160}},
+        {"padding, not stretched: a square chart", 0.1f, false, 300, 300, {156.2, 16.2, 327.6, 327.6}},
+    };
+    const auto entries = [](const ChartBase& d) {
+        BarChartData bar;
+        bar.Values = "={4, 2, 3}";
+        bar.Labels = "={a, b, c}";
+        PieChartData pie;
+        pie.Values = "={5, 3, 2}";
+        pie.Labels = "={North, South, East}";
+        WordCloudData words;
+        words.Words = "={alpha, beta, gamma}";
+        words.Freqs = "={3, 2, 1}";
+        ChartBase cloud = d;
+        cloud.Type = "WordCloud";
+        ChartBase round = d;
+        round.Type = "Pie";
+        std::vector<std::pair<const char*, ByteStream>> made;
+        made.emplace_back("bar", ChartEntry("Bar", d, std::vector<BarChartData>{bar}, BarChartFormat()));
+        made.emplace_back("pie", ChartEntry("Pie", round, std::vector<PieChartData>{pie}, PieChartFormat()));
+        made.emplace_back("wordcloud",
+                          ChartEntry("WordCloud", cloud, std::vector<WordCloudData>{words}, WordCloudFormat()));
+        return made;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartBase d = Details("Bar");
+        d.Layout.Width = c.chartW;
+        d.Layout.Height = c.chartH;
+        for (auto& [kind, entry] : entries(d)) {
+            SCOPED_TRACE(kind);
+            simdjson::dom::parser parser;
+            const std::string model = Model(std::move(entry), nullptr, DataServer::ChartRoom{640, 360, c.pad, c.stretch});
+            Element root = Parsed(parser, model);
+            const auto near = [&](Element e, const std::vector<double>& want) {
+                const std::vector<double> got = NumbersOf(e);
+                ASSERT_EQ(got.size(), want.size()) << model;
+                for (size_t k = 0; k < got.size(); ++k)
+                    EXPECT_NEAR(got[k], want[k], 1e-3) << k;
+            };
+            near(root["content"], c.content);
+            // The chart area: the inner room less the chart's paddings (10 each way).
+            const std::vector<double> area = {c.content[2] - 20, c.content[3] - 20};
+            const std::string kindName(kind);
+            if (kindName != "wordcloud")
+                near(root["plot"]["room"], {c.content[2], c.content[3]});
+            if (kindName == "pie")
+                near(root["fit"]["plot"], area);
+            if (kindName == "wordcloud") {
+                near(root["room"], {c.content[2], c.content[3]});
+                near(root["plot"], area);
+            }
+        }
+    }
+    simdjson::dom::parser parser;
+    BarChartData bar;
+    bar.Values = "={4, 2, 3}";
+    EXPECT_TRUE(Parsed(parser, Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar},
+                                                BarChartFormat())))["content"]
+                    .error())
+        << "no room, nothing to place";
 }
 
 // A chart with axes comes with its plot laid out for the room the page

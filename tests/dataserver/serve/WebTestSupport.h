@@ -189,12 +189,17 @@ inline void AddLiveSheet(std::vector<ByteStream>& nodes, const std::string& shee
 }
 
 // The bytes of a document of panes below a root of the given size, a data
-// graph and its sheets' entries.
+// graph and its sheets' entries; stretch: the dashboard's contents fill
+// their panes; fit: the dashboard fits the browser's window both ways.
 inline std::string DocumentBytes(std::vector<ByteStream> panes, std::vector<ByteStream> nodes,
-                                 std::vector<std::pair<std::string, ByteStream>> sheets)
+                                 std::vector<std::pair<std::string, ByteStream>> sheets, bool stretch = true,
+                                 bool fit = false)
 {
     ByteStream data;
     data.AddStreamVector("Panes", panes);
+    data.AddBool("PaneStretch", stretch);
+    data.AddBool("BrowserFitW", fit);
+    data.AddBool("BrowserFitH", fit);
     ByteStream graph;
     graph.AddStreamVector("Nodes", nodes);
     ByteStream entries;
