@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <optional>
+
 namespace charts_test {
 
-class FontContextTest : public ::testing::Test {
-protected:
-    void SetUp() override
+// The context, made current while it lives.
+class FontContext {
+public:
+    FontContext()
     {
         context_ = ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
@@ -18,10 +21,21 @@ protected:
         int width = 0, height = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
     }
-    void TearDown() override { ImGui::DestroyContext(context_); }
+    ~FontContext() { ImGui::DestroyContext(context_); }
+    FontContext(const FontContext&) = delete;
+    FontContext& operator=(const FontContext&) = delete;
 
 private:
     ImGuiContext* context_ = nullptr;
+};
+
+class FontContextTest : public ::testing::Test {
+protected:
+    void SetUp() override { fonts_.emplace(); }
+    void TearDown() override { fonts_.reset(); }
+
+private:
+    std::optional<FontContext> fonts_;
 };
 
 } // namespace charts_test

@@ -4,6 +4,7 @@
 // gives them back.
 #include "charts/bar/CLO_Bar.h"
 #include "charts/base/ChartWorksheetFixture.h"
+#include "charts/base/FontContextFixture.h"
 #include "charts/line/CLO_LinePlot.h"
 #include "charts/pie/CLO_Pie.h"
 #include "charts/records/SheetChart.h"
@@ -12,9 +13,9 @@
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
-#include <imgui.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -63,11 +64,7 @@ protected:
     void SetUp() override
     {
         ChartWorksheetTest::SetUp();
-        context = ImGui::CreateContext();
-        ImGui::GetIO().Fonts->AddFontDefault();
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        fonts.emplace();
         for (int row = 0; row < 4; ++row) {
             Tiles().SetCell("Sheet1", 0, row, std::to_string(row + 1));
             Tiles().SetCell("Sheet1", 1, row, std::to_string(2 * (row + 1)));
@@ -78,7 +75,7 @@ protected:
     }
     void TearDown() override
     {
-        ImGui::DestroyContext(context);
+        fonts.reset();
         ChartWorksheetTest::TearDown();
     }
     std::string Write(const char* file, const std::string& values)
@@ -102,7 +99,7 @@ protected:
     }
     static const Series1D& First(const Layout& l) { return Kind::First(l); }
 
-    ImGuiContext* context = nullptr;
+    std::optional<charts_test::FontContext> fonts;
     Blocks::ChartSConfig config;
 };
 

@@ -13,7 +13,6 @@
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
-#include <imgui.h>
 
 #include <cfloat>
 #include <cmath>

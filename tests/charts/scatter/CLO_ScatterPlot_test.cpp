@@ -12,7 +12,6 @@
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
-#include <imgui.h>
 
 #include <cfloat>
 #include <cmath>

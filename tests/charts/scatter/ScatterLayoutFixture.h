@@ -5,15 +5,16 @@
 #pragma once
 
 #include "charts/base/ChartWorksheetFixture.h"
+#include "charts/base/FontContextFixture.h"
 #include "charts/records/SheetChart.h"
 #include "sheets/tiles/SConfig.h"
 
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
-#include <imgui.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,7 @@ protected:
     void SetUp() override
     {
         ChartWorksheetTest::SetUp();
-        context = ImGui::CreateContext();
-        ImGui::GetIO().Fonts->AddFontDefault();
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        fonts.emplace();
         for (int row = 0; row < 12; ++row) {
             Tiles().SetCell("Sheet1", 0, row, std::to_string(row + 1));
             Tiles().SetCell("Sheet1", 1, row, std::to_string(2 * (row + 1)));
@@ -43,7 +40,7 @@ protected:
     void TearDown() override
     {
         layout.reset();
-        ImGui::DestroyContext(context);
+        fonts.reset();
         ChartWorksheetTest::TearDown();
     }
     Layout& Load(const ChartBase& details, const std::vector<ScatterPlotData>& records, const Format& format = {})
@@ -59,7 +56,7 @@ protected:
 
     const std::string chartName;
     const std::string chartType;
-    ImGuiContext* context = nullptr;
+    std::optional<FontContext> fonts;
     Blocks::ChartSConfig config;
     std::unique_ptr<Layout> layout;
 };
