@@ -24,6 +24,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include <sys/mman.h>
+
 using namespace ColumnCells;
 
 namespace {
@@ -168,9 +170,13 @@ public:
         return KeyBytes::FinishHash(KeyBytes::MixTextHead(0, bytes, length, head));
     }
     // Asks for the slot a look-up of this hash starts at.
-    void Prefetch(uint64_t hash) const { __builtin_prefetch(m_Slots.get() + (hash & kMask)); }
+    void Prefetch(uint64_t hash) const { __builtin_prefetch(m_Slots + (hash & kMask)); }
     // Whether the table takes no more texts.
     bool Full() const { return m_Taken.load(std::memory_order_relaxed) >= kRoom; }
+    // Gives the table's memory to a pool worker to unmap, when no look-up
+    // is left: unmapping what many threads touched waits for every one of
+    // their processors to forget it.
+    void LetGoLater() { ColumnWork::LetGoLater(std::move(m_Memory)); }
 
     // The verdict of the text, of the given hash and head; known tells
     // whether it was remembered.
@@ -215,26 +221,28 @@ private:
     // A slot's tag: empty, being filled, or told: the text's length, above
     // the told bit and the verdict's.
     static constexpr uint32_t kEmpty = 0, kFilling = 1, kTold = 2;
-    // All zero when empty: the table's memory comes zeroed from the system,
-    // its pages first touched by the searching threads rather than cleared
-    // on the one that makes it. The tag is only read and written atomically.
+    // All zero when empty. The tag is only read and written atomically.
     struct Slot {
         uint64_t Head[2];
         const unsigned char* Bytes;
         uint32_t Check; // the hash's high half
         alignas(std::atomic_ref<uint32_t>::required_alignment) uint32_t Tag;
     };
-    struct Free {
-        void operator()(Slot* slots) const { std::free(slots); }
-    };
-    static Slot* Zeroed()
+    static constexpr uint64_t kBytes = kSlots * sizeof(Slot);
+    // Zeroed memory whose pages are all mapped, writable, in one call by the
+    // thread that makes the table. Left to the first look-ups, each page
+    // would fault twice (read as the shared zero page, then copied at the
+    // first slot taken), on every thread at once and all in the one page
+    // table of the block, whose lock they then wait for in turn.
+    static std::shared_ptr<void> Zeroed()
     {
-        void* slots = std::calloc(kSlots, sizeof(Slot));
-        if (!slots)
+        void* slots = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (slots == MAP_FAILED)
             throw std::bad_alloc();
-        return static_cast<Slot*>(slots);
+        return std::shared_ptr<void>(slots, [](void* block) { ::munmap(block, kBytes); });
     }
-    std::unique_ptr<Slot[], Free> m_Slots{Zeroed()};
+    std::shared_ptr<void> m_Memory{Zeroed()};
+    Slot* m_Slots{static_cast<Slot*>(m_Memory.get())};
     std::atomic<uint64_t> m_Taken{0};
 };
 
@@ -420,7 +428,10 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
                 streamed->PieceEnded(piece);
         }
         total += found;
+        if (own)
+            own->LetGoLater();
     });
+    shared.LetGoLater();
     broken = broken || bad;
     if (streamed && !bad)
         streamed->WriteRest();
