@@ -225,7 +225,8 @@ struct WorkSizes {
                                    // gathers distinct texts; a quarter of it is the fewest it gathers
     uint64_t HitStretchWords = 1 << 14; // words of hit bits a filter's list is written from at once
                                         // (2^20 rows: at most 4 MB of entries)
-    uint64_t TextPieceRows = 1 << 14;   // rows a thread takes at once in a text search
+    uint64_t TextPieceRows = 1 << 12;   // rows a thread takes at once in a text search: the threads
+                                        // end within about one piece of each other
     uint64_t TextStretch = 1 << 14;     // rows after which a text search judges its remembered verdicts
     uint64_t KeyPieceRows = 1 << 14;    // rows a thread takes at once in a grouping by keys
     uint64_t KeySample = 1 << 14;       // keys sampled (from more than 8 times as many rows) before a

@@ -251,8 +251,8 @@ private:
 // the list's stretches of whole pieces are turned into positions and
 // written in order by the thread that ends a stretch's last piece, or by
 // the one already writing, so the disk takes the first stretches while the
-// last are searched, and only the last one, turned into positions on all
-// threads, and the flush are left once the search ends.
+// last are searched, and only the flush is left once the search ends (and
+// the last stretch, when it holds many hits).
 class StreamedList {
 public:
     StreamedList(const VisibleRows& rows, const uint64_t* hits, uint64_t pieceWords, uint64_t pieceCount,
@@ -293,12 +293,18 @@ private:
     {
         return std::min(m_Words, FirstWord(stretch) + PiecesOf(stretch) * m_PieceWords);
     }
-    // The next stretch to write has ended, and is not the last one, which
-    // the search's end leaves to WriteRest.
+    // The next stretch to write has ended. The last one, when it holds more
+    // hits than a sixteenth of a whole stretch's rows, is left to WriteRest,
+    // which turns them into positions on all threads; fewer are written at
+    // once by the thread that ends it, in less time than the threads take
+    // to be woken for them.
     bool NextHasEnded() const
     {
         const uint64_t next = m_Next.load();
-        return next + 1 < m_Stretches && m_Ended[next].load() == PiecesOf(next);
+        if (next >= m_Stretches || m_Ended[next].load() != PiecesOf(next))
+            return false;
+        return next + 1 < m_Stretches ||
+               CountHits(m_Hits, FirstWord(next), LastWord(next)) <= m_PiecesPerStretch * m_PieceWords * 4;
     }
     // Writes the ended stretches that follow the written ones, unless
     // another thread is at it. A stretch that ends while the writer lets go
@@ -361,24 +367,24 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
         TextVerdicts* verdicts = &shared;
         std::unique_ptr<TextVerdicts> own;
         // Texts of many values are matched directly once a stretch of rows
-        // finds fewer than half of its texts remembered; every few pieces
-        // after that the thread tries again, with a table of its own once
-        // the shared one is full, for a column whose later rows repeat a few
-        // texts.
+        // finds fewer than half of its texts remembered; some 16 stretches
+        // of rows after that the thread tries again, with a table of its own
+        // once the shared one is full, for a column whose later rows repeat
+        // a few texts.
         const uint64_t stretch = CurrentWorkSizes().TextStretch;
-        constexpr uint64_t kRetryPieces = 16;
+        const uint64_t retryRows = 16 * stretch;
         bool remember = true;
-        uint64_t known = 0, seen = 0, found = 0, directPieces = 0;
+        uint64_t known = 0, seen = 0, found = 0, directRows = 0;
         for (uint64_t piece = 0, runEnd = 0; piece < runEnd || runs.Next(piece, runEnd); ++piece) {
             if (bad.load(std::memory_order_relaxed))
                 break;
-            if (!remember && ++directPieces == kRetryPieces) {
+            if (!remember && (directRows += pieceRows) >= retryRows) {
                 if (shared.Full()) {
                     own = std::make_unique<TextVerdicts>();
                     verdicts = own.get();
                 }
                 remember = true;
-                known = seen = directPieces = 0;
+                known = seen = directRows = 0;
             }
             const uint64_t begin = piece * pieceRows, end = std::min(rows.Count, begin + pieceRows);
             for (uint64_t word = begin; word < end; word += 64) {

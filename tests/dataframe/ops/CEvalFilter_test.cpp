@@ -398,7 +398,7 @@ TEST(CEvalFilterSearch, ThreadsTakingManyPiecesAgreeWithAPlainScan)
     const Shape shapes[] = {
         // In pieces of 512 rows judged every 256 (a 32nd and a 64th of the
         // defaults): past a stretch of many texts, a thread tries its
-        // remembering again 16 of its pieces on.
+        // remembering again 16 stretches of rows on.
         {"few texts, two workers", 6250, 2, 0, 0, false, false, 256},
         {"many, then few", 31250, 1, 0, 6250, false, true, 256},
         {"few, then many", 4688, 6, 2344, 4688, true, false, 256},
@@ -750,6 +750,55 @@ TEST(CEvalFilterOnThreads, ListsOfManyStretchesAreThePlainScans)
                     const auto at = std::mismatch(r.entries.begin(), r.entries.end(), expected.begin()).first - r.entries.begin();
                     ADD_FAILURE() << "differs first at entry " << at << ": " << r.entries[at] << " where " << expected[at];
                 }
+            }
+        }
+    }
+}
+
+// Text searches over columns whose size falls on either side of the edges
+// the work is cut at: none, one row, a piece of rows and a row either side,
+// a whole stretch of the list and a row either side, and a last stretch
+// holding as many rows as one thread writes at once (a sixteenth of a
+// stretch) and one more, which is left to all threads. Every row matching,
+// one in 61 and none, on one thread and eight: the file holds the plain
+// scan's positions, in order.
+TEST(CEvalFilterOnThreads, ListsOfSizesAroundTheSearchsEdgesAreThePlainScans)
+{
+    const ColumnCells::ScopedWorkSizes sizes(SmallWorkSizes());
+    const uint32_t piece = uint32_t(ColumnCells::CurrentWorkSizes().TextPieceRows);
+    const uint32_t stretch = uint32_t(ColumnCells::CurrentWorkSizes().HitStretchWords * 64);
+    const uint32_t rowCounts[] = {0, 1, piece - 1, piece, piece + 1, stretch - 1, stretch, stretch + 1,
+                                  stretch + stretch / 16, stretch + stretch / 16 + 1, 2 * stretch + piece + 3};
+    struct Search {
+        const char* text;
+        std::function<bool(uint32_t row)> passes;
+    };
+    const Search searches[] = {
+        {"row", [](uint32_t) { return true; }},
+        {"few", [](uint32_t r) { return r % 61 == 7; }},
+        {"none", [](uint32_t) { return false; }},
+    };
+    for (const uint32_t n : rowCounts) {
+        Cells cells(n);
+        for (uint32_t r = 0; r < n; ++r)
+            cells[r] = "row " + std::to_string(r) + (r % 61 == 7 ? " few" : "");
+        ColumnOpsTable t(OneColumn(TypeText, std::move(cells)));
+        const ColumnOpsTable::ViewFiles written = t.KeepView();
+        for (const Search& search : searches) {
+            std::vector<uint32_t> expected;
+            for (uint32_t r = 0; r < n; ++r)
+                if (search.passes(r))
+                    expected.push_back(r);
+            for (const unsigned threads : {1u, 8u}) {
+                SCOPED_TRACE(testing::Message() << n << " rows, \"" << search.text << "\", " << threads << " threads");
+                ch_ThreadPool* const previous = TPOOL;
+                std::unique_ptr<ch_ThreadPool> pool = threads > 1 ? std::make_unique<ch_ThreadPool>(threads - 1) : nullptr;
+                SetTPOOL(pool.get());
+                const SearchResult r = SearchIn(t, written, search.text);
+                SetTPOOL(previous);
+                EXPECT_TRUE(r.status) << r.message;
+                EXPECT_TRUE(r.written);
+                EXPECT_TRUE(r.entries == expected) << r.entries.size() << " entries where " << expected.size();
             }
         }
     }
