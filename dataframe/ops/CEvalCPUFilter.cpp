@@ -362,9 +362,18 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
     std::optional<StreamedList> streamed;
     if (hits && list)
         streamed.emplace(rows, hits, pieceRows / 64, pieceCount, *list);
-    TextVerdicts shared;
+    // The shared table is made by the first thread to start, while the
+    // others are still being woken; a thread that starts before it is made
+    // matches its texts directly until it is.
+    std::optional<TextVerdicts> shared;
+    std::atomic<bool> making{false};
+    std::atomic<TextVerdicts*> made{nullptr};
     ColumnWork::ParallelFor(threads, [&](uint64_t) {
-        TextVerdicts* verdicts = &shared;
+        if (!making.exchange(true)) {
+            shared.emplace();
+            made.store(&*shared, std::memory_order_release);
+        }
+        TextVerdicts* verdicts = made.load(std::memory_order_acquire);
         std::unique_ptr<TextVerdicts> own;
         // Texts of many values are matched directly once a stretch of rows
         // finds fewer than half of its texts remembered; some 16 stretches
@@ -378,8 +387,10 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
         for (uint64_t piece = 0, runEnd = 0; piece < runEnd || runs.Next(piece, runEnd); ++piece) {
             if (bad.load(std::memory_order_relaxed))
                 break;
+            if (!verdicts)
+                verdicts = made.load(std::memory_order_acquire);
             if (!remember && (directRows += pieceRows) >= retryRows) {
-                if (shared.Full()) {
+                if (shared->Full()) {
                     own = std::make_unique<TextVerdicts>();
                     verdicts = own.get();
                 }
@@ -396,6 +407,7 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
                 uint16_t lengths[64];
                 uint64_t hashes[64];
                 uint64_t heads[64][2];
+                const bool remembering = remember && verdicts;
                 for (unsigned k = 0; k < stop; ++k) {
                     bytes[k] = nullptr;
                     lengths[k] = 0;
@@ -403,14 +415,13 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
                         bad = true;
                         return;
                     }
-                    if (remember) {
+                    if (remembering) {
                         KeyBytes::TextHead(bytes[k], lengths[k], heads[k]);
                         hashes[k] = TextVerdicts::Hash(bytes[k], lengths[k], heads[k]);
                         verdicts->Prefetch(hashes[k]);
                     }
                 }
                 uint64_t bits = 0;
-                const bool remembering = remember;
                 for (unsigned k = 0; k < stop; ++k) {
                     bool hit;
                     if (remembering) {
@@ -437,7 +448,8 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
         if (own)
             own->LetGoLater();
     });
-    shared.LetGoLater();
+    if (shared)
+        shared->LetGoLater();
     broken = broken || bad;
     if (streamed && !bad)
         streamed->WriteRest();
