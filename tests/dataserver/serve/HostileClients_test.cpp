@@ -624,9 +624,28 @@ TEST_P(HostileClients, OneLongPatternMatchEndsAtTheTimeLimit)
     for (const std::string& sql : slow) {
         const auto sent = std::chrono::steady_clock::now();
         const std::string detail = Peer::Detail(viewer.Ask(Statement(sql)));
+        const auto took = std::chrono::steady_clock::now() - sent;
         EXPECT_NE(detail.find("it ran longer than the server's limit of 1.0 seconds"), std::string::npos)
             << sql << ": " << detail;
-        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(15)) << sql;
+        if (!Postgres()) {
+            EXPECT_LT(took, std::chrono::seconds(15)) << sql;
+            continue;
+        }
+        // The reply came at the limit, not once the database had done with
+        // the statement: it still runs there, and the reply waited no
+        // second and a half past the limit (a second past it is the most a
+        // loaded machine's sign-in, admission and reply take).
+        EXPECT_LT(took, std::chrono::milliseconds(2500)) << sql;
+        EXPECT_EQ(OnDatabase("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                             "state = 'active' AND query LIKE '%repeat(''a'', 200000)%' AND pid <> pg_backend_pid()"),
+                  std::vector<std::string>{"1"})
+            << "the statement was still running when the viewer was answered";
+        // The pool serves the viewer's next statement, the stopped one
+        // still running or not.
+        std::optional<ByteStream> next = viewer.Ask(Statement("SELECT n FROM numbers"));
+        MiniFrad table;
+        ASSERT_TRUE(next && table.Load(&*next, false)) << Peer::Detail(next);
+        EXPECT_EQ(Cells(table), (Rows{{"1"}, {"2"}, {"3"}}));
     }
     // A trim over a long text with a long set: SQLite's own tries every
     // character of the set at every place of the text.
