@@ -702,9 +702,12 @@ TEST_P(HostileClients, OneUsersSlowStatementsLeaveOtherUsersAWorker)
 // password only for the wrong passwords sent once the store is back).
 TEST_P(HostileClients, ASignInDuringAStoreOutageSaysSoAndCountsNoFailure)
 {
-    ASSERT_NO_FATAL_FAILURE(Start());
+    // SQLite waits a third of a second for its locked file, not ten.
+    ASSERT_NO_FATAL_FAILURE(Start(Postgres() ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"--store-wait-ms", "300"}));
     std::string database;
     int locked = -1;
+    char header = 0;
     const auto outage = [&](bool on) {
         std::string error;
         if (Postgres()) {
@@ -720,8 +723,11 @@ TEST_P(HostileClients, ASignInDuringAStoreOutageSaysSoAndCountsNoFailure)
                     << error;
             return;
         }
-        // Another program holds the locks every reader of the file takes.
+        // Another program recovers the file's index after a crash: it holds
+        // the locks every reader of the file takes, and the index's header
+        // reads as changing until it is done (its second copy differs).
         if (!on) {
+            ASSERT_EQ(::pwrite(locked, &header, 1, 48), 1);
             ::close(locked);
             return;
         }
@@ -739,6 +745,9 @@ TEST_P(HostileClients, ASignInDuringAStoreOutageSaysSoAndCountsNoFailure)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ASSERT_TRUE(held) << "the file's locks could not be taken";
+        ASSERT_EQ(::pread(locked, &header, 1, 48), 1);
+        const char changing = char(header ^ 0x5A);
+        ASSERT_EQ(::pwrite(locked, &changing, 1, 48), 1);
     };
     const auto signIn = [&](const std::string& password) {
         Peer peer(server->Port());
@@ -748,8 +757,12 @@ TEST_P(HostileClients, ASignInDuringAStoreOutageSaysSoAndCountsNoFailure)
     // Two sign-ins while the store is out of reach, with the right password.
     ASSERT_NO_FATAL_FAILURE(outage(true));
     for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto sent = std::chrono::steady_clock::now();
         const std::string detail = signIn("viewer-password");
         EXPECT_EQ(detail.rfind("The store is unavailable", 0), 0u) << detail;
+        if (!Postgres())
+            EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(10))
+                << "the store waited as long as it does by default";
     }
     ASSERT_NO_FATAL_FAILURE(outage(false));
     // On PostgreSQL the counts are the store's, shared by its servers: none
