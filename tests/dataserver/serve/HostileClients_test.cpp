@@ -229,6 +229,14 @@ public:
             << error;
     }
     bool Postgres() const { return GetParam() == dstest::StoreKind::Postgres; }
+    // Waits until a statement reads the group's tables; kSlow reads one.
+    bool ReadRunning()
+    {
+        return dstest::WaitForRunningRead(Postgres() ? server->StoreLocation() : std::string(),
+                                          server->DataFolder() / "tables" / "main.sqlite");
+    }
+    static constexpr const char* kSlow =
+        "WITH RECURSIVE c(x) AS (SELECT n FROM numbers WHERE n = 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
     // Runs sql on the server's PostgreSQL database as its owner; the first column.
     std::vector<std::string> OnDatabase(const std::string& sql)
     {
@@ -421,9 +429,8 @@ TEST_P(HostileClients, AnAccountsProgramAndBrowserHoldOneShareOfTheWorkers)
     Peer program(server->Port());
     ASSERT_TRUE(program.greeted && program.SignIn("viewer", "viewer-password"));
     const auto sent = std::chrono::steady_clock::now();
-    ASSERT_TRUE(program.wire.Send(
-        Statement("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c")));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(program.wire.Send(Statement(kSlow)));
+    ASSERT_TRUE(ReadRunning());
     std::chrono::steady_clock::duration viewerWaited{};
     int viewerStatus = 0;
     std::thread viewerPage([&] {
@@ -446,9 +453,8 @@ TEST_P(HostileClients, SigtermEndsTheServerWhateverItsWorkersAreDoing)
     ASSERT_NO_FATAL_FAILURE(Start({"--max-seconds", "120"}));
     Peer viewer(server->Port());
     ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
-    ASSERT_TRUE(viewer.wire.Send(
-        Statement("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c")));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(viewer.wire.Send(Statement(kSlow)));
+    ASSERT_TRUE(ReadRunning());
     const auto stopped = std::chrono::steady_clock::now();
     EXPECT_EQ(server->Stop(), 0) << server->Output();
     EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(10));
@@ -673,7 +679,6 @@ TEST_P(HostileClients, OneLongPatternMatchEndsAtTheTimeLimit)
 TEST_P(HostileClients, OneUsersSlowStatementsLeaveOtherUsersAWorker)
 {
     ASSERT_NO_FATAL_FAILURE(Start({"--max-seconds", "4", "--workers", "2"}));
-    const std::string slow = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
     std::vector<std::unique_ptr<Peer>> viewer;
     for (int i = 0; i < 2; ++i) {
         viewer.push_back(std::make_unique<Peer>(server->Port()));
@@ -682,8 +687,8 @@ TEST_P(HostileClients, OneUsersSlowStatementsLeaveOtherUsersAWorker)
     Peer other(server->Port());
     ASSERT_TRUE(other.greeted && other.SignIn("other", "other-password"));
     for (auto& peer : viewer)
-        ASSERT_TRUE(peer->wire.Send(Statement(slow)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(peer->wire.Send(Statement(kSlow)));
+    ASSERT_TRUE(ReadRunning());
     // Another user's statement is answered while the viewer's still run.
     EXPECT_EQ(Peer::Detail(other.Ask(Statement("SELECT n FROM numbers"))), "");
     size_t finished = 0;
