@@ -290,8 +290,9 @@ bool ReadableStatement(const std::string& group, const std::string& statement,
 // One read statement on a connection of the group's reader login, in its
 // steps: the READ ONLY transaction begun with its settings and values, the
 // statement prepared and described, its rows asked for by a COPY and read
-// within the limits. A read that ends early stops what the statement still
-// sends, or gives up the connection when it cannot (t_abandoned).
+// within the limits. A read that ends early cancels what the statement
+// still sends and leaves the rest to the pool (t_cancelled), or gives up the
+// connection when it cannot (t_abandoned).
 class ReaderRead {
 public:
     using Clock = std::chrono::steady_clock;
