@@ -620,7 +620,7 @@ TEST_P(HostileClients, OneLongPatternMatchEndsAtTheTimeLimit)
         // PostgreSQL's LIKE heeds no cancel: a match of about four seconds
         // (not forty) outlasts the limit and still ends before the test's
         // database is dropped, which waits for its last statement.
-        Postgres() ? std::vector<std::string>{"SELECT repeat('a', 200000) LIKE '%' || repeat('a', 20000) || 'b' AS slow"}
+        Postgres() ? std::vector<std::string>{"SELECT repeat('a', 300000) LIKE '%' || repeat('a', 20000) || 'b' AS slow"}
                    : std::vector<std::string>{
                          "SELECT printf('%.*c', 10000000, 'a') LIKE '%' || printf('%.*c', 10000, 'a') || 'b' AS slow",
                          "SELECT printf('%.*c', 10000000, 'a') GLOB '*' || printf('%.*c', 10000, 'a') || 'b' AS slow",
@@ -638,12 +638,12 @@ TEST_P(HostileClients, OneLongPatternMatchEndsAtTheTimeLimit)
             continue;
         }
         // The reply came at the limit, not once the database had done with
-        // the statement: it still runs there, and the reply waited no
-        // second and a half past the limit (a second past it is the most a
-        // loaded machine's sign-in, admission and reply take).
+        // the statement: it still runs there. A second and a half past the
+        // limit leaves a loaded machine room to send the reply, and is less
+        // than the two seconds a cancelled statement is given to end.
         EXPECT_LT(took, std::chrono::milliseconds(2500)) << sql;
         EXPECT_EQ(OnDatabase("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
-                             "state = 'active' AND query LIKE '%repeat(''a'', 200000)%' AND pid <> pg_backend_pid()"),
+                             "state = 'active' AND query LIKE '%repeat(''a'', 300000)%' AND pid <> pg_backend_pid()"),
                   std::vector<std::string>{"1"})
             << "the statement was still running when the viewer was answered";
         // The pool serves the viewer's next statement, the stopped one
