@@ -174,7 +174,7 @@ std::unique_ptr<Store> OpenStore(const ServerOptions& options, const fs::path& f
 {
     if (options.store.empty()) {
         auto sqlite = std::make_unique<SqliteStore>();
-        return sqlite->Open(folder, error) ? std::move(sqlite) : nullptr;
+        return sqlite->Open(folder, error, options.storeWait) ? std::move(sqlite) : nullptr;
     }
     // The folder still holds the first password, uploads in progress and TLS.
     std::error_code ec;

@@ -7,6 +7,7 @@
 #include "dataserver/serve/DataServerListener.h"
 #include "dataserver/serve/RequestHandler.h"
 
+#include <chrono>
 #include <filesystem>
 #include <iosfwd>
 #include <string>
@@ -22,6 +23,7 @@ struct ServerOptions {
     std::string store;                // empty: SQLite in dataFolder; else libpq's connection string
     std::filesystem::path storePasswordFile; // its password, read into store by ParseOptions
     int storeConnections = 8;
+    std::chrono::milliseconds storeWait{10000}; // SQLite's wait for a file another program holds
     ListenerSettings listener;
     ServerSettings server;
     bool selfSigned = false;

@@ -58,6 +58,8 @@ bool Count(const std::string& name, const std::string& value, T& target, std::st
 }
 
 #define TARVO_SET(expression) [](const std::string&, const std::string& value, ServerOptions& o, std::string&) { expression = value; return true; }
+// A time in whole milliseconds, 1 to high.
+#define TARVO_MS(high, target) [](const std::string& name, const std::string& value, ServerOptions& o, std::string& why) { int64_t ms = 0; if (!Count<int64_t, 1, high>(name, value, ms, why)) return false; target = std::chrono::milliseconds(ms); return true; }
 #define TARVO_COUNT(T, low, high, shift, target) [](const std::string& name, const std::string& value, ServerOptions& o, std::string& why) { return Count<T, low, high, shift>(name, value, target, why); }
 
 bool StoreOption(const std::string& name, const std::string& value, ServerOptions& o, std::string& why);
@@ -81,6 +83,9 @@ const std::vector<Option>& Table()
          true, TARVO_SET(o.storePasswordFile)},
         {"store-connections", "N", "database connections the server keeps (default 8)", true,
          TARVO_COUNT(int, 1, 1000, 0, o.storeConnections)},
+        {"store-wait-ms", "N",
+         "time the SQLite store waits for its files while another\nprogram holds them (default 10000)", true,
+         TARVO_MS(600'000, o.storeWait)},
         {"listen", "ADDRESS", "address to listen on (default 127.0.0.1); any address but\nthis computer's own needs TLS", true,
          TARVO_SET(o.listener.address)},
         {"port", "N", "port (default 9002; 0 picks a free one)", true, TARVO_COUNT(uint16_t, 0, 65535, 0, o.listener.port)},
@@ -136,13 +141,7 @@ const std::vector<Option>& Table()
          }},
         {"sign-in-delay-ms", "N",
          "wait of the first refused sign-in past the free failures,\ndoubling with each further one (default 1000)", true,
-         [](const std::string& name, const std::string& value, ServerOptions& o, std::string& why) {
-             int64_t ms = 0;
-             if (!Count<int64_t, 1, 30'000>(name, value, ms, why))
-                 return false;
-             o.server.signInDelay = std::chrono::milliseconds(ms);
-             return true;
-         }},
+         TARVO_MS(30'000, o.server.signInDelay)},
         {"max-unsigned", "N", "connections from one address not signed in yet (default 64)", true,
          TARVO_COUNT(size_t, 1, 100'000, 0, o.listener.maxStrangersPerAddress)},
         {"trusted-proxy", "ADDRESS",
@@ -200,6 +199,7 @@ const std::vector<Option>& Table()
 
 #undef TARVO_SET
 #undef TARVO_COUNT
+#undef TARVO_MS
 
 const Option* Find(const std::string& name)
 {

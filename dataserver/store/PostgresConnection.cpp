@@ -5,6 +5,9 @@
 
 #include "data/values/ColumnTypes.h"
 
+#include <poll.h>
+
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -104,7 +107,98 @@ int32_t BuiltinTarvoType(uint32_t oid)
 }
 
 thread_local bool t_abandoned = false;
+thread_local std::optional<Unfinished> t_cancelled;
 thread_local std::string t_unavailable;
+
+namespace {
+
+// Waits up to until for the socket to have something to read; false when
+// the time is out already.
+bool AwaitInput(PGconn* connection, Clock::time_point until)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+    if (left.count() <= 0)
+        return false;
+    pollfd ready{PQsocket(connection), POLLIN, 0};
+    ::poll(&ready, 1, int(std::min<long long>(left.count(), 1000)));
+    return true;
+}
+
+} // namespace
+
+// PostgreSQL looks at its own statement_timeout only where it looks for a
+// cancel, and one long LIKE never does: the wait here is what bounds it.
+bool Answered(PGconn* connection, Clock::time_point until)
+{
+    bool looked = false;
+    while (PQisBusy(connection)) {
+        if (!looked) {
+            looked = true;
+            if (!PQconsumeInput(connection))
+                return true;
+            continue;
+        }
+        if (!AwaitInput(connection, until))
+            return false;
+        if (!PQconsumeInput(connection))
+            return true; // the loss is the answer's to tell
+    }
+    return true;
+}
+
+int NextCopyLine(PGconn* connection, char*& line, Clock::time_point until)
+{
+    bool looked = false;
+    while (true) {
+        const int length = PQgetCopyData(connection, &line, 1);
+        if (length != 0)
+            return length;
+        if (!looked) {
+            looked = true;
+            if (!PQconsumeInput(connection))
+                return -2;
+            continue;
+        }
+        if (!AwaitInput(connection, until))
+            return 0;
+        if (!PQconsumeInput(connection))
+            return -2;
+    }
+}
+
+bool Settle(PGconn* connection, Unfinished& left, Clock::time_point until, bool& cancelled)
+{
+    while (left.copying || left.inFlight) {
+        if (left.copying) {
+            char* line = nullptr;
+            const int length = NextCopyLine(connection, line, until);
+            if (length > 0) {
+                PQfreemem(line);
+                continue;
+            }
+            if (length == 0)
+                return false;
+            left.copying = false;
+            if (length == -2)
+                return false;
+        }
+        if (!Answered(connection, until))
+            return false;
+        PGresult* next = PQgetResult(connection);
+        if (!next) {
+            left.inFlight = false;
+            break;
+        }
+        const Result taken(next);
+        if (taken.Status() == PGRES_COPY_OUT)
+            left.copying = true;
+        else if (taken.State() == "57014")
+            cancelled = taken.Error().find("user request") != std::string::npos;
+        if (Lost(connection))
+            return false;
+    }
+    return true;
+}
 
 } // namespace Postgres
 
@@ -128,6 +222,23 @@ bool ResetSession(PGconn* connection, bool discard)
         .Ok();
 }
 
+// False for a connection that cannot serve the next request: lost, or left
+// inside a transaction it cannot end. A reader's statement leaves nothing
+// on the connection the next one finds: no session lock, listen, setting or
+// prepared statement.
+bool Reusable(PGconn* connection, bool reader)
+{
+    if (Lost(connection))
+        return false;
+    if (PQtransactionStatus(connection) != PQTRANS_IDLE &&
+        (!Result(PQexec(connection, "ROLLBACK")).Ok() || Lost(connection)))
+        return false;
+    return !reader || ResetSession(connection, true);
+}
+
+// How long a cancelled statement has to end before its connection is closed.
+constexpr std::chrono::seconds kSettleTime{2};
+
 } // namespace
 
 PostgresStore::Lease::~Lease()
@@ -138,17 +249,49 @@ PostgresStore::Lease::~Lease()
     // goes, unasked (asking would wait for the statement).
     if (t_abandoned) {
         t_abandoned = false;
+        t_cancelled.reset();
         m_store.Release(m_login, m_connection, true);
         return;
     }
-    bool broken = Lost(m_connection);
-    if (!broken && PQtransactionStatus(m_connection) != PQTRANS_IDLE)
-        broken = !Result(PQexec(m_connection, "ROLLBACK")).Ok() || Lost(m_connection);
-    // A reader's statement leaves nothing on the connection the next
-    // one finds: no session lock, listen, setting or prepared statement.
-    if (!broken && !m_login.empty())
-        broken = !ResetSession(m_connection, true);
-    m_store.Release(m_login, m_connection, broken);
+    if (t_cancelled) {
+        const Unfinished left = *t_cancelled;
+        t_cancelled.reset();
+        m_store.SettleApart(m_login, m_connection, left.copying, left.inFlight);
+        return;
+    }
+    m_store.Release(m_login, m_connection, !Reusable(m_connection, !m_login.empty()));
+}
+
+void PostgresStore::SettleApart(const std::string& login, PGconn* connection, bool copying, bool inFlight)
+{
+    std::lock_guard<std::mutex> lock(m_poolMutex);
+    m_cancelled.push_back({login, connection, copying, inFlight, Clock::now() + kSettleTime});
+    if (!m_settler.joinable())
+        m_settler = std::thread([this] { SettleCancelled(); });
+    m_cancelledAdded.notify_one();
+}
+
+// One at a time, each until its own time: a connection that waited behind
+// another past its time is only read for what has come already.
+void PostgresStore::SettleCancelled()
+{
+    std::unique_lock<std::mutex> lock(m_poolMutex);
+    while (true) {
+        m_cancelledAdded.wait(lock, [this] { return m_closing || !m_cancelled.empty(); });
+        if (m_closing)
+            return;
+        Cancelled next = std::move(m_cancelled.front());
+        m_cancelled.pop_front();
+        lock.unlock();
+        // A cancel travels apart from the connection and may land on
+        // whatever runs next: unless the statement is seen ending by it, the
+        // connection is not used again.
+        Unfinished left{next.copying, next.inFlight};
+        bool cancelled = false;
+        const bool settled = Settle(next.connection, left, next.until, cancelled) && cancelled;
+        Release(next.login, next.connection, !settled || !Reusable(next.connection, !next.login.empty()));
+        lock.lock();
+    }
 }
 
 PGconn* PostgresStore::Acquire(const std::string& login, std::string& error)

@@ -8,8 +8,10 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,9 +101,34 @@ bool PlainType(int32_t tarvoType);
 // Built-in type oids (pg_type.h) a result column may have.
 int32_t BuiltinTarvoType(uint32_t oid);
 
+using Clock = std::chrono::steady_clock;
+
+// What a statement left off early still has to send: rows of its COPY,
+// results.
+struct Unfinished {
+    bool copying = false;
+    bool inFlight = false;
+};
+
+// Waits for the answer until the time; false when it has not come.
+bool Answered(PGconn* connection, Clock::time_point until);
+// The next row of a COPY into line (freed by PQfreemem): > 0 its length, -1
+// at its end, -2 on a loss, 0 when the time ran out first. What has arrived
+// is read even when the time is already out.
+int NextCopyLine(PGconn* connection, char*& line, Clock::time_point until);
+// Reads what the statement still sends, rows and results, until the
+// connection is idle again: true once it is, false when the time ran out or
+// the connection was lost first. cancelled says whether the statement ended
+// by a cancel (its last error).
+bool Settle(PGconn* connection, Unfinished& left, Clock::time_point until, bool& cancelled);
+
 // Set by a request on this thread that left its connection running a
 // statement it could not stop.
 extern thread_local bool t_abandoned;
+// Set by a request on this thread that cancelled its connection's statement
+// and left unread what it still sends: the pool settles the connection
+// apart from the request, which answers at once.
+extern thread_local std::optional<Unfinished> t_cancelled;
 // Why the calls of this thread could not reach the store, since the last
 // TakeUnavailable: each request runs on one worker thread.
 extern thread_local std::string t_unavailable;

@@ -9,8 +9,6 @@
 #include "data/frames/MiniFrad.h"
 #include "dataserver/store/ResultTable.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <bit>
 #include <cctype>
@@ -292,8 +290,9 @@ bool ReadableStatement(const std::string& group, const std::string& statement,
 // One read statement on a connection of the group's reader login, in its
 // steps: the READ ONLY transaction begun with its settings and values, the
 // statement prepared and described, its rows asked for by a COPY and read
-// within the limits. A read that ends early stops what the statement still
-// sends, or gives up the connection when it cannot (t_abandoned).
+// within the limits. A read that ends early cancels what the statement
+// still sends and leaves the rest to the pool (t_cancelled), or gives up the
+// connection when it cannot (t_abandoned).
 class ReaderRead {
 public:
     using Clock = std::chrono::steady_clock;
@@ -307,7 +306,7 @@ public:
     // results now could wait without end.
     ~ReaderRead()
     {
-        if (m_inFlight || m_copying)
+        if (m_left.inFlight || m_left.copying)
             t_abandoned = true;
     }
     ReaderRead(const ReaderRead&) = delete;
@@ -323,9 +322,6 @@ public:
 private:
     bool Failed(const Result& answer);
     Result Receive();
-    bool Answered(Clock::time_point until);
-    int NextLine(Clock::time_point until);
-    bool Settle(Clock::time_point until, bool& cancelled);
     void Stop();
     bool Abandon();
     bool Refuse(std::string reason);
@@ -338,8 +334,7 @@ private:
     const QueryLimits& m_limits;
     const Clock::time_point m_deadline;
     std::string& m_why;
-    bool m_inFlight = false;
-    bool m_copying = false; // the COPY's rows are still coming
+    Unfinished m_left; // what was asked for and has not come
     char* m_line = nullptr;
     std::vector<ResultColumn> m_columns;
     std::vector<uint32_t> m_oids;
@@ -415,7 +410,7 @@ bool ReaderRead::OpenCopy(const std::string& text)
         return false;
     if (opened.Status() != PGRES_COPY_OUT)
         return Failed(opened);
-    m_copying = true;
+    m_left.copying = true;
     if ((PQbinaryTuples(opened.get()) == 1) != m_binary || size_t(PQnfields(opened.get())) != m_columns.size())
         return Refuse("The statement's rows did not come as asked");
     if (m_limits.takeRows == 0)
@@ -441,12 +436,12 @@ bool ReaderRead::ReadRows()
 {
     const int64_t wanted =
         m_limits.takeRows >= 0 ? std::min(m_limits.takeRows, m_limits.maxRows + 1) : m_limits.maxRows + 1;
-    while (m_copying) {
-        const int length = NextLine(m_deadline);
+    while (m_left.copying) {
+        const int length = NextCopyLine(m_db, m_line, m_deadline);
         if (length == 0)
             return Abandon();
         if (length < 0) {
-            m_copying = false;
+            m_left.copying = false;
             break;
         }
         struct Freed {
@@ -470,8 +465,8 @@ bool ReaderRead::ReadRows()
             break;
         }
     }
-    if (m_inFlight) {
-        if (!Answered(m_deadline))
+    if (m_left.inFlight) {
+        if (!Answered(m_db, m_deadline))
             return Abandon();
         Result ended = Receive();
         if (!ended.Ok())
@@ -482,8 +477,8 @@ bool ReaderRead::ReadRows()
 
 bool ReaderRead::Finish(ResultRows& result)
 {
-    // A connection that goes anyway is not asked for more.
-    if (!t_abandoned)
+    // A connection that goes anyway, or still sends, is not asked for more.
+    if (!t_abandoned && !t_cancelled)
         Do(m_db, "ROLLBACK", m_why);
     result.columns = std::move(m_columns);
     result.rows = m_rows;
@@ -525,124 +520,34 @@ Result ReaderRead::Receive()
         const ExecStatusType status = PQresultStatus(next);
         last = Result(next);
         if (status == PGRES_COPY_OUT) {
-            m_copying = true;
+            m_left.copying = true;
             return last;
         }
     }
-    m_inFlight = false;
+    m_left.inFlight = false;
     return last;
 }
 
-// Waits for the answer until the time; false when it has not come.
-// PostgreSQL looks at its own statement_timeout only between steps, and one
-// long LIKE is one step: the wait here is what bounds it.
-bool ReaderRead::Answered(Clock::time_point until)
-{
-    bool looked = false;
-    while (PQisBusy(m_db)) {
-        if (!looked) {
-            looked = true;
-            if (!PQconsumeInput(m_db))
-                return true;
-            continue;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd ready{PQsocket(m_db), POLLIN, 0};
-        ::poll(&ready, 1, int(std::min<long long>(left.count(), 1000)));
-        if (!PQconsumeInput(m_db))
-            return true; // the loss is the answer's to tell
-    }
-    return true;
-}
-
-// The next row of the COPY: > 0 its length, -1 at its end, -2 on a loss, 0
-// when the time ran out first. What has arrived is read even when the time
-// is already out.
-int ReaderRead::NextLine(Clock::time_point until)
-{
-    bool looked = false;
-    while (true) {
-        const int length = PQgetCopyData(m_db, &m_line, 1);
-        if (length != 0)
-            return length;
-        if (!looked) {
-            looked = true;
-            if (!PQconsumeInput(m_db))
-                return -2;
-            continue;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-        if (left.count() <= 0)
-            return 0;
-        pollfd ready{PQsocket(m_db), POLLIN, 0};
-        ::poll(&ready, 1, int(std::min<long long>(left.count(), 1000)));
-        if (!PQconsumeInput(m_db))
-            return -2;
-    }
-}
-
-// Reads what the statement still sends, rows and results, until the
-// connection is idle again: true once it is, false when the time ran out or
-// the connection was lost first. cancelled says whether the statement ended
-// by a cancel (its last error).
-bool ReaderRead::Settle(Clock::time_point until, bool& cancelled)
-{
-    while (m_copying || m_inFlight) {
-        if (m_copying) {
-            const int length = NextLine(until);
-            if (length > 0) {
-                PQfreemem(m_line);
-                continue;
-            }
-            if (length == 0)
-                return false;
-            m_copying = false;
-            if (length == -2)
-                return false;
-        }
-        if (!Answered(until))
-            return false;
-        PGresult* next = PQgetResult(m_db);
-        if (!next) {
-            m_inFlight = false;
-            break;
-        }
-        const Result taken(next);
-        if (taken.Status() == PGRES_COPY_OUT)
-            m_copying = true;
-        else if (taken.State() == "57014")
-            cancelled = taken.Error().find("user request") != std::string::npos;
-        if (Lost(m_db))
-            return false;
-    }
-    return true;
-}
-
 // Stops the statement where it is. When all it sends has come already there
-// is nothing to stop; else it is cancelled and what it still sends is read
-// to its end. A cancel travels apart from the connection and may land on
-// whatever runs next: unless the statement is seen ending by it, the
-// connection is not used again. Should the statement not end, the
-// connection is left to the database and closed.
+// is nothing to stop; else it is cancelled, and the rest of it is left to
+// the pool, which reads it apart from the request: the reply waits neither
+// for the cancel to land nor for a statement that heeds none.
 void ReaderRead::Stop()
 {
     bool cancelled = false;
-    if (Settle(Clock::now(), cancelled))
+    if (Settle(m_db, m_left, Clock::now(), cancelled))
         return;
+    if (Lost(m_db)) {
+        m_left = {};
+        return;
+    }
     if (PGcancel* cancel = PQgetCancel(m_db)) {
         char reason[256];
         PQcancel(cancel, reason, sizeof reason);
         PQfreeCancel(cancel);
     }
-    if (!Settle(Clock::now() + std::chrono::seconds(2), cancelled)) {
-        m_inFlight = m_copying = false;
-        t_abandoned = true;
-        return;
-    }
-    if (!cancelled)
-        t_abandoned = true;
+    t_cancelled = m_left;
+    m_left = {};
 }
 
 bool ReaderRead::Abandon()
@@ -663,12 +568,12 @@ bool ReaderRead::Refuse(std::string reason)
 // waited for until the deadline.
 bool ReaderRead::Step(bool sent, Result& answer)
 {
-    m_inFlight = sent;
-    if (!m_inFlight) {
+    m_left.inFlight = sent;
+    if (!m_left.inFlight) {
         m_why = Unavailable(m_db);
         return false;
     }
-    if (!Answered(m_deadline))
+    if (!Answered(m_db, m_deadline))
         return Abandon();
     answer = Receive();
     return true;

@@ -102,7 +102,17 @@ bool PostgresStore::Open(const std::string& connection, std::string& error, int 
 
 PostgresStore::~PostgresStore()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_poolMutex);
+        m_closing = true;
+        m_cancelledAdded.notify_one();
+    }
+    if (m_settler.joinable())
+        m_settler.join();
     std::lock_guard<std::mutex> lock(m_poolMutex);
+    for (const Cancelled& cancelled : m_cancelled)
+        PQfinish(cancelled.connection);
+    m_cancelled.clear();
     for (auto& [login, connection] : m_idle)
         PQfinish(connection);
     m_idle.clear();

@@ -13,10 +13,13 @@
 
 #include "dataserver/store/DataStore.h"
 
+#include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -109,6 +112,12 @@ private:
     template <class Op> bool WithLogin(const std::string& login, Op op, std::string& error);
     PGconn* Acquire(const std::string& login, std::string& error);
     void Release(const std::string& login, PGconn* connection, bool broken);
+    // Takes a connection whose statement was cancelled while it still sent:
+    // what comes is read to its end apart from any request, and the
+    // connection goes back to the pool, or is closed when the statement does
+    // not end in time or not by the cancel. It holds its slot meanwhile.
+    void SettleApart(const std::string& login, PGconn* connection, bool copying, bool inFlight);
+    void SettleCancelled();
     // The group's reader login and its password (read once from the store,
     // made for a group an older server left without one); false with a
     // reason, "No such database" for a group that is not there.
@@ -133,6 +142,16 @@ private:
     std::condition_variable m_poolChanged;
     std::vector<std::pair<std::string, PGconn*>> m_idle; // login (empty: the server's), connection
     int m_open = 0;
+    struct Cancelled {
+        std::string login;
+        PGconn* connection;
+        bool copying, inFlight;
+        std::chrono::steady_clock::time_point until;
+    };
+    std::deque<Cancelled> m_cancelled; // waiting for the settler
+    std::condition_variable m_cancelledAdded;
+    std::thread m_settler;
+    bool m_closing = false;
     std::map<std::string, std::string> m_readerPasswords; // of reader logins, by role
     std::map<uint32_t, int32_t> m_domains; // type oid -> Tarvo type, of tarvo's own domains
 };

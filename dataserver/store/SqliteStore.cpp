@@ -114,7 +114,7 @@ private:
     bool m_open = false;
 };
 
-sqlite3* OpenFile(const fs::path& file, std::string& error)
+sqlite3* OpenFile(const fs::path& file, std::chrono::milliseconds busyWait, std::string& error)
 {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
@@ -123,7 +123,7 @@ sqlite3* OpenFile(const fs::path& file, std::string& error)
         sqlite3_close_v2(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, 10000);
+    sqlite3_busy_timeout(db, int(busyWait.count()));
     // Acknowledged writes survive a crash or power loss.
     Exec(db, "PRAGMA journal_mode=WAL");
     Exec(db, "PRAGMA synchronous=FULL");
@@ -230,7 +230,7 @@ int32_t SqliteStore::TarvoType(const std::string& declared) { return DeclaredTar
 
 // ---- Opening --------------------------------------------------------------------------
 
-bool SqliteStore::Open(const fs::path& folder, std::string& error)
+bool SqliteStore::Open(const fs::path& folder, std::string& error, std::chrono::milliseconds busyWait)
 {
     std::error_code ec;
     fs::create_directories(folder / "tables", ec);
@@ -240,7 +240,8 @@ bool SqliteStore::Open(const fs::path& folder, std::string& error)
     }
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
     m_folder = folder;
-    m_meta = OpenFile(folder / "tarvo.sqlite", error);
+    m_busyWait = busyWait;
+    m_meta = OpenFile(folder / "tarvo.sqlite", m_busyWait, error);
     if (!m_meta)
         return false;
     if (!Exec(m_meta, kSchema, &error)) {
@@ -263,7 +264,7 @@ sqlite3* SqliteStore::GroupDatabase(const std::string& group, std::string& error
 {
     if (auto it = m_groups.find(group); it != m_groups.end())
         return it->second;
-    sqlite3* db = OpenFile(GroupFile(group), error);
+    sqlite3* db = OpenFile(GroupFile(group), m_busyWait, error);
     if (db)
         m_groups[group] = db;
     return db;

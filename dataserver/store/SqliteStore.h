@@ -6,6 +6,7 @@
 
 #include "dataserver/store/DataStore.h"
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -17,8 +18,11 @@ namespace DataServer {
 
 class SqliteStore final : public Store {
 public:
-    // Opens (creating when missing) the store in folder; false with a reason.
-    bool Open(const std::filesystem::path& folder, std::string& error);
+    // Opens (creating when missing) the store in folder; false with a
+    // reason. A write, and a read of the accounts, waits up to busyWait for
+    // the file while another program holds it.
+    bool Open(const std::filesystem::path& folder, std::string& error,
+              std::chrono::milliseconds busyWait = std::chrono::seconds(10));
     ~SqliteStore() override;
 
     std::vector<std::string> Groups() override;
@@ -79,6 +83,7 @@ private:
     std::filesystem::path GroupFile(const std::string& group) const;
 
     std::filesystem::path m_folder;
+    std::chrono::milliseconds m_busyWait{0};
     sqlite3* m_meta = nullptr;
     std::mutex m_metaMutex;
     std::mutex m_writeMutex;                                   // the open group files and their locks

@@ -726,8 +726,12 @@ TEST_P(DataServerRequests, WaitingRequestsAreBoundedAcrossConnections)
         return query;
     };
     const bool postgres = GetParam() == dstest::StoreKind::Postgres;
+    // The SQLite statement reads a table, so that it is seen reading.
+    std::string error;
+    ASSERT_TRUE(Served().WriteTable("main", "numbers", dstest::MakeTable({"n"}, {TypeBigInt}, {{"1"}}), true, error))
+        << error;
     const std::string slow = postgres ? "SELECT pg_sleep(3)"
-                                      : "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                                      : "WITH RECURSIVE c(x) AS (SELECT n FROM numbers UNION ALL SELECT x + 1 FROM c "
                                         "WHERE x < 4000000) SELECT count(*) FROM c";
     // Bytes that do not deflate: as large on the wire as in the server.
     std::mt19937 random(11);
@@ -745,8 +749,11 @@ TEST_P(DataServerRequests, WaitingRequestsAreBoundedAcrossConnections)
         ASSERT_TRUE(wire.Message(1));
     }
     // The one worker is held; then each connection queues 2 MiB.
+    const std::filesystem::path tables = folder / "tables" / "main.sqlite";
+    if (!postgres)
+        ASSERT_FALSE(dstest::SqliteReadRunning(tables)) << "nothing reads before the statement is sent";
     ASSERT_TRUE(wires[0]->Send(statement("SLOW", slow)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(dstest::WaitForRunningRead(postgres ? database->Location() : std::string(), tables));
     for (auto& wire : wires) {
         for (int i = 0; i < 2; ++i) {
             ByteStream large = statement("BIG_" + std::to_string(i), "SELECT " + std::to_string(i) + " AS n");

@@ -229,6 +229,14 @@ public:
             << error;
     }
     bool Postgres() const { return GetParam() == dstest::StoreKind::Postgres; }
+    // Waits until a statement reads the group's tables; kSlow reads one.
+    bool ReadRunning()
+    {
+        return dstest::WaitForRunningRead(Postgres() ? server->StoreLocation() : std::string(),
+                                          server->DataFolder() / "tables" / "main.sqlite");
+    }
+    static constexpr const char* kSlow =
+        "WITH RECURSIVE c(x) AS (SELECT n FROM numbers WHERE n = 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
     // Runs sql on the server's PostgreSQL database as its owner; the first column.
     std::vector<std::string> OnDatabase(const std::string& sql)
     {
@@ -421,9 +429,8 @@ TEST_P(HostileClients, AnAccountsProgramAndBrowserHoldOneShareOfTheWorkers)
     Peer program(server->Port());
     ASSERT_TRUE(program.greeted && program.SignIn("viewer", "viewer-password"));
     const auto sent = std::chrono::steady_clock::now();
-    ASSERT_TRUE(program.wire.Send(
-        Statement("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c")));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(program.wire.Send(Statement(kSlow)));
+    ASSERT_TRUE(ReadRunning());
     std::chrono::steady_clock::duration viewerWaited{};
     int viewerStatus = 0;
     std::thread viewerPage([&] {
@@ -446,9 +453,8 @@ TEST_P(HostileClients, SigtermEndsTheServerWhateverItsWorkersAreDoing)
     ASSERT_NO_FATAL_FAILURE(Start({"--max-seconds", "120"}));
     Peer viewer(server->Port());
     ASSERT_TRUE(viewer.greeted && viewer.SignIn("viewer", "viewer-password"));
-    ASSERT_TRUE(viewer.wire.Send(
-        Statement("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c")));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(viewer.wire.Send(Statement(kSlow)));
+    ASSERT_TRUE(ReadRunning());
     const auto stopped = std::chrono::steady_clock::now();
     EXPECT_EQ(server->Stop(), 0) << server->Output();
     EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(10));
@@ -614,7 +620,7 @@ TEST_P(HostileClients, OneLongPatternMatchEndsAtTheTimeLimit)
         // PostgreSQL's LIKE heeds no cancel: a match of about four seconds
         // (not forty) outlasts the limit and still ends before the test's
         // database is dropped, which waits for its last statement.
-        Postgres() ? std::vector<std::string>{"SELECT repeat('a', 200000) LIKE '%' || repeat('a', 20000) || 'b' AS slow"}
+        Postgres() ? std::vector<std::string>{"SELECT repeat('a', 300000) LIKE '%' || repeat('a', 20000) || 'b' AS slow"}
                    : std::vector<std::string>{
                          "SELECT printf('%.*c', 10000000, 'a') LIKE '%' || printf('%.*c', 10000, 'a') || 'b' AS slow",
                          "SELECT printf('%.*c', 10000000, 'a') GLOB '*' || printf('%.*c', 10000, 'a') || 'b' AS slow",
@@ -624,9 +630,28 @@ TEST_P(HostileClients, OneLongPatternMatchEndsAtTheTimeLimit)
     for (const std::string& sql : slow) {
         const auto sent = std::chrono::steady_clock::now();
         const std::string detail = Peer::Detail(viewer.Ask(Statement(sql)));
+        const auto took = std::chrono::steady_clock::now() - sent;
         EXPECT_NE(detail.find("it ran longer than the server's limit of 1.0 seconds"), std::string::npos)
             << sql << ": " << detail;
-        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(15)) << sql;
+        if (!Postgres()) {
+            EXPECT_LT(took, std::chrono::seconds(15)) << sql;
+            continue;
+        }
+        // The reply came at the limit, not once the database had done with
+        // the statement: it still runs there. A second and a half past the
+        // limit leaves a loaded machine room to send the reply, and is less
+        // than the two seconds a cancelled statement is given to end.
+        EXPECT_LT(took, std::chrono::milliseconds(2500)) << sql;
+        EXPECT_EQ(OnDatabase("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                             "state = 'active' AND query LIKE '%repeat(''a'', 300000)%' AND pid <> pg_backend_pid()"),
+                  std::vector<std::string>{"1"})
+            << "the statement was still running when the viewer was answered";
+        // The pool serves the viewer's next statement, the stopped one
+        // still running or not.
+        std::optional<ByteStream> next = viewer.Ask(Statement("SELECT n FROM numbers"));
+        MiniFrad table;
+        ASSERT_TRUE(next && table.Load(&*next, false)) << Peer::Detail(next);
+        EXPECT_EQ(Cells(table), (Rows{{"1"}, {"2"}, {"3"}}));
     }
     // A trim over a long text with a long set: SQLite's own tries every
     // character of the set at every place of the text.
@@ -654,7 +679,6 @@ TEST_P(HostileClients, OneLongPatternMatchEndsAtTheTimeLimit)
 TEST_P(HostileClients, OneUsersSlowStatementsLeaveOtherUsersAWorker)
 {
     ASSERT_NO_FATAL_FAILURE(Start({"--max-seconds", "4", "--workers", "2"}));
-    const std::string slow = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
     std::vector<std::unique_ptr<Peer>> viewer;
     for (int i = 0; i < 2; ++i) {
         viewer.push_back(std::make_unique<Peer>(server->Port()));
@@ -663,8 +687,8 @@ TEST_P(HostileClients, OneUsersSlowStatementsLeaveOtherUsersAWorker)
     Peer other(server->Port());
     ASSERT_TRUE(other.greeted && other.SignIn("other", "other-password"));
     for (auto& peer : viewer)
-        ASSERT_TRUE(peer->wire.Send(Statement(slow)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(peer->wire.Send(Statement(kSlow)));
+    ASSERT_TRUE(ReadRunning());
     // Another user's statement is answered while the viewer's still run.
     EXPECT_EQ(Peer::Detail(other.Ask(Statement("SELECT n FROM numbers"))), "");
     size_t finished = 0;
@@ -683,9 +707,12 @@ TEST_P(HostileClients, OneUsersSlowStatementsLeaveOtherUsersAWorker)
 // password only for the wrong passwords sent once the store is back).
 TEST_P(HostileClients, ASignInDuringAStoreOutageSaysSoAndCountsNoFailure)
 {
-    ASSERT_NO_FATAL_FAILURE(Start());
+    // SQLite waits a third of a second for its locked file, not ten.
+    ASSERT_NO_FATAL_FAILURE(Start(Postgres() ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"--store-wait-ms", "300"}));
     std::string database;
     int locked = -1;
+    char header = 0;
     const auto outage = [&](bool on) {
         std::string error;
         if (Postgres()) {
@@ -701,8 +728,11 @@ TEST_P(HostileClients, ASignInDuringAStoreOutageSaysSoAndCountsNoFailure)
                     << error;
             return;
         }
-        // Another program holds the locks every reader of the file takes.
+        // Another program recovers the file's index after a crash: it holds
+        // the locks every reader of the file takes, and the index's header
+        // reads as changing until it is done (its second copy differs).
         if (!on) {
+            ASSERT_EQ(::pwrite(locked, &header, 1, 48), 1);
             ::close(locked);
             return;
         }
@@ -720,6 +750,9 @@ TEST_P(HostileClients, ASignInDuringAStoreOutageSaysSoAndCountsNoFailure)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ASSERT_TRUE(held) << "the file's locks could not be taken";
+        ASSERT_EQ(::pread(locked, &header, 1, 48), 1);
+        const char changing = char(header ^ 0x5A);
+        ASSERT_EQ(::pwrite(locked, &changing, 1, 48), 1);
     };
     const auto signIn = [&](const std::string& password) {
         Peer peer(server->Port());
@@ -729,8 +762,12 @@ TEST_P(HostileClients, ASignInDuringAStoreOutageSaysSoAndCountsNoFailure)
     // Two sign-ins while the store is out of reach, with the right password.
     ASSERT_NO_FATAL_FAILURE(outage(true));
     for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto sent = std::chrono::steady_clock::now();
         const std::string detail = signIn("viewer-password");
         EXPECT_EQ(detail.rfind("The store is unavailable", 0), 0u) << detail;
+        if (!Postgres())
+            EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(10))
+                << "the store waited as long as it does by default";
     }
     ASSERT_NO_FATAL_FAILURE(outage(false));
     // On PostgreSQL the counts are the store's, shared by its servers: none

@@ -12,15 +12,69 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace dstest {
 
 using tarvo::test::PostgresTestDatabase;
 using tarvo::test::StoreKind;
 using tarvo::test::StoreKindName;
+
+// Whether a statement reads the SQLite file now: while it runs it holds a
+// read mark of the file's write-ahead log index. A child process asks, as
+// it sees the locks of this process as well as those of a server's.
+inline bool SqliteReadRunning(const std::filesystem::path& file)
+{
+    const std::string index = file.string() + "-shm";
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        const int fd = ::open(index.c_str(), O_RDWR);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 123; // the five readers' marks
+        lock.l_len = 5;
+        ::_exit(fd >= 0 && ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Waits (a minute at most) until a reader's statement runs: on PostgreSQL
+// (postgres names the database) one of a reader login active there, else a
+// read of the SQLite file.
+inline bool WaitForRunningRead(const std::string& postgres, const std::filesystem::path& sqliteFile)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+        if (postgres.empty()) {
+            if (SqliteReadRunning(sqliteFile))
+                return true;
+        } else {
+            std::vector<std::string> running;
+            std::string error;
+            if (PostgresTestDatabase::Run(postgres,
+                                          "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                          "AND state = 'active' AND usename LIKE 'tarvo_r_%'",
+                                          error, &running) &&
+                running != std::vector<std::string>{"0"})
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
 
 // A fresh store of the parameter's kind with the group "main".
 class BothStores : public ::testing::TestWithParam<StoreKind> {

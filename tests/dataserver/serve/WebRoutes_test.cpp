@@ -614,7 +614,11 @@ TEST_F(WebRoutes, OneReadersCrowdOfPagesLeavesOtherReadersAWorker)
             statuses[size_t(i)] = Http(Port(), "GET", deep, crowdCookie).status;
             ++answered;
         });
-    std::this_thread::sleep_for(300ms);
+    // The crowd is being served, one after another in its account's turn.
+    const auto served = std::chrono::steady_clock::now() + 60s;
+    while (answered.load() == 0 && std::chrono::steady_clock::now() < served)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_GT(answered.load(), 0) << "none of the crowd was answered";
     const HttpAnswer other = Http(Port(), "GET", "/web/api/rows/main/Q3/1?offset=0&count=2", secondCookie);
     const int crowdDone = answered.load();
     EXPECT_EQ(other.status, 200) << other.body;

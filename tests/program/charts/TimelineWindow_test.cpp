@@ -158,7 +158,13 @@ TEST_F(TimelineWindow, AnimateOpensTheStripWhoseCursorMovesWhilePlaying)
         });
         if (opened && frames::WaitFrames(*pipelines, 4) && tarvo::test::ShootProgramWindow(before)) {
             clicked = pointer.Click(play.x, play.y);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+            // Half a second of playback at 30 frames a second, then frames
+            // drawn with it.
+            frames::WaitFor(*pipelines, [] {
+                Blocks::PropertyPage* page = TimelinePage();
+                const auto* d = page ? static_cast<Blocks::AnimationPPGData*>(page->dataStack.back()) : nullptr;
+                return d && d->Timeline && d->Timeline->timeline.value > 15.0;
+            });
             frames::WaitFrames(*pipelines, 3);
             frames::OnMain(*pipelines, [&] {
                 if (Blocks::PropertyPage* page = TimelinePage()) {
@@ -190,7 +196,7 @@ TEST_F(TimelineWindow, AnimateOpensTheStripWhoseCursorMovesWhilePlaying)
     ASSERT_TRUE(clicked) << "the play button was clicked";
     ASSERT_TRUE(shots);
     EXPECT_EQ(startValue, 0.0);
-    EXPECT_GT(playedValue, 15.0) << "about a second at 30 frames a second";
+    EXPECT_GT(playedValue, 15.0) << "the cursor moved while playing";
     EXPECT_LT(playedValue, 300.0);
     EXPECT_GT(progress, 0.05);
     EXPECT_LT(progress, 1.0);
@@ -261,11 +267,10 @@ TEST_F(TimelineWindow, PlaybackGoesOnWhenThePlayingChartIsReadAgain)
                 polling = std::find(polls.begin(), polls.end(), "AnimationPPG_Play") != polls.end();
                 before = d ? d->Timeline->timeline.value : -1;
             });
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            frames::WaitFrames(*pipelines, 3);
-            frames::OnMain(*pipelines, [&] {
-                if (Blocks::AnimationPPGData* d = data())
-                    after = d->Timeline->timeline.value;
+            frames::WaitFor(*pipelines, [&] {
+                Blocks::AnimationPPGData* d = data();
+                after = d ? d->Timeline->timeline.value : -1;
+                return after > before + 5;
             });
         }
         program.RequestQuit();
