@@ -167,12 +167,9 @@ void CLO_LinePlot::FitXValues(size_t points, const CLO_LinePlot* lender)
             XValues = lender->XValues;
             return;
         }
-        std::vector<double> positions(points);
-        for (size_t i = 0; i < points; ++i)
-            positions[i] = static_cast<double>(i);
-        XValues = std::move(positions);
+        XValues = PositionList::RowNumbers(points);
     } else if (XValues.size() != points) {
-        std::vector<double> positions = XValues;
+        std::vector<double> positions = XValues.Copy();
         positions.resize(points, positions.back());
         XValues = std::move(positions);
     }

@@ -102,7 +102,7 @@ public:
     // The series whose labels name the X axis; -1 until chosen.
     int32_t LabelSeries = -1;
     // The X position of every point.
-    PointValues XValues;
+    PositionList XValues;
     bool DynamicReveal = false;
     // Revealed part: first and last point position, lowest and highest Y.
     std::vector<double> RevealView{0.0, 0.0, 0.0, 0.0};
