@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace ServerWire {
@@ -120,17 +121,72 @@ struct InflateAccount {
 std::shared_ptr<InflateAccount> TakeNegotiatedAccount();
 std::shared_ptr<InflateAccount>& NegotiatedAccount();
 
+// What a server's reply declares its length to be in its first bytes: "BS="
+// and a byte stream, which opens with its record count and offsets, the last
+// offset the stream's length. 0 while those bytes have not all come, and
+// kNotDeclared when the bytes that came do not open such a stream (or one
+// of more records than the limit has room for offsets).
+inline constexpr uint64_t kNotDeclared = UINT64_MAX;
+inline uint64_t DeclaredReplySize(std::string_view arrived, uint64_t limit)
+{
+    constexpr std::string_view kPrefix = "BS=";
+    if (arrived.substr(0, kPrefix.size()) != kPrefix.substr(0, std::min(arrived.size(), kPrefix.size())))
+        return kNotDeclared;
+    const auto word = [&](size_t at) {
+        uint64_t value = 0;
+        for (size_t b = 8; b-- > 0;)
+            value = value << 8 | static_cast<uint8_t>(arrived[at + b]);
+        return value;
+    };
+    const size_t countAt = kPrefix.size();
+    if (arrived.size() < countAt + 8)
+        return 0;
+    const uint64_t records = word(countAt);
+    if (records > limit / 8)
+        return kNotDeclared;
+    const size_t firstAt = countAt + 8, lengthAt = firstAt + 8 * static_cast<size_t>(records);
+    if (arrived.size() < lengthAt + 8)
+        return 0;
+    const uint64_t first = word(firstAt), length = word(lengthAt);
+    if (first != 16 + 8 * records || length < first || length > UINT64_MAX - kPrefix.size())
+        return kNotDeclared;
+    return kPrefix.size() + length;
+}
+
+// The reply a client's connection on this thread is reading, while its room
+// may still be fitted to the length it declares.
+inline std::weak_ptr<std::string>& ArrivingReply()
+{
+    thread_local std::weak_ptr<std::string> reply;
+    return reply;
+}
+
+// Once the arriving reply's first bytes declare its length, its room grows
+// to that length (to the limit at most) while it holds only those bytes, so
+// that the rest never copies what came before; a reply that declares none
+// grows as it arrives.
+inline void FitArrivingReply()
+{
+    std::weak_ptr<std::string>& arriving = ArrivingReply();
+    const std::shared_ptr<std::string> payload = arriving.lock();
+    if (!payload)
+        return;
+    const uint64_t limit = IncomingLimit().load(std::memory_order_relaxed);
+    const uint64_t declared = DeclaredReplySize(*payload, limit);
+    if (declared == 0)
+        return;
+    arriving.reset();
+    if (declared != kNotDeclared && declared > payload->capacity())
+        payload->reserve(static_cast<size_t>(std::min<uint64_t>({declared, limit, SIZE_MAX})));
+}
+
 // The message buffers of incoming frames. The stock manager reserves the size
 // a frame header declares before one byte of it has arrived, so a 14-byte
 // header could claim gigabytes; here a server's payload grows with what
 // arrives. A client reads its own server's replies: it reserves what the
-// first frame declares, and for a large frame room for many more, untouched
-// until they come (so the message does not grow by copies): a piece of a
-// fragmented reply the whole limit (a string outgrowing its room would hold
-// its old bytes and their copy at once, half again the message), another
-// large frame up to half the limit, and a header that claims more than a
-// fragment's share of the limit a quarter at most (the room is only
-// reserved; pages are taken as bytes arrive).
+// first frame declares, a quarter of the limit at most, and once the reply's
+// first bytes have come, the length they declare (see FitArrivingReply): a
+// piece of a fragmented reply does not say how many follow.
 template <class Message, bool kClient = false>
 class BoundedMessageManager
     : public websocketpp::lib::enable_shared_from_this<BoundedMessageManager<Message, kClient>> {
@@ -141,10 +197,6 @@ public:
     typedef typename Message::ptr message_ptr;
 
     static constexpr size_t kFirstReserve = 64 * 1024;
-    static constexpr size_t kLargeFrame = size_t(1) << 20;
-    static constexpr size_t kRoomForFrames = 16;
-    // A frame of the size a fragmented message's pieces take.
-    static constexpr bool IsFragment(size_t size) { return size >= kFragmentStep && size <= kMaxOnePiece + 1; }
 
     message_ptr get_message() { return websocketpp::lib::make_shared<Message>(this->shared_from_this()); }
     message_ptr get_message(websocketpp::frame::opcode::value op, size_t size)
@@ -152,16 +204,12 @@ public:
         if constexpr (!kClient) {
             return websocketpp::lib::make_shared<Message>(this->shared_from_this(), op, std::min(size, kFirstReserve));
         } else {
-            // A piece of a fragmented reply gets room for the largest
-            // message; another large frame room for many more, up to half
-            // the limit; one that claims more than that gets a quarter of
-            // the limit at most, however much it claims.
             const uint64_t limit = IncomingLimit().load(std::memory_order_relaxed);
-            const uint64_t room = size < kLargeFrame                            ? size
-                                  : IsFragment(size) && size <= limit           ? limit
-                                  : size <= limit / kRoomForFrames ? std::min<uint64_t>(limit / 2, size * kRoomForFrames)
-                                                                   : std::min<uint64_t>(limit / 4, size);
-            return websocketpp::lib::make_shared<Message>(this->shared_from_this(), op, size_t(room));
+            const auto message = websocketpp::lib::make_shared<Message>(this->shared_from_this(), op,
+                                                                        size_t(std::min<uint64_t>(size, limit / 4)));
+            if (!websocketpp::frame::opcode::is_control(op))
+                ArrivingReply() = std::shared_ptr<std::string>(message, &message->get_raw_payload());
+            return message;
         }
     }
     bool recycle(Message*) { return false; }
@@ -394,6 +442,36 @@ private:
     std::shared_ptr<InflateAccount> m_account;
 };
 
+// A client connection's transport that fits the room of the reply arriving
+// to the length it declares, once the bytes that declare it have been read.
+template <class config>
+class ReplyFittingConnection : public websocketpp::transport::asio::connection<config> {
+    using Base = websocketpp::transport::asio::connection<config>;
+
+public:
+    typedef ReplyFittingConnection<config> type;
+    typedef websocketpp::lib::shared_ptr<type> ptr;
+
+    using Base::Base;
+
+    void async_read_at_least(size_t num_bytes, char* buf, size_t len, websocketpp::transport::read_handler handler)
+    {
+        Base::async_read_at_least(num_bytes, buf, len,
+                                  [handler = std::move(handler)](const websocketpp::lib::error_code& ec, size_t n) {
+                                      handler(ec, n);
+                                      FitArrivingReply();
+                                  });
+    }
+};
+
+template <class config>
+class ReplyFittingEndpoint : public websocketpp::transport::asio::endpoint<config> {
+public:
+    typedef ReplyFittingEndpoint<config> type;
+    typedef ReplyFittingConnection<config> transport_con_type;
+    typedef typename transport_con_type::ptr transport_con_ptr;
+};
+
 template <class config>
 class ArrivalCountingEndpoint : public websocketpp::transport::asio::endpoint<config> {
 public:
@@ -440,7 +518,7 @@ struct BoundedConfig : Base {
         static const long timeout_socket_shutdown = 100;
     };
     typedef std::conditional_t<Deflate::kCountsArrivals, ArrivalCountingEndpoint<transport_config>,
-                               websocketpp::transport::asio::endpoint<transport_config>>
+                               ReplyFittingEndpoint<transport_config>>
         transport_type;
 };
 

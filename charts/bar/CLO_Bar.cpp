@@ -40,7 +40,7 @@ void CLO_Bar::Reset()
     Format = BarChartFormat();
     ShownMin = ValueMin = StackMin = DBL_MAX;
     ShownMax = ValueMax = StackMax = -DBL_MAX;
-    CategoryLabels = nullptr;
+    CategoryLabels.clear();
     DisplayData = BarDisplayData();
     LastPositive.clear();
     LastNegative.clear();
@@ -82,6 +82,16 @@ void CLO_Bar::FillSeriesTexts(size_t j)
     series.Name = GetSeriesName(Data[j].Name);
     series.Labels = GetSeriesLabels(Data[j].Labels, static_cast<int>(series.Values.size()));
     series.Perc = GetSeriesPerc(series.Values, GlobalMax[1]);
+}
+
+void CLO_Bar::ChooseCategoryLabels()
+{
+    CategoryLabels.clear();
+    for (const Series1D& series : Series)
+        if (!series.Labels.empty()) {
+            CategoryLabels = series.Labels;
+            return;
+        }
 }
 
 void CLO_Bar::ShowStep(long index, bool widenShown)
@@ -133,7 +143,7 @@ void CLO_Bar::Init()
     ReadFromChartFile();
     ResetGlobalMinMax();
     MaxSeriesLength = 0;
-    CategoryLabels = nullptr;
+    CategoryLabels.clear();
 
     if (!Details.Animation.HasTimeSeries) {
         std::vector<std::string> links;
@@ -186,12 +196,7 @@ void CLO_Bar::Init()
         TSIndex = std::clamp<int64_t>(TSIndex, 0, static_cast<int64_t>(FrameSeries.size()) - 1);
         ShowStep(static_cast<long>(TSIndex), true);
     }
-    const PointLabelList* categories = nullptr;
-    for (const Series1D& series : Series)
-        if (!categories && !series.Labels.empty())
-            categories = &series.Labels;
-    if (categories)
-        CategoryLabels = &categories->Values();
+    ChooseCategoryLabels();
 
     ValueMax = GlobalMax[1];
     ValueMin = GlobalMin[1];
@@ -212,7 +217,7 @@ void CLO_Bar::Init()
     grid.MajorLine = {0xD5D5D5, 1.0f, 1.0f};
     grid.Divisions = static_cast<float>(MaxSeriesLength);
     grid.GridBase = 'D';
-    UpdateAxisGrid('x', grid, Format.AxisX.LabelFormat, categories ? *categories : TextList());
+    UpdateAxisGrid('x', grid, Format.AxisX.LabelFormat, CategoryLabels);
     Format.GridlineY.Type = 1;
     UpdateAxisGrid('y', Format.GridlineY, Format.AxisY.LabelFormat, {});
 
@@ -235,6 +240,7 @@ bool CLO_Bar::UpdateTimeSeriesIndex(long index, float blend)
     ShownMin = DBL_MAX;
     ShownMax = -DBL_MAX;
     ShowStep(index, true);
+    ChooseCategoryLabels();
     UpdateLegend(true, false);
     ValueMax = GlobalMax[1];
     ValueMin = GlobalMin[1];

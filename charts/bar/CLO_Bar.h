@@ -76,8 +76,9 @@ public:
     double ShownMax = -DBL_MAX;
     std::vector<Series1D> BlendFrom;
     std::vector<Series1D> BlendTo;
-    // The labels of the first series that has some; points into Series.
-    const std::vector<std::string>* CategoryLabels = nullptr;
+    // The labels of the first series shown that has some, the list that
+    // series holds; empty when none has any.
+    TextList CategoryLabels;
     BarDisplayData DisplayData;
     double ValueMax = -DBL_MAX;
     double ValueMin = DBL_MAX;
@@ -94,4 +95,6 @@ private:
     // The series of one time step as displayed, blended towards the next.
     void ShowStep(long index, bool widenShown);
     void FillSeriesTexts(size_t j);
+    // CategoryLabels from the series shown.
+    void ChooseCategoryLabels();
 };

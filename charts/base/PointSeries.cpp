@@ -2,6 +2,8 @@
 #include "charts/base/PointSeries.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <tuple>
 
@@ -21,6 +23,18 @@ StepList StepList::Every(const PointValues& values)
     auto steps = std::make_shared<Steps>();
     steps->Count = values.size();
     steps->Dense = values;
+    list.Shared = std::move(steps);
+    return list;
+}
+
+StepList StepList::Every(const PositionList& positions)
+{
+    if (!positions.RowNumbered())
+        return Every(static_cast<const PointValues&>(positions));
+    StepList list;
+    auto steps = std::make_shared<Steps>();
+    steps->Count = positions.size();
+    steps->Rows = true;
     list.Shared = std::move(steps);
     return list;
 }
@@ -75,6 +89,8 @@ StepList StepList::Builder::Finish()
 double StepList::operator[](size_t i) const
 {
     const Steps& steps = *Shared;
+    if (steps.Rows)
+        return static_cast<double>(i);
     if (steps.Starts.empty())
         return steps.Dense[i];
     const auto at = std::upper_bound(steps.Starts.begin(), steps.Starts.end(), i);
@@ -91,6 +107,48 @@ bool StepList::operator==(const std::vector<double>& other) const
     return true;
 }
 
+PositionList& PositionList::operator=(std::vector<double> positions)
+{
+    // Exactly the row numbers: a -0 or a NaN is a position of its own.
+    bool rows = !positions.empty();
+    for (size_t i = 0; i < positions.size() && rows; ++i)
+        rows = std::bit_cast<uint64_t>(positions[i]) == std::bit_cast<uint64_t>(static_cast<double>(i));
+    Rows = rows ? positions.size() : 0;
+    if (rows)
+        List.clear();
+    else
+        List = std::move(positions);
+    return *this;
+}
+
+PositionList PositionList::RowNumbers(size_t count)
+{
+    PositionList list;
+    list.Rows = count;
+    return list;
+}
+
+std::vector<double> PositionList::Copy() const
+{
+    if (Rows == 0)
+        return List.Values();
+    std::vector<double> every(Rows);
+    for (size_t i = 0; i < Rows; ++i)
+        every[i] = static_cast<double>(i);
+    return every;
+}
+
+bool PositionList::operator==(const std::vector<double>& other) const
+{
+    if (Rows == 0)
+        return List == other;
+    if (other.size() != Rows)
+        return false;
+    for (size_t i = 0; i < Rows; ++i)
+        if (!(other[i] == static_cast<double>(i)))
+            return false;
+    return true;
+}
 
 void CutPointsToOneLength(Series2D& points)
 {

@@ -60,6 +60,43 @@ using PointValues = SharedList<double>;
 // The labels of a series' points, packed when read from a table.
 using PointLabelList = TextList;
 
+// The X position of every point of a line: a list of its own, or, where the
+// positions are the points' row numbers 0, 1, ... n-1 (a category axis, or
+// labels that number the rows), only their count. Like SharedList it is
+// never written once made, and its copies hold the same list.
+class PositionList {
+public:
+    PositionList() = default;
+    PositionList(std::vector<double> positions) { *this = std::move(positions); }
+    // Positions that are the row numbers keep only their count.
+    PositionList& operator=(std::vector<double> positions);
+    static PositionList RowNumbers(size_t count);
+
+    size_t size() const { return Rows > 0 ? Rows : List.size(); }
+    bool empty() const { return size() == 0; }
+    // The position of point i (i below size()).
+    double operator[](size_t i) const { return Rows > 0 ? static_cast<double>(i) : List[i]; }
+    double back() const { return (*this)[size() - 1]; }
+    // The positions are 0..size()-1, held as their count.
+    bool RowNumbered() const { return Rows > 0; }
+    // The list held: row numbers hold none, and give the empty list.
+    operator const PointValues&() const { return List; }
+    // A copy of every position.
+    std::vector<double> Copy() const;
+    bool operator==(const std::vector<double>& other) const;
+    void clear()
+    {
+        List.clear();
+        Rows = 0;
+    }
+    // How many hold the list (0 for none, row numbers included).
+    long Holders() const { return List.Holders(); }
+
+private:
+    PointValues List;
+    size_t Rows = 0;
+};
+
 // A list of numbers that changes value at few of its points (the running
 // extremes of a line chart's points), kept as the points where it changes
 // and the value from each, or as every value where it changes at more than
@@ -71,6 +108,8 @@ public:
     StepList(const std::vector<double>& values);
     // Every value of a list held with it (and its other holders).
     static StepList Every(const PointValues& values);
+    // Every position; row numbers keep only their count.
+    static StepList Every(const PositionList& positions);
 
     // Takes the values in order; Finish gives the list of those added.
     class Builder {
@@ -99,7 +138,10 @@ public:
     // Both hold the same list (or both none).
     bool SameList(const StepList& other) const { return Shared == other.Shared; }
     // How many values it keeps: the changes, or every point when dense.
-    size_t Kept() const { return Shared ? (Shared->Starts.empty() ? Shared->Count : Shared->Values.size()) : 0; }
+    size_t Kept() const
+    {
+        return !Shared || Shared->Rows ? 0 : Shared->Starts.empty() ? Shared->Count : Shared->Values.size();
+    }
     void clear() { Shared.reset(); }
     long Holders() const { return Shared.use_count(); }
 
@@ -111,6 +153,8 @@ private:
         std::vector<size_t> Starts;
         std::vector<double> Values;
         PointValues Dense;
+        // The value at point i is i: nothing is kept.
+        bool Rows = false;
     };
     std::shared_ptr<const Steps> Shared;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <optional>
 
 #include "charts/base/SeriesSheetRefs.h"
 #include "charts/records/SheetChart.h"
@@ -107,7 +108,23 @@ void CLO_LinePlot::DeleteSheetRefs(const std::string& name)
         SaveChart(true);
 }
 
-void CLO_LinePlot::TestLabelSeries(size_t i, const CLO_LinePlot* lender)
+CLO_LinePlot::LabelPositions CLO_LinePlot::ReadLabelPositions(const std::string& labels, size_t points)
+{
+    LabelPositions out;
+    // Read for no axis: the reading widens nothing until the labels qualify.
+    std::vector<double> positions = GetSeriesValues(labels, '\0', nullptr);
+    out.Read = positions.size();
+    for (double x : positions)
+        if (!std::isnan(x)) {
+            out.Low = std::min(out.Low, x);
+            out.High = std::max(out.High, x);
+        }
+    positions.resize(points, 0.0);
+    out.Positions = std::move(positions);
+    return out;
+}
+
+void CLO_LinePlot::TestLabelSeries(size_t i, const CLO_LinePlot* lender, const LabelPositions* read)
 {
     if (LabelSeries >= 0 || i >= Series.size() || i >= Data.size())
         return;
@@ -124,6 +141,10 @@ void CLO_LinePlot::TestLabelSeries(size_t i, const CLO_LinePlot* lender)
     if (Format.GridlineX.Type > 0) {
         if (lender && lender->Format.GridlineX.Type > 0 && lender->LabelSeries == static_cast<int32_t>(i)) {
             XValues = lender->XValues;
+        } else if (read && read->Positions.size() == series.Values.size()) {
+            UpdateGlobalMinMax(read->Low, read->High, 'x');
+            MaxSeriesLength = std::max<int32_t>(MaxSeriesLength, static_cast<int32_t>(read->Read));
+            XValues = read->Positions;
         } else {
             std::vector<double> positions = GetSeriesValues(labels, 'x', nullptr);
             positions.resize(series.Values.size(), 0.0);
@@ -141,6 +162,7 @@ void CLO_LinePlot::ReadStaticSeries(const CLO_LinePlot* lender)
     for (size_t i = 0; i < Data.size(); ++i) {
         Series1D& series = Series[i];
         series.Name = GetSeriesName(Data[i].Name);
+        std::optional<LabelPositions> positions;
         if (lender) {
             const Series1D& lent = lender->Series[i];
             series.Values = lent.Values;
@@ -149,12 +171,19 @@ void CLO_LinePlot::ReadStaticSeries(const CLO_LinePlot* lender)
             series.Max = lent.Max;
         } else {
             series.Values = GetSeriesValues(Data[i].Values, 'y', nullptr);
-            if (!Data[i].Labels.empty())
-                series.Labels = GetSeriesLabelList(Data[i].Labels, static_cast<int>(series.Values.size()));
+            // Numeric labels that may place the points give their positions
+            // before they are packed as texts: the reading of the one is
+            // given back before the other is made (positions that number the
+            // rows keep no list at all).
+            const std::string& labels = Data[i].Labels;
+            if (LabelSeries < 0 && !series.Values.empty() && !labels.empty() && GetSeriesType(labels) > 0)
+                positions = ReadLabelPositions(labels, series.Values.size());
+            if (!labels.empty())
+                series.Labels = GetSeriesLabelList(labels, static_cast<int>(series.Values.size()));
             SeriesValueRange(series.Values, series.Min, series.Max);
         }
         if (!series.Values.empty())
-            TestLabelSeries(i, lender);
+            TestLabelSeries(i, lender, positions ? &*positions : nullptr);
     }
 }
 
@@ -167,12 +196,9 @@ void CLO_LinePlot::FitXValues(size_t points, const CLO_LinePlot* lender)
             XValues = lender->XValues;
             return;
         }
-        std::vector<double> positions(points);
-        for (size_t i = 0; i < points; ++i)
-            positions[i] = static_cast<double>(i);
-        XValues = std::move(positions);
+        XValues = PositionList::RowNumbers(points);
     } else if (XValues.size() != points) {
-        std::vector<double> positions = XValues;
+        std::vector<double> positions = XValues.Copy();
         positions.resize(points, positions.back());
         XValues = std::move(positions);
     }

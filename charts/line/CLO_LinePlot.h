@@ -6,6 +6,7 @@
 // through key frames of the tick spacings and of the Y bounds.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -102,7 +103,7 @@ public:
     // The series whose labels name the X axis; -1 until chosen.
     int32_t LabelSeries = -1;
     // The X position of every point.
-    PointValues XValues;
+    PositionList XValues;
     bool DynamicReveal = false;
     // Revealed part: first and last point position, lowest and highest Y.
     std::vector<double> RevealView{0.0, 0.0, 0.0, 0.0};
@@ -139,9 +140,20 @@ private:
     bool ReadTimeSeries();
     // Values, name and labels of step TSIndex, blended towards the next.
     void ShowStep(bool chooseLabels);
+    // The X positions numeric labels give, read before they count on any
+    // axis: the positions cut or padded to the points, and what the whole
+    // reading widens the X axis by.
+    struct LabelPositions {
+        PositionList Positions;
+        double Low = DBL_MAX;
+        double High = -DBL_MAX;
+        size_t Read = 0;
+    };
+    LabelPositions ReadLabelPositions(const std::string& labels, size_t points);
     // Makes series i the label series when its labels qualify; the X
-    // positions its labels give are taken from lender when given.
-    void TestLabelSeries(size_t i, const CLO_LinePlot* lender = nullptr);
+    // positions its labels give are taken from lender when given, else
+    // from read when given, else read here.
+    void TestLabelSeries(size_t i, const CLO_LinePlot* lender = nullptr, const LabelPositions* read = nullptr);
     void ResetDisplay();
     // One displayed tick set of the X or Y axis from a spacing.
     void BuildDispX(size_t set, const TickData& spacing, double lo, double hi, double reveal);

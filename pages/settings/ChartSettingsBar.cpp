@@ -397,9 +397,11 @@ bool h_EventsChartSettingsPPG_Bar(PropertyPage& page)
         handled = true;
         if (kind == 1) {
             GridOptions plain;
-            const std::vector<std::string> labels =
-                bar.CategoryLabels ? *bar.CategoryLabels : std::vector<std::string>{std::string()};
-            bar.UpdateAxisLabelFormat('x', plain, format.AxisX.LabelFormat, labels);
+            // The labels as the chart holds them: a packed list is not
+            // spread into a string per label.
+            const TextList none(std::vector<std::string>{std::string()});
+            bar.UpdateAxisLabelFormat('x', plain, format.AxisX.LabelFormat,
+                                      bar.CategoryLabels.empty() ? none : bar.CategoryLabels);
         }
     } else if (onY.CheckEvents(page, changed, format.AxisY, kind, headingY)) {
         handled = true;

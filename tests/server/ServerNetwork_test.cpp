@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -512,6 +513,60 @@ TEST_F(ServerNetwork, IncomingMessagesAreBoundedByTheirInflatedSize)
 // limit, and its room never doubles past it, so the program holds little
 // more than the limit at any time (a string that doubles as it grows would
 // hold the last copy beside the room it moves to, twice the limit).
+// A reply in pieces, as the data server sends a large one: it arrives whole,
+// and while its handler runs the program holds room for what the reply
+// declared, not for the largest reply it takes.
+TEST_F(ServerNetwork, AReplyInPiecesHoldsRoomForItsOwnLength)
+{
+    TestDataServer server(false);
+    ASSERT_TRUE(client->Connect("127.0.0.1", server.Port(), false));
+    ASSERT_TRUE(WaitStatus(3));
+
+    const std::string msid = ServerConnect::GenerateMSID("BULK");
+    ByteStream stream;
+    stream.AddString("Func", "BULK");
+    stream.AddString("MSID", msid);
+    std::string data(2 * ServerWire::kFragmentStep + 12345, '\0');
+    for (size_t i = 0; i < data.size(); i += 4096)
+        data[i] = static_cast<char>(i / 4096);
+    stream.AddBuffer("Data", data.data(), data.size());
+    std::string whole(3 + stream.GetStreamSize(), '\0');
+    whole.replace(0, 3, "BS=");
+    stream.GetStream(whole.data() + 3);
+    const auto crcOf = [](const char* bytes, size_t size) {
+        return static_cast<uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(bytes), size));
+    };
+    const uint32_t crc = crcOf(data.data(), data.size());
+    std::vector<std::string> pieces;
+    for (size_t at = 0; at < whole.size(); at += ServerWire::kMaxOnePiece + 1) {
+        const size_t size = std::min<size_t>(ServerWire::kMaxOnePiece + 1, whole.size() - at);
+        pieces.push_back(RawFrame(at == 0 ? 2 : 0, at + size == whole.size(), false, whole.substr(at, size)));
+    }
+    ASSERT_EQ(pieces.size(), 3u);
+    std::string().swap(whole);
+    std::string().swap(data);
+
+    std::atomic<bool> handled{false};
+    uint32_t got = 0;
+    uint64_t during = 0;
+    client->AddSuccessCallback(msid, [&](ByteStream& reply, std::shared_ptr<void>) {
+        during = ProcessMemory("VmSize");
+        uint64_t size = 0;
+        if (const char* bytes = reply.GetBufferPtr("Data", size))
+            got = crcOf(bytes, size);
+        handled = true;
+        notices.Notify();
+    }, nullptr);
+    const uint64_t before = ProcessMemory("VmSize");
+    for (const std::string& piece : pieces)
+        server.SendRawBytes(piece);
+    ASSERT_TRUE(notices.WaitUntil([&] { return handled.load(); }));
+    EXPECT_EQ(got, crc) << "the reply's bytes as they were sent";
+    const uint64_t length = 2 * ServerWire::kFragmentStep + 12345;
+    EXPECT_LT(during - std::min(during, before), 2 * length) << "the room of the largest reply was reserved";
+    EXPECT_GT(client->MaxIncoming, 8 * length) << "a limit far above the reply";
+}
+
 TEST_F(ServerNetwork, ABombPastTheLimitHoldsLittleMoreThanTheLimit)
 {
     constexpr uint64_t kLimit = 64 << 20;

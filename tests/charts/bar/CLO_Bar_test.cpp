@@ -328,6 +328,62 @@ TEST_F(BarLayout, AChartOverTimeShowsEachStepAndBlendsWhenSmooth)
     EXPECT_FALSE(empty.layout.UpdateTimeSeriesIndex(0, 0.0f));
 }
 
+// The category labels are the list the first series with labels holds, not
+// a copy of it, and follow what the chart shows: a new reading of the file,
+// each time step, an empty chart.
+TEST_F(BarLayout, CategoryLabelsAreTheListOfTheFirstSeriesWithLabels)
+{
+    BarLayoutFile file;
+    ChartBase details("Bar");
+    BarChartFormat format;
+    format.AutoFit = false;
+    BarChartData unlabelled = SeriesOf("A", "={1, 2, 3}");
+    BarChartData labelled = SeriesOf("B", "={4, 5, 6}");
+    labelled.Labels = "={\"north\", \"south\", \"west\"}";
+    file.Write(details, {labelled, unlabelled}, format);
+    file.Init();
+    CLO_Bar& bar = file.layout;
+    ASSERT_EQ(bar.Series.size(), 2u);
+    ASSERT_EQ(bar.CategoryLabels, (std::vector<std::string>{"north", "south", "west"}));
+    EXPECT_EQ(bar.CategoryLabels.View(0).data(), bar.Series[0].Labels.View(0).data()) << "the series' own list";
+
+    // An X label format edit labels the ticks with the categories, as the
+    // chart's reading did.
+    const std::vector<std::string> read = bar.TickLabels[0];
+    ASSERT_GE(read.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(read.begin(), read.begin() + 3),
+              (std::vector<std::string>{"north", "south", "west"}));
+    bar.TickLabels[0].clear();
+    GridOptions plain;
+    bar.UpdateAxisLabelFormat('x', plain, "", bar.CategoryLabels);
+    EXPECT_EQ(bar.TickLabels[0], read);
+
+    // The file changed after the chart was made: the labels read anew.
+    labelled.Labels = "={\"east\", \"up\", \"down\"}";
+    file.Write(details, {labelled, unlabelled}, format);
+    file.Init();
+    EXPECT_EQ(bar.CategoryLabels, (std::vector<std::string>{"east", "up", "down"}));
+
+    // Over time: each step shown names its categories, also after the list
+    // the first step held has gone.
+    details.Animation.HasTimeSeries = true;
+    file.Write(details, {labelled}, format);
+    file.Init();
+    ASSERT_TRUE(bar.Initialized);
+    bar.FrameSeries = {SeriesValues({{2, 0, 1}}), SeriesValues({{4, 2, 3}})};
+    bar.TSCount = 2;
+    for (long step : {1, 0, 1}) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(bar.UpdateTimeSeriesIndex(step, 0.0f));
+        EXPECT_EQ(bar.CategoryLabels, (std::vector<std::string>{"east", "up", "down"}));
+    }
+
+    // No series at all: no categories.
+    file.Write(ChartBase("Bar"), {}, format);
+    file.Init();
+    EXPECT_TRUE(bar.CategoryLabels.empty());
+}
+
 TEST_F(BarLayout, TheFactoryMakesTheBarPair)
 {
     Blocks::ChartSConfig config;

@@ -1,5 +1,6 @@
 // The lists a chart's layouts share: a step list keeps a running extreme
-// where it changes and reads back every point as it was added.
+// where it changes and reads back every point as it was added; a list of X
+// positions that number the rows keeps only their count.
 #include "charts/base/PointSeries.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,80 @@ TEST(StepLists, CopiesHoldOneListAndADenseOneIsHeldWithItsSource)
     EXPECT_TRUE(every == (std::vector<double>{1, 2, 3}));
     EXPECT_EQ(every.Kept(), 3u);
     EXPECT_TRUE(StepList::Every(PointValues()).empty());
+}
+
+// Positions exactly 0, 1, ... n-1 keep their count and no list; any other
+// list, however close, is held as it came.
+TEST(PositionLists, RowNumbersKeepOnlyTheirCount)
+{
+    const double nan = std::nan("");
+    struct Case {
+        const char* what;
+        std::vector<double> positions;
+        bool rows;
+    };
+    const Case cases[] = {
+        {"the row numbers", {0, 1, 2, 3}, true},
+        {"one row", {0}, true},
+        {"numbered from 1", {1, 2, 3, 4}, false},
+        {"a negative zero first", {-0.0, 1, 2, 3}, false},
+        {"a NaN among them", {0, 1, nan, 3}, false},
+        {"one out of place", {0, 1, 3, 2}, false},
+        {"a fraction off", {0, 1, 2.5, 3}, false},
+        {"none", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PositionList list;
+        list = c.positions;
+        EXPECT_EQ(list.RowNumbered(), c.rows);
+        EXPECT_EQ(list.Holders(), c.rows || c.positions.empty() ? 0 : 1) << "a list is held only when kept";
+        ASSERT_EQ(list.size(), c.positions.size());
+        EXPECT_EQ(list.empty(), c.positions.empty());
+        const std::vector<double> copy = list.Copy();
+        ASSERT_EQ(copy.size(), c.positions.size());
+        for (size_t i = 0; i < copy.size(); ++i) {
+            EXPECT_EQ(std::signbit(list[i]), std::signbit(c.positions[i])) << i;
+            EXPECT_TRUE(list[i] == c.positions[i] || (std::isnan(list[i]) && std::isnan(c.positions[i]))) << i;
+            EXPECT_TRUE(copy[i] == list[i] || (std::isnan(copy[i]) && std::isnan(list[i]))) << i;
+        }
+        if (!c.positions.empty() && !std::isnan(c.positions.back()))
+            EXPECT_EQ(list.back(), c.positions.back());
+    }
+
+    const PositionList rows = PositionList::RowNumbers(3);
+    EXPECT_TRUE(rows.RowNumbered());
+    EXPECT_TRUE(rows == (std::vector<double>{0, 1, 2}));
+    EXPECT_FALSE(rows == (std::vector<double>{0, 1}));
+    EXPECT_FALSE(rows == (std::vector<double>{0, 1, 3}));
+    EXPECT_TRUE(static_cast<const PointValues&>(rows).empty()) << "row numbers hold no list";
+    EXPECT_TRUE(PositionList::RowNumbers(0).empty());
+    PositionList cleared = rows;
+    cleared.clear();
+    EXPECT_TRUE(cleared.empty());
+    EXPECT_FALSE(cleared.RowNumbered());
+
+    // Copies of a kept list hold that list.
+    const PositionList kept = std::vector<double>{5, 7, 9};
+    const PositionList copy = kept;
+    EXPECT_EQ(kept.Holders(), 2);
+    EXPECT_EQ(&static_cast<const PointValues&>(copy).Values(), &static_cast<const PointValues&>(kept).Values());
+}
+
+// The running extremes of row numbers are the row numbers, and keep nothing.
+TEST(PositionLists, EveryRowNumberReadsBackItsRow)
+{
+    const StepList every = StepList::Every(PositionList::RowNumbers(5));
+    EXPECT_TRUE(every == (std::vector<double>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(every.size(), 5u);
+    EXPECT_EQ(every.Kept(), 0u);
+    EXPECT_EQ(every.back(), 4);
+    EXPECT_TRUE(StepList::Every(PositionList()).empty());
+
+    const PositionList kept = std::vector<double>{2, 4, 8};
+    const StepList held = StepList::Every(kept);
+    EXPECT_TRUE(held == (std::vector<double>{2, 4, 8}));
+    EXPECT_EQ(kept.Holders(), 2) << "a kept list is held, not copied";
 }
 
 } // namespace

@@ -199,4 +199,50 @@ TEST_F(SharedLineLists, XPositionsAndRunningExtremesAreSharedWithTheSeries)
     EXPECT_EQ(highs.Holders(), 1);
 }
 
+// Labels that number the rows from 0, and text labels on a category axis,
+// place the points at their row numbers: the layouts keep only the count,
+// and a change of the cells to other numbers reads a list of them.
+TEST_F(SharedLineLists, RowNumberPositionsKeepNoListAcrossChanges)
+{
+    for (int row = 0; row < 4; ++row)
+        Tiles().SetCell("Sheet1", 0, row, std::to_string(row));
+    const std::string path = Write("rows.chart", "=Sheet1!B1:B4");
+    auto sheet = Open(path);
+    auto pane = Open(path);
+    ASSERT_GT(sheet->Format.GridlineX.Type, 0) << "numeric labels place the points";
+    for (const CLO_LinePlot* layout : {sheet.get(), pane.get()}) {
+        EXPECT_TRUE(layout->XValues.RowNumbered());
+        EXPECT_EQ(layout->XValues, (std::vector<double>{0, 1, 2, 3}));
+        EXPECT_EQ(layout->WrapMaxX, (std::vector<double>{0, 1, 2, 3}));
+        EXPECT_EQ(layout->WrapMaxX.Kept(), 0u);
+        EXPECT_EQ(layout->WrapMinX, (std::vector<double>{0, 0, 0, 0}));
+        EXPECT_EQ(layout->GlobalMax[0], 3);
+    }
+    EXPECT_TRUE(pane->WrapMaxX.SameList(sheet->WrapMaxX));
+
+    // Another number: the positions are a list again, in both once synced.
+    Tiles().SetCell("Sheet1", 0, 2, "7");
+    sheet->EvalUpdate = pane->EvalUpdate = true;
+    Sync(*sheet);
+    Sync(*pane);
+    EXPECT_FALSE(sheet->XValues.RowNumbered());
+    EXPECT_EQ(sheet->XValues, (std::vector<double>{0, 1, 7, 3}));
+    EXPECT_EQ(sheet->WrapMaxX, (std::vector<double>{0, 1, 7, 7}));
+    EXPECT_EQ(sheet->XValues.Holders(), 2) << "the pane holds the sheet's list";
+
+    // Text labels: a category axis, its points numbered.
+    const char* months[] = {"Jan", "Feb", "Mar", "Apr"};
+    for (int row = 0; row < 4; ++row)
+        Tiles().SetCell("Sheet1", 0, row, months[row]);
+    sheet->EvalUpdate = pane->EvalUpdate = true;
+    Sync(*sheet);
+    Sync(*pane);
+    for (const CLO_LinePlot* layout : {sheet.get(), pane.get()}) {
+        EXPECT_EQ(layout->Format.GridlineX.Type, 0);
+        EXPECT_TRUE(layout->XValues.RowNumbered());
+        EXPECT_EQ(layout->XValues, (std::vector<double>{0, 1, 2, 3}));
+        EXPECT_TRUE(layout->WrapMaxX.empty()) << "a category axis keeps no X extremes";
+    }
+}
+
 } // namespace
