@@ -186,10 +186,8 @@ void CLO_Bar::Init()
         TSIndex = std::clamp<int64_t>(TSIndex, 0, static_cast<int64_t>(FrameSeries.size()) - 1);
         ShowStep(static_cast<long>(TSIndex), true);
     }
-    const PointLabelList* categories = nullptr;
-    for (const Series1D& series : Series)
-        if (!categories && !series.Labels.empty())
-            categories = &series.Labels;
+    const int named = CategoryLabelSeries(Series, [](const Series1D& series) -> const PointLabelList& { return series.Labels; });
+    const PointLabelList* categories = named >= 0 ? &Series[static_cast<size_t>(named)].Labels : nullptr;
     if (categories)
         CategoryLabels = &categories->Values();
 

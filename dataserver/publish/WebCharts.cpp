@@ -191,11 +191,6 @@ void AxisFields(ModelWriter& w, const AxisOptions& axis, const GridOptions& grid
     FontModel(w, "font", axis.LabelFont);
 }
 
-void AxisModel(ModelWriter& w, const char* key, const AxisOptions& axis, const GridOptions& grid)
-{
-    Object(w, key, [&] { AxisFields(w, axis, grid); });
-}
-
 // The least and greatest of the numbers of some lists (least > greatest when
 // none is a number).
 std::pair<double, double> Extent(const std::vector<const std::vector<double>*>& lists)
@@ -912,13 +907,26 @@ PlotBox PlotInRoom(ChartRoom room, const LayoutOptions& layout, const AxisOption
     return box;
 }
 
-// Every category's label of the series, the longest series' first.
-std::vector<std::string> CategoryTexts(const std::vector<WebSeries>& series)
+// Each category's label as a bar chart's axis writes it: the labels of the
+// first series that has any, over as many categories as the longest series
+// has bars, each in the axis' label format; none when the counts differ.
+std::vector<std::string> BarCategoryLabels(const std::vector<WebSeries>& series, const AxisOptions& axis)
 {
-    std::vector<std::string> texts;
+    size_t most = 0;
     for (const WebSeries& s : series)
-        texts.insert(texts.end(), s.labels.begin(), s.labels.end());
-    return texts;
+        most = std::max(most, s.y.size());
+    const int named = CategoryLabelSeries(series, [](const WebSeries& s) -> const std::vector<std::string>& {
+        return s.labels;
+    });
+    const TextList names(named >= 0 ? series[size_t(named)].labels : std::vector<std::string>());
+    GridOptions grid;
+    grid.Type = 0;
+    grid.Divisions = float(most);
+    const double n = double(most);
+    std::vector<double> ticks, minors;
+    CategoryAxisTicks(grid, n, AxisDivisions(0.0, n, grid.Divisions), ticks, minors, kMaxAxisTicks);
+    FormatCode formatter;
+    return CategoryTickLabels(ticks, names, names.size() == most, axis.LabelFormat, formatter);
 }
 
 // What a chart kind's reading gives the model: its series, whether a link
@@ -975,12 +983,15 @@ void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     const std::pair<double, double> extent = Extent(values);
     const bool byCategory = f.StackedBar || d.GroupType != 1;
     // The category axis runs up the left of a horizontal chart.
-    const std::vector<std::string> categories = CategoryTexts(series),
+    const std::vector<std::string> categories = BarCategoryLabels(series, f.AxisX),
                                    valueTexts = ValueTickTexts(valueAxis, f.GridlineY, extent);
     read.plot = f.HorizontalBar ? PlotInRoom(read.room, d.Layout, valueAxis, valueTexts, f.AxisX, categories, true)
                                 : PlotInRoom(read.room, d.Layout, f.AxisX, categories, valueAxis, valueTexts, true);
     read.fields = [=](ModelWriter& w) {
-        AxisModel(w, "x", f.AxisX, GridOptions());
+        Object(w, "x", [&] {
+            AxisFields(w, f.AxisX, GridOptions());
+            w.Field("categories", categories);
+        });
         ValueAxisModel(w, "y", valueAxis, f.GridlineY, extent);
         Object(w, "slots", [&] {
             w.Field("width", slots.width);
@@ -1062,11 +1073,9 @@ Fields LineXAxis(LiveSheets& sheets, const DocumentChart& chart, const std::vect
     const double n = double(most);
     std::vector<double> ticks, minors;
     CategoryAxisTicks(grid, n, AxisDivisions(0.0, n, grid.Divisions), ticks, minors, kMaxAxisTicks);
-    std::vector<std::string> labels;
-    for (double v : ticks) {
-        const int k = CategoryAtTick(v, names.size());
-        labels.push_back(k >= 0 && names.size() == most ? names[size_t(k)] : std::string());
-    }
+    FormatCode formatter;
+    const std::vector<std::string> labels =
+        CategoryTickLabels(ticks, TextList(names), names.size() == most, axis.LabelFormat, formatter);
     tickTexts = labels;
     std::vector<double> places(most);
     for (size_t k = 0; k < most; ++k)

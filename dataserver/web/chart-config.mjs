@@ -145,7 +145,9 @@ export function points(s, always) {
 export function placeBars(m, data, category, horizontal, options) {
   const b = m.slots;
   if (!b || !(b.groups > 0) || !(b.width > 0)) return;
-  const labels = data.labels || [];
+  // Each category labelled as the program's axis labels it (from the
+  // chart's label series, in the axis' format), else by the first series.
+  const labels = m.x && Array.isArray(m.x.categories) ? m.x.categories : data.labels || [];
   const at = (v, x) => (horizontal ? { x: v, y: x } : { x: x, y: v });
   let ticks;
   if (b.byCategory) {
@@ -159,7 +161,8 @@ export function placeBars(m, data, category, horizontal, options) {
     });
     category.min = -first / pitch;
     category.max = (1 - first) / pitch;
-    ticks = labels.map((label, k) => ({ value: k, label: label }));
+    const count = Math.max(0, ...data.datasets.map((ds) => ds.data.length));
+    ticks = Array.from({ length: count }, (_, k) => ({ value: k, label: labels[k] }));
   } else {
     // Grouped by series: each bar at a place of its own, the scale's unit
     // the nearest two bars' distance, each bar labelled with its category.

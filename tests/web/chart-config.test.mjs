@@ -162,6 +162,20 @@ test("bars by category stand where the server's spacing puts them", () => {
   assert.equal(data.labels, undefined);
   assert.equal(category.ticks.callback(0, 1), "b");
   assert.equal(options.plugins.tooltip.callbacks.title([{ dataIndex: 0 }]), "a");
+  // The server's labels of the categories win over the first series' own,
+  // one tick per category of the longest series, in both arrangements.
+  for (const byCategory of [true, false]) {
+    const named = { x: { categories: ["Jan 1", "Jan 2", "Jan 3"] },
+                    slots: { width: 0.2, inner: 0, between: 0.1, start: 0.05, groups: 3, perGroup: 1, byCategory: byCategory } };
+    const two = { labels: ["", ""], datasets: [{ data: [1, 2] }, { data: [3, 4, 5] }] };
+    const axisOf = { ticks: {} };
+    placeBars(named, two, axisOf, false, options);
+    const sc = { ticks: [] };
+    axisOf.afterBuildTicks(sc);
+    const shown = sc.ticks.map((t, i) => axisOf.ticks.callback(t.value, i));
+    assert.deepEqual(byCategory ? shown : [...new Set(shown)], ["Jan 1", "Jan 2", "Jan 3"], "by category " + byCategory);
+    assert.equal(options.plugins.tooltip.callbacks.title([{ dataIndex: 2 }]), "Jan 3");
+  }
   // No spacing from the server: nothing is moved.
   const untouched = { labels: ["a"], datasets: [{ data: [1] }] };
   placeBars({}, untouched, { ticks: {} }, false, options);

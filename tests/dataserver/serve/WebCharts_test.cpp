@@ -1360,6 +1360,49 @@ TEST_F(WebCharts, BarsAreSpacedAsTheProgramSpacesThem)
     }
 }
 
+// A bar chart's categories are labelled as the program's axis labels them:
+// by the first series that has labels (a series without values has none),
+// in the category axis' label format, over the longest series' bars; the
+// first series' labels no longer stand in for them.
+TEST_F(WebCharts, BarCategoriesAreTheLabelSeriesInTheAxisFormat)
+{
+    BarChartData none, dated, words;
+    dated.Values = words.Values = "={4, 5, 6}";
+    dated.Labels = "={45000, 45001, 45002}";
+    words.Labels = "={\"north\", \"south\", \"east\"}";
+    BarChartData shorter;
+    shorter.Values = "={1, 2}";
+    shorter.Labels = "={\"a\", \"b\"}";
+    const struct {
+        const char* name;
+        std::vector<BarChartData> bars;
+        const char* format;
+        std::vector<std::string> categories;
+    } cases[] = {
+        {"the second series labels", {none, dated}, "d mmm", {"15 Mar", "16 Mar", "17 Mar"}},
+        {"texts as they stand", {words}, "0.00", {"north", "south", "east"}},
+        {"no format", {dated, words}, "", {"45000", "45001", "45002"}},
+        {"fewer labels than bars", {shorter, words}, "", {"", "", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool horizontal : {false, true}) {
+            BarChartFormat f;
+            f.AxisX.LabelFormat = c.format;
+            f.HorizontalBar = horizontal;
+            simdjson::dom::parser parser;
+            Element root = Parsed(parser, Model(ChartEntry("Bar", Details("Bar"), c.bars, f)));
+            std::vector<std::string> categories = TextsOf(root["x"]["categories"]);
+            // A tick past the last category, unlabelled, may close the list.
+            ASSERT_GE(categories.size(), c.categories.size()) << horizontal;
+            EXPECT_TRUE(std::all_of(categories.begin() + std::ptrdiff_t(c.categories.size()), categories.end(),
+                                    [](const std::string& t) { return t.empty(); }));
+            categories.resize(c.categories.size());
+            EXPECT_EQ(categories, c.categories) << horizontal;
+        }
+    }
+}
+
 // Each tick of a value axis is labelled as the program labels it: the
 // value in the axis' number format, in "General" without one.
 TEST_F(WebCharts, TicksAreLabelledInTheAxisFormat)
