@@ -66,3 +66,31 @@ PlotMargins AxisLabelMargins(const AxisOptions& x, PlotTextSize xSample, float x
     m.left = std::max(m.left, xTurned.w / 2.0f);
     return m;
 }
+
+float FlatLabelStart(float from, float to, float size, float align)
+{
+    align = std::clamp(align, 0.0f, 1.0f);
+    if (!(to - from > size))
+        return (from + to - size) / 2.0f;
+    float start = from + (to - from - size) * align;
+    if (align < 0.499f)
+        start = std::max(start, from);
+    else if (align > 0.501f && start + size > to)
+        start = to - size;
+    return start;
+}
+
+float TurnedLabelAnchor(float from, float to, float align) { return from + std::clamp(align, 0.0f, 1.0f) * (to - from); }
+
+LabelPlace BottomLabelPlace(float align, float span)
+{
+    if (span > 0.0f)
+        return {TurnedLabelAnchor(-span / 2.0f, span / 2.0f, align), 0.0f};
+    return {0.0f, TurnedLabelAnchor(-1.0f, 1.0f, align)};
+}
+
+LabelPlace LeftLabelPlace(float align, float span, PlotTextSize widest)
+{
+    const float half = span > 0.0f ? span / 2.0f : widest.w;
+    return {FlatLabelStart(-half, half, widest.h, align) + widest.h / 2.0f, 0.0f};
+}

@@ -854,6 +854,11 @@ struct PlotBox {
     // The angles (radians) the labels of the two axes are turned by, as
     // the window turns them.
     float bottomAngle = 0.0f, leftAngle = 0.0f;
+    // Where each axis' labels stand from their ticks, as the window places
+    // them; the column the labels at the left start in, as wide as the
+    // widest of them, 0 where each is drawn ending at the ticks.
+    LabelPlace bottomPlace, leftPlace;
+    float leftColumn = 0.0f;
 };
 
 PlotTextSize WidestText(const std::vector<std::string>& texts, float size)
@@ -885,7 +890,7 @@ PlotBox ChartAreaIn(ChartRoom room, const LayoutOptions& layout)
 
 PlotBox PlotInRoom(ChartRoom room, const LayoutOptions& layout, const AxisOptions& bottom,
                    const std::vector<std::string>& bottomTexts, const AxisOptions& left,
-                   const std::vector<std::string>& leftTexts, bool turned)
+                   const std::vector<std::string>& leftTexts, bool turned, float bottomSpan, float leftSpan)
 {
     PlotBox box = ChartAreaIn(room, layout);
     if (!(box.width > 0.0f))
@@ -904,6 +909,9 @@ PlotBox PlotInRoom(ChartRoom room, const LayoutOptions& layout, const AxisOption
     box.right -= m.right;
     box.bottom -= m.bottom;
     box.made = box.right > box.left && box.bottom > box.top;
+    box.bottomPlace = BottomLabelPlace((1.0f + bottom.LabelAlign) / 2.0f, bottomSpan * (box.right - box.left));
+    box.leftPlace = LeftLabelPlace((1.0f + left.LabelAlign) / 2.0f, leftSpan * (box.bottom - box.top), leftSample);
+    box.leftColumn = leftSpan > 0.0f ? 0.0f : leftSample.w;
     return box;
 }
 
@@ -985,8 +993,12 @@ void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     // The category axis runs up the left of a horizontal chart.
     const std::vector<std::string> categories = BarCategoryLabels(series, f.AxisX),
                                    valueTexts = ValueTickTexts(valueAxis, f.GridlineY, extent);
-    read.plot = f.HorizontalBar ? PlotInRoom(read.room, d.Layout, valueAxis, valueTexts, f.AxisX, categories, true)
-                                : PlotInRoom(read.room, d.Layout, f.AxisX, categories, valueAxis, valueTexts, true);
+    // A category's label is placed along the bar, or the group of bars, it names.
+    const float span = float(f.StackedBar || d.GroupType == 1 ? slots.width
+                                                              : slots.perGroup * slots.width + (slots.perGroup - 1) * slots.inner);
+    read.plot = f.HorizontalBar
+                    ? PlotInRoom(read.room, d.Layout, valueAxis, valueTexts, f.AxisX, categories, true, 0.0f, span)
+                    : PlotInRoom(read.room, d.Layout, f.AxisX, categories, valueAxis, valueTexts, true, span, 0.0f);
     read.fields = [=](ModelWriter& w) {
         Object(w, "x", [&] {
             AxisFields(w, f.AxisX, GridOptions());
@@ -1125,7 +1137,7 @@ void LineChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     const Fields xAxis = LineXAxis(sheets, chart, series, read.error, xTexts);
     const std::pair<double, double> extent = Extent(values);
     read.plot = PlotInRoom(read.room, chart.details.Layout, f.AxisX, xTexts, valueAxis,
-                           ValueTickTexts(valueAxis, f.GridlineY, extent), true);
+                           ValueTickTexts(valueAxis, f.GridlineY, extent), true, 0.0f, 0.0f);
     read.fields = [=](ModelWriter& w) {
         xAxis(w);
         ValueAxisModel(w, "y", valueAxis, f.GridlineY, extent);
@@ -1274,7 +1286,7 @@ void ScatterChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& rea
     TrendLines(chart.scatters, read.series);
     std::vector<std::string> xTexts, yTexts;
     const Fields axes = PointAxes(sheets, f, chart.scatters, read.series, xTexts, yTexts);
-    read.plot = PlotInRoom(read.room, chart.details.Layout, f.AxisX, xTexts, f.AxisY, yTexts, false);
+    read.plot = PlotInRoom(read.room, chart.details.Layout, f.AxisX, xTexts, f.AxisY, yTexts, false, 0.0f, 0.0f);
     read.fields = [axes, f](ModelWriter& w) {
         axes(w);
         LabelsFields(w, f.DataLabelPos, f.PrimaryFont);
@@ -1443,7 +1455,7 @@ void BubbleChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read
     TrendLines(chart.bubbles, series);
     std::vector<std::string> xTexts, yTexts;
     const Fields axes = PointAxes(sheets, f, chart.bubbles, series, xTexts, yTexts);
-    read.plot = PlotInRoom(read.room, d.Layout, f.AxisX, xTexts, f.AxisY, yTexts, false);
+    read.plot = PlotInRoom(read.room, d.Layout, f.AxisX, xTexts, f.AxisY, yTexts, false, 0.0f, 0.0f);
     const float maxDiameter = d.Legend.ChipSize * 18.0f;
     read.fields = [=](ModelWriter& w) {
         axes(w);
@@ -1554,6 +1566,15 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
             w.Float(p.bottomAngle);
             w.Float(p.leftAngle);
             w.EndArray();
+            w.Key("labelPlaces").BeginArray();
+            for (const LabelPlace& place : {p.bottomPlace, p.leftPlace}) {
+                w.BeginArray();
+                w.Float(place.along);
+                w.Float(place.ofWidth);
+                w.EndArray();
+            }
+            w.EndArray();
+            w.Field("labelColumn", p.leftColumn);
             TitlePosField(w, chart.details);
         });
     }

@@ -219,12 +219,22 @@ export function placePlot(p, options, width) {
   }
   // Labels the window turns are drawn turned by the page (axisLabels in
   // chart-plugins.mjs), in place of the chart library's level ones.
-  if (Array.isArray(p.labelAngles) && p.labelAngles.length === 2) {
-    ["x", "y"].forEach((side, i) => {
-      if (turned(p.labelAngles[i])) options.scales[side].ticks = Object.assign(options.scales[side].ticks || {}, { display: false });
-    });
-  }
+  // So are the labels up the left wherever the server places them: the
+  // window starts them in a column as wide as the widest, where the chart
+  // library ends them at their ticks.
+  const angles = Array.isArray(p.labelAngles) && p.labelAngles.length === 2 ? p.labelAngles : [0, 0];
+  ["x", "y"].forEach((side, i) => {
+    if (turned(angles[i]) || (side === "y" && placesOf(p)))
+      options.scales[side].ticks = Object.assign(options.scales[side].ticks || {}, { display: false });
+  });
   options.plugins.title.display = false;
+}
+
+// Where the server places each axis' labels from their ticks, bottom and
+// left ([pixels, share of the label's own width] each); null without.
+export function placesOf(p) {
+  const ok = (q) => Array.isArray(q) && q.length === 2 && q.every((v) => typeof v === "number" && isFinite(v));
+  return p && Array.isArray(p.labelPlaces) && p.labelPlaces.length === 2 && p.labelPlaces.every(ok) ? p.labelPlaces : null;
 }
 
 // Whether labels at an angle (radians) are drawn turned, as the window

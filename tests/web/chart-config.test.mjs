@@ -80,6 +80,13 @@ test("labels the window turns are drawn by the page at the server's angle, hangi
   const slight = { scales: { x: { ticks: {} }, y: { ticks: {} } }, plugins: { title: {} } };
   placePlot(Object.assign({}, p, { labelAngles: [0.0000001, -0.3] }), slight, 400);
   assert.deepEqual([slight.scales.x.ticks.display, slight.scales.y.ticks.display], [undefined, false]);
+  // The labels up the left the server places are the page's, level or
+  // turned; a place of anything but two numbers is none.
+  for (const [places, display] of [[[[0, 0.5], [-3, 0]], false], [[[0, 0], [0, NaN]], true], [[[0, 0]], true], [undefined, true]]) {
+    const placed = { scales: { x: { ticks: { display: true } }, y: { ticks: { display: true } } }, plugins: { title: {} } };
+    placePlot(Object.assign({}, p, { labelAngles: [0, 0], labelPlaces: places }), placed, 400);
+    assert.deepEqual([placed.scales.x.ticks.display, placed.scales.y.ticks.display], [true, display], JSON.stringify(places));
+  }
   // Along the bottom: from the tick at the labels' top, a label turned up
   // ends there, one turned down starts there.
   assert.deepEqual(turnedLabel(true, 100, 300, 18, -0.78, 40, 0), { x: 100, y: 309, from: -40 });

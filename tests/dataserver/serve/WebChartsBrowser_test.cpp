@@ -697,6 +697,75 @@ TEST_F(WebChartsBrowser, ACrowdedAxisDrawsTheWindowsLabels)
     }
 }
 
+// Labels stand where the window places them from their ticks: a bar
+// chart's categories turned a quarter and aligned to their start hang from
+// the start of their bar, its values aligned to their end stand a column's
+// width less half a line below their ticks, and a scatter's value labels
+// up the left start in one column as wide as the widest of them, where the
+// chart library ended each at its tick.
+TEST_F(WebChartsBrowser, LabelsStandWhereTheWindowPlacesThemFromTheirTicks)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    BarChartData bar;
+    bar.Values = "={1200, 3400, 560}";
+    bar.Labels = "={\"North\", \"South\", \"East\"}";
+    BarChartFormat aligned;
+    aligned.AutoFit = false;
+    aligned.AxisX.LabelRotation = 1.0f;
+    aligned.AxisX.LabelAlign = -1.0f;
+    aligned.AxisY.LabelAlign = 1.0f;
+    ScatterPlotData points;
+    points.XValues = "={1, 3}";
+    points.YValues = "={5, 4400}";
+    std::vector<Published> charts;
+    charts.push_back({"Aligned", "Bar", ChartEntry("Bar", ChartBase("Bar", "Aligned"), std::vector<BarChartData>{bar},
+                                                   aligned)});
+    charts.push_back({"Points", "Scatter", ChartEntry("ScatterPlot", ChartBase("ScatterPlot", "Points"),
+                                                      std::vector<ScatterPlotData>{points}, ScatterPlotFormat())});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_aligned_labels.png");
+    ASSERT_TRUE(panes.count("Pane_Aligned") && panes.count("Pane_Points")) << report;
+    const auto number = [](simdjson::dom::element e) { return e.get_double().value(); };
+
+    // The bars' span: their share of the plot's width.
+    const simdjson::dom::element bars = panes["Pane_Aligned"]["drawn"];
+    const ChartBase details("Bar", "Aligned");
+    const BarSpacing slots = BarSlots(1.0, 1, 3, false, details.GroupType, aligned.BarSize, details.Gaps);
+    const double span = slots.width * (number(bars["plot"]["right"]) - number(bars["plot"]["left"]));
+    ASSERT_GT(span, 20.0) << report;
+    simdjson::dom::array x, y;
+    ASSERT_EQ(bars["axisLabels"]["x"].get(x), simdjson::SUCCESS) << report;
+    ASSERT_EQ(x.size(), 3u) << report;
+    for (simdjson::dom::element l : x)
+        EXPECT_NEAR(number(l["x"]), number(l["at"]) - span / 2, 0.5) << "from its bar's start: " << report;
+    ASSERT_EQ(bars["axisLabels"]["y"].get(y), simdjson::SUCCESS) << report;
+    ASSERT_GE(y.size(), 3u) << report;
+    const double size = aligned.AxisY.LabelFont.Size * 0.75; // the page's pixels of the font's points
+    for (simdjson::dom::element l : y) {
+        SCOPED_TRACE(std::string(l["text"].get_string().value()));
+        ASSERT_TRUE(l["x"].is_double() || l["x"].is_int64()) << "drawn by the page: " << report;
+        const double column = -number(l["from"]);
+        EXPECT_GT(column, size) << report;
+        EXPECT_NEAR(number(l["y"]) - number(l["at"]), column - aligned.AxisY.LabelFont.Size / 2.0, 0.5)
+            << "down to its stretch's end, the column's width less half a line: " << report;
+    }
+
+    simdjson::dom::array left;
+    ASSERT_EQ(panes["Pane_Points"]["drawn"]["axisLabels"]["y"].get(left), simdjson::SUCCESS) << report;
+    ASSERT_GE(left.size(), 3u) << report;
+    std::vector<double> starts;
+    std::set<size_t> lengths;
+    for (simdjson::dom::element l : left) {
+        ASSERT_TRUE(l["x"].is_double() || l["x"].is_int64()) << "drawn by the page: " << report;
+        starts.push_back(number(l["x"]) + number(l["from"]));
+        lengths.insert(std::string(l["text"].get_string().value()).size());
+        EXPECT_NEAR(number(l["y"]), number(l["at"]), 0.01) << "on its tick, the alignment the middle";
+    }
+    EXPECT_GT(lengths.size(), 1u) << "labels of more than one width: " << report;
+    for (double start : starts)
+        EXPECT_NEAR(start, starts.front(), 0.01) << "every label starts in the one column: " << report;
+}
+
 // Bubbles take the program's shapes: a series without a colour of its own
 // circles, squares and triangles in turn, filled or as their outlines, in
 // the colours of their sizes; a marker of no shape draws none.

@@ -1159,6 +1159,89 @@ TEST_F(WebCharts, TurnedAxisLabelsComeWithTheirAngleAndTheirRoom)
 }
 
 
+// Each axis' labels come placed from their ticks as the window places
+// them by their alignment: a category's label along its bar's span, a
+// tick's label along the bottom by its own width, the labels at the left
+// by the widest of them, which is also the column they start in; the
+// categories up the left of a horizontal chart end at their ticks.
+TEST_F(WebCharts, AxisLabelsArePlacedFromTheirTicksByTheirAlignment)
+{
+    struct Case {
+        const char* name;
+        const char* type;
+        bool horizontal;
+        float xAlign, yAlign; // -1 to 1, the window's default 0
+        // Expected, with the plot's category span (pixels) and the column:
+        // the bottom's [pixels, share of the own width], the left's pixels.
+        std::function<std::vector<double>(double span, double column, double size)> want;
+        bool column;
+    };
+    const Case cases[] = {
+        {"defaults", "Bar", false, 0.0f, 0.0f, [](double, double, double) { return std::vector<double>{0, 0, 0}; }, true},
+        {"categories from their start", "Bar", false, -1.0f, 0.0f,
+         [](double span, double, double) { return std::vector<double>{-span / 2, 0, 0}; }, true},
+        {"values at their ends", "Bar", false, 0.0f, 1.0f,
+         [](double, double column, double size) { return std::vector<double>{0, 0, column - size / 2}; }, true},
+        {"categories up the left from their end", "Bar", true, 1.0f, 0.0f,
+         [](double span, double, double size) { return std::vector<double>{0, 0, span / 2 - size / 2}; }, false},
+        {"points a quarter of the way", "ScatterPlot", false, 0.5f, -0.5f,
+         [](double, double column, double size) { return std::vector<double>{0, 0.5, (-column + (2 * column - size) * 0.25) + size / 2}; },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string model;
+        float size = 0;
+        if (std::string(c.type) == "Bar") {
+            BarChartData bar;
+            bar.Values = "={1200, 3400, 560}";
+            bar.Labels = "={\"North\", \"South\", \"East\"}";
+            BarChartFormat f;
+            f.HorizontalBar = c.horizontal;
+            f.AxisX.LabelAlign = c.xAlign;
+            f.AxisY.LabelAlign = c.yAlign;
+            f.AxisX.LabelRotation = 1.0f;
+            size = c.horizontal ? f.AxisX.LabelFont.Size : f.AxisY.LabelFont.Size;
+            model = Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, f), nullptr, {900, 500});
+        } else {
+            ScatterPlotData points;
+            points.XValues = "={1, 3}";
+            points.YValues = "={1200, 4400}";
+            ScatterPlotFormat f;
+            f.AxisX.LabelAlign = c.xAlign;
+            f.AxisY.LabelAlign = c.yAlign;
+            size = f.AxisY.LabelFont.Size;
+            model = Model(ChartEntry("ScatterPlot", Details("ScatterPlot"), std::vector<ScatterPlotData>{points}, f),
+                          nullptr, {900, 500});
+        }
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, model);
+        Element p = root["plot"];
+        double span = 0;
+        if (std::string(c.type) == "Bar") {
+            Element slots = root["slots"];
+            const double share = slots["perGroup"].get_int64().value() * slots["width"].get_double().value() +
+                                 (slots["perGroup"].get_int64().value() - 1) * slots["inner"].get_double().value();
+            span = share * (c.horizontal ? p["bottom"].get_double().value() - p["top"].get_double().value()
+                                         : p["right"].get_double().value() - p["left"].get_double().value());
+            ASSERT_GT(span, 10.0) << model;
+        }
+        const double column = p["labelColumn"].get_double().value();
+        if (c.column)
+            EXPECT_GT(column, size) << "as wide as the widest value label: " << model;
+        else
+            EXPECT_EQ(column, 0.0) << "each category ending at its tick";
+        const std::vector<double> want = c.want(span, column, size);
+        const std::vector<double> bottom = NumbersOf(p["labelPlaces"].at(0)), left = NumbersOf(p["labelPlaces"].at(1));
+        ASSERT_EQ(bottom.size(), 2u) << model;
+        ASSERT_EQ(left.size(), 2u) << model;
+        EXPECT_NEAR(bottom[0], want[0], 0.01) << model;
+        EXPECT_NEAR(bottom[1], want[1], 1e-6);
+        EXPECT_NEAR(left[0], want[2], 0.01) << model;
+        EXPECT_EQ(left[1], 0.0);
+    }
+}
+
 // A Venn diagram's circles and the places of its set labels and region
 // numbers are the program's for the same sets: a triangle of three, a row of
 // three apart, two overlapping, a rotation (the regions and names in their
