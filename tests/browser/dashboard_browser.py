@@ -43,6 +43,10 @@ tarvo-server and prints what the page shows as one JSON object.
       "charts" does ("before"); gives every chart pane the size WIDTH by
       HEIGHT where it stands, waits until each chart has drawn a plot laid
       out for its new room (or the wait ends) and reports again ("after")
+  dashboard_browser.py rooms URL USER PASSWORD SCREENSHOT
+      opens URL, signs in, waits for every pane and reports each table's
+      and worksheet area's room in its pane's box and whether all the
+      pane shows is in it
   dashboard_browser.py cards URL USER PASSWORD SCREENSHOT
       opens URL, signs in, waits for every pane and reports each card's
       lines: text, alignment, font size, gap above and the text's distance
@@ -375,6 +379,15 @@ BOXES = ("const c = document.querySelector('.canvas'), o = c.getBoundingClientRe
          "     content: box(s), drawn: box(t), cells: [...t.querySelectorAll('tbody td')].length} : null}; })};")
 
 
+# Each table's and worksheet area's room in its pane: where it stands in
+# the pane's box inside its border, and that box's size.
+ROOMS = ("return [...document.querySelectorAll('.pane.table-pane, .pane.area-pane')].map(p => {"
+         " const r = p.querySelector('.pane-room'), o = p.getBoundingClientRect(), b = r ? r.getBoundingClientRect() : null;"
+         " return {name: p.dataset.pane, loaded: p.dataset.loaded || '', boxW: p.clientWidth, boxH: p.clientHeight,"
+         "   room: b ? {x: b.left - o.left - p.clientLeft, y: b.top - o.top - p.clientTop, w: b.width, h: b.height} : null,"
+         "   inside: [...p.children].every(c => c === r)}; });")
+
+
 def resized(driver, argv, out):
     wait_for_panes(driver)
     out["before"] = driver.execute_script(BOXES)
@@ -514,6 +527,10 @@ def steps(driver, argv, out):
         evaluated(driver, argv, out)
     if command == "paging":
         paging(driver, argv, out)
+    if command == "rooms":
+        wait_for_panes(driver)
+        out["rooms"] = driver.execute_script(ROOMS)
+        driver.save_screenshot(argv[5])
     if command == "resized":
         resized(driver, argv, out)
     if command == "reshaped":

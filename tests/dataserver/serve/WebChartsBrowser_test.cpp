@@ -554,6 +554,54 @@ TEST_F(WebChartsBrowser, AChartStandsWhereItsPanesPaddingAndStretchLeaveIt)
     }
 }
 
+// A table and a worksheet area stand in the part of their pane the window
+// gives their views: inside the pane's padding and, on a dashboard whose
+// contents do not stretch, in the views' own shape fitted there and
+// centred; the title, rows, pager and notes all inside that part.
+TEST_F(WebChartsBrowser, ATableAndAnAreaStandWhereTheirPanesPaddingAndStretchLeaveThem)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    for (const bool stretch : {true, false}) {
+        SCOPED_TRACE(stretch ? "stretched" : "not stretched");
+        std::vector<ByteStream> panes;
+        panes.push_back(Pane("Dashboard", "1000", "600", "x", -1));
+        panes.push_back(Pane("Pane_Table", "*", "*", "", 0, "DataFrame", "Sales"));
+        panes.back().AddFloat("Pad", 0.1f);
+        panes.push_back(Pane("Pane_Area", "*", "*", "", 0, "SpreadSheet", "Work"));
+        panes.back().AddFloat("Pad", 0.2f);
+        std::vector<std::pair<std::string, ByteStream>> sheets;
+        sheets.emplace_back("Sales", FrameEntry());
+        sheets.emplace_back("Work", AreaEntry());
+        const std::string address = Publish(std::move(panes), std::move(sheets), stretch);
+        report = tarvo::test::HeadlessBrowser({"rooms", address, "viewer", "viewer-pw",
+                                               tarvo::test::ShotPath(stretch ? "web_rooms_stretched.png"
+                                                                             : "web_rooms_fitted.png")});
+        simdjson::dom::element page;
+        ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+        size_t seen = 0;
+        for (simdjson::dom::element pane : page["rooms"].get_array()) {
+            const std::string name(pane["name"].get_string().value());
+            SCOPED_TRACE(name);
+            ++seen;
+            const auto number = [](simdjson::dom::element e) { return float(e.get_double().value()); };
+            simdjson::dom::element room = pane["room"];
+            ASSERT_FALSE(room.is_null()) << report;
+            const float pad = name == "Pane_Table" ? 0.1f : 0.2f;
+            const LayoutOptions view;
+            const PaneLayout::Box want = PaneLayout::InnerRoom({0, 0, number(pane["boxW"]), number(pane["boxH"])}, pad,
+                                                               stretch, view.Width, view.Height);
+            EXPECT_NEAR(number(room["x"]), want.x, 1.0) << report;
+            EXPECT_NEAR(number(room["y"]), want.y, 1.0) << report;
+            EXPECT_NEAR(number(room["w"]), want.w, 1.0) << report;
+            EXPECT_NEAR(number(room["h"]), want.h, 1.0) << report;
+            EXPECT_LT(want.w * want.h, number(pane["boxW"]) * number(pane["boxH"]) - 100) << "less than the box";
+            EXPECT_TRUE(pane["inside"].get_bool().value()) << "all the pane shows in its room: " << report;
+        }
+        EXPECT_EQ(seen, 2u) << report;
+    }
+}
+
 // On a dashboard that fits the browser's window, a window made smaller
 // has every chart laid out again by the server for its new room: the plot
 // the chart draws is the one laid out for the room it is drawn in, before

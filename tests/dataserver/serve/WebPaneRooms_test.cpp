@@ -19,28 +19,6 @@ namespace {
 
 using namespace dstest::web;
 
-ByteStream FrameEntry()
-{
-    ByteStream frame;
-    frame.AddFloat("FontSize", 12.0f);
-    frame.AddDouble("RowHeight", 24.0);
-    frame.AddDoubleVector("ColumnWidths", {90.0, 120.0});
-    ByteStream format;
-    format.AddBool("ApplyFormat", false);
-    frame.AddStream("TF", format);
-    return frame;
-}
-
-ByteStream AreaEntry()
-{
-    ByteStream entry;
-    entry.AddFloat("FontSize", 12.0f);
-    entry.AddDoubleVector("RowHeights", {20.0, 20.0});
-    entry.AddDoubleVector("ColumnWidths", {80.0, 120.0});
-    entry.AddInt64Vector("SetArea", {0, 1, 1, 2});
-    return entry;
-}
-
 TEST(WebPaneRooms, ATablesAndAnAreasViewTakeThePanesPaddingAndTheirOwnShape)
 {
     struct Case {
