@@ -35,7 +35,8 @@ tarvo-server and prints what the page shows as one JSON object.
   dashboard_browser.py resized URL USER PASSWORD SCREENSHOT WIDTH HEIGHT
       opens URL, signs in, waits for every pane and reports the window's
       inner size, each pane's box and, for a worksheet area, its table's
-      own size and drawn box within its content box, and the charts as
+      own size and drawn box within its content box, each table's and
+      area's room as "rooms" reports it, and the charts as
       "charts" does ("before"); sets the window's size to WIDTH by HEIGHT,
       waits for the page to follow it and reports again ("after")
   dashboard_browser.py reshaped URL USER PASSWORD SCREENSHOT WIDTH HEIGHT
@@ -369,16 +370,6 @@ def evaluated(driver, argv, out):
     driver.save_screenshot(argv[5])
 
 
-BOXES = ("const c = document.querySelector('.canvas'), o = c.getBoundingClientRect();"
-         "const box = (e) => { const b = e.getBoundingClientRect();"
-         " return {x: b.left - o.left, y: b.top - o.top, w: b.width, h: b.height}; };"
-         "return {width: window.innerWidth, height: window.innerHeight,"
-         " panes: [...document.querySelectorAll('.pane')].map(p => { const t = p.querySelector('table.area'),"
-         "   s = p.querySelector('.table-scroll');"
-         "   return {name: p.dataset.pane, box: box(p), area: t ? {natural: {w: t.offsetWidth, h: t.offsetHeight},"
-         "     content: box(s), drawn: box(t), cells: [...t.querySelectorAll('tbody td')].length} : null}; })};")
-
-
 # Each table's and worksheet area's room in its pane: where it stands in
 # the pane's box inside its border, and that box's size.
 ROOMS = ("return [...document.querySelectorAll('.pane.table-pane, .pane.area-pane')].map(p => {"
@@ -386,6 +377,16 @@ ROOMS = ("return [...document.querySelectorAll('.pane.table-pane, .pane.area-pan
          " return {name: p.dataset.pane, loaded: p.dataset.loaded || '', boxW: p.clientWidth, boxH: p.clientHeight,"
          "   room: b ? {x: b.left - o.left - p.clientLeft, y: b.top - o.top - p.clientTop, w: b.width, h: b.height} : null,"
          "   inside: [...p.children].every(c => c === r)}; });")
+
+BOXES = ("const c = document.querySelector('.canvas'), o = c.getBoundingClientRect();"
+         "const box = (e) => { const b = e.getBoundingClientRect();"
+         " return {x: b.left - o.left, y: b.top - o.top, w: b.width, h: b.height}; };"
+         "return {width: window.innerWidth, height: window.innerHeight,"
+         " rooms: (() => { " + ROOMS + " })(),"
+         " panes: [...document.querySelectorAll('.pane')].map(p => { const t = p.querySelector('table.area'),"
+         "   s = p.querySelector('.table-scroll');"
+         "   return {name: p.dataset.pane, box: box(p), area: t ? {natural: {w: t.offsetWidth, h: t.offsetHeight},"
+         "     content: box(s), drawn: box(t), cells: [...t.querySelectorAll('tbody td')].length} : null}; })};")
 
 
 def resized(driver, argv, out):

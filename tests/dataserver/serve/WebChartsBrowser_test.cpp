@@ -562,8 +562,7 @@ TEST_F(WebChartsBrowser, ATableAndAnAreaStandWhereTheirPanesPaddingAndStretchLea
 {
     if (Skip())
         GTEST_SKIP() << "no headless browser";
-    for (const bool stretch : {true, false}) {
-        SCOPED_TRACE(stretch ? "stretched" : "not stretched");
+    const auto publish = [&](bool stretch, bool fit) {
         std::vector<ByteStream> panes;
         panes.push_back(Pane("Dashboard", "1000", "600", "x", -1));
         panes.push_back(Pane("Pane_Table", "*", "*", "", 0, "DataFrame", "Sales"));
@@ -573,14 +572,12 @@ TEST_F(WebChartsBrowser, ATableAndAnAreaStandWhereTheirPanesPaddingAndStretchLea
         std::vector<std::pair<std::string, ByteStream>> sheets;
         sheets.emplace_back("Sales", FrameEntry());
         sheets.emplace_back("Work", AreaEntry());
-        const std::string address = Publish(std::move(panes), std::move(sheets), stretch);
-        report = tarvo::test::HeadlessBrowser({"rooms", address, "viewer", "viewer-pw",
-                                               tarvo::test::ShotPath(stretch ? "web_rooms_stretched.png"
-                                                                             : "web_rooms_fitted.png")});
-        simdjson::dom::element page;
-        ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+        return Publish(std::move(panes), std::move(sheets), stretch, fit);
+    };
+    // Each room as the window's view takes it in its pane's box.
+    const auto check = [&](simdjson::dom::element rooms, bool stretch) {
         size_t seen = 0;
-        for (simdjson::dom::element pane : page["rooms"].get_array()) {
+        for (simdjson::dom::element pane : rooms.get_array()) {
             const std::string name(pane["name"].get_string().value());
             SCOPED_TRACE(name);
             ++seen;
@@ -599,7 +596,28 @@ TEST_F(WebChartsBrowser, ATableAndAnAreaStandWhereTheirPanesPaddingAndStretchLea
             EXPECT_TRUE(pane["inside"].get_bool().value()) << "all the pane shows in its room: " << report;
         }
         EXPECT_EQ(seen, 2u) << report;
+    };
+    for (const bool stretch : {true, false}) {
+        SCOPED_TRACE(stretch ? "stretched" : "not stretched");
+        report = tarvo::test::HeadlessBrowser({"rooms", publish(stretch, false), "viewer", "viewer-pw",
+                                               tarvo::test::ShotPath(stretch ? "web_rooms_stretched.png"
+                                                                             : "web_rooms_fitted.png")});
+        simdjson::dom::element page;
+        ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+        check(page["rooms"], stretch);
     }
+    // A dashboard that fits the window places them again for its new size.
+    report = tarvo::test::HeadlessBrowser({"resized", publish(false, true), "viewer", "viewer-pw",
+                                           tarvo::test::ShotPath("web_rooms_resized.png"), "700", "450"});
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    for (const char* state : {"before", "after"}) {
+        SCOPED_TRACE(state);
+        check(page[state]["rooms"], false);
+    }
+    EXPECT_LT(page["after"]["rooms"].at(0)["boxW"].get_double().value(),
+              page["before"]["rooms"].at(0)["boxW"].get_double().value() - 50)
+        << "the panes follow the smaller window: " << report;
 }
 
 // On a dashboard that fits the browser's window, a window made smaller
