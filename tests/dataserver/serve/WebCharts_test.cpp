@@ -1090,6 +1090,30 @@ TEST_F(WebCharts, ALineOverTextCategoriesHasTheWindowsTicksOfThem)
     }
 }
 
+// A line's text categories label its ticks in the axis' label format, as
+// the window's axis writes them: a text a number format reads as a date is
+// written as one.
+TEST_F(WebCharts, ALinesTextCategoriesTakeTheAxisLabelFormat)
+{
+    const struct {
+        const char* format;
+        std::vector<std::string> labels;
+    } cases[] = {{"", {"45000", "45001", "45002", ""}}, {"d mmm", {"15 Mar", "16 Mar", "17 Mar", ""}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        LinePlotData line;
+        line.Values = "={1, 2, 3}";
+        line.Labels = "={\"45000\", \"45001\", \"45002\"}";
+        LinePlotFormat f;
+        f.AxisX.LabelFormat = c.format;
+        simdjson::dom::parser parser;
+        const std::string model = Model(ChartEntry("LinePlot", Details("LinePlot"), std::vector<LinePlotData>{line}, f),
+                                        nullptr, {900, 400});
+        Element x = Parsed(parser, model)["x"];
+        EXPECT_EQ(TextsOf(x["tickLabels"]), c.labels) << model;
+    }
+}
+
 // Labels the window turns come with their angle for the page to draw them
 // at and take the room turned labels take: a quarter turn along the bottom
 // takes the labels' length below the plot in place of their height, and
