@@ -12,6 +12,10 @@
 
 class FormatCode;
 
+// No axis of a chart, in the window or on a published page, gets more
+// ticks than this, whatever units the user set.
+constexpr size_t kMostAxisTicks = 10000;
+
 // The ends and the step of a value axis.
 struct ValueAxisSpan {
     double lo = 0.0, hi = 0.0, step = 1.0;

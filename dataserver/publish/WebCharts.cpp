@@ -205,9 +205,6 @@ std::pair<double, double> Extent(const std::vector<const std::vector<double>*>& 
     return {lo, hi};
 }
 
-// The most ticks of a value axis the page is sent.
-constexpr size_t kMaxAxisTicks = 1000;
-
 // A tick's label as the program writes it: the value in the axis' number
 // format, "General" when it has none.
 std::string TickText(double value, const std::string& code)
@@ -231,7 +228,7 @@ std::vector<std::string> TickTexts(const std::vector<double>& ticks, const std::
 std::vector<std::string> ValueTickTexts(const AxisOptions& axis, const GridOptions& grid,
                                         const std::pair<double, double>& values)
 {
-    return TickTexts(ValueAxisTicks(ValueAxisRange(values.first, values.second, grid), kMaxAxisTicks),
+    return TickTexts(ValueAxisTicks(ValueAxisRange(values.first, values.second, grid), kMostAxisTicks),
                      axis.LabelFormat);
 }
 
@@ -242,7 +239,7 @@ void ValueAxisFields(ModelWriter& w, const AxisOptions& axis, const GridOptions&
 {
     const ValueAxisSpan span = ValueAxisRange(values.first, values.second, grid);
     AxisFields(w, axis, grid);
-    const std::vector<double> ticks = ValueAxisTicks(span, kMaxAxisTicks);
+    const std::vector<double> ticks = ValueAxisTicks(span, kMostAxisTicks);
     const std::vector<std::string> labels = TickTexts(ticks, axis.LabelFormat);
     w.Field("lo", span.lo);
     w.Field("hi", span.hi);
@@ -265,7 +262,7 @@ std::vector<double> DateTicks(GridOptions grid, const std::pair<double, double>&
     lo = grid.AutoMin ? (empty ? 0.0 : extent.first) : grid.MinBound;
     hi = grid.AutoMax ? (empty ? 0.0 : extent.second) : grid.MaxBound;
     std::vector<double> ticks, minors;
-    DateAxisTicks(grid, lo, hi, AxisDivisions(lo, hi, grid.Divisions), ticks, minors, kMaxAxisTicks);
+    DateAxisTicks(grid, lo, hi, AxisDivisions(lo, hi, grid.Divisions), ticks, minors, kMostAxisTicks);
     return ticks;
 }
 
@@ -932,7 +929,7 @@ std::vector<std::string> BarCategoryLabels(const std::vector<WebSeries>& series,
     grid.Divisions = float(most);
     const double n = double(most);
     std::vector<double> ticks, minors;
-    CategoryAxisTicks(grid, n, AxisDivisions(0.0, n, grid.Divisions), ticks, minors, kMaxAxisTicks);
+    CategoryAxisTicks(grid, n, AxisDivisions(0.0, n, grid.Divisions), ticks, minors, kMostAxisTicks);
     FormatCode formatter;
     return CategoryTickLabels(ticks, names, names.size() == most, axis.LabelFormat, formatter);
 }
@@ -1084,7 +1081,7 @@ Fields LineXAxis(LiveSheets& sheets, const DocumentChart& chart, const std::vect
     const std::vector<std::string> names = series.empty() ? std::vector<std::string>() : series.front().labels;
     const double n = double(most);
     std::vector<double> ticks, minors;
-    CategoryAxisTicks(grid, n, AxisDivisions(0.0, n, grid.Divisions), ticks, minors, kMaxAxisTicks);
+    CategoryAxisTicks(grid, n, AxisDivisions(0.0, n, grid.Divisions), ticks, minors, kMostAxisTicks);
     FormatCode formatter;
     const std::vector<std::string> labels =
         CategoryTickLabels(ticks, TextList(names), names.size() == most, axis.LabelFormat, formatter);

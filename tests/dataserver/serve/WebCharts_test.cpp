@@ -1510,6 +1510,30 @@ TEST_F(WebCharts, BarCategoriesAreTheLabelSeriesInTheAxisFormat)
     }
 }
 
+// A bar chart of more categories than a thousand labels every one of
+// them, as the window's axis does, not the first thousand alone.
+TEST_F(WebCharts, BarCategoriesPastAThousandAreAllLabelled)
+{
+    for (const int count : {1001, 1503}) {
+        SCOPED_TRACE(count);
+        BarChartData bars;
+        std::string values = "={", labels = "={";
+        for (int k = 0; k < count; ++k) {
+            values += std::string(k ? "," : "") + std::to_string(k % 9 + 1);
+            labels += std::string(k ? "," : "") + "\"K" + std::to_string(k) + "\"";
+        }
+        bars.Values = values + "}";
+        bars.Labels = labels + "}";
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bars},
+                                                       BarChartFormat())));
+        const std::vector<std::string> categories = TextsOf(root["x"]["categories"]);
+        ASSERT_GE(categories.size(), size_t(count));
+        for (int k = 0; k < count; ++k)
+            ASSERT_EQ(categories[size_t(k)], "K" + std::to_string(k)) << k;
+    }
+}
+
 // Each tick of a value axis is labelled as the program labels it: the
 // value in the axis' number format, in "General" without one.
 TEST_F(WebCharts, TicksAreLabelledInTheAxisFormat)
