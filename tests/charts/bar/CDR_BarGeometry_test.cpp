@@ -16,6 +16,18 @@ struct BarBox {
     float x0, y0, x1, y1;
 };
 
+// Gives the layout a series of each list of values, the axis as many
+// categories as the first has.
+void AddSeries(CLO_Bar& layout, const std::vector<std::vector<double>>& values)
+{
+    for (const auto& list : values) {
+        Series1D series;
+        series.Values = list;
+        layout.Series.push_back(series);
+    }
+    layout.MaxSeriesLength = static_cast<int32_t>(values.front().size());
+}
+
 void ExpectBarBox(const ImRect& got, const BarBox& want, const std::string& what)
 {
     EXPECT_NEAR(got.Min.x, want.x0, 1e-3) << what;
@@ -54,12 +66,7 @@ TEST(BarPlacement, BarsFillTheirShareOfTheCategoryAxis)
     };
     for (const Case& c : cases) {
         CLO_Bar layout(nullptr, 0);
-        for (const auto& values : c.values) {
-            Series1D series;
-            series.Values = values;
-            layout.Series.push_back(series);
-        }
-        layout.MaxSeriesLength = static_cast<int32_t>(c.values.front().size());
+        AddSeries(layout, c.values);
         layout.Format.GridlineY.MinBound = c.minBound;
         layout.Format.GridlineY.MaxBound = c.maxBound;
         layout.Format.BarSize = c.barSize;
@@ -224,12 +231,7 @@ TEST(BarPlacement, ACategorysLabelSpanCoversItsBars)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CLO_Bar layout(nullptr, 0);
-        for (const auto& values : c.values) {
-            Series1D series;
-            series.Values = values;
-            layout.Series.push_back(series);
-        }
-        layout.MaxSeriesLength = static_cast<int32_t>(c.values.front().size());
+        AddSeries(layout, c.values);
         layout.Format.GridlineY.MaxBound = 10;
         layout.Format.BarSize = 0.6f;
         layout.Format.StackedBar = c.stacked;
