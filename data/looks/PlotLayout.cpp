@@ -7,9 +7,11 @@
 
 #include "data/looks/CoreChartTypes.h"
 
+bool LabelTurned(float angle) { return angle < -0.0001f || angle > 0.0001f; }
+
 namespace {
 
-bool Turned(float angle) { return angle < -0.0001f || angle > 0.0001f; }
+bool Turned(float angle) { return LabelTurned(angle); }
 
 // The size of the box around a w by h text turned by angle about the pivot
 // (px, py).
@@ -93,4 +95,10 @@ LabelPlace LeftLabelPlace(float align, float span, PlotTextSize widest)
 {
     const float half = span > 0.0f ? span / 2.0f : widest.w;
     return {FlatLabelStart(-half, half, widest.h, align) + widest.h / 2.0f, 0.0f};
+}
+
+float LevelBottomLabelStart(float align, float span, float width)
+{
+    const float half = span > 0.0f ? span / 2.0f : width;
+    return FlatLabelStart(-half, half, width, align);
 }

@@ -28,6 +28,10 @@ float AxisLabelAngle(float quarterTurns);
 PlotMargins AxisLabelMargins(const AxisOptions& x, PlotTextSize xSample, float xAngle, const AxisOptions& y,
                              PlotTextSize ySample, float yAngle);
 
+// Whether labels at an angle (radians) are drawn turned: past a
+// ten-thousandth of a radian either way.
+bool LabelTurned(float angle);
+
 // Where a flat label size long starts along a stretch from `from` to `to`
 // at its alignment share (0 the start, 1 the end, held to that): inside the
 // stretch where it fits, else centred on it.
@@ -53,3 +57,9 @@ LabelPlace BottomLabelPlace(float align, float span);
 // has it: its category's span when span is positive, else twice the widest
 // label's width, centred on the tick.
 LabelPlace LeftLabelPlace(float align, float span, PlotTextSize widest);
+
+// Where a level label of the axis along the bottom, `width` long, starts
+// from its tick: at its alignment share (0..1) of its stretch, its
+// category's span when span is positive, centred on the tick, else twice
+// its own width centred there (FlatLabelStart).
+float LevelBottomLabelStart(float align, float span, float width);

@@ -856,6 +856,9 @@ struct PlotBox {
     // widest of them, 0 where each is drawn ending at the ticks.
     LabelPlace bottomPlace, leftPlace;
     float leftColumn = 0.0f;
+    // Where each level label along the bottom starts from its tick, by its
+    // text; none when those labels are turned.
+    std::vector<std::pair<std::string, float>> bottomStarts;
 };
 
 PlotTextSize WidestText(const std::vector<std::string>& texts, float size)
@@ -909,6 +912,14 @@ PlotBox PlotInRoom(ChartRoom room, const LayoutOptions& layout, const AxisOption
     box.bottomPlace = BottomLabelPlace((1.0f + bottom.LabelAlign) / 2.0f, bottomSpan * (box.right - box.left));
     box.leftPlace = LeftLabelPlace((1.0f + left.LabelAlign) / 2.0f, leftSpan * (box.bottom - box.top), leftSample);
     box.leftColumn = leftSpan > 0.0f ? 0.0f : leftSample.w;
+    if (!LabelTurned(box.bottomAngle)) {
+        std::set<std::string> seen;
+        for (const std::string& text : bottomTexts)
+            if (!text.empty() && seen.insert(text).second)
+                box.bottomStarts.emplace_back(text, LevelBottomLabelStart((1.0f + bottom.LabelAlign) / 2.0f,
+                                                                          bottomSpan * (box.right - box.left),
+                                                                          WidestText({text}, bottom.LabelFont.Size).w));
+    }
     return box;
 }
 
@@ -1572,6 +1583,14 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
             }
             w.EndArray();
             w.Field("labelColumn", p.leftColumn);
+            w.Key("labelStarts").BeginArray();
+            for (const auto& [text, start] : p.bottomStarts) {
+                w.BeginArray();
+                w.String(text);
+                w.Float(start);
+                w.EndArray();
+            }
+            w.EndArray();
             TitlePosField(w, chart.details);
         });
     }

@@ -6,9 +6,16 @@ import { pieLeader, rgba, tipText } from "./looks.mjs";
 // The program's face for a chart's texts, as the page's own (dashboard.css).
 export const FACE = '"Open Sans", "DejaVu Sans", sans-serif';
 
+// A chart text's size in the page's pixels: its font's em at the height
+// the program draws the text at and the server measures it at for the
+// chart's layout; `fallback` for a font without one.
+export function textPx(f, fallback) {
+  return f && f.em > 0 ? f.em : fallback;
+}
+
 export function font(f) {
   if (!f) return { family: FACE };
-  return { family: FACE, size: f.size > 0 ? f.size * 0.75 : undefined, weight: f.bold ? "bold" : "normal",
+  return { family: FACE, size: textPx(f, undefined), weight: f.bold ? "bold" : "normal",
            style: f.italic ? "italic" : "normal" };
 }
 
@@ -58,7 +65,7 @@ export function barStops(s, k) {
 export function pieLabelSizes(m, g) {
   const s = m.series[0] || {};
   const lf = m.labelFont || {};
-  const px = lf.size > 0 ? lf.size * 0.75 : 12;
+  const px = textPx(lf, 12);
   g.font = (lf.italic ? "italic " : "") + (lf.bold ? "bold " : "") + px + "px " + FACE;
   return (s.dataLabels || []).map((text) => {
     const lines = text ? text.split("\n") : [];
@@ -222,9 +229,12 @@ export function placePlot(p, options, width) {
   // So are the labels up the left wherever the server places them: the
   // window starts them in a column as wide as the widest, where the chart
   // library ends them at their ticks.
+  // And the level labels along the bottom wherever the server says where
+  // each starts, which the window shifts by their alignment, where the
+  // chart library centres them on their ticks.
   const angles = Array.isArray(p.labelAngles) && p.labelAngles.length === 2 ? p.labelAngles : [0, 0];
   ["x", "y"].forEach((side, i) => {
-    if (turned(angles[i]) || (side === "y" && placesOf(p)))
+    if (turned(angles[i]) || (side === "y" ? placesOf(p) : startsOf(p)))
       options.scales[side].ticks = Object.assign(options.scales[side].ticks || {}, { display: false });
   });
   options.plugins.title.display = false;
@@ -235,6 +245,13 @@ export function placePlot(p, options, width) {
 export function placesOf(p) {
   const ok = (q) => Array.isArray(q) && q.length === 2 && q.every((v) => typeof v === "number" && isFinite(v));
   return p && Array.isArray(p.labelPlaces) && p.labelPlaces.length === 2 && p.labelPlaces.every(ok) ? p.labelPlaces : null;
+}
+
+// Where the server starts each level label along the bottom from its tick,
+// by its text (a Map); null without.
+export function startsOf(p) {
+  const ok = (q) => Array.isArray(q) && q.length === 2 && typeof q[0] === "string" && typeof q[1] === "number" && isFinite(q[1]);
+  return p && Array.isArray(p.labelStarts) && p.labelStarts.length > 0 && p.labelStarts.every(ok) ? new Map(p.labelStarts) : null;
 }
 
 // Whether labels at an angle (radians) are drawn turned, as the window

@@ -1,7 +1,7 @@
 // What the chart library draws the program's way, as its plugins: pushed
 // out slices, bar paints, data labels on their places or leaders, trend
 // lines; each records what it drew on the canvas for whoever reads the page.
-import { FACE, barStops, font, pieFit, piePush, placesOf, plotFor, turned } from "./chart-config.mjs";
+import { FACE, barStops, font, pieFit, piePush, placesOf, plotFor, startsOf, textPx, turned } from "./chart-config.mjs";
 import { pieLeader, rgba, titleCentre } from "./looks.mjs";
 
 // What the chart drew that a canvas does not show in the page: each bar's
@@ -93,7 +93,7 @@ export const dataLabels = {
     record.leaders = [];
     const g = graph.ctx;
     const lf = m.labelFont || {};
-    const px = lf.size > 0 ? lf.size * 0.75 : 12;
+    const px = textPx(lf, 12);
     g.save();
     g.font = (lf.italic ? "italic " : "") + (lf.bold ? "bold " : "") + px + "px " + FACE;
     g.fillStyle = lf.color || "#000000";
@@ -233,8 +233,9 @@ export function turnedLabel(bottom, at, edge, h, angle, w, column) {
 }
 
 // The tick labels of a chart whose plot the server laid out: those the
-// window turns drawn turned at the server's angles, and those up the left
-// wherever the server places them, the chart library having drawn none of
+// window turns drawn turned at the server's angles, those up the left
+// wherever the server places them and the level ones along the bottom
+// wherever it starts them, the chart library having drawn none of
 // them, each from its tick where the server places it along the axis; and
 // every axis' drawn labels, each with its text, its tick, its pivot and
 // its angle.
@@ -257,8 +258,8 @@ export const axisLabels = {
       if (axis.labels === false) return;
       const texts = sc.ticks.map((t) => (Array.isArray(t.label) ? t.label.join(" ") : String(t.label === undefined ? "" : t.label)));
       const bottom = side === "x";
-      const places = placesOf(p);
-      if (!turned(angles[i]) && (bottom || !places)) {
+      const places = placesOf(p), starts = bottom && !turned(angles[i]) ? startsOf(p) : null;
+      if (!turned(angles[i]) && (bottom ? !starts : !places)) {
         texts.forEach((text, k) => { if (text !== "") drawn.push({ text: text, at: sc.getPixelForTick(k), angle: 0 }); });
         return;
       }
@@ -278,13 +279,16 @@ export const axisLabels = {
       texts.forEach((text, k) => {
         if (text === "") return;
         const at = sc.getPixelForTick(k), w = g.measureText(text).width;
-        const l = turnedLabel(bottom, at + place[0] + place[1] * w, edge, h, angles[i], w, column);
+        // A level label along the bottom starts where the server says, one
+        // it did not measure centred on its tick.
+        const pivot = starts ? at + (starts.has(text) ? starts.get(text) : -w / 2) : at + place[0] + place[1] * w;
+        const l = turnedLabel(bottom, pivot, edge, h, angles[i], w, column);
         g.save();
         g.translate(l.x, l.y);
         g.rotate(angles[i]);
         g.fillText(text, l.from, 0);
         g.restore();
-        drawn.push({ text: text, at: at, x: l.x, y: l.y, from: l.from, angle: angles[i] });
+        drawn.push({ text: text, at: at, x: l.x, y: l.y, from: l.from, w: w, angle: angles[i] });
       });
       g.restore();
     });

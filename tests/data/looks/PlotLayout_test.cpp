@@ -101,4 +101,29 @@ TEST(PlotLayout, ALabelStandsAtItsAlignmentShareOfItsStretch)
     }
 }
 
+// A level label along the bottom starts at its alignment share of its
+// stretch: its category's span, or twice its own width on a tick; centred
+// on a span it is wider than.
+TEST(PlotLayout, ALevelBottomLabelStartsAtItsAlignmentShareOfItsStretch)
+{
+    const struct {
+        const char* name;
+        float align, span, width, start;
+    } cases[] = {
+        {"the middle, on a tick", 0.5f, 0.0f, 40.0f, -20.0f},
+        {"the start, on a tick: ending there", 0.0f, 0.0f, 40.0f, -40.0f},
+        {"the end, on a tick: starting there", 1.0f, 0.0f, 40.0f, 0.0f},
+        {"a quarter, on a tick", 0.25f, 0.0f, 40.0f, -30.0f},
+        {"the start of a category", 0.0f, 100.0f, 40.0f, -50.0f},
+        {"the end of a category", 1.0f, 100.0f, 40.0f, 10.0f},
+        {"the middle of a category", 0.5f, 100.0f, 40.0f, -20.0f},
+        {"wider than its category, centred", 0.0f, 30.0f, 40.0f, -20.0f},
+        {"before the start, held to it", -2.0f, 100.0f, 40.0f, -50.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FLOAT_EQ(LevelBottomLabelStart(c.align, c.span, c.width), c.start);
+    }
+}
+
 } // namespace

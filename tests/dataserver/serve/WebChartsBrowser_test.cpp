@@ -773,9 +773,7 @@ TEST_F(WebChartsBrowser, LabelsStandWhereTheWindowPlacesThemFromTheirTicks)
 {
     if (Skip())
         GTEST_SKIP() << "no headless browser";
-    BarChartData bar;
-    bar.Values = "={1200, 3400, 560}";
-    bar.Labels = "={\"North\", \"South\", \"East\"}";
+    const BarChartData bar = ThreeRegions();
     BarChartFormat aligned;
     aligned.AutoFit = false;
     aligned.AxisX.LabelRotation = 1.0f;
@@ -806,7 +804,7 @@ TEST_F(WebChartsBrowser, LabelsStandWhereTheWindowPlacesThemFromTheirTicks)
         EXPECT_NEAR(number(l["x"]), number(l["at"]) - span / 2, 0.5) << "from its bar's start: " << report;
     ASSERT_EQ(bars["axisLabels"]["y"].get(y), simdjson::SUCCESS) << report;
     ASSERT_GE(y.size(), 3u) << report;
-    const double size = aligned.AxisY.LabelFont.Size * 0.75; // the page's pixels of the font's points
+    const double size = aligned.AxisY.LabelFont.Size; // the page's pixels, as the window's
     for (simdjson::dom::element l : y) {
         SCOPED_TRACE(std::string(l["text"].get_string().value()));
         ASSERT_TRUE(l["x"].is_double() || l["x"].is_int64()) << "drawn by the page: " << report;
@@ -830,6 +828,70 @@ TEST_F(WebChartsBrowser, LabelsStandWhereTheWindowPlacesThemFromTheirTicks)
     EXPECT_GT(lengths.size(), 1u) << "labels of more than one width: " << report;
     for (double start : starts)
         EXPECT_NEAR(start, starts.front(), 0.01) << "every label starts in the one column: " << report;
+}
+
+// Axis labels are drawn at the size the server measures them at, so the
+// room it lays out for them is the room they take: each label the page
+// draws is as wide as the server's measure of it. Level labels along the
+// bottom stand where the window shifts them by their alignment: a bar's
+// category aligned to its start from its bar's start, a scatter's value
+// aligned to its end from its tick, where the chart library centred both.
+TEST_F(WebChartsBrowser, AxisLabelsAreDrawnAsWideAsMeasuredWhereTheWindowShiftsThem)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    const BarChartData bar = ThreeRegions();
+    BarChartFormat level;
+    level.AutoFit = false;
+    level.BarSize = 0.9f; // bars wider than their labels
+    level.AxisX.LabelAlign = -1.0f;
+    ScatterPlotData points;
+    points.XValues = "={1, 300}";
+    points.YValues = "={5, 4400}";
+    ScatterPlotFormat ends;
+    ends.AxisX.LabelAlign = 1.0f;
+    std::vector<Published> charts;
+    charts.push_back({"Level", "Bar", ChartEntry("Bar", ChartBase("Bar", "Level"), std::vector<BarChartData>{bar}, level)});
+    charts.push_back({"Points", "Scatter", ChartEntry("ScatterPlot", ChartBase("ScatterPlot", "Points"),
+                                                      std::vector<ScatterPlotData>{points}, ends)});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_level_labels.png");
+    ASSERT_TRUE(panes.count("Pane_Level") && panes.count("Pane_Points")) << report;
+    const auto number = [](simdjson::dom::element e) { return e.get_double().value(); };
+    const auto labels = [&](const char* pane, const char* side) {
+        simdjson::dom::array list;
+        EXPECT_EQ(panes[pane]["drawn"]["axisLabels"][side].get(list), simdjson::SUCCESS) << report;
+        return list;
+    };
+
+    size_t measured = 0;
+    for (const char* pane : {"Pane_Level", "Pane_Points"})
+        for (const char* side : {"x", "y"})
+            for (simdjson::dom::element l : labels(pane, side)) {
+                const std::string text(l["text"].get_string().value());
+                SCOPED_TRACE(std::string(pane) + " " + side + " " + text);
+                ASSERT_TRUE(l["w"].is_double() || l["w"].is_int64()) << "drawn by the page: " << report;
+                const float wanted = PieFontLabelSize(WordCloudFont::Default(), text, level.AxisX.LabelFont.Size).w;
+                ASSERT_GT(wanted, 5.0f);
+                EXPECT_NEAR(number(l["w"]), wanted, 0.5) << "as wide as the server measures it";
+                ++measured;
+            }
+    EXPECT_GE(measured, 12u) << report;
+
+    const simdjson::dom::element plot = panes["Pane_Level"]["drawn"]["plot"];
+    const ChartBase details("Bar", "Level");
+    const BarSpacing slots = BarSlots(1.0, 1, 3, false, details.GroupType, level.BarSize, details.Gaps);
+    const double span = slots.width * (number(plot["right"]) - number(plot["left"]));
+    ASSERT_GT(span, 80.0) << report;
+    simdjson::dom::array categories = labels("Pane_Level", "x");
+    ASSERT_EQ(categories.size(), 3u) << report;
+    for (simdjson::dom::element l : categories) {
+        EXPECT_NEAR(number(l["x"]) + number(l["from"]), number(l["at"]) - span / 2, 0.5) << "from its bar's start";
+        EXPECT_EQ(number(l["angle"]), 0.0);
+    }
+    simdjson::dom::array values = labels("Pane_Points", "x");
+    ASSERT_GE(values.size(), 3u) << report;
+    for (simdjson::dom::element l : values)
+        EXPECT_NEAR(number(l["x"]) + number(l["from"]), number(l["at"]), 0.5) << "from its tick";
 }
 
 // Bubbles take the program's shapes: a series without a colour of its own

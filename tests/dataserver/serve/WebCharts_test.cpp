@@ -30,6 +30,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <functional>
 #include <limits>
 #include <string>
@@ -1217,9 +1218,7 @@ TEST_F(WebCharts, AxisLabelsArePlacedFromTheirTicksByTheirAlignment)
         std::string model;
         float size = 0;
         if (std::string(c.type) == "Bar") {
-            BarChartData bar;
-            bar.Values = "={1200, 3400, 560}";
-            bar.Labels = "={\"North\", \"South\", \"East\"}";
+            const BarChartData bar = ThreeRegions();
             BarChartFormat f;
             f.HorizontalBar = c.horizontal;
             f.AxisX.LabelAlign = c.xAlign;
@@ -1508,6 +1507,69 @@ TEST_F(WebCharts, BarCategoriesAreTheLabelSeriesInTheAxisFormat)
             EXPECT_EQ(categories, c.categories) << horizontal;
         }
     }
+}
+
+// Level labels along the bottom come with where each starts from its tick,
+// as the window shifts them by their alignment: a category's label at its
+// alignment along its bar, a value's along twice its own width centred on
+// its tick; turned labels come without.
+TEST_F(WebCharts, LevelBottomLabelsComeWithTheirStarts)
+{
+    const auto starts = [&](const std::string& model) {
+        simdjson::dom::parser parser;
+        std::map<std::string, double> out;
+        for (Element pair : Parsed(parser, model)["plot"]["labelStarts"].get_array())
+            out[std::string(pair.at(0).get_string().value())] = pair.at(1).get_double().value();
+        return out;
+    };
+    const auto bars = [&](float align, float rotation, double* span) {
+        const BarChartData bar = ThreeRegions();
+        BarChartFormat f;
+        f.AxisX.LabelAlign = align;
+        f.AxisX.LabelRotation = rotation;
+        const std::string model = Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, f), nullptr,
+                                        {900, 500});
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, model);
+        *span = root["slots"]["width"].get_double().value() *
+                (root["plot"]["right"].get_double().value() - root["plot"]["left"].get_double().value());
+        return starts(model);
+    };
+    double span = 0;
+    const std::map<std::string, double> first = bars(-1.0f, 0.0f, &span), middle = bars(0.0f, 0.0f, &span),
+                                        last = bars(1.0f, 0.0f, &span);
+    ASSERT_EQ(middle.size(), 3u);
+    for (const auto& [text, start] : middle) {
+        SCOPED_TRACE(text);
+        const double w = -2 * start;
+        EXPECT_GT(w, 10.0) << "centred on the tick";
+        ASSERT_GT(span, w + 10);
+        EXPECT_NEAR(first.at(text), -span / 2, 0.01) << "at its bar's start";
+        EXPECT_NEAR(last.at(text), span / 2 - w, 0.01) << "ending at its bar's end";
+    }
+    EXPECT_TRUE(bars(-1.0f, 1.0f, &span).empty()) << "turned labels are placed by their pivot";
+
+    // A scatter's values along twice their width.
+    const auto points = [&](float align) {
+        ScatterPlotData p;
+        p.XValues = "={1, 300}";
+        p.YValues = "={2, 4}";
+        ScatterPlotFormat f;
+        f.AxisX.LabelAlign = align;
+        return starts(Model(ChartEntry("ScatterPlot", Details("ScatterPlot"), std::vector<ScatterPlotData>{p}, f),
+                            nullptr, {900, 500}));
+    };
+    const std::map<std::string, double> left = points(-1.0f), centred = points(0.0f), right = points(1.0f);
+    ASSERT_GE(centred.size(), 3u);
+    std::set<double> widths;
+    for (const auto& [text, start] : centred) {
+        SCOPED_TRACE(text);
+        widths.insert(std::round(start));
+        EXPECT_LT(start, 0.0);
+        EXPECT_NEAR(left.at(text), 2 * start, 0.01) << "ending at its tick";
+        EXPECT_NEAR(right.at(text), 0.0, 0.01) << "starting at its tick";
+    }
+    EXPECT_GT(widths.size(), 1u) << "each by its own width";
 }
 
 // A bar chart of more categories than a thousand labels every one of

@@ -257,6 +257,15 @@ ByteStream ChartEntry(const std::string& type, const ChartBase& details, const s
 
 // A dashboard of a bar chart "Chart1" of values and labels over the live
 // sheet Sales of the group's table, in pane 1, beside a text card in pane 2.
+// A bar series of three named categories, their values past a thousand.
+inline BarChartData ThreeRegions()
+{
+    BarChartData bar;
+    bar.Values = "={1200, 3400, 560}";
+    bar.Labels = "={\"North\", \"South\", \"East\"}";
+    return bar;
+}
+
 inline std::string BarChartDocument(const std::string& group, const std::string& values, const std::string& labels)
 {
     BarChartData bar;
