@@ -1,17 +1,10 @@
 // A chart model as the settings of the chart library: its axes over the
 // server's ranges and ticks, its series, markers and bars where the program
 // places them, a pie's radius with room for its labels, and its tips.
-import { pieLeader, rgba, tipText } from "./looks.mjs";
+import { pieLeader, rgba, textPx, tipText } from "./looks.mjs";
 
 // The program's face for a chart's texts, as the page's own (dashboard.css).
 export const FACE = '"Open Sans", "DejaVu Sans", sans-serif';
-
-// A chart text's size in the page's pixels: its font's em at the height
-// the program draws the text at and the server measures it at for the
-// chart's layout; `fallback` for a font without one.
-export function textPx(f, fallback) {
-  return f && f.em > 0 ? f.em : fallback;
-}
 
 export function font(f) {
   if (!f) return { family: FACE };

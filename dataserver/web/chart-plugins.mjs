@@ -1,8 +1,8 @@
 // What the chart library draws the program's way, as its plugins: pushed
 // out slices, bar paints, data labels on their places or leaders, trend
 // lines; each records what it drew on the canvas for whoever reads the page.
-import { FACE, barStops, font, pieFit, piePush, placesOf, plotFor, startsOf, textPx, turned } from "./chart-config.mjs";
-import { pieLeader, rgba, titleCentre } from "./looks.mjs";
+import { FACE, barStops, font, pieFit, piePush, placesOf, plotFor, startsOf, turned } from "./chart-config.mjs";
+import { pieLeader, rgba, textPx, titleCentre } from "./looks.mjs";
 
 // What the chart drew that a canvas does not show in the page: each bar's
 // colours, each data label, each trend line, each bubble's box.
