@@ -836,6 +836,7 @@ TEST_F(WebChartsBrowser, LabelsStandWhereTheWindowPlacesThemFromTheirTicks)
 // bottom stand where the window shifts them by their alignment: a bar's
 // category aligned to its start from its bar's start, a scatter's value
 // aligned to its end from its tick, where the chart library centred both.
+// The legend is written at the window's size of its font too.
 TEST_F(WebChartsBrowser, AxisLabelsAreDrawnAsWideAsMeasuredWhereTheWindowShiftsThem)
 {
     if (Skip())
@@ -850,8 +851,10 @@ TEST_F(WebChartsBrowser, AxisLabelsAreDrawnAsWideAsMeasuredWhereTheWindowShiftsT
     points.YValues = "={5, 4400}";
     ScatterPlotFormat ends;
     ends.AxisX.LabelAlign = 1.0f;
+    ChartBase details("Bar", "Level");
+    details.Legend.Show = true;
     std::vector<Published> charts;
-    charts.push_back({"Level", "Bar", ChartEntry("Bar", ChartBase("Bar", "Level"), std::vector<BarChartData>{bar}, level)});
+    charts.push_back({"Level", "Bar", ChartEntry("Bar", details, std::vector<BarChartData>{bar}, level)});
     charts.push_back({"Points", "Scatter", ChartEntry("ScatterPlot", ChartBase("ScatterPlot", "Points"),
                                                       std::vector<ScatterPlotData>{points}, ends)});
     std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_level_labels.png");
@@ -876,9 +879,11 @@ TEST_F(WebChartsBrowser, AxisLabelsAreDrawnAsWideAsMeasuredWhereTheWindowShiftsT
                 ++measured;
             }
     EXPECT_GE(measured, 12u) << report;
+    // The legend's names at the window's size too.
+    EXPECT_NEAR(number(panes["Pane_Level"]["legend"]["fontSize"]), WordCloudFont::Default().EmSize(details.Legend.Font.Size),
+                0.01) << report;
 
     const simdjson::dom::element plot = panes["Pane_Level"]["drawn"]["plot"];
-    const ChartBase details("Bar", "Level");
     const BarSpacing slots = BarSlots(1.0, 1, 3, false, details.GroupType, level.BarSize, details.Gaps);
     const double span = slots.width * (number(plot["right"]) - number(plot["left"]));
     ASSERT_GT(span, 80.0) << report;
