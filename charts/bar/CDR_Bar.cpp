@@ -443,8 +443,11 @@ CDR_Bar::Placement CDR_Bar::PlaceBars(const CLO_Bar& layout, const ImRect& padG,
             }
             const float along0 = horizontal ? static_cast<float>(p - barW) : static_cast<float>(p);
             if (f.StackedBar ? s == 0 : (d.GroupType == 1 || s == 0)) {
+                // From the first bar's edge over the group: rightwards, or
+                // upwards from its bottom edge on a horizontal chart.
                 const double extent = (f.StackedBar || d.GroupType == 1) ? barW : categoryStep - groupGap;
-                out.Spans.push_back({along0, static_cast<float>(along0 + extent), i});
+                out.Spans.push_back(horizontal ? CategorySpan{static_cast<float>(p - extent), static_cast<float>(p), i}
+                                               : CategorySpan{along0, static_cast<float>(along0 + extent), i});
             }
             if (std::isnan(value))
                 continue;

@@ -87,11 +87,9 @@ void CLO_Bar::FillSeriesTexts(size_t j)
 void CLO_Bar::ChooseCategoryLabels()
 {
     CategoryLabels.clear();
-    for (const Series1D& series : Series)
-        if (!series.Labels.empty()) {
-            CategoryLabels = series.Labels;
-            return;
-        }
+    const int named = CategoryLabelSeries(Series, [](const Series1D& series) -> const PointLabelList& { return series.Labels; });
+    if (named >= 0)
+        CategoryLabels = Series[static_cast<size_t>(named)].Labels;
 }
 
 void CLO_Bar::ShowStep(long index, bool widenShown)

@@ -20,8 +20,7 @@ namespace {
 // starts there for positive ones; the pivot is the middle of that edge.
 ImRect RotatedLabelBox(float x0, float x1, float top, glm::vec2 size, float angle, float align, glm::vec2& pivot)
 {
-    align = std::clamp(align, 0.0f, 1.0f);
-    const float anchor = x0 + align * (x1 - x0);
+    const float anchor = TurnedLabelAnchor(x0, x1, align);
     if (angle < 0.0f) {
         pivot = {anchor, top + size.y / 2.0f};
         return ImRect(anchor - size.x, top, anchor, top + size.y);
@@ -80,18 +79,7 @@ void DrawTickAndGrid(const AxisOptions& axis, const GridOptions& grid, const ImR
 
 float CDR_Base::LabelAngle(float quarterTurns) { return AxisLabelAngle(quarterTurns); }
 
-float CDR_Base::FlatLabelLeft(float x0, float x1, float w, float align)
-{
-    align = std::clamp(align, 0.0f, 1.0f);
-    if (!(x1 - x0 > w))
-        return (x0 + x1 - w) / 2.0f;
-    float left = x0 + (x1 - x0 - w) * align;
-    if (align < 0.499f)
-        left = std::max(left, x0);
-    else if (align > 0.501f && left + w > x1)
-        left = x1 - w;
-    return left;
-}
+float CDR_Base::FlatLabelLeft(float x0, float x1, float w, float align) { return FlatLabelStart(x0, x1, w, align); }
 
 void CDR_Base::ComputeADDSUB(AxisOptions& xAxis, float& left, float& right, const std::string& xSample,
                              AxisOptions& yAxis, float& top, float& bottom, const std::string& ySample)

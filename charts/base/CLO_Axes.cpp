@@ -104,18 +104,8 @@ void CLO_Base::UpdateAxisGrid(char axis, GridOptions& grid, const std::string& l
     std::vector<std::string> labels;
     if (category) {
         CategoryAxisTicks(grid, n, d, majors, minors, MaxAxisTicks);
-        const bool matching = n == static_cast<double>(categoryLabels.size());
-        for (double value : majors) {
-            std::string label;
-            const int j = CategoryAtTick(value, categoryLabels.size());
-            if (matching && j >= 0) {
-                label = categoryLabels[static_cast<size_t>(j)];
-                std::string formatted;
-                if (!labelFormat.empty() && NumFormat.ApplyFormat(label, labelFormat, formatted))
-                    label = formatted;
-            }
-            labels.push_back(std::move(label));
-        }
+        labels = CategoryTickLabels(majors, categoryLabels, n == static_cast<double>(categoryLabels.size()),
+                                    labelFormat, NumFormat);
     } else if (grid.Type == 1) {
         const ValueAxisSpan span = ValueAxisRange(dataLo, dataHi, grid);
         grid.MinBound = lo = span.lo;
@@ -159,20 +149,9 @@ void CLO_Base::UpdateAxisLabelFormat(char axis, GridOptions& grid, const std::st
     std::vector<std::string>& labels = TickLabels[index];
     labels.clear();
     if (grid.Type == -1 || grid.Type == 0) {
-        const double n = MaxSeriesLength;
-        const bool matching = n == static_cast<double>(categoryLabels.size());
-        for (double value : MajorTicks[index]) {
-            const int j = CategoryAtTick(value, categoryLabels.size());
-            const bool valid = j >= 0;
-            std::string label;
-            if (valid && (matching || !labelFormat.empty())) {
-                label = categoryLabels[static_cast<size_t>(j)];
-                std::string formatted;
-                if (!labelFormat.empty() && NumFormat.ApplyFormat(label, labelFormat, formatted))
-                    label = formatted;
-            }
-            labels.push_back(std::move(label));
-        }
+        const bool matching = double(MaxSeriesLength) == static_cast<double>(categoryLabels.size());
+        labels = CategoryTickLabels(MajorTicks[index], categoryLabels, matching || !labelFormat.empty(), labelFormat,
+                                    NumFormat);
     } else {
         for (double value : MajorTicks[index])
             labels.push_back(TickLabel(value, labelFormat));

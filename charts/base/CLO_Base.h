@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/looks/ChartBase.h"
+#include "data/looks/ChartScales.h"
 #include "data/looks/TextList.h"
 #include "data/values/IO_Datetimes.h"
 #include "data/frames/IO_Frad.h"
@@ -120,7 +121,7 @@ public:
     // ---- Axis ranges, ticks and labels (axes 'x', 'y', 'z') ----
 
     // No axis list grows past this many ticks, whatever units the user set.
-    static constexpr size_t MaxAxisTicks = 10000;
+    static constexpr size_t MaxAxisTicks = kMostAxisTicks;
 
     void ResetGlobalMinMax();
     // NaN values and axes other than 'x', 'y' and 'z' change nothing.

@@ -3,6 +3,7 @@
 
 #include "core/basics/MathLib.h"
 #include "core/basics/StringLib.h"
+#include "data/values/FormatCode.h"
 #include "data/values/IO_Datetimes.h"
 
 #include <algorithm>
@@ -200,6 +201,25 @@ int CategoryAtTick(double value, size_t count)
 {
     const double k = std::nearbyint(value);
     return k >= 0 && k < static_cast<double>(count) && k <= double(INT_MAX) ? static_cast<int>(k) : -1;
+}
+
+std::vector<std::string> CategoryTickLabels(const std::vector<double>& majors, const TextList& categories,
+                                            bool labelled, const std::string& labelFormat, FormatCode& formatter)
+{
+    std::vector<std::string> labels;
+    labels.reserve(majors.size());
+    for (double value : majors) {
+        std::string label;
+        const int j = CategoryAtTick(value, categories.size());
+        if (labelled && j >= 0) {
+            label = categories[static_cast<size_t>(j)];
+            std::string formatted;
+            if (!labelFormat.empty() && formatter.ApplyFormat(label, labelFormat, formatted))
+                label = std::move(formatted);
+        }
+        labels.push_back(std::move(label));
+    }
+    return labels;
 }
 
 void DateAxisTicks(GridOptions& grid, double lo, double hi, int divisions, std::vector<double>& majors,

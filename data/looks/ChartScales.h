@@ -4,10 +4,17 @@
 #pragma once
 
 #include "data/looks/CoreChartTypes.h"
+#include "data/looks/TextList.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
+
+class FormatCode;
+
+// No axis of a chart, in the window or on a published page, gets more
+// ticks than this, whatever units the user set.
+constexpr size_t kMostAxisTicks = 10000;
 
 // The ends and the step of a value axis.
 struct ValueAxisSpan {
@@ -49,6 +56,27 @@ void CategoryAxisTicks(GridOptions& grid, double n, int divisions, std::vector<d
 // The category of count a tick of a category axis at value labels: the
 // nearest whole number, halves to the even one; -1 for none.
 int CategoryAtTick(double value, size_t count);
+
+// The labels of a category axis' major ticks: each tick's category's label
+// (CategoryAtTick) in the label format where the format reads it, as it
+// stands where it does not; an empty label where no category stands, and
+// for every tick when the categories do not label the axis (`labelled`).
+std::vector<std::string> CategoryTickLabels(const std::vector<double>& majors, const TextList& categories,
+                                            bool labelled, const std::string& labelFormat, FormatCode& formatter);
+
+// The series whose labels name a chart's categories: the first whose label
+// list (`labels` of a series) is not empty; -1 for none.
+template <class List, class Labels>
+int CategoryLabelSeries(const List& series, Labels labels)
+{
+    int i = 0;
+    for (const auto& s : series) {
+        if (!labels(s).empty())
+            return i;
+        ++i;
+    }
+    return -1;
+}
 
 // The ticks of a date axis from lo to hi (day serial numbers) in the given
 // number of divisions: the majors are lo, the grid's first major where it

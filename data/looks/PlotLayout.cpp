@@ -7,9 +7,11 @@
 
 #include "data/looks/CoreChartTypes.h"
 
+bool LabelTurned(float angle) { return angle < -0.0001f || angle > 0.0001f; }
+
 namespace {
 
-bool Turned(float angle) { return angle < -0.0001f || angle > 0.0001f; }
+bool Turned(float angle) { return LabelTurned(angle); }
 
 // The size of the box around a w by h text turned by angle about the pivot
 // (px, py).
@@ -65,4 +67,38 @@ PlotMargins AxisLabelMargins(const AxisOptions& x, PlotTextSize xSample, float x
     m.right = xTurned.w / 2.0f;
     m.left = std::max(m.left, xTurned.w / 2.0f);
     return m;
+}
+
+float FlatLabelStart(float from, float to, float size, float align)
+{
+    align = std::clamp(align, 0.0f, 1.0f);
+    if (!(to - from > size))
+        return (from + to - size) / 2.0f;
+    float start = from + (to - from - size) * align;
+    if (align < 0.499f)
+        start = std::max(start, from);
+    else if (align > 0.501f && start + size > to)
+        start = to - size;
+    return start;
+}
+
+float TurnedLabelAnchor(float from, float to, float align) { return from + std::clamp(align, 0.0f, 1.0f) * (to - from); }
+
+LabelPlace BottomLabelPlace(float align, float span)
+{
+    if (span > 0.0f)
+        return {TurnedLabelAnchor(-span / 2.0f, span / 2.0f, align), 0.0f};
+    return {0.0f, TurnedLabelAnchor(-1.0f, 1.0f, align)};
+}
+
+LabelPlace LeftLabelPlace(float align, float span, PlotTextSize widest)
+{
+    const float half = span > 0.0f ? span / 2.0f : widest.w;
+    return {FlatLabelStart(-half, half, widest.h, align) + widest.h / 2.0f, 0.0f};
+}
+
+float LevelBottomLabelStart(float align, float span, float width)
+{
+    const float half = span > 0.0f ? span / 2.0f : width;
+    return FlatLabelStart(-half, half, width, align);
 }

@@ -27,3 +27,39 @@ float AxisLabelAngle(float quarterTurns);
 // labels centred on the end ticks.
 PlotMargins AxisLabelMargins(const AxisOptions& x, PlotTextSize xSample, float xAngle, const AxisOptions& y,
                              PlotTextSize ySample, float yAngle);
+
+// Whether labels at an angle (radians) are drawn turned: past a
+// ten-thousandth of a radian either way.
+bool LabelTurned(float angle);
+
+// Where a flat label size long starts along a stretch from `from` to `to`
+// at its alignment share (0 the start, 1 the end, held to that): inside the
+// stretch where it fits, else centred on it.
+float FlatLabelStart(float from, float to, float size, float align);
+
+// The point along a stretch a turned label turns about: its alignment share
+// (held to 0..1) of the way from `from` to `to`.
+float TurnedLabelAnchor(float from, float to, float align);
+
+// Where along its axis a tick label's pivot stands from its tick: `along`
+// pixels and `ofWidth` of the label's own flat width.
+struct LabelPlace {
+    float along = 0.0f, ofWidth = 0.0f;
+};
+
+// A turned label of the axis along the bottom hangs from its alignment
+// share (0..1) of its stretch: its category's span when span is positive,
+// centred on the tick, else twice its own width centred there.
+LabelPlace BottomLabelPlace(float align, float span);
+
+// The middle of a label of the axis at the left, level or turned, stands
+// where its height placed flat at its alignment share (0..1) of its stretch
+// has it: its category's span when span is positive, else twice the widest
+// label's width, centred on the tick.
+LabelPlace LeftLabelPlace(float align, float span, PlotTextSize widest);
+
+// Where a level label of the axis along the bottom, `width` long, starts
+// from its tick: at its alignment share (0..1) of its stretch, its
+// category's span when span is positive, centred on the tick, else twice
+// its own width centred there (FlatLabelStart).
+float LevelBottomLabelStart(float align, float span, float width);

@@ -2,6 +2,7 @@
 
 #include "core/basics/StringLib.h"
 #include "data/looks/ChartSeries.h"
+#include "data/looks/WordCloudPlacement.h"
 #include "data/values/FormatCode.h"
 
 #include <cmath>
@@ -40,6 +41,9 @@ void FontModel(ModelWriter& w, const char* key, const FontOptions& f)
 {
     Object(w, key, [&] {
         w.Field("size", double(f.Size));
+        // The size a text in the font is measured and drawn at is its line's
+        // height; the page's font size is the font's em at that height.
+        w.Field("em", WordCloudFont::Default().EmSize(f.Size));
         w.ColorField("color", f.Color);
         w.Field("bold", f.Bold);
         w.Field("italic", f.Italic);

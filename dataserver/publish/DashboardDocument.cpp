@@ -1,6 +1,7 @@
 // Reading the published dashboard document over its bytes.
 #include "dataserver/publish/DashboardDocument.h"
 
+#include "data/looks/CoreChartTypes.h"
 #include "data/looks/PaneLayout.h"
 #include "data/looks/TextFormatD.h"
 #include "data/looks/WidgetRow.h"
@@ -15,6 +16,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -657,6 +659,24 @@ void FrameModel(ModelWriter& w, const DocumentFrame& f)
     w.EndObject();
 }
 
+// Where a table's or a worksheet area's view stands in its pane's box, as
+// the window lays the view out in its pane: inside the pane's padding and,
+// when the dashboard's contents do not stretch, in the shape of the view's
+// own size, which for these views is a chart layout's first size. The box
+// is taken inside the border the page draws around each pane.
+void ContentModel(ModelWriter& w, const DashboardDocument& d, const DocumentPane& p, const PaneLayout::Pane& box)
+{
+    const double edge = d.hasBorder && d.borderSize > 0 ? 2.0 * d.borderSize : 0.0;
+    const auto inside = [&](double side) { return float(std::max(0.0, side - edge)); };
+    const LayoutOptions view;
+    const PaneLayout::Box room =
+        PaneLayout::InnerRoom({0.0f, 0.0f, inside(box.w), inside(box.h)}, p.pad, d.paneStretch, view.Width, view.Height);
+    w.Key("content").BeginArray();
+    for (const float v : {room.x, room.y, room.w, room.h})
+        w.Float(v);
+    w.EndArray();
+}
+
 // The panes placed as the program places them, over the dashboard's size
 // (width by height, set here).
 std::vector<PaneLayout::Pane> LaidPanes(const DashboardDocument& d, double windowWidth, double windowHeight,
@@ -734,6 +754,8 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
             CardModel(w, p);
         if (show == "table")
             FrameModel(w, d.frames.at(p.sheet));
+        if (show == "table" || show == "area")
+            ContentModel(w, d, p, box);
         w.EndObject();
     }
     w.EndArray();

@@ -191,11 +191,6 @@ void AxisFields(ModelWriter& w, const AxisOptions& axis, const GridOptions& grid
     FontModel(w, "font", axis.LabelFont);
 }
 
-void AxisModel(ModelWriter& w, const char* key, const AxisOptions& axis, const GridOptions& grid)
-{
-    Object(w, key, [&] { AxisFields(w, axis, grid); });
-}
-
 // The least and greatest of the numbers of some lists (least > greatest when
 // none is a number).
 std::pair<double, double> Extent(const std::vector<const std::vector<double>*>& lists)
@@ -209,9 +204,6 @@ std::pair<double, double> Extent(const std::vector<const std::vector<double>*>& 
             }
     return {lo, hi};
 }
-
-// The most ticks of a value axis the page is sent.
-constexpr size_t kMaxAxisTicks = 1000;
 
 // A tick's label as the program writes it: the value in the axis' number
 // format, "General" when it has none.
@@ -236,7 +228,7 @@ std::vector<std::string> TickTexts(const std::vector<double>& ticks, const std::
 std::vector<std::string> ValueTickTexts(const AxisOptions& axis, const GridOptions& grid,
                                         const std::pair<double, double>& values)
 {
-    return TickTexts(ValueAxisTicks(ValueAxisRange(values.first, values.second, grid), kMaxAxisTicks),
+    return TickTexts(ValueAxisTicks(ValueAxisRange(values.first, values.second, grid), kMostAxisTicks),
                      axis.LabelFormat);
 }
 
@@ -247,7 +239,7 @@ void ValueAxisFields(ModelWriter& w, const AxisOptions& axis, const GridOptions&
 {
     const ValueAxisSpan span = ValueAxisRange(values.first, values.second, grid);
     AxisFields(w, axis, grid);
-    const std::vector<double> ticks = ValueAxisTicks(span, kMaxAxisTicks);
+    const std::vector<double> ticks = ValueAxisTicks(span, kMostAxisTicks);
     const std::vector<std::string> labels = TickTexts(ticks, axis.LabelFormat);
     w.Field("lo", span.lo);
     w.Field("hi", span.hi);
@@ -270,7 +262,7 @@ std::vector<double> DateTicks(GridOptions grid, const std::pair<double, double>&
     lo = grid.AutoMin ? (empty ? 0.0 : extent.first) : grid.MinBound;
     hi = grid.AutoMax ? (empty ? 0.0 : extent.second) : grid.MaxBound;
     std::vector<double> ticks, minors;
-    DateAxisTicks(grid, lo, hi, AxisDivisions(lo, hi, grid.Divisions), ticks, minors, kMaxAxisTicks);
+    DateAxisTicks(grid, lo, hi, AxisDivisions(lo, hi, grid.Divisions), ticks, minors, kMostAxisTicks);
     return ticks;
 }
 
@@ -859,6 +851,14 @@ struct PlotBox {
     // The angles (radians) the labels of the two axes are turned by, as
     // the window turns them.
     float bottomAngle = 0.0f, leftAngle = 0.0f;
+    // Where each axis' labels stand from their ticks, as the window places
+    // them; the column the labels at the left start in, as wide as the
+    // widest of them, 0 where each is drawn ending at the ticks.
+    LabelPlace bottomPlace, leftPlace;
+    float leftColumn = 0.0f;
+    // Where each level label along the bottom starts from its tick, by its
+    // text; none when those labels are turned.
+    std::vector<std::pair<std::string, float>> bottomStarts;
 };
 
 PlotTextSize WidestText(const std::vector<std::string>& texts, float size)
@@ -890,7 +890,7 @@ PlotBox ChartAreaIn(ChartRoom room, const LayoutOptions& layout)
 
 PlotBox PlotInRoom(ChartRoom room, const LayoutOptions& layout, const AxisOptions& bottom,
                    const std::vector<std::string>& bottomTexts, const AxisOptions& left,
-                   const std::vector<std::string>& leftTexts, bool turned)
+                   const std::vector<std::string>& leftTexts, bool turned, float bottomSpan, float leftSpan)
 {
     PlotBox box = ChartAreaIn(room, layout);
     if (!(box.width > 0.0f))
@@ -909,16 +909,40 @@ PlotBox PlotInRoom(ChartRoom room, const LayoutOptions& layout, const AxisOption
     box.right -= m.right;
     box.bottom -= m.bottom;
     box.made = box.right > box.left && box.bottom > box.top;
+    box.bottomPlace = BottomLabelPlace((1.0f + bottom.LabelAlign) / 2.0f, bottomSpan * (box.right - box.left));
+    box.leftPlace = LeftLabelPlace((1.0f + left.LabelAlign) / 2.0f, leftSpan * (box.bottom - box.top), leftSample);
+    box.leftColumn = leftSpan > 0.0f ? 0.0f : leftSample.w;
+    if (!LabelTurned(box.bottomAngle)) {
+        std::set<std::string> seen;
+        for (const std::string& text : bottomTexts)
+            if (!text.empty() && seen.insert(text).second)
+                box.bottomStarts.emplace_back(text, LevelBottomLabelStart((1.0f + bottom.LabelAlign) / 2.0f,
+                                                                          bottomSpan * (box.right - box.left),
+                                                                          WidestText({text}, bottom.LabelFont.Size).w));
+    }
     return box;
 }
 
-// Every category's label of the series, the longest series' first.
-std::vector<std::string> CategoryTexts(const std::vector<WebSeries>& series)
+// Each category's label as a bar chart's axis writes it: the labels of the
+// first series that has any, over as many categories as the longest series
+// has bars, each in the axis' label format; none when the counts differ.
+std::vector<std::string> BarCategoryLabels(const std::vector<WebSeries>& series, const AxisOptions& axis)
 {
-    std::vector<std::string> texts;
+    size_t most = 0;
     for (const WebSeries& s : series)
-        texts.insert(texts.end(), s.labels.begin(), s.labels.end());
-    return texts;
+        most = std::max(most, s.y.size());
+    const int named = CategoryLabelSeries(series, [](const WebSeries& s) -> const std::vector<std::string>& {
+        return s.labels;
+    });
+    const TextList names(named >= 0 ? series[size_t(named)].labels : std::vector<std::string>());
+    GridOptions grid;
+    grid.Type = 0;
+    grid.Divisions = float(most);
+    const double n = double(most);
+    std::vector<double> ticks, minors;
+    CategoryAxisTicks(grid, n, AxisDivisions(0.0, n, grid.Divisions), ticks, minors, kMostAxisTicks);
+    FormatCode formatter;
+    return CategoryTickLabels(ticks, names, names.size() == most, axis.LabelFormat, formatter);
 }
 
 // What a chart kind's reading gives the model: its series, whether a link
@@ -975,12 +999,19 @@ void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     const std::pair<double, double> extent = Extent(values);
     const bool byCategory = f.StackedBar || d.GroupType != 1;
     // The category axis runs up the left of a horizontal chart.
-    const std::vector<std::string> categories = CategoryTexts(series),
+    const std::vector<std::string> categories = BarCategoryLabels(series, f.AxisX),
                                    valueTexts = ValueTickTexts(valueAxis, f.GridlineY, extent);
-    read.plot = f.HorizontalBar ? PlotInRoom(read.room, d.Layout, valueAxis, valueTexts, f.AxisX, categories, true)
-                                : PlotInRoom(read.room, d.Layout, f.AxisX, categories, valueAxis, valueTexts, true);
+    // A category's label is placed along the bar, or the group of bars, it names.
+    const float span = float(f.StackedBar || d.GroupType == 1 ? slots.width
+                                                              : slots.perGroup * slots.width + (slots.perGroup - 1) * slots.inner);
+    read.plot = f.HorizontalBar
+                    ? PlotInRoom(read.room, d.Layout, valueAxis, valueTexts, f.AxisX, categories, true, 0.0f, span)
+                    : PlotInRoom(read.room, d.Layout, f.AxisX, categories, valueAxis, valueTexts, true, span, 0.0f);
     read.fields = [=](ModelWriter& w) {
-        AxisModel(w, "x", f.AxisX, GridOptions());
+        Object(w, "x", [&] {
+            AxisFields(w, f.AxisX, GridOptions());
+            w.Field("categories", categories);
+        });
         ValueAxisModel(w, "y", valueAxis, f.GridlineY, extent);
         Object(w, "slots", [&] {
             w.Field("width", slots.width);
@@ -1061,12 +1092,10 @@ Fields LineXAxis(LiveSheets& sheets, const DocumentChart& chart, const std::vect
     const std::vector<std::string> names = series.empty() ? std::vector<std::string>() : series.front().labels;
     const double n = double(most);
     std::vector<double> ticks, minors;
-    CategoryAxisTicks(grid, n, AxisDivisions(0.0, n, grid.Divisions), ticks, minors, kMaxAxisTicks);
-    std::vector<std::string> labels;
-    for (double v : ticks) {
-        const int k = CategoryAtTick(v, names.size());
-        labels.push_back(k >= 0 && names.size() == most ? names[size_t(k)] : std::string());
-    }
+    CategoryAxisTicks(grid, n, AxisDivisions(0.0, n, grid.Divisions), ticks, minors, kMostAxisTicks);
+    FormatCode formatter;
+    const std::vector<std::string> labels =
+        CategoryTickLabels(ticks, TextList(names), names.size() == most, axis.LabelFormat, formatter);
     tickTexts = labels;
     std::vector<double> places(most);
     for (size_t k = 0; k < most; ++k)
@@ -1116,7 +1145,7 @@ void LineChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     const Fields xAxis = LineXAxis(sheets, chart, series, read.error, xTexts);
     const std::pair<double, double> extent = Extent(values);
     read.plot = PlotInRoom(read.room, chart.details.Layout, f.AxisX, xTexts, valueAxis,
-                           ValueTickTexts(valueAxis, f.GridlineY, extent), true);
+                           ValueTickTexts(valueAxis, f.GridlineY, extent), true, 0.0f, 0.0f);
     read.fields = [=](ModelWriter& w) {
         xAxis(w);
         ValueAxisModel(w, "y", valueAxis, f.GridlineY, extent);
@@ -1265,7 +1294,7 @@ void ScatterChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& rea
     TrendLines(chart.scatters, read.series);
     std::vector<std::string> xTexts, yTexts;
     const Fields axes = PointAxes(sheets, f, chart.scatters, read.series, xTexts, yTexts);
-    read.plot = PlotInRoom(read.room, chart.details.Layout, f.AxisX, xTexts, f.AxisY, yTexts, false);
+    read.plot = PlotInRoom(read.room, chart.details.Layout, f.AxisX, xTexts, f.AxisY, yTexts, false, 0.0f, 0.0f);
     read.fields = [axes, f](ModelWriter& w) {
         axes(w);
         LabelsFields(w, f.DataLabelPos, f.PrimaryFont);
@@ -1434,7 +1463,7 @@ void BubbleChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read
     TrendLines(chart.bubbles, series);
     std::vector<std::string> xTexts, yTexts;
     const Fields axes = PointAxes(sheets, f, chart.bubbles, series, xTexts, yTexts);
-    read.plot = PlotInRoom(read.room, d.Layout, f.AxisX, xTexts, f.AxisY, yTexts, false);
+    read.plot = PlotInRoom(read.room, d.Layout, f.AxisX, xTexts, f.AxisY, yTexts, false, 0.0f, 0.0f);
     const float maxDiameter = d.Legend.ChipSize * 18.0f;
     read.fields = [=](ModelWriter& w) {
         axes(w);
@@ -1544,6 +1573,23 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
             w.Key("labelAngles").BeginArray();
             w.Float(p.bottomAngle);
             w.Float(p.leftAngle);
+            w.EndArray();
+            w.Key("labelPlaces").BeginArray();
+            for (const LabelPlace& place : {p.bottomPlace, p.leftPlace}) {
+                w.BeginArray();
+                w.Float(place.along);
+                w.Float(place.ofWidth);
+                w.EndArray();
+            }
+            w.EndArray();
+            w.Field("labelColumn", p.leftColumn);
+            w.Key("labelStarts").BeginArray();
+            for (const auto& [text, start] : p.bottomStarts) {
+                w.BeginArray();
+                w.String(text);
+                w.Float(start);
+                w.EndArray();
+            }
             w.EndArray();
             TitlePosField(w, chart.details);
         });

@@ -1,14 +1,14 @@
 // A chart model as the settings of the chart library: its axes over the
 // server's ranges and ticks, its series, markers and bars where the program
 // places them, a pie's radius with room for its labels, and its tips.
-import { pieLeader, rgba, tipText } from "./looks.mjs";
+import { pieLeader, rgba, textPx, tipText } from "./looks.mjs";
 
 // The program's face for a chart's texts, as the page's own (dashboard.css).
 export const FACE = '"Open Sans", "DejaVu Sans", sans-serif';
 
 export function font(f) {
   if (!f) return { family: FACE };
-  return { family: FACE, size: f.size > 0 ? f.size * 0.75 : undefined, weight: f.bold ? "bold" : "normal",
+  return { family: FACE, size: textPx(f, undefined), weight: f.bold ? "bold" : "normal",
            style: f.italic ? "italic" : "normal" };
 }
 
@@ -58,7 +58,7 @@ export function barStops(s, k) {
 export function pieLabelSizes(m, g) {
   const s = m.series[0] || {};
   const lf = m.labelFont || {};
-  const px = lf.size > 0 ? lf.size * 0.75 : 12;
+  const px = textPx(lf, 12);
   g.font = (lf.italic ? "italic " : "") + (lf.bold ? "bold " : "") + px + "px " + FACE;
   return (s.dataLabels || []).map((text) => {
     const lines = text ? text.split("\n") : [];
@@ -145,7 +145,9 @@ export function points(s, always) {
 export function placeBars(m, data, category, horizontal, options) {
   const b = m.slots;
   if (!b || !(b.groups > 0) || !(b.width > 0)) return;
-  const labels = data.labels || [];
+  // Each category labelled as the program's axis labels it (from the
+  // chart's label series, in the axis' format), else by the first series.
+  const labels = m.x && Array.isArray(m.x.categories) ? m.x.categories : data.labels || [];
   const at = (v, x) => (horizontal ? { x: v, y: x } : { x: x, y: v });
   let ticks;
   if (b.byCategory) {
@@ -159,7 +161,8 @@ export function placeBars(m, data, category, horizontal, options) {
     });
     category.min = -first / pitch;
     category.max = (1 - first) / pitch;
-    ticks = labels.map((label, k) => ({ value: k, label: label }));
+    const count = Math.max(0, ...data.datasets.map((ds) => ds.data.length));
+    ticks = Array.from({ length: count }, (_, k) => ({ value: k, label: labels[k] }));
   } else {
     // Grouped by series: each bar at a place of its own, the scale's unit
     // the nearest two bars' distance, each bar labelled with its category.
@@ -216,12 +219,32 @@ export function placePlot(p, options, width) {
   }
   // Labels the window turns are drawn turned by the page (axisLabels in
   // chart-plugins.mjs), in place of the chart library's level ones.
-  if (Array.isArray(p.labelAngles) && p.labelAngles.length === 2) {
-    ["x", "y"].forEach((side, i) => {
-      if (turned(p.labelAngles[i])) options.scales[side].ticks = Object.assign(options.scales[side].ticks || {}, { display: false });
-    });
-  }
+  // So are the labels up the left wherever the server places them: the
+  // window starts them in a column as wide as the widest, where the chart
+  // library ends them at their ticks.
+  // And the level labels along the bottom wherever the server says where
+  // each starts, which the window shifts by their alignment, where the
+  // chart library centres them on their ticks.
+  const angles = Array.isArray(p.labelAngles) && p.labelAngles.length === 2 ? p.labelAngles : [0, 0];
+  ["x", "y"].forEach((side, i) => {
+    if (turned(angles[i]) || (side === "y" ? placesOf(p) : startsOf(p)))
+      options.scales[side].ticks = Object.assign(options.scales[side].ticks || {}, { display: false });
+  });
   options.plugins.title.display = false;
+}
+
+// Where the server places each axis' labels from their ticks, bottom and
+// left ([pixels, share of the label's own width] each); null without.
+export function placesOf(p) {
+  const ok = (q) => Array.isArray(q) && q.length === 2 && q.every((v) => typeof v === "number" && isFinite(v));
+  return p && Array.isArray(p.labelPlaces) && p.labelPlaces.length === 2 && p.labelPlaces.every(ok) ? p.labelPlaces : null;
+}
+
+// Where the server starts each level label along the bottom from its tick,
+// by its text (a Map); null without.
+export function startsOf(p) {
+  const ok = (q) => Array.isArray(q) && q.length === 2 && typeof q[0] === "string" && typeof q[1] === "number" && isFinite(q[1]);
+  return p && Array.isArray(p.labelStarts) && p.labelStarts.length > 0 && p.labelStarts.every(ok) ? new Map(p.labelStarts) : null;
 }
 
 // Whether labels at an angle (radians) are drawn turned, as the window

@@ -1,8 +1,8 @@
 // What the chart library draws the program's way, as its plugins: pushed
 // out slices, bar paints, data labels on their places or leaders, trend
 // lines; each records what it drew on the canvas for whoever reads the page.
-import { FACE, barStops, font, pieFit, piePush, plotFor, turned } from "./chart-config.mjs";
-import { pieLeader, rgba, titleCentre } from "./looks.mjs";
+import { FACE, barStops, font, pieFit, piePush, placesOf, plotFor, startsOf, turned } from "./chart-config.mjs";
+import { pieLeader, rgba, textPx, titleCentre } from "./looks.mjs";
 
 // What the chart drew that a canvas does not show in the page: each bar's
 // colours, each data label, each trend line, each bubble's box.
@@ -93,7 +93,7 @@ export const dataLabels = {
     record.leaders = [];
     const g = graph.ctx;
     const lf = m.labelFont || {};
-    const px = lf.size > 0 ? lf.size * 0.75 : 12;
+    const px = textPx(lf, 12);
     g.save();
     g.font = (lf.italic ? "italic " : "") + (lf.bold ? "bold " : "") + px + "px " + FACE;
     g.fillStyle = lf.color || "#000000";
@@ -218,8 +218,9 @@ export const trendLines = {
   },
 };
 
-// Where a tick label is drawn turned by angle (radians), as the window
-// draws it: along the bottom, hanging from the tick at its top, from its
+// Where a tick label is drawn turned by angle (radians, 0 for a level
+// label up the left), as the window draws it, at the place along the axis
+// its pivot stands (at): along the bottom, hanging from there at its top, from its
 // end when it turns up (a negative angle), from its start when it turns
 // down; up the left, ending beside the tick half a line further left for a
 // quarter turn, in a column as wide as the widest label (column) or, for
@@ -232,9 +233,12 @@ export function turnedLabel(bottom, at, edge, h, angle, w, column) {
 }
 
 // The tick labels of a chart whose plot the server laid out: those the
-// window turns drawn turned at the server's angles, the chart library
-// having drawn none of them; and every axis' drawn labels, each with its
-// text, its pivot and its angle.
+// window turns drawn turned at the server's angles, those up the left
+// wherever the server places them and the level ones along the bottom
+// wherever it starts them, the chart library having drawn none of
+// them, each from its tick where the server places it along the axis; and
+// every axis' drawn labels, each with its text, its tick, its pivot and
+// its angle.
 export const axisLabels = {
   id: "tarvoAxisLabels",
   afterDraw(graph) {
@@ -254,7 +258,8 @@ export const axisLabels = {
       if (axis.labels === false) return;
       const texts = sc.ticks.map((t) => (Array.isArray(t.label) ? t.label.join(" ") : String(t.label === undefined ? "" : t.label)));
       const bottom = side === "x";
-      if (!turned(angles[i])) {
+      const places = placesOf(p), starts = bottom && !turned(angles[i]) ? startsOf(p) : null;
+      if (!turned(angles[i]) && (bottom ? !starts : !places)) {
         texts.forEach((text, k) => { if (text !== "") drawn.push({ text: text, at: sc.getPixelForTick(k), angle: 0 }); });
         return;
       }
@@ -268,17 +273,22 @@ export const axisLabels = {
       g.fillStyle = (axis.font && axis.font.color) || "#666";
       g.textAlign = "left";
       g.textBaseline = "middle";
-      const column = bottom || (horizontal && side === "y") ? 0 : Math.max(0, ...texts.map((t) => g.measureText(t).width));
+      const column = bottom ? 0 : places && typeof p.labelColumn === "number" ? p.labelColumn
+        : horizontal ? 0 : Math.max(0, ...texts.map((t) => g.measureText(t).width));
+      const place = places ? places[i] : [0, 0];
       texts.forEach((text, k) => {
         if (text === "") return;
-        const at = sc.getPixelForTick(k);
-        const l = turnedLabel(bottom, at, edge, h, angles[i], g.measureText(text).width, column);
+        const at = sc.getPixelForTick(k), w = g.measureText(text).width;
+        // A level label along the bottom starts where the server says, one
+        // it did not measure centred on its tick.
+        const pivot = starts ? at + (starts.has(text) ? starts.get(text) : -w / 2) : at + place[0] + place[1] * w;
+        const l = turnedLabel(bottom, pivot, edge, h, angles[i], w, column);
         g.save();
         g.translate(l.x, l.y);
         g.rotate(angles[i]);
         g.fillText(text, l.from, 0);
         g.restore();
-        drawn.push({ text: text, at: at, x: l.x, y: l.y, angle: angles[i] });
+        drawn.push({ text: text, at: at, x: l.x, y: l.y, from: l.from, w: w, angle: angles[i] });
       });
       g.restore();
     });

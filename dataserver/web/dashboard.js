@@ -93,6 +93,8 @@ import { widget } from "./widgets.mjs";
             if (!ok || j.panes.length !== panes.length) return;
             const before = boxes;
             boxes = j.panes.map((p) => p.box);
+            // A table's or an area's room in its pane is the server's for the new box.
+            j.panes.forEach((p, i) => { panes[i].content = p.content; });
             sized(j);
             movedPanes(before, boxes).forEach((i) => { if (made[i]) redraw(i); });
             root.dataset.width = String(j.canvas[0]);

@@ -1,7 +1,7 @@
 // The diagrams drawn at the places the server gave them: the Venn
 // diagram's circles and texts, the word cloud's words.
 import { el, svg } from "./dom.mjs";
-import { blend, needsRoom, rgba } from "./looks.mjs";
+import { blend, needsRoom, rgba, textPx } from "./looks.mjs";
 
 // The Venn diagram as the program draws it: the circles and the places
 // of the set labels and region numbers come from the server in the
@@ -17,7 +17,7 @@ export function venn(box, m) {
   if (!circles.length) return;
   const primary = m.primaryFont || {}, secondary = m.secondaryFont || {};
   const styled = (e, f) => {
-    if (f.size > 0) e.style.fontSize = f.size * 0.75 + "px";
+    if (textPx(f, 0) > 0) e.style.fontSize = textPx(f, 0) + "px";
     e.style.fontWeight = f.bold ? "bold" : "normal";
     e.style.fontStyle = f.italic ? "italic" : "normal";
     if (f.color) e.style.fill = f.color;

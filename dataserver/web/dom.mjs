@@ -1,5 +1,6 @@
 // The page's elements and its requests: making elements, a pane's title
 // and reason, reading the server's answers.
+import { textPx } from "./looks.mjs";
 
 export function el(tag, cls, text) {
   const e = document.createElement(tag);
@@ -63,7 +64,7 @@ export function chartTitle(j) {
   const t = el("div", "chart-title", j.title);
   const f = j.titleFont || {};
   if (f.color) t.style.color = f.color;
-  if (f.size > 0) t.style.fontSize = f.size * 0.75 + "px";
+  if (textPx(f, 0) > 0) t.style.fontSize = textPx(f, 0) + "px";
   t.style.fontWeight = f.bold === false ? "normal" : "bold";
   t.style.fontStyle = f.italic ? "italic" : "normal";
   return t;

@@ -1,7 +1,7 @@
 // A chart's legend where the chart keeps it, a bubble chart's size legend,
 // and the chart's values as a hidden table.
 import { el } from "./dom.mjs";
-import { rgba } from "./looks.mjs";
+import { rgba, textPx } from "./looks.mjs";
 
 // The chart's values as a table the page keeps hidden: one row per point.
 export function valuesTable(model) {
@@ -30,7 +30,7 @@ export function legendBox(box, m, entries) {
   if (!look.show || (!sized && !entries.length)) return;
   const div = el("div", "chart-legend");
   const f = look.font || {};
-  const px = f.size > 0 ? f.size * 0.75 : 12;
+  const px = textPx(f, 12);
   div.style.fontSize = px + "px";
   div.style.fontWeight = f.bold ? "bold" : "normal";
   div.style.fontStyle = f.italic ? "italic" : "normal";

@@ -175,3 +175,10 @@ export function titleCentre(at, room, w, h) {
   };
   return { x: keep(at[0] * room[0], w, room[0]), y: keep(at[1] * room[1], h, room[1]) };
 }
+
+// A chart text's size in the page's pixels: its font's em at the height
+// the program draws the text at and the server measures it at for the
+// chart's layout; `fallback` for a font without one.
+export function textPx(f, fallback) {
+  return f && f.em > 0 ? f.em : fallback;
+}

@@ -70,9 +70,20 @@ export function named(div, pane) {
   div.appendChild(sheetName);
 }
 
+// The part of a pane the server says its view stands in (the pane less
+// its padding, in the view's own shape when the contents do not stretch),
+// as the program lays a table or a worksheet area out in its pane.
+function paneRoom(div, pane) {
+  const room = el("div", "pane-room");
+  Object.assign(room.style, roomStyle(pane.content));
+  div.appendChild(room);
+  return room;
+}
+
 export function table(div, pane, page) {
   div.classList.add("table-pane");
-  titled(div, pane);
+  const room = paneRoom(div, pane);
+  titled(room, pane);
   const frame = pane.frame || { widths: [], format: {} };
   const scroller = el("div", "table-scroll");
   const pager = el("div", "pager");
@@ -80,7 +91,7 @@ export function table(div, pane, page) {
   const next = el("button", "next", "\u25B6");
   const info = el("span", "rows-shown", "");
   pager.append(prev, info, next);
-  div.append(scroller, pager);
+  room.append(scroller, pager);
   let offset = 0;
   function show(reply) {
     scroller.textContent = "";
@@ -300,8 +311,9 @@ function cloudInRoom(div, box, room, pane, page, model) {
 // it: its cells alone, without a title, column letters or row numbers.
 export function area(div, pane, page) {
   div.classList.add("area-pane");
+  const room = paneRoom(div, pane);
   const scroller = el("div", "table-scroll");
-  div.appendChild(scroller);
+  room.appendChild(scroller);
   fetch(page.api("area", pane.index), { credentials: "same-origin" })
     .then(answered)
     .then(({ ok, j }) => {
@@ -339,7 +351,7 @@ export function area(div, pane, page) {
         t.style.transformOrigin = "0 0";
         t.style.transform = "translate(" + f.x + "px, " + f.y + "px) scale(" + f.sx + ", " + f.sy + ")";
       }
-      if (j.why) div.appendChild(el("div", "chart-note", j.why));
+      if (j.why) room.appendChild(el("div", "chart-note", j.why));
       div.dataset.loaded = "1";
     })
     .catch(() => { scroller.appendChild(el("div", "pane-reason", "The worksheet did not load")); div.dataset.loaded = "error"; });

@@ -35,7 +35,8 @@ tarvo-server and prints what the page shows as one JSON object.
   dashboard_browser.py resized URL USER PASSWORD SCREENSHOT WIDTH HEIGHT
       opens URL, signs in, waits for every pane and reports the window's
       inner size, each pane's box and, for a worksheet area, its table's
-      own size and drawn box within its content box, and the charts as
+      own size and drawn box within its content box, each table's and
+      area's room as "rooms" reports it, and the charts as
       "charts" does ("before"); sets the window's size to WIDTH by HEIGHT,
       waits for the page to follow it and reports again ("after")
   dashboard_browser.py reshaped URL USER PASSWORD SCREENSHOT WIDTH HEIGHT
@@ -43,6 +44,10 @@ tarvo-server and prints what the page shows as one JSON object.
       "charts" does ("before"); gives every chart pane the size WIDTH by
       HEIGHT where it stands, waits until each chart has drawn a plot laid
       out for its new room (or the wait ends) and reports again ("after")
+  dashboard_browser.py rooms URL USER PASSWORD SCREENSHOT
+      opens URL, signs in, waits for every pane and reports each table's
+      and worksheet area's room in its pane's box and whether all the
+      pane shows is in it
   dashboard_browser.py cards URL USER PASSWORD SCREENSHOT
       opens URL, signs in, waits for every pane and reports each card's
       lines: text, alignment, font size, gap above and the text's distance
@@ -268,7 +273,7 @@ def chart_report(driver):
         "   return {x: i.left - o.left, y: i.top - o.top, w: i.width, h: i.height, boxW: o.width, boxH: o.height}; })(),"
         " legend: (() => { const l = p.querySelector('.chart-legend'); if (!l) return null;"
         "   const b = l.parentElement.getBoundingClientRect(), o = l.getBoundingClientRect();"
-        "   return {x: o.left - b.left, y: o.top - b.top, w: b.width, h: b.height,"
+        "   return {x: o.left - b.left, y: o.top - b.top, w: b.width, h: b.height, fontSize: parseFloat(getComputedStyle(l).fontSize),"
         "     names: [...l.querySelectorAll('.legend-name')].map(n => n.textContent),"
         "     entries: [...l.querySelectorAll('.legend-item')].map(i => { const c = i.querySelector('.legend-chip, .legend-bubble');"
         "       return {name: i.querySelector('.legend-text').textContent, color: getComputedStyle(c).backgroundColor,"
@@ -365,10 +370,19 @@ def evaluated(driver, argv, out):
     driver.save_screenshot(argv[5])
 
 
+# Each table's and worksheet area's room in its pane: where it stands in
+# the pane's box inside its border, and that box's size.
+ROOMS = ("return [...document.querySelectorAll('.pane.table-pane, .pane.area-pane')].map(p => {"
+         " const r = p.querySelector('.pane-room'), o = p.getBoundingClientRect(), b = r ? r.getBoundingClientRect() : null;"
+         " return {name: p.dataset.pane, loaded: p.dataset.loaded || '', boxW: p.clientWidth, boxH: p.clientHeight,"
+         "   room: b ? {x: b.left - o.left - p.clientLeft, y: b.top - o.top - p.clientTop, w: b.width, h: b.height} : null,"
+         "   inside: [...p.children].every(c => c === r)}; });")
+
 BOXES = ("const c = document.querySelector('.canvas'), o = c.getBoundingClientRect();"
          "const box = (e) => { const b = e.getBoundingClientRect();"
          " return {x: b.left - o.left, y: b.top - o.top, w: b.width, h: b.height}; };"
          "return {width: window.innerWidth, height: window.innerHeight,"
+         " rooms: (() => { " + ROOMS + " })(),"
          " panes: [...document.querySelectorAll('.pane')].map(p => { const t = p.querySelector('table.area'),"
          "   s = p.querySelector('.table-scroll');"
          "   return {name: p.dataset.pane, box: box(p), area: t ? {natural: {w: t.offsetWidth, h: t.offsetHeight},"
@@ -514,6 +528,10 @@ def steps(driver, argv, out):
         evaluated(driver, argv, out)
     if command == "paging":
         paging(driver, argv, out)
+    if command == "rooms":
+        wait_for_panes(driver)
+        out["rooms"] = driver.execute_script(ROOMS)
+        driver.save_screenshot(argv[5])
     if command == "resized":
         resized(driver, argv, out)
     if command == "reshaped":

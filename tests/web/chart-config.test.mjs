@@ -2,7 +2,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { FACE, barStops, chartConfig, font, legendEntries, pieFit, piePush, pieRadius, placeArea, placeBars, placePlot, plotFor, turned,
+import { FACE, barStops, chartConfig, font, legendEntries, pieFit, piePush, pieRadius, placeArea, placeBars, placePlot, plotFor, startsOf, turned,
   points, scale } from "../../dataserver/web/chart-config.mjs";
 import { turnedLabel } from "../../dataserver/web/chart-plugins.mjs";
 
@@ -15,8 +15,9 @@ function series(own) {
 const axis = (own) => Object.assign({ show: true, labels: true, format: "", title: "", min: null, max: null, grid: true,
                                       gridColor: "#cccccc", zero: false, font: { size: 12, color: "#333333" } }, own);
 
-test("a font's size is 0.75 px per size, its weight and style as the model says, in the program's face", () => {
-  assert.deepEqual(font({ size: 20, bold: true, italic: false }), { family: FACE, size: 15, weight: "bold", style: "normal" });
+test("a font's size is its em at the height the program draws and the server measures it at, its weight and style as the model says, in the program's face", () => {
+  assert.deepEqual(font({ size: 20, em: 14.7, bold: true, italic: false }), { family: FACE, size: 14.7, weight: "bold", style: "normal" });
+  assert.equal(font({ size: 20 }).size, undefined, "no em, the library's own size");
   assert.deepEqual(font({ size: 0, bold: false, italic: true }), { family: FACE, size: undefined, weight: "normal", style: "italic" });
   assert.deepEqual(font(undefined), { family: FACE });
   assert.ok(FACE.startsWith('"Open Sans"'), "Open Sans first, as the program draws its charts");
@@ -80,6 +81,23 @@ test("labels the window turns are drawn by the page at the server's angle, hangi
   const slight = { scales: { x: { ticks: {} }, y: { ticks: {} } }, plugins: { title: {} } };
   placePlot(Object.assign({}, p, { labelAngles: [0.0000001, -0.3] }), slight, 400);
   assert.deepEqual([slight.scales.x.ticks.display, slight.scales.y.ticks.display], [undefined, false]);
+  // The labels up the left the server places are the page's, level or
+  // turned; a place of anything but two numbers is none.
+  for (const [places, display] of [[[[0, 0.5], [-3, 0]], false], [[[0, 0], [0, NaN]], true], [[[0, 0]], true], [undefined, true]]) {
+    const placed = { scales: { x: { ticks: { display: true } }, y: { ticks: { display: true } } }, plugins: { title: {} } };
+    placePlot(Object.assign({}, p, { labelAngles: [0, 0], labelPlaces: places }), placed, 400);
+    assert.deepEqual([placed.scales.x.ticks.display, placed.scales.y.ticks.display], [true, display], JSON.stringify(places));
+  }
+  // So are the level labels along the bottom the server starts, each by
+  // its text; a start of anything but a text and a number is none.
+  for (const [starts, display] of [[[["North", -12.5], ["East", -3]], false], [[["North", NaN]], true], [[[3, 1]], true],
+                                   [[], true], [undefined, true]]) {
+    const placed = { scales: { x: { ticks: { display: true } }, y: { ticks: { display: true } } }, plugins: { title: {} } };
+    placePlot(Object.assign({}, p, { labelAngles: [0, 0], labelStarts: starts }), placed, 400);
+    assert.deepEqual([placed.scales.x.ticks.display, placed.scales.y.ticks.display], [display, true], JSON.stringify(starts));
+    assert.equal(startsOf({ labelStarts: starts }) === null, display);
+  }
+  assert.equal(startsOf({ labelStarts: [["North", -12.5], ["East", -3]] }).get("East"), -3);
   // Along the bottom: from the tick at the labels' top, a label turned up
   // ends there, one turned down starts there.
   assert.deepEqual(turnedLabel(true, 100, 300, 18, -0.78, 40, 0), { x: 100, y: 309, from: -40 });
@@ -162,6 +180,20 @@ test("bars by category stand where the server's spacing puts them", () => {
   assert.equal(data.labels, undefined);
   assert.equal(category.ticks.callback(0, 1), "b");
   assert.equal(options.plugins.tooltip.callbacks.title([{ dataIndex: 0 }]), "a");
+  // The server's labels of the categories win over the first series' own,
+  // one tick per category of the longest series, in both arrangements.
+  for (const byCategory of [true, false]) {
+    const named = { x: { categories: ["Jan 1", "Jan 2", "Jan 3"] },
+                    slots: { width: 0.2, inner: 0, between: 0.1, start: 0.05, groups: 3, perGroup: 1, byCategory: byCategory } };
+    const two = { labels: ["", ""], datasets: [{ data: [1, 2] }, { data: [3, 4, 5] }] };
+    const axisOf = { ticks: {} };
+    placeBars(named, two, axisOf, false, options);
+    const sc = { ticks: [] };
+    axisOf.afterBuildTicks(sc);
+    const shown = sc.ticks.map((t, i) => axisOf.ticks.callback(t.value, i));
+    assert.deepEqual(byCategory ? shown : [...new Set(shown)], ["Jan 1", "Jan 2", "Jan 3"], "by category " + byCategory);
+    assert.equal(options.plugins.tooltip.callbacks.title([{ dataIndex: 2 }]), "Jan 3");
+  }
   // No spacing from the server: nothing is moved.
   const untouched = { labels: ["a"], datasets: [{ data: [1] }] };
   placeBars({}, untouched, { ticks: {} }, false, options);
@@ -169,14 +201,14 @@ test("bars by category stand where the server's spacing puts them", () => {
 });
 
 test("each kind's settings and tips come from the model", () => {
-  const bar = chartConfig({ kind: "bar", title: "T", titleFont: { size: 16, bold: true, color: "#010203" }, horizontal: true,
+  const bar = chartConfig({ kind: "bar", title: "T", titleFont: { size: 16, em: 11.75, bold: true, color: "#010203" }, horizontal: true,
                             x: axis(), y: axis({ lo: 0, hi: 2, step: 1, ticks: [0, 1, 2], tickLabels: ["0", "1", "2"] }),
                             series: [series({ alpha: 0.5, fills: [["#ff0000"], ["#00ff00"]] })] });
   assert.equal(bar.type, "bar");
   assert.equal(bar.options.indexAxis, "y");
   assert.deepEqual(bar.data.datasets[0].backgroundColor, ["rgba(255,0,0,0.5)", "rgba(0,255,0,0.5)"]);
   assert.equal(bar.options.scales.x.max, 2, "a horizontal chart's values run along x");
-  assert.deepEqual(bar.options.plugins.title, { display: true, text: "T", font: { family: FACE, size: 12, weight: "bold", style: "normal" },
+  assert.deepEqual(bar.options.plugins.title, { display: true, text: "T", font: { family: FACE, size: 11.75, weight: "bold", style: "normal" },
                                                 color: "#010203" });
   assert.equal(bar.options.plugins.tooltip.callbacks.label({ datasetIndex: 0, dataIndex: 1, dataset: {} }), "S: 2");
 

@@ -16,6 +16,18 @@ struct BarBox {
     float x0, y0, x1, y1;
 };
 
+// Gives the layout a series of each list of values, the axis as many
+// categories as the first has.
+void AddSeries(CLO_Bar& layout, const std::vector<std::vector<double>>& values)
+{
+    for (const auto& list : values) {
+        Series1D series;
+        series.Values = list;
+        layout.Series.push_back(series);
+    }
+    layout.MaxSeriesLength = static_cast<int32_t>(values.front().size());
+}
+
 void ExpectBarBox(const ImRect& got, const BarBox& want, const std::string& what)
 {
     EXPECT_NEAR(got.Min.x, want.x0, 1e-3) << what;
@@ -54,12 +66,7 @@ TEST(BarPlacement, BarsFillTheirShareOfTheCategoryAxis)
     };
     for (const Case& c : cases) {
         CLO_Bar layout(nullptr, 0);
-        for (const auto& values : c.values) {
-            Series1D series;
-            series.Values = values;
-            layout.Series.push_back(series);
-        }
-        layout.MaxSeriesLength = static_cast<int32_t>(c.values.front().size());
+        AddSeries(layout, c.values);
         layout.Format.GridlineY.MinBound = c.minBound;
         layout.Format.GridlineY.MaxBound = c.maxBound;
         layout.Format.BarSize = c.barSize;
@@ -200,6 +207,58 @@ TEST(BarPlacement, EveryCategoryKeepsItsLabelSpanWhenItsValuesAreMissing)
     EXPECT_GT(placed.Spans[1].From, placed.Spans[0].To);
     EXPECT_LT(placed.Spans[1].To, placed.Spans[2].From);
     EXPECT_NEAR(placed.Spans[1].From - placed.Spans[0].From, placed.Spans[2].From - placed.Spans[1].From, 1e-3);
+}
+
+// A category's label runs along the bars it names, vertical or
+// horizontal: the whole group of its bars when they are grouped by
+// category, its bar when stacked, each bar when grouped by series.
+TEST(BarPlacement, ACategorysLabelSpanCoversItsBars)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::vector<double>> values;
+        bool stacked, horizontal;
+        int groupType;
+    };
+    const Case cases[] = {
+        {"three series side by side", {{5, 2}, {3, 9}, {4, 1}}, false, false, 0},
+        {"three series side by side, horizontal", {{5, 2}, {3, 9}, {4, 1}}, false, true, 0},
+        {"two series, horizontal", {{5, 2, 6}, {3, 9, 1}}, false, true, 0},
+        {"stacked, horizontal", {{5, 2}, {3, 4}}, true, true, 0},
+        {"grouped by series, horizontal", {{5, 2}, {3, 4}}, false, true, 1},
+        {"grouped by series", {{5, 2}, {3, 4}}, false, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLO_Bar layout(nullptr, 0);
+        AddSeries(layout, c.values);
+        layout.Format.GridlineY.MaxBound = 10;
+        layout.Format.BarSize = 0.6f;
+        layout.Format.StackedBar = c.stacked;
+        layout.Format.HorizontalBar = c.horizontal;
+        layout.Details.GroupType = c.groupType;
+        layout.Details.Gaps = {0.2f, 0.5f};
+        layout.UpdateStacked();
+        const CDR_Bar::Placement placed = CDR_Bar::PlaceBars(layout, ImRect(0, 0, 400, 300), BarDisplayData());
+        ASSERT_FALSE(placed.Spans.empty());
+        // The bars each span names: its category's, or (grouped by series)
+        // the one bar at the span's place.
+        for (const CDR_Bar::CategorySpan& span : placed.Spans) {
+            float lo = std::numeric_limits<float>::max(), hi = -lo;
+            for (const CDR_Bar::PlacedBar& bar : placed.Bars) {
+                if (bar.Category != span.Category)
+                    continue;
+                const float from = c.horizontal ? bar.Box.Min.y : bar.Box.Min.x;
+                const float to = c.horizontal ? bar.Box.Max.y : bar.Box.Max.x;
+                if (c.groupType == 1 && (to <= span.From + 1e-3f || from >= span.To - 1e-3f))
+                    continue;
+                lo = std::min(lo, from);
+                hi = std::max(hi, to);
+            }
+            EXPECT_NEAR(span.From, lo, 1e-3) << "category " << span.Category;
+            EXPECT_NEAR(span.To, hi, 1e-3) << "category " << span.Category;
+        }
+    }
 }
 
 TEST(BarShapes, SemicirclesWhereTheBarIsLongEnoughCornersOtherwise)

@@ -1,6 +1,7 @@
 // The chart computations the program's charts and the web page share: a
 // value axis' range, step and ticks, a date axis' ticks, and the places of a bar chart's bars.
 #include "data/looks/ChartScales.h"
+#include "data/values/FormatCode.h"
 #include "support/DaySerial.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,59 @@ TEST(ChartScales, ATickLabelsItsNearestCategory)
     for (const auto& c : cases)
         EXPECT_EQ(CategoryAtTick(c.at, 4), c.category) << c.at;
     EXPECT_EQ(CategoryAtTick(0, 0), -1) << "no categories";
+}
+
+// A category axis' ticks are labelled with their categories, in the axis'
+// label format where it reads them (a number as a date, a text as it
+// stands); the tick past the last category and categories that do not
+// label the axis give none.
+TEST(ChartScales, CategoryTicksAreLabelledWithTheirCategoriesInTheLabelFormat)
+{
+    const TextList dates(std::vector<std::string>{"45000", "45001", "45002"});
+    const TextList words(std::vector<std::string>{"north", "south", "east"});
+    const struct {
+        const char* name;
+        const TextList& categories;
+        bool labelled;
+        const char* format;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {"as they stand", words, true, "", {"north", "south", "east", ""}},
+        {"numbers read as dates", dates, true, "d mmm yyyy", {"15 Mar 2023", "16 Mar 2023", "17 Mar 2023", ""}},
+        {"numbers in a number format", dates, true, "#,##0.0", {"45,000.0", "45,001.0", "45,002.0", ""}},
+        {"texts a number format does not read", words, true, "0.00", {"north", "south", "east", ""}},
+        {"not labelling the axis", dates, false, "d mmm yyyy", {"", "", "", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormatCode formatter;
+        EXPECT_EQ(CategoryTickLabels({0, 1, 2, 3}, c.categories, c.labelled, c.format, formatter), c.labels);
+    }
+    FormatCode formatter;
+    EXPECT_EQ(CategoryTickLabels({0.5}, TextList(std::vector<std::string>{"only"}), true, "", formatter),
+              std::vector<std::string>{"only"})
+        << "a single category's tick in its middle";
+    EXPECT_EQ(CategoryTickLabels({0, 2}, TextList(), true, "", formatter), std::vector<std::string>(2))
+        << "no categories";
+}
+
+// The categories are named by the first series with labels, wherever it
+// stands among the series; none without one.
+TEST(ChartScales, TheFirstSeriesWithLabelsNamesTheCategories)
+{
+    using Lists = std::vector<std::vector<std::string>>;
+    const struct {
+        Lists series;
+        int named;
+    } cases[] = {
+        {{{"a"}, {"b"}}, 0},
+        {{{}, {"b", "c"}, {"d"}}, 1},
+        {{{}, {}}, -1},
+        {{}, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CategoryLabelSeries(c.series, [](const std::vector<std::string>& s) -> const std::vector<std::string>& { return s; }), c.named)
+            << c.series.size();
 }
 
 // The bars' places along a 1000 long axis as the program draws them: one

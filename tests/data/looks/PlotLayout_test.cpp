@@ -65,4 +65,65 @@ TEST(PlotLayout, TurnedYLabelsTakeTheirTurnedBox)
     EXPECT_EQ(AxisLabelAngle(0.0f), 0.0f);
 }
 
+// A label's place along its axis from its tick, as the window places it:
+// a turned label along the bottom hangs from its alignment share of its
+// category's span, or of twice its own width; a label at the left stands
+// with its middle where its height placed at that share of the span, or of
+// twice the widest label's width, leaves it. The default alignment (the
+// middle) leaves each label on its tick.
+TEST(PlotLayout, ALabelStandsAtItsAlignmentShareOfItsStretch)
+{
+    struct Case {
+        const char* name;
+        float align, span;
+        LabelPlace bottom, left;
+    };
+    const PlotTextSize widest{40.0f, 12.0f};
+    const Case cases[] = {
+        {"the middle, on a tick", 0.5f, 0.0f, {0.0f, 0.0f}, {0.0f, 0.0f}},
+        {"the start, on a tick", 0.0f, 0.0f, {0.0f, -1.0f}, {-40.0f + 6.0f, 0.0f}},
+        {"the end, on a tick", 1.0f, 0.0f, {0.0f, 1.0f}, {40.0f - 6.0f, 0.0f}},
+        {"a quarter, on a tick", 0.25f, 0.0f, {0.0f, -0.5f}, {-17.0f, 0.0f}},
+        {"the middle of a category", 0.5f, 60.0f, {0.0f, 0.0f}, {0.0f, 0.0f}},
+        {"the start of a category", 0.0f, 60.0f, {-30.0f, 0.0f}, {-30.0f + 6.0f, 0.0f}},
+        {"the end of a category", 1.0f, 60.0f, {30.0f, 0.0f}, {30.0f - 6.0f, 0.0f}},
+        {"past the end, held to it", 3.0f, 60.0f, {30.0f, 0.0f}, {30.0f - 6.0f, 0.0f}},
+        // A span shorter than the label's height centres the label on it.
+        {"a span too narrow", 0.0f, 8.0f, {-4.0f, 0.0f}, {0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LabelPlace bottom = BottomLabelPlace(c.align, c.span), left = LeftLabelPlace(c.align, c.span, widest);
+        EXPECT_FLOAT_EQ(bottom.along, c.bottom.along);
+        EXPECT_FLOAT_EQ(bottom.ofWidth, c.bottom.ofWidth);
+        EXPECT_FLOAT_EQ(left.along, c.left.along);
+        EXPECT_FLOAT_EQ(left.ofWidth, c.left.ofWidth);
+    }
+}
+
+// A level label along the bottom starts at its alignment share of its
+// stretch: its category's span, or twice its own width on a tick; centred
+// on a span it is wider than.
+TEST(PlotLayout, ALevelBottomLabelStartsAtItsAlignmentShareOfItsStretch)
+{
+    const struct {
+        const char* name;
+        float align, span, width, start;
+    } cases[] = {
+        {"the middle, on a tick", 0.5f, 0.0f, 40.0f, -20.0f},
+        {"the start, on a tick: ending there", 0.0f, 0.0f, 40.0f, -40.0f},
+        {"the end, on a tick: starting there", 1.0f, 0.0f, 40.0f, 0.0f},
+        {"a quarter, on a tick", 0.25f, 0.0f, 40.0f, -30.0f},
+        {"the start of a category", 0.0f, 100.0f, 40.0f, -50.0f},
+        {"the end of a category", 1.0f, 100.0f, 40.0f, 10.0f},
+        {"the middle of a category", 0.5f, 100.0f, 40.0f, -20.0f},
+        {"wider than its category, centred", 0.0f, 30.0f, 40.0f, -20.0f},
+        {"before the start, held to it", -2.0f, 100.0f, 40.0f, -50.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FLOAT_EQ(LevelBottomLabelStart(c.align, c.span, c.width), c.start);
+    }
+}
+
 } // namespace

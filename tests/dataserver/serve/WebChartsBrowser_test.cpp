@@ -554,6 +554,72 @@ TEST_F(WebChartsBrowser, AChartStandsWhereItsPanesPaddingAndStretchLeaveIt)
     }
 }
 
+// A table and a worksheet area stand in the part of their pane the window
+// gives their views: inside the pane's padding and, on a dashboard whose
+// contents do not stretch, in the views' own shape fitted there and
+// centred; the title, rows, pager and notes all inside that part.
+TEST_F(WebChartsBrowser, ATableAndAnAreaStandWhereTheirPanesPaddingAndStretchLeaveThem)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    const auto publish = [&](bool stretch, bool fit) {
+        std::vector<ByteStream> panes;
+        panes.push_back(Pane("Dashboard", "1000", "600", "x", -1));
+        panes.push_back(Pane("Pane_Table", "*", "*", "", 0, "DataFrame", "Sales"));
+        panes.back().AddFloat("Pad", 0.1f);
+        panes.push_back(Pane("Pane_Area", "*", "*", "", 0, "SpreadSheet", "Work"));
+        panes.back().AddFloat("Pad", 0.2f);
+        std::vector<std::pair<std::string, ByteStream>> sheets;
+        sheets.emplace_back("Sales", FrameEntry());
+        sheets.emplace_back("Work", AreaEntry());
+        return Publish(std::move(panes), std::move(sheets), stretch, fit);
+    };
+    // Each room as the window's view takes it in its pane's box.
+    const auto check = [&](simdjson::dom::element rooms, bool stretch) {
+        size_t seen = 0;
+        for (simdjson::dom::element pane : rooms.get_array()) {
+            const std::string name(pane["name"].get_string().value());
+            SCOPED_TRACE(name);
+            ++seen;
+            const auto number = [](simdjson::dom::element e) { return float(e.get_double().value()); };
+            simdjson::dom::element room = pane["room"];
+            ASSERT_FALSE(room.is_null()) << report;
+            const float pad = name == "Pane_Table" ? 0.1f : 0.2f;
+            const LayoutOptions view;
+            const PaneLayout::Box want = PaneLayout::InnerRoom({0, 0, number(pane["boxW"]), number(pane["boxH"])}, pad,
+                                                               stretch, view.Width, view.Height);
+            EXPECT_NEAR(number(room["x"]), want.x, 1.0) << report;
+            EXPECT_NEAR(number(room["y"]), want.y, 1.0) << report;
+            EXPECT_NEAR(number(room["w"]), want.w, 1.0) << report;
+            EXPECT_NEAR(number(room["h"]), want.h, 1.0) << report;
+            EXPECT_LT(want.w * want.h, number(pane["boxW"]) * number(pane["boxH"]) - 100) << "less than the box";
+            EXPECT_TRUE(pane["inside"].get_bool().value()) << "all the pane shows in its room: " << report;
+        }
+        EXPECT_EQ(seen, 2u) << report;
+    };
+    for (const bool stretch : {true, false}) {
+        SCOPED_TRACE(stretch ? "stretched" : "not stretched");
+        report = tarvo::test::HeadlessBrowser({"rooms", publish(stretch, false), "viewer", "viewer-pw",
+                                               tarvo::test::ShotPath(stretch ? "web_rooms_stretched.png"
+                                                                             : "web_rooms_fitted.png")});
+        simdjson::dom::element page;
+        ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+        check(page["rooms"], stretch);
+    }
+    // A dashboard that fits the window places them again for its new size.
+    report = tarvo::test::HeadlessBrowser({"resized", publish(false, true), "viewer", "viewer-pw",
+                                           tarvo::test::ShotPath("web_rooms_resized.png"), "700", "450"});
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    for (const char* state : {"before", "after"}) {
+        SCOPED_TRACE(state);
+        check(page[state]["rooms"], false);
+    }
+    EXPECT_LT(page["after"]["rooms"].at(0)["boxW"].get_double().value(),
+              page["before"]["rooms"].at(0)["boxW"].get_double().value() - 50)
+        << "the panes follow the smaller window: " << report;
+}
+
 // On a dashboard that fits the browser's window, a window made smaller
 // has every chart laid out again by the server for its new room: the plot
 // the chart draws is the one laid out for the room it is drawn in, before
@@ -695,6 +761,142 @@ TEST_F(WebChartsBrowser, ACrowdedAxisDrawsTheWindowsLabels)
                     << "at its tick " << i;
         }
     }
+}
+
+// Labels stand where the window places them from their ticks: a bar
+// chart's categories turned a quarter and aligned to their start hang from
+// the start of their bar, its values aligned to their end stand a column's
+// width less half a line below their ticks, and a scatter's value labels
+// up the left start in one column as wide as the widest of them, where the
+// chart library ended each at its tick.
+TEST_F(WebChartsBrowser, LabelsStandWhereTheWindowPlacesThemFromTheirTicks)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    const BarChartData bar = ThreeRegions();
+    BarChartFormat aligned;
+    aligned.AutoFit = false;
+    aligned.AxisX.LabelRotation = 1.0f;
+    aligned.AxisX.LabelAlign = -1.0f;
+    aligned.AxisY.LabelAlign = 1.0f;
+    ScatterPlotData points;
+    points.XValues = "={1, 3}";
+    points.YValues = "={5, 4400}";
+    std::vector<Published> charts;
+    charts.push_back({"Aligned", "Bar", ChartEntry("Bar", ChartBase("Bar", "Aligned"), std::vector<BarChartData>{bar},
+                                                   aligned)});
+    charts.push_back({"Points", "Scatter", ChartEntry("ScatterPlot", ChartBase("ScatterPlot", "Points"),
+                                                      std::vector<ScatterPlotData>{points}, ScatterPlotFormat())});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_aligned_labels.png");
+    ASSERT_TRUE(panes.count("Pane_Aligned") && panes.count("Pane_Points")) << report;
+    const auto number = [](simdjson::dom::element e) { return e.get_double().value(); };
+
+    // The bars' span: their share of the plot's width.
+    const simdjson::dom::element bars = panes["Pane_Aligned"]["drawn"];
+    const ChartBase details("Bar", "Aligned");
+    const BarSpacing slots = BarSlots(1.0, 1, 3, false, details.GroupType, aligned.BarSize, details.Gaps);
+    const double span = slots.width * (number(bars["plot"]["right"]) - number(bars["plot"]["left"]));
+    ASSERT_GT(span, 20.0) << report;
+    simdjson::dom::array x, y;
+    ASSERT_EQ(bars["axisLabels"]["x"].get(x), simdjson::SUCCESS) << report;
+    ASSERT_EQ(x.size(), 3u) << report;
+    for (simdjson::dom::element l : x)
+        EXPECT_NEAR(number(l["x"]), number(l["at"]) - span / 2, 0.5) << "from its bar's start: " << report;
+    ASSERT_EQ(bars["axisLabels"]["y"].get(y), simdjson::SUCCESS) << report;
+    ASSERT_GE(y.size(), 3u) << report;
+    const double size = aligned.AxisY.LabelFont.Size; // the page's pixels, as the window's
+    for (simdjson::dom::element l : y) {
+        SCOPED_TRACE(std::string(l["text"].get_string().value()));
+        ASSERT_TRUE(l["x"].is_double() || l["x"].is_int64()) << "drawn by the page: " << report;
+        const double column = -number(l["from"]);
+        EXPECT_GT(column, size) << report;
+        EXPECT_NEAR(number(l["y"]) - number(l["at"]), column - aligned.AxisY.LabelFont.Size / 2.0, 0.5)
+            << "down to its stretch's end, the column's width less half a line: " << report;
+    }
+
+    simdjson::dom::array left;
+    ASSERT_EQ(panes["Pane_Points"]["drawn"]["axisLabels"]["y"].get(left), simdjson::SUCCESS) << report;
+    ASSERT_GE(left.size(), 3u) << report;
+    std::vector<double> starts;
+    std::set<size_t> lengths;
+    for (simdjson::dom::element l : left) {
+        ASSERT_TRUE(l["x"].is_double() || l["x"].is_int64()) << "drawn by the page: " << report;
+        starts.push_back(number(l["x"]) + number(l["from"]));
+        lengths.insert(std::string(l["text"].get_string().value()).size());
+        EXPECT_NEAR(number(l["y"]), number(l["at"]), 0.01) << "on its tick, the alignment the middle";
+    }
+    EXPECT_GT(lengths.size(), 1u) << "labels of more than one width: " << report;
+    for (double start : starts)
+        EXPECT_NEAR(start, starts.front(), 0.01) << "every label starts in the one column: " << report;
+}
+
+// Axis labels are drawn at the size the server measures them at, so the
+// room it lays out for them is the room they take: each label the page
+// draws is as wide as the server's measure of it. Level labels along the
+// bottom stand where the window shifts them by their alignment: a bar's
+// category aligned to its start from its bar's start, a scatter's value
+// aligned to its end from its tick, where the chart library centred both.
+// The legend is written at the window's size of its font too.
+TEST_F(WebChartsBrowser, AxisLabelsAreDrawnAsWideAsMeasuredWhereTheWindowShiftsThem)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    const BarChartData bar = ThreeRegions();
+    BarChartFormat level;
+    level.AutoFit = false;
+    level.BarSize = 0.9f; // bars wider than their labels
+    level.AxisX.LabelAlign = -1.0f;
+    ScatterPlotData points;
+    points.XValues = "={1, 300}";
+    points.YValues = "={5, 4400}";
+    ScatterPlotFormat ends;
+    ends.AxisX.LabelAlign = 1.0f;
+    ChartBase details("Bar", "Level");
+    details.Legend.Show = true;
+    std::vector<Published> charts;
+    charts.push_back({"Level", "Bar", ChartEntry("Bar", details, std::vector<BarChartData>{bar}, level)});
+    charts.push_back({"Points", "Scatter", ChartEntry("ScatterPlot", ChartBase("ScatterPlot", "Points"),
+                                                      std::vector<ScatterPlotData>{points}, ends)});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_level_labels.png");
+    ASSERT_TRUE(panes.count("Pane_Level") && panes.count("Pane_Points")) << report;
+    const auto number = [](simdjson::dom::element e) { return e.get_double().value(); };
+    const auto labels = [&](const char* pane, const char* side) {
+        simdjson::dom::array list;
+        EXPECT_EQ(panes[pane]["drawn"]["axisLabels"][side].get(list), simdjson::SUCCESS) << report;
+        return list;
+    };
+
+    size_t measured = 0;
+    for (const char* pane : {"Pane_Level", "Pane_Points"})
+        for (const char* side : {"x", "y"})
+            for (simdjson::dom::element l : labels(pane, side)) {
+                const std::string text(l["text"].get_string().value());
+                SCOPED_TRACE(std::string(pane) + " " + side + " " + text);
+                ASSERT_TRUE(l["w"].is_double() || l["w"].is_int64()) << "drawn by the page: " << report;
+                const float wanted = PieFontLabelSize(WordCloudFont::Default(), text, level.AxisX.LabelFont.Size).w;
+                ASSERT_GT(wanted, 5.0f);
+                EXPECT_NEAR(number(l["w"]), wanted, 0.5) << "as wide as the server measures it";
+                ++measured;
+            }
+    EXPECT_GE(measured, 12u) << report;
+    // The legend's names at the window's size too.
+    EXPECT_NEAR(number(panes["Pane_Level"]["legend"]["fontSize"]), WordCloudFont::Default().EmSize(details.Legend.Font.Size),
+                0.01) << report;
+
+    const simdjson::dom::element plot = panes["Pane_Level"]["drawn"]["plot"];
+    const BarSpacing slots = BarSlots(1.0, 1, 3, false, details.GroupType, level.BarSize, details.Gaps);
+    const double span = slots.width * (number(plot["right"]) - number(plot["left"]));
+    ASSERT_GT(span, 80.0) << report;
+    simdjson::dom::array categories = labels("Pane_Level", "x");
+    ASSERT_EQ(categories.size(), 3u) << report;
+    for (simdjson::dom::element l : categories) {
+        EXPECT_NEAR(number(l["x"]) + number(l["from"]), number(l["at"]) - span / 2, 0.5) << "from its bar's start";
+        EXPECT_EQ(number(l["angle"]), 0.0);
+    }
+    simdjson::dom::array values = labels("Pane_Points", "x");
+    ASSERT_GE(values.size(), 3u) << report;
+    for (simdjson::dom::element l : values)
+        EXPECT_NEAR(number(l["x"]) + number(l["from"]), number(l["at"]), 0.5) << "from its tick";
 }
 
 // Bubbles take the program's shapes: a series without a colour of its own

@@ -30,6 +30,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <functional>
 #include <limits>
 #include <string>
@@ -1090,6 +1091,30 @@ TEST_F(WebCharts, ALineOverTextCategoriesHasTheWindowsTicksOfThem)
     }
 }
 
+// A line's text categories label its ticks in the axis' label format, as
+// the window's axis writes them: a text a number format reads as a date is
+// written as one.
+TEST_F(WebCharts, ALinesTextCategoriesTakeTheAxisLabelFormat)
+{
+    const struct {
+        const char* format;
+        std::vector<std::string> labels;
+    } cases[] = {{"", {"45000", "45001", "45002", ""}}, {"d mmm", {"15 Mar", "16 Mar", "17 Mar", ""}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        LinePlotData line;
+        line.Values = "={1, 2, 3}";
+        line.Labels = "={\"45000\", \"45001\", \"45002\"}";
+        LinePlotFormat f;
+        f.AxisX.LabelFormat = c.format;
+        simdjson::dom::parser parser;
+        const std::string model = Model(ChartEntry("LinePlot", Details("LinePlot"), std::vector<LinePlotData>{line}, f),
+                                        nullptr, {900, 400});
+        Element x = Parsed(parser, model)["x"];
+        EXPECT_EQ(TextsOf(x["tickLabels"]), c.labels) << model;
+    }
+}
+
 // Labels the window turns come with their angle for the page to draw them
 // at and take the room turned labels take: a quarter turn along the bottom
 // takes the labels' length below the plot in place of their height, and
@@ -1158,6 +1183,87 @@ TEST_F(WebCharts, TurnedAxisLabelsComeWithTheirAngleAndTheirRoom)
     EXPECT_LT(turned.left, across.left - 20.0) << "a line's height beside the plot, not a label's length";
 }
 
+
+// Each axis' labels come placed from their ticks as the window places
+// them by their alignment: a category's label along its bar's span, a
+// tick's label along the bottom by its own width, the labels at the left
+// by the widest of them, which is also the column they start in; the
+// categories up the left of a horizontal chart end at their ticks.
+TEST_F(WebCharts, AxisLabelsArePlacedFromTheirTicksByTheirAlignment)
+{
+    struct Case {
+        const char* name;
+        const char* type;
+        bool horizontal;
+        float xAlign, yAlign; // -1 to 1, the window's default 0
+        // Expected, with the plot's category span (pixels) and the column:
+        // the bottom's [pixels, share of the own width], the left's pixels.
+        std::function<std::vector<double>(double span, double column, double size)> want;
+        bool column;
+    };
+    const Case cases[] = {
+        {"defaults", "Bar", false, 0.0f, 0.0f, [](double, double, double) { return std::vector<double>{0, 0, 0}; }, true},
+        {"categories from their start", "Bar", false, -1.0f, 0.0f,
+         [](double span, double, double) { return std::vector<double>{-span / 2, 0, 0}; }, true},
+        {"values at their ends", "Bar", false, 0.0f, 1.0f,
+         [](double, double column, double size) { return std::vector<double>{0, 0, column - size / 2}; }, true},
+        {"categories up the left from their end", "Bar", true, 1.0f, 0.0f,
+         [](double span, double, double size) { return std::vector<double>{0, 0, span / 2 - size / 2}; }, false},
+        {"points a quarter of the way", "ScatterPlot", false, 0.5f, -0.5f,
+         [](double, double column, double size) { return std::vector<double>{0, 0.5, (-column + (2 * column - size) * 0.25) + size / 2}; },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string model;
+        float size = 0;
+        if (std::string(c.type) == "Bar") {
+            const BarChartData bar = ThreeRegions();
+            BarChartFormat f;
+            f.HorizontalBar = c.horizontal;
+            f.AxisX.LabelAlign = c.xAlign;
+            f.AxisY.LabelAlign = c.yAlign;
+            f.AxisX.LabelRotation = 1.0f;
+            size = c.horizontal ? f.AxisX.LabelFont.Size : f.AxisY.LabelFont.Size;
+            model = Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, f), nullptr, {900, 500});
+        } else {
+            ScatterPlotData points;
+            points.XValues = "={1, 3}";
+            points.YValues = "={1200, 4400}";
+            ScatterPlotFormat f;
+            f.AxisX.LabelAlign = c.xAlign;
+            f.AxisY.LabelAlign = c.yAlign;
+            size = f.AxisY.LabelFont.Size;
+            model = Model(ChartEntry("ScatterPlot", Details("ScatterPlot"), std::vector<ScatterPlotData>{points}, f),
+                          nullptr, {900, 500});
+        }
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, model);
+        Element p = root["plot"];
+        double span = 0;
+        if (std::string(c.type) == "Bar") {
+            Element slots = root["slots"];
+            const double share = slots["perGroup"].get_int64().value() * slots["width"].get_double().value() +
+                                 (slots["perGroup"].get_int64().value() - 1) * slots["inner"].get_double().value();
+            span = share * (c.horizontal ? p["bottom"].get_double().value() - p["top"].get_double().value()
+                                         : p["right"].get_double().value() - p["left"].get_double().value());
+            ASSERT_GT(span, 10.0) << model;
+        }
+        const double column = p["labelColumn"].get_double().value();
+        if (c.column)
+            EXPECT_GT(column, size) << "as wide as the widest value label: " << model;
+        else
+            EXPECT_EQ(column, 0.0) << "each category ending at its tick";
+        const std::vector<double> want = c.want(span, column, size);
+        const std::vector<double> bottom = NumbersOf(p["labelPlaces"].at(0)), left = NumbersOf(p["labelPlaces"].at(1));
+        ASSERT_EQ(bottom.size(), 2u) << model;
+        ASSERT_EQ(left.size(), 2u) << model;
+        EXPECT_NEAR(bottom[0], want[0], 0.01) << model;
+        EXPECT_NEAR(bottom[1], want[1], 1e-6);
+        EXPECT_NEAR(left[0], want[2], 0.01) << model;
+        EXPECT_EQ(left[1], 0.0);
+    }
+}
 
 // A Venn diagram's circles and the places of its set labels and region
 // numbers are the program's for the same sets: a triangle of three, a row of
@@ -1357,6 +1463,136 @@ TEST_F(WebCharts, BarsAreSpacedAsTheProgramSpacesThem)
         EXPECT_EQ(slots["byCategory"].get_bool().value(), c.stacked || c.groupType != 1);
         if (c.fit)
             EXPECT_NE(size, f.BarSize) << "the fitted size, not the kept one";
+    }
+}
+
+// A bar chart's categories are labelled as the program's axis labels them:
+// by the first series that has labels (a series without values has none),
+// in the category axis' label format, over the longest series' bars; the
+// first series' labels no longer stand in for them.
+TEST_F(WebCharts, BarCategoriesAreTheLabelSeriesInTheAxisFormat)
+{
+    BarChartData none, dated, words;
+    dated.Values = words.Values = "={4, 5, 6}";
+    dated.Labels = "={45000, 45001, 45002}";
+    words.Labels = "={\"north\", \"south\", \"east\"}";
+    BarChartData shorter;
+    shorter.Values = "={1, 2}";
+    shorter.Labels = "={\"a\", \"b\"}";
+    const struct {
+        const char* name;
+        std::vector<BarChartData> bars;
+        const char* format;
+        std::vector<std::string> categories;
+    } cases[] = {
+        {"the second series labels", {none, dated}, "d mmm", {"15 Mar", "16 Mar", "17 Mar"}},
+        {"texts as they stand", {words}, "0.00", {"north", "south", "east"}},
+        {"no format", {dated, words}, "", {"45000", "45001", "45002"}},
+        {"fewer labels than bars", {shorter, words}, "", {"", "", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool horizontal : {false, true}) {
+            BarChartFormat f;
+            f.AxisX.LabelFormat = c.format;
+            f.HorizontalBar = horizontal;
+            simdjson::dom::parser parser;
+            Element root = Parsed(parser, Model(ChartEntry("Bar", Details("Bar"), c.bars, f)));
+            std::vector<std::string> categories = TextsOf(root["x"]["categories"]);
+            // A tick past the last category, unlabelled, may close the list.
+            ASSERT_GE(categories.size(), c.categories.size()) << horizontal;
+            EXPECT_TRUE(std::all_of(categories.begin() + std::ptrdiff_t(c.categories.size()), categories.end(),
+                                    [](const std::string& t) { return t.empty(); }));
+            categories.resize(c.categories.size());
+            EXPECT_EQ(categories, c.categories) << horizontal;
+        }
+    }
+}
+
+// Level labels along the bottom come with where each starts from its tick,
+// as the window shifts them by their alignment: a category's label at its
+// alignment along its bar, a value's along twice its own width centred on
+// its tick; turned labels come without.
+TEST_F(WebCharts, LevelBottomLabelsComeWithTheirStarts)
+{
+    const auto starts = [&](const std::string& model) {
+        simdjson::dom::parser parser;
+        std::map<std::string, double> out;
+        for (Element pair : Parsed(parser, model)["plot"]["labelStarts"].get_array())
+            out[std::string(pair.at(0).get_string().value())] = pair.at(1).get_double().value();
+        return out;
+    };
+    const auto bars = [&](float align, float rotation, double* span) {
+        const BarChartData bar = ThreeRegions();
+        BarChartFormat f;
+        f.AxisX.LabelAlign = align;
+        f.AxisX.LabelRotation = rotation;
+        const std::string model = Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, f), nullptr,
+                                        {900, 500});
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, model);
+        *span = root["slots"]["width"].get_double().value() *
+                (root["plot"]["right"].get_double().value() - root["plot"]["left"].get_double().value());
+        return starts(model);
+    };
+    double span = 0;
+    const std::map<std::string, double> first = bars(-1.0f, 0.0f, &span), middle = bars(0.0f, 0.0f, &span),
+                                        last = bars(1.0f, 0.0f, &span);
+    ASSERT_EQ(middle.size(), 3u);
+    for (const auto& [text, start] : middle) {
+        SCOPED_TRACE(text);
+        const double w = -2 * start;
+        EXPECT_GT(w, 10.0) << "centred on the tick";
+        ASSERT_GT(span, w + 10);
+        EXPECT_NEAR(first.at(text), -span / 2, 0.01) << "at its bar's start";
+        EXPECT_NEAR(last.at(text), span / 2 - w, 0.01) << "ending at its bar's end";
+    }
+    EXPECT_TRUE(bars(-1.0f, 1.0f, &span).empty()) << "turned labels are placed by their pivot";
+
+    // A scatter's values along twice their width.
+    const auto points = [&](float align) {
+        ScatterPlotData p;
+        p.XValues = "={1, 300}";
+        p.YValues = "={2, 4}";
+        ScatterPlotFormat f;
+        f.AxisX.LabelAlign = align;
+        return starts(Model(ChartEntry("ScatterPlot", Details("ScatterPlot"), std::vector<ScatterPlotData>{p}, f),
+                            nullptr, {900, 500}));
+    };
+    const std::map<std::string, double> left = points(-1.0f), centred = points(0.0f), right = points(1.0f);
+    ASSERT_GE(centred.size(), 3u);
+    std::set<double> widths;
+    for (const auto& [text, start] : centred) {
+        SCOPED_TRACE(text);
+        widths.insert(std::round(start));
+        EXPECT_LT(start, 0.0);
+        EXPECT_NEAR(left.at(text), 2 * start, 0.01) << "ending at its tick";
+        EXPECT_NEAR(right.at(text), 0.0, 0.01) << "starting at its tick";
+    }
+    EXPECT_GT(widths.size(), 1u) << "each by its own width";
+}
+
+// A bar chart of more categories than a thousand labels every one of
+// them, as the window's axis does, not the first thousand alone.
+TEST_F(WebCharts, BarCategoriesPastAThousandAreAllLabelled)
+{
+    for (const int count : {1001, 1503}) {
+        SCOPED_TRACE(count);
+        BarChartData bars;
+        std::string values = "={", labels = "={";
+        for (int k = 0; k < count; ++k) {
+            values += std::string(k ? "," : "") + std::to_string(k % 9 + 1);
+            labels += std::string(k ? "," : "") + "\"K" + std::to_string(k) + "\"";
+        }
+        bars.Values = values + "}";
+        bars.Labels = labels + "}";
+        simdjson::dom::parser parser;
+        Element root = Parsed(parser, Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bars},
+                                                       BarChartFormat())));
+        const std::vector<std::string> categories = TextsOf(root["x"]["categories"]);
+        ASSERT_GE(categories.size(), size_t(count));
+        for (int k = 0; k < count; ++k)
+            ASSERT_EQ(categories[size_t(k)], "K" + std::to_string(k)) << k;
     }
 }
 

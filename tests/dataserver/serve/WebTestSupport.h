@@ -164,6 +164,30 @@ inline ByteStream Pane(const std::string& name, const std::string& w, const std:
     return pane;
 }
 
+// A table's entry as publishing writes it: its columns' widths and its
+// format, not applied.
+inline ByteStream FrameEntry()
+{
+    ByteStream entry, format;
+    entry.AddFloat("FontSize", 12.0f);
+    entry.AddDouble("RowHeight", 24.0);
+    entry.AddDoubleVector("ColumnWidths", {90.0, 120.0});
+    format.AddBool("ApplyFormat", false);
+    entry.AddStream("TF", format);
+    return entry;
+}
+
+// A worksheet's entry as publishing writes it: the area A2:B3 of it.
+inline ByteStream AreaEntry()
+{
+    ByteStream entry;
+    entry.AddFloat("FontSize", 12.0f);
+    entry.AddDoubleVector("RowHeights", {20.0, 20.0});
+    entry.AddDoubleVector("ColumnWidths", {80.0, 120.0});
+    entry.AddInt64Vector("SetArea", {0, 1, 1, 2});
+    return entry;
+}
+
 inline ByteStream GraphNode(const std::string& name, int32_t parent, int32_t type, const std::string& op,
                      const std::vector<std::string>& args)
 {
@@ -233,6 +257,15 @@ ByteStream ChartEntry(const std::string& type, const ChartBase& details, const s
 
 // A dashboard of a bar chart "Chart1" of values and labels over the live
 // sheet Sales of the group's table, in pane 1, beside a text card in pane 2.
+// A bar series of three named categories, their values past a thousand.
+inline BarChartData ThreeRegions()
+{
+    BarChartData bar;
+    bar.Values = "={1200, 3400, 560}";
+    bar.Labels = "={\"North\", \"South\", \"East\"}";
+    return bar;
+}
+
 inline std::string BarChartDocument(const std::string& group, const std::string& values, const std::string& labels)
 {
     BarChartData bar;
