@@ -558,7 +558,10 @@ void CDR_Bar::Draw2DChart()
     const std::string& hSample = l.LabelSamples[horizontal ? 1 : 0];
     const std::string& vSample = l.LabelSamples[horizontal ? 0 : 1];
     float addH = 0, subH = 0, addV = 0, subV = 0;
-    ComputeADDSUB(hAxis, addH, subH, hSample, vAxis, addV, subV, vSample);
+    // The category labels stand in their categories' spans.
+    PlotLabelStretches stretches;
+    (horizontal ? stretches.leftInSpans : stretches.bottomInSpans) = true;
+    ComputeADDSUB(hAxis, addH, subH, hSample, vAxis, addV, subV, vSample, stretches);
     const ImRect plot(ChartArea.Min.x + addH, ChartArea.Min.y + addV, ChartArea.Max.x - subH, ChartArea.Max.y - subV);
     if (!(plot.GetWidth() > 0) || !(plot.GetHeight() > 0))
         return;

@@ -82,7 +82,8 @@ float CDR_Base::LabelAngle(float quarterTurns) { return AxisLabelAngle(quarterTu
 float CDR_Base::FlatLabelLeft(float x0, float x1, float w, float align) { return FlatLabelStart(x0, x1, w, align); }
 
 void CDR_Base::ComputeADDSUB(AxisOptions& xAxis, float& left, float& right, const std::string& xSample,
-                             AxisOptions& yAxis, float& top, float& bottom, const std::string& ySample)
+                             AxisOptions& yAxis, float& top, float& bottom, const std::string& ySample,
+                             PlotLabelStretches stretches)
 {
     XLabelAngle = LabelAngle(xAxis.LabelRotation);
     YLabelAngle = LabelAngle(yAxis.LabelRotation);
@@ -92,7 +93,7 @@ void CDR_Base::ComputeADDSUB(AxisOptions& xAxis, float& left, float& right, cons
     };
     const PlotTextSize y = measured(yAxis.LabelFont, ySample);
     const PlotTextSize x = measured(xAxis.LabelFont, xSample);
-    const PlotMargins m = AxisLabelMargins(xAxis, x, XLabelAngle, yAxis, y, YLabelAngle);
+    const PlotMargins m = AxisLabelMargins(xAxis, x, XLabelAngle, yAxis, y, YLabelAngle, stretches);
     left = m.left;
     top = m.top;
     right = m.right;

@@ -19,6 +19,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "data/looks/PlotLayout.h"
 #include "ui/widgets/UITransformBox.h"
 #include "ui/text/UITextMap.h"
 
@@ -158,8 +159,10 @@ public:
     void UpdateChartArea();
 
     // ---- Axes ----
+    // A category axis passes its labels' stretches as in spans.
     void ComputeADDSUB(AxisOptions& xAxis, float& left, float& right, const std::string& xSample,
-                       AxisOptions& yAxis, float& top, float& bottom, const std::string& ySample);
+                       AxisOptions& yAxis, float& top, float& bottom, const std::string& ySample,
+                       PlotLabelStretches stretches = {});
     void DrawGridAndAxisTicksX(const AxisOptions& axis, const GridOptions& grid, const ImRect& plot,
                                const ImRect& plotGlobal, double scale, const std::vector<double>& majors,
                                const std::vector<double>& minors, const std::vector<std::string>& labels);

@@ -13,22 +13,73 @@ namespace {
 
 bool Turned(float angle) { return LabelTurned(angle); }
 
+// How far a label's box reaches each way from a point: x0 and y0 before
+// it (negative), x1 and y1 after.
+struct Reach {
+    float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+};
+
+// The box (left, top, w, h) turned by angle about (px, py): how far its
+// corners reach from the origin.
+Reach TurnedReach(float left, float top, float w, float h, float px, float py, float angle)
+{
+    const float cs = std::cos(angle), sn = std::sin(angle);
+    const float corners[4][2] = {{left, top}, {left + w, top}, {left + w, top + h}, {left, top + h}};
+    Reach r{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (const auto& c : corners) {
+        const float x = (c[0] - px) * cs - (c[1] - py) * sn + px;
+        const float y = (c[0] - px) * sn + (c[1] - py) * cs + py;
+        r.x0 = std::min(r.x0, x);
+        r.y0 = std::min(r.y0, y);
+        r.x1 = std::max(r.x1, x);
+        r.y1 = std::max(r.y1, y);
+    }
+    return r;
+}
+
 // The size of the box around a w by h text turned by angle about the pivot
 // (px, py).
 PlotTextSize TurnedSize(float w, float h, float px, float py, float angle)
 {
-    const float cs = std::cos(angle), sn = std::sin(angle);
-    const float corners[4][2] = {{0.0f, 0.0f}, {w, 0.0f}, {w, h}, {0.0f, h}};
-    float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
-    for (const auto& c : corners) {
-        const float x = (c[0] - px) * cs - (c[1] - py) * sn + px;
-        const float y = (c[0] - px) * sn + (c[1] - py) * cs + py;
-        x0 = std::min(x0, x);
-        y0 = std::min(y0, y);
-        x1 = std::max(x1, x);
-        y1 = std::max(y1, y);
+    const Reach r = TurnedReach(0.0f, 0.0f, w, h, px, py, angle);
+    return {r.x1 - r.x0, r.y1 - r.y0};
+}
+
+Reach Wider(Reach a, Reach b)
+{
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// A bottom label w by h whose top stands at 0, placed at alignment share
+// `align` from a tick at x 0: level at its share of twice its width there
+// (on a category it stays inside its span, so it reaches nowhere past half
+// its width), turned about the middle of the edge at its anchor: that
+// share of twice its width, or the end of an end category, where a plot's
+// end can stand.
+Reach BottomLabelReach(float w, float h, float angle, float align, bool inSpans)
+{
+    if (!Turned(angle)) {
+        if (inSpans)
+            return {-w / 2.0f, 0.0f, w / 2.0f, h};
+        const float left = LevelBottomLabelStart(align, 0.0f, w);
+        return {left, 0.0f, left + w, h};
     }
-    return {x1 - x0, y1 - y0};
+    const LabelPlace place = BottomLabelPlace(align, 0.0f);
+    const float anchor = inSpans ? 0.0f : place.ofWidth * w;
+    const float left = angle < 0.0f ? anchor - w : anchor;
+    return TurnedReach(left, 0.0f, w, h, anchor, h / 2.0f, angle);
+}
+
+// A left label w by h (in a column as wide as `columnW`) ending at x 0 for
+// a tick at y 0: its middle where LeftLabelPlace puts it, or, on a
+// category, at the end of an end category (a level label stays inside its
+// span, or, wider than the span, reaches half its height past its middle).
+Reach LeftLabelReach(float w, float h, float columnW, float angle, float align, bool inSpans)
+{
+    if (inSpans && !Turned(angle))
+        return {-w, -h / 2.0f, 0.0f, h / 2.0f};
+    const float middle = inSpans ? 0.0f : LeftLabelPlace(align, 0.0f, {columnW, h}).along;
+    return TurnedReach(-w, middle - h / 2.0f, w, h, 0.0f, middle, Turned(angle) ? angle : 0.0f);
 }
 
 } // namespace
@@ -41,7 +92,7 @@ float AxisLabelAngle(float quarterTurns)
 }
 
 PlotMargins AxisLabelMargins(const AxisOptions& x, PlotTextSize xSample, float xAngle, const AxisOptions& y,
-                             PlotTextSize ySample, float yAngle)
+                             PlotTextSize ySample, float yAngle, PlotLabelStretches stretches)
 {
     PlotMargins m;
     const float yw0 = ySample.w, yh0 = ySample.h;
@@ -49,6 +100,15 @@ PlotMargins AxisLabelMargins(const AxisOptions& x, PlotTextSize xSample, float x
     if (Turned(yAngle))
         yTurned = TurnedSize(yw0, yh0, 0.0f, yh0 / 2.0f, yAngle);
     m.top = m.bottom = yTurned.h / 2.0f;
+    if (y.ShowLabels) {
+        // The top label stands on the plot's top edge, the bottom one on its
+        // bottom edge; a short label can reach further than the widest.
+        const float yAlign = (1.0f + y.LabelAlign) / 2.0f;
+        const Reach r = Wider(LeftLabelReach(yw0, yh0, yw0, yAngle, yAlign, stretches.leftInSpans),
+                              LeftLabelReach(0.0f, yh0, yw0, yAngle, yAlign, stretches.leftInSpans));
+        m.top = std::max(m.top, -r.y0);
+        m.bottom = std::max(m.bottom, r.y1);
+    }
     const float ty = 0.5f * y.TickSize * (y.TickShift - 1.0f);
     if (y.ShowLabels)
         m.left = std::max(0.0f, yTurned.w + y.TickSize + ty - yw0 * y.LabelShift * 3.0f);
@@ -60,12 +120,19 @@ PlotMargins AxisLabelMargins(const AxisOptions& x, PlotTextSize xSample, float x
     if (Turned(xAngle))
         xTurned = TurnedSize(xw0, xh0, xAngle < 0.0f ? 0.0f : xw0, xh0 / 2.0f, xAngle);
     const float tx = 0.5f * x.TickSize * (x.TickShift - 1.0f);
-    if (x.ShowLabels)
-        m.bottom = std::max(m.bottom, x.TickSize + xTurned.h + tx + xh0 * x.LabelShift * 3.0f);
-    else
+    Reach xReach;
+    if (x.ShowLabels) {
+        // The first label stands on the plot's left end, the last on its
+        // right end; the labels hang from the ticks' ends.
+        const float xAlign = (1.0f + x.LabelAlign) / 2.0f;
+        xReach = Wider(BottomLabelReach(xw0, xh0, xAngle, xAlign, stretches.bottomInSpans),
+                       BottomLabelReach(0.0f, xh0, xAngle, xAlign, stretches.bottomInSpans));
+        const float hang = x.TickSize + tx + xh0 * x.LabelShift * 3.0f;
+        m.bottom = std::max(m.bottom, hang + std::max(xTurned.h, xReach.y1));
+    } else
         m.bottom = std::max(m.bottom, tx + x.TickSize);
-    m.right = xTurned.w / 2.0f;
-    m.left = std::max(m.left, xTurned.w / 2.0f);
+    m.right = std::max(xTurned.w / 2.0f, xReach.x1);
+    m.left = std::max({m.left, xTurned.w / 2.0f, -xReach.x0});
     return m;
 }
 

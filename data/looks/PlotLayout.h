@@ -19,14 +19,24 @@ struct PlotMargins {
 // Quarter turns to radians; exactly 0 gives 0.
 float AxisLabelAngle(float quarterTurns);
 
+// How an axis' labels are given their stretch: on a tick, twice the label's
+// own width (or the widest label's, at the left) centred there, or on a
+// category axis its category's span, which lies inside the plot.
+struct PlotLabelStretches {
+    bool bottomInSpans = false, leftInSpans = false;
+};
+
 // The margins for an axis along the bottom (x) and one along the left (y),
 // each with the widest of its tick labels measured flat in its label font
 // and its labels turned by an angle (radians, 0 for flat): room below for
 // the ticks and the labels under them, at the left for the ticks and the
 // labels beside them, and half a label beyond the plot's ends for the
-// labels centred on the end ticks.
+// labels centred on the end ticks. Where a label placed at its axis'
+// alignment on the end tick (or turned from the end of an end category)
+// reaches further out, the room grows to hold it, for labels as long as
+// the widest and for short ones alike.
 PlotMargins AxisLabelMargins(const AxisOptions& x, PlotTextSize xSample, float xAngle, const AxisOptions& y,
-                             PlotTextSize ySample, float yAngle);
+                             PlotTextSize ySample, float yAngle, PlotLabelStretches stretches = {});
 
 // Whether labels at an angle (radians) are drawn turned: past a
 // ten-thousandth of a radian either way.

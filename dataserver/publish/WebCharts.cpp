@@ -901,7 +901,8 @@ PlotBox PlotInRoom(ChartRoom room, const LayoutOptions& layout, const AxisOption
         box.bottomAngle = AxisLabelAngle(bottom.LabelRotation);
         box.leftAngle = AxisLabelAngle(left.LabelRotation);
     }
-    const PlotMargins m = AxisLabelMargins(bottom, bottomSample, box.bottomAngle, left, leftSample, box.leftAngle);
+    const PlotMargins m = AxisLabelMargins(bottom, bottomSample, box.bottomAngle, left, leftSample, box.leftAngle,
+                                             {bottomSpan > 0.0f, leftSpan > 0.0f});
     box.bottomGap = 3.0f * bottom.LabelShift * bottomSample.h;
     box.leftGap = -3.0f * left.LabelShift * leftSample.w;
     box.left += m.left;

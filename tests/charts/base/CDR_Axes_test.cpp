@@ -98,13 +98,37 @@ TEST_F(DrawerTest, MarginsMakeRoomForTheTickLabels)
     EXPECT_FLOAT_EQ(bottom, 10 + fontHeight + 0.5f * 10 * (0 - 1));
     EXPECT_EQ(drawer->XLabelAngle, 0.0f);
 
-    // A quarter turn makes the X labels as tall as the sample is wide.
+    // A quarter turn makes the X labels as tall as the sample is wide; they
+    // hang from the middle of their edge, half a line below the tick's end.
     xAxis.LabelRotation = -1.0f;
     left = right = top = bottom = 0;
     harness->Frame({}, [&] { drawer->ComputeADDSUB(xAxis, left, right, "1000", yAxis, top, bottom, "250"); });
     harness->EndFrame();
-    EXPECT_NEAR(bottom, 10 + sampleWidth - 5, 0.01);
+    EXPECT_NEAR(bottom, 10 + sampleWidth - 5 + fontHeight / 2, 0.01);
     EXPECT_NEAR(right, fontHeight / 2, 0.01);
+}
+
+// Y labels at the start of their stretch: on a tick they stand the sample's
+// width above it, so the top label needs that room; in a category's span
+// they stay inside it and half a line is enough.
+TEST_F(DrawerTest, StartAlignedLeftLabelsGetTheRoomTheirStretchLeavesThem)
+{
+    AxisOptions xAxis, yAxis;
+    yAxis.LabelAlign = -1.0f;
+    float onTicks = 0, inSpans = 0, sampleWidth = 0, fontHeight = 0;
+    harness->Frame({}, [&] {
+        float left = 0, right = 0, bottom = 0;
+        drawer->ComputeADDSUB(xAxis, left, right, "1", yAxis, onTicks, bottom, "250000");
+        left = right = bottom = 0;
+        drawer->ComputeADDSUB(xAxis, left, right, "1", yAxis, inSpans, bottom, "250000", {false, true});
+        drawer->SelectFont(yAxis.LabelFont.Font, yAxis.LabelFont.Size, false, false);
+        sampleWidth = UILib::UIGetTextWidth("250000", drawer->FontInd, drawer->FontScale);
+        fontHeight = UILib::UIGetFontHeight(drawer->FontInd, drawer->FontScale);
+    });
+    harness->EndFrame();
+    ASSERT_GT(sampleWidth, fontHeight);
+    EXPECT_NEAR(onTicks, sampleWidth, 0.01);
+    EXPECT_NEAR(inSpans, fontHeight / 2, 0.01);
 }
 
 } // namespace

@@ -1170,8 +1170,11 @@ TEST_F(WebCharts, TurnedAxisLabelsComeWithTheirAngleAndTheirRoom)
         EXPECT_FLOAT_EQ(c.got.angles[1], c.left);
     }
     EXPECT_GT(quarter.bottom - level.bottom, 20.0) << "the labels' length below";
-    EXPECT_NEAR(quarter.bottom - level.bottom, 2.0 * (level.right - quarter.right), 0.01)
-        << "length less height below, half of it less beside";
+    // A line is as high as the label font's size; a turned label hangs from
+    // the middle of its edge, half a line below the tick's end.
+    const double line = BarChartFormat().AxisX.LabelFont.Size;
+    EXPECT_NEAR(quarter.bottom - level.bottom, 2.0 * (level.right - quarter.right) + line / 2.0, 0.01)
+        << "length less height, and the half line it hangs by, below; half of length less height beside";
     EXPECT_GT(slant.bottom, level.bottom);
     EXPECT_LT(slant.bottom, quarter.bottom);
     EXPECT_FLOAT_EQ(float(slight.bottom), float(level.bottom));
