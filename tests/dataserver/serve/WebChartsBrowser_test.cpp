@@ -830,6 +830,77 @@ TEST_F(WebChartsBrowser, LabelsStandWhereTheWindowPlacesThemFromTheirTicks)
         EXPECT_NEAR(start, starts.front(), 0.01) << "every label starts in the one column: " << report;
 }
 
+// No axis label the page draws leaves its chart: bar categories turned a
+// quarter, a line's labels slanted up, a scatter's labels aligned to their
+// ends, a horizontal bar's categories turned a quarter up its left. Each
+// label's box, its measured length along its baseline and a line of its
+// font's size across, turned about its pivot, lies inside the room.
+TEST_F(WebChartsBrowser, NoDrawnAxisLabelLeavesItsChart)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    const BarChartData bar = ThreeRegions();
+    BarChartFormat down, across;
+    down.AxisX.LabelRotation = 1.0f;
+    across.HorizontalBar = true;
+    across.AxisX.LabelRotation = 1.0f;
+    LinePlotData line;
+    line.Values = "={3, 1, 4, 1, 5}";
+    line.Labels = "={\"Northwest region\", \"South\", \"East\", \"West\", \"Southeast region\"}";
+    LinePlotFormat slanted;
+    slanted.AxisX.LabelRotation = -0.5f;
+    ScatterPlotData points;
+    points.XValues = "={1, 300000}";
+    points.YValues = "={5, 4400000}";
+    ScatterPlotFormat ends;
+    ends.AxisX.LabelAlign = 1.0f;
+    ends.AxisY.LabelAlign = -1.0f;
+    std::vector<Published> charts;
+    charts.push_back({"Down", "Bar", ChartEntry("Bar", ChartBase("Bar", "Down"), std::vector<BarChartData>{bar}, down)});
+    charts.push_back({"Across", "Bar", ChartEntry("Bar", ChartBase("Bar", "Across"), std::vector<BarChartData>{bar},
+                                                  across)});
+    charts.push_back({"Slanted", "Line", ChartEntry("LinePlot", ChartBase("LinePlot", "Slanted"),
+                                                    std::vector<LinePlotData>{line}, slanted)});
+    charts.push_back({"Ends", "Scatter", ChartEntry("ScatterPlot", ChartBase("ScatterPlot", "Ends"),
+                                                    std::vector<ScatterPlotData>{points}, ends)});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_labels_inside.png");
+    const auto number = [](simdjson::dom::element e) { return e.get_double().value(); };
+    const double em = AxisOptions().LabelFont.Size;
+    for (const char* pane : {"Pane_Down", "Pane_Across", "Pane_Slanted", "Pane_Ends"}) {
+        SCOPED_TRACE(pane);
+        ASSERT_TRUE(panes.count(pane)) << report;
+        const simdjson::dom::element drawn = panes[pane]["drawn"];
+        simdjson::dom::array roomList;
+        ASSERT_EQ(drawn["plot"]["room"].get(roomList), simdjson::SUCCESS) << report;
+        std::vector<double> room;
+        for (simdjson::dom::element e : roomList)
+            room.push_back(number(e));
+        ASSERT_EQ(room.size(), 2u) << report;
+        size_t placed = 0;
+        for (const char* side : {"x", "y"}) {
+            simdjson::dom::array labels;
+            ASSERT_EQ(drawn["axisLabels"][side].get(labels), simdjson::SUCCESS) << report;
+            for (simdjson::dom::element l : labels) {
+                if (!(l["x"].is_double() || l["x"].is_int64()))
+                    continue; // the chart library's own, centred on its tick
+                ++placed;
+                SCOPED_TRACE(std::string(side) + " " + std::string(l["text"].get_string().value()));
+                const double a = number(l["angle"]), cs = std::cos(a), sn = std::sin(a);
+                const double px = number(l["x"]), py = number(l["y"]), from = number(l["from"]);
+                for (const double u : {from, from + number(l["w"])})
+                    for (const double v : {-em / 2.0, em / 2.0}) {
+                        const double x = px + u * cs - v * sn, y = py + u * sn + v * cs;
+                        EXPECT_GE(x, -0.5) << report;
+                        EXPECT_LE(x, room[0] + 0.5) << report;
+                        EXPECT_GE(y, -0.5) << report;
+                        EXPECT_LE(y, room[1] + 0.5) << report;
+                    }
+            }
+        }
+        EXPECT_GT(placed, 2u) << "labels the page placed: " << report;
+    }
+}
+
 // Axis labels are drawn at the size the server measures them at, so the
 // room it lays out for them is the room they take: each label the page
 // draws is as wide as the server's measure of it. Level labels along the
