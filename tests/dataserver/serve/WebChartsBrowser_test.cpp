@@ -73,6 +73,14 @@ template <class S> S Regions()
     return s;
 }
 
+// A scatter series of points: its x values and its y values.
+ScatterPlotData ScatterPoints(const std::string& xs, const std::string& ys)
+{
+    ScatterPlotData points;
+    points.XValues = xs;
+    points.YValues = ys;
+    return points;
+}
 
 class WebChartsBrowser : public dstest::ServerFixture {
 protected:
@@ -282,9 +290,7 @@ TEST_F(WebChartsBrowser, AxesTakeTheProgramsRangesAndPieSharesTheirDecimals)
     BarChartData bar;
     bar.Values = "={44, 30, 12}";
     bar.Labels = "={North, South, East}";
-    ScatterPlotData points;
-    points.XValues = "={1, 3, 6}";
-    points.YValues = "={10, 25, 45}";
+    ScatterPlotData points = ScatterPoints("={1, 3, 6}", "={10, 25, 45}");
     ScatterPlotFormat scatter;
     scatter.GridlineX.PreferZero = scatter.GridlineY.PreferZero = false;
     BubblePlotData bubbles;
@@ -441,9 +447,7 @@ TEST_F(WebChartsBrowser, APlotStandsWhereTheProgramLaysItOut)
     BarChartFormat across;
     across.HorizontalBar = true;
     const LinePlotData line = Regions<LinePlotData>();
-    ScatterPlotData points;
-    points.XValues = "={1, 2, 3}";
-    points.YValues = "={44, 30, 12}";
+    ScatterPlotData points = ScatterPoints("={1, 2, 3}", "={44, 30, 12}");
     BubblePlotData bubbles;
     bubbles.XValues = "={1, 2, 3}";
     bubbles.YValues = "={44, 30, 12}";
@@ -779,9 +783,7 @@ TEST_F(WebChartsBrowser, LabelsStandWhereTheWindowPlacesThemFromTheirTicks)
     aligned.AxisX.LabelRotation = 1.0f;
     aligned.AxisX.LabelAlign = -1.0f;
     aligned.AxisY.LabelAlign = 1.0f;
-    ScatterPlotData points;
-    points.XValues = "={1, 3}";
-    points.YValues = "={5, 4400}";
+    ScatterPlotData points = ScatterPoints("={1, 3}", "={5, 4400}");
     std::vector<Published> charts;
     charts.push_back({"Aligned", "Bar", ChartEntry("Bar", ChartBase("Bar", "Aligned"), std::vector<BarChartData>{bar},
                                                    aligned)});
@@ -849,9 +851,7 @@ TEST_F(WebChartsBrowser, NoDrawnAxisLabelLeavesItsChart)
     line.Labels = "={\"Northwest region\", \"South\", \"East\", \"West\", \"Southeast region\"}";
     LinePlotFormat slanted;
     slanted.AxisX.LabelRotation = -0.5f;
-    ScatterPlotData points;
-    points.XValues = "={1, 300000}";
-    points.YValues = "={5, 4400000}";
+    ScatterPlotData points = ScatterPoints("={1, 300000}", "={5, 4400000}");
     ScatterPlotFormat ends;
     ends.AxisX.LabelAlign = 1.0f;
     ends.AxisY.LabelAlign = -1.0f;
@@ -917,9 +917,7 @@ TEST_F(WebChartsBrowser, AxisLabelsAreDrawnAsWideAsMeasuredWhereTheWindowShiftsT
     level.AutoFit = false;
     level.BarSize = 0.9f; // bars wider than their labels
     level.AxisX.LabelAlign = -1.0f;
-    ScatterPlotData points;
-    points.XValues = "={1, 300}";
-    points.YValues = "={5, 4400}";
+    ScatterPlotData points = ScatterPoints("={1, 300}", "={5, 4400}");
     ScatterPlotFormat ends;
     ends.AxisX.LabelAlign = 1.0f;
     ChartBase details("Bar", "Level");
