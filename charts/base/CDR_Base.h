@@ -187,7 +187,7 @@ public:
     static float FlatLabelLeft(float x0, float x1, float w, float align);
     // Quarter turns to radians; exactly 0 gives 0.
     static float LabelAngle(float quarterTurns);
-    static bool IsRotated(float angle) { return angle < -0.0001f || angle > 0.0001f; }
+    static bool IsRotated(float angle) { return LabelTurned(angle); }
 
     // ---- Legend and the chart-area and content-box handles ----
     void DrawLegend();

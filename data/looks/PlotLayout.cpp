@@ -11,8 +11,6 @@ bool LabelTurned(float angle) { return angle < -0.0001f || angle > 0.0001f; }
 
 namespace {
 
-bool Turned(float angle) { return LabelTurned(angle); }
-
 // How far a label's box reaches each way from a point: x0 and y0 before
 // it (negative), x1 and y1 after.
 struct Reach {
@@ -58,7 +56,7 @@ Reach Wider(Reach a, Reach b)
 // end can stand.
 Reach BottomLabelReach(float w, float h, float angle, float align, bool inSpans)
 {
-    if (!Turned(angle)) {
+    if (!LabelTurned(angle)) {
         if (inSpans)
             return {-w / 2.0f, 0.0f, w / 2.0f, h};
         const float left = LevelBottomLabelStart(align, 0.0f, w);
@@ -76,10 +74,10 @@ Reach BottomLabelReach(float w, float h, float angle, float align, bool inSpans)
 // span, or, wider than the span, reaches half its height past its middle).
 Reach LeftLabelReach(float w, float h, float columnW, float angle, float align, bool inSpans)
 {
-    if (inSpans && !Turned(angle))
+    if (inSpans && !LabelTurned(angle))
         return {-w, -h / 2.0f, 0.0f, h / 2.0f};
     const float middle = inSpans ? 0.0f : LeftLabelPlace(align, 0.0f, {columnW, h}).along;
-    return TurnedReach(-w, middle - h / 2.0f, w, h, 0.0f, middle, Turned(angle) ? angle : 0.0f);
+    return TurnedReach(-w, middle - h / 2.0f, w, h, 0.0f, middle, LabelTurned(angle) ? angle : 0.0f);
 }
 
 } // namespace
@@ -97,7 +95,7 @@ PlotMargins AxisLabelMargins(const AxisOptions& x, PlotTextSize xSample, float x
     PlotMargins m;
     const float yw0 = ySample.w, yh0 = ySample.h;
     PlotTextSize yTurned = ySample;
-    if (Turned(yAngle))
+    if (LabelTurned(yAngle))
         yTurned = TurnedSize(yw0, yh0, 0.0f, yh0 / 2.0f, yAngle);
     m.top = m.bottom = yTurned.h / 2.0f;
     if (y.ShowLabels) {
@@ -117,7 +115,7 @@ PlotMargins AxisLabelMargins(const AxisOptions& x, PlotTextSize xSample, float x
 
     const float xw0 = xSample.w, xh0 = xSample.h;
     PlotTextSize xTurned = xSample;
-    if (Turned(xAngle))
+    if (LabelTurned(xAngle))
         xTurned = TurnedSize(xw0, xh0, xAngle < 0.0f ? 0.0f : xw0, xh0 / 2.0f, xAngle);
     const float tx = 0.5f * x.TickSize * (x.TickShift - 1.0f);
     Reach xReach;

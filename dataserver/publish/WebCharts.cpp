@@ -191,6 +191,15 @@ void AxisFields(ModelWriter& w, const AxisOptions& axis, const GridOptions& grid
     FontModel(w, "font", axis.LabelFont);
 }
 
+// The most points any of the series has.
+size_t LongestSeries(const std::vector<WebSeries>& series)
+{
+    size_t most = 0;
+    for (const WebSeries& s : series)
+        most = std::max(most, s.y.size());
+    return most;
+}
+
 // The least and greatest of the numbers of some lists (least > greatest when
 // none is a number).
 std::pair<double, double> Extent(const std::vector<const std::vector<double>*>& lists)
@@ -435,9 +444,7 @@ std::vector<int> SliceHighlights(const ChartBase& d, size_t n)
 // when it reads the chart: each series its theme step, fading to white.
 void BarColours(const ChartBase& d, const std::vector<BarChartData>& records, std::vector<WebSeries>& series)
 {
-    size_t n = 0;
-    for (const WebSeries& s : series)
-        n = std::max(n, s.y.size());
+    const size_t n = LongestSeries(series);
     const std::vector<Highlight> highlights = Highlights(d, series.size(), n);
     const bool afresh = !records.empty() && (records.front().Colors.empty() || records.front().Colors.front() == -1);
     const std::vector<int> themeSteps = ThemeSteps(d, series.size());
@@ -924,26 +931,35 @@ PlotBox PlotInRoom(ChartRoom room, const LayoutOptions& layout, const AxisOption
     return box;
 }
 
+// The major ticks of a category axis of `most` categories as the program
+// puts them (its grid's units set as the program sets them), and each
+// tick's label: its category's name in the label format, none where the
+// names do not number the categories.
+std::vector<std::string> CategoryAxisLabels(GridOptions& grid, size_t most, const std::vector<std::string>& names,
+                                            const std::string& labelFormat, std::vector<double>& ticks)
+{
+    const double n = double(most);
+    std::vector<double> minors;
+    CategoryAxisTicks(grid, n, AxisDivisions(0.0, n, grid.Divisions), ticks, minors, kMostAxisTicks);
+    FormatCode formatter;
+    return CategoryTickLabels(ticks, TextList(names), names.size() == most, labelFormat, formatter);
+}
+
 // Each category's label as a bar chart's axis writes it: the labels of the
 // first series that has any, over as many categories as the longest series
 // has bars, each in the axis' label format; none when the counts differ.
 std::vector<std::string> BarCategoryLabels(const std::vector<WebSeries>& series, const AxisOptions& axis)
 {
-    size_t most = 0;
-    for (const WebSeries& s : series)
-        most = std::max(most, s.y.size());
+    const size_t most = LongestSeries(series);
     const int named = CategoryLabelSeries(series, [](const WebSeries& s) -> const std::vector<std::string>& {
         return s.labels;
     });
-    const TextList names(named >= 0 ? series[size_t(named)].labels : std::vector<std::string>());
     GridOptions grid;
     grid.Type = 0;
     grid.Divisions = float(most);
-    const double n = double(most);
-    std::vector<double> ticks, minors;
-    CategoryAxisTicks(grid, n, AxisDivisions(0.0, n, grid.Divisions), ticks, minors, kMostAxisTicks);
-    FormatCode formatter;
-    return CategoryTickLabels(ticks, names, names.size() == most, axis.LabelFormat, formatter);
+    std::vector<double> ticks;
+    return CategoryAxisLabels(grid, most, named >= 0 ? series[size_t(named)].labels : std::vector<std::string>(),
+                              axis.LabelFormat, ticks);
 }
 
 // What a chart kind's reading gives the model: its series, whether a link
@@ -1054,9 +1070,7 @@ Fields LineXAxis(LiveSheets& sheets, const DocumentChart& chart, const std::vect
         if (axis.LabelFormat.empty())
             axis.LabelFormat = code;
         const std::pair<double, double> extent = Extent({&xs});
-        size_t most = 0;
-        for (const WebSeries& other : series)
-            most = std::max(most, other.y.size());
+        const size_t most = LongestSeries(series);
         xs.resize(w.y.size(), 0.0);
         xs.resize(most, xs.back());
         // Each point's label as the axis writes it, for its tip.
@@ -1087,16 +1101,11 @@ Fields LineXAxis(LiveSheets& sheets, const DocumentChart& chart, const std::vect
     // its nearest index (the end one past the last category unlabelled).
     const AxisOptions axis = f.AxisX;
     GridOptions grid = f.GridlineX;
-    size_t most = 0;
-    for (const WebSeries& s : series)
-        most = std::max(most, s.y.size());
+    const size_t most = LongestSeries(series);
     const std::vector<std::string> names = series.empty() ? std::vector<std::string>() : series.front().labels;
     const double n = double(most);
-    std::vector<double> ticks, minors;
-    CategoryAxisTicks(grid, n, AxisDivisions(0.0, n, grid.Divisions), ticks, minors, kMostAxisTicks);
-    FormatCode formatter;
-    const std::vector<std::string> labels =
-        CategoryTickLabels(ticks, TextList(names), names.size() == most, axis.LabelFormat, formatter);
+    std::vector<double> ticks;
+    const std::vector<std::string> labels = CategoryAxisLabels(grid, most, names, axis.LabelFormat, ticks);
     tickTexts = labels;
     std::vector<double> places(most);
     for (size_t k = 0; k < most; ++k)
@@ -1206,9 +1215,7 @@ void PieChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     // Each slice's leader spread away from the slices near the start of the
     // turn, as the program's pie spreads them: turned by its spread and
     // its length scaled by its ramp (0: as it is).
-    size_t longest = 0;
-    for (const WebSeries& s : series)
-        longest = std::max(longest, s.y.size());
+    const size_t longest = LongestSeries(series);
     std::vector<float> fractions;
     if (!series.empty()) {
         double sum = 0.0;
