@@ -203,10 +203,11 @@ void ImportSheet::DrawIngest()
         }
         return;
     }
-    // A source that could not be read leaves the user here: say why.
-    if (m_loadState == 3 && !m_failure.empty()) {
+    // A source that could not be read leaves the user here: say so and why,
+    // as the status strip under this pane does.
+    if (m_loadState == 3) {
         const auto [fontC, scaleC] = BannerFont(18);
-        UILib::UITextAlignedG(posX + 20, button.Max.y + 25, SheetRect.GetWidth() - 40, 60, m_failure,
+        UILib::UITextAlignedG(posX + 20, button.Max.y + 25, SheetRect.GetWidth() - 40, 60, LoadFailedText(),
                               kImportReasonColour, fontC, {0.5f, 0.0f}, UILib::UITextWrapWord, false, scaleC);
     }
     if (!UILib::UILibIS || UILib::UILibIS->droppedPath.empty())

@@ -368,6 +368,11 @@ std::string ImportSheet::ColumnsNotice(uint64_t columns)
            ") and leaves out the other " + std::to_string(columns - kColumnLimit) + ".";
 }
 
+std::string ImportSheet::LoadFailedText() const
+{
+    return m_failure.empty() ? std::string("Load Failed") : "Load Failed: " + m_failure;
+}
+
 std::string ImportSheet::ShortenedFileText() const
 {
     return "The file " + m_csv.m_view.Path() +
@@ -380,7 +385,7 @@ void ImportSheet::CsvLoadFailed(const std::string& reason)
     m_loadState = 3;
     m_failure = reason;
     SetPoller("IS_OpenCsv", false);
-    Blocks::ImportStatus(reason.empty() ? std::string("Load Failed") : "Load Failed: " + reason, kImportFailure, 0);
+    Blocks::ImportStatus(LoadFailedText(), kImportFailure, 0);
     if (!reason.empty())
         Report::Error(PrintfText("Guided import: load failed: %s", reason.c_str()));
 }

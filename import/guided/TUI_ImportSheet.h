@@ -76,6 +76,9 @@ public:
     void OpenCsv();
     void CsvLoaded();
     void CsvLoadFailed(const std::string& reason);
+    // "Load Failed" and the reason of the last failed load, as the status
+    // strip and the Ingest screen say it.
+    std::string LoadFailedText() const;
     // Why a load stops when the file was shortened under its mapping.
     std::string ShortenedFileText() const;
     void CsvDiagnosed();

@@ -421,7 +421,8 @@ TEST_F(ImportSheetTest, AFailedLoadShowsTheUnavailableCardAndEndsItsPoller)
     EXPECT_EQ(pane->m_failure, "disk gone");
 }
 
-// The card says why the file could not be read, in its own colour.
+// The screen says the load failed and why, in its own colour, as the status
+// strip under the pane does.
 TEST_F(ImportSheetTest, AFailedLoadSaysWhyOnTheCard)
 {
     const std::string path = WriteCsv("nothing.csv", "");
@@ -429,9 +430,16 @@ TEST_F(ImportSheetTest, AFailedLoadSaysWhyOnTheCard)
     ASSERT_NE(pane, nullptr);
     ASSERT_EQ(pane->m_loadState, 3);
     EXPECT_EQ(pane->m_failure, "The file is empty: " + path);
-    EXPECT_GE(ReasonVertices(Frame(pane)), 4 * 10) << "the reason's glyphs";
+    EXPECT_EQ(pane->LoadFailedText(), "Load Failed: The file is empty: " + path);
+    EXPECT_EQ(UILib::UIGetStatusMessage().text, pane->LoadFailedText());
+    const int withReason = ReasonVertices(Frame(pane));
+    EXPECT_GE(withReason, 4 * 10) << "the reason's glyphs";
     pane->m_failure.clear();
-    EXPECT_EQ(ReasonVertices(Frame(pane)), 0);
+    const int alone = ReasonVertices(Frame(pane));
+    EXPECT_GE(alone, 4 * 10) << "Load Failed";
+    EXPECT_LT(alone, withReason) << "without the reason";
+    pane->m_loadState = 0;
+    EXPECT_EQ(ReasonVertices(Frame(pane)), 0) << "nothing failed";
 }
 
 // A last quote that never closes keeps every byte and says so: in the status
