@@ -143,8 +143,9 @@ bool ImportFileView::Open(const std::string& path)
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        m_error = S_ISREG(st.st_mode) ? std::strerror(errno) : "not a regular file";
+    const bool stated = ::fstat(fd, &st) == 0;
+    if (!stated || !S_ISREG(st.st_mode)) {
+        m_error = stated ? "not a regular file" : std::strerror(errno);
         ::close(fd);
         return false;
     }
