@@ -1,9 +1,10 @@
 // The guided import grid's pointer input in drawn frames: a press in the
 // cells starts a selection unless it picks a reference for an input
 // elsewhere or lies on a scroll bar; column, row and header boundaries are
-// hovered and dragged under their focus names; a press takes the pane's
-// focus, and the wheel scrolls 60 px a notch down and, with Shift, 450 px
-// sideways when the columns overflow.
+// hovered and dragged under their focus names; row labels select rows and
+// a selected column's header keeps the press for its name editor; a press
+// takes the pane's focus, and the wheel scrolls 60 px a notch down and,
+// with Shift, 450 px sideways when the columns overflow.
 #include "ImportSheetFixture.h"
 
 #include <GLFW/glfw3.h>
@@ -180,6 +181,59 @@ TEST_F(ImportSheetInputTest, ColumnRowAndHeaderBoundariesResizeUnderTheirFocusNa
     Frame(pane, {UiEvent::Move(pane->CellRect.GetCenter().x, pane->CellRect.GetCenter().y)});
     for (const char* word : {"columnResize", "rowResize", "headRowResize"})
         EXPECT_FALSE(Focus().GetMFocusName() == word + id) << word;
+}
+
+// A press in the row labels away from a boundary selects its row and Shift
+// extends the selection; a press on the name of the one selected column
+// keeps it as the clicked column (whose release opens the name editor)
+// until a drag takes the selection onto another column.
+TEST_F(ImportSheetInputTest, RowLabelsSelectRowsAndASelectedColumnsHeaderIsKeptAsClicked)
+{
+    AppCore::ImportSheet* pane = OpenDrawn("select.csv", WideCsv(20, 5));
+    ASSERT_NE(pane, nullptr);
+    const float labelX = pane->SheetRect.Min.x + float(pane->RowLabelWidth) / 2;
+    const auto rowMiddle = [&](long row) {
+        return pane->CellRect.Min.y + float((double(row) + 0.5) * pane->RowHeight - pane->ScrollY);
+    };
+    Press(pane, labelX, rowMiddle(2));
+    EXPECT_EQ(pane->DragMode, 2) << "a row selection";
+    Release(pane);
+    ASSERT_EQ(pane->RowSelections.size(), 1u);
+    EXPECT_EQ(pane->RowSelections[0], (AppCore::SDRange{2, 2}));
+    Frame(pane, {UiEvent::KeyDown(GLFW_KEY_LEFT_SHIFT)});
+    Press(pane, labelX, rowMiddle(5));
+    Release(pane);
+    Frame(pane, {UiEvent::KeyUp(GLFW_KEY_LEFT_SHIFT)});
+    ASSERT_EQ(pane->RowSelections.size(), 1u);
+    EXPECT_EQ(pane->RowSelections[0], (AppCore::SDRange{2, 5})) << "Shift extends it";
+
+    // Column C selected, then pressed again on its name and released.
+    const float nameY = pane->SheetRect.Min.y + 10;
+    const auto columnMiddle = [&](long col) {
+        return pane->SheetRect.Min.x + float(pane->RowLabelWidth) +
+               float(pane->ColumnPositions[size_t(col)] + pane->ColumnWidths[size_t(col)] / 2 - pane->ScrollX);
+    };
+    Press(pane, columnMiddle(2), nameY);
+    Release(pane);
+    ASSERT_EQ(pane->ColSelections.size(), 1u);
+    EXPECT_EQ(pane->ColSelections[0], (AppCore::SDRange{2, 2}));
+    Press(pane, columnMiddle(2), nameY);
+    EXPECT_EQ(pane->m_clickedColumn, 2);
+    Frame(pane, {UiEvent::ButtonUp()});
+    EXPECT_EQ(pane->m_editColumn, 2) << "its release opens the name editor";
+    pane->CloseHeaderEditor(false);
+    Frame(pane, {UiEvent::WaitMs(1000)});
+
+    // Pressed again and dragged onto D: no longer the clicked column.
+    Press(pane, columnMiddle(2), nameY);
+    EXPECT_EQ(pane->m_clickedColumn, 2);
+    Frame(pane, {UiEvent::Move(columnMiddle(3), nameY)});
+    Frame(pane, {UiEvent::ButtonUp()});
+    Frame(pane);
+    EXPECT_EQ(pane->m_clickedColumn, -1);
+    EXPECT_EQ(pane->m_editColumn, -1) << "no editor after a drag";
+    ASSERT_EQ(pane->ColSelections.size(), 1u);
+    EXPECT_EQ(pane->ColSelections[0], (AppCore::SDRange{2, 3}));
 }
 
 // A press takes the pane's focus and the mouse over it its mouse focus; the
