@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 
 namespace DataServer {
 
@@ -133,17 +132,13 @@ void ReadChartRecords(const ByteStream& entry, std::vector<D>& series, F& format
         format.FromByteStream(f);
 }
 
-// The records of a chart entry. The legacy axis bounds of the details are
-// kept between reads in one place, so reads take turns.
+// The records of a chart entry.
 void ReadDocumentChart(const ByteStream& entry, DocumentChart& chart)
 {
-    static std::mutex detailsLock;
     entry.GetString("Type", chart.type);
     ByteStream details;
-    if (entry.GetStream("Details", details)) {
-        std::lock_guard<std::mutex> lock(detailsLock);
+    if (entry.GetStream("Details", details))
         chart.details.FromByteStream(details);
-    }
     if (chart.type == "Bar")
         ReadChartRecords(entry, chart.bars, chart.barFormat);
     else if (chart.type == "Pie")
