@@ -41,6 +41,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1032,12 +1033,12 @@ std::string ComboDocument()
         std::move(nodes), std::move(sheets));
 }
 
-// Two squares side by side keyed A and B, as the program caches the
+// Squares side by side, one for each key, as the program caches the
 // features of a shape layer.
-std::string TwoSquaresCache()
+std::string SquaresCache(const std::vector<std::string>& keys)
 {
     AppCore::Geo2DModel model;
-    for (int i = 0; i < 2; ++i) {
+    for (size_t i = 0; i < keys.size(); ++i) {
         AppCore::Geo2DShapeGeometry square;
         square.Type = 1;
         const float left = float(i) * 20.0f, right = left + 16.0f;
@@ -1049,11 +1050,17 @@ std::string TwoSquaresCache()
     }
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("tarvo_web_steps_" + std::to_string(::getpid()) + ".geo");
-    EXPECT_TRUE(GeoWriteCache(path.string(), model, "squares.shp", "Map", 0, {"A", "B"}, "Code"));
+    EXPECT_TRUE(GeoWriteCache(path.string(), model, "squares.shp", "Map", 0, keys, "Code"));
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::filesystem::remove(path);
     return bytes;
+}
+
+// Two squares side by side keyed A and B.
+std::string TwoSquaresCache()
+{
+    return SquaresCache({"A", "B"});
 }
 
 // The live sheet Visits: the value of the regions A and B at steps 1 to 3,
@@ -2254,6 +2261,84 @@ TEST_F(WebRoutes, AWidgetValueTheStoreCannotKeepIsSaidOnThePageAndInTheLog)
     EXPECT_NE(log.find("Pane_S on main/Widgets was not kept: database or disk is full"), std::string::npos) << log;
     EXPECT_NE(Http(Port(), "GET", dash, cookie).body.find("\"value\":\"70\""), std::string::npos)
         << "the value kept before stands";
+}
+
+// A map whose region keys and coordinate layer's name are markup: in a
+// real headless chromium each tooltip shows them as text, and the page
+// holds no element made from them.
+TEST_F(WebWidgets, InABrowserAMapsTooltipsShowItsKeysAndNamesAsText)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    const std::vector<std::string> keys = {"<a href=\"https://example.org/signin\" id=\"planted\">sign in again</a>",
+                                           "<img src=x id=planted onerror=\"document.title='planted'\">",
+                                           "<b class=planted>Fish</b> & chips"};
+    const std::string layerName = "<a href=\"https://example.org/\" class=\"planted\">Stores</a>";
+    std::string error;
+    std::vector<std::vector<std::string>> rows;
+    for (size_t i = 0; i < keys.size(); ++i)
+        // The dots above the squares, clear of them.
+        rows.push_back({keys[i], std::to_string(i + 1), std::to_string(40 + 4 * i), std::to_string(8 + 20 * i)});
+    ASSERT_TRUE(store.WriteTable("main", "Marked",
+                                 dstest::MakeTable({"Key", "Value", "Lat", "Lon"},
+                                                   {TypeText, TypeBigFloat, TypeBigFloat, TypeBigFloat}, rows),
+                                 true, error))
+        << error;
+    std::vector<ByteStream> nodes;
+    nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+    AddLiveSheet(nodes, "Marked", "main", "SELECT * FROM Marked");
+    Geo2DShapeLayerData shapes;
+    shapes.Locations = "=Marked!A:A";
+    shapes.ColorValues = "=Marked!B:B";
+    Geo2DCoordLayerData dots;
+    dots.Name = layerName;
+    dots.Lat = "=Marked!C:C";
+    dots.Lon = "=Marked!D:D";
+    dots.Attributes.Radius = 6.0f;
+    // The regions and the dots on maps of their own: the dots lie far from
+    // the squares' plane, and the squares would be too small to point at
+    // beside them (the dots' map has a square of its own too small to point at).
+    Geo2DData squares, places;
+    squares.ShapeLayerData = {shapes};
+    places.ShapeLayerData = {Geo2DShapeLayerData()};
+    places.CoordLayerData = {dots};
+    std::vector<std::pair<std::string, ByteStream>> sheets;
+    sheets.emplace_back("Regions", ChartEntry("Geo2D", ChartBase("Geo2D", "Regions"), std::vector<Geo2DData>{squares},
+                                              Geo2DFormat()));
+    sheets.emplace_back("Places", ChartEntry("Geo2D", ChartBase("Geo2D", "Places"), std::vector<Geo2DData>{places},
+                                             Geo2DFormat()));
+    ASSERT_TRUE(store.PutDashboard("main", "Marked",
+                                   DocumentBytes(Streams(Pane("Dashboard", "900", "500", "x", -1),
+                                                         Pane("Pane_Regions", "*", "*", "", 0, "Geo2D", "Regions"),
+                                                         Pane("Pane_Places", "*", "*", "", 0, "Geo2D", "Places")),
+                                                 std::move(nodes), std::move(sheets)),
+                                   {{"geo", "Regions_S00", SquaresCache(keys)}, {"geo", "Places_S00", SquaresCache({"P"})}},
+                                   error))
+        << error;
+    ServeSourcePage();
+    report = tarvo::test::HeadlessBrowser({"tooltips", "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/Marked",
+                                           "viewer", "viewer-pw", tarvo::test::ShotPath("web_map_tooltips.png"), "planted"},
+                                          "map_browser.py");
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    std::string_view failed;
+    ASSERT_NE(page["error"].get(failed), simdjson::SUCCESS) << report;
+    std::multiset<std::string> regions, coords;
+    for (simdjson::dom::element tip : page["tips"].get_array()) {
+        simdjson::dom::element shown = tip["tip"];
+        ASSERT_FALSE(shown.is_null()) << "a tooltip opened: " << report;
+        EXPECT_EQ(simdjson::minify(shown["inside"]), "[\"span\"]") << "only the text's own element: " << report;
+        (tip["kind"].get_string().value() == "region" ? regions : coords).insert(std::string(shown["text"].get_string().value()));
+    }
+    EXPECT_EQ(regions, std::multiset<std::string>(keys.begin(), keys.end())) << report;
+    EXPECT_EQ(coords, std::multiset<std::string>({layerName, layerName, layerName})) << report;
+    EXPECT_EQ(page["marked"].get_array().size(), 0u) << "elements made from the keys: " << report;
+    for (simdjson::dom::element link : page["links"].get_array())
+        EXPECT_EQ(link.get_string().value().find("example.org"), std::string_view::npos) << report;
 }
 
 } // namespace

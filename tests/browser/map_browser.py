@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""Drives Debian's headless chromium over a published dashboard's maps and
+prints what their tooltips show as one JSON object.
+
+  map_browser.py tooltips URL USER PASSWORD SCREENSHOT MARK
+      opens URL, signs in, waits for every pane, then moves the pointer
+      over each region and each coordinate dot of every map in turn (those
+      of at least 4 by 4 pixels) and
+      reports the text and the elements of the tooltip that opens
+      ("tips": per item its kind, text and the tags of the elements inside
+      the tooltip) and the elements of the whole page whose id, class,
+      name or any attribute holds MARK ("marked": their tags)
+"""
+import json
+import os
+import sys
+
+sys.dont_write_bytecode = True  # the tree the tests run from stays as it is
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from dashboard_browser import run, wait_for_panes  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+
+TIP = ("const t = [...document.querySelectorAll('.leaflet-tooltip')].filter(x => x.style.opacity !== '0').pop();"
+       "return t ? {text: t.textContent, inside: [...t.querySelectorAll('*')].map(e => e.tagName.toLowerCase())}"
+       " : null;")
+MARKED = ("const mark = arguments[0];"
+          "return [...document.querySelectorAll('*')].filter(e => [...e.attributes].some(a =>"
+          " a.name !== 'data-key' && a.name !== 'data-regions' && a.name !== 'data-points' &&"
+          " (a.name.includes(mark) || a.value.includes(mark)))).map(e => e.tagName.toLowerCase());")
+
+
+def tooltips(driver, argv, out):
+    wait_for_panes(driver)
+    out["tips"] = []
+    for kind in ("region", "coord"):
+        for item in driver.find_elements(By.CSS_SELECTOR, ".map-area path." + kind):
+            if item.size["width"] < 4 or item.size["height"] < 4:
+                continue  # too small to point at
+            ActionChains(driver).move_to_element(item).move_by_offset(1, 1).perform()
+            out["tips"].append({"kind": kind, "tip": driver.execute_script(TIP)})
+    out["marked"] = driver.execute_script(MARKED, argv[6])
+    out["links"] = driver.execute_script("return [...document.querySelectorAll('a')].map(a => a.href);")
+    driver.save_screenshot(argv[5])
+
+
+MODES = {"tooltips": tooltips}
+
+
+def act(argv):
+    """What a step of this script does after the sign-in."""
+    return MODES[argv[1]]
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 7 or sys.argv[1] not in MODES:
+        print(__doc__)
+        sys.exit(2)
+    print(json.dumps(run(sys.argv, act(sys.argv))))
