@@ -5,6 +5,7 @@
 // dashboard just published. Every pane is counted: an answer other than 200
 // is a refusal. The table has TARVO_BENCH_ROWS rows (default 1,000,000); each
 // pane's sheet sums a twelfth of them by region.
+#include "dataserver/publish/DashboardDocument.h"
 #include "dataserver/serve/DataServerListener.h"
 #include "dataserver/serve/WebTestSupport.h"
 #include "dataserver/store/Accounts.h"
@@ -221,5 +222,59 @@ void BM_WebCrowd_FreshDashboard(benchmark::State& state)
     state.counters["pages"] = double(crowd.size() + alone.size());
 }
 BENCHMARK(BM_WebCrowd_FreshDashboard)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A dashboard of many text panes side by side under its root, read as the
+// server reads a published one.
+DataServer::DashboardDocument ManyPanesDocument(int panes)
+{
+    std::vector<ByteStream> list;
+    list.reserve(size_t(panes) + 1);
+    list.push_back(web::Pane("Dashboard", "1600", "900", "x", -1));
+    for (int i = 0; i < panes; ++i)
+        list.push_back(web::Pane("Pane_" + std::to_string(i + 1), "*", "*", "", 0, "Text", "",
+                                 "Revenue " + std::to_string(i) + "\x13" "B"));
+    DataServer::DashboardDocument document;
+    std::string error;
+    DataServer::ReadDashboardDocument(web::DocumentBytes(std::move(list), {}, {}), document, error);
+    return document;
+}
+
+// The page model of a dashboard of 30,000 text panes and of one of 300,000,
+// as its first request makes it: the time per pane of the larger beside the
+// smaller's, which stays within 2x of it (the model's time is linear in the
+// panes).
+void BM_PageModel_ManyPanes(benchmark::State& state)
+{
+    const int small = 30'000, large = 300'000;
+    const DataServer::DashboardDocument few = ManyPanesDocument(small), many = ManyPanesDocument(large);
+    if (few.panes.size() != size_t(small) + 1 || many.panes.size() != size_t(large) + 1) {
+        state.SkipWithError("the documents did not read");
+        return;
+    }
+    const auto model = [](const DataServer::DashboardDocument& d) {
+        const auto start = Clock::now();
+        const std::string text = DataServer::DashboardJson(
+            d, "main", "Panes", DataServer::ShownPanes(d, "tarvo", "main", {}), {}, 1600, 900);
+        benchmark::DoNotOptimize(text.data());
+        return std::make_pair(std::chrono::duration<double, std::milli>(Clock::now() - start).count(), text.size());
+    };
+    std::vector<double> fewMs, manyMs;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        fewMs.push_back(model(few).first);
+        const auto [ms, size] = model(many);
+        manyMs.push_back(ms);
+        bytes = size;
+    }
+    std::sort(fewMs.begin(), fewMs.end());
+    std::sort(manyMs.begin(), manyMs.end());
+    const double perPaneFew = fewMs[fewMs.size() / 2] / small, perPaneMany = manyMs[manyMs.size() / 2] / large;
+    state.counters["ms_30k_panes"] = fewMs[fewMs.size() / 2];
+    state.counters["ms_300k_panes"] = manyMs[manyMs.size() / 2];
+    state.counters["model_MB_300k"] = double(bytes) / 1e6;
+    state.counters["per_pane_ratio"] = perPaneMany / perPaneFew;
+    state.counters["per_pane_ratio_limit"] = 2.0;
+}
+BENCHMARK(BM_PageModel_ManyPanes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

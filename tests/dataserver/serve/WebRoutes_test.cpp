@@ -2321,7 +2321,7 @@ TEST_F(WebWidgets, InABrowserAMapsTooltipsShowItsKeysAndNamesAsText)
     ServeSourcePage();
     report = tarvo::test::HeadlessBrowser({"tooltips", "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/Marked",
                                            "viewer", "viewer-pw", tarvo::test::ShotPath("web_map_tooltips.png"), "planted"},
-                                          "map_browser.py");
+                                          "page_browser.py");
     simdjson::dom::parser parser;
     simdjson::dom::element page;
     ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
@@ -2339,6 +2339,46 @@ TEST_F(WebWidgets, InABrowserAMapsTooltipsShowItsKeysAndNamesAsText)
     EXPECT_EQ(page["marked"].get_array().size(), 0u) << "elements made from the keys: " << report;
     for (simdjson::dom::element link : page["links"].get_array())
         EXPECT_EQ(link.get_string().value().find("example.org"), std::string_view::npos) << report;
+}
+
+// In a real headless chromium a page load asks for its model once and for
+// each chart's model and each auto list's items once, the chart's with the
+// room it is drawn in.
+TEST_F(WebWidgets, InABrowserAPageLoadAsksForEachModelOnce)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    ServeSourcePage();
+    report = tarvo::test::HeadlessBrowser({"requests", "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/Combos",
+                                           "viewer", "viewer-pw", tarvo::test::ShotPath("web_requests.png")},
+                                          "page_browser.py");
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    std::string_view failed;
+    ASSERT_NE(page["error"].get(failed), simdjson::SUCCESS) << report;
+    std::map<std::string, int> asked; // by path
+    std::vector<std::string> charts;
+    for (simdjson::dom::element at : page["asked"].get_array()) {
+        const std::string address(at.get_string().value());
+        const std::string path = address.substr(0, address.find('?'));
+        ++asked[path];
+        if (path.rfind("/web/api/chart/", 0) == 0)
+            charts.push_back(address);
+    }
+    EXPECT_EQ(asked["/web/api/dash/main/Combos"], 1) << report;
+    ASSERT_EQ(charts.size(), 1u) << report;
+    EXPECT_NE(charts[0].find("w="), std::string::npos) << "the chart's room goes with its one request: " << report;
+    EXPECT_NE(charts[0].find("h="), std::string::npos) << report;
+    int items = 0;
+    for (const auto& [path, times] : asked) {
+        EXPECT_EQ(times, 1) << path << ": " << report;
+        items += path.rfind("/web/api/items/", 0) == 0;
+    }
+    EXPECT_GE(items, 2) << "the auto lists' items were asked for: " << report;
 }
 
 } // namespace

@@ -1,19 +1,25 @@
 #!/usr/bin/env python3
-"""Drives Debian's headless chromium over a published dashboard's maps and
-prints what their tooltips show as one JSON object.
+"""Drives Debian's headless chromium over a published dashboard and prints
+what its maps' tooltips show, or what the page asked the server, as one
+JSON object.
 
-  map_browser.py tooltips URL USER PASSWORD SCREENSHOT MARK
+  page_browser.py tooltips URL USER PASSWORD SCREENSHOT MARK
       opens URL, signs in, waits for every pane, then moves the pointer
       over each region and each coordinate dot of every map in turn (those
-      of at least 4 by 4 pixels) and
-      reports the text and the elements of the tooltip that opens
-      ("tips": per item its kind, text and the tags of the elements inside
-      the tooltip) and the elements of the whole page whose id, class,
-      name or any attribute holds MARK ("marked": their tags)
+      of at least 4 by 4 pixels) and reports the text and the elements of
+      the tooltip that opens ("tips": per item its kind, text and the tags
+      of the elements inside the tooltip), the elements of the whole page
+      with an attribute whose name or value holds MARK ("marked": their
+      tags) and every link's address ("links")
+  page_browser.py requests URL USER PASSWORD SCREENSHOT
+      opens URL, signs in, waits for every pane and a little longer (for
+      any request a pane's new size makes) and reports the address of every
+      request the page made of the dashboard's API, in order ("asked")
 """
 import json
 import os
 import sys
+import time
 
 sys.dont_write_bytecode = True  # the tree the tests run from stays as it is
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -44,7 +50,16 @@ def tooltips(driver, argv, out):
     driver.save_screenshot(argv[5])
 
 
-MODES = {"tooltips": tooltips}
+def requests(driver, argv, out):
+    wait_for_panes(driver)
+    time.sleep(1)
+    out["asked"] = driver.execute_script(
+        "return performance.getEntriesByType('resource').map(e => new URL(e.name))"
+        ".filter(u => u.pathname.startsWith('/web/api/')).map(u => u.pathname + u.search);")
+    driver.save_screenshot(argv[5])
+
+
+MODES = {"tooltips": tooltips, "requests": requests}
 
 
 def act(argv):
@@ -53,7 +68,7 @@ def act(argv):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 7 or sys.argv[1] not in MODES:
+    if len(sys.argv) < 6 or sys.argv[1] not in MODES:
         print(__doc__)
         sys.exit(2)
     print(json.dumps(run(sys.argv, act(sys.argv))))
