@@ -897,6 +897,11 @@ HttpResponse WebSite::ChartPane(const std::string& group, const std::string& nam
 struct WebSite::PagePanes {
     std::once_flag made;
     std::vector<ShownPane> shown;
+    // The model last made, whatever its size (one too large for the kept
+    // answers is kept here, beside its document), and its key.
+    std::mutex lock;
+    std::string lastKey;
+    std::shared_ptr<const std::string> last;
 };
 
 std::shared_ptr<const DashboardDocument> WebSite::Parsed(const std::string& group, const std::string& name,
@@ -1176,10 +1181,20 @@ HttpResponse WebSite::DashboardModel(ApiCall& call)
     key << "dash\n" << call.group << "/" << call.name << "\n" << document.version << "\n" << width << " " << height;
     for (const auto& [widget, value] : widgets)
         key << "\n" << widget.size() << ":" << widget << value.size() << ":" << value;
-    const std::shared_ptr<PagePanes> kept = call.panes;
+    {
+        std::lock_guard<std::mutex> lock(panes.lock);
+        if (panes.last && panes.lastKey == key.str())
+            return WebReply(200, kJson, *panes.last);
+    }
     return m_answers->Get(key.str(), [&] {
-        return WebReply(200, kJson,
-                        DashboardJson(document, call.group, call.name, kept->shown, widgets, windowWidth, windowHeight));
+        auto text = std::make_shared<const std::string>(
+            DashboardJson(document, call.group, call.name, panes.shown, widgets, windowWidth, windowHeight));
+        {
+            std::lock_guard<std::mutex> lock(panes.lock);
+            panes.lastKey = key.str();
+            panes.last = text;
+        }
+        return WebReply(200, kJson, *text);
     });
 }
 
