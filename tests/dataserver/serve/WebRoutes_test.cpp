@@ -984,20 +984,6 @@ MiniFrad SalesRows()
                               {"East", "7", "2", "2024-02-01", "2/1/2024"}});
 }
 
-// A widget pane of the type, labelled with its name, bound to the column.
-ByteStream WidgetPane(const std::string& name, const std::string& type, const std::string& column,
-                      const std::vector<std::vector<std::string>>& grid, int32_t parent = 0)
-{
-    ByteStream settings;
-    settings.AddString("Type", type);
-    settings.AddString("Label", name);
-    settings.AddString("Column", column);
-    settings.AddStringVector2D("Grid", grid);
-    ByteStream pane = Pane(name, "*", "*", "", parent, "Widget");
-    pane.AddStream("Stream", settings);
-    return pane;
-}
-
 std::string ComboDocument()
 {
     const auto widget = [](const std::string& name, const std::string& type, const std::string& column,

@@ -164,6 +164,20 @@ inline ByteStream Pane(const std::string& name, const std::string& w, const std:
     return pane;
 }
 
+// A widget pane of the given kind over a column ("Sales!A:A"), with its grid.
+inline ByteStream WidgetPane(const std::string& name, const std::string& type, const std::string& column,
+                             const std::vector<std::vector<std::string>>& grid, int32_t parent = 0)
+{
+    ByteStream settings;
+    settings.AddString("Type", type);
+    settings.AddString("Label", name);
+    settings.AddString("Column", column);
+    settings.AddStringVector2D("Grid", grid);
+    ByteStream pane = Pane(name, "*", "*", "", parent, "Widget");
+    pane.AddStream("Stream", settings);
+    return pane;
+}
+
 // A table's entry as publishing writes it: its columns' widths and its
 // format, not applied.
 inline ByteStream FrameEntry()
