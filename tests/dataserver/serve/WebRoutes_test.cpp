@@ -149,11 +149,12 @@ protected:
         return SessionCookie(answer);
     }
     // Serves the page's own files from the source tree, lets the viewer's
-    // headless chromium go through /dash/main/DASHBOARD with
-    // widgets_browser.py MODE and the words, and reads its report; false
+    // headless chromium go through /dash/main/DASHBOARD with the script
+    // (widgets_browser.py) MODE and the words, and reads its report; false
     // with a failure for a report that does not read or says what went wrong.
     bool BrowseWidgets(const std::string& mode, const std::string& dashboard, const std::vector<std::string>& words,
-                       simdjson::dom::parser& parser, simdjson::dom::element& page)
+                       simdjson::dom::parser& parser, simdjson::dom::element& page,
+                       const std::string& script = "widgets_browser.py")
     {
         StopListener();
         DataServer::ListenerSettings settings = listenerSettings;
@@ -162,7 +163,7 @@ protected:
         std::vector<std::string> all = {mode, "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/" + dashboard,
                                         "viewer", "viewer-pw"};
         all.insert(all.end(), words.begin(), words.end());
-        report = tarvo::test::HeadlessBrowser(all, "widgets_browser.py");
+        report = tarvo::test::HeadlessBrowser(all, script);
         std::string_view error;
         if (parser.parse(report).get(page) != simdjson::SUCCESS || page["error"].get(error) == simdjson::SUCCESS) {
             ADD_FAILURE() << report;
@@ -2304,15 +2305,10 @@ TEST_F(WebWidgets, InABrowserAMapsTooltipsShowItsKeysAndNamesAsText)
                                    {{"geo", "Regions_S00", SquaresCache(keys)}, {"geo", "Places_S00", SquaresCache({"P"})}},
                                    error))
         << error;
-    ServeSourcePage();
-    report = tarvo::test::HeadlessBrowser({"tooltips", "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/Marked",
-                                           "viewer", "viewer-pw", tarvo::test::ShotPath("web_map_tooltips.png"), "planted"},
-                                          "page_browser.py");
     simdjson::dom::parser parser;
     simdjson::dom::element page;
-    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
-    std::string_view failed;
-    ASSERT_NE(page["error"].get(failed), simdjson::SUCCESS) << report;
+    ASSERT_TRUE(BrowseWidgets("tooltips", "Marked", {tarvo::test::ShotPath("web_map_tooltips.png"), "planted"}, parser,
+                              page, "page_browser.py"));
     std::multiset<std::string> regions, coords;
     for (simdjson::dom::element tip : page["tips"].get_array()) {
         simdjson::dom::element shown = tip["tip"];
@@ -2337,15 +2333,10 @@ TEST_F(WebWidgets, InABrowserAPageLoadAsksForEachModelOnce)
         std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
         GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
     }
-    ServeSourcePage();
-    report = tarvo::test::HeadlessBrowser({"requests", "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/Combos",
-                                           "viewer", "viewer-pw", tarvo::test::ShotPath("web_requests.png")},
-                                          "page_browser.py");
     simdjson::dom::parser parser;
     simdjson::dom::element page;
-    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
-    std::string_view failed;
-    ASSERT_NE(page["error"].get(failed), simdjson::SUCCESS) << report;
+    ASSERT_TRUE(BrowseWidgets("requests", "Combos", {tarvo::test::ShotPath("web_requests.png")}, parser, page,
+                              "page_browser.py"));
     std::map<std::string, int> asked; // by path
     std::vector<std::string> charts;
     for (simdjson::dom::element at : page["asked"].get_array()) {
