@@ -96,7 +96,8 @@ struct CrowdWorld {
     int version = 0;
     std::string failure;
 
-    CrowdWorld()
+    // The table Big of tableRows rows.
+    explicit CrowdWorld(int64_t tableRows = CrowdRows())
     {
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
@@ -107,7 +108,7 @@ struct CrowdWorld {
             return;
         }
         std::vector<std::vector<std::string>> rows;
-        const int64_t n = CrowdRows();
+        const int64_t n = tableRows;
         rows.reserve(size_t(n));
         for (int64_t r = 0; r < n; ++r)
             rows.push_back({"R" + std::to_string(r % 25), std::to_string(r % kPanes), std::to_string(r % 1000) + ".5"});
@@ -288,7 +289,9 @@ DataServer::DashboardDocument ManyPanesDocument(int panes)
 // The page model of a dashboard of 30,000 text panes and of one of 300,000,
 // as its first request makes it: the time per pane of the larger beside the
 // smaller's, which stays within 2x of it (the model's time is linear in the
-// panes).
+// panes). Then the larger published and asked for over HTTP by one viewer
+// twice: the first answer makes the model, the second is the one kept for
+// the version (what is left is reading and checking the published bytes).
 void BM_PageModel_ManyPanes(benchmark::State& state)
 {
     const int small = 30'000, large = 300'000;
@@ -304,22 +307,52 @@ void BM_PageModel_ManyPanes(benchmark::State& state)
         benchmark::DoNotOptimize(text.data());
         return std::make_pair(std::chrono::duration<double, std::milli>(Clock::now() - start).count(), text.size());
     };
-    std::vector<double> fewMs, manyMs;
+    static CrowdWorld world(1);
+    if (!world.failure.empty()) {
+        state.SkipWithError(world.failure.c_str());
+        return;
+    }
+    std::vector<double> fewMs, manyMs, firstMs, keptMs;
     size_t bytes = 0;
+    int version = 0;
     for (auto _ : state) {
         fewMs.push_back(model(few).first);
         const auto [ms, size] = model(many);
         manyMs.push_back(ms);
         bytes = size;
+        std::vector<ByteStream> list;
+        list.push_back(web::Pane("Dashboard", "1600", "900", "x", -1));
+        for (int i = 0; i < large; ++i)
+            list.push_back(web::Pane("Pane_" + std::to_string(i + 1), "*", "*", "", 0, "Text", "",
+                                     "Revenue " + std::to_string(i) + " v" + std::to_string(++version) + "\x13" "B"));
+        std::string error;
+        if (!world.store.PutDashboard("main", "Panes", web::DocumentBytes(std::move(list), {}, {}), {}, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        for (std::vector<double>* times : {&firstMs, &keptMs}) {
+            const auto start = Clock::now();
+            const web::HttpAnswer answer =
+                web::Http(world.listener->Port(), "GET", "/web/api/dash/main/Panes?w=1600&h=900", world.cookies[0]);
+            times->push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            if (answer.status != 200) {
+                state.SkipWithError("the page model was refused");
+                return;
+            }
+        }
     }
-    std::sort(fewMs.begin(), fewMs.end());
-    std::sort(manyMs.begin(), manyMs.end());
-    const double perPaneFew = fewMs[fewMs.size() / 2] / small, perPaneMany = manyMs[manyMs.size() / 2] / large;
-    state.counters["ms_30k_panes"] = fewMs[fewMs.size() / 2];
-    state.counters["ms_300k_panes"] = manyMs[manyMs.size() / 2];
+    const auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double perPaneFew = median(fewMs) / small, perPaneMany = median(manyMs) / large;
+    state.counters["ms_30k_panes"] = median(fewMs);
+    state.counters["ms_300k_panes"] = median(manyMs);
     state.counters["model_MB_300k"] = double(bytes) / 1e6;
     state.counters["per_pane_ratio"] = perPaneMany / perPaneFew;
     state.counters["per_pane_ratio_limit"] = 2.0;
+    state.counters["served_first_ms"] = median(firstMs);
+    state.counters["served_kept_ms"] = median(keptMs);
 }
 BENCHMARK(BM_PageModel_ManyPanes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

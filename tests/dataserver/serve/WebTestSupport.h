@@ -85,7 +85,7 @@ inline HttpAnswer Http(uint16_t port, const std::string& method, const std::stri
         if (end != std::string::npos) {
             const size_t at = raw.find("Content-Length: ");
             if (at != std::string::npos && at < end) {
-                const size_t length = std::stoul(raw.substr(at + 16));
+                const size_t length = std::stoul(raw.substr(at + 16, 24));
                 if (raw.size() >= end + 4 + length)
                     break;
             }
