@@ -16,14 +16,13 @@ JSON object.
       any request a pane's new size makes) and reports the address of every
       request the page made of the dashboard's API, in order ("asked")
 """
-import json
 import os
 import sys
 import time
 
 sys.dont_write_bytecode = True  # the tree the tests run from stays as it is
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dashboard_browser import run, wait_for_panes  # noqa: E402
+from dashboard_browser import run_mode, wait_for_panes  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 
@@ -68,7 +67,4 @@ def act(argv):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 6 or sys.argv[1] not in MODES:
-        print(__doc__)
-        sys.exit(2)
-    print(json.dumps(run(sys.argv, act(sys.argv))))
+    sys.exit(run_mode(MODES, __doc__, 6))
