@@ -2358,4 +2358,50 @@ TEST_F(WebWidgets, InABrowserAPageLoadAsksForEachModelOnce)
     EXPECT_GE(items, 2) << "the auto lists' items were asked for: " << report;
 }
 
+// An auto list's items and a chart laid out for a room are made once for
+// every viewer, and again once a table of the group is written or the
+// dashboard is published again.
+TEST_F(WebWidgets, KeptListsAndChartsFollowTheirTablesAndTheirDashboard)
+{
+    std::string error;
+    ASSERT_TRUE(SaveReader(store, "second", "main", error)) << error;
+    const std::string first = SignInCookie("viewer"), second = SignInCookie("second");
+    ASSERT_TRUE(ReadModel(first));
+    const std::string items = "/web/api/items/main/Combos/" + std::to_string(index["Pane_Region"]);
+    const std::string chart = "/web/api/chart/main/Combos/" + std::to_string(index["Pane_Chart"]) + "?w=400&h=300";
+    const auto answered = [&](const std::string& target, const std::string& cookie) {
+        const HttpAnswer answer = Http(Port(), "GET", target, cookie);
+        EXPECT_EQ(answer.status, 200) << target << ": " << answer.body;
+        return answer.body;
+    };
+    const std::string listed = answered(items, first), drawn = answered(chart, first);
+    EXPECT_NE(listed.find("\"East\",\"North\",\"South\""), std::string::npos) << listed;
+    EXPECT_NE(drawn.find("1234.5"), std::string::npos) << drawn;
+    EXPECT_EQ(answered(items, second), listed) << "the same list for another viewer";
+    EXPECT_EQ(answered(chart, second), drawn);
+
+    // The table written: both follow it.
+    ASSERT_TRUE(store.WriteTable("main", "Sales",
+                                 dstest::MakeTable({"Region", "Amount", "Units", "When", "Day"},
+                                                   {TypeText, TypeBigFloat, TypeInt, TypeDatetime, TypeText},
+                                                   {{"West", "99.25", "4", "2024-03-01", "3/1/2024"}}),
+                                 true, error))
+        << error;
+    const std::string relisted = answered(items, second), redrawn = answered(chart, first);
+    EXPECT_NE(relisted.find("\"West\""), std::string::npos) << relisted;
+    EXPECT_EQ(relisted.find("\"North\""), std::string::npos) << relisted;
+    EXPECT_NE(redrawn.find("99.25"), std::string::npos) << redrawn;
+    EXPECT_EQ(redrawn.find("1234.5"), std::string::npos) << redrawn;
+
+    // Published again with the combo over another column: its new list.
+    std::string document = ComboDocument();
+    const std::string from = "Sales!A:A", to = "Sales!E:E";
+    const size_t at = document.find(from);
+    ASSERT_NE(at, std::string::npos);
+    document.replace(at, from.size(), to);
+    ASSERT_TRUE(store.PutDashboard("main", "Combos", document, {}, error)) << error;
+    const std::string republished = answered(items, first);
+    EXPECT_NE(republished.find("\"3/1/2024\""), std::string::npos) << republished;
+}
+
 } // namespace
