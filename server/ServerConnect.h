@@ -120,12 +120,26 @@ public:
     struct EndNotice {
         EndKind kind = EndKind::None;
         std::string detail; // the reason as the log has it
+        int closeCode = 0;  // the server's close status when it closed the connection
     };
     EndNotice LastEnd() const;
+    // Whether the server closed the connection while it waited to sign in
+    // because it waited: strangers from its address crowded it (1013) or
+    // its time to sign in ran out (1008). A sign-in then needs a fresh
+    // connection, nothing else.
+    bool EndedWaitingToSignIn() const;
     // A refused sign-in, noted by the sign-in's failure handler: of a user
     // name and password, or of a stored cookie.
     void NoteWrongCredentials();
     void NoteSignInRefused();
+
+    // A sign-in sent on the network thread the moment the server's
+    // password greeting arrives, with the greeting's "W" and "T", before the
+    // greeting is handed on: a connection opened for a sign-in never waits
+    // idle for the frame loop, so strangers crowding the server cannot push
+    // it out first. Runs once; Disconnect drops it. Set it before Connect.
+    using GreetingSignIn = std::function<void(const std::string& loginText, const std::string& loginStamp)>;
+    void SignInOnGreeting(GreetingSignIn send);
 
     // ---- Messages ----
     static std::string GenerateMSID(const std::string& prefix);
@@ -213,6 +227,7 @@ private:
     void NoteEnd(EndKind kind, const std::string& detail, bool always = false);
     EndNotice m_end;
     mutable std::mutex m_endMutex;
+    GreetingSignIn m_greetingSignIn; // under m_handlerMutex
     std::unordered_map<std::string, SuccessFunctionData> m_successHandlers;
     std::unordered_map<std::string, FailureFunctionData> m_failureHandlers;
     mutable std::mutex m_handlerMutex;
