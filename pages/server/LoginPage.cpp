@@ -11,7 +11,7 @@
 #include "pages/server/ConnectPage.h"
 #include "pages/server/LoginRequests.h"
 #include "pages/frame/PageFrame.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "server/ServerWebAddress.h"
 #include "ui/context/InputStateData.h"
 #include "wire/ServerSecrets.h"

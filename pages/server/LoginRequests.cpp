@@ -9,7 +9,7 @@
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/layer/PPGManager.h"
 #include "pages/server/ServerRequest.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "wire/ServerSecrets.h"
 
 #include <atomic>

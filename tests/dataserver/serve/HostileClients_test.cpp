@@ -9,7 +9,7 @@
 
 #include "data/values/ColumnTypes.h"
 #include "dataserver/store/Accounts.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "support/RealDataServer.h"
 #include "support/TestEnv.h"
 

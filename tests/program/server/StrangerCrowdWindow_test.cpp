@@ -6,7 +6,7 @@
 #include "program/Composition.h"
 
 #include "app/c_PipelineManager.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "support/ProgramFrames.h"
 #include "support/ProgramSignIn.h"
 #include "support/RealDataServer.h"

@@ -1,14 +1,11 @@
 // ServerConnect: connecting and disconnecting, the network thread, the TLS
 // context and the open, fail and close handlers; the user record.
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 
 #include "core/system/LogManager.h"
 #include "core/basics/StringLib.h"
-#include "core/system/ch_ThreadPool.h"
 #include "wire/ServerSecrets.h"
 #include "wire/WebsocketWire.h"
-#include "ui/context/UILibContext.h"
-#include "ui/context/UIStatus.h"
 
 #include <unistd.h>
 
@@ -159,11 +156,7 @@ void ServerConnect::SetUpEndpoint(ServerWire::Endpoint& endpoint, bool tls)
         if (code == kMessageTooBig) {
             const std::string text = TooBigText(m_openedLimit.load());
             LogManager::Global <<= "[ERROR] " + text;
-            if (TPOOL)
-                TPOOL->PushMainJob([text] {
-                    if (UILib::UILibCTX)
-                        UILib::UISetFormattedTimedStatusMessage(text, 0, 0xFF0000, 0, 6.0, "");
-                });
+            EndSaid(text);
         }
         // After the program's own Disconnect the ending is already noted.
         const bool waiting = m_status.load() == kStatusOpen;
@@ -177,12 +170,8 @@ void ServerConnect::SetUpEndpoint(ServerWire::Endpoint& endpoint, bool tls)
         // while the user works elsewhere: the status line says so, since the
         // tab bar's link only changes its text. A connection closed as it
         // waited to sign in is none the user had: the sign-in opens another.
-        if (code != kMessageTooBig && LastEnd().kind == EndKind::Dropped && !(waiting && EndedWaitingToSignIn()) &&
-            TPOOL)
-            TPOOL->PushMainJob([] {
-                if (UILib::UILibCTX)
-                    UILib::UISetFormattedTimedStatusMessage(DroppedText(), 0, 0xFF0000, 0, 6.0, "");
-            });
+        if (code != kMessageTooBig && LastEnd().kind == EndKind::Dropped && !(waiting && EndedWaitingToSignIn()))
+            EndSaid(DroppedText());
         m_status = kStatusClosed;
         CloseCallback(false);
     };

@@ -1,10 +1,11 @@
 // The program's one connection to its data server: a websocket client (plain
 // or TLS) that sends requests as "BS=" + byte stream envelopes and hands each
 // reply, on the network thread, to the handlers registered under its message
-// id. Reached through SERVER.
+// id. Reached through SERVER. It knows nothing of the window: what it tells
+// the user goes through the callbacks the program installs.
 #pragma once
 
-#include "app/HubSeams.h"
+#include "client/ServerLink.h"
 #include "data/values/ByteStream.h"
 #include "wire/WebsocketWire.h"
 
@@ -179,6 +180,11 @@ public:
     std::atomic<char> m_serverKind{0};
     std::function<void(ByteStream&)> StatCallback = [](ByteStream&) {};
     std::function<void(bool)> CloseCallback = [](bool) {};
+    // What the user is told at once of an ending they did not ask for (the
+    // server closed the connection, a reply passed the size limit), on the
+    // network thread; the log has it too. The program shows it on its
+    // status line.
+    std::function<void(const std::string&)> EndSaid = [](const std::string&) {};
     // On the network thread after each message from the server was routed
     // (its handlers have run): what they queued waits for the next frame.
     std::function<void()> RoutedCallback = [] {};

@@ -1,6 +1,6 @@
 // ServerConnect's message side: ids, the reply handler registry, fragment
 // boundaries and the routing of everything the server sends.
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 
 #include "core/system/LogManager.h"
 
