@@ -1093,17 +1093,40 @@ TEST_P(HostileClients, ARefusedNameIsNotEchoedWhole)
     }
 }
 
-// A data folder on a small file system of its own, filled up while the
-// server runs. Needs the right to mount one (the test machines have it).
+// A data folder on a small file system of its own (16 MiB), filled up while
+// the server runs. Needs the right to mount one (the test machines have it).
+struct SmallDisk {
+    explicit SmallDisk(std::filesystem::path folder)
+        : at(std::move(folder)),
+          mounted(std::system(("mount -t tmpfs -o size=16m tmpfs " + at.string() + " 2>/dev/null").c_str()) == 0)
+    {
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            (void)std::system(("umount -l " + at.string()).c_str());
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    // Takes every byte left; Empty gives them back.
+    void Fill() const
+    {
+        std::ofstream filler(at / "filler", std::ios::binary);
+        const std::string block(1 << 16, 'x');
+        while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+        }
+    }
+    void Empty() const { std::filesystem::remove(at / "filler"); }
+    const std::filesystem::path at;
+    const bool mounted;
+};
+
 TEST(FullDisk, APasswordSignInSucceedsAndTheLastCookieStaysValid)
 {
     const std::filesystem::path folder = tarvo::test::ScratchDir("full-disk");
-    if (std::system(("mount -t tmpfs -o size=16m tmpfs " + folder.string() + " 2>/dev/null").c_str()) != 0)
+    const SmallDisk disk(folder);
+    if (!disk.mounted)
         GTEST_SKIP() << "no right to mount a small file system here";
-    struct Unmount {
-        std::filesystem::path at;
-        ~Unmount() { (void)std::system(("umount -l " + at.string()).c_str()); }
-    } unmount{folder};
     std::string cookie;
     {
         RealDataServer server({{"ann", "ann-password", "ann@example.org", "viewer", "main"}}, folder);
@@ -1116,12 +1139,7 @@ TEST(FullDisk, APasswordSignInSucceedsAndTheLastCookieStaysValid)
             ASSERT_TRUE(status && status->GetString("C", cookie)) << Peer::Detail(status);
         }
         // The disk fills up.
-        {
-            std::ofstream filler(folder / "filler", std::ios::binary);
-            const std::string block(1 << 16, 'x');
-            while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
-            }
-        }
+        disk.Fill();
         Peer second(server.Port());
         ASSERT_TRUE(second.greeted);
         EXPECT_TRUE(second.SignIn("ann", "ann-password")) << "a read needs no write";
@@ -1148,7 +1166,7 @@ TEST(FullDisk, APasswordSignInSucceedsAndTheLastCookieStaysValid)
         EXPECT_EQ(dstest::web::Http(server.Port(), "GET", "/web/api/dash/main/Missing", session).status, 404);
         EXPECT_NE(dstest::web::Http(server.Port(), "GET", "/web/api/dash/main/Missing").status, 404)
             << "without the session the browser is not signed in";
-        std::filesystem::remove(folder / "filler");
+        disk.Empty();
         server.Stop();
         EXPECT_NE(server.Output().find("not recorded"), std::string::npos) << server.Output();
     }
@@ -1161,12 +1179,9 @@ TEST(FullDisk, APasswordSignInSucceedsAndTheLastCookieStaysValid)
 TEST(FullDisk, ASignOutEndsTheSessionAndTheStoreTakesItOnceItHasRoom)
 {
     const std::filesystem::path folder = tarvo::test::ScratchDir("full-disk-sign-out");
-    if (std::system(("mount -t tmpfs -o size=16m tmpfs " + folder.string() + " 2>/dev/null").c_str()) != 0)
+    const SmallDisk disk(folder);
+    if (!disk.mounted)
         GTEST_SKIP() << "no right to mount a small file system here";
-    struct Unmount {
-        std::filesystem::path at;
-        ~Unmount() { (void)std::system(("umount -l " + at.string()).c_str()); }
-    } unmount{folder};
     using dstest::web::Http;
     const auto signIn = [](uint16_t port) {
         return dstest::web::SessionCookie(dstest::web::Http(
@@ -1184,12 +1199,7 @@ TEST(FullDisk, ASignOutEndsTheSessionAndTheStoreTakesItOnceItHasRoom)
         session = signIn(server.Port());
         ASSERT_FALSE(session.empty());
         ASSERT_TRUE(signedIn(server.Port(), session));
-        {
-            std::ofstream filler(folder / "filler", std::ios::binary);
-            const std::string block(1 << 16, 'x');
-            while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
-            }
-        }
+        disk.Fill();
         const dstest::web::HttpAnswer out = Http(server.Port(), "GET", "/ds/?plindo=logout", session);
         EXPECT_EQ(out.status, 200) << out.body;
         EXPECT_NE(out.body.find("You are signed out"), std::string::npos) << out.body;
@@ -1197,7 +1207,7 @@ TEST(FullDisk, ASignOutEndsTheSessionAndTheStoreTakesItOnceItHasRoom)
         EXPECT_NE(server.Output().find("sign-out of \"ann\" not recorded by the store"), std::string::npos)
             << server.Output();
         // Room again: the next sign-in's write takes the sign-out with it.
-        std::filesystem::remove(folder / "filler");
+        disk.Empty();
         const std::string again = signIn(server.Port());
         ASSERT_FALSE(again.empty());
         EXPECT_TRUE(signedIn(server.Port(), again));
