@@ -129,8 +129,11 @@ bool RestingWithoutConnection(const LoginPPGData& d, int status)
 
 // LOG IN without a connection: a fresh one to the same server, on which
 // the sign-in goes out as the greeting that brings its key arrives.
+constexpr int kAttemptsAnew = 3;
+
 void SignInAnew(LoginPPGData& d)
 {
+    ++d.attemptsAnew;
     d.reconnecting = true;
     d.sentOnGreeting = std::make_shared<std::atomic<int>>(0);
     SetLoginPoll(true);
@@ -159,8 +162,13 @@ void ContinueSignInAnew(LoginPPGData& d, int status)
         SetLoginPoll(false);
         return;
     }
+    if (status == ServerConnect::kStatusClosed && d.attemptsAnew < kAttemptsAnew) {
+        // Closed again before the greeting came (a crowd still arriving):
+        // once more, a few times, before the user is asked to.
+        SignInAnew(d);
+        return;
+    }
     if (status == ServerConnect::kStatusClosed) {
-        // Closed again before the greeting came: the user may try once more.
         SERVER->SignInOnGreeting(nullptr);
         d.reconnecting = false;
         d.busy = false;
@@ -451,6 +459,7 @@ void DrawLoginPPG(PropertyPage& page, float, float)
                 d->busy = true;
                 MaskPassword(*d, true);
                 if (RestingWithoutConnection(*d, LoginStatus())) {
+                    d->attemptsAnew = 0;
                     SignInAnew(*d);
                 } else if (!SendCredentials(d->userName, d->password)) {
                     ShowMessage(*d, LoginRefusalText());

@@ -36,6 +36,7 @@ struct LoginPPGData {
     // having been closed by the server: the typed sign-in goes as the
     // server's greeting arrives (1 once sent, 2 when kept back).
     bool reconnecting = false;
+    int attemptsAnew = 0; // connections opened for this LOG IN
     std::shared_ptr<std::atomic<int>> sentOnGreeting;
     UILib::UIFormTextButton* loginButton = nullptr;
     // The browser sign-in: the address handed to the browser, shown so it
