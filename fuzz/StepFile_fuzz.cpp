@@ -7,7 +7,7 @@
 // status; a run that fails keeps the sheet's previous table, one that
 // succeeds leaves a table that opens through the stored reader and the
 // in-memory table.
-// Fuzz sources: dataframe server wire formula sheets app ui gpu data core
+// Fuzz sources: dataframe server client wire formula sheets app ui gpu data core
 #include "dataframe/graph/DF_Graph.h"
 #include "dataframe/graph/DF_GraphProgram.h"
 #include "fuzz/PipelineFuzzSupport.h"

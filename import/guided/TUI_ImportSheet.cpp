@@ -20,7 +20,7 @@
 #include "import/csv/ImportNotices.h"
 #include "import/csv/UnreadRows.h"
 #include "interaction/layer/InteractionLayer.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "ui/widgets/UICombo.h"
 #include "ui/context/UIInput.h"
 #include "ui/context/UILibContext.h"

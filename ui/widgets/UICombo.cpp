@@ -6,6 +6,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "data/looks/CheckListText.h"
 #include "ui/context/InputStateData.h"
 #include "ui/widgets/UIButtons.h"
 #include "ui/context/UIColor.h"
@@ -109,16 +110,7 @@ std::string UIComboFaceText(const UIComboBox& b, const std::vector<std::string>&
 {
     if (b.checkMode != 1)
         return b.selected >= 0 ? items[b.selected] : std::string();
-    if (b.checkSummary == 0)
-        return "None Selected";
-    if (b.checkSummary == 1)
-        return "All Selected";
-    std::string text;
-    if (b.checks)
-        for (size_t i = 0; i < b.checks->size() && i < items.size(); ++i)
-            if ((*b.checks)[i] == 1)
-                text += (text.empty() ? "" : ", ") + items[i];
-    return text;
+    return CheckListFaceText(b.checkSummary, b.checks, items);
 }
 
 namespace {

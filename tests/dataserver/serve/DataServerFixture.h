@@ -9,7 +9,7 @@
 #include "data/frames/MiniFrad.h"
 #include "dataserver/serve/DataServerListener.h"
 #include "dataserver/store/SqliteStore.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "wire/ServerSecrets.h"
 #include "wire/WebsocketWire.h"
 #include "support/SignInRequest.h"

@@ -10,7 +10,7 @@
 #include "data/values/ColumnTypes.h"
 #include "dataserver/serve/RequestHandler.h"
 #include "dataserver/serve/ServerMain.h"
-#include "server/SQLHelper.h"
+#include "client/SQLHelper.h"
 #include "support/GeoSquares.h"
 #include "support/ReportCapture.h"
 

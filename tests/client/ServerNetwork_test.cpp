@@ -2,7 +2,7 @@
 // TLS connections, sign-in status, requests paired with replies, failure
 // replies, compressed and fragmented messages, every way a connection ends,
 // and a hostile server that sends bombs, lies about sizes or never finishes.
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 
 #include "ServerTestLog.h"
 #include "wire/zThread.h"
