@@ -483,11 +483,13 @@ TEST_F(WebCharts, ATitleLinkShowsItsCell)
     EXPECT_NE(model.find("\"title\":\"East\""), std::string::npos) << model;
 }
 
-TEST_F(WebCharts, AChartReadsAtMostItsRowLimit)
+TEST_F(WebCharts, ABarChartSendsItsFirstBarsAndSaysSoWhileItsAxisSpansEveryRow)
 {
+    // The rows past the bound hold the largest amounts: the value axis
+    // reaches them though their bars are not sent.
     std::vector<std::vector<std::string>> many;
-    for (int64_t i = 0; i < DataServer::kMaxChartRows + 5; ++i)
-        many.push_back({"r", std::to_string(i), "1", "0"});
+    for (int64_t i = 0; i < DataServer::kMaxChartCategories + 5; ++i)
+        many.push_back({"r", i < DataServer::kMaxChartCategories ? std::to_string(i % 100) : "1000000", "1", "0"});
     std::string error;
     ASSERT_TRUE(store.WriteTable("main", "Sales", dstest::MakeTable({"Region", "Amount", "Units", "Member"},
                                                                    {TypeText, TypeBigFloat, TypeBigInt, TypeBigInt}, many),
@@ -499,10 +501,16 @@ TEST_F(WebCharts, AChartReadsAtMostItsRowLimit)
     simdjson::dom::parser parser;
     Element root;
     ASSERT_EQ(parser.parse(model).get(root), simdjson::SUCCESS);
-    EXPECT_EQ(NumbersOf(root["series"].at(0)["y"]).size(), size_t(DataServer::kMaxChartRows));
+    EXPECT_EQ(NumbersOf(root["series"].at(0)["y"]).size(), size_t(DataServer::kMaxChartCategories));
     bool cut = false;
     EXPECT_EQ(root["cut"].get(cut), simdjson::SUCCESS);
     EXPECT_TRUE(cut);
+    std::string_view note;
+    ASSERT_EQ(root["cutNote"].get(note), simdjson::SUCCESS);
+    EXPECT_EQ(note, "Only the first 20,000 of 20,005 bars are drawn.");
+    double hi = 0.0;
+    ASSERT_EQ(root["y"]["hi"].get(hi), simdjson::SUCCESS);
+    EXPECT_GE(hi, 1000000.0);
 
     // Of the charts one reading of the sheets makes, only those over the
     // sheet whose rows were cut say so.
