@@ -331,7 +331,8 @@ std::string CookieValue(const std::string& header, const std::string& name)
     return {};
 }
 
-WebSite::WebSite(ServerCore& core, WebFolders folders) : m_core(core), m_folders(std::move(folders))
+WebSite::WebSite(ServerCore& core, WebFolders folders)
+    : m_core(core), m_folders(std::move(folders)), m_chartRows(std::make_shared<ChartRowsCache>())
 {
     // The only files served from the disk, by the names the page asks for.
     if (!m_folders.page.empty())
@@ -857,7 +858,8 @@ HttpResponse WebSite::ChartPane(const std::string& group, const std::string& nam
         waiting.swap(making->waiting);
     };
     try {
-        LiveSheets sheets(m_core.store(), document, m_core.settings().alias, group, m_core.settings().limits);
+        LiveSheets sheets(m_core.store(), document, m_core.settings().alias, group, m_core.settings().limits, nullptr,
+                          m_chartRows.get());
         sheets.SetDashboard(name);
         for (size_t i = 0; i < document.panes.size(); ++i)
             if (document.charts.count(document.panes[i].sheet))
@@ -940,7 +942,8 @@ HttpResponse WebSite::EvaluatedPane(const std::string& owner, const std::string&
                 return answer;
             }
             // Every pane of the dashboard that needs the evaluation, at once.
-            LiveSheets sheets(m_core.store(), *document, settings.alias, group, settings.limits, &evaluated);
+            LiveSheets sheets(m_core.store(), *document, settings.alias, group, settings.limits, &evaluated,
+                              m_chartRows.get());
             // A map reads its shapes from the published dashboard's files.
             sheets.SetDashboard(name);
             for (size_t i = 0; i < document->panes.size(); ++i) {
@@ -983,7 +986,8 @@ HttpResponse WebSite::CloudPane(const HttpRequest& request, const UserRecord& us
     const std::string sheet = document->panes[pane].sheet;
     const auto make = [this, document, group, name, sheet, room](const EvaluatedDocument* evaluated) {
         const ServerSettings& settings = m_core.settings();
-        LiveSheets sheets(m_core.store(), *document, settings.alias, group, settings.limits, evaluated);
+        LiveSheets sheets(m_core.store(), *document, settings.alias, group, settings.limits, evaluated,
+                          m_chartRows.get());
         sheets.SetDashboard(name);
         return WebReply(200, kJson, ChartPaneJson(*document, sheet, sheets, room));
     };

@@ -25,6 +25,7 @@ class MiniFrad;
 namespace DataServer {
 
 struct DashboardDocument;
+class ChartRowsCache;
 
 struct HttpRequest {
     std::string method;  // "GET", "POST", ...
@@ -173,6 +174,8 @@ private:
     std::mutex m_chartLock;
     std::map<std::string, ChartCache> m_charts; // by group and name
     std::map<std::string, std::shared_ptr<ChartMaking>> m_chartMaking; // by group, name, digest and version
+    // The sheet rows the charts read, kept for their group's data version.
+    std::shared_ptr<ChartRowsCache> m_chartRows;
     std::mutex m_documentLock;
     // By group and name: the digest of the bytes and what they read to.
     std::map<std::string, std::pair<std::string, std::shared_ptr<const DashboardDocument>>> m_documents;
