@@ -357,6 +357,22 @@ void SeriesModel(ModelWriter& w, const WebSeries& s)
     w.EndObject();
 }
 
+// A series' point labels, count of them; plain text labels none, and they
+// are given their empty texts (PadLabels) once the points the page is sent
+// are known, not one for each of millions of rows.
+std::vector<std::string> LabelsOf(LiveSheets& sheets, const std::string& text, int64_t count, bool& error)
+{
+    if (ChartSeries::TextKind(text) == 0)
+        return {};
+    return ChartSeries::SeriesLabels(text, sheets, int(count), &error);
+}
+
+void PadLabels(WebSeries& s, const std::string& text)
+{
+    if (ChartSeries::TextKind(text) == 0)
+        s.labels.resize(s.y.size());
+}
+
 // The sum of the numbers of a list.
 double Total(const std::vector<double>& values)
 {
@@ -383,7 +399,7 @@ void CategorySeries(LiveSheets& sheets, const ChartBase& details, const std::vec
         s.y = Values(sheets, r.Values, nullptr, error);
         s.total = Total(s.y);
         const int64_t count = most >= 0 ? std::min<int64_t>(most, int64_t(s.y.size())) : int64_t(s.y.size());
-        s.labels = ChartSeries::SeriesLabels(r.Labels, sheets, int(count), &error);
+        s.labels = LabelsOf(sheets, r.Labels, count, error);
         s.color = color(r, i);
         if (s.color < 0)
             s.color = steps[i];
@@ -404,7 +420,7 @@ void PointSeries(LiveSheets& sheets, const ChartBase& details, const std::vector
         s.y = Values(sheets, r.YValues, nullptr, error);
         if (sized)
             s.z = Values(sheets, r.ZValues, nullptr, error);
-        s.labels = ChartSeries::SeriesLabels(r.Labels, sheets, int(s.y.size()), &error);
+        s.labels = LabelsOf(sheets, r.Labels, int64_t(s.y.size()), error);
         s.color = r.Marker.Color >= 0 ? r.Marker.Color : steps[i];
         s.marker = r.Marker.Shape;
         s.markerSize = r.Marker.Size;
@@ -418,6 +434,7 @@ template <class Record> void ShowPointValues(LiveSheets& sheets, const std::vect
 {
     for (size_t i = 0; i < series.size() && i < records.size(); ++i) {
         WebSeries& s = series[i];
+        PadLabels(s, records[i].Labels);
         s.xTexts = ShownValues(sheets, records[i].XValues, s.x);
         s.texts = ShownValues(sheets, records[i].YValues, s.y);
         if constexpr (requires { records[i].ZValues; })
@@ -428,8 +445,10 @@ template <class Record> void ShowPointValues(LiveSheets& sheets, const std::vect
 
 template <class Record> void ShowValues(LiveSheets& sheets, const std::vector<Record>& records, std::vector<WebSeries>& series)
 {
-    for (size_t i = 0; i < series.size() && i < records.size(); ++i)
+    for (size_t i = 0; i < series.size() && i < records.size(); ++i) {
+        PadLabels(series[i], records[i].Labels);
         series[i].texts = ShownValues(sheets, records[i].Values, series[i].y);
+    }
 }
 
 // Of each list of a series, the items at the indexes kept (in order); a
@@ -1196,6 +1215,10 @@ LineAxis LineXAxis(LiveSheets& sheets, const DocumentChart& chart, const std::ve
     x.axis = f.AxisX;
     x.grid = f.GridlineX;
     x.texts = series.empty() ? std::vector<std::string>() : series.front().labels;
+    // Plain labels are empty texts, each of them but past the bound.
+    if (!series.empty() && !chart.lines.empty() && ChartSeries::TextKind(chart.lines.front().Labels) == 0 &&
+        series.front().y.size() <= size_t(kMaxChartCategories))
+        x.texts.resize(series.front().y.size());
     x.lo = 0.0;
     x.hi = double(most);
     x.tickTexts = CategoryAxisLabels(x.grid, most, x.texts, x.axis.LabelFormat, x.ticks);

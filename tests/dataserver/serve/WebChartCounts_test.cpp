@@ -6,7 +6,7 @@
 // extremes a pixel column, computed here from the CSV again), and the rows
 // are read once for a group's data version however many charts and
 // readings ask.
-#include "DataServerFixture.h"
+#include "StoreKinds.h"
 #include "WebTestSupport.h"
 
 #include "data/looks/ChartScales.h"
@@ -81,13 +81,18 @@ struct Expected {
     std::vector<double> amounts;
 };
 
-class WebChartCounts : public dstest::StoreFixture {
+class WebChartCounts : public dstest::BothStores {
 protected:
-    static std::filesystem::path Csv() { return std::filesystem::temp_directory_path() / "tarvo-chart-counts.csv"; }
+    static std::filesystem::path Csv()
+    {
+        return std::filesystem::temp_directory_path() / ("tarvo-chart-counts-" + std::to_string(::getpid()) + ".csv");
+    }
 
     void SetUp() override
     {
-        dstest::StoreFixture::SetUp();
+        dstest::BothStores::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // The rows written to the CSV, then read back from it into the
         // store a hundred thousand at a time.
         {
@@ -103,7 +108,7 @@ protected:
         bool first = true;
         const auto write = [&] {
             std::string error;
-            ASSERT_TRUE(store.WriteTable("main", "Big",
+            ASSERT_TRUE(store->WriteTable("main", "Big",
                                          dstest::MakeTable({"Region", "Amount", "A", "B", "C", "X", "Y"},
                                                            {TypeText, TypeBigFloat, TypeBigInt, TypeBigInt, TypeBigInt,
                                                             TypeBigFloat, TypeBigFloat},
@@ -152,6 +157,7 @@ protected:
     {
         std::error_code ec;
         std::filesystem::remove(Csv(), ec);
+        dstest::BothStores::TearDown();
     }
 
     DataServer::DashboardDocument Document(std::vector<std::pair<std::string, ByteStream>> charts)
@@ -220,11 +226,11 @@ std::vector<std::pair<std::string, ByteStream>> Charts()
     return charts;
 }
 
-TEST_F(WebChartCounts, EveryChartCountsEveryRowAndDrawsItsPointsAsTheWindowDoes)
+TEST_P(WebChartCounts, EveryChartCountsEveryRowAndDrawsItsPointsAsTheWindowDoes)
 {
     const DataServer::DashboardDocument document = Document(Charts());
     DataServer::ChartRowsCache cache;
-    DataServer::LiveSheets sheets(store, document, "tarvo", "main", DataServer::QueryLimits(), nullptr, &cache);
+    DataServer::LiveSheets sheets(*store, document, "tarvo", "main", DataServer::QueryLimits(), nullptr, &cache);
     const DataServer::ChartRoom room{800.0f, 600.0f};
 
     // The Venn regions of every row.
@@ -312,7 +318,7 @@ TEST_F(WebChartCounts, EveryChartCountsEveryRowAndDrawsItsPointsAsTheWindowDoes)
     EXPECT_EQ(cache.Reads(), 1u);
 }
 
-TEST_F(WebChartCounts, TheRowsAreReadOncePerDataVersionAcrossReadings)
+TEST_P(WebChartCounts, TheRowsAreReadOncePerDataVersionAcrossReadings)
 {
     std::vector<std::pair<std::string, ByteStream>> charts = Charts();
     charts.resize(1); // the Venn diagram alone, of three columns
@@ -320,7 +326,7 @@ TEST_F(WebChartCounts, TheRowsAreReadOncePerDataVersionAcrossReadings)
     DataServer::ChartRowsCache cache;
     std::string first;
     for (int reading = 0; reading < 3; ++reading) {
-        DataServer::LiveSheets sheets(store, document, "tarvo", "main", DataServer::QueryLimits(), nullptr, &cache);
+        DataServer::LiveSheets sheets(*store, document, "tarvo", "main", DataServer::QueryLimits(), nullptr, &cache);
         const std::string model = DataServer::ChartPaneJson(document, "Venn", sheets);
         if (reading == 0)
             first = model;
@@ -334,19 +340,23 @@ TEST_F(WebChartCounts, TheRowsAreReadOncePerDataVersionAcrossReadings)
     // A table written to the group moves its version: the next reading
     // reads the rows again, and sees the row added.
     std::string error;
-    ASSERT_TRUE(store.WriteTable("main", "Big",
+    ASSERT_TRUE(store->WriteTable("main", "Big",
                                  dstest::MakeTable({"Region", "Amount", "A", "B", "C", "X", "Y"},
                                                    {TypeText, TypeBigFloat, TypeBigInt, TypeBigInt, TypeBigInt,
                                                     TypeBigFloat, TypeBigFloat},
                                                    {{"North", "1", "1", "1", "1", "0", "0"}}),
                                  false, error))
         << error;
-    DataServer::LiveSheets sheets(store, document, "tarvo", "main", DataServer::QueryLimits(), nullptr, &cache);
+    DataServer::LiveSheets sheets(*store, document, "tarvo", "main", DataServer::QueryLimits(), nullptr, &cache);
     simdjson::dom::parser parser;
     Element venn;
     ASSERT_EQ(parser.parse(DataServer::ChartPaneJson(document, "Venn", sheets)).get(venn), simdjson::SUCCESS);
     EXPECT_EQ(cache.Reads(), 2u);
     EXPECT_EQ(NumbersOf(venn["series"].at(0)["y"]).at(6), double(expected.venn[6] + 1));
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, WebChartCounts,
+                         ::testing::Values(dstest::StoreKind::Sqlite, dstest::StoreKind::Postgres),
+                         dstest::StoreKindName);
 
 } // namespace
