@@ -113,7 +113,7 @@ DataServer::DashboardDocument ChartsDocument()
                                            LinePlotFormat()));
     std::vector<ByteStream> nodes;
     nodes.push_back(GraphNode("Root", -1, 0, "", {}));
-    AddLiveSheet(nodes, "Big", "main", "SELECT * FROM Big");
+    AddLiveSheet(nodes, "Big", "main", "SELECT * FROM \"Big\"");
     std::vector<ByteStream> panes = Streams(Pane("Dashboard", "800", "600", "x", -1));
     for (const auto& chart : charts)
         panes.push_back(Pane("Pane_" + chart.first, "*", "*", "", 0, "Bar", chart.first));

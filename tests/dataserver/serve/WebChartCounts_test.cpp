@@ -164,7 +164,7 @@ protected:
     {
         std::vector<ByteStream> nodes;
         nodes.push_back(GraphNode("Root", -1, 0, "", {}));
-        AddLiveSheet(nodes, "Big", "main", "SELECT * FROM Big");
+        AddLiveSheet(nodes, "Big", "main", "SELECT * FROM \"Big\"");
         std::vector<ByteStream> panes = Streams(Pane("Dashboard", "800", "600", "x", -1));
         for (const auto& chart : charts)
             panes.push_back(Pane("Pane_" + chart.first, "*", "*", "", 0, "Bar", chart.first));
@@ -223,7 +223,25 @@ std::vector<std::pair<std::string, ByteStream>> Charts()
     line.Marker.Shape = 0;
     charts.emplace_back("Line", ChartEntry("LinePlot", ChartBase("LinePlot", "Amounts"), std::vector<LinePlotData>{line},
                                            LinePlotFormat()));
+    WordCloudData words;
+    words.Words = "=Big!A:A";
+    words.Freqs = "=Big!B:B";
+    charts.emplace_back("Cloud", ChartEntry("WordCloud", ChartBase("WordCloud", "Words"),
+                                            std::vector<WordCloudData>{words}, WordCloudFormat()));
     return charts;
+}
+
+std::vector<std::string> TextsOf(Element list)
+{
+    std::vector<std::string> out;
+    simdjson::dom::array a;
+    if (list.get(a) != simdjson::SUCCESS)
+        return out;
+    for (Element e : a) {
+        std::string_view v;
+        out.emplace_back(e.get(v) == simdjson::SUCCESS ? v : "");
+    }
+    return out;
 }
 
 TEST_P(WebChartCounts, EveryChartCountsEveryRowAndDrawsItsPointsAsTheWindowDoes)
@@ -236,7 +254,9 @@ TEST_P(WebChartCounts, EveryChartCountsEveryRowAndDrawsItsPointsAsTheWindowDoes)
     // The Venn regions of every row.
     simdjson::dom::parser vennParser;
     Element venn;
-    ASSERT_EQ(vennParser.parse(DataServer::ChartPaneJson(document, "Venn", sheets)).get(venn), simdjson::SUCCESS);
+    const std::string vennModel = DataServer::ChartPaneJson(document, "Venn", sheets);
+    ASSERT_EQ(vennParser.parse(vennModel).get(venn), simdjson::SUCCESS);
+    ASSERT_EQ(vennModel.find("\"show\":\"unavailable\""), std::string::npos) << vennModel;
     const std::vector<double> regions = NumbersOf(venn["series"].at(0)["y"]);
     ASSERT_EQ(regions.size(), 7u);
     for (size_t i = 0; i < 7; ++i)
@@ -314,7 +334,24 @@ TEST_P(WebChartCounts, EveryChartCountsEveryRowAndDrawsItsPointsAsTheWindowDoes)
     EXPECT_DOUBLE_EQ(Number(line["y"]["hi"]),
                      ValueAxisRange(expected.amountLow, expected.amountHigh, LinePlotFormat().GridlineY).hi);
 
-    // All four read the sheet once: its linked columns in one statement.
+    // The cloud's words each coloured by its frequency against the middle
+    // of every row's, as the window colours them.
+    simdjson::dom::parser cloudParser;
+    Element cloud;
+    ASSERT_EQ(cloudParser.parse(DataServer::ChartPaneJson(document, "Cloud", sheets)).get(cloud), simdjson::SUCCESS);
+    const std::vector<std::string> colours = TextsOf(cloud["series"].at(0)["colors"]);
+    ASSERT_FALSE(colours.empty());
+    ASSERT_LE(colours.size(), size_t(WordCloudFormat().MaxSize));
+    const Blocks::ThemeScale scale = Blocks::PrepareThemeScale(ChartBase("WordCloud", "Words").ColorTheme);
+    const double middle = (expected.amountLow + expected.amountHigh) / 2;
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const float weight = std::clamp(float(expected.amounts[i] / middle), 0.0f, 1.0f);
+        char colour[8];
+        std::snprintf(colour, sizeof colour, "#%06x", unsigned(Blocks::ThemeScaleColour(scale, 0.1f, weight)) & 0xFFFFFFu);
+        ASSERT_EQ(colours[i], colour) << "word " << i;
+    }
+
+    // All five read the sheet once: its linked columns in one statement.
     EXPECT_EQ(cache.Reads(), 1u);
 }
 
@@ -328,6 +365,7 @@ TEST_P(WebChartCounts, TheRowsAreReadOncePerDataVersionAcrossReadings)
     for (int reading = 0; reading < 3; ++reading) {
         DataServer::LiveSheets sheets(*store, document, "tarvo", "main", DataServer::QueryLimits(), nullptr, &cache);
         const std::string model = DataServer::ChartPaneJson(document, "Venn", sheets);
+        ASSERT_EQ(model.find("\"show\":\"unavailable\""), std::string::npos) << model;
         if (reading == 0)
             first = model;
         EXPECT_EQ(model, first) << "reading " << reading;

@@ -529,6 +529,33 @@ TEST_F(WebCharts, ABarChartSendsItsFirstBarsAndSaysSoWhileItsAxisSpansEveryRow)
     }
 }
 
+// A pie past the bound is sent its first slices, each its share of every
+// row's: the rows left out still count in the whole.
+TEST_F(WebCharts, APieSentItsFirstSlicesSharesTheWholeOfEveryRow)
+{
+    std::vector<std::vector<std::string>> many;
+    for (int64_t i = 0; i < DataServer::kMaxChartCategories + 5; ++i)
+        many.push_back({"r", i == 0 || i >= DataServer::kMaxChartCategories ? "1000000" : "0", "1", "0"});
+    std::string error;
+    ASSERT_TRUE(store.WriteTable("main", "Sales", dstest::MakeTable({"Region", "Amount", "Units", "Member"},
+                                                                   {TypeText, TypeBigFloat, TypeBigInt, TypeBigInt}, many),
+                                 true, error))
+        << error;
+    PieChartData pie;
+    pie.Values = "=Sales!B:B";
+    PieChartFormat shares;
+    shares.LabelTypes = {3, 0, 0};
+    const std::string model = Model(ChartEntry("Pie", Details("Pie"), std::vector<PieChartData>{pie}, shares));
+    simdjson::dom::parser parser;
+    Element root;
+    ASSERT_EQ(parser.parse(model).get(root), simdjson::SUCCESS);
+    const std::vector<std::string> labels = TextsOf(root["series"].at(0)["dataLabels"]);
+    ASSERT_EQ(labels.size(), size_t(DataServer::kMaxChartCategories));
+    // One of six millions, not the whole of the first rows' million.
+    EXPECT_NE(labels.front().find("16.67%"), std::string::npos) << labels.front();
+    EXPECT_EQ(TextOf(root["cutNote"]), "Only the first 20,000 of 20,005 slices are drawn.");
+}
+
 // A 4-byte float's value is sent as its own shortest form, not as the
 // digits of the double it widens to (8.62, not 8.619999885559082).
 TEST_F(WebCharts, AFloatsValueIsItsOwnShortestForm)
