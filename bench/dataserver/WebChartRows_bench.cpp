@@ -13,7 +13,7 @@
 #include "data/values/ColumnTypes.h"
 #include "dataserver/publish/DashboardDocument.h"
 #include "dataserver/publish/WebCharts.h"
-#include "dataserver/serve/WebTestSupport.h"
+#include "dataserver/serve/BigSheetCharts.h"
 #include "dataserver/store/SqliteStore.h"
 
 #include <benchmark/benchmark.h>
@@ -76,12 +76,13 @@ struct BigTable {
         for (int64_t at = 0; at < rows; at += kChunk) {
             std::vector<std::vector<std::string>> cells;
             for (int64_t i = at; i < std::min(rows, at + kChunk); ++i)
-                cells.push_back({std::to_string(next() % 100000), std::to_string(next() % 3 == 0),
-                                 std::to_string(next() % 4 == 0), std::to_string(next() % 5 == 0),
-                                 std::to_string(next() % 501), std::to_string(next() % 501), "r"});
+                cells.push_back({"r" + std::to_string(next() % 7), std::to_string(next() % 100000),
+                                 std::to_string(next() % 3 == 0), std::to_string(next() % 4 == 0),
+                                 std::to_string(next() % 5 == 0), std::to_string(next() % 501),
+                                 std::to_string(next() % 501)});
             const MiniFrad chunk = MiniFrad::GenMiniFrad(
-                "Big", {TypeBigFloat, TypeBigInt, TypeBigInt, TypeBigInt, TypeBigFloat, TypeBigFloat, TypeText}, cells,
-                {"Amount", "A", "B", "C", "X", "Y", "Note"});
+                "Big", {TypeText, TypeBigFloat, TypeBigInt, TypeBigInt, TypeBigInt, TypeBigFloat, TypeBigFloat}, cells,
+                {"Region", "Amount", "A", "B", "C", "X", "Y"});
             if (!store.WriteTable("main", "Big", chunk, at == 0, error))
                 return;
         }
@@ -93,36 +94,6 @@ struct BigTable {
         std::filesystem::remove_all(folder, ec);
     }
 };
-
-DataServer::DashboardDocument ChartsDocument()
-{
-    std::vector<std::pair<std::string, ByteStream>> charts;
-    VennData sets;
-    sets.Values = {"=Big!B:B", "=Big!C:C", "=Big!D:D"};
-    charts.emplace_back("Venn", ChartEntry("Venn", ChartBase("Venn", "Sets"), std::vector<VennData>{sets}, VennFormat()));
-    ScatterPlotData points;
-    points.XValues = "=Big!E:E";
-    points.YValues = "=Big!F:F";
-    points.Marker.Shape = 1;
-    points.Marker.Size = 6.0f;
-    charts.emplace_back("Scatter", ChartEntry("ScatterPlot", ChartBase("ScatterPlot", "Points"),
-                                              std::vector<ScatterPlotData>{points}, ScatterPlotFormat()));
-    LinePlotData line;
-    line.Values = "=Big!A:A";
-    charts.emplace_back("Line", ChartEntry("LinePlot", ChartBase("LinePlot", "Amounts"), std::vector<LinePlotData>{line},
-                                           LinePlotFormat()));
-    std::vector<ByteStream> nodes;
-    nodes.push_back(GraphNode("Root", -1, 0, "", {}));
-    AddLiveSheet(nodes, "Big", "main", "SELECT * FROM \"Big\"");
-    std::vector<ByteStream> panes = Streams(Pane("Dashboard", "800", "600", "x", -1));
-    for (const auto& chart : charts)
-        panes.push_back(Pane("Pane_" + chart.first, "*", "*", "", 0, "Bar", chart.first));
-    DataServer::DashboardDocument document;
-    std::string error;
-    DataServer::ReadDashboardDocument(DocumentBytes(std::move(panes), std::move(nodes), std::move(charts)), document,
-                                      error);
-    return document;
-}
 
 // Every chart's model, as the page's requests make them.
 size_t MakeModels(DataServer::Store& store, const DataServer::DashboardDocument& document,
@@ -144,7 +115,7 @@ void BM_WebChart_CountsEveryRow(benchmark::State& state)
         state.SkipWithError(table.error.c_str());
         return;
     }
-    const DataServer::DashboardDocument document = ChartsDocument();
+    const DataServer::DashboardDocument document = BigSheetDocument(BigSheetCharts());
     DataServer::QueryLimits limits;
     limits.maxRows = int64_t(1) << 40;
     limits.maxBytes = uint64_t(1) << 34;

@@ -7,6 +7,8 @@
 // are read once for a group's data version however many charts and
 // readings ask.
 #include "StoreKinds.h"
+#include "BigSheetCharts.h"
+#include "ModelLists.h"
 #include "WebTestSupport.h"
 
 #include "data/looks/ChartScales.h"
@@ -160,36 +162,8 @@ protected:
         dstest::BothStores::TearDown();
     }
 
-    DataServer::DashboardDocument Document(std::vector<std::pair<std::string, ByteStream>> charts)
-    {
-        std::vector<ByteStream> nodes;
-        nodes.push_back(GraphNode("Root", -1, 0, "", {}));
-        AddLiveSheet(nodes, "Big", "main", "SELECT * FROM \"Big\"");
-        std::vector<ByteStream> panes = Streams(Pane("Dashboard", "800", "600", "x", -1));
-        for (const auto& chart : charts)
-            panes.push_back(Pane("Pane_" + chart.first, "*", "*", "", 0, "Bar", chart.first));
-        const std::string bytes = DocumentBytes(std::move(panes), std::move(nodes), std::move(charts));
-        DataServer::DashboardDocument document;
-        std::string error;
-        EXPECT_TRUE(DataServer::ReadDashboardDocument(bytes, document, error)) << error;
-        return document;
-    }
-
     Expected expected;
 };
-
-std::vector<double> NumbersOf(Element list)
-{
-    std::vector<double> out;
-    simdjson::dom::array a;
-    if (list.get(a) != simdjson::SUCCESS)
-        return out;
-    for (Element e : a) {
-        double v = 0;
-        out.push_back(e.get(v) == simdjson::SUCCESS ? v : std::nan(""));
-    }
-    return out;
-}
 
 double Number(simdjson::simdjson_result<Element> e)
 {
@@ -197,56 +171,9 @@ double Number(simdjson::simdjson_result<Element> e)
     return e.get(v) == simdjson::SUCCESS ? v : std::nan("");
 }
 
-// The charts over Big, each under its name.
-std::vector<std::pair<std::string, ByteStream>> Charts()
-{
-    std::vector<std::pair<std::string, ByteStream>> charts;
-    VennData sets;
-    sets.Values = {"=Big!C:C", "=Big!D:D", "=Big!E:E"};
-    charts.emplace_back("Venn", ChartEntry("Venn", ChartBase("Venn", "Sets"), std::vector<VennData>{sets}, VennFormat()));
-    BarChartData bar;
-    bar.Values = "=Big!B:B";
-    bar.Labels = "=Big!A:A";
-    BarChartFormat stacked;
-    stacked.StackedBar = true;
-    charts.emplace_back("Bar", ChartEntry("Bar", ChartBase("Bar", "Amounts"), std::vector<BarChartData>{bar}, stacked));
-    ScatterPlotData points;
-    points.XValues = "=Big!F:F";
-    points.YValues = "=Big!G:G";
-    points.Marker.Shape = 1;
-    points.Marker.Size = 6.0f;
-    charts.emplace_back("Scatter", ChartEntry("ScatterPlot", ChartBase("ScatterPlot", "Points"),
-                                              std::vector<ScatterPlotData>{points}, ScatterPlotFormat()));
-    LinePlotData line;
-    line.Values = "=Big!B:B";
-    line.HasLine = true;
-    line.Marker.Shape = 0;
-    charts.emplace_back("Line", ChartEntry("LinePlot", ChartBase("LinePlot", "Amounts"), std::vector<LinePlotData>{line},
-                                           LinePlotFormat()));
-    WordCloudData words;
-    words.Words = "=Big!A:A";
-    words.Freqs = "=Big!B:B";
-    charts.emplace_back("Cloud", ChartEntry("WordCloud", ChartBase("WordCloud", "Words"),
-                                            std::vector<WordCloudData>{words}, WordCloudFormat()));
-    return charts;
-}
-
-std::vector<std::string> TextsOf(Element list)
-{
-    std::vector<std::string> out;
-    simdjson::dom::array a;
-    if (list.get(a) != simdjson::SUCCESS)
-        return out;
-    for (Element e : a) {
-        std::string_view v;
-        out.emplace_back(e.get(v) == simdjson::SUCCESS ? v : "");
-    }
-    return out;
-}
-
 TEST_P(WebChartCounts, EveryChartCountsEveryRowAndDrawsItsPointsAsTheWindowDoes)
 {
-    const DataServer::DashboardDocument document = Document(Charts());
+    const DataServer::DashboardDocument document = BigSheetDocument(BigSheetCharts());
     DataServer::ChartRowsCache cache;
     DataServer::LiveSheets sheets(*store, document, "tarvo", "main", DataServer::QueryLimits(), nullptr, &cache);
     const DataServer::ChartRoom room{800.0f, 600.0f};
@@ -357,9 +284,9 @@ TEST_P(WebChartCounts, EveryChartCountsEveryRowAndDrawsItsPointsAsTheWindowDoes)
 
 TEST_P(WebChartCounts, TheRowsAreReadOncePerDataVersionAcrossReadings)
 {
-    std::vector<std::pair<std::string, ByteStream>> charts = Charts();
+    std::vector<std::pair<std::string, ByteStream>> charts = BigSheetCharts();
     charts.resize(1); // the Venn diagram alone, of three columns
-    const DataServer::DashboardDocument document = Document(std::move(charts));
+    const DataServer::DashboardDocument document = BigSheetDocument(std::move(charts));
     DataServer::ChartRowsCache cache;
     std::string first;
     for (int reading = 0; reading < 3; ++reading) {

@@ -3,6 +3,7 @@
 // cells, links past the rows and columns), and the charts the web cannot
 // draw, with their reasons.
 #include "DataServerFixture.h"
+#include "ModelLists.h"
 #include "WebTestSupport.h"
 
 #include "core/basics/StringLib.h"
@@ -41,33 +42,6 @@ namespace {
 using namespace dstest::web;
 
 using Element = simdjson::dom::element;
-
-// A list of numbers, NaN for null.
-std::vector<double> NumbersOf(Element list)
-{
-    std::vector<double> out;
-    simdjson::dom::array a;
-    if (list.get(a) != simdjson::SUCCESS)
-        return out;
-    for (Element e : a) {
-        double v = 0;
-        out.push_back(e.get(v) == simdjson::SUCCESS ? v : std::nan(""));
-    }
-    return out;
-}
-
-std::vector<std::string> TextsOf(Element list)
-{
-    std::vector<std::string> out;
-    simdjson::dom::array a;
-    if (list.get(a) != simdjson::SUCCESS)
-        return out;
-    for (Element e : a) {
-        std::string_view v;
-        out.emplace_back(e.get(v) == simdjson::SUCCESS ? v : "");
-    }
-    return out;
-}
 
 std::string TextOf(simdjson::simdjson_result<Element> e)
 {
