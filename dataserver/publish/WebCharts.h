@@ -23,8 +23,10 @@ namespace DataServer {
 // The most bars, slices or categories a chart on the web sends; its sums,
 // extents and shares still count every row.
 inline constexpr int64_t kMaxChartCategories = 20000;
-// The most bytes of sheet rows the server keeps read for its charts.
-inline constexpr uint64_t kMaxCachedChartBytes = uint64_t(512) << 20;
+// The most bytes of sheet rows the server keeps read for its charts: as
+// many as one statement's result may hold by default, so that every sheet
+// a chart can read is read once a version.
+inline constexpr uint64_t kMaxCachedChartBytes = uint64_t(1) << 30;
 // The most vertices of a map's shape layers the page is sent.
 inline constexpr size_t kMaxMapVertices = 2000000;
 // The most values of a map's time steps (steps times shapes) a layer sends.

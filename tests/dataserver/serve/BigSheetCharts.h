@@ -15,8 +15,8 @@
 namespace dstest::web {
 
 // Each under its name: a Venn of A, B and C, a stacked bar of the amounts
-// by region, a scatter of X and Y, a line of the amounts, a cloud of the
-// regions weighted by amount.
+// by region, a scatter of X and Y, a line of the amounts, bubbles of X and
+// Y sized by amount, a cloud of the regions weighted by amount.
 inline std::vector<std::pair<std::string, ByteStream>> BigSheetCharts()
 {
     std::vector<std::pair<std::string, ByteStream>> charts;
@@ -42,6 +42,13 @@ inline std::vector<std::pair<std::string, ByteStream>> BigSheetCharts()
     line.Marker.Shape = 0;
     charts.emplace_back("Line", ChartEntry("LinePlot", ChartBase("LinePlot", "Amounts"), std::vector<LinePlotData>{line},
                                            LinePlotFormat()));
+    BubblePlotData bubbles;
+    bubbles.XValues = "=Big!F:F";
+    bubbles.YValues = "=Big!G:G";
+    bubbles.ZValues = "=Big!B:B";
+    bubbles.Marker.Shape = 1;
+    charts.emplace_back("Bubbles", ChartEntry("BubblePlot", ChartBase("BubblePlot", "Sized"),
+                                              std::vector<BubblePlotData>{bubbles}, BubblePlotFormat()));
     WordCloudData words;
     words.Words = "=Big!A:A";
     words.Freqs = "=Big!B:B";

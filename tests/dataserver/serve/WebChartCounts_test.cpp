@@ -12,6 +12,7 @@
 #include "WebTestSupport.h"
 
 #include "data/looks/ChartScales.h"
+#include "data/looks/MarkerGrid.h"
 #include "data/looks/ChartTypeRecords.h"
 #include "data/looks/ThemeColours.h"
 #include "data/values/ColumnTypes.h"
@@ -239,6 +240,46 @@ TEST_P(WebChartCounts, EveryChartCountsEveryRowAndDrawsItsPointsAsTheWindowDoes)
     ASSERT_EQ(scatter["cut"].get(cut), simdjson::SUCCESS);
     EXPECT_FALSE(cut);
 
+    // The bubbles: one a cell of the grid of its size class, the classes
+    // of bubbles within twice each other's diameter, the largest as the
+    // page holds it.
+    simdjson::dom::parser bubbleParser;
+    Element bubble;
+    ASSERT_EQ(bubbleParser.parse(DataServer::ChartPaneJson(document, "Bubbles", sheets, room)).get(bubble),
+              simdjson::SUCCESS);
+    {
+        const float bl = float(Number(bubble["plot"]["left"])), br = float(Number(bubble["plot"]["right"]));
+        const float bt = float(Number(bubble["plot"]["top"])), bb = float(Number(bubble["plot"]["bottom"]));
+        const double bxLo = Number(bubble["x"]["lo"]), bxHi = Number(bubble["x"]["hi"]);
+        const double byLo = Number(bubble["y"]["lo"]), byHi = Number(bubble["y"]["hi"]);
+        ASSERT_EQ(bxHi, ValueAxisRange(expected.xLow, expected.xHigh, BubblePlotFormat().GridlineX).hi);
+        ASSERT_EQ(byHi, ValueAxisRange(expected.yLow, expected.yHigh, BubblePlotFormat().GridlineY).hi);
+        ASSERT_EQ(Number(bubble["zMax"]), expected.amountHigh);
+        const float most = std::min(float(Number(bubble["maxDiameter"])), std::max(8.0f, std::min(800.0f, 600.0f) / 4.0f));
+        const float least = float(Number(bubble["minShare"])) * most, smallest = std::max(1.0f, least);
+        const float edge = most / 2.0f + 2.0f;
+        std::vector<std::set<size_t>> taken(8);
+        std::vector<std::pair<double, double>> kept;
+        for (size_t k = 0; k < expected.points.size(); ++k) {
+            const auto [x, y] = expected.points[k];
+            const float px = float(bl + (x - bxLo) / (bxHi - bxLo) * (br - bl));
+            const float py = float(bb + (y - byLo) / (byHi - byLo) * (bt - bb));
+            const float diameter = least + float(expected.amounts[k] / expected.amountHigh) * (most - least);
+            const int size = BubbleSizeClass(diameter, smallest);
+            const float side = std::max(1.0f, smallest * float(1 << size) / 2.0f);
+            const size_t columns = size_t((br - bl + 2 * edge) / side) + 1;
+            const size_t cell = size_t((py - (bt - edge)) / side) * columns + size_t((px - (bl - edge)) / side);
+            if (taken[size_t(size)].insert(cell).second)
+                kept.emplace_back(x, y);
+        }
+        const std::vector<double> bx = NumbersOf(bubble["series"].at(0)["x"]), by = NumbersOf(bubble["series"].at(0)["y"]);
+        ASSERT_EQ(bx.size(), kept.size());
+        for (size_t k = 0; k < kept.size(); ++k)
+            ASSERT_EQ(std::make_pair(bx[k], by[k]), kept[k]) << "bubble " << k;
+        EXPECT_EQ(NumbersOf(bubble["series"].at(0)["z"]).size(), kept.size());
+        EXPECT_EQ(TextsOf(bubble["series"].at(0)["colors"]).size(), kept.size());
+    }
+
     // The line: each pixel column's first, lowest, highest and last point,
     // so its lowest and highest amounts stand as every row's, its y axis over
     // every row.
@@ -278,7 +319,7 @@ TEST_P(WebChartCounts, EveryChartCountsEveryRowAndDrawsItsPointsAsTheWindowDoes)
         ASSERT_EQ(colours[i], colour) << "word " << i;
     }
 
-    // All five read the sheet once: its linked columns in one statement.
+    // All six read the sheet once: its linked columns in one statement.
     EXPECT_EQ(cache.Reads(), 1u);
 }
 
