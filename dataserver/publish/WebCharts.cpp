@@ -1596,6 +1596,30 @@ void ScatterChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& rea
     };
 }
 
+// The points of a 3-D series of more points than the bound as the page is
+// sent them: one a cell of the data box (xlo, xhi, ylo, yhi, zlo, zhi), a
+// cell a 256th of each side, in row order.
+void KeepPointsInBox(WebSeries& s, const std::vector<double>& box)
+{
+    constexpr size_t kSide = 256;
+    std::vector<bool> taken(kSide * kSide * kSide, false);
+    const auto cell = [&](double v, size_t axis) {
+        const double lo = box[2 * axis], hi = box[2 * axis + 1];
+        return hi > lo ? std::min(kSide - 1, size_t(std::clamp((v - lo) / (hi - lo), 0.0, 1.0) * double(kSide))) : 0;
+    };
+    std::vector<size_t> kept;
+    for (size_t k = 0; k < s.x.size() && k < s.y.size() && k < s.z.size(); ++k) {
+        if (std::isnan(s.x[k]) || std::isnan(s.y[k]) || std::isnan(s.z[k]))
+            continue;
+        const size_t at = (cell(s.x[k], 0) * kSide + cell(s.y[k], 1)) * kSide + cell(s.z[k], 2);
+        if (!taken[at]) {
+            taken[at] = true;
+            kept.push_back(k);
+        }
+    }
+    KeepPoints(s, kept);
+}
+
 // The 3-D scatter chart as the program projects it: every series' points
 // of one length, the data box of its first series, the camera the program
 // starts with (data x along the view's x, y towards the eye, z down the view)
@@ -1627,28 +1651,10 @@ void Scatter3DChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& r
             box.push_back(e.first <= e.second ? e.second : 0.0);
         }
     }
-    // The box over every row; a series of more points than the bound is
-    // sent one point a cell of the box, a cell a 256th of each side.
+    // The box over every row; the points sent one a cell of it.
     if (box.size() == 6 && LongestSeries(series) > size_t(kMaxChartCategories))
-        for (WebSeries& s : series) {
-            constexpr size_t kSide = 256;
-            std::vector<bool> taken(kSide * kSide * kSide, false);
-            const auto cell = [&](double v, size_t axis) {
-                const double lo = box[2 * axis], hi = box[2 * axis + 1];
-                return hi > lo ? std::min(kSide - 1, size_t(std::clamp((v - lo) / (hi - lo), 0.0, 1.0) * double(kSide))) : 0;
-            };
-            std::vector<size_t> kept;
-            for (size_t k = 0; k < s.x.size(); ++k) {
-                if (std::isnan(s.x[k]) || std::isnan(s.y[k]) || std::isnan(s.z[k]))
-                    continue;
-                const size_t at = (cell(s.x[k], 0) * kSide + cell(s.y[k], 1)) * kSide + cell(s.z[k], 2);
-                if (!taken[at]) {
-                    taken[at] = true;
-                    kept.push_back(k);
-                }
-            }
-            KeepPoints(s, kept);
-        }
+        for (WebSeries& s : series)
+            KeepPointsInBox(s, box);
     ShowPointValues(sheets, records, series);
     const float zoom = chart.details.Layout.OriginScale;
     const ScatterPlot3DFormat& f = chart.scatter3DFormat;

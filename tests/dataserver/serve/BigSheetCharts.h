@@ -16,7 +16,8 @@ namespace dstest::web {
 
 // Each under its name: a Venn of A, B and C, a stacked bar of the amounts
 // by region, a scatter of X and Y, a line of the amounts, bubbles of X and
-// Y sized by amount, a cloud of the regions weighted by amount.
+// Y sized by amount, a 3-D scatter of X, Y and the amount, a cloud of the
+// regions weighted by amount.
 inline std::vector<std::pair<std::string, ByteStream>> BigSheetCharts()
 {
     std::vector<std::pair<std::string, ByteStream>> charts;
@@ -49,6 +50,10 @@ inline std::vector<std::pair<std::string, ByteStream>> BigSheetCharts()
     bubbles.Marker.Shape = 1;
     charts.emplace_back("Bubbles", ChartEntry("BubblePlot", ChartBase("BubblePlot", "Sized"),
                                               std::vector<BubblePlotData>{bubbles}, BubblePlotFormat()));
+    ScatterPlotData solid = points;
+    solid.ZValues = "=Big!B:B";
+    charts.emplace_back("Solid", ChartEntry("ScatterPlot3D", ChartBase("ScatterPlot3D", "Solid"),
+                                            std::vector<ScatterPlotData>{solid}, ScatterPlot3DFormat()));
     WordCloudData words;
     words.Words = "=Big!A:A";
     words.Freqs = "=Big!B:B";

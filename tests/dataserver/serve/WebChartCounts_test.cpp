@@ -280,6 +280,31 @@ TEST_P(WebChartCounts, EveryChartCountsEveryRowAndDrawsItsPointsAsTheWindowDoes)
         EXPECT_EQ(TextsOf(bubble["series"].at(0)["colors"]).size(), kept.size());
     }
 
+    // The 3-D scatter: its box over every row, its points one a cell of
+    // the box, a 256th of each side.
+    simdjson::dom::parser solidParser;
+    Element solid;
+    ASSERT_EQ(solidParser.parse(DataServer::ChartPaneJson(document, "Solid", sheets)).get(solid), simdjson::SUCCESS);
+    {
+        const std::vector<double> box = NumbersOf(solid["box"]);
+        ASSERT_EQ(box, (std::vector<double>{expected.xLow, expected.xHigh, expected.yLow, expected.yHigh,
+                                            expected.amountLow, expected.amountHigh}));
+        const auto cell = [&](double v, size_t axis) {
+            const double share = (v - box[2 * axis]) / (box[2 * axis + 1] - box[2 * axis]);
+            return std::min<size_t>(255, size_t(share * 256.0));
+        };
+        std::set<size_t> taken;
+        std::vector<double> keptX;
+        for (size_t k = 0; k < expected.points.size(); ++k) {
+            const size_t at = (cell(expected.points[k].first, 0) * 256 + cell(expected.points[k].second, 1)) * 256 +
+                              cell(expected.amounts[k], 2);
+            if (taken.insert(at).second)
+                keptX.push_back(expected.points[k].first);
+        }
+        EXPECT_EQ(NumbersOf(solid["series"].at(0)["x"]), keptX);
+        EXPECT_EQ(NumbersOf(solid["series"].at(0)["z"]).size(), keptX.size());
+    }
+
     // The line: each pixel column's first, lowest, highest and last point,
     // so its lowest and highest amounts stand as every row's, its y axis over
     // every row.
@@ -319,7 +344,7 @@ TEST_P(WebChartCounts, EveryChartCountsEveryRowAndDrawsItsPointsAsTheWindowDoes)
         ASSERT_EQ(colours[i], colour) << "word " << i;
     }
 
-    // All six read the sheet once: its linked columns in one statement.
+    // All seven read the sheet once: its linked columns in one statement.
     EXPECT_EQ(cache.Reads(), 1u);
 }
 
