@@ -87,6 +87,18 @@ bool RowsTable::Texts(int64_t shown, int64_t count, std::vector<std::string>& te
 
 namespace {
 
+// A count with its thousands apart: 1,000,000.
+std::string Grouped(int64_t count)
+{
+    std::string digits = std::to_string(count), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0 && digits[i - 1] != '-')
+            out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
 std::string CacheKey(const std::string& group, const std::string& statement) { return group + "\n" + statement; }
 
 } // namespace
@@ -201,13 +213,20 @@ std::map<std::string, std::set<int64_t>> LinkedColumns(const DashboardDocument& 
     return out;
 }
 
+// A statement without the semicolon and spaces that may end it, to stand
+// inside another.
+std::string InnerStatement(std::string body)
+{
+    while (!body.empty() && (body.back() == ';' || std::isspace(static_cast<unsigned char>(body.back()))))
+        body.pop_back();
+    return body;
+}
+
 // A statement of the statement's columns wanted alone, each by its name;
 // none where a name repeats (it would name two columns).
 std::string ColumnsStatement(const std::string& statement, const MiniFrad& probe, const std::set<int64_t>& wanted)
 {
-    std::string body = statement;
-    while (!body.empty() && (body.back() == ';' || std::isspace(static_cast<unsigned char>(body.back()))))
-        body.pop_back();
+    const std::string body = InnerStatement(statement);
     std::string list;
     for (int64_t column : wanted) {
         const std::string& name = probe.ColNames[size_t(column)];
@@ -225,6 +244,26 @@ LiveSheets::LiveSheets(Store& store, const DashboardDocument& document, std::str
     : m_store(store), m_document(document), m_alias(std::move(alias)), m_group(std::move(group)), m_limits(limits),
       m_evaluated(evaluated), m_cache(cache), m_linked(LinkedColumns(document))
 {
+    // Past the most rows a statement may read, the first of them are counted
+    // and the page says so, rather than the chart being refused.
+    if (m_limits.takeRows < 0 || m_limits.takeRows > m_limits.maxRows)
+        m_limits.takeRows = m_limits.maxRows;
+}
+
+std::string LiveSheets::CutNote() const
+{
+    std::string note;
+    for (const std::string& sheet : m_read) {
+        const auto found = m_loaded.find(sheet);
+        if (found != m_loaded.end() && found->second.live && found->second.live->cut)
+        {
+            const SheetRows& rows = *found->second.live;
+            note += (note.empty() ? "" : " ") + std::string("Only the first ") + Grouped(rows.rows.NbRows) +
+                    (rows.rowsInAll > 0 ? " of " + Grouped(rows.rowsInAll) : std::string()) + " rows of " + sheet +
+                    " are counted.";
+        }
+    }
+    return note;
 }
 
 void LiveSheets::Note(const std::string& why)
@@ -334,6 +373,20 @@ bool LiveSheets::ReadLive(const std::string& sheet, Loaded& loaded, std::set<int
         for (size_t i = 0; i < read->columns.size(); ++i)
             read->columns[i] = int64_t(i);
     }
+    if (m_limits.takeRows > 0 && read->rows.NbRows >= m_limits.takeRows) {
+        // As many rows as were taken: the statement's count says whether
+        // there were more (a count that does not read, that there were).
+        QueryLimits one = m_limits;
+        one.takeRows = 1;
+        MiniFrad count;
+        double rows = 0.0;
+        read->rowsInAll = -1;
+        if (m_store.Query(m_group, "SELECT COUNT(*) FROM (" + InnerStatement(loaded.statement) + ") AS tarvo_chart_rows", one,
+                          count, why) &&
+            count.NbRows == 1 && count.ToDouble(0, 0, rows, false))
+            read->rowsInAll = int64_t(rows);
+        read->cut = read->rowsInAll < 0 || read->rowsInAll > read->rows.NbRows;
+    }
     if (m_cache)
         m_cache->Keep(m_group, loaded.statement, m_version, read);
     loaded.live = std::move(read);
@@ -365,6 +418,7 @@ void LiveSheets::TableOfLive(const std::string& sheet, Loaded& loaded)
 
 const ChartSeries::SeriesTable* LiveSheets::Table(const std::string& sheet)
 {
+    m_read.insert(sheet);
     const auto found = m_loaded.find(sheet);
     if (found != m_loaded.end())
         return found->second.ok ? found->second.table.get() : nullptr;

@@ -1881,6 +1881,7 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
     if (found == document.chartRecords.end())
         return Unavailable(sheet, "The chart " + sheet + " is not part of the published dashboard");
     const DocumentChart& chart = found->second;
+    sheets.StartChart();
     const WebChartKind* kind = FindWebChartKind(chart.type);
     if (!kind)
         return Unavailable(sheet, "Charts of this kind (" + chart.type + ") are not drawn on the web");
@@ -1947,8 +1948,11 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
             TitlePosField(w, chart.details);
         });
     }
-    w.Field("cut", !read.cut.empty());
-    w.Field("cutNote", read.cut);
+    std::string cut = sheets.CutNote();
+    if (!read.cut.empty())
+        cut += (cut.empty() ? "" : " ") + read.cut;
+    w.Field("cut", !cut.empty());
+    w.Field("cutNote", cut);
     w.Field("why", why);
     w.Key("series").BeginArray();
     for (const WebSeries& s : read.series)

@@ -66,6 +66,8 @@ struct SheetRows {
     MiniFrad rows;
     std::vector<int64_t> columns; // per sheet column, its column in rows, -1 for none
     std::vector<int32_t> types;   // the sheet's column types
+    bool cut = false;             // the statement had more rows than a statement may read: the first are here
+    int64_t rowsInAll = -1;       // when cut, the statement's rows in all; -1 unknown
     uint64_t Bytes() const { return rows.cTileSize + rows.cMintSize; }
 };
 
@@ -118,6 +120,12 @@ public:
 
     // Why sheets could not be read, "" when all could.
     const std::string& Why() const { return m_why; }
+    // A chart starts reading its sheets: CutNote speaks of its sheets alone.
+    void StartChart() { m_read.clear(); }
+    // What the page says of the sheets read since StartChart that had more
+    // rows than one statement may read (the first of them are counted); ""
+    // for none.
+    std::string CutNote() const;
     // The format code of a sheet's column, "" for none.
     std::string ColumnFormat(const std::string& sheet, int64_t column) const;
     // The published dashboard whose map caches MapCache reads.
@@ -149,6 +157,7 @@ private:
     std::map<std::string, Loaded> m_loaded;
     std::map<std::string, std::set<int64_t>> m_linked; // per sheet, the columns the document's charts link to
     std::string m_why;
+    std::set<std::string> m_read; // the sheets read since StartChart
 };
 
 // A word cloud's words (in rank order) placed as the program places them

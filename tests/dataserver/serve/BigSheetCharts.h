@@ -1,6 +1,6 @@
 // Charts over a live sheet Big of the columns Region, Amount, A, B, C, X
-// and Y (A, B and C 1 for a row in their set), as the tests and the
-// benchmark of charts over millions of rows publish them.
+// and Y (A, B and C 1 for a row in their set), and any after them, as the
+// tests and the benchmark of charts over millions of rows publish them.
 #pragma once
 
 #include "WebTestSupport.h"
@@ -62,12 +62,14 @@ inline std::vector<std::pair<std::string, ByteStream>> BigSheetCharts()
     return charts;
 }
 
-// A dashboard of the charts over Big, each in a pane of its own.
-inline DataServer::DashboardDocument BigSheetDocument(std::vector<std::pair<std::string, ByteStream>> charts)
+// A dashboard of the charts over Big, each in a pane of its own, the
+// sheet's rows read by the statement.
+inline DataServer::DashboardDocument BigSheetDocument(std::vector<std::pair<std::string, ByteStream>> charts,
+                                                      const std::string& statement = "SELECT * FROM \"Big\"")
 {
     std::vector<ByteStream> nodes;
     nodes.push_back(GraphNode("Root", -1, 0, "", {}));
-    AddLiveSheet(nodes, "Big", "main", "SELECT * FROM \"Big\"");
+    AddLiveSheet(nodes, "Big", "main", statement);
     std::vector<ByteStream> panes = Streams(Pane("Dashboard", "800", "600", "x", -1));
     for (const auto& chart : charts)
         panes.push_back(Pane("Pane_" + chart.first, "*", "*", "", 0, "Bar", chart.first));

@@ -40,9 +40,14 @@ using namespace dstest::web;
 using Element = simdjson::dom::element;
 
 constexpr int64_t kRows = 1000000;
+// The rows in the CSV's order: a statement without an order may give them
+// in another on PostgreSQL (a scan joins one already under way), where the
+// charts' counts are the same but not which point of a cell comes first.
+const char* const kInOrder = "SELECT * FROM \"Big\" ORDER BY \"Row\"";
 const char* const kRegions[] = {"North", "South", "East", "West", "Centre", "Coast", "Hills"};
 
-// The CSV of the rows: Region, Amount, A, B, C (1 for a row in the set), X, Y.
+// The CSV of the rows: Region, Amount, A, B, C (1 for a row in the set), X,
+// Y and the row's number.
 // The last row holds the largest amount, the largest X and Y and the
 // frequency that moves the cloud's colours, where a chart that read only
 // its first rows would miss them.
@@ -60,7 +65,7 @@ std::string RowCsv(int64_t i)
     const int x = last ? 600 : int(next() % 501), y = last ? 600 : int(next() % 501);
     std::ostringstream out;
     out << kRegions[next() % 7] << ',' << amount << ',' << (next() % 3 == 0) << ',' << (next() % 4 == 0) << ','
-        << (next() % 5 == 0) << ',' << x << ',' << y;
+        << (next() % 5 == 0) << ',' << x << ',' << y << ',' << i;
     return out.str();
 }
 
@@ -100,7 +105,7 @@ protected:
         // store a hundred thousand at a time.
         {
             std::ofstream csv(Csv());
-            csv << "Region,Amount,A,B,C,X,Y\n";
+            csv << "Region,Amount,A,B,C,X,Y,Row\n";
             for (int64_t i = 0; i < kRows; ++i)
                 csv << RowCsv(i) << '\n';
         }
@@ -112,9 +117,9 @@ protected:
         const auto write = [&] {
             std::string error;
             ASSERT_TRUE(store->WriteTable("main", "Big",
-                                         dstest::MakeTable({"Region", "Amount", "A", "B", "C", "X", "Y"},
+                                         dstest::MakeTable({"Region", "Amount", "A", "B", "C", "X", "Y", "Row"},
                                                            {TypeText, TypeBigFloat, TypeBigInt, TypeBigInt, TypeBigInt,
-                                                            TypeBigFloat, TypeBigFloat},
+                                                            TypeBigFloat, TypeBigFloat, TypeBigInt},
                                                            chunk),
                                          first, error))
                 << error;
@@ -174,7 +179,7 @@ double Number(simdjson::simdjson_result<Element> e)
 
 TEST_P(WebChartCounts, EveryChartCountsEveryRowAndDrawsItsPointsAsTheWindowDoes)
 {
-    const DataServer::DashboardDocument document = BigSheetDocument(BigSheetCharts());
+    const DataServer::DashboardDocument document = BigSheetDocument(BigSheetCharts(), kInOrder);
     DataServer::ChartRowsCache cache;
     DataServer::LiveSheets sheets(*store, document, "tarvo", "main", DataServer::QueryLimits(), nullptr, &cache);
     const DataServer::ChartRoom room{800.0f, 600.0f};
@@ -352,7 +357,7 @@ TEST_P(WebChartCounts, TheRowsAreReadOncePerDataVersionAcrossReadings)
 {
     std::vector<std::pair<std::string, ByteStream>> charts = BigSheetCharts();
     charts.resize(1); // the Venn diagram alone, of three columns
-    const DataServer::DashboardDocument document = BigSheetDocument(std::move(charts));
+    const DataServer::DashboardDocument document = BigSheetDocument(std::move(charts), kInOrder);
     DataServer::ChartRowsCache cache;
     std::string first;
     for (int reading = 0; reading < 3; ++reading) {
@@ -372,10 +377,10 @@ TEST_P(WebChartCounts, TheRowsAreReadOncePerDataVersionAcrossReadings)
     // reads the rows again, and sees the row added.
     std::string error;
     ASSERT_TRUE(store->WriteTable("main", "Big",
-                                 dstest::MakeTable({"Region", "Amount", "A", "B", "C", "X", "Y"},
+                                 dstest::MakeTable({"Region", "Amount", "A", "B", "C", "X", "Y", "Row"},
                                                    {TypeText, TypeBigFloat, TypeBigInt, TypeBigInt, TypeBigInt,
-                                                    TypeBigFloat, TypeBigFloat},
-                                                   {{"North", "1", "1", "1", "1", "0", "0"}}),
+                                                    TypeBigFloat, TypeBigFloat, TypeBigInt},
+                                                   {{"North", "1", "1", "1", "1", "0", "0", std::to_string(kRows)}}),
                                  false, error))
         << error;
     DataServer::LiveSheets sheets(*store, document, "tarvo", "main", DataServer::QueryLimits(), nullptr, &cache);

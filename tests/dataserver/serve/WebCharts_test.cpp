@@ -530,6 +530,40 @@ TEST_F(WebCharts, APieSentItsFirstSlicesSharesTheWholeOfEveryRow)
     EXPECT_EQ(TextOf(root["cutNote"]), "Only the first 20,000 of 20,005 slices are drawn.");
 }
 
+// A sheet of more rows than a statement may read is counted over its first
+// rows and the page says so, not refused; a chart over a sheet of just as
+// many rows as may be read says nothing.
+TEST_F(WebCharts, ASheetPastTheRowLimitIsCountedOverItsFirstRowsAndSaysSo)
+{
+    std::string error;
+    ASSERT_TRUE(store.WriteTable("main", "Sales",
+                                 dstest::MakeTable({"Region", "Amount", "Units", "Member"},
+                                                   {TypeText, TypeBigFloat, TypeBigInt, TypeBigInt},
+                                                   {{"a", "1", "1", "1"}, {"b", "2", "1", "1"}, {"c", "3", "1", "0"},
+                                                    {"d", "4", "1", "1"}, {"e", "5", "1", "1"}}),
+                                 true, error))
+        << error;
+    VennData sets;
+    sets.Values = {"=Sales!D:D", "", ""};
+    BarChartData days;
+    days.Values = "=Days!B:B";
+    std::vector<std::pair<std::string, ByteStream>> charts;
+    charts.emplace_back("V", ChartEntry("Venn", Details("Venn"), std::vector<VennData>{sets}, VennFormat()));
+    charts.emplace_back("D", ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{days}, BarChartFormat()));
+    const DataServer::DashboardDocument document = Document(std::move(charts));
+    DataServer::QueryLimits limits;
+    limits.maxRows = 3;
+    DataServer::LiveSheets live(store, document, "tarvo", "main", limits);
+    simdjson::dom::parser parser;
+    const Element venn = Parsed(parser, DataServer::ChartPaneJson(document, "V", live));
+    EXPECT_EQ(TextOf(venn["show"]), "chart");
+    ExpectNumbers(NumbersOf(venn["series"].at(0)["y"]), {2, 0, 0}); // of the first three rows, two in the set
+    EXPECT_EQ(TextOf(venn["cutNote"]), "Only the first 3 of 5 rows of Sales are counted.");
+    simdjson::dom::parser other;
+    const Element bar = Parsed(other, DataServer::ChartPaneJson(document, "D", live));
+    EXPECT_EQ(TextOf(bar["cutNote"]), "");
+}
+
 // A 4-byte float's value is sent as its own shortest form, not as the
 // digits of the double it widens to (8.62, not 8.619999885559082).
 TEST_F(WebCharts, AFloatsValueIsItsOwnShortestForm)
