@@ -447,9 +447,8 @@ void CDR_BubblePlot::DrawBubblePlot()
             const std::vector<int32_t>* colours = k < l.PointColors.size() ? &l.PointColors[k] : nullptr;
             // Bubbles within twice each other's size share a grid of cells as
             // wide as the smaller one's radius: one bubble a cell of each grid.
-            constexpr int kSizeClasses = 8;
             const float smallest = std::max(1.0f, minD);
-            std::optional<MarkerCells> cells[kSizeClasses];
+            std::optional<MarkerCells> cells[kBubbleSizeClasses];
             for (size_t j = 0; j < s.X.size(); ++j) {
                 if (building && static_cast<long>(j) > limit)
                     break;
@@ -464,8 +463,7 @@ void CDR_BubblePlot::DrawBubblePlot()
                 int colour = marker.Color;
                 if (colours && !colours->empty())
                     colour = j < colours->size() ? (*colours)[j] : colours->back();
-                const int size = std::clamp(static_cast<int>(std::floor(std::log2(std::max(dia, smallest) / smallest))),
-                                            0, kSizeClasses - 1);
+                const int size = BubbleSizeClass(dia, smallest);
                 if (!cells[size])
                     cells[size].emplace(plotG, smallest * static_cast<float>(1 << size));
                 if (cells[size]->Take(c))

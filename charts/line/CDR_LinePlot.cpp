@@ -91,46 +91,6 @@ CDR_LinePlot::RevealTip CDR_LinePlot::TipAt(int64_t n, int64_t count, float r, b
     return tip;
 }
 
-void CDR_LinePlot::PolylineThinner::Add(glm::vec2 p)
-{
-    // The run of points in one pixel column: its first, lowest, highest and
-    // last point, in their order.
-    const float column = std::floor(p.x);
-    if (Count > 0 && column == Column) {
-        if (p.y < Low.y) {
-            Low = p;
-            LowAt = Count;
-        }
-        if (p.y > High.y) {
-            High = p;
-            HighAt = Count;
-        }
-        Last = p;
-        ++Count;
-        return;
-    }
-    Flush();
-    Column = column;
-    First = Low = High = Last = p;
-    LowAt = HighAt = 0;
-    Count = 1;
-}
-
-void CDR_LinePlot::PolylineThinner::Flush()
-{
-    if (Count == 0)
-        return;
-    const auto pointAt = [&](size_t k) { return k == 0 ? First : k == LowAt ? Low : k == HighAt ? High : Last; };
-    const size_t keep[4] = {0, std::min(LowAt, HighAt), std::max(LowAt, HighAt), Count - 1};
-    size_t last = SIZE_MAX;
-    for (size_t k : keep)
-        if (k != last) {
-            Out.push_back(pointAt(k));
-            last = k;
-        }
-    Count = 0;
-}
-
 void CDR_LinePlot::ReducePolyline(std::vector<glm::vec2>& points)
 {
     std::vector<glm::vec2> kept;

@@ -6,6 +6,8 @@
 // on the pane.
 #pragma once
 
+#include "data/looks/PolylineThinner.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -51,24 +53,7 @@ public:
     static void ReducePolyline(std::vector<glm::vec2>& points);
     // ReducePolyline as the points come, into out: a line of a million
     // points keeps a few a pixel column, never a list of them all.
-    class PolylineThinner {
-    public:
-        explicit PolylineThinner(std::vector<glm::vec2>& out) : Out(out) {}
-        void Add(glm::vec2 p);
-        // Ends the run of the last pixel column.
-        void Flush();
-        // No point was added since out was last emptied.
-        bool Empty() const { return Count == 0 && Out.empty(); }
-        // The point added last.
-        glm::vec2 Back() const { return Last; }
-
-    private:
-        std::vector<glm::vec2>& Out;
-        float Column = 0;
-        glm::vec2 First{}, Low{}, High{}, Last{};
-        // Where in the run its lowest and highest point came, and its length.
-        size_t LowAt = 0, HighAt = 0, Count = 0;
-    };
+    using PolylineThinner = ::PolylineThinner<glm::vec2>;
 
     // The plot's ranges and scales of this frame.
     struct Ranges {

@@ -475,25 +475,18 @@ std::string SeriesName(const std::string& text, SeriesSheets& sheets)
 
 namespace {
 
-// The columns padded with 0 to the longest of them.
-std::vector<std::vector<double>> Padded(std::vector<std::vector<double>> columns)
-{
-    size_t rows = 0;
-    for (const std::vector<double>& column : columns)
-        rows = std::max(rows, column.size());
-    for (std::vector<double>& column : columns)
-        column.resize(rows, 0.0);
-    return columns;
-}
+// A set column's value at a row, 0 past its end (a shorter column counts
+// as 0 there), read in place: a column of millions of rows is not copied.
+double SetValue(const std::vector<double>& column, size_t k) { return k < column.size() ? column[k] : 0.0; }
 
 } // namespace
 
 std::vector<int32_t> VennTwoRegions(const std::vector<double>& a, const std::vector<double>& b)
 {
-    const std::vector<std::vector<double>> cols = Padded({a, b});
+    const size_t rows = std::max(a.size(), b.size());
     int32_t onlyA = 0, onlyB = 0, both = 0;
-    for (size_t k = 0; k < cols[0].size(); ++k) {
-        const double x = cols[0][k], y = cols[1][k];
+    for (size_t k = 0; k < rows; ++k) {
+        const double x = SetValue(a, k), y = SetValue(b, k);
         if (x == y && x > 0)
             ++both;
         else if (x == 1.0)
@@ -507,11 +500,11 @@ std::vector<int32_t> VennTwoRegions(const std::vector<double>& a, const std::vec
 std::vector<int32_t> VennThreeRegions(const std::vector<double>& a, const std::vector<double>& b,
                                       const std::vector<double>& c)
 {
-    const std::vector<std::vector<double>> cols = Padded({a, b, c});
+    const size_t rows = std::max({a.size(), b.size(), c.size()});
     enum { A, B, C, AB, BC, AC, ABC, None };
     std::vector<int32_t> regions(7, 0);
-    for (size_t k = 0; k < cols[0].size(); ++k) {
-        const double x = cols[0][k], y = cols[1][k], z = cols[2][k];
+    for (size_t k = 0; k < rows; ++k) {
+        const double x = SetValue(a, k), y = SetValue(b, k), z = SetValue(c, k);
         int region = None;
         if (x == 1.0 && y == z && y != 1.0)
             region = A;

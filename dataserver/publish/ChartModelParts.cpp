@@ -22,19 +22,25 @@ std::vector<double> Values(LiveSheets& sheets, const std::string& text, std::vec
 {
     ChartSeries::LinkRead read = ChartSeries::SeriesNumbers(text, sheets, -1, false);
     error = error || read.error;
-    if (shown) {
-        const std::string code = FormatCodeOf(sheets, text);
-        FormatCode formatter;
-        shown->clear();
-        for (double v : read.values) {
-            std::string out;
-            const std::string plain = std::isnan(v) ? std::string() : SLib::STR_FromNum(v);
-            if (code.empty() || plain.empty() || !formatter.ApplyFormat(plain, code, out))
-                out = plain;
-            shown->push_back(out);
-        }
-    }
+    if (shown)
+        *shown = ShownValues(sheets, text, read.values);
     return std::move(read.values);
+}
+
+std::vector<std::string> ShownValues(LiveSheets& sheets, const std::string& text, const std::vector<double>& values)
+{
+    const std::string code = FormatCodeOf(sheets, text);
+    FormatCode formatter;
+    std::vector<std::string> shown;
+    shown.reserve(values.size());
+    for (double v : values) {
+        std::string out;
+        const std::string plain = std::isnan(v) ? std::string() : SLib::STR_FromNum(v);
+        if (code.empty() || plain.empty() || !formatter.ApplyFormat(plain, code, out))
+            out = plain;
+        shown.push_back(out);
+    }
+    return shown;
 }
 
 void FontModel(ModelWriter& w, const char* key, const FontOptions& f)

@@ -34,6 +34,8 @@ std::string FormatCodeOf(LiveSheets& sheets, const std::string& link);
 
 // The values of a series text, each also as the text its format shows.
 std::vector<double> Values(LiveSheets& sheets, const std::string& text, std::vector<std::string>* shown, bool& error);
+// Values of a series text as the text its format shows.
+std::vector<std::string> ShownValues(LiveSheets& sheets, const std::string& text, const std::vector<double>& values);
 
 // The model of a pane that cannot be shown, with the reason.
 std::string Unavailable(const std::string& sheet, const std::string& reason);

@@ -1,5 +1,6 @@
 // The live sheets of a published dashboard as its charts read them: each
-// read once through the statement guard, or from the evaluation.
+// read once through the statement guard (every row of the columns its
+// charts link to, kept for the group's data version), or from the evaluation.
 #include "dataserver/publish/WebCharts.h"
 
 #include "core/basics/StringLib.h"
@@ -10,65 +11,259 @@
 
 namespace DataServer {
 
-RowsTable::RowsTable(const MiniFrad& rows, int64_t most)
-    : m_rows(rows), m_count(most >= 0 ? std::min(most, rows.NbRows) : rows.NbRows)
+RowsTable::RowsTable(const MiniFrad& rows) : m_rows(&rows) {}
+
+RowsTable::RowsTable(const MiniFrad& rows, std::vector<int64_t> columns, std::vector<int32_t> types)
+    : m_rows(&rows), m_columns(std::move(columns)), m_types(std::move(types))
 {
 }
 
-int64_t RowsTable::Rows() const { return m_count; }
+int64_t RowsTable::Rows() const { return m_rows->NbRows; }
 
-int64_t RowsTable::StoredColumn(int64_t shown) const { return shown >= 0 && shown < m_rows.NbCols ? shown : -1; }
+int64_t RowsTable::StoredColumn(int64_t shown) const
+{
+    const int64_t count = m_types.empty() ? m_rows->NbCols : int64_t(m_types.size());
+    return shown >= 0 && shown < count ? shown : -1;
+}
+
+bool RowsTable::Holds(int64_t column) const { return At(column) >= 0; }
+
+int64_t RowsTable::At(int64_t column) const
+{
+    if (m_types.empty())
+        return column >= 0 && column < m_rows->NbCols ? column : -1;
+    return column >= 0 && size_t(column) < m_columns.size() ? m_columns[size_t(column)] : -1;
+}
 
 bool RowsTable::IsDateColumn(int64_t column) const
 {
-    return column >= 0 && size_t(column) < m_rows.ColTypes.size() && m_rows.ColTypes[size_t(column)] == TypeDatetime;
+    const std::vector<int32_t>& types = m_types.empty() ? m_rows->ColTypes : m_types;
+    return column >= 0 && size_t(column) < types.size() && types[size_t(column)] == TypeDatetime;
 }
 
 bool RowsTable::IsNumberColumn(int64_t column) const
 {
-    if (column < 0 || size_t(column) >= m_rows.ColTypes.size() || IsDateColumn(column))
+    const std::vector<int32_t>& types = m_types.empty() ? m_rows->ColTypes : m_types;
+    if (column < 0 || size_t(column) >= types.size() || IsDateColumn(column))
         return false;
-    const int32_t type = m_rows.ColTypes[size_t(column)];
+    const int32_t type = types[size_t(column)];
     return IsColumnTypeId(type) && column_types_lookup[type].IsNumeric;
 }
 
-bool RowsTable::Numbers(int64_t column, std::vector<double>& values) const
+bool RowsTable::Numbers(int64_t shown, std::vector<double>& values) const
 {
-    if (column < 0 || column >= m_rows.NbCols)
+    if (StoredColumn(shown) < 0 || (!Holds(shown) && !(readMore && readMore(shown))))
         return false;
-    values.assign(size_t(m_count), _null_value_bigfloat);
+    const MiniFrad& rows = *m_rows;
+    const int64_t column = At(shown);
+    values.assign(size_t(rows.NbRows), _null_value_bigfloat);
     // A 4-byte float is the value its own shortest form reads as, as its
     // cell shows it, not the double it widens to (8.62, not 8.6199998...).
-    const bool single = size_t(column) < m_rows.ColTypes.size() && m_rows.ColTypes[size_t(column)] == TypeFloat;
-    for (int64_t r = 0; r < m_count; ++r) {
+    const bool single = size_t(column) < rows.ColTypes.size() && rows.ColTypes[size_t(column)] == TypeFloat;
+    for (int64_t r = 0; r < rows.NbRows; ++r) {
         double value = 0.0;
-        if (m_rows.ValueIsNull(column, r) || !m_rows.ToDouble(column, r, value, true))
+        if (rows.ValueIsNull(column, r) || !rows.ToDouble(column, r, value, true))
             continue;
         values[size_t(r)] = single ? std::strtod(SLib::STR_Shortest(float(value)).c_str(), nullptr) : value;
     }
     return true;
 }
 
-bool RowsTable::Texts(int64_t column, int64_t count, std::vector<std::string>& texts) const
+bool RowsTable::Texts(int64_t shown, int64_t count, std::vector<std::string>& texts) const
 {
-    if (column < 0 || column >= m_rows.NbCols)
+    if (StoredColumn(shown) < 0 || (!Holds(shown) && !(readMore && readMore(shown))))
         return false;
-    const int64_t last = std::min(count, m_count);
+    const MiniFrad& rows = *m_rows;
+    const int64_t column = At(shown);
+    const int64_t last = std::min(count, rows.NbRows);
     for (int64_t r = 0; r < last; ++r) {
         std::string text;
-        if (!m_rows.ValueIsNull(column, r))
-            m_rows.ToString(column, r, text);
+        if (!rows.ValueIsNull(column, r))
+            rows.ToString(column, r, text);
         texts.push_back(std::move(text));
     }
     return true;
 }
 
-LiveSheets::LiveSheets(Store& store, const DashboardDocument& document, std::string alias, std::string group,
-                       QueryLimits limits, const EvaluatedDocument* evaluated)
-    : m_store(store), m_document(document), m_alias(std::move(alias)), m_group(std::move(group)), m_limits(limits),
-      m_evaluated(evaluated)
+namespace {
+
+// A count with its thousands apart: 1,000,000.
+std::string Grouped(int64_t count)
 {
-    m_limits.takeRows = m_limits.takeRows > 0 ? std::min(m_limits.takeRows, kMaxChartRows + 1) : kMaxChartRows + 1;
+    std::string digits = std::to_string(count), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0 && digits[i - 1] != '-')
+            out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string CacheKey(const std::string& group, const std::string& statement) { return group + "\n" + statement; }
+
+} // namespace
+
+std::shared_ptr<const SheetRows> ChartRowsCache::Find(const std::string& group, const std::string& statement,
+                                                      int64_t version, const std::set<int64_t>& wanted)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    const auto found = m_entries.find(CacheKey(group, statement));
+    if (found == m_entries.end() || found->second.version != version)
+        return nullptr;
+    const SheetRows& rows = *found->second.rows;
+    for (int64_t column : wanted)
+        if (column < 0 || size_t(column) >= rows.columns.size() || rows.columns[size_t(column)] < 0)
+            return nullptr;
+    found->second.used = ++m_clock;
+    return found->second.rows;
+}
+
+void ChartRowsCache::Keep(const std::string& group, const std::string& statement, int64_t version,
+                          std::shared_ptr<const SheetRows> rows)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    ++m_reads;
+    const std::string key = CacheKey(group, statement);
+    const auto found = m_entries.find(key);
+    if (found != m_entries.end()) {
+        m_bytes -= found->second.rows->Bytes();
+        m_entries.erase(found);
+    }
+    const uint64_t bytes = rows->Bytes();
+    if (bytes > m_maxBytes)
+        return;
+    while (m_bytes + bytes > m_maxBytes && !m_entries.empty()) {
+        auto oldest = std::min_element(m_entries.begin(), m_entries.end(),
+                                       [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+        m_bytes -= oldest->second.rows->Bytes();
+        m_entries.erase(oldest);
+    }
+    m_bytes += bytes;
+    m_entries[key] = Entry{version, std::move(rows), ++m_clock};
+}
+
+uint64_t ChartRowsCache::Reads() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_reads;
+}
+
+uint64_t ChartRowsCache::Bytes() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_bytes;
+}
+
+namespace {
+
+// Every text of a chart's records that may link to a sheet.
+std::vector<std::string> ChartTexts(const DocumentChart& c)
+{
+    std::vector<std::string> out = {c.details.Title};
+    const auto add = [&](std::initializer_list<const std::string*> texts) {
+        for (const std::string* t : texts)
+            out.push_back(*t);
+    };
+    for (const BarChartData& r : c.bars)
+        add({&r.Name, &r.Values, &r.Labels});
+    for (const PieChartData& r : c.pies)
+        add({&r.Name, &r.Values, &r.Labels});
+    for (const LinePlotData& r : c.lines)
+        add({&r.Name, &r.Values, &r.Labels});
+    for (const ScatterPlotData& r : c.scatters)
+        add({&r.Name, &r.Labels, &r.XValues, &r.YValues, &r.ZValues});
+    for (const BubblePlotData& r : c.bubbles)
+        add({&r.Name, &r.Labels, &r.XValues, &r.YValues, &r.ZValues});
+    for (const VennData& r : c.venns) {
+        add({&r.Name, &r.Labels});
+        out.insert(out.end(), r.Values.begin(), r.Values.end());
+    }
+    for (const WordCloudData& r : c.words)
+        add({&r.Words, &r.Freqs, &r.Sents});
+    for (const Geo2DData& m : c.maps) {
+        for (const Geo2DShapeLayerData& l : m.ShapeLayerData)
+            add({&l.Locations, &l.ColorValues, &l.TimeValues});
+        for (const Geo2DCoordLayerData& l : m.CoordLayerData)
+            add({&l.Name, &l.Lat, &l.Lon, &l.Radius, &l.Color});
+    }
+    return out;
+}
+
+// The columns of each sheet the document's charts link to; a whole row
+// links to every column (-1).
+std::map<std::string, std::set<int64_t>> LinkedColumns(const DashboardDocument& document)
+{
+    std::map<std::string, std::set<int64_t>> out;
+    for (const auto& [sheet, chart] : document.chartRecords)
+        for (const std::string& text : ChartTexts(chart)) {
+            if (ChartSeries::TextKind(text) != 2)
+                continue;
+            for (const ChartSeries::LinkReference& r : ChartSeries::LinkReferences(text)) {
+                std::set<int64_t>& columns = out[r.sheet];
+                if (r.kind == 38 || r.col0 < 0) {
+                    columns.insert(-1);
+                    continue;
+                }
+                // A cell or a range reads its first column, whole columns each.
+                const int64_t last = r.kind == 37 && r.col1 >= r.col0 ? std::min(r.col1, r.col0 + 4096) : r.col0;
+                for (int64_t column = r.col0; column <= last; ++column)
+                    columns.insert(column);
+            }
+        }
+    return out;
+}
+
+// A statement without the semicolon and spaces that may end it, to stand
+// inside another.
+std::string InnerStatement(std::string body)
+{
+    while (!body.empty() && (body.back() == ';' || std::isspace(static_cast<unsigned char>(body.back()))))
+        body.pop_back();
+    return body;
+}
+
+// A statement of the statement's columns wanted alone, each by its name;
+// none where a name repeats (it would name two columns).
+std::string ColumnsStatement(const std::string& statement, const MiniFrad& probe, const std::set<int64_t>& wanted)
+{
+    const std::string body = InnerStatement(statement);
+    std::string list;
+    for (int64_t column : wanted) {
+        const std::string& name = probe.ColNames[size_t(column)];
+        if (std::count(probe.ColNames.begin(), probe.ColNames.end(), name) != 1)
+            return {};
+        list += (list.empty() ? "" : ", ") + QuoteIdentifier(name);
+    }
+    return "SELECT " + list + " FROM (" + body + ") AS tarvo_chart_rows";
+}
+
+} // namespace
+
+LiveSheets::LiveSheets(Store& store, const DashboardDocument& document, std::string alias, std::string group,
+                       QueryLimits limits, const EvaluatedDocument* evaluated, ChartRowsCache* cache)
+    : m_store(store), m_document(document), m_alias(std::move(alias)), m_group(std::move(group)), m_limits(limits),
+      m_evaluated(evaluated), m_cache(cache), m_linked(LinkedColumns(document))
+{
+    // Past the most rows a statement may read, the first of them are counted
+    // and the page says so, rather than the chart being refused.
+    if (m_limits.takeRows < 0 || m_limits.takeRows > m_limits.maxRows)
+        m_limits.takeRows = m_limits.maxRows;
+}
+
+std::string LiveSheets::CutNote() const
+{
+    std::string note;
+    for (const std::string& sheet : m_read) {
+        const auto found = m_loaded.find(sheet);
+        if (found != m_loaded.end() && found->second.live && found->second.live->cut)
+        {
+            const SheetRows& rows = *found->second.live;
+            note += (note.empty() ? "" : " ") + std::string("Only the first ") + Grouped(rows.rows.NbRows) +
+                    (rows.rowsInAll > 0 ? " of " + Grouped(rows.rowsInAll) : std::string()) + " rows of " + sheet +
+                    " are counted.";
+        }
+    }
+    return note;
 }
 
 void LiveSheets::Note(const std::string& why)
@@ -125,53 +320,136 @@ const EvaluatedCell* LiveSheets::Cell(const std::string& sheet, int64_t column, 
     return found == m_evaluated->worksheets.end() ? nullptr : found->second.Find(column, row);
 }
 
-bool LiveSheets::Cut() const
+bool LiveSheets::ReadLive(const std::string& sheet, Loaded& loaded, std::set<int64_t> wanted)
 {
-    return std::any_of(m_read.begin(), m_read.end(), [&](const std::string& sheet) { return m_cut.count(sheet) > 0; });
+    // The version is read before the rows: rows written meanwhile move it
+    // past what the cache records, and the next reading reads them again.
+    if (m_version < 0)
+        m_version = m_store.DataVersion(m_group);
+    if (m_cache && !wanted.empty())
+        if (std::shared_ptr<const SheetRows> kept = m_cache->Find(m_group, loaded.statement, m_version, wanted)) {
+            loaded.live = std::move(kept);
+            return true;
+        }
+    // The sheet's columns, their names and types, from its first row.
+    std::string why;
+    QueryLimits first = m_limits;
+    first.takeRows = 1;
+    MiniFrad probe;
+    if (!m_store.Query(m_group, loaded.statement, first, probe, why)) {
+        Note("The rows of " + sheet + " could not be read: " + why);
+        return false;
+    }
+    auto read = std::make_shared<SheetRows>();
+    read->types = probe.ColTypes;
+    for (auto it = wanted.begin(); it != wanted.end();)
+        it = *it >= probe.NbCols ? wanted.erase(it) : std::next(it);
+    // Only the columns linked to, all in one statement so that their rows
+    // stand together; the statement whole where a whole row is linked, no
+    // column or every one, or the columns alone cannot be read.
+    bool narrow = !wanted.empty() && !wanted.count(-1) && int64_t(wanted.size()) < probe.NbCols;
+    if (narrow) {
+        const std::string statement = ColumnsStatement(loaded.statement, probe, wanted);
+        narrow = !statement.empty() && m_store.Query(m_group, statement, m_limits, read->rows, why) &&
+                 read->rows.NbCols == int64_t(wanted.size());
+        if (narrow) {
+            read->columns.assign(size_t(probe.NbCols), -1);
+            int64_t at = 0;
+            for (int64_t column : wanted) {
+                read->columns[size_t(column)] = at;
+                read->types[size_t(column)] = read->rows.ColTypes[size_t(at)];
+                ++at;
+            }
+        }
+    }
+    if (!narrow) {
+        read->rows = MiniFrad();
+        if (!m_store.Query(m_group, loaded.statement, m_limits, read->rows, why)) {
+            Note("The rows of " + sheet + " could not be read: " + why);
+            return false;
+        }
+        read->types = read->rows.ColTypes;
+        read->columns.resize(size_t(read->rows.NbCols));
+        for (size_t i = 0; i < read->columns.size(); ++i)
+            read->columns[i] = int64_t(i);
+    }
+    if (m_limits.takeRows > 0 && read->rows.NbRows >= m_limits.takeRows) {
+        // As many rows as were taken: the statement's count says whether
+        // there were more (a count that does not read, that there were).
+        QueryLimits one = m_limits;
+        one.takeRows = 1;
+        MiniFrad count;
+        double rows = 0.0;
+        read->rowsInAll = -1;
+        if (m_store.Query(m_group, "SELECT COUNT(*) FROM (" + InnerStatement(loaded.statement) + ") AS tarvo_chart_rows", one,
+                          count, why) &&
+            count.NbRows == 1 && count.ToDouble(0, 0, rows, false))
+            read->rowsInAll = int64_t(rows);
+        read->cut = read->rowsInAll < 0 || read->rowsInAll > read->rows.NbRows;
+    }
+    if (m_cache)
+        m_cache->Keep(m_group, loaded.statement, m_version, read);
+    loaded.live = std::move(read);
+    return true;
+}
+
+void LiveSheets::TableOfLive(const std::string& sheet, Loaded& loaded)
+{
+    const SheetRows& live = *loaded.live;
+    if (!loaded.table)
+        loaded.table = std::make_unique<RowsTable>(live.rows, live.columns, live.types);
+    loaded.table->m_rows = &live.rows;
+    loaded.table->m_columns = live.columns;
+    loaded.table->m_types = live.types;
+    // A column no chart of the document was seen to link to: the columns
+    // held and it, read anew.
+    loaded.table->readMore = [this, sheet](int64_t column) {
+        Loaded& again = m_loaded[sheet];
+        std::set<int64_t> wanted = {column};
+        for (size_t i = 0; i < again.live->columns.size(); ++i)
+            if (again.live->columns[i] >= 0)
+                wanted.insert(int64_t(i));
+        if (!ReadLive(sheet, again, wanted))
+            return false;
+        TableOfLive(sheet, again);
+        return again.table->Holds(column);
+    };
 }
 
 const ChartSeries::SeriesTable* LiveSheets::Table(const std::string& sheet)
 {
     m_read.insert(sheet);
-    auto found = m_loaded.find(sheet);
-    if (found == m_loaded.end() && m_evaluated) {
+    const auto found = m_loaded.find(sheet);
+    if (found != m_loaded.end())
+        return found->second.ok ? found->second.table.get() : nullptr;
+    Loaded& loaded = m_loaded[sheet];
+    if (m_evaluated) {
         // A pipeline's rows, as the evaluation left them.
         const auto table = m_evaluated->tables.find(sheet);
         if (table != m_evaluated->tables.end() && table->second) {
-            Loaded& loaded = m_loaded[sheet];
             loaded.ok = true;
             loaded.evaluated = table->second;
-            if (loaded.evaluated->NbRows > kMaxChartRows)
-                m_cut.insert(sheet);
-            loaded.table = std::make_unique<RowsTable>(*loaded.evaluated, kMaxChartRows);
+            loaded.table = std::make_unique<RowsTable>(*loaded.evaluated);
             return loaded.table.get();
         }
         const auto failed = m_evaluated->failed.find(sheet);
         if (failed != m_evaluated->failed.end()) {
-            m_loaded[sheet];
             Note(failed->second);
             return nullptr;
         }
     }
-    if (found == m_loaded.end()) {
-        Loaded& loaded = m_loaded[sheet];
-        std::string why;
-        const std::string statement = LiveStatement(m_document, sheet, m_alias, m_group, why);
-        if (statement.empty()) {
-            Note(why);
-        } else if (!m_store.Query(m_group, statement, m_limits, loaded.rows, why)) {
-            Note("The rows of " + sheet + " could not be read: " + why);
-        } else {
-            if (loaded.rows.NbRows > kMaxChartRows) {
-                loaded.rows.DecreaseRows(loaded.rows.NbRows - kMaxChartRows);
-                m_cut.insert(sheet);
-            }
-            loaded.ok = true;
-            loaded.table = std::make_unique<RowsTable>(loaded.rows);
-        }
-        found = m_loaded.find(sheet);
+    std::string why;
+    loaded.statement = LiveStatement(m_document, sheet, m_alias, m_group, why);
+    if (loaded.statement.empty()) {
+        Note(why);
+        return nullptr;
     }
-    return found->second.ok ? found->second.table.get() : nullptr;
+    const auto linked = m_linked.find(sheet);
+    if (!ReadLive(sheet, loaded, linked == m_linked.end() ? std::set<int64_t>() : linked->second))
+        return nullptr;
+    TableOfLive(sheet, loaded);
+    loaded.ok = true;
+    return loaded.table.get();
 }
 
 bool LiveSheets::MapCache(const std::string& name, std::string& bytes)

@@ -5,9 +5,11 @@
 #include "data/looks/ChartScales.h"
 #include "data/values/ColumnTypes.h"
 #include "data/values/FormatCode.h"
+#include "data/looks/MarkerGrid.h"
 #include "data/looks/PaneLayout.h"
 #include "data/looks/PiePlacement.h"
 #include "data/looks/PlotLayout.h"
+#include "data/looks/PolylineThinner.h"
 #include "data/values/IO_Datetimes.h"
 #include "data/looks/ThemeColours.h"
 #include "data/looks/VennPlacement.h"
@@ -50,6 +52,9 @@ struct WebSeries {
     std::vector<int32_t> fill;
     std::vector<std::vector<int32_t>> fills;
     std::vector<std::string> dataLabels; // per point, its lines joined by new lines; none without labels
+    // The sum of the numbers of every row read, before any were left out
+    // (a pie's slices are shares of it).
+    double total = 0.0;
     // The least-squares line a scatter or bubble series shows, with its look.
     std::vector<double> trend;
     LineOptions trendLine;
@@ -352,19 +357,49 @@ void SeriesModel(ModelWriter& w, const WebSeries& s)
     w.EndObject();
 }
 
+// A series' point labels, count of them; plain text labels none, and they
+// are given their empty texts (PadLabels) once the points the page is sent
+// are known, not one for each of millions of rows.
+std::vector<std::string> LabelsOf(LiveSheets& sheets, const std::string& text, int64_t count, bool& error)
+{
+    if (ChartSeries::TextKind(text) == 0)
+        return {};
+    return ChartSeries::SeriesLabels(text, sheets, int(count), &error);
+}
+
+void PadLabels(WebSeries& s, const std::string& text)
+{
+    if (ChartSeries::TextKind(text) == 0)
+        s.labels.resize(s.y.size());
+}
+
+// The sum of the numbers of a list.
+double Total(const std::vector<double>& values)
+{
+    double sum = 0.0;
+    for (double v : values)
+        if (!std::isnan(v))
+            sum += v;
+    return sum;
+}
+
 // Category charts (bar, line, pie): each series' values over the labels of
-// the first series that has any.
+// the first series that has any, at most `most` labels when not negative.
+// The values are every row's; their texts are written once the points the
+// page is sent are known (ShowValues).
 template <class Record, class Color>
 void CategorySeries(LiveSheets& sheets, const ChartBase& details, const std::vector<Record>& records, Color color,
-                    std::vector<WebSeries>& out, bool& error)
+                    std::vector<WebSeries>& out, bool& error, int64_t most)
 {
     const std::vector<int> steps = ThemeSteps(details, records.size());
     for (size_t i = 0; i < records.size(); ++i) {
         const Record& r = records[i];
         WebSeries s;
         s.name = ChartSeries::SeriesName(r.Name, sheets);
-        s.y = Values(sheets, r.Values, &s.texts, error);
-        s.labels = ChartSeries::SeriesLabels(r.Labels, sheets, int(s.y.size()), &error);
+        s.y = Values(sheets, r.Values, nullptr, error);
+        s.total = Total(s.y);
+        const int64_t count = most >= 0 ? std::min<int64_t>(most, int64_t(s.y.size())) : int64_t(s.y.size());
+        s.labels = LabelsOf(sheets, r.Labels, count, error);
         s.color = color(r, i);
         if (s.color < 0)
             s.color = steps[i];
@@ -381,16 +416,82 @@ void PointSeries(LiveSheets& sheets, const ChartBase& details, const std::vector
         const Record& r = records[i];
         WebSeries s;
         s.name = ChartSeries::SeriesName(r.Name, sheets);
-        s.x = Values(sheets, r.XValues, &s.xTexts, error);
-        s.y = Values(sheets, r.YValues, &s.texts, error);
+        s.x = Values(sheets, r.XValues, nullptr, error);
+        s.y = Values(sheets, r.YValues, nullptr, error);
         if (sized)
-            s.z = Values(sheets, r.ZValues, &s.zTexts, error);
-        s.labels = ChartSeries::SeriesLabels(r.Labels, sheets, int(s.y.size()), &error);
+            s.z = Values(sheets, r.ZValues, nullptr, error);
+        s.labels = LabelsOf(sheets, r.Labels, int64_t(s.y.size()), error);
         s.color = r.Marker.Color >= 0 ? r.Marker.Color : steps[i];
         s.marker = r.Marker.Shape;
         s.markerSize = r.Marker.Size;
         out.push_back(std::move(s));
     }
+}
+
+// Each point's y (the value) as the sheet formats it, and a point chart's x
+// and size, for the points the page is sent.
+template <class Record> void ShowPointValues(LiveSheets& sheets, const std::vector<Record>& records, std::vector<WebSeries>& series)
+{
+    for (size_t i = 0; i < series.size() && i < records.size(); ++i) {
+        WebSeries& s = series[i];
+        PadLabels(s, records[i].Labels);
+        s.xTexts = ShownValues(sheets, records[i].XValues, s.x);
+        s.texts = ShownValues(sheets, records[i].YValues, s.y);
+        if constexpr (requires { records[i].ZValues; })
+            if (!s.z.empty())
+                s.zTexts = ShownValues(sheets, records[i].ZValues, s.z);
+    }
+}
+
+template <class Record> void ShowValues(LiveSheets& sheets, const std::vector<Record>& records, std::vector<WebSeries>& series)
+{
+    for (size_t i = 0; i < series.size() && i < records.size(); ++i) {
+        PadLabels(series[i], records[i].Labels);
+        series[i].texts = ShownValues(sheets, records[i].Values, series[i].y);
+    }
+}
+
+// Of each list of a series, the items at the indexes kept (in order); a
+// list shorter than the points keeps those it has.
+void KeepPoints(WebSeries& s, const std::vector<size_t>& kept)
+{
+    const auto pick = [&](auto& list) {
+        if (list.empty())
+            return;
+        std::remove_reference_t<decltype(list)> out;
+        out.reserve(kept.size());
+        for (size_t k : kept)
+            if (k < list.size())
+                out.push_back(std::move(list[k]));
+        list = std::move(out);
+    };
+    pick(s.x);
+    pick(s.y);
+    pick(s.z);
+    pick(s.labels);
+    pick(s.texts);
+    pick(s.xTexts);
+    pick(s.zTexts);
+    pick(s.colors);
+    pick(s.dataLabels);
+    pick(s.fills);
+}
+
+// The first `most` points of each series, where it has more: the page says
+// how many it was sent of how many.
+std::string KeepFirstPoints(std::vector<WebSeries>& series, size_t most, const char* what)
+{
+    const size_t longest = LongestSeries(series);
+    if (longest <= most)
+        return {};
+    std::vector<size_t> first(most);
+    for (size_t k = 0; k < most; ++k)
+        first[k] = k;
+    for (WebSeries& s : series)
+        if (s.y.size() > most)
+            KeepPoints(s, first);
+    return "Only the first " + Shown(double(most), "#,##0") + " of " + Shown(double(longest), "#,##0") + " " + what +
+           " are drawn.";
 }
 
 // The highlights in use: per highlight its colour and its place among n
@@ -590,6 +691,9 @@ Fields PointAxes(LiveSheets& sheets, const Format& f, const std::vector<Record>&
 
 // The most words a word cloud on the web draws.
 constexpr size_t kMaxCloudWords = 2000;
+// The page's own canvas, where it is given no room.
+constexpr float kPageCanvasWidth = 1600.0f;
+constexpr float kPageCanvasHeight = 900.0f;
 // The plot a cloud is placed on: the slot maps' canvas at half size.
 constexpr float kCloudPlotWidth = 1000.0f;
 constexpr float kCloudPlotHeight = 512.0f;
@@ -686,8 +790,11 @@ void VennModel(ModelWriter& w, const VennFormat& f, const WebSeries& regions, co
     FontModel(w, "secondaryFont", f.SecondaryFont);
 }
 
+// A cloud's words with their frequencies and sentiments, the words the
+// cloud places; freqs and sents get the extents of every row's frequency
+// and sentiment, as the program's colours read them.
 WebSeries CloudSeries(LiveSheets& sheets, const std::vector<WordCloudData>& records, const WordCloudFormat& format,
-                      bool& error)
+                      bool& error, std::pair<double, double>& freqs, std::pair<double, double>& sents)
 {
     const WordCloudData w = records.empty() ? WordCloudData() : records.front();
     WebSeries s;
@@ -697,6 +804,8 @@ WebSeries CloudSeries(LiveSheets& sheets, const std::vector<WordCloudData>& reco
     if (s.y.size() < s.labels.size())
         s.y.resize(s.labels.size(), 1.0);
     s.z = Values(sheets, w.Sents, nullptr, error);
+    freqs = Extent({&s.y});
+    sents = Extent({&s.z});
     const size_t most = std::min<size_t>(kMaxCloudWords, size_t(std::max(format.MaxSize, 0)));
     s.labels.resize(std::min(s.labels.size(), most));
     s.y.resize(s.labels.size());
@@ -944,6 +1053,8 @@ struct ChartRead {
     bool error = false;
     Fields fields;
     PlotBox plot;
+    // Where a bound left points out: what the page says of it, "" for none.
+    std::string cut;
 };
 
 // The value axis over the bars' values, or their sums per category when
@@ -955,7 +1066,7 @@ void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     const ChartBase& d = chart.details;
     std::vector<WebSeries>& series = read.series;
     CategorySeries(sheets, d, chart.bars, [](const BarChartData& r, size_t) { return r.Colors.empty() ? -1 : r.Colors[0]; },
-                   series, read.error);
+                   series, read.error, kMaxChartCategories);
     const BarChartFormat& f = chart.barFormat;
     BarColours(d, chart.bars, series);
     std::vector<const std::vector<double>*> values;
@@ -970,8 +1081,13 @@ void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     }
     if (f.StackedBar)
         values = {&sums};
+    // The value axis over every row's bar; the page is sent the first bars.
+    const std::pair<double, double> extent = Extent(values);
     AxisOptions valueAxis = f.AxisY;
-    valueAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, chart.bars, &BarChartData::Values, Extent(values).second);
+    valueAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, chart.bars, &BarChartData::Values, extent.second);
+    read.cut = KeepFirstPoints(series, size_t(kMaxChartCategories), "bars");
+    sums.resize(std::min(sums.size(), size_t(kMaxChartCategories)));
+    ShowValues(sheets, chart.bars, series);
     if (f.ShowLabels)
         for (size_t i = 0; i < series.size(); ++i) {
             std::string code = FormatCodeOf(sheets, chart.bars[i].Values);
@@ -986,7 +1102,6 @@ void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     if (f.AutoFit)
         BarAutoFit(series.size(), int(sums.size()), barSize, gaps);
     const BarSpacing slots = BarSlots(1.0, int(series.size()), int(sums.size()), f.StackedBar, d.GroupType, barSize, gaps);
-    const std::pair<double, double> extent = Extent(values);
     const bool byCategory = f.StackedBar || d.GroupType != 1;
     // The category axis runs up the left of a horizontal chart.
     const std::vector<std::string> categories = BarCategoryLabels(series, f.AxisX),
@@ -1018,82 +1133,177 @@ void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     };
 }
 
+// A line chart's x axis: each point's place on it (its label's value or
+// date, or its index among text labels) with its label as the axis writes
+// it, the axis' range, and its ticks.
+struct LineAxis {
+    LabelsKind kind = LabelsKind::Texts;
+    AxisOptions axis;
+    GridOptions grid;
+    std::pair<double, double> extent;
+    std::vector<double> places;
+    std::vector<std::string> texts;     // per point; for text labels the first series' labels
+    std::vector<std::string> tickTexts; // the ticks' labels
+    std::vector<double> ticks;          // of text labels
+    double lo = 0.0, hi = 0.0;          // the axis' ends
+};
+
+void LineAxisModel(ModelWriter& out, const LineAxis& x)
+{
+    Object(out, "x", [&] {
+        if (x.kind == LabelsKind::Dates) {
+            DateAxisFields(out, x.axis, x.grid, x.extent, x.places);
+        } else if (x.kind == LabelsKind::Numbers) {
+            ValueAxisFields(out, x.axis, x.grid, x.extent);
+            out.Field("values", x.places);
+        } else {
+            AxisFields(out, x.axis, x.grid);
+            out.Field("lo", x.lo);
+            out.Field("hi", x.hi);
+            out.Field("ticks", x.ticks);
+            out.Field("tickLabels", x.tickTexts);
+            out.Field("values", x.places);
+        }
+        out.Field("valueTexts", x.texts);
+    });
+}
+
 // The first series whose labels are one a value makes a line chart's x
 // axis; labels of numbers or dates (a table's column, a worksheet's range)
 // make it an axis of their values or dates, as the program makes it, each
-// point at its label's value.
-Fields LineXAxis(LiveSheets& sheets, const DocumentChart& chart, const std::vector<WebSeries>& series, bool& error,
-                 std::vector<std::string>& tickTexts)
+// point at its label's value. The points' texts are written once the
+// points the page is sent are known (LineAxisTexts).
+LineAxis LineXAxis(LiveSheets& sheets, const DocumentChart& chart, const std::vector<WebSeries>& series, bool& error)
 {
     const LinePlotFormat& f = chart.lineFormat;
+    LineAxis x;
+    const size_t most = LongestSeries(series);
     for (size_t i = 0; i < series.size(); ++i) {
         const WebSeries& w = series[i];
         if (w.y.empty() || w.labels.size() != w.y.size() ||
             std::all_of(w.labels.begin(), w.labels.end(), [](const std::string& l) { return l.empty(); }))
             continue;
         std::string code;
-        const LabelsKind kind = LabelsKindOf(sheets, chart.lines[i].Labels, code);
-        if (kind != LabelsKind::Numbers && kind != LabelsKind::Dates)
+        x.kind = LabelsKindOf(sheets, chart.lines[i].Labels, code);
+        if (x.kind != LabelsKind::Numbers && x.kind != LabelsKind::Dates)
             break;
-        std::vector<double> xs = Values(sheets, chart.lines[i].Labels, nullptr, error);
-        GridOptions grid = f.GridlineX;
-        grid.Type = int(kind);
-        grid.PreferZero = false;
-        AxisOptions axis = f.AxisX;
-        if (axis.LabelFormat.empty())
-            axis.LabelFormat = code;
-        const std::pair<double, double> extent = Extent({&xs});
-        const size_t most = LongestSeries(series);
-        xs.resize(w.y.size(), 0.0);
-        xs.resize(most, xs.back());
-        // Each point's label as the axis writes it, for its tip.
-        std::vector<std::string> texts;
-        for (double v : xs)
-            texts.push_back(std::isnan(v) ? std::string() : TickText(v, axis.LabelFormat));
-        if (kind == LabelsKind::Dates) {
-            double lo = 0.0, hi = 0.0;
-            tickTexts = TickTexts(DateTicks(grid, extent, lo, hi), axis.LabelFormat);
+        x.places = Values(sheets, chart.lines[i].Labels, nullptr, error);
+        x.grid = f.GridlineX;
+        x.grid.Type = int(x.kind);
+        x.grid.PreferZero = false;
+        x.axis = f.AxisX;
+        if (x.axis.LabelFormat.empty())
+            x.axis.LabelFormat = code;
+        x.extent = Extent({&x.places});
+        x.places.resize(w.y.size(), 0.0);
+        x.places.resize(most, x.places.back());
+        if (x.kind == LabelsKind::Dates) {
+            x.tickTexts = TickTexts(DateTicks(x.grid, x.extent, x.lo, x.hi), x.axis.LabelFormat);
         } else {
-            tickTexts = ValueTickTexts(axis, grid, extent);
+            x.tickTexts = ValueTickTexts(x.axis, x.grid, x.extent);
+            const ValueAxisSpan span = ValueAxisRange(x.extent.first, x.extent.second, x.grid);
+            x.lo = span.lo;
+            x.hi = span.hi;
         }
-        return [=](ModelWriter& out) {
-            Object(out, "x", [&] {
-                if (kind == LabelsKind::Dates) {
-                    DateAxisFields(out, axis, grid, extent, xs);
-                } else {
-                    ValueAxisFields(out, axis, grid, extent);
-                    out.Field("values", xs);
-                }
-                out.Field("valueTexts", texts);
-            });
-        };
+        return x;
     }
     // Text labels: the points stand at their indexes on an axis of the
     // categories from 0 to the longest series' length, its ticks where the
     // program puts them, each labelled with the first series' category at
     // its nearest index (the end one past the last category unlabelled).
-    const AxisOptions axis = f.AxisX;
-    GridOptions grid = f.GridlineX;
-    const size_t most = LongestSeries(series);
-    const std::vector<std::string> names = series.empty() ? std::vector<std::string>() : series.front().labels;
-    const double n = double(most);
-    std::vector<double> ticks;
-    const std::vector<std::string> labels = CategoryAxisLabels(grid, most, names, axis.LabelFormat, ticks);
-    tickTexts = labels;
-    std::vector<double> places(most);
+    x.kind = LabelsKind::Texts;
+    x.axis = f.AxisX;
+    x.grid = f.GridlineX;
+    x.texts = series.empty() ? std::vector<std::string>() : series.front().labels;
+    // Plain labels are empty texts, each of them but past the bound.
+    if (!series.empty() && !chart.lines.empty() && ChartSeries::TextKind(chart.lines.front().Labels) == 0 &&
+        series.front().y.size() <= size_t(kMaxChartCategories))
+        x.texts.resize(series.front().y.size());
+    x.lo = 0.0;
+    x.hi = double(most);
+    x.tickTexts = CategoryAxisLabels(x.grid, most, x.texts, x.axis.LabelFormat, x.ticks);
+    x.places.resize(most);
     for (size_t k = 0; k < most; ++k)
-        places[k] = double(k);
-    return [=](ModelWriter& out) {
-        Object(out, "x", [&] {
-            AxisFields(out, axis, grid);
-            out.Field("lo", 0.0);
-            out.Field("hi", n);
-            out.Field("ticks", ticks);
-            out.Field("tickLabels", labels);
-            out.Field("values", places);
-            out.Field("valueTexts", names);
-        });
+        x.places[k] = double(k);
+    return x;
+}
+
+// Each point's label as the axis writes it, for its tip.
+void LineAxisTexts(LineAxis& x)
+{
+    if (x.kind == LabelsKind::Texts)
+        return;
+    x.texts.clear();
+    for (double v : x.places)
+        x.texts.push_back(std::isnan(v) ? std::string() : TickText(v, x.axis.LabelFormat));
+}
+
+// Where a value stands between two pixels, on an axis from lo to hi.
+float Along(double v, double lo, double hi, float from, float to)
+{
+    return hi > lo ? float(from + (v - lo) / (hi - lo) * (to - from)) : from;
+}
+
+// The plot the page draws a chart's points on, in its pixels: the plot in
+// the page's room, else the page's own canvas.
+PlotBox PointPlot(const PlotBox& plot)
+{
+    if (plot.made)
+        return plot;
+    PlotBox canvas;
+    canvas.made = true;
+    canvas.right = kPageCanvasWidth;
+    canvas.bottom = kPageCanvasHeight;
+    return canvas;
+}
+
+// The points of a line chart the page is sent where a series has more than
+// a bound of them, as the window's pane draws them: of each series' line
+// the first, lowest, highest and last point of each pixel column, and of
+// its markers one a plot cell, over every row; a point without a number
+// that breaks a line is kept, so that the line breaks there too.
+std::vector<size_t> LinePointsDrawn(const std::vector<WebSeries>& series, const LineAxis& x, const ValueAxisSpan& y,
+                                    const PlotBox& plot)
+{
+    const size_t most = LongestSeries(series);
+    std::vector<char> keep(most, 0);
+    struct Row {
+        float x = 0.0f, y = 0.0f;
+        size_t at = 0;
     };
+    // Past the plot's sides a point is drawn at its edge, so that the
+    // columns beyond it keep a few.
+    const auto across = [&](double v) { return std::clamp(Along(v, x.lo, x.hi, plot.left, plot.right), plot.left - 1.0f, plot.right + 1.0f); };
+    for (const WebSeries& s : series) {
+        std::vector<Row> thinned;
+        PolylineThinner<Row> line(thinned);
+        const bool markers = s.marker >= 1 && s.marker <= 3;
+        MarkerGrid cells(plot.left, plot.top, plot.right, plot.bottom, std::max(s.markerSize, 1.0f));
+        bool inGap = false;
+        for (size_t k = 0; k < s.y.size() && k < x.places.size(); ++k) {
+            if (std::isnan(s.y[k]) || std::isnan(x.places[k])) {
+                if (!inGap)
+                    keep[k] = 1;
+                inGap = true;
+                line.Flush();
+                continue;
+            }
+            inGap = false;
+            const Row r{across(x.places[k]), Along(s.y[k], y.lo, y.hi, plot.bottom, plot.top), k};
+            if (s.line)
+                line.Add(r);
+            if (markers && cells.Take(r.x, r.y))
+                keep[k] = 1;
+        }
+        line.Flush();
+        for (const Row& r : thinned)
+            keep[r.at] = 1;
+    }
+    std::vector<size_t> kept;
+    for (size_t k = 0; k < most; ++k)
+        if (keep[k])
+            kept.push_back(k);
+    return kept;
 }
 
 // Markers, lines and labels of 1 the category, 2 the value in its format.
@@ -1101,7 +1311,7 @@ void LineChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
 {
     std::vector<WebSeries>& series = read.series;
     CategorySeries(sheets, chart.details, chart.lines, [](const LinePlotData& r, size_t) { return r.Line.Color; }, series,
-                   read.error);
+                   read.error, -1);
     for (size_t i = 0; i < series.size(); ++i) {
         const LinePlotData& r = chart.lines[i];
         series[i].marker = r.Marker.Shape;
@@ -1110,6 +1320,30 @@ void LineChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
         series[i].lineSize = r.Line.Size;
     }
     const LinePlotFormat& f = chart.lineFormat;
+    std::vector<const std::vector<double>*> values;
+    for (const WebSeries& w : series)
+        values.push_back(&w.y);
+    const std::pair<double, double> extent = Extent(values);
+    AxisOptions valueAxis = f.AxisY;
+    valueAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, chart.lines, &LinePlotData::Values, extent.second);
+    LineAxis x = LineXAxis(sheets, chart, series, read.error);
+    read.plot = PlotInRoom(read.room, chart.details.Layout, f.AxisX, x.tickTexts, valueAxis,
+                           ValueTickTexts(valueAxis, f.GridlineY, extent), true, 0.0f, 0.0f);
+    // The axes span every row; a long line is sent as its pixels draw it.
+    if (LongestSeries(series) > size_t(kMaxChartCategories)) {
+        const std::vector<size_t> kept =
+            LinePointsDrawn(series, x, ValueAxisRange(extent.first, extent.second, f.GridlineY), PointPlot(read.plot));
+        for (WebSeries& s : series)
+            KeepPoints(s, kept);
+        WebSeries places;
+        places.x = std::move(x.places);
+        places.labels = std::move(x.texts);
+        KeepPoints(places, kept);
+        x.places = std::move(places.x);
+        x.texts = std::move(places.labels);
+    }
+    ShowValues(sheets, chart.lines, series);
+    LineAxisTexts(x);
     const auto kind = [&](size_t i) { return i < f.LabelTypes.size() ? f.LabelTypes[i] : 0; };
     if (f.DataLabelPos > 0 && (kind(0) > 0 || kind(1) > 0))
         for (WebSeries& s : series)
@@ -1119,32 +1353,18 @@ void LineChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
                                                return p < s.labels.size() ? s.labels[p] : std::string();
                                            return k == 2 && p < s.texts.size() ? s.texts[p] : std::string();
                                        });
-    std::vector<const std::vector<double>*> values;
-    for (const WebSeries& w : series)
-        values.push_back(&w.y);
-    AxisOptions valueAxis = f.AxisY;
-    valueAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, chart.lines, &LinePlotData::Values, Extent(values).second);
-    std::vector<std::string> xTexts;
-    const Fields xAxis = LineXAxis(sheets, chart, series, read.error, xTexts);
-    const std::pair<double, double> extent = Extent(values);
-    read.plot = PlotInRoom(read.room, chart.details.Layout, f.AxisX, xTexts, valueAxis,
-                           ValueTickTexts(valueAxis, f.GridlineY, extent), true, 0.0f, 0.0f);
     read.fields = [=](ModelWriter& w) {
-        xAxis(w);
+        LineAxisModel(w, x);
         ValueAxisModel(w, "y", valueAxis, f.GridlineY, extent);
         w.Field("spanGaps", f.InterpolateNull);
         LabelsFields(w, f.DataLabelPos, f.PrimaryFont);
     };
 }
 
-// Each slice's share of the whole, as a float as the program's pie takes
-// it; 0 for no number or a whole of 0.
-std::vector<float> SliceShares(const std::vector<double>& values)
+// Each slice's share of the whole (the sum of every row's slice), as a
+// float as the program's pie takes it; 0 for no number or a whole of 0.
+std::vector<float> SliceShares(const std::vector<double>& values, double sum)
 {
-    double sum = 0.0;
-    for (double v : values)
-        if (!std::isnan(v))
-            sum += v;
     std::vector<float> shares;
     shares.reserve(values.size());
     for (double v : values)
@@ -1165,7 +1385,7 @@ void PieSlices(const ChartBase& d, const PieChartFormat& f, std::vector<WebSerie
                 s.colors[k] = d.ColorHighlights[size_t(lit[k])];
         if (!AnyKind(f.LabelTypes))
             continue;
-        const std::vector<float> shares = SliceShares(s.y);
+        const std::vector<float> shares = SliceShares(s.y, s.total);
         s.dataLabels = PointLabels(s.y.size(), f.LabelTypes, f.PrimarySep, f.SecondarySep, f.Reverse,
                                    [&](int k, size_t p) -> std::string {
                                        if (k == 1)
@@ -1281,13 +1501,18 @@ void PieChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
 {
     const ChartBase& d = chart.details;
     std::vector<WebSeries>& series = read.series;
-    CategorySeries(sheets, d, chart.pies, [](const PieChartData&, size_t) { return -1; }, series, read.error);
+    CategorySeries(sheets, d, chart.pies, [](const PieChartData&, size_t) { return -1; }, series, read.error,
+                   kMaxChartCategories);
     const PieChartFormat& f = chart.pieFormat;
+    // Each slice a share of every row's; the page is sent the first slices.
+    read.cut = KeepFirstPoints(series, size_t(kMaxChartCategories), "slices");
+    ShowValues(sheets, chart.pies, series);
     PieSlices(d, f, series);
     const size_t slices = series.empty() ? 0 : series.front().y.size();
     const std::vector<double> push = SlicePushes(d, slices);
     const double gap = SliceGap(d, slices);
-    const std::vector<float> shares = series.empty() ? std::vector<float>() : SliceShares(series.front().y);
+    const std::vector<float> shares =
+        series.empty() ? std::vector<float>() : SliceShares(series.front().y, series.front().total);
     const std::vector<PieSlicePlace> places = PieSlicePlaces(shares, int(LongestSeries(series)), f, d);
     read.plot = ChartAreaIn(read.room, d.Layout);
     const PieInRoom fitted = FitPieInRoom(read.plot, series, places, f, d);
@@ -1301,19 +1526,98 @@ void PieChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     };
 }
 
+// The points of each series of a scatter or bubble chart the page is sent
+// where a series has more than a bound of them, as the window's pane draws
+// them over every row: in row order, one marker a plot cell as wide as the
+// marker's radius (a bubble's cells by its size class); a point without
+// both numbers, or beyond the plot and the reach of its marker, draws
+// nothing.
+template <class Format>
+void KeepPointsDrawn(std::vector<WebSeries>& series, const Format& f, const PlotBox& plot, bool bubbles, double zMax,
+                     float maxDiameter, float minShare)
+{
+    if (LongestSeries(series) <= size_t(kMaxChartCategories))
+        return;
+    std::vector<const std::vector<double>*> xs, ys;
+    for (const WebSeries& w : series) {
+        xs.push_back(&w.x);
+        ys.push_back(&w.y);
+    }
+    const std::pair<double, double> xe = Extent(xs), ye = Extent(ys);
+    const ValueAxisSpan x = ValueAxisRange(xe.first, xe.second, f.GridlineX);
+    const ValueAxisSpan y = ValueAxisRange(ye.first, ye.second, f.GridlineY);
+    const float minD = minShare * maxDiameter, smallest = std::max(1.0f, minD);
+    for (WebSeries& s : series) {
+        const float reach = (bubbles ? maxDiameter : std::max(s.markerSize, 1.0f)) / 2.0f + 2.0f;
+        const float x0 = plot.left - reach, y0 = plot.top - reach, x1 = plot.right + reach, y1 = plot.bottom + reach;
+        std::vector<MarkerGrid> cells;
+        if (bubbles)
+            for (int c = 0; c < kBubbleSizeClasses; ++c)
+                cells.emplace_back(x0, y0, x1, y1, smallest * float(1 << c));
+        else
+            cells.emplace_back(x0, y0, x1, y1, std::max(s.markerSize, 1.0f));
+        std::vector<size_t> kept;
+        for (size_t k = 0; k < s.y.size() && k < s.x.size(); ++k) {
+            if (std::isnan(s.x[k]) || std::isnan(s.y[k]))
+                continue;
+            const float px = Along(s.x[k], x.lo, x.hi, plot.left, plot.right);
+            const float py = Along(s.y[k], y.lo, y.hi, plot.bottom, plot.top);
+            if (!(px >= x0 && px <= x1 && py >= y0 && py <= y1))
+                continue;
+            int cls = 0;
+            if (bubbles) {
+                const double z = k < s.z.size() ? s.z[k] : std::nan("");
+                if (!(zMax > 0) || std::isnan(z))
+                    continue;
+                cls = BubbleSizeClass(minD + float(std::max(z, 0.0) / zMax) * (maxDiameter - minD), smallest);
+            }
+            if (cells[size_t(cls)].Take(px, py))
+                kept.push_back(k);
+        }
+        KeepPoints(s, kept);
+    }
+}
+
 void ScatterChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
 {
     PointSeries(sheets, chart.details, chart.scatters, read.series, read.error, false);
     const ScatterPlotFormat& f = chart.scatterFormat;
-    XYLabels(sheets, f, chart.scatters, read.series);
     TrendLines(chart.scatters, read.series);
     std::vector<std::string> xTexts, yTexts;
     const Fields axes = PointAxes(sheets, f, chart.scatters, read.series, xTexts, yTexts);
     read.plot = PlotInRoom(read.room, chart.details.Layout, f.AxisX, xTexts, f.AxisY, yTexts, false, 0.0f, 0.0f);
+    // The axes and trend lines over every row; the markers as drawn.
+    KeepPointsDrawn(read.series, f, PointPlot(read.plot), false, 0.0, 0.0f, 0.0f);
+    ShowPointValues(sheets, chart.scatters, read.series);
+    XYLabels(sheets, f, chart.scatters, read.series);
     read.fields = [axes, f](ModelWriter& w) {
         axes(w);
         LabelsFields(w, f.DataLabelPos, f.PrimaryFont);
     };
+}
+
+// The points of a 3-D series of more points than the bound as the page is
+// sent them: one a cell of the data box (xlo, xhi, ylo, yhi, zlo, zhi), a
+// cell a 256th of each side, in row order.
+void KeepPointsInBox(WebSeries& s, const std::vector<double>& box)
+{
+    constexpr size_t kSide = 256;
+    std::vector<bool> taken(kSide * kSide * kSide, false);
+    const auto cell = [&](double v, size_t axis) {
+        const double lo = box[2 * axis], hi = box[2 * axis + 1];
+        return hi > lo ? std::min(kSide - 1, size_t(std::clamp((v - lo) / (hi - lo), 0.0, 1.0) * double(kSide))) : 0;
+    };
+    std::vector<size_t> kept;
+    for (size_t k = 0; k < s.x.size() && k < s.y.size() && k < s.z.size(); ++k) {
+        if (std::isnan(s.x[k]) || std::isnan(s.y[k]) || std::isnan(s.z[k]))
+            continue;
+        const size_t at = (cell(s.x[k], 0) * kSide + cell(s.y[k], 1)) * kSide + cell(s.z[k], 2);
+        if (!taken[at]) {
+            taken[at] = true;
+            kept.push_back(k);
+        }
+    }
+    KeepPoints(s, kept);
 }
 
 // The 3-D scatter chart as the program projects it: every series' points
@@ -1331,8 +1635,8 @@ void Scatter3DChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& r
         s.x.resize(n);
         s.y.resize(n);
         s.z.resize(n);
-        if (s.texts.size() > n)
-            s.texts.resize(n);
+        if (s.labels.size() > n)
+            s.labels.resize(n);
         // A chart whose first series takes the theme's colours marks its
         // series by circle, square and triangle in turn.
         if (!records.empty() && records.front().Marker.Color == -1)
@@ -1347,6 +1651,11 @@ void Scatter3DChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& r
             box.push_back(e.first <= e.second ? e.second : 0.0);
         }
     }
+    // The box over every row; the points sent one a cell of it.
+    if (box.size() == 6 && LongestSeries(series) > size_t(kMaxChartCategories))
+        for (WebSeries& s : series)
+            KeepPointsInBox(s, box);
+    ShowPointValues(sheets, records, series);
     const float zoom = chart.details.Layout.OriginScale;
     const ScatterPlot3DFormat& f = chart.scatter3DFormat;
     read.fields = [=](ModelWriter& w) {
@@ -1391,11 +1700,12 @@ void VennChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
 void WordCloudChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
 {
     const ChartBase& d = chart.details;
-    read.series.push_back(CloudSeries(sheets, chart.words, chart.wordFormat, read.error));
+    std::pair<double, double> freqs, sents;
+    read.series.push_back(CloudSeries(sheets, chart.words, chart.wordFormat, read.error, freqs, sents));
     WebSeries& s = read.series.back();
-    const auto [low, high] = Extent({&s.y});
+    const auto [low, high] = freqs;
     if (!s.z.empty()) {
-        const auto [sLow, sHigh] = Extent({&s.z});
+        const auto [sLow, sHigh] = sents;
         if (s.z.size() < s.labels.size())
             s.z.resize(s.labels.size(), sLow <= sHigh ? (sLow + sHigh) / 2 : 0.0);
         const auto at = [&](size_t i) {
@@ -1448,14 +1758,30 @@ void BubbleChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read
         levelValues.push_back(value);
         levelTexts.push_back(text);
     }
+    // The sizes of every row span each series' colour scale; the axes and
+    // trend lines are over every row too, the bubbles sent as drawn.
+    std::vector<std::pair<double, double>> spans;
+    for (const WebSeries& s : series)
+        spans.push_back(Extent({&s.z}));
+    const BubblePlotFormat& f = chart.bubbleFormat;
+    TrendLines(chart.bubbles, series);
+    std::vector<std::string> xTexts, yTexts;
+    const Fields axes = PointAxes(sheets, f, chart.bubbles, series, xTexts, yTexts);
+    read.plot = PlotInRoom(read.room, d.Layout, f.AxisX, xTexts, f.AxisY, yTexts, false, 0.0f, 0.0f);
+    const float maxDiameter = d.Legend.ChipSize * 18.0f;
+    // The page holds the largest bubble to a quarter of its chart's smaller side.
+    const PlotBox plot = PointPlot(read.plot);
+    const float drawnMost = std::min(maxDiameter, std::max(8.0f, std::min(plot.width > 0 ? plot.width : plot.right,
+                                                                          plot.height > 0 ? plot.height : plot.bottom) / 4.0f));
+    KeepPointsDrawn(series, f, plot, true, zMax, drawnMost, std::clamp(f.MinChipSize, 0.0f, 1.0f));
+    ShowPointValues(sheets, chart.bubbles, series);
     std::vector<std::vector<int32_t>> levelColours;
     for (size_t i = 0; i < series.size(); ++i) {
         const std::vector<int>& own = chart.bubbles[i].ColorTheme;
         const std::vector<int>& theme = own.empty() ? Blocks::DefaultChartColorTheme : own;
         const Blocks::ThemeScale scale = Blocks::PrepareThemeScale(theme);
         WebSeries& s = series[i];
-        const std::pair<double, double> sizes = Extent({&s.z});
-        const double low = sizes.first, high = sizes.second;
+        const double low = spans[i].first, high = spans[i].second;
         // The program gives a bubble series its scale's first colour, whatever its marker says,
         // and a series without a colour of its own the shapes in turn: circle, square, triangle.
         s.color = theme.front();
@@ -1473,13 +1799,7 @@ void BubbleChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read
         for (double v : levelValues)
             levelColours.back().push_back(colour(v));
     }
-    const BubblePlotFormat& f = chart.bubbleFormat;
     XYLabels(sheets, f, chart.bubbles, series);
-    TrendLines(chart.bubbles, series);
-    std::vector<std::string> xTexts, yTexts;
-    const Fields axes = PointAxes(sheets, f, chart.bubbles, series, xTexts, yTexts);
-    read.plot = PlotInRoom(read.room, d.Layout, f.AxisX, xTexts, f.AxisY, yTexts, false, 0.0f, 0.0f);
-    const float maxDiameter = d.Legend.ChipSize * 18.0f;
     read.fields = [=](ModelWriter& w) {
         axes(w);
         Object(w, "sizeLegend", [&] {
@@ -1557,11 +1877,11 @@ bool ChartTakesRoom(const std::string& type)
 std::string ChartPaneJson(const DashboardDocument& document, const std::string& sheet, LiveSheets& sheets,
                           ChartRoom room)
 {
-    sheets.StartChart();
     const auto found = document.chartRecords.find(sheet);
     if (found == document.chartRecords.end())
         return Unavailable(sheet, "The chart " + sheet + " is not part of the published dashboard");
     const DocumentChart& chart = found->second;
+    sheets.StartChart();
     const WebChartKind* kind = FindWebChartKind(chart.type);
     if (!kind)
         return Unavailable(sheet, "Charts of this kind (" + chart.type + ") are not drawn on the web");
@@ -1628,7 +1948,11 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
             TitlePosField(w, chart.details);
         });
     }
-    w.Field("cut", sheets.Cut());
+    std::string cut = sheets.CutNote();
+    if (!read.cut.empty())
+        cut += (cut.empty() ? "" : " ") + read.cut;
+    w.Field("cut", !cut.empty());
+    w.Field("cutNote", cut);
     w.Field("why", why);
     w.Key("series").BeginArray();
     for (const WebSeries& s : read.series)

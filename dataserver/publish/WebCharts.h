@@ -12,24 +12,34 @@
 #include "dataserver/publish/WebEvaluation.h"
 
 #include <map>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
 namespace DataServer {
 
-// The most rows of a sheet a chart on the web reads.
-inline constexpr int64_t kMaxChartRows = 20000;
+// The most bars, slices or categories a chart on the web sends; its sums,
+// extents and shares still count every row.
+inline constexpr int64_t kMaxChartCategories = 20000;
+// The most bytes of sheet rows the server keeps read for its charts: as
+// many as one statement's result may hold by default, so that every sheet
+// a chart can read is read once a version.
+inline constexpr uint64_t kMaxCachedChartBytes = uint64_t(1) << 30;
 // The most vertices of a map's shape layers the page is sent.
 inline constexpr size_t kMaxMapVertices = 2000000;
 // The most values of a map's time steps (steps times shapes) a layer sends.
 inline constexpr size_t kMaxMapStepValues = 2000000;
 
-// A table's rows in their stored order, as a series reads them: the first
-// `most` of them when given.
+// A table's rows in their stored order, as a series reads them: every
+// column of the table, or the sheet's columns of which the table holds some
+// (columns[i] the table's column of the sheet's column i, -1 for one not
+// read), with the sheet's column types.
 class RowsTable final : public ChartSeries::SeriesTable {
 public:
-    explicit RowsTable(const MiniFrad& rows, int64_t most = -1);
+    explicit RowsTable(const MiniFrad& rows);
+    RowsTable(const MiniFrad& rows, std::vector<int64_t> columns, std::vector<int32_t> types);
     int64_t Rows() const override;
     int64_t StoredColumn(int64_t shown) const override;
     bool IsDateColumn(int64_t column) const override;
@@ -37,10 +47,56 @@ public:
     bool Texts(int64_t column, int64_t count, std::vector<std::string>& texts) const override;
     // A column of numbers (not dates).
     bool IsNumberColumn(int64_t column) const;
+    // The sheet's column is among those the table holds.
+    bool Holds(int64_t column) const;
+    // What a column the table does not hold is read with: true when it now is.
+    std::function<bool(int64_t column)> readMore;
 
 private:
-    const MiniFrad& m_rows;
-    int64_t m_count;
+    int64_t At(int64_t column) const;
+    const MiniFrad* m_rows;
+    std::vector<int64_t> m_columns;
+    std::vector<int32_t> m_types;
+    friend class LiveSheets;
+};
+
+// The rows of a live sheet read for its charts: the columns they link to,
+// the sheet's own column count, names and types beside them.
+struct SheetRows {
+    MiniFrad rows;
+    std::vector<int64_t> columns; // per sheet column, its column in rows, -1 for none
+    std::vector<int32_t> types;   // the sheet's column types
+    bool cut = false;             // the statement had more rows than a statement may read: the first are here
+    int64_t rowsInAll = -1;       // when cut, the statement's rows in all; -1 unknown
+    uint64_t Bytes() const { return rows.cTileSize + rows.cMintSize; }
+};
+
+// The rows of live sheets the charts of published dashboards read, kept by
+// group and statement for the group's data version: a page load reads a
+// sheet's rows once, not once per chart or request. At most maxBytes are
+// kept; the longest unused go first.
+class ChartRowsCache {
+public:
+    explicit ChartRowsCache(uint64_t maxBytes = kMaxCachedChartBytes) : m_maxBytes(maxBytes) {}
+    // The rows kept for the statement at this version that hold every one
+    // of the sheet's columns wanted; null for none.
+    std::shared_ptr<const SheetRows> Find(const std::string& group, const std::string& statement, int64_t version,
+                                          const std::set<int64_t>& wanted);
+    void Keep(const std::string& group, const std::string& statement, int64_t version,
+              std::shared_ptr<const SheetRows> rows);
+    // How many times rows were read from the store and kept.
+    uint64_t Reads() const;
+    uint64_t Bytes() const;
+
+private:
+    struct Entry {
+        int64_t version = 0;
+        std::shared_ptr<const SheetRows> rows;
+        uint64_t used = 0;
+    };
+    mutable std::mutex m_lock;
+    std::map<std::string, Entry> m_entries;
+    uint64_t m_maxBytes, m_bytes = 0, m_clock = 0, m_reads = 0;
 };
 
 // The sheets of a published dashboard as its charts read them: live sheets
@@ -51,7 +107,7 @@ private:
 class LiveSheets final : public ChartSeries::SeriesSheets {
 public:
     LiveSheets(Store& store, const DashboardDocument& document, std::string alias, std::string group,
-               QueryLimits limits, const EvaluatedDocument* evaluated = nullptr);
+               QueryLimits limits, const EvaluatedDocument* evaluated = nullptr, ChartRowsCache* cache = nullptr);
 
     int SheetKind(const std::string& sheet) override;
     const ChartSeries::SeriesTable* Table(const std::string& sheet) override;
@@ -64,11 +120,12 @@ public:
 
     // Why sheets could not be read, "" when all could.
     const std::string& Why() const { return m_why; }
-    // A sheet read since the last StartChart had more rows than a chart
-    // reads: the chart that read it was drawn from its first rows alone.
-    bool Cut() const;
-    // A chart starts reading its sheets (Cut says of its sheets alone).
+    // A chart starts reading its sheets: CutNote speaks of its sheets alone.
     void StartChart() { m_read.clear(); }
+    // What the page says of the sheets read since StartChart that had more
+    // rows than one statement may read (the first of them are counted); ""
+    // for none.
+    std::string CutNote() const;
     // The format code of a sheet's column, "" for none.
     std::string ColumnFormat(const std::string& sheet, int64_t column) const;
     // The published dashboard whose map caches MapCache reads.
@@ -79,20 +136,28 @@ public:
 private:
     struct Loaded {
         bool ok = false;
-        MiniFrad rows;
-        std::shared_ptr<const MiniFrad> evaluated; // a pipeline's rows, read in place of rows
+        std::string statement;
+        std::shared_ptr<const SheetRows> live;     // a live sheet's rows
+        std::shared_ptr<const MiniFrad> evaluated; // a pipeline's rows, read in place of them
         std::unique_ptr<RowsTable> table;
     };
     void Note(const std::string& why);
+    // Reads a live sheet's rows of the columns wanted, from the cache or the store.
+    bool ReadLive(const std::string& sheet, Loaded& loaded, std::set<int64_t> wanted);
+    // The table a live sheet's charts read its rows through.
+    void TableOfLive(const std::string& sheet, Loaded& loaded);
 
     Store& m_store;
     const DashboardDocument& m_document;
     std::string m_alias, m_group, m_dashboard;
     QueryLimits m_limits;
     const EvaluatedDocument* m_evaluated;
+    ChartRowsCache* m_cache; // none: each reading reads anew
+    int64_t m_version = -1;
     std::map<std::string, Loaded> m_loaded;
+    std::map<std::string, std::set<int64_t>> m_linked; // per sheet, the columns the document's charts link to
     std::string m_why;
-    std::set<std::string> m_read, m_cut; // sheets read since StartChart, sheets cut
+    std::set<std::string> m_read; // the sheets read since StartChart
 };
 
 // A word cloud's words (in rank order) placed as the program places them

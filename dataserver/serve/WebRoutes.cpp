@@ -338,7 +338,8 @@ std::string CookieValue(const std::string& header, const std::string& name)
 constexpr size_t kKeptAnswerBytes = size_t(64) << 20;
 
 WebSite::WebSite(ServerCore& core, WebFolders folders)
-    : m_core(core), m_folders(std::move(folders)), m_answers(std::make_unique<KeptAnswers>(kKeptAnswerBytes))
+    : m_core(core), m_folders(std::move(folders)), m_answers(std::make_unique<KeptAnswers>(kKeptAnswerBytes)),
+      m_chartRows(std::make_shared<ChartRowsCache>())
 {
     // The only files served from the disk, by the names the page asks for.
     if (!m_folders.page.empty())
@@ -874,7 +875,8 @@ HttpResponse WebSite::ChartPane(const std::string& group, const std::string& nam
         waiting.swap(making->waiting);
     };
     try {
-        LiveSheets sheets(m_core.store(), document, m_core.settings().alias, group, m_core.settings().limits);
+        LiveSheets sheets(m_core.store(), document, m_core.settings().alias, group, m_core.settings().limits, nullptr,
+                          m_chartRows.get());
         sheets.SetDashboard(name);
         for (size_t i = 0; i < document.panes.size(); ++i)
             if (document.charts.count(document.panes[i].sheet))
@@ -974,7 +976,8 @@ HttpResponse WebSite::EvaluatedPane(const std::string& owner, const std::string&
                 return answer;
             }
             // Every pane of the dashboard that needs the evaluation, at once.
-            LiveSheets sheets(m_core.store(), *document, settings.alias, group, settings.limits, &evaluated);
+            LiveSheets sheets(m_core.store(), *document, settings.alias, group, settings.limits, &evaluated,
+                              m_chartRows.get());
             // A map reads its shapes from the published dashboard's files.
             sheets.SetDashboard(name);
             for (size_t i = 0; i < document->panes.size(); ++i) {
@@ -1016,7 +1019,8 @@ HttpResponse WebSite::CloudPane(const HttpRequest& request, const UserRecord& us
     const std::string sheet = document->panes[pane].sheet;
     const auto make = [this, document, group, name, sheet, room](const EvaluatedDocument* evaluated) {
         const ServerSettings& settings = m_core.settings();
-        LiveSheets sheets(m_core.store(), *document, settings.alias, group, settings.limits, evaluated);
+        LiveSheets sheets(m_core.store(), *document, settings.alias, group, settings.limits, evaluated,
+                          m_chartRows.get());
         sheets.SetDashboard(name);
         return WebReply(200, kJson, ChartPaneJson(*document, sheet, sheets, room));
     };

@@ -25,6 +25,7 @@ class MiniFrad;
 namespace DataServer {
 
 struct DashboardDocument;
+class ChartRowsCache;
 
 struct HttpRequest {
     std::string method;  // "GET", "POST", ...
@@ -178,6 +179,8 @@ private:
     std::mutex m_chartLock;
     std::map<std::string, ChartCache> m_charts; // by group and name
     std::map<std::string, std::shared_ptr<ChartMaking>> m_chartMaking; // by group, name, digest and version
+    // The sheet rows the charts read, kept for their group's data version.
+    std::shared_ptr<ChartRowsCache> m_chartRows;
     std::mutex m_documentLock;
     struct ParsedDashboard {
         std::string digest; // of the bytes

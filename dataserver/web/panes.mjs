@@ -180,7 +180,9 @@ export function chart(div, pane, page) {
       }
       if (j.background) div.style.backgroundColor = j.background;
       div.dataset.kind = j.kind;
-      if (j.why || j.cut) div.appendChild(el("div", "chart-note", (j.cut ? "Only the first rows are drawn. " : "") + (j.why || "")));
+      // A bound's cut is said as the server words it (how many of how many).
+      const cut = j.cut ? (j.cutNote || "Only the first rows are drawn.") + " " : "";
+      if (j.why || j.cut) div.appendChild(el("div", "chart-note", cut + (j.why || "")));
       div.appendChild(valuesTable(j));
       if (j.kind === "scatter3d") {
         box.classList.add("diagram");

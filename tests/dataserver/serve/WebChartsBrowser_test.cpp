@@ -109,12 +109,14 @@ protected:
     // Publishes the panes under the name Page beside the live sheets Sales
     // and Days, with the charts' sheets, and serves the page; its address.
     std::string Publish(std::vector<ByteStream> panes, std::vector<std::pair<std::string, ByteStream>> sheets,
-                        bool stretch = true, bool fit = false)
+                        bool stretch = true, bool fit = false, const std::vector<std::string>& moreTables = {})
     {
         std::vector<ByteStream> nodes;
         nodes.push_back(GraphNode("Root", -1, 0, "", {}));
         AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Sales");
         AddLiveSheet(nodes, "Days", "main", "SELECT * FROM Days");
+        for (const std::string& table : moreTables)
+            AddLiveSheet(nodes, table, "main", "SELECT * FROM \"" + table + "\"");
         std::string error;
         EXPECT_TRUE(store.PutDashboard("main", "Page", DocumentBytes(std::move(panes), std::move(nodes), std::move(sheets), stretch, fit), {}, error))
             << error;
@@ -156,7 +158,7 @@ protected:
         float pad = 0.0f;
     };
     std::map<std::string, simdjson::dom::element> Drawn(std::vector<Published> charts, const std::string& shotName,
-                                                        bool stretch = true)
+                                                        bool stretch = true, const std::vector<std::string>& moreTables = {})
     {
         std::vector<ByteStream> panes;
         panes.push_back(Pane("Dashboard", "1000", "600", "x", -1));
@@ -166,7 +168,7 @@ protected:
             panes.back().AddFloat("Pad", chart.pad);
             sheets.emplace_back(chart.sheet, std::move(chart.entry));
         }
-        const std::string address = Publish(std::move(panes), std::move(sheets), stretch);
+        const std::string address = Publish(std::move(panes), std::move(sheets), stretch, false, moreTables);
         report = tarvo::test::HeadlessBrowser({"chart-once", address, "viewer", "viewer-pw", tarvo::test::ShotPath(shotName)});
         std::map<std::string, simdjson::dom::element> out;
         simdjson::dom::element page;
@@ -1249,6 +1251,71 @@ TEST_F(WebChartsBrowser, AVennPutsItsNamesAndNumbersWhereTheProgramDoes)
             EXPECT_NEAR(t["y"].get_double().value(), oy + want.at.y * k + want.shares.y * h, 1.5) << shown;
         }
     }
+}
+
+// Charts over a live sheet of a million rows count every row on the page
+// too: the Venn's numbers are those of every row, counted here as the rows
+// are made; a bar chart's note says how many of its bars it draws of how
+// many; a scatter draws its points with no such note.
+TEST_F(WebChartsBrowser, ChartsOverAMillionRowsCountEveryRow)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    constexpr int64_t kRows = 1000000;
+    std::vector<int32_t> regions(7, 0); // A, B, C only, A and B, B and C, A and C only, all three
+    uint64_t h = 7;
+    std::string error;
+    for (int64_t at = 0; at < kRows; at += 100000) {
+        std::vector<std::vector<std::string>> chunk;
+        for (int64_t i = at; i < at + 100000; ++i) {
+            h = h * 6364136223846793005ull + 1442695040888963407ull;
+            const bool a = (h >> 33) % 3 == 0, b = (h >> 40) % 4 == 0, c = (h >> 50) % 5 == 0;
+            const int region = a && b && c ? 6 : a && b ? 3 : b && c ? 4 : a && c ? 5 : a ? 0 : b ? 1 : c ? 2 : -1;
+            if (region >= 0)
+                ++regions[size_t(region)];
+            chunk.push_back({a ? "1" : "0", b ? "1" : "0", c ? "1" : "0", std::to_string((h >> 20) % 1000),
+                             std::to_string((h >> 30) % 700)});
+        }
+        ASSERT_TRUE(store.WriteTable("main", "Big",
+                                     dstest::MakeTable({"A", "B", "C", "X", "Y"},
+                                                       {TypeBigInt, TypeBigInt, TypeBigInt, TypeBigFloat, TypeBigFloat},
+                                                       chunk),
+                                     at == 0, error))
+            << error;
+    }
+    VennData sets;
+    sets.Values = {"=Big!A:A", "=Big!B:B", "=Big!C:C"};
+    sets.Labels = "={Alpha, Beta, Gamma}";
+    BarChartData bar;
+    bar.Values = "=Big!D:D";
+    ScatterPlotData points;
+    points.XValues = "=Big!D:D";
+    points.YValues = "=Big!E:E";
+    points.Marker.Shape = 1;
+    points.Marker.Size = 6.0f;
+    std::vector<Published> charts;
+    charts.push_back({"Sets", "Venn", ChartEntry("Venn", ChartBase("Venn", "Sets"), std::vector<VennData>{sets}, VennFormat())});
+    charts.push_back({"Bars", "Bar", ChartEntry("Bar", ChartBase("Bar", "Bars"), std::vector<BarChartData>{bar}, BarChartFormat())});
+    charts.push_back({"Points", "Scatter", ChartEntry("ScatterPlot", ChartBase("ScatterPlot", "Points"),
+                                                      std::vector<ScatterPlotData>{points}, ScatterPlotFormat())});
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_million_rows.png", true, {"Big"});
+    for (const char* pane : {"Pane_Sets", "Pane_Bars", "Pane_Points"})
+        ASSERT_TRUE(panes.count(pane)) << pane << ": " << report;
+    std::multiset<std::string> shown, counted;
+    simdjson::dom::array texts;
+    ASSERT_EQ(panes["Pane_Sets"]["venn"]["texts"].get(texts), simdjson::SUCCESS) << report;
+    for (simdjson::dom::element t : texts)
+        if (t["circle"].get_int64().value() < 0)
+            shown.insert(std::string(t["text"].get_string().value()));
+    for (int32_t count : regions)
+        counted.insert(std::to_string(count));
+    EXPECT_EQ(shown, counted) << report;
+    const std::string bars(panes["Pane_Bars"]["text"].get_string().value());
+    EXPECT_NE(bars.find("Only the first 20,000 of 1,000,000 bars are drawn."), std::string::npos) << bars;
+    EXPECT_EQ(std::string(panes["Pane_Points"]["show"].get_string().value()), "chart") << report;
+    EXPECT_TRUE(panes["Pane_Points"]["canvas"].get_bool().value()) << report;
+    const std::string pointsText(panes["Pane_Points"]["text"].get_string().value());
+    EXPECT_EQ(pointsText.find("Only the first"), std::string::npos) << pointsText;
 }
 
 // The check list drops down from a face that reads as the program's combo

@@ -3,6 +3,7 @@
 // cells, links past the rows and columns), and the charts the web cannot
 // draw, with their reasons.
 #include "DataServerFixture.h"
+#include "ModelLists.h"
 #include "WebTestSupport.h"
 
 #include "core/basics/StringLib.h"
@@ -41,33 +42,6 @@ namespace {
 using namespace dstest::web;
 
 using Element = simdjson::dom::element;
-
-// A list of numbers, NaN for null.
-std::vector<double> NumbersOf(Element list)
-{
-    std::vector<double> out;
-    simdjson::dom::array a;
-    if (list.get(a) != simdjson::SUCCESS)
-        return out;
-    for (Element e : a) {
-        double v = 0;
-        out.push_back(e.get(v) == simdjson::SUCCESS ? v : std::nan(""));
-    }
-    return out;
-}
-
-std::vector<std::string> TextsOf(Element list)
-{
-    std::vector<std::string> out;
-    simdjson::dom::array a;
-    if (list.get(a) != simdjson::SUCCESS)
-        return out;
-    for (Element e : a) {
-        std::string_view v;
-        out.emplace_back(e.get(v) == simdjson::SUCCESS ? v : "");
-    }
-    return out;
-}
 
 std::string TextOf(simdjson::simdjson_result<Element> e)
 {
@@ -483,11 +457,13 @@ TEST_F(WebCharts, ATitleLinkShowsItsCell)
     EXPECT_NE(model.find("\"title\":\"East\""), std::string::npos) << model;
 }
 
-TEST_F(WebCharts, AChartReadsAtMostItsRowLimit)
+TEST_F(WebCharts, ABarChartSendsItsFirstBarsAndSaysSoWhileItsAxisSpansEveryRow)
 {
+    // The rows past the bound hold the largest amounts: the value axis
+    // reaches them though their bars are not sent.
     std::vector<std::vector<std::string>> many;
-    for (int64_t i = 0; i < DataServer::kMaxChartRows + 5; ++i)
-        many.push_back({"r", std::to_string(i), "1", "0"});
+    for (int64_t i = 0; i < DataServer::kMaxChartCategories + 5; ++i)
+        many.push_back({"r", i < DataServer::kMaxChartCategories ? std::to_string(i % 100) : "1000000", "1", "0"});
     std::string error;
     ASSERT_TRUE(store.WriteTable("main", "Sales", dstest::MakeTable({"Region", "Amount", "Units", "Member"},
                                                                    {TypeText, TypeBigFloat, TypeBigInt, TypeBigInt}, many),
@@ -499,10 +475,16 @@ TEST_F(WebCharts, AChartReadsAtMostItsRowLimit)
     simdjson::dom::parser parser;
     Element root;
     ASSERT_EQ(parser.parse(model).get(root), simdjson::SUCCESS);
-    EXPECT_EQ(NumbersOf(root["series"].at(0)["y"]).size(), size_t(DataServer::kMaxChartRows));
+    EXPECT_EQ(NumbersOf(root["series"].at(0)["y"]).size(), size_t(DataServer::kMaxChartCategories));
     bool cut = false;
     EXPECT_EQ(root["cut"].get(cut), simdjson::SUCCESS);
     EXPECT_TRUE(cut);
+    std::string_view note;
+    ASSERT_EQ(root["cutNote"].get(note), simdjson::SUCCESS);
+    EXPECT_EQ(note, "Only the first 20,000 of 20,005 bars are drawn.");
+    double hi = 0.0;
+    ASSERT_EQ(root["y"]["hi"].get(hi), simdjson::SUCCESS);
+    EXPECT_GE(hi, 1000000.0);
 
     // Of the charts one reading of the sheets makes, only those over the
     // sheet whose rows were cut say so.
@@ -519,6 +501,67 @@ TEST_F(WebCharts, AChartReadsAtMostItsRowLimit)
         ASSERT_EQ(made["cut"].get(cut), simdjson::SUCCESS) << sheet;
         EXPECT_EQ(cut, cutThere) << sheet;
     }
+}
+
+// A pie past the bound is sent its first slices, each its share of every
+// row's: the rows left out still count in the whole.
+TEST_F(WebCharts, APieSentItsFirstSlicesSharesTheWholeOfEveryRow)
+{
+    std::vector<std::vector<std::string>> many;
+    for (int64_t i = 0; i < DataServer::kMaxChartCategories + 5; ++i)
+        many.push_back({"r", i == 0 || i >= DataServer::kMaxChartCategories ? "1000000" : "0", "1", "0"});
+    std::string error;
+    ASSERT_TRUE(store.WriteTable("main", "Sales", dstest::MakeTable({"Region", "Amount", "Units", "Member"},
+                                                                   {TypeText, TypeBigFloat, TypeBigInt, TypeBigInt}, many),
+                                 true, error))
+        << error;
+    PieChartData pie;
+    pie.Values = "=Sales!B:B";
+    PieChartFormat shares;
+    shares.LabelTypes = {3, 0, 0};
+    const std::string model = Model(ChartEntry("Pie", Details("Pie"), std::vector<PieChartData>{pie}, shares));
+    simdjson::dom::parser parser;
+    Element root;
+    ASSERT_EQ(parser.parse(model).get(root), simdjson::SUCCESS);
+    const std::vector<std::string> labels = TextsOf(root["series"].at(0)["dataLabels"]);
+    ASSERT_EQ(labels.size(), size_t(DataServer::kMaxChartCategories));
+    // One of six millions, not the whole of the first rows' million.
+    EXPECT_NE(labels.front().find("16.67%"), std::string::npos) << labels.front();
+    EXPECT_EQ(TextOf(root["cutNote"]), "Only the first 20,000 of 20,005 slices are drawn.");
+}
+
+// A sheet of more rows than a statement may read is counted over its first
+// rows and the page says so, not refused; a chart over a sheet of just as
+// many rows as may be read says nothing.
+TEST_F(WebCharts, ASheetPastTheRowLimitIsCountedOverItsFirstRowsAndSaysSo)
+{
+    std::string error;
+    ASSERT_TRUE(store.WriteTable("main", "Sales",
+                                 dstest::MakeTable({"Region", "Amount", "Units", "Member"},
+                                                   {TypeText, TypeBigFloat, TypeBigInt, TypeBigInt},
+                                                   {{"a", "1", "1", "1"}, {"b", "2", "1", "1"}, {"c", "3", "1", "0"},
+                                                    {"d", "4", "1", "1"}, {"e", "5", "1", "1"}}),
+                                 true, error))
+        << error;
+    VennData sets;
+    sets.Values = {"=Sales!D:D", "", ""};
+    BarChartData days;
+    days.Values = "=Days!B:B";
+    std::vector<std::pair<std::string, ByteStream>> charts;
+    charts.emplace_back("V", ChartEntry("Venn", Details("Venn"), std::vector<VennData>{sets}, VennFormat()));
+    charts.emplace_back("D", ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{days}, BarChartFormat()));
+    const DataServer::DashboardDocument document = Document(std::move(charts));
+    DataServer::QueryLimits limits;
+    limits.maxRows = 3;
+    DataServer::LiveSheets live(store, document, "tarvo", "main", limits);
+    simdjson::dom::parser parser;
+    const Element venn = Parsed(parser, DataServer::ChartPaneJson(document, "V", live));
+    EXPECT_EQ(TextOf(venn["show"]), "chart");
+    ExpectNumbers(NumbersOf(venn["series"].at(0)["y"]), {2, 0, 0}); // of the first three rows, two in the set
+    EXPECT_EQ(TextOf(venn["cutNote"]), "Only the first 3 of 5 rows of Sales are counted.");
+    simdjson::dom::parser other;
+    const Element bar = Parsed(other, DataServer::ChartPaneJson(document, "D", live));
+    EXPECT_EQ(TextOf(bar["cutNote"]), "");
 }
 
 // A 4-byte float's value is sent as its own shortest form, not as the
