@@ -259,6 +259,44 @@ bool WidgetGivesValue(const std::string& type)
     return type == "Slider" || type == "Slider - Integer" || (IsComboType(type) && type != "Checkbox Combo - Auto Filter");
 }
 
+bool SliderNumber(const std::string& text, bool whole, double& number)
+{
+    size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+    const size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    if (i == digits)
+        return false;
+    if (i < text.size() && text[i] == '.' && !whole) {
+        const size_t fraction = ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        if (i == fraction)
+            return false;
+    }
+    // A browser writes a very small or large number with an exponent.
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E') && !whole) {
+        i += i + 1 < text.size() && (text[i + 1] == '-' || text[i + 1] == '+') ? 2 : 1;
+        const size_t exponent = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        if (i == exponent)
+            return false;
+    }
+    if (i != text.size())
+        return false;
+    number = std::strtod(text.c_str(), nullptr);
+    return std::isfinite(number);
+}
+
+bool SliderBounds(const DocumentPane& pane, double& least, double& greatest)
+{
+    const auto cell = [&](size_t row) {
+        return row < pane.widgetGrid.size() && !pane.widgetGrid[row].empty() ? pane.widgetGrid[row][0] : std::string();
+    };
+    return SliderNumber(cell(2), false, least) && SliderNumber(cell(3), false, greatest) && least <= greatest;
+}
+
 void ComboListFields(ModelWriter& w, const ComboList& list, bool cut)
 {
     const size_t count = std::min(list.Items.size(), kMaxComboItems);
@@ -539,6 +577,12 @@ void WidgetModel(ModelWriter& w, const DocumentPane& p, const PaneLayout::Pane& 
         w.Key("value").Null();
     else
         w.Field("value", value->second);
+    // A slider's bounds as the server holds a sent value to them.
+    if (double least = 0, greatest = 0;
+        (p.widgetType == "Slider" || p.widgetType == "Slider - Integer") && SliderBounds(p, least, greatest)) {
+        w.Field("least", least);
+        w.Field("greatest", greatest);
+    }
     if (IsComboType(p.widgetType)) {
         std::vector<std::vector<std::string>> grid = p.widgetGrid;
         const ComboList list = MakeComboList(p.widgetType, p.widgetColumn, grid, nullptr);

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <optional>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace DataServer {
@@ -50,6 +51,8 @@ struct WebSeries {
     std::vector<int32_t> fill;
     std::vector<std::vector<int32_t>> fills;
     std::vector<std::string> dataLabels; // per point, its lines joined by new lines; none without labels
+    // Per point, its values as the chart's axes write them, for its tip.
+    std::vector<std::string> tips;
     // The least-squares line a scatter or bubble series shows, with its look.
     std::vector<double> trend;
     LineOptions trendLine;
@@ -188,6 +191,12 @@ void AxisFields(ModelWriter& w, const AxisOptions& axis, const GridOptions& grid
     w.Field("tickMarks", axis.ShowMajorTicks);
     w.Field("tickSize", axis.TickSize);
     w.Field("tickShift", axis.TickShift);
+    // The axis line, which its ticks are drawn in too.
+    Object(w, "line", [&] {
+        w.ColorField("color", axis.Line.Color);
+        w.Field("size", axis.Line.Size);
+        w.Field("alpha", axis.Line.Alpha);
+    });
     FontModel(w, "font", axis.LabelFont);
 }
 
@@ -231,6 +240,40 @@ std::vector<std::string> TickTexts(const std::vector<double>& ticks, const std::
     for (double v : ticks)
         texts.push_back(TickText(v, code));
     return texts;
+}
+
+// Each point's value in a number format, for its tip: the axis' format
+// that labels it, "General" without one.
+void ValueTips(std::vector<WebSeries>& series, const std::string& code)
+{
+    for (WebSeries& s : series) {
+        s.tips.clear();
+        for (double v : s.y)
+            s.tips.push_back(std::isnan(v) ? std::string() : TickText(v, code));
+    }
+}
+
+// A point's place (and size), each in its axis' number format (the size in
+// the format of the cells it comes from), for its tip: "x, y" or
+// "x, y (size z)".
+template <class Record>
+void PointTips(LiveSheets& sheets, std::vector<WebSeries>& series, const std::vector<Record>& records,
+               const std::string& xCode, const std::string& yCode, bool sized)
+{
+    for (size_t i = 0; i < series.size(); ++i) {
+        WebSeries& s = series[i];
+        std::string zCode;
+        if constexpr (std::is_same_v<Record, BubblePlotData>)
+            if (sized && i < records.size())
+                zCode = FormatCodeOf(sheets, records[i].ZValues);
+        const auto text = [](const std::vector<double>& list, size_t k, const std::string& code) {
+            return k < list.size() && !std::isnan(list[k]) ? TickText(list[k], code) : std::string();
+        };
+        s.tips.clear();
+        for (size_t k = 0; k < s.y.size(); ++k)
+            s.tips.push_back(text(s.x, k, xCode) + ", " + text(s.y, k, yCode) +
+                             (sized ? " (size " + text(s.z, k, zCode) + ")" : std::string()));
+    }
 }
 
 // The labels of a value axis' ticks over the values, as the program labels them.
@@ -325,6 +368,7 @@ void SeriesModel(ModelWriter& w, const WebSeries& s)
     w.Field("texts", s.texts);
     w.Field("xTexts", s.xTexts);
     w.Field("zTexts", s.zTexts);
+    w.Field("tips", s.tips);
     w.Field("marker", s.marker);
     w.Field("markerSize", s.markerSize);
     w.Field("lineSize", s.lineSize);
@@ -564,7 +608,7 @@ void TrendLines(const std::vector<Record>& records, std::vector<WebSeries>& seri
 // values of every series.
 template <class Format, class Record>
 Fields PointAxes(LiveSheets& sheets, const Format& f, const std::vector<Record>& records,
-                 const std::vector<WebSeries>& series, std::vector<std::string>& xTexts,
+                 std::vector<WebSeries>& series, std::vector<std::string>& xTexts,
                  std::vector<std::string>& yTexts)
 {
     std::vector<const std::vector<double>*> xs, ys;
@@ -579,6 +623,7 @@ Fields PointAxes(LiveSheets& sheets, const Format& f, const std::vector<Record>&
     const GridOptions xGrid = f.GridlineX, yGrid = f.GridlineY;
     xTexts = ValueTickTexts(xAxis, xGrid, x);
     yTexts = ValueTickTexts(yAxis, yGrid, y);
+    PointTips(sheets, series, records, xAxis.LabelFormat, yAxis.LabelFormat, std::is_same_v<Record, BubblePlotData>);
     return [=](ModelWriter& w) {
         ValueAxisModel(w, "x", xAxis, xGrid, x);
         ValueAxisModel(w, "y", yAxis, yGrid, y);
@@ -999,6 +1044,7 @@ void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
         values = {&sums};
     AxisOptions valueAxis = f.AxisY;
     valueAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, chart.bars, &BarChartData::Values, Extent(values).second);
+    ValueTips(series, valueAxis.LabelFormat);
     if (f.ShowLabels)
         for (size_t i = 0; i < series.size(); ++i) {
             std::string code = FormatCodeOf(sheets, chart.bars[i].Values);
@@ -1151,6 +1197,7 @@ void LineChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
         values.push_back(&w.y);
     AxisOptions valueAxis = f.AxisY;
     valueAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, chart.lines, &LinePlotData::Values, Extent(values).second);
+    ValueTips(series, valueAxis.LabelFormat);
     std::vector<std::string> xTexts;
     const Fields xAxis = LineXAxis(sheets, chart, series, read.error, xTexts);
     const std::pair<double, double> extent = Extent(values);
@@ -1173,6 +1220,8 @@ void PieChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     const ChartBase& d = chart.details;
     std::vector<WebSeries>& series = read.series;
     CategorySeries(sheets, d, chart.pies, [](const PieChartData&, size_t) { return -1; }, series, read.error);
+    // A slice's tip shows its value in the format of the cells it comes from.
+    ValueTips(series, chart.pies.empty() ? std::string() : FormatCodeOf(sheets, chart.pies.front().Values));
     const PieChartFormat& f = chart.pieFormat;
     for (WebSeries& s : series) {
         s.colors = ThemeSteps(d, s.y.size());
@@ -1247,6 +1296,27 @@ void PieChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
                                                  : PieLabelSize{};
                      });
     }
+    // Which line of each label holds its primary text (its first kind), -1 none.
+    std::vector<int> primaryLines;
+    if (!series.empty()) {
+        const WebSeries& first = series.front();
+        const int primaryKind = f.LabelTypes.empty() ? 0 : f.LabelTypes[0];
+        for (size_t p = 0; p < first.dataLabels.size(); ++p) {
+            const std::string primary = primaryKind == 1 && p < first.labels.size()   ? first.labels[p]
+                                        : primaryKind == 2 && p < first.texts.size() ? first.texts[p]
+                                                                                      : std::string();
+            int line = -1, k = 0;
+            if (!primary.empty())
+                for (size_t from = 0; from <= first.dataLabels[p].size() && line < 0; ++k) {
+                    const size_t end = std::min(first.dataLabels[p].find('\n', from), first.dataLabels[p].size());
+                    if (first.dataLabels[p].compare(from, end - from, primary) == 0 ||
+                        first.dataLabels[p].substr(from, end - from).find(primary) != std::string::npos)
+                        line = k;
+                    from = end + 1;
+                }
+            primaryLines.push_back(line < 0 && primaryKind > 0 ? 0 : line);
+        }
+    }
     read.fields = [=](ModelWriter& w) {
         if (fit) {
             Object(w, "fit", [&] {
@@ -1272,6 +1342,13 @@ void PieChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
         w.Field("gap", gap);
         w.Field("push", push);
         LabelsFields(w, AnyKind(f.LabelTypes) ? 5 : 0, f.PrimaryFont);
+        // A label's line of its primary text is drawn in the primary font,
+        // its other lines in the secondary one, as the program draws them.
+        FontModel(w, "secondaryFont", f.SecondaryFont);
+        w.Key("primaryLines").BeginArray();
+        for (int line : primaryLines)
+            w.Int(line);
+        w.EndArray();
         // The labels out on leader lines when the leaders reach past the
         // rim, as the program draws them: from the rim out to the leader's
         // radius (a share of the pie's), then a level end, the label beyond it.

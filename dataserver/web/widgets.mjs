@@ -89,6 +89,12 @@ export function checkList(row, div, items, given, value, send) {
   window.addEventListener("scroll", () => { if (!drop.hidden) place(); }, true);
   window.addEventListener("resize", () => { if (!drop.hidden) place(); });
   document.addEventListener("mousedown", (e) => { if (!drop.hidden && !box.contains(e.target)) closeList(true); });
+  // Escape closes an open list as its Cancel does.
+  document.addEventListener("keydown", (e) => {
+    if (drop.hidden || e.key !== "Escape") return;
+    e.preventDefault();
+    closeList(false);
+  });
   const upperRow = el("div", "widget-checks-top"), bottom = el("div", "widget-checks-bottom");
   upperRow.append(all, none);
   bottom.append(cancel, ok);
@@ -179,8 +185,10 @@ export function widget(div, pane, page) {
   const number = (text, fallback) => { const v = parseFloat(text); return isNum(String(text).trim()) ? v : fallback; };
   if (kind === "Slider" || kind === "Slider - Integer") {
     const integer = kind === "Slider - Integer";
-    let low = number(first(2), 0), high = number(first(3), 100);
-    if (low >= high) [low, high] = [high, low];
+    // Over the bounds the server holds a sent value to; a slider without
+    // them over the range input's own.
+    const bounded = typeof w.least === "number" && typeof w.greatest === "number";
+    const low = bounded ? w.least : 0, high = bounded ? w.greatest : 100;
     const input = el("input", "widget-slider");
     input.type = "range";
     input.min = String(low);
@@ -199,7 +207,9 @@ export function widget(div, pane, page) {
       row.replaceChildren(...(label ? [label] : []));
       const items = list.items || [];
       div.dataset.items = JSON.stringify(items);
-      if (list.cut) div.title = "Only the first values of the column are listed";
+      // Said only while the list shown is cut: the column's own list, once
+      // it comes, says whether it is.
+      div.title = list.cut ? "Only the first values of the column are listed" : "";
       if (list.checkboxes) {
         checkList(row, div, items, list.checks || [], given, send);
         return;
