@@ -749,6 +749,26 @@ std::vector<PaneLayout::Pane> LaidPanes(const DashboardDocument& d, double windo
     return laid;
 }
 
+// How much a dashboard fitted to the browser's window is drawn larger (or
+// smaller) than its own size, as the window's dashboard is zoomed to fit
+// its pane: the fitted sides' shares of the dashboard's own (the window's
+// default canvas for a side without a size of its own), the smaller of
+// the two when both sides fit; 1 for a dashboard that does not fit.
+double FitScale(const DashboardDocument& d, double width, double height)
+{
+    if (d.panes.empty() || (!d.browserFitW && !d.browserFitH))
+        return 1.0;
+    const auto own = [](const std::string& text, double fallback) {
+        const bool number = SLib::STR_IsNum(text) && text.find('%') == std::string::npos;
+        const double v = number ? std::strtod(text.c_str(), nullptr) : 0;
+        return v > 0 && std::isfinite(v) ? v : fallback;
+    };
+    const double byWidth = width / own(d.panes[0].widthExp, kDefaultCanvasWidth);
+    const double byHeight = height / own(d.panes[0].heightExp, kDefaultCanvasHeight);
+    const double scale = d.browserFitW && d.browserFitH ? std::min(byWidth, byHeight) : d.browserFitW ? byWidth : byHeight;
+    return scale > 0 && std::isfinite(scale) ? std::clamp(scale, kLeastFitScale, kMostFitScale) : 1.0;
+}
+
 } // namespace
 
 std::string DashboardJson(const DashboardDocument& d, const std::string& group, const std::string& name,
@@ -757,6 +777,7 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
 {
     double width = 0, height = 0;
     const std::vector<PaneLayout::Pane> laid = LaidPanes(d, windowWidth, windowHeight, width, height);
+    const double scale = FitScale(d, width, height);
     ModelWriter w;
     w.Field("group", group);
     w.Field("name", name);
@@ -768,6 +789,10 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
     w.Key("borderSize").Measure(d.borderSize);
     w.Field("fitWidth", d.browserFitW);
     w.Field("fitHeight", d.browserFitH);
+    // Each pane's contents are laid out in the dashboard's own units (a
+    // box divided by the scale) and drawn at this scale, as the window
+    // draws its dashboard zoomed.
+    w.Field("scale", scale);
     w.Key("panes").BeginArray();
     for (size_t i = 0; i < d.panes.size(); ++i) {
         const DocumentPane& p = d.panes[i];
@@ -789,8 +814,12 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
         w.Field("link", show == "picture" ? p.link : std::string());
         if (show == "area")
             w.Field("fit", p.areaFit <= 2 ? p.areaFit : 0);
-        const PaneLayout::Pane& box = laid[i];
-        w.Field("box", std::vector<double>{box.x, box.y, box.w, box.h});
+        const PaneLayout::Pane& placed = laid[i];
+        w.Field("box", std::vector<double>{placed.x, placed.y, placed.w, placed.h});
+        // The room its contents are laid out in: its box in the dashboard's own units.
+        PaneLayout::Pane box = placed;
+        box.w /= scale;
+        box.h /= scale;
         w.Field("leaf", box.children.empty());
         if (show == "widget")
             WidgetModel(w, p, box, widgets);

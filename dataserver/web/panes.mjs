@@ -222,6 +222,8 @@ export function chart(div, pane, page) {
         m.$width = room.clientWidth;
         m.$height = room.clientHeight;
         const config = chartConfig(m);
+        // As sharp at the dashboard's scale as at its own size.
+        config.options.devicePixelRatio = (window.devicePixelRatio || 1) * (page.scale ? page.scale() : 1);
         config.plugins = [pieSlices, barColours, axisLines, dataLabels, trendLines, axisLabels, plotTitle];
         const made = new Chart(canvas, config);
         made.$model = m;

@@ -12,6 +12,12 @@ pane kind and prints what the page shows as one JSON object.
       ITEM unchecked in the check list ("unchecked"), SEARCH typed into the
       search box ("searched"), the date range's start set to FROM
       ("dated"), COMBO picked in the combo ("picked"); keeps a screenshot
+  every_pane_browser.py sized URL USER PASSWORD SCREENSHOT WIDTH HEIGHT
+      opens URL in a window of WIDTH by HEIGHT, signs in and, once every
+      pane is drawn for its room, reports the window's inner size, each
+      pane's box and the scale its contents are drawn at, what each chart
+      drew and each card's lines with their font sizes (as laid out and as
+      drawn); keeps a screenshot
 """
 import json
 import sys
@@ -20,7 +26,7 @@ sys.dont_write_bytecode = True  # the tree the tests run from stays as it is
 
 from selenium.webdriver.common.by import By
 
-from dashboard_browser import BOXES, area_report, chart_report, move_slider, run, wait_for_panes
+from dashboard_browser import BOXES, area_report, chart_report, move_slider, run, wait, wait_for_panes
 from widgets_browser import sent
 
 MORE = ("return {"
@@ -71,9 +77,45 @@ def every(driver, argv, out):
     driver.save_screenshot(argv[5])
 
 
+# Every chart drawn with a canvas has drawn its plot for the room it has,
+# every cloud its words, every pane its contents.
+LAID = ("return [...document.querySelectorAll('.pane.chart-pane')].every(p => { if (!p.dataset.loaded) return false;"
+        " const c = p.querySelector('canvas'); if (!c) return true;"
+        " if (p.dataset.kind === 'wordcloud') return !!c.dataset.words;"
+        " if (!['bar', 'line', 'scatter', 'bubble', 'pie'].includes(p.dataset.kind)) return true;"
+        " if (!c.dataset.drawn) return false; const d = JSON.parse(c.dataset.drawn);"
+        " return d.plot && Math.abs(d.plot.room[0] - c.clientWidth) < 1 && Math.abs(d.plot.room[1] - c.clientHeight) < 1; });")
+
+# The scale each pane's contents are drawn at (its drawn width over its own)
+# and each card line's font size as laid out and as drawn.
+SCALED = ("return {width: window.innerWidth, height: window.innerHeight,"
+          " scales: [...document.querySelectorAll('.pane')].map(p => ({name: p.dataset.pane,"
+          "   scale: p.offsetWidth ? p.getBoundingClientRect().width / p.offsetWidth : 0})),"
+          " cards: [...document.querySelectorAll('.pane.card .card-line')].map(l => ({text: l.textContent,"
+          "   size: parseFloat(getComputedStyle(l).fontSize), drawn: l.getBoundingClientRect().height,"
+          "   laid: l.offsetHeight}))};")
+
+
+def sized(driver, argv, out):
+    # The window's inner size is the one asked for, whatever its frame takes.
+    width, height = int(argv[6]), int(argv[7])
+    driver.set_window_size(width, height)
+    inner = driver.execute_script("return [window.innerWidth, window.innerHeight];")
+    driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
+    driver.refresh()
+    wait_for_panes(driver)
+    wait(driver, LAID)
+    out["shown"] = driver.execute_script(SCALED)
+    out["shown"]["boxes"] = driver.execute_script(BOXES)
+    out["shown"]["charts"] = chart_report(driver)
+    driver.save_screenshot(argv[5])
+
+
 def act(argv):
     """What a step of this script does after the sign-in."""
-    return every if argv[1] == "every" else lambda driver, argv, out: None
+    if argv[1] == "every":
+        return every
+    return sized if argv[1] == "sized" else lambda driver, argv, out: None
 
 
 def main(argv):

@@ -28,6 +28,12 @@ test("a pane stands in the box the server placed it in, with its own look", () =
   assert.deepEqual(paneStyle({ hasBorder: false }, { color: null, fontColor: null, outlineColor: "#ff0000", outlineThickness: 0 },
                              [0, 0, 1, 1]),
                    { left: "0px", top: "0px", width: "1px", height: "1px" });
+  // A fitted dashboard's pane holds its contents in the dashboard's own
+  // units and is drawn at the scale into its box.
+  assert.deepEqual(paneStyle({ hasBorder: false, scale: 0.5 }, {}, [40, 20, 300, 150]),
+                   { left: "40px", top: "20px", width: "600px", height: "300px", transform: "scale(0.5)", transformOrigin: "0 0" });
+  for (const scale of [1, 0, -2, NaN, undefined, "2"])
+    assert.equal(paneStyle({ scale: scale }, {}, [0, 0, 300, 150]).width, "300px", "scale " + scale);
 });
 
 test("a new placement moves the panes whose boxes changed", () => {
