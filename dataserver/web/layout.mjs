@@ -15,7 +15,11 @@ export function paneStyle(model, pane, box) {
   }
   if (pane.color) style.backgroundColor = pane.color;
   if (pane.fontColor) style.color = pane.fontColor;
-  if (model.hasBorder) style.border = model.borderSize + "px solid " + model.borderColor;
+  // A chart takes its whole box, as in the window, which draws the
+  // dashboard's borders over its panes: a chart pane's border is drawn
+  // over its edge and takes no room from it.
+  if (model.hasBorder && pane.show === "chart") style.boxShadow = "inset 0 0 0 " + model.borderSize + "px " + model.borderColor;
+  else if (model.hasBorder) style.border = model.borderSize + "px solid " + model.borderColor;
   if (pane.outlineColor && pane.outlineThickness > 0) style.outline = pane.outlineThickness + "px solid " + pane.outlineColor;
   return style;
 }

@@ -28,6 +28,9 @@ test("a pane stands in the box the server placed it in, with its own look", () =
   assert.deepEqual(paneStyle({ hasBorder: false }, { color: null, fontColor: null, outlineColor: "#ff0000", outlineThickness: 0 },
                              [0, 0, 1, 1]),
                    { left: "0px", top: "0px", width: "1px", height: "1px" });
+  // A chart's pane keeps its whole box: its border is drawn over its edge.
+  assert.equal(paneStyle(model, { show: "chart" }, [0, 0, 300, 150]).boxShadow, "inset 0 0 0 2px #000000");
+  assert.equal(paneStyle(model, { show: "chart" }, [0, 0, 300, 150]).border, undefined);
   // A fitted dashboard's pane holds its contents in the dashboard's own
   // units and is drawn at the scale into its box.
   assert.deepEqual(paneStyle({ hasBorder: false, scale: 0.5 }, {}, [40, 20, 300, 150]),

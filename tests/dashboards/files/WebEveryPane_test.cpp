@@ -606,10 +606,10 @@ TEST_F(WebEveryPane, AFittedDashboardDrawsItsPanesAtTheWindowsScaleAtEverySize)
         }
         EXPECT_EQ(lines, 3u) << report;
 
-        // The charts are laid out for their panes in the dashboard's units
-        // (inside the panes' borders, drawn at the scale too); at the
-        // author's size those are the window's own panes.
-        const double edge = model.HasBorder ? 2.0 * model.BorderSize : 0.0;
+        // The charts are laid out for their whole panes in the dashboard's
+        // units (the borders drawn over their edges, as in the window); at
+        // the author's size those are the window's own panes.
+        const double edge = 0.0;
         std::map<std::string, simdjson::dom::element> charts;
         for (simdjson::dom::element c : List(shown["charts"]))
             charts[Str(c["name"])] = c;
