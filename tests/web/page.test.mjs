@@ -101,3 +101,12 @@ test("a page loads again once for each newer version", () => {
   assert.equal(reloadOnce("", storage, key, reload), false, "no version named");
   assert.equal(loads, 3);
 });
+
+test("a table's row numbers are as wide as the window's for their last number and the font", async () => {
+  const { rowLabelWidth } = await import("../../dataserver/web/panes.mjs");
+  const at12 = 12 * 4 / 3 / 17;
+  const cases = [[1, 12, 35 * at12], [9999, 12, 35 * at12], [10000, 12, 42 * at12], [1000000, 12, 56 * at12],
+                 [5, 0, 35 * at12], [5, 24, 35 * 24 * 4 / 3 / 17], [0, 12, 35 * at12]];
+  for (const [last, points, width] of cases)
+    assert.ok(Math.abs(rowLabelWidth(last, points) - width) < 1e-9, last + " at " + points + ": " + rowLabelWidth(last, points));
+});
