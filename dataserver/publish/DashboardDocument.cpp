@@ -776,8 +776,16 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
                           const std::map<std::string, std::string>& widgets, double windowWidth, double windowHeight)
 {
     double width = 0, height = 0;
-    const std::vector<PaneLayout::Pane> laid = LaidPanes(d, windowWidth, windowHeight, width, height);
+    std::vector<PaneLayout::Pane> laid = LaidPanes(d, windowWidth, windowHeight, width, height);
     const double scale = FitScale(d, width, height);
+    // A fitted dashboard is laid out in its own units over the window (its
+    // panes of a fixed size as large against the rest as in the window's
+    // dashboard) and drawn at the scale.
+    if (scale != 1.0) {
+        laid = LaidPanes(d, windowWidth / scale, windowHeight / scale, width, height);
+        width *= scale;
+        height *= scale;
+    }
     ModelWriter w;
     w.Field("group", group);
     w.Field("name", name);
@@ -814,12 +822,10 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
         w.Field("link", show == "picture" ? p.link : std::string());
         if (show == "area")
             w.Field("fit", p.areaFit <= 2 ? p.areaFit : 0);
-        const PaneLayout::Pane& placed = laid[i];
-        w.Field("box", std::vector<double>{placed.x, placed.y, placed.w, placed.h});
-        // The room its contents are laid out in: its box in the dashboard's own units.
-        PaneLayout::Pane box = placed;
-        box.w /= scale;
-        box.h /= scale;
+        // Its box on the page; the room its contents are laid out in is
+        // that box in the dashboard's own units.
+        const PaneLayout::Pane& box = laid[i];
+        w.Field("box", std::vector<double>{box.x * scale, box.y * scale, box.w * scale, box.h * scale});
         w.Field("leaf", box.children.empty());
         if (show == "widget")
             WidgetModel(w, p, box, widgets);

@@ -27,12 +27,18 @@ export function card(div, pane, page) {
     line.style.fontWeight = f.bold ? "bold" : "normal";
     line.style.fontStyle = f.italic ? "italic" : "normal";
     if (f.underline) line.style.textDecoration = "underline";
-    line.style.textAlign = c.align;
+    // Placed as the window places a card's line: centred on the pane (a
+    // line wider than it cut alike at both ends), or 5 pixels from the
+    // side it is aligned to (cut at the other).
+    Object.assign(line.style, { display: "flex", whiteSpace: "nowrap", textAlign: c.align,
+                                justifyContent: c.align === "center" ? "center" : c.align === "right" ? "flex-end" : "flex-start" });
     if (f.color) line.style.color = f.color;
     if (f.background) line.style.backgroundColor = f.background;
     if (f.gap > 0) line.style.marginTop = f.gap + "px";
     box.appendChild(line);
   });
+  // A centred card's lines are centred on the whole pane.
+  if (c.align === "center") box.style.padding = "0";
   div.appendChild(box);
 }
 

@@ -199,6 +199,16 @@ export function widget(div, pane, page) {
     input.addEventListener("input", () => { shown.textContent = sliderText(parseFloat(input.value), integer); });
     input.addEventListener("change", () => send(plainNumber(parseFloat(input.value), integer)));
     row.append(input, shown);
+    // As the window's slider: its value in a box at the row's end as wide
+    // as the wider of its two ends' texts, the track in what the row has
+    // left (nothing when nothing is left).
+    const g = document.createElement("canvas").getContext("2d");
+    if (g) {
+      g.font = getComputedStyle(row).fontSize + " " + getComputedStyle(row).fontFamily;
+      const box = Math.max(g.measureText(sliderText(low, integer)).width, g.measureText(sliderText(high, integer)).width);
+      Object.assign(shown.style, { flex: "none", minWidth: "0", width: box + "px", textAlign: "left" });
+      Object.assign(input.style, { minWidth: "0", flexBasis: "0" });
+    }
   } else if (w.combo) {
     // The list as the program's combo makes it; an auto list asks the
     // server for its column's values and keeps its own items meanwhile.

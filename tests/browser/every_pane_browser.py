@@ -93,7 +93,22 @@ SCALED = ("return {width: window.innerWidth, height: window.innerHeight,"
           "   scale: p.offsetWidth ? p.getBoundingClientRect().width / p.offsetWidth : 0})),"
           " cards: [...document.querySelectorAll('.pane.card .card-line')].map(l => ({text: l.textContent,"
           "   size: parseFloat(getComputedStyle(l).fontSize), drawn: l.getBoundingClientRect().height,"
-          "   laid: l.offsetHeight}))};")
+          "   laid: l.offsetHeight, left: l.getBoundingClientRect().left - l.closest('.pane').getBoundingClientRect().left,"
+          "   right: l.closest('.pane').getBoundingClientRect().right - l.getBoundingClientRect().right,"
+          "   inkLeft: (() => { const r = document.createRange(); r.selectNodeContents(l); const b = r.getBoundingClientRect(),"
+          "     p = l.closest('.pane').getBoundingClientRect(); return [b.left - p.left, p.right - b.right]; })()})),"
+          " values: [...document.querySelectorAll('.pane.widget-pane .widget-value')].map(v => { const b = v.getBoundingClientRect(),"
+          "   p = v.closest('.pane').getBoundingClientRect(); return {text: v.textContent, right: p.right - b.right, left: b.left - p.left}; }),"
+          " tables: [...document.querySelectorAll('.pane[data-show=table]')].map(p => ({name: p.dataset.pane,"
+          "   numbers: [...p.querySelectorAll('table.frame tbody th.row-label')].map(t => t.textContent),"
+          "   aligns: [...p.querySelectorAll('table.frame tbody td')].map(t => getComputedStyle(t).textAlign),"
+          "   shown: [...p.querySelectorAll('table.frame tbody tr')].filter(r => { const b = r.getBoundingClientRect(),"
+          "     s = p.querySelector('.table-scroll').getBoundingClientRect(); return b.height > 0 && b.top >= s.top - 1 && b.bottom <= s.bottom + 1; }).length})),"
+          " tips: [...document.querySelectorAll('.pane.chart-pane')].map(p => { const c = window.Chart && p.querySelector('canvas')"
+          "   && Chart.getChart(p.querySelector('canvas')); if (!c || !c.tooltip || !c.data.datasets.length) return {name: p.dataset.pane, tip: null};"
+          "   c.tooltip.setActiveElements([{datasetIndex: 0, index: 0}], {x: 0, y: 0}); c.update();"
+          "   const tip = (c.tooltip.body || []).map(b => b.lines.join(' ')).join(' '); c.tooltip.setActiveElements([], {x: 0, y: 0}); c.update();"
+          "   return {name: p.dataset.pane, tip: tip}; })};")
 
 
 def sized(driver, argv, out):

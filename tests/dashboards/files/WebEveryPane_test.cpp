@@ -485,9 +485,11 @@ TEST_F(WebEveryPane, EveryPaneShowsAsTheProgramPlacesAndComputesItAfterEachWidge
 TEST_F(WebEveryPane, AFittedDashboardDrawsItsPanesAtTheWindowsScaleAtEverySize)
 {
     SKIP_WITHOUT_BROWSER();
+    // The first amount a sum of doubles would leave with its rounding noise.
+    const std::string noisy = "6762.890000000001";
     std::vector<std::vector<std::string>> table;
     for (const SaleRow& r : kSales)
-        table.push_back({r.region, r.day, r.amount, r.units, r.member, r.loyal, r.rate});
+        table.push_back({r.region, r.day, table.empty() ? noisy : r.amount, r.units, r.member, r.loyal, r.rate});
     std::string error;
     const std::unique_ptr<tarvo::test::RealDataServer> started = ServerWithSales(
         MiniFrad::GenMiniFrad("T", {TypeText, TypeDatetime, TypeBigFloat, TypeBigFloat, TypeBigInt, TypeBigInt, TypeFloat},
@@ -530,6 +532,10 @@ TEST_F(WebEveryPane, AFittedDashboardDrawsItsPanesAtTheWindowsScaleAtEverySize)
     card.Equation = "=130" + std::string(1, '\x13') + "B" + std::string(1, '\x13') + "#,##0.00";
     model.Panes.push_back(card);
     model.Panes.push_back(WidgetPane("Pane_Slider", "Slider - Integer", "", {{"0"}, {"30"}, {"0"}, {"100"}}, 2));
+    DPaneBase rows("Pane_Sales", "*", "*", "", 2);
+    rows.Type = "DataFrame";
+    rows.Sheet = "Sales";
+    model.Panes.push_back(rows);
     ASSERT_TRUE(model.ToByteStream().Save(sheets->GetFullPath(board->Path)));
     std::shared_ptr<PublishSnapshot> snapshot = Snapshot("Board");
     ASSERT_TRUE(PublishWithLiveSales(*snapshot));
@@ -578,8 +584,13 @@ TEST_F(WebEveryPane, AFittedDashboardDrawsItsPanesAtTheWindowsScaleAtEverySize)
             ASSERT_TRUE(W == kOwnW && H == kOwnH) << "the window is not the dashboard's size: " << W << " by " << H;
         const double scale = std::min(W / kOwnW, H / kOwnH);
 
-        // The boxes fit the window; the contents of every pane are drawn at the scale.
-        const std::map<std::string, std::array<double, 4>> boxes = layOut(W, H);
+        // The boxes fit the window, laid out in the dashboard's own units
+        // (its fixed row as tall against the rest as in the window) and
+        // drawn at the scale, their contents too.
+        std::map<std::string, std::array<double, 4>> boxes = layOut(W / scale, H / scale);
+        for (auto& [name, b] : boxes)
+            for (double& side : b)
+                side *= scale;
         std::map<std::string, std::array<double, 4>> drawnBoxes;
         for (simdjson::dom::element p : List(shown["boxes"]["panes"]))
             drawnBoxes[Str(p["name"])] = {Num(p["box"]["x"]), Num(p["box"]["y"]), Num(p["box"]["w"]), Num(p["box"]["h"])};
@@ -605,6 +616,36 @@ TEST_F(WebEveryPane, AFittedDashboardDrawsItsPanesAtTheWindowsScaleAtEverySize)
             ++lines;
         }
         EXPECT_EQ(lines, 3u) << report;
+        // The slider's value stands inside its pane, as the window's.
+        for (simdjson::dom::element v : List(shown["values"])) {
+            EXPECT_GE(Num(v["right"]), 0.0) << Str(v["text"]) << ": " << report;
+            EXPECT_GE(Num(v["left"]), 0.0) << Str(v["text"]);
+        }
+        EXPECT_EQ(List(shown["values"]).size(), 1u) << report;
+        // The table shows its rows, numbered, each value centred, as the window's.
+        for (simdjson::dom::element t : List(shown["tables"])) {
+            std::vector<std::string> numbers, aligns;
+            for (simdjson::dom::element n : List(t["numbers"]))
+                numbers.push_back(Str(Wrap(n)));
+            for (simdjson::dom::element a : List(t["aligns"]))
+                aligns.push_back(Str(Wrap(a)));
+            EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "3", "4"})) << report;
+            EXPECT_EQ(std::count(aligns.begin(), aligns.end(), "center") + std::count(aligns.begin(), aligns.end(), "left"),
+                      std::ptrdiff_t(aligns.size()));
+            EXPECT_EQ(std::count(aligns.begin(), aligns.end(), "center"), std::ptrdiff_t(kSales.size()) * 7)
+                << "every value that fits its column centred";
+            EXPECT_EQ(Num(t["shown"]), double(kSales.size())) << "every row in sight: " << report;
+        }
+        EXPECT_EQ(List(shown["tables"]).size(), 1u) << report;
+        // A tip shows its value in the axis' number format, as the window's labels.
+        std::map<std::string, std::string> tips;
+        for (simdjson::dom::element t : List(shown["tips"]))
+            if (!t["tip"].is_null())
+                tips[Str(t["name"])] = Str(t["tip"]);
+        std::string inFormat;
+        ASSERT_TRUE(FormatCode().ApplyFormat(noisy, "#,##0", inFormat));
+        EXPECT_EQ(tips["Pane_BarC"], inFormat) << report;
+        EXPECT_EQ(tips["Pane_PieC"], "North: " + noisy.substr(0, 7)) << "a slice's value as General writes it: " << report;
 
         // The charts are laid out for their whole panes in the dashboard's
         // units (the borders drawn over their edges, as in the window); at
@@ -625,6 +666,25 @@ TEST_F(WebEveryPane, AFittedDashboardDrawsItsPanesAtTheWindowsScaleAtEverySize)
                 EXPECT_NEAR(h, own.at(name)[3] - edge, 1.0);
             }
         }
+        // The bar chart's axis lines along its plot's bottom and left, the
+        // value axis ticked at each of its ticks; the pie's names in the
+        // primary font, its shares in the secondary one.
+        const simdjson::dom::element bars = charts["Pane_BarC"]["drawn"];
+        const simdjson::dom::element plotted = bars["plot"];
+        EXPECT_NEAR(Num(bars["axes"]["x"]["line"].at(1)), Num(plotted["bottom"]), 0.5) << report;
+        EXPECT_NEAR(Num(bars["axes"]["y"]["line"].at(0)), Num(plotted["left"]), 0.5) << report;
+        EXPECT_EQ(List(bars["axes"]["y"]["ticks"]).size(), List(charts["Pane_BarC"]["ticks"]).size()) << report;
+        EXPECT_EQ(List(bars["axes"]["x"]["ticks"]).size(), 0u) << "no ticks on the categories";
+        const PieChartFormat pieLook;
+        size_t faced = 0;
+        for (simdjson::dom::element f : List(charts["Pane_PieC"]["drawn"]["labelFaces"])) {
+            const simdjson::dom::array faces = List(f["lines"]);
+            ASSERT_EQ(faces.size(), 2u) << report;
+            EXPECT_EQ(Str(faces.at(0)).find("bold") != std::string::npos, pieLook.PrimaryFont.Bold) << Str(faces.at(0));
+            EXPECT_EQ(Str(faces.at(1)).find("bold") != std::string::npos, pieLook.SecondaryFont.Bold) << Str(faces.at(1));
+            ++faced;
+        }
+        EXPECT_EQ(faced, kSales.size()) << report;
         // The cloud's words where the program's placement puts them for that room.
         const simdjson::dom::element cloud = charts["Pane_WordsC"];
         const LayoutOptions pads;
