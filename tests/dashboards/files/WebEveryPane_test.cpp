@@ -44,7 +44,24 @@ namespace {
 
 using namespace web_publish_test;
 
-class WebEveryPane : public WebPublishFixture {};
+class WebEveryPane : public WebPublishFixture {
+protected:
+    // The data server with the group's table Sales of these rows (the
+    // columns of SaleRow), signed in to as the editor, and the data sheet
+    // Sales over it; null (the error in report) when either fails.
+    std::unique_ptr<tarvo::test::RealDataServer> SalesServer(const std::vector<std::vector<std::string>>& table,
+                                                             std::string& report)
+    {
+        std::unique_ptr<tarvo::test::RealDataServer> started = ServerWithSales(
+            MiniFrad::GenMiniFrad("T", {TypeText, TypeDatetime, TypeBigFloat, TypeBigFloat, TypeBigInt, TypeBigInt, TypeFloat},
+                                  table, {"Region", "Day", "Amount", "Units", "Member", "Loyal", "Rate"}),
+            report);
+        if (!started || !SignInThroughTheBrowser(*started, "editor", "edit-pw", report))
+            return nullptr;
+        MakeDataSheet("Sales", {"", "", "", "", "", "", ""});
+        return started;
+    }
+};
 
 // Sales as the group's table holds it, one row per region.
 // Rate is a 4-byte float column.
@@ -86,15 +103,9 @@ TEST_F(WebEveryPane, EveryPaneShowsAsTheProgramPlacesAndComputesItAfterEachWidge
     std::vector<std::vector<std::string>> table;
     for (const SaleRow& r : kSales)
         table.push_back({r.region, r.day, r.amount, r.units, r.member, r.loyal, r.rate});
-    std::string error;
-    const std::unique_ptr<tarvo::test::RealDataServer> started = ServerWithSales(
-        MiniFrad::GenMiniFrad("T", {TypeText, TypeDatetime, TypeBigFloat, TypeBigFloat, TypeBigInt, TypeBigInt, TypeFloat},
-                              table, {"Region", "Day", "Amount", "Units", "Member", "Loyal", "Rate"}),
-        error);
-    ASSERT_TRUE(started) << error;
     std::string report;
-    ASSERT_TRUE(SignInThroughTheBrowser(*started, "editor", "edit-pw", report)) << report;
-    MakeDataSheet("Sales", {"", "", "", "", "", "", ""});
+    const std::unique_ptr<tarvo::test::RealDataServer> started = SalesServer(table, report);
+    ASSERT_TRUE(started) << report;
 
     // The charts, each in its chart file, over Sales.
     const auto write = [&](const std::string& name, const std::string& type, auto series, auto format) {
@@ -490,15 +501,9 @@ TEST_F(WebEveryPane, AFittedDashboardDrawsItsPanesAtTheWindowsScaleAtEverySize)
     std::vector<std::vector<std::string>> table;
     for (const SaleRow& r : kSales)
         table.push_back({r.region, r.day, table.empty() ? noisy : r.amount, r.units, r.member, r.loyal, r.rate});
-    std::string error;
-    const std::unique_ptr<tarvo::test::RealDataServer> started = ServerWithSales(
-        MiniFrad::GenMiniFrad("T", {TypeText, TypeDatetime, TypeBigFloat, TypeBigFloat, TypeBigInt, TypeBigInt, TypeFloat},
-                              table, {"Region", "Day", "Amount", "Units", "Member", "Loyal", "Rate"}),
-        error);
-    ASSERT_TRUE(started) << error;
     std::string report;
-    ASSERT_TRUE(SignInThroughTheBrowser(*started, "editor", "edit-pw", report)) << report;
-    MakeDataSheet("Sales", {"", "", "", "", "", "", ""});
+    const std::unique_ptr<tarvo::test::RealDataServer> started = SalesServer(table, report);
+    ASSERT_TRUE(started) << report;
     const auto labelled = [&](auto series, auto format, const std::string& name, const std::string& type) {
         series.Values = "=Sales!C:C";
         series.Labels = "=Sales!A:A";
