@@ -153,11 +153,11 @@ std::string UsageText()
 std::string FailureLine(FailureKind kind, const std::string& text)
 {
     switch (kind) {
-    case FailureKind::Vulkan: return "Vulkan System Error: " + text + ", line 110";
-    case FailureKind::Runtime: return "Runtime Error: " + text + ", line 112";
+    case FailureKind::Vulkan: return "Vulkan failed: " + text;
+    case FailureKind::Runtime: return text;
     case FailureKind::Other: break;
     }
-    return "Exception: " + text + ", line 114";
+    return "Unexpected failure: " + text;
 }
 
 int FailureExitStatus(FailureKind kind)

@@ -36,8 +36,10 @@ std::string VersionLine();
 // The kind of failure that reached main, by the exception's type.
 enum class FailureKind { Vulkan, Runtime, Other };
 
-// The one line main writes for a failure: prefix, text, ", line " and the
-// fixed number of the kind ("Runtime Error: text, line 112").
+// The one line main writes for a failure, as a user reads it: a runtime
+// error's own text, which says what failed; a Vulkan error led by "Vulkan
+// failed: " and any other by "Unexpected failure: ". (The source positions
+// once written after the text said nothing to a user.)
 std::string FailureLine(FailureKind kind, const std::string& text);
 
 // The exit status after a reported failure: never 0, so a script sees that

@@ -108,10 +108,15 @@ bool PipelineManager::InitPipelines(WindowParameters window)
     // The device layer reads its GPU choices from its own record.
     GpuHub().GPUOverride = data.GpuIndex;
     GpuHub().NoGPUCompute = data.NoGpuCompute;
-    if (!window.Window || !InitVulkan(window)) {
+    if (!window.Window) {
+        LogManager::Global <<= std::string("Init ") + "Failed to initialize Vulkan: no window";
+        throw std::runtime_error("No window could be opened to draw in (is DISPLAY set to a running X server?)");
+    }
+    if (!InitVulkan(window)) {
         InitDX(window);
-        LogManager::Global <<= std::string("Init ") + "Failed to initialize Vulkan or DX11";
-        throw std::runtime_error("Could not initialize Vulkan or DX11!");
+        LogManager::Global <<= std::string("Init ") + "Failed to initialize Vulkan";
+        throw std::runtime_error("Vulkan could not be started: Tarvo needs a Vulkan 1.1 driver (on a computer "
+                                 "without a GPU, Mesa's lavapipe from the package mesa-vulkan-drivers)");
     }
     data.GpuName = GpuHub().GPUName;
     data.GpuMemoryGB = GpuHub().GPUMemoryGB;

@@ -38,7 +38,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/tarvo-server.sysusers
 # What Debian asks of every package: its copyright file and changelog in
 # share/doc/PACKAGE, and a manual page per program, made by help2man from
 # the program's --help and --version (it runs the built program, which needs
-# no display for them). The maintainer is a setting; by default the
+# no display for them), with the FILES, ENVIRONMENT and SEE ALSO sections of
+# packaging/PACKAGE.h2m. The maintainer is a setting; by default the
 # DEBFULLNAME and DEBEMAIL of the environment, as Debian's own tools take
 # them, else an address in the reserved domain ".invalid" that says no one
 # answers there.
@@ -81,6 +82,7 @@ foreach(component program server)
   if(TARVO_HELP2MAN)
     install(CODE "
       execute_process(COMMAND \"${TARVO_HELP2MAN}\" --no-info --no-discard-stderr --name \"${manual_name}\"
+                              --include \"${PROJECT_SOURCE_DIR}/packaging/${TARVO_PACKAGE}.h2m\"
                               --section 1 \"$<TARGET_FILE:${TARVO_PACKAGE}>\"
                       OUTPUT_FILE \"${doc}/${TARVO_PACKAGE}.1\" RESULT_VARIABLE made)
       if(NOT made EQUAL 0)

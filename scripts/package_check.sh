@@ -45,6 +45,13 @@ for deb in "$program_deb" "$server_deb"; do
   if grep -q '^[EW]: ' "$scratch/lintian.log"; then
     fail "lintian finds errors or warnings in $(basename "$deb")"
   fi
+  # Its notes too, for how the programs are linked: each must take every
+  # hardening the toolchain offers (full RELRO with immediate binding, PIE,
+  # stack protection, fortified functions).
+  if lintian -I --tag-display-limit 0 "$deb" 2>&1 | grep 'hardening-' >"$scratch/hardening.log"; then
+    cat "$scratch/hardening.log"
+    fail "lintian finds a program in $(basename "$deb") linked without a hardening"
+  fi
 done
 depends=$(dpkg-deb -f "$server_deb" Depends)
 if grep -Eiq 'glfw|libx11|libxcb|gtk|vulkan|libgl' <<<"$depends"; then
@@ -59,6 +66,14 @@ dpkg-deb -x "$program_deb" "$root" || fail "dpkg-deb cannot unpack $program_deb"
   fail "the server's package has no systemd unit"
 command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is not installed (scripts/setup.sh installs it)"
 desktop-file-validate "$root/usr/share/applications/tarvo.desktop" || fail "the desktop entry does not validate"
+# The service's sandbox, as systemd itself rates it (10 is no sandbox at all;
+# under 4 is what the unit's restrictions must keep).
+unit=$root/usr/lib/systemd/system/tarvo-server.service
+[ -f "$unit" ] || unit=$root/lib/systemd/system/tarvo-server.service
+command -v systemd-analyze >/dev/null || fail "systemd-analyze is not installed (scripts/setup.sh installs systemd)"
+systemd-analyze security --offline=yes --no-pager --threshold=39 "$unit" >"$scratch/security.log" 2>&1 ||
+  { cat "$scratch/security.log"; fail "the service's unit exposes more than systemd-analyze's 3.9"; }
+echo "The service's unit: $(grep -o 'Overall exposure level.*' "$scratch/security.log")"
 
 # The server, on a fresh data folder in the root, on a free port.
 data=$root/var/lib/tarvo-server

@@ -13,7 +13,7 @@ packages=(
   libpg-query-dev
   fonts-open-sans fonts-inconsolata
   libgtest-dev libgmock-dev libbenchmark-dev unzip zip
-  clang libclang-rt-14-dev lld dpkg-dev lintian help2man desktop-file-utils heaptrack
+  clang libclang-rt-14-dev lld dpkg-dev lintian help2man desktop-file-utils heaptrack systemd
   chromium chromium-driver python3-selenium libjs-chart.js libjs-leaflet
   nodejs eslint
 )

@@ -319,7 +319,9 @@ void MakeRandomDF(uint64_t rows, float nullShare, const std::vector<int32_t>& ty
     SheetManager* sheets = SMGR();
     if (!sheets)
         return;
-    const std::string name = sheets->NewSheet(SheetManager::DataSheet, 0, {"", "", ""}, "", -1);
+    // The new sheet's tab goes where the user is: the active pane's tab set.
+    const int pane = AppCore::ADIO ? AppCore::ADIO->SavedSettings.SelectedSheet : 0;
+    const std::string name = sheets->NewSheet(SheetManager::DataSheet, pane, {"", "", ""}, "", -1);
     DataSConfig* config = sheets->GetDSheetP(name);
     if (!config)
         return;

@@ -2,7 +2,7 @@
 
 #include "core/basics/MathLib.h"
 #include "core/basics/Utf8.h"
-#include "data/looks/WordCloudPlacement.h"
+#include "data/looks/FontMeasure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -182,7 +182,7 @@ PieFit FitPie(float px0, float py0, float px1, float py1, const std::vector<PieS
     return placeAt(scale, (px0 + px1) / 2 - (all.x0 + all.x1) / 2, (py0 + py1) / 2 - (all.y0 + all.y1) / 2, all);
 }
 
-PieLabelSize PieFontLabelSize(const WordCloudFont& font, const std::string& text, float size)
+PieLabelSize PieFontLabelSize(const FontMeasure& font, const std::string& text, float size)
 {
     PieLabelSize out;
     if (text.empty())

@@ -71,9 +71,9 @@ void PieLabelCorner(float ax, float ay, bool left, float w, float h, const PieCh
 PieFit FitPie(float x0, float y0, float x1, float y1, const std::vector<PieSlicePlace>& slices,
               const PieChartFormat& format, const ChartBase& details, const PieLabelMeasure& measure);
 
-class WordCloudFont;
+class FontMeasure;
 
 // A label's text (its lines split at "\n") measured with the font file at
 // a pixel height: the widest line by the lines' heights, as the window's
 // data labels measure it with its own fonts.
-PieLabelSize PieFontLabelSize(const WordCloudFont& font, const std::string& text, float size);
+PieLabelSize PieFontLabelSize(const FontMeasure& font, const std::string& text, float size);

@@ -7,6 +7,8 @@
 // PlotWidth by PlotHeight of them.
 #pragma once
 
+#include "data/looks/FontMeasure.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,35 +21,6 @@ struct WordBox {
     WordBox(float left, float top, float right, float bottom) : x0(left), y0(top), x1(right), y1(bottom) {}
     float Width() const { return x1 - x0; }
     float Height() const { return y1 - y0; }
-};
-
-// The measuring font: a TrueType file's glyph boxes and advances, read with
-// no renderer. A size is the font's pixel height (ascent to descent).
-class WordCloudFont {
-public:
-    // Debian's Open Sans Regular, the face the program draws its texts in.
-    static const char* const kDefaultPath;
-
-    WordCloudFont();
-    ~WordCloudFont();
-    // False (and nothing loaded) when the file is missing or no font.
-    bool Load(const std::string& path);
-    bool Loaded() const;
-    // The one font of the default path, loaded on first use.
-    static const WordCloudFont& Default();
-
-    // Per glyph of code at a size: its advance and ink box from the pen (y
-    // from the top of the line, down); false when the font has no ink for it.
-    float Advance(unsigned code, float size) const;
-    bool InkBox(unsigned code, float size, float& x0, float& y0, float& x1, float& y1) const;
-    // The size of an em at a size: what a browser's font size is.
-    float EmSize(float size) const;
-    // From the top of the line to the baseline at a size.
-    float Ascent(float size) const;
-
-private:
-    struct Face;
-    std::unique_ptr<Face> face_;
 };
 
 // What a cloud places: its words in rank order (largest first) and its format.
@@ -148,7 +121,7 @@ public:
     int32_t TestWordHit(float x, float y);
 
     // The measuring font (the default one when unset) and the glyph rectangles.
-    const WordCloudFont* Font = nullptr;
+    const FontMeasure* Font = nullptr;
     WordCloudGlyphRects Rects;
     float DampenPerc = 0.1f;
     float PlotWidth = 0.0f;
@@ -175,5 +148,5 @@ private:
     bool CellsOf(float x0, float y0, float x1, float y1);
     // Measures map.Word at map.FontSize.
     void MeasureWord(WordMap& map) const;
-    const WordCloudFont& MeasuringFont() const { return Font ? *Font : WordCloudFont::Default(); }
+    const FontMeasure& MeasuringFont() const { return Font ? *Font : FontMeasure::Default(); }
 };

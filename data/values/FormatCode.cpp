@@ -47,6 +47,9 @@ constexpr NamedColour kColours[] = {
 };
 
 // "[h]", "[mm]", "[ss]" and the like: elapsed time rather than time of day.
+// Spreadsheets read them so, and durations are written in them: ignoring the
+// brackets would show a day and a half in "[h]:mm" as ":01" ("mm" taken for
+// the month), a wrong value rather than another spelling of the right one.
 bool IsElapsedBracket(const std::string& text) {
   if (text.empty() || (text[0] != 'h' && text[0] != 'm' && text[0] != 's')) return false;
   return std::all_of(text.begin(), text.end(), [&](char c) { return c == text[0]; });
@@ -807,7 +810,9 @@ void FormatCode::ProcessDateTokens(int valueClass, bool isNumber, double number,
     const std::string& p = tok.text;
     auto minuteHere = [&]() {
       if (minuteMode) return true;
-      // "m" right before seconds ("mm:ss") is minutes as well.
+      // "m" right before seconds ("mm:ss") is minutes as well, as in every
+      // spreadsheet: a lap time in "mm:ss" shown with its month in front of
+      // its seconds would be a wrong value, not a matter of taste.
       for (size_t j = i + 1; j < tokens.size(); ++j) {
         if (tokens[j].kind != DatePart) continue;
         return tokens[j].text == "s" || tokens[j].text == "ss" || tokens[j].text == "[s]" ||

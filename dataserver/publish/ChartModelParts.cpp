@@ -2,7 +2,7 @@
 
 #include "core/basics/StringLib.h"
 #include "data/looks/ChartSeries.h"
-#include "data/looks/WordCloudPlacement.h"
+#include "data/looks/FontMeasure.h"
 #include "data/values/FormatCode.h"
 
 #include <cmath>
@@ -43,11 +43,19 @@ void FontModel(ModelWriter& w, const char* key, const FontOptions& f)
         w.Field("size", double(f.Size));
         // The size a text in the font is measured and drawn at is its line's
         // height; the page's font size is the font's em at that height.
-        w.Field("em", WordCloudFont::Default().EmSize(f.Size));
+        w.Field("em", FontMeasure::Default().EmSize(f.Size));
         w.ColorField("color", f.Color);
         w.Field("bold", f.Bold);
         w.Field("italic", f.Italic);
     });
+}
+
+void FloatsField(ModelWriter& w, const char* key, std::initializer_list<float> values)
+{
+    w.Key(key).BeginArray();
+    for (const float v : values)
+        w.Float(v);
+    w.EndArray();
 }
 
 std::string Unavailable(const std::string& sheet, const std::string& reason)

@@ -9,6 +9,7 @@
 #include "dataserver/publish/ModelWriter.h"
 #include "dataserver/publish/WebCharts.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ void Object(ModelWriter& w, const char* key, Fields fields)
 }
 
 void FontModel(ModelWriter& w, const char* key, const FontOptions& f);
+
+// A list of floats under key.
+void FloatsField(ModelWriter& w, const char* key, std::initializer_list<float> values);
 
 // The format code of the column a series link reads, "" for none.
 std::string FormatCodeOf(LiveSheets& sheets, const std::string& link);

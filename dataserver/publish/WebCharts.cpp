@@ -111,36 +111,39 @@ std::string Shown(double value, const std::string& code)
 }
 
 
-// What a line chart's labels make of its x axis, as the program reads the
-// first place they link: 1 numbers, 2 dates, 0 text, -1 neither known; a
-// table by its column's type, a worksheet by its first cell's format (a
-// date code counts as dates), else whether its value is a number. format
-// gets the codes the labels show in: the column's (dates without one
+// What a line chart's labels make of its x axis, each kind the grid type of
+// an axis over them where it has one.
+enum class LabelsKind : int { Unknown = -1, Texts = 0, Numbers = 1, Dates = 2 };
+
+// The kind of a line chart's labels as the program reads the first place
+// they link: a table by its column's type, a worksheet by its first cell's
+// format (a date code counts as dates), else whether its value is a number.
+// format gets the codes the labels show in: the column's (dates without one
 // "mm/dd/yyyy") or the cell's.
-int LabelsKind(LiveSheets& sheets, const std::string& link, std::string& format)
+LabelsKind LabelsKindOf(LiveSheets& sheets, const std::string& link, std::string& format)
 {
     format.clear();
     if (ChartSeries::TextKind(link) != 2)
-        return -1;
+        return LabelsKind::Unknown;
     for (const ChartSeries::LinkReference& r : ChartSeries::LinkReferences(link)) {
         const int sheet = sheets.SheetKind(r.sheet);
         if (sheet == ChartSeries::SeriesSheets::WorkSheet) {
             const EvaluatedCell* cell = sheets.Cell(r.sheet, std::max<int64_t>(r.col0, 0), std::max<int64_t>(r.row0, 0));
             if (!cell)
-                return -1;
+                return LabelsKind::Unknown;
             format = cell->code;
             if (format.empty())
-                return SLib::STR_IsNum(cell->value) ? 1 : 0;
+                return SLib::STR_IsNum(cell->value) ? LabelsKind::Numbers : LabelsKind::Texts;
             FormatCode formatter;
             switch (formatter.GetSummary(format, {format}).category) {
-            case 1: return 1;
-            case 2: return 2;
-            case 3: return 0;
-            default: return -1;
+            case 1: return LabelsKind::Numbers;
+            case 2: return LabelsKind::Dates;
+            case 3: return LabelsKind::Texts;
+            default: return LabelsKind::Unknown;
             }
         }
         if (sheet != ChartSeries::SeriesSheets::DataSheet)
-            return -1;
+            return LabelsKind::Unknown;
         const auto* rows = dynamic_cast<const RowsTable*>(sheets.Table(r.sheet));
         const int64_t column = rows ? rows->StoredColumn(r.col0) : -1;
         if (column < 0)
@@ -149,11 +152,11 @@ int LabelsKind(LiveSheets& sheets, const std::string& link, std::string& format)
         if (rows->IsDateColumn(column)) {
             if (format.empty())
                 format = "mm/dd/yyyy";
-            return 2;
+            return LabelsKind::Dates;
         }
-        return rows->IsNumberColumn(column) ? 1 : 0;
+        return rows->IsNumberColumn(column) ? LabelsKind::Numbers : LabelsKind::Texts;
     }
-    return -1;
+    return LabelsKind::Unknown;
 }
 
 // A value axis' number format as the program picks it when it reads the
@@ -630,17 +633,6 @@ Fields PointAxes(LiveSheets& sheets, const Format& f, const std::vector<Record>&
     };
 }
 
-const char* WebKind(const std::string& type)
-{
-    static const std::pair<const char*, const char*> kKinds[] = {
-        {"Bar", "bar"},         {"LinePlot", "line"}, {"Pie", "pie"},           {"ScatterPlot", "scatter"},
-        {"ScatterPlot3D", "scatter3d"}, {"BubblePlot", "bubble"}, {"Venn", "venn"},   {"WordCloud", "wordcloud"}, {"Geo2D", "map"}};
-    for (const auto& [name, kind] : kKinds)
-        if (type == name)
-            return kind;
-    return nullptr;
-}
-
 // The most words a word cloud on the web draws.
 constexpr size_t kMaxCloudWords = 2000;
 // The plot a cloud is placed on: the slot maps' canvas at half size.
@@ -808,10 +800,7 @@ namespace {
 void TitlePosField(ModelWriter& w, const ChartBase& d)
 {
     const std::vector<float>& at = d.TitlePos;
-    w.Key("titlePos").BeginArray();
-    w.Float(at.size() > 0 ? at[0] : 0.5f);
-    w.Float(at.size() > 1 ? at[1] : 0.5f);
-    w.EndArray();
+    FloatsField(w, "titlePos", {at.size() > 0 ? at[0] : 0.5f, at.size() > 1 ? at[1] : 0.5f});
 }
 
 void CloudModel(ModelWriter& w, const WebSeries& s, const ChartBase& d, const WordCloudFormat& f, ChartRoom room)
@@ -824,16 +813,10 @@ void CloudModel(ModelWriter& w, const WebSeries& s, const ChartBase& d, const Wo
     const float width = roomy ? std::max(1.0f, roomW - layout.LPadding - layout.RPadding) : kCloudPlotWidth;
     const float height = roomy ? std::max(1.0f, roomH - layout.TPadding - layout.BPadding) : kCloudPlotHeight;
     const WordCloudPlacement placed = PlaceCloudWords(s.labels, f, width, height, ServerGlyphRects());
-    const WordCloudFont& font = WordCloudFont::Default();
+    const FontMeasure& font = FontMeasure::Default();
     if (roomy) {
-        w.Key("room").BeginArray();
-        w.Float(roomW);
-        w.Float(roomH);
-        w.EndArray();
-        w.Key("at").BeginArray();
-        w.Float(layout.LPadding);
-        w.Float(layout.TPadding);
-        w.EndArray();
+        FloatsField(w, "room", {roomW, roomH});
+        FloatsField(w, "at", {layout.LPadding, layout.TPadding});
     }
     TitlePosField(w, d);
     // A cloud without a fill has none.
@@ -876,16 +859,6 @@ void CloudModel(ModelWriter& w, const WebSeries& s, const ChartBase& d, const Wo
 
 } // namespace
 
-bool WebDrawsChart(const std::string& type) { return WebKind(type) != nullptr; }
-
-bool ChartTakesRoom(const std::string& type)
-{
-    for (const char* laid : {"WordCloud", "Pie", "Bar", "LinePlot", "ScatterPlot", "BubblePlot"})
-        if (type == laid)
-            return true;
-    return false;
-}
-
 namespace {
 
 // The plot of a chart with axes in the room the page draws it in, as the
@@ -917,7 +890,7 @@ PlotTextSize WidestText(const std::vector<std::string>& texts, float size)
 {
     PlotTextSize widest{0.0f, size};
     for (const std::string& text : texts)
-        widest.w = std::max(widest.w, PieFontLabelSize(WordCloudFont::Default(), text, size).w);
+        widest.w = std::max(widest.w, PieFontLabelSize(FontMeasure::Default(), text, size).w);
     return widest;
 }
 
@@ -1105,12 +1078,12 @@ Fields LineXAxis(LiveSheets& sheets, const DocumentChart& chart, const std::vect
             std::all_of(w.labels.begin(), w.labels.end(), [](const std::string& l) { return l.empty(); }))
             continue;
         std::string code;
-        const int kind = LabelsKind(sheets, chart.lines[i].Labels, code);
-        if (kind <= 0)
+        const LabelsKind kind = LabelsKindOf(sheets, chart.lines[i].Labels, code);
+        if (kind != LabelsKind::Numbers && kind != LabelsKind::Dates)
             break;
         std::vector<double> xs = Values(sheets, chart.lines[i].Labels, nullptr, error);
         GridOptions grid = f.GridlineX;
-        grid.Type = kind;
+        grid.Type = int(kind);
         grid.PreferZero = false;
         AxisOptions axis = f.AxisX;
         if (axis.LabelFormat.empty())
@@ -1123,7 +1096,7 @@ Fields LineXAxis(LiveSheets& sheets, const DocumentChart& chart, const std::vect
         std::vector<std::string> texts;
         for (double v : xs)
             texts.push_back(std::isnan(v) ? std::string() : TickText(v, axis.LabelFormat));
-        if (kind == 2) {
+        if (kind == LabelsKind::Dates) {
             double lo = 0.0, hi = 0.0;
             tickTexts = TickTexts(DateTicks(grid, extent, lo, hi), axis.LabelFormat);
         } else {
@@ -1131,7 +1104,7 @@ Fields LineXAxis(LiveSheets& sheets, const DocumentChart& chart, const std::vect
         }
         return [=](ModelWriter& out) {
             Object(out, "x", [&] {
-                if (kind == 2) {
+                if (kind == LabelsKind::Dates) {
                     DateAxisFields(out, axis, grid, extent, xs);
                 } else {
                     ValueAxisFields(out, axis, grid, extent);
@@ -1211,10 +1184,170 @@ void LineChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     };
 }
 
+// Each slice's share of the whole, as a float as the program's pie takes
+// it; 0 for no number or a whole of 0.
+std::vector<float> SliceShares(const std::vector<double>& values)
+{
+    double sum = 0.0;
+    for (double v : values)
+        if (!std::isnan(v))
+            sum += v;
+    std::vector<float> shares;
+    shares.reserve(values.size());
+    for (double v : values)
+        shares.push_back(sum == 0.0 || std::isnan(v) ? 0.0f : float(v / sum));
+    return shares;
+}
+
+// Which line of each of a pie's labels holds its primary text (its first
+// kind: the slice's label or value), the first for a share; -1 none.
+std::vector<int> PrimaryLines(const WebSeries& first, const PieChartFormat& f)
+{
+    std::vector<int> lines;
+    const int primaryKind = f.LabelTypes.empty() ? 0 : f.LabelTypes[0];
+    for (size_t p = 0; p < first.dataLabels.size(); ++p) {
+        const std::string& label = first.dataLabels[p];
+        const std::string primary = primaryKind == 1 && p < first.labels.size()   ? first.labels[p]
+                                    : primaryKind == 2 && p < first.texts.size() ? first.texts[p]
+                                                                                  : std::string();
+        int line = -1, k = 0;
+        if (!primary.empty())
+            for (size_t from = 0; from <= label.size() && line < 0; ++k) {
+                const size_t end = std::min(label.find('\n', from), label.size());
+                if (label.substr(from, end - from).find(primary) != std::string::npos)
+                    line = k;
+                from = end + 1;
+            }
+        lines.push_back(line < 0 && primaryKind > 0 ? 0 : line);
+    }
+    return lines;
+}
+
 // A pie's slices in the theme's steps (a highlighted one in its
 // highlight's colour) with labels of 1 the slice's label, 2 its value, 3
-// its share of the whole; the gap between slices, how far a highlighted
-// slice is pushed out, and the leader lines of its labels.
+// its share of the whole.
+void PieSlices(const ChartBase& d, const PieChartFormat& f, std::vector<WebSeries>& series)
+{
+    for (WebSeries& s : series) {
+        s.colors = ThemeSteps(d, s.y.size());
+        const std::vector<int> lit = SliceHighlights(d, s.y.size());
+        for (size_t k = 0; k < lit.size(); ++k)
+            if (lit[k] >= 0)
+                s.colors[k] = d.ColorHighlights[size_t(lit[k])];
+        if (!AnyKind(f.LabelTypes))
+            continue;
+        const std::vector<float> shares = SliceShares(s.y);
+        s.dataLabels = PointLabels(s.y.size(), f.LabelTypes, f.PrimarySep, f.SecondarySep, f.Reverse,
+                                   [&](int k, size_t p) -> std::string {
+                                       if (k == 1)
+                                           return p < s.labels.size() ? s.labels[p] : std::string();
+                                       if (k == 2)
+                                           return p < s.texts.size() ? s.texts[p] : std::string();
+                                       return k == 3 ? SharePercentText(shares[p]) : std::string();
+                                   });
+    }
+}
+
+// How far each of a pie's slices is pushed out along its middle: a
+// highlighted slice by its highlight's gap, a share of the radius; not a
+// single slice.
+std::vector<double> SlicePushes(const ChartBase& d, size_t slices)
+{
+    std::vector<double> push(slices, 0.0);
+    const std::vector<int> lit = SliceHighlights(d, slices);
+    for (size_t k = 0; k < slices && slices > 1; ++k)
+        if (lit[k] >= 0) {
+            const size_t g = size_t(lit[k]) + 1;
+            push[k] = double(g < d.Gaps.size() ? d.Gaps[g] : 0.1f) * double(0.12f);
+        }
+    return push;
+}
+
+// The gap the program leaves between two slices, as a width across their
+// edge: a share of the first gap at each end of each slice, none for a
+// single slice.
+double SliceGap(const ChartBase& d, size_t slices)
+{
+    return slices > 1 ? 2.0 * 0.02 * double(d.Gaps.empty() ? 0.1f : d.Gaps.front()) * 360.0 / (2.0 * M_PI) : 0.0;
+}
+
+// The pie and its labels fitted as the program fits them into the plot
+// (the chart area of the page's room), the labels measured with the font
+// file the page draws them in; the page then only draws there.
+struct PieInRoom {
+    float plotW = 0.0f, plotH = 0.0f;
+    std::optional<PieFit> fit;
+};
+PieInRoom FitPieInRoom(const PlotBox& plot, const std::vector<WebSeries>& series,
+                       const std::vector<PieSlicePlace>& places, const PieChartFormat& f, const ChartBase& d)
+{
+    PieInRoom out;
+    out.plotW = plot.right - plot.left;
+    out.plotH = plot.bottom - plot.top;
+    if (!plot.made || series.empty())
+        return out;
+    const std::vector<std::string>& texts = series.front().dataLabels;
+    const float size = f.PrimaryFont.Size;
+    out.fit = FitPie(0.0f, 0.0f, out.plotW, out.plotH, places, f, d, [&](int k) {
+        const size_t i = size_t(k);
+        return i < texts.size() ? PieFontLabelSize(FontMeasure::Default(), texts[i], size) : PieLabelSize{};
+    });
+    return out;
+}
+
+void PieFitModel(ModelWriter& w, const PieInRoom& room, const PieChartFormat& f)
+{
+    if (!room.fit)
+        return;
+    const PieFit& fit = *room.fit;
+    Object(w, "fit", [&] {
+        FloatsField(w, "plot", {room.plotW, room.plotH});
+        w.Field("x", fit.cx);
+        w.Field("y", fit.cy);
+        w.Field("radius", fit.outer);
+        w.Field("em", FontMeasure::Default().EmSize(f.PrimaryFont.Size));
+        w.Key("labels").BeginArray();
+        for (const PieFit::Slice& s : fit.slices) {
+            w.BeginArray();
+            for (const float v : {s.labelX, s.labelY, s.labelW, s.labelH})
+                w.Float(v);
+            w.EndArray();
+        }
+        w.EndArray();
+    });
+}
+
+// The labels out on leader lines when the leaders reach past the rim, as
+// the program draws them: from the rim out to the leader's radius (a share
+// of the pie's), then a level end, the label beyond it; each slice's leader
+// spread away from the slices near the start of the turn, as the program's
+// pie spreads them: turned by its spread and its length scaled by its ramp
+// (0: as it is).
+void PieLeadersModel(ModelWriter& w, const PieChartFormat& f, const std::vector<PieSlicePlace>& places)
+{
+    const auto at = [](const std::vector<float>& v, size_t i) { return i < v.size() ? v[i] : 0.0f; };
+    std::vector<double> spread, ramp;
+    for (const PieSlicePlace& place : places) {
+        spread.push_back(place.spread);
+        ramp.push_back(place.ramp);
+    }
+    Object(w, "leaders", [&] {
+        w.Field("pos", f.LeaderPos);
+        w.Field("end", f.LineEnd);
+        w.Field("line", f.ShowLine);
+        w.ColorField("color", f.LeaderLine.Color);
+        w.Field("size", f.LeaderLine.Size);
+        w.Field("alpha", f.LeaderLine.Alpha);
+        w.Field("dot", f.LeaderDotSize);
+        FloatsField(w, "shift", {at(f.LabelShift, 0), at(f.LabelShift, 1)});
+        w.Field("spread", spread);
+        w.Field("ramp", ramp);
+    });
+}
+
+// A pie: its slices, the gap between them, how far a highlighted slice is
+// pushed out, its fit in the page's room (its plot is the chart area,
+// which the page's chart keeps to) and the leader lines of its labels.
 void PieChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
 {
     const ChartBase& d = chart.details;
@@ -1223,121 +1356,17 @@ void PieChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     // A slice's tip shows its value in the format of the cells it comes from.
     ValueTips(series, chart.pies.empty() ? std::string() : FormatCodeOf(sheets, chart.pies.front().Values));
     const PieChartFormat& f = chart.pieFormat;
-    for (WebSeries& s : series) {
-        s.colors = ThemeSteps(d, s.y.size());
-        const std::vector<int> lit = SliceHighlights(d, s.y.size());
-        for (size_t k = 0; k < lit.size(); ++k)
-            if (lit[k] >= 0)
-                s.colors[k] = d.ColorHighlights[size_t(lit[k])];
-        double sum = 0.0;
-        for (double v : s.y)
-            if (!std::isnan(v))
-                sum += v;
-        if (AnyKind(f.LabelTypes))
-            s.dataLabels = PointLabels(s.y.size(), f.LabelTypes, f.PrimarySep, f.SecondarySep, f.Reverse,
-                                       [&](int k, size_t p) -> std::string {
-                                           if (k == 1)
-                                               return p < s.labels.size() ? s.labels[p] : std::string();
-                                           if (k == 2)
-                                               return p < s.texts.size() ? s.texts[p] : std::string();
-                                           if (k != 3)
-                                               return {};
-                                           // A float share, as the program's pie takes it.
-                                           const float share = sum == 0.0 || std::isnan(s.y[p]) ? 0.0f : float(s.y[p] / sum);
-                                           return SharePercentText(share);
-                                       });
-    }
-    // A highlighted slice is pushed out along its middle by its
-    // highlight's gap, a share of the radius; not a single slice.
+    PieSlices(d, f, series);
     const size_t slices = series.empty() ? 0 : series.front().y.size();
-    std::vector<double> push(slices, 0.0);
-    const std::vector<int> lit = SliceHighlights(d, slices);
-    for (size_t k = 0; k < slices && slices > 1; ++k)
-        if (lit[k] >= 0) {
-            const size_t g = size_t(lit[k]) + 1;
-            push[k] = double(g < d.Gaps.size() ? d.Gaps[g] : 0.1f) * double(0.12f);
-        }
-    // The gap the program leaves between two slices, as a width across
-    // their edge: a share of the first gap at each end of each slice, none
-    // for a single slice.
-    const double gap = slices > 1 ? 2.0 * 0.02 * double(d.Gaps.empty() ? 0.1f : d.Gaps.front()) * 360.0 / (2.0 * M_PI) : 0.0;
-    // Each slice's leader spread away from the slices near the start of the
-    // turn, as the program's pie spreads them: turned by its spread and
-    // its length scaled by its ramp (0: as it is).
-    const size_t longest = LongestSeries(series);
-    std::vector<float> fractions;
-    if (!series.empty()) {
-        double sum = 0.0;
-        for (double v : series.front().y)
-            if (!std::isnan(v))
-                sum += v;
-        for (double v : series.front().y)
-            fractions.push_back(sum == 0.0 || std::isnan(v) ? 0.0f : float(v / sum));
-    }
-    std::vector<double> spread, ramp;
-    for (const PieSlicePlace& place : PieSlicePlaces(fractions, int(longest), f, d)) {
-        spread.push_back(place.spread);
-        ramp.push_back(place.ramp);
-    }
-    // For the room the page draws in, the pie and its labels fitted as the
-    // program fits them into its plot, the labels measured with the font
-    // file the page draws them in; the page then only draws there.
-    // Its plot is the chart area, which the page's chart keeps to.
+    const std::vector<double> push = SlicePushes(d, slices);
+    const double gap = SliceGap(d, slices);
+    const std::vector<float> shares = series.empty() ? std::vector<float>() : SliceShares(series.front().y);
+    const std::vector<PieSlicePlace> places = PieSlicePlaces(shares, int(LongestSeries(series)), f, d);
     read.plot = ChartAreaIn(read.room, d.Layout);
-    const float plotW = read.plot.right - read.plot.left, plotH = read.plot.bottom - read.plot.top;
-    std::optional<PieFit> fit;
-    if (read.plot.made && !series.empty()) {
-        const std::vector<std::string>& texts = series.front().dataLabels;
-        const float size = f.PrimaryFont.Size;
-        fit = FitPie(0.0f, 0.0f, plotW, plotH,
-                     PieSlicePlaces(fractions, int(longest), f, d), f, d, [&](int k) {
-                         const size_t i = size_t(k);
-                         return i < texts.size() ? PieFontLabelSize(WordCloudFont::Default(), texts[i], size)
-                                                 : PieLabelSize{};
-                     });
-    }
-    // Which line of each label holds its primary text (its first kind), -1 none.
-    std::vector<int> primaryLines;
-    if (!series.empty()) {
-        const WebSeries& first = series.front();
-        const int primaryKind = f.LabelTypes.empty() ? 0 : f.LabelTypes[0];
-        for (size_t p = 0; p < first.dataLabels.size(); ++p) {
-            const std::string primary = primaryKind == 1 && p < first.labels.size()   ? first.labels[p]
-                                        : primaryKind == 2 && p < first.texts.size() ? first.texts[p]
-                                                                                      : std::string();
-            int line = -1, k = 0;
-            if (!primary.empty())
-                for (size_t from = 0; from <= first.dataLabels[p].size() && line < 0; ++k) {
-                    const size_t end = std::min(first.dataLabels[p].find('\n', from), first.dataLabels[p].size());
-                    if (first.dataLabels[p].compare(from, end - from, primary) == 0 ||
-                        first.dataLabels[p].substr(from, end - from).find(primary) != std::string::npos)
-                        line = k;
-                    from = end + 1;
-                }
-            primaryLines.push_back(line < 0 && primaryKind > 0 ? 0 : line);
-        }
-    }
+    const PieInRoom fitted = FitPieInRoom(read.plot, series, places, f, d);
+    const std::vector<int> primaryLines = series.empty() ? std::vector<int>() : PrimaryLines(series.front(), f);
     read.fields = [=](ModelWriter& w) {
-        if (fit) {
-            Object(w, "fit", [&] {
-                w.Key("plot").BeginArray();
-                w.Float(plotW);
-                w.Float(plotH);
-                w.EndArray();
-                w.Field("x", fit->cx);
-                w.Field("y", fit->cy);
-                w.Field("radius", fit->outer);
-                w.Field("em", WordCloudFont::Default().EmSize(f.PrimaryFont.Size));
-                w.Key("labels").BeginArray();
-                for (const PieFit::Slice& s : fit->slices) {
-                    w.BeginArray();
-                    for (const float v : {s.labelX, s.labelY, s.labelW, s.labelH})
-                        w.Float(v);
-                    w.EndArray();
-                }
-                w.EndArray();
-            });
-        }
+        PieFitModel(w, fitted, f);
         w.Field("doughnut", f.Doughnut);
         w.Field("gap", gap);
         w.Field("push", push);
@@ -1349,25 +1378,7 @@ void PieChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
         for (int line : primaryLines)
             w.Int(line);
         w.EndArray();
-        // The labels out on leader lines when the leaders reach past the
-        // rim, as the program draws them: from the rim out to the leader's
-        // radius (a share of the pie's), then a level end, the label beyond it.
-        const auto at = [](const std::vector<float>& v, size_t i) { return i < v.size() ? v[i] : 0.0f; };
-        Object(w, "leaders", [&] {
-            w.Field("pos", f.LeaderPos);
-            w.Field("end", f.LineEnd);
-            w.Field("line", f.ShowLine);
-            w.ColorField("color", f.LeaderLine.Color);
-            w.Field("size", f.LeaderLine.Size);
-            w.Field("alpha", f.LeaderLine.Alpha);
-            w.Field("dot", f.LeaderDotSize);
-            w.Key("shift").BeginArray();
-            w.Float(at(f.LabelShift, 0));
-            w.Float(at(f.LabelShift, 1));
-            w.EndArray();
-            w.Field("spread", spread);
-            w.Field("ramp", ramp);
-        });
+        PieLeadersModel(w, f, places);
     };
 }
 
@@ -1584,9 +1595,45 @@ void LegendModel(ModelWriter& w, const LegendOptions& legend)
     });
 }
 
+// The chart kinds the page draws: the chart's type, the page's name for the
+// kind, how its series and fields are read (none for the map, which is
+// written apart) and whether it is laid out for the room the page draws it
+// in (a word cloud, a pie and its labels, the plot of a chart with axes).
+struct WebChartKind {
+    const char* type;
+    const char* kind;
+    void (*read)(LiveSheets&, const DocumentChart&, ChartRead&);
+    bool takesRoom;
+};
+constexpr WebChartKind kWebChartKinds[] = {
+    {"Bar", "bar", BarChart, true},
+    {"LinePlot", "line", LineChart, true},
+    {"Pie", "pie", PieChart, true},
+    {"ScatterPlot", "scatter", ScatterChart, true},
+    {"ScatterPlot3D", "scatter3d", Scatter3DChart, false},
+    {"BubblePlot", "bubble", BubbleChart, true},
+    {"Venn", "venn", VennChart, false},
+    {"WordCloud", "wordcloud", WordCloudChart, true},
+    {"Geo2D", "map", nullptr, false},
+};
 
+const WebChartKind* FindWebChartKind(const std::string& type)
+{
+    for (const WebChartKind& k : kWebChartKinds)
+        if (type == k.type)
+            return &k;
+    return nullptr;
+}
 
 } // namespace
+
+bool WebDrawsChart(const std::string& type) { return FindWebChartKind(type) != nullptr; }
+
+bool ChartTakesRoom(const std::string& type)
+{
+    const WebChartKind* k = FindWebChartKind(type);
+    return k && k->takesRoom;
+}
 
 std::string ChartPaneJson(const DashboardDocument& document, const std::string& sheet, LiveSheets& sheets,
                           ChartRoom room)
@@ -1596,14 +1643,11 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
     if (found == document.chartRecords.end())
         return Unavailable(sheet, "The chart " + sheet + " is not part of the published dashboard");
     const DocumentChart& chart = found->second;
-    const char* kind = WebKind(chart.type);
+    const WebChartKind* kind = FindWebChartKind(chart.type);
     if (!kind)
         return Unavailable(sheet, "Charts of this kind (" + chart.type + ") are not drawn on the web");
-    if (chart.type == "Geo2D")
+    if (!kind->read)
         return MapPane(sheet, chart, sheets);
-    static const std::pair<const char*, void (*)(LiveSheets&, const DocumentChart&, ChartRead&)> kReaders[] = {
-        {"Bar", BarChart},       {"LinePlot", LineChart}, {"Pie", PieChart},           {"ScatterPlot", ScatterChart},
-        {"ScatterPlot3D", Scatter3DChart}, {"Venn", VennChart}, {"WordCloud", WordCloudChart}, {"BubblePlot", BubbleChart}};
     // The chart is laid out in the part of the room its pane gives its
     // content, as in the window's pane; the page draws it there.
     ChartRead read;
@@ -1616,9 +1660,7 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
                                         room.pad, room.stretch, layout.Width, layout.Height);
         read.room = {content.w, content.h};
     }
-    for (const auto& [type, reader] : kReaders)
-        if (chart.type == type)
-            reader(sheets, chart, read);
+    kind->read(sheets, chart, read);
     // A diagram's regions count 0 without rows: a count must be positive.
     const bool counts = chart.type == "Venn";
     const bool anyValue = std::any_of(read.series.begin(), read.series.end(), [&](const WebSeries& s) {
@@ -1630,35 +1672,23 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
     if (read.error)
         Because(why, kPastColumns);
     ModelWriter w;
-    ChartHead(w, sheet, kind, chart.details, sheets);
+    ChartHead(w, sheet, kind->kind, chart.details, sheets);
     LegendModel(w, chart.details.Legend);
     if (roomy) {
-        w.Key("content").BeginArray();
-        for (const float v : {content.x, content.y, content.w, content.h})
-            w.Float(v);
-        w.EndArray();
+        FloatsField(w, "content", {content.x, content.y, content.w, content.h});
     }
     if (read.fields)
         read.fields(w);
     if (read.plot.made) {
         const PlotBox& p = read.plot;
         Object(w, "plot", [&] {
-            w.Key("room").BeginArray();
-            w.Float(p.width);
-            w.Float(p.height);
-            w.EndArray();
+            FloatsField(w, "room", {p.width, p.height});
             w.Field("left", p.left);
             w.Field("top", p.top);
             w.Field("right", p.right);
             w.Field("bottom", p.bottom);
-            w.Key("labelGaps").BeginArray();
-            w.Float(p.bottomGap);
-            w.Float(p.leftGap);
-            w.EndArray();
-            w.Key("labelAngles").BeginArray();
-            w.Float(p.bottomAngle);
-            w.Float(p.leftAngle);
-            w.EndArray();
+            FloatsField(w, "labelGaps", {p.bottomGap, p.leftGap});
+            FloatsField(w, "labelAngles", {p.bottomAngle, p.leftAngle});
             w.Key("labelPlaces").BeginArray();
             for (const LabelPlace& place : {p.bottomPlace, p.leftPlace}) {
                 w.BeginArray();

@@ -342,8 +342,9 @@ bool VulkanBase::CreateDevice()
                       " with user-specified GPU: " + std::to_string(hub.GPUOverride));
             chosen = static_cast<uint32_t>(hub.GPUOverride);
         } else {
-            Report::Warning(std::string(kDeviceLine) + "Invalid GPU selection: " + std::to_string(hub.GPUOverride) +
-                      ". Needs to be 0 through " + std::to_string(gpus.size() - 1) + ". Using GPU " + std::to_string(ranked));
+            // Said to the user on the console, so without the trace's prefix.
+            Report::Warning("-gpu " + std::to_string(hub.GPUOverride) + " names no GPU here (they are numbered 0 through " +
+                            std::to_string(gpus.size() - 1) + "): using GPU " + std::to_string(ranked));
         }
     }
 

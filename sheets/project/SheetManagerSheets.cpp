@@ -266,6 +266,10 @@ bool SheetManager::RenameSheet(const std::string& oldName, const std::string& ne
     Services().GraphRenameSheet(oldName, newName);
 
     // The sheet's files follow its name; when they cannot, nothing is renamed.
+    // Only the kinds whose configuration renames files have their pane let go
+    // of them meanwhile; an import or notebook pane keeps its link.
+    AppCore::TUI_PaneBase* const relinked =
+        type == WorkSheet || type == DataSheet || type == ChartSheet ? pane : nullptr;
     const std::vector<AppCore::TUI_PaneBase*> charts =
         type == DataSheet ? Panes().LoadedChartSheets() : std::vector<AppCore::TUI_PaneBase*>{};
     for (AppCore::TUI_PaneBase* chart : charts)
@@ -273,8 +277,8 @@ bool SheetManager::RenameSheet(const std::string& oldName, const std::string& ne
     if (type == DataSheet)
         for (AppCore::TUI_PaneBase* data : Panes().LoadedDataSheets())
             Panes().RemoveFromCalcMap(data, oldName);
-    if (pane && type >= 0)
-        pane->Unlink(1);
+    if (relinked)
+        relinked->Unlink(1);
     try {
         if (WorkSConfig* config = type == WorkSheet ? GetWSheetP(oldName) : nullptr)
             config->ProcessRename(newName);
@@ -287,16 +291,16 @@ bool SheetManager::RenameSheet(const std::string& oldName, const std::string& ne
         RenameFirst(TabModel().SetNames(0), newName, oldName);
         RenameFirst(TabModel().SetNames(1), newName, oldName);
         Services().GraphRenameSheet(newName, oldName);
-        if (pane && type >= 0)
-            pane->Link(1);
+        if (relinked)
+            relinked->Link(1);
         for (AppCore::TUI_PaneBase* chart : charts)
             chart->Link(1);
         AppCore::ADIO->ErrorText = std::string("Unable to rename the sheet's files: ") + error.what();
         LogManager::Global <<= "[ERROR] RenameSheet - " + AppCore::ADIO->ErrorText;
         return false;
     }
-    if (pane && type >= 0)
-        pane->Link(1);
+    if (relinked)
+        relinked->Link(1);
     for (AppCore::TUI_PaneBase* chart : charts)
         chart->Link(1);
 

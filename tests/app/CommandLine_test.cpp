@@ -182,10 +182,9 @@ TEST(CommandLine, VersionAnywhereAsksForTheVersion)
 
 TEST(CommandLine, FailureLinesAndExitStatus)
 {
-    EXPECT_EQ(FailureLine(FailureKind::Vulkan, "ErrorDeviceLost"), "Vulkan System Error: ErrorDeviceLost, line 110");
-    EXPECT_EQ(FailureLine(FailureKind::Runtime, "Could not initialize Vulkan or DX11!"),
-              "Runtime Error: Could not initialize Vulkan or DX11!, line 112");
-    EXPECT_EQ(FailureLine(FailureKind::Other, "bad"), "Exception: bad, line 114");
+    EXPECT_EQ(FailureLine(FailureKind::Vulkan, "ErrorDeviceLost"), "Vulkan failed: ErrorDeviceLost");
+    EXPECT_EQ(FailureLine(FailureKind::Runtime, "HOME is not set"), "HOME is not set");
+    EXPECT_EQ(FailureLine(FailureKind::Other, "bad"), "Unexpected failure: bad");
     EXPECT_NE(FailureExitStatus(FailureKind::Vulkan), 0);
     EXPECT_NE(FailureExitStatus(FailureKind::Runtime), 0);
     EXPECT_EQ(FailureExitStatus(FailureKind::Other) & 0xFF, 255);

@@ -41,7 +41,7 @@ TEST(Program, ExitPaths)
 
     const ProgramRun noHome = RunProgram("env -u HOME", "");
     EXPECT_NE(noHome.status, 0);
-    EXPECT_NE(noHome.err.find("error: Runtime Error: HOME is not set"), std::string::npos) << noHome.err;
+    EXPECT_NE(noHome.err.find("error: HOME is not set"), std::string::npos) << noHome.err;
 
     // Without a display no window opens and the renderer cannot start: the
     // hub and the command line have done their work by then. (The normal
@@ -49,7 +49,7 @@ TEST(Program, ExitPaths)
     const auto home = ScratchDir("programhome"); // no "Documents": the program makes it
     const ProgramRun normal = RunProgram("env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + home.string() + "'", "-new -gpu -2");
     EXPECT_NE(normal.status, 0) << normal.err;
-    EXPECT_NE(normal.err.find("error: Runtime Error: Could not initialize Vulkan or DX11!, line 112\n"),
+    EXPECT_NE(normal.err.find("error: No window could be opened to draw in (is DISPLAY set to a running X server?)\n"),
               std::string::npos)
         << normal.err;
     EXPECT_EQ(normal.err.rfind("warning: Invalid -gpu argument supplied. Expect non-negative integer.\n", 0), 0u)

@@ -260,4 +260,19 @@ TEST_F(TestFileGenTest, RandomDataSheetJoinsTheProject)
     EXPECT_EQ(skips, 2);
 }
 
+TEST_F(TestFileGenTest, RandomDataSheetOpensInTheActivePane)
+{
+    tarvo::test::StdoutCapture quiet;
+    for (int pane : {1, 0}) {
+        SCOPED_TRACE(pane);
+        AppCore::ADIO->SavedSettings.SelectedSheet = pane;
+        Blocks::MakeRandomDF(10, 0.0f, {2}, 5, 12, 4);
+        const std::string name = sheets->DataSheets.back()->Name;
+        const std::vector<std::string>& tabs = Tabs().SetNames(pane);
+        EXPECT_NE(std::find(tabs.begin(), tabs.end(), name), tabs.end()) << name;
+        const std::vector<std::string>& other = Tabs().SetNames(1 - pane);
+        EXPECT_EQ(std::find(other.begin(), other.end(), name), other.end()) << name;
+    }
+}
+
 } // namespace

@@ -56,9 +56,11 @@ float UIFormLabeledSlider::GetValueLabelWidth() const
 
 std::string UIFormLabeledSlider::ValueText() const
 {
-    // A whole-number slider shows the whole number it stores after a change.
+    // A whole-number slider shows its value's whole part: a drag stores whole
+    // numbers, and a value a page set in between shows the whole number it has
+    // passed towards zero (-2.7 shows as -2).
     if (slider.roundToInt == 1)
-        return std::to_string(std::lround(*slider.value));
+        return std::to_string(static_cast<long long>(std::trunc(*slider.value)));
     return FloatToString(*slider.value, 2);
 }
 

@@ -296,11 +296,11 @@ TEST_F(WordPlacement, TheServerPlacesTheWordsAsTheWindowDoes)
     }
 }
 
-TEST(WordCloudFont, MeasuresFromTheFontFileAlone)
+TEST(FontMeasure, MeasuresFromTheFontFileAlone)
 {
     // No renderer and no atlas: the default face read from its file.
-    const WordCloudFont& font = WordCloudFont::Default();
-    ASSERT_TRUE(font.Loaded()) << WordCloudFont::kDefaultPath;
+    const FontMeasure& font = FontMeasure::Default();
+    ASSERT_TRUE(font.Loaded()) << FontMeasure::kDefaultPath;
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     ASSERT_TRUE(font.InkBox('W', 100.0f, x0, y0, x1, y1));
     float i0 = 0, j0 = 0, i1 = 0, j1 = 0;
@@ -325,7 +325,7 @@ TEST(WordCloudFont, MeasuresFromTheFontFileAlone)
     // An em of Open Sans is 2048 of its units, its line 2789 (ascent 2189, descent 600).
     EXPECT_NEAR(font.EmSize(100.0f), 100.0f * 2048.0f / 2789.0f, 0.05f);
 
-    WordCloudFont missing;
+    FontMeasure missing;
     EXPECT_FALSE(missing.Load("/nonexistent/font.ttf"));
     EXPECT_FALSE(missing.Loaded());
     EXPECT_EQ(missing.Advance('a', 100.0f), 0.0f);

@@ -424,7 +424,7 @@ TEST_F(WebEveryPane, EveryPaneShowsAsTheProgramPlacesAndComputesItAfterEachWidge
             float(Num(cloud["canvasBox"]["h"])) - pads.TPadding - pads.BPadding, rects);
         std::map<int64_t, double> programSize;
         for (const WordCloudPlacement::WordMap& w : placed.PlacedWords)
-            programSize[w.WordIndex] = WordCloudFont::Default().EmSize(w.FontSize);
+            programSize[w.WordIndex] = FontMeasure::Default().EmSize(w.FontSize);
         size_t placedWords = 0;
         for (simdjson::dom::element w : List(cloud["words"])) {
             const int64_t rank = int64_t(Num(w["rank"]));

@@ -324,15 +324,6 @@ TEST(FormatCodeTest, DatesAndTimes) {
       {"0.5", "hhmm", "12m0"},
       {"0.75", "hh:mm mmm m", "18:00  0"},
       {"45000", "yyy|mmmmm|ddddd|y", "|||"},
-      // Elapsed time.
-      {"1.5", "[h]:mm", "36:00"},
-      {"1.5", "[hh]:mm:ss", "36:00:00"},
-      {"1.5", "[mm]", "2160"},
-      {"0.5", "[ss]", "43200"},
-      {"2.25", "[h]", "54"},
-      // "m" before seconds is minutes.
-      {"0.0104166666666667", "mm:ss", "15:00"},
-      {"0.0104166666666667", "m:s", "15:0"},
       {"45000", "mm", "03"},
       // Rounded seconds carry into the minutes, hours and date.
       {"0.99999999", "d/m/yyyy hh:mm:ss", "1/1/1900 00:00:00"},
@@ -345,6 +336,30 @@ TEST(FormatCodeTest, DatesAndTimes) {
   std::string out;
   fc.ApplyFormat("0.75", "h AM/PM", out);
   EXPECT_EQ(fc.hourShown, 6);
+}
+
+// A bracketed run is elapsed time, and "m" or "mm" right before a seconds part
+// is minutes, as every spreadsheet reads them: read the other way, a duration
+// of a day and a half in "[h]:mm" would show as ":01" (the brackets dropped and
+// "mm" the month), and a lap time in "mm:ss" as its month and seconds, which
+// are plainly wrong values for the times these codes are written to show.
+TEST(FormatCodeTest, ElapsedTimeAndMinutesBeforeSecondsShowTheTimeTheyAreWrittenFor) {
+  FormatCode fc;
+  const RenderCase cases[] = {
+      {"1.5", "[h]:mm", "36:00"},
+      {"1.5", "[hh]:mm:ss", "36:00:00"},
+      {"1.5", "[mm]", "2160"},
+      {"0.5", "[ss]", "43200"},
+      {"2.25", "[h]", "54"},
+      {"45000.5", "[h]", "1080012"},
+      {"0.0104166666666667", "mm:ss", "15:00"},
+      {"0.0104166666666667", "m:s", "15:0"},
+      {"45000.0104166666666667", "mm:ss", "15:00"},
+      // Only a seconds part right after makes it minutes: the month otherwise.
+      {"45000.0104166666666667", "mm yyyy", "03 2023"},
+      {"45000.0104166666666667", "mm yyyy ss", "03 2023 00"},
+  };
+  for (const auto& c : cases) ExpectRender(fc, c);
 }
 
 // Outputs that once disagreed with spreadsheet practice in plain ways: each row

@@ -234,7 +234,7 @@ TEST_F(WebChartsBrowser, TheSampleWordCloudDrawsEveryWordOfTheProgram)
             << "word " << i << " in the chart area";
         ASSERT_LT(i, placed.PlacedWords.size()) << report;
         EXPECT_EQ(w["rank"].get_int64().value(), placed.PlacedWords[i].WordIndex);
-        EXPECT_NEAR(w["size"].get_double().value(), WordCloudFont::Default().EmSize(placed.PlacedWords[i].FontSize), 0.01)
+        EXPECT_NEAR(w["size"].get_double().value(), FontMeasure::Default().EmSize(placed.PlacedWords[i].FontSize), 0.01)
             << "word " << i;
         ++i;
     }
@@ -274,7 +274,7 @@ TEST_F(WebChartsBrowser, NearEqualValuesGiveTheWindowsWordsForTheRoom)
         rects);
     std::map<int64_t, double> windowSize;
     for (const WordCloudPlacement::WordMap& w : window.PlacedWords)
-        windowSize[w.WordIndex] = WordCloudFont::Default().EmSize(w.FontSize);
+        windowSize[w.WordIndex] = FontMeasure::Default().EmSize(w.FontSize);
     for (int64_t r = 0; r < 6; ++r)
         EXPECT_NEAR(sizeOfRank[r], windowSize[r], 0.01) << "the word of the " << r + 1 << ". value";
 }
@@ -944,14 +944,14 @@ TEST_F(WebChartsBrowser, AxisLabelsAreDrawnAsWideAsMeasuredWhereTheWindowShiftsT
                 const std::string text(l["text"].get_string().value());
                 SCOPED_TRACE(std::string(pane) + " " + side + " " + text);
                 ASSERT_TRUE(l["w"].is_double() || l["w"].is_int64()) << "drawn by the page: " << report;
-                const float wanted = PieFontLabelSize(WordCloudFont::Default(), text, level.AxisX.LabelFont.Size).w;
+                const float wanted = PieFontLabelSize(FontMeasure::Default(), text, level.AxisX.LabelFont.Size).w;
                 ASSERT_GT(wanted, 5.0f);
                 EXPECT_NEAR(number(l["w"]), wanted, 0.5) << "as wide as the server measures it";
                 ++measured;
             }
     EXPECT_GE(measured, 12u) << report;
     // The legend's names at the window's size too.
-    EXPECT_NEAR(number(panes["Pane_Level"]["legend"]["fontSize"]), WordCloudFont::Default().EmSize(details.Legend.Font.Size),
+    EXPECT_NEAR(number(panes["Pane_Level"]["legend"]["fontSize"]), FontMeasure::Default().EmSize(details.Legend.Font.Size),
                 0.01) << report;
 
     const simdjson::dom::element plot = panes["Pane_Level"]["drawn"]["plot"];
@@ -1457,7 +1457,7 @@ TEST_F(WebChartsBrowser, ANarrowPiesLabelsStandWhereTheProgramsFitPutsThem)
     ASSERT_EQ(texts.size(), 4u) << report;
     const PieFit want = FitPie(0, 0, float(w), float(h), PieSlicePlaces({0.05f, 0.4f, 0.3f, 0.25f}, 4, f, details), f,
                                details, [&](int k) {
-                                   return PieFontLabelSize(WordCloudFont::Default(), texts[size_t(k)], f.PrimaryFont.Size);
+                                   return PieFontLabelSize(FontMeasure::Default(), texts[size_t(k)], f.PrimaryFont.Size);
                                });
     EXPECT_GT(want.outer, 8.0);
     const double width = pie["canvasBox"]["w"].get_double().value(), height = pie["canvasBox"]["h"].get_double().value();

@@ -1732,7 +1732,7 @@ TEST_F(WebCharts, APieIsFittedForTheRoomThePageDrawsItIn)
             shares.push_back(float(v / 13.0));
         const PieFit want =
             FitPie(0, 0, plotW, plotH, PieSlicePlaces(shares, 5, f, details), f,
-                   details, [&](int k) { return PieFontLabelSize(WordCloudFont::Default(), texts[size_t(k)], f.PrimaryFont.Size); });
+                   details, [&](int k) { return PieFontLabelSize(FontMeasure::Default(), texts[size_t(k)], f.PrimaryFont.Size); });
         EXPECT_NEAR(fit["x"].get_double().value(), want.cx, 1e-3);
         EXPECT_NEAR(fit["y"].get_double().value(), want.cy, 1e-3);
         EXPECT_NEAR(fit["radius"].get_double().value(), want.outer, 1e-3);
@@ -1917,7 +1917,7 @@ TEST_F(WebCharts, AChartsPlotIsLaidOutForTheRoomThePageDrawsItIn)
             EXPECT_FALSE(texts.empty()) << axis;
             float w = 0;
             for (const std::string& t : texts)
-                w = std::max(w, PieFontLabelSize(WordCloudFont::Default(), t, size).w);
+                w = std::max(w, PieFontLabelSize(FontMeasure::Default(), t, size).w);
             EXPECT_GT(w, 0.0f) << "measured from the font file";
             return w;
         };
@@ -1946,7 +1946,7 @@ TEST_F(WebCharts, AChartsPlotIsLaidOutForTheRoomThePageDrawsItIn)
                                         nullptr, room));
     float widest = 0;
     for (const std::string& t : TextsOf(root["y"]["tickLabels"]))
-        widest = std::max(widest, PieFontLabelSize(WordCloudFont::Default(), t, f.AxisY.LabelFont.Size).w);
+        widest = std::max(widest, PieFontLabelSize(FontMeasure::Default(), t, f.AxisY.LabelFont.Size).w);
     const std::vector<double> gaps = NumbersOf(root["plot"]["labelGaps"]);
     ASSERT_EQ(gaps.size(), 2u);
     EXPECT_NEAR(gaps[0], 3 * 0.5 * f.AxisX.LabelFont.Size, 1e-3);
@@ -1982,7 +1982,7 @@ TEST_F(WebCharts, WordsComePlacedAsTheProgramPlacesThemAndTheCloudItsFill)
         ASSERT_EQ(plot.size(), 2u);
         const WordCloudPlacement want = DataServer::PlaceCloudWords({"small", "large", "middle"}, format, float(plot[0]),
                                                                     float(plot[1]), WordCloudGlyphRects());
-        const WordCloudFont& font = WordCloudFont::Default();
+        const FontMeasure& font = FontMeasure::Default();
         std::vector<Element> placed;
         for (Element e : root["placed"].get_array())
             placed.push_back(e);
@@ -2053,7 +2053,7 @@ TEST_F(WebCharts, ACloudIsPlacedForTheRoomThePageDrawsItIn)
             const WordCloudPlacement::WordMap& w = want.PlacedWords[i];
             EXPECT_EQ(placed[i]["rank"].get_int64().value(), w.WordIndex) << i;
             EXPECT_EQ(placed[i]["up"].get_bool().value(), w.Vertical) << i;
-            EXPECT_NEAR(placed[i]["em"].get_double().value(), WordCloudFont::Default().EmSize(w.FontSize), 1e-3) << i;
+            EXPECT_NEAR(placed[i]["em"].get_double().value(), FontMeasure::Default().EmSize(w.FontSize), 1e-3) << i;
         }
         firstEm[c.plot] = placed[0]["em"].get_double().value();
     }

@@ -106,7 +106,7 @@ TEST(DeviceStartup, CommandLineGpuChoice)
         const char* line; // printed when given, absent when the override is -1
     } cases[] = {
         {0, false, "--- VulkanBase::CreateDevice      Overriding selected GPU: 0 with user-specified GPU: 0\n"},
-        {5, false, "--- VulkanBase::CreateDevice      Invalid GPU selection: 5. Needs to be 0 through 0. Using GPU 0\n"},
+        {5, false, "-gpu 5 names no GPU here (they are numbered 0 through 0): using GPU 0\n"},
         {-1, true, "--- VulkanBase::CreateDevice      Disabling GPUCOM via command line argument\n"},
     };
     for (const auto& c : cases) {

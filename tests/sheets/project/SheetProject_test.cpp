@@ -436,6 +436,44 @@ TEST_F(SheetRegistryTest, RenameEverywhere)
     EXPECT_NE(SettingsText(sheets).find("\"Name\":\"Q1\""), std::string::npos);
 }
 
+// A rename lets the pane of a worksheet, data sheet or chart sheet go of its
+// sheet while the sheet's files are renamed, and links it again; an import or
+// notebook pane keeps its link, and each pane is known by the new name.
+TEST_F(SheetRegistryTest, RenameRelinksOnlyThePanesOfSheetsWhoseFilesAreRenamed)
+{
+    const struct {
+        SheetManager::ESheetType type;
+        std::vector<std::string> config;
+        bool relinked;
+    } cases[] = {
+        {SheetManager::WorkSheet, {}, true},
+        {SheetManager::DataSheet, {}, true},
+        {SheetManager::ChartSheet, {"", "Chart", "Bar"}, true},
+        {SheetManager::ImportSheet, {}, false},
+        {SheetManager::NotebookSheet, {}, false},
+    };
+    for (const auto& c : cases) {
+        const std::string name = "S" + std::to_string(c.type);
+        SCOPED_TRACE(name);
+        const bool ownConfig = c.type != SheetManager::ImportSheet && c.type != SheetManager::NotebookSheet;
+        // An import or notebook sheet is known to the registry by its tab and
+        // pane only: here a pane of its own kind, shown like the others.
+        ASSERT_EQ(sheets->NewSheet(ownConfig ? c.type : SheetManager::WorkSheet, 0, c.config, name, -1), name);
+        Frame();
+        const std::string pane = sheets->GetPaneName(name);
+        ASSERT_FALSE(pane.empty());
+        sheets->TabTypes[name] = c.type;
+        events.clear();
+        tarvo::test::StdoutCapture quiet;
+        ASSERT_TRUE(sheets->RenameSheet(name, name + "x"));
+        const Events links = Filter(events, {"Unlink " + pane + " ", "Link " + pane + " "});
+        const Events expected = c.relinked ? Events{"Unlink " + pane + " 1", "Link " + pane + " 1"} : Events{};
+        EXPECT_EQ(links, expected);
+        EXPECT_EQ(sheets->GetPaneName(name + "x"), pane);
+        EXPECT_EQ(sheets->GetTabType(name + "x"), c.type);
+    }
+}
+
 TEST_F(SheetRegistryTest, RenameToItselfOrABadNameDoesNothing)
 {
     sheets->NewSheet(SheetManager::WorkSheet, 0, {}, "Sales", -1);

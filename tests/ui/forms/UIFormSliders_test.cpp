@@ -20,8 +20,10 @@ TEST(UiFormSliders, LabelShowsTheStoredValue)
     } cases[] = {
         {0.5f, 0, "0.50"},
         {3.0f, 1, "3"},
-        {-2.7f, 1, "-3"}, // the whole number the slider would store, not a truncation
-        {2.5f, 1, "3"},
+        {-2.7f, 1, "-2"}, // set by a page, not a drag: its whole part, towards zero
+        {2.5f, 1, "2"},
+        {-0.4f, 1, "0"},  // never "-0"
+        {4.999f, 1, "4"},
     };
     UiHarness ui;
     for (const Case& c : cases) {
