@@ -4,7 +4,7 @@
 // is what the generators make today, so a changed font, tessellator or
 // generator shows here and not as a cloud the window and the page place
 // apart.
-#include "data/looks/WordCloudPlacement.h"
+#include "data/looks/FontMeasure.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ std::string Quoted(const std::filesystem::path& p) { return "'" + p.string() + "
 
 TEST(WordCloudData, CommittedFilesAreWhatTheGeneratorsMakeFromTheInstalledFont)
 {
-    const std::filesystem::path font = WordCloudFont::kDefaultPath;
+    const std::filesystem::path font = FontMeasure::kDefaultPath;
     ASSERT_TRUE(std::filesystem::exists(font)) << "the font the word cloud measures with is not installed: " << font;
     const std::filesystem::path out = tarvo::test::ScratchDir("word-cloud-data");
     const std::filesystem::path source = TARVO_SOURCE_DIR;
