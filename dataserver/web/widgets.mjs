@@ -53,6 +53,7 @@ export function checkList(row, div, items, given, value, send) {
   const closeList = (keep) => {
     if (drop.hidden) return;
     drop.hidden = true;
+    if (drop.parentNode !== box) box.appendChild(drop);
     box.classList.remove("open");
     if (!keep) {
       saved.forEach((c, i) => { checks[i] = c; });
@@ -71,11 +72,16 @@ export function checkList(row, div, items, given, value, send) {
   // buttons; above it when the window has no room below and more above,
   // as the program's list opens upwards at the foot of its window. It
   // follows the face when the page scrolls.
+  // In a pane drawn at a fitted dashboard's scale the list is drawn at that
+  // scale over the page, where the pane would hold it inside itself.
   const place = () => {
+    const k = div.offsetWidth > 0 ? div.getBoundingClientRect().width / div.offsetWidth : 1;
+    if (Math.abs(k - 1) > 1e-6 && drop.parentNode !== document.body) document.body.appendChild(drop);
+    Object.assign(drop.style, drop.parentNode === document.body ? { transform: "scale(" + k + ")", transformOrigin: "0 0" } : {});
     const r = face.getBoundingClientRect();
     drop.style.left = r.left + "px";
-    drop.style.minWidth = Math.max(r.width, 200) + "px";
-    const tall = drop.offsetHeight, below = window.innerHeight - r.bottom;
+    drop.style.minWidth = Math.max(r.width / k, 200) + "px";
+    const tall = drop.offsetHeight * k, below = window.innerHeight - r.bottom;
     drop.style.top = (tall > below && r.top > below ? Math.max(0, r.top - tall) : r.bottom) + "px";
   };
   face.addEventListener("click", () => {
@@ -88,7 +94,9 @@ export function checkList(row, div, items, given, value, send) {
   });
   window.addEventListener("scroll", () => { if (!drop.hidden) place(); }, true);
   window.addEventListener("resize", () => { if (!drop.hidden) place(); });
-  document.addEventListener("mousedown", (e) => { if (!drop.hidden && !box.contains(e.target)) closeList(true); });
+  document.addEventListener("mousedown", (e) => {
+    if (!drop.hidden && !box.contains(e.target) && !drop.contains(e.target)) closeList(true);
+  });
   // Escape closes an open list as its Cancel does.
   document.addEventListener("keydown", (e) => {
     if (drop.hidden || e.key !== "Escape") return;

@@ -25,6 +25,7 @@ import sys
 sys.dont_write_bytecode = True  # the tree the tests run from stays as it is
 
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 from dashboard_browser import BOXES, area_report, chart_report, move_slider, run, wait, wait_for_panes
 from widgets_browser import sent
@@ -123,6 +124,21 @@ def sized(driver, argv, out):
     out["shown"] = driver.execute_script(SCALED)
     out["shown"]["boxes"] = driver.execute_script(BOXES)
     out["shown"]["charts"] = chart_report(driver)
+    # The check list opened over the page, whole and on top where it
+    # stands, then closed by Escape.
+    faces = driver.find_elements(By.CSS_SELECTOR, ".pane.widget-pane .widget-checks-face")
+    if faces:
+        faces[0].click()
+        out["shown"]["list"] = driver.execute_script(
+            "const d = document.querySelector('.widget-checks-list'); const b = d.getBoundingClientRect();"
+            "const top = document.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2);"
+            "const f = document.querySelector('.widget-checks-face').getBoundingClientRect();"
+            "return {open: !d.hidden, w: b.width, h: b.height, x: b.left, y: b.top, faceX: f.left, faceBottom: f.bottom,"
+            " onTop: !!top && d.contains(top), inside: b.left >= 0 && b.top >= 0 && b.right <= window.innerWidth + 1"
+            "   && b.bottom <= window.innerHeight + 1,"
+            " items: d.querySelectorAll('input[type=checkbox]').length};")
+        driver.find_element(By.TAG_NAME, "body").send_keys(Keys.ESCAPE)
+        out["shown"]["escaped"] = driver.execute_script("return document.querySelector('.widget-checks-list').hidden;")
     driver.save_screenshot(argv[5])
 
 

@@ -537,6 +537,7 @@ TEST_F(WebEveryPane, AFittedDashboardDrawsItsPanesAtTheWindowsScaleAtEverySize)
     card.Equation = "=130" + std::string(1, '\x13') + "B" + std::string(1, '\x13') + "#,##0.00";
     model.Panes.push_back(card);
     model.Panes.push_back(WidgetPane("Pane_Slider", "Slider - Integer", "", {{"0"}, {"30"}, {"0"}, {"100"}}, 2));
+    model.Panes.push_back(WidgetPane("Pane_Regions", "Checkbox Combo - Auto Filter", "Sales!A:A", {}, 2));
     DPaneBase rows("Pane_Sales", "*", "*", "", 2);
     rows.Type = "DataFrame";
     rows.Sheet = "Sales";
@@ -642,6 +643,16 @@ TEST_F(WebEveryPane, AFittedDashboardDrawsItsPanesAtTheWindowsScaleAtEverySize)
             EXPECT_EQ(Num(t["shown"]), double(kSales.size())) << "every row in sight: " << report;
         }
         EXPECT_EQ(List(shown["tables"]).size(), 1u) << report;
+        // The check list opens whole over the page below its face, drawn at
+        // the scale, and Escape closes it.
+        const simdjson::dom::element list = shown["list"];
+        EXPECT_TRUE(Flag(list["open"])) << report;
+        EXPECT_TRUE(Flag(list["onTop"])) << "the list is drawn over the page: " << report;
+        EXPECT_TRUE(Flag(list["inside"])) << report;
+        EXPECT_EQ(Num(list["items"]), double(kSales.size()));
+        EXPECT_NEAR(Num(list["x"]), Num(list["faceX"]), 1.0);
+        EXPECT_GE(Num(list["w"]), 200 * scale - 1.0) << "at least its buttons' width, at the scale";
+        EXPECT_TRUE(Flag(shown["escaped"])) << "Escape closes the list";
         // A tip shows its value in the axis' number format, as the window's labels.
         std::map<std::string, std::string> tips;
         for (simdjson::dom::element t : List(shown["tips"]))
