@@ -328,7 +328,7 @@ TEST_F(DashboardPreviewWindow, ADroppedWordCloudIsPlacedAsTheServerPlacesThePage
         bool vertical;
         float x, y;
     };
-    bool shown = false;
+    bool shown = false, shot = false;
     std::string seen;
     std::vector<Placed> window;
     float plotW = 0, plotH = 0, paneW = 0, paneH = 0, pad = 0, edge = 0;
@@ -363,6 +363,8 @@ TEST_F(DashboardPreviewWindow, ADroppedWordCloudIsPlacedAsTheServerPlacesThePage
                 edge = dash.DashData.HasBorder && dash.DashData.BorderSize > 0 ? 2.0f * dash.DashData.BorderSize : 0.0f;
                 layout = cloud->CloudLayout->Details.Layout;
             });
+        if (shown)
+            shot = tarvo::test::ShootProgramWindow(tarvo::test::ShotPath("dashboard_cloud.png"));
         if (!shown && drop.pane && drop.dropped > 0)
             frames::OnMain(*pipelines, [&] {
                 CLO_Dashboard::PreviewData* preview = drop.Editor()->Dashboard()->GetDashPreview(drop.dropped);
@@ -376,6 +378,7 @@ TEST_F(DashboardPreviewWindow, ADroppedWordCloudIsPlacedAsTheServerPlacesThePage
     program.Run();
     watcher.join();
     ASSERT_TRUE(shown) << "the cloud was placed in the dashboard's pane: " << seen;
+    EXPECT_TRUE(shot) << "the window's screenshot";
 
     // The room the page asks the server for: the pane's whole box, the
     // dashboard's borders (here drawn) drawn over its edges; in it the
