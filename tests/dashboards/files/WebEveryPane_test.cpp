@@ -89,6 +89,25 @@ DPaneBase WidgetPane(const std::string& name, const std::string& type, const std
     return pane;
 }
 
+// The boxes [x, y, w, h] of a dashboard's leaf panes by name, as the
+// program lays the dashboard out at a size.
+std::map<std::string, std::array<double, 4>> LeafBoxes(const DashboardData& model, double w, double h)
+{
+    std::vector<PaneLayout::Pane> laid;
+    for (const DPaneBase& p : model.Panes)
+        laid.push_back({p.WidthExp, p.HeightExp, p.Split, p.Parent, {}, 0, 0, 0, 0, -1, 0});
+    laid[0].w = w;
+    laid[0].h = h;
+    PaneLayout::LinkChildren(laid);
+    std::vector<PaneLayout::Segment> borders;
+    PaneLayout::LayOut(laid, 0, 1, borders);
+    std::map<std::string, std::array<double, 4>> boxes;
+    for (size_t i = 0; i < laid.size(); ++i)
+        if (laid[i].children.empty())
+            boxes[model.Panes[i].Name] = {laid[i].x, laid[i].y, laid[i].w, laid[i].h};
+    return boxes;
+}
+
 std::vector<std::string> Cells(Field row)
 {
     std::vector<std::string> out;
@@ -221,18 +240,7 @@ TEST_F(WebEveryPane, EveryPaneShowsAsTheProgramPlacesAndComputesItAfterEachWidge
     EXPECT_EQ(List(page["sent"]).size(), 5u) << report;
 
     // The program's layout of the panes for the dashboard's size.
-    std::vector<PaneLayout::Pane> laid;
-    for (const DPaneBase& p : model.Panes)
-        laid.push_back({p.WidthExp, p.HeightExp, p.Split, p.Parent, {}, 0, 0, 0, 0, -1, 0});
-    laid[0].w = 1160;
-    laid[0].h = 700;
-    PaneLayout::LinkChildren(laid);
-    std::vector<PaneLayout::Segment> borders;
-    PaneLayout::LayOut(laid, 0, 1, borders);
-    std::map<std::string, std::array<double, 4>> boxes;
-    for (size_t i = 0; i < laid.size(); ++i)
-        if (laid[i].children.empty())
-            boxes[model.Panes[i].Name] = {laid[i].x, laid[i].y, laid[i].w, laid[i].h};
+    std::map<std::string, std::array<double, 4>> boxes = LeafBoxes(model, 1160, 700);
     ASSERT_EQ(boxes.size(), 17u);
 
     // What each chart reads: the table's rows in their order (the cloud's
@@ -548,21 +556,7 @@ TEST_F(WebEveryPane, AFittedDashboardDrawsItsPanesAtTheWindowsScaleAtEverySize)
     ASSERT_TRUE(Until([&] { return !Opened().empty(); }));
 
     // The panes as the program lays the dashboard out at a size.
-    const auto layOut = [&](double w, double h) {
-        std::vector<PaneLayout::Pane> laid;
-        for (const DPaneBase& p : model.Panes)
-            laid.push_back({p.WidthExp, p.HeightExp, p.Split, p.Parent, {}, 0, 0, 0, 0, -1, 0});
-        laid[0].w = w;
-        laid[0].h = h;
-        PaneLayout::LinkChildren(laid);
-        std::vector<PaneLayout::Segment> borders;
-        PaneLayout::LayOut(laid, 0, 1, borders);
-        std::map<std::string, std::array<double, 4>> boxes;
-        for (size_t i = 0; i < laid.size(); ++i)
-            if (laid[i].children.empty())
-                boxes[model.Panes[i].Name] = {laid[i].x, laid[i].y, laid[i].w, laid[i].h};
-        return boxes;
-    };
+    const auto layOut = [&](double w, double h) { return LeafBoxes(model, w, h); };
     const std::map<std::string, std::array<double, 4>> own = layOut(kOwnW, kOwnH);
     WordCloudGlyphRects rects;
     ASSERT_TRUE(rects.Load(std::string(TARVO_SOURCE_DIR) + "/resources/Data/WordCloud"));
