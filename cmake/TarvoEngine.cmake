@@ -10,8 +10,9 @@
 # (dataframe/graph/DF_GraphScan.h): the program installs the same one.
 # Every source of formula/ and dataframe/ belongs to it but the GPU paths and
 # the data graph's program side; of sheets/, the tile store, its cell
-# commands and the sheet records; of server/, the recipes, their registry
-# without the thumbnails and the recipe code scan without the editor's hook.
+# commands and the sheet records; of client/, the SQL helper; of server/, the
+# recipes, their registry without the thumbnails and the recipe code scan
+# without the editor's hook.
 file(GLOB_RECURSE TARVO_ENGINE_SOURCES RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/formula/*.cpp ${PROJECT_SOURCE_DIR}/dataframe/*.cpp)
 list(FILTER TARVO_ENGINE_SOURCES EXCLUDE REGEX
@@ -20,7 +21,7 @@ list(APPEND TARVO_ENGINE_SOURCES
      sheets/tiles/EngineHost.cpp sheets/tiles/TileCache.cpp sheets/tiles/TileCacheCells.cpp sheets/tiles/TileCacheModify.cpp
      sheets/tiles/DataSConfig.cpp sheets/tiles/SConfig.cpp sheets/tiles/CellParser.cpp sheets/tiles/FormatDecoder.cpp
      sheets/tiles/SheetFormula.cpp sheets/tiles/SheetStructure.cpp sheets/tiles/Multi_CellChange.cpp
-     server/SQLHelper.cpp server/GGNode.cpp
+     client/SQLHelper.cpp server/GGNode.cpp
      server/ServerRecipe.cpp server/ServerRecipeManager.cpp server/ServerRecipeBlocks.cpp server/ServerRecipeScan.cpp)
 # The folders below the window it links, and the packages of the folders its
 # sources come from.

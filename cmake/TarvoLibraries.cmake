@@ -1,15 +1,19 @@
 # The library folders in dependency order: a folder may use only the folders
 # before it. The program, its tests and the fuzz build all take them from here.
 # wire/ holds what the program and the data server both speak (the websocket
-# wire, its compression, the secret rules). The data server stands beside the
+# wire, its compression, the secret rules); client/ the program's connection
+# to the data server over it. The data server stands beside the
 # program's folders: it links only the folders it names, and only tarvo-server
 # and the tests link it.
-set(TARVO_FOLDERS core data media wire gpu ui app sheets formula server dataserver dataframe
+set(TARVO_FOLDERS core data media wire client gpu ui app sheets formula server dataserver dataframe
                   interaction import charts dashboards panes pages tools program)
 # The folders a folder links, where that is not every folder before it.
 set(TARVO_USES_data core)
 set(TARVO_USES_media core data)
 set(TARVO_USES_wire core data)
+# The program's client of the data server: no window, so the data server's
+# tests, which sign in with it, link no display library.
+set(TARVO_USES_client core data wire)
 set(TARVO_USES_dataserver core data media wire)
 # Folders no later folder links unless it names them.
 set(TARVO_SIDE_FOLDERS dataserver)

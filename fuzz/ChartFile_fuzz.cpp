@@ -4,7 +4,7 @@
 // as a file that reads again. Then every chart type's layout and drawer, as
 // the chart pane makes them, start from the file and draw one frame of a
 // headless UI.
-// Fuzz sources: tests/ui/support/UiHarness.cpp charts import interaction media dataframe server wire formula sheets app ui gpu data core
+// Fuzz sources: tests/ui/support/UiHarness.cpp charts import interaction media dataframe server client wire formula sheets app ui gpu data core
 #include "app/user_AppDataIO.h"
 #include "charts/base/ChartSeams.h"
 #include "charts/records/SheetChart.h"

@@ -4,7 +4,7 @@
 // as the chart pages do, the save recorded as one undo step. Undo must put
 // back the file's own bytes exactly, redo the saved ones, however the file
 // read; a save that changed nothing is no step.
-// Fuzz sources: charts import interaction media dataframe server wire formula sheets app ui gpu data core
+// Fuzz sources: charts import interaction media dataframe server client wire formula sheets app ui gpu data core
 #include "app/c_UndoManager.h"
 #include "charts/records/ChartEditHistory.h"
 #include "charts/records/SheetChart.h"

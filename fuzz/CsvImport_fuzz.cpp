@@ -6,7 +6,7 @@
 // the configuration states and read each of them whole, as the in-memory
 // table loaded from the same files reads them. The first byte chooses the
 // header row, the delimiter handling and the section count.
-// Fuzz sources: import interaction media dataframe server wire formula sheets app ui gpu data core
+// Fuzz sources: import interaction media dataframe server client wire formula sheets app ui gpu data core
 #include "fuzz/FuzzSupport.h"
 #include "import/csv/IO_Csv.h"
 #include "import/convert/SheetConverter.h"

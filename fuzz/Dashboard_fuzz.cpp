@@ -2,7 +2,7 @@
 // stream into the dashboard records and, through the layout's own reader,
 // into a dashboard that is then laid out and listed. Whatever the bytes,
 // the panes end as a tree with the root first, and a layout pass ends.
-// Fuzz sources: dashboards charts import interaction media dataframe server wire formula sheets app ui gpu data core
+// Fuzz sources: dashboards charts import interaction media dataframe server client wire formula sheets app ui gpu data core
 #include "dashboards/canvas/CLO_Dashboard.h"
 #include "dashboards/panes/DashboardData.h"
 #include "data/values/ByteStream.h"

@@ -6,7 +6,7 @@
 // report the same status and log and store the same table. A run that fails
 // must keep the sheet's previous table; one that succeeds must leave a table
 // that opens through the stored reader and the in-memory table.
-// Fuzz sources: dataframe server wire formula sheets app ui gpu data core
+// Fuzz sources: dataframe server client wire formula sheets app ui gpu data core
 #include "fuzz/PipelineFuzzSupport.h"
 
 #include <algorithm>

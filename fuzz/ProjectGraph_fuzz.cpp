@@ -4,7 +4,7 @@
 // then have a valid shape and match the sheets; a refused file must leave the
 // graph rebuilt from the sheets. What was read, saved again, must be used when
 // read back and give the same file.
-// Fuzz sources: dataframe server wire formula sheets app ui gpu data core
+// Fuzz sources: dataframe server client wire formula sheets app ui gpu data core
 #include "dataframe/graph/DF_Graph.h"
 #include "dataframe/graph/DF_GraphProgram.h"
 #include "fuzz/FuzzSupport.h"

@@ -5,7 +5,7 @@
 // GETTABLE) or a cross-link sheet's. After the code and after each edit, the
 // editor's partial rescan must give exactly what a whole scan of the same
 // text gives, and must report every character whose colour class it changed.
-// Fuzz sources: server wire formula sheets app ui gpu data core
+// Fuzz sources: server client wire formula sheets app ui gpu data core
 #include "fuzz/FuzzSupport.h"
 #include "server/ServerRecipeBlocks.h"
 #include "ui/text/UITextMap.h"

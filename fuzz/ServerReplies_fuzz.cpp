@@ -7,13 +7,13 @@
 // request's handlers: a refusal ("ERR") to its failure handler, anything
 // else to its success handler, never both. Whatever the bytes, a user the
 // preferences keep reads back from them as the server named them.
-// Fuzz sources: server wire formula sheets app ui gpu data core
+// Fuzz sources: server client wire formula sheets app ui gpu data core
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "core/system/ch_ThreadPool.h"
 #include "data/values/ByteStream.h"
 #include "fuzz/ScratchFolder.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "server/ServerInstall.h"
 
 #include <cstdio>

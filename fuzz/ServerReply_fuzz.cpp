@@ -4,7 +4,7 @@
 // they were; one that is taken must leave a sheet whose files hold the
 // reply's cells and which opens through the stored reader and the in-memory
 // table with the reply's rows.
-// Fuzz sources: dataframe server wire formula sheets app ui gpu data core
+// Fuzz sources: dataframe server client wire formula sheets app ui gpu data core
 #include "data/values/ByteStream.h"
 #include "data/frames/MiniFrad.h"
 #include "dataframe/graph/DF_Connect.h"

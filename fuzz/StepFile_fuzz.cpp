@@ -7,13 +7,14 @@
 // status; a run that fails keeps the sheet's previous table, one that
 // succeeds leaves a table that opens through the stored reader and the
 // in-memory table.
-// Fuzz sources: dataframe server wire formula sheets app ui gpu data core
+// Fuzz sources: dataframe server client wire formula sheets app ui gpu data core
 #include "dataframe/graph/DF_Graph.h"
 #include "dataframe/graph/DF_GraphProgram.h"
 #include "fuzz/PipelineFuzzSupport.h"
 #include "server/GGNode.h"
 #include "server/ServerRecipeManager.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -27,18 +28,22 @@ namespace {
 fuzzsupport::ScratchProject* g_stepFileWorld = nullptr;
 fuzzsupport::QuietPipelineLinks g_stepFileLinks(2);
 
-// The recipe folder the build copies beside the program, or the
-// repository's own, found from the target's folder upwards (a fuzz build
-// lies inside a build folder or the repository), else from the working
-// folder upwards.
+// The recipe folder the build copies beside the program, found from the
+// target's folder upwards (a fuzz build inside a build folder of the
+// repository), else the checkout's own (a build folder anywhere else). A
+// target that finds none says so before it stops.
 fs::path StepFileFuzzRecipes()
 {
     std::error_code ec;
-    for (const fs::path& start : {fs::read_symlink("/proc/self/exe", ec).parent_path(), fs::current_path(ec)})
-        for (fs::path at = start; !at.empty() && at != at.root_path(); at = at.parent_path())
-            for (const fs::path& candidate : {at / "ServerRecipes", at / "resources" / "ServerRecipes"})
-                if (fs::is_directory(candidate, ec))
-                    return candidate;
+    for (fs::path at = fs::read_symlink("/proc/self/exe", ec).parent_path(); !at.empty() && at != at.root_path();
+         at = at.parent_path())
+        if (fs::is_directory(at / "ServerRecipes", ec))
+            return at / "ServerRecipes";
+    const fs::path checkout = fs::path(TARVO_FUZZ_REPOSITORY) / "resources" / "ServerRecipes";
+    if (fs::is_directory(checkout, ec))
+        return checkout;
+    std::fprintf(stderr, "StepFile_fuzz: no ServerRecipes folder above %s nor in %s\n",
+                 fs::read_symlink("/proc/self/exe", ec).parent_path().c_str(), checkout.c_str());
     std::abort();
 }
 

@@ -6,7 +6,7 @@
 // the words; the data server places the same words on the rectangles as it
 // reads them. Whatever the files hold, the words placed are among the
 // cloud's, each with its place, and every placed box lies on the plot.
-// Fuzz sources: tests/ui/support/UiHarness.cpp dataserver charts import interaction media dataframe server wire formula sheets app ui gpu data core
+// Fuzz sources: tests/ui/support/UiHarness.cpp dataserver charts import interaction media dataframe server client wire formula sheets app ui gpu data core
 #include "charts/base/ChartSeams.h"
 #include "charts/wordcloud/CDR_WordCloud.h"
 #include "charts/wordcloud/CLO_WordCloud.h"

@@ -42,7 +42,7 @@
 #include "import/guided/GuidedImportSeams.h"
 #include "import/guided/TUI_ImportSheet.h"
 #include "tools/GpuCalibration.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "server/ServerInstall.h"
 #include "server/ServerRecipeManager.h"
 #include "media/ThumbnailPacker.h"

@@ -40,7 +40,7 @@
 #include "panes/chrome/ChromeSeams.h"
 #include "panes/datasheet/DataSheet.h"
 #include "panes/chrome/Overlay.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "sheets/tiles/SConfig.h"
 #include "sheets/project/SheetManager.h"
 

@@ -80,9 +80,30 @@ done
       report($2 ": not in one of the rooms of " at["folder"] "/")
     next
   }
+  # A relative include ("./x.h", "../x/y.h") as the path under the
+  # repository it names from the including file'"'"'s folder; a test'"'"'s own
+  # (tests/<folder>/...) as its folder'"'"'s path, which ranks the same.
+  function resolve(file, target,   parts, n, stack, depth, i2, out) {
+    n = split(file, parts, "/")
+    depth = 0
+    for (i2 = 1; i2 < n; i2++) stack[++depth] = parts[i2]
+    n = split(target, parts, "/")
+    for (i2 = 1; i2 <= n; i2++) {
+      if (parts[i2] == "." || parts[i2] == "") continue
+      if (parts[i2] == "..") { if (depth > 0) depth--; else return ""; continue }
+      stack[++depth] = parts[i2]
+    }
+    out = ""
+    for (i2 = (depth > 1 && stack[1] == "tests") ? 2 : 1; i2 <= depth; i2++) out = out (out == "" ? "" : "/") stack[i2]
+    return out
+  }
   $1 == "INCL" {
     file = $2; target = $3
     place(file, at)
+    if (target ~ /^\.\.?\//) {
+      target = resolve(file, target)
+      if (target == "") { report(file ": includes " $3 ", which leaves the repository"); next }
+    }
     split(target, t, "/")
     if (!(t[1] in rank)) next          # a system, third-party or test-support header
     if (target !~ /\//) next          # beside the file itself

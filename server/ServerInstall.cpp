@@ -4,7 +4,9 @@
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "core/system/ch_ThreadPool.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
+#include "ui/context/UILibContext.h"
+#include "ui/context/UIStatus.h"
 
 #include <algorithm>
 #include <memory>
@@ -49,6 +51,13 @@ void InstallServer(ServerConnect& server, AppCore::AppDataIO& hub)
         });
         if (AppCore::PMPTR)
             AppCore::PMPTR->QueueForwardFrames(1);
+    };
+    server.EndSaid = [](const std::string& text) {
+        if (TPOOL)
+            TPOOL->PushMainJob([text] {
+                if (UILib::UILibCTX)
+                    UILib::UISetFormattedTimedStatusMessage(text, 0, 0xFF0000, 0, 6.0, "");
+            });
     };
     server.RoutedCallback = [] {
         if (AppCore::PMPTR)

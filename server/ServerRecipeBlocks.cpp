@@ -3,7 +3,7 @@
 // operation chains those calls give in the data graph.
 #include "server/ServerRecipeBlocks.h"
 
-#include "server/SQLHelper.h"
+#include "client/SQLHelper.h"
 #include "sheets/tiles/EngineHost.h"
 
 #include "core/basics/MathLib.h"

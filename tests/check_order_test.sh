@@ -81,6 +81,23 @@ make_tree
 printf '#include "top/Top.h"\n' >> high/first/First.h
 expect "top folder from a library folder" "high/first/First.h: includes top/Top.h, and top/ comes after high/"
 
+make_tree
+printf '#include "../../high/second/Beside.h"\n' >> high/first/First.h
+expect "higher room by a relative path" "high/first/First.h: includes high/second/Beside.h, and high/second/ comes after high/first/"
+
+make_tree
+printf '#include "../high/first/First.h"\n' >> mid/Mid.h
+expect "higher folder by a relative path" "mid/Mid.h: includes high/first/First.h, and high/ comes after mid/"
+
+make_tree
+printf '#include "./Beside.h"\n#include "../first/First.h"\n' >> high/second/Second.cpp
+printf '#include "../../../low/Low.h"\n' >> tests/high/first/First_test.cpp
+expect "relative paths in the order" pass
+
+make_tree
+printf '#include "../../../outside.h"\n' >> high/first/First.h
+expect "relative path out of the repository" "high/first/First.h: includes ../../../outside.h, which leaves the repository"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures case(s) of the order check failed"
   exit 1

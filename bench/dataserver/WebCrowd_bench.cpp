@@ -1,10 +1,16 @@
 // A crowd on a dashboard just published: 50 browser sessions (10 accounts,
-// five sessions each) open it at once, each as a browser does with six
-// connections asking for its 12 chart panes, over real loopback HTTP to the
-// listener. Printed beside it, in the same run: one session alone opening a
-// dashboard just published. Every pane is counted: an answer other than 200
-// is a refusal. The table has TARVO_BENCH_ROWS rows (default 1,000,000); each
-// pane's sheet sums a twelfth of them by region.
+// five sessions each) open it at once, each as the page does: the page's
+// model for its window first, then over six connections (a browser's to
+// one host) the item lists of its combo and its check list and the model of
+// each of its 12 chart panes laid out for the room the model gives the
+// pane, over real loopback HTTP to the listener. Printed beside it, in the
+// same run: one session alone opening a dashboard just published; the aim
+// is the crowd's 99th percentile within 2x of it. Every request is counted:
+// an answer other than 200 is a refusal. The table has TARVO_BENCH_ROWS
+// rows (default 1,000,000); the combo lists its regions and the check list
+// its parts, each from the live sheet of all its rows, and each chart pane's
+// sheet sums a twelfth of them by region.
+#include "dataserver/publish/DashboardDocument.h"
 #include "dataserver/serve/DataServerListener.h"
 #include "dataserver/serve/WebTestSupport.h"
 #include "dataserver/store/Accounts.h"
@@ -14,6 +20,7 @@
 #include "data/values/ColumnTypes.h"
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +29,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -43,14 +51,21 @@ int64_t CrowdRows()
     return n > 0 ? n : 1'000'000;
 }
 
-// The dashboard: kPanes bar charts, each over a live sheet of its own.
+// The dashboard: a combo and a check list over the live sheet of the whole
+// table above kPanes bar charts, each over a live sheet of its own.
 std::string CrowdDocument(int version)
 {
     std::vector<ByteStream> nodes;
     nodes.push_back(web::GraphNode("Root", -1, 0, "", {}));
+    web::AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Big");
     std::vector<std::pair<std::string, ByteStream>> sheets;
     std::vector<ByteStream> panes;
-    panes.push_back(web::Pane("Dashboard", "800", "600", "x", -1));
+    panes.push_back(web::Pane("Dashboard", "1200", "800", "y", -1));
+    panes.push_back(web::Pane("Widgets", "*", "60", "x", 0));
+    panes.push_back(web::WidgetPane("Pane_Region", "Combo - Auto Filter", "Sales!A:A", {}, 1));
+    panes.push_back(web::WidgetPane("Pane_Parts", "Checkbox Combo - Auto Filter", "Sales!B:B", {}, 1));
+    panes.push_back(web::Pane("Charts", "*", "*", "x", 0));
+    const int32_t charts = int32_t(panes.size()) - 1;
     for (int i = 0; i < kPanes; ++i) {
         const std::string sheet = "Part" + std::to_string(i), chart = "Chart" + std::to_string(i);
         web::AddLiveSheet(nodes, sheet, "main",
@@ -61,8 +76,12 @@ std::string CrowdDocument(int version)
         bar.Labels = "=" + sheet + "!A:A";
         sheets.emplace_back(chart, web::ChartEntry("Bar", ChartBase("Bar", "Version " + std::to_string(version)),
                                                    std::vector<BarChartData>{bar}, BarChartFormat()));
-        panes.push_back(web::Pane("Pane_" + std::to_string(i + 1), "*", "*", "", 0, "Bar", chart));
+        panes.push_back(web::Pane("Pane_" + std::to_string(i + 1), "*", "*", "", charts, "Bar", chart));
     }
+    ByteStream frame, plain;
+    plain.AddString("Code", "");
+    frame.AddStreamVector("ColFormat", web::Streams(std::move(plain)));
+    sheets.emplace_back("Sales", std::move(frame));
     return web::DocumentBytes(std::move(panes), std::move(nodes), std::move(sheets));
 }
 
@@ -77,7 +96,8 @@ struct CrowdWorld {
     int version = 0;
     std::string failure;
 
-    CrowdWorld()
+    // The table Big of tableRows rows.
+    explicit CrowdWorld(int64_t tableRows = CrowdRows())
     {
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
@@ -88,7 +108,7 @@ struct CrowdWorld {
             return;
         }
         std::vector<std::vector<std::string>> rows;
-        const int64_t n = CrowdRows();
+        const int64_t n = tableRows;
         rows.reserve(size_t(n));
         for (int64_t r = 0; r < n; ++r)
             rows.push_back({"R" + std::to_string(r % 25), std::to_string(r % kPanes), std::to_string(r % 1000) + ".5"});
@@ -154,8 +174,10 @@ struct CrowdWorld {
         return failure.empty();
     }
 
-    // One session's page: its panes over its connections, each connection
-    // asking for its share of them one after another; the time to the last.
+    // One session's page as the page loads it: the page's model for its
+    // window, then over its connections, each asking for its share one
+    // after another, each combo's and check list's items and each chart's
+    // model laid out for the room of its pane's box; the time to the last.
     // Each session comes from an address of its own (127.0.1.N), as a crowd
     // of browsers does.
     double Page(int session, std::atomic<int>& refused)
@@ -163,13 +185,38 @@ struct CrowdWorld {
         const std::string& cookie = cookies[size_t(session)];
         const std::string from = "127.0.1." + std::to_string(1 + session);
         const auto start = Clock::now();
+        const web::HttpAnswer dash =
+            web::Http(listener->Port(), "GET", "/web/api/dash/main/Crowd?w=1280&h=800", cookie, {}, {}, from);
+        std::vector<std::string> asks;
+        simdjson::dom::parser parser;
+        simdjson::dom::element model;
+        simdjson::dom::array panes;
+        if (dash.status != 200 || parser.parse(dash.body).get(model) != simdjson::SUCCESS ||
+            model["panes"].get(panes) != simdjson::SUCCESS) {
+            ++refused;
+            return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
+        for (simdjson::dom::element pane : panes) {
+            const std::string_view show = pane["show"].get_string().value();
+            const std::string index = std::to_string(pane["index"].get_int64().value());
+            simdjson::dom::element combo;
+            if (show == "widget" && pane["widget"]["combo"].get(combo) == simdjson::SUCCESS)
+                asks.push_back("/web/api/items/main/Crowd/" + index);
+            if (show == "chart") {
+                simdjson::dom::array box = pane["box"].get_array().value();
+                // The room the pane's box leaves its chart inside its border.
+                const int w = int(box.at(2).get_double().value()) - 2, h = int(box.at(3).get_double().value()) - 2;
+                asks.push_back("/web/api/chart/main/Crowd/" + index + "?w=" + std::to_string(w) +
+                               "&h=" + std::to_string(h));
+            }
+        }
+        if (asks.size() != size_t(kPanes) + 2)
+            ++refused;
         std::vector<std::thread> connections;
         for (int c = 0; c < kConnections; ++c)
             connections.emplace_back([&, c] {
-                for (int pane = 1 + c; pane <= kPanes; pane += kConnections)
-                    if (web::Http(listener->Port(), "GET", "/web/api/chart/main/Crowd/" + std::to_string(pane), cookie,
-                                  {}, {}, from)
-                            .status != 200)
+                for (size_t k = size_t(c); k < asks.size(); k += kConnections)
+                    if (web::Http(listener->Port(), "GET", asks[k], cookie, {}, {}, from).status != 200)
                         ++refused;
             });
         for (std::thread& t : connections)
@@ -217,9 +264,96 @@ void BM_WebCrowd_FreshDashboard(benchmark::State& state)
     state.counters["crowd_p50_ms"] = at(crowd, 0.5);
     state.counters["crowd_p99_ms"] = at(crowd, 0.99);
     state.counters["p99_per_alone"] = at(crowd, 0.99) / oneSession;
+    state.counters["p99_per_alone_limit"] = 2.0;
     state.counters["refused"] = double(refused.load());
     state.counters["pages"] = double(crowd.size() + alone.size());
 }
 BENCHMARK(BM_WebCrowd_FreshDashboard)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A dashboard of many text panes side by side under its root, read as the
+// server reads a published one.
+DataServer::DashboardDocument ManyPanesDocument(int panes)
+{
+    std::vector<ByteStream> list;
+    list.reserve(size_t(panes) + 1);
+    list.push_back(web::Pane("Dashboard", "1600", "900", "x", -1));
+    for (int i = 0; i < panes; ++i)
+        list.push_back(web::Pane("Pane_" + std::to_string(i + 1), "*", "*", "", 0, "Text", "",
+                                 "Revenue " + std::to_string(i) + "\x13" "B"));
+    DataServer::DashboardDocument document;
+    std::string error;
+    DataServer::ReadDashboardDocument(web::DocumentBytes(std::move(list), {}, {}), document, error);
+    return document;
+}
+
+// The page model of a dashboard of 30,000 text panes and of one of 300,000,
+// as its first request makes it: the time per pane of the larger beside the
+// smaller's, which stays within 2x of it (the model's time is linear in the
+// panes). Then the larger published and asked for over HTTP by one viewer
+// twice: the first answer makes the model, the second is the one kept for
+// the version (what is left is reading and checking the published bytes).
+void BM_PageModel_ManyPanes(benchmark::State& state)
+{
+    const int small = 30'000, large = 300'000;
+    const DataServer::DashboardDocument few = ManyPanesDocument(small), many = ManyPanesDocument(large);
+    if (few.panes.size() != size_t(small) + 1 || many.panes.size() != size_t(large) + 1) {
+        state.SkipWithError("the documents did not read");
+        return;
+    }
+    const auto model = [](const DataServer::DashboardDocument& d) {
+        const auto start = Clock::now();
+        const std::string text = DataServer::DashboardJson(
+            d, "main", "Panes", DataServer::ShownPanes(d, "tarvo", "main", {}), {}, 1600, 900);
+        benchmark::DoNotOptimize(text.data());
+        return std::make_pair(std::chrono::duration<double, std::milli>(Clock::now() - start).count(), text.size());
+    };
+    static CrowdWorld world(1);
+    if (!world.failure.empty()) {
+        state.SkipWithError(world.failure.c_str());
+        return;
+    }
+    std::vector<double> fewMs, manyMs, firstMs, keptMs;
+    size_t bytes = 0;
+    int version = 0;
+    for (auto _ : state) {
+        fewMs.push_back(model(few).first);
+        const auto [ms, size] = model(many);
+        manyMs.push_back(ms);
+        bytes = size;
+        std::vector<ByteStream> list;
+        list.push_back(web::Pane("Dashboard", "1600", "900", "x", -1));
+        for (int i = 0; i < large; ++i)
+            list.push_back(web::Pane("Pane_" + std::to_string(i + 1), "*", "*", "", 0, "Text", "",
+                                     "Revenue " + std::to_string(i) + " v" + std::to_string(++version) + "\x13" "B"));
+        std::string error;
+        if (!world.store.PutDashboard("main", "Panes", web::DocumentBytes(std::move(list), {}, {}), {}, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        for (std::vector<double>* times : {&firstMs, &keptMs}) {
+            const auto start = Clock::now();
+            const web::HttpAnswer answer =
+                web::Http(world.listener->Port(), "GET", "/web/api/dash/main/Panes?w=1600&h=900", world.cookies[0]);
+            times->push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            if (answer.status != 200) {
+                state.SkipWithError("the page model was refused");
+                return;
+            }
+        }
+    }
+    const auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double perPaneFew = median(fewMs) / small, perPaneMany = median(manyMs) / large;
+    state.counters["ms_30k_panes"] = median(fewMs);
+    state.counters["ms_300k_panes"] = median(manyMs);
+    state.counters["model_MB_300k"] = double(bytes) / 1e6;
+    state.counters["per_pane_ratio"] = perPaneMany / perPaneFew;
+    state.counters["per_pane_ratio_limit"] = 2.0;
+    state.counters["served_first_ms"] = median(firstMs);
+    state.counters["served_kept_ms"] = median(keptMs);
+}
+BENCHMARK(BM_PageModel_ManyPanes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

@@ -2,9 +2,11 @@
 // (the preview load and one tile of 60 rows) beside reading the whole file,
 // the limit it must stay far below; the preview grid's frame time at 1k, 1M
 // and 10M rows beside one plain frame drawing the same cell texts (flat
-// across row counts); and the folder listing of 100,000 files beside a bare
-// walk that only counts them. The 1 GB file needs TARVO_BENCH_LARGE=1; it
-// and the listed folder live in a temporary folder removed at exit.
+// across row counts); the folder listing of 100,000 files beside a bare
+// walk that only counts them; and the preview of one line of 1.5 million
+// numbers beside the reader's own detection and index of it. The 1 GB file
+// needs TARVO_BENCH_LARGE=1; the files and the listed folder live in a
+// temporary folder removed at exit.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +17,7 @@
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 #include <imgui.h>
 
@@ -179,6 +182,75 @@ void BM_ImportGridFrame(benchmark::State& state)
     state.counters["cells"] = double(cells);
 }
 BENCHMARK(BM_ImportGridFrame)->Arg(1000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
+
+// One line of 1.5 million six-digit numbers: about 10 MB.
+const std::string& ImportBenchWideLine()
+{
+    static const std::string path = [] {
+        const std::string p = (ImportBenchFolder() / "wide_line.csv").string();
+        std::string line;
+        line.reserve(10500000);
+        for (int c = 0; c < 1500000; ++c)
+            line += (c ? "," : "") + std::to_string(100000 + c * 7 % 900000);
+        std::ofstream(p, std::ios::binary).write(line.data(), std::streamsize(line.size()));
+        return p;
+    }();
+    return path;
+}
+
+// The pane as a finished load leaves it before its diagnostic: the file
+// read and indexed, the grid's columns with their type boxes and the first
+// rows' tile; the milliseconds it took and the columns it shows.
+std::pair<double, long> ImportBenchPreview(const std::string& path)
+{
+    AppCore::ImportSheet pane(nullptr);
+    pane.name = "GuidedImport";
+    pane.UpdateDimensions(0, 0, 1280, 900);
+    pane.m_stage = AppCore::ImportSheet::ImportStage::Preview;
+    const auto t0 = ImportBenchClock::now();
+    pane.m_csv.Load1_Preview(path);
+    if (!pane.m_csv.m_fullyLoaded)
+        pane.m_csv.Load2_Full();
+    pane.m_loadState = 2;
+    pane.m_importData.RowFlags.Resize(pane.m_csv.m_nbRows);
+    std::fill_n(pane.m_importData.RowFlags.data, pane.m_csv.m_nbRows, 0);
+    pane.m_importData.HeaderRow = 0;
+    pane.SetSpanData();
+    pane.InitTiles();
+    const double ms = std::chrono::duration<double, std::milli>(ImportBenchClock::now() - t0).count();
+    return {ms, pane.ColCount};
+}
+
+// A file of one line of 1.5 million fields opens its preview of the columns
+// the import keeps in little more time than the reader takes to detect and
+// index the line alone, which any preview of it must: the type boxes are
+// found by name in constant time and no row is cut into more cells than the
+// import keeps. Limit: that reading of the same file, measured in the same
+// run (and, for scale, the preview of 10 MB of rows of four columns).
+void BM_ImportWideLinePreview(benchmark::State& state)
+{
+    BenchUiContext ui;
+    const std::string& wide = ImportBenchWideLine();
+    const auto t0 = ImportBenchClock::now();
+    {
+        IO_Csv reader;
+        reader.Load1_Preview(wide);
+        if (!reader.m_fullyLoaded)
+            reader.Load2_Full();
+    }
+    const double readMs = std::chrono::duration<double, std::milli>(ImportBenchClock::now() - t0).count();
+    const double tallMs = ImportBenchPreview(ImportBenchCsv(10)).first;
+    long columns = 0;
+    for (auto _ : state) {
+        const auto [ms, shown] = ImportBenchPreview(wide);
+        state.SetIterationTime(ms / 1000);
+        columns = shown;
+    }
+    state.counters["columns_shown"] = double(columns);
+    state.counters["limit_ms_reader_alone"] = readMs;
+    state.counters["tall_file_preview_ms"] = tallMs;
+}
+BENCHMARK(BM_ImportWideLinePreview)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // 100,000 empty files in 100 folders.
 const fs::path& ImportBenchListedFolder()

@@ -2,7 +2,7 @@
 // in parallel segments, and sending a 200 MB stream in fragments to a local
 // test server. Baselines in the same run: zlib's own one-call compress and a
 // memcpy of the same bytes.
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "wire/zThread.h"
 #include "support/TestDataServer.h"
 

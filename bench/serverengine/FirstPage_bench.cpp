@@ -24,7 +24,7 @@
 #include "formula/loop/DashEvalLoop.h"
 #include "formula/eval/DashEvalSeams.h"
 #include "server/GGNode.h"
-#include "server/SQLHelper.h"
+#include "client/SQLHelper.h"
 #include "serverengine/EngineEvaluator.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/tiles/TileCache.h"

@@ -56,7 +56,7 @@ void CLO_Bar::ReadFromChartFile()
         Blocks::SheetChart().ReadChartFile<BarChartData, BarChartFormat>(ChartFile, Details, Data, Format));
     Details.Gaps.resize(2, 0.1f);
     TitleText = GetSeriesName(Details.Title);
-    DEPRC_AxisBounds(nullptr, &Format.GridlineY, nullptr);
+    DEPRC_AxisBounds(Details, nullptr, &Format.GridlineY, nullptr);
 }
 
 bool CLO_Bar::WriteToChartFile()

@@ -187,10 +187,10 @@ std::string CLO_Base::GetFormattedValue(const double& value, const std::string& 
     return SLib::STR_FromNum(value, 0, 6, 15);
 }
 
-void CLO_Base::DEPRC_AxisBounds(GridOptions* x, GridOptions* y, GridOptions* z)
+void CLO_Base::DEPRC_AxisBounds(const ChartBase& details, GridOptions* x, GridOptions* y, GridOptions* z)
 {
-    const std::vector<double>& bounds = ChartBase::AxisBound;
-    const std::vector<int>& flags = ChartBase::AxisBoundFlag;
+    const std::vector<double>& bounds = details.AxisBound;
+    const std::vector<int>& flags = details.AxisBoundFlag;
     // A bound whose flag is missing stays automatic.
     auto fixed = [&](size_t i) { return i < flags.size() && flags[i] != 0; };
     GridOptions* grids[3] = {x, y, z};

@@ -141,7 +141,7 @@ public:
     void AdjustVal(double& value, char unit, double from, double to, double span);
     std::string GetFormattedValue(const double& value, const std::string& format);
     // Copies the legacy axis bounds of the chart details into the given grids.
-    static void DEPRC_AxisBounds(GridOptions* x, GridOptions* y, GridOptions* z);
+    static void DEPRC_AxisBounds(const ChartBase& details, GridOptions* x, GridOptions* y, GridOptions* z);
     static std::vector<float> GetSeriesPerc(const std::vector<double>& values);
     static std::vector<float> GetSeriesPerc(const std::vector<double>& values, double total);
 

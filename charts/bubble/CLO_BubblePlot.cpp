@@ -57,7 +57,7 @@ void CLO_BubblePlot::ReadFromChartFile()
     NoteChartFileRead(
         Blocks::SheetChart().ReadChartFile<BubblePlotData, BubblePlotFormat>(ChartFile, Details, Data, Format));
     TitleText = GetSeriesName(Details.Title);
-    DEPRC_AxisBounds(&Format.GridlineX, &Format.GridlineY, nullptr);
+    DEPRC_AxisBounds(Details, &Format.GridlineX, &Format.GridlineY, nullptr);
 }
 
 bool CLO_BubblePlot::WriteToChartFile()

@@ -59,7 +59,7 @@ void CLO_ScatterPlot::ReadFromChartFile()
     NoteChartFileRead(
         Blocks::SheetChart().ReadChartFile<ScatterPlotData, ScatterPlotFormat>(ChartFile, Details, Data, Format));
     TitleText = GetSeriesName(Details.Title);
-    DEPRC_AxisBounds(&Format.GridlineX, &Format.GridlineY, nullptr);
+    DEPRC_AxisBounds(Details, &Format.GridlineX, &Format.GridlineY, nullptr);
 }
 
 bool CLO_ScatterPlot::WriteToChartFile()

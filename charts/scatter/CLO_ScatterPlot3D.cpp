@@ -41,7 +41,7 @@ void CLO_ScatterPlot3D::ReadFromChartFile()
     NoteChartFileRead(
         Blocks::SheetChart().ReadChartFile<ScatterPlotData, ScatterPlot3DFormat>(ChartFile, Details, Data, Format));
     TitleText = GetSeriesName(Details.Title);
-    DEPRC_AxisBounds(&Format.GridlineX, &Format.GridlineY, &Format.GridlineZ);
+    DEPRC_AxisBounds(Details, &Format.GridlineX, &Format.GridlineY, &Format.GridlineZ);
 }
 
 bool CLO_ScatterPlot3D::WriteToChartFile()

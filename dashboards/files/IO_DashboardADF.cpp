@@ -13,7 +13,7 @@
 #include "core/system/LogManager.h"
 #include "media/MediaCodes.h"
 #include "media/MediaIngester.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "interaction/editors/DataframeEditors.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "server/ServerWebAddress.h"
 #include "sheets/project/SheetManager.h"
 #include "ui/context/UIStatus.h"

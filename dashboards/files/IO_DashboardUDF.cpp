@@ -10,7 +10,7 @@
 
 #include "core/system/LogManager.h"
 #include "core/basics/StringLib.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "sheets/project/SheetManager.h"
 
 namespace {

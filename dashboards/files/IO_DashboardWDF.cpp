@@ -30,7 +30,7 @@
 #include "formula/eval/DashEval.h"
 #include "media/MediaCodes.h"
 #include "media/MediaIngester.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "sheets/project/SheetManager.h"
 
 namespace fs = std::filesystem;

@@ -10,9 +10,6 @@
 #include "core/basics/JsonReader.h"
 #include "core/basics/JsonWriter.h"
 
-std::vector<double> ChartBase::AxisBound;
-std::vector<int> ChartBase::AxisBoundFlag;
-
 ChartBase::ChartBase(std::string type, std::string title) : Type(std::move(type)), Title(std::move(title)) {}
 
 int ChartBase::HighlightIndex(float position, int last)

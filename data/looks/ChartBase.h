@@ -34,9 +34,10 @@ struct ChartBase {
 
     // Legacy axis bounds (x min, x max, y min, y max, z min, z max) with one
     // flag per bound, non-zero where the user fixed it. Only the byte-stream
-    // form carries them, and a read keeps them for the next chart read.
-    static std::vector<double> AxisBound;
-    static std::vector<int> AxisBoundFlag;
+    // form carries them: each chart's details keep those they were read
+    // with, and write them again.
+    std::vector<double> AxisBound;
+    std::vector<int> AxisBoundFlag;
 
     // The highlight colours as sent: -1 wherever a highlight is not in use.
     std::vector<int> EffectiveHighlights() const;

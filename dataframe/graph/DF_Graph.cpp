@@ -19,7 +19,7 @@
 #include "dataframe/graph/DF_GraphSeams.h"
 #include "dataframe/graph/DF_Pipeline.h"
 #include "formula/parse/FormulaParser.h"
-#include "server/SQLHelper.h"
+#include "client/SQLHelper.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/tiles/EngineHost.h"
 

@@ -5,7 +5,7 @@
 #include "data/values/ByteStream.h"
 #include "dataframe/graph/DF_GraphScan.h"
 #include "dataframe/graph/DF_GraphSeams.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 
 #include <memory>
 #include <string>

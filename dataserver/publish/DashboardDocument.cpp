@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 
 namespace DataServer {
 
@@ -133,17 +132,13 @@ void ReadChartRecords(const ByteStream& entry, std::vector<D>& series, F& format
         format.FromByteStream(f);
 }
 
-// The records of a chart entry. The legacy axis bounds of the details are
-// kept between reads in one place, so reads take turns.
+// The records of a chart entry.
 void ReadDocumentChart(const ByteStream& entry, DocumentChart& chart)
 {
-    static std::mutex detailsLock;
     entry.GetString("Type", chart.type);
     ByteStream details;
-    if (entry.GetStream("Details", details)) {
-        std::lock_guard<std::mutex> lock(detailsLock);
+    if (entry.GetStream("Details", details))
         chart.details.FromByteStream(details);
-    }
     if (chart.type == "Bar")
         ReadChartRecords(entry, chart.bars, chart.barFormat);
     else if (chart.type == "Pie")
@@ -371,23 +366,27 @@ bool ReadDashboardDocument(const std::string& bytes, DashboardDocument& document
     document.version = DocumentVersion(bytes);
     ByteStream root(true);
     if (bytes.empty() || !root.LoadStream(bytes.data(), bytes.size())) {
-        error = "The stored dashboard does not read";
+        error = "The dashboard does not read";
         return false;
     }
     root.GetString("Tab", document.tab);
     ByteStream data;
     if (!root.GetStream("Data", data)) {
-        error = "The stored dashboard holds no layout";
+        error = "The dashboard holds no layout";
         return false;
     }
     std::vector<ByteStream> panes;
     data.GetStreamVector("Panes", panes);
+    if (panes.empty()) {
+        error = "The dashboard holds no layout";
+        return false;
+    }
     document.panes.resize(panes.size());
     for (size_t i = 0; i < panes.size(); ++i) {
         ReadDocumentPane(panes[i], document.panes[i]);
         const int32_t parent = document.panes[i].parent;
         if (i == 0 ? parent != -1 : parent < 0 || size_t(parent) >= i) {
-            error = "The stored dashboard's panes do not form a tree";
+            error = "The dashboard's panes do not form a tree";
             document.panes.clear();
             return false;
         }
@@ -499,13 +498,11 @@ namespace {
 // How the page shows pane i: "container", "card", "table", "area",
 // "chart", "widget", "picture", "named", "placeholder" or "unavailable",
 // with the reason for the last two and the picture's asset.
-std::string PaneShow(const DashboardDocument& d, size_t i, const std::string& alias, const std::string& group,
-                     const std::set<std::string>& assets, std::string& reason, std::string& asset)
+std::string PaneShow(const DashboardDocument& d, size_t i, bool hasChildren, const std::string& alias,
+                     const std::string& group, const std::set<std::string>& assets, std::string& reason,
+                     std::string& asset)
 {
     const DocumentPane& p = d.panes[i];
-    bool hasChildren = false;
-    for (size_t j = i + 1; j < d.panes.size(); ++j)
-        hasChildren = hasChildren || d.panes[j].parent == int32_t(i);
     if (p.type == "Widget" && !p.picture.empty() && assets.count(p.picture)) {
         asset = p.picture;
         return "picture";
@@ -733,14 +730,9 @@ std::vector<PaneLayout::Pane> LaidPanes(const DashboardDocument& d, double windo
     width = height = 0;
     if (laid.empty())
         return laid;
-    const auto side = [](const std::string& text, bool fit, double window) {
-        const bool number = SLib::STR_IsNum(text) && text.find('%') == std::string::npos;
-        const double own = number ? std::strtod(text.c_str(), nullptr) : 0;
-        const double chosen = fit || own <= 0 ? window : own;
-        return chosen > 0 && std::isfinite(chosen) ? std::min(chosen, 1.0e6) : 1000.0;
-    };
-    width = side(d.panes[0].widthExp, d.browserFitW, windowWidth);
-    height = side(d.panes[0].heightExp, d.browserFitH, windowHeight);
+    const std::pair<double, double> canvas = CanvasSize(d, windowWidth, windowHeight);
+    width = canvas.first;
+    height = canvas.second;
     laid[0].w = width;
     laid[0].h = height;
     PaneLayout::LinkChildren(laid);
@@ -771,9 +763,43 @@ double FitScale(const DashboardDocument& d, double width, double height)
 
 } // namespace
 
+std::pair<double, double> CanvasSize(const DashboardDocument& d, double windowWidth, double windowHeight)
+{
+    if (d.panes.empty())
+        return {0.0, 0.0};
+    const auto side = [](const std::string& text, bool fit, double window) {
+        const bool number = SLib::STR_IsNum(text) && text.find('%') == std::string::npos;
+        const double own = number ? std::strtod(text.c_str(), nullptr) : 0;
+        const double chosen = fit || own <= 0 ? window : own;
+        return chosen > 0 && std::isfinite(chosen) ? std::min(chosen, 1.0e6) : 1000.0;
+    };
+    return {side(d.panes[0].widthExp, d.browserFitW, windowWidth), side(d.panes[0].heightExp, d.browserFitH, windowHeight)};
+}
+
+std::vector<ShownPane> ShownPanes(const DashboardDocument& d, const std::string& alias, const std::string& group,
+                                  const std::set<std::string>& assets)
+{
+    // Which panes hold others, in one pass: a pane's parent comes before it.
+    std::vector<bool> parents(d.panes.size(), false);
+    for (const DocumentPane& p : d.panes)
+        if (p.parent >= 0 && size_t(p.parent) < parents.size())
+            parents[size_t(p.parent)] = true;
+    std::vector<ShownPane> shown(d.panes.size());
+    for (size_t i = 0; i < d.panes.size(); ++i)
+        shown[i].show = PaneShow(d, i, parents[i], alias, group, assets, shown[i].reason, shown[i].asset);
+    return shown;
+}
+
 std::string DashboardJson(const DashboardDocument& d, const std::string& group, const std::string& name,
                           const std::string& alias, const std::set<std::string>& assets,
                           const std::map<std::string, std::string>& widgets, double windowWidth, double windowHeight)
+{
+    return DashboardJson(d, group, name, ShownPanes(d, alias, group, assets), widgets, windowWidth, windowHeight);
+}
+
+std::string DashboardJson(const DashboardDocument& d, const std::string& group, const std::string& name,
+                          const std::vector<ShownPane>& shown, const std::map<std::string, std::string>& widgets,
+                          double windowWidth, double windowHeight)
 {
     double width = 0, height = 0;
     std::vector<PaneLayout::Pane> laid = LaidPanes(d, windowWidth, windowHeight, width, height);
@@ -802,10 +828,9 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
     // draws its dashboard zoomed.
     w.Field("scale", scale);
     w.Key("panes").BeginArray();
-    for (size_t i = 0; i < d.panes.size(); ++i) {
+    for (size_t i = 0; i < d.panes.size() && i < shown.size(); ++i) {
         const DocumentPane& p = d.panes[i];
-        std::string reason, asset;
-        const std::string show = PaneShow(d, i, alias, group, assets, reason, asset);
+        const std::string& show = shown[i].show;
         w.BeginObject();
         w.Field("index", i);
         w.Field("name", p.name);
@@ -817,8 +842,8 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
         w.ColorField("outlineColor", p.outlineColor);
         w.Key("outlineThickness").Measure(p.outlineThickness);
         w.Field("show", show);
-        w.Field("reason", reason);
-        w.Field("asset", asset);
+        w.Field("reason", shown[i].reason);
+        w.Field("asset", shown[i].asset);
         w.Field("link", show == "picture" ? p.link : std::string());
         if (show == "area")
             w.Field("fit", p.areaFit <= 2 ? p.areaFit : 0);

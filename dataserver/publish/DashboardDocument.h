@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ComboList;
@@ -198,5 +199,22 @@ std::string DashboardJson(const DashboardDocument& document, const std::string& 
                           const std::string& alias, const std::set<std::string>& assets,
                           const std::map<std::string, std::string>& widgets = {}, double windowWidth = 0,
                           double windowHeight = 0);
+
+// What the page model says of a pane whatever a request asks: how it is
+// shown, why it is not (for "placeholder" and "unavailable") and the
+// picture's asset. The same for every request of one published version.
+struct ShownPane {
+    std::string show, reason, asset;
+};
+// Each pane's, in the document's order, in time linear in the panes.
+std::vector<ShownPane> ShownPanes(const DashboardDocument& document, const std::string& alias,
+                                  const std::string& group, const std::set<std::string>& assets);
+// The page's model over the panes' shows made before.
+std::string DashboardJson(const DashboardDocument& document, const std::string& group, const std::string& name,
+                          const std::vector<ShownPane>& shown, const std::map<std::string, std::string>& widgets,
+                          double windowWidth, double windowHeight);
+// The dashboard's own size (the model's "canvas") for a browser window of
+// windowWidth by windowHeight: all the window's size changes of the model.
+std::pair<double, double> CanvasSize(const DashboardDocument& document, double windowWidth, double windowHeight);
 
 } // namespace DataServer

@@ -2,6 +2,9 @@
 #include "dataserver/publish/WebSessions.h"
 
 #include "dataserver/store/Accounts.h"
+#include "dataserver/store/ServerLog.h"
+
+#include "core/basics/Report.h"
 
 #include <openssl/crypto.h>
 
@@ -48,6 +51,96 @@ UnrecordedSessions& Unrecorded()
     return sessions;
 }
 
+// Sessions signed out that the store could not remove (its disk full, or
+// out of reach): refused here as they were removed until the store takes
+// the removal, tried again at most every kRetrySeconds. By store, so that
+// the stores of servers sharing this process never mix. Those the store
+// was found holding stay until they expire; the others (the store could
+// not be read either) are bounded, the oldest leaving first.
+struct EndedSessions {
+    static constexpr size_t kMaxUnread = 4096;
+    static constexpr int64_t kRetrySeconds = 10;
+    struct Ended {
+        std::string userName; // "" when the store could not be read
+        int64_t expires = 0;
+        uint64_t order = 0;
+    };
+    std::mutex mutex;
+    std::map<std::pair<const Store*, std::string>, Ended> byDigest;
+    uint64_t serial = 0;
+    int64_t lastTry = 0;
+};
+
+EndedSessions& Ended()
+{
+    static EndedSessions sessions;
+    return sessions;
+}
+
+bool IsEnded(const Store& store, const std::string& digest)
+{
+    EndedSessions& ended = Ended();
+    std::lock_guard<std::mutex> lock(ended.mutex);
+    return ended.byDigest.count({&store, digest}) != 0;
+}
+
+void KeepEnded(const Store& store, const std::string& digest, const std::string& userName, int64_t expires)
+{
+    EndedSessions& ended = Ended();
+    std::lock_guard<std::mutex> lock(ended.mutex);
+    ended.byDigest[{&store, digest}] = EndedSessions::Ended{userName, expires, ++ended.serial};
+    size_t unread = 0;
+    for (const auto& [key, session] : ended.byDigest)
+        unread += session.userName.empty() ? 1 : 0;
+    while (unread > EndedSessions::kMaxUnread) {
+        auto oldest = ended.byDigest.end();
+        for (auto it = ended.byDigest.begin(); it != ended.byDigest.end(); ++it)
+            if (it->second.userName.empty() && (oldest == ended.byDigest.end() || it->second.order < oldest->second.order))
+                oldest = it;
+        ended.byDigest.erase(oldest);
+        --unread;
+    }
+}
+
+// Removes from the store the sign-outs it could not take before (now, or
+// only once kRetrySeconds have passed since the last try unless `now` is
+// forced); expired ones need no removal any more.
+void RecordEnded(Store& store, int64_t now, bool force)
+{
+    EndedSessions& ended = Ended();
+    std::vector<std::pair<std::string, std::string>> waiting; // digest, user name
+    {
+        std::lock_guard<std::mutex> lock(ended.mutex);
+        if (!force && now - ended.lastTry < EndedSessions::kRetrySeconds)
+            return;
+        ended.lastTry = now;
+        for (auto it = ended.byDigest.begin(); it != ended.byDigest.end();) {
+            if (it->first.first != &store) {
+                ++it;
+                continue;
+            }
+            if (it->second.expires <= now) {
+                it = ended.byDigest.erase(it);
+                continue;
+            }
+            waiting.emplace_back(it->first.second, it->second.userName);
+            ++it;
+        }
+    }
+    size_t recorded = 0;
+    for (const auto& [digest, userName] : waiting) {
+        if (!store.RemoveSession(digest))
+            break; // the store still takes no writes: the rest wait too
+        std::lock_guard<std::mutex> lock(ended.mutex);
+        ended.byDigest.erase({&store, digest});
+        ++recorded;
+    }
+    store.TakeUnavailable();
+    if (recorded > 0)
+        Report::Info("the store has recorded " + std::to_string(recorded) +
+                     " sign-outs it could not take before; those sessions stay ended after a restart");
+}
+
 bool FindUnrecorded(const std::string& digest, int64_t now, SessionRecord& session)
 {
     UnrecordedSessions& kept = Unrecorded();
@@ -66,6 +159,8 @@ std::string OpenSession(Store& store, const UserRecord& user, char kind, std::st
     const std::string token = RandomText(40);
     if (!store.AddSession(NewSession(user, kind, token), error))
         return {};
+    // The store takes writes: sign-outs it could not take before go now.
+    RecordEnded(store, int64_t(std::time(nullptr)), true);
     return token;
 }
 
@@ -91,6 +186,10 @@ bool SessionUser(Store& store, const std::string& token, char kind, UserRecord& 
     SessionRecord session;
     const std::string digest = TokenDigest(token);
     const int64_t now = int64_t(std::time(nullptr));
+    if (IsEnded(store, digest)) {
+        RecordEnded(store, now, false);
+        return false;
+    }
     if (!(store.FindSession(digest, now, session) || FindUnrecorded(digest, now, session)) || session.kind != kind)
         return false;
     UserRecord found;
@@ -105,11 +204,31 @@ void CloseSession(Store& store, const std::string& token)
     if (token.empty() || token.size() > 256)
         return;
     const std::string digest = TokenDigest(token);
-    store.RemoveSession(digest);
-    UnrecordedSessions& kept = Unrecorded();
-    std::lock_guard<std::mutex> lock(kept.mutex);
-    if (kept.byDigest.erase(digest))
-        kept.order.erase(std::find(kept.order.begin(), kept.order.end(), digest));
+    {
+        UnrecordedSessions& kept = Unrecorded();
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        if (kept.byDigest.erase(digest))
+            kept.order.erase(std::find(kept.order.begin(), kept.order.end(), digest));
+    }
+    const int64_t now = int64_t(std::time(nullptr));
+    SessionRecord session;
+    const bool held = store.FindSession(digest, now, session);
+    if (store.RemoveSession(digest)) {
+        store.TakeUnavailable();
+        RecordEnded(store, now, true);
+        return;
+    }
+    // Ended all the same: refused from now on by this server, and removed
+    // from the store once it takes the removal.
+    const std::string why = store.TakeUnavailable();
+    if (held)
+        KeepEnded(store, digest, session.userName, session.expires);
+    else
+        KeepEnded(store, digest, {}, now + std::max(kProgramSessionSeconds, kBrowserSessionSeconds));
+    Report::Warning("sign-out" + (held ? " of " + Log::Quoted(session.userName) : std::string()) +
+                    " not recorded by the store" + (why.empty() ? std::string() : " (" + why + ")") +
+                    ": this server refuses the session until the store takes it, but another server on the "
+                    "same store, or this one after a restart, would still let it in");
 }
 
 bool ProgramCookieUser(Store& store, const std::string& email, const std::string& cookie, UserRecord& user)

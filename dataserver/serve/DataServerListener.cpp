@@ -1,5 +1,8 @@
 // The websocket listener of the data server.
 #include "dataserver/serve/DataServerListener.h"
+#include "dataserver/serve/ConnectionAdmission.h"
+#include "dataserver/serve/PlainAnsweringTls.h"
+#include "dataserver/serve/PlainHttpAnswer.h"
 #include "dataserver/serve/WebRoutes.h"
 #include "dataserver/store/ServerLog.h"
 
@@ -47,30 +50,6 @@ bool IsLoopbackAddress(const std::string& address)
 
 namespace {
 
-bool HostText(const std::string& host);
-std::string HeadValue(const std::string& head, const std::string& name);
-
-} // namespace
-
-std::string HttpsAddress(const std::string& requestHead, uint16_t port)
-{
-    const std::string authority = HeadValue(requestHead, "host");
-    // The host and the port the peer reached, "host:port" or "[v6]:port";
-    // without a port, the one this server listens on.
-    const size_t colon = authority.rfind(':');
-    const bool hasPort = colon != std::string::npos && authority.find(']', colon) == std::string::npos;
-    const std::string host = hasPort ? authority.substr(0, colon) : authority;
-    std::string reached = hasPort ? authority.substr(colon + 1) : std::to_string(port);
-    if (!HostText(host) || reached.empty() || reached.size() > 5 ||
-        reached.find_first_not_of("0123456789") != std::string::npos || std::stoul(reached) == 0 ||
-        std::stoul(reached) > 65535)
-        return {};
-    const bool websocket = LowerAscii(HeadValue(requestHead, "upgrade")).find("websocket") != std::string::npos;
-    return std::string(websocket ? "wss://" : "https://") + host + (reached == "443" ? "" : ":" + reached) + "/";
-}
-
-namespace {
-
 boost::asio::ip::tcp::endpoint ListenEndpoint(boost::asio::io_context& io, const std::string& address, uint16_t port)
 {
     using boost::asio::ip::tcp;
@@ -89,204 +68,8 @@ boost::asio::ip::tcp::endpoint ListenEndpoint(boost::asio::io_context& io, const
     return found.begin()->endpoint();
 }
 
-namespace asio_transport = websocketpp::transport::asio;
-
-// A TLS socket that looks at what the peer sent before the handshake: a
-// plain http:// (or ws://) request, whose first byte is a letter, which
-// begins no TLS record, gets the answer the endpoint's handler makes of its
-// head and the connection ends; anything else goes to the handshake as
-// before. Bounded as the handshake is, by the library's time for it, and in
-// what it reads.
-class PlainAnsweringTlsConnection : public asio_transport::tls_socket::connection {
-public:
-    typedef PlainAnsweringTlsConnection type;
-    typedef websocketpp::lib::shared_ptr<type> ptr;
-    // The bytes to send for a plain request's head from the address; "" for none.
-    using PlainAnswer = std::function<std::string(const std::string& head, const std::string& address)>;
-
-    void set_plain_answer(PlainAnswer answer) { m_answer = std::move(answer); }
-
-protected:
-    websocketpp::lib::error_code init_asio(io_service_ptr service, strand_ptr strand, bool is_server)
-    {
-        m_strand = strand;
-        m_isServer = is_server;
-        return asio_transport::tls_socket::connection::init_asio(service, strand, is_server);
-    }
-
-    void post_init(websocketpp::transport::init_handler callback)
-    {
-        if (!m_isServer || !m_answer) {
-            asio_transport::tls_socket::connection::post_init(callback);
-            return;
-        }
-        auto self = Self();
-        get_next_layer().async_wait(boost::asio::ip::tcp::socket::wait_read,
-                                    Wrap<void(const boost::system::error_code&)>(
-                                        [self, callback](const boost::system::error_code& ec) {
-                                            self->Arrived(callback, ec);
-                                        }));
-    }
-
-private:
-    using Read = void(const boost::system::error_code&, size_t);
-    static constexpr size_t kMaxHead = 8192;
-    // What follows the head is read and dropped, up to this, so that the
-    // close resets nothing and the answer arrives whole.
-    static constexpr size_t kMaxDrained = 65536;
-
-    ptr Self() { return websocketpp::lib::static_pointer_cast<type>(get_shared()); }
-
-    template <class Signature, class F> std::function<Signature> Wrap(F f)
-    {
-        if (m_strand)
-            return m_strand->wrap(std::move(f));
-        return f;
-    }
-
-    static websocketpp::lib::error_code Ended()
-    {
-        return asio_transport::socket::make_error_code(asio_transport::socket::error::tls_handshake_failed);
-    }
-
-    void Arrived(const websocketpp::transport::init_handler& callback, const boost::system::error_code& ec)
-    {
-        if (ec) {
-            callback(Ended());
-            return;
-        }
-        char first = 0;
-        const ssize_t n = ::recv(get_next_layer().native_handle(), &first, 1, MSG_PEEK | MSG_DONTWAIT);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-            post_init(callback);
-            return;
-        }
-        if (n == 1 && first >= 'A' && first <= 'Z')
-            ReadHead(callback);
-        else
-            asio_transport::tls_socket::connection::post_init(callback);
-    }
-
-    void ReadHead(const websocketpp::transport::init_handler& callback)
-    {
-        const size_t at = m_bytes.size();
-        m_bytes.resize(std::min(kMaxHead, at + 2048));
-        auto self = Self();
-        get_next_layer().async_read_some(
-            boost::asio::buffer(&m_bytes[at], m_bytes.size() - at),
-            Wrap<Read>([self, callback, at](const boost::system::error_code& ec, size_t n) {
-                self->m_bytes.resize(at + (ec ? 0 : n));
-                if (ec && ec != boost::asio::error::eof) {
-                    callback(Ended());
-                    return;
-                }
-                const bool whole = self->m_bytes.find("\r\n\r\n") != std::string::npos ||
-                                   self->m_bytes.find("\n\n") != std::string::npos;
-                if (!ec && !whole && self->m_bytes.size() < kMaxHead)
-                    self->ReadHead(callback);
-                else
-                    self->Reply(callback);
-            }));
-    }
-
-    void Reply(const websocketpp::transport::init_handler& callback)
-    {
-        boost::system::error_code bec;
-        const std::string address = get_next_layer().remote_endpoint(bec).address().to_string();
-        m_reply = m_answer(m_bytes, address);
-        if (m_reply.empty()) {
-            callback(Ended());
-            return;
-        }
-        auto self = Self();
-        boost::asio::async_write(get_next_layer(), boost::asio::buffer(m_reply),
-                                 Wrap<Read>([self, callback](const boost::system::error_code& ec, size_t) {
-                                     if (ec) {
-                                         callback(Ended());
-                                         return;
-                                     }
-                                     boost::system::error_code ignored;
-                                     self->get_next_layer().shutdown(boost::asio::ip::tcp::socket::shutdown_send,
-                                                                     ignored);
-                                     self->Drain(callback, 0);
-                                 }));
-    }
-
-    void Drain(const websocketpp::transport::init_handler& callback, size_t drained)
-    {
-        m_bytes.resize(2048);
-        auto self = Self();
-        get_next_layer().async_read_some(
-            boost::asio::buffer(m_bytes), Wrap<Read>([self, callback, drained](const boost::system::error_code& ec, size_t n) {
-                if (ec || drained + n >= kMaxDrained)
-                    callback(Ended());
-                else
-                    self->Drain(callback, drained + n);
-            }));
-    }
-
-    PlainAnswer m_answer;
-    strand_ptr m_strand;
-    bool m_isServer = false;
-    std::string m_bytes, m_reply;
-};
-
-class PlainAnsweringTlsEndpoint : public asio_transport::tls_socket::endpoint {
-public:
-    typedef PlainAnsweringTlsEndpoint type;
-    typedef PlainAnsweringTlsConnection socket_con_type;
-    typedef socket_con_type::ptr socket_con_ptr;
-
-    void set_plain_answer(PlainAnsweringTlsConnection::PlainAnswer answer) { m_answer = std::move(answer); }
-
-protected:
-    websocketpp::lib::error_code init(socket_con_ptr scon)
-    {
-        scon->set_plain_answer(m_answer);
-        return asio_transport::tls_socket::endpoint::init(scon);
-    }
-
-private:
-    PlainAnsweringTlsConnection::PlainAnswer m_answer;
-};
-
-struct PlainAnsweringTls : websocketpp::config::asio_tls {
-    struct transport_config : websocketpp::config::asio_tls::transport_config {
-        typedef PlainAnsweringTlsEndpoint socket_type;
-    };
-};
-
 using PlainConfig = ServerWire::BoundedConfig<websocketpp::config::asio, ServerWire::ServerDeflateSettings>;
 using TlsConfig = ServerWire::BoundedConfig<PlainAnsweringTls, ServerWire::ServerDeflateSettings>;
-
-// A header's value in a request head ("" when it has none), by its name in
-// lower case.
-std::string HeadValue(const std::string& head, const std::string& name)
-{
-    for (size_t start = head.find('\n'); start != std::string::npos && start + 1 < head.size();) {
-        const size_t end = std::min(head.find('\n', start + 1), head.size());
-        const std::string line = head.substr(start + 1, end - start - 1);
-        const size_t colon = line.find(':');
-        if (line.empty() || line == "\r")
-            break;
-        if (colon != std::string::npos && LowerAscii(line.substr(0, colon)) == name) {
-            const size_t from = line.find_first_not_of(" \t", colon + 1);
-            const size_t to = line.find_last_not_of(" \t\r");
-            return from == std::string::npos || to < from ? std::string() : line.substr(from, to - from + 1);
-        }
-        start = end;
-    }
-    return {};
-}
-
-bool HostText(const std::string& host)
-{
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-        return host.size() <= 48 && host.find_first_not_of("0123456789abcdefABCDEF:.", 1) == host.size() - 1;
-    return !host.empty() && host.size() <= 253 && host.front() != '-' && host.front() != '.' &&
-           host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") ==
-               std::string::npos;
-}
 
 // How large replies are deflated: in parallel segments at the fastest level,
 // since a reply is sent once and deflating a large one on one core at the
@@ -299,32 +82,6 @@ constexpr size_t kSegmentedFrom = size_t(1) << 20;
 constexpr std::chrono::seconds kCloseTime{5};
 constexpr std::chrono::seconds kFinishTime{2};
 
-// A socket that has sent no request for less than this is taken as a
-// browser on its way to one: a crowd behind one address opens many sockets
-// at once, and a busy machine can hold its network thread that long between
-// a connect and its request. Past the bounds such a socket is closed only
-// once it has waited so long, unless sockets that young alone pass
-// kYoungFold times the bound; the bound of all is that many times the
-// bound of an address, so no one address reaches it with young sockets.
-constexpr std::chrono::seconds kArrivingGrace{2};
-constexpr size_t kYoungFold = 8;
-
-// Whether two address texts name one address (an IPv4 one also as IPv6
-// writes it when the listener takes both).
-bool SameAddress(const std::string& a, const std::string& b)
-{
-    boost::system::error_code ea, eb;
-    boost::asio::ip::address x = boost::asio::ip::make_address(a, ea), y = boost::asio::ip::make_address(b, eb);
-    if (ea || eb)
-        return false;
-    const auto plain = [](boost::asio::ip::address& address) {
-        if (address.is_v6() && address.to_v6().is_v4_mapped())
-            address = boost::asio::ip::address(boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, address.to_v6()));
-    };
-    plain(x);
-    plain(y);
-    return x == y;
-}
 constexpr int kDeflateThreads = 4;
 constexpr int kDeflateLevel = 1;
 
@@ -386,6 +143,8 @@ public:
     Engine(ServerCore& core, ListenerSettings settings)
         : m_core(core), m_settings(std::move(settings)), m_pool(size_t(std::max(1, m_settings.workers))),
           m_signInPool(size_t(UsableCpus())),
+          m_admission(AdmissionLimits(m_settings),
+                      [](const std::string& address, const std::string& why) { Log::TurnedAway(address, why); }),
           m_shares(m_settings.workersPerAccount > 0 ? m_settings.workersPerAccount
                                                     : std::max(1, m_settings.workers / 4)),
           m_web(core, ServedWebFolders(m_settings.webFolders)),
@@ -441,34 +200,19 @@ public:
         {
             websocketpp::lib::error_code ec;
             if (auto con = m_server.get_con_from_hdl(hdl, ec))
-                address = ClientAddress(address, con->get_request_header("X-Forwarded-For"));
+                address = m_admission.ClientAddress(address, con->get_request_header("X-Forwarded-For"));
         }
-        Handle evicted;
-        bool evict = false, refuse = false;
+        ConnectionAdmission::Handshake admitted;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_arriving.erase(hdl);
-            const auto strangers = m_strangersByAddress.find(address);
-            const bool crowded = strangers != m_strangersByAddress.end() &&
-                                 strangers->second >= m_settings.maxStrangersPerAddress;
-            // Crowded: the address's connection waiting longest to
-            // sign in makes room, so strangers sharing an address
-            // with a user (a balancer's) never lock the user out.
-            if (crowded && !m_stopping) {
-                TurnedAway(address, "has " + std::to_string(strangers->second) +
-                                        " connections that have not signed in");
-                evict = OldestStranger(&address, nullptr, evicted);
-                refuse = !evict;
-            }
-            if (!m_stopping && !refuse) {
-                // Counted from here: handshakes still being answered
-                // hold their address's room too.
+            m_admission.Requested(hdl);
+            if (!m_stopping)
+                admitted = m_admission.Handshaken(hdl, address, Idle());
+            if (admitted.admitted)
                 m_pending[hdl] = Pending{address, std::move(inflate)};
-                ++m_strangers;
-                ++m_strangersByAddress[address];
-            }
-            refuse = refuse || m_stopping;
         }
+        const bool evict = admitted.evict, refuse = !admitted.admitted;
+        const Handle evicted = admitted.evicted;
         websocketpp::lib::error_code ec;
         if (evict)
             m_server.close(evicted, websocketpp::close::status::try_again_later,
@@ -618,11 +362,7 @@ private:
     std::vector<Handle> TakeArriving()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        std::vector<Handle> out;
-        for (const auto& [hdl, arriving] : m_arriving)
-            out.push_back(hdl);
-        m_arriving.clear();
-        return out;
+        return m_admission.TakeArriving();
     }
 
     // Once stopping and every connection is gone and every web request
@@ -646,57 +386,17 @@ private:
         return {};
     }
 
-    // The connection not signed in (of the address, when given) that has
-    // waited longest, not one being closed already and not except: marked
-    // as being closed. One that has sent no sign-in goes before one whose
-    // sign-in is on its way. Called with m_mutex held.
-    bool OldestStranger(const std::string* address, const Connection* except, Handle& found)
+    // Whether a connection not signed in has nothing sent waiting or being
+    // answered. Called with m_mutex held.
+    ConnectionAdmission::Idle Idle()
     {
-        const Connection* oldest = nullptr;
-        bool oldestIdle = false;
-        for (const auto& [hdl, waiting] : m_connections) {
-            if (waiting->signedIn || waiting.get() == except || m_evicted.count(waiting->serial) ||
-                (address && waiting->address != *address))
-                continue;
-            bool idle = false;
-            {
-                std::lock_guard<std::mutex> lock(waiting->mutex);
-                idle = !waiting->running && waiting->waiting.empty();
-            }
-            if (!oldest || (idle && !oldestIdle) || (idle == oldestIdle && waiting->serial < oldest->serial)) {
-                oldest = waiting.get();
-                oldestIdle = idle;
-                found = hdl;
-            }
-        }
-        if (oldest)
-            m_evicted.insert(oldest->serial);
-        return oldest != nullptr;
-    }
-
-    // Whether the peer is a balancer the administrator trusts.
-    bool TrustedProxy(const std::string& peer) const
-    {
-        for (const std::string& proxy : m_settings.trustedProxies)
-            if (SameAddress(proxy, peer))
+        return [this](const ConnectionAdmission::Peer& peer) {
+            const auto found = m_connections.find(peer);
+            if (found == m_connections.end())
                 return true;
-        return false;
-    }
-
-    // The client's own address: from a trusted balancer, the one it added
-    // last to X-Forwarded-For (those before it the client could have
-    // written itself); otherwise the peer's.
-    std::string ClientAddress(const std::string& peer, const std::string& forwardedFor) const
-    {
-        if (forwardedFor.empty() || !TrustedProxy(peer))
-            return peer;
-        const size_t comma = forwardedFor.rfind(',');
-        const std::string last = comma == std::string::npos ? forwardedFor : forwardedFor.substr(comma + 1);
-        const size_t from = last.find_first_not_of(" \t"), to = last.find_last_not_of(" \t");
-        boost::system::error_code ec;
-        const boost::asio::ip::address client =
-            boost::asio::ip::make_address(from == std::string::npos ? std::string() : last.substr(from, to - from + 1), ec);
-        return ec ? peer : client.to_string();
+            std::lock_guard<std::mutex> lock(found->second->mutex);
+            return !found->second->running && found->second->waiting.empty();
+        };
     }
 
     void Open(Handle hdl)
@@ -727,14 +427,8 @@ private:
             if (auto pending = m_pending.find(hdl); pending != m_pending.end()) {
                 connection->inflate = std::move(pending->second.inflate);
                 m_pending.erase(pending);
-            } else {
-                ++m_strangers;
-                ++m_strangersByAddress[address];
             }
-            // Full of strangers: the one waiting longest makes room, so a
-            // crowd that never signs in cannot keep a newcomer out.
-            if (m_strangers > m_settings.maxStrangers)
-                evict = OldestStranger(nullptr, connection.get(), evicted);
+            evict = m_admission.Opened(hdl, address, connection->serial, Idle(), evicted);
         }
         if (evict)
             m_server.close(evicted, websocketpp::close::status::try_again_later,
@@ -795,7 +489,7 @@ private:
     // A new socket, before it has sent a request (or, with TLS, finished
     // its handshake): at most maxStrangersPerAddress from one address and
     // maxStrangers in all wait so, the one waiting longest making room once
-    // it has waited kArrivingGrace, so sockets left half-open cannot use up
+    // it has waited a moment, so sockets left half-open cannot use up
     // the server's files and a crowd's sockets on their way to a request
     // are not closed under it.
     void Accepted(Handle hdl)
@@ -808,100 +502,57 @@ private:
         const std::string address = RemoteAddress(hdl);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_arriving[hdl] = Arriving{address, ++m_serial, std::chrono::steady_clock::now()};
+            m_admission.Arrived(hdl, address, std::chrono::steady_clock::now());
         }
         CloseArrivingPastBounds();
     }
 
-    // Closes the sockets that have sent no request past the bounds: of an
-    // address past its bound, and of all past theirs, the one waiting
-    // longest among those that have waited kArrivingGrace, or among all past
-    // kYoungFold times the bound. When sockets past a bound are too young to
-    // close yet, looks again once they have waited long enough.
+    // Closes the sockets that have sent no request past the bounds (see
+    // ConnectionAdmission::ArrivingPastBounds); when sockets past a bound
+    // are too young to close yet, looks again once they have waited long
+    // enough.
     void CloseArrivingPastBounds()
     {
-        std::vector<Handle> closing;
-        bool later = false;
+        ConnectionAdmission::Closing closing;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            const auto now = std::chrono::steady_clock::now();
-            std::map<std::string, size_t> byAddress;
-            for (auto it = m_arriving.begin(); it != m_arriving.end();) {
-                if (it->first.expired()) {
-                    it = m_arriving.erase(it);
-                    continue;
-                }
-                ++byAddress[it->second.address];
-                ++it;
-            }
-            // Closes the one waiting longest (of the address, when given)
-            // that may be closed now, and notes its address; false when none
-            // may be.
-            std::string closedAddress;
-            const auto closeOldest = [&](const std::string* of, bool anyWait) {
-                auto found = m_arriving.end();
-                for (auto it = m_arriving.begin(); it != m_arriving.end(); ++it)
-                    if ((!of || it->second.address == *of) && (anyWait || now - it->second.since >= kArrivingGrace) &&
-                        (found == m_arriving.end() || it->second.serial < found->second.serial))
-                        found = it;
-                if (found == m_arriving.end())
-                    return false;
-                closing.push_back(found->first);
-                --byAddress[found->second.address];
-                closedAddress = found->second.address;
-                m_arriving.erase(found);
-                return true;
-            };
-            const size_t mine = m_settings.maxStrangersPerAddress, all = m_settings.maxStrangers;
-            std::vector<std::string> crowded;
-            for (const auto& [address, count] : byAddress)
-                // A trusted balancer's sockets are many users': its requests say whose.
-                if (count > mine && !TrustedProxy(address))
-                    crowded.push_back(address);
-            for (const std::string& address : crowded) {
-                bool said = false;
-                while (byAddress[address] > mine) {
-                    if (!closeOldest(&address, byAddress[address] > mine * kYoungFold)) {
-                        later = true;
-                        break;
-                    }
-                    if (!said)
-                        TurnedAway(address,
-                                   "has " + std::to_string(mine) + " connections that have sent no request yet");
-                    said = true;
-                }
-            }
-            while (m_arriving.size() > all) {
-                const size_t waiting = m_arriving.size();
-                if (!closeOldest(nullptr, waiting > all * kYoungFold)) {
-                    later = true;
-                    break;
-                }
-                TurnedAway(closedAddress, "waited longest of " + std::to_string(waiting) +
-                                              " connections that have sent no request yet");
-            }
-            later = later && !m_stopping && !m_arrivingLookAgain;
-            m_arrivingLookAgain = m_arrivingLookAgain || later;
+            closing = m_admission.ArrivingPastBounds(std::chrono::steady_clock::now());
+            closing.lookAgain = closing.lookAgain && !m_stopping;
         }
-        for (const Handle& victim : closing) {
+        for (const Handle& victim : closing.close) {
             websocketpp::lib::error_code ec;
             if (auto con = m_server.get_con_from_hdl(victim, ec)) {
                 boost::system::error_code bec;
                 con->get_raw_socket().close(bec);
             }
         }
-        if (later) {
-            auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(), kArrivingGrace);
+        if (closing.lookAgain) {
+            auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(),
+                                                                     m_admission.Limits().arrivingGrace);
             timer->async_wait([this, timer](const boost::system::error_code& ec) {
                 {
                     std::lock_guard<std::mutex> lock(m_mutex);
-                    m_arrivingLookAgain = false;
+                    m_admission.LookedAgain();
                     if (ec || m_stopping)
                         return;
                 }
                 CloseArrivingPastBounds();
             });
         }
+    }
+
+    static ConnectionLimits AdmissionLimits(const ListenerSettings& settings)
+    {
+        ConnectionLimits limits;
+        limits.maxConnections = settings.maxConnections;
+        limits.maxStrangers = settings.maxStrangers;
+        limits.maxStrangersPerAddress = settings.maxStrangersPerAddress;
+        limits.maxWaitingRequests = settings.maxWaitingRequests;
+        limits.maxWaitingBytes = settings.maxWaitingBytes;
+        limits.maxUnsentBytes = settings.maxUnsentBytes;
+        limits.maxUnsentBytesAll = settings.maxUnsentBytesAll;
+        limits.trustedProxies = settings.trustedProxies;
+        return limits;
     }
 
     static WebAdmissionLimits WebLimits(const ListenerSettings& settings)
@@ -921,11 +572,11 @@ private:
         hooks.signIn = [this](WebAdmission::Job job) { Post(m_signInPool, std::move(job)); };
         hooks.signedConnections = [this] {
             std::lock_guard<std::mutex> lock(m_mutex);
-            return m_signed;
+            return m_admission.Signed();
         };
         hooks.turnedAway = [this](const std::string& address, const std::string& why) {
             std::lock_guard<std::mutex> lock(m_mutex);
-            TurnedAway(address, why);
+            m_admission.TurnedAway(address, why);
         };
         return hooks;
     }
@@ -956,12 +607,12 @@ private:
         request.body = con->get_request_body();
         request.host = con->get_request_header("Host");
         request.origin = con->get_request_header("Origin");
-        request.address = ClientAddress(RemoteAddress(hdl), con->get_request_header("X-Forwarded-For"));
+        request.address = m_admission.ClientAddress(RemoteAddress(hdl), con->get_request_header("X-Forwarded-For"));
         request.secure = std::is_same_v<Config, TlsConfig>;
         bool stopping = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_arriving.erase(hdl);
+            m_admission.Requested(hdl);
             stopping = m_stopping;
         }
         con->defer_http_response();
@@ -1003,52 +654,19 @@ private:
         }
     }
 
-    // Says once a minute per address that it was turned away (a crowd would
-    // otherwise fill the log). Called with m_mutex held.
-    void TurnedAway(const std::string& address, const std::string& why)
-    {
-        if (Due(m_turnedAwaySaid, address))
-            Log::TurnedAway(address, why);
-    }
-
-    using Said = std::map<std::string, std::chrono::steady_clock::time_point>;
-    // Whether a line about the address is due: at most one a minute.
-    static bool Due(Said& said, const std::string& address)
-    {
-        const auto now = std::chrono::steady_clock::now();
-        if (said.size() > 4096)
-            said.clear();
-        auto [last, fresh] = said.try_emplace(address, now);
-        if (!fresh && now - last->second < std::chrono::minutes(1))
-            return false;
-        last->second = now;
-        return true;
-    }
-
     // A plain http:// (or ws://) request on the TLS port: a user who typed
     // the wrong scheme is told the right address in plain text, never the
     // bare reset a failed handshake gives; anything but a request line gets
     // nothing. The text names nothing of the request but a valid host.
     std::string PlainAnswer(const std::string& head, const std::string& address)
     {
-        const size_t method = head.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-        const size_t line = head.find('\n');
-        if (method == 0 || method == std::string::npos || head[method] != ' ' ||
-            head.substr(0, line).find(" HTTP/1.") == std::string::npos)
-            return {};
-        {
+        std::string answer = PlainHttpAnswer(head, m_port);
+        if (!answer.empty()) {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (Due(m_plainSaid, address))
+            if (m_admission.PlainRequestDue(address))
                 Log::TurnedAway(address, "sent a plain http:// request to this https:// server");
         }
-        const std::string to = HttpsAddress(head, m_port);
-        const bool websocket = to.rfind("wss://", 0) == 0;
-        const std::string body =
-            std::string("This server speaks ") + (websocket ? "wss:// only, not ws://: " : "https:// only, not http://: ") +
-            (to.empty() ? "put https:// in front of its address instead.\n" : "use " + to + " instead.\n");
-        return "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
-               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
-               (head.rfind("HEAD ", 0) == 0 ? std::string() : body);
+        return answer;
     }
 
     void Closed(Handle hdl)
@@ -1056,23 +674,13 @@ private:
         std::shared_ptr<Connection> connection;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (auto pending = m_pending.find(hdl); pending != m_pending.end()) {
-                --m_strangers;
-                CountDown(m_strangersByAddress, pending->second.address);
-                m_pending.erase(pending);
-            }
+            m_admission.Closed(hdl);
+            m_pending.erase(hdl);
             auto it = m_connections.find(hdl);
             if (it == m_connections.end())
                 return;
             connection = it->second;
             m_connections.erase(it);
-            m_evicted.erase(connection->serial);
-            if (connection->signedIn) {
-                --m_signed;
-            } else {
-                --m_strangers;
-                CountDown(m_strangersByAddress, connection->address);
-            }
             auto stamp = m_stamps.find(connection->session.LoginStamp());
             if (stamp != m_stamps.end() && !stamp->second.owner_before(hdl) && !hdl.owner_before(stamp->second))
                 m_stamps.erase(stamp);
@@ -1116,11 +724,8 @@ private:
             std::lock_guard<std::mutex> lock(m_mutex);
             if (connection.signedIn || !m_connections.count(hdl))
                 return;
-            full = m_signed >= m_settings.maxConnections;
+            full = !m_admission.SignedIn(hdl);
             if (!full) {
-                --m_strangers;
-                CountDown(m_strangersByAddress, connection.address);
-                ++m_signed;
                 connection.account = connection.session.AccountId();
                 connection.signedIn = true;
             }
@@ -1215,9 +820,7 @@ private:
             std::lock_guard<std::mutex> lock(connection->mutex);
             // Bounded per connection and across all of them: one more
             // past either ends this connection rather than growing the server.
-            if (connection->waiting.size() >= m_settings.maxWaitingRequests ||
-                payload.size() > m_settings.maxWaitingBytes - std::min(connection->waitingBytes,
-                                                                        m_settings.maxWaitingBytes) ||
+            if (!m_admission.RequestFits(connection->waiting.size(), connection->waitingBytes, payload.size()) ||
                 !Hold(*connection, payload.size() - std::min<uint64_t>(counted, payload.size()))) {
                 refuse = true;
                 Free(*connection, counted);
@@ -1394,7 +997,7 @@ private:
         if (result.wait_for(std::chrono::seconds(2)) != std::future_status::ready)
             return false;
         const auto [unsent, all] = result.get();
-        const bool over = unsent > m_settings.maxUnsentBytes || (unsent > 0 && all > m_settings.maxUnsentBytesAll);
+        const bool over = m_admission.UnsentOver(unsent, all);
         if (over && !connection.unsentSaid)
             Log::RepliesUnread(connection.session.UserName(), connection.address, unsent);
         connection.unsentSaid = over;
@@ -1533,22 +1136,13 @@ private:
     uint16_t m_port = 0;
     std::mutex m_mutex;
     Connections m_connections;
-    size_t m_strangers = 0, m_signed = 0;
-    std::map<std::string, size_t> m_strangersByAddress;
     struct Pending {
         std::string address;
         std::shared_ptr<ServerWire::InflateAccount> inflate;
     };
     std::map<Handle, Pending, std::owner_less<Handle>> m_pending; // validated, not yet open
-    std::set<uint64_t> m_evicted; // serials of strangers being closed to make room
-    struct Arriving {
-        std::string address;
-        uint64_t serial = 0;
-        std::chrono::steady_clock::time_point since;
-    };
-    std::map<Handle, Arriving, std::owner_less<Handle>> m_arriving; // sockets that have sent no request yet
-    // A look at m_arriving's bounds is due once its young sockets have waited.
-    bool m_arrivingLookAgain = false;
+    // Arriving sockets, strangers and the bounds of each connection (under m_mutex).
+    ConnectionAdmission m_admission;
     uint64_t m_serial = 0;
     // The requests waiting on all connections and the messages being inflated.
     std::shared_ptr<ServerWire::IncomingBudget> m_budget = MakeBudget(m_settings.maxWaitingBytesAll);
@@ -1559,7 +1153,6 @@ private:
     // and its browser's alike.
     AccountShares m_shares;
     std::map<std::string, Handle> m_stamps; // greeting stamps of connections not signed in
-    Said m_turnedAwaySaid, m_plainSaid; // under m_mutex
     WebSite m_web;
     WebAdmission m_webAdmission;
     std::atomic<int> m_jobs{0}; // jobs posted to the pools and not ended

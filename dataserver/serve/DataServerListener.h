@@ -10,6 +10,7 @@
 // C++17; this header stays plain.
 #pragma once
 
+#include "dataserver/serve/PlainHttpAnswer.h"
 #include "dataserver/serve/RequestHandler.h"
 #include "dataserver/serve/WebAdmission.h"
 #include "dataserver/serve/WebRoutes.h"
@@ -68,12 +69,6 @@ struct ListenerSettings {
 
 // A plain listener may face only this computer: secrets travel in the clear.
 bool IsLoopbackAddress(const std::string& address);
-
-// The address a plain http:// (or ws://) request's head should have used on
-// this TLS listener: https:// (wss:// for a websocket) with its Host header's
-// host and port (without one, port); "" when that host is no valid host name
-// or address, so nothing else the peer sent is ever repeated.
-std::string HttpsAddress(const std::string& requestHead, uint16_t port);
 
 class Listener {
 public:

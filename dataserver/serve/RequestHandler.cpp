@@ -3,6 +3,7 @@
 #include "dataserver/store/ResultTable.h"
 #include "dataserver/store/ServerLog.h"
 #include "dataserver/store/TableThumbnails.h"
+#include "dataserver/publish/DashboardDocument.h"
 #include "dataserver/publish/WebSessions.h"
 
 #include "core/basics/Report.h"
@@ -937,6 +938,10 @@ Reply Session::Publish(const std::string& msid, ByteStream& request)
     collect("GeoNames", "GeoData", "geo");
     collect("AssetNames", "AssetData", "asset");
     std::string error;
+    // A dashboard the web cannot lay out is refused now, not answered as
+    // published and then refused on every page.
+    if (DashboardDocument read; !ReadDashboardDocument(document, read, error))
+        return Reply{ErrorReply(msid, error + ", so it cannot be published")};
     for (const DashboardFile& file : files)
         if (file.kind == "geo" && !GeoCheckPublishedCache(file.bytes, error))
             return Reply{ErrorReply(msid, "The map cache " + Echo(file.name) + " cannot be published: " + error)};

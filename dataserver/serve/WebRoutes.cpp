@@ -1,5 +1,6 @@
 // The routes of the server's web side.
 #include "dataserver/serve/WebRoutes.h"
+#include "dataserver/serve/WebSiteAnswers.h"
 
 #include "dataserver/publish/DashboardDocument.h"
 #include "dataserver/publish/ModelWriter.h"
@@ -23,6 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -331,7 +334,11 @@ std::string CookieValue(const std::string& header, const std::string& name)
     return {};
 }
 
-WebSite::WebSite(ServerCore& core, WebFolders folders) : m_core(core), m_folders(std::move(folders))
+// The most bytes of made answers the site keeps (KeptAnswers).
+constexpr size_t kKeptAnswerBytes = size_t(64) << 20;
+
+WebSite::WebSite(ServerCore& core, WebFolders folders)
+    : m_core(core), m_folders(std::move(folders)), m_answers(std::make_unique<KeptAnswers>(kKeptAnswerBytes))
 {
     // The only files served from the disk, by the names the page asks for.
     if (!m_folders.page.empty())
@@ -344,6 +351,8 @@ WebSite::WebSite(ServerCore& core, WebFolders folders) : m_core(core), m_folders
     m_files["leaflet.js"] = {lib / "leaflet" / "leaflet.js", "text/javascript; charset=utf-8"};
     m_files["leaflet.css"] = {lib / "leaflet" / "leaflet.css", "text/css; charset=utf-8"};
 }
+
+WebSite::~WebSite() = default;
 
 HttpResponse WebSite::Serve(const HttpRequest& request)
 {
@@ -454,18 +463,26 @@ HttpResponse WebSite::ComboItems(const HttpRequest& request, const std::string& 
                                  return answer(read ? table->second.get() : nullptr, column, false);
                              });
     }
-    std::string why, error;
+    std::string why;
     const std::string statement = LiveStatement(document, sheet, m_core.settings().alias, group, why);
     if (statement.empty())
         return answer(nullptr, column, false);
-    QueryLimits limits = m_core.settings().limits;
-    // One row more than it reads tells a column of exactly that many rows,
-    // which is whole, from a longer one.
-    limits.takeRows = kMaxComboRows + 1;
-    MiniFrad rows;
-    if (!m_core.store().Query(group, statement, limits, rows, error))
-        return WebJsonError(502, Log::FailedStatement("", group, error, statement));
-    return answer(&rows, column, rows.NbRows > kMaxComboRows);
+    // Made once for each version of the dashboard and of its group's
+    // tables, whoever asks: the version is read before the rows, so rows
+    // written meanwhile move it past the key.
+    const std::string key = "items\n" + group + "/" + name + "\n" + document.version + "\n" +
+                            std::to_string(m_core.store().DataVersion(group)) + "\n" + std::to_string(pane);
+    return m_answers->Get(key, [&] {
+        QueryLimits limits = m_core.settings().limits;
+        // One row more than it reads tells a column of exactly that many
+        // rows, which is whole, from a longer one.
+        limits.takeRows = kMaxComboRows + 1;
+        MiniFrad rows;
+        std::string error;
+        if (!m_core.store().Query(group, statement, limits, rows, error))
+            return WebJsonError(502, Log::FailedStatement("", group, error, statement));
+        return answer(&rows, column, rows.NbRows > kMaxComboRows);
+    });
 }
 
 HttpResponse WebSite::WidgetPost(const HttpRequest& request, const std::string& group, const std::string& name,
@@ -847,16 +864,30 @@ HttpResponse WebSite::ChartPane(const std::string& group, const std::string& nam
     return reply(made.panes, pane);
 }
 
+struct WebSite::PagePanes {
+    std::once_flag made;
+    std::vector<ShownPane> shown;
+    // The model last made, whatever its size (one too large for the kept
+    // answers is kept here, beside its document), and its key.
+    std::mutex lock;
+    std::string lastKey;
+    std::shared_ptr<const std::string> last;
+};
+
 std::shared_ptr<const DashboardDocument> WebSite::Parsed(const std::string& group, const std::string& name,
-                                                         const std::string& bytes, std::string& error)
+                                                         const std::string& bytes, std::string& error,
+                                                         std::shared_ptr<PagePanes>* panes)
 {
     const std::string key = group + "/" + name;
     const std::string digest = DocumentVersion(bytes);
     {
         std::lock_guard<std::mutex> lock(m_documentLock);
         const auto found = m_documents.find(key);
-        if (found != m_documents.end() && found->second.first == digest)
-            return found->second.second;
+        if (found != m_documents.end() && found->second.digest == digest) {
+            if (panes)
+                *panes = found->second.panes;
+            return found->second.document;
+        }
     }
     auto document = std::make_shared<DashboardDocument>();
     if (!ReadDashboardDocument(bytes, *document, error))
@@ -864,7 +895,10 @@ std::shared_ptr<const DashboardDocument> WebSite::Parsed(const std::string& grou
     std::lock_guard<std::mutex> lock(m_documentLock);
     if (m_documents.size() >= kMaxCachedDashboards && !m_documents.count(key))
         m_documents.erase(m_documents.begin());
-    m_documents[key] = {digest, document};
+    ParsedDashboard& kept = m_documents[key];
+    kept = {digest, document, std::make_shared<PagePanes>()};
+    if (panes)
+        *panes = kept.panes;
     return document;
 }
 
@@ -948,8 +982,7 @@ HttpResponse WebSite::CloudPane(const HttpRequest& request, const UserRecord& us
                                 std::shared_ptr<const DashboardDocument> document, size_t pane, float width, float height)
 {
     const ChartRoom room{width, height, document->panes[pane].pad, document->paneStretch};
-    // A chart laid out for its room is made for the request that asks:
-    // each room lays it out anew, so no model of it is kept.
+    // A chart laid out for its room is made for that room.
     const std::string sheet = document->panes[pane].sheet;
     const auto make = [this, document, group, name, sheet, room](const EvaluatedDocument* evaluated) {
         const ServerSettings& settings = m_core.settings();
@@ -957,8 +990,16 @@ HttpResponse WebSite::CloudPane(const HttpRequest& request, const UserRecord& us
         sheets.SetDashboard(name);
         return WebReply(200, kJson, ChartPaneJson(*document, sheet, sheets, room));
     };
-    if (!NeedsEvaluation(*document) || !InstalledDocumentEvaluator())
-        return make(nullptr);
+    if (!NeedsEvaluation(*document) || !InstalledDocumentEvaluator()) {
+        // Over live sheets alone the model is the same for every viewer of
+        // this room: made once for each version of the dashboard and of its
+        // group's tables (read before the rows).
+        std::ostringstream key;
+        key.precision(9);
+        key << "room\n" << group << "/" << name << "\n" << document->version << "\n"
+            << m_core.store().DataVersion(group) << "\n" << pane << "\n" << width << " " << height;
+        return m_answers->Get(key.str(), [&] { return make(nullptr); });
+    }
     const WidgetValues widgets = SessionValues(request, group, name, *document);
     return EvaluatedPane(EvaluationOwner(request, user), group, name, std::move(bytes), document, pane, widgets,
                          [make](const EvaluationQueue::Answer& answer) { return make(answer.evaluated.get()); });
@@ -1015,6 +1056,7 @@ struct WebSite::ApiCall {
     const std::map<std::string, std::string>& query;
     std::string bytes;
     std::shared_ptr<const DashboardDocument> parsed;
+    std::shared_ptr<PagePanes> panes;
 };
 
 HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::string>& parts,
@@ -1053,12 +1095,12 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
             return WebJsonError(404, "No such picture");
         return WebReply(200, WebContentType(parts[5]), std::move(bytes));
     }
-    ApiCall call{request, user, group, name, query, {}, nullptr};
+    ApiCall call{request, user, group, name, query, {}, nullptr, nullptr};
     if (!store.GetDashboard(group, name, call.bytes))
         return WebJsonError(404, "No dashboard " + name + " in " + group);
     // Parsed once for each version of the document, whatever its pages ask.
     std::string error;
-    call.parsed = Parsed(group, name, call.bytes, error);
+    call.parsed = Parsed(group, name, call.bytes, error, &call.panes);
     if (!call.parsed) {
         Log::RequestFailed(user.name, "web dashboard " + group + "/" + name, error);
         return WebJsonError(422, error);
@@ -1086,17 +1128,44 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
 HttpResponse WebSite::DashboardModel(ApiCall& call)
 {
     const DashboardDocument& document = *call.parsed;
-    std::set<std::string> assets;
-    for (const DocumentPane& shown : document.panes) {
-        std::string ignored;
-        if (!shown.picture.empty() &&
-            m_core.store().GetDashboardFile(call.group, call.name, "asset", shown.picture, ignored))
-            assets.insert(shown.picture);
+    // How each pane is shown, once for the version: its pictures are looked
+    // for once.
+    PagePanes& panes = *call.panes;
+    std::call_once(panes.made, [&] {
+        std::set<std::string> assets;
+        for (const DocumentPane& shown : document.panes) {
+            std::string ignored;
+            if (!shown.picture.empty() && !assets.count(shown.picture) &&
+                m_core.store().GetDashboardFile(call.group, call.name, "asset", shown.picture, ignored))
+                assets.insert(shown.picture);
+        }
+        panes.shown = ShownPanes(document, m_core.settings().alias, call.group, assets);
+    });
+    // The model changes with the window's size only through the
+    // dashboard's own, and with the session's widget values.
+    const WidgetValues widgets = SessionValues(call.request, call.group, call.name, document);
+    const double windowWidth = SizeParameter(call.query, "w"), windowHeight = SizeParameter(call.query, "h");
+    const auto [width, height] = CanvasSize(document, windowWidth, windowHeight);
+    std::ostringstream key;
+    key.precision(17);
+    key << "dash\n" << call.group << "/" << call.name << "\n" << document.version << "\n" << width << " " << height;
+    for (const auto& [widget, value] : widgets)
+        key << "\n" << widget.size() << ":" << widget << value.size() << ":" << value;
+    {
+        std::lock_guard<std::mutex> lock(panes.lock);
+        if (panes.last && panes.lastKey == key.str())
+            return WebReply(200, kJson, *panes.last);
     }
-    return WebReply(200, kJson,
-                    DashboardJson(document, call.group, call.name, m_core.settings().alias, assets,
-                                  SessionValues(call.request, call.group, call.name, document),
-                                  SizeParameter(call.query, "w"), SizeParameter(call.query, "h")));
+    return m_answers->Get(key.str(), [&] {
+        auto text = std::make_shared<const std::string>(
+            DashboardJson(document, call.group, call.name, panes.shown, widgets, windowWidth, windowHeight));
+        {
+            std::lock_guard<std::mutex> lock(panes.lock);
+            panes.lastKey = key.str();
+            panes.last = text;
+        }
+        return WebReply(200, kJson, *text);
+    });
 }
 
 HttpResponse WebSite::PaneModel(ApiCall& call, const std::string& kind, const std::string& paneText)

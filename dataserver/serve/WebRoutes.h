@@ -84,6 +84,7 @@ inline constexpr int64_t kMaxPageRows = 500;
 class WebSite {
 public:
     WebSite(ServerCore& core, WebFolders folders);
+    ~WebSite();
 
     // One request; never throws.
     HttpResponse Serve(const HttpRequest& request);
@@ -152,8 +153,12 @@ private:
     static bool MayRead(const UserRecord& user, const std::string& group);
     // The document the bytes of the dashboard read to, kept for each of its
     // versions; null with the reason it does not read.
+    // The page model's panes whatever the request (PagePanes) are kept
+    // beside it, made once for the version when first asked.
+    struct PagePanes;
     std::shared_ptr<const DashboardDocument> Parsed(const std::string& group, const std::string& name,
-                                                    const std::string& bytes, std::string& error);
+                                                    const std::string& bytes, std::string& error,
+                                                    std::shared_ptr<PagePanes>* panes = nullptr);
 
     ServerCore& m_core;
     WebFolders m_folders;
@@ -174,8 +179,15 @@ private:
     std::map<std::string, ChartCache> m_charts; // by group and name
     std::map<std::string, std::shared_ptr<ChartMaking>> m_chartMaking; // by group, name, digest and version
     std::mutex m_documentLock;
-    // By group and name: the digest of the bytes and what they read to.
-    std::map<std::string, std::pair<std::string, std::shared_ptr<const DashboardDocument>>> m_documents;
+    struct ParsedDashboard {
+        std::string digest; // of the bytes
+        std::shared_ptr<const DashboardDocument> document; // what they read to
+        std::shared_ptr<PagePanes> panes;
+    };
+    std::map<std::string, ParsedDashboard> m_documents; // by group and name
+    // The page models, item lists and charts laid out for a room, each made
+    // once for all who ask for it while the versions it names stand.
+    std::unique_ptr<class KeptAnswers> m_answers;
     EvaluationQueue m_evaluations;
     SessionWidgets m_widgets{m_core.store()};
     std::atomic<bool> m_saidMissing{false}; // the page's files are missing, and the log said so

@@ -94,6 +94,11 @@ struct SessionRecord {
     int64_t created = 0, expires = 0; // seconds since 1970
 };
 
+// The sessions of one kind an account holds at most: a sign-in past them
+// ends the account's oldest of that kind, so sessions grow with users, not
+// with sign-ins.
+inline constexpr size_t kMaxSessionsOfKind = 32;
+
 // The SQL a store's statements are read in.
 enum class SqlDialect { Sqlite, Postgres };
 
@@ -153,7 +158,9 @@ public:
                                   const std::string& file, std::string& bytes) = 0;
 
     // ---- Sessions ----
-    // Adds a session and drops every one that has expired.
+    // Adds a session and drops every one that has expired, and the account's
+    // oldest of the session's kind past kMaxSessionsOfKind (with the widget
+    // values they set).
     virtual bool AddSession(const SessionRecord& session, std::string& error) = 0;
     // The session of that digest while it has not expired at now.
     virtual bool FindSession(const std::string& digest, int64_t now, SessionRecord& session) = 0;

@@ -85,11 +85,21 @@ bool PostgresStore::CountSignInFailures(const std::vector<std::string>& keys, do
 
 // ---- Sessions -----------------------------------------------------------------------
 
+namespace {
+
+constexpr const char* kOldestSessions = "SELECT digest FROM tarvo.sessions WHERE user_id = $1 AND kind = $2 AND "
+                                        "digest <> $3 ORDER BY created DESC, digest DESC OFFSET $4";
+
+} // namespace
+
 bool PostgresStore::AddSession(const SessionRecord& session, std::string& error)
 {
+    const std::vector<Param> oldest{Number(session.userId), Text(std::string(1, session.kind)), Text(session.digest),
+                                    Number(int64_t(kMaxSessionsOfKind) - 1)};
     return WithConnection(
         [&](PGconn* db, std::string& why) {
-            return Do(db,
+            return Do(db, "BEGIN", why) &&
+                   Do(db,
                       "DELETE FROM tarvo.session_widgets WHERE digest IN "
                       "(SELECT digest FROM tarvo.sessions WHERE expires <= $1)",
                       why, {Number(session.created)}) &&
@@ -99,7 +109,14 @@ bool PostgresStore::AddSession(const SessionRecord& session, std::string& error)
                       "VALUES($1, $2, $3, $4, $5, $6) ON CONFLICT (digest) DO NOTHING",
                       why,
                       {Text(session.digest), Number(session.userId), Text(session.userName),
-                       Text(std::string(1, session.kind)), Number(session.created), Number(session.expires)});
+                       Text(std::string(1, session.kind)), Number(session.created), Number(session.expires)}) &&
+                   // The account's sessions of the kind past the bound, the
+                   // oldest first (this one stays whatever the clock says).
+                   Do(db, std::string("DELETE FROM tarvo.session_widgets WHERE digest IN (") + kOldestSessions + ")",
+                      why, oldest) &&
+                   Do(db, std::string("DELETE FROM tarvo.sessions WHERE digest IN (") + kOldestSessions + ")", why,
+                      oldest) &&
+                   Do(db, "COMMIT", why);
         },
         error);
 }

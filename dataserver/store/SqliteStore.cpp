@@ -594,7 +594,19 @@ bool SqliteStore::AddSession(const SessionRecord& session, std::string& error)
     add.Bind(4, std::string(1, session.kind));
     add.Bind(5, session.created);
     add.Bind(6, session.expires);
-    if (!expiredWidgets.Run() || !expired.Run() || !add.Run()) {
+    // The account's sessions of the kind past the bound, the oldest first
+    // (this one stays whatever the clock says).
+    const char* oldest = "SELECT digest FROM sessions WHERE user_id = ?1 AND kind = ?2 AND digest <> ?3 "
+                         "ORDER BY created DESC, rowid DESC LIMIT -1 OFFSET ?4";
+    Statement oldWidgets(m_meta, std::string("DELETE FROM session_widgets WHERE digest IN (") + oldest + ")");
+    Statement old(m_meta, std::string("DELETE FROM sessions WHERE digest IN (") + oldest + ")");
+    for (Statement* past : {&oldWidgets, &old}) {
+        past->Bind(1, session.userId);
+        past->Bind(2, std::string(1, session.kind));
+        past->Bind(3, session.digest);
+        past->Bind(4, int64_t(kMaxSessionsOfKind) - 1);
+    }
+    if (!expiredWidgets.Run() || !expired.Run() || !add.Run() || !oldWidgets.Run() || !old.Run()) {
         error = sqlite3_errmsg(m_meta);
         return false;
     }

@@ -1,6 +1,14 @@
 // A map's shape and coordinate layers, with a timeline over its time steps.
 import { el } from "./dom.mjs";
 
+// A tooltip that shows text as it stands: Leaflet sets a tooltip given as a
+// string as HTML, so each opening gets an element of its own holding the
+// text (a region's key or a layer's name is whatever the published data
+// holds).
+export function textTooltip(item, text) {
+  item.bindTooltip(() => el("span", "map-tip", String(text)), { sticky: true });
+}
+
 // A map: each shape layer's regions in their colours over no base map
 // (there is none to serve), the map's plane as it is, north up; the first
 // layer on top.
@@ -41,7 +49,7 @@ export function mapChart(box, m) {
                                     opacity: layer.alpha, className: "region" });
       }
       item.addTo(map);
-      if (shape.key) item.bindTooltip(shape.key, { sticky: true });
+      if (shape.key) textTooltip(item, shape.key);
       items.push([item, shape, layer]);
       bounds = bounds ? bounds.extend(item.getBounds()) : L.latLngBounds(item.getBounds().getSouthWest(), item.getBounds().getNorthEast());
       drawn.push({ key: shape.key, color: shape.color });
@@ -58,7 +66,7 @@ export function mapChart(box, m) {
         radius: layer.radius, stroke: !!ring, color: layer.ring || p[k + 2], weight: ring ? layer.ringSize : 0,
         opacity: layer.alpha, fill: true, fillColor: p[k + 2], fillOpacity: layer.alpha, className: "coord" });
       dot.addTo(map);
-      if (layer.name) dot.bindTooltip(layer.name, { sticky: true });
+      if (layer.name) textTooltip(dot, layer.name);
       bounds = bounds ? bounds.extend(dot.getLatLng()) : L.latLngBounds(dot.getLatLng(), dot.getLatLng());
       coords.push({ layer: li, color: p[k + 2] });
     }

@@ -185,10 +185,17 @@ export function table(div, pane, page) {
 
 export function chart(div, pane, page) {
   div.classList.add("chart-pane");
-  fetch(page.api("chart", pane.index), { credentials: "same-origin" })
+  // The chart's box stands before its model is asked for: the one request
+  // carries the room the server lays the chart out for.
+  const box = el("div", "chart-box");
+  div.appendChild(box);
+  const laid = [box.clientWidth, box.clientHeight];
+  const size = laid[0] > 0 && laid[1] > 0 ? { w: laid[0], h: laid[1] } : {};
+  fetch(page.api("chart", pane.index, size), { credentials: "same-origin" })
     .then(answered)
     .then(({ ok, j }) => {
       if (!ok || j.show !== "chart") {
+        box.remove();
         div.dataset.show = "unavailable";
         placeholder(div, pane, (j && (j.reason || j.error)) || "The chart did not load");
         div.dataset.loaded = "error";
@@ -196,8 +203,6 @@ export function chart(div, pane, page) {
       }
       if (j.background) div.style.backgroundColor = j.background;
       div.dataset.kind = j.kind;
-      const box = el("div", "chart-box");
-      div.appendChild(box);
       if (j.why || j.cut) div.appendChild(el("div", "chart-note", (j.cut ? "Only the first rows are drawn. " : "") + (j.why || "")));
       div.appendChild(valuesTable(j));
       if (j.kind === "scatter3d") {
@@ -222,7 +227,7 @@ export function chart(div, pane, page) {
           return;
         }
         if (j.kind === "wordcloud") {
-          cloudInRoom(div, box, room, pane, page, j);
+          cloudInRoom(div, box, room, pane, page, j, j.content ? laid : null);
           return;
         }
         venn(room, j);
@@ -265,29 +270,33 @@ export function chart(div, pane, page) {
         legendBox(room, m, legendEntries(m));
         return made;
       };
-      chartInRoom(div, box, room, draw(j), draw, pane, page);
+      chartInRoom(div, box, room, j, draw, pane, page, j.content ? laid : null);
     })
-    .catch(() => { placeholder(div, pane, "The chart did not load"); div.dataset.loaded = "error"; });
+    .catch(() => { box.remove(); placeholder(div, pane, "The chart did not load"); div.dataset.loaded = "error"; });
 }
 
 // A chart laid out by the server for the box it is drawn in, as the
 // program lays a chart out in its pane: the part of the box the pane's
-// padding leaves it, and there its plot with axes, or its pie and labels;
-// drawn as first laid out if that answer does not come.
-function chartInRoom(div, box, room, made, draw, pane, page) {
-  let shown = made;
-  laidForBox(div, box, pane, page, made.$model.kind, (j) => {
-    Object.assign(room.style, roomStyle(j.content));
+// padding leaves it, and there its plot with axes, or its pie and labels.
+// The first model j was laid out for the box of size laid (null when it was
+// not laid out for a box).
+function chartInRoom(div, box, room, j, draw, pane, page, laid) {
+  if (laid) Object.assign(room.style, roomStyle(j.content));
+  let shown = draw(j);
+  laidForBox(div, box, pane, page, j.kind, laid, (m) => {
+    Object.assign(room.style, roomStyle(m.content));
     shown.destroy();
-    shown = draw(j);
+    shown = draw(m);
   });
 }
 
-// Asks the server for the chart laid out for its box, and again whenever
-// the box changes size (the window resized, the pane placed anew), so that
-// what is drawn is always the server's layout for the size it is drawn at;
-// show draws each answer. A newer size's answer wins over an older one's.
-function laidForBox(div, box, pane, page, kind, show) {
+// Asks the server for the chart laid out for its box, unless the first
+// model was laid out for the box as it still stands (laid, its size), and
+// again whenever the box changes size (the window resized, the pane placed
+// anew), so that what is drawn is always the server's layout for the size
+// it is drawn at; show draws each answer. A newer size's answer wins over
+// an older one's.
+function laidForBox(div, box, pane, page, kind, laid, show) {
   let asked = [0, 0], settling = 0;
   const ask = () => {
     if (!box.isConnected && asked[0] > 0) return;
@@ -305,7 +314,10 @@ function laidForBox(div, box, pane, page, kind, show) {
       })
       .catch(() => { if (current()) div.dataset.loaded = "1"; });
   };
-  ask();
+  if (laid && !needsRoom(laid, box.clientWidth, box.clientHeight)) {
+    asked = laid;
+    div.dataset.loaded = "1";
+  } else ask();
   if (typeof ResizeObserver === "undefined") return;
   const watch = new ResizeObserver(() => {
     if (!box.isConnected) { watch.disconnect(); return; }
@@ -327,7 +339,7 @@ function overTitle(t, m) {
 // A word cloud placed by the server for the room it is drawn in, as the
 // program places a cloud for its pane's plot; if that answer does not come,
 // the words placed on the server's own plot, scaled to the room.
-function cloudInRoom(div, box, room, pane, page, model) {
+function cloudInRoom(div, box, room, pane, page, model, laid) {
   const show = (m, at) => {
     room.textContent = "";
     box.querySelectorAll(".chart-legend").forEach((l) => l.remove());
@@ -338,8 +350,8 @@ function cloudInRoom(div, box, room, pane, page, model) {
     wordcloud(inner, m);
     legendBox(box, m, legendEntries(m));
   };
-  show(model);
-  laidForBox(div, room, pane, page, "wordcloud", (j) => show(j, j.content));
+  show(model, laid ? model.content : undefined);
+  laidForBox(div, room, pane, page, "wordcloud", laid, (j) => show(j, j.content));
 }
 
 // A worksheet area as the program's spreadsheet view of a dashboard shows

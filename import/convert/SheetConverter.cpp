@@ -105,6 +105,7 @@ void SheetConverter::Clear()
     m_skipBefore.clear();
     m_pieceSkipBefore.clear();
     m_textBytes.clear();
+    m_heapStarts.clear();
     m_holdText = false;
     m_heldLastRun = false;
     m_placedByPlanLastRun = false;
@@ -428,6 +429,7 @@ bool SheetConverter::PreScanFollowup()
     for (const std::vector<uint64_t>& section : m_textBytes)
         for (uint64_t bytes : section)
             total += bytes;
+    LayHeapStarts();
     return CreateMintFile(total, 0);
 }
 
@@ -562,6 +564,7 @@ bool SheetConverter::TakePlanPieces()
             return false;
     m_textBytes = std::move(bytes);
     m_pieceSkipBefore = std::move(skipBefore);
+    LayHeapStarts();
     return true;
 }
 

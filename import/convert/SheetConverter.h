@@ -153,6 +153,10 @@ public:
     std::vector<uint64_t> m_pieceSkipBefore;
     uint64_t m_nbSkipRows = 0;
     std::vector<std::vector<uint64_t>> m_textBytes; // [section][column]
+    // Where each section's text of each column begins in the heap: the
+    // columns one after the other, in each the sections in order. Laid out
+    // from m_textBytes once its counts are final (LayHeapStarts).
+    std::vector<std::vector<uint64_t>> m_heapStarts; // [section][column]
     // A section's text of one column while it waits for its heap position.
     struct HeldText {
         struct Free {
@@ -208,6 +212,9 @@ private:
                      Missing missing) const;
     // Heap position of the section's text of a column.
     uint64_t HeapStart(int section, uint64_t column) const;
+    // Lays out m_heapStarts from m_textBytes: in one pass, so a table of
+    // many columns is not summed again for each of them.
+    void LayHeapStarts();
     int Refuse(const std::string& line);
     void Fail(const std::string& message);
     void RemoveFiles();

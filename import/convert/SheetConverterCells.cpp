@@ -610,13 +610,18 @@ void SheetConverter::PreScan(uint64_t startByte, uint64_t nbBytes, uint64_t firs
 
 uint64_t SheetConverter::HeapStart(int section, uint64_t column) const
 {
+    return m_heapStarts[static_cast<size_t>(section)][column];
+}
+
+void SheetConverter::LayHeapStarts()
+{
+    m_heapStarts.assign(m_textBytes.size(), std::vector<uint64_t>(m_nbCols, 0));
     uint64_t start = 0;
-    for (uint64_t c = 0; c < column; ++c)
-        for (const std::vector<uint64_t>& counts : m_textBytes)
-            start += counts[c];
-    for (int s = 0; s < section; ++s)
-        start += m_textBytes[static_cast<size_t>(s)][column];
-    return start;
+    for (uint64_t c = 0; c < m_nbCols; ++c)
+        for (size_t s = 0; s < m_textBytes.size(); ++s) {
+            m_heapStarts[s][c] = start;
+            start += m_textBytes[s][c];
+        }
 }
 
 namespace {

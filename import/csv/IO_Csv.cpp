@@ -34,6 +34,9 @@ constexpr double kSmallestSharedSection = 4.0 * 1024 * 1024;
 
 constexpr std::array<unsigned char, 4> kCandidates = {'\t', ';', ',', '|'};
 
+// The bytes at a file's start looked at for a NUL byte, which no text holds.
+constexpr uint64_t kTextCheckBytes = 65536;
+
 // The encoding a file's byte-order mark names when it is not UTF-8, else
 // null. The reader takes text byte by byte: two- and four-byte units would
 // come out as their bytes, a NUL between every letter.
@@ -136,7 +139,10 @@ bool IO_Csv::Load1_Preview(std::string path)
             std::error_code error;
             const bool empty = std::filesystem::is_regular_file(path, error) &&
                                std::filesystem::file_size(path, error) == 0 && !error;
-            m_message = empty ? "The file is empty: " + path : "Cannot open the file: " + path;
+            const std::string why = mapped ? m_view.Error() : std::string();
+            m_message = empty          ? "The file is empty: " + path
+                        : why.empty() ? "Cannot open the file: " + path
+                                      : "Cannot open the file (" + why + "): " + path;
             return false;
         }
         if (const char* encoding = WideEncodingOf(path)) {
@@ -164,6 +170,19 @@ bool IO_Csv::Load1_Preview(std::string path)
     if (m_inSize == 0) {
         Report::Error("Cannot run IO_Csv because input content has zero size.");
         m_message = path.empty() ? "There is no text to import." : "The file is empty: " + path;
+        return false;
+    }
+    // Delimited text holds no NUL byte: a file that does near its start is
+    // a picture, an archive or another program's file given a text name.
+    if (!path.empty() && std::memchr(m_content, 0, std::min<uint64_t>(m_inSize, kTextCheckBytes)) != nullptr) {
+        Report::Warning(PrintfText("IO_Csv - Not text (a NUL byte in its first %llu bytes): %s",
+                                   static_cast<unsigned long long>(kTextCheckBytes), path.c_str()));
+        m_message = "The file is not text (it holds NUL bytes), which cannot be imported: " + path;
+        m_file.ClearAll();
+        m_view.Close();
+        m_content = nullptr;
+        m_inSize = 0;
+        m_path.clear();
         return false;
     }
     GetSystemDetails();

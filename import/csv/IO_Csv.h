@@ -90,9 +90,19 @@ public:
     // quote never closes. Empty when there is nothing to say.
     const std::string& Message() const { return m_message; }
 
+    // The cells a row is cut into: every column, or the first m_columnLimit
+    // of them when that is set (not 0).
+    uint64_t KeptColumns() const
+    {
+        return m_columnLimit != 0 && m_columnLimit < m_nbColumns ? m_columnLimit : m_nbColumns;
+    }
+
     bool m_previewPending = true;
     bool m_fullyLoaded = false;
     uint64_t m_nbColumns = 0;
+    // The most cells GetRow and FillTile cut a row into (0: no limit); fields
+    // past it are not read. The owner's setting: Clear keeps it.
+    uint64_t m_columnLimit = 0;
     uint64_t m_nbRows = 0;
     AppCore::FileEngine m_file{false};
     // The file's bytes when imports map files (m_file otherwise).

@@ -120,7 +120,7 @@ struct RowParse {
 
 std::vector<std::string> IO_Csv::GetRow(unsigned long row, bool displayNewlines)
 {
-    std::vector<std::string> cells(m_nbColumns);
+    std::vector<std::string> cells(KeptColumns());
     if (row >= m_lineStarts.size())
         return cells;
     const uint64_t begin = m_lineStarts[row];
@@ -145,7 +145,7 @@ void IO_Csv::FillTile(unsigned long firstRow, int count, Tile* tile, std::pair<i
     const uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(std::max(count, 0)), available);
     const RowParse parse{*this, displayNewlines, true};
     for (uint64_t row = firstRow; row < firstRow + n; ++row) {
-        std::vector<std::string> cells(m_nbColumns);
+        std::vector<std::string> cells(KeptColumns());
         const uint64_t begin = m_lineStarts[row];
         const uint64_t end = row + 1 < m_lineStarts.size() ? m_lineStarts[row + 1] : m_inSize;
         if (begin < end && end <= m_inSize)

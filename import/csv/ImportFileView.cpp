@@ -7,7 +7,9 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -134,11 +136,16 @@ std::map<ImportFileKey, std::weak_ptr<const ImportFileView::Mapping>>& ImportFil
 bool ImportFileView::Open(const std::string& path)
 {
     Close();
+    m_error.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        m_error = std::strerror(errno);
         return false;
+    }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool stated = ::fstat(fd, &st) == 0;
+    if (!stated || !S_ISREG(st.st_mode)) {
+        m_error = stated ? "not a regular file" : std::strerror(errno);
         ::close(fd);
         return false;
     }
@@ -163,6 +170,7 @@ bool ImportFileView::Open(const std::string& path)
     if (mapping->length > 0) {
         void* base = ::mmap(nullptr, mapping->length, PROT_READ, MAP_SHARED, fd, 0);
         if (base == MAP_FAILED) {
+            m_error = std::strerror(errno);
             ::close(fd);
             return false;
         }

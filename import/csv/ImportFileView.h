@@ -19,9 +19,11 @@ namespace Blocks {
 
 class ImportFileView {
 public:
-    // False when the path names no regular file that can be mapped. An
-    // empty file opens as an empty view.
+    // False when the path names no regular file that can be mapped (Error()
+    // says why). An empty file opens as an empty view.
     bool Open(const std::string& path);
+    // Why the last Open failed, as the system put it ("" after a success).
+    const std::string& Error() const { return m_error; }
     void Close();
 
     bool IsOpen() const { return m_map != nullptr; }
@@ -37,6 +39,7 @@ public:
 private:
     std::shared_ptr<const Mapping> m_map;
     std::string m_path;
+    std::string m_error;
 };
 
 } // namespace Blocks

@@ -80,9 +80,11 @@ int ImportSheet::SafeFont(int font)
 
 std::string ImportSheet::ReviewNotices() const
 {
-    if (m_unreadNotice.empty() || m_mediaNotice.empty())
-        return m_unreadNotice + m_mediaNotice;
-    return m_unreadNotice + " " + m_mediaNotice;
+    std::string text;
+    for (const std::string* notice : {&m_columnsNotice, &m_unreadNotice, &m_mediaNotice})
+        if (!notice->empty())
+            text += (text.empty() ? "" : " ") + *notice;
+    return text;
 }
 
 void ImportSheet::DrawBanner()
@@ -139,13 +141,16 @@ void ImportSheet::DrawBanner()
             SetStage(ImportStage(int(m_stage) + 1));
     }
     // Beside the forward button: why the last upload failed, how far the
-    // one under way has come, or which rows could not be read whole and
-    // which pictures of the conversion are missing.
+    // one under way has come, or which columns of a too wide source are left
+    // out, which rows could not be read whole and which pictures of the
+    // conversion are missing.
     const bool failed = m_stage == ImportStage::Review && !m_uploadFailure.empty();
     const bool uploading = m_stage == ImportStage::Upload && m_uploadState == 1 && !m_uploadProgress.empty();
     const bool reviewing = (m_stage == ImportStage::Review && !failed) ||
                            (m_stage == ImportStage::Upload && m_uploadState != 2 && !uploading);
-    const std::string notices = reviewing ? ReviewNotices() : std::string();
+    const std::string notices = reviewing                          ? ReviewNotices()
+                                : m_stage == ImportStage::Preview ? m_columnsNotice
+                                                                  : std::string();
     if (failed || uploading || !notices.empty()) {
         const auto [noteFont, bannerScale] = BannerFont(0.45f * m_bannerHeight);
         const float left = x + 115, right = m_bannerRect.Max.x - 100, width = std::max(0.0f, right - left);
@@ -198,10 +203,11 @@ void ImportSheet::DrawIngest()
         }
         return;
     }
-    // A source that could not be read leaves the user here: say why.
-    if (m_loadState == 3 && !m_failure.empty()) {
+    // A source that could not be read leaves the user here: say so and why,
+    // as the status strip under this pane does.
+    if (m_loadState == 3) {
         const auto [fontC, scaleC] = BannerFont(18);
-        UILib::UITextAlignedG(posX + 20, button.Max.y + 25, SheetRect.GetWidth() - 40, 60, m_failure,
+        UILib::UITextAlignedG(posX + 20, button.Max.y + 25, SheetRect.GetWidth() - 40, 60, LoadFailedText(),
                               kImportReasonColour, fontC, {0.5f, 0.0f}, UILib::UITextWrapWord, false, scaleC);
     }
     if (!UILib::UILibIS || UILib::UILibIS->droppedPath.empty())

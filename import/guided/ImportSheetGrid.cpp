@@ -96,9 +96,9 @@ void ImportSheet::SetSpanData()
         m_previewView = false;
     } else {
         // While the full load merges, the row count is the preview's.
-        m_importData.NbCols = m_csv.m_nbColumns;
+        m_importData.NbCols = m_csv.KeptColumns();
         m_importData.NbRows = m_csv.m_nbRows;
-        ColCount = long(m_csv.m_nbColumns);
+        ColCount = long(m_csv.KeptColumns());
         // The empty row after a final line break stays counted (the
         // diagnostic skips it) but is not drawn as a row of the file.
         RowCount = long(m_csv.m_nbRows) - (m_csv.EndsWithEmptyRow() ? 1 : 0);

@@ -3,11 +3,13 @@
 // focus, the header editor's keys, zoom, key navigation and the wheel.
 #include "import/guided/TUI_ImportSheet.h"
 
+#include "interaction/editors/DataframeEditors.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "ui/context/UIGeometry.h"
 #include "ui/context/UIInput.h"
 #include "ui/context/UILibContext.h"
+#include "ui/text/UITextInput.h"
 
 namespace AppCore {
 
@@ -242,9 +244,15 @@ void ImportSheet::DrawSelection()
             hit.Max.x -= ScrollBarSize;
         if (HasHScroll)
             hit.Max.y -= ScrollBarSize;
+        // A press that picks a reference for an input elsewhere starts no
+        // selection here: a formula being typed in a cell, the chart
+        // editor's field, or a dataframe editor waiting for a column.
         const bool formula = links.cellIsFormula && links.cellIsFormula();
+        const bool chartField =
+            UILib::UILibCTX && UILib::UILibCTX->textInput.inputKind == UILib::UIInputTypedField;
         if (fm && UILib::VecInBB({MousePos.x, MousePos.y}, hit) && UILib::DragStart() && fm->ClickOK(80) &&
-            !m_busy && !fm->HasMFocus(74) && !formula) {
+            !m_busy && !fm->HasMFocus(74) && !formula && !chartField &&
+            !Blocks::DataframeEditors::CanLinkDrag(visibleSlot)) {
             if (InputShift())
                 SD_ShiftClickSel();
             else

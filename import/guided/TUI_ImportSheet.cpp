@@ -15,11 +15,12 @@
 #include "core/basics/StringLib.h"
 #include "core/system/ch_ThreadPool.h"
 #include "data/values/ColumnTypes.h"
+#include "data/values/IO_Tools.h"
 #include "import/guided/GuidedImportSeams.h"
 #include "import/csv/ImportNotices.h"
 #include "import/csv/UnreadRows.h"
 #include "interaction/layer/InteractionLayer.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "ui/widgets/UICombo.h"
 #include "ui/context/UIInput.h"
 #include "ui/context/UILibContext.h"
@@ -62,6 +63,7 @@ ImportSheet::ImportSheet(PipelineManager* pipeline)
     m_frad.Folder = m_importData.Folder;
     m_diagnostic.Callback = [this] { PostToPane(&ImportSheet::CsvDiagnosed); };
     m_converter.Callback = [this] { PostToPane(&ImportSheet::CsvConverted); };
+    m_csv.m_columnLimit = kColumnLimit;
     m_typeIds = {TypeDrop, TypeInt, TypeBigInt, TypeFloat, TypeBigFloat, TypeText, TypeDatetime, 7, 8, 9, 11};
     for (int id : m_typeIds)
         m_typeNames.emplace_back(column_types_lookup[id].TypeName);
@@ -289,6 +291,7 @@ void ImportSheet::OpenCsv()
     m_importData.RowFlags.Clear();
     ScrollFracX = ScrollFracY = 0;
     m_failure.clear();
+    m_columnsNotice.clear();
     std::error_code ec;
     if (source.empty() || !fs::exists(source, ec) ||
         (m_importType == ImportType::Folder && !fs::is_directory(source, ec))) {
@@ -356,6 +359,20 @@ void ImportSheet::OpenCsv()
     });
 }
 
+std::string ImportSheet::ColumnsNotice(uint64_t columns)
+{
+    if (columns <= kColumnLimit)
+        return {};
+    return "The file has " + std::to_string(columns) + " columns: the import keeps the first " +
+           std::to_string(kColumnLimit) + " (A to " + IO_Tools::GetA1ColumnName(long(kColumnLimit)) +
+           ") and leaves out the other " + std::to_string(columns - kColumnLimit) + ".";
+}
+
+std::string ImportSheet::LoadFailedText() const
+{
+    return m_failure.empty() ? std::string("Load Failed") : "Load Failed: " + m_failure;
+}
+
 std::string ImportSheet::ShortenedFileText() const
 {
     return "The file " + m_csv.m_view.Path() +
@@ -368,7 +385,7 @@ void ImportSheet::CsvLoadFailed(const std::string& reason)
     m_loadState = 3;
     m_failure = reason;
     SetPoller("IS_OpenCsv", false);
-    Blocks::ImportStatus(reason.empty() ? std::string("Load Failed") : "Load Failed: " + reason, kImportFailure, 0);
+    Blocks::ImportStatus(LoadFailedText(), kImportFailure, 0);
     if (!reason.empty())
         Report::Error(PrintfText("Guided import: load failed: %s", reason.c_str()));
 }
@@ -393,6 +410,12 @@ void ImportSheet::CsvLoaded()
         Blocks::ImportProjectLog(m_csv.Message());
     } else {
         Blocks::ImportStatus(loaded, kImportDone, 3.0);
+    }
+    m_columnsNotice = ColumnsNotice(m_csv.m_nbColumns);
+    if (!m_columnsNotice.empty()) {
+        Blocks::ImportStatus(m_columnsNotice, kImportWarning, 12.0);
+        Blocks::ImportProjectLog(m_columnsNotice);
+        Report::Warning("Guided import of " + m_importData.FilePath + ": " + m_columnsNotice);
     }
     m_timer = std::chrono::system_clock::now();
     SetPoller("IS_OpenCsv", false);

@@ -52,6 +52,13 @@ public:
     // The status strip's notice that importing needs a signed-in data server
     // and where to connect; shown whenever an import is asked for without one.
     static const char* const kSignInNeeded;
+    // The most columns an import keeps: a wider source is imported with its
+    // first columns, and the pane says so. Each kept column has its type box,
+    // its analysis and its column of the dataframe; far past what a screen
+    // shows, those would hold the window for minutes and take gigabytes.
+    static constexpr uint64_t kColumnLimit = 16384;
+    // What the import keeps of a source wider than kColumnLimit ("" none).
+    static std::string ColumnsNotice(uint64_t columns);
     // Why an upload ended when the connection closed under it.
     static const char* const kUploadConnectionLost;
     // Why UPLOAD opened the Connect page instead of the upload page.
@@ -69,6 +76,9 @@ public:
     void OpenCsv();
     void CsvLoaded();
     void CsvLoadFailed(const std::string& reason);
+    // "Load Failed" and the reason of the last failed load, as the status
+    // strip and the Ingest screen say it.
+    std::string LoadFailedText() const;
     // Why a load stops when the file was shortened under its mapping.
     std::string ShortenedFileText() const;
     void CsvDiagnosed();
@@ -89,8 +99,8 @@ public:
 
     // ---- Banner and screens ----
     void DrawBanner();
-    // What the banner says on Review and Upload about the converted rows:
-    // the unread rows' notice, then the missing pictures' ("" neither).
+    // What the banner says on Review and Upload: the columns left out, the
+    // unread rows' notice, then the missing pictures' ("" none of them).
     std::string ReviewNotices() const;
     void DrawIngest();
     void DrawComplete();
@@ -210,6 +220,9 @@ public:
     // How many rows of the source cannot be read whole and where the first
     // ones are, on Review and Upload: they go up with empty or cut cells.
     std::string m_unreadNotice;
+    // Which columns of a source wider than the import keeps are left out,
+    // from the load on; in the banner on every stage of the grid.
+    std::string m_columnsNotice;
     ImRect m_uploadFailureRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     ImRect m_typeComboRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     std::vector<std::string> m_typeNames;

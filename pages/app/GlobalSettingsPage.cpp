@@ -19,7 +19,7 @@
 #include "interaction/layer/PPGManager.h"
 #include "pages/frame/PageFrame.h"
 #include "pages/app/TaskManagerPage.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "ui/context/UIInput.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"

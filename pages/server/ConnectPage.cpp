@@ -16,7 +16,7 @@
 #include "pages/server/LoginRequests.h"
 #include "pages/frame/PageFrame.h"
 #include "panes/chrome/DashAdmin.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "server/ServerWebAddress.h"
 #include "wire/ServerSecrets.h"
 #include "ui/forms/UIForm.h"

@@ -4,7 +4,7 @@
 // Get Server Data page, "OpenGuidedImport|path|type" for the guided import).
 #pragma once
 
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 
 #include <functional>
 #include <string>

@@ -9,7 +9,7 @@
 #include "interaction/layer/PropertyPage.h"
 #include "pages/frame/PageFrame.h"
 #include "pages/server/ServerRequest.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "server/ServerWebAddress.h"
 #include "ui/context/UIInput.h"
 #include "ui/context/UILibContext.h"

@@ -17,7 +17,7 @@
 #include "pages/frame/PageWidgets.h"
 #include "pages/server/ServerRequest.h"
 #include "panes/datasheet/DataSheet.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/project/SheetManager.h"
 #include "ui/context/UIInput.h"

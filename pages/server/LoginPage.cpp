@@ -11,7 +11,7 @@
 #include "pages/server/ConnectPage.h"
 #include "pages/server/LoginRequests.h"
 #include "pages/frame/PageFrame.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "server/ServerWebAddress.h"
 #include "ui/context/InputStateData.h"
 #include "wire/ServerSecrets.h"
@@ -116,6 +116,66 @@ bool StoredForThisHost()
     const ServerUser& user = SERVER->m_user;
     return !user.StoredHost.empty() && EqualHosts(SERVER->Host(), user.StoredHost) &&
            SERVER->Port() == user.StoredPort;
+}
+
+// The password form needs no connection while its user types: one the
+// server closed for waiting (strangers from the same address crowding it,
+// or its minute to sign in over) leaves the page open, and LOG IN opens a
+// connection of its own and signs in on it at once.
+bool RestingWithoutConnection(const LoginPPGData& d, int status)
+{
+    return !d.browserMode && status == ServerConnect::kStatusClosed && SERVER && SERVER->EndedWaitingToSignIn();
+}
+
+// LOG IN without a connection: a fresh one to the same server, on which
+// the sign-in goes out as the greeting that brings its key arrives.
+constexpr int kAttemptsAnew = 3;
+
+void SignInAnew(LoginPPGData& d)
+{
+    ++d.attemptsAnew;
+    d.reconnecting = true;
+    d.sentOnGreeting = std::make_shared<std::atomic<int>>(0);
+    SetLoginPoll(true);
+    SERVER->Disconnect();
+    SendCredentialsOnGreeting(d.userName, d.password, d.sentOnGreeting);
+    SERVER->Connect(SERVER->Host(), SERVER->Port(), SERVER->m_secure);
+}
+
+// Each frame of a sign-in on a fresh connection, until it went: its reply
+// comes as any sign-in's does.
+void ContinueSignInAnew(LoginPPGData& d, int status)
+{
+    if (!d.reconnecting)
+        return;
+    const int sent = d.sentOnGreeting ? d.sentOnGreeting->load() : 0;
+    if (sent == 1) {
+        d.reconnecting = false;
+        return;
+    }
+    if (sent == 2) {
+        // Kept back (an unusable key): said as on the first connection.
+        d.reconnecting = false;
+        d.busy = false;
+        NormalLook(*d.loginButton);
+        ShowMessage(d, LoginRefusalText());
+        SetLoginPoll(false);
+        return;
+    }
+    if (status == ServerConnect::kStatusClosed && d.attemptsAnew < kAttemptsAnew) {
+        // Closed again before the greeting came (a crowd still arriving):
+        // once more, a few times, before the user is asked to.
+        SignInAnew(d);
+        return;
+    }
+    if (status == ServerConnect::kStatusClosed) {
+        SERVER->SignInOnGreeting(nullptr);
+        d.reconnecting = false;
+        d.busy = false;
+        NormalLook(*d.loginButton);
+        ShowMessage(d, "The server closed the connection before the sign-in reached it: please try again");
+        SetLoginPoll(false);
+    }
 }
 
 bool ServerOnThisComputer() { return SERVER && !FirstPasswordHintFor(SERVER->Host()).empty(); }
@@ -356,7 +416,9 @@ void DrawLoginPPG(PropertyPage& page, float, float)
     if (!d || !page.form || page.closing)
         return;
     int status = LoginStatus();
-    if (status < ServerConnect::kStatusConnecting || status > ServerConnect::kStatusSignedIn) {
+    ContinueSignInAnew(*d, status);
+    if (!RestingWithoutConnection(*d, status) &&
+        (status < ServerConnect::kStatusConnecting || status > ServerConnect::kStatusSignedIn)) {
         ReturnToConnectPage(page);
         return;
     }
@@ -396,7 +458,10 @@ void DrawLoginPPG(PropertyPage& page, float, float)
                 WaitingLook(*d->loginButton);
                 d->busy = true;
                 MaskPassword(*d, true);
-                if (!SendCredentials(d->userName, d->password)) {
+                if (RestingWithoutConnection(*d, LoginStatus())) {
+                    d->attemptsAnew = 0;
+                    SignInAnew(*d);
+                } else if (!SendCredentials(d->userName, d->password)) {
                     ShowMessage(*d, LoginRefusalText());
                     NormalLook(*d->loginButton);
                     d->busy = false;
@@ -408,7 +473,8 @@ void DrawLoginPPG(PropertyPage& page, float, float)
         }
     }
     status = LoginStatus();
-    if (status != ServerConnect::kStatusConnecting && status != ServerConnect::kStatusOpen)
+    if (status != ServerConnect::kStatusConnecting && status != ServerConnect::kStatusOpen &&
+        !RestingWithoutConnection(*d, status))
         ReturnToConnectPage(page);
 }
 

@@ -5,6 +5,8 @@
 // continuation) is handed back to the Connect page the Login page reopens.
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,12 @@ struct LoginPPGData {
     UILib::UIFormText* message = nullptr;
     bool loginPressed = false;
     bool busy = false;
+    // The connection the page opened for a sign-in, the one it waited on
+    // having been closed by the server: the typed sign-in goes as the
+    // server's greeting arrives (1 once sent, 2 when kept back).
+    bool reconnecting = false;
+    int attemptsAnew = 0; // connections opened for this LOG IN
+    std::shared_ptr<std::atomic<int>> sentOnGreeting;
     UILib::UIFormTextButton* loginButton = nullptr;
     // The browser sign-in: the address handed to the browser, shown so it
     // can be opened by hand, and "Cancel", which gives the connection up.

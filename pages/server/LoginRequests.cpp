@@ -9,9 +9,10 @@
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/layer/PPGManager.h"
 #include "pages/server/ServerRequest.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "wire/ServerSecrets.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -20,7 +21,9 @@ namespace Blocks {
 
 namespace {
 
-LoginRefusal g_lastRefusal = LoginRefusal::None;
+// Set on the main thread, or on the network thread by a sign-in sent as the
+// greeting arrives.
+std::atomic<LoginRefusal> g_lastRefusal{LoginRefusal::None};
 
 bool Refuse(LoginRefusal why)
 {
@@ -89,7 +92,9 @@ void LoginFailureFunc(std::string detail, std::shared_ptr<void> context)
     QueueMain([credentials, detail = std::move(detail)] { FailSignIn(credentials, detail); });
 }
 
-bool SendLogin(LoginData data, std::function<void(ByteStream&)> records)
+// onMain: from the main thread, which turns the poll on (a send from the
+// network thread leaves it to the page that asked for it).
+bool SendLogin(LoginData data, std::function<void(ByteStream&)> records, bool onMain = true)
 {
     PageRequest request;
     request.func = "STAT";
@@ -100,7 +105,7 @@ bool SendLogin(LoginData data, std::function<void(ByteStream&)> records)
     if (!SendPageRequest(std::move(request)))
         return Refuse(LoginRefusal::NotSent);
     // On only once sent: a refused send leaves nothing waiting.
-    if (PPGManager* manager = PPGM(); manager && manager->Window())
+    if (PPGManager* manager = PPGM(); onMain && manager && manager->Window())
         manager->Window()->SetPoll("ServerLogin", true);
     g_lastRefusal = LoginRefusal::None;
     return true;
@@ -136,19 +141,44 @@ bool EncipherLogin(const std::string& loginText, const std::string& loginStamp, 
     return true;
 }
 
-bool SendCredentials(const std::string& userName, const std::string& password)
+namespace {
+
+bool SendCredentialsUnder(const std::string& loginText, const std::string& loginStamp, const std::string& userName,
+                          const std::string& password, bool onMain)
 {
     if (userName.empty() || password.empty())
         return Refuse(LoginRefusal::EmptyField);
     if (!MayCarrySecrets())
         return Refuse(LoginRefusal::NotSecure);
     std::string u = userName, p = password;
-    if (!EncipherLogin(SERVER->m_user.m_loginText, SERVER->m_user.m_loginStamp, u, p))
+    if (!EncipherLogin(loginText, loginStamp, u, p))
         return Refuse(LoginRefusal::NoKey);
-    return SendLogin(LoginData{userName, password, {}, {}}, [u, p](ByteStream& stream) {
-        stream.AddUInt8("H", 101);
-        stream.AddBuffer("U", u.data(), u.size());
-        stream.AddBuffer("P", p.data(), p.size());
+    return SendLogin(
+        LoginData{userName, password, {}, {}},
+        [u, p](ByteStream& stream) {
+            stream.AddUInt8("H", 101);
+            stream.AddBuffer("U", u.data(), u.size());
+            stream.AddBuffer("P", p.data(), p.size());
+        },
+        onMain);
+}
+
+} // namespace
+
+bool SendCredentials(const std::string& userName, const std::string& password)
+{
+    const ServerUser* user = SERVER ? &SERVER->m_user : nullptr;
+    return SendCredentialsUnder(user ? user->m_loginText : std::string(), user ? user->m_loginStamp : std::string(),
+                                userName, password, true);
+}
+
+void SendCredentialsOnGreeting(const std::string& userName, const std::string& password,
+                               std::shared_ptr<std::atomic<int>> sent)
+{
+    if (!SERVER)
+        return;
+    SERVER->SignInOnGreeting([userName, password, sent](const std::string& loginText, const std::string& loginStamp) {
+        sent->store(SendCredentialsUnder(loginText, loginStamp, userName, password, false) ? 1 : 2);
     });
 }
 

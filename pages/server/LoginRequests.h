@@ -4,6 +4,8 @@
 // unless the connection may carry secrets (TLS, or a loopback host).
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <string>
 
 namespace Blocks {
@@ -20,6 +22,12 @@ LoginRefusal LastLoginRefusal();
 // True when the request went out; the poll "ServerLogin" is then on.
 bool SendCredentials(const std::string& userName, const std::string& password);
 bool SendCookie(const std::string& email, const std::string& cookie);
+// The user name and password sent on the network thread as soon as the next
+// connection's greeting is in (see ServerConnect::SignInOnGreeting); sent
+// becomes 1 once they went, 2 when they were kept back (LastLoginRefusal
+// says why). Call before that connection's Connect.
+void SendCredentialsOnGreeting(const std::string& userName, const std::string& password,
+                               std::shared_ptr<std::atomic<int>> sent);
 
 // Enciphers the sign-in texts under the server's "W" and "T": "W" + "T" as
 // key material (32 bytes: a 256-bit key, else its first 16 bytes), "T" as

@@ -5,7 +5,7 @@
 #include "interaction/layer/Block_Modal_Popups.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/layer/PPGManager.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 
 #include <utility>
 

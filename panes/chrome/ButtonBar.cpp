@@ -8,7 +8,7 @@
 #include "interaction/layer/InteractionLayer.h"
 #include "panes/chrome/ChromePanes.h"
 #include "panes/chrome/ChromeSeams.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/tiles/SConfig.h"
 #include "sheets/project/SheetManager.h"

@@ -18,7 +18,7 @@
 #include "interaction/layer/Block_Modal_Popups.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/grid/SheetGridDraw.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "wire/ServerSecrets.h"
 #include "ui/context/UIGeometry.h"
 #include "ui/context/UILibContext.h"

@@ -12,7 +12,7 @@
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/grid/SheetGridDraw.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "ui/context/InputStateData.h"
 #include "ui/context/UIGeometry.h"
 #include "ui/context/UIInput.h"

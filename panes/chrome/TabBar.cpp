@@ -5,7 +5,7 @@
 #include "interaction/layer/Block_ZoomManager.h"
 #include "panes/chrome/ChromePanes.h"
 #include "panes/chrome/ChromeSeams.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "ui/context/UIGeometry.h"
 #include "ui/context/UIImages.h"
 #include "ui/context/UIInput.h"

@@ -22,7 +22,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import dashboard_browser  # noqa: E402
 
-SCRIPTS = ("dashboard_browser.py", "every_pane_browser.py", "failures_browser.py", "widgets_browser.py")
+SCRIPTS = ("dashboard_browser.py", "every_pane_browser.py", "failures_browser.py", "page_browser.py",
+           "widgets_browser.py")
 
 
 def stop(number, frame):

@@ -566,6 +566,17 @@ def steps(driver, argv, out):
         out["screenshot"] = argv[5]
 
 
+def run_mode(modes, doc, least):
+    """The command line of a script whose steps are modes (by name): the
+    step's report printed, or the script's doc when the line has fewer than
+    least words or names no mode."""
+    if len(sys.argv) < least or sys.argv[1] not in modes:
+        print(doc)
+        return 2
+    print(json.dumps(run(sys.argv, modes[sys.argv[1]])))
+    return 0
+
+
 def act(argv):
     """What a step of this script does after the sign-in."""
     return steps

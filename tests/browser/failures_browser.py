@@ -21,13 +21,12 @@ server goes away, and prints what the page says as one JSON object.
       opens URL, signs in, waits until the page says it is ready or that it
       failed and reports that and what the page says
 """
-import json
 import os
 import sys
 
 sys.dont_write_bytecode = True  # the tree the tests run from stays as it is
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dashboard_browser import move_slider, run, wait, wait_for_file, wait_for_panes  # noqa: E402
+from dashboard_browser import move_slider, run_mode, wait, wait_for_file, wait_for_panes  # noqa: E402
 
 TABLE = "document.querySelector('.pane[data-show=table]')"
 
@@ -104,7 +103,4 @@ def act(argv):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 6 or sys.argv[1] not in MODES:
-        print(__doc__)
-        sys.exit(2)
-    print(json.dumps(run(sys.argv, act(sys.argv))))
+    sys.exit(run_mode(MODES, __doc__, 6))

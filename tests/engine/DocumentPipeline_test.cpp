@@ -19,7 +19,7 @@
 #include "dataframe/graph/DF_Graph.h"
 #include "dataframe/graph/DF_GraphDocument.h"
 #include "engine/RecipeCodeCases.h"
-#include "server/SQLHelper.h"
+#include "client/SQLHelper.h"
 #include "sheets/tiles/EngineHost.h"
 #include "support/TestEnv.h"
 

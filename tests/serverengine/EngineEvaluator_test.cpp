@@ -20,7 +20,7 @@
 #include "dataserver/publish/WebCharts.h"
 #include "dataframe/graph/DF_Graph.h"
 #include "server/GGNode.h"
-#include "server/SQLHelper.h"
+#include "client/SQLHelper.h"
 #include "formula/loop/DashEvalLoop.h"
 #include "formula/eval/CardValue.h"
 #include "formula/eval/DashEvalSeams.h"

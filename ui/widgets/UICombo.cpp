@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <unordered_map>
 
+#include "data/looks/CheckListText.h"
 #include "ui/context/InputStateData.h"
 #include "ui/widgets/UIButtons.h"
 #include "ui/context/UIColor.h"
@@ -108,39 +110,75 @@ std::string UIComboFaceText(const UIComboBox& b, const std::vector<std::string>&
 {
     if (b.checkMode != 1)
         return b.selected >= 0 ? items[b.selected] : std::string();
-    if (b.checkSummary == 0)
-        return "None Selected";
-    if (b.checkSummary == 1)
-        return "All Selected";
-    std::string text;
-    if (b.checks)
-        for (size_t i = 0; i < b.checks->size() && i < items.size(); ++i)
-            if ((*b.checks)[i] == 1)
-                text += (text.empty() ? "" : ", ") + items[i];
-    return text;
+    return CheckListFaceText(b.checkSummary, b.checks, items);
 }
 
 namespace {
+
+// Where each box of the current context's registry lies, by name: a look-up,
+// an addition and a removal take the same time at any number of boxes (a
+// table import registers one per column). Built again from the registry when
+// the current context changed or the registry was filled past this file.
+struct RegistryIndex {
+    const UILibContext* context = nullptr;
+    uint64_t serial = 0;
+    std::unordered_map<std::string, size_t> at;
+};
+
+RegistryIndex& Index()
+{
+    static RegistryIndex index;
+    const UILibContext* context = UILibCTX;
+    const std::vector<UIComboBox*>& boxes = context->comboBoxes;
+    if (index.context != context || index.serial != context->serial || index.at.size() != boxes.size()) {
+        index.context = context;
+        index.serial = context->serial;
+        index.at.clear();
+        index.at.reserve(boxes.size());
+        for (size_t i = 0; i < boxes.size(); ++i)
+            index.at.emplace(boxes[i]->name, i);
+    }
+    return index;
+}
+
+// The registry position of the box of that name; npos when there is none.
+size_t Find(const std::string& name)
+{
+    const RegistryIndex& index = Index();
+    const auto found = index.at.find(name);
+    if (found == index.at.end())
+        return std::string::npos;
+    return found->second;
+}
 
 UIComboBox* GetOrCreate(const std::string& name, int selected, int ppgIndex)
 {
     if (UIComboBox* b = UIGetComboBox(name))
         return b;
+    RegistryIndex& index = Index();
     auto* b = new UIComboBox;
     b->name = name;
     b->selected = selected;
     b->ppgIndex = ppgIndex;
     UILibCTX->comboBoxes.push_back(b);
+    index.at.emplace(name, UILibCTX->comboBoxes.size() - 1);
     return b;
 }
 
+// Frees the box at i; the last box takes its place.
 void Remove(size_t i)
 {
+    RegistryIndex& index = Index();
     auto& boxes = UILibCTX->comboBoxes;
     UIComboBox* box = boxes[i];
     if (UILibCTX->focusedCombo == box)
         UIComboExitFocus();
-    boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(i));
+    index.at.erase(box->name);
+    if (i + 1 != boxes.size()) {
+        boxes[i] = boxes.back();
+        index.at[boxes[i]->name] = i;
+    }
+    boxes.pop_back();
     delete box;
 }
 
@@ -186,25 +224,21 @@ UIComboBox* UIAddComboChecks(const std::string& name, ImRect rect, const std::ve
 
 UIComboBox* UIGetComboBox(const std::string& name)
 {
-    for (UIComboBox* box : UILibCTX->comboBoxes)
-        if (box->name == name)
-            return box;
-    return nullptr;
+    const size_t i = Find(name);
+    return i == std::string::npos ? nullptr : UILibCTX->comboBoxes[i];
 }
 
 void UIRemoveComboBox(const std::string& name)
 {
-    auto& boxes = UILibCTX->comboBoxes;
-    for (size_t i = 0; i < boxes.size(); ++i)
-        if (boxes[i]->name == name) {
-            Remove(i);
-            return;
-        }
+    const size_t i = Find(name);
+    if (i != std::string::npos)
+        Remove(i);
 }
 
 void UIRemovePPGComboBoxes(int n)
 {
     auto& boxes = UILibCTX->comboBoxes;
+    // From the end: a removal moves the last box, already seen, into its place.
     for (size_t i = boxes.size(); i-- > 0;) {
         if (boxes[i]->ppgIndex == n)
             Remove(i);

@@ -307,12 +307,11 @@ TEST_F(ChartAxisRange, ValueTextsSharesAndLegacyBounds)
     EXPECT_EQ(CLO_Base::GetSeriesPerc({1, nan, 3}, 10), (std::vector<float>{0.1f, 0.0f, 0.3f}));
     EXPECT_TRUE(CLO_Base::GetSeriesPerc({}).empty());
 
-    const std::vector<double> savedBounds = ChartBase::AxisBound;
-    const std::vector<int> savedFlags = ChartBase::AxisBoundFlag;
-    ChartBase::AxisBound = {0, 10};
-    ChartBase::AxisBoundFlag = {1, 0};
+    ChartBase details;
+    details.AxisBound = {0, 10};
+    details.AxisBoundFlag = {1, 0};
     GridOptions x, y;
-    CLO_Base::DEPRC_AxisBounds(&x, &y, nullptr);
+    CLO_Base::DEPRC_AxisBounds(details, &x, &y, nullptr);
     EXPECT_EQ(x.MinBound, 0);
     EXPECT_EQ(x.MaxBound, 10);
     EXPECT_FALSE(x.AutoMin);
@@ -321,19 +320,17 @@ TEST_F(ChartAxisRange, ValueTextsSharesAndLegacyBounds)
     EXPECT_TRUE(y.AutoMin && y.AutoMax);
 
     // Bounds without their flags stay automatic.
-    ChartBase::AxisBound = {1, 2, 3, 4};
-    ChartBase::AxisBoundFlag = {1};
-    CLO_Base::DEPRC_AxisBounds(&x, &y, nullptr);
+    details.AxisBound = {1, 2, 3, 4};
+    details.AxisBoundFlag = {1};
+    CLO_Base::DEPRC_AxisBounds(details, &x, &y, nullptr);
     EXPECT_FALSE(x.AutoMin);
     EXPECT_TRUE(y.AutoMin && y.AutoMax);
     EXPECT_EQ(y.MinBound, 3);
-    ChartBase::AxisBound.clear();
+    details.AxisBound.clear();
     GridOptions untouched;
     untouched.MinBound = 7;
-    CLO_Base::DEPRC_AxisBounds(&untouched, nullptr, nullptr);
+    CLO_Base::DEPRC_AxisBounds(details, &untouched, nullptr, nullptr);
     EXPECT_EQ(untouched.MinBound, 7);
-    ChartBase::AxisBound = savedBounds;
-    ChartBase::AxisBoundFlag = savedFlags;
 }
 
 } // namespace

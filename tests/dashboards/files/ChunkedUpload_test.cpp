@@ -21,7 +21,7 @@
 #include "data/frames/MiniFrad.h"
 #include "media/MediaCodes.h"
 #include "media/MediaIngester.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "support/FradTestWriter.h"
 #include "support/FreeMemoryScope.h"
 #include "support/TestDataServer.h"

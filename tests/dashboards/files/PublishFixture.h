@@ -29,7 +29,7 @@
 #include "support/TestPool.h"
 #include "core/system/FileLib.h"
 #include "interaction/layer/Block_Modal_Popups.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "ui/context/UILibContext.h"
 #include "ui/context/UIStatus.h"
 

@@ -23,7 +23,7 @@
 #include "interaction/layer/Block_Modal_Popups.h"
 #include "interaction/layer/BrowserOpen.h"
 #include "interaction/layer/InteractionLayer.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "support/GeoSquares.h"
 #include "support/ReportCapture.h"
 #include "support/TestDataServer.h"

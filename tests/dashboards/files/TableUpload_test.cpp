@@ -13,7 +13,7 @@
 #include "dashboards/files/IO_Dashboard.h"
 #include "data/values/ColumnTypes.h"
 #include "data/frames/MiniFrad.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "support/TestDataServer.h"
 #include "support/TestServerReplies.h"
 #include "support/WideTextRows.h"

@@ -25,7 +25,7 @@
 #include "sheets/tiles/CellParser.h"
 #include "sheets/tiles/TileCache.h"
 #include "server/GGNode.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "support/HeadlessBrowser.h"
 #include "support/RealDataServer.h"
 #include "support/Screenshot.h"

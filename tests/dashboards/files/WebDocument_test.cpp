@@ -186,10 +186,16 @@ TEST_F(WebDocument, BytesThatAreNoDocumentAreRefusedWithAReason)
     loop.AddStream("Data", data);
     std::string loopBytes(loop.GetStreamSize(), '\0');
     loop.GetStream(loopBytes.data());
+    ByteStream bare, noPanes;
+    noPanes.AddStreamVector("Panes", std::vector<ByteStream>{});
+    bare.AddStream("Data", noPanes);
+    std::string bareBytes(bare.GetStreamSize(), '\0');
+    bare.GetStream(bareBytes.data());
     const std::vector<Case> cases = {{"empty", "", "does not read"},
                                      {"text", "not a document", "does not read"},
                                      {"cut short", noLayoutBytes.substr(0, noLayoutBytes.size() / 2), "does not read"},
                                      {"no layout", noLayoutBytes, "holds no layout"},
+                                     {"no panes", bareBytes, "holds no layout"},
                                      {"no tree", loopBytes, "do not form a tree"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

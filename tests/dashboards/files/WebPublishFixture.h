@@ -13,7 +13,7 @@
 #include "dataserver/store/DataStore.h"
 #include "data/frames/MiniFrad.h"
 #include "server/GGNode.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "support/HeadlessBrowser.h"
 #include "support/RealDataServer.h"
 

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -168,20 +171,47 @@ TEST(ChartDetailsStream, FieldsTravelAndTheViewStaysWithTheReceiver)
     EXPECT_EQ(received.Type, "Venn");
 }
 
-TEST(ChartDetailsStream, LegacyAxisBoundsStayForTheNextRead)
+TEST(ChartDetailsStream, LegacyAxisBoundsStayWithTheChartThatReadThem)
 {
     ByteStream legacy;
     legacy.AddDoubleVector("AxisBound", {0, 10, -5, 5});
     legacy.AddInt32Vector("AxisBoundFlag", {1, 0, 0, 1});
     ChartBase details;
     details.FromByteStream(legacy);
-    EXPECT_EQ(ChartBase::AxisBound, (std::vector<double>{0, 10, -5, 5}));
-    EXPECT_EQ(ChartBase::AxisBoundFlag, (std::vector<int>{1, 0, 0, 1}));
+    EXPECT_EQ(details.AxisBound, (std::vector<double>{0, 10, -5, 5}));
+    EXPECT_EQ(details.AxisBoundFlag, (std::vector<int>{1, 0, 0, 1}));
+    // The chart sends them again; another chart has none of them.
     std::vector<double> sent;
+    std::vector<int> flags;
+    EXPECT_TRUE(details.ToByteStream().GetDoubleVector("AxisBound", sent));
+    EXPECT_TRUE(details.ToByteStream().GetInt32Vector("AxisBoundFlag", flags));
+    EXPECT_EQ(sent, details.AxisBound);
+    EXPECT_EQ(flags, details.AxisBoundFlag);
     EXPECT_TRUE(ChartBase("Bar").ToByteStream().GetDoubleVector("AxisBound", sent));
-    EXPECT_EQ(sent, ChartBase::AxisBound);
-    ChartBase::AxisBound.clear();
-    ChartBase::AxisBoundFlag.clear();
+    EXPECT_TRUE(sent.empty());
+
+    // Readers on several threads (the server's workers reading documents)
+    // each keep the bounds of what they read.
+    std::vector<std::thread> readers;
+    std::atomic<int> mixed{0};
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([t, &mixed] {
+            ByteStream own;
+            own.AddDoubleVector("AxisBound", {double(t), double(t + 1)});
+            own.AddInt32Vector("AxisBoundFlag", {t, t});
+            for (int i = 0; i < 200; ++i) {
+                ChartBase read;
+                read.FromByteStream(own);
+                std::vector<double> again;
+                read.ToByteStream().GetDoubleVector("AxisBound", again);
+                if (read.AxisBound != std::vector<double>{double(t), double(t + 1)} || again != read.AxisBound ||
+                    read.AxisBoundFlag != std::vector<int>{t, t})
+                    ++mixed;
+            }
+        });
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(mixed.load(), 0);
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 
 #include "support/Patience.h"
 #include "data/values/ByteStream.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 
 namespace pipeline_test {
 

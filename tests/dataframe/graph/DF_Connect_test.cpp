@@ -12,7 +12,7 @@
 
 #include "data/values/ByteStream.h"
 #include "dataframe/graph/DF_Connect.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "sheets/project/SheetManagerSeams.h"
 #include "support/Patience.h"
 #include "support/TestDataServer.h"

@@ -13,7 +13,7 @@
 #include "data/values/ByteStream.h"
 #include "dataframe/graph/DF_Graph.h"
 #include "dataframe/graph/DF_GraphSeams.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "support/Patience.h"
 #include "support/TestDataServer.h"
 

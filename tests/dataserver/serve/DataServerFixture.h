@@ -9,7 +9,7 @@
 #include "data/frames/MiniFrad.h"
 #include "dataserver/serve/DataServerListener.h"
 #include "dataserver/store/SqliteStore.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "wire/ServerSecrets.h"
 #include "wire/WebsocketWire.h"
 #include "support/SignInRequest.h"
@@ -53,6 +53,25 @@ inline std::vector<std::vector<std::string>> Cells(const MiniFrad& table)
         }
     }
     return out;
+}
+
+// A dashboard's stream as the program publishes one at its least: its title
+// and a layout of one pane.
+inline ByteStream LaidOutDash(const std::string& title)
+{
+    ByteStream root;
+    root.AddString("Name", "Dashboard");
+    root.AddString("WidthExp", "800");
+    root.AddString("HeightExp", "600");
+    root.AddInt32("Parent", -1);
+    std::vector<ByteStream> panes;
+    panes.push_back(std::move(root));
+    ByteStream data;
+    data.AddStreamVector("Panes", panes);
+    ByteStream dash;
+    dash.AddString("Title", title);
+    dash.AddStream("Data", data);
+    return dash;
 }
 
 using tarvo::test::SignInRequest;

@@ -10,7 +10,7 @@
 #include "data/values/ColumnTypes.h"
 #include "dataserver/serve/RequestHandler.h"
 #include "dataserver/serve/ServerMain.h"
-#include "server/SQLHelper.h"
+#include "client/SQLHelper.h"
 #include "support/GeoSquares.h"
 #include "support/ReportCapture.h"
 
@@ -274,8 +274,7 @@ TEST_P(DataServerRequests, AssetsAndDashboardsComeBackToThoseWhoMayRead)
     ASSERT_TRUE(data);
     EXPECT_EQ(std::string(data, length), png);
 
-    ByteStream dash;
-    dash.AddString("Title", "Sales");
+    ByteStream dash = dstest::LaidOutDash("Sales");
     ByteStream publish;
     publish.AddString("Name", "Sales board");
     publish.AddString("Group", "main");
@@ -303,6 +302,56 @@ TEST_P(DataServerRequests, AssetsAndDashboardsComeBackToThoseWhoMayRead)
     EXPECT_EQ(lookup, (std::vector<int32_t>{0, 1}));
 }
 
+// A dashboard the web could not lay out is refused at publish, with why,
+// and nothing of it is kept; one with a layout is published.
+TEST_P(DataServerRequests, ADashboardWithoutALayoutIsRefusedAtPublish)
+{
+    ASSERT_TRUE(SignInAsAdmin());
+    // The dashboard's stream: its title, and its panes (none, a root that
+    // names itself its parent, or a root) when it has a layout.
+    const auto dash = [](int panes) {
+        ByteStream out;
+        if (panes == 2)
+            return dstest::LaidOutDash("Board");
+        out.AddString("Title", "Board");
+        if (panes < 0)
+            return out;
+        std::vector<ByteStream> list;
+        if (panes == 1) {
+            ByteStream root;
+            root.AddString("Name", "Dashboard");
+            root.AddInt32("Parent", 0);
+            list.push_back(std::move(root));
+        }
+        ByteStream data;
+        data.AddStreamVector("Panes", list);
+        out.AddStream("Data", data);
+        return out;
+    };
+    const struct {
+        const char* what;
+        int panes;
+        const char* detail; // "" when published
+    } cases[] = {
+        {"no layout", -1, "The dashboard holds no layout, so it cannot be published"},
+        {"no panes", 0, "The dashboard holds no layout, so it cannot be published"},
+        {"no tree", 1, "The dashboard's panes do not form a tree, so it cannot be published"},
+        {"laid out", 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ByteStream request;
+        request.AddString("Name", std::string("Board ") + c.what);
+        request.AddString("Group", "main");
+        request.AddStream("Dash", dash(c.panes));
+        const Answer answer = Ask("PDA", std::move(request));
+        EXPECT_EQ(answer.ok, std::string(c.detail).empty());
+        EXPECT_EQ(answer.detail, c.detail);
+        std::string document;
+        EXPECT_EQ(Served().GetDashboard("main", std::string("Board ") + c.what, document), answer.ok);
+    }
+}
+
 // A map cache goes out with its dashboard: one whose shapes number a
 // feature the cache does not hold (a viewer's map pane would reserve a
 // value for every feature up to it) is refused, and so is its dashboard.
@@ -310,8 +359,7 @@ TEST_P(DataServerRequests, APublishedMapCacheIsCheckedAgainstItsOwnFeatures)
 {
     ASSERT_TRUE(SignInAsAdmin());
     const auto publish = [&](const std::string& name, const std::string& cache) {
-        ByteStream dash;
-        dash.AddString("Title", "Map");
+        ByteStream dash = dstest::LaidOutDash("Map");
         ByteStream request;
         request.AddString("Name", name);
         request.AddString("Group", "main");

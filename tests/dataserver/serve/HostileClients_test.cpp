@@ -8,7 +8,8 @@
 #include "WebTestSupport.h"
 
 #include "data/values/ColumnTypes.h"
-#include "server/ServerConnect.h"
+#include "dataserver/store/Accounts.h"
+#include "client/ServerConnect.h"
 #include "support/RealDataServer.h"
 #include "support/TestEnv.h"
 
@@ -19,6 +20,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -1091,17 +1093,40 @@ TEST_P(HostileClients, ARefusedNameIsNotEchoedWhole)
     }
 }
 
-// A data folder on a small file system of its own, filled up while the
-// server runs. Needs the right to mount one (the test machines have it).
+// A data folder on a small file system of its own (16 MiB), filled up while
+// the server runs. Needs the right to mount one (the test machines have it).
+struct SmallDisk {
+    explicit SmallDisk(std::filesystem::path folder)
+        : at(std::move(folder)),
+          mounted(std::system(("mount -t tmpfs -o size=16m tmpfs " + at.string() + " 2>/dev/null").c_str()) == 0)
+    {
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            (void)std::system(("umount -l " + at.string()).c_str());
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    // Takes every byte left; Empty gives them back.
+    void Fill() const
+    {
+        std::ofstream filler(at / "filler", std::ios::binary);
+        const std::string block(1 << 16, 'x');
+        while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+        }
+    }
+    void Empty() const { std::filesystem::remove(at / "filler"); }
+    const std::filesystem::path at;
+    const bool mounted;
+};
+
 TEST(FullDisk, APasswordSignInSucceedsAndTheLastCookieStaysValid)
 {
     const std::filesystem::path folder = tarvo::test::ScratchDir("full-disk");
-    if (std::system(("mount -t tmpfs -o size=16m tmpfs " + folder.string() + " 2>/dev/null").c_str()) != 0)
+    const SmallDisk disk(folder);
+    if (!disk.mounted)
         GTEST_SKIP() << "no right to mount a small file system here";
-    struct Unmount {
-        std::filesystem::path at;
-        ~Unmount() { (void)std::system(("umount -l " + at.string()).c_str()); }
-    } unmount{folder};
     std::string cookie;
     {
         RealDataServer server({{"ann", "ann-password", "ann@example.org", "viewer", "main"}}, folder);
@@ -1114,12 +1139,7 @@ TEST(FullDisk, APasswordSignInSucceedsAndTheLastCookieStaysValid)
             ASSERT_TRUE(status && status->GetString("C", cookie)) << Peer::Detail(status);
         }
         // The disk fills up.
-        {
-            std::ofstream filler(folder / "filler", std::ios::binary);
-            const std::string block(1 << 16, 'x');
-            while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
-            }
-        }
+        disk.Fill();
         Peer second(server.Port());
         ASSERT_TRUE(second.greeted);
         EXPECT_TRUE(second.SignIn("ann", "ann-password")) << "a read needs no write";
@@ -1146,10 +1166,66 @@ TEST(FullDisk, APasswordSignInSucceedsAndTheLastCookieStaysValid)
         EXPECT_EQ(dstest::web::Http(server.Port(), "GET", "/web/api/dash/main/Missing", session).status, 404);
         EXPECT_NE(dstest::web::Http(server.Port(), "GET", "/web/api/dash/main/Missing").status, 404)
             << "without the session the browser is not signed in";
-        std::filesystem::remove(folder / "filler");
+        disk.Empty();
         server.Stop();
         EXPECT_NE(server.Output().find("not recorded"), std::string::npos) << server.Output();
     }
+}
+
+// A sign-out while the store can take no write: the session ends all the
+// same (this server refuses it from then on), the log says the store has not
+// recorded it, and once the disk has room again the store takes it, so the
+// session stays ended after a restart.
+TEST(FullDisk, ASignOutEndsTheSessionAndTheStoreTakesItOnceItHasRoom)
+{
+    const std::filesystem::path folder = tarvo::test::ScratchDir("full-disk-sign-out");
+    const SmallDisk disk(folder);
+    if (!disk.mounted)
+        GTEST_SKIP() << "no right to mount a small file system here";
+    using dstest::web::Http;
+    const auto signIn = [](uint16_t port) {
+        return dstest::web::SessionCookie(dstest::web::Http(
+            port, "POST", "/ds/signin", {}, dstest::web::Form({{"user", "ann"}, {"password", "ann-password"}})));
+    };
+    // A page only a signed-in browser gets (a missing dashboard answers 404
+    // to it, anyone else is asked to sign in).
+    const auto signedIn = [](uint16_t port, const std::string& session) {
+        return dstest::web::Http(port, "GET", "/web/api/dash/main/Missing", session).status == 404;
+    };
+    std::string session;
+    {
+        RealDataServer server({{"ann", "ann-password", "ann@example.org", "viewer", "main"}}, folder);
+        ASSERT_TRUE(server.Started()) << server.Output();
+        session = signIn(server.Port());
+        ASSERT_FALSE(session.empty());
+        ASSERT_TRUE(signedIn(server.Port(), session));
+        disk.Fill();
+        const dstest::web::HttpAnswer out = Http(server.Port(), "GET", "/ds/?plindo=logout", session);
+        EXPECT_EQ(out.status, 200) << out.body;
+        EXPECT_NE(out.body.find("You are signed out"), std::string::npos) << out.body;
+        EXPECT_FALSE(signedIn(server.Port(), session)) << "signed out means the session no longer signs in";
+        EXPECT_NE(server.Output().find("sign-out of \"ann\" not recorded by the store"), std::string::npos)
+            << server.Output();
+        // Room again: the next sign-in's write takes the sign-out with it.
+        disk.Empty();
+        const std::string again = signIn(server.Port());
+        ASSERT_FALSE(again.empty());
+        EXPECT_TRUE(signedIn(server.Port(), again));
+        EXPECT_FALSE(signedIn(server.Port(), session));
+        std::string error;
+        const std::unique_ptr<DataServer::Store> store = server.OpenStore(error);
+        ASSERT_TRUE(store) << error;
+        const auto held = [&store](const std::string& cookie) {
+            DataServer::SessionRecord kept;
+            return store->FindSession(DataServer::TokenDigest(cookie.substr(cookie.find('=') + 1)),
+                                      int64_t(std::time(nullptr)), kept);
+        };
+        EXPECT_FALSE(held(session)) << "the store has taken the sign-out";
+        EXPECT_TRUE(held(again));
+    }
+    RealDataServer restarted({}, folder);
+    ASSERT_TRUE(restarted.Started()) << restarted.Output();
+    EXPECT_FALSE(signedIn(restarted.Port(), session)) << "the sign-out holds after a restart";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, HostileClients,

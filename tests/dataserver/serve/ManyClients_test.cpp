@@ -163,8 +163,7 @@ TEST_P(ManyClients, FiftyUploadQueryAndPublishAtOnce)
             query.AddString("DBAlias", "tarvo");
             query.AddString("DBName", "main");
             query.AddStringVector("Parts", {"SELECT", "count(*) AS rows, sum(n) AS total", "FROM", "\"" + table + "\""});
-            ByteStream dash;
-            dash.AddString("Title", table);
+            ByteStream dash = dstest::LaidOutDash(table);
             ByteStream publish = ServerConnect::InitBStream("PDA", "PDA_" + n);
             publish.AddString("Name", "board " + n);
             publish.AddString("Group", "main");

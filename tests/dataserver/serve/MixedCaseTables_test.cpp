@@ -8,8 +8,8 @@
 
 #include "data/values/ColumnTypes.h"
 #include "dataserver/publish/DashboardDocument.h"
-#include "server/SQLHelper.h"
-#include "server/ServerConnect.h"
+#include "client/SQLHelper.h"
+#include "client/ServerConnect.h"
 #include "support/RealDataServer.h"
 
 #include <gtest/gtest.h>

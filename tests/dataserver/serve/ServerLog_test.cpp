@@ -133,8 +133,7 @@ TEST(TarvoServerLog, ARealServerLogsEachEventOnOneStampedLineAndNoSecret)
         piece.AddBuffer("Data", bytes.data(), bytes.size());
         EXPECT_NE(Func(Ask(wire, replies, piece)), "ERR");
 
-        ByteStream dash;
-        dash.AddString("Title", "Board");
+        ByteStream dash = dstest::LaidOutDash("Board");
         ByteStream publish = ServerConnect::InitBStream("PDA", "PDA_1");
         publish.AddString("Name", "board");
         publish.AddString("Group", "main");

@@ -386,6 +386,41 @@ TEST_P(StoreCases, SessionsAreFoundByDigestUntilTheyExpire)
     EXPECT_TRUE(store->FindSession("digest-3", 5500, found));
 }
 
+// However often an account signs in, it holds at most kMaxSessionsOfKind
+// sessions of a kind: the oldest leaves first, with the widget values it
+// set, and neither another kind nor another account loses one.
+TEST_P(StoreCases, AnAccountsSessionsOfAKindAreBoundedTheOldestLeavingFirst)
+{
+    using DataServer::kMaxSessionsOfKind;
+    std::string error;
+    const int64_t kinds = int64_t(kMaxSessionsOfKind);
+    ASSERT_TRUE(store->AddSession({"bob-1", 8, "bob", 'B', 900, 99000}, error)) << error;
+    ASSERT_TRUE(store->AddSession({"ann-program", 7, "ann", 'P', 950, 99000}, error)) << error;
+    DataServer::SessionWidgets widgets(*store);
+    for (int64_t i = 0; i < kinds + 3; ++i) {
+        const std::string digest = "ann-" + std::to_string(i);
+        // The clock may run back: the newest session always stays.
+        const int64_t created = i == kinds + 2 ? 500 : 1000 + i;
+        ASSERT_TRUE(store->AddSession({digest, 7, "ann", 'B', created, 99000}, error)) << error;
+    }
+    DataServer::SessionRecord found;
+    EXPECT_TRUE(store->FindSession("ann-" + std::to_string(kinds + 2), 2000, found)) << "the newest stays";
+    for (int64_t i = 0; i < 3; ++i)
+        EXPECT_FALSE(store->FindSession("ann-" + std::to_string(i), 2000, found)) << "the oldest leave first: " << i;
+    for (int64_t i = 3; i < kinds + 2; ++i)
+        EXPECT_TRUE(store->FindSession("ann-" + std::to_string(i), 2000, found)) << i;
+    EXPECT_TRUE(store->FindSession("ann-program", 2000, found)) << "another kind keeps its own";
+    EXPECT_TRUE(store->FindSession("bob-1", 2000, found)) << "another account keeps its own";
+    // A session pushed out takes its widget values with it.
+    const std::string token = "a browser's token";
+    ASSERT_TRUE(store->AddSession({DataServer::TokenDigest(token), 9, "cy", 'B', 3000, 99000}, error)) << error;
+    ASSERT_EQ(widgets.Set(token, "main/Q3", "w", "1", error), DataServer::WidgetKept::Kept) << error;
+    for (int64_t i = 0; i < kinds; ++i)
+        ASSERT_TRUE(store->AddSession({"cy-" + std::to_string(i), 9, "cy", 'B', 3001 + i, 99000}, error)) << error;
+    EXPECT_FALSE(store->FindSession(DataServer::TokenDigest(token), 4000, found));
+    EXPECT_EQ(widgets.Sessions(), 0u);
+}
+
 // The widget values browser sessions set: per session and dashboard, bounded
 // in values, bytes and pairs (the least recently used pair leaving first),
 // and gone with the session that set them.

@@ -10,7 +10,7 @@
 #include "WebTestSupport.h"
 
 
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "support/RealDataServer.h"
 
 #include <memory>

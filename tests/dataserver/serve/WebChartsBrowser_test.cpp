@@ -17,7 +17,7 @@
 #include "data/looks/WordCloudPlacement.h"
 #include "dataserver/publish/WebCharts.h"
 #include "dataserver/store/Accounts.h"
-#include "ui/widgets/UICombo.h"
+#include "data/looks/CheckListText.h"
 
 #include <gtest/gtest.h>
 #include <simdjson.h>
@@ -1281,12 +1281,8 @@ TEST_F(WebChartsBrowser, ACheckListDropsDownFromTheProgramsFace)
 
     // The program's face for marks under its summary (0 none, 1 all, 2 mixed).
     const std::vector<std::string> items = {"2001", "2002", "2010"};
-    const auto face = [&](int32_t summary, std::vector<int32_t> checks) {
-        UILib::UIComboBox box;
-        box.checkMode = 1;
-        box.checks = &checks;
-        box.checkSummary = summary;
-        return UILib::UIComboFaceText(box, items);
+    const auto face = [&](int32_t summary, const std::vector<int32_t>& checks) {
+        return CheckListFaceText(summary, &checks, items);
     };
     const auto marks = [&](const std::vector<int32_t>& checks) {
         std::vector<std::string> out;

@@ -41,6 +41,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,11 +149,12 @@ protected:
         return SessionCookie(answer);
     }
     // Serves the page's own files from the source tree, lets the viewer's
-    // headless chromium go through /dash/main/DASHBOARD with
-    // widgets_browser.py MODE and the words, and reads its report; false
+    // headless chromium go through /dash/main/DASHBOARD with the script
+    // (widgets_browser.py) MODE and the words, and reads its report; false
     // with a failure for a report that does not read or says what went wrong.
     bool BrowseWidgets(const std::string& mode, const std::string& dashboard, const std::vector<std::string>& words,
-                       simdjson::dom::parser& parser, simdjson::dom::element& page)
+                       simdjson::dom::parser& parser, simdjson::dom::element& page,
+                       const std::string& script = "widgets_browser.py")
     {
         StopListener();
         DataServer::ListenerSettings settings = listenerSettings;
@@ -161,7 +163,7 @@ protected:
         std::vector<std::string> all = {mode, "http://127.0.0.1:" + std::to_string(Port()) + "/dash/main/" + dashboard,
                                         "viewer", "viewer-pw"};
         all.insert(all.end(), words.begin(), words.end());
-        report = tarvo::test::HeadlessBrowser(all, "widgets_browser.py");
+        report = tarvo::test::HeadlessBrowser(all, script);
         std::string_view error;
         if (parser.parse(report).get(page) != simdjson::SUCCESS || page["error"].get(error) == simdjson::SUCCESS) {
             ADD_FAILURE() << report;
@@ -983,20 +985,6 @@ MiniFrad SalesRows()
                               {"East", "7", "2", "2024-02-01", "2/1/2024"}});
 }
 
-// A widget pane of the type, labelled with its name, bound to the column.
-ByteStream WidgetPane(const std::string& name, const std::string& type, const std::string& column,
-                      const std::vector<std::vector<std::string>>& grid, int32_t parent = 0)
-{
-    ByteStream settings;
-    settings.AddString("Type", type);
-    settings.AddString("Label", name);
-    settings.AddString("Column", column);
-    settings.AddStringVector2D("Grid", grid);
-    ByteStream pane = Pane(name, "*", "*", "", parent, "Widget");
-    pane.AddStream("Stream", settings);
-    return pane;
-}
-
 std::string ComboDocument()
 {
     const auto widget = [](const std::string& name, const std::string& type, const std::string& column,
@@ -1032,12 +1020,12 @@ std::string ComboDocument()
         std::move(nodes), std::move(sheets));
 }
 
-// Two squares side by side keyed A and B, as the program caches the
+// Squares side by side, one for each key, as the program caches the
 // features of a shape layer.
-std::string TwoSquaresCache()
+std::string SquaresCache(const std::vector<std::string>& keys)
 {
     AppCore::Geo2DModel model;
-    for (int i = 0; i < 2; ++i) {
+    for (size_t i = 0; i < keys.size(); ++i) {
         AppCore::Geo2DShapeGeometry square;
         square.Type = 1;
         const float left = float(i) * 20.0f, right = left + 16.0f;
@@ -1049,11 +1037,17 @@ std::string TwoSquaresCache()
     }
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("tarvo_web_steps_" + std::to_string(::getpid()) + ".geo");
-    EXPECT_TRUE(GeoWriteCache(path.string(), model, "squares.shp", "Map", 0, {"A", "B"}, "Code"));
+    EXPECT_TRUE(GeoWriteCache(path.string(), model, "squares.shp", "Map", 0, keys, "Code"));
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::filesystem::remove(path);
     return bytes;
+}
+
+// Two squares side by side keyed A and B.
+std::string TwoSquaresCache()
+{
+    return SquaresCache({"A", "B"});
 }
 
 // The live sheet Visits: the value of the regions A and B at steps 1 to 3,
@@ -2254,6 +2248,160 @@ TEST_F(WebRoutes, AWidgetValueTheStoreCannotKeepIsSaidOnThePageAndInTheLog)
     EXPECT_NE(log.find("Pane_S on main/Widgets was not kept: database or disk is full"), std::string::npos) << log;
     EXPECT_NE(Http(Port(), "GET", dash, cookie).body.find("\"value\":\"70\""), std::string::npos)
         << "the value kept before stands";
+}
+
+// A map whose region keys and coordinate layer's name are markup: in a
+// real headless chromium each tooltip shows them as text, and the page
+// holds no element made from them.
+TEST_F(WebWidgets, InABrowserAMapsTooltipsShowItsKeysAndNamesAsText)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    const std::vector<std::string> keys = {"<a href=\"https://example.org/signin\" id=\"planted\">sign in again</a>",
+                                           "<img src=x id=planted onerror=\"document.title='planted'\">",
+                                           "<b class=planted>Fish</b> & chips"};
+    const std::string layerName = "<a href=\"https://example.org/\" class=\"planted\">Stores</a>";
+    std::string error;
+    std::vector<std::vector<std::string>> rows;
+    for (size_t i = 0; i < keys.size(); ++i)
+        // The dots above the squares, clear of them.
+        rows.push_back({keys[i], std::to_string(i + 1), std::to_string(40 + 4 * i), std::to_string(8 + 20 * i)});
+    ASSERT_TRUE(store.WriteTable("main", "Marked",
+                                 dstest::MakeTable({"Key", "Value", "Lat", "Lon"},
+                                                   {TypeText, TypeBigFloat, TypeBigFloat, TypeBigFloat}, rows),
+                                 true, error))
+        << error;
+    std::vector<ByteStream> nodes;
+    nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+    AddLiveSheet(nodes, "Marked", "main", "SELECT * FROM Marked");
+    Geo2DShapeLayerData shapes;
+    shapes.Locations = "=Marked!A:A";
+    shapes.ColorValues = "=Marked!B:B";
+    Geo2DCoordLayerData dots;
+    dots.Name = layerName;
+    dots.Lat = "=Marked!C:C";
+    dots.Lon = "=Marked!D:D";
+    dots.Attributes.Radius = 6.0f;
+    // The regions and the dots on maps of their own: the dots lie far from
+    // the squares' plane, and the squares would be too small to point at
+    // beside them (the dots' map has a square of its own too small to point at).
+    Geo2DData squares, places;
+    squares.ShapeLayerData = {shapes};
+    places.ShapeLayerData = {Geo2DShapeLayerData()};
+    places.CoordLayerData = {dots};
+    std::vector<std::pair<std::string, ByteStream>> sheets;
+    sheets.emplace_back("Regions", ChartEntry("Geo2D", ChartBase("Geo2D", "Regions"), std::vector<Geo2DData>{squares},
+                                              Geo2DFormat()));
+    sheets.emplace_back("Places", ChartEntry("Geo2D", ChartBase("Geo2D", "Places"), std::vector<Geo2DData>{places},
+                                             Geo2DFormat()));
+    ASSERT_TRUE(store.PutDashboard("main", "Marked",
+                                   DocumentBytes(Streams(Pane("Dashboard", "900", "500", "x", -1),
+                                                         Pane("Pane_Regions", "*", "*", "", 0, "Geo2D", "Regions"),
+                                                         Pane("Pane_Places", "*", "*", "", 0, "Geo2D", "Places")),
+                                                 std::move(nodes), std::move(sheets)),
+                                   {{"geo", "Regions_S00", SquaresCache(keys)}, {"geo", "Places_S00", SquaresCache({"P"})}},
+                                   error))
+        << error;
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_TRUE(BrowseWidgets("tooltips", "Marked", {tarvo::test::ShotPath("web_map_tooltips.png"), "planted"}, parser,
+                              page, "page_browser.py"));
+    std::multiset<std::string> regions, coords;
+    for (simdjson::dom::element tip : page["tips"].get_array()) {
+        simdjson::dom::element shown = tip["tip"];
+        ASSERT_FALSE(shown.is_null()) << "a tooltip opened: " << report;
+        EXPECT_EQ(simdjson::minify(shown["inside"]), "[\"span\"]") << "only the text's own element: " << report;
+        (tip["kind"].get_string().value() == "region" ? regions : coords).insert(std::string(shown["text"].get_string().value()));
+    }
+    EXPECT_EQ(regions, std::multiset<std::string>(keys.begin(), keys.end())) << report;
+    EXPECT_EQ(coords, std::multiset<std::string>({layerName, layerName, layerName})) << report;
+    EXPECT_EQ(page["marked"].get_array().size(), 0u) << "elements made from the keys: " << report;
+    for (simdjson::dom::element link : page["links"].get_array())
+        EXPECT_EQ(link.get_string().value().find("example.org"), std::string_view::npos) << report;
+}
+
+// In a real headless chromium a page load asks for its model once and for
+// each chart's model and each auto list's items once, the chart's with the
+// room it is drawn in.
+TEST_F(WebWidgets, InABrowserAPageLoadAsksForEachModelOnce)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_TRUE(BrowseWidgets("requests", "Combos", {tarvo::test::ShotPath("web_requests.png")}, parser, page,
+                              "page_browser.py"));
+    std::map<std::string, int> asked; // by path
+    std::vector<std::string> charts;
+    for (simdjson::dom::element at : page["asked"].get_array()) {
+        const std::string address(at.get_string().value());
+        const std::string path = address.substr(0, address.find('?'));
+        ++asked[path];
+        if (path.rfind("/web/api/chart/", 0) == 0)
+            charts.push_back(address);
+    }
+    EXPECT_EQ(asked["/web/api/dash/main/Combos"], 1) << report;
+    ASSERT_EQ(charts.size(), 1u) << report;
+    EXPECT_NE(charts[0].find("w="), std::string::npos) << "the chart's room goes with its one request: " << report;
+    EXPECT_NE(charts[0].find("h="), std::string::npos) << report;
+    int items = 0;
+    for (const auto& [path, times] : asked) {
+        EXPECT_EQ(times, 1) << path << ": " << report;
+        items += path.rfind("/web/api/items/", 0) == 0;
+    }
+    EXPECT_GE(items, 2) << "the auto lists' items were asked for: " << report;
+}
+
+// An auto list's items and a chart laid out for a room are made once for
+// every viewer, and again once a table of the group is written or the
+// dashboard is published again.
+TEST_F(WebWidgets, KeptListsAndChartsFollowTheirTablesAndTheirDashboard)
+{
+    std::string error;
+    ASSERT_TRUE(SaveReader(store, "second", "main", error)) << error;
+    const std::string first = SignInCookie("viewer"), second = SignInCookie("second");
+    ASSERT_TRUE(ReadModel(first));
+    const std::string items = "/web/api/items/main/Combos/" + std::to_string(index["Pane_Region"]);
+    const std::string chart = "/web/api/chart/main/Combos/" + std::to_string(index["Pane_Chart"]) + "?w=400&h=300";
+    const auto answered = [&](const std::string& target, const std::string& cookie) {
+        const HttpAnswer answer = Http(Port(), "GET", target, cookie);
+        EXPECT_EQ(answer.status, 200) << target << ": " << answer.body;
+        return answer.body;
+    };
+    const std::string listed = answered(items, first), drawn = answered(chart, first);
+    EXPECT_NE(listed.find("\"East\",\"North\",\"South\""), std::string::npos) << listed;
+    EXPECT_NE(drawn.find("1234.5"), std::string::npos) << drawn;
+    EXPECT_EQ(answered(items, second), listed) << "the same list for another viewer";
+    EXPECT_EQ(answered(chart, second), drawn);
+
+    // The table written: both follow it.
+    ASSERT_TRUE(store.WriteTable("main", "Sales",
+                                 dstest::MakeTable({"Region", "Amount", "Units", "When", "Day"},
+                                                   {TypeText, TypeBigFloat, TypeInt, TypeDatetime, TypeText},
+                                                   {{"West", "99.25", "4", "2024-03-01", "3/1/2024"}}),
+                                 true, error))
+        << error;
+    const std::string relisted = answered(items, second), redrawn = answered(chart, first);
+    EXPECT_NE(relisted.find("\"West\""), std::string::npos) << relisted;
+    EXPECT_EQ(relisted.find("\"North\""), std::string::npos) << relisted;
+    EXPECT_NE(redrawn.find("99.25"), std::string::npos) << redrawn;
+    EXPECT_EQ(redrawn.find("1234.5"), std::string::npos) << redrawn;
+
+    // Published again with the combo over another column: its new list.
+    std::string document = ComboDocument();
+    const std::string from = "Sales!A:A", to = "Sales!E:E";
+    const size_t at = document.find(from);
+    ASSERT_NE(at, std::string::npos);
+    document.replace(at, from.size(), to);
+    ASSERT_TRUE(store.PutDashboard("main", "Combos", document, {}, error)) << error;
+    const std::string republished = answered(items, first);
+    EXPECT_NE(republished.find("\"3/1/2024\""), std::string::npos) << republished;
 }
 
 } // namespace

@@ -85,7 +85,7 @@ inline HttpAnswer Http(uint16_t port, const std::string& method, const std::stri
         if (end != std::string::npos) {
             const size_t at = raw.find("Content-Length: ");
             if (at != std::string::npos && at < end) {
-                const size_t length = std::stoul(raw.substr(at + 16));
+                const size_t length = std::stoul(raw.substr(at + 16, 24));
                 if (raw.size() >= end + 4 + length)
                     break;
             }
@@ -161,6 +161,20 @@ inline ByteStream Pane(const std::string& name, const std::string& w, const std:
     pane.AddInt32("Color", -1);
     pane.AddInt32("Parent", parent);
     pane.AddString("Text", text);
+    return pane;
+}
+
+// A widget pane of the given kind over a column ("Sales!A:A"), with its grid.
+inline ByteStream WidgetPane(const std::string& name, const std::string& type, const std::string& column,
+                             const std::vector<std::vector<std::string>>& grid, int32_t parent = 0)
+{
+    ByteStream settings;
+    settings.AddString("Type", type);
+    settings.AddString("Label", name);
+    settings.AddString("Column", column);
+    settings.AddStringVector2D("Grid", grid);
+    ByteStream pane = Pane(name, "*", "*", "", parent, "Widget");
+    pane.AddStream("Stream", settings);
     return pane;
 }
 

@@ -137,9 +137,19 @@ TEST(IO_Csv, RefusesMissingEmptyAndContentlessInput)
     const std::string utf16le = tarvo::test::WriteFile(dir / "le.csv", std::string("\xFF\xFE" "a\0,\0b\0\n\0", 10)).string();
     const std::string utf16be = tarvo::test::WriteFile(dir / "be.csv", std::string("\xFE\xFF" "\0a\0,\0b\0\n", 10)).string();
     const std::string utf32 = tarvo::test::WriteFile(dir / "32.csv", std::string("\xFF\xFE\0\0" "a\0\0\0\n\0\0\0", 12)).string();
+    const std::string folder = (dir / "folder.csv").string();
+    std::filesystem::create_directories(folder);
+    const std::string picture =
+        tarvo::test::WriteFile(dir / "photo.csv", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)).string();
+    const std::string late =
+        tarvo::test::WriteFile(dir / "late.csv", std::string(60000, 'a') + std::string(1, '\0') + "b\n").string();
     const Case cases[] = {
         {"missing", [&](IO_Csv& c) { return c.Load1_Preview((dir / "none.csv").string()); }, "IO_Csv - Failed to open csv",
-         "Cannot open the file"},
+         "Cannot open the file (No such file or directory): "},
+        {"a folder", [&](IO_Csv& c) { return c.Load1_Preview(folder); }, "IO_Csv - Failed to open csv",
+         "Cannot open the file (not a regular file): "},
+        {"a picture", [&](IO_Csv& c) { return c.Load1_Preview(picture); }, "Not text", "The file is not text"},
+        {"a NUL after some text", [&](IO_Csv& c) { return c.Load1_Preview(late); }, "Not text", "not text"},
         {"empty file", [&](IO_Csv& c) { return c.Load1_Preview(empty); }, "zero size", "The file is empty"},
         {"only a BOM", [&](IO_Csv& c) { return c.Load1_Preview(bomOnly); }, "zero size", "The file is empty"},
         {"null content", [](IO_Csv& c) { return c.Load1_Preview(nullptr, 0); }, "no input content", "no text"},
@@ -157,6 +167,19 @@ TEST(IO_Csv, RefusesMissingEmptyAndContentlessInput)
         EXPECT_NE(csv.Message().find(c.message), std::string::npos) << c.name << ": " << csv.Message();
         EXPECT_TRUE(csv.m_previewPending) << c.name;
     }
+}
+
+// Only the start of a file is looked at for a NUL byte: one far into it is
+// read as a byte of a cell.
+TEST(IO_Csv, ANulByteFarIntoAFileIsReadAsText)
+{
+    const auto dir = tarvo::test::ScratchDir("csvnul");
+    std::string text = "a,b\n";
+    while (text.size() < 70000)
+        text += "1,2\n";
+    text += std::string("3,") + '\0' + "\n";
+    IO_Csv csv;
+    ASSERT_TRUE(csv.Load1_Preview(tarvo::test::WriteFile(dir / "tail.csv", text).string())) << csv.Message();
 }
 
 TEST(IO_Csv, AnUnclosedQuoteKeepsEveryByteAndSaysSo)

@@ -23,7 +23,7 @@
 #include "import/guided/GuidedImportSeams.h"
 #include "import/guided/TUI_ImportSheet.h"
 #include "interaction/layer/InteractionLayer.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "support/Patience.h"
 #include "support/TestEnv.h"
 #include "ui/support/UiHarness.h"

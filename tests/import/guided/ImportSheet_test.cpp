@@ -421,7 +421,8 @@ TEST_F(ImportSheetTest, AFailedLoadShowsTheUnavailableCardAndEndsItsPoller)
     EXPECT_EQ(pane->m_failure, "disk gone");
 }
 
-// The card says why the file could not be read, in its own colour.
+// The screen says the load failed and why, in its own colour, as the status
+// strip under the pane does.
 TEST_F(ImportSheetTest, AFailedLoadSaysWhyOnTheCard)
 {
     const std::string path = WriteCsv("nothing.csv", "");
@@ -429,9 +430,16 @@ TEST_F(ImportSheetTest, AFailedLoadSaysWhyOnTheCard)
     ASSERT_NE(pane, nullptr);
     ASSERT_EQ(pane->m_loadState, 3);
     EXPECT_EQ(pane->m_failure, "The file is empty: " + path);
-    EXPECT_GE(ReasonVertices(Frame(pane)), 4 * 10) << "the reason's glyphs";
+    EXPECT_EQ(pane->LoadFailedText(), "Load Failed: The file is empty: " + path);
+    EXPECT_EQ(UILib::UIGetStatusMessage().text, pane->LoadFailedText());
+    const int withReason = ReasonVertices(Frame(pane));
+    EXPECT_GE(withReason, 4 * 10) << "the reason's glyphs";
     pane->m_failure.clear();
-    EXPECT_EQ(ReasonVertices(Frame(pane)), 0);
+    const int alone = ReasonVertices(Frame(pane));
+    EXPECT_GE(alone, 4 * 10) << "Load Failed";
+    EXPECT_LT(alone, withReason) << "without the reason";
+    pane->m_loadState = 0;
+    EXPECT_EQ(ReasonVertices(Frame(pane)), 0) << "nothing failed";
 }
 
 // A last quote that never closes keeps every byte and says so: in the status
@@ -638,6 +646,75 @@ TEST_F(ImportSheetTest, RowsThatCannotBeReadWholeAreToldBeforeTheUpload)
     RunMainJobs();
     EXPECT_EQ(pane->m_unreadNotice, "");
     EXPECT_EQ(ReasonVertices(Frame(pane)), 0);
+}
+
+// A source wider than the import keeps (a table of a few rows and
+// thousands of columns): its first columns are imported, each with its type
+// box, the rows keep their first cells, and the banner, the status strip and
+// the project log say what is kept and what is left out, up to the upload.
+TEST_F(ImportSheetTest, ASourceWiderThanTheImportKeepsItsFirstColumnsAndSaysSo)
+{
+    ASSERT_TRUE(LogManager::Project.Init(home.string(), "Project.txt", 'w'));
+    const uint64_t limit = AppCore::ImportSheet::kColumnLimit, wide = limit + 3;
+    std::string text;
+    for (uint64_t c = 0; c < wide; ++c)
+        text += (c ? ",c" : "c") + std::to_string(c);
+    for (int r = 1; r <= 2; ++r) {
+        text += "\n";
+        for (uint64_t c = 0; c < wide; ++c)
+            text += (c ? "," : "") + std::to_string(r * 100000 + int(c));
+    }
+    const std::string path = WriteCsv("wide.csv", text + "\n");
+    AppCore::ImportSheet* pane = OpenDiagnosed(path);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->m_loadState, 2);
+    ASSERT_EQ(pane->m_diagnosticState, 2);
+    EXPECT_EQ(uint64_t(pane->ColCount), limit);
+    EXPECT_EQ(pane->m_importData.NbCols, limit);
+    ASSERT_EQ(pane->m_importData.ColNames.size(), limit);
+    EXPECT_EQ(pane->m_importData.ColNames.back(), "c" + std::to_string(limit - 1));
+    EXPECT_EQ(pane->m_typeCombos.size(), limit) << "one type box a kept column";
+    EXPECT_EQ(UILib::UILibCTX->comboBoxes.size(), limit);
+    ASSERT_FALSE(pane->m_tiles[1].empty());
+    for (const auto& row : pane->m_tiles[1])
+        EXPECT_EQ(row.size(), limit) << "a row is read up to the last kept column";
+    std::string cell;
+    ASSERT_TRUE(pane->GetCellData(2, long(limit) - 1, cell));
+    EXPECT_EQ(cell, std::to_string(200000 + limit - 1));
+
+    const std::string told = "The file has 16387 columns: the import keeps the first 16384 (A to XFD) and leaves out "
+                             "the other 3.";
+    EXPECT_EQ(pane->m_columnsNotice, told);
+    const auto& history = UILib::UIGetStatusMessageHistory();
+    EXPECT_NE(std::find(history.begin(), history.end(), told), history.end()) << "the status strip said it";
+    EXPECT_NE(LogManager::Project.GetLogString().find(told), std::string::npos) << LogManager::Project.GetLogString();
+    Frame(pane);
+    EXPECT_GE(ReasonVertices(Frame(pane), &pane->m_uploadFailureRect), 4 * 40) << "the notice on Preview";
+
+    // Converted: the frame holds the kept columns, and Review says what was
+    // left out beside the rows that had more fields than it keeps.
+    ASSERT_TRUE(Convert(pane));
+    RunMainJobs();
+    EXPECT_EQ(pane->m_frad.NbCols, limit);
+    ASSERT_TRUE(pane->GetCellData(1, long(limit) - 1, cell));
+    EXPECT_EQ(cell, std::to_string(200000 + limit - 1));
+    EXPECT_EQ(pane->ReviewNotices().rfind(told, 0), 0u) << pane->ReviewNotices();
+    EXPECT_NE(pane->ReviewNotices().find("2 too many columns"), std::string::npos) << pane->ReviewNotices();
+    Frame(pane);
+    EXPECT_GE(ReasonVertices(Frame(pane), &pane->m_uploadFailureRect), 4 * 40) << "the notice on Review";
+    LogManager::Project.Close();
+
+    // A source of exactly as many columns as the import keeps is kept whole.
+    AppCore::ImportSheet::CloseGuidedImport();
+    RunMainJobs();
+    std::string full;
+    for (uint64_t c = 0; c < limit; ++c)
+        full += (c ? "," : "") + std::to_string(c);
+    pane = OpenDiagnosed(WriteCsv("full.csv", full + "\n" + full + "\n"));
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(uint64_t(pane->ColCount), limit);
+    EXPECT_EQ(pane->m_columnsNotice, "");
+    EXPECT_EQ(pane->ReviewNotices(), "");
 }
 
 } // namespace

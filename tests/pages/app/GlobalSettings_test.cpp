@@ -10,7 +10,7 @@
 #include "core/system/UsableCpus.h"
 #include "pages/frame/ColorThemePages.h"
 #include "pages/app/GlobalSettingsPage.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormInputs.h"
 #include "ui/forms/UIFormLabeled.h"

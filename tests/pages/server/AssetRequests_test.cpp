@@ -5,7 +5,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "pages/server/AssetRequests.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "server/ServerInstall.h"
 #include "support/TestDataServer.h"
 #include "ui/context/UIStatus.h"

@@ -242,6 +242,50 @@ TEST_F(LoginPageTest, TypedCredentialsSignInAndTheWaitingActionRuns)
     EXPECT_FALSE(window.HasPoller("ServerLogin"));
 }
 
+// The server closes a connection that waits to sign in when strangers from
+// its address crowd it, or when its minute is over; the user typing a
+// password had no use for it yet. The page stays, nothing says the
+// connection was lost, and LOG IN signs in on a connection of its own.
+TEST_F(LoginPageTest, AConnectionClosedWhileTheUserTypesIsOpenedAnewForTheSignIn)
+{
+    struct Case {
+        uint16_t code;
+        const char* reason;
+    };
+    const Case cases[] = {{1013, "Too many connections waiting to sign in"}, {1008, "Not signed in in time"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        UsePeer(false, 1);
+        peer->ServeSignIns({{"tester", "s3cret-pw", "tester@example.org", "cookie-1"}});
+        ASSERT_TRUE(Blocks::OpenPageByName("Connect", "OpenGuidedImport|/data/x.csv|2"));
+        Draw();
+        auto* connect = static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
+        Click(At(connect->connectButton));
+        ASSERT_TRUE(PumpDrawing([&] { return LoginOpen() && Blocks::GetPpgIndex("Connect") < 0; }));
+        Draw();
+        UILib::UISetStatusMessage("");
+        peer->CloseAll(c.code, c.reason);
+        ASSERT_TRUE(PumpDrawing([&] { return ServerConnect::m_status.load() == ServerConnect::kStatusClosed; }));
+        for (int i = 0; i < 4; ++i)
+            Draw();
+        ASSERT_TRUE(LoginOpen()) << "the page waits for its user";
+        EXPECT_LT(Blocks::GetPpgIndex("Connect"), 0);
+        EXPECT_NE(UILib::UIGetStatusMessage().text, ServerConnect::DroppedText());
+        Blocks::LoginPPGData* d = Data();
+        d->userName = "tester";
+        d->password = "s3cret-pw";
+        Click(At(d->loginButton, "Login"));
+        ASSERT_TRUE(PumpDrawing([&] { return !imports.empty(); })) << server->LastEnd().detail;
+        EXPECT_FALSE(LoginOpen());
+        EXPECT_EQ(ServerConnect::m_status.load(), ServerConnect::kStatusSignedIn);
+        EXPECT_EQ(peer->Opens(), 2) << "one connection more, opened by LOG IN";
+        ASSERT_EQ(peer->SignIns().size(), 1u);
+        EXPECT_EQ(peer->SignIns()[0].password, "s3cret-pw");
+        imports.clear();
+        server->Disconnect();
+    }
+}
+
 // A sign-in the server could not check (its store out of reach) is said on
 // the page in the server's words and in the log, not as wrong credentials;
 // the same page signs in once the server checks again.

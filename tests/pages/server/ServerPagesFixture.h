@@ -7,7 +7,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "interaction/layer/PPGManager.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "server/ServerInstall.h"
 #include "support/Patience.h"
 #include "support/TestDataServer.h"

@@ -11,7 +11,7 @@
 #include "core/system/LogManager.h"
 #include "support/TestEnv.h"
 #include "interaction/layer/Block_ZoomManager.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/tiles/SConfig.h"
 #include "ui/context/UIContextMenu.h"

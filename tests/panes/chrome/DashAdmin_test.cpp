@@ -10,7 +10,7 @@
 #include "data/frames/MiniFrad.h"
 #include "interaction/grid/SheetGridDraw.h"
 #include "panes/chrome/ChromeSeams.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "server/ServerInstall.h"
 #include "support/Patience.h"
 #include "support/TestDataServer.h"

@@ -10,7 +10,7 @@
 #include "app/user_AppDataIO.h"
 #include "data/values/ColumnTypes.h"
 #include "panes/chrome/DashAdmin.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "support/Patience.h"
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"

@@ -10,7 +10,7 @@
 #include "dashboards/files/IO_Dashboard.h"
 #include "interaction/layer/Block_Modal_Popups.h"
 #include "interaction/layer/InteractionLayer.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "sheets/project/SheetManager.h"
 #include "support/Patience.h"
 #include "support/ProgramFrames.h"

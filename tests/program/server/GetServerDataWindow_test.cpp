@@ -27,7 +27,7 @@
 #include "pages/server/ServerRecipePage.h"
 #include "panes/chrome/ChromeSeams.h"
 #include "panes/datasheet/DataSheet.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "sheets/project/SheetManager.h"
 #include "support/ProgramFrames.h"
 #include "support/ProgramPages.h"

@@ -6,7 +6,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "support/ProgramFrames.h"
 #include "support/ProgramSignIn.h"
 #include "support/RealDataServer.h"

@@ -14,7 +14,7 @@
 #include "interaction/layer/PPGManager.h"
 #include "pages/server/ConnectPage.h"
 #include "pages/server/LoginPage.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "support/ProgramFrames.h"
 #include "support/ProgramPages.h"
 #include "support/ProgramSignIn.h"

@@ -5,7 +5,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "import/guided/TUI_ImportSheet.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "sheets/project/SheetManager.h"
 #include "support/ProgramFrames.h"
 #include "support/TestDataServer.h"

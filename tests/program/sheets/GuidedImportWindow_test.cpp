@@ -16,7 +16,7 @@
 #include "interaction/layer/PPGManager.h"
 #include "pages/server/UploadTablePage.h"
 #include "ui/forms/UIFormButtons.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "sheets/project/SheetManager.h"
 #include "ui/widgets/UICombo.h"
 #include "ui/context/UIComboBox.h"

@@ -12,7 +12,7 @@
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/layer/PPGManager.h"
 #include "pages/server/LoginRequests.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "support/ProgramFrames.h"
 #include "support/RealDataServer.h"
 #include "support/TestEnv.h"

@@ -35,7 +35,7 @@
 #include "pages/server/UploadTablePage.h"
 #include "panes/chrome/ChartSheet.h"
 #include "panes/datasheet/DataSheet.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/project/SheetManager.h"
 #include "sheets/tiles/TileCache.h"

@@ -1,6 +1,8 @@
 // Combo boxes: the registry, opening, picking, closing and check lists.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/TestEnv.h"
 #include "ui/widgets/UICombo.h"
 #include "ui/context/UILib.h"
@@ -49,6 +51,75 @@ TEST(UiCombo, Registry)
     const ImRect closed = UIGetComboRect();
     EXPECT_FALSE(closed.Contains(ImVec2(0, 0)));
     EXPECT_EQ(closed.Min.x, FLT_MAX);
+}
+
+// The registry finds each box by its name whatever was added and removed
+// before it (a removal moves another box into the freed place), in the
+// context that is current, and also a box put in the registry directly.
+TEST(UiCombo, TheRegistryFindsEveryBoxAfterRemovalsAndAcrossContexts)
+{
+    UiHarness ui;
+    const int n = 200;
+    std::vector<UIComboBox*> made;
+    for (int i = 0; i < n; ++i)
+        made.push_back(UIAddComboBox("col" + std::to_string(i), i % 11, i % 3 == 0 ? 1 : -1));
+    struct Case {
+        const char* what;
+        std::function<bool(int)> removed;
+    } cases[] = {
+        {"the last ones", [](int i) { return i >= 190; }},
+        {"the first one", [](int i) { return i == 0 || i >= 190; }},
+        {"every seventh", [](int i) { return i == 0 || i >= 190 || i % 7 == 3; }},
+    };
+    for (const Case& c : cases) {
+        for (int i = n; i-- > 0;)
+            if (c.removed(i))
+                UIRemoveComboBox("col" + std::to_string(i));
+        int left = 0;
+        for (int i = 0; i < n; ++i) {
+            UIComboBox* box = UIGetComboBox("col" + std::to_string(i));
+            if (c.removed(i)) {
+                EXPECT_EQ(box, nullptr) << c.what << ": col" << i;
+                continue;
+            }
+            ++left;
+            EXPECT_EQ(box, made[size_t(i)]) << c.what << ": col" << i;
+            EXPECT_EQ(UIAddComboBox("col" + std::to_string(i), 0, 0), made[size_t(i)]) << c.what;
+        }
+        EXPECT_EQ(ui.Context()->comboBoxes.size(), size_t(left)) << c.what;
+    }
+    // The page's boxes go and the later ones keep their names' boxes.
+    UIRemovePPGComboBoxes(1);
+    for (int i = 1; i < 190; ++i) {
+        UIComboBox* box = UIGetComboBox("col" + std::to_string(i));
+        if (i % 7 == 3 || i % 3 == 0)
+            EXPECT_EQ(box, nullptr) << "col" << i;
+        else
+            EXPECT_EQ(box, made[size_t(i)]) << "col" << i;
+    }
+    // A name given again after its removal gets a new box with the new values.
+    UIComboBox* again = UIAddComboBox("col3", 7, -1);
+    EXPECT_EQ(again->selected, 7);
+    EXPECT_EQ(UIGetComboBox("col3"), again);
+
+    // Another context has boxes of its own under the same names.
+    UILibContext* first = ui.Context();
+    UILibContext* second = UICreateContext();
+    UISetCurrentContext(second);
+    EXPECT_EQ(UIGetComboBox("col1"), nullptr);
+    UIComboBox* other = UIAddComboBox("col1", 4, -1);
+    auto* restored = new UIComboBox;
+    restored->name = "restored";
+    second->comboBoxes.push_back(restored);
+    EXPECT_EQ(UIGetComboBox("restored"), restored) << "a box the registry was given directly";
+    UISetCurrentContext(first);
+    EXPECT_EQ(UIGetComboBox("col1"), made[1]);
+    EXPECT_EQ(UIGetComboBox("restored"), nullptr);
+    UISetCurrentContext(second);
+    EXPECT_EQ(UIGetComboBox("col1"), other);
+    UIDestroyContext(second);
+    UISetCurrentContext(first);
+    EXPECT_EQ(UIGetComboBox("col1"), made[1]);
 }
 
 class ComboFrames : public ::testing::Test {

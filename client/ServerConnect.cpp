@@ -1,14 +1,11 @@
 // ServerConnect: connecting and disconnecting, the network thread, the TLS
 // context and the open, fail and close handlers; the user record.
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 
 #include "core/system/LogManager.h"
 #include "core/basics/StringLib.h"
-#include "core/system/ch_ThreadPool.h"
 #include "wire/ServerSecrets.h"
 #include "wire/WebsocketWire.h"
-#include "ui/context/UILibContext.h"
-#include "ui/context/UIStatus.h"
 
 #include <unistd.h>
 
@@ -37,7 +34,9 @@ bool InUse(int32_t status)
 
 // The websocket close code of a message over the incoming limit.
 constexpr uint16_t kMessageTooBig = 1009;
-
+// The server's closes of a connection that waited too long to sign in.
+constexpr uint16_t kPolicyViolation = 1008;
+constexpr uint16_t kTryAgainLater = 1013;
 
 bool Mentions(const std::string& text, std::initializer_list<const char*> words)
 {
@@ -84,6 +83,12 @@ ServerConnect::EndNotice ServerConnect::LastEnd() const
 {
     std::lock_guard<std::mutex> lock(m_endMutex);
     return m_end;
+}
+
+bool ServerConnect::EndedWaitingToSignIn() const
+{
+    const EndNotice end = LastEnd();
+    return end.kind == EndKind::Dropped && (end.closeCode == kTryAgainLater || end.closeCode == kPolicyViolation);
 }
 
 void ServerConnect::NoteWrongCredentials() { NoteEnd(EndKind::WrongCredentials, {}, true); }
@@ -151,22 +156,22 @@ void ServerConnect::SetUpEndpoint(ServerWire::Endpoint& endpoint, bool tls)
         if (code == kMessageTooBig) {
             const std::string text = TooBigText(m_openedLimit.load());
             LogManager::Global <<= "[ERROR] " + text;
-            if (TPOOL)
-                TPOOL->PushMainJob([text] {
-                    if (UILib::UILibCTX)
-                        UILib::UISetFormattedTimedStatusMessage(text, 0, 0xFF0000, 0, 6.0, "");
-                });
+            EndSaid(text);
         }
         // After the program's own Disconnect the ending is already noted.
+        const bool waiting = m_status.load() == kStatusOpen;
         NoteEnd(EndKind::Dropped, reason.empty() ? name : reason);
+        {
+            std::lock_guard<std::mutex> lock(m_endMutex);
+            if (m_end.kind == EndKind::Dropped && m_end.closeCode == 0)
+                m_end.closeCode = code;
+        }
         // A server that stops, or a network that fails, ends the connection
         // while the user works elsewhere: the status line says so, since the
-        // tab bar's link only changes its text.
-        if (code != kMessageTooBig && LastEnd().kind == EndKind::Dropped && TPOOL)
-            TPOOL->PushMainJob([] {
-                if (UILib::UILibCTX)
-                    UILib::UISetFormattedTimedStatusMessage(DroppedText(), 0, 0xFF0000, 0, 6.0, "");
-            });
+        // tab bar's link only changes its text. A connection closed as it
+        // waited to sign in is none the user had: the sign-in opens another.
+        if (code != kMessageTooBig && LastEnd().kind == EndKind::Dropped && !(waiting && EndedWaitingToSignIn()))
+            EndSaid(DroppedText());
         m_status = kStatusClosed;
         CloseCallback(false);
     };
@@ -256,8 +261,15 @@ void ServerConnect::Disconnect()
         std::lock_guard<std::mutex> lock(m_handlerMutex);
         m_successHandlers.clear();
         m_failureHandlers.clear();
+        m_greetingSignIn = nullptr;
     }
     m_running = false;
+}
+
+void ServerConnect::SignInOnGreeting(GreetingSignIn send)
+{
+    std::lock_guard<std::mutex> lock(m_handlerMutex);
+    m_greetingSignIn = std::move(send);
 }
 
 // ---- Sending ----------------------------------------------------------------------

@@ -1,10 +1,11 @@
 // The program's one connection to its data server: a websocket client (plain
 // or TLS) that sends requests as "BS=" + byte stream envelopes and hands each
 // reply, on the network thread, to the handlers registered under its message
-// id. Reached through SERVER.
+// id. Reached through SERVER. It knows nothing of the window: what it tells
+// the user goes through the callbacks the program installs.
 #pragma once
 
-#include "app/HubSeams.h"
+#include "client/ServerLink.h"
 #include "data/values/ByteStream.h"
 #include "wire/WebsocketWire.h"
 
@@ -120,12 +121,26 @@ public:
     struct EndNotice {
         EndKind kind = EndKind::None;
         std::string detail; // the reason as the log has it
+        int closeCode = 0;  // the server's close status when it closed the connection
     };
     EndNotice LastEnd() const;
+    // Whether the server closed the connection while it waited to sign in
+    // because it waited: strangers from its address crowded it (1013) or
+    // its time to sign in ran out (1008). A sign-in then needs a fresh
+    // connection, nothing else.
+    bool EndedWaitingToSignIn() const;
     // A refused sign-in, noted by the sign-in's failure handler: of a user
     // name and password, or of a stored cookie.
     void NoteWrongCredentials();
     void NoteSignInRefused();
+
+    // A sign-in sent on the network thread the moment the server's
+    // password greeting arrives, with the greeting's "W" and "T", before the
+    // greeting is handed on: a connection opened for a sign-in never waits
+    // idle for the frame loop, so strangers crowding the server cannot push
+    // it out first. Runs once; Disconnect drops it. Set it before Connect.
+    using GreetingSignIn = std::function<void(const std::string& loginText, const std::string& loginStamp)>;
+    void SignInOnGreeting(GreetingSignIn send);
 
     // ---- Messages ----
     static std::string GenerateMSID(const std::string& prefix);
@@ -165,6 +180,11 @@ public:
     std::atomic<char> m_serverKind{0};
     std::function<void(ByteStream&)> StatCallback = [](ByteStream&) {};
     std::function<void(bool)> CloseCallback = [](bool) {};
+    // What the user is told at once of an ending they did not ask for (the
+    // server closed the connection, a reply passed the size limit), on the
+    // network thread; the log has it too. The program shows it on its
+    // status line.
+    std::function<void(const std::string&)> EndSaid = [](const std::string&) {};
     // On the network thread after each message from the server was routed
     // (its handlers have run): what they queued waits for the next frame.
     std::function<void()> RoutedCallback = [] {};
@@ -213,6 +233,7 @@ private:
     void NoteEnd(EndKind kind, const std::string& detail, bool always = false);
     EndNotice m_end;
     mutable std::mutex m_endMutex;
+    GreetingSignIn m_greetingSignIn; // under m_handlerMutex
     std::unordered_map<std::string, SuccessFunctionData> m_successHandlers;
     std::unordered_map<std::string, FailureFunctionData> m_failureHandlers;
     mutable std::mutex m_handlerMutex;

@@ -1,10 +1,11 @@
 // ServerConnect's message side: ids, the reply handler registry, fragment
 // boundaries and the routing of everything the server sends.
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 
 #include "core/system/LogManager.h"
 
 #include <cstdlib>
+#include <mutex>
 
 std::string ServerConnect::GenerateMSID(const std::string& prefix)
 {
@@ -161,6 +162,15 @@ void ServerConnect::RouteMessage(std::string_view payload, bool tls)
             NoteEnd(EndKind::None, {}, true); // signed in: an earlier refusal is over
         } else if (h > 2 && h != 255) {
             NoteEnd(EndKind::SignInRefused, "status " + std::to_string(h), true);
+        } else if (h == 1) {
+            GreetingSignIn send;
+            {
+                std::lock_guard<std::mutex> lock(m_handlerMutex);
+                send.swap(m_greetingSignIn);
+            }
+            std::string loginText, loginStamp;
+            if (send && stream.GetString("W", loginText) && stream.GetString("T", loginStamp))
+                send(loginText, loginStamp);
         }
         std::string version;
         if (stream.GetString("V", version))

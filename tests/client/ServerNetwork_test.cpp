@@ -2,7 +2,7 @@
 // TLS connections, sign-in status, requests paired with replies, failure
 // replies, compressed and fragmented messages, every way a connection ends,
 // and a hostile server that sends bombs, lies about sizes or never finishes.
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 
 #include "ServerTestLog.h"
 #include "wire/zThread.h"
@@ -37,6 +37,23 @@ bool ResetMemoryPeak()
     clear.flush();
     return static_cast<bool>(clear);
 }
+
+// The resident bytes one byte the program writes costs: ThreadSanitizer
+// keeps two bytes of shadow for every byte written (a 64 MiB buffer filled
+// raises the resident peak by 192 MiB), which a bound on the peak has to
+// allow for; no other build keeps that much.
+#if defined(__SANITIZE_THREAD__)
+#define TARVO_TEST_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TARVO_TEST_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef TARVO_TEST_THREAD_SANITIZER
+constexpr uint64_t kResidentPerByte = 3;
+#else
+constexpr uint64_t kResidentPerByte = 1;
+#endif
 
 // A message deflated as permessage-deflate sends it: raw deflate, flushed,
 // without the final 00 00 FF FF.
@@ -584,7 +601,7 @@ TEST_F(ServerNetwork, ABombPastTheLimitHoldsLittleMoreThanTheLimit)
         server.SendRawBytes(wire);
         wire = std::string();
         ASSERT_TRUE(notices.WaitUntil([&] { return closes == closesBefore + 1; }));
-        EXPECT_LT(ProcessMemory("VmHWM") - resident, kLimit * 3 / 2);
+        EXPECT_LT(ProcessMemory("VmHWM") - resident, kResidentPerByte * kLimit * 3 / 2);
         client->Disconnect();
     }
 }

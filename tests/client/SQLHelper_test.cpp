@@ -1,5 +1,5 @@
 // SQL text cut into clause parts, and plain selects naming their table.
-#include "server/SQLHelper.h"
+#include "client/SQLHelper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The server connection without a peer: the user record, the version text,
 // message ids, the reply handler registry, fragment bounds, the routing of
 // received payloads, and what refuses to send or connect.
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 
 #include "ServerTestLog.h"
 

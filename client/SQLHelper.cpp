@@ -1,5 +1,5 @@
 // Cutting SQL text into clause parts and recognising a plain select.
-#include "server/SQLHelper.h"
+#include "client/SQLHelper.h"
 
 #include <cctype>
 #include <cstring>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/system/LogManager.h"
-#include "server/ServerConnect.h"
+#include "client/ServerConnect.h"
 #include "support/Patience.h"
 #include "support/TestEnv.h"
 

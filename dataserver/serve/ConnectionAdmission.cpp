@@ -1,0 +1,277 @@
+// The listener's admission of connections.
+#include "dataserver/serve/ConnectionAdmission.h"
+
+#include "dataserver/serve/WebAdmission.h"
+
+#include <boost/asio/ip/address.hpp>
+
+#include <utility>
+
+namespace DataServer {
+
+bool SameAddress(const std::string& a, const std::string& b)
+{
+    boost::system::error_code ea, eb;
+    boost::asio::ip::address x = boost::asio::ip::make_address(a, ea), y = boost::asio::ip::make_address(b, eb);
+    if (ea || eb)
+        return false;
+    const auto plain = [](boost::asio::ip::address& address) {
+        if (address.is_v6() && address.to_v6().is_v4_mapped())
+            address = boost::asio::ip::address(boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, address.to_v6()));
+    };
+    plain(x);
+    plain(y);
+    return x == y;
+}
+
+ConnectionAdmission::ConnectionAdmission(ConnectionLimits limits, Say say)
+    : m_limits(std::move(limits)), m_say(std::move(say))
+{
+}
+
+// ---- Addresses ----------------------------------------------------------------------
+
+bool ConnectionAdmission::TrustedProxy(const std::string& peer) const
+{
+    for (const std::string& proxy : m_limits.trustedProxies)
+        if (SameAddress(proxy, peer))
+            return true;
+    return false;
+}
+
+std::string ConnectionAdmission::ClientAddress(const std::string& peer, const std::string& forwardedFor) const
+{
+    if (forwardedFor.empty() || !TrustedProxy(peer))
+        return peer;
+    const size_t comma = forwardedFor.rfind(',');
+    const std::string last = comma == std::string::npos ? forwardedFor : forwardedFor.substr(comma + 1);
+    const size_t from = last.find_first_not_of(" \t"), to = last.find_last_not_of(" \t");
+    boost::system::error_code ec;
+    const boost::asio::ip::address client =
+        boost::asio::ip::make_address(from == std::string::npos ? std::string() : last.substr(from, to - from + 1), ec);
+    return ec ? peer : client.to_string();
+}
+
+bool ConnectionAdmission::Due(Said& said, const std::string& address)
+{
+    const auto now = Clock::now();
+    if (said.size() > 4096)
+        said.clear();
+    auto [last, fresh] = said.try_emplace(address, now);
+    if (!fresh && now - last->second < std::chrono::minutes(1))
+        return false;
+    last->second = now;
+    return true;
+}
+
+void ConnectionAdmission::TurnedAway(const std::string& address, const std::string& why)
+{
+    if (Due(m_turnedAwaySaid, address) && m_say)
+        m_say(address, why);
+}
+
+bool ConnectionAdmission::PlainRequestDue(const std::string& address) { return Due(m_plainSaid, address); }
+
+// ---- Sockets that have sent no request yet --------------------------------------------
+
+void ConnectionAdmission::Arrived(const Peer& peer, const std::string& address, Clock::time_point now)
+{
+    m_arriving[peer] = Arriving{address, ++m_arrivingSerial, now};
+}
+
+void ConnectionAdmission::Requested(const Peer& peer) { m_arriving.erase(peer); }
+
+std::vector<ConnectionAdmission::Peer> ConnectionAdmission::TakeArriving()
+{
+    std::vector<Peer> out;
+    for (const auto& [peer, arriving] : m_arriving)
+        out.push_back(peer);
+    m_arriving.clear();
+    return out;
+}
+
+// Closes the one waiting longest (of the address, when given) that may be
+// closed now, and notes its address; false when none may be.
+bool ConnectionAdmission::CloseOldestArriving(const std::string* address, bool anyWait, Clock::time_point now,
+                                              std::map<std::string, size_t>& byAddress, Closing& closing,
+                                              std::string& closedAddress)
+{
+    auto found = m_arriving.end();
+    for (auto it = m_arriving.begin(); it != m_arriving.end(); ++it)
+        if ((!address || it->second.address == *address) && (anyWait || now - it->second.since >= m_limits.arrivingGrace) &&
+            (found == m_arriving.end() || it->second.serial < found->second.serial))
+            found = it;
+    if (found == m_arriving.end())
+        return false;
+    closing.close.push_back(found->first);
+    --byAddress[found->second.address];
+    closedAddress = found->second.address;
+    m_arriving.erase(found);
+    return true;
+}
+
+ConnectionAdmission::Closing ConnectionAdmission::ArrivingPastBounds(Clock::time_point now)
+{
+    Closing closing;
+    std::map<std::string, size_t> byAddress;
+    for (auto it = m_arriving.begin(); it != m_arriving.end();) {
+        if (it->first.expired()) {
+            it = m_arriving.erase(it);
+            continue;
+        }
+        ++byAddress[it->second.address];
+        ++it;
+    }
+    bool later = false;
+    std::string closedAddress;
+    const size_t mine = m_limits.maxStrangersPerAddress, all = m_limits.maxStrangers;
+    std::vector<std::string> crowded;
+    for (const auto& [address, count] : byAddress)
+        if (count > mine && !TrustedProxy(address))
+            crowded.push_back(address);
+    for (const std::string& address : crowded) {
+        bool said = false;
+        while (byAddress[address] > mine) {
+            if (!CloseOldestArriving(&address, byAddress[address] > mine * m_limits.youngFold, now, byAddress, closing,
+                                     closedAddress)) {
+                later = true;
+                break;
+            }
+            if (!said)
+                TurnedAway(address, "has " + std::to_string(mine) + " connections that have sent no request yet");
+            said = true;
+        }
+    }
+    while (m_arriving.size() > all) {
+        const size_t waiting = m_arriving.size();
+        if (!CloseOldestArriving(nullptr, waiting > all * m_limits.youngFold, now, byAddress, closing, closedAddress)) {
+            later = true;
+            break;
+        }
+        TurnedAway(closedAddress,
+                   "waited longest of " + std::to_string(waiting) + " connections that have sent no request yet");
+    }
+    // One look again at a time.
+    closing.lookAgain = later && !m_lookAgain;
+    m_lookAgain = m_lookAgain || later;
+    return closing;
+}
+
+// ---- Connections not signed in yet ----------------------------------------------------
+
+void ConnectionAdmission::Count(const std::string& address)
+{
+    ++m_strangers;
+    ++m_strangersByAddress[address];
+}
+
+void ConnectionAdmission::Uncount(const std::string& address)
+{
+    --m_strangers;
+    CountDown(m_strangersByAddress, address);
+}
+
+size_t ConnectionAdmission::StrangersOf(const std::string& address) const
+{
+    const auto found = m_strangersByAddress.find(address);
+    return found == m_strangersByAddress.end() ? 0 : found->second;
+}
+
+// The stranger (of the address, when given) that has waited longest, not
+// one being closed already and not except: marked as being closed. One that
+// has sent no sign-in goes before one whose sign-in is on its way.
+bool ConnectionAdmission::Oldest(const std::string* address, const Peer* except, const Idle& idle, Peer& found)
+{
+    Stranger* oldest = nullptr;
+    bool oldestIdle = false;
+    for (auto& [peer, stranger] : m_opened) {
+        if (stranger.evicted || (except && !Less()(peer, *except) && !Less()(*except, peer)) ||
+            (address && stranger.address != *address))
+            continue;
+        const bool quiet = idle(peer);
+        if (!oldest || (quiet && !oldestIdle) || (quiet == oldestIdle && stranger.serial < oldest->serial)) {
+            oldest = &stranger;
+            oldestIdle = quiet;
+            found = peer;
+        }
+    }
+    if (oldest)
+        oldest->evicted = true;
+    return oldest != nullptr;
+}
+
+ConnectionAdmission::Handshake ConnectionAdmission::Handshaken(const Peer& peer, const std::string& address,
+                                                               const Idle& idle)
+{
+    Handshake out;
+    m_arriving.erase(peer);
+    const size_t strangers = StrangersOf(address);
+    // Crowded: the address's connection waiting longest to sign in makes
+    // room, so strangers sharing an address with a user (a balancer's)
+    // never lock the user out.
+    if (strangers >= m_limits.maxStrangersPerAddress) {
+        TurnedAway(address, "has " + std::to_string(strangers) + " connections that have not signed in");
+        out.evict = Oldest(&address, nullptr, idle, out.evicted);
+        if (!out.evict)
+            return out;
+    }
+    // Counted from here: handshakes still being answered hold their
+    // address's room too.
+    m_pending[peer] = address;
+    Count(address);
+    out.admitted = true;
+    return out;
+}
+
+bool ConnectionAdmission::Opened(const Peer& peer, const std::string& address, uint64_t serial, const Idle& idle,
+                                 Peer& evicted)
+{
+    if (m_pending.erase(peer) == 0)
+        Count(address);
+    m_opened[peer] = Stranger{address, serial, false};
+    // Full of strangers: the one waiting longest makes room, so a crowd
+    // that never signs in cannot keep a newcomer out.
+    return m_strangers > m_limits.maxStrangers && Oldest(nullptr, &peer, idle, evicted);
+}
+
+bool ConnectionAdmission::SignedIn(const Peer& peer)
+{
+    const auto found = m_opened.find(peer);
+    if (found == m_opened.end() || m_signed >= m_limits.maxConnections)
+        return false;
+    Uncount(found->second.address);
+    m_opened.erase(found);
+    m_signedIn.insert(peer);
+    ++m_signed;
+    return true;
+}
+
+void ConnectionAdmission::Closed(const Peer& peer)
+{
+    m_arriving.erase(peer);
+    if (auto pending = m_pending.find(peer); pending != m_pending.end()) {
+        Uncount(pending->second);
+        m_pending.erase(pending);
+    }
+    if (auto opened = m_opened.find(peer); opened != m_opened.end()) {
+        Uncount(opened->second.address);
+        m_opened.erase(opened);
+    }
+    if (m_signedIn.erase(peer))
+        --m_signed;
+}
+
+// ---- Bounds of one connection ----------------------------------------------------------
+
+bool ConnectionAdmission::RequestFits(size_t waiting, uint64_t waitingBytes, uint64_t size) const
+{
+    return waiting < m_limits.maxWaitingRequests &&
+           size <= m_limits.maxWaitingBytes - std::min(waitingBytes, m_limits.maxWaitingBytes);
+}
+
+bool ConnectionAdmission::UnsentOver(uint64_t own, uint64_t all) const
+{
+    return own > m_limits.maxUnsentBytes || (own > 0 && all > m_limits.maxUnsentBytesAll);
+}
+
+} // namespace DataServer

@@ -1,0 +1,156 @@
+// The listener's admission of connections, apart from its sockets and
+// frames: which arriving sockets (those that have sent no request yet) are
+// closed, which connections not signed in yet ("strangers") are let in and
+// which make room for a newcomer, how many signed-in connections there are
+// room for, when a connection's waiting requests or unread replies pass
+// their bounds, the client address behind a trusted balancer, and a log of
+// who was turned away that a crowd cannot fill. Beside the web side's
+// WebAdmission. A peer is the listener's handle of its connection (a weak
+// pointer, compared by owner). Not thread-safe: the listener calls it under
+// a lock of its own.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace DataServer {
+
+struct ConnectionLimits {
+    size_t maxConnections = 256;         // signed in
+    size_t maxStrangers = 256;           // not signed in, in all
+    size_t maxStrangersPerAddress = 64;  // not signed in, from one address
+    size_t maxWaitingRequests = 16;      // per connection
+    uint64_t maxWaitingBytes = uint64_t(512) << 20;
+    uint64_t maxUnsentBytes = uint64_t(64) << 20;
+    uint64_t maxUnsentBytesAll = uint64_t(1) << 30;
+    // Balancers whose X-Forwarded-For names the client.
+    std::vector<std::string> trustedProxies;
+    // A socket that has sent no request for less than this is taken as a
+    // browser on its way to one: a crowd behind one address opens many
+    // sockets at once, and a busy machine can hold its network thread that
+    // long between a connect and its request. Past the bounds such a socket
+    // is closed only once it has waited so long, unless sockets that young
+    // alone pass youngFold times the bound.
+    std::chrono::milliseconds arrivingGrace{2000};
+    size_t youngFold = 8;
+};
+
+// Whether two address texts name one address (an IPv4 one also as IPv6
+// writes it when the listener takes both).
+bool SameAddress(const std::string& a, const std::string& b);
+
+class ConnectionAdmission {
+public:
+    using Peer = std::weak_ptr<void>;
+    using Clock = std::chrono::steady_clock;
+    // Says that an address was turned away, and why (at most once a minute
+    // an address).
+    using Say = std::function<void(const std::string& address, const std::string& why)>;
+    // Whether a stranger has nothing sent waiting or being answered.
+    using Idle = std::function<bool(const Peer&)>;
+
+    ConnectionAdmission(ConnectionLimits limits, Say say);
+
+    const ConnectionLimits& Limits() const { return m_limits; }
+
+    // ---- Addresses ----
+    bool TrustedProxy(const std::string& peer) const;
+    // The client's own address: from a trusted balancer, the one it added
+    // last to X-Forwarded-For (those before it the client could have
+    // written itself); otherwise the peer's.
+    std::string ClientAddress(const std::string& peer, const std::string& forwardedFor) const;
+    // Says once a minute per address that it was turned away.
+    void TurnedAway(const std::string& address, const std::string& why);
+    // Whether a line about a plain request from the address is due (once a minute).
+    bool PlainRequestDue(const std::string& address);
+
+    // ---- Sockets that have sent no request yet ----
+    void Arrived(const Peer& peer, const std::string& address, Clock::time_point now);
+    // It sent a request (or closed): no longer arriving.
+    void Requested(const Peer& peer);
+    // Every arriving socket, which is forgotten (a stop closes them).
+    std::vector<Peer> TakeArriving();
+    struct Closing {
+        std::vector<Peer> close; // the sockets to close now
+        bool lookAgain = false;  // call again after arrivingGrace: some past a bound are too young yet
+    };
+    // The sockets past the bounds: of an address past its bound, and of all
+    // past theirs, the one waiting longest among those that have waited
+    // arrivingGrace, or among all past youngFold times the bound. A trusted
+    // balancer's sockets are many users' and count only in all.
+    Closing ArrivingPastBounds(Clock::time_point now);
+    // A look again is being waited for (false once LookedAgain).
+    void LookedAgain() { m_lookAgain = false; }
+
+    // ---- Connections not signed in yet ----
+    struct Handshake {
+        bool admitted = false;
+        bool evict = false; // close `evicted`, the address's stranger that waited longest
+        Peer evicted;
+    };
+    // A websocket handshake from the address: counted as its stranger, or,
+    // the address holding maxStrangersPerAddress, its stranger waiting
+    // longest makes room (one that has sent no sign-in before one whose
+    // sign-in is on its way); refused when it has none to close.
+    Handshake Handshaken(const Peer& peer, const std::string& address, const Idle& idle);
+    // The handshake's connection opened (serial: the order connections
+    // opened in): a stranger of the address. True with evicted set when the
+    // strangers of all pass maxStrangers: the one of all that waited
+    // longest makes room.
+    bool Opened(const Peer& peer, const std::string& address, uint64_t serial, const Idle& idle, Peer& evicted);
+    // The connection's session signed in: from now on it counts against
+    // maxConnections. False, nothing changed, when they are all taken.
+    bool SignedIn(const Peer& peer);
+    // The connection (or the handshake that never opened) is gone.
+    void Closed(const Peer& peer);
+    size_t Strangers() const { return m_strangers; }
+    size_t StrangersOf(const std::string& address) const;
+    size_t Signed() const { return m_signed; }
+
+    // ---- Bounds of one connection ----
+    // Whether a message of that size may wait behind those waiting.
+    bool RequestFits(size_t waiting, uint64_t waitingBytes, uint64_t size) const;
+    // Whether a connection's replies wait unread past the bounds: its own,
+    // or, while it has any, those of all connections together.
+    bool UnsentOver(uint64_t own, uint64_t all) const;
+
+private:
+    using Less = std::owner_less<Peer>;
+    struct Arriving {
+        std::string address;
+        uint64_t serial = 0;
+        Clock::time_point since;
+    };
+    struct Stranger {
+        std::string address;
+        uint64_t serial = 0;
+        bool evicted = false; // being closed to make room
+    };
+    bool Oldest(const std::string* address, const Peer* except, const Idle& idle, Peer& found);
+    bool CloseOldestArriving(const std::string* address, bool anyWait, Clock::time_point now,
+                             std::map<std::string, size_t>& byAddress, Closing& closing, std::string& closedAddress);
+    void Count(const std::string& address);
+    void Uncount(const std::string& address);
+    using Said = std::map<std::string, Clock::time_point>;
+    static bool Due(Said& said, const std::string& address);
+
+    const ConnectionLimits m_limits;
+    const Say m_say;
+    std::map<Peer, Arriving, Less> m_arriving;
+    bool m_lookAgain = false;
+    uint64_t m_arrivingSerial = 0;
+    std::map<Peer, std::string, Less> m_pending; // handshaken, not open yet: the address
+    std::map<Peer, Stranger, Less> m_opened;     // open, not signed in
+    std::set<Peer, Less> m_signedIn;
+    size_t m_strangers = 0, m_signed = 0;
+    std::map<std::string, size_t> m_strangersByAddress;
+    Said m_turnedAwaySaid, m_plainSaid;
+};
+
+} // namespace DataServer

@@ -1,0 +1,218 @@
+// The listener's admission of connections, without sockets: arriving
+// sockets closed past their bounds once they had time to send a request,
+// strangers making room oldest and idlest first, room for signed-in
+// connections, the client behind a trusted balancer, the bounds of one
+// connection's requests and unread replies, and a log a crowd cannot fill.
+#include "dataserver/serve/ConnectionAdmission.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace connection_admission_test {
+
+using DataServer::ConnectionAdmission;
+using DataServer::ConnectionLimits;
+using Peer = ConnectionAdmission::Peer;
+using Clock = ConnectionAdmission::Clock;
+
+// Peers as the listener's handles are: weak pointers to what owns them.
+struct Peers {
+    std::vector<std::shared_ptr<int>> owned;
+    Peer Make()
+    {
+        owned.push_back(std::make_shared<int>(int(owned.size())));
+        return owned.back();
+    }
+};
+
+bool Same(const Peer& a, const Peer& b) { return !a.owner_before(b) && !b.owner_before(a); }
+
+class ConnectionAdmissionTest : public ::testing::Test {
+protected:
+    ConnectionLimits Limits()
+    {
+        ConnectionLimits limits;
+        limits.maxConnections = 2;
+        limits.maxStrangers = 6;
+        limits.maxStrangersPerAddress = 2;
+        limits.trustedProxies = {"10.0.0.9"};
+        return limits;
+    }
+    ConnectionAdmission admission{Limits(), [this](const std::string& address, const std::string& why) {
+                                      said.emplace_back(address, why);
+                                  }};
+    std::vector<std::pair<std::string, std::string>> said;
+    Peers peers;
+    std::vector<Peer> busy; // strangers whose sign-in is on its way
+    ConnectionAdmission::Idle idle = [this](const Peer& peer) {
+        for (const Peer& b : busy)
+            if (Same(b, peer))
+                return false;
+        return true;
+    };
+    // A stranger of the address let in and opened (serial: its order).
+    Peer Stranger(const std::string& address, uint64_t serial)
+    {
+        const Peer peer = peers.Make();
+        EXPECT_TRUE(admission.Handshaken(peer, address, idle).admitted);
+        Peer evicted;
+        EXPECT_FALSE(admission.Opened(peer, address, serial, idle, evicted));
+        return peer;
+    }
+};
+
+TEST_F(ConnectionAdmissionTest, ArrivingSocketsPastTheirBoundCloseOnceTheyHadTimeToSendARequest)
+{
+    const Clock::time_point start = Clock::now();
+    std::vector<Peer> sockets;
+    for (int i = 0; i < 3; ++i) {
+        sockets.push_back(peers.Make());
+        admission.Arrived(sockets.back(), "192.0.2.1", start);
+    }
+    // Three from one address, two allowed, all young: none closed yet, one
+    // look again asked for (and no second while it is due).
+    ConnectionAdmission::Closing closing = admission.ArrivingPastBounds(start);
+    EXPECT_TRUE(closing.close.empty());
+    EXPECT_TRUE(closing.lookAgain);
+    EXPECT_FALSE(admission.ArrivingPastBounds(start).lookAgain);
+    admission.LookedAgain();
+    // Once they have waited, the one waiting longest goes, and the log says so once.
+    closing = admission.ArrivingPastBounds(start + std::chrono::seconds(2));
+    ASSERT_EQ(closing.close.size(), 1u);
+    EXPECT_TRUE(Same(closing.close[0], sockets[0]));
+    EXPECT_FALSE(closing.lookAgain);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].first, "192.0.2.1");
+    // A socket that sent its request no longer counts.
+    admission.Requested(sockets[1]);
+    EXPECT_TRUE(admission.ArrivingPastBounds(start + std::chrono::seconds(3)).close.empty());
+    // Young sockets past youngFold times the bound are closed at once, the oldest first.
+    std::vector<Peer> crowd;
+    for (size_t i = 0; i < 2 * Limits().youngFold + 1; ++i) {
+        crowd.push_back(peers.Make());
+        admission.Arrived(crowd.back(), "198.51.100.4", start);
+    }
+    closing = admission.ArrivingPastBounds(start);
+    ASSERT_FALSE(closing.close.empty());
+    EXPECT_TRUE(Same(closing.close[0], crowd[0]));
+    EXPECT_EQ(closing.close.size(), 1u) << "the others have a moment yet";
+    // A trusted balancer's sockets are many users': bounded only in all.
+    admission.TakeArriving();
+    for (int i = 0; i < 4; ++i)
+        admission.Arrived(peers.Make(), "10.0.0.9", start);
+    EXPECT_TRUE(admission.ArrivingPastBounds(start + std::chrono::seconds(5)).close.empty());
+    EXPECT_EQ(admission.TakeArriving().size(), 4u);
+}
+
+TEST_F(ConnectionAdmissionTest, AStrangerPastItsAddressesBoundPushesOutTheIdlestThatWaitedLongest)
+{
+    const Peer first = Stranger("192.0.2.1", 1);
+    const Peer second = Stranger("192.0.2.1", 2);
+    const Peer elsewhere = Stranger("203.0.113.5", 3);
+    EXPECT_EQ(admission.StrangersOf("192.0.2.1"), 2u);
+    // The oldest has its sign-in on the way: the idle one after it goes.
+    busy = {first};
+    ConnectionAdmission::Handshake third = admission.Handshaken(peers.Make(), "192.0.2.1", idle);
+    EXPECT_TRUE(third.admitted);
+    ASSERT_TRUE(third.evict);
+    EXPECT_TRUE(Same(third.evicted, second));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].second, "has 2 connections that have not signed in");
+    // The next one takes the busy one, the only one left not being closed.
+    ConnectionAdmission::Handshake fourth = admission.Handshaken(peers.Make(), "192.0.2.1", idle);
+    ASSERT_TRUE(fourth.evict);
+    EXPECT_TRUE(Same(fourth.evicted, first));
+    EXPECT_EQ(said.size(), 1u) << "once a minute an address";
+    // None left to close: refused.
+    EXPECT_FALSE(admission.Handshaken(peers.Make(), "192.0.2.1", idle).admitted);
+    // The closed ones free their room; the other address never lost its own.
+    admission.Closed(first);
+    admission.Closed(second);
+    EXPECT_EQ(admission.StrangersOf("192.0.2.1"), 2u) << "the two handshakes let in";
+    EXPECT_EQ(admission.StrangersOf("203.0.113.5"), 1u);
+    (void)elsewhere;
+}
+
+TEST_F(ConnectionAdmissionTest, StrangersOfAllPastTheirBoundAndSignedInConnectionsKeepTheirRoom)
+{
+    std::vector<Peer> strangers;
+    for (uint64_t i = 0; i < 6; ++i)
+        strangers.push_back(Stranger("192.0.2." + std::to_string(i), i + 1));
+    // One more of a new address: the one of all that waited longest goes, never itself.
+    const Peer newcomer = peers.Make();
+    ASSERT_TRUE(admission.Handshaken(newcomer, "192.0.2.99", idle).admitted);
+    Peer evicted;
+    ASSERT_TRUE(admission.Opened(newcomer, "192.0.2.99", 99, idle, evicted));
+    EXPECT_TRUE(Same(evicted, strangers[0]));
+    // Signed in, a connection leaves the strangers and counts against maxConnections.
+    EXPECT_TRUE(admission.SignedIn(strangers[1]));
+    EXPECT_TRUE(admission.SignedIn(strangers[2]));
+    EXPECT_FALSE(admission.SignedIn(strangers[3])) << "the signed-in room is full";
+    EXPECT_FALSE(admission.SignedIn(peers.Make())) << "not a stranger";
+    EXPECT_EQ(admission.Signed(), 2u);
+    EXPECT_EQ(admission.Strangers(), 5u);
+    admission.Closed(strangers[1]);
+    EXPECT_EQ(admission.Signed(), 1u);
+    EXPECT_TRUE(admission.SignedIn(strangers[3]));
+    // A handshake that never opened gives its room back too.
+    const Peer unopened = peers.Make();
+    ASSERT_TRUE(admission.Handshaken(unopened, "192.0.2.50", idle).admitted);
+    EXPECT_EQ(admission.StrangersOf("192.0.2.50"), 1u);
+    admission.Closed(unopened);
+    EXPECT_EQ(admission.StrangersOf("192.0.2.50"), 0u);
+}
+
+TEST_F(ConnectionAdmissionTest, OnlyATrustedBalancerNamesTheClient)
+{
+    struct Case {
+        const char* peer;
+        const char* forwardedFor;
+        const char* client;
+    };
+    const Case cases[] = {
+        {"10.0.0.9", "198.51.100.7", "198.51.100.7"},
+        {"10.0.0.9", "203.0.113.1, 198.51.100.7", "198.51.100.7"}, // the balancer's own entry is the last
+        {"::ffff:10.0.0.9", " 198.51.100.8 ", "198.51.100.8"},    // the balancer as IPv6 writes it
+        {"10.0.0.9", "not an address", "10.0.0.9"},
+        {"10.0.0.9", "", "10.0.0.9"},
+        {"192.0.2.1", "198.51.100.7", "192.0.2.1"}, // anyone else's header is ignored
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(admission.ClientAddress(c.peer, c.forwardedFor), c.client) << c.peer << " / " << c.forwardedFor;
+    EXPECT_TRUE(DataServer::SameAddress("::ffff:127.0.0.1", "127.0.0.1"));
+    EXPECT_FALSE(DataServer::SameAddress("127.0.0.1", "127.0.0.2"));
+    EXPECT_FALSE(DataServer::SameAddress("localhost", "127.0.0.1"));
+}
+
+TEST_F(ConnectionAdmissionTest, AConnectionsWaitingRequestsAndUnreadRepliesAreBounded)
+{
+    ConnectionLimits limits;
+    limits.maxWaitingRequests = 2;
+    limits.maxWaitingBytes = 100;
+    limits.maxUnsentBytes = 50;
+    limits.maxUnsentBytesAll = 80;
+    const ConnectionAdmission bounded(limits, {});
+    struct Fits {
+        size_t waiting;
+        uint64_t waitingBytes, size;
+        bool fits;
+    };
+    const Fits fits[] = {{0, 0, 100, true}, {0, 0, 101, false}, {1, 60, 40, true}, {1, 60, 41, false},
+                         {2, 0, 1, false},  {1, 200, 0, true}};
+    for (const Fits& f : fits)
+        EXPECT_EQ(bounded.RequestFits(f.waiting, f.waitingBytes, f.size), f.fits)
+            << f.waiting << " " << f.waitingBytes << " " << f.size;
+    struct Unsent {
+        uint64_t own, all;
+        bool over;
+    };
+    const Unsent unsent[] = {{50, 50, false}, {51, 51, true}, {1, 81, true}, {0, 500, false}, {30, 80, false}};
+    for (const Unsent& u : unsent)
+        EXPECT_EQ(bounded.UnsentOver(u.own, u.all), u.over) << u.own << " " << u.all;
+}
+
+} // namespace connection_admission_test

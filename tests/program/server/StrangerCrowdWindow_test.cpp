@@ -1,0 +1,132 @@
+// A stranger sharing the user's address opens about 2,000 websocket
+// connections a second to the data server and never signs in on them, while
+// the user of the real program takes 5 s to type a password on the Login
+// page: the server pushes the program's waiting connection out to make room,
+// and LOG IN signs in all the same, on a connection it opens for the sign-in.
+#include "program/Composition.h"
+
+#include "app/c_PipelineManager.h"
+#include "client/ServerConnect.h"
+#include "support/ProgramFrames.h"
+#include "support/ProgramSignIn.h"
+#include "support/RealDataServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace frames = tarvo::test::frames;
+
+// Opens websocket connections to 127.0.0.1:port at `perSecond` until told
+// to stop (or `most` were opened), each sending its handshake and nothing
+// more; the newest ones stay open (kKept a thread), older ones are closed.
+class StrangerCrowd {
+public:
+    // On kThreads threads, each opening its share.
+    StrangerCrowd(uint16_t port, int perSecond, int most)
+    {
+        for (int i = 0; i < kThreads; ++i)
+            m_threads.emplace_back([=] { Run(port, perSecond / kThreads, most / kThreads); });
+    }
+    ~StrangerCrowd()
+    {
+        m_stop = true;
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    int Opened() const { return m_opened.load(); }
+
+private:
+    static constexpr int kThreads = 4;
+    static constexpr size_t kKept = 64;
+
+    void Run(uint16_t port, int perSecond, int most)
+    {
+        const std::string handshake = "GET /?login=plindo HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                      "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(port);
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        std::deque<int> open;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < most && !m_stop; ++i) {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(i) * 1'000'000 / perSecond));
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                continue;
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+                ::send(fd, handshake.data(), handshake.size(), MSG_NOSIGNAL) != ssize_t(handshake.size())) {
+                ::close(fd);
+                continue;
+            }
+            ++m_opened;
+            open.push_back(fd);
+            if (open.size() > kKept) {
+                ::close(open.front());
+                open.pop_front();
+            }
+        }
+        for (const int fd : open)
+            ::close(fd);
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_opened{0};
+    std::vector<std::thread> m_threads;
+};
+
+TEST(StrangerCrowdWindow, AUserWhoTakesTimeToTypeSignsInBesideAStrangersFlood)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    tarvo::test::RealDataServer server({{"tester", "s3cret-pw", "tester@example.org"}});
+    ASSERT_TRUE(server.Started()) << server.Output();
+
+    Tarvo::Program program;
+    tarvo::test::StartForServer(program, server.Port());
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+
+    tarvo::test::SignInSteps steps;
+    bool pushedOut = false;
+    int opened = 0;
+    std::thread watcher([&] {
+        std::unique_ptr<StrangerCrowd> crowd;
+        steps = tarvo::test::SignInThroughPages(program, "tester", "s3cret-pw", {}, [&] {
+            // The Login page is filled; its user takes 5 s before LOG IN
+            // while the crowd arrives, and it goes on through the sign-in.
+            crowd = std::make_unique<StrangerCrowd>(server.Port(), 2000, 60'000);
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+            pushedOut = ServerConnect::m_status.load() == ServerConnect::kStatusClosed;
+            opened = crowd->Opened();
+        });
+        crowd.reset();
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(steps.loginOpened);
+    // Offered at 2,000 a second; a sanitized server of a debug build takes
+    // about 900 of them a second, its backlog holding the rest.
+    EXPECT_GE(opened, 2500) << "the crowd kept the server busy while the user typed";
+    EXPECT_TRUE(pushedOut) << "the crowd pushed the waiting connection out";
+    EXPECT_NE(server.Output().find("connections that have not signed in"), std::string::npos) << server.Output();
+    EXPECT_TRUE(steps.signedIn) << "LOG IN signs in on a connection of its own";
+}
+
+} // namespace
