@@ -254,6 +254,44 @@ bool WidgetGivesValue(const std::string& type)
     return type == "Slider" || type == "Slider - Integer" || (IsComboType(type) && type != "Checkbox Combo - Auto Filter");
 }
 
+bool SliderNumber(const std::string& text, bool whole, double& number)
+{
+    size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+    const size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    if (i == digits)
+        return false;
+    if (i < text.size() && text[i] == '.' && !whole) {
+        const size_t fraction = ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        if (i == fraction)
+            return false;
+    }
+    // A browser writes a very small or large number with an exponent.
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E') && !whole) {
+        i += i + 1 < text.size() && (text[i + 1] == '-' || text[i + 1] == '+') ? 2 : 1;
+        const size_t exponent = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        if (i == exponent)
+            return false;
+    }
+    if (i != text.size())
+        return false;
+    number = std::strtod(text.c_str(), nullptr);
+    return std::isfinite(number);
+}
+
+bool SliderBounds(const DocumentPane& pane, double& least, double& greatest)
+{
+    const auto cell = [&](size_t row) {
+        return row < pane.widgetGrid.size() && !pane.widgetGrid[row].empty() ? pane.widgetGrid[row][0] : std::string();
+    };
+    return SliderNumber(cell(2), false, least) && SliderNumber(cell(3), false, greatest) && least <= greatest;
+}
+
 void ComboListFields(ModelWriter& w, const ComboList& list, bool cut)
 {
     const size_t count = std::min(list.Items.size(), kMaxComboItems);
@@ -536,6 +574,12 @@ void WidgetModel(ModelWriter& w, const DocumentPane& p, const PaneLayout::Pane& 
         w.Key("value").Null();
     else
         w.Field("value", value->second);
+    // A slider's bounds as the server holds a sent value to them.
+    if (double least = 0, greatest = 0;
+        (p.widgetType == "Slider" || p.widgetType == "Slider - Integer") && SliderBounds(p, least, greatest)) {
+        w.Field("least", least);
+        w.Field("greatest", greatest);
+    }
     if (IsComboType(p.widgetType)) {
         std::vector<std::vector<std::string>> grid = p.widgetGrid;
         const ComboList list = MakeComboList(p.widgetType, p.widgetColumn, grid, nullptr);
@@ -697,6 +741,26 @@ std::vector<PaneLayout::Pane> LaidPanes(const DashboardDocument& d, double windo
     return laid;
 }
 
+// How much a dashboard fitted to the browser's window is drawn larger (or
+// smaller) than its own size, as the window's dashboard is zoomed to fit
+// its pane: the fitted sides' shares of the dashboard's own (the window's
+// default canvas for a side without a size of its own), the smaller of
+// the two when both sides fit; 1 for a dashboard that does not fit.
+double FitScale(const DashboardDocument& d, double width, double height)
+{
+    if (d.panes.empty() || (!d.browserFitW && !d.browserFitH))
+        return 1.0;
+    const auto own = [](const std::string& text, double fallback) {
+        const bool number = SLib::STR_IsNum(text) && text.find('%') == std::string::npos;
+        const double v = number ? std::strtod(text.c_str(), nullptr) : 0;
+        return v > 0 && std::isfinite(v) ? v : fallback;
+    };
+    const double byWidth = width / own(d.panes[0].widthExp, kDefaultCanvasWidth);
+    const double byHeight = height / own(d.panes[0].heightExp, kDefaultCanvasHeight);
+    const double scale = d.browserFitW && d.browserFitH ? std::min(byWidth, byHeight) : d.browserFitW ? byWidth : byHeight;
+    return scale > 0 && std::isfinite(scale) ? std::clamp(scale, kLeastFitScale, kMostFitScale) : 1.0;
+}
+
 } // namespace
 
 std::pair<double, double> CanvasSize(const DashboardDocument& d, double windowWidth, double windowHeight)
@@ -738,7 +802,16 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
                           double windowWidth, double windowHeight)
 {
     double width = 0, height = 0;
-    const std::vector<PaneLayout::Pane> laid = LaidPanes(d, windowWidth, windowHeight, width, height);
+    std::vector<PaneLayout::Pane> laid = LaidPanes(d, windowWidth, windowHeight, width, height);
+    const double scale = FitScale(d, width, height);
+    // A fitted dashboard is laid out in its own units over the window (its
+    // panes of a fixed size as large against the rest as in the window's
+    // dashboard) and drawn at the scale.
+    if (scale != 1.0) {
+        laid = LaidPanes(d, windowWidth / scale, windowHeight / scale, width, height);
+        width *= scale;
+        height *= scale;
+    }
     ModelWriter w;
     w.Field("group", group);
     w.Field("name", name);
@@ -750,6 +823,10 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
     w.Key("borderSize").Measure(d.borderSize);
     w.Field("fitWidth", d.browserFitW);
     w.Field("fitHeight", d.browserFitH);
+    // Each pane's contents are laid out in the dashboard's own units (a
+    // box divided by the scale) and drawn at this scale, as the window
+    // draws its dashboard zoomed.
+    w.Field("scale", scale);
     w.Key("panes").BeginArray();
     for (size_t i = 0; i < d.panes.size() && i < shown.size(); ++i) {
         const DocumentPane& p = d.panes[i];
@@ -770,8 +847,10 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
         w.Field("link", show == "picture" ? p.link : std::string());
         if (show == "area")
             w.Field("fit", p.areaFit <= 2 ? p.areaFit : 0);
+        // Its box on the page; the room its contents are laid out in is
+        // that box in the dashboard's own units.
         const PaneLayout::Pane& box = laid[i];
-        w.Field("box", std::vector<double>{box.x, box.y, box.w, box.h});
+        w.Field("box", std::vector<double>{box.x * scale, box.y * scale, box.w * scale, box.h * scale});
         w.Field("leaf", box.children.empty());
         if (show == "widget")
             WidgetModel(w, p, box, widgets);

@@ -161,6 +161,21 @@ bool CardValueLine(const DocumentPane& pane, std::string& line, std::string& cod
 // the sheets the evaluation has to read for it.
 std::vector<std::string> SheetsNamedIn(const DashboardDocument& document, const std::string& formula);
 
+// A plain decimal: an optional minus, digits, and an optional point with
+// digits and exponent (a whole one: neither), as a slider's value reads.
+bool SliderNumber(const std::string& text, bool whole, double& number);
+// A slider's least and greatest values, its grid's third and fourth rows,
+// when both are plain numbers and the least is not above the greatest: the
+// bounds the server holds a sent value to and the page's slider moves over.
+bool SliderBounds(const DocumentPane& pane, double& least, double& greatest);
+
+// The canvas a dashboard without a size of its own has in the window.
+inline constexpr double kDefaultCanvasWidth = 1600.0;
+inline constexpr double kDefaultCanvasHeight = 900.0;
+// The scales a fitted dashboard is drawn at, at least and at most.
+inline constexpr double kLeastFitScale = 0.05;
+inline constexpr double kMostFitScale = 20.0;
+
 // A combo's list as the page draws it: its items (at most kMaxComboItems,
 // "cut" when there were more), the item it starts on, its check marks, and
 // whether it lists its column's values.

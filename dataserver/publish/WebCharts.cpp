@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <optional>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace DataServer {
@@ -55,6 +56,8 @@ struct WebSeries {
     // The sum of the numbers of every row read, before any were left out
     // (a pie's slices are shares of it).
     double total = 0.0;
+    // Per point, its values as the chart's axes write them, for its tip.
+    std::vector<std::string> tips;
     // The least-squares line a scatter or bubble series shows, with its look.
     std::vector<double> trend;
     LineOptions trendLine;
@@ -196,6 +199,12 @@ void AxisFields(ModelWriter& w, const AxisOptions& axis, const GridOptions& grid
     w.Field("tickMarks", axis.ShowMajorTicks);
     w.Field("tickSize", axis.TickSize);
     w.Field("tickShift", axis.TickShift);
+    // The axis line, which its ticks are drawn in too.
+    Object(w, "line", [&] {
+        w.ColorField("color", axis.Line.Color);
+        w.Field("size", axis.Line.Size);
+        w.Field("alpha", axis.Line.Alpha);
+    });
     FontModel(w, "font", axis.LabelFont);
 }
 
@@ -239,6 +248,40 @@ std::vector<std::string> TickTexts(const std::vector<double>& ticks, const std::
     for (double v : ticks)
         texts.push_back(TickText(v, code));
     return texts;
+}
+
+// Each point's value in a number format, for its tip: the axis' format
+// that labels it, "General" without one.
+void ValueTips(std::vector<WebSeries>& series, const std::string& code)
+{
+    for (WebSeries& s : series) {
+        s.tips.clear();
+        for (double v : s.y)
+            s.tips.push_back(std::isnan(v) ? std::string() : TickText(v, code));
+    }
+}
+
+// A point's place (and size), each in its axis' number format (the size in
+// the format of the cells it comes from), for its tip: "x, y" or
+// "x, y (size z)".
+template <class Record>
+void PointTips(LiveSheets& sheets, std::vector<WebSeries>& series, const std::vector<Record>& records,
+               const std::string& xCode, const std::string& yCode, bool sized)
+{
+    for (size_t i = 0; i < series.size(); ++i) {
+        WebSeries& s = series[i];
+        std::string zCode;
+        if constexpr (std::is_same_v<Record, BubblePlotData>)
+            if (sized && i < records.size())
+                zCode = FormatCodeOf(sheets, records[i].ZValues);
+        const auto text = [](const std::vector<double>& list, size_t k, const std::string& code) {
+            return k < list.size() && !std::isnan(list[k]) ? TickText(list[k], code) : std::string();
+        };
+        s.tips.clear();
+        for (size_t k = 0; k < s.y.size(); ++k)
+            s.tips.push_back(text(s.x, k, xCode) + ", " + text(s.y, k, yCode) +
+                             (sized ? " (size " + text(s.z, k, zCode) + ")" : std::string()));
+    }
 }
 
 // The labels of a value axis' ticks over the values, as the program labels them.
@@ -333,6 +376,7 @@ void SeriesModel(ModelWriter& w, const WebSeries& s)
     w.Field("texts", s.texts);
     w.Field("xTexts", s.xTexts);
     w.Field("zTexts", s.zTexts);
+    w.Field("tips", s.tips);
     w.Field("marker", s.marker);
     w.Field("markerSize", s.markerSize);
     w.Field("lineSize", s.lineSize);
@@ -475,6 +519,7 @@ void KeepPoints(WebSeries& s, const std::vector<size_t>& kept)
     pick(s.colors);
     pick(s.dataLabels);
     pick(s.fills);
+    pick(s.tips);
 }
 
 // The first `most` points of each series, where it has more: the page says
@@ -666,10 +711,12 @@ void TrendLines(const std::vector<Record>& records, std::vector<WebSeries>& seri
 
 // The x and y value axes of a scatter or bubble chart, each over its own
 // values of every series.
+// Their number formats are given back for the points' tips, which are
+// written once the points sent are known.
 template <class Format, class Record>
 Fields PointAxes(LiveSheets& sheets, const Format& f, const std::vector<Record>& records,
-                 const std::vector<WebSeries>& series, std::vector<std::string>& xTexts,
-                 std::vector<std::string>& yTexts)
+                 std::vector<WebSeries>& series, std::vector<std::string>& xTexts,
+                 std::vector<std::string>& yTexts, std::pair<std::string, std::string>& codes)
 {
     std::vector<const std::vector<double>*> xs, ys;
     for (const WebSeries& w : series) {
@@ -683,6 +730,7 @@ Fields PointAxes(LiveSheets& sheets, const Format& f, const std::vector<Record>&
     const GridOptions xGrid = f.GridlineX, yGrid = f.GridlineY;
     xTexts = ValueTickTexts(xAxis, xGrid, x);
     yTexts = ValueTickTexts(yAxis, yGrid, y);
+    codes = {xAxis.LabelFormat, yAxis.LabelFormat};
     return [=](ModelWriter& w) {
         ValueAxisModel(w, "x", xAxis, xGrid, x);
         ValueAxisModel(w, "y", yAxis, yGrid, y);
@@ -1088,6 +1136,7 @@ void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     read.cut = KeepFirstPoints(series, size_t(kMaxChartCategories), "bars");
     sums.resize(std::min(sums.size(), size_t(kMaxChartCategories)));
     ShowValues(sheets, chart.bars, series);
+    ValueTips(series, valueAxis.LabelFormat);
     if (f.ShowLabels)
         for (size_t i = 0; i < series.size(); ++i) {
             std::string code = FormatCodeOf(sheets, chart.bars[i].Values);
@@ -1343,6 +1392,7 @@ void LineChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
         x.texts = std::move(places.labels);
     }
     ShowValues(sheets, chart.lines, series);
+    ValueTips(series, valueAxis.LabelFormat);
     LineAxisTexts(x);
     const auto kind = [&](size_t i) { return i < f.LabelTypes.size() ? f.LabelTypes[i] : 0; };
     if (f.DataLabelPos > 0 && (kind(0) > 0 || kind(1) > 0))
@@ -1370,6 +1420,30 @@ std::vector<float> SliceShares(const std::vector<double>& values, double sum)
     for (double v : values)
         shares.push_back(sum == 0.0 || std::isnan(v) ? 0.0f : float(v / sum));
     return shares;
+}
+
+// Which line of each of a pie's labels holds its primary text (its first
+// kind: the slice's label or value), the first for a share; -1 none.
+std::vector<int> PrimaryLines(const WebSeries& first, const PieChartFormat& f)
+{
+    std::vector<int> lines;
+    const int primaryKind = f.LabelTypes.empty() ? 0 : f.LabelTypes[0];
+    for (size_t p = 0; p < first.dataLabels.size(); ++p) {
+        const std::string& label = first.dataLabels[p];
+        const std::string primary = primaryKind == 1 && p < first.labels.size()   ? first.labels[p]
+                                    : primaryKind == 2 && p < first.texts.size() ? first.texts[p]
+                                                                                  : std::string();
+        int line = -1, k = 0;
+        if (!primary.empty())
+            for (size_t from = 0; from <= label.size() && line < 0; ++k) {
+                const size_t end = std::min(label.find('\n', from), label.size());
+                if (label.substr(from, end - from).find(primary) != std::string::npos)
+                    line = k;
+                from = end + 1;
+            }
+        lines.push_back(line < 0 && primaryKind > 0 ? 0 : line);
+    }
+    return lines;
 }
 
 // A pie's slices in the theme's steps (a highlighted one in its
@@ -1507,6 +1581,8 @@ void PieChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     // Each slice a share of every row's; the page is sent the first slices.
     read.cut = KeepFirstPoints(series, size_t(kMaxChartCategories), "slices");
     ShowValues(sheets, chart.pies, series);
+    // A slice's tip shows its value in the format of the cells it comes from.
+    ValueTips(series, chart.pies.empty() ? std::string() : FormatCodeOf(sheets, chart.pies.front().Values));
     PieSlices(d, f, series);
     const size_t slices = series.empty() ? 0 : series.front().y.size();
     const std::vector<double> push = SlicePushes(d, slices);
@@ -1516,12 +1592,20 @@ void PieChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     const std::vector<PieSlicePlace> places = PieSlicePlaces(shares, int(LongestSeries(series)), f, d);
     read.plot = ChartAreaIn(read.room, d.Layout);
     const PieInRoom fitted = FitPieInRoom(read.plot, series, places, f, d);
+    const std::vector<int> primaryLines = series.empty() ? std::vector<int>() : PrimaryLines(series.front(), f);
     read.fields = [=](ModelWriter& w) {
         PieFitModel(w, fitted, f);
         w.Field("doughnut", f.Doughnut);
         w.Field("gap", gap);
         w.Field("push", push);
         LabelsFields(w, AnyKind(f.LabelTypes) ? 5 : 0, f.PrimaryFont);
+        // A label's line of its primary text is drawn in the primary font,
+        // its other lines in the secondary one, as the program draws them.
+        FontModel(w, "secondaryFont", f.SecondaryFont);
+        w.Key("primaryLines").BeginArray();
+        for (int line : primaryLines)
+            w.Int(line);
+        w.EndArray();
         PieLeadersModel(w, f, places);
     };
 }
@@ -1584,10 +1668,12 @@ void ScatterChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& rea
     const ScatterPlotFormat& f = chart.scatterFormat;
     TrendLines(chart.scatters, read.series);
     std::vector<std::string> xTexts, yTexts;
-    const Fields axes = PointAxes(sheets, f, chart.scatters, read.series, xTexts, yTexts);
+    std::pair<std::string, std::string> codes;
+    const Fields axes = PointAxes(sheets, f, chart.scatters, read.series, xTexts, yTexts, codes);
     read.plot = PlotInRoom(read.room, chart.details.Layout, f.AxisX, xTexts, f.AxisY, yTexts, false, 0.0f, 0.0f);
     // The axes and trend lines over every row; the markers as drawn.
     KeepPointsDrawn(read.series, f, PointPlot(read.plot), false, 0.0, 0.0f, 0.0f);
+    PointTips(sheets, read.series, chart.scatters, codes.first, codes.second, false);
     ShowPointValues(sheets, chart.scatters, read.series);
     XYLabels(sheets, f, chart.scatters, read.series);
     read.fields = [axes, f](ModelWriter& w) {
@@ -1766,7 +1852,8 @@ void BubbleChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read
     const BubblePlotFormat& f = chart.bubbleFormat;
     TrendLines(chart.bubbles, series);
     std::vector<std::string> xTexts, yTexts;
-    const Fields axes = PointAxes(sheets, f, chart.bubbles, series, xTexts, yTexts);
+    std::pair<std::string, std::string> codes;
+    const Fields axes = PointAxes(sheets, f, chart.bubbles, series, xTexts, yTexts, codes);
     read.plot = PlotInRoom(read.room, d.Layout, f.AxisX, xTexts, f.AxisY, yTexts, false, 0.0f, 0.0f);
     const float maxDiameter = d.Legend.ChipSize * 18.0f;
     // The page holds the largest bubble to a quarter of its chart's smaller side.
@@ -1774,6 +1861,7 @@ void BubbleChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read
     const float drawnMost = std::min(maxDiameter, std::max(8.0f, std::min(plot.width > 0 ? plot.width : plot.right,
                                                                           plot.height > 0 ? plot.height : plot.bottom) / 4.0f));
     KeepPointsDrawn(series, f, plot, true, zMax, drawnMost, std::clamp(f.MinChipSize, 0.0f, 1.0f));
+    PointTips(sheets, series, chart.bubbles, codes.first, codes.second, true);
     ShowPointValues(sheets, chart.bubbles, series);
     std::vector<std::vector<int32_t>> levelColours;
     for (size_t i = 0; i < series.size(); ++i) {

@@ -406,38 +406,6 @@ WidgetValues WebSite::SessionValues(const HttpRequest& request, const std::strin
 
 namespace {
 
-// A plain decimal: an optional minus, digits, and an optional point with
-// digits and exponent (a whole one: neither), as a slider's value reads.
-bool PlainNumber(const std::string& text, bool whole, double& number)
-{
-    size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
-    const size_t digits = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-        ++i;
-    if (i == digits)
-        return false;
-    if (i < text.size() && text[i] == '.' && !whole) {
-        const size_t fraction = ++i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-            ++i;
-        if (i == fraction)
-            return false;
-    }
-    // A browser writes a very small or large number with an exponent.
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E') && !whole) {
-        i += i + 1 < text.size() && (text[i + 1] == '-' || text[i + 1] == '+') ? 2 : 1;
-        const size_t exponent = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-            ++i;
-        if (i == exponent)
-            return false;
-    }
-    if (i != text.size())
-        return false;
-    number = std::strtod(text.c_str(), nullptr);
-    return std::isfinite(number);
-}
-
 // Why a slider cannot take that value, "" when it can: the window's slider
 // moves over its numbers from its least to its greatest (whole numbers
 // alone for an integer slider), so the page's may not go past them either.
@@ -450,8 +418,8 @@ std::string SliderRefusal(const DocumentPane& pane, const std::string& value)
     };
     const bool whole = pane.widgetType == "Slider - Integer";
     double least = 0, greatest = 0, number = 0;
-    const bool bounded = PlainNumber(cell(2), false, least) && PlainNumber(cell(3), false, greatest) && least <= greatest;
-    if (PlainNumber(value, whole, number) && (!bounded || (number >= least && number <= greatest)))
+    const bool bounded = SliderBounds(pane, least, greatest);
+    if (SliderNumber(value, whole, number) && (!bounded || (number >= least && number <= greatest)))
         return {};
     return std::string("The slider's value must be ") + (whole ? "a whole number" : "a number") +
            (bounded ? " from " + cell(2) + " to " + cell(3) : std::string());
@@ -507,12 +475,14 @@ HttpResponse WebSite::ComboItems(const HttpRequest& request, const std::string& 
                             std::to_string(m_core.store().DataVersion(group)) + "\n" + std::to_string(pane);
     return m_answers->Get(key, [&] {
         QueryLimits limits = m_core.settings().limits;
-        limits.takeRows = kMaxComboRows;
+        // One row more than it reads tells a column of exactly that many
+        // rows, which is whole, from a longer one.
+        limits.takeRows = kMaxComboRows + 1;
         MiniFrad rows;
         std::string error;
         if (!m_core.store().Query(group, statement, limits, rows, error))
             return WebJsonError(502, Log::FailedStatement("", group, error, statement));
-        return answer(&rows, column, rows.NbRows >= kMaxComboRows);
+        return answer(&rows, column, rows.NbRows > kMaxComboRows);
     });
 }
 

@@ -1,7 +1,7 @@
 // A chart model as the settings of the chart library: its axes over the
 // server's ranges and ticks, its series, markers and bars where the program
 // places them, a pie's radius with room for its labels, and its tips.
-import { pieLeader, rgba, textPx, tipText } from "./looks.mjs";
+import { rgba, textPx, tipText } from "./looks.mjs";
 
 // The program's face for a chart's texts, as the page's own (dashboard.css).
 export const FACE = '"Open Sans", "DejaVu Sans", sans-serif';
@@ -17,6 +17,10 @@ export function scale(axis, stacked) {
               grid: { display: axis.grid !== false, color: axis.gridColor || "#d5d5d5" },
               ticks: { display: axis.labels !== false, font: font(axis.font) } };
   if (axis.font && axis.font.color) s.ticks.color = axis.font.color;
+  // The axis line and its ticks are drawn as the window draws them
+  // (axisLines in chart-plugins.mjs): the library keeps only the ticks' room.
+  s.grid.drawBorder = false;
+  s.grid.tickColor = "rgba(0,0,0,0)";
   // The ticks as long outside the plot as the program draws them across
   // the axis line, the labels right beyond them.
   if (typeof axis.tickSize === "number") {
@@ -54,18 +58,6 @@ export function barStops(s, k) {
   return (s.fills && s.fills.length ? s.fills[k] : s.fill) || [];
 }
 
-// The lines of each pie label and their size in the label font.
-export function pieLabelSizes(m, g) {
-  const s = m.series[0] || {};
-  const lf = m.labelFont || {};
-  const px = textPx(lf, 12);
-  g.font = (lf.italic ? "italic " : "") + (lf.bold ? "bold " : "") + px + "px " + FACE;
-  return (s.dataLabels || []).map((text) => {
-    const lines = text ? text.split("\n") : [];
-    return { lines: lines, w: Math.max(0, ...lines.map((l) => g.measureText(l).width)), h: lines.length * px * 1.2 };
-  });
-}
-
 // The server's fit of the pie for this chart area (its centre, radius and
 // label boxes in the area's units), when it was fitted for an area of this
 // size; else null.
@@ -76,40 +68,15 @@ export function pieFit(m, room) {
   return Math.abs(f.plot[0] - W) <= 1 && Math.abs(f.plot[1] - H) <= 1 ? f : null;
 }
 
-// The largest radius at which the pie and its labels fit the chart's area,
-// its centre in the middle, as the program fits them into its pane; the
-// server's, when it fitted the pie for this area.
+// The pie's radius in the chart's area: the server's, which fits the pie
+// and its labels into the area as the program fits them into its pane;
+// until the server's fit for this area comes, the largest that keeps the
+// slices pushed out furthest inside the area.
 export function pieRadius(m, room) {
   const fitted = pieFit(m, room);
   if (fitted) return fitted.radius;
   const W = room.right - room.left, H = room.bottom - room.top;
-  // Room for the slices pushed out furthest.
-  const most = Math.max(1, Math.min(W, H) / 2 / (1 + Math.max(0, ...(m.push || []))));
-  const s = m.series[0];
-  if (!s || !m.labelPos || !s.dataLabels || !s.dataLabels.length) return most;
-  const sizes = pieLabelSizes(m, document.createElement("canvas").getContext("2d"));
-  const total = s.y.reduce((t, v) => t + (typeof v === "number" && v > 0 ? v : 0), 0);
-  if (!(total > 0)) return most;
-  const fits = (r) => {
-    let at = 0;
-    return s.y.every((v, k) => {
-      const share = typeof v === "number" && v > 0 ? v / total : 0;
-      const a = -Math.PI / 2 + 2 * Math.PI * (at + share / 2);
-      at += share;
-      const z = sizes[k];
-      if (!z || !z.lines.length) return true;
-      const o = piePush(m, k, r, a);
-      const b = pieLeader(m, W / 2 + o.dx, H / 2 + o.dy, r, a, z.w, z.h, k).box;
-      return b.x >= 0 && b.y >= 0 && b.x + b.w <= W && b.y + b.h <= H;
-    });
-  };
-  if (fits(most)) return most;
-  let lo = 0, hi = most;
-  for (let i = 0; i < 30; i++) {
-    const mid = (lo + hi) / 2;
-    if (fits(mid)) lo = mid; else hi = mid;
-  }
-  return Math.max(lo, Math.min(8, most));
+  return Math.max(1, Math.min(W, H) / 2 / (1 + Math.max(0, ...(m.push || []))));
 }
 
 // How far a highlighted slice of radius r is pushed out along its middle
@@ -184,7 +151,7 @@ export function placeBars(m, data, category, horizontal, options) {
   delete data.labels;
   category.type = "linear";
   category.offset = false;
-  category.grid = { display: false, offset: false };
+  category.grid = { display: false, offset: false, drawBorder: false };
   category.afterBuildTicks = (sc) => { sc.ticks = ticks.map((t) => ({ value: t.value })); };
   category.ticks.callback = (v, i) => (ticks[i] && ticks[i].label !== undefined ? ticks[i].label : "");
   category.ticks.autoSkip = false;

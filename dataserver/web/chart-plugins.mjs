@@ -81,6 +81,16 @@ export const barColours = {
   },
 };
 
+// The faces of the lines of pie label k: its primary line in the face
+// given, every other in the chart's secondary font (bold and italic its
+// own), as large.
+export function pieLineFaces(m, k, count, face, size) {
+  const primary = Array.isArray(m.primaryLines) && typeof m.primaryLines[k] === "number" ? m.primaryLines[k] : -1;
+  const sf = m.secondaryFont || {};
+  const other = (sf.italic ? "italic " : "") + (sf.bold ? "bold " : "") + size + "px " + FACE;
+  return Array.from({ length: count }, (_, j) => (j === primary || !m.secondaryFont ? face : other));
+}
+
 // The data labels, each beside its point as the chart's label position
 // says (bars: beyond the bar's end).
 export const dataLabels = {
@@ -91,6 +101,7 @@ export const dataLabels = {
     const record = drawnRecord(graph);
     record.labels = [];
     record.leaders = [];
+    record.labelFaces = [];
     const g = graph.ctx;
     const lf = m.labelFont || {};
     const px = textPx(lf, 12);
@@ -108,7 +119,7 @@ export const dataLabels = {
         const text = s.dataLabels[at];
         if (!text) return;
         const lines = text.split("\n");
-        let x, y, align = "center", baseline = "middle";
+        let x, y, align = "center", baseline = "middle", faceSize = px;
         if (m.kind === "bar") {
           const p = element.getProps(["x", "y", "base"], true);
           const negative = horizontal ? p.x < p.base : p.y > p.base;
@@ -127,7 +138,10 @@ export const dataLabels = {
           if (placed) {
             leader.box = { x: room.left + placed[0], y: room.top + placed[1], w: placed[2], h: placed[3] };
             // In the served face at the size it was measured in.
-            if (fitted.em > 0) g.font = (lf.italic ? "italic " : "") + (lf.bold ? "bold " : "") + fitted.em + "px " + FACE;
+            if (fitted.em > 0) {
+              g.font = (lf.italic ? "italic " : "") + (lf.bold ? "bold " : "") + fitted.em + "px " + FACE;
+              faceSize = fitted.em;
+            }
           }
           const lead = m.leaders || {};
           if (leader.line || leader.dot) {
@@ -166,7 +180,14 @@ export const dataLabels = {
         g.textBaseline = baseline;
         const step = px * 1.2;
         const first = baseline === "bottom" ? y - step * (lines.length - 1) : baseline === "middle" ? y - step * (lines.length - 1) / 2 : y;
-        lines.forEach((line, j) => g.fillText(line, x, first + j * step));
+        // A pie label's line of its primary text in the label font, its
+        // other lines in the secondary font, at the same size.
+        const faces = m.kind === "pie" ? pieLineFaces(m, at, lines.length, g.font, faceSize) : null;
+        lines.forEach((line, j) => {
+          if (faces) g.font = faces[j];
+          g.fillText(line, x, first + j * step);
+        });
+        if (faces) record.labelFaces.push({ point: at, lines: faces });
         record.labels.push({ series: i, point: at, text: text, x: x, y: y });
       });
     });
@@ -215,6 +236,61 @@ export const trendLines = {
       }));
     }
     graph.canvas.dataset.drawn = JSON.stringify(record);
+  },
+};
+
+// A tick's span across its axis' edge, as the window draws it: its length
+// centred on the edge and moved by its shift (-1 to 1) of half of it.
+export function tickAcross(edge, length, shift) {
+  const start = edge + 0.5 * length * ((shift || 0) - 1);
+  return { start: start, end: start + length };
+}
+
+// The axis lines and their major ticks, as the window draws them: the
+// bottom and left edges of the plot (a bar chart's value zero for the axis
+// across its bars), each in its axis' line; the ticks of every axis of
+// values (a bar chart's category axis has none) at its ticks.
+export const axisLines = {
+  id: "tarvoAxisLines",
+  afterDatasetsDraw(graph) {
+    const m = graph.$model;
+    if (!m || !["bar", "line", "scatter", "bubble"].includes(m.kind) || !graph.scales.x || !graph.scales.y) return;
+    const record = drawnRecord(graph);
+    record.axes = {};
+    const horizontal = m.kind === "bar" && !!m.horizontal;
+    const room = graph.chartArea, g = graph.ctx;
+    ["x", "y"].forEach((side) => {
+      const axis = (horizontal ? (side === "x" ? m.y : m.x) : m[side]) || {};
+      const sc = graph.scales[side], bottom = side === "x";
+      const line = axis.line || {};
+      const width = line.size > 0 ? line.size : 1;
+      g.save();
+      g.strokeStyle = rgba(line.color || "#000000", line.alpha);
+      g.lineWidth = width;
+      const drawn = { ticks: [] };
+      const stroke = (x0, y0, x1, y1) => { g.beginPath(); g.moveTo(x0, y0); g.lineTo(x1, y1); g.stroke(); };
+      // The line across a bar chart's bars stands at the value axis' zero.
+      const across = m.kind === "bar" && bottom !== horizontal;
+      const value = horizontal ? graph.scales.x : graph.scales.y;
+      const zero = across ? value.getPixelForValue(0) : null;
+      if (axis.show !== false) {
+        const at = bottom ? (across ? Math.min(room.bottom, Math.max(room.top, zero)) : room.bottom)
+          : (across ? Math.min(room.right, Math.max(room.left, zero)) : room.left);
+        if (bottom) stroke(room.left, at, room.right, at); else stroke(at, room.top, at, room.bottom);
+        drawn.line = bottom ? [room.left, at, room.right, at] : [at, room.top, at, room.bottom];
+      }
+      const categories = m.kind === "bar" && (bottom ? !horizontal : horizontal);
+      if (axis.tickMarks !== false && !categories && typeof axis.tickSize === "number" && axis.tickSize > 0) {
+        const t = tickAcross(bottom ? room.bottom : room.left, axis.tickSize, axis.tickShift);
+        sc.ticks.forEach((_, k) => {
+          const p = sc.getPixelForTick(k);
+          if (bottom) stroke(p, t.start, p, t.end); else stroke(t.start, p, t.end, p);
+          drawn.ticks.push(bottom ? [p, t.start, p, t.end] : [t.start, p, t.end, p]);
+        });
+      }
+      g.restore();
+      record.axes[side] = drawn;
+    });
   },
 };
 

@@ -3,7 +3,7 @@
 // pane is in the modules it imports, none of which touches the page until
 // called.
 import { answered, apiAddress, el, placeholder, reloadOnce, unreachable, whenStale } from "./dom.mjs";
-import { movedPanes, paneStyle } from "./layout.mjs";
+import { fitScale, movedPanes, paneStyle } from "./layout.mjs";
 import { area, card, chart, named, picture, table } from "./panes.mjs";
 import { widget } from "./widgets.mjs";
 
@@ -17,6 +17,8 @@ import { widget } from "./widgets.mjs";
   // server answers one that names an older version by naming the new one,
   // and the page is loaded again whole for it.
   let version = "";
+  // The scale the dashboard is drawn at (its model's), 1 until it comes.
+  let scale = 1;
   // A browser that keeps no session storage for the site (it may refuse it)
   // remembers for this page alone.
   const remembered = new Map();
@@ -31,11 +33,14 @@ import { widget } from "./widgets.mjs";
     api: (kind, tail, query) =>
       apiAddress(root.dataset.group, root.dataset.name, kind, tail, Object.assign({}, query, { v: version })),
     redraw: (i) => redraw(i),
+    // The scale the dashboard's panes are drawn at.
+    scale: () => scale,
   };
   const kinds = { card: card, table: table, picture: picture, chart: chart, area: area, widget: widget, named: named };
 
   function render(model) {
     version = model.version;
+    scale = fitScale(model);
     document.title = model.name;
     root.textContent = "";
     const panes = model.panes;
@@ -91,12 +96,18 @@ import { widget } from "./widgets.mjs";
           .then(answered)
           .then(({ ok, j }) => {
             if (!ok || j.panes.length !== panes.length) return;
-            const before = boxes;
+            const before = boxes, rescaled = fitScale(j) !== fitScale(model);
             boxes = j.panes.map((p) => p.box);
+            model.scale = j.scale;
+            scale = fitScale(model);
             // A table's or an area's room in its pane is the server's for the new box.
-            j.panes.forEach((p, i) => { panes[i].content = p.content; });
+            j.panes.forEach((p, i) => {
+              panes[i].content = p.content;
+              if (p.widget && panes[i].widget) panes[i].widget.row = p.widget.row;
+            });
             sized(j);
-            movedPanes(before, boxes).forEach((i) => { if (made[i]) redraw(i); });
+            // A new scale lays every pane's contents out again.
+            (rescaled ? panes.map((_, i) => i) : movedPanes(before, boxes)).forEach((i) => { if (made[i]) redraw(i); });
             root.dataset.width = String(j.canvas[0]);
           })
           .catch(() => {});

@@ -124,14 +124,18 @@ export function checkFace(summary, items, checks) {
   return items.filter((item, i) => checks[i] === 1).join(", ");
 }
 
-// A point's tip: its series (a slice's own label) and its values as the
-// sheet formats them, the texts the server made of them, alike for every
-// kind of chart: a bubble's place and size, a scatter point's place, any
-// other point's value.
+// A point's tip: who it is and its values in the texts the server made of
+// them in the chart's number formats (its axes', a size's cells'), alike
+// for every kind of chart: a bubble's place and size, a scatter point's
+// place, any other point's value. A slice, and a point of a scatter or
+// bubble chart with a label of its own, is named by that label, any other
+// point by its series.
 export function tipText(kind, s, k) {
   const at = (list) => (list && list[k] !== undefined && list[k] !== null ? String(list[k]) : "");
-  const who = kind === "pie" ? at(s.labels) : s.name || "";
+  const own = kind === "pie" || kind === "scatter" || kind === "bubble" ? at(s.labels) : "";
+  const who = kind === "pie" ? own : own || s.name || "";
   const head = who ? who + ": " : "";
+  if (Array.isArray(s.tips) && s.tips.length) return head + at(s.tips);
   if (kind === "bubble") return head + at(s.xTexts) + ", " + at(s.texts) + " (size " + at(s.zTexts) + ")";
   if (kind === "scatter") return head + at(s.xTexts) + ", " + at(s.texts);
   return head + at(s.texts);

@@ -1,7 +1,7 @@
 // Each kind of pane drawn in its box and filled from the server; page
 // gives the addresses of the dashboard's requests.
 import { chartConfig, legendEntries } from "./chart-config.mjs";
-import { axisLabels, barColours, dataLabels, pieSlices, plotTitle, trendLines } from "./chart-plugins.mjs";
+import { axisLabels, axisLines, barColours, dataLabels, pieSlices, plotTitle, trendLines } from "./chart-plugins.mjs";
 import { venn, wordcloud } from "./diagrams.mjs";
 import { answered, chartTitle, el, placeholder, titled, unreachable } from "./dom.mjs";
 import { legendBox, valuesTable } from "./legend.mjs";
@@ -27,12 +27,18 @@ export function card(div, pane, page) {
     line.style.fontWeight = f.bold ? "bold" : "normal";
     line.style.fontStyle = f.italic ? "italic" : "normal";
     if (f.underline) line.style.textDecoration = "underline";
-    line.style.textAlign = c.align;
+    // Placed as the window places a card's line: centred on the pane (a
+    // line wider than it cut alike at both ends), or 5 pixels from the
+    // side it is aligned to (cut at the other).
+    Object.assign(line.style, { display: "flex", whiteSpace: "nowrap", textAlign: c.align,
+                                justifyContent: c.align === "center" ? "center" : c.align === "right" ? "flex-end" : "flex-start" });
     if (f.color) line.style.color = f.color;
     if (f.background) line.style.backgroundColor = f.background;
     if (f.gap > 0) line.style.marginTop = f.gap + "px";
     box.appendChild(line);
   });
+  // A centred card's lines are centred on the whole pane.
+  if (c.align === "center") box.style.padding = "0";
   div.appendChild(box);
 }
 
@@ -80,6 +86,13 @@ function paneRoom(div, pane) {
   return room;
 }
 
+// The width of a table's row numbers, as the window's table makes it for
+// its last row's number and its font's size in points (twelve without one).
+export function rowLabelWidth(last, points) {
+  const scale = (points > 0 ? points : 12) * 4 / 3 / 17;
+  return (Math.max(0, String(Math.max(1, last)).length - 4) * 7 + 35) * scale;
+}
+
 export function table(div, pane, page) {
   div.classList.add("table-pane");
   const room = paneRoom(div, pane);
@@ -99,6 +112,12 @@ export function table(div, pane, page) {
     const fmt = frame.format || {};
     if (fmt.apply && fmt.tableBorder) t.style.border = (fmt.borderThickness || 1) + "px solid " + (fmt.borderColor || "#000");
     const head = el("tr", "head");
+    // The row numbers down the left, as the window's table shows them: a
+    // column as wide as its font and the last number's digits take.
+    const labelWidth = rowLabelWidth(offset + reply.rows.length, frame.fontSize);
+    const corner = el("th", "row-corner");
+    corner.style.width = corner.style.minWidth = corner.style.maxWidth = labelWidth + "px";
+    head.appendChild(corner);
     reply.columns.forEach((c, i) => {
       const th = el("th", "", c.name);
       const w = frame.widths[i];
@@ -119,9 +138,10 @@ export function table(div, pane, page) {
     thead.appendChild(head);
     t.appendChild(thead);
     const body = el("tbody");
-    reply.rows.forEach((row) => {
+    reply.rows.forEach((row, r) => {
       const tr = el("tr");
       if (frame.rowHeight > 0) tr.style.height = frame.rowHeight + "px";
+      tr.appendChild(el("th", "row-label", String(offset + r + 1)));
       row.forEach((cell, i) => {
         const td = el("td", reply.columns[i] && reply.columns[i].numeric ? "num" : "");
         if (cell && typeof cell === "object") { td.textContent = cell.t; td.style.color = cell.c; }
@@ -132,6 +152,9 @@ export function table(div, pane, page) {
     });
     t.appendChild(body);
     scroller.appendChild(t);
+    // A value centred in its cell, as the window writes it; one too wide
+    // for its column from the left, cut at the cell's edge.
+    t.querySelectorAll("tbody td").forEach((td) => { if (td.scrollWidth > td.clientWidth + 1) td.classList.add("wide"); });
     // A page starts at its first row, wherever the last one was scrolled to.
     scroller.scrollTop = 0;
     info.textContent = reply.rows.length ? "Rows " + (offset + 1) + "\u2013" + (offset + reply.rows.length) : "No rows";
@@ -229,7 +252,19 @@ export function chart(div, pane, page) {
         m.$width = room.clientWidth;
         m.$height = room.clientHeight;
         const config = chartConfig(m);
-        config.plugins = [pieSlices, barColours, dataLabels, trendLines, axisLabels, plotTitle];
+        // As large as its room in the pane's own units (the library would
+        // measure the room as drawn, at the dashboard's scale: the page
+        // draws a chart anew for a room of another size itself), and as
+        // sharp at that scale as at its own size.
+        // (A whole number of device pixels to each of its own, never fewer
+        // than one: the library rounds the size down to whole ones.)
+        config.options.responsive = false;
+        config.options.devicePixelRatio = Math.max(1, Math.ceil((window.devicePixelRatio || 1) * (page.scale ? page.scale() : 1)));
+        canvas.width = m.$width;
+        canvas.height = m.$height;
+        canvas.style.width = m.$width + "px";
+        canvas.style.height = m.$height + "px";
+        config.plugins = [pieSlices, barColours, axisLines, dataLabels, trendLines, axisLabels, plotTitle];
         const made = new Chart(canvas, config);
         made.$model = m;
         made.update();

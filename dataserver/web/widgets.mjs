@@ -53,6 +53,7 @@ export function checkList(row, div, items, given, value, send) {
   const closeList = (keep) => {
     if (drop.hidden) return;
     drop.hidden = true;
+    if (drop.parentNode !== box) box.appendChild(drop);
     box.classList.remove("open");
     if (!keep) {
       saved.forEach((c, i) => { checks[i] = c; });
@@ -71,11 +72,16 @@ export function checkList(row, div, items, given, value, send) {
   // buttons; above it when the window has no room below and more above,
   // as the program's list opens upwards at the foot of its window. It
   // follows the face when the page scrolls.
+  // In a pane drawn at a fitted dashboard's scale the list is drawn at that
+  // scale over the page, where the pane would hold it inside itself.
   const place = () => {
+    const k = div.offsetWidth > 0 ? div.getBoundingClientRect().width / div.offsetWidth : 1;
+    if (Math.abs(k - 1) > 1e-6 && drop.parentNode !== document.body) document.body.appendChild(drop);
+    Object.assign(drop.style, drop.parentNode === document.body ? { transform: "scale(" + k + ")", transformOrigin: "0 0" } : {});
     const r = face.getBoundingClientRect();
     drop.style.left = r.left + "px";
-    drop.style.minWidth = Math.max(r.width, 200) + "px";
-    const tall = drop.offsetHeight, below = window.innerHeight - r.bottom;
+    drop.style.minWidth = Math.max(r.width / k, 200) + "px";
+    const tall = drop.offsetHeight * k, below = window.innerHeight - r.bottom;
     drop.style.top = (tall > below && r.top > below ? Math.max(0, r.top - tall) : r.bottom) + "px";
   };
   face.addEventListener("click", () => {
@@ -88,7 +94,15 @@ export function checkList(row, div, items, given, value, send) {
   });
   window.addEventListener("scroll", () => { if (!drop.hidden) place(); }, true);
   window.addEventListener("resize", () => { if (!drop.hidden) place(); });
-  document.addEventListener("mousedown", (e) => { if (!drop.hidden && !box.contains(e.target)) closeList(true); });
+  document.addEventListener("mousedown", (e) => {
+    if (!drop.hidden && !box.contains(e.target) && !drop.contains(e.target)) closeList(true);
+  });
+  // Escape closes an open list as its Cancel does.
+  document.addEventListener("keydown", (e) => {
+    if (drop.hidden || e.key !== "Escape") return;
+    e.preventDefault();
+    closeList(false);
+  });
   const upperRow = el("div", "widget-checks-top"), bottom = el("div", "widget-checks-bottom");
   upperRow.append(all, none);
   bottom.append(cancel, ok);
@@ -179,8 +193,10 @@ export function widget(div, pane, page) {
   const number = (text, fallback) => { const v = parseFloat(text); return isNum(String(text).trim()) ? v : fallback; };
   if (kind === "Slider" || kind === "Slider - Integer") {
     const integer = kind === "Slider - Integer";
-    let low = number(first(2), 0), high = number(first(3), 100);
-    if (low >= high) [low, high] = [high, low];
+    // Over the bounds the server holds a sent value to; a slider without
+    // them over the range input's own.
+    const bounded = typeof w.least === "number" && typeof w.greatest === "number";
+    const low = bounded ? w.least : 0, high = bounded ? w.greatest : 100;
     const input = el("input", "widget-slider");
     input.type = "range";
     input.min = String(low);
@@ -191,6 +207,16 @@ export function widget(div, pane, page) {
     input.addEventListener("input", () => { shown.textContent = sliderText(parseFloat(input.value), integer); });
     input.addEventListener("change", () => send(plainNumber(parseFloat(input.value), integer)));
     row.append(input, shown);
+    // As the window's slider: its value in a box at the row's end as wide
+    // as the wider of its two ends' texts, the track in what the row has
+    // left (nothing when nothing is left).
+    const g = document.createElement("canvas").getContext("2d");
+    if (g) {
+      g.font = getComputedStyle(row).fontSize + " " + getComputedStyle(row).fontFamily;
+      const box = Math.max(g.measureText(sliderText(low, integer)).width, g.measureText(sliderText(high, integer)).width);
+      Object.assign(shown.style, { flex: "none", minWidth: "0", width: box + "px", textAlign: "left" });
+      Object.assign(input.style, { minWidth: "0", flexBasis: "0" });
+    }
   } else if (w.combo) {
     // The list as the program's combo makes it; an auto list asks the
     // server for its column's values and keeps its own items meanwhile.
@@ -199,7 +225,9 @@ export function widget(div, pane, page) {
       row.replaceChildren(...(label ? [label] : []));
       const items = list.items || [];
       div.dataset.items = JSON.stringify(items);
-      if (list.cut) div.title = "Only the first values of the column are listed";
+      // Said only while the list shown is cut: the column's own list, once
+      // it comes, says whether it is.
+      div.title = list.cut ? "Only the first values of the column are listed" : "";
       if (list.checkboxes) {
         checkList(row, div, items, list.checks || [], given, send);
         return;

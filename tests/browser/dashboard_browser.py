@@ -268,6 +268,8 @@ def chart_report(driver):
         " drawn: (() => { const c = p.querySelector('canvas'); return c && c.dataset.drawn ? JSON.parse(c.dataset.drawn) : null; })(),"
         " words: (() => { const c = p.querySelector('canvas'); return c && c.dataset.words ? JSON.parse(c.dataset.words) : []; })(),"
         " canvasBox: (() => { const c = p.querySelector('canvas'); return c ? {w: c.clientWidth, h: c.clientHeight} : null; })(),"
+        " drawnBox: (() => { const c = p.querySelector('canvas'); if (!c) return null; const b = c.getBoundingClientRect();"
+        "   return {w: b.width, h: b.height}; })(),"
         " room: (() => { const r = p.querySelector('.chart-room'), b = p.querySelector('.chart-box, .chart-area');"
         "   if (!r || !b) return null; const o = b.getBoundingClientRect(), i = r.getBoundingClientRect();"
         "   return {x: i.left - o.left, y: i.top - o.top, w: i.width, h: i.height, boxW: o.width, boxH: o.height}; })(),"
@@ -361,7 +363,7 @@ def evaluated(driver, argv, out):
     out["areas"] = area_report(driver)
     out["tables"] = driver.execute_script(
         "return [...document.querySelectorAll('.pane[data-show=table]')].map(p => ({name: p.dataset.pane,"
-        " rows: [...p.querySelectorAll('table.frame tbody tr')].map(r => [...r.children].map(td => td.textContent))}));")
+        " rows: [...p.querySelectorAll('table.frame tbody tr')].map(r => [...r.querySelectorAll('td')].map(td => td.textContent))}));")
     out["cards"] = driver.execute_script(
         "return [...document.querySelectorAll('.pane.card')].map(p => ({name: p.dataset.pane,"
         " lines: [...p.querySelectorAll('.card-line')].map(l => l.textContent),"
@@ -372,10 +374,14 @@ def evaluated(driver, argv, out):
 
 # Each table's and worksheet area's room in its pane: where it stands in
 # the pane's box inside its border, and that box's size.
+# Each table's and area's room in its pane, in the pane's own units (a
+# fitted dashboard draws its panes' contents at a scale), and the pane's
+# drawn width.
 ROOMS = ("return [...document.querySelectorAll('.pane.table-pane, .pane.area-pane')].map(p => {"
          " const r = p.querySelector('.pane-room'), o = p.getBoundingClientRect(), b = r ? r.getBoundingClientRect() : null;"
-         " return {name: p.dataset.pane, loaded: p.dataset.loaded || '', boxW: p.clientWidth, boxH: p.clientHeight,"
-         "   room: b ? {x: b.left - o.left - p.clientLeft, y: b.top - o.top - p.clientTop, w: b.width, h: b.height} : null,"
+         " const k = p.offsetWidth ? o.width / p.offsetWidth : 1;"
+         " return {name: p.dataset.pane, loaded: p.dataset.loaded || '', boxW: p.clientWidth, boxH: p.clientHeight, drawnW: o.width,"
+         "   room: b ? {x: (b.left - o.left) / k - p.clientLeft, y: (b.top - o.top) / k - p.clientTop, w: b.width / k, h: b.height / k} : null,"
          "   inside: [...p.children].every(c => c === r)}; });")
 
 BOXES = ("const c = document.querySelector('.canvas'), o = c.getBoundingClientRect();"
@@ -549,12 +555,12 @@ def steps(driver, argv, out):
             "return {name: p.dataset.pane, show: p.dataset.show, x: b.left - o.left, y: b.top - o.top,"
             " w: b.width, h: b.height, text: p.innerText}; });")
         out["header"] = driver.execute_script(
-            "return [...document.querySelectorAll('table.frame th')].map(t => t.textContent);")
+            "return [...document.querySelectorAll('table.frame thead th:not(.row-corner)')].map(t => t.textContent);")
         out["cells"] = driver.execute_script(
             "return [...document.querySelectorAll('table.frame tbody tr')].map(r =>"
-            " [...r.children].map(td => td.textContent));")
+            " [...r.querySelectorAll('td')].map(td => td.textContent));")
         out["header_colour"] = driver.execute_script(
-            "const t = document.querySelector('table.frame th');"
+            "const t = document.querySelector('table.frame thead th:not(.row-corner)');"
             "return t ? getComputedStyle(t).backgroundColor : '';")
         driver.save_screenshot(argv[5])
         out["screenshot"] = argv[5]

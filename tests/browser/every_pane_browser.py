@@ -12,6 +12,12 @@ pane kind and prints what the page shows as one JSON object.
       ITEM unchecked in the check list ("unchecked"), SEARCH typed into the
       search box ("searched"), the date range's start set to FROM
       ("dated"), COMBO picked in the combo ("picked"); keeps a screenshot
+  every_pane_browser.py sized URL USER PASSWORD SCREENSHOT WIDTH HEIGHT
+      opens URL in a window of WIDTH by HEIGHT, signs in and, once every
+      pane is drawn for its room, reports the window's inner size, each
+      pane's box and the scale its contents are drawn at, what each chart
+      drew and each card's lines with their font sizes (as laid out and as
+      drawn); keeps a screenshot
 """
 import json
 import sys
@@ -19,8 +25,9 @@ import sys
 sys.dont_write_bytecode = True  # the tree the tests run from stays as it is
 
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
-from dashboard_browser import BOXES, area_report, chart_report, move_slider, run, wait_for_panes
+from dashboard_browser import BOXES, area_report, chart_report, move_slider, run, wait, wait_for_panes
 from widgets_browser import sent
 
 MORE = ("return {"
@@ -28,7 +35,7 @@ MORE = ("return {"
         "   regions: [...p.querySelectorAll('path.region')].map(x => ({key: x.getAttribute('data-key') || '',"
         "     value: x.getAttribute('data-value') || ''}))})).filter(m => m.regions.length),"
         " tables: [...document.querySelectorAll('.pane[data-show=table]')].map(p => ({name: p.dataset.pane,"
-        "   rows: [...p.querySelectorAll('table.frame tbody tr')].map(r => [...r.children].map(td => td.textContent))})),"
+        "   rows: [...p.querySelectorAll('table.frame tbody tr')].map(r => [...r.querySelectorAll('td')].map(td => td.textContent))})),"
         " cards: [...document.querySelectorAll('.pane.card')].map(p => ({name: p.dataset.pane,"
         "   lines: [...p.querySelectorAll('.card-line')].map(l => ({text: l.textContent,"
         "     fits: l.scrollWidth <= l.clientWidth + 1}))})),"
@@ -71,9 +78,75 @@ def every(driver, argv, out):
     driver.save_screenshot(argv[5])
 
 
+# Every chart drawn with a canvas has drawn its plot for the room it has,
+# every cloud its words, every pane its contents.
+LAID = ("return [...document.querySelectorAll('.pane.chart-pane')].every(p => { if (!p.dataset.loaded) return false;"
+        " const c = p.querySelector('canvas'); if (!c) return true;"
+        " if (p.dataset.kind === 'wordcloud') return !!c.dataset.words;"
+        " if (!['bar', 'line', 'scatter', 'bubble', 'pie'].includes(p.dataset.kind)) return true;"
+        " if (!c.dataset.drawn) return false; const d = JSON.parse(c.dataset.drawn);"
+        " return d.plot && Math.abs(d.plot.room[0] - c.clientWidth) < 1 && Math.abs(d.plot.room[1] - c.clientHeight) < 1; });")
+
+# The scale each pane's contents are drawn at (its drawn width over its own)
+# and each card line's font size as laid out and as drawn.
+SCALED = ("return {width: window.innerWidth, height: window.innerHeight,"
+          " scales: [...document.querySelectorAll('.pane')].map(p => ({name: p.dataset.pane,"
+          "   scale: p.offsetWidth ? p.getBoundingClientRect().width / p.offsetWidth : 0})),"
+          " cards: [...document.querySelectorAll('.pane.card .card-line')].map(l => ({text: l.textContent,"
+          "   size: parseFloat(getComputedStyle(l).fontSize), drawn: l.getBoundingClientRect().height,"
+          "   laid: l.offsetHeight, left: l.getBoundingClientRect().left - l.closest('.pane').getBoundingClientRect().left,"
+          "   right: l.closest('.pane').getBoundingClientRect().right - l.getBoundingClientRect().right,"
+          "   inkLeft: (() => { const r = document.createRange(); r.selectNodeContents(l); const b = r.getBoundingClientRect(),"
+          "     p = l.closest('.pane').getBoundingClientRect(); return [b.left - p.left, p.right - b.right]; })()})),"
+          " values: [...document.querySelectorAll('.pane.widget-pane .widget-value')].map(v => { const b = v.getBoundingClientRect(),"
+          "   p = v.closest('.pane').getBoundingClientRect(); return {text: v.textContent, right: p.right - b.right, left: b.left - p.left}; }),"
+          " tables: [...document.querySelectorAll('.pane[data-show=table]')].map(p => ({name: p.dataset.pane,"
+          "   numbers: [...p.querySelectorAll('table.frame tbody th.row-label')].map(t => t.textContent),"
+          "   aligns: [...p.querySelectorAll('table.frame tbody td')].map(t => getComputedStyle(t).textAlign),"
+          "   shown: [...p.querySelectorAll('table.frame tbody tr')].filter(r => { const b = r.getBoundingClientRect(),"
+          "     s = p.querySelector('.table-scroll').getBoundingClientRect(); return b.height > 0 && b.top >= s.top - 1 && b.bottom <= s.bottom + 1; }).length})),"
+          " tips: [...document.querySelectorAll('.pane.chart-pane')].map(p => { const c = window.Chart && p.querySelector('canvas')"
+          "   && Chart.getChart(p.querySelector('canvas')); if (!c || !c.tooltip || !c.data.datasets.length) return {name: p.dataset.pane, tip: null};"
+          "   c.tooltip.setActiveElements([{datasetIndex: 0, index: 0}], {x: 0, y: 0}); c.update();"
+          "   const tip = (c.tooltip.body || []).map(b => b.lines.join(' ')).join(' '); c.tooltip.setActiveElements([], {x: 0, y: 0}); c.update();"
+          "   return {name: p.dataset.pane, tip: tip}; })};")
+
+
+def sized(driver, argv, out):
+    # The window's inner size is the one asked for, whatever its frame takes.
+    width, height = int(argv[6]), int(argv[7])
+    driver.set_window_size(width, height)
+    inner = driver.execute_script("return [window.innerWidth, window.innerHeight];")
+    driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
+    driver.refresh()
+    wait_for_panes(driver)
+    wait(driver, LAID)
+    out["shown"] = driver.execute_script(SCALED)
+    out["shown"]["boxes"] = driver.execute_script(BOXES)
+    out["shown"]["charts"] = chart_report(driver)
+    # The check list opened over the page, whole and on top where it
+    # stands, then closed by Escape.
+    faces = driver.find_elements(By.CSS_SELECTOR, ".pane.widget-pane .widget-checks-face")
+    if faces:
+        faces[0].click()
+        out["shown"]["list"] = driver.execute_script(
+            "const d = document.querySelector('.widget-checks-list'); const b = d.getBoundingClientRect();"
+            "const top = document.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2);"
+            "const f = document.querySelector('.widget-checks-face').getBoundingClientRect();"
+            "return {open: !d.hidden, w: b.width, h: b.height, x: b.left, y: b.top, faceX: f.left, faceBottom: f.bottom,"
+            " onTop: !!top && d.contains(top), inside: b.left >= 0 && b.top >= 0 && b.right <= window.innerWidth + 1"
+            "   && b.bottom <= window.innerHeight + 1,"
+            " items: d.querySelectorAll('input[type=checkbox]').length};")
+        driver.find_element(By.TAG_NAME, "body").send_keys(Keys.ESCAPE)
+        out["shown"]["escaped"] = driver.execute_script("return document.querySelector('.widget-checks-list').hidden;")
+    driver.save_screenshot(argv[5])
+
+
 def act(argv):
     """What a step of this script does after the sign-in."""
-    return every if argv[1] == "every" else lambda driver, argv, out: None
+    if argv[1] == "every":
+        return every
+    return sized if argv[1] == "sized" else lambda driver, argv, out: None
 
 
 def main(argv):

@@ -162,9 +162,13 @@ test("a pie follows the server's fit only for an area of the size it was fitted 
   ];
   for (const c of cases) {
     assert.equal(pieFit(m, c.room), c.fitted ? fit : null, JSON.stringify(c.room));
-    if (c.fitted) assert.equal(pieRadius(m, c.room), 21.5);
+    // Until the server's fit for the area comes, the page fits no labels
+    // of its own: the pie takes the area, its pushed slices inside it.
+    assert.equal(pieRadius(m, c.room), c.fitted ? 21.5 : Math.min(c.room.right - c.room.left, c.room.bottom - c.room.top) / 2);
   }
   assert.equal(pieFit({ kind: "pie" }, cases[0].room), null, "no fit sent");
+  const labelled = { kind: "pie", push: [0, 0.25], series: [series({ y: [1, 1], dataLabels: ["A long label\n50.00%", "B"] })] };
+  assert.equal(pieRadius(labelled, { left: 0, top: 0, right: 200, bottom: 100 }), 40, "pushed a quarter out, no label fit");
 });
 
 test("bars by category stand where the server's spacing puts them", () => {

@@ -31,10 +31,17 @@ test("a point's tip is its series and the server's texts of its values, for ever
   const s = { name: "Sales", labels: ["North", "South"], texts: ["1,383,758.50", "12.00"], xTexts: ["3", "4"],
               zTexts: ["8.62", "0.10"] };
   const cases = [["bar", 0, "Sales: 1,383,758.50"], ["line", 1, "Sales: 12.00"], ["pie", 0, "North: 1,383,758.50"],
-                 ["scatter", 1, "Sales: 4, 12.00"], ["bubble", 0, "Sales: 3, 1,383,758.50 (size 8.62)"],
+                 ["scatter", 1, "South: 4, 12.00"], ["bubble", 0, "North: 3, 1,383,758.50 (size 8.62)"],
                  ["bar", 5, "Sales: "]];
   for (const [kind, k, text] of cases) assert.equal(tipText(kind, s, k), text, kind + " " + k);
   assert.equal(tipText("bar", { texts: ["7"] }, 0), "7", "a series without a name");
+  // The server's tips in the axes' formats win over the cells' texts; a
+  // point of a scatter or bubble chart is named by its own label.
+  const tipped = { name: "Series1", labels: ["", "North"], texts: ["6762.890000000001", "5"],
+                   tips: ["6,762.89", "553,575.05, 107,361 (size 107,361)"] };
+  const named = [["bar", 0, "Series1: 6,762.89"], ["bubble", 1, "North: 553,575.05, 107,361 (size 107,361)"],
+                 ["bubble", 0, "Series1: 6,762.89"], ["pie", 0, "6,762.89"], ["line", 1, "Series1: 553,575.05, 107,361 (size 107,361)"]];
+  for (const [kind, k, text] of named) assert.equal(tipText(kind, tipped, k), text, kind + " " + k);
 });
 
 test("a worksheet area fits its pane as the program's worksheet pane fits it", () => {

@@ -28,6 +28,15 @@ test("a pane stands in the box the server placed it in, with its own look", () =
   assert.deepEqual(paneStyle({ hasBorder: false }, { color: null, fontColor: null, outlineColor: "#ff0000", outlineThickness: 0 },
                              [0, 0, 1, 1]),
                    { left: "0px", top: "0px", width: "1px", height: "1px" });
+  // A chart's pane keeps its whole box: its border is drawn over its edge.
+  assert.equal(paneStyle(model, { show: "chart" }, [0, 0, 300, 150]).boxShadow, "inset 0 0 0 2px #000000");
+  assert.equal(paneStyle(model, { show: "chart" }, [0, 0, 300, 150]).border, undefined);
+  // A fitted dashboard's pane holds its contents in the dashboard's own
+  // units and is drawn at the scale into its box.
+  assert.deepEqual(paneStyle({ hasBorder: false, scale: 0.5 }, {}, [40, 20, 300, 150]),
+                   { left: "40px", top: "20px", width: "600px", height: "300px", transform: "scale(0.5)", transformOrigin: "0 0" });
+  for (const scale of [1, 0, -2, NaN, undefined, "2"])
+    assert.equal(paneStyle({ scale: scale }, {}, [0, 0, 300, 150]).width, "300px", "scale " + scale);
 });
 
 test("a new placement moves the panes whose boxes changed", () => {
@@ -91,4 +100,13 @@ test("a page loads again once for each newer version", () => {
   assert.equal(reloadOnce("v2", storage, "tarvo-reloaded:/dash/main/Other", reload), true, "another dashboard's page");
   assert.equal(reloadOnce("", storage, key, reload), false, "no version named");
   assert.equal(loads, 3);
+});
+
+test("a table's row numbers are as wide as the window's for their last number and the font", async () => {
+  const { rowLabelWidth } = await import("../../dataserver/web/panes.mjs");
+  const at12 = 12 * 4 / 3 / 17;
+  const cases = [[1, 12, 35 * at12], [9999, 12, 35 * at12], [10000, 12, 42 * at12], [1000000, 12, 56 * at12],
+                 [5, 0, 35 * at12], [5, 24, 35 * 24 * 4 / 3 / 17], [0, 12, 35 * at12]];
+  for (const [last, points, width] of cases)
+    assert.ok(Math.abs(rowLabelWidth(last, points) - width) < 1e-9, last + " at " + points + ": " + rowLabelWidth(last, points));
 });

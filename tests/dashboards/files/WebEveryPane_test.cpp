@@ -44,7 +44,24 @@ namespace {
 
 using namespace web_publish_test;
 
-class WebEveryPane : public WebPublishFixture {};
+class WebEveryPane : public WebPublishFixture {
+protected:
+    // The data server with the group's table Sales of these rows (the
+    // columns of SaleRow), signed in to as the editor, and the data sheet
+    // Sales over it; null (the error in report) when either fails.
+    std::unique_ptr<tarvo::test::RealDataServer> SalesServer(const std::vector<std::vector<std::string>>& table,
+                                                             std::string& report)
+    {
+        std::unique_ptr<tarvo::test::RealDataServer> started = ServerWithSales(
+            MiniFrad::GenMiniFrad("T", {TypeText, TypeDatetime, TypeBigFloat, TypeBigFloat, TypeBigInt, TypeBigInt, TypeFloat},
+                                  table, {"Region", "Day", "Amount", "Units", "Member", "Loyal", "Rate"}),
+            report);
+        if (!started || !SignInThroughTheBrowser(*started, "editor", "edit-pw", report))
+            return nullptr;
+        MakeDataSheet("Sales", {"", "", "", "", "", "", ""});
+        return started;
+    }
+};
 
 // Sales as the group's table holds it, one row per region.
 // Rate is a 4-byte float column.
@@ -72,6 +89,25 @@ DPaneBase WidgetPane(const std::string& name, const std::string& type, const std
     return pane;
 }
 
+// The boxes [x, y, w, h] of a dashboard's leaf panes by name, as the
+// program lays the dashboard out at a size.
+std::map<std::string, std::array<double, 4>> LeafBoxes(const DashboardData& model, double w, double h)
+{
+    std::vector<PaneLayout::Pane> laid;
+    for (const DPaneBase& p : model.Panes)
+        laid.push_back({p.WidthExp, p.HeightExp, p.Split, p.Parent, {}, 0, 0, 0, 0, -1, 0});
+    laid[0].w = w;
+    laid[0].h = h;
+    PaneLayout::LinkChildren(laid);
+    std::vector<PaneLayout::Segment> borders;
+    PaneLayout::LayOut(laid, 0, 1, borders);
+    std::map<std::string, std::array<double, 4>> boxes;
+    for (size_t i = 0; i < laid.size(); ++i)
+        if (laid[i].children.empty())
+            boxes[model.Panes[i].Name] = {laid[i].x, laid[i].y, laid[i].w, laid[i].h};
+    return boxes;
+}
+
 std::vector<std::string> Cells(Field row)
 {
     std::vector<std::string> out;
@@ -86,15 +122,9 @@ TEST_F(WebEveryPane, EveryPaneShowsAsTheProgramPlacesAndComputesItAfterEachWidge
     std::vector<std::vector<std::string>> table;
     for (const SaleRow& r : kSales)
         table.push_back({r.region, r.day, r.amount, r.units, r.member, r.loyal, r.rate});
-    std::string error;
-    const std::unique_ptr<tarvo::test::RealDataServer> started = ServerWithSales(
-        MiniFrad::GenMiniFrad("T", {TypeText, TypeDatetime, TypeBigFloat, TypeBigFloat, TypeBigInt, TypeBigInt, TypeFloat},
-                              table, {"Region", "Day", "Amount", "Units", "Member", "Loyal", "Rate"}),
-        error);
-    ASSERT_TRUE(started) << error;
     std::string report;
-    ASSERT_TRUE(SignInThroughTheBrowser(*started, "editor", "edit-pw", report)) << report;
-    MakeDataSheet("Sales", {"", "", "", "", "", "", ""});
+    const std::unique_ptr<tarvo::test::RealDataServer> started = SalesServer(table, report);
+    ASSERT_TRUE(started) << report;
 
     // The charts, each in its chart file, over Sales.
     const auto write = [&](const std::string& name, const std::string& type, auto series, auto format) {
@@ -210,18 +240,7 @@ TEST_F(WebEveryPane, EveryPaneShowsAsTheProgramPlacesAndComputesItAfterEachWidge
     EXPECT_EQ(List(page["sent"]).size(), 5u) << report;
 
     // The program's layout of the panes for the dashboard's size.
-    std::vector<PaneLayout::Pane> laid;
-    for (const DPaneBase& p : model.Panes)
-        laid.push_back({p.WidthExp, p.HeightExp, p.Split, p.Parent, {}, 0, 0, 0, 0, -1, 0});
-    laid[0].w = 1160;
-    laid[0].h = 700;
-    PaneLayout::LinkChildren(laid);
-    std::vector<PaneLayout::Segment> borders;
-    PaneLayout::LayOut(laid, 0, 1, borders);
-    std::map<std::string, std::array<double, 4>> boxes;
-    for (size_t i = 0; i < laid.size(); ++i)
-        if (laid[i].children.empty())
-            boxes[model.Panes[i].Name] = {laid[i].x, laid[i].y, laid[i].w, laid[i].h};
+    std::map<std::string, std::array<double, 4>> boxes = LeafBoxes(model, 1160, 700);
     ASSERT_EQ(boxes.size(), 17u);
 
     // What each chart reads: the table's rows in their order (the cloud's
@@ -472,6 +491,225 @@ TEST_F(WebEveryPane, EveryPaneShowsAsTheProgramPlacesAndComputesItAfterEachWidge
                 EXPECT_TRUE(Flag(l["fits"])) << "the line " << lines.back() << " shows whole";
             }
         EXPECT_EQ(lines, cardLines(slider)) << report;
+    }
+}
+
+// A dashboard fitted to the browser's window is drawn as the window draws
+// its dashboard zoomed to fit its pane: each pane's contents laid out in the
+// dashboard's own units (its box divided by the scale) and drawn at the
+// scale, its texts as large against their room as in the window; so at the
+// author's own size the charts are laid out for the panes the window lays
+// out, the word cloud placed as the window's. At that size and at 800 and
+// 1920 pixels wide.
+TEST_F(WebEveryPane, AFittedDashboardDrawsItsPanesAtTheWindowsScaleAtEverySize)
+{
+    SKIP_WITHOUT_BROWSER();
+    // The first amount a sum of doubles would leave with its rounding noise.
+    const std::string noisy = "6762.890000000001";
+    std::vector<std::vector<std::string>> table;
+    for (const SaleRow& r : kSales)
+        table.push_back({r.region, r.day, table.empty() ? noisy : r.amount, r.units, r.member, r.loyal, r.rate});
+    std::string report;
+    const std::unique_ptr<tarvo::test::RealDataServer> started = SalesServer(table, report);
+    ASSERT_TRUE(started) << report;
+    const auto labelled = [&](auto series, auto format, const std::string& name, const std::string& type) {
+        series.Values = "=Sales!C:C";
+        series.Labels = "=Sales!A:A";
+        Blocks::ChartSConfig* config = MakeChart(name, "Chart", type);
+        ASSERT_TRUE(Blocks::SheetChart().WriteChartFile(sheets->GetFullPath(config->Path), ChartBase(type, name),
+                                                        std::vector<decltype(series)>{series}, format));
+    };
+    labelled(BarChartData(), BarChartFormat(), "BarC", "Bar");
+    labelled(PieChartData(), PieChartFormat(), "PieC", "Pie");
+    ASSERT_TRUE(WriteVennAndCloud("=Sales!E:E", "=Sales!F:F", "=Sales!C:C", {}));
+
+    // Fit, 1160 by 700: three charts over a card and a slider.
+    constexpr double kOwnW = 1160, kOwnH = 700;
+    Blocks::ChartSConfig* board = MakeChart("Board", "Canvas", "Dashboard");
+    DashboardData model;
+    model.BrowserFitW = model.BrowserFitH = true;
+    model.Panes.emplace_back("Dashboard", "1160", "700", "y", -1);
+    model.Panes.emplace_back("Charts", "*", "*", "x", 0);
+    model.Panes.emplace_back("Below", "*", "200", "x", 0);
+    for (const auto& [type, sheet] : std::vector<std::pair<std::string, std::string>>{
+             {"Bar", "BarC"}, {"Pie", "PieC"}, {"WordCloud", "WordsC"}}) {
+        DPaneBase pane("Pane_" + sheet, "*", "*", "", 1);
+        pane.Type = type;
+        pane.Sheet = sheet;
+        model.Panes.push_back(pane);
+    }
+    DPaneNode card("Pane_Card", "*", "*", "", 2);
+    card.Type = "Calc";
+    card.Text = "Amount";
+    card.Text2 = "all rows";
+    card.Equation = "=130" + std::string(1, '\x13') + "B" + std::string(1, '\x13') + "#,##0.00";
+    model.Panes.push_back(card);
+    model.Panes.push_back(WidgetPane("Pane_Slider", "Slider - Integer", "", {{"0"}, {"30"}, {"0"}, {"100"}}, 2));
+    model.Panes.push_back(WidgetPane("Pane_Regions", "Checkbox Combo - Auto Filter", "Sales!A:A", {}, 2));
+    DPaneBase rows("Pane_Sales", "*", "*", "", 2);
+    rows.Type = "DataFrame";
+    rows.Sheet = "Sales";
+    model.Panes.push_back(rows);
+    ASSERT_TRUE(model.ToByteStream().Save(sheets->GetFullPath(board->Path)));
+    std::shared_ptr<PublishSnapshot> snapshot = Snapshot("Board");
+    ASSERT_TRUE(PublishWithLiveSales(*snapshot));
+    ASSERT_TRUE(Until([&] { return !Opened().empty(); }));
+
+    // The panes as the program lays the dashboard out at a size.
+    const auto layOut = [&](double w, double h) { return LeafBoxes(model, w, h); };
+    const std::map<std::string, std::array<double, 4>> own = layOut(kOwnW, kOwnH);
+    WordCloudGlyphRects rects;
+    ASSERT_TRUE(rects.Load(std::string(TARVO_SOURCE_DIR) + "/resources/Data/WordCloud"));
+    std::vector<std::string> regions;
+    for (const SaleRow& r : kSales)
+        regions.push_back(r.region);
+
+    const struct {
+        int w, h;
+        bool author; // the window's own room: the dashboard's own size
+    } sizes[] = {{int(kOwnW), int(kOwnH), true}, {800, 600, false}, {1920, 1080, false}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.w) + " by " + std::to_string(size.h));
+        const std::string shot = tarvo::test::ShotPath("web_fitted_" + std::to_string(size.w) + ".png");
+        report = HeadlessBrowser({"sized", Opened().back(), "viewer", "view-pw", shot, std::to_string(size.w),
+                                  std::to_string(size.h)},
+                                 "every_pane_browser.py");
+        simdjson::dom::parser parser;
+        simdjson::dom::element page;
+        ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+        ASSERT_EQ(Str(page["error"]), "") << report;
+        const simdjson::dom::element shown = page["shown"];
+        const double W = Num(shown["width"]), H = Num(shown["height"]);
+        if (size.author)
+            ASSERT_TRUE(W == kOwnW && H == kOwnH) << "the window is not the dashboard's size: " << W << " by " << H;
+        const double scale = std::min(W / kOwnW, H / kOwnH);
+
+        // The boxes fit the window, laid out in the dashboard's own units
+        // (its fixed row as tall against the rest as in the window) and
+        // drawn at the scale, their contents too.
+        std::map<std::string, std::array<double, 4>> boxes = layOut(W / scale, H / scale);
+        for (auto& [name, b] : boxes)
+            for (double& side : b)
+                side *= scale;
+        std::map<std::string, std::array<double, 4>> drawnBoxes;
+        for (simdjson::dom::element p : List(shown["boxes"]["panes"]))
+            drawnBoxes[Str(p["name"])] = {Num(p["box"]["x"]), Num(p["box"]["y"]), Num(p["box"]["w"]), Num(p["box"]["h"])};
+        for (const auto& [name, want] : boxes) {
+            ASSERT_TRUE(drawnBoxes.count(name)) << name << ": " << report;
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(drawnBoxes[name][size_t(k)], want[size_t(k)], 0.51) << name << " side " << k;
+        }
+        size_t scaled = 0;
+        for (simdjson::dom::element p : List(shown["scales"])) {
+            if (!boxes.count(Str(p["name"])))
+                continue;
+            EXPECT_NEAR(Num(p["scale"]), scale, 0.01) << Str(p["name"]);
+            ++scaled;
+        }
+        EXPECT_EQ(scaled, boxes.size()) << report;
+
+        // The card's lines keep their size in the dashboard's units and are drawn at the scale.
+        size_t lines = 0;
+        for (simdjson::dom::element l : List(shown["cards"])) {
+            EXPECT_NEAR(Num(l["drawn"]), Num(l["laid"]) * scale, 0.6) << Str(l["text"]);
+            EXPECT_GT(Num(l["size"]), 0.0) << Str(l["text"]);
+            ++lines;
+        }
+        EXPECT_EQ(lines, 3u) << report;
+        // The slider's value stands inside its pane, as the window's.
+        for (simdjson::dom::element v : List(shown["values"])) {
+            EXPECT_GE(Num(v["right"]), 0.0) << Str(v["text"]) << ": " << report;
+            EXPECT_GE(Num(v["left"]), 0.0) << Str(v["text"]);
+        }
+        EXPECT_EQ(List(shown["values"]).size(), 1u) << report;
+        // The table shows its rows, numbered, each value centred, as the window's.
+        for (simdjson::dom::element t : List(shown["tables"])) {
+            std::vector<std::string> numbers, aligns;
+            for (simdjson::dom::element n : List(t["numbers"]))
+                numbers.push_back(Str(Wrap(n)));
+            for (simdjson::dom::element a : List(t["aligns"]))
+                aligns.push_back(Str(Wrap(a)));
+            EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "3", "4"})) << report;
+            EXPECT_EQ(std::count(aligns.begin(), aligns.end(), "center") + std::count(aligns.begin(), aligns.end(), "left"),
+                      std::ptrdiff_t(aligns.size()));
+            EXPECT_EQ(std::count(aligns.begin(), aligns.end(), "center"), std::ptrdiff_t(kSales.size()) * 7)
+                << "every value that fits its column centred";
+            EXPECT_EQ(Num(t["shown"]), double(kSales.size())) << "every row in sight: " << report;
+        }
+        EXPECT_EQ(List(shown["tables"]).size(), 1u) << report;
+        // The check list opens whole over the page below its face, drawn at
+        // the scale, and Escape closes it.
+        const simdjson::dom::element list = shown["list"];
+        EXPECT_TRUE(Flag(list["open"])) << report;
+        EXPECT_TRUE(Flag(list["onTop"])) << "the list is drawn over the page: " << report;
+        EXPECT_TRUE(Flag(list["inside"])) << report;
+        EXPECT_EQ(Num(list["items"]), double(kSales.size()));
+        EXPECT_NEAR(Num(list["x"]), Num(list["faceX"]), 1.0);
+        EXPECT_GE(Num(list["w"]), 200 * scale - 1.0) << "at least its buttons' width, at the scale";
+        EXPECT_TRUE(Flag(shown["escaped"])) << "Escape closes the list";
+        // A tip shows its value in the axis' number format, as the window's labels.
+        std::map<std::string, std::string> tips;
+        for (simdjson::dom::element t : List(shown["tips"]))
+            if (!t["tip"].is_null())
+                tips[Str(t["name"])] = Str(t["tip"]);
+        std::string inFormat;
+        ASSERT_TRUE(FormatCode().ApplyFormat(noisy, "#,##0", inFormat));
+        EXPECT_EQ(tips["Pane_BarC"], inFormat) << report;
+        EXPECT_EQ(tips["Pane_PieC"], "North: " + noisy.substr(0, 7)) << "a slice's value as General writes it: " << report;
+
+        // The charts are laid out for their whole panes in the dashboard's
+        // units (the borders drawn over their edges, as in the window); at
+        // the author's size those are the window's own panes.
+        const double edge = 0.0;
+        std::map<std::string, simdjson::dom::element> charts;
+        for (simdjson::dom::element c : List(shown["charts"]))
+            charts[Str(c["name"])] = c;
+        for (const char* name : {"Pane_BarC", "Pane_PieC", "Pane_WordsC"}) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(charts.count(name)) << report;
+            EXPECT_EQ(Str(charts[name]["loaded"]), "1");
+            const double w = Num(charts[name]["canvasBox"]["w"]), h = Num(charts[name]["canvasBox"]["h"]);
+            EXPECT_NEAR(w, boxes.at(name)[2] / scale - edge, 1.0);
+            EXPECT_NEAR(h, boxes.at(name)[3] / scale - edge, 1.0);
+            if (size.author) {
+                EXPECT_NEAR(w, own.at(name)[2] - edge, 1.0);
+                EXPECT_NEAR(h, own.at(name)[3] - edge, 1.0);
+            }
+        }
+        // The bar chart's axis lines along its plot's bottom and left, the
+        // value axis ticked at each of its ticks; the pie's names in the
+        // primary font, its shares in the secondary one.
+        const simdjson::dom::element bars = charts["Pane_BarC"]["drawn"];
+        const simdjson::dom::element plotted = bars["plot"];
+        EXPECT_NEAR(Num(bars["axes"]["x"]["line"].at(1)), Num(plotted["bottom"]), 0.5) << report;
+        EXPECT_NEAR(Num(bars["axes"]["y"]["line"].at(0)), Num(plotted["left"]), 0.5) << report;
+        EXPECT_EQ(List(bars["axes"]["y"]["ticks"]).size(), List(charts["Pane_BarC"]["ticks"]).size()) << report;
+        EXPECT_EQ(List(bars["axes"]["x"]["ticks"]).size(), 0u) << "no ticks on the categories";
+        const PieChartFormat pieLook;
+        size_t faced = 0;
+        for (simdjson::dom::element f : List(charts["Pane_PieC"]["drawn"]["labelFaces"])) {
+            const simdjson::dom::array faces = List(f["lines"]);
+            ASSERT_EQ(faces.size(), 2u) << report;
+            EXPECT_EQ(Str(faces.at(0)).find("bold") != std::string::npos, pieLook.PrimaryFont.Bold) << Str(faces.at(0));
+            EXPECT_EQ(Str(faces.at(1)).find("bold") != std::string::npos, pieLook.SecondaryFont.Bold) << Str(faces.at(1));
+            ++faced;
+        }
+        EXPECT_EQ(faced, kSales.size()) << report;
+        // The cloud's words where the program's placement puts them for that room.
+        const simdjson::dom::element cloud = charts["Pane_WordsC"];
+        const LayoutOptions pads;
+        const WordCloudPlacement placed = DataServer::PlaceCloudWords(
+            regions, WordCloudFormat(), float(Num(cloud["canvasBox"]["w"])) - pads.LPadding - pads.RPadding,
+            float(Num(cloud["canvasBox"]["h"])) - pads.TPadding - pads.BPadding, rects);
+        size_t words = 0;
+        for (simdjson::dom::element w : List(cloud["words"])) {
+            ASSERT_LT(words, placed.PlacedWords.size()) << report;
+            EXPECT_EQ(Flag(w["upright"]), placed.PlacedWords[words].Vertical) << Str(w["word"]);
+            EXPECT_NEAR(Num(w["x"]), pads.LPadding + placed.PlacedX[words], 2.0) << Str(w["word"]);
+            EXPECT_NEAR(Num(w["y"]), pads.TPadding + placed.PlacedY[words], 2.0) << Str(w["word"]);
+            ++words;
+        }
+        EXPECT_EQ(words, placed.PlacedWords.size()) << report;
     }
 }
 

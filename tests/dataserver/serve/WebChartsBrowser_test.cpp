@@ -621,8 +621,8 @@ TEST_F(WebChartsBrowser, ATableAndAnAreaStandWhereTheirPanesPaddingAndStretchLea
         SCOPED_TRACE(state);
         check(page[state]["rooms"], false);
     }
-    EXPECT_LT(page["after"]["rooms"].at(0)["boxW"].get_double().value(),
-              page["before"]["rooms"].at(0)["boxW"].get_double().value() - 50)
+    EXPECT_LT(page["after"]["rooms"].at(0)["drawnW"].get_double().value(),
+              page["before"]["rooms"].at(0)["drawnW"].get_double().value() - 50)
         << "the panes follow the smaller window: " << report;
 }
 
@@ -682,10 +682,12 @@ void WebChartsBrowser::ResizedCharts(const char* step)
             EXPECT_NEAR(number(plot["bottom"]), number(plot["laid"].at(3)), 0.5);
             if (name == "Pane_Round")
                 EXPECT_TRUE(chart["drawn"]["fitted"].get_bool().value()) << "fitted for its area: " << report;
+            // Drawn in the pane's room, at the fitted dashboard's scale.
+            const double drawn = number(chart["drawnBox"]["w"]);
             if (std::string(state) == "before")
-                widths[name] = w;
+                widths[name] = drawn;
             else
-                EXPECT_LT(w, widths[name] - 50) << "the chart follows its smaller pane";
+                EXPECT_LT(drawn, widths[name] - 50) << "the chart follows its smaller pane";
         }
         EXPECT_EQ(charts, 2u) << report;
     }

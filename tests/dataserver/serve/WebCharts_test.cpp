@@ -307,6 +307,34 @@ TEST_F(WebCharts, ValuesKeepTheSheetsNumberFormatAndTheNameItsCell)
     EXPECT_EQ(TextsOf(s["zTexts"]), (std::vector<std::string>{"1,234.50", "", "-20.00"}));
 }
 
+// A point's tip carries its values as the chart's axes write them: a sum
+// left with rounding noise in the value axis' "#,##0" (the axis of values
+// past a thousand without a format of their own), a bubble's place in its
+// axes' formats and its size in its cells' own.
+TEST_F(WebCharts, TipsWriteValuesInTheAxesNumberFormats)
+{
+    BarChartData bar;
+    bar.Values = "={6762.890000000001, 2.5}";
+    const std::string model = Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, BarChartFormat()));
+    simdjson::dom::parser parser;
+    Element root;
+    ASSERT_EQ(parser.parse(model).get(root), simdjson::SUCCESS) << model;
+    EXPECT_EQ(TextsOf(root["series"].at(0)["tips"]), (std::vector<std::string>{"6,763", "3"})) << model;
+
+    BubblePlotData bubbles;
+    bubbles.XValues = "=Sales!C:C";
+    bubbles.YValues = "={1000.25, 2, 3}";
+    bubbles.ZValues = "=Sales!B:B";
+    const std::string sized =
+        Model(ChartEntry("BubblePlot", Details("BubblePlot"), std::vector<BubblePlotData>{bubbles}, BubblePlotFormat()));
+    ASSERT_EQ(parser.parse(sized).get(root), simdjson::SUCCESS) << sized;
+    // Units 3 and 5 on an axis of "0", heights past a thousand in "#,##0",
+    // sizes in Amounts' "#,##0.00"; a point without a size says so empty.
+    EXPECT_EQ(TextsOf(root["series"].at(0)["tips"]),
+              (std::vector<std::string>{"3, 1,000 (size 1,234.50)", "5, 2 (size )", ", 3 (size -20.00)"}))
+        << sized;
+}
+
 TEST_F(WebCharts, AwkwardLinksAndSheets)
 {
     struct Case {

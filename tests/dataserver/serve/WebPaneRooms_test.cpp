@@ -6,6 +6,7 @@
 
 #include "data/looks/CoreChartTypes.h"
 #include "data/looks/PaneLayout.h"
+#include "data/looks/WidgetRow.h"
 #include "dataserver/publish/DashboardDocument.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,137 @@ TEST(WebPaneRooms, ATablesAndAnAreasViewTakeThePanesPaddingAndTheirOwnShape)
             }
         }
         EXPECT_EQ(seen, 2u) << json;
+    }
+}
+
+// A dashboard fitted to the browser's window is laid out in its own units
+// over the window and drawn at the fit's scale, as the window zooms its
+// dashboard to fit its pane: the sides that fit give their shares of the
+// dashboard's own size, both the smaller; each box is the layout of the
+// window's size in those units times the scale, so a pane of a fixed size
+// grows with the rest; a widget's row and a table's room are laid out in
+// those units. A dashboard that does not fit draws at 1.
+TEST(WebPaneRooms, AFittedDashboardIsLaidOutInItsOwnUnitsAndDrawnAtTheFitsScale)
+{
+    struct Case {
+        const char* name;
+        bool fitW, fitH;
+        double windowW, windowH, scale;
+    };
+    const Case cases[] = {
+        {"both sides fit, the height holds it", true, true, 2000, 1500, 2.0},
+        {"both sides fit, the width holds it", true, true, 500, 1500, 0.5},
+        {"the width fits", true, false, 1500, 200, 1.5},
+        {"the height fits", false, true, 4000, 250, 0.5},
+        {"no fit", false, false, 2000, 1500, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 1000 by 500: a row of 100 over a table and a slider.
+        std::vector<ByteStream> panes = Streams(Pane("Dashboard", "1000", "500", "y", -1), Pane("Top", "*", "100", "", 0),
+                                                Pane("Below", "*", "*", "x", 0),
+                                                Pane("Pane_Table", "*", "*", "", 2, "DataFrame", "Sales"),
+                                                WidgetOf("Pane_Slider", "Slider - Integer", "Level",
+                                                         {{"0"}, {"30"}, {"0"}, {"100"}}));
+        std::vector<ByteStream> nodes = Streams(GraphNode("Root", -1, 0, "", {}));
+        AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM sales");
+        std::vector<std::pair<std::string, ByteStream>> sheets;
+        sheets.emplace_back("Sales", FrameEntry());
+        DataServer::DashboardDocument document;
+        std::string error;
+        ASSERT_TRUE(DataServer::ReadDashboardDocument(DocumentBytes(std::move(panes), std::move(nodes), std::move(sheets), true),
+                                                      document, error))
+            << error;
+        document.browserFitW = c.fitW;
+        document.browserFitH = c.fitH;
+        document.hasBorder = false;
+        const std::string json = DataServer::DashboardJson(document, "main", "Board", "tarvo", {}, {}, c.windowW, c.windowH);
+        simdjson::dom::parser parser;
+        simdjson::dom::element model;
+        ASSERT_EQ(parser.parse(json).get(model), simdjson::SUCCESS) << json;
+        EXPECT_NEAR(model["scale"].get_double().value(), c.scale, 1e-9) << json;
+        // The layout in the dashboard's units: its own size where a side does not fit.
+        const double ownW = c.fitW ? c.windowW / c.scale : 1000, ownH = c.fitH ? c.windowH / c.scale : 500;
+        std::vector<PaneLayout::Pane> laid;
+        laid.push_back({"1000", "500", "y", -1, {}, 0, 0, ownW, ownH, -1, 0});
+        laid.push_back({"*", "100", "", 0, {}, 0, 0, 0, 0, -1, 0});
+        laid.push_back({"*", "*", "x", 0, {}, 0, 0, 0, 0, -1, 0});
+        laid.push_back({"*", "*", "", 2, {}, 0, 0, 0, 0, -1, 0});
+        laid.push_back({"*", "*", "", 0, {}, 0, 0, 0, 0, -1, 0});
+        PaneLayout::LinkChildren(laid);
+        std::vector<PaneLayout::Segment> borders;
+        PaneLayout::LayOut(laid, 0, 1, borders);
+        size_t i = 0;
+        for (simdjson::dom::element pane : model["panes"].get_array()) {
+            const std::string name(pane["name"].get_string().value());
+            SCOPED_TRACE(name);
+            const PaneLayout::Pane& want = laid.at(i++);
+            std::vector<double> box;
+            for (simdjson::dom::element n : pane["box"].get_array())
+                box.push_back(n.get_double().value());
+            ASSERT_EQ(box.size(), 4u);
+            EXPECT_NEAR(box[0], want.x * c.scale, 1e-6);
+            EXPECT_NEAR(box[1], want.y * c.scale, 1e-6);
+            EXPECT_NEAR(box[2], want.w * c.scale, 1e-6);
+            EXPECT_NEAR(box[3], want.h * c.scale, 1e-6);
+            if (name == "Top")
+                EXPECT_NEAR(box[3], 100 * c.scale, 1e-6) << "the fixed row at the scale";
+            if (name == "Pane_Table") {
+                const PaneLayout::Box room = PaneLayout::InnerRoom({0, 0, float(want.w), float(want.h)}, 0.0f, true,
+                                                                   LayoutOptions().Width, LayoutOptions().Height);
+                EXPECT_NEAR(pane["content"].at(2).get_double().value(), room.w, 0.01) << "in the dashboard's units";
+            }
+            if (name == "Pane_Slider") {
+                const WidgetRow row = WidgetRowIn(float(want.w), float(want.h), 0.23f, 1.0f);
+                EXPECT_NEAR(pane["widget"]["row"]["rowTop"].get_double().value(), row.top, 0.01) << json;
+                // Its bounds as the server holds a sent value to them.
+                EXPECT_EQ(pane["widget"]["least"].get_double().value(), 0.0);
+                EXPECT_EQ(pane["widget"]["greatest"].get_double().value(), 100.0);
+            }
+        }
+        EXPECT_EQ(i, laid.size()) << json;
+    }
+}
+
+// A slider's bounds come with its model only where the server holds a
+// value to them: both plain numbers, the least not above the greatest.
+TEST(WebPaneRooms, ASlidersBoundsAreSentAsTheServerHoldsValuesToThem)
+{
+    const struct {
+        std::vector<std::vector<std::string>> grid;
+        bool bounded;
+        double least, greatest;
+    } cases[] = {
+        {{{"0"}, {"5"}, {"-2.5"}, {"10"}}, true, -2.5, 10},
+        {{{"0"}, {"5"}, {"3"}, {"3"}}, true, 3, 3},
+        {{{"0"}, {"5"}, {"10"}, {"2"}}, false, 0, 0},
+        {{{"0"}, {"5"}, {"low"}, {"10"}}, false, 0, 0},
+        {{{"0"}, {"5"}, {"1e3"}, {"2e3"}}, true, 1000, 2000},
+        {{{"0"}, {"5"}}, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.grid.size() > 2 ? c.grid[2][0] + " to " + c.grid[3][0] : std::string("no bounds"));
+        DataServer::DashboardDocument document;
+        std::string error;
+        ASSERT_TRUE(DataServer::ReadDashboardDocument(
+            PanesDocument(Streams(Pane("Dashboard", "400", "100", "x", -1), WidgetOf("Pane_S", "Slider", "S", c.grid))),
+            document, error))
+            << error;
+        double least = 0, greatest = 0;
+        EXPECT_EQ(DataServer::SliderBounds(document.panes[1], least, greatest), c.bounded);
+        const std::string json = DataServer::DashboardJson(document, "main", "Board", "tarvo", {});
+        simdjson::dom::parser parser;
+        simdjson::dom::element model;
+        ASSERT_EQ(parser.parse(json).get(model), simdjson::SUCCESS) << json;
+        const simdjson::dom::element widget = model["panes"].at(1)["widget"];
+        double sent = 0;
+        EXPECT_EQ(widget["least"].get(sent) == simdjson::SUCCESS, c.bounded) << json;
+        if (c.bounded) {
+            EXPECT_EQ(least, c.least);
+            EXPECT_EQ(greatest, c.greatest);
+            EXPECT_EQ(widget["least"].get_double().value(), c.least);
+            EXPECT_EQ(widget["greatest"].get_double().value(), c.greatest);
+        }
     }
 }
 

@@ -11,6 +11,11 @@
 #include "charts/records/SheetChart.h"
 #include "charts/scatter/CDR_ScatterPlot.h"
 #include "charts/scatter/CLO_ScatterPlot.h"
+#include "charts/wordcloud/CDR_WordCloud.h"
+#include "charts/wordcloud/CLO_WordCloud.h"
+#include "data/looks/PaneLayout.h"
+#include "data/looks/WordCloudPlacement.h"
+#include "dataserver/publish/WebCharts.h"
 #include "gpu/draw/c_VUI_PipelineBase.h"
 #include "ui/context/DisplayStateData.h"
 #include "ui/context/UILibContext.h"
@@ -291,6 +296,111 @@ TEST_F(DashboardPreviewWindow, AScatterPaneDrawnThroughTheRendererMatchesItsUiDr
     }
     EXPECT_EQ(gpu.Count(kPreviewMarker, int(other.Min.x), int(other.Min.y), int(other.Max.x), int(other.Max.y), 12), 0u)
         << "nothing drawn outside the pane: " << gpuShot;
+}
+
+// A word cloud dropped on a dashboard pane is placed by the window for the
+// room the published page lays the same pane's cloud out in: the pane's
+// whole box (the borders drawn over it), less the pane's padding and the
+// chart's paddings; there the server's placement puts every word where the
+// window's does, turned as the window turns it.
+TEST_F(DashboardPreviewWindow, ADroppedWordCloudIsPlacedAsTheServerPlacesThePagesCloud)
+{
+    if (SetUpStopped())
+        return;
+    Blocks::TileCache& tiles = Blocks::SMGR()->Tiles();
+    const std::vector<std::string> words = {"North", "South", "East", "West", "Alpha", "Beta", "Gamma"};
+    for (size_t row = 0; row < words.size(); ++row) {
+        tiles.SetCell(sheet, 0, int(row), words[row]);
+        tiles.SetCell(sheet, 1, int(row), std::to_string(40 - 5 * int(row)));
+    }
+    ChartBase details("WordCloud", "Words");
+    WordCloudData series;
+    series.Words = "=Sheet1!A1:A7";
+    series.Freqs = "=Sheet1!B1:B7";
+    Blocks::ChartSConfig* chart = Blocks::SheetChart().MakeChartSheet("Canvas", details, std::vector<WordCloudData>{series},
+                                                                      WordCloudFormat(), 1, true);
+    ASSERT_NE(chart, nullptr);
+    const std::string cloudName = chart->Name;
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Dashboard"}, "Dash", -1), "Dash");
+
+    struct Placed {
+        bool vertical;
+        float x, y;
+    };
+    bool shown = false, shot = false;
+    std::string seen;
+    std::vector<Placed> window;
+    float plotW = 0, plotH = 0, paneW = 0, paneH = 0, pad = 0, edge = 0;
+    bool stretch = true;
+    LayoutOptions layout;
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    std::thread watcher([&] {
+        namespace frames = tarvo::test::frames;
+        const DashDrop drop = DropOnDashboard(*pipelines, cloudName, "WordCloud");
+        shown = drop.pane != nullptr && drop.dropped > 0 &&
+                frames::WaitFor(*pipelines, [&] {
+                    CLO_Dashboard::PreviewData* preview = drop.Editor()->Dashboard()->GetDashPreview(drop.dropped);
+                    auto* cloud = preview ? dynamic_cast<CDR_WordCloud*>(preview->Drawer.get()) : nullptr;
+                    return cloud && !cloud->PlacedWords.empty();
+                }) &&
+                frames::WaitFrames(*pipelines, 5);
+        if (shown)
+            frames::OnMain(*pipelines, [&] {
+                CLO_Dashboard& dash = *drop.Editor()->Dashboard();
+                auto* cloud = dynamic_cast<CDR_WordCloud*>(dash.GetDashPreview(drop.dropped)->Drawer.get());
+                plotW = cloud->PlotWidth;
+                plotH = cloud->PlotHeight;
+                for (size_t i = 0; i < cloud->PlacedWords.size(); ++i)
+                    window.push_back({cloud->PlacedWords[i].Vertical, cloud->PlacedX[i], cloud->PlacedY[i]});
+                const DPaneNode& node = dash.PaneNodes[size_t(drop.dropped)];
+                paneW = float(node.W);
+                paneH = float(node.H);
+                pad = node.Pad;
+                stretch = dash.DashData.PaneStretch;
+                edge = dash.DashData.HasBorder && dash.DashData.BorderSize > 0 ? 2.0f * dash.DashData.BorderSize : 0.0f;
+                layout = cloud->CloudLayout->Details.Layout;
+            });
+        if (shown)
+            shot = tarvo::test::ShootProgramWindow(tarvo::test::ShotPath("dashboard_cloud.png"));
+        if (!shown && drop.pane && drop.dropped > 0)
+            frames::OnMain(*pipelines, [&] {
+                CLO_Dashboard::PreviewData* preview = drop.Editor()->Dashboard()->GetDashPreview(drop.dropped);
+                seen = preview && preview->Drawer ? preview->Drawer->TypeName : "no preview";
+                if (auto* cloud = preview ? dynamic_cast<CDR_WordCloud*>(preview->Drawer.get()) : nullptr)
+                    seen += " with " + std::to_string(cloud->PlacedWords.size()) + " words of " +
+                            std::to_string(cloud->CloudLayout ? cloud->CloudLayout->WordList.size() : 0);
+            });
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(shown) << "the cloud was placed in the dashboard's pane: " << seen;
+    EXPECT_TRUE(shot) << "the window's screenshot";
+
+    // The room the page asks the server for: the pane's whole box, the
+    // dashboard's borders (here drawn) drawn over its edges; in it the
+    // server's chart area, as for the page.
+    EXPECT_GT(edge, 0.0f) << "the dashboard draws borders";
+    const PaneLayout::Box content =
+        PaneLayout::InnerRoom({0.0f, 0.0f, paneW, paneH}, pad, stretch, layout.Width, layout.Height);
+    const float serverW = content.w - layout.LPadding - layout.RPadding;
+    const float serverH = content.h - layout.TPadding - layout.BPadding;
+    EXPECT_NEAR(plotW, serverW, 0.5) << "pane " << paneW << " by " << paneH;
+    EXPECT_NEAR(plotH, serverH, 0.5) << "pane " << paneW << " by " << paneH;
+    WordCloudGlyphRects rects;
+    ASSERT_TRUE(rects.Load(std::string(TARVO_SOURCE_DIR) + "/resources/Data/WordCloud"));
+    const WordCloudPlacement server = DataServer::PlaceCloudWords(words, WordCloudFormat(), serverW, serverH, rects);
+    ASSERT_FALSE(window.empty());
+    ASSERT_EQ(server.PlacedWords.size(), window.size());
+    for (size_t i = 0; i < window.size(); ++i) {
+        SCOPED_TRACE(server.PlacedWords[i].Word);
+        EXPECT_EQ(server.PlacedWords[i].Vertical, window[i].vertical);
+        EXPECT_NEAR(server.PlacedX[i], window[i].x, 0.5);
+        EXPECT_NEAR(server.PlacedY[i], window[i].y, 0.5);
+    }
 }
 
 } // namespace
