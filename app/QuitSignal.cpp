@@ -6,10 +6,12 @@
 
 #include <semaphore.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,6 +44,35 @@ void StandInAction(WindowBase& window, int)
 
 QuitSignalAction action = &StandInAction;
 
+std::atomic<int> graceMs{kQuitGraceMs};
+std::atomic<QuitWatchdogHook> watchdogHook{nullptr};
+
+// The quit the signal asked for did not end the process in time: said, the
+// hook's state left, and the process ends without its exit handlers, which
+// would wait for what the busy threads hold.
+[[noreturn]] void EndAfterGrace(int signal)
+{
+    Report::Error(std::string("Tarvo did not end within ") + std::to_string(graceMs.load() / 1000.0).substr(0, 3) +
+                  " s of " + strsignal(signal) +
+                  " (a job or a frame was still busy): it ends now; the next start offers to recover the project");
+    if (QuitWatchdogHook hook = watchdogHook.load())
+        hook(signal);
+    ::_exit(128 + signal);
+}
+
+// The watcher's wait for the next signal, or for the quit's grace to pass
+// once one came: false when the grace passed.
+bool WaitForWake(const timespec* deadline)
+{
+    for (;;) {
+        const int done = deadline ? sem_timedwait(&wake, deadline) : sem_wait(&wake);
+        if (done == 0)
+            return true;
+        if (errno == ETIMEDOUT)
+            return false;
+    }
+}
+
 extern "C" void OnQuitSignal(int signal)
 {
     const int saved = errno;
@@ -63,12 +94,21 @@ void InstallQuitSignals()
     }
     stopWatcher = false;
     watcher = new std::thread([] {
+        bool counting = false;
+        timespec deadline{};
         for (;;) {
-            while (sem_wait(&wake) != 0 && errno == EINTR) {
-            }
+            if (!WaitForWake(counting ? &deadline : nullptr))
+                EndAfterGrace(received.load());
             if (stopWatcher.load())
                 return;
             WakeMainLoop();
+            if (!counting && received.load() != 0) {
+                counting = true;
+                clock_gettime(CLOCK_REALTIME, &deadline);
+                const long long ns = deadline.tv_nsec + static_cast<long long>(graceMs.load()) * 1'000'000;
+                deadline.tv_sec += static_cast<time_t>(ns / 1'000'000'000);
+                deadline.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+            }
         }
     });
     struct sigaction act {};
@@ -108,6 +148,10 @@ void ClearQuitSignal()
     received.store(0);
     acted = 0;
 }
+
+void SetQuitWatchdogGrace(int milliseconds) { graceMs.store(milliseconds > 0 ? milliseconds : kQuitGraceMs); }
+
+void SetQuitWatchdogHook(QuitWatchdogHook hook) { watchdogHook.store(hook); }
 
 void SetQuitSignalAction(QuitSignalAction newAction) { action = newAction ? newAction : &StandInAction; }
 

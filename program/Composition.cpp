@@ -79,6 +79,7 @@
 #include <GLFW/glfw3.h>
 #include <vulkan/vulkan.hpp>
 
+#include <atomic>
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -723,6 +724,18 @@ bool ChartPaneHoldsAnEdit()
 // run's temporary project as the start made it holds nothing to keep and
 // goes as "Don't Save" takes it; one with the user's work stays, and the
 // next start offers it as after a crash.
+// Set once the signal's quit has taken all its steps.
+std::atomic<bool> signalQuitEnded{false};
+
+// The quit's steps did not all run before the watchdog ended the process:
+// the run status says the project was not closed, so the next start offers
+// it again, as after a lost display.
+void KeepRecoveryOnWatchdog(int)
+{
+    if (!signalQuitEnded.load() && AppCore::ADIO && AppCore::ADIO->Project)
+        AppCore::ADIO->WriteStatFile(1);
+}
+
 void QuitOnSignal(AppCore::WindowBase& window, int signal)
 {
     AppCore::AppDataIO* hub = AppCore::ADIO;
@@ -741,7 +754,9 @@ void QuitOnSignal(AppCore::WindowBase& window, int signal)
         Report::Warning(std::string("Ending on signal ") + strsignal(signal) +
                         " with unsaved changes: the project stays in " + hub->Project->ProjectFolder() +
                         (temporary ? " and the next start offers to recover it" : ""));
-    if (temporary)
+    // While a project opens the open one is let go already (its panes
+    // saved); the open stops when the quit lets go of the project.
+    if (temporary && !sheets->OpenInProgress())
         sheets->SaveProjectToDisk();
     window.closeState = 4;
     Blocks::ExitPopUp::ShutDown(window);
@@ -749,6 +764,7 @@ void QuitOnSignal(AppCore::WindowBase& window, int signal)
     // offers to recover it.
     if (temporary && hub)
         hub->WriteStatFile(1);
+    signalQuitEnded = true;
 }
 
 } // namespace
@@ -1089,6 +1105,7 @@ void Program::Start(int argc, const char* const* argv)
     sheets.TabModel().SetBar(&interaction.Tabs);
     AppCore::SetExitDialogOpener(&Blocks::ExitPopUp::Open);
     AppCore::SetQuitSignalAction(&QuitOnSignal);
+    AppCore::SetQuitWatchdogHook(&KeepRecoveryOnWatchdog);
     sheets.Init();
 }
 
@@ -1281,6 +1298,7 @@ void Program::Shutdown(bool joinPool)
     if (m_hub) {
         AppCore::SetExitDialogOpener(nullptr);
         AppCore::SetQuitSignalAction(nullptr);
+        AppCore::SetQuitWatchdogHook(nullptr);
     }
     if (m_pool && joinPool)
         m_pool->JoinThreads();
