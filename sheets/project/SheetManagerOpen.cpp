@@ -688,7 +688,14 @@ void SheetManager::OpenJobLoaded(const std::shared_ptr<OpenedProject>& opened, i
     if (opened->fromPath) {
         const double seconds = SecondsSince(StartTime);
         StartTime = std::chrono::system_clock::now();
-        ShowStatus("Loaded project in " + SLib::STR_FromNum(seconds, 3) + " s", kGreen);
+        const std::string loaded = "Loaded project in " + SLib::STR_FromNum(seconds, 3) + " s";
+        // The open's warning (tile files left unread) stays said.
+        if (opened->classification == 2) {
+            ShowStatus(loaded + ", warning: " + opened->warning, kYellow);
+            Report::Warning("The project " + opened->folder + " opened with a warning: " + opened->warning);
+        } else {
+            ShowStatus(loaded, kGreen);
+        }
     }
 }
 

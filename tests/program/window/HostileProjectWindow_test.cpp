@@ -2,6 +2,7 @@
 // file named with a huge index (empty, as a broken copy leaves it) opens
 // within seconds, names the file it left unread and computes the rest; and
 // an open under way can be given up, the open project coming back.
+#include "app/QuitSignal.h"
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "interaction/layer/FocusManager.h"
@@ -11,13 +12,18 @@
 #include "sheets/project/SheetManager.h"
 #include "sheets/tiles/TileCache.h"
 #include "support/ProgramFrames.h"
+#include "support/Screenshot.h"
 #include "support/TestEnv.h"
 #include "ui/context/UIStatus.h"
 #include "ui/context/UIStatusMessage.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -129,38 +135,101 @@ TEST_F(HostileProjectWindow, ACancelledOpenGivesTheOpenProjectBack)
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::string before, after, status;
-    bool cancelled = false, ended = false, evaluating = false;
+    bool evaluating = false, clicked = false, ended = false;
+    glm::vec2 button{};
     Clock::duration took{};
     std::thread watcher([&] {
         frames::WaitFrames(*pipelines, 5);
         frames::OnMain(*pipelines, [&] { before = Blocks::SMGR()->ProjectName(); });
-        const auto start = Clock::now();
-        ended = OpenAndWait(*pipelines, copy, std::chrono::seconds(120), [&] {
-            // Once the worksheet is being evaluated, the user gives up.
-            if (!cancelled && Blocks::SMGR()->OpenInProgress() && program.Hub().PackProgress.load() > 0.1f) {
-                evaluating = true;
-                Blocks::SMGR()->CancelOpen();
-                cancelled = Blocks::SMGR()->OpenCancelled();
-            }
-            status = UILib::UIGetStatusMessage().text;
+        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        TPOOL->PushMainJob([&] { Blocks::SMGR()->ImportFromPath(copy.string()); });
+        glfwPostEmptyEvent();
+        // Once the worksheet is being evaluated, the user gives up: the
+        // pop-up's Cancel, at the right of its picture's foot.
+        evaluating = frames::WaitFor(*pipelines, [&] {
+            return Blocks::SMGR()->OpenInProgress() && Blocks::FM()->HasFocus(Blocks::FocusUnpacking) &&
+                   program.Hub().PackProgress.load() > 0.1f;
         });
-        took = Clock::now() - start;
-        frames::WaitFrames(*pipelines, 3);
         frames::OnMain(*pipelines, [&] {
-            after = Blocks::SMGR()->ProjectName();
-            status = UILib::UIGetStatusMessage().text;
+            const AppCore::AppDataIO& hub = *AppCore::ADIO;
+            button = {0.5f * (hub.WindowSize[0] - 750) + 665 + 35, 0.4f * (hub.WindowSize[1] - 210) + 135 + 12};
         });
+        // Kept for a person to look at after a failure.
+        std::system(("import -window root '" + tarvo::test::ShotPath("open_cancel_button.png") + "' 2>/dev/null").c_str());
+        const auto start = Clock::now();
+        clicked = pointer.Click(button.x, button.y);
+        // The open stops at its next step and says so (a message of a few
+        // seconds, read as it comes).
+        ended = frames::WaitFor(
+            *pipelines,
+            [&] {
+                status = UILib::UIGetStatusMessage().text;
+                return !Blocks::SMGR()->OpenInProgress() && !Blocks::FM()->HasFocus(Blocks::FocusUnpacking);
+            },
+            std::chrono::seconds(120));
+        took = Clock::now() - start;
+        frames::WaitFor(*pipelines, [&] {
+            status = UILib::UIGetStatusMessage().text;
+            return status.find("was cancelled") != std::string::npos;
+        }, std::chrono::seconds(2));
+        frames::OnMain(*pipelines, [&] { after = Blocks::SMGR()->ProjectName(); });
         program.RequestQuit();
     });
     program.Run();
     watcher.join();
 
     ASSERT_TRUE(evaluating) << "the open was seen evaluating";
-    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(clicked);
     ASSERT_TRUE(ended) << "the cancelled open ended";
+    EXPECT_LT(took, std::chrono::seconds(30)) << "the pop-up's Cancel at " << button.x << ", " << button.y
+                                              << " stopped the open soon";
     EXPECT_EQ(after, before) << "the open project came back";
     EXPECT_NE(status.find("was cancelled"), std::string::npos) << status;
-    EXPECT_LT(took, std::chrono::seconds(60));
+}
+
+// SIGTERM while a long open evaluates its worksheet: the quit lets go of
+// the open, which stops, and the loop ends within seconds (the watchdog
+// would end the process itself after five); the project that was open,
+// never saved by the user, is left for the next start to recover.
+TEST_F(HostileProjectWindow, AQuitSignalDuringALongOpenEndsTheLoopWithinSecondsLeavingTheRecoveryCopy)
+{
+    const fs::path copy = SaveFormulaProject("signal", 150000);
+    ASSERT_FALSE(HasFailure()) << "the project to open was made";
+    const fs::path recovered = Blocks::SMGR()->ProjectPath();
+    ASSERT_TRUE(Blocks::SMGR()->IsTempProject());
+    frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    AppCore::ClearQuitSignal();
+    AppCore::InstallQuitSignals();
+    std::atomic<bool> evaluating{false};
+    std::atomic<Clock::rep> signalled{0};
+    std::thread watcher([&] {
+        frames::WaitFrames(*pipelines, 5);
+        TPOOL->PushMainJob([&] { Blocks::SMGR()->ImportFromPath(copy.string()); });
+        glfwPostEmptyEvent();
+        evaluating = frames::WaitFor(*pipelines, [&] {
+            return Blocks::SMGR()->OpenInProgress() && program.Hub().PackProgress.load() > 0.1f;
+        });
+        signalled = Clock::now().time_since_epoch().count();
+        kill(getpid(), SIGTERM);
+    });
+    program.Run();
+    const Clock::time_point ended = Clock::now();
+    watcher.join();
+    AppCore::RemoveQuitSignals();
+    AppCore::ClearQuitSignal();
+
+    ASSERT_TRUE(evaluating) << "the open was seen evaluating";
+    const Clock::duration took = ended - Clock::time_point(Clock::duration(signalled.load()));
+    EXPECT_LT(took, std::chrono::seconds(4)) << "the loop ended within seconds of the signal";
+    std::string project;
+    int32_t status = 0;
+    bool unsaved = false;
+    program.Hub().ReadStatFile(project, status, unsaved);
+    EXPECT_EQ(status, 1) << "the run status offers the project again";
+    EXPECT_EQ(fs::path(project), recovered);
+    EXPECT_TRUE(fs::exists(recovered / "Settings")) << "the recovery copy is left";
 }
 
 } // namespace
