@@ -335,6 +335,8 @@ private:
     bool CheckOpenFolder(OpenedProject& opened, const std::string& folder);
     // The error pop-up with why an open was refused ("" keeps the hub's text).
     void ShowOpenRefusal(const std::string& why);
+    // The pop-up naming the tile files an installed open left unread.
+    void ShowUnreadTiles(const OpenedProject& opened);
     // Main thread: the steps of StartOpenProject after each worker stage.
     void OpenJobRead(const std::shared_ptr<OpenedProject>& opened, int mode);
     void OpenJobLoaded(const std::shared_ptr<OpenedProject>& opened, int mode);

@@ -170,6 +170,9 @@ struct SheetManager::OpenedProject {
     bool fromPath = false;
     // Set by CancelOpen on the main thread, read by the worker at each step.
     std::atomic<bool> cancelled{false};
+    // What the install says of the tile files it left unread; empty when
+    // it read them all.
+    std::string unreadTiles;
 };
 
 namespace {
@@ -527,6 +530,7 @@ bool SheetManager::InstallProject(OpenedProject& opened, int mode)
             LogManager::Global <<= "[ERROR] OpenProject - " + opened.name + ": " + what;
             opened.warning = opened.warning.empty() ? what : opened.warning + "; " + what;
             opened.classification = 2;
+            opened.unreadTiles = what;
         }
         UILib::UISetWindowTitle("Tarvo - " + m_projectName);
         TabModel().LoadfromBASE();
@@ -599,7 +603,22 @@ bool SheetManager::OpenProject(const std::string& folder, int mode)
     }
     LogManager::Global << "Open Project: " + folder;
     UnlinkProject(mode);
-    return InstallProject(opened, mode);
+    const bool installed = InstallProject(opened, mode);
+    if (installed)
+        ShowUnreadTiles(opened);
+    return installed;
+}
+
+void SheetManager::ShowUnreadTiles(const OpenedProject& opened)
+{
+    // Cells of the project are not shown: said in a pop-up, which stays
+    // until it is answered, beside the status line's few seconds.
+    if (opened.unreadTiles.empty())
+        return;
+    AppCore::ADIO->ErrorText = opened.unreadTiles + ". They are left as they are in " +
+                               FSFormattedPath(fs::path(opened.folder) / m_projectFolders[1]) + ".";
+    AppCore::ADIO->ErrorTitle = "Project Opened Without Some Tiles";
+    Services().SetFocus(28, "PopUp_GenericError");
 }
 
 bool SheetManager::StartOpenProject(const std::string& folder, int mode, bool fromPath)
@@ -685,6 +704,7 @@ void SheetManager::OpenJobLoaded(const std::shared_ptr<OpenedProject>& opened, i
                           (AppCore::ADIO->ErrorText.empty() ? std::string() : ": " + AppCore::ADIO->ErrorText));
         return;
     }
+    ShowUnreadTiles(*opened);
     if (opened->fromPath) {
         const double seconds = SecondsSince(StartTime);
         StartTime = std::chrono::system_clock::now();

@@ -97,7 +97,7 @@ TEST_F(HostileProjectWindow, AFarTileNameOpensWithinSecondsNamingTheFileItLeftUn
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     bool named = false, opened = false;
-    std::string lastStatus;
+    std::string lastStatus, popUp;
     std::vector<std::string> values;
     std::thread watcher([&] {
         frames::WaitFrames(*pipelines, 5);
@@ -109,6 +109,7 @@ TEST_F(HostileProjectWindow, AFarTileNameOpensWithinSecondsNamingTheFileItLeftUn
         frames::OnMain(*pipelines, [&] {
             lastStatus = UILib::UIGetStatusMessage().text;
             named = named || lastStatus.find("W_64748292_0.tile") != std::string::npos;
+            popUp = Blocks::FM()->HasFocus(28) ? program.Hub().ErrorText : std::string();
             opened = opened && Blocks::SMGR()->ProjectName() == "Project";
             Blocks::TileCache& tiles = Blocks::SMGR()->Tiles();
             values = {tiles.GetCellValue("W", 1, 0), tiles.GetCellValue("W", 1, 199),
@@ -120,7 +121,9 @@ TEST_F(HostileProjectWindow, AFarTileNameOpensWithinSecondsNamingTheFileItLeftUn
     watcher.join();
 
     ASSERT_TRUE(opened) << "the project opened within the bound; status: " << lastStatus;
-    EXPECT_TRUE(named) << "the window named the refused tile file; status: " << lastStatus;
+    EXPECT_TRUE(named) << "the status line named the refused tile file; status: " << lastStatus;
+    EXPECT_NE(popUp.find("W_64748292_0.tile"), std::string::npos)
+        << "a pop-up that stays until answered names it too: " << popUp;
     EXPECT_EQ(values, (std::vector<std::string>{"2", "400", "10"})) << "the rest of the project was evaluated";
     ASSERT_TRUE(fs::exists(work / "W_64748292_0.tile")) << "the refused file is left as it was";
     EXPECT_EQ(fs::file_size(work / "W_64748292_0.tile"), 0u);
