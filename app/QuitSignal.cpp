@@ -47,17 +47,29 @@ QuitSignalAction action = &StandInAction;
 std::atomic<int> graceMs{kQuitGraceMs};
 std::atomic<QuitWatchdogHook> watchdogHook{nullptr};
 
-// The quit the signal asked for did not end the process in time: said, the
-// hook's state left, and the process ends without its exit handlers, which
-// would wait for what the busy threads hold.
-[[noreturn]] void EndAfterGrace(int signal)
+// The quit the signal asked for did not end the process in time: unless the
+// hook has it wait, the hook's state is left, it is said, and the process
+// ends without its exit handlers, which would wait for what the busy
+// threads hold.
+void EndAfterGrace(int signal)
 {
+    if (QuitWatchdogHook hook = watchdogHook.load(); hook && !hook(signal))
+        return;
     Report::Error(std::string("Tarvo did not end within ") + std::to_string(graceMs.load() / 1000.0).substr(0, 3) +
                   " s of " + strsignal(signal) +
                   " (a job or a frame was still busy): it ends now; the next start offers to recover the project");
-    if (QuitWatchdogHook hook = watchdogHook.load())
-        hook(signal);
     ::_exit(128 + signal);
+}
+
+// Now plus the grace, for sem_timedwait.
+timespec GraceDeadline()
+{
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    const long long ns = deadline.tv_nsec + static_cast<long long>(graceMs.load()) * 1'000'000;
+    deadline.tv_sec += static_cast<time_t>(ns / 1'000'000'000);
+    deadline.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+    return deadline;
 }
 
 // The watcher's wait for the next signal, or for the quit's grace to pass
@@ -97,17 +109,18 @@ void InstallQuitSignals()
         bool counting = false;
         timespec deadline{};
         for (;;) {
-            if (!WaitForWake(counting ? &deadline : nullptr))
+            if (!WaitForWake(counting ? &deadline : nullptr)) {
+                // Returns only when the hook has the quit waited for.
                 EndAfterGrace(received.load());
+                deadline = GraceDeadline();
+                continue;
+            }
             if (stopWatcher.load())
                 return;
             WakeMainLoop();
             if (!counting && received.load() != 0) {
                 counting = true;
-                clock_gettime(CLOCK_REALTIME, &deadline);
-                const long long ns = deadline.tv_nsec + static_cast<long long>(graceMs.load()) * 1'000'000;
-                deadline.tv_sec += static_cast<time_t>(ns / 1'000'000'000);
-                deadline.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+                deadline = GraceDeadline();
             }
         }
     });

@@ -31,12 +31,14 @@ bool RunQuitSignalAction(WindowBase& window);
 // The watchdog of a quit: once a quit signal came, the process ends within
 // the grace even when the main loop cannot act on it (a frame that does not
 // end, a quit step that waits for a job). It says so and ends at once, as a
-// lost display does, with exit status 128 + the signal; the hook runs
-// first, on the watchdog's thread, to leave what the next start recovers
-// the project from. Its clock starts with the signal.
+// lost display does, with exit status 128 + the signal. The hook runs first,
+// on the watchdog's thread: it leaves what the next start recovers the
+// project from and returns true, or returns false to have the quit waited
+// for another grace (a job the quit waits for by design, as the packing of
+// a project never saved). Its clock starts with the signal.
 inline constexpr int kQuitGraceMs = 5000;
 void SetQuitWatchdogGrace(int milliseconds);
-using QuitWatchdogHook = void (*)(int signal);
+using QuitWatchdogHook = bool (*)(int signal);
 void SetQuitWatchdogHook(QuitWatchdogHook hook);
 
 } // namespace AppCore

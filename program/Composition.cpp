@@ -719,29 +719,35 @@ bool ChartPaneHoldsAnEdit()
     return false;
 }
 
+// Set once the signal's quit has taken all its steps, and while it waits
+// for the packing of a project never saved, its only copy until written.
+std::atomic<bool> signalQuitEnded{false};
+std::atomic<bool> signalQuitWaitsForPack{false};
+
+// The watchdog's last step: the packing is waited for; otherwise, when the
+// quit's steps did not all run, the run status says the project was not
+// closed, so the next start offers it again, as after a lost display.
+bool KeepRecoveryOnWatchdog(int)
+{
+    if (signalQuitWaitsForPack.load())
+        return false;
+    if (!signalQuitEnded.load() && AppCore::ADIO && AppCore::ADIO->Project)
+        AppCore::ADIO->WriteStatFile(1);
+    return true;
+}
+
 // A quit signal ends the program as the exit dialog's quit does, keeping the
 // project where it is: nothing is discarded without the user's answer. The
 // run's temporary project as the start made it holds nothing to keep and
 // goes as "Don't Save" takes it; one with the user's work stays, and the
 // next start offers it as after a crash.
-// Set once the signal's quit has taken all its steps.
-std::atomic<bool> signalQuitEnded{false};
-
-// The quit's steps did not all run before the watchdog ended the process:
-// the run status says the project was not closed, so the next start offers
-// it again, as after a lost display.
-void KeepRecoveryOnWatchdog(int)
-{
-    if (!signalQuitEnded.load() && AppCore::ADIO && AppCore::ADIO->Project)
-        AppCore::ADIO->WriteStatFile(1);
-}
-
 void QuitOnSignal(AppCore::WindowBase& window, int signal)
 {
     AppCore::AppDataIO* hub = AppCore::ADIO;
     auto* interaction = hub ? dynamic_cast<Blocks::InteractionLayer*>(hub->Pages.get()) : nullptr;
     if (interaction && interaction->Exit.waitingForPack) {
         Report::Info("The project is being packed: Tarvo ends once it is written");
+        signalQuitWaitsForPack = true;
         return;
     }
     Blocks::SheetManager* sheets = Blocks::SMGR();

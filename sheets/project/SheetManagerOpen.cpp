@@ -615,8 +615,8 @@ void SheetManager::ShowUnreadTiles(const OpenedProject& opened)
     // until it is answered, beside the status line's few seconds.
     if (opened.unreadTiles.empty())
         return;
-    AppCore::ADIO->ErrorText = opened.unreadTiles + ". They are left as they are in " +
-                               FSFormattedPath(fs::path(opened.folder) / m_projectFolders[1]) + ".";
+    AppCore::ADIO->ErrorText = opened.unreadTiles + ". Nothing in " +
+                               FSFormattedPath(fs::path(opened.folder) / m_projectFolders[1]) + " was changed.";
     AppCore::ADIO->ErrorTitle = "Project Opened Without Some Tiles";
     Services().SetFocus(28, "PopUp_GenericError");
 }

@@ -109,15 +109,23 @@ TEST(QuitSignal, TheStandInQuitsWithoutSavingAndNothingActsWithoutASignal)
 // A quit signal that the main loop cannot act on (a frame or a quit step
 // that does not end) still ends the process within the grace: the watchdog
 // says so, runs its hook (the program leaves its run status there, for the
-// next start to offer the project) and ends with 128 + the signal.
+// next start to offer the project) and ends with 128 + the signal; a hook
+// that has the quit waited for gets another grace.
 std::string watchdogMark;
 
-void MarkRecovery(int signal)
+// The hook: the first call has the quit waited for once more (as for a
+// packing under way), the next leaves its mark and lets the process end.
+int hookCalls = 0;
+
+bool MarkRecovery(int signal)
 {
+    if (++hookCalls == 1)
+        return false;
     if (FILE* out = std::fopen(watchdogMark.c_str(), "w")) {
-        std::fprintf(out, "%d", signal);
+        std::fprintf(out, "%d after %d calls", signal, hookCalls);
         std::fclose(out);
     }
+    return true;
 }
 
 [[noreturn]] void BusyForeverAfterSignal(int signal)
@@ -142,7 +150,8 @@ TEST(QuitSignalDeathTest, AQuitSignalTheLoopCannotActOnEndsTheProcessWithinTheGr
         EXPECT_EXIT(BusyForeverAfterSignal(signal), ::testing::ExitedWithCode(128 + signal),
                     "did not end within 0.3 s of .*: it ends now; the next start offers to recover the project");
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "ended within seconds";
-        EXPECT_EQ(tarvo::test::ReadFile(watchdogMark), std::to_string(signal)) << "the hook ran before the end";
+        EXPECT_EQ(tarvo::test::ReadFile(watchdogMark), std::to_string(signal) + " after 2 calls")
+            << "the hook had the quit waited for once, then ran before the end";
     }
 }
 
