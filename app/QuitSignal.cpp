@@ -6,10 +6,12 @@
 
 #include <semaphore.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,6 +44,47 @@ void StandInAction(WindowBase& window, int)
 
 QuitSignalAction action = &StandInAction;
 
+std::atomic<int> graceMs{kQuitGraceMs};
+std::atomic<QuitWatchdogHook> watchdogHook{nullptr};
+
+// The quit the signal asked for did not end the process in time: unless the
+// hook has it wait, the hook's state is left, it is said, and the process
+// ends without its exit handlers, which would wait for what the busy
+// threads hold.
+void EndAfterGrace(int signal)
+{
+    if (QuitWatchdogHook hook = watchdogHook.load(); hook && !hook(signal))
+        return;
+    Report::Error(std::string("Tarvo did not end within ") + std::to_string(graceMs.load() / 1000.0).substr(0, 3) +
+                  " s of " + strsignal(signal) +
+                  " (a job or a frame was still busy): it ends now; the next start offers to recover the project");
+    ::_exit(128 + signal);
+}
+
+// Now plus the grace, for sem_timedwait.
+timespec GraceDeadline()
+{
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    const long long ns = deadline.tv_nsec + static_cast<long long>(graceMs.load()) * 1'000'000;
+    deadline.tv_sec += static_cast<time_t>(ns / 1'000'000'000);
+    deadline.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+    return deadline;
+}
+
+// The watcher's wait for the next signal, or for the quit's grace to pass
+// once one came: false when the grace passed.
+bool WaitForWake(const timespec* deadline)
+{
+    for (;;) {
+        const int done = deadline ? sem_timedwait(&wake, deadline) : sem_wait(&wake);
+        if (done == 0)
+            return true;
+        if (errno == ETIMEDOUT)
+            return false;
+    }
+}
+
 extern "C" void OnQuitSignal(int signal)
 {
     const int saved = errno;
@@ -63,12 +106,22 @@ void InstallQuitSignals()
     }
     stopWatcher = false;
     watcher = new std::thread([] {
+        bool counting = false;
+        timespec deadline{};
         for (;;) {
-            while (sem_wait(&wake) != 0 && errno == EINTR) {
+            if (!WaitForWake(counting ? &deadline : nullptr)) {
+                // Returns only when the hook has the quit waited for.
+                EndAfterGrace(received.load());
+                deadline = GraceDeadline();
+                continue;
             }
             if (stopWatcher.load())
                 return;
             WakeMainLoop();
+            if (!counting && received.load() != 0) {
+                counting = true;
+                deadline = GraceDeadline();
+            }
         }
     });
     struct sigaction act {};
@@ -108,6 +161,10 @@ void ClearQuitSignal()
     received.store(0);
     acted = 0;
 }
+
+void SetQuitWatchdogGrace(int milliseconds) { graceMs.store(milliseconds > 0 ? milliseconds : kQuitGraceMs); }
+
+void SetQuitWatchdogHook(QuitWatchdogHook hook) { watchdogHook.store(hook); }
 
 void SetQuitSignalAction(QuitSignalAction newAction) { action = newAction ? newAction : &StandInAction; }
 

@@ -1,7 +1,8 @@
 // SIGTERM, SIGINT and SIGHUP (a logout, `kill`, Ctrl+C in the terminal) end
 // the program as a quit does. The handler only notes the signal and wakes a
 // watcher thread; the watcher wakes the main loop, which then runs the
-// quit's own steps on the main thread.
+// quit's own steps on the main thread, and ends the process itself when the
+// quit has not ended it within a few seconds.
 #pragma once
 
 namespace AppCore {
@@ -26,5 +27,18 @@ using QuitSignalAction = void (*)(WindowBase& window, int signal);
 void SetQuitSignalAction(QuitSignalAction action);
 // Runs the action once per received signal; true when it ran.
 bool RunQuitSignalAction(WindowBase& window);
+
+// The watchdog of a quit: once a quit signal came, the process ends within
+// the grace even when the main loop cannot act on it (a frame that does not
+// end, a quit step that waits for a job). It says so and ends at once, as a
+// lost display does, with exit status 128 + the signal. The hook runs first,
+// on the watchdog's thread: it leaves what the next start recovers the
+// project from and returns true, or returns false to have the quit waited
+// for another grace (a job the quit waits for by design, as the packing of
+// a project never saved). Its clock starts with the signal.
+inline constexpr int kQuitGraceMs = 5000;
+void SetQuitWatchdogGrace(int milliseconds);
+using QuitWatchdogHook = bool (*)(int signal);
+void SetQuitWatchdogHook(QuitWatchdogHook hook);
 
 } // namespace AppCore

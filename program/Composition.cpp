@@ -79,6 +79,7 @@
 #include <GLFW/glfw3.h>
 #include <vulkan/vulkan.hpp>
 
+#include <atomic>
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -718,6 +719,23 @@ bool ChartPaneHoldsAnEdit()
     return false;
 }
 
+// Set once the signal's quit has taken all its steps, and while it waits
+// for the packing of a project never saved, its only copy until written.
+std::atomic<bool> signalQuitEnded{false};
+std::atomic<bool> signalQuitWaitsForPack{false};
+
+// The watchdog's last step: the packing is waited for; otherwise, when the
+// quit's steps did not all run, the run status says the project was not
+// closed, so the next start offers it again, as after a lost display.
+bool KeepRecoveryOnWatchdog(int)
+{
+    if (signalQuitWaitsForPack.load())
+        return false;
+    if (!signalQuitEnded.load() && AppCore::ADIO && AppCore::ADIO->Project)
+        AppCore::ADIO->WriteStatFile(1);
+    return true;
+}
+
 // A quit signal ends the program as the exit dialog's quit does, keeping the
 // project where it is: nothing is discarded without the user's answer. The
 // run's temporary project as the start made it holds nothing to keep and
@@ -729,6 +747,7 @@ void QuitOnSignal(AppCore::WindowBase& window, int signal)
     auto* interaction = hub ? dynamic_cast<Blocks::InteractionLayer*>(hub->Pages.get()) : nullptr;
     if (interaction && interaction->Exit.waitingForPack) {
         Report::Info("The project is being packed: Tarvo ends once it is written");
+        signalQuitWaitsForPack = true;
         return;
     }
     Blocks::SheetManager* sheets = Blocks::SMGR();
@@ -741,7 +760,9 @@ void QuitOnSignal(AppCore::WindowBase& window, int signal)
         Report::Warning(std::string("Ending on signal ") + strsignal(signal) +
                         " with unsaved changes: the project stays in " + hub->Project->ProjectFolder() +
                         (temporary ? " and the next start offers to recover it" : ""));
-    if (temporary)
+    // While a project opens the open one is let go already (its panes
+    // saved); the open stops when the quit lets go of the project.
+    if (temporary && !sheets->OpenInProgress())
         sheets->SaveProjectToDisk();
     window.closeState = 4;
     Blocks::ExitPopUp::ShutDown(window);
@@ -749,6 +770,7 @@ void QuitOnSignal(AppCore::WindowBase& window, int signal)
     // offers to recover it.
     if (temporary && hub)
         hub->WriteStatFile(1);
+    signalQuitEnded = true;
 }
 
 } // namespace
@@ -1089,6 +1111,7 @@ void Program::Start(int argc, const char* const* argv)
     sheets.TabModel().SetBar(&interaction.Tabs);
     AppCore::SetExitDialogOpener(&Blocks::ExitPopUp::Open);
     AppCore::SetQuitSignalAction(&QuitOnSignal);
+    AppCore::SetQuitWatchdogHook(&KeepRecoveryOnWatchdog);
     sheets.Init();
 }
 
@@ -1281,6 +1304,7 @@ void Program::Shutdown(bool joinPool)
     if (m_hub) {
         AppCore::SetExitDialogOpener(nullptr);
         AppCore::SetQuitSignalAction(nullptr);
+        AppCore::SetQuitWatchdogHook(nullptr);
     }
     if (m_pool && joinPool)
         m_pool->JoinThreads();

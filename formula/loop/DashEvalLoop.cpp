@@ -318,31 +318,49 @@ void DashEvalLoop::StartFilledCells(int32_t sheet, long column0, long column1, l
     } forgetRow{m_walkRow, m_walkTile};
     m_walkTile = WalkTile{};
     m_walkTile.on = true;
-    std::vector<Blocks::TileData*> band;
+    // The walk visits the tiles of the block that hold cells: every one
+    // while they are few beside the block, else those that exist. A far tile
+    // name declares a block of billions of tiles the walk would never cross.
+    std::vector<std::pair<int64_t, int64_t>> tiles;
     long bandHeight = 1;
     long tileWidth = 1;
+    {
+        const Blocks::TileCache::SheetRef data = store.GetSheetData(name);
+        if (!data)
+            return;
+        bandHeight = static_cast<long>(data->TileHeight);
+        tileWidth = static_cast<long>(data->TileWidth);
+        tiles = data->TilesInBlock(column0, row0, column1, row1);
+    }
+    // Band by band (a tile row), each band's tiles left to right.
+    std::sort(tiles.begin(), tiles.end(),
+              [](const auto& a, const auto& b) { return std::pair{a.second, a.first} < std::pair{b.second, b.first}; });
+    std::vector<Blocks::TileData*> band;
+    std::vector<long> bandColumns;
     // The walk tells the first half of the run's progress, a few hundred
     // times at most.
     const long rows = row1 - row0 + 1;
     const long tellEvery = std::max(1L, rows / 256);
     long nextTell = row0 + tellEvery;
     m_progressFrom = RunProgress ? 0.5 : 0;
-    for (long r = row0; r <= row1;) {
+    for (size_t next = 0; next < tiles.size();) {
+        const long tileRow = static_cast<long>(tiles[next].second);
+        bandColumns.clear();
+        for (; next < tiles.size() && tiles[next].second == tileRow; ++next)
+            bandColumns.push_back(static_cast<long>(tiles[next].first));
+        long r = std::max(row0, tileRow * bandHeight);
+        const long bandEnd = std::min(row1, tileRow * bandHeight + bandHeight - 1);
         if (RunProgress && r >= nextTell) {
             RunProgress(0.5 * static_cast<double>(r - row0) / static_cast<double>(rows));
             nextTell = r + tellEvery;
         }
-        long bandEnd = row1;
         {
             const Blocks::TileCache::SheetRef data = store.GetSheetData(name);
             if (!data)
                 return;
-            bandHeight = static_cast<long>(data->TileHeight);
-            tileWidth = static_cast<long>(data->TileWidth);
-            bandEnd = std::min(row1, (r / bandHeight + 1) * bandHeight - 1);
             band.clear();
-            for (long tc = column0 / tileWidth; tc <= column1 / tileWidth; ++tc)
-                band.push_back(store.LoadTile(*data, tc, r / bandHeight, false));
+            for (const long tc : bandColumns)
+                band.push_back(store.LoadTile(*data, tc, tileRow, false));
         }
         for (; r <= bandEnd; ++r) {
             filled.clear();
@@ -351,8 +369,8 @@ void DashEvalLoop::StartFilledCells(int32_t sheet, long column0, long column1, l
                 Blocks::TileData* tile = band[t];
                 if (!tile)
                     continue;
-                const long first = std::max(column0, static_cast<long>(column0 / tileWidth + t) * tileWidth);
-                const long last = std::min(column1, first - first % tileWidth + tileWidth - 1);
+                const long first = std::max(column0, bandColumns[t] * tileWidth);
+                const long last = std::min(column1, bandColumns[t] * tileWidth + tileWidth - 1);
                 std::lock_guard<std::mutex> lock(tile->Mutex);
                 const std::vector<std::string>& cells = tile->Cells[inTile];
                 // The row's cells by their place in the tile: a wide sheet's

@@ -152,6 +152,12 @@ void DrawUnPackingProject(float width, float height)
     UILib::UIAddTextWithFont(x + 15, y + 60, 610, 30, folder, 0x286FFF, 0, {0.0f, 0.5f});
     UILib::UILoadBar(UILib::GetGlobalBB(x + 15, y + 170, 720, 10), AppCore::ADIO->PackProgress.load(), PackStatus(),
                      GetGeneralFont("default"), kProgressColours);
+    // An open can be given up while its worksheets are read and evaluated:
+    // the open project comes back as it was.
+    if (opening && !sheets->OpenCancelled() &&
+        PopUpButton(x + 665, y + 135, 70, 25, "Cancel", kSecondaryButton))
+        if (SheetManager* open = SMGR())
+            open->CancelOpen();
     // The registry's job opens the unpacked project on the main thread itself.
     if (AppCore::ADIO->PackDone.load())
         if (FocusManager* focus = FM())

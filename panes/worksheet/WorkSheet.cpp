@@ -35,8 +35,8 @@ namespace {
 
 // Bounds of what a configuration may ask for before any list is sized: a
 // million columns and ten million rows of sizes, cells up to 100,000 pixels.
-constexpr int64_t kWorkSheetMaxCols = 1'000'000;
-constexpr int64_t kWorkSheetMaxRows = 10'000'000;
+constexpr int64_t kWorkSheetMaxCols = Blocks::WorkSConfig::kMaxColumns;
+constexpr int64_t kWorkSheetMaxRows = Blocks::WorkSConfig::kMaxRows;
 constexpr double kWorkSheetMaxSize = 100'000.0;
 
 int64_t WorkSheetBoundCount(int64_t value, int64_t fallback, int64_t limit, const char* key, const std::string& sheet)

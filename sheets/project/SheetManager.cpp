@@ -34,6 +34,7 @@ SheetManager::SheetManager(AppCore::AppDataIO& hub)
 
 SheetManager::~SheetManager()
 {
+    CancelOpen();
     WaitForOpenWorker();
     StopServingEngine();
     for (WorkSConfig* config : WorkSheets)

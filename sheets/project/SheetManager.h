@@ -224,6 +224,11 @@ public:
     // loading time is shown.
     bool StartOpenProject(const std::string& folder, int mode, bool fromPath = false);
     bool OpenInProgress() const { return m_opening != nullptr; }
+    // Asks the running open to stop: its worker ends at its next step and
+    // the open project is put back, as when the open is refused. Nothing
+    // happens when no open runs.
+    void CancelOpen();
+    bool OpenCancelled() const;
     // The folder the running open reads, "" when none runs.
     std::string OpeningFolder() const;
     // True once for a sheet whose formulas the last open evaluated already:
@@ -330,6 +335,8 @@ private:
     bool CheckOpenFolder(OpenedProject& opened, const std::string& folder);
     // The error pop-up with why an open was refused ("" keeps the hub's text).
     void ShowOpenRefusal(const std::string& why);
+    // The pop-up naming the tile files an installed open left unread.
+    void ShowUnreadTiles(const OpenedProject& opened);
     // Main thread: the steps of StartOpenProject after each worker stage.
     void OpenJobRead(const std::shared_ptr<OpenedProject>& opened, int mode);
     void OpenJobLoaded(const std::shared_ptr<OpenedProject>& opened, int mode);

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdio>
 #include <chrono>
+#include <atomic>
 #include <exception>
 #include <future>
 #include <limits>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -166,7 +168,19 @@ struct SheetManager::OpenedProject {
     // A path given from outside (start-up, a drop): the time it took is
     // shown, and a refusal is reported.
     bool fromPath = false;
+    // Set by CancelOpen on the main thread, read by the worker at each step.
+    std::atomic<bool> cancelled{false};
+    // What the install says of the tile files it left unread; empty when
+    // it read them all.
+    std::string unreadTiles;
 };
+
+namespace {
+// Thrown out of the worker's evaluation once the open is cancelled.
+struct OpenCancelledError : std::runtime_error {
+    OpenCancelledError() : std::runtime_error("the open was cancelled") {}
+};
+} // namespace
 
 void SheetManager::ShowStatus(const std::string& text, int color)
 {
@@ -403,16 +417,21 @@ void SheetManager::LoadOpenedSheets(OpenedProject& opened)
     Services().TileCacheInit((fs::path(opened.folder) / m_projectFolders[1]).string());
     const size_t count = opened.work.size();
     for (size_t i = 0; i < count; ++i) {
+        if (opened.cancelled.load())
+            throw OpenCancelledError();
         const WorkSConfig& config = *opened.work[i];
         SetPackStatusText("Opening " + opened.name + ": worksheet " + config.Name + " (" + std::to_string(i + 1) +
                           " of " + std::to_string(count) + ")");
         const auto [columns, rows] = TileSizeOf(config);
         Services().TileCacheConnect(config.Name, columns, rows);
         // The bar moves with the evaluation inside the sheet: the sheet's
-        // share of the bar from 10 % on.
+        // share of the bar from 10 % on. A cancel ends the evaluation at its
+        // next report.
         const float share = 0.9f / static_cast<float>(count);
         const float start = 0.1f + share * static_cast<float>(i);
-        const auto progress = [&hub, start, share](double done) {
+        const auto progress = [&hub, &opened, start, share](double done) {
+            if (opened.cancelled.load())
+                throw OpenCancelledError();
             hub.PackProgress.store(start + share * static_cast<float>(std::clamp(done, 0.0, 1.0)));
         };
         if (Services().EvaluateSheet(config.Name, progress)) {
@@ -432,6 +451,24 @@ void SheetManager::LoadOpenedSheets(OpenedProject& opened)
         hub.PackProgress.store(start + share);
     }
 }
+
+namespace {
+
+// Tile files no worksheet can hold are left as they are and named where the
+// open says how it went; "" when there are none.
+std::string RefusedTilesWarning(const std::vector<std::string>& refused)
+{
+    if (refused.empty())
+        return {};
+    std::string files;
+    for (const std::string& file : refused)
+        files += (files.empty() ? "" : ", ") + file;
+    return std::to_string(refused.size()) + (refused.size() == 1 ? " tile file" : " tile files") +
+           " left unread, past the " + std::to_string(WorkSConfig::kMaxColumns) + " columns and " +
+           std::to_string(WorkSConfig::kMaxRows) + " rows a worksheet has: " + files;
+}
+
+} // namespace
 
 bool SheetManager::InstallProject(OpenedProject& opened, int mode)
 {
@@ -481,9 +518,19 @@ bool SheetManager::InstallProject(OpenedProject& opened, int mode)
         for (const auto& [sheet, paneName] : PaneNames)
             RemovePane(paneName);
         PaneNames.clear();
+        std::vector<std::string> refused;
         for (WorkSConfig* config : WorkSheets) {
             const auto [columns, rows] = TileSizeOf(*config);
             Services().TileCacheConnect(config->Name, columns, rows);
+            for (const std::string& file : Tiles().RefusedTileFiles(config->Name))
+                refused.push_back(file);
+        }
+        // The rest of the project opens; the open's message names them.
+        if (const std::string what = RefusedTilesWarning(refused); !what.empty()) {
+            LogManager::Global <<= "[ERROR] OpenProject - " + opened.name + ": " + what;
+            opened.warning = opened.warning.empty() ? what : opened.warning + "; " + what;
+            opened.classification = 2;
+            opened.unreadTiles = what;
         }
         UILib::UISetWindowTitle("Tarvo - " + m_projectName);
         TabModel().LoadfromBASE();
@@ -556,7 +603,22 @@ bool SheetManager::OpenProject(const std::string& folder, int mode)
     }
     LogManager::Global << "Open Project: " + folder;
     UnlinkProject(mode);
-    return InstallProject(opened, mode);
+    const bool installed = InstallProject(opened, mode);
+    if (installed)
+        ShowUnreadTiles(opened);
+    return installed;
+}
+
+void SheetManager::ShowUnreadTiles(const OpenedProject& opened)
+{
+    // Cells of the project are not shown: said in a pop-up, which stays
+    // until it is answered, beside the status line's few seconds.
+    if (opened.unreadTiles.empty())
+        return;
+    AppCore::ADIO->ErrorText = opened.unreadTiles + ". Nothing in " +
+                               FSFormattedPath(fs::path(opened.folder) / m_projectFolders[1]) + " was changed.";
+    AppCore::ADIO->ErrorTitle = "Project Opened Without Some Tiles";
+    Services().SetFocus(28, "PopUp_GenericError");
 }
 
 bool SheetManager::StartOpenProject(const std::string& folder, int mode, bool fromPath)
@@ -585,6 +647,12 @@ bool SheetManager::StartOpenProject(const std::string& folder, int mode, bool fr
 void SheetManager::OpenJobRead(const std::shared_ptr<OpenedProject>& opened, int mode)
 {
     WaitForOpenWorker();
+    if (opened->cancelled.load()) {
+        // Cancelled while its settings were read: nothing was let go yet.
+        FinishOpenJob();
+        ShowStatus("Opening " + opened->name + " was cancelled", kYellow);
+        return;
+    }
     if (!opened->error.empty()) {
         FinishOpenJob();
         ShowStatus("Failed to open project: " + opened->name, kRed);
@@ -604,6 +672,9 @@ void SheetManager::OpenJobRead(const std::shared_ptr<OpenedProject>& opened, int
         [this, opened, mode] {
             try {
                 LoadOpenedSheets(*opened);
+            } catch (const OpenCancelledError&) {
+                opened->error = "Opening " + opened->name + " was cancelled.";
+                LogManager::Global <<= "OpenProject - " + opened->error;
             } catch (const std::exception& error) {
                 opened->error = FSFormattedPath(opened->folder) + " could not be read: " + error.what();
                 LogManager::Global <<= "[ERROR] OpenProject - " + opened->error;
@@ -616,8 +687,16 @@ void SheetManager::OpenJobRead(const std::shared_ptr<OpenedProject>& opened, int
 void SheetManager::OpenJobLoaded(const std::shared_ptr<OpenedProject>& opened, int mode)
 {
     WaitForOpenWorker();
+    // Cancelled after the worker's last step: the open project comes back.
+    if (opened->cancelled.load() && opened->error.empty())
+        opened->error = "Opening " + opened->name + " was cancelled.";
     const bool installed = InstallProject(*opened, mode);
     FinishOpenJob();
+    if (!installed && opened->cancelled.load()) {
+        // The open project is back, as it was; a cancel is no failure.
+        ShowStatus("Opening " + opened->name + " was cancelled", kYellow);
+        return;
+    }
     if (!installed) {
         ShowOpenRefusal("");
         if (opened->fromPath)
@@ -625,10 +704,18 @@ void SheetManager::OpenJobLoaded(const std::shared_ptr<OpenedProject>& opened, i
                           (AppCore::ADIO->ErrorText.empty() ? std::string() : ": " + AppCore::ADIO->ErrorText));
         return;
     }
+    ShowUnreadTiles(*opened);
     if (opened->fromPath) {
         const double seconds = SecondsSince(StartTime);
         StartTime = std::chrono::system_clock::now();
-        ShowStatus("Loaded project in " + SLib::STR_FromNum(seconds, 3) + " s", kGreen);
+        const std::string loaded = "Loaded project in " + SLib::STR_FromNum(seconds, 3) + " s";
+        // The open's warning (tile files left unread) stays said.
+        if (opened->classification == 2) {
+            ShowStatus(loaded + ", warning: " + opened->warning, kYellow);
+            Report::Warning("The project " + opened->folder + " opened with a warning: " + opened->warning);
+        } else {
+            ShowStatus(loaded, kGreen);
+        }
     }
 }
 
@@ -641,6 +728,14 @@ void SheetManager::FinishOpenJob()
     // The pop-up closes and the opened sheets are shown in the next frames.
     Services().QueueForwardFrames(3);
 }
+
+void SheetManager::CancelOpen()
+{
+    if (m_opening && !m_opening->cancelled.exchange(true))
+        LogManager::Global <<= "OpenProject - Cancelling the open of " + m_opening->folder;
+}
+
+bool SheetManager::OpenCancelled() const { return m_opening && m_opening->cancelled.load(); }
 
 void SheetManager::WaitForOpenWorker()
 {

@@ -193,7 +193,10 @@ void SheetManager::UnlinkProject(int mode, bool savePanes)
 {
     if (mode < 0)
         return;
-    // An open's worker may be filling the tile store: it ends first.
+    // An open's worker may be filling the tile store: it ends first, and
+    // (a quit, the registry's end) is asked to stop rather than to finish.
+    if (m_openWorker.valid())
+        CancelOpen();
     WaitForOpenWorker();
     if (m_layouts) {
         for (AppCore::TUI_PaneBase* pane : m_layouts->GetPaneTrees().GetAllTUIVector()) {

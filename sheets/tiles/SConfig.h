@@ -60,6 +60,11 @@ public:
     // The most cells one tile may hold: a tile is read whole into memory, so
     // a size from a settings file must not ask for more than a sheet can use.
     static constexpr int64_t kMaxTileCells = int64_t{1} << 20;
+    // The columns and rows a worksheet's grid reaches: its counts are held
+    // within these, and a tile file whose cells all lie beyond them is none
+    // of the sheet's.
+    static constexpr int64_t kMaxColumns = 1'000'000;
+    static constexpr int64_t kMaxRows = 10'000'000;
     // Columns and rows per tile that a sheet can be connected with.
     static bool TileSizeFits(int64_t columns, int64_t rows)
     {

@@ -396,6 +396,55 @@ std::vector<int64_t> SheetTileData::TileLinesToVisit(int axis) const
     return lines;
 }
 
+std::vector<std::pair<int64_t, int64_t>> SheetTileData::TilesInBlock(int64_t col0, int64_t row0, int64_t col1,
+                                                                     int64_t row1) const
+{
+    std::vector<std::pair<int64_t, int64_t>> tiles;
+    col0 = std::max<int64_t>(col0, 0);
+    row0 = std::max<int64_t>(row0, 0);
+    col1 = std::min(col1, (HighestTileCol.load() + 1) * TileWidth - 1);
+    row1 = std::min(row1, (HighestTileRow.load() + 1) * TileHeight - 1);
+    if (col1 < col0 || row1 < row0)
+        return tiles;
+    const int64_t tc0 = col0 / TileWidth, tc1 = col1 / TileWidth;
+    const int64_t tr0 = row0 / TileHeight, tr1 = row1 / TileHeight;
+    if (DenseRun(static_cast<double>(tc1 - tc0 + 1) * static_cast<double>(tr1 - tr0 + 1))) {
+        for (int64_t tileCol = tc0; tileCol <= tc1; ++tileCol)
+            for (int64_t tileRow = tr0; tileRow <= tr1; ++tileRow)
+                tiles.emplace_back(tileCol, tileRow);
+        return tiles;
+    }
+    for (const auto& [tileCol, tileRow] : ExistingTiles())
+        if (tileCol >= tc0 && tileCol <= tc1 && tileRow >= tr0 && tileRow <= tr1)
+            tiles.emplace_back(tileCol, tileRow);
+    return tiles;
+}
+
+void SheetTileData::RefuseFileTile(int64_t tileCol, int64_t tileRow, std::string file)
+{
+    std::lock_guard<std::mutex> lock(m_mapMutex);
+    m_refused.emplace_back(std::pair{tileCol, tileRow}, std::move(file));
+    m_anyRefused = true;
+}
+
+bool SheetTileData::IsRefusedTile(int64_t tileCol, int64_t tileRow) const
+{
+    if (!m_anyRefused.load(std::memory_order_relaxed))
+        return false;
+    std::lock_guard<std::mutex> lock(m_mapMutex);
+    return std::any_of(m_refused.begin(), m_refused.end(),
+                       [&](const auto& refused) { return refused.first == std::pair{tileCol, tileRow}; });
+}
+
+std::vector<std::string> SheetTileData::RefusedFiles() const
+{
+    std::lock_guard<std::mutex> lock(m_mapMutex);
+    std::vector<std::string> files;
+    for (const auto& refused : m_refused)
+        files.push_back(refused.second);
+    return files;
+}
+
 std::vector<std::pair<std::pair<int64_t, int64_t>, TileData*>> SheetTileData::Tiles()
 {
     std::lock_guard<std::mutex> lock(m_mapMutex);
@@ -486,11 +535,18 @@ bool TileCache::Connect(const std::string& sheet, int64_t tileWidth, int64_t til
         SplitTileName(file.stem().string(), name, tileCol, tileRow);
         if (name != sheet || tileCol < 0 || tileRow < 0)
             continue;
-        // A tile whose cells lie past the largest cell index holds nothing
-        // any reference reaches, and its extent would not fit.
-        if (tileCol >= std::numeric_limits<int64_t>::max() / tileWidth ||
-            tileRow >= std::numeric_limits<int64_t>::max() / tileHeight) {
-            Report::Warning(PrintfText("TileCache::Connect - Ignored tile file beyond the last cell: %s", file.string().c_str()));
+        // A tile whose cells all lie past the columns or rows a worksheet
+        // has is none of the sheet's: its name alone would declare an extent
+        // that every walk over the sheet crosses.
+        const bool pastColumns = tileCol > (WorkSConfig::kMaxColumns - 1) / tileWidth;
+        if (pastColumns || tileRow > (WorkSConfig::kMaxRows - 1) / tileHeight) {
+            Report::Warning(PrintfText("TileCache::Connect - Refused tile file %s: its cells lie past the %lld %s a "
+                                       "worksheet has",
+                                       file.string().c_str(),
+                                       static_cast<long long>(pastColumns ? WorkSConfig::kMaxColumns
+                                                                          : WorkSConfig::kMaxRows),
+                                       pastColumns ? "columns" : "rows"));
+            data->RefuseFileTile(tileCol, tileRow, file.filename().string());
             continue;
         }
         data->AddFileTile(tileCol, tileRow);
@@ -501,6 +557,12 @@ bool TileCache::Connect(const std::string& sheet, int64_t tileWidth, int64_t til
     }
     m_sheets[sheet] = std::move(data);
     return true;
+}
+
+std::vector<std::string> TileCache::RefusedTileFiles(const std::string& sheet)
+{
+    const SheetRef data = GetSheetData(sheet);
+    return data ? data->RefusedFiles() : std::vector<std::string>{};
 }
 
 std::pair<int64_t, int64_t> TileCache::GetSheetSizes(const std::string& sheet)
@@ -698,7 +760,7 @@ TileData* TileCache::LoadTile(SheetTileData& sheet, int64_t tileCol, int64_t til
 {
     if (TileData* tile = sheet.FindTile(tileCol, tileRow))
         return tile;
-    if (tileCol < 0 || tileRow < 0)
+    if (tileCol < 0 || tileRow < 0 || sheet.IsRefusedTile(tileCol, tileRow))
         return nullptr;
     const std::string path = TilePath(sheet.Name, tileCol, tileRow);
     if (!path.empty()) {

@@ -171,6 +171,18 @@ public:
     // (rows) visits: every one up to the highest when DenseRun, else those
     // of the tiles that exist, ascending.
     std::vector<int64_t> TileLinesToVisit(int axis) const;
+    // The tiles a walk over the cells of the block (col0..col1, row0..row1)
+    // visits, in column then row order, within the sheet's highest indices:
+    // every one of the block while DenseRun, else those that exist.
+    std::vector<std::pair<int64_t, int64_t>> TilesInBlock(int64_t col0, int64_t row0, int64_t col1,
+                                                          int64_t row1) const;
+    // A tile file found on connecting whose cells all lie past the columns
+    // or rows a worksheet has: it is none of the sheet's, is never read and
+    // never written over.
+    void RefuseFileTile(int64_t tileCol, int64_t tileRow, std::string file);
+    bool IsRefusedTile(int64_t tileCol, int64_t tileRow) const;
+    // The file names of the refused tile files.
+    std::vector<std::string> RefusedFiles() const;
 
     std::string Name;
     const int64_t TileHeight;
@@ -192,6 +204,8 @@ private:
     mutable std::mutex m_mapMutex;
     std::unordered_map<std::pair<int64_t, int64_t>, std::unique_ptr<TileData>, KeyHash> m_tiles;
     std::vector<std::pair<int64_t, int64_t>> m_fileTiles;
+    std::vector<std::pair<std::pair<int64_t, int64_t>, std::string>> m_refused;
+    std::atomic<bool> m_anyRefused{false};
 };
 
 // One result the recalculation writes back: the value and display texts of
@@ -282,6 +296,9 @@ public:
     // connected with another size first saves its unsaved tiles; false (the
     // old connection kept) when that fails or the name or size is unusable.
     bool Connect(const std::string& sheet, int64_t tileWidth, int64_t tileHeight);
+    // The tile files of the connected sheet that Connect refused, by file
+    // name; empty when it took every one (or the sheet is not connected).
+    std::vector<std::string> RefusedTileFiles(const std::string& sheet);
     std::pair<int64_t, int64_t> GetSheetSizes(const std::string& sheet);
     std::pair<int64_t, int64_t> GetSheetDim(const std::string& sheet);
     std::pair<int64_t, int64_t> GetTileDim(const std::string& sheet);

@@ -558,25 +558,11 @@ struct ReadRect {
 ReadRect TilesToRead(const SheetTileData& data, int64_t col0, int64_t row0, int64_t col1, int64_t row1)
 {
     ReadRect rect;
-    const int64_t width = data.TileWidth;
-    const int64_t height = data.TileHeight;
     rect.col0 = std::max<int64_t>(col0, 0);
     rect.row0 = std::max<int64_t>(row0, 0);
-    rect.col1 = std::min(col1, (data.HighestTileCol.load() + 1) * width - 1);
-    rect.row1 = std::min(row1, (data.HighestTileRow.load() + 1) * height - 1);
-    if (rect.col1 < rect.col0 || rect.row1 < rect.row0)
-        return rect;
-    const int64_t tc0 = rect.col0 / width, tc1 = rect.col1 / width;
-    const int64_t tr0 = rect.row0 / height, tr1 = rect.row1 / height;
-    if (data.DenseRun(static_cast<double>(tc1 - tc0 + 1) * static_cast<double>(tr1 - tr0 + 1))) {
-        for (int64_t tileCol = tc0; tileCol <= tc1; ++tileCol)
-            for (int64_t tileRow = tr0; tileRow <= tr1; ++tileRow)
-                rect.tiles.emplace_back(tileCol, tileRow);
-        return rect;
-    }
-    for (const auto& [tileCol, tileRow] : data.ExistingTiles())
-        if (tileCol >= tc0 && tileCol <= tc1 && tileRow >= tr0 && tileRow <= tr1)
-            rect.tiles.emplace_back(tileCol, tileRow);
+    rect.col1 = std::min(col1, (data.HighestTileCol.load() + 1) * data.TileWidth - 1);
+    rect.row1 = std::min(row1, (data.HighestTileRow.load() + 1) * data.TileHeight - 1);
+    rect.tiles = data.TilesInBlock(rect.col0, rect.row0, rect.col1, rect.row1);
     return rect;
 }
 

@@ -5,6 +5,7 @@
 #include "app/QuitSignal.h"
 #include "app/c_Window.h"
 #include "ui/context/UILib.h"
+#include "support/TestEnv.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -100,6 +103,76 @@ TEST(QuitSignal, TheStandInQuitsWithoutSavingAndNothingActsWithoutASignal)
     EXPECT_TRUE(target.quitRequested);
     EXPECT_EQ(target.closeState, 4);
     AppCore::RemoveQuitSignals();
+    AppCore::ClearQuitSignal();
+}
+
+// A quit signal that the main loop cannot act on (a frame or a quit step
+// that does not end) still ends the process within the grace: the watchdog
+// says so, runs its hook (the program leaves its run status there, for the
+// next start to offer the project) and ends with 128 + the signal; a hook
+// that has the quit waited for gets another grace.
+std::string watchdogMark;
+
+// The hook: the first call has the quit waited for once more (as for a
+// packing under way), the next leaves its mark and lets the process end.
+int hookCalls = 0;
+
+bool MarkRecovery(int signal)
+{
+    if (++hookCalls == 1)
+        return false;
+    if (FILE* out = std::fopen(watchdogMark.c_str(), "w")) {
+        std::fprintf(out, "%d after %d calls", signal, hookCalls);
+        std::fclose(out);
+    }
+    return true;
+}
+
+[[noreturn]] void BusyForeverAfterSignal(int signal)
+{
+    AppCore::SetQuitWatchdogGrace(300);
+    AppCore::SetQuitWatchdogHook(&MarkRecovery);
+    AppCore::ClearQuitSignal();
+    AppCore::InstallQuitSignals();
+    kill(getpid(), signal);
+    // The busy frame: it never returns to the loop that would act.
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+TEST(QuitSignalDeathTest, AQuitSignalTheLoopCannotActOnEndsTheProcessWithinTheGrace)
+{
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        watchdogMark = (tarvo::test::ScratchDir("watchdog") / "recovery").string();
+        std::remove(watchdogMark.c_str());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EXIT(BusyForeverAfterSignal(signal), ::testing::ExitedWithCode(128 + signal),
+                    "did not end within 0.3 s of .*: it ends now; the next start offers to recover the project");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "ended within seconds";
+        EXPECT_EQ(tarvo::test::ReadFile(watchdogMark), std::to_string(signal) + " after 2 calls")
+            << "the hook had the quit waited for once, then ran before the end";
+    }
+}
+
+// A quit that ends in time is left alone: the watchdog stops with the
+// signals' handlers, and the hook never runs.
+TEST(QuitSignal, AQuitThatEndsInTimeIsNotEndedByTheWatchdog)
+{
+    watchdogMark = (tarvo::test::ScratchDir("watchdog") / "recovery").string();
+    std::remove(watchdogMark.c_str());
+    AppCore::SetQuitWatchdogGrace(200);
+    AppCore::SetQuitWatchdogHook(&MarkRecovery);
+    AppCore::ClearQuitSignal();
+    AppCore::InstallQuitSignals();
+    IdleTarget target;
+    ASSERT_EQ(raise(SIGTERM), 0);
+    EXPECT_TRUE(AppCore::RunQuitSignalAction(target));
+    AppCore::RemoveQuitSignals();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(std::filesystem::exists(watchdogMark));
+    AppCore::SetQuitWatchdogHook(nullptr);
+    AppCore::SetQuitWatchdogGrace(0);
     AppCore::ClearQuitSignal();
 }
 

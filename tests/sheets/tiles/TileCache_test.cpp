@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <limits>
@@ -308,22 +309,22 @@ TEST(TileConnectTest, ExtentComesFromFileNamesWithoutLoadingTiles)
     EXPECT_EQ(cache.GetSheetData("Sheet1")->Tiles().size(), 0u);
 }
 
-// One tile file named far out (here empty) must not make a blank tile for
-// every index below it, and a name past the last cell is ignored, so the
-// extent never overflows.
+// One tile file named far out (here empty, at the last tile a worksheet's
+// grid reaches) must not make a blank tile for every index below it, and a
+// name past the grid is refused, so the extent never overflows.
 TEST(TileConnectTest, FarTileNamesCostOnlyTheFilesThatExist)
 {
     const fs::path folder = ScratchDir("tiles");
     const std::string s(1, '\x13');
     WriteFile(folder / "W_0_0.tile", s + s + "M0|2|3");
-    WriteFile(folder / "W_100000000000_100000000000.tile", "");
+    WriteFile(folder / "W_24999_49999.tile", "");
     WriteFile(folder / "W_9223372036854775807_0.tile", "x");
     WriteFile(folder / "W_0_9223372036854775807.tile", "x");
     WriteFile(folder / "W_-4_2.tile", "x");
     TileCache cache(folder.string());
     ASSERT_TRUE(cache.Connect("W", 40, 200));
-    EXPECT_EQ(cache.GetTileDim("W"), Cell(100000000001, 100000000001));
-    EXPECT_EQ(cache.GetSheetDim("W"), Cell(100000000001 * 40, 100000000001 * 200));
+    EXPECT_EQ(cache.GetTileDim("W"), Cell(25000, 50000));
+    EXPECT_EQ(cache.GetSheetDim("W"), Cell(25000 * 40, 50000 * 200));
     EXPECT_EQ(cache.GetMergeList("W"), (std::vector<std::array<int64_t, 4>>{{0, 0, 2, 3}}));
     // Only the two tiles with files are in memory (the empty one reads blank).
     EXPECT_EQ(cache.GetSheetData("W")->Tiles().size(), 2u);
@@ -346,7 +347,7 @@ TEST(TileConnectTest, FarTileNamesCostOnlyTheFilesThatExist)
 }
 
 // Runs over whole lines or the whole sheet, and copies of whole lines, on a
-// sheet whose one far tile name declares 10^22 tiles: they visit the tiles
+// sheet whose one far tile name declares 2.5 x 10^12 tiles: they visit the tiles
 // that exist, in their usual order, and end.
 TEST(TileConnectTest, LineAndWholeSheetRunsOverAFarTileNameVisitTheTilesThatExist)
 {
@@ -354,7 +355,7 @@ TEST(TileConnectTest, LineAndWholeSheetRunsOverAFarTileNameVisitTheTilesThatExis
     const std::string s(1, '\x13');
     WriteFile(folder / "W_0_0.tile", "");
     WriteFile(folder / "W_2_1.tile", "");
-    WriteFile(folder / "W_100000000000_100000000000.tile", "");
+    WriteFile(folder / "W_499999_4999999.tile", "");
     TileCache cache(folder.string());
     ASSERT_TRUE(cache.Connect("W", 2, 2));
     cache.SetCell("W", 1, 1, "a");
@@ -369,13 +370,13 @@ TEST(TileConnectTest, LineAndWholeSheetRunsOverAFarTileNameVisitTheTilesThatExis
     };
     // From the tile (2, 1) outward: the start, then the sweep's order.
     cache.ModifyAllTiles("W", 2, 1, record, "");
-    EXPECT_EQ(tiles, (std::vector<Cell>{{2, 1}, {100000000000, 100000000000}, {0, 0}}));
+    EXPECT_EQ(tiles, (std::vector<Cell>{{2, 1}, {499999, 4999999}, {0, 0}}));
     EXPECT_EQ(cache.GetCell("W", 0, 0), "f");
     EXPECT_EQ(cache.GetCell("W", 1, 1), "a");
     // A start where no tile is yet is made first.
     tiles.clear();
     cache.ModifyAllTiles("W", 5, 5, record, "");
-    EXPECT_EQ(tiles, (std::vector<Cell>{{5, 5}, {100000000000, 100000000000}, {2, 1}, {0, 0}}));
+    EXPECT_EQ(tiles, (std::vector<Cell>{{5, 5}, {499999, 4999999}, {2, 1}, {0, 0}}));
 
     // Whole columns: the tile rows that hold tiles, in the column's tile
     // column; whole rows likewise.
@@ -386,10 +387,10 @@ TEST(TileConnectTest, LineAndWholeSheetRunsOverAFarTileNameVisitTheTilesThatExis
     };
     tiles.clear();
     cache.ModifyColumns("W", {4}, look, "");
-    EXPECT_EQ(tiles, (std::vector<Cell>{{2, 0}, {2, 1}, {2, 5}, {2, 100000000000}}));
+    EXPECT_EQ(tiles, (std::vector<Cell>{{2, 0}, {2, 1}, {2, 5}, {2, 4999999}}));
     tiles.clear();
     cache.ModifyRows("W", {0}, look, "");
-    EXPECT_EQ(tiles, (std::vector<Cell>{{0, 0}, {2, 0}, {5, 0}, {100000000000, 0}}));
+    EXPECT_EQ(tiles, (std::vector<Cell>{{0, 0}, {2, 0}, {5, 0}, {499999, 0}}));
 
     // A copy of whole lines ends with the last tile line holding something.
     const CellGrid column = cache.GetColumns("W", {4});
@@ -403,10 +404,82 @@ TEST(TileConnectTest, LineAndWholeSheetRunsOverAFarTileNameVisitTheTilesThatExis
     EXPECT_EQ(row[0][4], "b");
     EXPECT_EQ(row[1][10], "f");
     // Something in the far tile's lines: nothing is copied, with a line.
-    cache.SetCell("W", 200000000000, 7, "far");
+    cache.SetCell("W", 999999, 7, "far");
     StdoutCapture out;
     EXPECT_TRUE(cache.GetRows("W", {7}).empty());
     EXPECT_NE(out.Text().find("beyond the tiles there are"), std::string::npos);
+}
+
+// A tile file whose cells all lie past the columns or rows a worksheet's grid
+// has (here the empty W_64748292_0.tile of a damaged project) is refused by
+// name on connecting: it declares no extent, is never read and never written
+// over, and the tiles at the grid's last column and row are kept.
+TEST(TileConnectTest, TileFilesPastTheGridAreRefusedByName)
+{
+    struct Case {
+        const char* file;
+        bool refused;
+    };
+    // Tiles of 40 x 200: the grid's last column 999999 is in tile column
+    // 24999, its last row 9999999 in tile row 49999.
+    const std::vector<Case> cases = {
+        {"W_64748292_0.tile", true},          {"W_25000_0.tile", true},   {"W_0_50000.tile", true},
+        {"W_9223372036854775807_0.tile", true}, {"W_24999_49999.tile", false}, {"W_1_2.tile", false},
+    };
+    const fs::path folder = ScratchDir("tiles");
+    for (const Case& c : cases)
+        WriteFile(folder / c.file, c.refused ? "" : "kept");
+    TileCache cache(folder.string());
+    StdoutCapture out;
+    ASSERT_TRUE(cache.Connect("W", 40, 200));
+    const std::string said = out.Text();
+    std::vector<std::string> refused = cache.RefusedTileFiles("W");
+    std::sort(refused.begin(), refused.end());
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (c.refused) {
+            expected.push_back(c.file);
+            EXPECT_NE(said.find(c.file), std::string::npos) << said;
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(refused, expected);
+    EXPECT_EQ(cache.GetTileDim("W"), Cell(25000, 50000)) << "only the kept files give the extent";
+    EXPECT_EQ(cache.GetCell("W", 40, 400), "kept");
+    EXPECT_EQ(cache.GetCell("W", 24999 * 40, 49999 * 200), "kept");
+    // The refused tile is none of the sheet's: not read, not made, and a
+    // save leaves its file as it was.
+    Blocks::TileCache::SheetRef data = cache.GetSheetData("W");
+    ASSERT_TRUE(data);
+    EXPECT_EQ(cache.LoadTile(*data, 64748292, 0, true), nullptr);
+    EXPECT_EQ(cache.LoadTile(*data, 25000, 0, false), nullptr);
+    EXPECT_NE(cache.LoadTile(*data, 25001, 0, true), nullptr) << "a position without a file is no refusal";
+    data = {};
+    ASSERT_TRUE(cache.SaveTiles());
+    EXPECT_EQ(ReadFile(folder / "W_64748292_0.tile"), "");
+    EXPECT_TRUE(TileCache(folder.string()).RefusedTileFiles("W").empty()) << "an unconnected sheet refused nothing";
+}
+
+// The tiles a walk over a block visits: every one of the block while they
+// are few beside the tiles there are, else those that exist, within the
+// sheet's highest indices.
+TEST(TileConnectTest, AWalkOverABlockVisitsTheTilesThatExistWhenTheBlockIsVast)
+{
+    const fs::path folder = ScratchDir("tiles");
+    for (const char* name : {"W_0_0.tile", "W_3_1.tile", "W_24999_49999.tile"})
+        WriteFile(folder / name, "x");
+    TileCache cache(folder.string());
+    ASSERT_TRUE(cache.Connect("W", 40, 200));
+    const Blocks::TileCache::SheetRef data = cache.GetSheetData("W");
+    ASSERT_TRUE(data);
+    using Tiles = std::vector<Cell>;
+    EXPECT_EQ(data->TilesInBlock(0, 0, 999999, 9999999), (Tiles{{0, 0}, {3, 1}, {24999, 49999}}));
+    EXPECT_EQ(data->TilesInBlock(100, 0, 999999, 9999999), (Tiles{{3, 1}, {24999, 49999}}));
+    // A small block: every tile of it, in column then row order.
+    EXPECT_EQ(data->TilesInBlock(0, 0, 79, 399), (Tiles{{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
+    // Past the highest indices there is nothing to visit.
+    EXPECT_TRUE(data->TilesInBlock(1000000, 0, 2000000, 10).empty());
 }
 
 TEST(TileConnectTest, AnotherTileSizeSavesUnsavedCellsFirst)
