@@ -135,7 +135,16 @@ struct TileFileWrite {
     std::string Temporary;
     int Fd = -1;
     bool Saved = false;
+    // The system's reason when it was not saved ("No space left on device").
+    std::string Error;
 };
+
+// Keeps the reason errno gives for the step that failed.
+void NoteError(TileFileWrite& file)
+{
+    if (file.Error.empty())
+        file.Error = std::strerror(errno != 0 ? errno : EIO);
+}
 
 void DropTemporary(TileFileWrite& file)
 {
@@ -152,17 +161,21 @@ void DropTemporary(TileFileWrite& file)
 void WriteTemporary(TileFileWrite& file)
 {
     file.Saved = false;
-    if (file.Path.empty())
+    if (file.Path.empty()) {
+        file.Error = "the worksheet has no folder to save its tiles in";
         return;
+    }
     file.Temporary = file.Path + ".tmp";
     // Made anew: a leftover or a link planted at the name is removed, never
     // written through.
     if (::unlink(file.Temporary.c_str()) != 0 && errno != ENOENT) {
+        NoteError(file);
         file.Temporary.clear();
         return;
     }
     file.Fd = ::open(file.Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (file.Fd < 0) {
+        NoteError(file);
         file.Temporary.clear();
         return;
     }
@@ -172,6 +185,9 @@ void WriteTemporary(TileFileWrite& file)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            NoteError(file);
             DropTemporary(file);
             return;
         }
@@ -186,13 +202,16 @@ void FlushTemporary(TileFileWrite& file)
     if (!file.Saved)
         return;
     if (::fsync(file.Fd) != 0) {
+        NoteError(file);
         DropTemporary(file);
         return;
     }
     const int fd = file.Fd;
     file.Fd = -1;
-    if (::close(fd) != 0)
+    if (::close(fd) != 0) {
+        NoteError(file);
         DropTemporary(file);
+    }
 }
 
 // Writes each file through a temporary file beside it that is flushed to the
@@ -220,6 +239,7 @@ void WriteTileFiles(std::vector<TileFileWrite>& files)
         if (!renameNow[i])
             return;
         if (::rename(files[i].Temporary.c_str(), files[i].Path.c_str()) != 0) {
+            NoteError(files[i]);
             DropTemporary(files[i]);
             return;
         }
@@ -240,12 +260,23 @@ void WriteTileFiles(std::vector<TileFileWrite>& files)
             ::close(fd);
         }
     }
+    size_t failed = 0;
+    const TileFileWrite* first = nullptr;
     for (const TileFileWrite& file : files)
         if (!file.Saved) {
-            Report::Error(PrintfText("TileCache::SaveTile - Failed to create new file: %s", file.Path.c_str()));
+            Report::Error(PrintfText("TileCache::SaveTile - Failed to create new file: %s: %s", file.Path.c_str(),
+                                     file.Error.c_str()));
             if (journal && !file.Path.empty())
-                journal->Fail(file.Path);
+                journal->Fail(file.Path + ": " + file.Error);
+            first = first ? first : &file;
+            ++failed;
         }
+    // The edits stay in memory for the next save; the user is told once per
+    // save that they are not on the disk yet, and why.
+    if (first)
+        Engine().ShowStatus(PrintfText("%zu edited tile%s of the worksheets could not be saved: %s", failed,
+                                       failed == 1 ? "" : "s", first->Error.c_str()),
+                            0xFF0000);
 }
 
 // The file text of a grid with a separator inside some cell, which is written
