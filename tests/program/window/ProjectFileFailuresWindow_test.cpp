@@ -16,7 +16,9 @@
 #include "ui/context/UIStatus.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -79,6 +81,33 @@ public:
 private:
     rlimit m_before{};
     void (*m_signal)(int) = SIG_DFL;
+};
+
+// Threads started while it lives obey file permissions as a user's do, the
+// superuser's too: the calling thread gives up overriding them, and the
+// program's workers, started on it, inherit that.
+class AsAUser {
+public:
+    AsAUser()
+    {
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        m_lowered = ::syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~AsAUser()
+    {
+        if (m_lowered)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    AsAUser(const AsAUser&) = delete;
+    AsAUser& operator=(const AsAUser&) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_lowered = false;
 };
 
 std::vector<std::string> Entries(const fs::path& folder)
@@ -226,12 +255,45 @@ TEST_F(ProjectFileFailuresWindow, AProjectFileCutInHalfIsNamedDamagedAndLeavesNo
 }
 
 // A project file in a folder the program may not write into (so nothing can
-// be unpacked beside it), named on the command line: the window says it, as
-// File > Open does, with the system's reason.
+// be unpacked beside it), named on the command line and chosen in File >
+// Open: the window says it both ways, with the system's reason.
 TEST_F(ProjectFileFailuresWindow, AProjectFileInAReadOnlyFolderSaysWhyFromTheCommandLineAndFromOpen)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "a folder's write permission does not hold back the superuser";
+    const fs::path project = tarvo::test::ScratchDir("read_only_source");
+    tarvo::test::WriteFile(project / "Settings" / "Settings.ptvo", "{}");
+    const fs::path folder = tarvo::test::ScratchDir("read_only");
+    const fs::path archive = folder / "K.tvo";
+    ASSERT_TRUE(FSZipDirectory(project, archive, [] {}));
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    std::optional<Shown> fromCommandLine, fromOpen;
+    std::vector<std::string> beside;
+    {
+        const AsAUser user;
+        Start(archive.string());
+        RunWindow([&](AppCore::PipelineManager& pipelines) {
+            frames::WaitFor(pipelines, [&] {
+                if (!AppCore::ADIO->PackDone.load() || !Blocks::FM()->HasFocus(kGenericError))
+                    return false;
+                fromCommandLine = ShownNow();
+                Blocks::FM()->RevertToPane();
+                return true;
+            });
+            Blocks::SetScriptedFileDialog([archive](const Blocks::FileDialogRequest&) { return archive.string(); });
+            fromOpen = AfterJob(pipelines, kUnpacking, [] { Blocks::SMGR()->UnpackProjectUI(); });
+            beside = Entries(folder);
+        });
+    }
+    fs::permissions(folder, fs::perms::owner_all);
+    const std::string says = "Failed to unpack project: K.tvo (Permission denied)";
+    for (const auto& [way, shown] : {std::pair{"command line", fromCommandLine}, std::pair{"File > Open", fromOpen}}) {
+        ASSERT_TRUE(shown) << way << ": the open ended with its pop-up";
+        EXPECT_NE(shown->status.find(says), std::string::npos) << way << ": " << shown->status;
+        EXPECT_TRUE(shown->errorPopUp) << way;
+        EXPECT_EQ(shown->errorTitle, "Project Open Error") << way;
+        EXPECT_NE(shown->errorText.find(says), std::string::npos) << way << ": " << shown->errorText;
+    }
+    EXPECT_EQ(beside, std::vector<std::string>{"K.tvo"});
 }
 
 // A folder without a project's layout, chosen in Open Project: the pop-up's
