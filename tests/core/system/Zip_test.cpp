@@ -357,7 +357,14 @@ TEST(ZipTest, FailuresSayWhyAndLeaveNothingHalfMade)
         EXPECT_FALSE(fs::exists(folder)) << c.name << ": the half-made folder is taken away";
     }
 
-    WriteFile(dir / "src" / "big.bin", data);
+    // Bytes that do not deflate: the archive is larger than the room left.
+    std::string noise(50000, '\0');
+    uint32_t state = 12345;
+    for (char& c : noise) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>(state >> 24);
+    }
+    WriteFile(dir / "src" / "big.bin", noise);
     WriteFile(dir / "Old.tvo", "the archive of an earlier save");
     rlimit before{};
     ::getrlimit(RLIMIT_FSIZE, &before);
