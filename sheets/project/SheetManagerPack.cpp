@@ -144,7 +144,7 @@ bool SheetManager::UnPackProject(const fs::path& archive)
         // (and is gone: the unpacking takes away what it made).
         SetUnpackFolder("");
         Report::Error("Failed to extract project from " + FSFormattedPath(archive) + (why.empty() ? "" : ": " + why));
-        report = "Failed to unpack project: " + fileName + (why.empty() ? "" : " (" + why + ")");
+        report = "Failed to unpack project: " + fileName + (why.empty() ? "" : ": " + why);
         SetPackStatusText(report);
     }
     hub.PackDone.store(true);

@@ -17,10 +17,12 @@
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <numeric>
 #include <stdexcept>
 #include <system_error>
@@ -214,6 +216,32 @@ void FlushTemporary(TileFileWrite& file)
     }
 }
 
+// The edits of a tile that could not be written stay in memory for the next
+// save; the user is told they are not on the disk yet, and why. The saves
+// that follow an edit try again and again: the same words come back to the
+// status strip only after a while, so they do not hide what else it says
+// (a save that failed because of them).
+void ShowUnsavedEdits(const TileFileWrite& file)
+{
+    std::string sheet;
+    int64_t column = 0, row = 0;
+    TileCache::SplitTileName(fs::path(file.Path).stem().string(), sheet, column, row);
+    const std::string text = "The edits of " + (sheet.empty() ? std::string("a worksheet") : sheet) +
+                             " could not be saved: " + file.Error;
+    static std::mutex mutex;
+    static std::string lastText;
+    static std::chrono::steady_clock::time_point lastTime;
+    {
+        std::lock_guard lock(mutex);
+        const auto now = std::chrono::steady_clock::now();
+        if (text == lastText && now - lastTime < std::chrono::seconds(30))
+            return;
+        lastText = text;
+        lastTime = now;
+    }
+    Engine().ShowStatus(text, 0xFF0000);
+}
+
 // Writes each file through a temporary file beside it that is flushed to the
 // disk before it is renamed over the old one, so a failed or interrupted save
 // leaves either the old file or the new one, whole. The files of one call are
@@ -260,7 +288,6 @@ void WriteTileFiles(std::vector<TileFileWrite>& files)
             ::close(fd);
         }
     }
-    size_t failed = 0;
     const TileFileWrite* first = nullptr;
     for (const TileFileWrite& file : files)
         if (!file.Saved) {
@@ -269,14 +296,9 @@ void WriteTileFiles(std::vector<TileFileWrite>& files)
             if (journal && !file.Path.empty())
                 journal->Fail(file.Path + ": " + file.Error);
             first = first ? first : &file;
-            ++failed;
         }
-    // The edits stay in memory for the next save; the user is told once per
-    // save that they are not on the disk yet, and why.
     if (first)
-        Engine().ShowStatus(PrintfText("%zu edited tile%s of the worksheets could not be saved: %s", failed,
-                                       failed == 1 ? "" : "s", first->Error.c_str()),
-                            0xFF0000);
+        ShowUnsavedEdits(*first);
 }
 
 // The file text of a grid with a separator inside some cell, which is written

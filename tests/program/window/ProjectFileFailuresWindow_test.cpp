@@ -248,7 +248,7 @@ TEST_F(ProjectFileFailuresWindow, AProjectFileCutInHalfIsNamedDamagedAndLeavesNo
     EXPECT_NE(refused->status.find("Failed to unpack project: Cut.tvo"), std::string::npos) << refused->status;
     EXPECT_NE(refused->status.find("damaged archive"), std::string::npos) << refused->status;
     EXPECT_TRUE(refused->errorPopUp) << "a pop-up says the open failed";
-    EXPECT_NE(refused->errorText.find("damaged archive ("), std::string::npos) << "with the reason: " << refused->errorText;
+    EXPECT_NE(refused->errorText.find("Cut.tvo: damaged archive ("), std::string::npos) << "with the reason: " << refused->errorText;
     EXPECT_EQ(beside, std::vector<std::string>{"Cut.tvo"}) << "no half-made folder beside it";
     EXPECT_EQ(cellKept, std::to_string(199 * 7)) << "the open project lost nothing";
     EXPECT_FALSE(stillOpen.empty());
@@ -285,7 +285,7 @@ TEST_F(ProjectFileFailuresWindow, AProjectFileInAReadOnlyFolderSaysWhyFromTheCom
         });
     }
     fs::permissions(folder, fs::perms::owner_all);
-    const std::string says = "Failed to unpack project: K.tvo (Permission denied)";
+    const std::string says = "Failed to unpack project: K.tvo: Permission denied";
     for (const auto& [way, shown] : {std::pair{"command line", fromCommandLine}, std::pair{"File > Open", fromOpen}}) {
         ASSERT_TRUE(shown) << way << ": the open ended with its pop-up";
         EXPECT_NE(shown->status.find(says), std::string::npos) << way << ": " << shown->status;

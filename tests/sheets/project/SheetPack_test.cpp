@@ -142,7 +142,7 @@ TEST_F(PackTest, FailedJobsSaySoAndOpenNothing)
     Blocks::StartPacking(3);
     EXPECT_FALSE(sheets->PackProject(root / "missing" / "Out.tvo"));
     EXPECT_TRUE(hub->PackDone.load());
-    EXPECT_EQ(Blocks::PackStatusText(), "Failed to pack project: Sales to Out.tvo");
+    EXPECT_EQ(Blocks::PackStatusText(), "Failed to pack project: Sales to Out.tvo: No such file or directory");
     EXPECT_LT(hub->PackProgress.load(), 1.0f);
 
     const fs::path broken = WriteFile(root / "Broken.tvo", "PK not really an archive");
@@ -151,7 +151,10 @@ TEST_F(PackTest, FailedJobsSaySoAndOpenNothing)
     ASSERT_TRUE(sheets->UnpackProjectUI()); // the job runs inline without a pool
     EXPECT_TRUE(hub->PackDone.load());
     EXPECT_TRUE(Blocks::UnpackFolder().empty());
-    EXPECT_EQ(Blocks::PackStatusText(), "Failed to unpack project: Broken.tvo");
+    EXPECT_EQ(Blocks::PackStatusText(), "Failed to unpack project: Broken.tvo: damaged archive (Not a zip archive)");
+    EXPECT_FALSE(fs::exists(root / "Broken")) << "no half-made folder is left";
+    EXPECT_NE(std::find(events.begin(), events.end(), "SetFocus 28 PopUp_GenericError"), events.end())
+        << "the open's error pop-up says it";
     EXPECT_FALSE(sheets->OpenUnpackedProject());
     EXPECT_EQ(sheets->ProjectPath(), root / "Sales");
 }
