@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -449,14 +449,9 @@ TEST(LogManagerTest, AWriteThatCannotGrowTheFileIsReportedWithoutComingBackToIt)
     log += "before\n";
     const int sink = Report::AddSink([&log](Report::Level, std::string_view text) { log << std::string(text); },
                                      Report::Level::Error);
-    rlimit before{};
-    ::getrlimit(RLIMIT_FSIZE, &before);
-    const auto signal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit full = before;
-    full.rlim_cur = log.GetSize();
-    ::setrlimit(RLIMIT_FSIZE, &full);
     bool threw = false;
     {
+        const FileSizeLimit full(log.GetSize());
         StdoutCapture capture;
         try {
             log += "lost on the full disk\n";
@@ -464,8 +459,6 @@ TEST(LogManagerTest, AWriteThatCannotGrowTheFileIsReportedWithoutComingBackToIt)
             threw = true;
         }
     }
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, signal);
     Report::RemoveSink(sink);
     EXPECT_FALSE(threw);
     log += "after\n";

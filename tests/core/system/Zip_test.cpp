@@ -8,10 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -366,21 +365,14 @@ TEST(ZipTest, FailuresSayWhyAndLeaveNothingHalfMade)
     }
     WriteFile(dir / "src" / "big.bin", noise);
     WriteFile(dir / "Old.tvo", "the archive of an earlier save");
-    rlimit before{};
-    ::getrlimit(RLIMIT_FSIZE, &before);
-    const auto signal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = before;
-    small.rlim_cur = 4096;
-    ::setrlimit(RLIMIT_FSIZE, &small);
     std::string newWhy, oldWhy;
     bool newPacked = true, oldPacked = true;
     {
+        const FileSizeLimit full(4096);
         StdoutCapture capture;
         newPacked = FSZipDirectory(dir / "src", dir / "New.tvo", [] {}, &newWhy);
         oldPacked = FSZipDirectory(dir / "src", dir / "Old.tvo", [] {}, &oldWhy);
     }
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, signal);
     EXPECT_FALSE(newPacked);
     EXPECT_NE(newWhy.find("File too large"), std::string::npos) << newWhy;
     EXPECT_FALSE(fs::exists(dir / "New.tvo")) << "no half-written archive";

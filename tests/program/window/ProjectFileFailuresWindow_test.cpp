@@ -11,17 +11,16 @@
 #include "program/Composition.h"
 #include "sheets/project/SheetManager.h"
 #include "sheets/tiles/TileCache.h"
+#include "support/FileSizeLimit.h"
 #include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
 #include "ui/context/UIStatus.h"
 
 #include <gtest/gtest.h>
 #include <linux/capability.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -56,32 +55,6 @@ Shown ShownNow()
     shown.errorText = AppCore::ADIO->ErrorText;
     return shown;
 }
-
-// Files of the process may grow to `bytes` at most while it lives, as on a
-// disk with that much room left: a write past it fails as the system's
-// write does ("File too large") instead of ending the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_before);
-        m_signal = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_before;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_before);
-        std::signal(SIGXFSZ, m_signal);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_before{};
-    void (*m_signal)(int) = SIG_DFL;
-};
 
 // Threads started while it lives obey file permissions as a user's do, the
 // superuser's too: the calling thread gives up overriding them, and the
@@ -194,7 +167,7 @@ TEST_F(ProjectFileFailuresWindow, APackOnAFullDiskEndsAndSaysWhatFailedAndWhy)
     std::vector<std::string> leftBehind;
     RunWindow([&](AppCore::PipelineManager& pipelines) {
         {
-            FileSizeLimit full(300);
+            const tarvo::test::FileSizeLimit full(300);
             failed = AfterJob(pipelines, kPacking, [] { Blocks::SMGR()->PackProjectUI(); });
         }
         frames::OnMain(pipelines, [&] {
