@@ -157,11 +157,12 @@ bool FSMoveFile(const fs::path& source, const fs::path& destination)
     });
 }
 
-bool FSCopyDirectory(const fs::path& source, const fs::path& destination)
+bool FSCopyDirectory(const fs::path& source, const fs::path& destination, std::string* why)
 {
     if (!IsFolder(source))
         return false;
-    return Guarded([&] {
+    return Guarded(
+        [&] {
         if (!fs::exists(destination))
             fs::create_directories(destination);
         fs::recursive_directory_iterator walk(source), end;
@@ -185,7 +186,8 @@ bool FSCopyDirectory(const fs::path& source, const fs::path& destination)
             }
         }
         return true;
-    });
+        },
+        why);
 }
 
 bool FSRemoveDirectory(const fs::path& path)
@@ -199,7 +201,7 @@ bool FSRemoveDirectory(const fs::path& path)
     });
 }
 
-bool FSMoveDirectory(const fs::path& source, const fs::path& destination)
+bool FSMoveDirectory(const fs::path& source, const fs::path& destination, std::string* why)
 {
     if (!IsFolder(source))
         return false;
@@ -210,10 +212,12 @@ bool FSMoveDirectory(const fs::path& source, const fs::path& destination)
         return false;
     }
     FSRemoveDirectory(destination);
-    return Guarded([&] {
-        fs::rename(source, destination);
-        return true;
-    });
+    return Guarded(
+        [&] {
+            fs::rename(source, destination);
+            return true;
+        },
+        why);
 }
 
 bool FSCopyFile(const fs::path& source, fs::path& destination, FSCopyTypes type)

@@ -123,11 +123,14 @@ private:
 // Renames a regular file; an existing destination file is replaced.
 bool FSMoveFile(const std::filesystem::path& source, const std::filesystem::path& destination);
 // Copies the tree below source into destination, merging into what is there.
-bool FSCopyDirectory(const std::filesystem::path& source, const std::filesystem::path& destination);
+// why, when given, gets the system's reason of a failure (as FSMoveDirectory's).
+bool FSCopyDirectory(const std::filesystem::path& source, const std::filesystem::path& destination,
+                     std::string* why = nullptr);
 // Removes the path and everything below it; true when nothing is there.
 bool FSRemoveDirectory(const std::filesystem::path& path);
 // Renames a folder, removing an existing destination first.
-bool FSMoveDirectory(const std::filesystem::path& source, const std::filesystem::path& destination);
+bool FSMoveDirectory(const std::filesystem::path& source, const std::filesystem::path& destination,
+                     std::string* why = nullptr);
 // Copies one regular file, creating missing parent folders; with
 // FS_COPY_NEW_NAME the destination is updated to the name used.
 bool FSCopyFile(const std::filesystem::path& source, std::filesystem::path& destination, FSCopyTypes type);

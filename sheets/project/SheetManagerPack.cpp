@@ -189,22 +189,29 @@ bool SheetManager::MoveProject(const std::string& folder)
     const std::string oldText = oldFolder.string();
     LogManager::Global << "MoveProject from " + oldText + " to " + folder;
     UnlinkProject(1);
+    // A copy into a new folder that fails part way is taken away again: the
+    // project stays whole at its old place, and nothing half-made is left.
     bool moved = false;
-    std::string verb;
+    std::string verb, why;
+    const auto copy = [&] {
+        verb = "Copied";
+        const bool existed = fs::exists(newFolder, ec);
+        moved = FSCopyDirectory(oldFolder, newFolder, &why);
+        if (!moved && !existed)
+            FSRemoveDirectory(newFolder);
+    };
     if (m_tempProject) {
-        moved = FSMoveDirectory(oldFolder, newFolder);
+        moved = FSMoveDirectory(oldFolder, newFolder, &why);
         verb = "Moved";
         if (!moved) {
             LogManager::Global <<= "Failed to move project. Attempting to copy instead...";
-            moved = FSCopyDirectory(oldFolder, newFolder);
-            verb = "Copied";
+            copy();
         }
     } else if (AppCore::ADIO->LargeFileSaveMode) {
-        moved = FSMoveDirectory(oldFolder, newFolder);
+        moved = FSMoveDirectory(oldFolder, newFolder, &why);
         verb = "Moved";
     } else {
-        moved = FSCopyDirectory(oldFolder, newFolder);
-        verb = "Copied";
+        copy();
     }
     bool opened = false;
     if (moved) {
@@ -213,7 +220,7 @@ bool SheetManager::MoveProject(const std::string& folder)
         ShowStatus(opened ? "Saved Project: " + m_projectName : "Failed to save project.", opened ? kPackGreen : kPackRed);
     } else {
         LogManager::Global << "Project  failed to save  from " + oldText + " to " + folder;
-        ShowStatus("Failed to save project.", kPackRed);
+        ShowStatus(why.empty() ? "Failed to save project." : "Failed to save project: " + why, kPackRed);
     }
     LinkProject(1);
     LogManager::Global <<= "Finished moving project!";

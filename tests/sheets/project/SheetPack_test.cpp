@@ -8,6 +8,7 @@
 #include "SheetRegistryFixture.h"
 #include "core/system/ch_FileSystem.h"
 #include "sheets/tiles/ProjectPacking.h"
+#include "support/FileSizeLimit.h"
 
 using namespace sheets_test;
 using Blocks::SheetManager;
@@ -230,6 +231,24 @@ TEST_F(PackTest, MovingToAnUnusableFolderOnlySaves)
         EXPECT_EQ(sheets->ProjectPath(), root / "Sales") << target;
     }
     EXPECT_EQ(ReadFile(file), "x");
+}
+
+// A copy of the project that the disk has no room for: the move fails, the
+// half-made copy is taken away, and the project stays open where it was.
+TEST_F(PackTest, AMoveOnAFullDiskLeavesNoHalfCopy)
+{
+    MakeSales();
+    const fs::path target = root / "Copy";
+    bool moved = true;
+    {
+        StdoutCapture quiet;
+        const tarvo::test::FileSizeLimit full(16);
+        moved = sheets->MoveProject(target.string());
+    }
+    EXPECT_FALSE(moved);
+    EXPECT_FALSE(fs::exists(target)) << "no half-made copy is left";
+    EXPECT_EQ(sheets->ProjectPath(), root / "Sales");
+    EXPECT_TRUE(fs::is_regular_file(root / "Sales" / "Settings" / "Settings.ptvo"));
 }
 
 } // namespace
