@@ -21,23 +21,6 @@
 LogManager LogManager::Global;
 LogManager LogManager::Project;
 
-namespace {
-
-// The log whose file this thread is writing, under that log's lock. A write
-// that fails (a full disk) is reported, and the report comes back to the logs
-// through the reporting path's sink: to this log it is dropped (the console
-// has it), where taking the held lock again would throw.
-thread_local const LogManager* t_writing = nullptr;
-
-struct WritingFile {
-    explicit WritingFile(const LogManager* log) : outer(t_writing) { t_writing = log; }
-    ~WritingFile() { t_writing = outer; }
-    WritingFile(const WritingFile&) = delete;
-    WritingFile& operator=(const WritingFile&) = delete;
-    const LogManager* outer;
-};
-
-} // namespace
 
 LogManager::LogManager() : m_sink(*this), m_streamOut(&m_sink) {}
 
@@ -45,8 +28,6 @@ LogManager::~LogManager() { Close(); }
 
 std::streamsize LogManager::SinkBuffer::xsputn(const char* text, std::streamsize count)
 {
-    if (t_writing == &m_owner)
-        return count;
     std::unique_lock lock(m_owner.m_lock);
     m_owner.m_sinkText.append(text, static_cast<size_t>(count));
     return count;
@@ -56,8 +37,6 @@ LogManager::SinkBuffer::int_type LogManager::SinkBuffer::overflow(int_type ch)
 {
     if (traits_type::eq_int_type(ch, traits_type::eof()))
         return traits_type::not_eof(ch);
-    if (t_writing == &m_owner)
-        return ch;
     std::unique_lock lock(m_owner.m_lock);
     m_owner.m_sinkText.push_back(traits_type::to_char_type(ch));
     return ch;
@@ -67,6 +46,7 @@ bool LogManager::Init(const std::string& folder, const std::string& name, char m
 {
     if (folder.empty() || name.empty())
         return true;
+    const Report::Held reports;
     std::unique_lock lock(m_lock);
     if (!m_path.empty())
         CloseLocked();
@@ -142,8 +122,9 @@ bool LogManager::Init(const std::string& folder, const std::string& name, char m
 
 void LogManager::Write(const std::string& text)
 {
-    if (t_writing == this)
-        return;
+    // A failure of the file is reported once the lock is let go: the report
+    // comes back to the logs through the program's sink.
+    const Report::Held reports;
     std::unique_lock lock(m_lock);
     FlushStream();
     m_pending += text;
@@ -181,7 +162,6 @@ void LogManager::FlushStream()
 
 void LogManager::FlushText()
 {
-    const WritingFile writing(this);
     const uint64_t length = m_pending.size();
     if (length > 0 && !m_path.empty()) {
         bool room = m_file.GetData() != nullptr;
@@ -199,7 +179,6 @@ void LogManager::FlushText()
 
 void LogManager::CloseLocked()
 {
-    const WritingFile writing(this);
     m_pending += m_sinkText;  // a last line without its line end
     m_sinkText.clear();
     FlushText();
@@ -211,6 +190,7 @@ void LogManager::CloseLocked()
 
 void LogManager::Close()
 {
+    const Report::Held reports;
     std::unique_lock lock(m_lock);
     CloseLocked();
 }

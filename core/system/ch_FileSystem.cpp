@@ -163,29 +163,29 @@ bool FSCopyDirectory(const fs::path& source, const fs::path& destination, std::s
         return false;
     return Guarded(
         [&] {
-        if (!fs::exists(destination))
-            fs::create_directories(destination);
-        fs::recursive_directory_iterator walk(source), end;
-        for (; walk != end; ++walk) {
-            const fs::directory_entry& entry = *walk;
-            fs::path target = destination / RelativeName(entry.path(), source);
-            std::error_code ec;
-            fs::file_status status = entry.status(ec);
-            if (fs::is_directory(status)) {
-                // A destination inside the source is not copied into itself.
-                if (fs::equivalent(entry.path(), destination, ec)) {
-                    walk.disable_recursion_pending();
-                    continue;
+            if (!fs::exists(destination))
+                fs::create_directories(destination);
+            fs::recursive_directory_iterator walk(source), end;
+            for (; walk != end; ++walk) {
+                const fs::directory_entry& entry = *walk;
+                fs::path target = destination / RelativeName(entry.path(), source);
+                std::error_code ec;
+                fs::file_status status = entry.status(ec);
+                if (fs::is_directory(status)) {
+                    // A destination inside the source is not copied into itself.
+                    if (fs::equivalent(entry.path(), destination, ec)) {
+                        walk.disable_recursion_pending();
+                        continue;
+                    }
+                    if (!fs::exists(target))
+                        fs::create_directories(target);
+                } else if (fs::is_regular_file(status)) {
+                    if (Occupied(target) && !fs::equivalent(entry.path(), target, ec))
+                        fs::remove(target);
+                    fs::copy_file(entry.path(), target);
                 }
-                if (!fs::exists(target))
-                    fs::create_directories(target);
-            } else if (fs::is_regular_file(status)) {
-                if (Occupied(target) && !fs::equivalent(entry.path(), target, ec))
-                    fs::remove(target);
-                fs::copy_file(entry.path(), target);
             }
-        }
-        return true;
+            return true;
         },
         why);
 }
