@@ -89,12 +89,38 @@ struct InsideSinks {
     ~InsideSinks() { insideSinks = false; }
 };
 
+// The events this thread holds back (Held), and how many Held live on it.
+struct HeldEvent {
+    Level level;
+    std::string text;
+};
+thread_local int heldDepth = 0;
+thread_local std::vector<HeldEvent>* heldEvents = nullptr;
+
 }  // namespace
+
+Held::Held() { ++heldDepth; }
+
+Held::~Held() {
+    if (--heldDepth > 0 || !heldEvents)
+        return;
+    std::vector<HeldEvent> events = std::move(*heldEvents);
+    delete heldEvents;
+    heldEvents = nullptr;
+    for (const HeldEvent& event : events)
+        Say(event.level, event.text);
+}
 
 void Say(Level level, std::string_view text) {
     State& state = Shared();
     if (static_cast<int>(level) > state.consoleLevel.load() && static_cast<int>(level) > state.sinkLevel.load())
         return;
+    if (heldDepth > 0) {
+        if (!heldEvents)
+            heldEvents = new std::vector<HeldEvent>;
+        heldEvents->push_back({level, std::string(text)});
+        return;
+    }
     if (insideSinks) {
         if (static_cast<int>(level) <= state.consoleLevel.load())
             WriteConsole(level, text, state.consoleStamp.load());

@@ -19,6 +19,19 @@ inline void Warning(std::string_view text) { Say(Level::Warning, text); }
 inline void Info(std::string_view text)    { Say(Level::Info, text); }
 inline void Debug(std::string_view text)   { Say(Level::Debug, text); }
 
+// While one lives on a thread, the events that thread says wait, and are
+// said in order when the outermost one ends. A writer that may report its
+// own failure while it holds a lock that a sink takes (a log file that cannot
+// grow) holds its reports until it has let the lock go: saying them at once
+// would wait on the path's lock, which a thread in that sink holds.
+class Held {
+public:
+    Held();
+    ~Held();
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+};
+
 // "error", "warning", "info", "debug".
 const char* LevelName(Level level);
 // Takes the names above in any letter case; false leaves level as it was.

@@ -21,6 +21,7 @@
 LogManager LogManager::Global;
 LogManager LogManager::Project;
 
+
 LogManager::LogManager() : m_sink(*this), m_streamOut(&m_sink) {}
 
 LogManager::~LogManager() { Close(); }
@@ -45,6 +46,7 @@ bool LogManager::Init(const std::string& folder, const std::string& name, char m
 {
     if (folder.empty() || name.empty())
         return true;
+    const Report::Held reports;
     std::unique_lock lock(m_lock);
     if (!m_path.empty())
         CloseLocked();
@@ -120,6 +122,9 @@ bool LogManager::Init(const std::string& folder, const std::string& name, char m
 
 void LogManager::Write(const std::string& text)
 {
+    // A failure of the file is reported once the lock is let go: the report
+    // comes back to the logs through the program's sink.
+    const Report::Held reports;
     std::unique_lock lock(m_lock);
     FlushStream();
     m_pending += text;
@@ -185,6 +190,7 @@ void LogManager::CloseLocked()
 
 void LogManager::Close()
 {
+    const Report::Held reports;
     std::unique_lock lock(m_lock);
     CloseLocked();
 }

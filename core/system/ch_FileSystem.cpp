@@ -24,14 +24,22 @@ namespace {
 
 void ReportError(const std::exception& error) { Report::Error(PrintfText("FileSystem Error: %s", error.what())); }
 
-// Runs work, turning a file-system error into the printed line and false.
+// Runs work, turning a file-system error into the printed line and false;
+// why, when given, gets the system's reason ("Permission denied").
 template <class Work>
-bool Guarded(Work work)
+bool Guarded(Work work, std::string* why = nullptr)
 {
     try {
         return work();
+    } catch (const fs::filesystem_error& error) {
+        ReportError(error);
+        if (why)
+            *why = error.code().message();
+        return false;
     } catch (const std::exception& error) {
         ReportError(error);
+        if (why)
+            *why = error.what();
         return false;
     }
 }
@@ -149,35 +157,37 @@ bool FSMoveFile(const fs::path& source, const fs::path& destination)
     });
 }
 
-bool FSCopyDirectory(const fs::path& source, const fs::path& destination)
+bool FSCopyDirectory(const fs::path& source, const fs::path& destination, std::string* why)
 {
     if (!IsFolder(source))
         return false;
-    return Guarded([&] {
-        if (!fs::exists(destination))
-            fs::create_directories(destination);
-        fs::recursive_directory_iterator walk(source), end;
-        for (; walk != end; ++walk) {
-            const fs::directory_entry& entry = *walk;
-            fs::path target = destination / RelativeName(entry.path(), source);
-            std::error_code ec;
-            fs::file_status status = entry.status(ec);
-            if (fs::is_directory(status)) {
-                // A destination inside the source is not copied into itself.
-                if (fs::equivalent(entry.path(), destination, ec)) {
-                    walk.disable_recursion_pending();
-                    continue;
+    return Guarded(
+        [&] {
+            if (!fs::exists(destination))
+                fs::create_directories(destination);
+            fs::recursive_directory_iterator walk(source), end;
+            for (; walk != end; ++walk) {
+                const fs::directory_entry& entry = *walk;
+                fs::path target = destination / RelativeName(entry.path(), source);
+                std::error_code ec;
+                fs::file_status status = entry.status(ec);
+                if (fs::is_directory(status)) {
+                    // A destination inside the source is not copied into itself.
+                    if (fs::equivalent(entry.path(), destination, ec)) {
+                        walk.disable_recursion_pending();
+                        continue;
+                    }
+                    if (!fs::exists(target))
+                        fs::create_directories(target);
+                } else if (fs::is_regular_file(status)) {
+                    if (Occupied(target) && !fs::equivalent(entry.path(), target, ec))
+                        fs::remove(target);
+                    fs::copy_file(entry.path(), target);
                 }
-                if (!fs::exists(target))
-                    fs::create_directories(target);
-            } else if (fs::is_regular_file(status)) {
-                if (Occupied(target) && !fs::equivalent(entry.path(), target, ec))
-                    fs::remove(target);
-                fs::copy_file(entry.path(), target);
             }
-        }
-        return true;
-    });
+            return true;
+        },
+        why);
 }
 
 bool FSRemoveDirectory(const fs::path& path)
@@ -191,7 +201,7 @@ bool FSRemoveDirectory(const fs::path& path)
     });
 }
 
-bool FSMoveDirectory(const fs::path& source, const fs::path& destination)
+bool FSMoveDirectory(const fs::path& source, const fs::path& destination, std::string* why)
 {
     if (!IsFolder(source))
         return false;
@@ -202,10 +212,12 @@ bool FSMoveDirectory(const fs::path& source, const fs::path& destination)
         return false;
     }
     FSRemoveDirectory(destination);
-    return Guarded([&] {
-        fs::rename(source, destination);
-        return true;
-    });
+    return Guarded(
+        [&] {
+            fs::rename(source, destination);
+            return true;
+        },
+        why);
 }
 
 bool FSCopyFile(const fs::path& source, fs::path& destination, FSCopyTypes type)
@@ -329,135 +341,178 @@ std::vector<std::string> FSListDirectoryFolders(const fs::path& folder)
     return found;
 }
 
-bool FSZipDirectory(const fs::path& source, const fs::path& archive, const std::function<void()>& onEntry)
+bool FSZipDirectory(const fs::path& source, const fs::path& archive, const std::function<void()>& onEntry,
+                    std::string* why)
 {
+    const auto fail = [why](const std::string& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
     if (!IsFolder(source)) {
         Report::Error(PrintfText("Zip Error: Not a directory: %s", source.c_str()));
-        return false;
+        return fail("not a folder: " + source.string());
     }
     AppCore::ZipWriter writer;
-    if (!writer.Open(archive.string()))
-        return false;
+    if (!writer.Open(archive.string())) {
+        Report::Error(PrintfText("Zip Error: Unable to create archive: %s: %s", archive.c_str(), writer.Error().c_str()));
+        return fail(writer.Error());
+    }
     // The archive may lie inside the packed folder: it never packs itself.
     struct stat self {};
     bool haveSelf = ::stat(archive.c_str(), &self) == 0;
 
-    bool complete = true;
-    bool walked = Guarded([&] {
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source)) {
-            std::string name = RelativeName(entry.path(), source);
-            std::error_code ec;
-            fs::file_status status = entry.status(ec);
-            if (fs::is_directory(status)) {
-                if (!writer.AddFolder(name + "/")) {
-                    Report::Error(PrintfText("Zip Error: Unable to add directory: %s", entry.path().c_str()));
-                    complete = false;
-                    continue;
+    std::string skipped;
+    std::string walkError;
+    bool walked = Guarded(
+        [&] {
+            for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source)) {
+                std::string name = RelativeName(entry.path(), source);
+                std::error_code ec;
+                fs::file_status status = entry.status(ec);
+                if (fs::is_directory(status)) {
+                    if (!writer.AddFolder(name + "/")) {
+                        Report::Error(PrintfText("Zip Error: Unable to add directory: %s", entry.path().c_str()));
+                        skipped = name + "/";
+                        continue;
+                    }
+                } else if (fs::is_regular_file(status)) {
+                    struct stat info {};
+                    bool isSelf = haveSelf && ::stat(entry.path().c_str(), &info) == 0 &&
+                                  info.st_dev == self.st_dev && info.st_ino == self.st_ino;
+                    if (!isSelf && !writer.AddFile(name, entry.path().string())) {
+                        Report::Error(PrintfText("Zip Error: Unable to add file: %s", entry.path().c_str()));
+                        skipped = name;
+                        continue;
+                    }
                 }
-            } else if (fs::is_regular_file(status)) {
-                struct stat info {};
-                bool isSelf = haveSelf && ::stat(entry.path().c_str(), &info) == 0 && info.st_dev == self.st_dev &&
-                              info.st_ino == self.st_ino;
-                if (!isSelf && !writer.AddFile(name, entry.path().string())) {
-                    Report::Error(PrintfText("Zip Error: Unable to add file: %s", entry.path().c_str()));
-                    complete = false;
-                    continue;
-                }
+                onEntry();
             }
-            onEntry();
-        }
-        return true;
-    });
+            return true;
+        },
+        &walkError);
+    // An archive without some of the folder's files is no copy of it: what
+    // was there before stays, and nothing half-made is left.
     if (!walked)
-        return false;  // the writer is discarded with nothing written
-    if (!writer.Close()) {
-        Report::Error(PrintfText("Zip Error: Unable to write archive: %s", archive.c_str()));
-        return false;
+        return fail(walkError);
+    if (!skipped.empty()) {
+        writer.Discard();
+        return fail("could not add " + skipped);
     }
-    return complete;
+    if (!writer.Close()) {
+        Report::Error(PrintfText("Zip Error: Unable to write archive: %s: %s", archive.c_str(), writer.Error().c_str()));
+        return fail(writer.Error());
+    }
+    return true;
 }
 
 bool FSUnzipDirectory(const fs::path& archive, std::atomic<float>& progress, std::string& folder, std::string* why,
                       uint64_t keepFree)
 {
+    const auto say = [why](const std::string& reason) {
+        if (why)
+            *why = reason;
+    };
     if (!IsRegularFile(archive)) {
         Report::Error(PrintfText("Unzip Error: Not a file: %s", archive.c_str()));
+        say("not a file");
         return false;
     }
-    return Guarded([&] {
-        fs::path parent = archive.parent_path();
-        std::string stem = archive.stem().string();
-        fs::path target = parent / stem;
-        std::string extension = target.extension().string();
-        for (uint32_t n = 1; Occupied(target); ++n) {
-            if (n == std::numeric_limits<uint32_t>::max())
-                return false;
-            target = parent / (stem + "_" + Decimal(n) + extension);
-        }
-        folder = target.string();
-        if (!fs::create_directory(target)) {
-            Report::Error(PrintfText("Unzip Error: Could not make directory: %s", target.c_str()));
-            return false;
-        }
-
-        // An archive is outside input: what it unpacks to is bounded by the
-        // sizes its entries declare, and those by the disk's free space. A
-        // refusal on size takes the partly filled folder away again.
-        const auto refuse = [&](const std::string& reason) {
-            Report::Error(PrintfText("Unzip Error: %s", reason.c_str()));
-            if (why)
-                *why = reason;
-            std::error_code ec;
-            fs::remove_all(target, ec);
-            return false;
-        };
-        AppCore::ZipReader reader;
-        if (!reader.Open(archive.string()))
-            return false;
-        uint64_t count = reader.EntryCount();
-        uint64_t declared = 0;
-        for (uint64_t k = 0; k < count; ++k) {
-            AppCore::ZipEntryInfo info;
-            if (reader.Stat(k, info))
-                declared += std::min(info.size, std::numeric_limits<uint64_t>::max() - declared);
-        }
-        std::error_code spaceError;
-        const fs::space_info space = fs::space(target, spaceError);
-        if (!spaceError && (space.available < keepFree || declared > space.available - keepFree))
-            return refuse("The archive unpacks to " + Decimal(declared) + " bytes; that would leave less than " +
-                          Decimal(keepFree) + " bytes free on the disk");
-        for (uint64_t k = 0; k < count; ++k) {
-            AppCore::ZipEntryInfo info;
-            if (!reader.Stat(k, info)) {
-                Report::Error("Unzip Error: Could not get info about file archive.");
-                return false;
-            }
-            // Archives written with "\" separators unpack into sub-folders.
-            std::string name = info.name;
-            for (char& c : name)
-                if (c == '\\')
-                    c = '/';
-            std::string joined = target.string() + "/" + name;
-            if (!SafeEntryName(name)) {
-                Report::Error(PrintfText("Unzip Error: Could not extract to file: %s", joined.c_str()));
-                return false;
-            }
-            if (name.back() == '/') {
-                if (!fs::create_directory(joined)) {
-                    Report::Error(PrintfText("Unzip Error: Could not make directory: %s", joined.c_str()));
+    // Made by this call: taken away again when the unpacking fails, so no
+    // half-made project is left beside the archive.
+    fs::path made;
+    std::string thrown;
+    const bool unpacked = Guarded(
+        [&] {
+            fs::path parent = archive.parent_path();
+            std::string stem = archive.stem().string();
+            fs::path target = parent / stem;
+            std::string extension = target.extension().string();
+            for (uint32_t n = 1; Occupied(target); ++n) {
+                if (n == std::numeric_limits<uint32_t>::max()) {
+                    say("every folder name beside it is taken");
                     return false;
                 }
-            } else if (bool tooLarge = false; !reader.ExtractToFile(k, joined, info.size, &tooLarge)) {
-                if (tooLarge)
-                    return refuse("The entry " + name + " holds more than the " + Decimal(info.size) +
-                                  " bytes it declares");
-                Report::Error(PrintfText("Unzip Error: Could not extract to file: %s", joined.c_str()));
+                target = parent / (stem + "_" + Decimal(n) + extension);
+            }
+            folder = target.string();
+            if (!fs::create_directory(target)) {
+                Report::Error(PrintfText("Unzip Error: Could not make directory: %s", target.c_str()));
+                say("the folder " + target.filename().string() + " was made meanwhile");
                 return false;
             }
-            progress.store(static_cast<float>(k + 1) / static_cast<float>(count), std::memory_order_relaxed);
-        }
-        return true;
-    });
+            made = target;
+
+            // An archive is outside input: what it unpacks to is bounded by the
+            // sizes its entries declare, and those by the disk's free space.
+            const auto refuse = [&](const std::string& reason) {
+                Report::Error(PrintfText("Unzip Error: %s", reason.c_str()));
+                say(reason);
+                return false;
+            };
+            // The reader's reason, named as the archive's fault when it is.
+            const auto reason = [](const AppCore::ZipReader& reader, const std::string& what) {
+                return reader.IsDamaged() ? "damaged archive (" + what + reader.Error() + ")" : what + reader.Error();
+            };
+            AppCore::ZipReader reader;
+            if (!reader.Open(archive.string()))
+                return refuse(reason(reader, ""));
+            uint64_t count = reader.EntryCount();
+            uint64_t declared = 0;
+            for (uint64_t k = 0; k < count; ++k) {
+                AppCore::ZipEntryInfo info;
+                if (reader.Stat(k, info))
+                    declared += std::min(info.size, std::numeric_limits<uint64_t>::max() - declared);
+            }
+            std::error_code spaceError;
+            const fs::space_info space = fs::space(target, spaceError);
+            if (!spaceError && (space.available < keepFree || declared > space.available - keepFree))
+                return refuse("The archive unpacks to " + Decimal(declared) + " bytes; that would leave less than " +
+                              Decimal(keepFree) + " bytes free on the disk");
+            for (uint64_t k = 0; k < count; ++k) {
+                AppCore::ZipEntryInfo info;
+                if (!reader.Stat(k, info)) {
+                    Report::Error("Unzip Error: Could not get info about file archive.");
+                    say(reason(reader, ""));
+                    return false;
+                }
+                // Archives written with "\" separators unpack into sub-folders.
+                std::string name = info.name;
+                for (char& c : name)
+                    if (c == '\\')
+                        c = '/';
+                std::string joined = target.string() + "/" + name;
+                if (!SafeEntryName(name)) {
+                    Report::Error(PrintfText("Unzip Error: Could not extract to file: %s", joined.c_str()));
+                    say("damaged archive (the entry " + name + " would land outside the project)");
+                    return false;
+                }
+                if (name.back() == '/') {
+                    if (!fs::create_directory(joined)) {
+                        Report::Error(PrintfText("Unzip Error: Could not make directory: %s", joined.c_str()));
+                        say("damaged archive (the folder " + name + " is in it twice)");
+                        return false;
+                    }
+                } else if (bool tooLarge = false; !reader.ExtractToFile(k, joined, info.size, &tooLarge)) {
+                    if (tooLarge)
+                        return refuse("The entry " + name + " holds more than the " + Decimal(info.size) +
+                                      " bytes it declares");
+                    Report::Error(PrintfText("Unzip Error: Could not extract to file: %s", joined.c_str()));
+                    say(reason(reader, name + ": "));
+                    return false;
+                }
+                progress.store(static_cast<float>(k + 1) / static_cast<float>(count), std::memory_order_relaxed);
+            }
+            return true;
+        },
+        &thrown);
+    if (!thrown.empty())
+        say(thrown);
+    if (!unpacked && !made.empty()) {
+        std::error_code ec;
+        fs::remove_all(made, ec);
+    }
+    return unpacked;
 }
 
 bool FSIsPlainFileName(std::string_view name)

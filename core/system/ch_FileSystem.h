@@ -123,11 +123,14 @@ private:
 // Renames a regular file; an existing destination file is replaced.
 bool FSMoveFile(const std::filesystem::path& source, const std::filesystem::path& destination);
 // Copies the tree below source into destination, merging into what is there.
-bool FSCopyDirectory(const std::filesystem::path& source, const std::filesystem::path& destination);
+// why, when given, gets the system's reason of a failure (as FSMoveDirectory's).
+bool FSCopyDirectory(const std::filesystem::path& source, const std::filesystem::path& destination,
+                     std::string* why = nullptr);
 // Removes the path and everything below it; true when nothing is there.
 bool FSRemoveDirectory(const std::filesystem::path& path);
 // Renames a folder, removing an existing destination first.
-bool FSMoveDirectory(const std::filesystem::path& source, const std::filesystem::path& destination);
+bool FSMoveDirectory(const std::filesystem::path& source, const std::filesystem::path& destination,
+                     std::string* why = nullptr);
 // Copies one regular file, creating missing parent folders; with
 // FS_COPY_NEW_NAME the destination is updated to the name used.
 bool FSCopyFile(const std::filesystem::path& source, std::filesystem::path& destination, FSCopyTypes type);
@@ -152,9 +155,11 @@ std::vector<std::string> FSListDirectoryFolders(const std::filesystem::path& fol
 
 // Packs the tree below source (not the folder itself) into a zip archive,
 // folders before their contents; onEntry runs once per walked entry that was
-// not refused. False when the archive could not be written completely.
+// not refused. False when the archive could not be written completely: then
+// an archive that was there before is left as it was, none is left
+// otherwise, and why says what failed with the system's reason.
 bool FSZipDirectory(const std::filesystem::path& source, const std::filesystem::path& archive,
-                    const std::function<void()>& onEntry);
+                    const std::function<void()>& onEntry, std::string* why = nullptr);
 // Unpacking leaves at least this much free on the target's disk.
 constexpr uint64_t kUnzipKeepFree = 512ull << 20;
 // Unpacks an archive into a new folder beside it named after its stem
@@ -163,6 +168,8 @@ constexpr uint64_t kUnzipKeepFree = 512ull << 20;
 // (k + 1) / entries after each entry and is not reset at the start. An
 // archive whose entries together declare more than the disk can hold while
 // keeping keepFree free, or an entry that yields more bytes than it
-// declares, stops the unpacking: the new folder is removed and why says so.
+// declares, stops the unpacking. Whatever stops it, the new folder is
+// removed and why says what failed: "damaged archive (REASON)" when the
+// archive's bytes are at fault, else the system's reason.
 bool FSUnzipDirectory(const std::filesystem::path& archive, std::atomic<float>& progress, std::string& folder,
                       std::string* why = nullptr, uint64_t keepFree = kUnzipKeepFree);

@@ -1,6 +1,8 @@
 // ZipWriter and ZipReader on libzip.
 #include "core/system/ch_Zip.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,12 +25,52 @@ bool WriteEmptyArchive(const std::string& path)
     return ::close(fd) == 0 && ok;
 }
 
+// libzip's text for an error ("Write error: No space left on device").
+std::string ErrorText(zip_error_t* error)
+{
+    const char* text = zip_error_strerror(error);
+    return text ? text : "unknown error";
+}
+
+std::string ErrorText(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = ErrorText(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+// The archive's own bytes are at fault, not the system.
+bool ArchiveFault(int code)
+{
+    switch (code) {
+    case ZIP_ER_CRC:
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_EOF:
+    case ZIP_ER_NOZIP:
+    case ZIP_ER_INCONS:
+    case ZIP_ER_COMPNOTSUPP:
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_MULTIDISK:
+    case ZIP_ER_COMPRESSED_DATA:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool WriteAll(int fd, const char* bytes, zip_int64_t count)
 {
     while (count > 0) {
         ssize_t done = ::write(fd, bytes, static_cast<size_t>(count));
-        if (done <= 0)
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            if (done == 0)
+                errno = EIO;
             return false;
+        }
         bytes += done;
         count -= done;
     }
@@ -44,18 +86,28 @@ ZipWriter::~ZipWriter() { Discard(); }
 bool ZipWriter::Open(const std::string& archivePath)
 {
     Discard();
-    // libzip touches the disk only when closing: create the file now so an
-    // unwritable place is known at once.
-    int fd = ::open(archivePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
+    m_error.clear();
+    m_path = archivePath;
+    m_entries = 0;
+    // libzip touches the disk only when closing: make the file now so an
+    // unwritable place is known at once. An archive already there is left as
+    // it is until the new one is whole (libzip writes it beside and renames).
+    int fd = ::open(archivePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    m_made = fd >= 0;
+    if (fd < 0 && errno == EEXIST)
+        fd = ::open(archivePath.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        m_error = std::strerror(errno);
         return false;
+    }
     ::close(fd);
     int error = 0;
     m_zip = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!m_zip)
+    if (!m_zip) {
+        m_error = ErrorText(error);
+        Discard();
         return false;
-    m_path = archivePath;
-    m_entries = 0;
+    }
     return true;
 }
 
@@ -103,14 +155,21 @@ bool ZipWriter::Close()
     if (m_entries == 0) {
         zip_discard(m_zip);
         m_zip = nullptr;
-        return WriteEmptyArchive(m_path);
+        if (WriteEmptyArchive(m_path)) {
+            m_made = false;
+            return true;
+        }
+        m_error = std::strerror(errno);
+        Discard();
+        return false;
     }
     if (zip_close(m_zip) != 0) {
-        zip_discard(m_zip);
-        m_zip = nullptr;
+        m_error = ErrorText(zip_get_error(m_zip));
+        Discard();
         return false;
     }
     m_zip = nullptr;
+    m_made = false;
     return true;
 }
 
@@ -119,17 +178,28 @@ void ZipWriter::Discard()
     if (m_zip)
         zip_discard(m_zip);
     m_zip = nullptr;
+    if (m_made)
+        ::unlink(m_path.c_str());
+    m_made = false;
 }
 
 // ------------------------------------------------------------------ ZipReader
 
 ZipReader::~ZipReader() { Close(); }
 
+void ZipReader::Failed(std::string why, bool damaged) const
+{
+    m_error = std::move(why);
+    m_damaged = damaged;
+}
+
 bool ZipReader::Open(const std::string& archivePath)
 {
     Close();
     int error = 0;
     m_zip = zip_open(archivePath.c_str(), ZIP_RDONLY, &error);
+    if (!m_zip)
+        Failed(ErrorText(error), ArchiveFault(error));
     return m_zip != nullptr;
 }
 
@@ -147,8 +217,10 @@ bool ZipReader::Stat(uint64_t index, ZipEntryInfo& info) const
         return false;
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_stat_index(m_zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME) || !stat.name)
+    if (zip_stat_index(m_zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME) || !stat.name) {
+        Failed(ErrorText(zip_get_error(m_zip)), true);
         return false;
+    }
     info.name = stat.name;
     info.isFolder = !info.name.empty() && info.name.back() == '/';
     info.size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
@@ -163,11 +235,15 @@ bool ZipReader::ExtractToFile(uint64_t index, const std::string& destination, ui
     if (!m_zip)
         return false;
     zip_file_t* entry = zip_fopen_index(m_zip, index, 0);
-    if (!entry)
+    if (!entry) {
+        zip_error_t* error = zip_get_error(m_zip);
+        Failed(ErrorText(error), ArchiveFault(zip_error_code_zip(error)));
         return false;
+    }
     // O_NOFOLLOW: a link planted at the destination is never written through.
     int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
+        Failed(std::strerror(errno), false);
         zip_fclose(entry);
         return false;
     }
@@ -177,12 +253,16 @@ bool ZipReader::ExtractToFile(uint64_t index, const std::string& destination, ui
     for (;;) {
         zip_int64_t got = zip_fread(entry, chunk.data(), chunk.size());
         if (got < 0) {
-            ok = false;  // also a checksum mismatch at the end of the data
+            // Also a checksum mismatch at the end of the data.
+            zip_error_t* error = zip_file_get_error(entry);
+            Failed(ErrorText(error), ArchiveFault(zip_error_code_zip(error)));
+            ok = false;
             break;
         }
         if (got == 0)
             break;
         if (static_cast<uint64_t>(got) > maxBytes - written) {
+            Failed("the entry holds more bytes than it declares", true);
             ok = false;
             if (tooLarge)
                 *tooLarge = true;
@@ -190,14 +270,19 @@ bool ZipReader::ExtractToFile(uint64_t index, const std::string& destination, ui
         }
         written += static_cast<uint64_t>(got);
         if (!WriteAll(fd, chunk.data(), got)) {
+            Failed(std::strerror(errno), false);
             ok = false;
             break;
         }
     }
-    if (zip_fclose(entry) != 0)
+    if (zip_fclose(entry) != 0 && ok) {
+        Failed("the entry's data is damaged", true);
         ok = false;
-    if (::close(fd) != 0)
+    }
+    if (::close(fd) != 0 && ok) {
+        Failed(std::strerror(errno), false);
         ok = false;
+    }
     return ok;
 }
 

@@ -26,17 +26,24 @@ public:
     // readable now; its bytes are read when the archive is closed.
     bool AddFile(const std::string& name, const std::string& filePath);
     // Writes the archive with its central directory; an archive without
-    // entries is still written. The writer is released whatever the result.
+    // entries is still written. The writer is released whatever the result;
+    // on failure an archive that was there before stays as it was, and one
+    // that Open made is removed.
     bool Close();
-    // Releases the writer without writing the archive.
+    // Releases the writer without writing the archive (as a failed Close).
     void Discard();
 
     uint64_t EntryCount() const { return m_entries; }
+    // Why the last call that failed did ("No space left on device").
+    const std::string& Error() const { return m_error; }
 
 private:
     zip_t* m_zip = nullptr;
     std::string m_path;
     uint64_t m_entries = 0;
+    // The archive was made by Open: a failed Close takes it away again.
+    bool m_made = false;
+    std::string m_error;
 };
 
 struct ZipEntryInfo {
@@ -62,9 +69,18 @@ public:
     bool ExtractToFile(uint64_t index, const std::string& destination,
                        uint64_t maxBytes = std::numeric_limits<uint64_t>::max(), bool* tooLarge = nullptr) const;
     void Close();
+    // Why the last call that failed did; IsDamaged tells whether the archive
+    // itself was at fault (not a zip archive, cut short, a checksum) rather
+    // than the system (a file that could not be read or written).
+    const std::string& Error() const { return m_error; }
+    bool IsDamaged() const { return m_damaged; }
 
 private:
+    void Failed(std::string why, bool damaged) const;
+
     zip_t* m_zip = nullptr;
+    mutable std::string m_error;
+    mutable bool m_damaged = false;
 };
 
 } // namespace AppCore

@@ -130,6 +130,16 @@ void DrawPackingProject(float width, float height)
         focus->RevertToPane(29);
     if (TPOOL)
         TPOOL->AddMsg(AppCore::AppMessage{"PPG", "PackingDone", {""}});
+    // A save that failed says so until the user has read it.
+    const SheetManager* sheets = SMGR();
+    if (sheets && !sheets->LastPackSucceeded.load()) {
+        std::string failure;
+        {
+            std::lock_guard lock(AppCore::ADIO->PackLock);
+            failure = AppCore::ADIO->PackStatusText;
+        }
+        SetupGenericErrorDialog("Package Project", failure.empty() ? "The project could not be packed." : failure);
+    }
 }
 
 void DrawUnPackingProject(float width, float height)

@@ -184,8 +184,9 @@ public:
     // written beside its target and renamed over it, so a failed or
     // interrupted save leaves the previous one in place; false then.
     bool SaveProject();
-    // The panes write their own files, then SaveProject; its result.
-    bool SaveProjectToDisk();
+    // The panes write their own files, then SaveProject; its result. why,
+    // when given, gets what failed.
+    bool SaveProjectToDisk(std::string* why = nullptr);
     // The save-as dialog: true when saved in place or moved to the chosen
     // folder; false when cancelled or a pop-up (focus 30 or 32) asks first.
     bool SaveProjectUI();

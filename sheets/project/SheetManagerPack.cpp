@@ -61,11 +61,25 @@ bool SheetManager::PackProject(const fs::path& target)
 {
     AppCore::AppDataIO& hub = *AppCore::ADIO;
     LogManager::Global <<= "Begin packing from " + m_projectFolder.string() + " to " + target.string();
-    SaveProjectToDisk();
-    LogManager::Global <<= "Finished saving & embedding external files";
-    SetPackStatusText("Packaging project...");
-
-    const bool packed = FSZipDirectory(m_projectFolder, target, IncrementPackingCount);
+    const std::string fileName = target.filename().string();
+    std::string why;
+    bool packed = false;
+    // The pop-up waits for PackDone: whatever fails inside, the job ends
+    // with it set and says what failed.
+    try {
+        // An archive of the files as they were before edits that could not
+        // be stored would be called a save of those edits.
+        if (!SaveProjectToDisk(&why)) {
+            why = "the project could not be saved (" + why + ")";
+        } else {
+            LogManager::Global <<= "Finished saving & embedding external files";
+            SetPackStatusText("Packaging project...");
+            packed = FSZipDirectory(m_projectFolder, target, IncrementPackingCount, &why);
+        }
+    } catch (const std::exception& error) {
+        why = error.what();
+        packed = false;
+    }
     std::string report;
     if (packed) {
         // Let the pop-up show a full bar for a moment.
@@ -75,9 +89,10 @@ bool SheetManager::PackProject(const fs::path& target)
             hub.PackProgress.store(1.0f);
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
         }
-        report = "Packed Project: " + m_projectName + " to " + target.filename().string();
+        report = "Packed Project: " + m_projectName + " to " + fileName;
     } else {
-        report = "Failed to pack project: " + m_projectName + " to " + target.filename().string();
+        report = "Failed to pack project: " + m_projectName + " to " + fileName + (why.empty() ? "" : ": " + why);
+        Report::Error(report);
         SetPackStatusText(report);
     }
     LastPackSucceeded.store(packed);
@@ -125,14 +140,24 @@ bool SheetManager::UnPackProject(const fs::path& archive)
         LogManager::Global <<= "Extracted project from " + FSFormattedPath(archive) + " to: " + folder;
         report = "Unpacked Project: " + fileName;
     } else {
-        // A partly extracted folder is never handed over as the project.
+        // A partly extracted folder is never handed over as the project
+        // (and is gone: the unpacking takes away what it made).
         SetUnpackFolder("");
         Report::Error("Failed to extract project from " + FSFormattedPath(archive) + (why.empty() ? "" : ": " + why));
-        report = "Failed to unpack project: " + fileName + (why.empty() ? "" : " (" + why + ")");
+        report = "Failed to unpack project: " + fileName + (why.empty() ? "" : ": " + why);
         SetPackStatusText(report);
     }
     hub.PackDone.store(true);
     ShowStatus(report, unpacked ? kPackGreen : kPackRed);
+    // The status line is gone in seconds, and at start-up before the window
+    // shows it: the open's error pop-up stays until it is read.
+    if (!unpacked) {
+        const auto refuse = [this, report] { ShowOpenRefusal(report); };
+        if (TPOOL && std::this_thread::get_id() != m_mainThread)
+            TPOOL->PushMainJob(refuse);
+        else
+            refuse();
+    }
     LogManager::Project << report;
     LogManager::Global <<= unpacked ? "Finished unpacking project!" : "Unpacking project failed!";
     return unpacked;
@@ -164,22 +189,29 @@ bool SheetManager::MoveProject(const std::string& folder)
     const std::string oldText = oldFolder.string();
     LogManager::Global << "MoveProject from " + oldText + " to " + folder;
     UnlinkProject(1);
+    // A copy into a new folder that fails part way is taken away again: the
+    // project stays whole at its old place, and nothing half-made is left.
     bool moved = false;
-    std::string verb;
+    std::string verb, why;
+    const auto copy = [&] {
+        verb = "Copied";
+        const bool existed = fs::exists(newFolder, ec);
+        moved = FSCopyDirectory(oldFolder, newFolder, &why);
+        if (!moved && !existed)
+            FSRemoveDirectory(newFolder);
+    };
     if (m_tempProject) {
-        moved = FSMoveDirectory(oldFolder, newFolder);
+        moved = FSMoveDirectory(oldFolder, newFolder, &why);
         verb = "Moved";
         if (!moved) {
             LogManager::Global <<= "Failed to move project. Attempting to copy instead...";
-            moved = FSCopyDirectory(oldFolder, newFolder);
-            verb = "Copied";
+            copy();
         }
     } else if (AppCore::ADIO->LargeFileSaveMode) {
-        moved = FSMoveDirectory(oldFolder, newFolder);
+        moved = FSMoveDirectory(oldFolder, newFolder, &why);
         verb = "Moved";
     } else {
-        moved = FSCopyDirectory(oldFolder, newFolder);
-        verb = "Copied";
+        copy();
     }
     bool opened = false;
     if (moved) {
@@ -188,7 +220,7 @@ bool SheetManager::MoveProject(const std::string& folder)
         ShowStatus(opened ? "Saved Project: " + m_projectName : "Failed to save project.", opened ? kPackGreen : kPackRed);
     } else {
         LogManager::Global << "Project  failed to save  from " + oldText + " to " + folder;
-        ShowStatus("Failed to save project.", kPackRed);
+        ShowStatus(why.empty() ? "Failed to save project." : "Failed to save project: " + why, kPackRed);
     }
     LinkProject(1);
     LogManager::Global <<= "Finished moving project!";

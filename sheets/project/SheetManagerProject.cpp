@@ -110,7 +110,7 @@ int SheetManager::ValidateProject(const std::string& folder)
         return 1;
     }
     if (!fs::is_directory(root / "Settings")) {
-        error = shown + " is has an invalid project structure";
+        error = shown + " has an invalid project structure";
         return 1;
     }
     if (!fs::is_regular_file(root / "Settings" / "Settings.ptvo")) {
@@ -388,10 +388,13 @@ fs::path SheetManager::SaveJournalFile() const
     return m_settingsFolder / "Save.journal";
 }
 
-bool SheetManager::SaveProjectToDisk()
+bool SheetManager::SaveProjectToDisk(std::string* why)
 {
-    if (m_settingsFolder.empty())
+    if (m_settingsFolder.empty()) {
+        if (why)
+            *why = "no project is open";
         return false;
+    }
     const bool outermost = FSSaveJournal::Active() == nullptr;
     // Every file of the save (each pane's, then the project's own) replaces
     // its old one with the others, or none does.
@@ -406,8 +409,12 @@ bool SheetManager::SaveProjectToDisk()
     if (!journal.Commit()) {
         LogManager::Global <<= "[ERROR] SaveProject - Nothing was replaced: " + journal.Error();
         ShowStatus("Failed to save project: " + journal.Error(), 0xFF0000);
+        if (why)
+            *why = journal.Error();
         return false;
     }
+    if (!saved && why)
+        *why = "the project's settings could not be written";
     if (saved && outermost) {
         std::lock_guard lock(m_lock);
         NoteBlankProject();

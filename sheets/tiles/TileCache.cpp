@@ -17,10 +17,12 @@
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <numeric>
 #include <stdexcept>
 #include <system_error>
@@ -135,7 +137,16 @@ struct TileFileWrite {
     std::string Temporary;
     int Fd = -1;
     bool Saved = false;
+    // The system's reason when it was not saved ("No space left on device").
+    std::string Error;
 };
+
+// Keeps the reason errno gives for the step that failed.
+void NoteError(TileFileWrite& file)
+{
+    if (file.Error.empty())
+        file.Error = std::strerror(errno != 0 ? errno : EIO);
+}
 
 void DropTemporary(TileFileWrite& file)
 {
@@ -152,17 +163,21 @@ void DropTemporary(TileFileWrite& file)
 void WriteTemporary(TileFileWrite& file)
 {
     file.Saved = false;
-    if (file.Path.empty())
+    if (file.Path.empty()) {
+        file.Error = "the worksheet has no folder to save its tiles in";
         return;
+    }
     file.Temporary = file.Path + ".tmp";
     // Made anew: a leftover or a link planted at the name is removed, never
     // written through.
     if (::unlink(file.Temporary.c_str()) != 0 && errno != ENOENT) {
+        NoteError(file);
         file.Temporary.clear();
         return;
     }
     file.Fd = ::open(file.Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (file.Fd < 0) {
+        NoteError(file);
         file.Temporary.clear();
         return;
     }
@@ -172,6 +187,9 @@ void WriteTemporary(TileFileWrite& file)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            NoteError(file);
             DropTemporary(file);
             return;
         }
@@ -186,13 +204,42 @@ void FlushTemporary(TileFileWrite& file)
     if (!file.Saved)
         return;
     if (::fsync(file.Fd) != 0) {
+        NoteError(file);
         DropTemporary(file);
         return;
     }
     const int fd = file.Fd;
     file.Fd = -1;
-    if (::close(fd) != 0)
+    if (::close(fd) != 0) {
+        NoteError(file);
         DropTemporary(file);
+    }
+}
+
+// The edits of a tile that could not be written stay in memory for the next
+// save; the user is told they are not on the disk yet, and why. The saves
+// that follow an edit try again and again: the same words come back to the
+// status strip only after a while, so they do not hide what else it says
+// (a save that failed because of them).
+void ShowUnsavedEdits(const TileFileWrite& file)
+{
+    std::string sheet;
+    int64_t column = 0, row = 0;
+    TileCache::SplitTileName(fs::path(file.Path).stem().string(), sheet, column, row);
+    const std::string text = "The edits of " + (sheet.empty() ? std::string("a worksheet") : sheet) +
+                             " could not be saved: " + file.Error;
+    static std::mutex mutex;
+    static std::string lastText;
+    static std::chrono::steady_clock::time_point lastTime;
+    {
+        std::lock_guard lock(mutex);
+        const auto now = std::chrono::steady_clock::now();
+        if (text == lastText && now - lastTime < std::chrono::seconds(30))
+            return;
+        lastText = text;
+        lastTime = now;
+    }
+    Engine().ShowStatus(text, 0xFF0000);
 }
 
 // Writes each file through a temporary file beside it that is flushed to the
@@ -220,6 +267,7 @@ void WriteTileFiles(std::vector<TileFileWrite>& files)
         if (!renameNow[i])
             return;
         if (::rename(files[i].Temporary.c_str(), files[i].Path.c_str()) != 0) {
+            NoteError(files[i]);
             DropTemporary(files[i]);
             return;
         }
@@ -240,12 +288,17 @@ void WriteTileFiles(std::vector<TileFileWrite>& files)
             ::close(fd);
         }
     }
+    const TileFileWrite* first = nullptr;
     for (const TileFileWrite& file : files)
         if (!file.Saved) {
-            Report::Error(PrintfText("TileCache::SaveTile - Failed to create new file: %s", file.Path.c_str()));
+            Report::Error(PrintfText("TileCache::SaveTile - Failed to create new file: %s: %s", file.Path.c_str(),
+                                     file.Error.c_str()));
             if (journal && !file.Path.empty())
-                journal->Fail(file.Path);
+                journal->Fail(file.Path + ": " + file.Error);
+            first = first ? first : &file;
         }
+    if (first)
+        ShowUnsavedEdits(*first);
 }
 
 // The file text of a grid with a separator inside some cell, which is written

@@ -225,6 +225,37 @@ TEST(Report, SayFromInsideASinkReachesTheConsoleOnly)
     EXPECT_EQ(events[0].text, "outer");
 }
 
+// A writer holding a lock that a sink takes: its reports wait until the
+// outermost Held ends and then reach the console and every sink in order; the
+// sink is never entered from under the lock (it would wait on itself).
+TEST(Report, HeldEventsAreSaidWhenTheOutermostHoldEnds)
+{
+    ConsoleState console;
+    Report::SetConsoleLevel(Level::Error);
+    Capture capture(Level::Info);
+    std::mutex writerLock;
+    int id = Report::AddSink([&](Level, std::string_view) { std::lock_guard<std::mutex> lock(writerLock); },
+                             Level::Info);
+    testing::internal::CaptureStderr();
+    {
+        const Report::Held outer;
+        std::lock_guard<std::mutex> lock(writerLock);
+        {
+            const Report::Held inner;
+            Report::Info("first");
+        }
+        Report::Error("second");
+        EXPECT_TRUE(capture.Events().empty()) << "nothing is said while held";
+    }
+    std::string out = testing::internal::GetCapturedStderr();
+    Report::RemoveSink(id);
+    const auto events = capture.Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].text, "first");
+    EXPECT_EQ(events[1].text, "second");
+    EXPECT_EQ(out, "error: second\n");
+}
+
 TEST(Report, ConcurrentSayKeepsEveryEventWhole)
 {
     ConsoleState console;

@@ -1,6 +1,7 @@
 // Log files: entry format, a file exactly as long as its text, appending,
 // closing, a killed writer and the sink.
 #include "core/system/LogManager.h"
+#include "core/basics/Report.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -433,4 +435,33 @@ TEST(LogManagerTest, ALinkedLogFileIsNeverWrittenThrough)
     LogManager dangling;
     EXPECT_FALSE(dangling.Init(settings.string(), "Log.txt", 'a'));
     EXPECT_FALSE(fs::exists(dir / "outside" / "created.txt"));
+}
+
+// A log on a full disk: the write that cannot grow the file is reported, and
+// the report comes back to this log through a sink (as the program's sink
+// sends every report to its log). The writer goes on without an exception,
+// the log keeps what it held, and it takes text again once there is room.
+TEST(LogManagerTest, AWriteThatCannotGrowTheFileIsReportedWithoutComingBackToIt)
+{
+    fs::path dir = ScratchDir("log_full");
+    LogManager log;
+    ASSERT_TRUE(log.Init(dir.string(), "Log.txt", 'w'));
+    log += "before\n";
+    const int sink = Report::AddSink([&log](Report::Level, std::string_view text) { log << std::string(text); },
+                                     Report::Level::Error);
+    bool threw = false;
+    {
+        const FileSizeLimit full(log.GetSize());
+        StdoutCapture capture;
+        try {
+            log += "lost on the full disk\n";
+        } catch (const std::exception&) {
+            threw = true;
+        }
+    }
+    Report::RemoveSink(sink);
+    EXPECT_FALSE(threw);
+    log += "after\n";
+    log.Close();
+    EXPECT_EQ(ReadFile(dir / "Log.txt"), "before\nafter\n");
 }

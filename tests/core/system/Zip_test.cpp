@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -222,8 +223,8 @@ TEST(ZipTest, EntriesLeavingTheTargetAreRefused)
         EXPECT_FALSE(fs::exists(dir / "evil")) << c.name;
         EXPECT_FALSE(fs::exists(dir / "inner" / "evil")) << c.name;
         EXPECT_FALSE(fs::exists("/abs/x")) << c.name;
-        // What came before the refused entry stays.
-        EXPECT_EQ(ReadFile(dir / "inner" / "Evil" / "ok.txt"), "ok") << c.name;
+        // What came before the refused entry goes with the half-made folder.
+        EXPECT_FALSE(fs::exists(dir / "inner" / "Evil")) << c.name;
     }
 }
 
@@ -283,7 +284,7 @@ TEST(ZipTest, ProgressIsTheShareOfEntriesDone)
     StdoutCapture capture;
     EXPECT_FALSE(FSUnzipDirectory(archive, progress, folder));
     EXPECT_EQ(progress.load(), 0.75f);
-    EXPECT_EQ(TreeOf(dir / "p"), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_FALSE(fs::exists(dir / "p")) << "the half-made folder is taken away";
 }
 
 TEST(ZipTest, CorruptOrMissingArchivesFail)
@@ -316,7 +317,68 @@ TEST(ZipTest, CorruptOrMissingArchivesFail)
         EXPECT_FALSE(FSUnzipDirectory(c.archive, progress, folder)) << c.name;
         EXPECT_EQ(folder != "before", c.folderSet) << c.name;
     }
-    EXPECT_NE(ReadFile(dir / "bad" / "data.bin"), data);
+    EXPECT_FALSE(fs::exists(dir / "bad")) << "no half-made folder is left";
+    EXPECT_FALSE(fs::exists(dir / "noise"));
+}
+
+// What a failure leaves and says: the unpacking names the archive's own
+// faults "damaged archive" and takes its half-made folder away; a packing that
+// cannot write its archive gives the system's reason and leaves an archive
+// that was there before as it was.
+TEST(ZipTest, FailuresSayWhyAndLeaveNothingHalfMade)
+{
+    fs::path dir = ScratchDir("zip_why");
+    std::string data;
+    for (int i = 0; i < 50000; ++i)
+        data += static_cast<char>((i * 31 + i / 7) % 256);
+    const fs::path whole = CraftArchive(dir / "whole.zip", {{"a.txt", "a"}, {"data.bin", data}});
+    const std::string bytes = ReadFile(whole);
+    WriteFile(dir / "Cut.tvo", bytes.substr(0, bytes.size() / 2));
+    std::string flipped = bytes;
+    flipped[flipped.find("data.bin") + 8 + bytes.size() / 4] ^= 0x5A;
+    WriteFile(dir / "Flipped.tvo", flipped);
+    struct Case {
+        const char* name;
+        fs::path archive;
+        std::string why;  // its start
+    };
+    const Case cases[] = {
+        {"cut in half", dir / "Cut.tvo", "damaged archive (Not a zip archive)"},
+        {"a byte of its data changed", dir / "Flipped.tvo", "damaged archive (data.bin: "},
+    };
+    for (const Case& c : cases) {
+        std::atomic<float> progress{0.0f};
+        std::string folder, why;
+        StdoutCapture capture;
+        EXPECT_FALSE(FSUnzipDirectory(c.archive, progress, folder, &why)) << c.name;
+        EXPECT_EQ(why.rfind(c.why, 0), 0u) << c.name << ": " << why;
+        EXPECT_FALSE(folder.empty()) << c.name;
+        EXPECT_FALSE(fs::exists(folder)) << c.name << ": the half-made folder is taken away";
+    }
+
+    // Bytes that do not deflate: the archive is larger than the room left.
+    std::string noise(50000, '\0');
+    uint32_t state = 12345;
+    for (char& c : noise) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>(state >> 24);
+    }
+    WriteFile(dir / "src" / "big.bin", noise);
+    WriteFile(dir / "Old.tvo", "the archive of an earlier save");
+    std::string newWhy, oldWhy;
+    bool newPacked = true, oldPacked = true;
+    {
+        const FileSizeLimit full(4096);
+        StdoutCapture capture;
+        newPacked = FSZipDirectory(dir / "src", dir / "New.tvo", [] {}, &newWhy);
+        oldPacked = FSZipDirectory(dir / "src", dir / "Old.tvo", [] {}, &oldWhy);
+    }
+    EXPECT_FALSE(newPacked);
+    EXPECT_NE(newWhy.find("File too large"), std::string::npos) << newWhy;
+    EXPECT_FALSE(fs::exists(dir / "New.tvo")) << "no half-written archive";
+    EXPECT_FALSE(oldPacked);
+    EXPECT_NE(oldWhy.find("File too large"), std::string::npos) << oldWhy;
+    EXPECT_EQ(ReadFile(dir / "Old.tvo"), "the archive of an earlier save");
 }
 
 TEST(ZipTest, UnreadableFileIsReportedAndPackingFails)
@@ -332,7 +394,7 @@ TEST(ZipTest, UnreadableFileIsReportedAndPackingFails)
     EXPECT_FALSE(FSZipDirectory(dir / "src", dir / "out.zip", [&] { ++calls; }));
     EXPECT_EQ(capture.Text(), "Zip Error: Unable to add file: " + locked.string() + "\n");
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(UnzipList(dir / "out.zip"), (std::vector<std::string>{"ok.txt"}));
+    EXPECT_FALSE(fs::exists(dir / "out.zip")) << "an archive without some of the files is not left";
 }
 
 TEST(ZipTest, WriterRefusesWhatItCannotAdd)

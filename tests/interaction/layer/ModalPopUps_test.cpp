@@ -11,6 +11,7 @@
 #include "interaction/layer/Block_ContextMenu.h"
 #include "interaction/layer/Block_Modal_Popups.h"
 #include "interaction/layer/InteractionLayer.h"
+#include "sheets/tiles/ProjectPacking.h"
 #include "ui/widgets/UIWidgets.h"
 
 using namespace tabbar_test;
@@ -184,6 +185,7 @@ TEST_F(ModalPopUps, PackProgressClosesWhenTheJobIsDone)
     hub->PackDone = false;
     PopUps();
     EXPECT_TRUE(Focus().HasFocus(29));
+    Blocks::SMGR()->LastPackSucceeded = true;
     hub->PackDone = true;
     PopUps();
     EXPECT_TRUE(Focus().HasFocus(1, "WorkSheetA"));
@@ -193,6 +195,18 @@ TEST_F(ModalPopUps, PackProgressClosesWhenTheJobIsDone)
         told |= m.Target == "PPG" && m.Command == "PackingDone" && m.Args == std::vector<std::string>{""};
     }
     EXPECT_TRUE(told);
+
+    // A job that failed closes its box too, and the failure stays up in the
+    // error pop-up until it is read.
+    Focus().SetFocus(29, "PopUp_PackingProject");
+    Blocks::SMGR()->LastPackSucceeded = false;
+    Blocks::SetPackStatusText("Failed to pack project: P to P.tvo: No space left on device");
+    PopUps();
+    EXPECT_TRUE(Focus().HasFocus(28, "PopUp_GenericError"));
+    EXPECT_EQ(hub->ErrorTitle, "Package Project");
+    EXPECT_EQ(hub->ErrorText, "Failed to pack project: P to P.tvo: No space left on device");
+    while (pool->GetMsgCount() > 0)
+        pool->GetNextMsg();
 }
 
 } // namespace

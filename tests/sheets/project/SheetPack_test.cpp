@@ -8,6 +8,7 @@
 #include "SheetRegistryFixture.h"
 #include "core/system/ch_FileSystem.h"
 #include "sheets/tiles/ProjectPacking.h"
+#include "support/FileSizeLimit.h"
 
 using namespace sheets_test;
 using Blocks::SheetManager;
@@ -142,7 +143,7 @@ TEST_F(PackTest, FailedJobsSaySoAndOpenNothing)
     Blocks::StartPacking(3);
     EXPECT_FALSE(sheets->PackProject(root / "missing" / "Out.tvo"));
     EXPECT_TRUE(hub->PackDone.load());
-    EXPECT_EQ(Blocks::PackStatusText(), "Failed to pack project: Sales to Out.tvo");
+    EXPECT_EQ(Blocks::PackStatusText(), "Failed to pack project: Sales to Out.tvo: No such file or directory");
     EXPECT_LT(hub->PackProgress.load(), 1.0f);
 
     const fs::path broken = WriteFile(root / "Broken.tvo", "PK not really an archive");
@@ -151,7 +152,10 @@ TEST_F(PackTest, FailedJobsSaySoAndOpenNothing)
     ASSERT_TRUE(sheets->UnpackProjectUI()); // the job runs inline without a pool
     EXPECT_TRUE(hub->PackDone.load());
     EXPECT_TRUE(Blocks::UnpackFolder().empty());
-    EXPECT_EQ(Blocks::PackStatusText(), "Failed to unpack project: Broken.tvo");
+    EXPECT_EQ(Blocks::PackStatusText(), "Failed to unpack project: Broken.tvo: damaged archive (Not a zip archive)");
+    EXPECT_FALSE(fs::exists(root / "Broken")) << "no half-made folder is left";
+    EXPECT_NE(std::find(events.begin(), events.end(), "SetFocus 28 PopUp_GenericError"), events.end())
+        << "the open's error pop-up says it";
     EXPECT_FALSE(sheets->OpenUnpackedProject());
     EXPECT_EQ(sheets->ProjectPath(), root / "Sales");
 }
@@ -227,6 +231,24 @@ TEST_F(PackTest, MovingToAnUnusableFolderOnlySaves)
         EXPECT_EQ(sheets->ProjectPath(), root / "Sales") << target;
     }
     EXPECT_EQ(ReadFile(file), "x");
+}
+
+// A copy of the project that the disk has no room for: the move fails, the
+// half-made copy is taken away, and the project stays open where it was.
+TEST_F(PackTest, AMoveOnAFullDiskLeavesNoHalfCopy)
+{
+    MakeSales();
+    const fs::path target = root / "Copy";
+    bool moved = true;
+    {
+        StdoutCapture quiet;
+        const tarvo::test::FileSizeLimit full(16);
+        moved = sheets->MoveProject(target.string());
+    }
+    EXPECT_FALSE(moved);
+    EXPECT_FALSE(fs::exists(target)) << "no half-made copy is left";
+    EXPECT_EQ(sheets->ProjectPath(), root / "Sales");
+    EXPECT_TRUE(fs::is_regular_file(root / "Sales" / "Settings" / "Settings.ptvo"));
 }
 
 } // namespace

@@ -79,7 +79,7 @@ TEST_F(SheetRegistryTest, ValidateProjectFolders)
         std::string error;
     } cases[] = {
         {file, 1, file.string() + " is not a project directory."},
-        {settingsFile, 1, settingsFile.string() + " is has an invalid project structure"},
+        {settingsFile, 1, settingsFile.string() + " has an invalid project structure"},
         {emptySettings, 1, emptySettings.string() + " is missing a settings file."},
         {noCharts, 2, "The project folder: " + noCharts.string() +
                           " is missing some directories and may be corrupted. \n\nProceed to open?"},
