@@ -241,9 +241,9 @@ export const trendLines = {
 
 // A tick's span across its axis' edge, as the window draws it: its length
 // centred on the edge and moved by its shift (-1 to 1) of half of it.
-export function tickAcross(edge, length, shift) {
-  const start = edge + 0.5 * length * ((shift || 0) - 1);
-  return { start: start, end: start + length };
+export function tickAcross(edge, tickLength, shift) {
+  const start = edge + 0.5 * tickLength * ((shift || 0) - 1);
+  return { start: start, end: start + tickLength };
 }
 
 // The axis lines and their major ticks, as the window draws them: the
