@@ -591,7 +591,7 @@ bool PostgresStore::QueryRows(const std::string& group, const std::string& state
     const std::string schema = GroupSchema(group);
     const auto deadline = std::chrono::steady_clock::now() + limits.maxTime;
     std::string reader;
-    if (!ReaderLogin(group, reader, error))
+    if (!ReaderLogin(group, reader, error) || !NoneStillRunning(reader, error))
         return false;
     return WithLogin(
         reader,
