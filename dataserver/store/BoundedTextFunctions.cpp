@@ -477,15 +477,24 @@ template <int sides> void Trim(sqlite3_context* context, int argc, sqlite3_value
 // next but the length of all: so the format is cut into parts, each run by
 // SQLite's own printf with its arguments, the deadline looked at between
 // them; a part asks for at most about a megabyte of work or holds one
-// conversion alone, whose work the value's size limit bounds.
+// conversion alone, whose work the value's size limit bounds. But for one:
+// a %c writes each character of its precision one by one, past the limit
+// too (and SQLite's buffer, grown near the limit in small steps, is copied
+// as often): so a format whose widths and precisions alone make a value
+// past the limit, which SQLite answers with NULL, is answered NULL at once.
+// Each conversion writes at least its width, and those of a number or a
+// character at least their precision (a float's as SQLite bounds it).
 struct FormatPart {
     size_t begin = 0, end = 0; // of the format
     int firstArgument = 1, arguments = 0;
     bool last = false; // the output ends with this part
 };
 
-std::vector<FormatPart> FormatParts(const std::string& format, int argc, sqlite3_value** argv)
+std::vector<FormatPart> FormatParts(const std::string& format, int argc, sqlite3_value** argv, uint64_t limit,
+                                    bool& null)
 {
+    null = false;
+    uint64_t least = 0; // bytes the output holds at least
     constexpr uint64_t kPartWork = uint64_t(1) << 20;
     std::vector<FormatPart> parts;
     FormatPart part;
@@ -495,7 +504,7 @@ std::vector<FormatPart> FormatParts(const std::string& format, int argc, sqlite3
     const auto number = [&]() -> uint64_t {
         const int64_t n = next < argc ? int64_t(int32_t(sqlite3_value_int64(argv[next]))) : 0;
         ++next;
-        return uint64_t(n < 0 ? -n : n);
+        return n == INT32_MIN ? 0 : uint64_t(n < 0 ? -n : n);
     };
     size_t i = 0;
     while (i < format.size()) {
@@ -504,6 +513,7 @@ std::vector<FormatPart> FormatParts(const std::string& format, int argc, sqlite3
             ++i;
         uint64_t cost = i - start;
         bool stops = false;
+        uint64_t precision = 0, width = 0;
         const int argumentsBefore = next;
         if (i < format.size()) {
             char c = at(++i);
@@ -522,7 +532,7 @@ std::vector<FormatPart> FormatParts(const std::string& format, int argc, sqlite3
                         done = true;
                         break;
                     case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9': {
-                        uint64_t width = uint64_t(c - '0');
+                        width = uint64_t(c - '0');
                         while ((c = at(++i)) >= '0' && c <= '9')
                             width = std::min<uint64_t>(width * 10 + uint64_t(c - '0'), 0x7fffffff);
                         cost += width;
@@ -533,7 +543,8 @@ std::vector<FormatPart> FormatParts(const std::string& format, int argc, sqlite3
                         break;
                     }
                     case '*':
-                        cost += number();
+                        width = number();
+                        cost += width;
                         if ((c = at(i + 1)) != '.' && c != 'l') {
                             c = at(++i);
                             done = true;
@@ -542,10 +553,11 @@ std::vector<FormatPart> FormatParts(const std::string& format, int argc, sqlite3
                     case '.':
                         c = at(++i);
                         if (c == '*') {
-                            cost += number();
+                            precision = number();
+                            cost += precision;
                             c = at(++i);
                         } else {
-                            uint64_t precision = 0;
+                            precision = 0;
                             while (c >= '0' && c <= '9') {
                                 precision = std::min<uint64_t>(precision * 10 + uint64_t(c - '0'), 0x7fffffff);
                                 c = at(++i);
@@ -566,6 +578,12 @@ std::vector<FormatPart> FormatParts(const std::string& format, int argc, sqlite3
                     stops = true;
                 else if (c != '%' && c != 'n')
                     ++next;
+                if (!stops && c != 'n') {
+                    least += std::max(width, std::strchr("cdiouxXpr", c) ? precision
+                                             : std::strchr("feE", c)     ? std::min<uint64_t>(precision, 100'000'000)
+                                                                         : 0);
+                    null = least >= limit;
+                }
                 if (c != 0)
                     ++i; // past the letter
             }
@@ -581,7 +599,7 @@ std::vector<FormatPart> FormatParts(const std::string& format, int argc, sqlite3
         work += cost;
         part.end = std::min(i, format.size());
         part.arguments = std::max(0, std::min(next, argc) - part.firstArgument);
-        if (stops) {
+        if (stops || null) {
             part.last = true;
             break;
         }
@@ -650,7 +668,11 @@ void Printf(sqlite3_context* context, int argc, sqlite3_value** argv)
     const int limit = sqlite3_limit(sqlite3_context_db_handle(context), SQLITE_LIMIT_LENGTH, -1);
     thread_local OwnPrintf own;
     std::string out;
-    for (const FormatPart& part : FormatParts(kept, argc, argv)) {
+    bool null = false;
+    const std::vector<FormatPart> parts = FormatParts(kept, argc, argv, uint64_t(limit), null);
+    if (null)
+        return;
+    for (const FormatPart& part : parts) {
         if (Stopped(sqlite3_user_data(context))) {
             sqlite3_result_error(context, kTextFunctionStopped, -1);
             return;
