@@ -222,12 +222,10 @@ bool ResetSession(PGconn* connection, bool discard)
 {
     if (discard && !Result(PQexec(connection, "DISCARD ALL")).Ok())
         return false;
-    if (!Result(PQexec(connection, "SET client_encoding = 'UTF8'; SET search_path = pg_catalog; "
-                                   "SET lock_timeout = '60s'"))
-             .Ok())
-        return false;
     Result(PQexec(connection, "SET client_connection_check_interval = '1s'"));
-    return !Lost(connection);
+    return Result(PQexec(connection, "SET client_encoding = 'UTF8'; SET search_path = pg_catalog; "
+                                     "SET lock_timeout = '60s'"))
+        .Ok();
 }
 
 // False for a connection that cannot serve the next request: lost, or left
