@@ -40,9 +40,13 @@ std::string Answer(sqlite3* db, const std::string& sql, const std::vector<std::s
         return "prepare: " + std::string(sqlite3_errmsg(db));
     for (size_t i = 0; i < values.size(); ++i) {
         const std::string& v = values[i];
-        const char kind = v.empty() ? 'n' : v[0];
-        const std::string bytes = v.empty() ? std::string() : v.substr(1);
         const int at = int(i) + 1;
+        if (v.empty()) {
+            sqlite3_bind_null(statement, at); // an argument the input does not give
+            continue;
+        }
+        const unsigned char kind = static_cast<unsigned char>(v[0]);
+        const std::string bytes = v.substr(1);
         if (kind % 4 == 0)
             sqlite3_bind_text(statement, at, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
         else if (kind % 4 == 1)
@@ -77,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     };
     const std::string call = calls[data[0] % (sizeof calls / sizeof calls[0])];
     // The arguments: the rest of the input cut at 0xFF bytes, each led by
-    // a byte that says its kind.
+    // a byte that says its kind (by its remainder of 4: a text, a BLOB, an
+    // integer, NULL).
     std::vector<std::string> values(4);
     size_t v = 0;
     for (size_t i = 1; i < size && v < values.size(); ++i) {

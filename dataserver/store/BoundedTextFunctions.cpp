@@ -532,9 +532,11 @@ std::vector<FormatPart> FormatParts(const std::string& format, int argc, sqlite3
                         done = true;
                         break;
                     case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9': {
-                        width = uint64_t(c - '0');
+                        // As SQLite reads them: 32 bits that wrap, the top one dropped.
+                        uint32_t digits = uint32_t(c - '0');
                         while ((c = at(++i)) >= '0' && c <= '9')
-                            width = std::min<uint64_t>(width * 10 + uint64_t(c - '0'), 0x7fffffff);
+                            digits = digits * 10 + uint32_t(c - '0');
+                        width = digits & 0x7fffffff;
                         cost += width;
                         if (c != '.' && c != 'l')
                             done = true;
@@ -557,11 +559,12 @@ std::vector<FormatPart> FormatParts(const std::string& format, int argc, sqlite3
                             cost += precision;
                             c = at(++i);
                         } else {
-                            precision = 0;
+                            uint32_t digits = 0;
                             while (c >= '0' && c <= '9') {
-                                precision = std::min<uint64_t>(precision * 10 + uint64_t(c - '0'), 0x7fffffff);
+                                digits = digits * 10 + uint32_t(c - '0');
                                 c = at(++i);
                             }
+                            precision = digits & 0x7fffffff;
                             cost += precision;
                         }
                         if (c == 'l')
@@ -657,6 +660,44 @@ private:
     std::vector<sqlite3_stmt*> m_statements;
 };
 
+// One part run by SQLite's own printf: its output appended to out, and
+// whether the part wrote anything at all (SQLite answers NULL for a format
+// that wrote nothing, as for one past the limit: a NULL is run again behind
+// a byte of its own to tell the two apart). False with the error set, or
+// with error empty for a value past the limit.
+bool RunPart(OwnPrintf& own, const std::string& format, const FormatPart& part, sqlite3_value** argv, int limit,
+             std::string& out, bool& wrote, std::string& error)
+{
+    for (const bool marked : {false, true}) {
+        const std::string text = (marked ? "\x01" : "") + format.substr(part.begin, part.end - part.begin);
+        sqlite3_stmt* statement = own.Bound(text, part.arguments + 1, argv + part.firstArgument, limit);
+        if (!statement) {
+            error = "printf could not be run";
+            return false;
+        }
+        const int step = sqlite3_step(statement);
+        bool null = true;
+        if (step == SQLITE_ROW) {
+            sqlite3_value* value = sqlite3_column_value(statement, 0);
+            null = sqlite3_value_type(value) == SQLITE_NULL;
+            const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            if (bytes && !marked)
+                out.append(bytes, size_t(sqlite3_value_bytes(value)));
+        } else {
+            error = sqlite3_errmsg(sqlite3_db_handle(statement));
+        }
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        if (step != SQLITE_ROW)
+            return false;
+        if (!null) {
+            wrote = wrote || !marked;
+            return true;
+        }
+    }
+    return false; // past the limit even alone
+}
+
 void Printf(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     if (argc < 1)
@@ -668,7 +709,7 @@ void Printf(sqlite3_context* context, int argc, sqlite3_value** argv)
     const int limit = sqlite3_limit(sqlite3_context_db_handle(context), SQLITE_LIMIT_LENGTH, -1);
     thread_local OwnPrintf own;
     std::string out;
-    bool null = false;
+    bool null = false, wrote = false;
     const std::vector<FormatPart> parts = FormatParts(kept, argc, argv, uint64_t(limit), null);
     if (null)
         return;
@@ -677,37 +718,21 @@ void Printf(sqlite3_context* context, int argc, sqlite3_value** argv)
             sqlite3_result_error(context, kTextFunctionStopped, -1);
             return;
         }
-        sqlite3_stmt* statement =
-            own.Bound(kept.substr(part.begin, part.end - part.begin), part.arguments + 1, argv + part.firstArgument, limit);
-        if (!statement) {
-            sqlite3_result_error(context, "printf could not be run", -1);
+        std::string error;
+        if (!RunPart(own, kept, part, argv, limit, out, wrote, error)) {
+            if (!error.empty())
+                sqlite3_result_error(context, error.c_str(), -1);
             return;
         }
-        const int step = sqlite3_step(statement);
-        bool null = false;
-        if (step == SQLITE_ROW) {
-            sqlite3_value* value = sqlite3_column_value(statement, 0);
-            null = sqlite3_value_type(value) == SQLITE_NULL;
-            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-            if (text)
-                out.append(text, size_t(sqlite3_value_bytes(value)));
-        } else if (step == SQLITE_NOMEM) {
-            sqlite3_result_error_nomem(context);
-        } else {
-            sqlite3_result_error(context, sqlite3_errmsg(sqlite3_db_handle(statement)), -1);
-        }
-        sqlite3_reset(statement);
-        sqlite3_clear_bindings(statement);
-        if (step != SQLITE_ROW)
-            return;
         // SQLite's printf answers NULL for a value past the limit, whatever
         // comes after.
-        if (null || out.size() >= size_t(limit))
+        if (out.size() >= size_t(limit))
             return;
         if (part.last)
             break;
     }
-    sqlite3_result_text64(context, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    if (wrote)
+        sqlite3_result_text64(context, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 } // namespace
