@@ -6,6 +6,7 @@
 #include "StoreKinds.h"
 
 #include "data/values/ColumnTypes.h"
+#include "support/RealDataServer.h"
 
 #include <libpq-fe.h>
 
@@ -826,4 +827,40 @@ TEST_F(PostgresStoreTest, AStatementPostgresCannotStopHoldsOneBackendOfItsGroupA
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_TRUE(store.Query("main", "SELECT region FROM sales ORDER BY 1", QueryLimits{}, result, error)) << error;
     EXPECT_EQ(Cells(result), (Rows{{"north"}, {"south"}}));
+}
+
+// A stop of the server (SIGTERM) leaves nothing of its readers' statements
+// running in the database: a reader's backend sees within a second that
+// the server has gone, rather than computing on to its time limit.
+TEST(PostgresServerStop, SigtermLeavesNoReaderBackendRunning)
+{
+    tarvo::test::RealDataServer server(dstest::StoreKind::Postgres, {});
+    if (!server.SkipReason().empty())
+        GTEST_SKIP() << server.SkipReason();
+    ASSERT_TRUE(server.Started()) << server.Output();
+    dstest::WireClient wire(server.Port());
+    std::optional<ByteStream> greeting = wire.Message(0);
+    std::string text, stamp;
+    ASSERT_TRUE(greeting && greeting->GetString("W", text) && greeting->GetString("T", stamp));
+    ASSERT_TRUE(wire.Send(dstest::SignInRequest(text, stamp, "admin", server.AdminPassword(), "STAT_1")));
+    ASSERT_TRUE(wire.Message(1));
+    ByteStream query = ServerConnect::InitBStream("GTS", "GTS_1");
+    query.AddString("DBAlias", "tarvo");
+    query.AddString("DBName", "main");
+    query.AddStringVector("Parts", {"SELECT pg_sleep(25) AS s"});
+    ASSERT_TRUE(wire.Send(query));
+    const std::string busy = "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                             "usename LIKE 'tarvo_r_%' AND state = 'active'";
+    Direct direct(server.StoreLocation());
+    ASSERT_TRUE(direct.Ok());
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (direct.Run(busy) != Rows{{"1"}} && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(direct.Run(busy), (Rows{{"1"}})) << "the statement never ran";
+    EXPECT_EQ(server.Stop(), 0) << server.Output();
+    const auto stopped = std::chrono::steady_clock::now();
+    until = stopped + std::chrono::seconds(5);
+    while (direct.Run(busy) != Rows{{"0"}} && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(direct.Run(busy), (Rows{{"0"}})) << "a reader still runs 5 s after the stop";
 }
