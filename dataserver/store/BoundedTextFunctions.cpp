@@ -67,7 +67,7 @@ struct PatternKind {
     bool noCase;
 };
 
-enum MatchResult { Match = 0, NoMatch = 1, NoWildcardMatch = 2, StoppedMatch = 3 };
+enum MatchResult { Match = 0, NoMatch = 1, NoWildcardMatch = 2, StoppedMatch = 3, AtWildcard = 4 };
 
 // Asks the stop every 64K steps.
 struct Budget {
@@ -80,12 +80,62 @@ struct Budget {
     }
 };
 
-// SQLite's pattern comparison, step for step, over texts that end with a 0
-// byte; matchOther is the escape (LIKE) or '[' (GLOB). The recursion after
-// a wildcard and the answer that no later start can match keep it within
-// pattern x text steps, each counted against the budget.
-int PatternCompare(const unsigned char* zPattern, const unsigned char* zString, const PatternKind& kind,
-                   uint32_t matchOther, Budget& budget)
+// Where SQLite's comparison recurses after a wildcard: the rest of the
+// pattern, tried from each place of the text where the character after the
+// wildcard stands (or, for a GLOB set right after it, from every place).
+struct WildcardTries {
+    enum Mode { Ascii, Wide, Set } mode = Ascii;
+    const unsigned char* rest = nullptr; // the pattern tried at each place
+    const unsigned char* at = nullptr;   // the text still to look through
+    uint32_t c = 0;
+    char stop[3] = {0, 0, 0};
+    bool started = false;
+
+    // The next place to try from; false when there is none (or the budget
+    // ran out: stopped).
+    bool Next(const unsigned char*& from, Budget& budget, bool& stopped)
+    {
+        if (budget.Over()) {
+            stopped = true;
+            return false;
+        }
+        switch (mode) {
+        case Set:
+            if (started)
+                SkipUtf8(at);
+            started = true;
+            if (!*at)
+                return false;
+            from = at;
+            return true;
+        case Ascii:
+            at += std::strcspn(reinterpret_cast<const char*>(at), stop);
+            if (at[0] == 0)
+                return false;
+            from = ++at;
+            return true;
+        case Wide:
+            for (uint32_t c2; (c2 = ReadChar(at)) != 0;) {
+                if (c2 == c) {
+                    from = at;
+                    return true;
+                }
+                if (budget.Over()) {
+                    stopped = true;
+                    return false;
+                }
+            }
+            return false;
+        }
+        return false;
+    }
+};
+
+// SQLite's pattern comparison from one place, step for step, over texts
+// that end with a 0 byte, up to the first wildcard that has characters
+// after it: there it leaves its tries (AtWildcard).
+int CompareFrom(const unsigned char* zPattern, const unsigned char* zString, const PatternKind& kind,
+                uint32_t matchOther, Budget& budget, WildcardTries& tries)
 {
     uint32_t c, c2;
     const uint32_t matchOne = kind.matchOne, matchAll = kind.matchAll;
@@ -100,54 +150,30 @@ int PatternCompare(const unsigned char* zPattern, const unsigned char* zString, 
             }
             if (c == 0)
                 return Match;
+            tries = WildcardTries{};
             if (c == matchOther) {
                 if (kind.matchSet == 0) {
                     c = ReadUtf8(zPattern);
                     if (c == 0)
                         return NoWildcardMatch;
                 } else {
-                    while (*zString) {
-                        const int bMatch = PatternCompare(zPattern - 1, zString, kind, matchOther, budget);
-                        if (bMatch != NoMatch)
-                            return bMatch;
-                        SkipUtf8(zString);
-                        if (budget.Over())
-                            return StoppedMatch;
-                    }
-                    return NoWildcardMatch;
+                    tries.mode = WildcardTries::Set;
+                    tries.rest = zPattern - 1;
+                    tries.at = zString;
+                    return AtWildcard;
                 }
             }
+            tries.rest = zPattern;
+            tries.at = zString;
+            tries.c = c;
             if (c < 0x80) {
-                char zStop[3] = {0, 0, 0};
-                if (kind.noCase) {
-                    zStop[0] = char(RaisedAscii(c));
-                    zStop[1] = char(FoldedAscii(c));
-                } else {
-                    zStop[0] = char(c);
-                }
-                while (true) {
-                    zString += std::strcspn(reinterpret_cast<const char*>(zString), zStop);
-                    if (zString[0] == 0)
-                        break;
-                    ++zString;
-                    const int bMatch = PatternCompare(zPattern, zString, kind, matchOther, budget);
-                    if (bMatch != NoMatch)
-                        return bMatch;
-                    if (budget.Over())
-                        return StoppedMatch;
-                }
+                tries.mode = WildcardTries::Ascii;
+                tries.stop[0] = char(kind.noCase ? RaisedAscii(c) : c);
+                tries.stop[1] = char(kind.noCase ? FoldedAscii(c) : 0);
             } else {
-                while ((c2 = ReadChar(zString)) != 0) {
-                    if (budget.Over())
-                        return StoppedMatch;
-                    if (c2 != c)
-                        continue;
-                    const int bMatch = PatternCompare(zPattern, zString, kind, matchOther, budget);
-                    if (bMatch != NoMatch)
-                        return bMatch;
-                }
+                tries.mode = WildcardTries::Wide;
             }
-            return NoWildcardMatch;
+            return AtWildcard;
         }
         if (c == matchOther) {
             if (kind.matchSet == 0) {
@@ -199,6 +225,34 @@ int PatternCompare(const unsigned char* zPattern, const unsigned char* zString, 
         return NoMatch;
     }
     return *zString == 0 ? Match : NoMatch;
+}
+
+// The whole comparison. SQLite recurses at each wildcard, and any answer
+// but "no match" from a try is the answer of every level above it: so the
+// levels are kept here as a list of tries, as deep as the pattern has
+// wildcards, off the thread's stack. The answer that no later place can
+// match keeps it within pattern x text steps, each counted.
+int PatternCompare(const unsigned char* zPattern, const unsigned char* zString, const PatternKind& kind,
+                   uint32_t matchOther, Budget& budget)
+{
+    std::vector<WildcardTries> levels;
+    WildcardTries found;
+    int result = CompareFrom(zPattern, zString, kind, matchOther, budget, found);
+    while (true) {
+        if (result == AtWildcard)
+            levels.push_back(found);
+        else if (result != NoMatch)
+            return result;
+        else if (levels.empty())
+            return NoMatch;
+        // The deepest level tries its next place.
+        WildcardTries& tries = levels.back();
+        const unsigned char* from = nullptr;
+        bool stopped = false;
+        if (!tries.Next(from, budget, stopped))
+            return stopped ? StoppedMatch : NoWildcardMatch;
+        result = CompareFrom(tries.rest, from, kind, matchOther, budget, found);
+    }
 }
 
 // pattern against text as C strings (each to its first 0 byte, as SQLite

@@ -128,7 +128,8 @@ bool AwaitInput(PGconn* connection, Clock::time_point until)
 } // namespace
 
 // PostgreSQL looks at its own statement_timeout only where it looks for a
-// cancel, and one long LIKE never does: the wait here is what bounds it.
+// cancel, and some of its loops never do (a trim by a long set, say, which
+// the grammar refuses): the wait here is what bounds the answer.
 bool Answered(PGconn* connection, Clock::time_point until)
 {
     bool looked = false;
@@ -244,6 +245,12 @@ bool Reusable(PGconn* connection, bool reader)
 
 // How long a cancelled statement has to end before its connection is closed.
 constexpr std::chrono::seconds kSettleTime{2};
+
+// Statements of one reader login that no cancel stopped and that still run
+// in the database, past which its next ones are refused until one ends: the
+// group's next statement is served beside one such, but its readers cannot
+// pile them up.
+constexpr int kMaxStillRunning = 2;
 
 } // namespace
 
@@ -415,20 +422,20 @@ bool PostgresStore::NoneStillRunning(const std::string& login, std::string& erro
         return false;
     }
     std::lock_guard<std::mutex> lock(m_poolMutex);
-    bool mine = false;
+    int mine = 0;
     for (size_t i = m_running.size(); i-- > 0;) {
         Running& running = m_running[i];
         if (!alive.count(running.pid)) {
             PQfreeCancel(running.cancel);
             m_running.erase(m_running.begin() + std::ptrdiff_t(i));
         } else if (running.login == login) {
-            mine = true;
+            ++mine;
         }
     }
-    if (mine)
-        error = "An earlier statement on this database still runs in PostgreSQL, which could not stop it at "
-                "its time limit: try again once it has ended";
-    return !mine;
+    if (mine >= kMaxStillRunning)
+        error = "Earlier statements on this database still run in PostgreSQL, which could not stop them at "
+                "their time limit: try again once they have ended";
+    return mine < kMaxStillRunning;
 }
 
 void PostgresStore::Release(const std::string& login, PGconn* connection, bool broken)

@@ -123,8 +123,9 @@ private:
     // cancel stopped it): its backend is kept in mind, with a cancel for
     // it, until it is seen gone.
     void Abandon(const std::string& login, PGconn* connection);
-    // False with the reason while a statement of the login that could not
-    // be stopped still runs: one group's readers pile up no busy backends.
+    // False with the reason while statements of the login that could not be
+    // stopped still run (two, say): one group's readers pile up no busy
+    // backends.
     bool NoneStillRunning(const std::string& login, std::string& error);
     // The group's reader login and its password (read once from the store,
     // made for a group an older server left without one); false with a

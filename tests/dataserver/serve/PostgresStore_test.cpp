@@ -800,22 +800,29 @@ TEST_F(PostgresStoreTest, CallsPostgresCannotStopAreRefusedAndLeaveNoBackendBusy
 }
 
 // What slips past the grammar and still cannot be stopped (a short set over
-// a long text trims for seconds, one step PostgreSQL never interrupts) holds
-// at most one backend of its group: while it computes, the group's next
-// statements are refused, saying why, rather than each leaving one more
-// backend busy; once it has ended they run again.
-TEST_F(PostgresStoreTest, AStatementPostgresCannotStopHoldsOneBackendOfItsGroupAtMost)
+// a long text translates for seconds, one step PostgreSQL never interrupts)
+// holds at most two backends of its group: while they compute, the group's
+// next statements are refused, saying why, rather than each leaving one more
+// backend busy; once they have ended the group's statements run again.
+TEST_F(PostgresStoreTest, StatementsPostgresCannotStopHoldTwoBackendsOfTheirGroupAtMost)
 {
-    const std::string slow = "SELECT length(btrim(repeat('a', 50000000), 'bbbbbbbbbbbbbbbbbbbbbbbbbbbbbba'))";
+    // A long text of the group's, and about ten seconds of translating it,
+    // nearly all of it past the time limit.
+    Direct direct(database.Location());
+    ASSERT_EQ(direct.Run("CREATE TABLE " + PostgresStore::GroupSchema("main") +
+                         ".long_text AS SELECT repeat('a', 100000000) AS t; GRANT SELECT ON " +
+                         PostgresStore::GroupSchema("main") + ".long_text TO " + store.ReaderRole("main")),
+              Rows{});
+    const std::string slow = "SELECT length(translate(t, 'bbbbbbbbbbbbbbbbbbbbbbbbbbbbbba', 'x')) FROM long_text";
     QueryLimits limits;
-    limits.maxTime = std::chrono::milliseconds(1500);
+    limits.maxTime = std::chrono::milliseconds(1000);
     int refusals = 0;
     for (int i = 0; i < 6; ++i) {
         MiniFrad result;
         std::string error;
         EXPECT_FALSE(store.Query("main", slow, limits, result, error));
-        refusals += error.find("still runs in PostgreSQL") != std::string::npos;
-        EXPECT_LE(BusyBackends(database.Location()), 1) << "after statement " << i;
+        refusals += error.find("still run in PostgreSQL") != std::string::npos;
+        EXPECT_LE(BusyBackends(database.Location()), 2) << "after statement " << i;
     }
     EXPECT_GE(refusals, 1);
     // The other groups' readers are not held up meanwhile.
